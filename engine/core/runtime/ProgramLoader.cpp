@@ -1,5 +1,7 @@
 #include "core/runtime/ProgramLoader.h"
 
+#include "core/EngineFlags.h"
+#include "core/Log.h"
 #include "core/ProgramConfig.h"
 
 #include <ctype.h>
@@ -8,10 +10,6 @@
 
 // Provided by the game; weak so that engine tools and tests link without a program.
 extern "C" vq_program_t* GetProgramDescription(void) __attribute__((weak));
-
-int VQ_Log(int level, const char* fmt, ...);
-int VQ_Popup(int level, const char* fmt, ...);
-int VQI_ShowPopup(int level, int buttons, const char* text, int force);
 
 namespace {
 
@@ -144,7 +142,7 @@ bool VQI_LoadProgram(void)
 
     program->api = config->api;
     program->arguments = VQI_GetStartArguments();
-    program->developer_mode = VQI_GetProgramConfig()->developer_mode;
+    program->developer_mode = VQ_IsDeveloperModeEnabled() ? 1 : 0;
     VQ_Log(3, "Program implementation validation OK.");
     return true;
 }
