@@ -5,6 +5,7 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "core/runtime/ProgramLoader.h"
+#include "core/vq_api.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,46 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
         ASSERT_EQ(g_alerts.size(), 1u);
         EXPECT_EQ(g_alerts[0], expected);
     }
+}
+
+// A graphics table that records what the fallback program draws.
+std::vector<std::string> g_drawn;
+void RecordAlpha(float a)
+{
+    g_drawn.push_back("alpha " + std::to_string(a));
+}
+void RecordColor(float r, float g, float b)
+{
+    g_drawn.push_back("color " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+}
+void RecordBlend(int mode)
+{
+    g_drawn.push_back("blend " + std::to_string(mode));
+}
+void RecordClear(float r, float g, float b)
+{
+    g_drawn.push_back("clear " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+}
+
+TEST_F(ProgramLoaderTest, FallbackProgramClearsTheScreenGreen)
+{
+    static vq_graphics_api_t graphics;
+    static vq_api_t api;
+    graphics.ops[7] = reinterpret_cast<vq_generic_fn_t>(RecordClear);
+    graphics.ops[113] = reinterpret_cast<vq_generic_fn_t>(RecordAlpha);
+    graphics.ops[117] = reinterpret_cast<vq_generic_fn_t>(RecordBlend);
+    graphics.ops[118] = reinterpret_cast<vq_generic_fn_t>(RecordColor);
+    api.graphics = &graphics;
+    VQI_GetConfiguredProgram()->api = &api;
+
+    MakeProgram(VQ_MAKE_INTERFACE_VERSION(14, 0, 0));
+    ASSERT_TRUE(VQI_LoadProgram());
+    ASSERT_EQ(VQI_GetCurrentProgram(), VQI_FallbackProgram());
+    g_drawn.clear();
+    VQI_GetCurrentProgram()->Draw(0.016f);
+    const std::vector<std::string> expected = {"alpha 1.000000", "color 1.000000 1.000000 1.000000", "blend 1",
+                                               "clear 0.000000 1.000000 0.000000"};
+    EXPECT_EQ(g_drawn, expected);
 }
 
 TEST_F(ProgramLoaderTest, NoProgramFailsLoading)
