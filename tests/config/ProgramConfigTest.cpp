@@ -379,7 +379,8 @@ TEST_F(ProgramConfigTest, DuplicateCheckReportsNodesAndKeys)
     VQI_SetDeveloperMode(true);
     Write("prog.xml", "<?xml version=\"1.0\"?><root><array id=\"EXTRA\"><node id=\"a\" k=\"1\" k=\"2\"/><node id=\"a\"/></array></root>");
     const EngineDMDatabase* db = EngineDataManager::GetDatabase("res://prog.xml");
-    VQI_CheckProgramConfigDuplicates(db->GetArray("EXTRA"));
+    ASSERT_NE(db->GetArray("EXTRA"), nullptr);
+    VQI_CheckProgramConfig(); // every array of prog.xml
     EXPECT_TRUE(HasAlert("1:Array 'EXTRA' contains two nodes with id 'a'.")) << Joined();
     EXPECT_TRUE(HasAlert("1:Node 'a' contains duplicate parameters with id 'k'.")) << Joined();
 }

@@ -492,6 +492,15 @@ void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array)
     }
 }
 
+void VQI_CheckProgramConfig(void)
+{
+    if (!VQ_IsDeveloperModeEnabled())
+        return;
+    const EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
+    for (int i = 0; prog && i < prog->GetNumberOfArrays(); ++i)
+        VQI_CheckProgramConfigDuplicates(prog->GetArrayByIndex(i));
+}
+
 const EngineDMNode* VQI_FindImageFile(const char* name)
 {
     if (!name)
