@@ -268,6 +268,11 @@ TEST(DatabaseFile, CSVFiles) {
   EXPECT_EQ(db.Load(folder.Virtual("absent.csv").c_str()), 0);
   EXPECT_TRUE(capture.Has("CSV Array File 'user://absent.csv' not found!"));
   EXPECT_EQ(db.GetNumberOfArrays(), 0);
+  // Every column costs a pair in every node: an absurdly wide header is refused.
+  folder.Write("wide.csv", std::string(70000, ';') + "\n1\n");
+  EXPECT_EQ(db.Load(folder.Virtual("wide.csv").c_str()), 0);
+  EXPECT_TRUE(capture.Has("CSV Array File 'user://wide.csv' has too many columns (70001, limit 65536)."));
+  EXPECT_EQ(db.GetNumberOfArrays(), 0);
 }
 
 TEST(DatabaseFile, FailedSaveKeepsTheOldFile) {
