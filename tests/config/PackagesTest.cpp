@@ -161,6 +161,20 @@ TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension)
     EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://base/"));
 }
 
+TEST_F(PackagesTest, OverlongConditionsAreRefusedNotCut)
+{
+    MakeFolder("hd");
+    // 63 characters between '@' and ':' are read; one more and the entry is skipped, so a
+    // cut can never turn a condition into a different one.
+    const std::string condition63 = "open" + std::string(59, 'x');
+    VQI_MountPackages(("@" + condition63 + ":hd").c_str(), true);
+    EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://hd/"));
+    VQ_FileSystem_RemoveSearchPath("res://hd/");
+
+    VQI_MountPackages(("@" + condition63 + "x:hd").c_str(), true);
+    EXPECT_FALSE(VQ_FileSystem_SearchPathExists("res://hd/"));
+}
+
 TEST_F(PackagesTest, MissingPackageFilesAreReported)
 {
     Write("base.pak", "PAK");

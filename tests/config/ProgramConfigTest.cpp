@@ -9,6 +9,7 @@
 #include "core/runtime/Packages.h"
 #include "core/runtime/ProgramConfigLoader.h"
 #include "data/EngineDataManager.h"
+#include "data/Manifests.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
@@ -399,6 +400,42 @@ TEST_F(ProgramConfigTest, VariantResolutionsAndDeprecatedKeys)
     EXPECT_TRUE(HasAlert("1:In prog.xml parameter input_implementation is not in use: use input_implementations "
                          "instead (note the s)."))
         << Joined();
+}
+
+TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName)
+{
+    Write("manifest-a.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"ui/logo.tga\"/>"
+                            "<node id=\"ui/logo.jpg\"/><node id=\"ui/icon.png\"/></array></root>");
+    Write("manifest-b.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"fx/spark.bms\"/>"
+                            "</array></root>");
+    EXPECT_EQ(VQI_FindImageFile("ui/logo"), nullptr); // no manifest loaded yet
+    ASSERT_EQ(VQI_LoadManifest("res://manifest-a.xml"), 1);
+    ASSERT_EQ(VQI_LoadManifest("res://manifest-b.xml"), 1);
+
+    struct Case {
+        const char* name;
+        const char* found; // null: nothing
+    } cases[] = {
+        {"ui/logo", "ui/logo.jpg"},        // .png missing, .jpg before .tga
+        {"ui/icon", "ui/icon.png"},
+        {"fx/spark", "fx/spark.bms"},      // the second manifest
+        {"ui/logo.tga", "ui/logo.tga"},    // listed as it is
+        {"ui/logo.gif", nullptr},          // has an extension: no guessing
+        {"ui.dir/logo", nullptr},          // a dot before the last '/' is no extension
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        const EngineDMNode* node = VQI_FindImageFile(c.name);
+        if (!c.found) {
+            EXPECT_EQ(node, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_STREQ(node->id, c.found) << c.name;
+    }
+    VQI_ClearManifests();
+    EngineDataManager::ReleaseDatabaseByPath("res://manifest-a.xml");
+    EngineDataManager::ReleaseDatabaseByPath("res://manifest-b.xml");
 }
 
 TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)

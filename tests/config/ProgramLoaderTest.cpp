@@ -197,6 +197,7 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     g_program.width = 800;
     g_program.height = 600;
     ASSERT_TRUE(VQI_LoadProgram());
+    g_program.developer_mode = 1; // the program's own byte is remembered
 
     int selectedW = 0, selectedH = 0;
     VQI_CompleteProgramRecord(&selectedW, &selectedH);
@@ -208,6 +209,8 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     EXPECT_EQ(selectedW, 800);     // the program's own resolution becomes the selection
     EXPECT_EQ(selectedH, 600);
     EXPECT_EQ(g_program.Init, ProgramInit); // callbacks are not part of the data
+    EXPECT_EQ(g_program.developer_mode, 0);
+    EXPECT_EQ(VQI_GetProgramOwnDeveloperMode(), 1);
 
     int chosenW = 1920, chosenH = 1080;
     VQI_CompleteProgramRecord(&chosenW, &chosenH);
