@@ -16,10 +16,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
 static std::string g_progPath;
+static char g_root[] = "/tmp/vq-config-fuzz-XXXXXX";
+
+static void RemoveFolder(void)
+{
+    unlink(g_progPath.c_str());
+    rmdir(g_root);
+}
 
 static int QuietAlert(int, int, const char*)
 {
@@ -28,11 +36,11 @@ static int QuietAlert(int, int, const char*)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static char root[] = "/tmp/vq-config-fuzz-XXXXXX";
-    if (!mkdtemp(root))
+    if (!mkdtemp(g_root))
         abort();
-    g_progPath = std::string(root) + "/prog.xml";
-    VQFileSystem::Initialize(root);
+    g_progPath = std::string(g_root) + "/prog.xml";
+    atexit(RemoveFolder);
+    VQFileSystem::Initialize(g_root);
     VQI_SetNativeAlertHandler(QuietAlert);
     return 0;
 }
