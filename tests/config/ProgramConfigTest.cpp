@@ -14,6 +14,8 @@
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
 
+#include "ConfigTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -27,63 +29,27 @@
 
 namespace {
 
-std::vector<std::string> g_alerts;
+using namespace config_test;
 
-int RecordAlert(int level, int, const char* text)
-{
-    g_alerts.push_back(std::to_string(level) + ":" + (text ? text : ""));
-    return 4;
-}
-
-bool HasAlert(const std::string& text)
-{
-    for (const std::string& a : g_alerts) {
-        if (a == text)
-            return true;
-    }
-    return false;
-}
-
-std::string Joined()
-{
-    std::string all;
-    for (const std::string& a : g_alerts)
-        all += a + "\n";
-    return all;
-}
-
-class ProgramConfigTest : public ::testing::Test {
+class ProgramConfigTest : public ResFolderTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vq-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_EQ(VQFileSystem::Initialize(root_.c_str()), 1);
-        VQI_InitMainThread(); // popups are shown at once on the main thread
-        g_alerts.clear();
-        VQI_SetNativeAlertHandler(RecordAlert);
+        ResFolderTest::SetUp();
         Reset();
     }
 
     void TearDown() override
     {
         Reset();
-        VQI_SetVerbosity(2);
-        VQI_SetNativeAlertHandler(nullptr);
-        VQFileSystem::ClearSearchPaths();
-        VQFileSystem::Shutdown();
-        std::string command = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ResFolderTest::TearDown();
     }
 
     void Reset()
     {
         EngineDataManager::ReleaseDatabaseByPath("res://prog.xml");
         EngineDataManager::ReleaseDatabaseByPath("res://developer.xml");
-        ProgramConfig* config = VQI_GetProgramConfig();
         VQI_ResetProgramConfig();
-        (void)config;
         VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_LINUX;
         VQI_GetDeviceInfo()->screen_size_class = VQ_SIZE_CLASS_SMALL;
         for (int i = 0; i < 3; ++i)
@@ -93,15 +59,6 @@ protected:
         VQI_SetStartArguments(nullptr);
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
-    }
-
-    void Write(const char* name, const std::string& text)
-    {
-        std::string path = root_ + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
     }
 
     // A prog.xml with the given PARAMETERS nodes and VARIANTS nodes (each a full <node .../>).
@@ -116,15 +73,7 @@ protected:
         Write("prog.xml", xml);
     }
 
-    void MakeFolder(const char* name)
-    {
-        std::string path = root_ + "/" + name;
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    }
-
     static const char* Variant() { return VQI_GetProgramConfig()->variant_id; }
-
-    std::string root_;
 };
 
 const char kApplication[] = "<node id=\"APPLICATION\" program_id=\"kvorn\" name=\"Kvorn\" developer=\"Ostrel\" "
@@ -311,7 +260,7 @@ TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts)
     VQI_SetStartArguments("--features NO_POPUPS");
     EXPECT_FALSE(VQI_LoadProgramConfig());
     EXPECT_TRUE(VQI_PopupsSuppressed());
-    EXPECT_TRUE(g_alerts.empty()) << Joined();
+    EXPECT_TRUE(Alerts().empty()) << Joined();
     VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
     EXPECT_FALSE(VQI_PopupsSuppressed());
 }
@@ -340,14 +289,14 @@ TEST_F(ProgramConfigTest, AnalystIsForbiddenAtApplicationLevelInDeveloperMode)
     };
     for (const Case& c : cases) {
         Reset();
-        g_alerts.clear();
+        Alerts().clear();
         VQI_GetDeviceInfo()->platform_kind = c.platform;
         VQI_SetStartArguments(c.args);
         WriteProg(c.parameters, c.variants);
         ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
         // The severity follows the alert's level argument; the text is what matters here.
         bool sawApp = false, sawPlatform = false;
-        for (const std::string& a : g_alerts) {
+        for (const std::string& a : Alerts()) {
             sawApp |= a.substr(2) == appLevel.substr(2);
             sawPlatform |= a.substr(2) == platformLevel.substr(2);
         }
