@@ -399,6 +399,7 @@ bool VQI_LoadProgramConfig(void)
         // 3. Developer mode, then the application node.
         if (developer && IsTrue(Value(developer, "developer_mode"))) {
             VQI_SetDeveloperMode(true);
+            program->developer_mode = 1; // the program sees it once its record is completed
             features.Append("DEVELOPER_MODE", FeatureLists::PROGRAM);
             features.SetCheck(true);
         }
