@@ -406,6 +406,10 @@ TEST_F(ProgramConfigTest, VariantLocaleAutoAsksForTheLanguage)
     EngineDataManager::SetExtensionCall(nullptr);
     EXPECT_STREQ(VQI_GetProgramConfig()->locale, "pt-br");
     EXPECT_EQ(VQI_GetConfiguredProgram()->locale, VQI_GetProgramConfig()->locale);
+
+    // Shutdown frees the text; the record keeps no pointer to it.
+    VQI_ResetProgramConfig();
+    EXPECT_EQ(VQI_GetConfiguredProgram()->locale, nullptr);
 }
 
 TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
