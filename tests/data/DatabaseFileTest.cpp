@@ -275,6 +275,16 @@ TEST(DatabaseFile, CSVFiles) {
   EXPECT_EQ(db.GetNumberOfArrays(), 0);
 }
 
+TEST(DatabaseFile, SavesToMemoryFilesToo) {
+  TempDataFolder folder;
+  EngineDMDatabase db;
+  db.SetValue("a", "n", "v", "in memory");
+  ASSERT_EQ(db.Save("mem://settings.xml", 1), 1);
+  EngineDMDatabase back;
+  ASSERT_EQ(back.Load("mem://settings.xml"), 1);
+  EXPECT_STREQ(back.GetValue("a", "n", "v"), "in memory");
+}
+
 TEST(DatabaseFile, FailedSaveKeepsTheOldFile) {
   TempDataFolder folder;
   DMDatabase db;
