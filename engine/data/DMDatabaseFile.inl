@@ -231,6 +231,19 @@ inline bool IsWritableKey(const char* key, bool engine) {
   return true;
 }
 
+// Keys the instance's own reader takes; a file holding any other key would not load again at
+// all, so such pairs are reported and left out.
+inline bool IsReadableKey(const char* key, bool engine) {
+  if (!key || !key[0]) return false;
+  for (const char* p = key; *p; ++p) {
+    char c = *p;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (p != key && c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || (engine && (c == '-' || c == ':'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
 inline bool Put(TextBuffer* out, const char* text, size_t n) {
   if (n > 0x7FFFFFFFu) return false;
   return out->AppendBytes(text, (int32_t)n);
@@ -262,6 +275,7 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
       if (!v.key) continue;  // a pair without key cannot be written
       if (!dm_detail::IsWritableKey(v.key, C::kEngine)) {
         VQI_DataReport(1, "DMDatabase: invalid value key '%s'. Key names need to start with a-z or A-Z.", v.key);
+        if (!dm_detail::IsReadableKey(v.key, C::kEngine)) continue;
       }
       ok = ok && Put(out, " ");
       putPair(v);
@@ -290,7 +304,7 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
       }
       int written = 0;
       for (int i = 0; i < node->pairs.Count(); ++i) {
-        if (i != textIndex && node->pairs[i].key) ++written;
+        if (i != textIndex && dm_detail::IsReadableKey(node->pairs[i].key, C::kEngine)) ++written;
       }
       const int total = written + (textIndex >= 0 ? 1 : 0);
       const bool oneLine = total <= oneLineLimit;
@@ -299,6 +313,7 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
       for (int i = 0; ok && i < node->pairs.Count(); ++i) {
         const DMValue& v = node->pairs[i];
         if (i == textIndex || !v.key) continue;
+        const bool readable = dm_detail::IsReadableKey(v.key, C::kEngine);
         if (!dm_detail::IsWritableKey(v.key, C::kEngine)) {
           if constexpr (C::kEngine) {
             VQI_DataReport(1,
@@ -310,6 +325,7 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
                            v.key);
           }
         }
+        if (!readable) continue;
         putPair(v);
         ++done;
         if (oneLine) {

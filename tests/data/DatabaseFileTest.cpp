@@ -343,19 +343,36 @@ TEST(DatabaseFile, InterruptedSaveLeavesOldOrNewFileWhole) {
   for (const std::string& name : folder.List()) EXPECT_EQ(name, "save.xml");  // no stray temporary files
 }
 
-TEST(DatabaseFile, WriterReportsBadKeysButWritesThem) {
+// Keys outside the naming rule are reported; those the reader still takes are written, those
+// it would refuse (and with them the whole file) are left out.
+TEST(DatabaseFile, WriterReportsBadKeysAndNeverWritesAnUnreadableFile) {
   ReportCapture capture;
   DMDatabase game;
-  game.SetValue("A", "n", "9lives", "x");
-  EXPECT_NE(Build(game).find(" 9lives=\"x\""), std::string::npos);
+  game.SetValue("A", "n", "_under", "1");
+  game.SetValue("A", "n", "9lives", "2");
+  game.SetValue("A", "n", "two words", "3");
+  std::string xml = Build(game);
+  EXPECT_NE(xml.find(" _under=\"1\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("9lives"), std::string::npos);
+  EXPECT_EQ(xml.find("two words"), std::string::npos);
   EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '9lives'. Key names need to start with a-z or A-Z."));
+  EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_under'. Key names need to start with a-z or A-Z."));
+  DMDatabase back;
+  ASSERT_EQ(LoadText(back, xml), 1);
+  EXPECT_STREQ(back.GetValue("A", "n", "_under"), "1");
+
   EngineDMDatabase engine;
   engine.SetValue("A", "n", "a.b", "x");
   engine.SetValue("A", "n", "_x", "y");
-  Build(engine);
+  engine.SetValue("A", "n", "quote\"key", "z");
+  std::string exml = Build(engine);
   EXPECT_FALSE(capture.Has("'a.b'"));
   EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_x' in node 'n' of array 'A'. Key names need to start with "
                           "a-z or A-Z."));
+  EngineDMDatabase eback;
+  ASSERT_EQ(LoadText(eback, exml), 1);
+  EXPECT_STREQ(eback.GetValue("A", "n", "_x"), "y");
+  EXPECT_EQ(eback.GetNode("A", "n")->GetNumberOfValues(), 3);
 }
 
 TEST(DatabaseFile, EngineRetriesAFailedLoadWhenAskedTo) {
