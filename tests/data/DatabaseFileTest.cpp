@@ -182,6 +182,40 @@ TEST(DatabaseFile, AnyValueSurvivesSaveAndReload) {
   }
 }
 
+// A tag longer than the reader's work buffer would lose its end and with it the whole file: the
+// writer cuts the longest values instead, and every other pair comes back.
+TEST(DatabaseFile, OverlongNodesAreCutToWhatTheReaderTakes) {
+  const std::string huge(40000, 'h');
+  const std::string big(20000, 'b');
+  {
+    ReportCapture capture;
+    DMDatabase game;
+    game.SetValue("A", "n", "huge", (huge + "&\"").c_str());
+    game.SetValue("A", "n", "big", big.c_str());
+    game.SetValue("A", "n", "small", "s");
+    game.SetValue("A", "m", "next", "node");
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, Build(game)), 1) << capture.Reports();
+    EXPECT_TRUE(capture.Has("DMDatabase: node 'n' of array 'A' is too long for the reader"));
+    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+    EXPECT_STREQ(back.GetValue("A", "m", "next"), "node");
+    std::string h = back.GetValue("A", "n", "huge");
+    std::string b = back.GetValue("A", "n", "big");
+    EXPECT_EQ(h, huge.substr(0, h.size()));
+    EXPECT_LT(h.size() + b.size(), 32768u);
+  }
+  {
+    ReportCapture capture;
+    EngineDMDatabase engine;
+    engine.SetValue("A", "n", "huge", std::string(200000, 'e').c_str());
+    engine.SetValue("A", "n", "small", "s");
+    EngineDMDatabase back;
+    ASSERT_EQ(LoadText(back, Build(engine)), 1) << capture.Reports();
+    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+    EXPECT_GT(strlen(back.GetValue("A", "n", "huge")), 100000u);
+  }
+}
+
 TEST(DatabaseFile, ScrambledSaveIsNotPlainTextAndLoads) {
   TempDataFolder folder;
   DMDatabase db;
