@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 
 #include "DataTestUtil.h"
@@ -213,6 +214,51 @@ TEST(DatabaseFile, OverlongNodesAreCutToWhatTheReaderTakes) {
     ASSERT_EQ(LoadText(back, Build(engine)), 1) << capture.Reports();
     EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
     EXPECT_GT(strlen(back.GetValue("A", "n", "huge")), 100000u);
+  }
+}
+
+// Random texts over every byte but zero, as attribute values and as element text.
+TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
+  std::mt19937 random(1234);
+  const char alphabet[] = "\"&\\<>![]-;=/?' \t\r\nabcAMPquotlgt#0123456789";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 8; ++i) {
+      std::string v;
+      int length = (int)(random() % 40);
+      for (int k = 0; k < length; ++k) {
+        v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
+      }
+      // The game's reader opens a CDATA section even inside a quoted value.
+      size_t opener;
+      while ((opener = v.find("![CDATA[")) != std::string::npos) v.erase(opener, 1);
+      values.push_back(v);
+    }
+    DMDatabase game;
+    EngineDMDatabase engine;
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::string node = "n" + std::to_string(i);
+      game.SetValue("A", node.c_str(), "value", values[i].c_str());
+      game.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+      engine.SetValue("A", node.c_str(), "value", values[i].c_str());
+      engine.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+    }
+    DMDatabase gameBack;
+    EngineDMDatabase engineBack;
+    ReportCapture capture;
+    ASSERT_EQ(LoadText(gameBack, Build(game)), 1) << capture.Reports();
+    ASSERT_EQ(LoadText(engineBack, Build(engine)), 1) << capture.Reports();
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::string node = "n" + std::to_string(i);
+      for (const char* key : {"value", "DATA"}) {
+        const char* g = gameBack.GetValue("A", node.c_str(), key);
+        const char* e = engineBack.GetValue("A", node.c_str(), key);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(g, values[i]) << "round " << round << " key " << key;
+        EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
+      }
+    }
   }
 }
 
