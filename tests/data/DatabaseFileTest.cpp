@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DataTestUtil.h"
+#include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"
 #include "data/SaveScrambler.h"
@@ -470,6 +471,23 @@ TEST(DatabaseFile, EngineRetriesAFailedLoadWhenAskedTo) {
   EngineDataManager::SetExtensionCall(nullptr);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(question, "ShowPopup|CANCEL_TRY_CONTINUE,Failed to load XML file 'user://does-not-exist.xml'.");
+}
+
+TEST(DatabaseFile, EngineAsksTheServiceTableWhenNoCallIsSet) {
+  static int calls;
+  calls = 0;
+  vq_api_t table{};
+  table.CallExtension = [](const char* name, const char* parameter) -> const char* {
+    ++calls;
+    return "CONTINUE";
+  };
+  vq_api_t* saved = vq;
+  vq = &table;
+  ReportCapture capture;
+  EngineDMDatabase db;
+  EXPECT_EQ(db.Load("user://still-missing.xml"), 0);
+  vq = saved;
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
