@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/StringSplitter.h"
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/driver/ShaderXmlData.h"
@@ -719,30 +720,18 @@ bool ShaderXml::ReadTextures() {
     } else {
       const char* stages = XmlData::NodeValue(node, "stages");
       if (stages) {
-        // Items are split at "," as written; empty items name no stage.
-        const char* item = stages;
-        for (;;) {
-          const char* end = strchr(item, ',');
-          size_t length = end ? (size_t)(end - item) : strlen(item);
-          nString name;
-          {
-            char* copy = new char[length + 1];
-            memcpy(copy, item, length);
-            copy[length] = 0;
-            name.Set(copy);
-            delete[] copy;
-          }
-          if (strcmp(name.Get(), "vertex") == 0) {
+        StringSplitter items(stages, ',');
+        for (int32_t item = 0; item < items.Count(); ++item) {
+          const char* name = items.Part(item);
+          if (strcmp(name, "vertex") == 0) {
             texture.stages |= 1u << STAGE_VERTEX;
-          } else if (strcmp(name.Get(), "pixel") == 0) {
+          } else if (strcmp(name, "pixel") == 0) {
             texture.stages |= 1u << STAGE_PIXEL;
-          } else if (length > 0 || end) {
-            log_->ErrorFormat("invalid shader stage '%s' specified in %s", name.Get(),
+          } else {
+            log_->ErrorFormat("invalid shader stage '%s' specified in %s", name,
                               "texture variable");
             nodeOk = false;
           }
-          if (!end) break;
-          item = end + 1;
         }
       }
       if (texture.stages == 0) {
