@@ -212,9 +212,13 @@ TEST_F(ShaderXmlTest, RefusalsAndTheirMessages) {
        "Error: vertex input format is invalid.\n"},
       {{{"vertex_input", "<missing>"}}, "Error: vertex input format is invalid.\n"},
       {{{"vertex_input", "<node semantic=\"POSITION\"/><node id=\"_c\" semantic=\"COLOR\"/>"
-                         "<node id=\"p\" semantic=\"TEXTURE_COORDINATE_0\"/><node id=\"p\" semantic=\"POSITION\"/>"}},
+                         "<node id=\"t\" semantic=\"TEXTURE_COORDINATE_0\"/>"}},
        "Error: vertex input variable does not have 'id' attribute.\n"
-       "Error: vertex input variable id starts with an underscore.\n"
+       "Error: vertex input variable id starts with an underscore.\n"},
+      // Repeated names are found while nothing has failed yet: after a failure nothing more
+      // is added to the list.
+      {{{"vertex_input", "<node id=\"p\" semantic=\"POSITION\"/><node id=\"c\" semantic=\"COLOR\"/>"
+                         "<node id=\"p\" semantic=\"TEXTURE_COORDINATE_0\"/>"}},
        "Error: vertex input with name 'p' already exists.\n"},
       {{{"vertex_constants", "<node type=\"FLOAT4\"/><node id=\"_x\" type=\"FLOAT4\"/>"}},
        "Error: constant variable (vertex_constants) does not have 'id' attribute.\n"
@@ -227,12 +231,13 @@ TEST_F(ShaderXmlTest, RefusalsAndTheirMessages) {
        "Error: constant variable (pixel_constants) 'b' has invalid count.\n"
        "Error: constant variable (pixel_constants) 'c' has invalid count.\n"
        "Error: constant variable (pixel_constants) 'd' has invalid count.\n"},
-      {{{"constants", "<node id=\"a\" type=\"FLOAT3\"/><node id=\"b\"/><node id=\"c\" type=\"INT4\" "
-                      "semantic=\"SCREEN\"/><node id=\"d\" type=\"FLOAT4\"/><node id=\"d\" type=\"FLOAT4\"/>"}},
+      {{{"constants", "<node id=\"d\" type=\"FLOAT4\"/><node id=\"d\" type=\"FLOAT4\"/>"
+                      "<node id=\"a\" type=\"FLOAT3\"/><node id=\"b\"/><node id=\"c\" type=\"INT4\" "
+                      "semantic=\"SCREEN\"/>"}},
+       "Error: shader constant with name 'd' already exists.\n"
        "Error: constant variable (constants) 'a' has invalid type.\n"
        "Error: constant variable (constants) 'b' has invalid type.\n"
-       "Error: constant variable (constants) 'c' has invalid semantic.\n"
-       "Error: shader constant with name 'd' already exists.\n"},
+       "Error: constant variable (constants) 'c' has invalid semantic.\n"},
       {{{"vertex_output", "<node id=\"p\" type=\"VEC4\" semantic=\"POSITION\"/>"}},
        "Error: vertex output variable 'p' has invalid type.\n"
        "Error: vertex output position variable 'p' is not of type 'FLOAT4'.\n"},
@@ -285,15 +290,15 @@ TEST_F(ShaderXmlTest, RefusalsAndTheirMessages) {
       {{{"textures", "<node id=\"t\" type=\"2D[]\" stages=\"pixel\"/>"}},
        "Error: the type of texture variable 't' is array, which is not supported in non ray "
        "tracing shaders\n"},
-      {{{"pixel_output", "<node/><node id=\"_o\"/><node id=\"a\"/><node id=\"a\"/>"}},
+      {{{"pixel_output", "<node id=\"a\"/><node id=\"a\"/><node name=\"b\"/><node id=\"_o\"/>"}},
+       "Error: pixel output with name 'a' already exists.\n"
        "Error: pixel output variable does not have 'id' attribute.\n"
-       "Error: pixel output variable id starts with an underscore.\n"
-       "Error: pixel output with name 'a' already exists.\n"},
-      {{{"constant_buffers", "<node id=\"a\"/><node id=\"b\" slot=\"2\"/><node id=\"c\" slot=\"2\"/>"
-                             "<node id=\"b\" slot=\"5\"/>"}},
-       "Error: constant buffer 'a' has invalid slot.\n"
+       "Error: pixel output variable id starts with an underscore.\n"},
+      {{{"constant_buffers", "<node id=\"b\" slot=\"2\"/><node id=\"b\" slot=\"5\"/>"
+                             "<node id=\"c\" slot=\"2\"/><node id=\"a\"/>"}},
+       "Error: constant buffer with name 'b' already exists.\n"
        "Error: constant buffer slot of 'c' is already used.\n"
-       "Error: constant buffer with name 'b' already exists.\n"},
+       "Error: constant buffer 'a' has invalid slot.\n"},
       {{{"ray_payloads", "<node id=\"p\" type=\"FLOAT4\"/><node id=\"q\" slot=\"0\" type=\"_Hidden\"/>"
                          "<node id=\"r\" slot=\"0\" type=\"\"/>"}},
        "Error: ray payload variable 'p' has invalid slot.\n"

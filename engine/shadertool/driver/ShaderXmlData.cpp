@@ -1,24 +1,56 @@
-// TEMPORARY: stand-ins until the data manager and the file system are merged.
 #include "shadertool/driver/ShaderXmlData.h"
 
 #include <stdlib.h>
 
 #include "core/EngineFlags.h"
+#include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
 
 namespace ShaderTool {
 namespace XmlData {
 
-EngineDMDatabase* GetDatabase(const char*) { return nullptr; }
-void ReleaseDatabase(const char*) {}
-EngineDMDatabase* LoadFromMemory(const char*, int32_t) { return nullptr; }
-void FreeDatabase(EngineDMDatabase*) {}
-const EngineDMArray* FindArray(const EngineDMDatabase*, const char*) { return nullptr; }
-int32_t NodeCount(const EngineDMArray*) { return 0; }
-const EngineDMNode* NodeAt(const EngineDMArray*, int32_t) { return nullptr; }
-const char* NodeValue(const EngineDMNode*, const char*) { return nullptr; }
-const char* ArrayValue(const EngineDMArray*, const char*, const char*) { return nullptr; }
+EngineDMDatabase* GetDatabase(const char* path) {
+  // The data manager answers a missing file with an empty database; a Shader XML that does
+  // not exist must be told apart from one without an "info" array.
+  if (!path || !FileExists(path)) return nullptr;
+  return EngineDataManager::GetDatabase(path);
+}
+
+void ReleaseDatabase(const char* path) {
+  if (path) EngineDataManager::ReleaseDatabaseByPath(path);
+}
+
+EngineDMDatabase* LoadFromMemory(const char* text, int32_t length) {
+  if (!text || length < 0) return nullptr;
+  EngineDMDatabase* database = new EngineDMDatabase();
+  if (!database->LoadFromMemory(text, (size_t)length)) {
+    delete database;
+    return nullptr;
+  }
+  return database;
+}
+
+void FreeDatabase(EngineDMDatabase* database) { delete database; }
+
+const EngineDMArray* FindArray(const EngineDMDatabase* database, const char* id) {
+  return database ? database->GetArray(id) : nullptr;
+}
+
+int32_t NodeCount(const EngineDMArray* array) { return array ? array->GetSize() : 0; }
+
+const EngineDMNode* NodeAt(const EngineDMArray* array, int32_t index) {
+  return array ? array->GetNodeByIndex(index) : nullptr;
+}
+
+const char* NodeValue(const EngineDMNode* node, const char* key) {
+  return node ? node->GetValue(key) : nullptr;
+}
+
+const char* ArrayValue(const EngineDMArray* array, const char* nodeId, const char* key) {
+  return array ? array->GetValue(nodeId, key) : nullptr;
+}
+
 bool FileExists(const char* path) { return path && VQ_FileSystem_FileExists(path) != 0; }
 
 bool ReadWholeFile(const char* path, nString* text) {
