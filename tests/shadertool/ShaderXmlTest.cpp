@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ShaderToolTestSupport.h"
+#include "core/EngineFlags.h"
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/Driver.h"
 #include "shadertool/driver/ShaderXml.h"
@@ -656,4 +657,16 @@ TEST_F(ShaderXmlTest, DescriptionAndCodeCopiedOutForTheLoader) {
   EXPECT_EQ(CONSTANT_KIND_INT4, block.entries[1].kind);
   EXPECT_EQ(3, block.entries[1].count);
   FreeConstantBlock(&block);
+}
+
+TEST_F(ShaderXmlTest, ShaderXmlNamingItselfAsDefinitionsFileInDeveloperMode) {
+  // Developer mode drops cached definitions files before reading them; the Shader XML being
+  // read must not be dropped from under the reader.
+  VQI_SetDeveloperMode(true);
+  bool ok = reader_.ReadFile("res://self_definitions.xml", false, false);
+  VQI_SetDeveloperMode(false);
+  EXPECT_FALSE(ok);
+  EXPECT_STREQ("Error: definition / general constant files are not allowed outside Shader XMLs.\n",
+               log_.text.Get());
+  EXPECT_EQ(1, reader_.Description().definitions.Count());
 }
