@@ -670,3 +670,30 @@ TEST_F(ShaderXmlTest, ShaderXmlNamingItselfAsDefinitionsFileInDeveloperMode) {
                log_.text.Get());
   EXPECT_EQ(1, reader_.Description().definitions.Count());
 }
+
+TEST_F(ShaderXmlTest, PixelTextureListMessagesBeforeVersion25) {
+  auto arrays = BaseArrays();
+  arrays["info"] = "<node id=\"version\" value=\"2\"/><node id=\"revision\" value=\"4\"/>";
+  arrays["textures"] = "<missing>";
+  struct Case {
+    std::string textures;
+    const char* messages;
+  } cases[] = {
+      {"<node id=\"a\" type=\"2D\" slot=\"1\"/><node id=\"b\" type=\"2D\" slot=\"1\"/>",
+       "Error: pixel texture 'b' has already used slot.\n"},
+      {"<node id=\"a\" type=\"2D\"/><node id=\"a\" type=\"CUBE\"/>",
+       "Error: pixel texture with name 'a' already exists.\n"},
+      {std::string(9, ' ') + "<node id=\"a\" type=\"2D\"/><node id=\"b\" type=\"2D\"/>"
+       "<node id=\"c\" type=\"2D\"/><node id=\"d\" type=\"2D\"/><node id=\"e\" type=\"2D\"/>"
+       "<node id=\"f\" type=\"2D\"/><node id=\"g\" type=\"2D\"/><node id=\"h\" type=\"2D\"/>"
+       "<node id=\"i\" type=\"2D\"/>",
+       "Error: too many pixel texture variables, the maximum is 8.\n"},
+  };
+  for (const Case& c : cases) {
+    arrays["pixel_textures"] = c.textures;
+    CompilerLog log;
+    ShaderXml reader(&log);
+    EXPECT_FALSE(reader.ReadText(MakeXml(arrays).c_str(), false)) << c.messages;
+    EXPECT_STREQ(c.messages, log.text.Get());
+  }
+}
