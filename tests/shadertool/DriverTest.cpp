@@ -204,3 +204,9 @@ TEST(Driver, ResetKeepsOnlyTheDependencyMap) {
   ASSERT_NE(nullptr, driver.Dependencies());
   EXPECT_EQ(1u, driver.Dependencies()->count("shaders/a.xml"));
 }
+
+TEST(Driver, OneDriverForTheProgram) {
+  Driver& driver = GetDriver();
+  EXPECT_EQ(&driver, &GetDriver());
+  EXPECT_EQ(7, driver.Capabilities().Count());
+}

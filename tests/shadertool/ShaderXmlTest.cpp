@@ -697,3 +697,17 @@ TEST_F(ShaderXmlTest, PixelTextureListMessagesBeforeVersion25) {
     EXPECT_STREQ(c.messages, log.text.Get());
   }
 }
+
+TEST_F(ShaderXmlTest, RayTracingGroupFlagBelongsToEachFile) {
+  auto rayTracing = BaseArrays();
+  rayTracing["info"] = "<node id=\"version\" value=\"2\"/><node id=\"revision\" value=\"5\"/>"
+                       "<node id=\"ray_tracing_group\" value=\"0\"/>";
+  rayTracing["textures"] = "<missing>";
+  rayTracing["constants"] = "<missing>";
+  rayTracing["sources"] = "<node type=\"rgen\"><![CDATA[x]]></node>";
+  ASSERT_TRUE(ReadText(MakeXml(rayTracing))) << log_.text.Get();
+  // The next file has no group: its vertex and pixel sources are accepted without a Reset.
+  reader_.Clear();
+  ASSERT_TRUE(ReadText(MakeXml(BaseArrays()))) << log_.text.Get();
+  EXPECT_EQ(-1, reader_.Description().rayTracingGroup);
+}

@@ -248,4 +248,9 @@ void Driver::Reset() {
   targets_ = 0;
 }
 
+Driver& GetDriver() {
+  static Driver driver;
+  return driver;
+}
+
 }  // namespace ShaderTool

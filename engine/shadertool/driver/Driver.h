@@ -95,4 +95,8 @@ class Driver {
   uint32_t targets_ = 0;
 };
 
+// The one Driver of the program, made on first use and destroyed at exit. Every use happens
+// under the engine mutex "ShaderTranslator".
+Driver& GetDriver();
+
 }  // namespace ShaderTool

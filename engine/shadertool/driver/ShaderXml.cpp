@@ -338,13 +338,10 @@ bool ShaderXml::ReadInfo(bool* stop) {
       }
     }
   }
+  // The flag belongs to this file: a ray-tracing file read before must not leave it set.
   const char* group = XmlData::ArrayValue(info, "ray_tracing_group", "value");
-  if (group) {
-    description_.rayTracingGroup = ParseShaderXmlNumber(group);
-    rayTracingGroupSet_ = true;
-  } else {
-    description_.rayTracingGroup = -1;
-  }
+  rayTracingGroupSet_ = group != nullptr;
+  description_.rayTracingGroup = group ? ParseShaderXmlNumber(group) : -1;
   return true;
 }
 
