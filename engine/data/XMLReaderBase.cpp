@@ -15,6 +15,15 @@ const char kMissingQuoteReason[] =
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Bytes the tokenizer treats specially; runs of other bytes are copied in a tight loop.
+struct SpecialBytes {
+  bool table[256];
+  SpecialBytes() : table() {
+    for (unsigned char c : {'"', '!', '<', '>', '=', ' ', '\t', '\n', '\r', '-'}) table[c] = true;
+  }
+};
+const SpecialBytes kSpecial;
+
 // A byte printed into a message: a zero byte would cut the message short, so it prints as
 // nothing.
 inline void CharText(char out[2], int c) {
@@ -226,6 +235,29 @@ char* XMLReaderBase::NextToken() {
   m_tokenIsCDATA = 0;
 
   while (m_position < length) {
+    // Fast runs of ordinary bytes. Not after a '-', which may complete a comment opener.
+    if (!quoted && (n == 0 || out[n - 1] != '-')) {
+      uint64_t p = m_position;
+      int room = last - n;
+      while (p < length && room > 0 && !kSpecial.table[(unsigned char)doc[p]]) {
+        out[n++] = doc[p++];
+        --room;
+      }
+      m_position = p;
+      if (p >= length) break;
+    } else if (quoted) {
+      uint64_t p = m_position;
+      int room = last - n;
+      while (p < length && doc[p] != '"' && (doc[p] != '!' || !cdataWhenQuoted)) {
+        if (room > 0) {
+          out[n++] = doc[p];
+          --room;
+        }
+        ++p;
+      }
+      m_position = p;
+      if (p >= length) break;
+    }
     char c = doc[m_position++];
 
     if (c == '!' && (!quoted || cdataWhenQuoted) && length - (m_position - 1) >= 8 &&
