@@ -711,3 +711,20 @@ TEST_F(ShaderXmlTest, RayTracingGroupFlagBelongsToEachFile) {
   ASSERT_TRUE(ReadText(MakeXml(BaseArrays()))) << log_.text.Get();
   EXPECT_EQ(-1, reader_.Description().rayTracingGroup);
 }
+
+TEST_F(ShaderXmlTest, UpToDateTestFollowsTheDependencyList) {
+  Driver driver;
+  EXPECT_FALSE(driver.IsUpToDate("res://file_sources.xml", 0xffffffffu));  // no map
+  EXPECT_EQ(0u, driver.NewestDependencyTime("res://file_sources.xml"));
+  driver.Initialize(TARGET_SPIRV, 0, "", true);
+  EXPECT_FALSE(driver.IsUpToDate("res://file_sources.xml", 0xffffffffu));  // empty list
+  ASSERT_TRUE(driver.ReadShaderXmlFile("res://file_sources.xml", false, false));
+  (*driver.Dependencies())["res://file_sources.xml"].Add(nString("res://water.vertex.vqsl"));
+  uint32_t newest = driver.NewestDependencyTime("res://file_sources.xml");
+  EXPECT_GT(newest, 0u);
+  EXPECT_TRUE(driver.IsUpToDate("res://file_sources.xml", newest));
+  EXPECT_FALSE(driver.IsUpToDate("res://file_sources.xml", newest - 1));
+  (*driver.Dependencies())["res://file_sources.xml"].Add(nString("res://gone.vqsl"));
+  EXPECT_FALSE(driver.IsUpToDate("res://file_sources.xml", 0xffffffffu));
+  EXPECT_EQ(0u, driver.NewestDependencyTime("res://file_sources.xml"));
+}

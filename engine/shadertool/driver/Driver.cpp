@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "filesystem/FileSystemService.h"
+
 namespace ShaderTool {
 
 Driver::Driver() : parser_(&stageLog_), reader_(&stageLog_) {
@@ -78,6 +80,29 @@ nString Driver::MakeOutputName(const char* path) const {
     name.Set(rest);
   }
   return name;
+}
+
+bool Driver::IsUpToDate(const char* path, uint32_t translatedTime) {
+  nArray<nString>* list = DependencyList(path);
+  if (!list || list->Count() == 0) return false;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    vq_file_info_t info;
+    if (!VQ_FileSystem_GetFileInfo((*list)[i].Get(), &info)) return false;
+    if (info.modification_time > translatedTime) return false;
+  }
+  return true;
+}
+
+uint32_t Driver::NewestDependencyTime(const char* path) {
+  nArray<nString>* list = DependencyList(path);
+  if (!list) return 0;
+  uint32_t newest = 0;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    vq_file_info_t info;
+    if (!VQ_FileSystem_GetFileInfo((*list)[i].Get(), &info)) return 0;
+    if (info.modification_time > newest) newest = info.modification_time;
+  }
+  return newest;
 }
 
 bool Driver::CheckTargetCapabilities(const ShaderDescription& description,

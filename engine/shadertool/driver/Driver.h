@@ -61,6 +61,12 @@ class Driver {
   void Log(const char* header);
   static void AppendLog(CompilerLog* destination, const CompilerLog& source);
   nString MakeOutputName(const char* path) const;
+  // With a dependency map: true when the path's list (made when missing) is not empty and
+  // every listed file exists and is not newer than the time of the last translation.
+  bool IsUpToDate(const char* path, uint32_t translatedTime);
+  // The newest modification time of the path's dependencies; 0 without a map or when the
+  // information of one of them cannot be had.
+  uint32_t NewestDependencyTime(const char* path);
   // Back to the state between two Shader XMLs; only the dependency map survives.
   void Reset();
 
