@@ -4,7 +4,9 @@
 #include <set>
 #include <string>
 
+#include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/frontend/SyntaxTree.h"
+#include "shadertool/frontend/Tokenizer.h"
 #include "shadertool/tables/BuiltinTables.h"
 
 using namespace ShaderTool;
@@ -13,8 +15,8 @@ namespace {
 
 class BuiltinTablesTest : public ::testing::Test {
  protected:
-  void SetUp() override { AddBuiltinTypesAndFunctions(&tables_); }
-  void TearDown() override { FreeBuiltins(&tables_); }
+  void SetUp() override { Tokenizer::AddBuiltinTypesAndFunctions(&tables_); }
+  void TearDown() override { Tokenizer::FreeBuiltins(&tables_); }
 
   const FunctionNode* FindSignature(const char* signature) const {
     for (int32_t i = 0; i < tables_.functions.Count(); ++i) {
@@ -135,7 +137,7 @@ TEST_F(BuiltinTablesTest, ParameterNodesCarryTheirTypes) {
 
 TEST_F(BuiltinTablesTest, EnteringIntoFunctionTableKeepsFirstEntry) {
   FunctionTable table;
-  EnterBuiltinFunctions(&tables_, &table);
+  Tokenizer::AddStageFunctions(&tables_, STAGE_PIXEL, 0x20005, &table);
   EXPECT_EQ(88, table.Count());
   FunctionEntry* entry = table.Find("float,b");
   ASSERT_NE(nullptr, entry);
@@ -144,7 +146,7 @@ TEST_F(BuiltinTablesTest, EnteringIntoFunctionTableKeepsFirstEntry) {
   EXPECT_EQ(&tables_.functions[4], entry->function);
   EXPECT_EQ(4, table.FindOverloads("float").Count());
   EXPECT_EQ(9, table.FindOverloads("float4").Count());
-  EnterBuiltinFunctions(&tables_, &table);
+  Tokenizer::AddStageFunctions(&tables_, STAGE_PIXEL, 0x20005, &table);
   EXPECT_EQ(88, table.Count());
 }
 
@@ -183,7 +185,7 @@ TEST_F(BuiltinTablesTest, VectorFamilyAndRepeatedParameters) {
 
 TEST_F(BuiltinTablesTest, RebuildingStartsFromEmptyTables) {
   BuiltinTables::NewFunction("extra", 51, &tables_.stageFunctions);
-  AddBuiltinTypesAndFunctions(&tables_);
+  Tokenizer::AddBuiltinTypesAndFunctions(&tables_);
   EXPECT_EQ(88, tables_.functions.Count());
   EXPECT_EQ(0, tables_.stageFunctions.Count());
 }

@@ -4,6 +4,7 @@
 
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/ShaderDescription.h"
+#include "shadertool/driver/ShaderTargets.h"
 
 namespace ShaderTool {
 
@@ -34,7 +35,7 @@ int32_t TypeCodeOfKeyword(int32_t kind) {
 }  // namespace
 
 ParserContext::ParserContext(CompilerLog* log) : log_(log), tokenizer_(log) {
-  AddBuiltinTypesAndFunctions(&builtins_);
+  Tokenizer::AddBuiltinTypesAndFunctions(&builtins_);
   tokenizer_.SetUnderscoreCheck(true);
   tokenizer_.SetTypeNames(&structs_);
   scopeCounts_.Add(0);
@@ -42,7 +43,7 @@ ParserContext::ParserContext(CompilerLog* log) : log_(log), tokenizer_(log) {
 
 ParserContext::~ParserContext() {
   ClearProgram();
-  FreeBuiltins(&builtins_);
+  Tokenizer::FreeBuiltins(&builtins_);
 }
 
 template <typename T>
@@ -73,7 +74,10 @@ void ParserContext::ClearProgram() {
 
 bool ParserContext::Parse(const ShaderDescription* description, const ShaderSource* source) {
   ClearProgram();
-  EnterBuiltinFunctions(&builtins_, &functions_);
+  uint32_t version = description ? description->version : 0;
+  if (version < 0x20002) version = 0x20002;
+  Tokenizer::AddStageFunctions(&builtins_, source ? source->stage : STAGE_NONE, version,
+                               &functions_);
   Token dummy;
   strcpy(dummy.text, "_dummy");
   dummy.length = 6;

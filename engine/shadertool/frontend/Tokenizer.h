@@ -11,8 +11,10 @@
 
 namespace ShaderTool {
 
+struct BuiltinTables;
 struct CompilerLog;
 struct ShaderSource;
+class FunctionTable;
 class StructTable;
 
 struct KeywordEntry {
@@ -53,6 +55,18 @@ class Tokenizer {
 
   // Points the tokenizer at a text without copying it (the caller keeps it alive).
   void SetText(const char* fileName, const char* text, int32_t firstLine);
+
+  // The built-in function tables of the language (kept in the built-in tables code).
+  // Starts both tables empty and appends the permanent entries: the constructors of the
+  // sixteen numeric types.
+  static void AddBuiltinTypesAndFunctions(BuiltinTables* tables);
+  // Before a parse: the entries of the stage, then every permanent and stage entry entered
+  // into the function table (not defined, not referenced; a present signature keeps its
+  // entry). No stage adds entries of its own in this build.
+  static void AddStageFunctions(BuiltinTables* tables, int32_t stage, uint32_t version,
+                                FunctionTable* functionTable);
+  // Releases both tables for good.
+  static void FreeBuiltins(BuiltinTables* tables);
 
   void SetUnderscoreCheck(bool on) { underscoreCheck_ = on; }
   void SetTypeNames(const StructTable* typeNames) { typeNames_ = typeNames; }

@@ -1,5 +1,7 @@
 #include "shadertool/tables/BuiltinTables.h"
 
+#include "shadertool/frontend/Tokenizer.h"
+
 namespace ShaderTool {
 
 namespace {
@@ -154,13 +156,16 @@ void AddConstructors(BuiltinTables* tables) {
   vectorConstructors("uint4", TYPE_CODE_UINT4, BASE_UINT, 4);
 }
 
-void AddBuiltinTypesAndFunctions(BuiltinTables* tables) {
+void Tokenizer::AddBuiltinTypesAndFunctions(BuiltinTables* tables) {
   BuiltinTables::ClearTable(&tables->functions);
   BuiltinTables::ClearTable(&tables->stageFunctions);
   AddConstructors(tables);
 }
 
-void EnterBuiltinFunctions(BuiltinTables* tables, FunctionTable* functionTable) {
+void Tokenizer::AddStageFunctions(BuiltinTables* tables, int32_t stage, uint32_t version,
+                                  FunctionTable* functionTable) {
+  (void)stage;
+  (void)version;
   nArray<FunctionNode>* lists[] = {&tables->functions, &tables->stageFunctions};
   for (nArray<FunctionNode>* list : lists) {
     for (int32_t i = 0; i < list->Count(); ++i) {
@@ -171,7 +176,7 @@ void EnterBuiltinFunctions(BuiltinTables* tables, FunctionTable* functionTable) 
   }
 }
 
-void FreeBuiltins(BuiltinTables* tables) {
+void Tokenizer::FreeBuiltins(BuiltinTables* tables) {
   BuiltinTables::ClearTable(&tables->stageFunctions);
   BuiltinTables::ClearTable(&tables->functions);
 }

@@ -1,5 +1,7 @@
 // The built-in functions of the shading language: the permanent overloads (constructors of
-// the sixteen numeric types) and the per-stage ones, held by value in two tables.
+// the sixteen numeric types) and the per-stage ones, held by value in two tables. They are
+// filled and freed by Tokenizer::AddBuiltinTypesAndFunctions, AddStageFunctions and
+// FreeBuiltins.
 #pragma once
 
 #include <stdint.h>
@@ -56,13 +58,5 @@ struct BuiltinTables {
 
 // The constructors of the sixteen numeric types, in the order of their type codes.
 void AddConstructors(BuiltinTables* tables);
-
-// Starts both tables empty and appends the permanent built-in functions.
-void AddBuiltinTypesAndFunctions(BuiltinTables* tables);
-// Enters every permanent and stage entry into the function table (not defined, not
-// referenced); a signature already present keeps its entry.
-void EnterBuiltinFunctions(BuiltinTables* tables, FunctionTable* functionTable);
-// Releases both tables for good.
-void FreeBuiltins(BuiltinTables* tables);
 
 }  // namespace ShaderTool
