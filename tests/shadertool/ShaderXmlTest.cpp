@@ -7,6 +7,7 @@
 #include "core/EngineFlags.h"
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/Driver.h"
+#include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/driver/ShaderXml.h"
 #include "shadertool/driver/ShaderXmlData.h"
 
@@ -727,4 +728,36 @@ TEST_F(ShaderXmlTest, UpToDateTestFollowsTheDependencyList) {
   (*driver.Dependencies())["res://file_sources.xml"].Add(nString("res://gone.vqsl"));
   EXPECT_FALSE(driver.IsUpToDate("res://file_sources.xml", 0xffffffffu));
   EXPECT_EQ(0u, driver.NewestDependencyTime("res://file_sources.xml"));
+}
+
+// The description of the engine's built-in distance-field shader, held as text in the program
+// and read without sources.
+TEST_F(ShaderXmlTest, BuiltInShaderDescriptionReadsWithoutSources) {
+  const char* text =
+      "<?xml version=\"1.0\"?>\n<root>\n"
+      "<array id=\"info\"><node id=\"version\" value=\"2\"/><node id=\"revision\" value=\"3\"/>"
+      "<node id=\"tags\" value=\"DISTANCE_FIELD\"/></array>\n"
+      "<array id=\"vertex_input\"><node id=\"position\" semantic=\"POSITION\"/>"
+      "<node id=\"color\" semantic=\"COLOR\"/>"
+      "<node id=\"texture_coordinate\" semantic=\"TEXTURE_COORDINATE_0\"/></array>\n"
+      "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+      "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\"/></array>\n"
+      "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\"/>"
+      "<node id=\"texture_coordinate\" type=\"FLOAT2\" semantic=\"TEXTURE_COORDINATE\"/>"
+      "<node id=\"color\" type=\"FLOAT4\" semantic=\"COLOR\"/></array>\n"
+      "<array id=\"pixel_constants\"><node id=\"smoothing\" type=\"FLOAT4\"/></array>\n"
+      "<array id=\"pixel_textures\"><node id=\"diffuse\" type=\"2D\"/></array>\n"
+      "<array id=\"pixel_output\"><node id=\"color\"/></array>\n"
+      "</root>\n";
+  ASSERT_TRUE(reader_.ReadText(text, true)) << log_.text.Get();
+  const ShaderDescription& d = reader_.Description();
+  EXPECT_EQ(0x20003u, d.version);
+  EXPECT_STREQ("DISTANCE_FIELD", d.tags.Get());
+  EXPECT_EQ(7u, d.vertexFormat);
+  EXPECT_EQ(3, d.vertexOutputs.Count());
+  EXPECT_EQ(1, d.textures.Count());
+  EXPECT_EQ(2u, d.textures[0].stages);
+  EXPECT_EQ(0, d.sources.Count());
+  EXPECT_EQ(0u, d.stages);
+  EXPECT_EQ(0u, LevelsFromString("NONE"));
 }
