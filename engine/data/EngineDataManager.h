@@ -1,7 +1,9 @@
 #pragma once
 // The engine's data-manager instance: prog.xml, developer.xml, manifests, shader and font
 // descriptions, leaderboard files. Callers may walk db->arrays, array->nodes and node->pairs
-// (nArray, DMValue{key, keyHash, value}) by index and add with their Add.
+// (nArray, DMValue{key, keyHash, value}) by index. To add, use AddArray, AddNode, SetValue or
+// AppendValue, which copy the texts (a hand-made DMValue added with pairs.Add must hold malloc'd
+// texts, which the node then owns).
 #include "data/DMTemplates.h"
 #include "data/EngineXMLReader.h"
 
@@ -29,8 +31,8 @@ class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
 };
 
 // The extension call used for the retry question ("CANCEL_TRY_CONTINUE,..." -> "TRY_AGAIN" or
-// another answer). engine_core installs VQ_CallExtension at start-up; without one a failed load
-// is not retried.
+// another answer). Unset, the service table's CallExtension is asked once the table exists;
+// with neither, a failed load is not retried.
 typedef const char* (*vq_extension_call_t)(const char* name, const char* parameter);
 
 class EngineDataManager : public DataManagerT<EngineDMConfig> {

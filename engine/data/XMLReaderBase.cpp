@@ -89,6 +89,7 @@ int XMLReaderBase::OpenFile(const char* path) {
   DropDocument();
   if (!path || !*path) return 0;
   SetName(path);
+  if (!m_work) return 0;
   vq_file_t* file = VQ_FileSystem_OpenFile(path, "rb");
   if (!file) return 0;
   uint64_t size = (uint64_t)file->size;
@@ -116,7 +117,7 @@ int XMLReaderBase::OpenFile(const char* path) {
 int XMLReaderBase::OpenMemory(const void* bytes, size_t length) {
   DropDocument();
   SetName("FromMem");
-  if (!bytes || length <= 3 || (uint64_t)length > VQ_XML_MAX_DOCUMENT_SIZE) return 0;
+  if (!m_work || !bytes || length <= 3 || (uint64_t)length > VQ_XML_MAX_DOCUMENT_SIZE) return 0;
   m_text = (char*)malloc(length + 1);
   if (!m_text) return 0;
   memcpy(m_text, bytes, length);
