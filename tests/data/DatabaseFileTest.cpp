@@ -230,9 +230,7 @@ TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
       for (int k = 0; k < length; ++k) {
         v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
       }
-      // The game's reader opens a CDATA section even inside a quoted value.
-      size_t opener;
-      while ((opener = v.find("![CDATA[")) != std::string::npos) v.erase(opener, 1);
+      if (random() % 8 == 0) v.insert(v.size() / 2, "![CDATA[");
       values.push_back(v);
     }
     DMDatabase game;
@@ -256,7 +254,17 @@ TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
         const char* e = engineBack.GetValue("A", node.c_str(), key);
         ASSERT_NE(g, nullptr);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(g, values[i]) << "round " << round << " key " << key;
+        // The game's reader opens a CDATA section even inside a quoted value: the writer leaves
+        // out the '!' of such an opener there, and only there. Element text goes to a quoted
+        // value only when a CDATA section cannot hold it.
+        std::string expected = values[i];
+        bool quoted = strcmp(key, "value") == 0 || (!expected.empty() && expected[0] == '<') ||
+                      expected.find("]]>") != std::string::npos;
+        if (quoted) {
+          size_t at;
+          while ((at = expected.find("![CDATA[")) != std::string::npos) expected.erase(at, 1);
+        }
+        EXPECT_EQ(g, expected) << "round " << round << " key " << key;
         EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
       }
     }
