@@ -165,7 +165,7 @@ void RendererImplementationVulkan::DestroyFrameContext(FrameContext &c)
 bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
 {
     for (;;) {
-        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, kFenceTimeout);
+        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
         if (result == VK_SUCCESS)
             return true;
         if (result != VK_TIMEOUT) {
@@ -174,7 +174,7 @@ bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
         }
         // A slow frame is not a failed one: the fence is still pending and must not be reset.
         if (!fence_timeout_logged_) {
-            VQ_Vulkan_Log(1, "Vulkan renderer - a frame has not finished after 2 seconds; still waiting.");
+            VQ_Vulkan_Log(1, "Vulkan renderer - a frame has not finished in time; still waiting.");
             fence_timeout_logged_ = true;
         }
     }

@@ -253,7 +253,7 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     for (int i = 0; i < 6; i++)
         EmptyFrame();
     EXPECT_EQ(renderer->GetFrameCounter(), 10u);
-    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished after 2 seconds; still waiting."), 0);
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."), 0);
 
     // One failure: re-created and drawn in the same frame.
     renderer->InjectAcquireFailures(1);
@@ -264,8 +264,35 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     EXPECT_EQ(lines.CountAtLevel(2), 1);
 }
 
+TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce)
+{
+    // With no time allowed, every wait on unfinished work times out at first.
+    renderer->SetFenceTimeout(0);
+    int pending_reads = 0;
+    for (int i = 0; i < 4; i++) {
+        ASSERT_TRUE(renderer->RequestCapture());
+        EmptyFrame();
+        pending_reads += renderer->IsContextPending((renderer->GetFrameContextIndex() + 2) % 3);
+        std::vector<uint8_t> rgba;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));  // waits for the frame
+        EXPECT_EQ(width, 128u);
+    }
+    for (int i = 0; i < 20; i++)
+        EmptyFrame();
+    // The waits went on past the timeout (no fence was reset while pending: the validation log
+    // would say so) and the slow frame was logged once, not once per wait.
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."),
+              pending_reads ? 1 : 0);
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+}
+
 TEST_F(Frames, ShutdownAndInitAgain)
 {
+    EmptyFrame();
+    VkImage depth = renderer->GetDepthImage();
+    ASSERT_TRUE(renderer->Resize(128, 96));  // same size: the depth image stays
+    EXPECT_EQ(renderer->GetDepthImage(), depth);
     EmptyFrame();
     renderer->Shutdown();
     EXPECT_FALSE(renderer->IsReady());
