@@ -143,6 +143,14 @@ public:
     // Makes the next `count` image acquisitions fail as if the surface were out of date
     // (recovery tests).
     void InjectAcquireFailures(uint32_t count) { injected_acquire_failures_ = count; }
+    // Descriptor sets of the current frame context, valid until the context's next frame:
+    // `kind` 0 sampled images, 1 samplers, 2 dynamic uniform buffers. Null outside a frame.
+    VkDescriptorSet TakeFrameDescriptorSet(uint32_t kind);
+    uint32_t GetDescriptorPoolCount(uint32_t context, uint32_t kind) const
+    {
+        return context < 3 && kind < 3 ? static_cast<uint32_t>(contexts_[context].descriptors[kind].pools.size()) : 0;
+    }
+
     // Shortens the 2 s frame-fence timeout (tests of the slow-frame path).
     void SetFenceTimeout(uint64_t nanoseconds) { fence_timeout_ = nanoseconds; }
     VkImage GetDepthImage() const { return swapchain_.depth; }

@@ -244,6 +244,13 @@ VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolMa
     return m.batch[m.position++];
 }
 
+VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t kind)
+{
+    if (!context_ || !context_->recording || kind > 2)
+        return VK_NULL_HANDLE;
+    return TakeDescriptorSet(context_->descriptors[kind]);
+}
+
 bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *suboptimal)
 {
     FrameContext &c = *context_;

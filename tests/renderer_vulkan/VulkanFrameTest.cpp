@@ -109,6 +109,36 @@ TEST_F(Frames, ConstantRingChunksAndCopies)
     EXPECT_EQ(renderer->GetStatistics().last_copy_sizes[0], 64u);
 }
 
+TEST_F(Frames, DescriptorPoolsGrowByFiftySetsAndAreReusedByTheContextsNextFrame)
+{
+    renderer->BeginFrame(0);
+    for (uint32_t kind = 0; kind < 3; kind++)
+        EXPECT_EQ(renderer->GetDescriptorPoolCount(0, kind), 1u);
+    std::vector<VkDescriptorSet> sets;
+    for (int i = 0; i < 120; i++) {
+        VkDescriptorSet set = renderer->TakeFrameDescriptorSet(2);
+        ASSERT_NE(set, VK_NULL_HANDLE) << i;
+        sets.push_back(set);
+    }
+    // 120 sets: pools of 50 sets each, the third one partly used.
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 2), 3u);
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 0), 1u);
+    EXPECT_EQ(renderer->TakeFrameDescriptorSet(3), VK_NULL_HANDLE);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_TRUE(renderer->EndFrame());
+    EmptyFrame();
+    EmptyFrame();
+    // Context 0 again: its pools were reset, so the same number of sets needs no new pool.
+    renderer->BeginFrame(0);
+    ASSERT_EQ(renderer->GetFrameContextIndex(), 0u);
+    for (int i = 0; i < 120; i++)
+        ASSERT_NE(renderer->TakeFrameDescriptorSet(2), VK_NULL_HANDLE);
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 2), 3u);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_TRUE(renderer->EndFrame());
+    EXPECT_EQ(renderer->TakeFrameDescriptorSet(0), VK_NULL_HANDLE);  // between frames
+}
+
 TEST_F(Frames, ViewportIsRecordedOnlyOnChangeAndAgainAfterTheFrameStarts)
 {
     renderer->BeginFrame(0);
