@@ -861,6 +861,9 @@ bool RendererImplementationVulkan::RequestCapture()
     if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source)
         return false;
     if (capture_.buffer != VK_NULL_HANDLE) {
+        // An unread capture may still be written by its frame: let that frame finish first.
+        if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context]))
+            return false;
         vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
         capture_ = {};
     }
