@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "LaunchFailure.h"
 
 namespace {
 void WaitFor(const std::atomic<bool>& flag) {
@@ -224,4 +226,38 @@ TEST(Threads, ThreadLeavingContextStackIsReported) {
         << text;
     EXPECT_NE(text.find(" Thread: 'Leaky'"), std::string::npos);
     VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, FailedLaunchReturnsZeroAndRunsNothing) {
+    std::string path = StartEngineLog("launch_failure");
+    static std::atomic<bool> ran{false};
+    FailNextThreadLaunches(1);
+    uint32_t id = VQ_Threading_CreateThread("Doomed", [](void*) { ran = true; }, nullptr, 0);
+    EXPECT_EQ(id, 0u);
+    EXPECT_NE(ReadWholeFile(path).find("[ERROR] Error launching thread 'Doomed'."), std::string::npos);
+    EXPECT_EQ(VQI_GetRunningThreadCount(), 0);
+    // The next launch works and the id counter moved on.
+    IdProbe probe;
+    uint32_t next = VQ_Threading_CreateThread("Fine", RecordId, &probe, 0);
+    EXPECT_GT(next, 2u);
+    WaitFor(probe.done);
+    EXPECT_EQ(probe.id, next);
+    EXPECT_FALSE(ran.load());
+    VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, SleepKeepsTheMillisecondsAfterWholeSeconds) {
+    struct Case {
+        int32_t ms;
+    } cases[] = {{1250}, {30}, {0}, {-5}};
+    for (const Case& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        VQ_Threading_Sleep(c.ms);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_GE(elapsed.count(), c.ms > 0 ? c.ms : 0) << c.ms;
+        EXPECT_LT(elapsed.count(), (c.ms > 0 ? c.ms : 0) + 1000) << c.ms;
+    }
+    auto start = std::chrono::steady_clock::now();
+    VQ_Threading_SleepFor(1500000000LL);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
