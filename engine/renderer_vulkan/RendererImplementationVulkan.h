@@ -143,6 +143,8 @@ public:
     // Makes the next `count` image acquisitions fail as if the surface were out of date
     // (recovery tests).
     void InjectAcquireFailures(uint32_t count) { injected_acquire_failures_ = count; }
+    // Makes the next `count` acquisitions succeed but report the swapchain as suboptimal.
+    void InjectSuboptimalAcquires(uint32_t count) { injected_suboptimal_ = count; }
     // Descriptor sets of the current frame context, valid until the context's next frame:
     // `kind` 0 sampled images, 1 samplers, 2 dynamic uniform buffers. Null outside a frame.
     VkDescriptorSet TakeFrameDescriptorSet(uint32_t kind);
@@ -265,7 +267,7 @@ private:
     bool CreateFrameContexts();
     bool CreateFrameContext(FrameContext &context);
     void DestroyFrameContext(FrameContext &context);
-    bool StartFrameContext(bool wait_fence, bool *suboptimal);
+    bool StartFrameContext(bool wait_fence);
     bool WaitForContextFence(FrameContext &context);
     void ResetDescriptorManager(DescriptorPoolManager &manager);
     VkDescriptorSet TakeDescriptorSet(DescriptorPoolManager &manager);
@@ -327,6 +329,7 @@ private:
     uint64_t fence_timeout_ = 2000000000ull;  // 2 s
     uint32_t offscreen_next_image_ = 0;
     uint32_t injected_acquire_failures_ = 0;
+    uint32_t injected_suboptimal_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.
     vq_vk_texture_t *color_targets_[4] = {};

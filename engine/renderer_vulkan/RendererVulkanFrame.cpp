@@ -251,10 +251,9 @@ VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t ki
     return TakeDescriptorSet(context_->descriptors[kind]);
 }
 
-bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *suboptimal)
+bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
 {
     FrameContext &c = *context_;
-    *suboptimal = false;
     if (wait_fence) {
         if (!WaitForContextFence(c))
             return false;
@@ -284,13 +283,20 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *subo
     if (offscreen_) {
         c.image_index = offscreen_next_image_;
         offscreen_next_image_ = (offscreen_next_image_ + 1) % static_cast<uint32_t>(swapchain_.images.size());
+        if (injected_suboptimal_) {
+            injected_suboptimal_--;
+            recreate_after_present_ = true;
+        }
     } else {
         result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kFenceTimeout, c.image_acquired,
                                             VK_NULL_HANDLE, &c.image_index);
+        if (result == VK_SUCCESS && injected_suboptimal_) {
+            injected_suboptimal_--;
+            result = VK_SUBOPTIMAL_KHR;
+        }
         if (result == VK_SUBOPTIMAL_KHR) {
             // The image is acquired and its semaphore will be signalled: draw and present it,
             // then re-create the swapchain.
-            *suboptimal = true;
             recreate_after_present_ = true;
         } else if (result != VK_SUCCESS) {
             if (result != VK_ERROR_OUT_OF_DATE_KHR)
@@ -341,15 +347,14 @@ void RendererImplementationVulkan::BeginFrame(int32_t)
     context_ = &contexts_[frame_index_];
     context_->recording = false;
 
-    bool suboptimal = false;
-    if (!StartFrameContext(true, &suboptimal)) {
+    if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS)
             VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         if (!RecreateSwapchain(0, 0)) {
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
-        } else if (!StartFrameContext(false, &suboptimal)) {
+        } else if (!StartFrameContext(false)) {
             // The frame's GPU work is skipped: nothing records into unbegun command buffers.
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain.");
         }
