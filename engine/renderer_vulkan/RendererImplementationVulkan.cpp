@@ -472,12 +472,7 @@ bool RendererImplementationVulkan::IsFeatureSupported(const void *feature)
         return false;
     int32_t id;
     memcpy(&id, feature, sizeof(id));
-    switch (id) {
-    case 1: case 4: case 5: case 6: case 7: return true;
-    case 2: return depth_formats_.depth24 != VK_FORMAT_UNDEFINED;
-    case 3: return depth_formats_.depth32 != VK_FORMAT_UNDEFINED;
-    default: return false;
-    }
+    return VQ_Vulkan_IsFeatureSupported(id, depth_formats_);
 }
 
 bool RendererImplementationVulkan::Resize(int32_t width, int32_t height)
