@@ -648,9 +648,7 @@ bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent)
     view.image = swapchain_.depth;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = swapchain_.depth_format;
-    view.subresourceRange.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
-    if (swapchain_.depth_format == VK_FORMAT_D24_UNORM_S8_UINT)
-        view.subresourceRange.aspectMask |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    view.subresourceRange.aspectMask = VQ_Vulkan_DepthAspect(swapchain_.depth_format);
     view.subresourceRange.levelCount = 1;
     view.subresourceRange.layerCount = 1;
     result = vkd_.vkCreateImageView(device_, &view, nullptr, &swapchain_.depth_view);

@@ -93,6 +93,14 @@ bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t &forma
     }
 }
 
+VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format)
+{
+    VkImageAspectFlags aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (format == VK_FORMAT_D24_UNORM_S8_UINT)
+        aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    return aspect;
+}
+
 int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties *families, uint32_t count, const bool *present)
 {
     int32_t chosen = -1;
