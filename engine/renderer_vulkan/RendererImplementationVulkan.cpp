@@ -167,6 +167,7 @@ bool RendererImplementationVulkan::Init(const void *, const vq_renderer_platform
         return false;
     }
     pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
+    StartUploadWorker();
     return true;
 }
 
@@ -402,6 +403,7 @@ void RendererImplementationVulkan::Shutdown()
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS)
             VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        StopUploadWorker();
         if (pipeline_layout_ != VK_NULL_HANDLE)
             vkd_.vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);
         pipeline_layout_ = VK_NULL_HANDLE;

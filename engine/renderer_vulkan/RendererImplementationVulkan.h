@@ -9,8 +9,10 @@
 #include "renderer_vulkan/VulkanMemoryAllocator.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // A texture object of this back end (the bitmap's `texture`).
@@ -23,7 +25,8 @@ struct vq_vk_texture_t {
     bool depth;
     bool sampled_depth;
     int32_t state;       // render-target layout state (0 never used, 1 colour, 3 depth, 6 shader read)
-    uint64_t stamp;      // frame counter of the last use
+    std::atomic<uint64_t> stamp;  // frame counter of the last use (the upload worker writes it too)
+    uint32_t levels;     // mip levels
     VkFramebuffer framebuffer;  // last framebuffer made with this texture first
     uint32_t id;
     char name[64];
@@ -163,6 +166,10 @@ public:
     // EndFrame, ReadCapture waits for the frame and writes width x height RGBA pixels.
     bool RequestCapture();
     bool ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height);
+    // Uploads waiting for the worker, and recorded ones whose staging memory is not yet freed.
+    void GetUploadCounts(uint32_t *queued, uint32_t *in_flight, uint32_t *pending_pixels);
+    // Like RequestCapture, for level 0 of a texture made from pixels.
+    bool RequestTextureCapture(void *texture);
 
 private:
     struct DescriptorPoolManager {
@@ -238,6 +245,7 @@ private:
         vq_vk_texture_t *texture;
     };
     struct Capture {
+        vq_vk_texture_t *texture;  // null: the back buffer
         bool requested;
         bool recorded;
         uint32_t context;
@@ -279,6 +287,26 @@ private:
     void EndRenderPassBarriers(VkCommandBuffer cmd);
     void ClearRenderTargetState();
     void RecordCapture(FrameContext &context);
+
+    // Upload worker: records texture uploads into the current frame's staging command buffer.
+    struct UploadJob {
+        VkBuffer staging;
+        VmaAllocation allocation;
+        vq_vk_texture_t *texture;
+        VkExtent2D extent;
+        uint32_t row_length;  // in pixels
+        uint64_t stamp;
+    };
+    struct PendingPixels {
+        VkBuffer buffer;
+        VmaAllocation allocation;
+    };
+    void StartUploadWorker();
+    void StopUploadWorker();
+    void UploadWorkerMain();
+    void RecordUploadJob(VkCommandBuffer cmd, UploadJob &job);
+    void HandOverUploadCommandBuffer(FrameContext &context, uint64_t clock);
+    void WithdrawUploadCommandBuffer();
     void RunDeferredReleases(bool everything);
     void DestroyTexture(vq_vk_texture_t *texture);
 
@@ -348,5 +376,17 @@ private:
     std::vector<DeferredRelease> deferred_;
 
     Capture capture_ = {};
+
+    std::thread upload_thread_;
+    bool upload_running_ = false;           // guarded by the wait lock
+    std::mutex upload_wait_lock_;           // taken before the queue lock
+    std::condition_variable upload_work_;
+    std::condition_variable upload_done_;
+    VkCommandBuffer upload_cmd_ = VK_NULL_HANDLE;  // guarded by the wait lock
+    std::mutex upload_queue_lock_;
+    std::vector<UploadJob> upload_queue_;
+    std::vector<UploadJob> upload_in_flight_;
+    std::map<void *, PendingPixels> pending_pixels_;
+    std::atomic<uint64_t> upload_clock_{0};
     vq_vk_statistics_t stats_ = {};
 };

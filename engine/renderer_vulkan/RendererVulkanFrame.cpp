@@ -353,6 +353,9 @@ void RendererImplementationVulkan::BeginFrame(int32_t)
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain.");
         }
     }
+    // The upload worker records into this frame's staging command buffer from now on.
+    if (context_->recording)
+        HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
     first_pass_of_frame_ = true;
 }
@@ -591,13 +594,16 @@ bool RendererImplementationVulkan::EndFrame()
     }
     if (pass_extent_.width != 0 || pass_extent_.height != 0)
         vkd_.vkCmdEndRenderPass(c.main);
+    // Every queued upload goes into this frame's staging command buffer before it ends.
+    WithdrawUploadCommandBuffer();
 
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     if (capture_.requested) {
+        bool back_buffer = capture_.texture == nullptr;
         RecordCapture(c);
-        if (capture_.recorded && capture_.context == frame_index_) {
+        if (back_buffer && capture_.recorded && capture_.context == frame_index_) {
             layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
             access = VK_ACCESS_TRANSFER_READ_BIT;
             stage = VK_PIPELINE_STAGE_TRANSFER_BIT;

@@ -214,7 +214,7 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *s
         vq_vk_texture_t *first = color_targets_[0] ? color_targets_[0] : depth_target_;
         if (first->framebuffer != VK_NULL_HANDLE) {
             std::lock_guard<std::mutex> guard(resource_lock_);
-            deferred_.push_back({first->stamp, first->framebuffer, nullptr});
+            deferred_.push_back({first->stamp.load(), first->framebuffer, nullptr});
             first->framebuffer = VK_NULL_HANDLE;
         }
         VkFramebufferCreateInfo fb = {VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
@@ -302,9 +302,19 @@ bool RendererImplementationVulkan::RequestCapture()
     return true;
 }
 
+bool RendererImplementationVulkan::RequestTextureCapture(void *texture)
+{
+    vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(texture);
+    if (!t || t->depth || !RequestCapture())
+        return false;
+    capture_.texture = t;
+    return true;
+}
+
 void RendererImplementationVulkan::RecordCapture(FrameContext &c)
 {
-    VkExtent2D extent = swapchain_.images[c.image_index].size;
+    vq_vk_texture_t *texture = capture_.texture;
+    VkExtent2D extent = texture ? VkExtent2D{texture->width, texture->height} : swapchain_.images[c.image_index].size;
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
     info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
@@ -318,14 +328,32 @@ void RendererImplementationVulkan::RecordCapture(FrameContext &c)
         capture_.buffer = VK_NULL_HANDLE;
         return;
     }
-    VkImage image = swapchain_.images[c.image_index].image;
-    Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkImage image = texture ? texture->image : swapchain_.images[c.image_index].image;
+    if (texture) {
+        // Uploads and earlier drawing of the texture come first (earlier in submission order).
+        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                VK_ACCESS_TRANSFER_READ_BIT, texture->state == 6 ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL
+                                                                  : VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                VK_PIPELINE_STAGE_TRANSFER_BIT);
+    } else {
+        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                VK_PIPELINE_STAGE_TRANSFER_BIT);
+    }
     VkBufferImageCopy copy = {};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {extent.width, extent.height, 1};
     vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, capture_.buffer, 1, &copy);
+    if (texture) {
+        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        texture->state = 6;
+        texture->stamp = frame_counter_.load();
+    }
     VkBufferMemoryBarrier host = {VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
     host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
@@ -338,7 +366,7 @@ void RendererImplementationVulkan::RecordCapture(FrameContext &c)
     capture_.context = frame_index_;
     capture_.width = extent.width;
     capture_.height = extent.height;
-    capture_.format = swapchain_.surface_format.format;
+    capture_.format = texture ? texture->format : swapchain_.surface_format.format;
 }
 
 bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height)
@@ -437,6 +465,7 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
         return false;
     }
     t->stamp = frame_counter_.load();
+    t->levels = 1;
     bitmap->texture = t;
     bitmap->has_texture = 1;
     bitmap->texture_width = bitmap->pixel_width;
@@ -446,25 +475,13 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
     return true;
 }
 
-vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t *, int32_t, int32_t)
-{
-    // Textures from pixels come with the upload worker; until then none are made.
-    vq_texture_lock_t lock = {nullptr, 0};
-    return lock;
-}
-
-void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *, int32_t, int32_t, void *, int32_t, bool)
-{
-    return nullptr;
-}
-
 void RendererImplementationVulkan::ReleaseTexture(void *texture)
 {
     if (!texture)
         return;
     vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(texture);
     std::lock_guard<std::mutex> guard(resource_lock_);
-    deferred_.push_back({t->stamp, VK_NULL_HANDLE, t});
+    deferred_.push_back({t->stamp.load(), VK_NULL_HANDLE, t});
 }
 
 void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t *t)
@@ -488,7 +505,9 @@ void RendererImplementationVulkan::RunDeferredReleases(bool everything)
         std::lock_guard<std::mutex> guard(resource_lock_);
         size_t kept = 0;
         for (size_t i = 0; i < deferred_.size(); i++) {
-            if (everything || now >= deferred_[i].stamp + 3)
+            // A texture counts from its latest use: an upload may have stamped it after release.
+            uint64_t stamp = deferred_[i].texture ? deferred_[i].texture->stamp.load() : deferred_[i].stamp;
+            if (everything || now >= stamp + 3)
                 due.push_back(deferred_[i]);
             else
                 deferred_[kept++] = deferred_[i];
