@@ -1,0 +1,730 @@
+// The frame of the Vulkan renderer: three frame contexts used in turn, the start and the end of
+// a frame with submission, presentation and swapchain recovery, clears, viewport and scissor,
+// and the per-frame constant ring.
+#include "renderer_vulkan/RendererImplementationVulkan.h"
+
+#include "renderer_vulkan/RendererVulkanErrors.h"
+
+#include <string.h>
+
+namespace {
+
+const uint64_t kAcquireTimeout = 2000000000ull;  // 2 s
+
+}  // namespace
+
+void RendererImplementationVulkan::Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
+                                           VkAccessFlags src_access, VkAccessFlags dst_access,
+                                           VkImageLayout old_layout, VkImageLayout new_layout,
+                                           VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage)
+{
+    VkImageMemoryBarrier barrier = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    barrier.srcAccessMask = src_access;
+    barrier.dstAccessMask = dst_access;
+    barrier.oldLayout = old_layout;
+    barrier.newLayout = new_layout;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange.aspectMask = aspect;
+    barrier.subresourceRange.levelCount = 1;
+    barrier.subresourceRange.layerCount = 1;
+    vkd_.vkCmdPipelineBarrier(cmd, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame contexts
+// ---------------------------------------------------------------------------------------------
+
+bool RendererImplementationVulkan::CreateFrameContexts()
+{
+    for (FrameContext &context : contexts_)
+        if (!CreateFrameContext(context))
+            return false;
+    frame_index_ = 0;
+    context_ = &contexts_[0];
+    return true;
+}
+
+bool RendererImplementationVulkan::CreateFrameContext(FrameContext &c)
+{
+    VkResult result;
+    VkCommandPoolCreateInfo pool = {VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    pool.queueFamilyIndex = static_cast<uint32_t>(queue_family_);
+    if ((result = vkd_.vkCreateCommandPool(device_, &pool, nullptr, &c.pool)) != VK_SUCCESS) {
+        c.pool = VK_NULL_HANDLE;
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_COMMAND_POOL, result, "Context");
+        return false;
+    }
+    if ((result = vkd_.vkCreateCommandPool(device_, &pool, nullptr, &c.staging_pool)) != VK_SUCCESS) {
+        c.staging_pool = VK_NULL_HANDLE;
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_COMMAND_POOL, result, "Staging");
+        return false;
+    }
+    VkCommandBufferAllocateInfo allocate = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocate.commandBufferCount = 1;
+    allocate.commandPool = c.pool;
+    if ((result = vkd_.vkAllocateCommandBuffers(device_, &allocate, &c.main)) != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_COMMAND_BUFFERS, result, "Context");
+        return false;
+    }
+    if ((result = vkd_.vkAllocateCommandBuffers(device_, &allocate, &c.constant_copy)) != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_COMMAND_BUFFERS, result, "UniformManager");
+        return false;
+    }
+    allocate.commandPool = c.staging_pool;
+    if ((result = vkd_.vkAllocateCommandBuffers(device_, &allocate, &c.staging)) != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_COMMAND_BUFFERS, result, "Staging");
+        return false;
+    }
+    VkFenceCreateInfo fence = {VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    if ((result = vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence)) != VK_SUCCESS) {
+        c.fence = VK_NULL_HANDLE;
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_FENCE, result, "Context frame");
+        return false;
+    }
+    VkSemaphoreCreateInfo semaphore = {VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    struct {
+        VkSemaphore *target;
+        const char *name;
+    } semaphores[3] = {{&c.submission_done, "Context submission"},
+                       {&c.image_acquired, "Context swapchain image"},
+                       {&c.staging_done, "Context staging"}};
+    for (auto &s : semaphores) {
+        if ((result = vkd_.vkCreateSemaphore(device_, &semaphore, nullptr, s.target)) != VK_SUCCESS) {
+            *s.target = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_SEMAPHORE, result, s.name);
+            return false;
+        }
+    }
+    // Managers: sampled images (set 2), samplers (set 1), dynamic uniform buffers (set 0).
+    const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, VK_DESCRIPTOR_TYPE_SAMPLER,
+                                       VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC};
+    const VkDescriptorSetLayout layouts[3] = {set_layouts_[2], set_layouts_[1], set_layouts_[0]};
+    for (int i = 0; i < 3; i++) {
+        DescriptorPoolManager &m = c.descriptors[i];
+        m.type = types[i];
+        m.layout = layouts[i];
+        m.pools.clear();
+        m.taken = 0;
+        m.position = 10;
+        VkDescriptorPoolSize size = {m.type, 400};
+        VkDescriptorPoolCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+        info.maxSets = 50;
+        info.poolSizeCount = 1;
+        info.pPoolSizes = &size;
+        VkDescriptorPool created = VK_NULL_HANDLE;
+        if ((result = vkd_.vkCreateDescriptorPool(device_, &info, nullptr, &created)) != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_DESCRIPTOR_POOL, result);
+            return false;
+        }
+        m.pools.push_back(created);
+    }
+    c.chunks.clear();
+    c.cursor = {0, 0};
+    c.ring_used = false;
+    c.recording = false;
+    c.submitted_frame = -1;
+    return true;
+}
+
+void RendererImplementationVulkan::DestroyFrameContext(FrameContext &c)
+{
+    for (ConstantChunk &chunk : c.chunks)
+        DestroyConstantChunk(chunk);
+    c.chunks.clear();
+    for (DescriptorPoolManager &m : c.descriptors) {
+        for (VkDescriptorPool pool : m.pools)
+            vkd_.vkDestroyDescriptorPool(device_, pool, nullptr);
+        m.pools.clear();
+    }
+    VkSemaphore semaphores[3] = {c.image_acquired, c.staging_done, c.submission_done};
+    for (VkSemaphore s : semaphores)
+        if (s != VK_NULL_HANDLE)
+            vkd_.vkDestroySemaphore(device_, s, nullptr);
+    if (c.fence != VK_NULL_HANDLE)
+        vkd_.vkDestroyFence(device_, c.fence, nullptr);
+    // Destroying a pool frees its command buffers.
+    if (c.pool != VK_NULL_HANDLE)
+        vkd_.vkDestroyCommandPool(device_, c.pool, nullptr);
+    if (c.staging_pool != VK_NULL_HANDLE)
+        vkd_.vkDestroyCommandPool(device_, c.staging_pool, nullptr);
+    c = FrameContext{};
+    c.submitted_frame = -1;
+}
+
+bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
+{
+    for (;;) {
+        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
+        if (result == VK_SUCCESS)
+            return true;
+        if (result != VK_TIMEOUT) {
+            VQ_Vulkan_Report(VQ_VKERR_WAIT_FENCES, result);
+            return false;
+        }
+        // A slow frame is not a failed one: the fence is still pending and must not be reset.
+        if (!fence_timeout_logged_) {
+            VQ_Vulkan_Log(1, "Vulkan renderer - a frame has not finished in time; still waiting.");
+            fence_timeout_logged_ = true;
+        }
+    }
+}
+
+bool RendererImplementationVulkan::IsContextPending(uint32_t index)
+{
+    if (device_ == VK_NULL_HANDLE || index > 2 || contexts_[index].fence == VK_NULL_HANDLE)
+        return false;
+    return vkd_.vkGetFenceStatus(device_, contexts_[index].fence) == VK_NOT_READY;
+}
+
+void RendererImplementationVulkan::ResetDescriptorManager(DescriptorPoolManager &m)
+{
+    for (VkDescriptorPool pool : m.pools)
+        vkd_.vkResetDescriptorPool(device_, pool, 0);
+    m.taken = 0;
+    m.position = 10;
+    VkDescriptorSetLayout layouts[10];
+    for (VkDescriptorSetLayout &l : layouts)
+        l = m.layout;
+    VkDescriptorSetAllocateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    info.descriptorPool = m.pools[0];
+    info.descriptorSetCount = 10;
+    info.pSetLayouts = layouts;
+    VkResult result = vkd_.vkAllocateDescriptorSets(device_, &info, m.batch);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_DESCRIPTOR_SETS, result);
+        return;
+    }
+    m.taken = 10;
+    m.position = 0;
+}
+
+VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolManager &m)
+{
+    if (m.position >= 10) {
+        if (m.taken == 50 * m.pools.size()) {
+            VkDescriptorPoolSize size = {m.type, 400};
+            VkDescriptorPoolCreateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+            info.maxSets = 50;
+            info.poolSizeCount = 1;
+            info.pPoolSizes = &size;
+            VkDescriptorPool pool = VK_NULL_HANDLE;
+            VkResult result = vkd_.vkCreateDescriptorPool(device_, &info, nullptr, &pool);
+            if (result != VK_SUCCESS) {
+                VQ_Vulkan_Report(VQ_VKERR_CREATE_DESCRIPTOR_POOL, result);
+                return VK_NULL_HANDLE;
+            }
+            m.pools.push_back(pool);
+        }
+        VkDescriptorSetLayout layouts[10];
+        for (VkDescriptorSetLayout &l : layouts)
+            l = m.layout;
+        VkDescriptorSetAllocateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        info.descriptorPool = m.pools[m.taken / 50];
+        info.descriptorSetCount = 10;
+        info.pSetLayouts = layouts;
+        VkResult result = vkd_.vkAllocateDescriptorSets(device_, &info, m.batch);
+        if (result != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_DESCRIPTOR_SETS, result);
+            return VK_NULL_HANDLE;
+        }
+        m.taken += 10;
+        m.position = 0;
+    }
+    return m.batch[m.position++];
+}
+
+VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t kind)
+{
+    if (!context_ || !context_->recording || kind > 2)
+        return VK_NULL_HANDLE;
+    return TakeDescriptorSet(context_->descriptors[kind]);
+}
+
+bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
+{
+    FrameContext &c = *context_;
+    if (wait_fence) {
+        if (!WaitForContextFence(c))
+            return false;
+        stats_.last_waited_frame = c.submitted_frame;
+    }
+    // The fence stays signalled until just before this context's next submission, so a frame
+    // that is skipped from here on cannot leave it unsignalled.
+    VkResult result = vkd_.vkResetCommandPool(device_, c.pool, 0);
+    if (result == VK_SUCCESS)
+        result = vkd_.vkResetCommandPool(device_, c.staging_pool, 0);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_RESET_COMMAND_POOL, result);
+        return false;
+    }
+    ResetDescriptorManager(c.descriptors[0]);
+    ResetDescriptorManager(c.descriptors[1]);
+
+    if (swapchain_.images.empty())
+        return false;
+    for (const SwapchainImage &image : swapchain_.images)
+        if (image.framebuffer == VK_NULL_HANDLE)
+            return false;
+    if (injected_acquire_failures_) {
+        injected_acquire_failures_--;
+        return false;
+    }
+    if (offscreen_) {
+        c.image_index = offscreen_next_image_;
+        offscreen_next_image_ = (offscreen_next_image_ + 1) % static_cast<uint32_t>(swapchain_.images.size());
+        if (injected_suboptimal_) {
+            injected_suboptimal_--;
+            recreate_after_present_ = true;
+        }
+    } else {
+        result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kAcquireTimeout, c.image_acquired,
+                                            VK_NULL_HANDLE, &c.image_index);
+        if (result == VK_SUCCESS && injected_suboptimal_) {
+            injected_suboptimal_--;
+            result = VK_SUBOPTIMAL_KHR;
+        }
+        if (result == VK_SUBOPTIMAL_KHR) {
+            // The image is acquired and its semaphore will be signalled: draw and present it,
+            // then re-create the swapchain.
+            recreate_after_present_ = true;
+        } else if (result != VK_SUCCESS) {
+            if (result != VK_ERROR_OUT_OF_DATE_KHR)
+                VQ_Vulkan_Report(VQ_VKERR_ACQUIRE, result);
+            return false;
+        }
+    }
+
+    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    result = vkd_.vkBeginCommandBuffer(c.main, &begin);
+    if (result == VK_SUCCESS)
+        result = vkd_.vkBeginCommandBuffer(c.staging, &begin);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result);
+        return false;
+    }
+    c.recording = true;
+
+    Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, 0,
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    if (swapchain_.depth_needs_layout) {
+        const VkPipelineStageFlags tests =
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+        Barrier(c.main, swapchain_.depth, VQ_Vulkan_DepthAspect(swapchain_.depth_format), 0,
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, tests, tests);
+        swapchain_.depth_needs_layout = false;
+    }
+
+    c.viewport_valid = false;
+    c.scissor_valid = false;
+    c.scissor_enabled = false;
+    ResetDescriptorManager(c.descriptors[2]);
+    c.cursor = {0, 0};
+    c.ring_used = false;
+    for (ConstantSlot &slot : c.slots)
+        slot = ConstantSlot{};
+    return true;
+}
+
+void RendererImplementationVulkan::BeginFrame(int32_t)
+{
+    if (device_ == VK_NULL_HANDLE)
+        return;
+    pipeline_state_word_ = default_state_word_;
+    context_ = &contexts_[frame_index_];
+    context_->recording = false;
+
+    if (!StartFrameContext(true)) {
+        VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
+        VkResult result = vkd_.vkDeviceWaitIdle(device_);
+        if (result != VK_SUCCESS)
+            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (!RecreateSwapchain(0, 0)) {
+            VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
+        } else if (!StartFrameContext(false)) {
+            // The frame's GPU work is skipped: nothing records into unbegun command buffers.
+            VQ_Vulkan_Log(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain.");
+        }
+    }
+    // The upload worker records into this frame's staging command buffer from now on.
+    if (context_->recording)
+        HandOverUploadCommandBuffer(*context_, frame_counter_.load());
+    ClearRenderTargetState();
+    first_pass_of_frame_ = true;
+}
+
+void RendererImplementationVulkan::ClearRenderTargetState()
+{
+    for (vq_vk_texture_t *&t : color_targets_)
+        t = nullptr;
+    depth_target_ = nullptr;
+    back_buffer_current_ = false;
+    framebuffer_ = VK_NULL_HANDLE;
+    render_pass_ = VK_NULL_HANDLE;
+    pass_extent_ = {0, 0};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clears, viewport and scissor
+// ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::Clear(const float *color)
+{
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color)
+        return;
+    VkClearAttachment attachments[4];
+    VkClearRect rects[4];
+    uint32_t count = back_buffer_current_ ? 1 : 0;
+    if (!back_buffer_current_)
+        while (count < 4 && color_targets_[count])
+            count++;
+    for (uint32_t i = 0; i < count; i++) {
+        attachments[i] = {};
+        attachments[i].aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+        attachments[i].colorAttachment = i;
+        memcpy(attachments[i].clearValue.color.float32, color, 4 * sizeof(float));
+        rects[i] = {{{0, 0}, pass_extent_}, 0, 1};
+    }
+    if (count) {
+        vkd_.vkCmdClearAttachments(context_->main, count, attachments, count, rects);
+        stats_.clear_commands++;
+    }
+}
+
+void RendererImplementationVulkan::ClearColorAndDepth(const float *color, float depth)
+{
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color)
+        return;
+    VkClearAttachment attachments[5];
+    VkClearRect rects[5];
+    uint32_t count = back_buffer_current_ ? 1 : 0;
+    if (!back_buffer_current_)
+        while (count < 4 && color_targets_[count])
+            count++;
+    for (uint32_t i = 0; i < count; i++) {
+        attachments[i] = {};
+        attachments[i].aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+        attachments[i].colorAttachment = i;
+        memcpy(attachments[i].clearValue.color.float32, color, 4 * sizeof(float));
+        rects[i] = {{{0, 0}, pass_extent_}, 0, 1};
+    }
+    if (back_buffer_current_ || depth_target_) {
+        attachments[count] = {};
+        attachments[count].aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
+        attachments[count].clearValue.depthStencil = {depth, 0};
+        rects[count] = {{{0, 0}, pass_extent_}, 0, 1};
+        count++;
+    }
+    if (count) {
+        vkd_.vkCmdClearAttachments(context_->main, count, attachments, count, rects);
+        stats_.clear_commands++;
+    }
+}
+
+void RendererImplementationVulkan::ClearDepth(float depth)
+{
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0))
+        return;
+    if (!back_buffer_current_ && !depth_target_)
+        return;
+    VkClearAttachment attachment = {};
+    attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
+    attachment.clearValue.depthStencil = {depth, 0};
+    VkClearRect rect = {{{0, 0}, pass_extent_}, 0, 1};
+    vkd_.vkCmdClearAttachments(context_->main, 1, &attachment, 1, &rect);
+    stats_.clear_commands++;
+}
+
+void RendererImplementationVulkan::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    if (!context_ || !context_->recording)
+        return;
+    VkViewport viewport = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                           static_cast<float>(height), 0.0f, 1.0f};
+    FrameContext &c = *context_;
+    if (c.viewport_valid && memcmp(&viewport, &c.viewport, sizeof(viewport)) == 0)
+        return;
+    vkd_.vkCmdSetViewport(c.main, 0, 1, &viewport);
+    c.viewport = viewport;
+    c.viewport_valid = true;
+    stats_.viewport_commands++;
+}
+
+bool RendererImplementationVulkan::SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!context_ || !context_->recording)
+        return true;
+    FrameContext &c = *context_;
+    c.scissor_enabled = true;
+    // Vulkan refuses negative offsets; the front end clips, this keeps a stray value harmless.
+    VkRect2D rect = {{x > 0 ? x : 0, y > 0 ? y : 0},
+                     {static_cast<uint32_t>(width > 0 ? width : 0), static_cast<uint32_t>(height > 0 ? height : 0)}};
+    if (!c.scissor_valid || memcmp(&rect, &c.scissor, sizeof(rect)) != 0) {
+        vkd_.vkCmdSetScissor(c.main, 0, 1, &rect);
+        c.scissor = rect;
+        c.scissor_valid = true;
+    }
+    return true;
+}
+
+void RendererImplementationVulkan::DisableScissorRectangle()
+{
+    if (!context_ || !context_->recording)
+        return;
+    FrameContext &c = *context_;
+    c.scissor_enabled = false;
+    VkRect2D whole = {{0, 0}, pass_extent_};
+    if (!c.scissor_valid || memcmp(&whole, &c.scissor, sizeof(whole)) != 0) {
+        vkd_.vkCmdSetScissor(c.main, 0, 1, &whole);
+        c.scissor = whole;
+        c.scissor_valid = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constant ring
+// ---------------------------------------------------------------------------------------------
+
+bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk *chunk)
+{
+    *chunk = ConstantChunk{};
+    VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = VQ_VK_CONSTANT_CHUNK_SIZE;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VmaAllocationCreateInfo memory = {};
+    memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
+    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &chunk->staging, &chunk->staging_allocation, nullptr);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result);
+        return false;
+    }
+    void *mapped = nullptr;
+    result = vmaMapMemory(allocator_, chunk->staging_allocation, &mapped);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
+        vmaDestroyBuffer(allocator_, chunk->staging, chunk->staging_allocation);
+        *chunk = ConstantChunk{};
+        return false;
+    }
+    chunk->mapped = static_cast<uint8_t *>(mapped);
+    // Room past the last MiB so that an allocation near the end still has a full descriptor range.
+    info.size = VQ_VK_CONSTANT_CHUNK_SIZE + max_constant_buffer_size_;
+    info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
+    result = vmaCreateBuffer(allocator_, &info, &memory, &chunk->device, &chunk->device_allocation, nullptr);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result);
+        vmaUnmapMemory(allocator_, chunk->staging_allocation);
+        vmaDestroyBuffer(allocator_, chunk->staging, chunk->staging_allocation);
+        *chunk = ConstantChunk{};
+        return false;
+    }
+    return true;
+}
+
+void RendererImplementationVulkan::DestroyConstantChunk(ConstantChunk &chunk)
+{
+    if (chunk.staging != VK_NULL_HANDLE) {
+        vmaUnmapMemory(allocator_, chunk.staging_allocation);
+        vmaDestroyBuffer(allocator_, chunk.staging, chunk.staging_allocation);
+    }
+    if (chunk.device != VK_NULL_HANDLE)
+        vmaDestroyBuffer(allocator_, chunk.device, chunk.device_allocation);
+    chunk = ConstantChunk{};
+}
+
+void *RendererImplementationVulkan::AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot)
+{
+    if (!context_ || !context_->recording || slot < 0 || slot > 7 || size == 0 || size > max_constant_buffer_size_)
+        return nullptr;
+    FrameContext &c = *context_;
+    if (c.chunks.empty()) {
+        ConstantChunk chunk;
+        if (!CreateConstantChunk(&chunk))
+            return nullptr;
+        c.chunks.push_back(chunk);
+    }
+    vq_vk_constant_cursor_t cursor = c.cursor;
+    uint32_t offset = VQ_Vulkan_PlaceConstants(&cursor, size, min_uniform_alignment_);
+    if (cursor.chunk >= c.chunks.size()) {
+        ConstantChunk chunk;
+        if (!CreateConstantChunk(&chunk))
+            return nullptr;
+        c.chunks.push_back(chunk);
+    }
+    c.cursor = cursor;
+    c.ring_used = true;
+    c.slots[slot].persistent = nullptr;
+    c.slots[slot].ring_buffer = c.chunks[cursor.chunk].device;
+    c.slots[slot].offset = offset;
+    stats_.constant_chunks[frame_index_] = static_cast<uint32_t>(c.chunks.size());
+    return c.chunks[cursor.chunk].mapped + offset;
+}
+
+void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t *buffer, int32_t slot)
+{
+    if (!context_ || slot < 0 || slot > 7)
+        return;
+    context_->slots[slot].persistent = buffer;
+    context_->slots[slot].ring_buffer = VK_NULL_HANDLE;
+    context_->slots[slot].offset = 0;
+}
+
+bool RendererImplementationVulkan::EndFrame()
+{
+    if (device_ == VK_NULL_HANDLE || !context_)
+        return true;
+    FrameContext &c = *context_;
+    if (!c.recording) {
+        // A skipped frame: nothing was recorded and nothing is submitted; the fence stays
+        // signalled, so the next use of this context does not wait forever.
+        frame_index_ = (frame_index_ + 1) % 3;
+        context_ = &contexts_[frame_index_];
+        frame_counter_++;
+        ClearRenderTargetState();
+        return true;
+    }
+    if (pass_extent_.width != 0 || pass_extent_.height != 0)
+        vkd_.vkCmdEndRenderPass(c.main);
+    // Every queued upload goes into this frame's staging command buffer before it ends.
+    WithdrawUploadCommandBuffer();
+
+    VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    if (capture_.requested) {
+        bool back_buffer = capture_.texture == nullptr;
+        RecordCapture(c);
+        if (back_buffer && capture_.recorded && capture_.context == frame_index_) {
+            layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            access = VK_ACCESS_TRANSFER_READ_BIT;
+            stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        }
+    }
+
+    // Constant ring: one copy per used chunk, before the frame's drawing.
+    VkResult result;
+    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    result = vkd_.vkBeginCommandBuffer(c.constant_copy, &begin);
+    if (result != VK_SUCCESS)
+        VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "UniformManager");
+    stats_.last_copy_count = 0;
+    if (c.ring_used) {
+        for (uint32_t i = 0; i <= c.cursor.chunk && i < c.chunks.size(); i++) {
+            VkBufferCopy copy = {0, 0, i < c.cursor.chunk ? VQ_VK_CONSTANT_CHUNK_SIZE : c.cursor.offset};
+            if (copy.size > VQ_VK_CONSTANT_CHUNK_SIZE)
+                copy.size = VQ_VK_CONSTANT_CHUNK_SIZE;
+            if (copy.size == 0)
+                continue;
+            vkd_.vkCmdCopyBuffer(c.constant_copy, c.chunks[i].staging, c.chunks[i].device, 1, &copy);
+            if (stats_.last_copy_count < 8)
+                stats_.last_copy_sizes[stats_.last_copy_count] = static_cast<uint32_t>(copy.size);
+            stats_.last_copy_count++;
+        }
+    }
+    result = vkd_.vkEndCommandBuffer(c.constant_copy);
+    if (result != VK_SUCCESS)
+        VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result);
+
+    // Hand the image over to presentation (or, offscreen, leave it ready to be copied).
+    VkImageLayout final_layout = offscreen_ ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    if (layout != final_layout)
+        Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access, 0, layout,
+                final_layout, stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+
+    VkResult staging_end = vkd_.vkEndCommandBuffer(c.staging);
+    VkResult main_end = vkd_.vkEndCommandBuffer(c.main);
+    c.recording = false;
+    if (staging_end != VK_SUCCESS || main_end != VK_SUCCESS)
+        VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, staging_end != VK_SUCCESS ? staging_end : main_end);
+
+    // The fence is reset only now, right before the submission that signals it again.
+    result = vkd_.vkResetFences(device_, 1, &c.fence);
+    if (result != VK_SUCCESS)
+        VQ_Vulkan_Report(VQ_VKERR_RESET_FENCES, result);
+
+    VkCommandBuffer first[2] = {c.staging, c.constant_copy};
+    VkSubmitInfo batches[2] = {{VK_STRUCTURE_TYPE_SUBMIT_INFO}, {VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+    batches[0].commandBufferCount = 2;
+    batches[0].pCommandBuffers = first;
+    batches[0].signalSemaphoreCount = 1;
+    batches[0].pSignalSemaphores = &c.staging_done;
+    VkSemaphore waits[2] = {c.staging_done, c.image_acquired};
+    VkPipelineStageFlags wait_stages[2] = {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT,
+                                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
+    batches[1].waitSemaphoreCount = offscreen_ ? 1 : 2;
+    batches[1].pWaitSemaphores = waits;
+    batches[1].pWaitDstStageMask = wait_stages;
+    batches[1].commandBufferCount = 1;
+    batches[1].pCommandBuffers = &c.main;
+    // Offscreen frames are not presented, so nothing would wait for a "submission" signal.
+    batches[1].signalSemaphoreCount = offscreen_ ? 0 : 1;
+    batches[1].pSignalSemaphores = &c.submission_done;
+    result = vkd_.vkQueueSubmit(queue_, 2, batches, c.fence);
+    bool present_failed = false;
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_SUBMIT, result);
+        // Nothing will signal the reset fence: replace it with a signalled one.
+        vkd_.vkDestroyFence(device_, c.fence, nullptr);
+        VkFenceCreateInfo fence = {VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        if (vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence) != VK_SUCCESS)
+            c.fence = VK_NULL_HANDLE;
+        present_failed = true;
+    } else {
+        c.submitted_frame = static_cast<int64_t>(frame_counter_.load());
+        if (!offscreen_) {
+            VkPresentInfoKHR present = {VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+            present.waitSemaphoreCount = 1;
+            present.pWaitSemaphores = &c.submission_done;
+            present.swapchainCount = 1;
+            present.pSwapchains = &swapchain_.handle;
+            present.pImageIndices = &c.image_index;
+            result = vkd_.vkQueuePresentKHR(queue_, &present);
+            if (result != VK_SUCCESS) {
+                present_failed = true;
+                if (result != VK_SUBOPTIMAL_KHR && result != VK_ERROR_OUT_OF_DATE_KHR)
+                    VQ_Vulkan_Report(VQ_VKERR_PRESENT, result);
+            }
+        }
+    }
+
+    frame_index_ = (frame_index_ + 1) % 3;
+    context_ = &contexts_[frame_index_];
+    RunDeferredReleases(false);
+    frame_counter_++;
+    ClearRenderTargetState();
+
+    if (present_failed || recreate_after_present_) {
+        recreate_after_present_ = false;
+        VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
+        result = vkd_.vkDeviceWaitIdle(device_);
+        if (result != VK_SUCCESS)
+            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (!RecreateSwapchain(0, 0))
+            VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
+    } else if (present_interval_changed_) {
+        result = vkd_.vkDeviceWaitIdle(device_);
+        if (result != VK_SUCCESS)
+            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (window_ && window_->SetPresentInterval)
+            window_->SetPresentInterval(window_->user, present_interval_);
+        present_interval_changed_ = false;
+    }
+    return true;
+}
+
+void RendererImplementationVulkan::SetPresentInterval(int32_t interval)
+{
+    present_interval_ = interval;
+    present_interval_changed_ = true;
+}
