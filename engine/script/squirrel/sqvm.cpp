@@ -1,0 +1,1373 @@
+// The interpreter and the object operations it shares with the API and the libraries: slot access
+// with delegates and metamethods, arithmetic, comparison, calls, generators, error unwinding.
+// Errors travel as return values; try handlers are records on the thread, never C++ exceptions.
+#include "sqstate.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------------------------
+// errors and names
+
+const char* typeName(SQObjectType t) {
+    switch (t) {
+    case OT_NULL: return "null";
+    case OT_INTEGER: return "integer";
+    case OT_FLOAT: return "float";
+    case OT_BOOL: return "bool";
+    case OT_STRING: return "string";
+    case OT_TABLE: return "table";
+    case OT_ARRAY: return "array";
+    case OT_USERDATA: return "userdata";
+    case OT_CLOSURE: return "closure";
+    case OT_NATIVECLOSURE: return "native closure";
+    case OT_GENERATOR: return "generator";
+    case OT_USERPOINTER: return "userpointer";
+    case OT_THREAD: return "thread";
+    case OT_FUNCPROTO: return "function";
+    case OT_CLASS: return "class";
+    case OT_INSTANCE: return "instance";
+    case OT_WEAKREF: return "weakref";
+    case OT_OUTER: return "outer";
+    default: return "unknown";
+    }
+}
+const char* typeNameOf(const Value& v) { return typeName(v._type); }
+
+bool vmThrow(SQVM* v, const Value& err) {
+    v->lasterror = err;
+    v->errorReported = false;
+    return false;
+}
+
+bool vmError(SQVM* v, const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, ap);
+    va_end(ap);
+    return vmThrow(v, vObj(sqNewString(v->ss, buf, -1)));
+}
+
+std::string vmPlainString(const Value& o) {
+    char buf[64];
+    switch (o._type) {
+    case OT_STRING: return std::string(STR(o)->data, (size_t)STR(o)->len);
+    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)o._unVal.nInteger); return buf;
+    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", o._unVal.fFloat); return buf;
+    case OT_BOOL: return o._unVal.nInteger ? "true" : "false";
+    case OT_NULL: return "null";
+    default: snprintf(buf, sizeof(buf), "(%s : %p)", typeNameOf(o), (void*)o._unVal.pGC); return buf;
+    }
+}
+
+static std::string keyText(const Value& k) {
+    std::string s = vmPlainString(k);
+    if (s.size() > 100) s.resize(100);
+    return s;
+}
+
+static bool missingIndex(SQVM* v, const Value& key) {
+    return vmError(v, "the index '%s' does not exist", keyText(key).c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// stack and captured variables
+
+static const SQInteger kMaxStack = 1 << 22;
+
+bool vmEnsureStack(SQVM* v, SQInteger needed) {
+    if (needed <= (SQInteger)v->stack.size()) return true;
+    if (needed > kMaxStack) return false;
+    size_t n = v->stack.size() * 2;
+    if ((SQInteger)n < needed + 64) n = (size_t)needed + 64;
+    v->stack.resize(n, vNull());
+    for (SQOuter* o = v->openOuters; o; o = o->nextOpen) o->ptr = &v->stack[(size_t)o->stackIdx];
+    return true;
+}
+
+SQOuter* vmFindOuter(SQVM* v, SQInteger idx) {
+    SQOuter** pp = &v->openOuters;
+    while (*pp && (*pp)->stackIdx >= idx) {
+        if ((*pp)->stackIdx == idx) return *pp;
+        pp = &(*pp)->nextOpen;
+    }
+    SQOuter* o = sqNewOuter(v->ss);
+    o->stackIdx = idx;
+    o->ptr = &v->stack[(size_t)idx];
+    o->owner = v;
+    o->nextOpen = *pp;
+    *pp = o;
+    return o;
+}
+
+void vmCloseOuters(SQVM* v, SQInteger fromIdx) {
+    while (v->openOuters && v->openOuters->stackIdx >= fromIdx) {
+        SQOuter* o = v->openOuters;
+        o->closed = *o->ptr;
+        o->ptr = &o->closed;
+        o->stackIdx = -1;
+        o->owner = nullptr;
+        v->openOuters = o->nextOpen;
+        o->nextOpen = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// metamethods
+
+static bool tableMeta(SQSharedState* ss, SQTable* t, SQMetaMethod mm, Value& out) {
+    Value key = vObj(ss->mmNames[mm]);
+    for (SQTable* d = t->delegate; d; d = d->delegate)
+        if (d->get(key, out)) return true;
+    return false;
+}
+
+bool vmGetMeta(SQVM* v, const Value& obj, SQMetaMethod mm, Value& out) {
+    if (obj._type == OT_INSTANCE) {
+        out = INSTANCE(obj)->cls->meta[mm];
+        return out._type != OT_NULL;
+    }
+    if (obj._type == OT_TABLE && TABLE(obj)->delegate) return tableMeta(v->ss, TABLE(obj), mm, out);
+    return false;
+}
+
+bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, int nargs, Value& out) {
+    Value all[8];
+    all[0] = self;
+    for (int i = 0; i < nargs && i < 7; i++) all[i + 1] = args[i];
+    return vmCallWith(v, mm, all, nargs + 1, out, v->raiseError);
+}
+
+static SQTable* defaultDelegate(SQSharedState* ss, SQObjectType t) {
+    switch (t) {
+    case OT_TABLE: return ss->delegates[0];
+    case OT_ARRAY: return ss->delegates[1];
+    case OT_STRING: return ss->delegates[2];
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: return ss->delegates[3];
+    case OT_CLOSURE: case OT_NATIVECLOSURE: return ss->delegates[4];
+    case OT_GENERATOR: return ss->delegates[5];
+    case OT_THREAD: return ss->delegates[6];
+    case OT_CLASS: return ss->delegates[7];
+    case OT_INSTANCE: return ss->delegates[8];
+    case OT_WEAKREF: return ss->delegates[9];
+    default: return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// slots
+
+static bool indexOf(const Value& key, SQInteger size, SQInteger& idx) {
+    if (key._type == OT_INTEGER) idx = key._unVal.nInteger;
+    else if (key._type == OT_FLOAT) idx = floatToInt(key._unVal.fFloat);
+    else return false;
+    return idx >= 0 && idx < size;
+}
+
+int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
+    SQSharedState* ss = v->ss;
+    switch (obj._type) {
+    case OT_TABLE: {
+        SQTable* t = TABLE(obj);
+        if (t->get(key, out)) return 1;
+        if (flags & GET_RAW) break;
+        for (SQTable* d = t->delegate; d; d = d->delegate)
+            if (d->get(key, out)) return 1;
+        Value mm;
+        if (t->delegate && tableMeta(ss, t, MT_GET, mm)) {
+            if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
+            if (v->lasterror._type != OT_NULL) return -1;
+        }
+        break;
+    }
+    case OT_ARRAY: {
+        if (isNumber(key)) {
+            SQInteger idx;
+            SQArray* a = ARRAY(obj);
+            if (indexOf(key, (SQInteger)a->values.size(), idx)) { out = a->values[(size_t)idx]; return 1; }
+            if (flags & GET_NOTHROW) return 0;
+            missingIndex(v, key);
+            return -1;
+        }
+        break;
+    }
+    case OT_STRING: {
+        if (isNumber(key)) {
+            SQInteger idx;
+            SQString* s = STR(obj);
+            if (indexOf(key, s->len, idx)) { out = vInt((unsigned char)s->data[idx]); return 1; }
+            if (flags & GET_NOTHROW) return 0;
+            missingIndex(v, key);
+            return -1;
+        }
+        break;
+    }
+    case OT_INSTANCE: {
+        SQInstance* i = INSTANCE(obj);
+        Value enc;
+        if (i->cls->members->get(key, enc)) {
+            SQInteger e = enc._unVal.nInteger;
+            out = (e & 3) == MEMBER_FIELD ? i->fields[(size_t)(e >> 2)] : i->cls->methods[(size_t)(e >> 2)];
+            return 1;
+        }
+        if (flags & GET_RAW) break;
+        Value mm = i->cls->meta[MT_GET];
+        if (mm._type != OT_NULL) {
+            if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
+            if (v->lasterror._type != OT_NULL) return -1;
+        }
+        break;
+    }
+    case OT_CLASS: {
+        SQClass* c = CLASS(obj);
+        Value enc;
+        if (c->members->get(key, enc)) {
+            SQInteger e = enc._unVal.nInteger;
+            out = (e & 3) == MEMBER_FIELD ? c->fields[(size_t)(e >> 2)] : c->methods[(size_t)(e >> 2)];
+            return 1;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!(flags & (GET_RAW | GET_NODEFAULT))) {
+        SQTable* d = defaultDelegate(ss, obj._type);
+        if (d && d->get(key, out)) return 1;
+    }
+    if (flags & GET_NOTHROW) return 0;
+    missingIndex(v, key);
+    return -1;
+}
+
+bool vmGet(SQVM* v, Value obj, Value key, Value& out) { return vmGetEx(v, obj, key, out, 0) == 1; }
+
+bool vmExists(SQVM* v, Value obj, Value key) {
+    Value tmp;
+    switch (obj._type) {
+    case OT_TABLE:
+        for (SQTable* t = TABLE(obj); t; t = t->delegate)
+            if (t->get(key, tmp)) return true;
+        return false;
+    case OT_ARRAY: { SQInteger i; return indexOf(key, (SQInteger)ARRAY(obj)->values.size(), i); }
+    case OT_STRING: { SQInteger i; return indexOf(key, STR(obj)->len, i); }
+    case OT_INSTANCE: return INSTANCE(obj)->cls->members->get(key, tmp);
+    case OT_CLASS: return CLASS(obj)->members->get(key, tmp);
+    default: return false;
+    }
+}
+
+bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw) {
+    switch (obj._type) {
+    case OT_TABLE: {
+        SQTable* t = TABLE(obj);
+        if (t->set(key, val)) return true;
+        Value mm;
+        if (!raw && t->delegate && tableMeta(v->ss, t, MT_SET, mm)) {
+            Value args[2] = {key, val};
+            Value out;
+            return vmCallMeta(v, mm, obj, args, 2, out);
+        }
+        return missingIndex(v, key);
+    }
+    case OT_ARRAY: {
+        SQInteger idx;
+        SQArray* a = ARRAY(obj);
+        if (!isNumber(key)) return vmError(v, "indexing array with %s", typeNameOf(key));
+        if (!indexOf(key, (SQInteger)a->values.size(), idx)) return missingIndex(v, key);
+        a->values[(size_t)idx] = val;
+        return true;
+    }
+    case OT_INSTANCE: {
+        SQInstance* i = INSTANCE(obj);
+        Value enc;
+        if (i->cls->members->get(key, enc)) {
+            SQInteger e = enc._unVal.nInteger;
+            if ((e & 3) == MEMBER_FIELD) { i->fields[(size_t)(e >> 2)] = val; return true; }
+            i->cls->methods[(size_t)(e >> 2)] = val;
+            return true;
+        }
+        Value mm = i->cls->meta[MT_SET];
+        if (!raw && mm._type != OT_NULL) {
+            Value args[2] = {key, val};
+            Value out;
+            return vmCallMeta(v, mm, obj, args, 2, out);
+        }
+        return missingIndex(v, key);
+    }
+    case OT_CLASS: {
+        SQClass* c = CLASS(obj);
+        Value enc;
+        if (c->members->get(key, enc)) {
+            SQInteger e = enc._unVal.nInteger;
+            if ((e & 3) == MEMBER_FIELD) c->fields[(size_t)(e >> 2)] = val;
+            else c->methods[(size_t)(e >> 2)] = val;
+            return true;
+        }
+        return missingIndex(v, key);
+    }
+    default:
+        return vmError(v, "trying to set '%s'", typeNameOf(obj));
+    }
+}
+
+static bool classNewSlot(SQVM* v, SQClass* c, Value key, Value val, Value attrs, bool bstatic, bool raw) {
+    SQSharedState* ss = v->ss;
+    if (key._type == OT_NULL) return vmError(v, "null cannot be used as index");
+    if (!raw && c->meta[MT_NEWMEMBER]._type != OT_NULL) {
+        Value args[4] = {key, val, attrs, vBool(bstatic)};
+        Value out;
+        return vmCallMeta(v, c->meta[MT_NEWMEMBER], vObj(c), args, 4, out);
+    }
+    if (c->locked) return vmError(v, "trying to modify a class that has already been instantiated");
+    bool isFunc = val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
+    if (val._type == OT_CLOSURE && !CLOSURE(val)->base) CLOSURE(val)->base = c->base;
+    Value enc;
+    bool asMethod = isFunc || bstatic;
+    if (c->members->get(key, enc)) {
+        SQInteger e = enc._unVal.nInteger;
+        if ((e & 3) == MEMBER_FIELD && !asMethod) {
+            c->fields[(size_t)(e >> 2)] = val;
+            c->fieldAttrs[(size_t)(e >> 2)] = attrs;
+        } else if ((e & 3) == MEMBER_METHOD) {
+            c->methods[(size_t)(e >> 2)] = val;
+            c->methodAttrs[(size_t)(e >> 2)] = attrs;
+        } else {
+            c->methods.push_back(val);
+            c->methodAttrs.push_back(attrs);
+            c->members->newSlot(key, vInt((SQInteger)((c->methods.size() - 1) << 2) | MEMBER_METHOD));
+        }
+    } else if (asMethod) {
+        c->methods.push_back(val);
+        c->methodAttrs.push_back(attrs);
+        c->members->newSlot(key, vInt((SQInteger)((c->methods.size() - 1) << 2) | MEMBER_METHOD));
+    } else {
+        c->fields.push_back(val);
+        c->fieldAttrs.push_back(attrs);
+        c->members->newSlot(key, vInt((SQInteger)((c->fields.size() - 1) << 2) | MEMBER_FIELD));
+    }
+    sqAccount(ss, 64);
+    if (key._type == OT_STRING) {
+        if (STR(key) == ss->strConstructor) c->ctor = val;
+        if (isFunc)
+            for (int i = 0; i < MT_COUNT; i++)
+                if (STR(key) == ss->mmNames[i]) c->meta[i] = val;
+    }
+    return true;
+}
+
+bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstatic, bool raw) {
+    switch (obj._type) {
+    case OT_TABLE: {
+        SQTable* t = TABLE(obj);
+        if (key._type == OT_NULL) return vmError(v, "null cannot be used as index");
+        if (key._type == OT_FLOAT && key._unVal.fFloat != key._unVal.fFloat) return vmError(v, "NaN cannot be used as index");
+        Value mm, tmp;
+        if (!raw && t->delegate && !t->get(key, tmp) && tableMeta(v->ss, t, MT_NEWSLOT, mm)) {
+            Value args[2] = {key, val};
+            Value out;
+            return vmCallMeta(v, mm, obj, args, 2, out);
+        }
+        if (t->find(key) < 0) {
+            if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
+            sqAccount(v->ss, sizeof(TNode) + 8);
+        }
+        t->newSlot(key, val);
+        return true;
+    }
+    case OT_CLASS: return classNewSlot(v, CLASS(obj), key, val, attrs, bstatic, raw);
+    case OT_INSTANCE: return vmError(v, "class instances do not support the new slot operator");
+    default: return vmError(v, "indexing %s with %s", typeNameOf(obj), typeNameOf(key));
+    }
+}
+
+bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw) {
+    switch (obj._type) {
+    case OT_TABLE: {
+        SQTable* t = TABLE(obj);
+        Value mm;
+        if (!raw && t->delegate && tableMeta(v->ss, t, MT_DELSLOT, mm)) return vmCallMeta(v, mm, obj, &key, 1, out);
+        if (!t->get(key, out)) return missingIndex(v, key);
+        t->remove(key);
+        return true;
+    }
+    case OT_INSTANCE: {
+        Value mm = INSTANCE(obj)->cls->meta[MT_DELSLOT];
+        if (!raw && mm._type != OT_NULL) return vmCallMeta(v, mm, obj, &key, 1, out);
+        return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
+    }
+    default:
+        return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// arithmetic and comparison
+
+static const char* opText(int op) {
+    switch (op) {
+    case OP_ADD: return "+";
+    case OP_SUB: return "-";
+    case OP_MUL: return "*";
+    case OP_DIV: return "/";
+    case OP_MOD: return "%";
+    default: return "?";
+    }
+}
+
+static inline SQInteger iwrap(uint64_t x) { return (SQInteger)x; }
+
+static bool intArith(SQVM* v, int op, SQInteger a, SQInteger b, Value& out) {
+    switch (op) {
+    case OP_ADD: out = vInt(iwrap((uint64_t)a + (uint64_t)b)); return true;
+    case OP_SUB: out = vInt(iwrap((uint64_t)a - (uint64_t)b)); return true;
+    case OP_MUL: out = vInt(iwrap((uint64_t)a * (uint64_t)b)); return true;
+    case OP_DIV:
+        if (b == 0) return vmError(v, "division by zero");
+        out = vInt(b == -1 ? iwrap(0 - (uint64_t)a) : a / b);
+        return true;
+    case OP_MOD:
+        if (b == 0) return vmError(v, "modulo by zero");
+        out = vInt(b == -1 ? 0 : a % b);
+        return true;
+    case OP_BAND: out = vInt(a & b); return true;
+    case OP_BOR: out = vInt(a | b); return true;
+    case OP_BXOR: out = vInt(a ^ b); return true;
+    case OP_SHL: out = vInt(iwrap((uint64_t)a << (b & 63))); return true;
+    case OP_SHR: out = vInt(a >> (b & 63)); return true;
+    case OP_USHR: out = vInt(iwrap((uint64_t)a >> (b & 63))); return true;
+    default: return vmError(v, "invalid arith op");
+    }
+}
+
+static bool floatArith(SQVM* v, int op, SQFloat a, SQFloat b, Value& out) {
+    switch (op) {
+    case OP_ADD: out = vFloat(a + b); return true;
+    case OP_SUB: out = vFloat(a - b); return true;
+    case OP_MUL: out = vFloat(a * b); return true;
+    case OP_DIV: out = vFloat(a / b); return true;
+    case OP_MOD: out = vFloat(fmod(a, b)); return true;
+    default: return vmError(v, "invalid arith op");
+    }
+}
+
+bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
+    if (op >= OP_BAND && op <= OP_USHR) {
+        if (a._type == OT_INTEGER && b._type == OT_INTEGER) return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
+        return vmError(v, "bitwise op between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
+    }
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
+    if (isNumber(a) && isNumber(b)) return floatArith(v, op, numToFloat(a), numToFloat(b), out);
+    if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
+        Value sa, sb;
+        if (!vmToString(v, a, sa)) return false;
+        if (!vmToString(v, b, sb)) return false;
+        SQString* x = STR(sa);
+        SQString* y = STR(sb);
+        size_t n = (size_t)x->len + (size_t)y->len;
+        if (v->ss->memLimit && !sqReserveBytes(v, n)) return false;
+        std::string s;
+        s.reserve(n);
+        s.append(x->data, (size_t)x->len);
+        s.append(y->data, (size_t)y->len);
+        out = vObj(sqNewString(v->ss, s));
+        return true;
+    }
+    SQMetaMethod mmid = op == OP_ADD ? MT_ADD : op == OP_SUB ? MT_SUB : op == OP_MUL ? MT_MUL : op == OP_DIV ? MT_DIV : MT_MODULO;
+    Value mm;
+    if (vmGetMeta(v, a, mmid, mm)) return vmCallMeta(v, mm, a, &b, 1, out);
+    return vmError(v, "arith op %s on between '%s' and '%s'", opText(op), typeNameOf(a), typeNameOf(b));
+}
+
+static bool vmNeg(SQVM* v, Value a, Value& out) {
+    if (a._type == OT_INTEGER) { out = vInt(iwrap(0 - (uint64_t)a._unVal.nInteger)); return true; }
+    if (a._type == OT_FLOAT) { out = vFloat(-a._unVal.fFloat); return true; }
+    Value mm;
+    if (vmGetMeta(v, a, MT_UNM, mm)) return vmCallMeta(v, mm, a, nullptr, 0, out);
+    return vmError(v, "attempt to negate a %s", typeNameOf(a));
+}
+
+bool vmEqual(const Value& a, const Value& b) {
+    if (a._type == b._type) return rawEqual(a, b);
+    if (isNumber(a) && isNumber(b)) return numToFloat(a) == numToFloat(b);
+    return false;
+}
+
+bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res) {
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+        res = a._unVal.nInteger < b._unVal.nInteger ? -1 : a._unVal.nInteger > b._unVal.nInteger ? 1 : 0;
+        return true;
+    }
+    if (isNumber(a) && isNumber(b)) {
+        SQFloat x = numToFloat(a), y = numToFloat(b);
+        res = x < y ? -1 : x > y ? 1 : 0;
+        return true;
+    }
+    if (a._type == OT_STRING && b._type == OT_STRING) {
+        SQString* x = STR(a);
+        SQString* y = STR(b);
+        size_t n = (size_t)(x->len < y->len ? x->len : y->len);
+        int c = memcmp(x->data, y->data, n);
+        if (c == 0) c = x->len < y->len ? -1 : x->len > y->len ? 1 : 0;
+        res = c < 0 ? -1 : c > 0 ? 1 : 0;
+        return true;
+    }
+    Value mm;
+    if ((a._type == OT_INSTANCE || a._type == OT_TABLE) && vmGetMeta(v, a, MT_CMP, mm)) {
+        Value out;
+        if (!vmCallMeta(v, mm, a, &b, 1, out)) return false;
+        if (out._type == OT_INTEGER) { res = out._unVal.nInteger < 0 ? -1 : out._unVal.nInteger > 0 ? 1 : 0; return true; }
+        if (out._type == OT_FLOAT) { res = out._unVal.fFloat < 0 ? -1 : out._unVal.fFloat > 0 ? 1 : 0; return true; }
+        return vmError(v, "_cmp must return an integer");
+    }
+    if (a._type == b._type && (a._type == OT_BOOL || a._type == OT_NULL || isGC(a) || a._type == OT_USERPOINTER)) {
+        uintptr_t x = (uintptr_t)a._unVal.nInteger, y = (uintptr_t)b._unVal.nInteger;
+        res = x < y ? -1 : x > y ? 1 : 0;
+        return true;
+    }
+    return vmError(v, "comparison between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
+}
+
+// ---------------------------------------------------------------------------------------------
+// conversions
+
+bool vmToString(SQVM* v, Value o, Value& out) {
+    switch (o._type) {
+    case OT_STRING: out = o; return true;
+    case OT_INSTANCE: case OT_TABLE: {
+        Value mm;
+        if (vmGetMeta(v, o, MT_TOSTRING, mm)) {
+            if (!vmCallMeta(v, mm, o, nullptr, 0, out)) return false;
+            if (out._type != OT_STRING) return vmError(v, "_tostring must return a string");
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    out = vObj(sqNewString(v->ss, vmPlainString(o)));
+    return true;
+}
+
+bool vmTypeOf(SQVM* v, Value o, Value& out) {
+    Value mm;
+    if ((o._type == OT_INSTANCE || o._type == OT_TABLE) && vmGetMeta(v, o, MT_TYPEOF, mm))
+        return vmCallMeta(v, mm, o, nullptr, 0, out);
+    const char* n = (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE) ? "function" : typeName(o._type);
+    out = vObj(sqNewString(v->ss, n, -1));
+    return true;
+}
+
+bool vmInstanceOf(const Value& inst, const Value& cls) {
+    if (inst._type != OT_INSTANCE || cls._type != OT_CLASS) return false;
+    for (SQClass* c = INSTANCE(inst)->cls; c; c = c->base)
+        if (c == CLASS(cls)) return true;
+    return false;
+}
+
+bool vmClone(SQVM* v, Value o, Value& out) {
+    SQSharedState* ss = v->ss;
+    switch (o._type) {
+    case OT_TABLE: {
+        SQTable* src = TABLE(o);
+        if (ss->memLimit && !sqReserveBytes(v, (size_t)src->count * sizeof(TNode) * 2)) return false;
+        SQTable* t = sqNewTable(ss, src->count);
+        for (const TNode& n : src->nodes)
+            if (n.key._type != OT_NULL) t->newSlot(n.key, n.val);
+        t->delegate = src->delegate;
+        sqAccount(ss, (ptrdiff_t)(src->count * (SQInteger)sizeof(TNode)));
+        out = vObj(t);
+        Value mm;
+        if (t->delegate && tableMeta(ss, t, MT_CLONED, mm)) {
+            vmPush(v, out);
+            Value r;
+            bool ok = vmCallMeta(v, mm, out, &o, 1, r);
+            v->top--;
+            return ok;
+        }
+        return true;
+    }
+    case OT_ARRAY: {
+        SQArray* src = ARRAY(o);
+        if (ss->memLimit && !sqReserveBytes(v, src->values.size() * sizeof(Value))) return false;
+        SQArray* a = sqNewArray(ss, 0);
+        a->values = src->values;
+        sqAccount(ss, (ptrdiff_t)(src->values.size() * sizeof(Value)));
+        out = vObj(a);
+        return true;
+    }
+    case OT_INSTANCE: {
+        SQInstance* src = INSTANCE(o);
+        SQInstance* i = sqNewInstance(ss, src->cls);
+        i->fields = src->fields;
+        i->up = src->up;
+        out = vObj(i);
+        Value mm = src->cls->meta[MT_CLONED];
+        if (mm._type != OT_NULL) {
+            vmPush(v, out);
+            Value r;
+            bool ok = vmCallMeta(v, mm, out, &o, 1, r);
+            v->top--;
+            return ok;
+        }
+        return true;
+    }
+    case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING: case OT_USERPOINTER:
+        out = o;
+        return true;
+    default:
+        return vmError(v, "cannot clone %s", typeNameOf(o));
+    }
+}
+
+SQInteger vmStringLen(const Value& v) { return v._type == OT_STRING ? STR(v)->len : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// calls
+
+static bool execute(SQVM* v, bool raiseerror, Value& result);
+
+static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, SQInteger target, bool boundary) {
+    SQFuncProto* p = c->proto;
+    if (v->frames.size() >= SQ_MAX_FRAMES) return vmError(v, "stack overflow");
+    if (!vmEnsureStack(v, argBase + p->stacksize + 8)) return vmError(v, "stack overflow");
+    Value* R = &v->stack[(size_t)argBase];
+    SQInteger np = p->nparams;
+    if (nargs < np) {
+        SQInteger missing = np - nargs;
+        if (missing > p->ndefaults || (SQInteger)c->defaults.size() < p->ndefaults)
+            return vmError(v, "wrong number of parameters");
+        for (SQInteger i = nargs; i < np; i++) R[i] = c->defaults[(size_t)(p->ndefaults - (np - i))];
+    }
+    SQInteger from = nargs > np ? nargs : np;
+    if (p->vargvReg >= 0) {
+        SQInteger extra = nargs > np ? nargs - np : 0;
+        SQArray* a = sqNewArray(v->ss, extra);
+        for (SQInteger i = 0; i < extra; i++) a->values[(size_t)i] = R[np + i];
+        R[p->vargvReg] = vObj(a);
+        from = p->vargvReg + 1;
+    } else if (nargs > np) {
+        return vmError(v, "wrong number of parameters");
+    }
+    for (SQInteger i = from; i < p->stacksize; i++) R[i] = vNull();
+    if (c->env._type != OT_NULL) {
+        Value env = c->env;
+        if (env._type == OT_WEAKREF) env = WEAKREF(env)->obj;
+        R[0] = env;
+    }
+    CallFrame f;
+    f.closure = c;
+    f.native = nullptr;
+    f.pc = p->code.data();
+    f.base = argBase;
+    f.target = target;
+    f.gen = nullptr;
+    f.trapBase = (int32_t)v->traps.size();
+    f.boundary = boundary;
+    v->frames.push_back(f);
+    v->top = argBase + p->stacksize;
+    return true;
+}
+
+static bool typeMatches(const Value& v, SQInteger mask) { return (v._type & mask) != 0; }
+
+static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQInteger nargs, Value& result) {
+    if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING || v->frames.size() >= SQ_MAX_FRAMES) return vmError(v, "stack overflow");
+    SQInteger pc = nc->nparamscheck;
+    if ((pc > 0 && nargs != pc) || (pc < 0 && nargs < -pc)) return vmError(v, "wrong number of parameters");
+    for (size_t i = 0; i < nc->typecheck.size() && (SQInteger)i < nargs; i++) {
+        SQInteger m = nc->typecheck[i];
+        if (m != -1 && !typeMatches(v->stack[(size_t)argBase + i], m))
+            return vmError(v, "parameter %d has an invalid type '%s'", (int)i, typeNameOf(v->stack[(size_t)argBase + i]));
+    }
+    SQInteger nouters = (SQInteger)nc->outers.size();
+    if (!vmEnsureStack(v, argBase + nargs + nouters + 32)) return vmError(v, "stack overflow");
+    for (SQInteger i = 0; i < nouters; i++) v->stack[(size_t)(argBase + nargs + i)] = nc->outers[(size_t)i];
+    if (nc->env._type != OT_NULL) {
+        Value env = nc->env;
+        if (env._type == OT_WEAKREF) env = WEAKREF(env)->obj;
+        v->stack[(size_t)argBase] = env;
+    }
+    CallFrame f;
+    f.closure = nullptr;
+    f.native = nc;
+    f.pc = nullptr;
+    f.base = argBase;
+    f.target = -1;
+    f.gen = nullptr;
+    f.trapBase = (int32_t)v->traps.size();
+    f.boundary = false;
+    v->frames.push_back(f);
+    SQInteger savedBase = v->stackbase;
+    v->stackbase = argBase;
+    v->top = argBase + nargs + nouters;
+    v->nativeNesting++;
+    SQInteger r = nc->f(v);
+    v->nativeNesting--;
+    bool ok = true;
+    if (r < 0) ok = false;
+    else if (r > 0 && v->top > argBase) result = v->stack[(size_t)(v->top - 1)];
+    else result = vNull();
+    v->frames.pop_back();
+    while ((int32_t)v->traps.size() > f.trapBase) v->traps.pop_back();
+    v->stackbase = savedBase;
+    return ok;
+}
+
+static bool makeGenerator(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, Value& result) {
+    if (!setupFrame(v, c, argBase, nargs, -1, false)) return false;
+    SQGenerator* g = sqNewGenerator(v->ss, c);
+    g->regs.assign(v->stack.begin() + argBase, v->stack.begin() + argBase + c->proto->stacksize);
+    v->frames.pop_back();
+    result = vObj(g);
+    return true;
+}
+
+bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result, bool raiseerror) {
+    switch (fn._type) {
+    case OT_CLOSURE: {
+        SQClosure* c = CLOSURE(fn);
+        if (c->proto->generator) return makeGenerator(v, c, argBase, nargs, result);
+        if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING) return vmError(v, "stack overflow");
+        if (!setupFrame(v, c, argBase, nargs, -1, true)) return false;
+        v->nativeNesting++;
+        bool ok = execute(v, raiseerror, result);
+        v->nativeNesting--;
+        return ok;
+    }
+    case OT_NATIVECLOSURE:
+        return callNative(v, NATIVE(fn), argBase, nargs, result);
+    case OT_CLASS: {
+        SQClass* c = CLASS(fn);
+        SQInstance* inst = sqNewInstance(v->ss, c);
+        Value iv = vObj(inst);
+        v->stack[(size_t)argBase] = iv;
+        if (c->ctor._type != OT_NULL) {
+            Value r;
+            if (!vmCall(v, c->ctor, argBase, nargs, r, raiseerror)) return false;
+        }
+        result = iv;
+        return true;
+    }
+    case OT_TABLE: case OT_INSTANCE: {
+        Value mm;
+        if (vmGetMeta(v, fn, MT_CALL, mm)) {
+            if (nargs > 64) return vmError(v, "too many arguments");
+            Value args[66];
+            args[0] = fn;
+            for (SQInteger i = 0; i < nargs; i++) args[i + 1] = v->stack[(size_t)(argBase + i)];
+            return vmCallWith(v, mm, args, nargs + 1, result, raiseerror);
+        }
+        break;
+    }
+    default: break;
+    }
+    return vmError(v, "attempt to call '%s'", typeNameOf(fn));
+}
+
+bool vmCallWith(SQVM* v, Value fn, const Value* args, SQInteger nargs, Value& result, bool raiseerror) {
+    std::vector<Value> copy(args, args + nargs);
+    SQInteger argBase = v->top;
+    if (!vmEnsureStack(v, argBase + nargs + 1)) return vmError(v, "stack overflow");
+    for (SQInteger i = 0; i < nargs; i++) v->stack[(size_t)(argBase + i)] = copy[(size_t)i];
+    v->top = argBase + nargs;
+    bool ok = vmCall(v, fn, argBase, nargs, result, raiseerror);
+    v->top = argBase;
+    return ok;
+}
+
+void vmCallErrorHandler(SQVM* v, const Value& err) {
+    if (v->inErrorHandler) return;
+    Value h = v->errorHandler;
+    if (h._type != OT_CLOSURE && h._type != OT_NATIVECLOSURE) return;
+    v->inErrorHandler = true;
+    Value saved = v->lasterror;
+    SQInteger top = v->top;
+    Value args[2] = {v->roottable, err};
+    Value out;
+    vmCallWith(v, h, args, 2, out, false);
+    v->top = top;
+    v->lasterror = saved;
+    v->inErrorHandler = false;
+}
+
+bool vmResume(SQVM* v, SQGenerator* g, Value& out) {
+    if (g->state == GEN_DEAD) return vmError(v, "resuming dead generator");
+    if (g->state == GEN_RUNNING) return vmError(v, "resuming active generator");
+    if (v->frames.size() >= SQ_MAX_FRAMES || v->nativeNesting >= SQ_MAX_NATIVE_NESTING) return vmError(v, "stack overflow");
+    SQInteger base = v->top;
+    SQFuncProto* p = g->closure->proto;
+    if (!vmEnsureStack(v, base + p->stacksize + 8)) return vmError(v, "stack overflow");
+    for (size_t i = 0; i < g->regs.size(); i++) v->stack[(size_t)base + i] = g->regs[i];
+    CallFrame f;
+    f.closure = g->closure;
+    f.native = nullptr;
+    f.pc = p->code.data() + g->pc;
+    f.base = base;
+    f.target = -1;
+    f.gen = g;
+    f.trapBase = (int32_t)v->traps.size();
+    f.boundary = true;
+    v->frames.push_back(f);
+    SQInteger frameIdx = (SQInteger)v->frames.size() - 1;
+    for (size_t i = 0; i < g->trapPcs.size(); i++)
+        v->traps.push_back(Trap{frameIdx, p->code.data() + g->trapPcs[i], base + g->trapRegs[i]});
+    g->trapPcs.clear();
+    g->trapRegs.clear();
+    g->regs.clear();
+    g->state = GEN_RUNNING;
+    v->top = base + p->stacksize;
+    v->nativeNesting++;
+    bool ok = execute(v, v->raiseError, out);
+    v->nativeNesting--;
+    v->top = base;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// foreach
+
+// Advances the iteration of R[a] (container), R[a+1] (iterator state); false at the end.
+static int foreachStep(SQVM* v, SQInteger a, bool& err) {
+    err = false;
+    Value cont = v->stack[(size_t)a];
+    Value it = v->stack[(size_t)a + 1];
+    SQInteger idx = it._type == OT_INTEGER ? it._unVal.nInteger : 0;
+    switch (cont._type) {
+    case OT_ARRAY: {
+        SQArray* arr = ARRAY(cont);
+        if (idx >= (SQInteger)arr->values.size()) return 0;
+        v->stack[(size_t)a + 2] = vInt(idx);
+        v->stack[(size_t)a + 3] = arr->values[(size_t)idx];
+        v->stack[(size_t)a + 1] = vInt(idx + 1);
+        return 1;
+    }
+    case OT_TABLE: {
+        SQTable* t = TABLE(cont);
+        Value mm;
+        if (t->delegate && tableMeta(v->ss, t, MT_NEXTI, mm)) break;
+        while (idx < (SQInteger)t->nodes.size() && t->nodes[(size_t)idx].key._type == OT_NULL) idx++;
+        if (idx >= (SQInteger)t->nodes.size()) return 0;
+        v->stack[(size_t)a + 2] = t->nodes[(size_t)idx].key;
+        v->stack[(size_t)a + 3] = t->nodes[(size_t)idx].val;
+        v->stack[(size_t)a + 1] = vInt(idx + 1);
+        return 1;
+    }
+    case OT_STRING: {
+        SQString* s = STR(cont);
+        if (idx >= s->len) return 0;
+        v->stack[(size_t)a + 2] = vInt(idx);
+        v->stack[(size_t)a + 3] = vInt((unsigned char)s->data[idx]);
+        v->stack[(size_t)a + 1] = vInt(idx + 1);
+        return 1;
+    }
+    case OT_CLASS: case OT_INSTANCE: {
+        if (cont._type == OT_INSTANCE && INSTANCE(cont)->cls->meta[MT_NEXTI]._type != OT_NULL) break;
+        SQClass* c = cont._type == OT_CLASS ? CLASS(cont) : INSTANCE(cont)->cls;
+        SQTable* m = c->members;
+        while (idx < (SQInteger)m->nodes.size() && m->nodes[(size_t)idx].key._type == OT_NULL) idx++;
+        if (idx >= (SQInteger)m->nodes.size()) return 0;
+        SQInteger e = m->nodes[(size_t)idx].val._unVal.nInteger;
+        Value val;
+        if ((e & 3) == MEMBER_FIELD)
+            val = cont._type == OT_INSTANCE ? INSTANCE(cont)->fields[(size_t)(e >> 2)] : c->fields[(size_t)(e >> 2)];
+        else
+            val = c->methods[(size_t)(e >> 2)];
+        v->stack[(size_t)a + 2] = m->nodes[(size_t)idx].key;
+        v->stack[(size_t)a + 3] = val;
+        v->stack[(size_t)a + 1] = vInt(idx + 1);
+        return 1;
+    }
+    case OT_GENERATOR: {
+        SQGenerator* g = GENERATOR(cont);
+        if (g->state == GEN_DEAD) return 0;
+        Value out;
+        if (!vmResume(v, g, out)) { err = true; return 0; }
+        if (g->state == GEN_DEAD) return 0;
+        v->stack[(size_t)a + 2] = vInt(idx);
+        v->stack[(size_t)a + 3] = out;
+        v->stack[(size_t)a + 1] = vInt(idx + 1);
+        return 1;
+    }
+    default:
+        err = true;
+        vmError(v, "cannot iterate %s", typeNameOf(cont));
+        return 0;
+    }
+    // iteration through the _nexti metamethod
+    Value mm;
+    vmGetMeta(v, cont, MT_NEXTI, mm);
+    Value next;
+    if (!vmCallMeta(v, mm, cont, &it, 1, next)) { err = true; return 0; }
+    if (next._type == OT_NULL) return 0;
+    Value val;
+    vmPush(v, next);
+    bool ok = vmGet(v, cont, next, val);
+    v->top--;
+    if (!ok) { err = true; return 0; }
+    v->stack[(size_t)a + 1] = next;
+    v->stack[(size_t)a + 2] = next;
+    v->stack[(size_t)a + 3] = val;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// the interpreter
+
+static inline bool cmpResult(int kind, SQInteger r) {
+    switch (kind) {
+    case CMP_LT: return r < 0;
+    case CMP_LE: return r <= 0;
+    case CMP_GT: return r > 0;
+    case CMP_GE: return r >= 0;
+    default: return false;
+    }
+}
+
+static bool execute(SQVM* v, bool raiseerror, Value& result) {
+    SQSharedState* ss = v->ss;
+    bool savedRaise = v->raiseError;
+    v->raiseError = raiseerror;
+    const SQInteger entry = (SQInteger)v->frames.size() - 1;
+    SQClosure* cl;
+    const Instr* pc;
+    const Value* K;
+    SQInteger base;
+    Value* R;
+    Value tmp;
+
+#define LOADFRAME()                                    \
+    do {                                               \
+        CallFrame& fr_ = v->frames.back();             \
+        cl = fr_.closure;                              \
+        pc = fr_.pc;                                   \
+        K = cl->proto->k.data();                       \
+        base = fr_.base;                               \
+        R = v->stack.data() + base;                    \
+    } while (0)
+#define SAVEPC() (v->frames.back().pc = pc)
+#define RELOAD() (R = v->stack.data() + base)
+#define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
+#define FAIL() goto on_error
+#define STEP()                                                                          \
+    do {                                                                                \
+        if (ss->stepLimit && ++ss->steps > ss->stepLimit) {                             \
+            vmError(v, "instruction limit reached");                                    \
+            FAIL();                                                                     \
+        }                                                                               \
+    } while (0)
+#define RESETTOP() (v->top = base + cl->proto->stacksize)
+
+    LOADFRAME();
+    for (;;) {
+    dispatch:
+        const Instr ins = *pc++;
+        switch (ins.op) {
+        case OP_LOAD: R[ins.a] = K[ins.b]; continue;
+        case OP_LOADINT: R[ins.a] = vInt(ins.b); continue;
+        case OP_LOADNULL: for (int j = 0; j < ins.b; j++) R[ins.a + j] = vNull(); continue;
+        case OP_LOADBOOL: R[ins.a] = vBool(ins.b != 0); continue;
+        case OP_MOVE: R[ins.a] = R[ins.b]; continue;
+        case OP_GETOUTER: R[ins.a] = *cl->outers[(size_t)ins.b]->ptr; continue;
+        case OP_SETOUTER: *cl->outers[(size_t)ins.a]->ptr = RK(ins.b); continue;
+        case OP_LOADROOT: R[ins.a] = v->roottable; continue;
+        case OP_LOADBASE: R[ins.a] = cl->base ? vObj(cl->base) : vNull(); continue;
+        case OP_GET: {
+            const Value& o = R[ins.b];
+            const Value& key = RK(ins.c);
+            if (o._type == OT_TABLE) {
+                SQInteger n = TABLE(o)->find(key);
+                if (n >= 0) { R[ins.a] = TABLE(o)->nodes[(size_t)n].val; continue; }
+            } else if (o._type == OT_ARRAY && key._type == OT_INTEGER) {
+                SQArray* arr = ARRAY(o);
+                SQInteger i = key._unVal.nInteger;
+                if (i >= 0 && i < (SQInteger)arr->values.size()) { R[ins.a] = arr->values[(size_t)i]; continue; }
+            } else if (o._type == OT_INSTANCE) {
+                SQInstance* in = INSTANCE(o);
+                SQInteger n = in->cls->members->find(key);
+                if (n >= 0) {
+                    SQInteger e = in->cls->members->nodes[(size_t)n].val._unVal.nInteger;
+                    R[ins.a] = (e & 3) == MEMBER_FIELD ? in->fields[(size_t)(e >> 2)] : in->cls->methods[(size_t)(e >> 2)];
+                    continue;
+                }
+            }
+            SAVEPC();
+            if (!vmGet(v, o, key, tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        }
+        case OP_SET: {
+            const Value& o = R[ins.a];
+            if (o._type == OT_TABLE && TABLE(o)->set(RK(ins.b), RK(ins.c))) continue;
+            if (o._type == OT_ARRAY && RK(ins.b)._type == OT_INTEGER) {
+                SQArray* arr = ARRAY(o);
+                SQInteger i = RK(ins.b)._unVal.nInteger;
+                if (i >= 0 && i < (SQInteger)arr->values.size()) { arr->values[(size_t)i] = RK(ins.c); continue; }
+            }
+            SAVEPC();
+            if (!vmSet(v, o, RK(ins.b), RK(ins.c), false)) FAIL();
+            RELOAD();
+            continue;
+        }
+        case OP_GETENV: {
+            const Value& key = K[ins.b];
+            const Value& self = R[0];
+            if (self._type == OT_TABLE) {
+                SQInteger n = TABLE(self)->find(key);
+                if (n >= 0) { R[ins.a] = TABLE(self)->nodes[(size_t)n].val; continue; }
+            }
+            SAVEPC();
+            int r = vmGetEx(v, self, key, tmp, GET_NOTHROW | GET_NODEFAULT);
+            if (r < 0) FAIL();
+            if (r == 0) {
+                r = vmGetEx(v, v->roottable, key, tmp, GET_NOTHROW);
+                if (r < 0) FAIL();
+                if (r == 0) { missingIndex(v, key); FAIL(); }
+            }
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        }
+        case OP_SETENV: {
+            Value key = K[ins.a];
+            Value val = RK(ins.b);
+            Value self = R[0];
+            if (self._type == OT_TABLE && TABLE(self)->set(key, val)) continue;
+            SAVEPC();
+            if (vmExists(v, self, key) || self._type == OT_INSTANCE) {
+                if (!vmSet(v, self, key, val, false)) FAIL();
+            } else if (v->roottable._type == OT_TABLE && TABLE(v->roottable)->set(key, val)) {
+            } else {
+                missingIndex(v, key);
+                FAIL();
+            }
+            RELOAD();
+            continue;
+        }
+        case OP_NEWSLOT: {
+            SAVEPC();
+            Value attrs = (ins.x & 2) ? R[ins.c + 1] : vNull();
+            if (!vmNewSlot(v, R[ins.a], RK(ins.b), RK(ins.c), attrs, (ins.x & 1) != 0, false)) FAIL();
+            RELOAD();
+            continue;
+        }
+        case OP_DELETE: {
+            SAVEPC();
+            if (!vmDeleteSlot(v, R[ins.b], RK(ins.c), tmp, false)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        }
+        case OP_ADD: {
+            const Value& x = RK(ins.b);
+            const Value& y = RK(ins.c);
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger + (uint64_t)y._unVal.nInteger)); continue; }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat + y._unVal.fFloat); continue; }
+            goto arith;
+        }
+        case OP_SUB: {
+            const Value& x = RK(ins.b);
+            const Value& y = RK(ins.c);
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger - (uint64_t)y._unVal.nInteger)); continue; }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat - y._unVal.fFloat); continue; }
+            goto arith;
+        }
+        case OP_MUL: {
+            const Value& x = RK(ins.b);
+            const Value& y = RK(ins.c);
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger * (uint64_t)y._unVal.nInteger)); continue; }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat * y._unVal.fFloat); continue; }
+            goto arith;
+        }
+        case OP_DIV: case OP_MOD: case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+        arith: {
+            SAVEPC();
+            if (!vmArith(v, ins.op, RK(ins.b), RK(ins.c), tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        }
+        case OP_INCL: {
+            Value& x = R[ins.a];
+            if (x._type == OT_INTEGER) { x._unVal.nInteger = iwrap((uint64_t)x._unVal.nInteger + (uint64_t)(SQInteger)ins.b); continue; }
+            if (x._type == OT_FLOAT) { x._unVal.fFloat += ins.b; continue; }
+            SAVEPC();
+            if (!vmArith(v, OP_ADD, x, vInt(ins.b), tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        }
+        case OP_EQ: R[ins.a] = vBool(vmEqual(RK(ins.b), RK(ins.c))); continue;
+        case OP_NE: R[ins.a] = vBool(!vmEqual(RK(ins.b), RK(ins.c))); continue;
+        case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: {
+            SQInteger r;
+            SAVEPC();
+            if (!vmCompare(v, RK(ins.b), RK(ins.c), r)) FAIL();
+            RELOAD();
+            if (ins.op == OP_CMP3) R[ins.a] = vInt(r);
+            else R[ins.a] = vBool(cmpResult(ins.op - OP_LT + CMP_LT, r));
+            continue;
+        }
+        case OP_NEG:
+            SAVEPC();
+            if (!vmNeg(v, R[ins.b], tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        case OP_NOT: R[ins.a] = vBool(isFalse(R[ins.b])); continue;
+        case OP_BNOT:
+            if (R[ins.b]._type != OT_INTEGER) { SAVEPC(); vmError(v, "attempt to perform a bitwise op on a %s", typeNameOf(R[ins.b])); FAIL(); }
+            R[ins.a] = vInt(~R[ins.b]._unVal.nInteger);
+            continue;
+        case OP_JCMP: {
+            const Value& x = RK(ins.b);
+            const Value& y = RK(ins.c);
+            bool cond;
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
+                SQInteger p = x._unVal.nInteger, q = y._unVal.nInteger;
+                switch (ins.x) {
+                case CMP_EQ: cond = p == q; break;
+                case CMP_NE: cond = p != q; break;
+                case CMP_LT: cond = p < q; break;
+                case CMP_LE: cond = p <= q; break;
+                case CMP_GT: cond = p > q; break;
+                default: cond = p >= q; break;
+                }
+            } else if (ins.x == CMP_EQ) {
+                cond = vmEqual(x, y);
+            } else if (ins.x == CMP_NE) {
+                cond = !vmEqual(x, y);
+            } else {
+                SQInteger r;
+                SAVEPC();
+                if (!vmCompare(v, x, y, r)) FAIL();
+                RELOAD();
+                cond = cmpResult(ins.x, r);
+            }
+            if (!cond) pc += ins.a;
+            continue;
+        }
+        case OP_JMP:
+            pc += ins.a;
+            if (ins.a < 0) {
+                STEP();
+                if (ss->bytes > ss->gcThreshold) { SAVEPC(); sqMaybeCollect(ss); }
+            }
+            continue;
+        case OP_JZ: if (isFalse(R[ins.a])) pc += ins.b; continue;
+        case OP_JNZ: if (!isFalse(R[ins.a])) pc += ins.b; continue;
+        case OP_CALL: {
+            Value fn = R[ins.a];
+            SQInteger argBase = base + ins.a + 1;
+            SQInteger target = ins.c >= 0 ? base + ins.c : -1;
+            SAVEPC();
+            STEP();
+            if (fn._type == OT_CLOSURE && !CLOSURE(fn)->proto->generator) {
+                if (ss->bytes > ss->gcThreshold) sqMaybeCollect(ss);
+                if (!setupFrame(v, CLOSURE(fn), argBase, ins.b, target, false)) FAIL();
+                LOADFRAME();
+                continue;
+            }
+            v->top = argBase + ins.b;
+            bool ok = vmCall(v, fn, argBase, ins.b, tmp, raiseerror);
+            RELOAD();
+            RESETTOP();
+            if (!ok) FAIL();
+            if (target >= 0) v->stack[(size_t)target] = tmp;
+            continue;
+        }
+        case OP_RETURN: {
+            Value ret = ins.a >= 0 ? R[ins.a] : vNull();
+            if (v->openOuters && v->openOuters->stackIdx >= base) vmCloseOuters(v, base);
+            CallFrame& fr = v->frames.back();
+            if (fr.gen) {
+                fr.gen->state = GEN_DEAD;
+                fr.gen->regs.clear();
+            }
+            while ((int32_t)v->traps.size() > fr.trapBase) v->traps.pop_back();
+            bool wasBoundary = fr.boundary;
+            SQInteger target = fr.target;
+            // drop the callee's registers so the collector does not see stale values there
+            for (Value *p = wasBoundary ? R : R - 1, *e = R + cl->proto->stacksize; p < e; p++) *p = vNull();
+            v->frames.pop_back();
+            if (wasBoundary) {
+                result = ret;
+                v->raiseError = savedRaise;
+                return true;
+            }
+            LOADFRAME();
+            if (target >= 0) v->stack[(size_t)target] = ret;
+            RESETTOP();
+            continue;
+        }
+        case OP_CLOSURE: {
+            SQFuncProto* p = cl->proto->protos[(size_t)ins.b];
+            SQClosure* c = sqNewClosure(ss, p);
+            c->outers.reserve(p->outers.size());
+            for (const OuterDesc& d : p->outers) {
+                if (d.fromLocal) c->outers.push_back(vmFindOuter(v, base + d.idx));
+                else c->outers.push_back(cl->outers[(size_t)d.idx]);
+            }
+            for (int j = 0; j < p->ndefaults; j++) c->defaults.push_back(R[ins.c + j]);
+            c->base = cl->base;
+            R[ins.a] = vObj(c);
+            continue;
+        }
+        case OP_NEWTABLE:
+            R[ins.a] = vObj(sqNewTable(ss, ins.b));
+            sqAccount(ss, ins.b * (ptrdiff_t)sizeof(TNode));
+            continue;
+        case OP_NEWARRAY: {
+            SQArray* a = sqNewArray(ss, 0);
+            a->values.reserve((size_t)ins.b);
+            sqAccount(ss, ins.b * (ptrdiff_t)sizeof(Value));
+            R[ins.a] = vObj(a);
+            continue;
+        }
+        case OP_APPEND: ARRAY(R[ins.a])->values.push_back(RK(ins.b)); continue;
+        case OP_NEWCLASS: {
+            SQClass* baseClass = nullptr;
+            SAVEPC();
+            if (ins.b >= 0) {
+                if (R[ins.b]._type != OT_CLASS) { vmError(v, "trying to inherit from a %s", typeNameOf(R[ins.b])); FAIL(); }
+                baseClass = CLASS(R[ins.b]);
+            }
+            SQClass* c = sqNewClass(v, baseClass);
+            if (ins.c >= 0) c->attrs = R[ins.c];
+            R[ins.a] = vObj(c);
+            if (baseClass && baseClass->meta[MT_INHERITED]._type != OT_NULL) {
+                Value arg = vObj(c);
+                if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(baseClass), &arg, 1, tmp)) FAIL();
+                RELOAD();
+            }
+            continue;
+        }
+        case OP_FOREACH: {
+            SAVEPC();
+            bool err;
+            int r = foreachStep(v, base + ins.a, err);
+            RELOAD();
+            if (err) FAIL();
+            if (!r) pc += ins.b;
+            continue;
+        }
+        case OP_PUSHTRAP:
+            v->traps.push_back(Trap{(SQInteger)v->frames.size() - 1, pc + ins.b, base + ins.a});
+            continue;
+        case OP_POPTRAP:
+            for (int j = 0; j < ins.a && !v->traps.empty(); j++) v->traps.pop_back();
+            continue;
+        case OP_THROW:
+            SAVEPC();
+            vmThrow(v, R[ins.a]);
+            FAIL();
+        case OP_TYPEOF:
+            SAVEPC();
+            if (!vmTypeOf(v, R[ins.b], tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        case OP_INSTANCEOF: {
+            const Value& c = RK(ins.c);
+            if (c._type != OT_CLASS) {
+                SAVEPC();
+                vmError(v, "cannot apply instanceof between a %s and a %s", typeNameOf(RK(ins.b)), typeNameOf(c));
+                FAIL();
+            }
+            R[ins.a] = vBool(vmInstanceOf(RK(ins.b), c));
+            continue;
+        }
+        case OP_IN: R[ins.a] = vBool(vmExists(v, RK(ins.c), RK(ins.b))); continue;
+        case OP_CLONE:
+            SAVEPC();
+            if (!vmClone(v, R[ins.b], tmp)) FAIL();
+            RELOAD();
+            R[ins.a] = tmp;
+            continue;
+        case OP_RESUME:
+            SAVEPC();
+            if (R[ins.b]._type != OT_GENERATOR) { vmError(v, "trying to resume a '%s',only generators can be resumed", typeNameOf(R[ins.b])); FAIL(); }
+            if (!vmResume(v, GENERATOR(R[ins.b]), tmp)) { RELOAD(); RESETTOP(); FAIL(); }
+            RELOAD();
+            RESETTOP();
+            R[ins.a] = tmp;
+            continue;
+        case OP_YIELD: {
+            CallFrame& fr = v->frames.back();
+            SQGenerator* g = fr.gen;
+            if (!g) { SAVEPC(); vmError(v, "cannot yield outside a generator"); FAIL(); }
+            Value ret = ins.a >= 0 ? R[ins.a] : vNull();
+            if (v->openOuters && v->openOuters->stackIdx >= base) vmCloseOuters(v, base);
+            g->regs.assign(R, R + cl->proto->stacksize);
+            g->pc = (int32_t)(pc - cl->proto->code.data());
+            g->trapPcs.clear();
+            g->trapRegs.clear();
+            for (size_t t = (size_t)fr.trapBase; t < v->traps.size(); t++) {
+                g->trapPcs.push_back((int32_t)(v->traps[t].pc - cl->proto->code.data()));
+                g->trapRegs.push_back((int32_t)(v->traps[t].reg - base));
+            }
+            while ((int32_t)v->traps.size() > fr.trapBase) v->traps.pop_back();
+            g->state = GEN_SUSPENDED;
+            bool wasBoundary = fr.boundary;
+            v->frames.pop_back();
+            if (wasBoundary) {
+                result = ret;
+                v->raiseError = savedRaise;
+                return true;
+            }
+            LOADFRAME();
+            RESETTOP();
+            continue;
+        }
+        case OP_CLOSE:
+            vmCloseOuters(v, base + ins.a);
+            continue;
+        default:
+            SAVEPC();
+            vmError(v, "invalid instruction");
+            FAIL();
+        }
+    }
+
+on_error:
+    v->frames.back().pc = pc;
+    if (raiseerror && !v->errorReported && v->traps.empty()) {
+        v->errorReported = true;
+        vmCallErrorHandler(v, v->lasterror);
+    }
+    for (;;) {
+        SQInteger cur = (SQInteger)v->frames.size() - 1;
+        if (!v->traps.empty() && v->traps.back().frame == cur) {
+            Trap t = v->traps.back();
+            v->traps.pop_back();
+            LOADFRAME();
+            pc = t.pc;
+            v->stack[(size_t)t.reg] = v->lasterror;
+            v->errorReported = false;
+            RESETTOP();
+            goto dispatch;
+        }
+        CallFrame& fr = v->frames.back();
+        if (v->openOuters && v->openOuters->stackIdx >= fr.base) vmCloseOuters(v, fr.base);
+        if (fr.gen) {
+            fr.gen->state = GEN_DEAD;
+            fr.gen->regs.clear();
+        }
+        while ((int32_t)v->traps.size() > fr.trapBase) v->traps.pop_back();
+        bool wasBoundary = fr.boundary;
+        v->frames.pop_back();
+        if (wasBoundary || cur <= entry) {
+            v->raiseError = savedRaise;
+            return false;
+        }
+    }
+#undef LOADFRAME
+#undef SAVEPC
+#undef RELOAD
+#undef RK
+#undef FAIL
+#undef STEP
+#undef RESETTOP
+}
