@@ -1166,7 +1166,32 @@ static bool execute(SQVM* v, bool raiseerror, Value& result) {
             STEP();
             if (fn._type == OT_CLOSURE && !CLOSURE(fn)->proto->generator) {
                 if (ss->bytes > ss->gcThreshold) sqMaybeCollect(ss);
-                if (!setupFrame(v, CLOSURE(fn), argBase, ins.b, target, false)) FAIL();
+                SQClosure* c = CLOSURE(fn);
+                SQFuncProto* p = c->proto;
+                // fast path: exact argument count, no varargs, no bound environment, room on the stack
+                if (ins.b == p->nparams && p->vargvReg < 0 && c->env._type == OT_NULL &&
+                    v->frames.size() < SQ_MAX_FRAMES && argBase + p->stacksize + 8 <= (SQInteger)v->stack.size()) {
+                    Value* NR = v->stack.data() + argBase;
+                    for (Value *q = NR + ins.b, *e = NR + p->stacksize; q < e; q++) *q = vNull();
+                    v->frames.emplace_back();
+                    CallFrame& nf = v->frames.back();
+                    nf.closure = c;
+                    nf.native = nullptr;
+                    nf.pc = p->code.data();
+                    nf.base = argBase;
+                    nf.target = target;
+                    nf.gen = nullptr;
+                    nf.trapBase = (int32_t)v->traps.size();
+                    nf.boundary = false;
+                    v->top = argBase + p->stacksize;
+                    cl = c;
+                    pc = nf.pc;
+                    K = p->k.data();
+                    base = argBase;
+                    R = NR;
+                    continue;
+                }
+                if (!setupFrame(v, c, argBase, ins.b, target, false)) FAIL();
                 LOADFRAME();
                 continue;
             }
