@@ -75,6 +75,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
     SQSharedState* ss = friendvm->ss;
     SQVM* t = sqNewThread(ss, initialstacksize);
+    t->foreignptr = friendvm->foreignptr;
     t->roottable = friendvm->roottable;
     t->errorHandler = friendvm->errorHandler;
     vmPush(friendvm, vObj(t));
@@ -102,6 +103,7 @@ void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes
     v->ss->stepLimit = maxsteps > 0 ? maxsteps : 0;
     v->ss->steps = 0;
     v->ss->memLimit = maxbytes > 0 ? (size_t)maxbytes : 0;
+    if (v->ss->memLimit && v->ss->gcThreshold > v->ss->memLimit / 2) v->ss->gcThreshold = v->ss->memLimit / 2;
 }
 
 // ---- compiler ----

@@ -117,7 +117,15 @@ SQInteger base_getstackinfos(SQVM* v) {
     }
     return 1;
 }
-SQInteger base_suspend(SQVM* v) { return err(v, "threads cannot be suspended by this machine"); }
+// Suspends the running thread; only a thread started by call() and suspending from script code
+// (no native call in between) can be suspended, so its frames can be kept as they are.
+SQInteger base_suspend(SQVM* v) {
+    if (v == v->ss->mainVM) return err(v, "cannot suspend the main thread");
+    if (v->nativeNesting != 2 || v->frames.size() < 2) return err(v, "cannot suspend through a native call");
+    v->suspended = true;
+    v->suspendValue = ARGC > 1 ? ARG(1) : vNull();
+    return 0;
+}
 SQInteger base_dummy(SQVM*) { return 0; }
 
 // ---- shared by many delegates ----
@@ -470,23 +478,55 @@ SQInteger gen_getstatus(SQVM* v) {
     const char* s = g->state == GEN_DEAD ? "dead" : g->state == GEN_RUNNING ? "running" : "suspended";
     return ret(v, str(v, s));
 }
-SQInteger thread_getstatus(SQVM* v) { return ret(v, str(v, "idle")); }
+SQInteger thread_getstatus(SQVM* v) {
+    SQVM* t = THREAD(ARG(0));
+    const char* st = t->suspended ? "suspended" : t->frames.empty() ? "idle" : "running";
+    return ret(v, str(v, st));
+}
+// Runs the thread's function; returns its result, or the value handed to suspend().
 SQInteger thread_call(SQVM* v) {
     SQVM* t = THREAD(ARG(0));
-    if (!t->frames.empty()) return err(v, "wrong status");
-    Value fn = t->stack.empty() ? vNull() : t->stack[0];
+    if (!t->frames.empty() || t->suspended) return err(v, "wrong status");
     if (t->top < 1) return err(v, "thread has no function");
+    Value fn = t->stack[0];
     t->top = 1;
+    vmPush(t, v->roottable);
     for (SQInteger i = 1; i < ARGC; i++) vmPush(t, ARG(i));
-    if (ARGC < 2) vmPush(t, v->roottable);
     Value r;
-    bool ok = vmCall(t, fn, 1, t->top - 1, r, v->raiseError);
-    t->top = 1;
-    if (!ok) return vmThrow(v, t->lasterror), SQ_ERROR;
+    bool ok = vmCall(t, fn, 1, t->top - 1, r, v->raiseError && v->traps.empty());
+    if (!ok) {
+        t->top = 1;
+        return vmThrow(v, t->lasterror), SQ_ERROR;
+    }
+    if (!t->suspended) t->top = 1;
     return ret(v, r);
+}
+SQInteger thread_wakeup(SQVM* v) {
+    SQVM* t = THREAD(ARG(0));
+    if (!t->suspended) return err(v, "cannot wakeup a thread that is not suspended");
+    Value r;
+    bool ok = vmWakeup(t, ARGC > 1 ? ARG(1) : vNull(), r, v->raiseError && v->traps.empty());
+    if (!ok) {
+        t->top = 1;
+        return vmThrow(v, t->lasterror), SQ_ERROR;
+    }
+    if (!t->suspended) t->top = 1;
+    return ret(v, r);
+}
+SQInteger thread_getstackinfos(SQVM* v) {
+    SQVM* t = THREAD(ARG(0));
+    SQStackInfos si;
+    if (SQ_FAILED(sq_stackinfos(t, numToInt(ARG(1)), &si))) return ret(v, vNull());
+    SQTable* tb = sqNewTable(v->ss, 3);
+    vmPush(v, vObj(tb));
+    tb->newSlot(str(v, "func"), si.funcname ? str(v, si.funcname) : str(v, "unknown"));
+    tb->newSlot(str(v, "src"), si.source ? str(v, si.source) : str(v, "unknown"));
+    tb->newSlot(str(v, "line"), vInt(si.line));
+    return 1;
 }
 SQInteger base_newthread(SQVM* v) {
     SQVM* t = sqNewThread(v->ss, 256);
+    t->foreignptr = v->foreignptr;
     t->roottable = v->roottable;
     t->errorHandler = v->errorHandler;
     vmPush(t, ARG(1));
@@ -610,7 +650,8 @@ const Reg kGeneratorDelegate[] = {
     {"getstatus", gen_getstatus, 1, "g"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 const Reg kThreadDelegate[] = {
-    {"call", thread_call, -1, "v"}, {"getstatus", thread_getstatus, 1, "v"}, {"weakref", obj_weakref, 1, nullptr},
+    {"call", thread_call, -1, "v"}, {"getstatus", thread_getstatus, 1, "v"}, {"wakeup", thread_wakeup, -1, "v"},
+    {"getstackinfos", thread_getstackinfos, 2, "vn"}, {"weakref", obj_weakref, 1, nullptr},
     {"tostring", obj_tostring, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 const Reg kClassDelegate[] = {
     {"getattributes", class_getattributes, 2, "y."}, {"setattributes", class_setattributes, 3, "y.."},

@@ -149,9 +149,9 @@ SQInteger sqCollect(SQSharedState* ss) {
     markObj(ss, ss->strThis);
     markObj(ss, ss->strVargv);
     for (auto& r : ss->refs) markObj(ss, r.first);
-    // Threads that are running (have frames) are roots too: a native may be executing in them.
+    // Threads that are running are roots too: a native may be executing in them.
     for (SQVM* v : ss->threads)
-        if (!v->frames.empty()) markObj(ss, v);
+        if (v->nativeNesting > 0) markObj(ss, v);
     while (!ss->grayStack.empty()) {
         SQGCObject* o = ss->grayStack.back();
         ss->grayStack.pop_back();
@@ -182,6 +182,10 @@ SQInteger sqCollect(SQSharedState* ss) {
     }
     ss->bytes = live;
     ss->gcThreshold = live * 2 < (4u << 20) ? (4u << 20) : live * 2;
+    if (ss->memLimit) {
+        size_t room = ss->memLimit > live ? (ss->memLimit - live) / 2 : 0;
+        if (live + room < ss->gcThreshold) ss->gcThreshold = live + room;
+    }
     ss->collecting = false;
     return freed;
 }

@@ -20,10 +20,9 @@ void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
 
 bool sqReserveBytes(SQVM* v, size_t more) {
     SQSharedState* ss = v->ss;
-    if (ss->memLimit && ss->bytes + more > ss->memLimit) {
-        if (!ss->collecting) sqCollect(ss);
-        if (ss->bytes + more > ss->memLimit) return vmError(v, "out of memory");
-    }
+    // No collection here: callers may hold new objects that are not yet reachable. Collections
+    // run at the interpreter's safe points, early enough to leave room under the bound.
+    if (ss->memLimit && ss->bytes + more > ss->memLimit) return vmError(v, "out of memory");
     if (more > ((size_t)1 << 40)) return vmError(v, "out of memory");
     return true;
 }
@@ -269,6 +268,7 @@ SQVM* sqNewThread(SQSharedState* ss, SQInteger stacksize) {
     v->foreignptr = nullptr;
     v->suspended = false;
     v->suspendValue = vNull();
+    v->suspendTarget = -1;
     v->threadState = 0;
     ss->threads.push_back(v);
     return v;

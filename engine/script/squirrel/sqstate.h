@@ -85,6 +85,7 @@ struct SQVM : SQGCObject {
     SQUserPointer foreignptr;
     bool suspended;            // thread suspended by suspend()
     Value suspendValue;
+    SQInteger suspendTarget;   // register receiving the value handed to wakeup()
     int threadState;
 };
 
@@ -154,7 +155,8 @@ bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, 
 void vmCallErrorHandler(SQVM* v, const Value& err);
 std::string vmPlainString(const Value& o);  // number/string/bool/null to text, no metamethods
 SQInteger vmStringLen(const Value& v);
-bool vmCallWithFrame(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result, bool raiseerror);
+// Continues a suspended thread from its saved frames until it returns or suspends again.
+bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror);
 
 // ---- compiler (sqcompiler.cpp) ----
 // Compiles source into a closure; on error reports through the compiler error handler (when

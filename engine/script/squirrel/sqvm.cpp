@@ -462,7 +462,10 @@ bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
         Value sa, sb;
         if (!vmToString(v, a, sa)) return false;
-        if (!vmToString(v, b, sb)) return false;
+        vmPush(v, sa);  // keep it reachable while b's _tostring may run
+        bool ok = vmToString(v, b, sb);
+        v->top--;
+        if (!ok) return false;
         SQString* x = STR(sa);
         SQString* y = STR(sb);
         size_t n = (size_t)x->len + (size_t)y->len;
@@ -626,7 +629,7 @@ SQInteger vmStringLen(const Value& v) { return v._type == OT_STRING ? STR(v)->le
 // ---------------------------------------------------------------------------------------------
 // calls
 
-static bool execute(SQVM* v, bool raiseerror, Value& result);
+static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame = -1);
 
 static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, SQInteger target, bool boundary) {
     SQFuncProto* p = c->proto;
@@ -784,6 +787,7 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
     v->inErrorHandler = true;
     Value saved = v->lasterror;
     SQInteger top = v->top;
+    vmPush(v, saved);  // reachable while the handler runs
     Value args[2] = {v->roottable, err};
     Value out;
     vmCallWith(v, h, args, 2, out, false);
@@ -925,11 +929,11 @@ static inline bool cmpResult(int kind, SQInteger r) {
     }
 }
 
-static bool execute(SQVM* v, bool raiseerror, Value& result) {
+static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame) {
     SQSharedState* ss = v->ss;
     bool savedRaise = v->raiseError;
     v->raiseError = raiseerror;
-    const SQInteger entry = (SQInteger)v->frames.size() - 1;
+    const SQInteger entry = entryFrame >= 0 ? entryFrame : (SQInteger)v->frames.size() - 1;
     SQClosure* cl;
     const Instr* pc;
     const Value* K;
@@ -1200,6 +1204,13 @@ static bool execute(SQVM* v, bool raiseerror, Value& result) {
             RELOAD();
             RESETTOP();
             if (!ok) FAIL();
+            if (v->suspended) {
+                // suspend() ran in this thread: leave the frames as they are for wakeup()
+                v->suspendTarget = target;
+                result = v->suspendValue;
+                v->raiseError = savedRaise;
+                return true;
+            }
             if (target >= 0) v->stack[(size_t)target] = tmp;
             continue;
         }
@@ -1395,4 +1406,15 @@ on_error:
 #undef FAIL
 #undef STEP
 #undef RESETTOP
+}
+
+bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror) {
+    if (!t->suspended || t->frames.empty()) return vmError(t, "thread is not suspended");
+    t->suspended = false;
+    if (t->suspendTarget >= 0) t->stack[(size_t)t->suspendTarget] = val;
+    t->suspendTarget = -1;
+    t->nativeNesting++;
+    bool ok = execute(t, raiseerror, result, 0);
+    t->nativeNesting--;
+    return ok;
 }
