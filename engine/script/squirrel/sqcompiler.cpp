@@ -969,6 +969,37 @@ struct CodeGen {
     }
 };
 
+// The generator recurses along the tree; a tree deeper than this (long operator chains such as
+// a+a+...+a) is refused so the recursion stays well inside the C stack.
+const int kMaxTreeDepth = 1000;
+
+const Node* tooDeep(const Node* root) {
+    struct Item { const Node* n; int depth; };
+    std::vector<Item> stack;
+    stack.push_back(Item{root, 0});
+    auto push = [&](const Node* n, int d) { if (n) stack.push_back(Item{n, d}); };
+    while (!stack.empty()) {
+        Item it = stack.back();
+        stack.pop_back();
+        if (it.depth > kMaxTreeDepth) return it.n;
+        const Node* n = it.n;
+        int d = it.depth + 1;
+        push(n->a, d); push(n->b, d); push(n->c, d); push(n->d, d);
+        for (const Node* k : n->list) push(k, d);
+        for (const Node* k : n->list2) push(k, d);
+        if (n->func) {
+            push(n->func->body, d);
+            for (const Node* k : n->func->defaults) push(k, d);
+        }
+        if (n->cls) {
+            push(n->cls->base, d);
+            push(n->cls->attrs, d);
+            for (const ClassMember& m : n->cls->members) { push(m.key, d); push(m.value, d); push(m.attrs, d); }
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* sourcename, bool raiseerror) {
@@ -982,10 +1013,15 @@ SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* source
     // no collection may run while prototypes are only reachable from the generator
     bool wasCollecting = ss->collecting;
     ss->collecting = true;
+    const Node* deep = main ? tooDeep(main->body) : nullptr;
     if (!main) {
         msg = parser.lex.error;
         line = parser.lex.errLine;
         col = parser.lex.errCol;
+    } else if (deep) {
+        msg = "expression too complex";
+        line = deep->line;
+        col = deep->col;
     } else {
         CodeGen cg;
         cg.v = v;

@@ -186,6 +186,7 @@ SQInteger sqCollect(SQSharedState* ss) {
         size_t room = ss->memLimit > live ? (ss->memLimit - live) / 2 : 0;
         if (live + room < ss->gcThreshold) ss->gcThreshold = live + room;
     }
+    if (ss->gcStress) ss->gcThreshold = 0;
     ss->collecting = false;
     return freed;
 }
@@ -206,4 +207,9 @@ void sqDestroyState(SQSharedState* ss) {
         o = next;
     }
     delete ss;
+}
+
+void sqSetGcStress(SQVM* v, bool on) {
+    v->ss->gcStress = on;
+    v->ss->gcThreshold = on ? 0 : (4u << 20);
 }

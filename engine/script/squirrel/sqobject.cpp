@@ -23,7 +23,7 @@ bool sqReserveBytes(SQVM* v, size_t more) {
     // No collection here: callers may hold new objects that are not yet reachable. Collections
     // run at the interpreter's safe points, early enough to leave room under the bound.
     if (ss->memLimit && ss->bytes + more > ss->memLimit) return vmError(v, "out of memory");
-    if (more > ((size_t)1 << 40)) return vmError(v, "out of memory");
+    if (more > ((size_t)1 << 31)) return vmError(v, "out of memory");
     return true;
 }
 

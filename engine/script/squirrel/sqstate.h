@@ -29,6 +29,7 @@ struct SQSharedState {
     int64_t stepLimit = 0;       // 0: unbounded
     int64_t steps = 0;
     bool collecting = false;
+    bool gcStress = false;       // tests: collect at every safe point
     SQStringTable strings;
     Value constTable;
     Value registry;
@@ -112,6 +113,9 @@ void sqAccount(SQSharedState* ss, ptrdiff_t delta);
 SQInteger sqCollect(SQSharedState* ss);
 inline void sqMaybeCollect(SQSharedState* ss) { if (ss->bytes > ss->gcThreshold && !ss->collecting) sqCollect(ss); }
 void sqDestroyState(SQSharedState* ss);
+// Tests: with on, the collector runs at every safe point, which exposes objects left unreachable
+// while still in use.
+void sqSetGcStress(SQVM* v, bool on);
 
 // ---- errors ----
 bool vmThrow(SQVM* v, const Value& err);

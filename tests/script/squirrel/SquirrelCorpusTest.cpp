@@ -1,6 +1,7 @@
 // Runs every script of the corpus folder and compares what it prints (and the errors it reports)
 // with the .expected file beside it.
 #include "SquirrelTestHost.h"
+#include "sqstate.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,17 @@ TEST_P(SquirrelCorpus, PrintsExpectedOutput) {
     fs::path expected = CorpusDir() / (GetParam() + ".expected");
     ASSERT_TRUE(fs::exists(expected)) << expected;
     SquirrelTestHost host;
+    host.Run(ReadFile(script), (GetParam() + ".nut").c_str());
+    EXPECT_EQ(ReadFile(expected), host.out);
+}
+
+// The same scripts with a collection at every safe point: anything in use but unreachable
+// would be freed and show up as a wrong result or a sanitizer report.
+TEST_P(SquirrelCorpus, PrintsExpectedOutputWhenCollectingAtEverySafePoint) {
+    fs::path script = CorpusDir() / (GetParam() + ".nut");
+    fs::path expected = CorpusDir() / (GetParam() + ".expected");
+    SquirrelTestHost host;
+    sqSetGcStress(host.vm, true);
     host.Run(ReadFile(script), (GetParam() + ".nut").c_str());
     EXPECT_EQ(ReadFile(expected), host.out);
 }
