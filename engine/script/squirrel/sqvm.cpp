@@ -1040,7 +1040,8 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
             Value self = R[0];
             if (self._type == OT_TABLE && TABLE(self)->set(key, val)) continue;
             SAVEPC();
-            if (vmExists(v, self, key) || self._type == OT_INSTANCE) {
+            Value mm;
+            if (vmExists(v, self, key) || (!vmExists(v, v->roottable, key) && vmGetMeta(v, self, MT_SET, mm))) {
                 if (!vmSet(v, self, key, val, false)) FAIL();
             } else if (v->roottable._type == OT_TABLE && TABLE(v->roottable)->set(key, val)) {
             } else {

@@ -365,3 +365,64 @@ TEST(SquirrelApi, ExecutionLimitsStopRunawayScripts) {
 }
 
 }  // namespace
+
+namespace {
+
+SQInteger NativeTakesMixed(HSQUIRRELVM v) {
+    // reads from the top, the last argument at -1: (string name, float x, integer n)
+    const SQChar* name = nullptr;
+    SQFloat x = 0;
+    SQInteger n = 0;
+    if (SQ_FAILED(sq_getstring(v, -3, &name)) || SQ_FAILED(sq_getfloat(v, -2, &x)) ||
+        SQ_FAILED(sq_getinteger(v, -1, &n)))
+        return 0;
+    char buf[128];
+    snprintf(buf, sizeof(buf), "%s:%.1f:%lld", name, x, (long long)n);
+    sq_pushstring(v, buf, -1);
+    return 1;
+}
+
+// A machine laid out as the engine keeps it: the root table stays at the bottom of the stack for
+// the machine's whole life; functions and integer constants are added as root slots.
+TEST(SquirrelApi, RootTableKeptAtTheBottomLikeTheEngine) {
+    SquirrelTestHost h;
+    HSQUIRRELVM v = h.vm;
+    sq_pushroottable(v);  // stays at index 1
+    sq_pushstring(v, "Mixed", -1);
+    sq_newclosure(v, NativeTakesMixed, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "VQ_ALIGN_CENTER", -1);
+    sq_pushinteger(v, 12);
+    sq_newslot(v, 1, SQFalse);
+    ASSERT_EQ(1, sq_gettop(v));
+    ASSERT_TRUE(h.Run("print(Mixed(\"a\", 2, true)); print(Mixed(\"b\", 1.25, 7.9)); print(Mixed(1, 2, 3));"
+                      "print(VQ_ALIGN_CENTER)"));
+    EXPECT_EQ("a:2.0:1\nb:1.2:7\nnull\n12\n", h.out);
+    EXPECT_EQ(1, sq_gettop(v));
+    EXPECT_EQ(OT_TABLE, sq_gettype(v, 1));
+}
+
+TEST(SquirrelApi, FloatResultOfAScriptFunction) {
+    SquirrelTestHost h;
+    HSQUIRRELVM v = h.vm;
+    ASSERT_TRUE(h.Run("function GetSpeed() { return 2.5 } function GetCount() { return 3 } function Nothing() {}"));
+    struct Case {
+        const char* fn;
+        bool ok;
+        SQFloat value;
+    };
+    for (Case c : {Case{"GetSpeed", true, 2.5}, Case{"GetCount", true, 3.0}, Case{"Nothing", false, 0}}) {
+        SQInteger top = sq_gettop(v);
+        sq_pushroottable(v);
+        sq_pushstring(v, c.fn, -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+        sq_pushroottable(v);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)));
+        SQFloat f = 0;
+        EXPECT_EQ(c.ok, SQ_SUCCEEDED(sq_getfloat(v, -1, &f))) << c.fn;
+        EXPECT_DOUBLE_EQ(c.value, f) << c.fn;
+        sq_settop(v, top);
+    }
+}
+
+}  // namespace
