@@ -213,6 +213,13 @@ struct CodeGen {
         else if (r != target) emit(OP_MOVE, target, r);
     }
 
+    // Registers at or above every local are temporaries owned by the expression being compiled.
+    bool isTemp(int reg) const {
+        for (const LocalVar& l : fs->locals)
+            if (l.reg >= reg) return false;
+        return true;
+    }
+
     int exprAny(Node* n) {
         if (n->kind == N_IDENT) {
             int li = findLocal(fs, n->str);
@@ -351,12 +358,13 @@ struct CodeGen {
             break;
         }
         case N_AND: case N_OR: {
-            int tmp = allocReg();
+            // a temporary target cannot be read by the operands, so it can take the partial result
+            int tmp = isTemp(target) ? target : allocReg();
             exprTo(n->a, tmp);
             int j = emit(n->kind == N_AND ? OP_JZ : OP_JNZ, tmp, 0);
             exprTo(n->b, tmp);
             patchHere(j);
-            emit(OP_MOVE, target, tmp);
+            if (tmp != target) emit(OP_MOVE, target, tmp);
             break;
         }
         case N_UNARY: {
@@ -368,14 +376,14 @@ struct CodeGen {
         case N_ASSIGN: compileAssign(n, target); break;
         case N_NEWSLOT: compileNewSlot(n, target); break;
         case N_TERNARY: {
-            int tmp = allocReg();
+            int tmp = isTemp(target) ? target : allocReg();
             std::vector<int> jf = condFalse(n->a);
             exprTo(n->b, tmp);
             int j = emit(OP_JMP);
             patchList(jf, pc());
             exprTo(n->c, tmp);
             patchHere(j);
-            emit(OP_MOVE, target, tmp);
+            if (tmp != target) emit(OP_MOVE, target, tmp);
             break;
         }
         case N_TABLE: {

@@ -28,9 +28,13 @@ bool sqReserveBytes(SQVM* v, size_t more) {
 }
 
 // ---- strings ----
+// Long strings are hashed on a sample of their characters so building text stays linear;
+// interning still compares whole contents.
 static SQHash hashString(const char* s, SQInteger len) {
     uint64_t h = 1469598103934665603ULL ^ (uint64_t)len;
-    for (SQInteger i = 0; i < len; i++) { h ^= (unsigned char)s[i]; h *= 1099511628211ULL; }
+    SQInteger step = (len >> 6) + 1;
+    for (SQInteger i = 0; i < len; i += step) { h ^= (unsigned char)s[i]; h *= 1099511628211ULL; }
+    if (len > 0) { h ^= (unsigned char)s[len - 1]; h *= 1099511628211ULL; }
     return h;
 }
 

@@ -964,63 +964,69 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 #define RESETTOP() (v->top = base + cl->proto->stacksize)
 
     LOADFRAME();
-    for (;;) {
-    dispatch:
-        const Instr ins = *pc++;
-        switch (ins.op) {
-        case OP_LOAD: R[ins.a] = K[ins.b]; continue;
-        case OP_LOADINT: R[ins.a] = vInt(ins.b); continue;
-        case OP_LOADNULL: for (int j = 0; j < ins.b; j++) R[ins.a + j] = vNull(); continue;
-        case OP_LOADBOOL: R[ins.a] = vBool(ins.b != 0); continue;
-        case OP_MOVE: R[ins.a] = R[ins.b]; continue;
-        case OP_GETOUTER: R[ins.a] = *cl->outers[(size_t)ins.b]->ptr; continue;
-        case OP_SETOUTER: *cl->outers[(size_t)ins.a]->ptr = RK(ins.b); continue;
-        case OP_LOADROOT: R[ins.a] = v->roottable; continue;
-        case OP_LOADBASE: R[ins.a] = cl->base ? vObj(cl->base) : vNull(); continue;
-        case OP_GET: {
+    static const void* const kLabels[OP_COUNT] = {&&L_OP_LOAD, &&L_OP_LOADINT, &&L_OP_LOADNULL, &&L_OP_LOADBOOL, &&L_OP_MOVE, &&L_OP_GETOUTER, &&L_OP_SETOUTER, &&L_OP_LOADROOT, &&L_OP_LOADBASE, &&L_OP_GET, &&L_OP_SET, &&L_OP_GETENV, &&L_OP_SETENV, &&L_OP_NEWSLOT, &&L_OP_DELETE, &&L_OP_ADD, &&L_OP_SUB, &&L_OP_MUL, &&L_OP_DIV, &&L_OP_MOD, &&L_OP_BAND, &&L_OP_BOR, &&L_OP_BXOR, &&L_OP_SHL, &&L_OP_SHR, &&L_OP_USHR, &&L_OP_EQ, &&L_OP_NE, &&L_OP_LT, &&L_OP_LE, &&L_OP_GT, &&L_OP_GE, &&L_OP_CMP3, &&L_OP_NEG, &&L_OP_NOT, &&L_OP_BNOT, &&L_OP_JCMP, &&L_OP_JMP, &&L_OP_JZ, &&L_OP_JNZ, &&L_OP_CALL, &&L_OP_RETURN, &&L_OP_CLOSURE, &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND, &&L_OP_NEWCLASS, &&L_OP_FOREACH, &&L_OP_PUSHTRAP, &&L_OP_POPTRAP, &&L_OP_THROW, &&L_OP_TYPEOF, &&L_OP_INSTANCEOF, &&L_OP_IN, &&L_OP_CLONE, &&L_OP_RESUME, &&L_OP_YIELD, &&L_OP_CLOSE, &&L_OP_INCL};
+    Instr ins;
+#define DISPATCH()                  \
+    do {                            \
+        ins = *pc++;                \
+        goto* kLabels[ins.op];      \
+    } while (0)
+dispatch:
+    DISPATCH();
+    {
+        L_OP_LOAD: R[ins.a] = K[ins.b]; DISPATCH();
+        L_OP_LOADINT: R[ins.a] = vInt(ins.b); DISPATCH();
+        L_OP_LOADNULL: for (int j = 0; j < ins.b; j++) R[ins.a + j] = vNull(); DISPATCH();
+        L_OP_LOADBOOL: R[ins.a] = vBool(ins.b != 0); DISPATCH();
+        L_OP_MOVE: R[ins.a] = R[ins.b]; DISPATCH();
+        L_OP_GETOUTER: R[ins.a] = *cl->outers[(size_t)ins.b]->ptr; DISPATCH();
+        L_OP_SETOUTER: *cl->outers[(size_t)ins.a]->ptr = RK(ins.b); DISPATCH();
+        L_OP_LOADROOT: R[ins.a] = v->roottable; DISPATCH();
+        L_OP_LOADBASE: R[ins.a] = cl->base ? vObj(cl->base) : vNull(); DISPATCH();
+        L_OP_GET: {
             const Value& o = R[ins.b];
             const Value& key = RK(ins.c);
             if (o._type == OT_TABLE) {
                 SQInteger n = TABLE(o)->find(key);
-                if (n >= 0) { R[ins.a] = TABLE(o)->nodes[(size_t)n].val; continue; }
+                if (n >= 0) { R[ins.a] = TABLE(o)->nodes[(size_t)n].val; DISPATCH(); }
             } else if (o._type == OT_ARRAY && key._type == OT_INTEGER) {
                 SQArray* arr = ARRAY(o);
                 SQInteger i = key._unVal.nInteger;
-                if (i >= 0 && i < (SQInteger)arr->values.size()) { R[ins.a] = arr->values[(size_t)i]; continue; }
+                if (i >= 0 && i < (SQInteger)arr->values.size()) { R[ins.a] = arr->values[(size_t)i]; DISPATCH(); }
             } else if (o._type == OT_INSTANCE) {
                 SQInstance* in = INSTANCE(o);
                 SQInteger n = in->cls->members->find(key);
                 if (n >= 0) {
                     SQInteger e = in->cls->members->nodes[(size_t)n].val._unVal.nInteger;
                     R[ins.a] = (e & 3) == MEMBER_FIELD ? in->fields[(size_t)(e >> 2)] : in->cls->methods[(size_t)(e >> 2)];
-                    continue;
+                    DISPATCH();
                 }
             }
             SAVEPC();
             if (!vmGet(v, o, key, tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_SET: {
+        L_OP_SET: {
             const Value& o = R[ins.a];
-            if (o._type == OT_TABLE && TABLE(o)->set(RK(ins.b), RK(ins.c))) continue;
+            if (o._type == OT_TABLE && TABLE(o)->set(RK(ins.b), RK(ins.c))) DISPATCH();
             if (o._type == OT_ARRAY && RK(ins.b)._type == OT_INTEGER) {
                 SQArray* arr = ARRAY(o);
                 SQInteger i = RK(ins.b)._unVal.nInteger;
-                if (i >= 0 && i < (SQInteger)arr->values.size()) { arr->values[(size_t)i] = RK(ins.c); continue; }
+                if (i >= 0 && i < (SQInteger)arr->values.size()) { arr->values[(size_t)i] = RK(ins.c); DISPATCH(); }
             }
             SAVEPC();
             if (!vmSet(v, o, RK(ins.b), RK(ins.c), false)) FAIL();
             RELOAD();
-            continue;
+            DISPATCH();
         }
-        case OP_GETENV: {
+        L_OP_GETENV: {
             const Value& key = K[ins.b];
             const Value& self = R[0];
             if (self._type == OT_TABLE) {
                 SQInteger n = TABLE(self)->find(key);
-                if (n >= 0) { R[ins.a] = TABLE(self)->nodes[(size_t)n].val; continue; }
+                if (n >= 0) { R[ins.a] = TABLE(self)->nodes[(size_t)n].val; DISPATCH(); }
             }
             SAVEPC();
             int r = vmGetEx(v, self, key, tmp, GET_NOTHROW | GET_NODEFAULT);
@@ -1032,13 +1038,13 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
             }
             RELOAD();
             R[ins.a] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_SETENV: {
+        L_OP_SETENV: {
             Value key = K[ins.a];
             Value val = RK(ins.b);
             Value self = R[0];
-            if (self._type == OT_TABLE && TABLE(self)->set(key, val)) continue;
+            if (self._type == OT_TABLE && TABLE(self)->set(key, val)) DISPATCH();
             SAVEPC();
             Value mm;
             if (vmExists(v, self, key) || (!vmExists(v, v->roottable, key) && vmGetMeta(v, self, MT_SET, mm))) {
@@ -1049,84 +1055,84 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                 FAIL();
             }
             RELOAD();
-            continue;
+            DISPATCH();
         }
-        case OP_NEWSLOT: {
+        L_OP_NEWSLOT: {
             SAVEPC();
             Value attrs = (ins.x & 2) ? R[ins.c + 1] : vNull();
             if (!vmNewSlot(v, R[ins.a], RK(ins.b), RK(ins.c), attrs, (ins.x & 1) != 0, false)) FAIL();
             RELOAD();
-            continue;
+            DISPATCH();
         }
-        case OP_DELETE: {
+        L_OP_DELETE: {
             SAVEPC();
             if (!vmDeleteSlot(v, R[ins.b], RK(ins.c), tmp, false)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_ADD: {
+        L_OP_ADD: {
             const Value& x = RK(ins.b);
             const Value& y = RK(ins.c);
-            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger + (uint64_t)y._unVal.nInteger)); continue; }
-            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat + y._unVal.fFloat); continue; }
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger + (uint64_t)y._unVal.nInteger)); DISPATCH(); }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat + y._unVal.fFloat); DISPATCH(); }
             goto arith;
         }
-        case OP_SUB: {
+        L_OP_SUB: {
             const Value& x = RK(ins.b);
             const Value& y = RK(ins.c);
-            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger - (uint64_t)y._unVal.nInteger)); continue; }
-            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat - y._unVal.fFloat); continue; }
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger - (uint64_t)y._unVal.nInteger)); DISPATCH(); }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat - y._unVal.fFloat); DISPATCH(); }
             goto arith;
         }
-        case OP_MUL: {
+        L_OP_MUL: {
             const Value& x = RK(ins.b);
             const Value& y = RK(ins.c);
-            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger * (uint64_t)y._unVal.nInteger)); continue; }
-            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat * y._unVal.fFloat); continue; }
+            if (x._type == OT_INTEGER && y._type == OT_INTEGER) { R[ins.a] = vInt(iwrap((uint64_t)x._unVal.nInteger * (uint64_t)y._unVal.nInteger)); DISPATCH(); }
+            if (x._type == OT_FLOAT && y._type == OT_FLOAT) { R[ins.a] = vFloat(x._unVal.fFloat * y._unVal.fFloat); DISPATCH(); }
             goto arith;
         }
-        case OP_DIV: case OP_MOD: case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+        L_OP_DIV: L_OP_MOD: L_OP_BAND: L_OP_BOR: L_OP_BXOR: L_OP_SHL: L_OP_SHR: L_OP_USHR:
         arith: {
             SAVEPC();
             if (!vmArith(v, ins.op, RK(ins.b), RK(ins.c), tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_INCL: {
+        L_OP_INCL: {
             Value& x = R[ins.a];
-            if (x._type == OT_INTEGER) { x._unVal.nInteger = iwrap((uint64_t)x._unVal.nInteger + (uint64_t)(SQInteger)ins.b); continue; }
-            if (x._type == OT_FLOAT) { x._unVal.fFloat += ins.b; continue; }
+            if (x._type == OT_INTEGER) { x._unVal.nInteger = iwrap((uint64_t)x._unVal.nInteger + (uint64_t)(SQInteger)ins.b); DISPATCH(); }
+            if (x._type == OT_FLOAT) { x._unVal.fFloat += ins.b; DISPATCH(); }
             SAVEPC();
             if (!vmArith(v, OP_ADD, x, vInt(ins.b), tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_EQ: R[ins.a] = vBool(vmEqual(RK(ins.b), RK(ins.c))); continue;
-        case OP_NE: R[ins.a] = vBool(!vmEqual(RK(ins.b), RK(ins.c))); continue;
-        case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3: {
+        L_OP_EQ: R[ins.a] = vBool(vmEqual(RK(ins.b), RK(ins.c))); DISPATCH();
+        L_OP_NE: R[ins.a] = vBool(!vmEqual(RK(ins.b), RK(ins.c))); DISPATCH();
+        L_OP_LT: L_OP_LE: L_OP_GT: L_OP_GE: L_OP_CMP3: {
             SQInteger r;
             SAVEPC();
             if (!vmCompare(v, RK(ins.b), RK(ins.c), r)) FAIL();
             RELOAD();
             if (ins.op == OP_CMP3) R[ins.a] = vInt(r);
             else R[ins.a] = vBool(cmpResult(ins.op - OP_LT + CMP_LT, r));
-            continue;
+            DISPATCH();
         }
-        case OP_NEG:
+        L_OP_NEG:
             SAVEPC();
             if (!vmNeg(v, R[ins.b], tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
-        case OP_NOT: R[ins.a] = vBool(isFalse(R[ins.b])); continue;
-        case OP_BNOT:
+            DISPATCH();
+        L_OP_NOT: R[ins.a] = vBool(isFalse(R[ins.b])); DISPATCH();
+        L_OP_BNOT:
             if (R[ins.b]._type != OT_INTEGER) { SAVEPC(); vmError(v, "attempt to perform a bitwise op on a %s", typeNameOf(R[ins.b])); FAIL(); }
             R[ins.a] = vInt(~R[ins.b]._unVal.nInteger);
-            continue;
-        case OP_JCMP: {
+            DISPATCH();
+        L_OP_JCMP: {
             const Value& x = RK(ins.b);
             const Value& y = RK(ins.c);
             bool cond;
@@ -1152,18 +1158,18 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                 cond = cmpResult(ins.x, r);
             }
             if (!cond) pc += ins.a;
-            continue;
+            DISPATCH();
         }
-        case OP_JMP:
+        L_OP_JMP:
             pc += ins.a;
             if (ins.a < 0) {
                 STEP();
                 if (ss->bytes > ss->gcThreshold) { SAVEPC(); sqMaybeCollect(ss); }
             }
-            continue;
-        case OP_JZ: if (isFalse(R[ins.a])) pc += ins.b; continue;
-        case OP_JNZ: if (!isFalse(R[ins.a])) pc += ins.b; continue;
-        case OP_CALL: {
+            DISPATCH();
+        L_OP_JZ: if (isFalse(R[ins.a])) pc += ins.b; DISPATCH();
+        L_OP_JNZ: if (!isFalse(R[ins.a])) pc += ins.b; DISPATCH();
+        L_OP_CALL: {
             Value fn = R[ins.a];
             SQInteger argBase = base + ins.a + 1;
             SQInteger target = ins.c >= 0 ? base + ins.c : -1;
@@ -1194,11 +1200,11 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                     K = p->k.data();
                     base = argBase;
                     R = NR;
-                    continue;
+                    DISPATCH();
                 }
                 if (!setupFrame(v, c, argBase, ins.b, target, false)) FAIL();
                 LOADFRAME();
-                continue;
+                DISPATCH();
             }
             v->top = argBase + ins.b;
             bool ok = vmCall(v, fn, argBase, ins.b, tmp, raiseerror);
@@ -1213,9 +1219,9 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                 return true;
             }
             if (target >= 0) v->stack[(size_t)target] = tmp;
-            continue;
+            DISPATCH();
         }
-        case OP_RETURN: {
+        L_OP_RETURN: {
             Value ret = ins.a >= 0 ? R[ins.a] : vNull();
             if (v->openOuters && v->openOuters->stackIdx >= base) vmCloseOuters(v, base);
             CallFrame& fr = v->frames.back();
@@ -1237,9 +1243,9 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
             LOADFRAME();
             if (target >= 0) v->stack[(size_t)target] = ret;
             RESETTOP();
-            continue;
+            DISPATCH();
         }
-        case OP_CLOSURE: {
+        L_OP_CLOSURE: {
             SQFuncProto* p = cl->proto->protos[(size_t)ins.b];
             SQClosure* c = sqNewClosure(ss, p);
             c->outers.reserve(p->outers.size());
@@ -1250,21 +1256,21 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
             for (int j = 0; j < p->ndefaults; j++) c->defaults.push_back(R[ins.c + j]);
             c->base = cl->base;
             R[ins.a] = vObj(c);
-            continue;
+            DISPATCH();
         }
-        case OP_NEWTABLE:
+        L_OP_NEWTABLE:
             R[ins.a] = vObj(sqNewTable(ss, ins.b));
             sqAccount(ss, ins.b * (ptrdiff_t)sizeof(TNode));
-            continue;
-        case OP_NEWARRAY: {
+            DISPATCH();
+        L_OP_NEWARRAY: {
             SQArray* a = sqNewArray(ss, 0);
             a->values.reserve((size_t)ins.b);
             sqAccount(ss, ins.b * (ptrdiff_t)sizeof(Value));
             R[ins.a] = vObj(a);
-            continue;
+            DISPATCH();
         }
-        case OP_APPEND: ARRAY(R[ins.a])->values.push_back(RK(ins.b)); continue;
-        case OP_NEWCLASS: {
+        L_OP_APPEND: ARRAY(R[ins.a])->values.push_back(RK(ins.b)); DISPATCH();
+        L_OP_NEWCLASS: {
             SQClass* baseClass = nullptr;
             SAVEPC();
             if (ins.b >= 0) {
@@ -1279,34 +1285,34 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                 if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(baseClass), &arg, 1, tmp)) FAIL();
                 RELOAD();
             }
-            continue;
+            DISPATCH();
         }
-        case OP_FOREACH: {
+        L_OP_FOREACH: {
             SAVEPC();
             bool err;
             int r = foreachStep(v, base + ins.a, err);
             RELOAD();
             if (err) FAIL();
             if (!r) pc += ins.b;
-            continue;
+            DISPATCH();
         }
-        case OP_PUSHTRAP:
+        L_OP_PUSHTRAP:
             v->traps.push_back(Trap{(SQInteger)v->frames.size() - 1, pc + ins.b, base + ins.a});
-            continue;
-        case OP_POPTRAP:
+            DISPATCH();
+        L_OP_POPTRAP:
             for (int j = 0; j < ins.a && !v->traps.empty(); j++) v->traps.pop_back();
-            continue;
-        case OP_THROW:
+            DISPATCH();
+        L_OP_THROW:
             SAVEPC();
             vmThrow(v, R[ins.a]);
             FAIL();
-        case OP_TYPEOF:
+        L_OP_TYPEOF:
             SAVEPC();
             if (!vmTypeOf(v, R[ins.b], tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
-        case OP_INSTANCEOF: {
+            DISPATCH();
+        L_OP_INSTANCEOF: {
             const Value& c = RK(ins.c);
             if (c._type != OT_CLASS) {
                 SAVEPC();
@@ -1314,24 +1320,24 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
                 FAIL();
             }
             R[ins.a] = vBool(vmInstanceOf(RK(ins.b), c));
-            continue;
+            DISPATCH();
         }
-        case OP_IN: R[ins.a] = vBool(vmExists(v, RK(ins.c), RK(ins.b))); continue;
-        case OP_CLONE:
+        L_OP_IN: R[ins.a] = vBool(vmExists(v, RK(ins.c), RK(ins.b))); DISPATCH();
+        L_OP_CLONE:
             SAVEPC();
             if (!vmClone(v, R[ins.b], tmp)) FAIL();
             RELOAD();
             R[ins.a] = tmp;
-            continue;
-        case OP_RESUME:
+            DISPATCH();
+        L_OP_RESUME:
             SAVEPC();
             if (R[ins.b]._type != OT_GENERATOR) { vmError(v, "trying to resume a '%s',only generators can be resumed", typeNameOf(R[ins.b])); FAIL(); }
             if (!vmResume(v, GENERATOR(R[ins.b]), tmp)) { RELOAD(); RESETTOP(); FAIL(); }
             RELOAD();
             RESETTOP();
             R[ins.a] = tmp;
-            continue;
-        case OP_YIELD: {
+            DISPATCH();
+        L_OP_YIELD: {
             CallFrame& fr = v->frames.back();
             SQGenerator* g = fr.gen;
             if (!g) { SAVEPC(); vmError(v, "cannot yield outside a generator"); FAIL(); }
@@ -1356,16 +1362,11 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
             }
             LOADFRAME();
             RESETTOP();
-            continue;
+            DISPATCH();
         }
-        case OP_CLOSE:
+        L_OP_CLOSE:
             vmCloseOuters(v, base + ins.a);
-            continue;
-        default:
-            SAVEPC();
-            vmError(v, "invalid instruction");
-            FAIL();
-        }
+            DISPATCH();
     }
 
 on_error:
@@ -1407,6 +1408,7 @@ on_error:
 #undef FAIL
 #undef STEP
 #undef RESETTOP
+#undef DISPATCH
 }
 
 bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror) {
