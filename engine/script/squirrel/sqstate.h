@@ -11,7 +11,7 @@
 #include <vector>
 
 enum {
-    SQ_MAX_FRAMES = 4000,       // script call depth before "stack overflow"
+    SQ_MAX_FRAMES = 20000,      // script call depth before "stack overflow"
     SQ_MAX_NATIVE_NESTING = 160 // C-level re-entries (natives, metamethods) before "stack overflow"
 };
 
