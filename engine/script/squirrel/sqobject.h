@@ -91,6 +91,7 @@ inline SQHash hashMix(uint64_t x) {
 }
 inline SQHash hashValue(const Value& k) {
     if (k._type == OT_STRING) return STR(k)->hash;
+    if (k._type == OT_FLOAT && k._unVal.fFloat == 0.0) return hashMix((uint64_t)OT_FLOAT << 40);  // 0.0 == -0.0
     return hashMix((uint64_t)k._unVal.nInteger ^ ((uint64_t)k._type << 40));
 }
 
