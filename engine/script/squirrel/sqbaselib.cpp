@@ -677,7 +677,7 @@ const Reg kBaseFuncs[] = {
     {"collectgarbage", base_collectgarbage, 1, nullptr}, {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
     {"enabledebuginfo", base_enabledebuginfo, 2, nullptr}, {"getstackinfos", base_getstackinfos, 2, ".n"},
     {"newthread", base_newthread, 2, ".c"}, {"suspend", base_suspend, -1, nullptr},
-    {"setdebughook", base_dummy, 2, nullptr}, {nullptr, nullptr, 0, nullptr}};
+    {"setdebughook", base_dummy, 2, nullptr}, {"dummy", base_dummy, -1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace
 
