@@ -155,6 +155,10 @@ bool vmInstanceOf(const Value& inst, const Value& cls);
 bool vmResume(SQVM* v, SQGenerator* g, Value& out);
 bool vmExists(SQVM* v, Value obj, Value key);
 bool vmGetMeta(SQVM* v, const Value& obj, SQMetaMethod mm, Value& out);
+bool vmTableMeta(SQSharedState* ss, SQTable* t, SQMetaMethod mm, Value& out);  // from t's delegates
+bool vmMissingIndex(SQVM* v, const Value& key);  // raises "the index '...' does not exist"
+bool vmNeg(SQVM* v, Value a, Value& out);
+inline SQInteger iwrap(uint64_t x) { return (SQInteger)x; }  // two's complement wrap-around
 bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, int nargs, Value& out);
 void vmCallErrorHandler(SQVM* v, const Value& err);
 std::string vmPlainString(const Value& o);  // number/string/bool/null to text, no metamethods
