@@ -369,6 +369,74 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     *p = INSTANCE(o)->up;
     return SQ_OK;
 }
+SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
+    Value o = valueAt(v, idx);
+    if (o._type != OT_CLASS) return fail(v, "invalid object type");
+    CLASS(o)->typetag = typetag;
+    return SQ_OK;
+}
+SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag) {
+    Value o = valueAt(v, idx);
+    if (o._type == OT_CLASS) *typetag = CLASS(o)->typetag;
+    else if (o._type == OT_INSTANCE) *typetag = INSTANCE(o)->cls->typetag;
+    else return fail(v, "invalid object type");
+    return SQ_OK;
+}
+SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
+    Value o = valueAt(v, idx);
+    if (o._type != OT_CLASS) return fail(v, "invalid type");
+    vmPush(v, vObjOrNull(CLASS(o)->base));
+    return SQ_OK;
+}
+// Replaces the key at the top with the attributes of that member (null key: of the class).
+SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
+    Value o = valueAt(v, idx);
+    if (o._type != OT_CLASS) return fail(v, "invalid type");
+    Value key = valueAt(v, -1);
+    SQClass* c = CLASS(o);
+    Value out = c->attrs;
+    if (key._type != OT_NULL) {
+        Value enc;
+        if (!c->members->get(key, enc)) return fail(v, "wrong index");
+        SQInteger e = enc._unVal.nInteger;
+        out = (e & 3) == MEMBER_FIELD ? c->fieldAttrs[(size_t)(e >> 2)] : c->methodAttrs[(size_t)(e >> 2)];
+    }
+    sq_pop(v, 1);
+    vmPush(v, out);
+    return SQ_OK;
+}
+// Key at -2, attributes at -1; both are popped and the previous attributes pushed.
+SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
+    Value o = valueAt(v, idx);
+    if (o._type != OT_CLASS) return fail(v, "invalid type");
+    Value key = valueAt(v, -2), val = valueAt(v, -1);
+    SQClass* c = CLASS(o);
+    Value old;
+    if (key._type == OT_NULL) {
+        old = c->attrs;
+        c->attrs = val;
+    } else {
+        Value enc;
+        if (!c->members->get(key, enc)) return fail(v, "wrong index");
+        SQInteger e = enc._unVal.nInteger;
+        Value& slot = (e & 3) == MEMBER_FIELD ? c->fieldAttrs[(size_t)(e >> 2)] : c->methodAttrs[(size_t)(e >> 2)];
+        old = slot;
+        slot = val;
+    }
+    sq_pop(v, 2);
+    vmPush(v, old);
+    return SQ_OK;
+}
+void sq_weakref(HSQUIRRELVM v, SQInteger idx) {
+    Value o = valueAt(v, idx);
+    vmPush(v, isGC(o) ? vObj(sqNewWeakRef(v->ss, o)) : o);
+}
+SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
+    Value o = valueAt(v, idx);
+    if (o._type != OT_WEAKREF) return fail(v, "the object must be a weakref");
+    vmPush(v, WEAKREF(o)->obj);
+    return SQ_OK;
+}
 SQBool sq_instanceof(HSQUIRRELVM v) { return vmInstanceOf(valueAt(v, -2), valueAt(v, -1)) ? SQTrue : SQFalse; }
 
 // ---- object manipulation ----

@@ -426,3 +426,60 @@ TEST(SquirrelApi, FloatResultOfAScriptFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SquirrelApi, ClassesInstancesAndWeakRefsThroughTheApi) {
+    SquirrelTestHost h;
+    HSQUIRRELVM v = h.vm;
+    ASSERT_TRUE(h.Run("class Base </ kind = \"base\" /> { function f() { return 1 } }\n"
+                      "class Thing extends Base { </ help = \"x\" /> x = 5 }"));
+    static int tag;
+    sq_pushroottable(v);
+    sq_pushstring(v, "Thing", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_settypetag(v, -1, &tag)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_createinstance(v, -1)));
+    SQUserPointer got = nullptr;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_gettypetag(v, -1, &got)));
+    EXPECT_EQ(&tag, got);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setinstanceup(v, -1, &tag)));
+    SQUserPointer up = nullptr;
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(v, -1, &up, &tag)));
+    EXPECT_EQ(&tag, up);
+    sq_pushstring(v, "x", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    SQInteger x = 0;
+    sq_getinteger(v, -1, &x);
+    EXPECT_EQ(5, x);
+    sq_pop(v, 2);  // x, instance
+    sq_pushstring(v, "x", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getattributes(v, -2)));
+    sq_pushstring(v, "help", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    const SQChar* help = nullptr;
+    sq_getstring(v, -1, &help);
+    EXPECT_STREQ("x", help);
+    sq_pop(v, 2);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getbase(v, -1)));
+    sq_pushnull(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getattributes(v, -2)));
+    sq_pushstring(v, "kind", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    const SQChar* kind = nullptr;
+    sq_getstring(v, -1, &kind);
+    EXPECT_STREQ("base", kind);
+    sq_settop(v, 0);
+    sq_newtable(v);
+    sq_weakref(v, -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getweakrefval(v, -1)));
+    EXPECT_EQ(OT_TABLE, sq_gettype(v, -1));
+    sq_remove(v, 1);  // drop the table itself: only the weak reference and its value remain
+    sq_pop(v, 1);
+    sq_collectgarbage(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getweakrefval(v, -1)));
+    EXPECT_EQ(OT_NULL, sq_gettype(v, -1));
+    sq_settop(v, 0);
+}
+
+}  // namespace
