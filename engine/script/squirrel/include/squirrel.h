@@ -232,9 +232,10 @@ SQFloat sq_objtofloat(const HSQOBJECT* o);
 /* garbage collection */
 SQInteger sq_collectgarbage(HSQUIRRELVM v);
 
-/* Our extension: bounds for running untrusted text. maxsteps counts backward jumps and calls
-   (0 = no bound, counted per machine until reset by the next call); maxbytes bounds the memory the
-   machine's objects hold (0 = no bound). Exceeding either raises a run-time error. */
+/* Our extension: bounds for running untrusted text. maxsteps bounds the backward jumps and calls
+   made from now on (0 = no bound; each call of this function starts the count again); maxbytes
+   bounds the memory the machine's objects hold (0 = no bound). Exceeding either raises the
+   run-time error "instruction limit reached" or "out of memory". */
 void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes);
 
 /* Helpers that take the documented shapes. */
