@@ -465,7 +465,7 @@ struct CodeGen {
         if (val->kind == N_FUNC && val->func->name.empty() && key && key->kind == N_STRING) val->func->name = key->str;
     }
 
-    void compileCall(Node* n, int target) {
+    void compileCall(Node* n, int target, bool tail = false) {
         int save = fs->freereg;
         int base = allocReg();
         allocReg();
@@ -489,7 +489,12 @@ struct CodeGen {
             exprTo(arg, r);
         }
         curLine = (int)n->line;
-        emit(OP_CALL, base, (int)n->list.size() + 1, target);
+        if (tail) {
+            emit(OP_TAILCALL, base, (int)n->list.size() + 1, base);
+            emit(OP_RETURN, base);
+        } else {
+            emit(OP_CALL, base, (int)n->list.size() + 1, target);
+        }
         fs->freereg = save;
     }
 
@@ -906,7 +911,12 @@ struct CodeGen {
             break;
         }
         case S_RETURN: {
-            if (s->a) {
+            if (s->a && s->a->kind == N_CALL && fs->trapDepth == 0 && !fs->p->generator) {
+                // return f(...) reuses the frame, so tail recursion runs in constant depth
+                int save = fs->freereg;
+                compileCall(s->a, -1, true);
+                fs->freereg = save;
+            } else if (s->a) {
                 int save = fs->freereg;
                 int r = exprAny(s->a);
                 curLine = (int)s->line;

@@ -44,6 +44,7 @@ enum SQOpcode {
     OP_YIELD,      // yield R[a] (a < 0: null)
     OP_CLOSE,      // close captured locals from R[a] up
     OP_INCL,       // R[a] = R[a] + b (local increment fast path)
+    OP_TAILCALL,   // as OP_CALL, but a script callee replaces the running frame; a RETURN follows
     OP_COUNT
 };
 

@@ -342,7 +342,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 #define RESETTOP() (v->top = base + cl->proto->stacksize)
 
     LOADFRAME();
-    static const void* const kLabels[OP_COUNT] = {&&L_OP_LOAD, &&L_OP_LOADINT, &&L_OP_LOADNULL, &&L_OP_LOADBOOL, &&L_OP_MOVE, &&L_OP_GETOUTER, &&L_OP_SETOUTER, &&L_OP_LOADROOT, &&L_OP_LOADBASE, &&L_OP_GET, &&L_OP_SET, &&L_OP_GETENV, &&L_OP_SETENV, &&L_OP_NEWSLOT, &&L_OP_DELETE, &&L_OP_ADD, &&L_OP_SUB, &&L_OP_MUL, &&L_OP_DIV, &&L_OP_MOD, &&L_OP_BAND, &&L_OP_BOR, &&L_OP_BXOR, &&L_OP_SHL, &&L_OP_SHR, &&L_OP_USHR, &&L_OP_EQ, &&L_OP_NE, &&L_OP_LT, &&L_OP_LE, &&L_OP_GT, &&L_OP_GE, &&L_OP_CMP3, &&L_OP_NEG, &&L_OP_NOT, &&L_OP_BNOT, &&L_OP_JCMP, &&L_OP_JMP, &&L_OP_JZ, &&L_OP_JNZ, &&L_OP_CALL, &&L_OP_RETURN, &&L_OP_CLOSURE, &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND, &&L_OP_NEWCLASS, &&L_OP_FOREACH, &&L_OP_PUSHTRAP, &&L_OP_POPTRAP, &&L_OP_THROW, &&L_OP_TYPEOF, &&L_OP_INSTANCEOF, &&L_OP_IN, &&L_OP_CLONE, &&L_OP_RESUME, &&L_OP_YIELD, &&L_OP_CLOSE, &&L_OP_INCL};
+    static const void* const kLabels[OP_COUNT] = {&&L_OP_LOAD, &&L_OP_LOADINT, &&L_OP_LOADNULL, &&L_OP_LOADBOOL, &&L_OP_MOVE, &&L_OP_GETOUTER, &&L_OP_SETOUTER, &&L_OP_LOADROOT, &&L_OP_LOADBASE, &&L_OP_GET, &&L_OP_SET, &&L_OP_GETENV, &&L_OP_SETENV, &&L_OP_NEWSLOT, &&L_OP_DELETE, &&L_OP_ADD, &&L_OP_SUB, &&L_OP_MUL, &&L_OP_DIV, &&L_OP_MOD, &&L_OP_BAND, &&L_OP_BOR, &&L_OP_BXOR, &&L_OP_SHL, &&L_OP_SHR, &&L_OP_USHR, &&L_OP_EQ, &&L_OP_NE, &&L_OP_LT, &&L_OP_LE, &&L_OP_GT, &&L_OP_GE, &&L_OP_CMP3, &&L_OP_NEG, &&L_OP_NOT, &&L_OP_BNOT, &&L_OP_JCMP, &&L_OP_JMP, &&L_OP_JZ, &&L_OP_JNZ, &&L_OP_CALL, &&L_OP_RETURN, &&L_OP_CLOSURE, &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND, &&L_OP_NEWCLASS, &&L_OP_FOREACH, &&L_OP_PUSHTRAP, &&L_OP_POPTRAP, &&L_OP_THROW, &&L_OP_TYPEOF, &&L_OP_INSTANCEOF, &&L_OP_IN, &&L_OP_CLONE, &&L_OP_RESUME, &&L_OP_YIELD, &&L_OP_CLOSE, &&L_OP_INCL, &&L_OP_TAILCALL};
     Instr ins;
 #define DISPATCH()                  \
     do {                            \
@@ -547,6 +547,34 @@ dispatch:
             DISPATCH();
         L_OP_JZ: if (isFalse(R[ins.a])) pc += ins.b; DISPATCH();
         L_OP_JNZ: if (!isFalse(R[ins.a])) pc += ins.b; DISPATCH();
+        L_OP_TAILCALL: {
+            Value fn = R[ins.a];
+            if (fn._type == OT_CLOSURE && !v->frames.back().gen) {
+                SQClosure* c = CLOSURE(fn);
+                SQFuncProto* p = c->proto;
+                if (!p->generator && ins.b == p->nparams && p->vargvReg < 0 && c->env._type == OT_NULL &&
+                    vmEnsureStack(v, base + p->stacksize + 8)) {
+                    SAVEPC();
+                    STEP();
+                    RELOAD();
+                    if (v->openOuters && v->openOuters->stackIdx >= base) vmCloseOuters(v, base);
+                    // the callee's this and arguments move down over the finishing frame
+                    for (int j = 0; j < ins.b; j++) R[j] = R[ins.a + 1 + j];
+                    CallFrame& fr = v->frames.back();
+                    while ((int32_t)v->traps.size() > fr.trapBase) v->traps.pop_back();
+                    fr.closure = c;
+                    fr.pc = p->code.data();
+                    SQInteger oldEnd = base + cl->proto->stacksize;
+                    for (Value *q = R + ins.b, *e = R + p->stacksize; q < e; q++) *q = vNull();
+                    for (SQInteger q = base + p->stacksize; q < oldEnd; q++) v->stack[(size_t)q] = vNull();
+                    LOADFRAME();
+                    RESETTOP();
+                    if (ss->bytes > ss->gcThreshold) sqMaybeCollect(ss);
+                    DISPATCH();
+                }
+            }
+            goto L_OP_CALL;
+        }
         L_OP_CALL: {
             Value fn = R[ins.a];
             SQInteger argBase = base + ins.a + 1;

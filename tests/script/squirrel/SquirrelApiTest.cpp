@@ -221,15 +221,15 @@ TEST(SquirrelApi, RunTimeErrorHandlerSeesTheFailingStackWithLines) {
                        "  return t.missing\n"
                        "}\n"
                        "function outer() {\n"
-                       "  local x = 1\n"
-                       "  return inner({})\n"
+                       "  local x = inner({})\n"
+                       "  return x\n"
                        "}\n"
                        "outer()\n",
                        "stage.nut"));
     EXPECT_EQ("ERROR: the index 'missing' does not exist\n", h.out);
     std::vector<std::string> expected = {
         "[1]: function [inner()] stage.nut line [2]",
-        "[2]: function [outer()] stage.nut line [6]",
+        "[2]: function [outer()] stage.nut line [5]",
         "[3]: function [main()] stage.nut line [8]",
     };
     EXPECT_EQ(expected, h.stackTrace);
