@@ -109,11 +109,10 @@ SQInteger base_getstackinfos(SQVM* v) {
     const CallFrame& f = v->frames[v->frames.size() - 1 - (size_t)level];
     if (f.closure) {
         SQFuncProto* p = f.closure->proto;
-        if (!p->paramNames.empty() || true) {
-            locals->newSlot(vObj(v->ss->strThis), v->stack[(size_t)f.base]);
-            for (size_t i = 0; i < p->paramNames.size(); i++)
-                locals->newSlot(vObj(p->paramNames[i]), v->stack[(size_t)f.base + 1 + i]);
-        }
+        int32_t pc = (int32_t)(f.pc - p->code.data());
+        for (const LocalInfo& l : p->locals)
+            if (l.startpc < pc && (l.endpc < 0 || pc <= l.endpc))
+                locals->newSlot(vObj(l.name), v->stack[(size_t)(f.base + l.reg)]);
     }
     return 1;
 }

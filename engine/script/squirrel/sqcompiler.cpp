@@ -11,6 +11,7 @@ struct LocalVar {
     std::string name;
     int reg;
     bool captured;
+    int info;  // index into the prototype's local variable table, -1 for hidden ones
 };
 
 struct LoopCtx {
@@ -142,13 +143,26 @@ struct CodeGen {
         r.idx = strConst(name);
         return r;
     }
-    void declareLocal(const std::string& name, int reg) { fs->locals.push_back(LocalVar{name, reg, false}); }
+    // Locals are recorded with the code range where they live, for getstackinfos().
+    void declareLocal(const std::string& name, int reg) {
+        int info = -1;
+        if (!name.empty() && name[0] != '@') {
+            fs->p->locals.push_back(LocalInfo{sqNewString(ss, name), reg, pc(), -1});
+            info = (int)fs->p->locals.size() - 1;
+        }
+        fs->locals.push_back(LocalVar{name, reg, false, info});
+    }
+    void endLocals(size_t level) {
+        for (size_t i = level; i < fs->locals.size(); i++)
+            if (fs->locals[i].info >= 0) fs->p->locals[(size_t)fs->locals[i].info].endpc = pc();
+    }
 
     void enterBlock() { fs->blocks.push_back(fs->locals.size()); }
     void exitBlock() {
         size_t level = fs->blocks.back();
         fs->blocks.pop_back();
         closeFrom(level, true);
+        endLocals(level);
         if (level < fs->locals.size()) fs->freereg = fs->locals[level].reg;
         fs->locals.resize(level);
     }
@@ -726,6 +740,7 @@ struct CodeGen {
             stmt(def->body);
             emit(OP_RETURN, -1);
         }
+        endLocals(0);
         nfs.p->stacksize = nfs.maxreg + 2;
         fs = parent;
         curLine = savedLine;
@@ -1049,6 +1064,7 @@ SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* source
         cg.beginFunction(fs, main);
         cg.stmt(main->body);
         cg.emit(OP_RETURN, -1);
+        cg.endLocals(0);
         fs.p->stacksize = fs.maxreg + 2;
         if (cg.failed) {
             msg = cg.err;
