@@ -98,6 +98,10 @@ void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc, SQPRINTFUNCTION e
 SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return v->ss->printFn; }
 SQPRINTFUNCTION sq_geterrorfunc(HSQUIRRELVM v) { return v->ss->errorFn; }
 SQInteger sq_getversion(void) { return SQUIRREL_VERSION_NUMBER; }
+SQInteger sq_getvmstate(HSQUIRRELVM v) {
+    if (v->suspended) return SQ_VMSTATE_SUSPENDED;
+    return v->frames.empty() ? SQ_VMSTATE_IDLE : SQ_VMSTATE_RUNNING;
+}
 
 void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes) {
     v->ss->stepLimit = maxsteps > 0 ? maxsteps : 0;
@@ -710,6 +714,11 @@ SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po) {
     if (it == v->ss->refs.end()) return SQTrue;
     if (--it->second <= 0) { v->ss->refs.erase(it); return SQTrue; }
     return SQFalse;
+}
+SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* po) {
+    if (!isGC(*po)) return 0;
+    auto it = v->ss->refs.find(po->_unVal.pGC);
+    return it == v->ss->refs.end() ? 0 : (SQUnsignedInteger)it->second;
 }
 void sq_resetobject(HSQOBJECT* po) { *po = vNull(); }
 const SQChar* sq_objtostring(const HSQOBJECT* o) { return o->_type == OT_STRING ? STR(*o)->data : nullptr; }

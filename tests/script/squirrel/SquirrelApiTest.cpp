@@ -483,3 +483,39 @@ TEST(SquirrelApi, ClassesInstancesAndWeakRefsThroughTheApi) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SquirrelApi, HeldReferencesKeepObjectsAliveOutsideTheStack) {
+    SquirrelTestHost h;
+    HSQUIRRELVM v = h.vm;
+    ASSERT_TRUE(h.Run("function Make() { return { hits = 0, function hit() { return ++hits } } }"));
+    HSQOBJECT held;
+    sq_resetobject(&held);
+    sq_pushroottable(v);
+    sq_pushstring(v, "Make", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushroottable(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getstackobj(v, -1, &held)));
+    sq_addref(v, &held);
+    EXPECT_EQ(1u, sq_getrefcount(v, &held));
+    sq_settop(v, 0);
+    ASSERT_TRUE(h.Run("for (local i = 0; i < 1000; i++) { local junk = [i, {}] } collectgarbage()"));
+    EXPECT_EQ(SQ_VMSTATE_IDLE, sq_getvmstate(v));
+    for (int i = 1; i <= 3; i++) {
+        sq_pushobject(v, held);
+        sq_pushstring(v, "hit", -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+        sq_pushobject(v, held);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)));
+        SQInteger n = 0;
+        sq_getinteger(v, -1, &n);
+        EXPECT_EQ(i, n);
+        sq_settop(v, 0);
+    }
+    EXPECT_TRUE(sq_release(v, &held));
+    EXPECT_EQ(0u, sq_getrefcount(v, &held));
+}
+
+}  // namespace

@@ -33,6 +33,9 @@ typedef struct SQVM* HSQUIRRELVM;
 #define SQUIRREL_VERSION "Squirrel 3.1 (Velqo)"
 #define SQUIRREL_VERSION_NUMBER 310
 #define SQ_MATCHTYPEMASKSTRING (-99999)
+#define SQ_VMSTATE_IDLE 0
+#define SQ_VMSTATE_RUNNING 1
+#define SQ_VMSTATE_SUSPENDED 2
 
 /* Type bits: one bit per basic type so that type masks are plain ORs. */
 #define _RT_NULL 0x00000001
@@ -125,6 +128,7 @@ void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc, SQPRINTFUNCTION e
 SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v);
 SQPRINTFUNCTION sq_geterrorfunc(HSQUIRRELVM v);
 SQInteger sq_getversion(void);
+SQInteger sq_getvmstate(HSQUIRRELVM v);
 
 /* compiler */
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
@@ -224,6 +228,7 @@ SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT* po);
 void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj);
 void sq_addref(HSQUIRRELVM v, HSQOBJECT* po);
 SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po);
+SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* po);  /* references taken with sq_addref */
 void sq_resetobject(HSQOBJECT* po);
 const SQChar* sq_objtostring(const HSQOBJECT* o);
 SQInteger sq_objtointeger(const HSQOBJECT* o);
