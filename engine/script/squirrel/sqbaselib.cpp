@@ -49,6 +49,7 @@ SQInteger base_array(SQVM* v) {
     SQInteger n = numToInt(ARG(1));
     if (n < 0) return err(v, "negative size");
     if (!sqReserveBytes(v, (size_t)n * sizeof(Value))) return SQ_ERROR;
+    if (!sqCharge(v, (size_t)n * 4)) return SQ_ERROR;
     SQArray* a = sqNewArray(v->ss, n);
     if (ARGC > 2)
         for (Value& e : a->values) e = ARG(2);
@@ -334,6 +335,7 @@ SQInteger arr_resize(SQVM* v) {
     SQInteger n = numToInt(ARG(1));
     if (n < 0) return err(v, "negative size");
     if ((size_t)n > a.size() && !sqReserveBytes(v, ((size_t)n - a.size()) * sizeof(Value))) return SQ_ERROR;
+    if (!sqCharge(v, (size_t)n * 4)) return SQ_ERROR;
     sqAccount(v->ss, ((ptrdiff_t)n - (ptrdiff_t)a.size()) * (ptrdiff_t)sizeof(Value));
     a.resize((size_t)n, ARGC > 2 ? ARG(2) : vNull());
     return ret(v, ARG(0));

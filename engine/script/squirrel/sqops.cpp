@@ -469,6 +469,7 @@ bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
         SQString* y = STR(sb);
         size_t n = (size_t)x->len + (size_t)y->len;
         if (v->ss->memLimit && !sqReserveBytes(v, n)) return false;
+        if (!sqCharge(v, n)) return false;
         std::string s;
         s.reserve(n);
         s.append(x->data, (size_t)x->len);
@@ -573,6 +574,7 @@ bool vmClone(SQVM* v, Value o, Value& out) {
     switch (o._type) {
     case OT_TABLE: {
         SQTable* src = TABLE(o);
+        if (!sqCharge(v, src->nodes.size() * 4)) return false;
         if (ss->memLimit && !sqReserveBytes(v, (size_t)src->count * sizeof(TNode) * 2)) return false;
         SQTable* t = sqNewTable(ss, src->count);
         for (const TNode& n : src->nodes)
@@ -592,6 +594,7 @@ bool vmClone(SQVM* v, Value o, Value& out) {
     }
     case OT_ARRAY: {
         SQArray* src = ARRAY(o);
+        if (!sqCharge(v, src->values.size() * 4)) return false;
         if (ss->memLimit && !sqReserveBytes(v, src->values.size() * sizeof(Value))) return false;
         SQArray* a = sqNewArray(ss, 0);
         a->values = src->values;

@@ -332,6 +332,11 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
     stack.push_back(Entry{0, (long)start, -1, 0});
     long localSteps = 0;
     long& steps = budget ? *budget : localSteps;
+    struct Report {
+        long& steps;
+        long& out;
+        ~Report() { out = steps; }
+    } report{steps, lastSteps};
     const std::vector<RInstr>& code = prog->code;
     while (!stack.empty()) {
         Entry e = stack.back();

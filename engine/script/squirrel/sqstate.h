@@ -123,6 +123,16 @@ bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3))
 const char* typeName(SQObjectType t);
 const char* typeNameOf(const Value& v);
 
+// Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
+// to the step budget, 64 units per step; false with an error raised once the budget is spent.
+inline bool sqCharge(SQVM* v, size_t work) {
+    SQSharedState* ss = v->ss;
+    if (!ss->stepLimit) return true;
+    ss->steps += (int64_t)(work >> 6);
+    if (ss->steps > ss->stepLimit) return vmError(v, "instruction limit reached");
+    return true;
+}
+
 // ---- stack ----
 bool vmEnsureStack(SQVM* v, SQInteger needed);
 inline void vmPush(SQVM* v, const Value& val) {

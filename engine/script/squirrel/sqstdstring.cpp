@@ -220,6 +220,7 @@ SQInteger re_match(HSQUIRRELVM v) {
     sq_getstring(v, 2, &s);
     std::vector<long> caps;
     int r = re.matchAt(s, (size_t)sq_getsize(v, 2), 0, true, caps);
+    if (!sqCharge(v, (size_t)re.lastSteps)) return SQ_ERROR;
     if (r < 0) return throwf(v, "regexp too complex for this text");
     sq_pushbool(v, r == 1 ? SQTrue : SQFalse);
     return 1;
@@ -236,6 +237,7 @@ SQInteger re_searchImpl(HSQUIRRELVM v, bool capture) {
     if (start < 0 || start > len) { sq_pushnull(v); return 1; }
     std::vector<long> caps;
     int r = re.search(s, (size_t)len, (size_t)start, caps);
+    if (!sqCharge(v, (size_t)re.lastSteps)) return SQ_ERROR;
     if (r < 0) return throwf(v, "regexp too complex for this text");
     if (r == 0) { sq_pushnull(v); return 1; }
     if (!capture) {

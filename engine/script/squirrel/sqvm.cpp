@@ -62,6 +62,16 @@ static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQIntege
         if (m != -1 && !typeMatches(v->stack[(size_t)argBase + i], m))
             return vmError(v, "parameter %d has an invalid type '%s'", (int)i, typeNameOf(v->stack[(size_t)argBase + i]));
     }
+    if (v->ss->stepLimit) {
+        size_t work = 0;
+        for (SQInteger i = 0; i < nargs; i++) {
+            const Value& a = v->stack[(size_t)(argBase + i)];
+            if (a._type == OT_STRING) work += (size_t)STR(a)->len;
+            else if (a._type == OT_ARRAY) work += ARRAY(a)->values.size() * 4;
+            else if (a._type == OT_TABLE) work += TABLE(a)->nodes.size() * 4;
+        }
+        if (!sqCharge(v, work)) return false;
+    }
     SQInteger nouters = (SQInteger)nc->outers.size();
     if (!vmEnsureStack(v, argBase + nargs + nouters + 32)) return vmError(v, "stack overflow");
     for (SQInteger i = 0; i < nouters; i++) v->stack[(size_t)(argBase + nargs + i)] = nc->outers[(size_t)i];
@@ -168,7 +178,10 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
     vmPush(v, saved);  // reachable while the handler runs
     Value args[2] = {v->roottable, err};
     Value out;
+    int64_t stepLimit = v->ss->stepLimit;
+    v->ss->stepLimit = 0;  // the report must run even when the error is a spent budget
     vmCallWith(v, h, args, 2, out, false);
+    v->ss->stepLimit = stepLimit;
     v->top = top;
     v->lasterror = saved;
     v->inErrorHandler = false;

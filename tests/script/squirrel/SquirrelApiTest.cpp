@@ -362,6 +362,19 @@ TEST(SquirrelApi, ExecutionLimitsStopRunawayScripts) {
     sq_setexecutionlimits(s.vm, 0, 4 << 20);
     EXPECT_FALSE(s.Run("local x = \"ab\"; while (true) x += x"));
     EXPECT_EQ("ERROR: out of memory\n", s.out);
+    // work inside library functions counts too, so few script steps cannot hide long runs
+    const char* heavy[] = {
+        "local a = array(200000, 0); while (true) a.find(1)",
+        "local s = \"a\"; for (local i = 0; i < 20; i++) s += s; while (true) s.find(\"b\")",
+        "local r = regexp(\"(a|aa)*c\"); while (true) r.match(\"aaaaaaaaaaaaaaaaaaab\")",
+        "local t = {}; for (local i = 0; i < 50000; i++) t[i] <- i; while (true) local c = clone t",
+    };
+    for (const char* text : heavy) {
+        SquirrelTestHost w;
+        sq_setexecutionlimits(w.vm, 100000, 0);
+        EXPECT_FALSE(w.Run(text)) << text;
+        EXPECT_EQ("ERROR: instruction limit reached\n", w.out) << text;
+    }
 }
 
 }  // namespace
