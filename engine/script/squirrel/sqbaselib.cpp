@@ -502,11 +502,11 @@ SQInteger thread_call(SQVM* v) {
     if (!t->suspended) t->top = 1;
     return ret(v, r);
 }
-SQInteger thread_wakeup(SQVM* v) {
+SQInteger thread_wakeupImpl(SQVM* v, bool throwIt) {
     SQVM* t = THREAD(ARG(0));
     if (!t->suspended) return err(v, "cannot wakeup a thread that is not suspended");
     Value r;
-    bool ok = vmWakeup(t, ARGC > 1 ? ARG(1) : vNull(), r, v->raiseError && v->traps.empty());
+    bool ok = vmWakeup(t, ARGC > 1 ? ARG(1) : vNull(), r, v->raiseError && v->traps.empty(), throwIt);
     if (!ok) {
         t->top = 1;
         return vmThrow(v, t->lasterror), SQ_ERROR;
@@ -514,6 +514,8 @@ SQInteger thread_wakeup(SQVM* v) {
     if (!t->suspended) t->top = 1;
     return ret(v, r);
 }
+SQInteger thread_wakeup(SQVM* v) { return thread_wakeupImpl(v, false); }
+SQInteger thread_wakeupthrow(SQVM* v) { return thread_wakeupImpl(v, true); }
 SQInteger thread_getstackinfos(SQVM* v) {
     SQVM* t = THREAD(ARG(0));
     SQStackInfos si;
@@ -652,6 +654,7 @@ const Reg kGeneratorDelegate[] = {
     {nullptr, nullptr, 0, nullptr}};
 const Reg kThreadDelegate[] = {
     {"call", thread_call, -1, "v"}, {"getstatus", thread_getstatus, 1, "v"}, {"wakeup", thread_wakeup, -1, "v"},
+    {"wakeupthrow", thread_wakeupthrow, -2, "v"},
     {"getstackinfos", thread_getstackinfos, 2, "vn"}, {"weakref", obj_weakref, 1, nullptr},
     {"tostring", obj_tostring, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 const Reg kClassDelegate[] = {

@@ -173,8 +173,9 @@ bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, 
 void vmCallErrorHandler(SQVM* v, const Value& err);
 std::string vmPlainString(const Value& o);  // number/string/bool/null to text, no metamethods
 SQInteger vmStringLen(const Value& v);
-// Continues a suspended thread from its saved frames until it returns or suspends again.
-bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror);
+// Continues a suspended thread from its saved frames until it returns or suspends again; with
+// throwIt, val is thrown at the point where the thread suspended instead of being returned there.
+bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt = false);
 
 // ---- compiler (sqcompiler.cpp) ----
 // Compiles source into a closure; on error reports through the compiler error handler (when

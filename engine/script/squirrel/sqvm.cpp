@@ -7,7 +7,7 @@
 // ---------------------------------------------------------------------------------------------
 // calls
 
-static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame = -1);
+static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame = -1, bool startWithError = false);
 
 static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, SQInteger target, bool boundary) {
     SQFuncProto* p = c->proto;
@@ -320,7 +320,7 @@ static inline bool cmpResult(int kind, SQInteger r) {
     }
 }
 
-static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame) {
+static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFrame, bool startWithError) {
     SQSharedState* ss = v->ss;
     bool savedRaise = v->raiseError;
     v->raiseError = raiseerror;
@@ -362,6 +362,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
         ins = *pc++;                \
         goto* kLabels[ins.op];      \
     } while (0)
+    if (startWithError) goto on_error;
 dispatch:
     DISPATCH();
     {
@@ -830,13 +831,14 @@ on_error:
 #undef DISPATCH
 }
 
-bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror) {
+bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt) {
     if (!t->suspended || t->frames.empty()) return vmError(t, "thread is not suspended");
     t->suspended = false;
-    if (t->suspendTarget >= 0) t->stack[(size_t)t->suspendTarget] = val;
+    if (t->suspendTarget >= 0 && !throwIt) t->stack[(size_t)t->suspendTarget] = val;
     t->suspendTarget = -1;
+    if (throwIt) vmThrow(t, val);
     t->nativeNesting++;
-    bool ok = execute(t, raiseerror, result, 0);
+    bool ok = execute(t, raiseerror, result, 0, throwIt);
     t->nativeNesting--;
     return ok;
 }

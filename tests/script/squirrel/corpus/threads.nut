@@ -1,4 +1,4 @@
-// threads: newthread, call, suspend, wakeup, getstatus
+// threads: newthread, call, suspend, wakeup, wakeupthrow, getstatus
 function coro(a) {
   print("started with " + a)
   local got = suspend("first")
@@ -22,3 +22,15 @@ local p = newthread(producer)
 local v = p.call()
 while (v != null) { print("got " + v); v = p.wakeup() }
 try { suspend(1) } catch (e) { print(e) }
+function guarded() {
+  try { suspend("waiting") } catch (e) { print("thread caught " + e); suspend("recovered") }
+  return "end"
+}
+local g = newthread(guarded)
+print(g.call())
+print(g.wakeupthrow("stop"))
+print(g.wakeup())
+local h = newthread(function() { suspend(1); return 2 })
+h.call()
+try { h.wakeupthrow("uncaught in thread") } catch (e) { print("caller got " + e) }
+print(h.getstatus())
