@@ -20,7 +20,7 @@ SQInteger QuietError(HSQUIRRELVM v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     HSQUIRRELVM v = sq_open(1024);
-    sq_setexecutionlimits(v, 200000, 64 << 20);
+    sq_setexecutionlimits(v, 50000, 64 << 20);
     sq_setprintfunc(v, Quiet, Quiet);
     sq_setcompilererrorhandler(v, QuietCompile);
     sq_newclosure(v, QuietError, 0);
