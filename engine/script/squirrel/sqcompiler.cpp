@@ -489,6 +489,10 @@ struct CodeGen {
             int key = f->kind == N_DOT ? rk(strConst(f->str)) : exprRK(f->b);
             emit(OP_GET, base, base + 1, key);
             emit(OP_MOVE, base + 1, 0);
+        } else if (f->kind == N_ROOTSLOT) {
+            // ::name(...) is a method call on the root table
+            emit(OP_LOADROOT, base + 1);
+            emit(OP_GET, base, base + 1, rk(strConst(f->str)));
         } else if (f->kind == N_DOT || f->kind == N_INDEX) {
             exprTo(f->a, base + 1);
             int key = f->kind == N_DOT ? rk(strConst(f->str)) : exprRK(f->b);

@@ -13,3 +13,6 @@ print(env.run())
 local bound = bump.bindenv({ counter = 5 })
 print(bound())
 print(counter)
+function rootIsThis() { return this == getroottable() }
+local holder = { function viaRoot() { return ::rootIsThis() }, function plain() { return rootIsThis() } }
+print(holder.viaRoot() + " " + holder.plain())
