@@ -1,0 +1,135 @@
+// The same small programs in our Squirrel and in Lua 5.1. Each Squirrel benchmark also times the
+// Lua version over the same number of iterations and reports the ratio as "vs_lua" (lower is
+// better; 1.0 means as fast as Lua).
+#include "squirrel.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Program {
+    const char* squirrel;   // defines function Run()
+    const char* lua;        // defines function Run()
+};
+
+const Program kFib = {
+    "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }\n"
+    "function Run() { return fib(24) }",
+    "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+    "function Run() return fib(24) end"};
+
+const Program kTableLoop = {
+    "local t = {}\n"
+    "for (local i = 0; i < 1000; i++) t[\"k\" + i] <- i\n"
+    "function Run() { local s = 0; foreach (k, v in t) s += v; return s }",
+    "local t = {}\n"
+    "for i = 0, 999 do t[\"k\" .. i] = i end\n"
+    "function Run() local s = 0 for k, v in pairs(t) do s = s + v end return s end"};
+
+const Program kStrings = {
+    "function Run() { local s = \"\"; for (local i = 0; i < 200; i++) s += \"ab\" + i; return s.len() }",
+    "function Run() local s = \"\" for i = 0, 199 do s = s .. \"ab\" .. i end return #s end"};
+
+const Program kUpdate = {
+    "total <- 0.0\nfunction Run(dt) { total += dt; return total }",
+    "total = 0.0\nfunction Run(dt) total = total + dt return total end"};
+
+void Quiet(HSQUIRRELVM, const SQChar*, ...) {}
+
+struct SqVM {
+    HSQUIRRELVM v;
+    explicit SqVM(const char* src) {
+        v = sq_open(1024);
+        sq_setprintfunc(v, Quiet, Quiet);
+        sq_pushroottable(v);
+        sqstd_register_mathlib(v);
+        sqstd_register_stringlib(v);
+        sq_pop(v, 1);
+        if (SQ_FAILED(sq_compilebuffer(v, src, -1, "bench", SQTrue))) abort();
+        sq_pushroottable(v);
+        if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) abort();
+        sq_pop(v, 1);
+    }
+    ~SqVM() { sq_close(v); }
+    // The engine's way: look the function up in the root table and call it with root as this.
+    void Call(bool withArg) {
+        SQInteger top = sq_gettop(v);
+        sq_pushroottable(v);
+        sq_pushstring(v, "Run", 3);
+        sq_get(v, -2);
+        sq_pushroottable(v);
+        if (withArg) sq_pushfloat(v, 0.016);
+        sq_call(v, withArg ? 2 : 1, SQTrue, SQTrue);
+        sq_settop(v, top);
+    }
+};
+
+struct LuaVM {
+    lua_State* L;
+    explicit LuaVM(const char* src) {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        if (luaL_dostring(L, src) != 0) abort();
+    }
+    ~LuaVM() { lua_close(L); }
+    void Call(bool withArg) {
+        lua_getglobal(L, "Run");
+        if (withArg) lua_pushnumber(L, 0.016);
+        lua_call(L, withArg ? 1 : 0, 1);
+        lua_pop(L, 1);
+    }
+};
+
+double LuaSeconds(const Program& p, bool withArg, int64_t iterations) {
+    LuaVM lua(p.lua);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < iterations; i++) lua.Call(withArg);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RunSquirrel(benchmark::State& state, const Program& p, bool withArg) {
+    SqVM sq(p.squirrel);
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) sq.Call(withArg);
+    double sqSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double luaSeconds = LuaSeconds(p, withArg, state.iterations());
+    state.counters["vs_lua"] = luaSeconds > 0 ? sqSeconds / luaSeconds : 0;
+    state.counters["ns_per_call"] = sqSeconds * 1e9 / (double)state.iterations();
+}
+
+void RunLua(benchmark::State& state, const Program& p, bool withArg) {
+    LuaVM lua(p.lua);
+    for (auto _ : state) lua.Call(withArg);
+}
+
+void BM_Fib_Squirrel(benchmark::State& s) { RunSquirrel(s, kFib, false); }
+void BM_Fib_Lua(benchmark::State& s) { RunLua(s, kFib, false); }
+void BM_TableLoop_Squirrel(benchmark::State& s) { RunSquirrel(s, kTableLoop, false); }
+void BM_TableLoop_Lua(benchmark::State& s) { RunLua(s, kTableLoop, false); }
+void BM_StringBuild_Squirrel(benchmark::State& s) { RunSquirrel(s, kStrings, false); }
+void BM_StringBuild_Lua(benchmark::State& s) { RunLua(s, kStrings, false); }
+void BM_CallFromC_Squirrel(benchmark::State& s) { RunSquirrel(s, kUpdate, true); }
+void BM_CallFromC_Lua(benchmark::State& s) { RunLua(s, kUpdate, true); }
+
+BENCHMARK(BM_Fib_Squirrel);
+BENCHMARK(BM_Fib_Lua);
+BENCHMARK(BM_TableLoop_Squirrel);
+BENCHMARK(BM_TableLoop_Lua);
+BENCHMARK(BM_StringBuild_Squirrel);
+BENCHMARK(BM_StringBuild_Lua);
+BENCHMARK(BM_CallFromC_Squirrel)->Iterations(100000);
+BENCHMARK(BM_CallFromC_Lua)->Iterations(100000);
+
+}  // namespace

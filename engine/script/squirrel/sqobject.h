@@ -1,0 +1,227 @@
+// Values and heap objects of one machine: strings (interned per machine), tables, arrays,
+// function prototypes, closures, classes, instances, weak references, generators.
+#pragma once
+
+#include "squirrel.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct SQSharedState;
+struct SQVM;
+
+typedef SQObject Value;
+
+struct SQGCObject {
+    SQGCObject* gcnext;
+    SQObjectType type;
+    uint8_t marked;
+};
+
+struct SQString : SQGCObject {
+    SQString* hnext;
+    SQHash hash;
+    SQInteger len;
+    char data[1];
+};
+
+struct SQTable;
+struct SQClass;
+struct SQFuncProto;
+
+// Metamethods, in the order of their names in the shared state.
+enum SQMetaMethod {
+    MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO, MT_UNM, MT_TYPEOF, MT_GET, MT_SET, MT_NEWSLOT,
+    MT_DELSLOT, MT_CMP, MT_CALL, MT_CLONED, MT_NEXTI, MT_TOSTRING, MT_INHERITED, MT_NEWMEMBER,
+    MT_COUNT
+};
+
+// ---- value helpers ----
+inline Value vNull() { Value v; v._type = OT_NULL; v._unVal.nInteger = 0; return v; }
+inline Value vInt(SQInteger i) { Value v; v._type = OT_INTEGER; v._unVal.nInteger = i; return v; }
+inline Value vFloat(SQFloat f) { Value v; v._type = OT_FLOAT; v._unVal.nInteger = 0; v._unVal.fFloat = f; return v; }
+inline Value vBool(bool b) { Value v; v._type = OT_BOOL; v._unVal.nInteger = b ? 1 : 0; return v; }
+inline Value vPtr(SQUserPointer p) { Value v; v._type = OT_USERPOINTER; v._unVal.nInteger = 0; v._unVal.pUserPointer = p; return v; }
+inline Value vObj(SQGCObject* o) { Value v; v._type = o->type; v._unVal.pGC = o; return v; }
+inline Value vObjOrNull(SQGCObject* o) { return o ? vObj(o) : vNull(); }
+
+inline bool isGC(const Value& v) { return (v._type & SQOBJECT_COLLECTABLE) != 0; }
+inline bool isNumber(const Value& v) { return (v._type & SQOBJECT_NUMERIC) != 0; }
+inline bool isFalse(const Value& v) {
+    switch (v._type) {
+    case OT_NULL: return true;
+    case OT_INTEGER: case OT_BOOL: return v._unVal.nInteger == 0;
+    case OT_FLOAT: return v._unVal.fFloat == 0.0;
+    default: return false;
+    }
+}
+inline bool rawEqual(const Value& a, const Value& b) {
+    if (a._type != b._type) return false;
+    if (a._type == OT_FLOAT) return a._unVal.fFloat == b._unVal.fFloat;
+    return a._unVal.nInteger == b._unVal.nInteger;
+}
+
+// Saturating float to integer conversion: the C cast is undefined outside the range.
+inline SQInteger floatToInt(SQFloat f) {
+    if (f != f) return 0;
+    if (f >= 9.2233720368547758e18) return INT64_MAX;
+    if (f <= -9.2233720368547758e18) return INT64_MIN;
+    return (SQInteger)f;
+}
+inline SQFloat numToFloat(const Value& v) { return v._type == OT_INTEGER ? (SQFloat)v._unVal.nInteger : v._unVal.fFloat; }
+inline SQInteger numToInt(const Value& v) { return v._type == OT_INTEGER ? v._unVal.nInteger : floatToInt(v._unVal.fFloat); }
+
+#define STR(v) ((SQString*)(v)._unVal.pGC)
+#define TABLE(v) ((SQTable*)(v)._unVal.pGC)
+#define ARRAY(v) ((SQArray*)(v)._unVal.pGC)
+#define CLOSURE(v) ((SQClosure*)(v)._unVal.pGC)
+#define NATIVE(v) ((SQNativeClosure*)(v)._unVal.pGC)
+#define CLASS(v) ((SQClass*)(v)._unVal.pGC)
+#define INSTANCE(v) ((SQInstance*)(v)._unVal.pGC)
+#define WEAKREF(v) ((SQWeakRef*)(v)._unVal.pGC)
+#define GENERATOR(v) ((SQGenerator*)(v)._unVal.pGC)
+#define THREAD(v) ((SQVM*)(v)._unVal.pGC)
+#define FUNCPROTO(v) ((SQFuncProto*)(v)._unVal.pGC)
+
+inline SQHash hashMix(uint64_t x) {
+    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL; x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL; x ^= x >> 33;
+    return x;
+}
+inline SQHash hashValue(const Value& k) {
+    if (k._type == OT_STRING) return STR(k)->hash;
+    if (k._type == OT_FLOAT && k._unVal.fFloat == 0.0) return hashMix((uint64_t)OT_FLOAT << 40);  // 0.0 == -0.0
+    return hashMix((uint64_t)k._unVal.nInteger ^ ((uint64_t)k._type << 40));
+}
+
+// ---- table: insertion ordered nodes with an open-addressing index ----
+struct TNode { Value key; Value val; };
+struct SQTable : SQGCObject {
+    SQTable* delegate;
+    std::vector<TNode> nodes;   // dead nodes have a null key
+    std::vector<int32_t> index; // -1 empty, else node position
+    SQInteger count;
+
+    SQInteger find(const Value& key) const {
+        if (index.empty()) return -1;
+        size_t mask = index.size() - 1;
+        size_t i = (size_t)hashValue(key) & mask;
+        for (;;) {
+            int32_t n = index[i];
+            if (n < 0) return -1;
+            if (rawEqual(nodes[(size_t)n].key, key)) return n;
+            i = (i + 1) & mask;
+        }
+    }
+    bool get(const Value& key, Value& out) const {
+        SQInteger n = find(key);
+        if (n < 0) return false;
+        out = nodes[(size_t)n].val;
+        return true;
+    }
+    bool set(const Value& key, const Value& val) {
+        SQInteger n = find(key);
+        if (n < 0) return false;
+        nodes[(size_t)n].val = val;
+        return true;
+    }
+    void rehash(size_t want);
+    void newSlot(const Value& key, const Value& val);
+    bool remove(const Value& key);
+    void clear() { nodes.clear(); index.clear(); count = 0; }
+};
+
+struct SQArray : SQGCObject {
+    std::vector<Value> values;
+};
+
+// ---- code ----
+struct Instr {
+    uint8_t op;
+    uint8_t x;
+    uint16_t pad;
+    int32_t a, b, c;
+};
+struct OuterDesc { bool fromLocal; int32_t idx; SQString* name; };
+struct LineInfo { int32_t pc; int32_t line; };
+struct LocalInfo { SQString* name; int32_t reg; int32_t startpc; int32_t endpc; };
+
+struct SQFuncProto : SQGCObject {
+    std::vector<Instr> code;
+    std::vector<Value> k;
+    std::vector<SQFuncProto*> protos;
+    std::vector<OuterDesc> outers;
+    std::vector<LineInfo> lines;
+    std::vector<LocalInfo> locals;
+    std::vector<SQString*> paramNames;
+    int32_t nparams;   // including this
+    int32_t ndefaults;
+    int32_t stacksize;
+    int32_t vargvReg;  // -1 without varargs
+    bool generator;
+    SQString* name;
+    SQString* source;
+    int lineAt(size_t pc) const;
+};
+
+struct SQOuter : SQGCObject {
+    Value* ptr;         // into a stack while open, else &closed
+    Value closed;
+    SQInteger stackIdx;
+    SQOuter* nextOpen;
+    SQVM* owner;
+};
+
+struct SQClosure : SQGCObject {
+    SQFuncProto* proto;
+    std::vector<SQOuter*> outers;
+    std::vector<Value> defaults;
+    Value env;          // bound this, or null
+    SQClass* base;
+    Value root;         // root table captured by compilation (null = the calling machine's)
+};
+
+struct SQNativeClosure : SQGCObject {
+    SQFUNCTION f;
+    std::vector<Value> outers;
+    SQString* name;
+    SQInteger nparamscheck;
+    std::vector<SQInteger> typecheck;
+    Value env;
+};
+
+// members table values: (slot << 2) | kind
+enum { MEMBER_FIELD = 1, MEMBER_METHOD = 2 };
+struct SQClass : SQGCObject {
+    SQClass* base;
+    SQTable* members;
+    std::vector<Value> fields;      // default values of instance fields
+    std::vector<Value> methods;     // methods and static members
+    std::vector<Value> fieldAttrs, methodAttrs;
+    Value attrs;
+    bool locked;
+    Value meta[MT_COUNT];
+    Value ctor;
+    SQUserPointer typetag;
+};
+
+struct SQInstance : SQGCObject {
+    SQClass* cls;
+    std::vector<Value> fields;
+    SQUserPointer up;
+};
+
+struct SQWeakRef : SQGCObject {
+    Value obj;
+};
+
+enum GenState { GEN_SUSPENDED, GEN_RUNNING, GEN_DEAD };
+struct SQGenerator : SQGCObject {
+    SQClosure* closure;
+    std::vector<Value> regs;
+    int32_t pc;
+    GenState state;
+    std::vector<int32_t> trapPcs;   // catch targets of try blocks open at the yield
+    std::vector<int32_t> trapRegs;
+};

@@ -1,0 +1,188 @@
+// The machine: shared state of a family of threads (objects, strings, tables), the thread itself
+// (stack, call frames, try handlers), and the internal operations the compiler, interpreter, API
+// and libraries share.
+#pragma once
+
+#include "sqobject.h"
+#include "sqopcodes.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+enum {
+    SQ_MAX_FRAMES = 20000,      // script call depth before "stack overflow"
+    SQ_MAX_NATIVE_NESTING = 160 // C-level re-entries (natives, metamethods) before "stack overflow"
+};
+
+struct SQStringTable {
+    std::vector<SQString*> buckets;
+    size_t count = 0;
+};
+
+struct SQSharedState {
+    SQGCObject* objects = nullptr;
+    size_t nobjects = 0;
+    size_t bytes = 0;            // memory held by live objects (approximate)
+    size_t gcThreshold = 0;      // collect when bytes passes this
+    size_t memLimit = 0;         // 0: unbounded
+    int64_t stepLimit = 0;       // 0: unbounded
+    int64_t steps = 0;
+    bool collecting = false;
+    bool gcStress = false;       // tests: collect at every safe point
+    SQStringTable strings;
+    Value constTable;
+    Value registry;
+    SQTable* delegates[20] = {};  // default delegates by type bit
+    SQString* mmNames[MT_COUNT] = {};
+    SQString* strConstructor = nullptr;
+    SQString* strThis = nullptr;
+    SQString* strVargv = nullptr;
+    SQVM* mainVM = nullptr;
+    std::vector<SQVM*> threads;  // every thread of this state (the main one first)
+    SQCOMPILERERROR compilerErrorHandler = nullptr;
+    SQPRINTFUNCTION printFn = nullptr;
+    SQPRINTFUNCTION errorFn = nullptr;
+    bool debugInfo = false;
+    bool notifyAll = false;
+    std::vector<char> scratch;
+    uint64_t randState = 1;
+    std::unordered_map<SQGCObject*, SQInteger> refs;  // sq_addref counts
+    std::vector<SQGCObject*> grayStack;
+};
+
+struct CallFrame {
+    SQClosure* closure;        // null for a native
+    SQNativeClosure* native;
+    const Instr* pc;
+    SQInteger base;            // stack index of this
+    SQInteger target;          // absolute stack index for the result, < 0: none
+    SQGenerator* gen;
+    int32_t trapBase;          // number of try handlers below this frame
+    bool boundary;             // first frame of an execute() invocation
+};
+
+struct Trap {
+    SQInteger frame;
+    const Instr* pc;
+    SQInteger reg;             // absolute stack index receiving the error
+};
+
+struct SQVM : SQGCObject {
+    SQSharedState* ss;
+    std::vector<Value> stack;
+    SQInteger top;
+    SQInteger stackbase;       // API index 1 of the running native (0 at top level)
+    std::vector<CallFrame> frames;
+    std::vector<Trap> traps;
+    SQOuter* openOuters;
+    Value lasterror;
+    bool errorReported;
+    Value errorHandler;
+    Value roottable;
+    int nativeNesting;
+    bool raiseError;           // whether the running call reports errors to the handler
+    bool inErrorHandler;
+    SQUserPointer foreignptr;
+    bool suspended;            // thread suspended by suspend()
+    Value suspendValue;
+    SQInteger suspendTarget;   // register receiving the value handed to wakeup()
+    int threadState;
+};
+
+// ---- allocation (sqobject.cpp) ----
+SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len);
+inline SQString* sqNewString(SQSharedState* ss, const std::string& s) { return sqNewString(ss, s.data(), (SQInteger)s.size()); }
+SQTable* sqNewTable(SQSharedState* ss, SQInteger capacity);
+SQArray* sqNewArray(SQSharedState* ss, SQInteger size);
+SQFuncProto* sqNewFuncProto(SQSharedState* ss);
+SQClosure* sqNewClosure(SQSharedState* ss, SQFuncProto* p);
+SQNativeClosure* sqNewNativeClosure(SQSharedState* ss, SQFUNCTION f);
+SQClass* sqNewClass(SQVM* v, SQClass* base);
+SQInstance* sqNewInstance(SQSharedState* ss, SQClass* c);
+SQWeakRef* sqNewWeakRef(SQSharedState* ss, const Value& o);
+SQGenerator* sqNewGenerator(SQSharedState* ss, SQClosure* c);
+SQOuter* sqNewOuter(SQSharedState* ss);
+SQVM* sqNewThread(SQSharedState* ss, SQInteger stacksize);
+void sqFreeObject(SQSharedState* ss, SQGCObject* o);
+// Accounts for growth of container memory; false (with an error raised) past the memory limit.
+bool sqReserveBytes(SQVM* v, size_t more);
+void sqAccount(SQSharedState* ss, ptrdiff_t delta);
+
+// ---- garbage collection (sqgc.cpp) ----
+SQInteger sqCollect(SQSharedState* ss);
+inline void sqMaybeCollect(SQSharedState* ss) { if (ss->bytes > ss->gcThreshold && !ss->collecting) sqCollect(ss); }
+void sqDestroyState(SQSharedState* ss);
+// Tests: with on, the collector runs at every safe point, which exposes objects left unreachable
+// while still in use.
+void sqSetGcStress(SQVM* v, bool on);
+
+// ---- errors ----
+bool vmThrow(SQVM* v, const Value& err);
+bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+const char* typeName(SQObjectType t);
+const char* typeNameOf(const Value& v);
+
+// Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
+// to the step budget, 64 units per step; false with an error raised once the budget is spent.
+inline bool sqCharge(SQVM* v, size_t work) {
+    SQSharedState* ss = v->ss;
+    if (!ss->stepLimit) return true;
+    ss->steps += (int64_t)(work >> 6);
+    if (ss->steps > ss->stepLimit) return vmError(v, "instruction limit reached");
+    return true;
+}
+
+// ---- stack ----
+bool vmEnsureStack(SQVM* v, SQInteger needed);
+inline void vmPush(SQVM* v, const Value& val) {
+    if ((size_t)v->top >= v->stack.size()) vmEnsureStack(v, v->top + 1);
+    v->stack[(size_t)v->top++] = val;
+}
+void vmCloseOuters(SQVM* v, SQInteger fromIdx);
+SQOuter* vmFindOuter(SQVM* v, SQInteger idx);
+
+// ---- operations (sqvm.cpp) ----
+enum { GET_RAW = 1, GET_NOTHROW = 2, GET_NODEFAULT = 4 };
+// Returns false on error; with GET_NOTHROW a missing key returns false with no error raised (check
+// v->lasterror / the return value of vmGetEx for the difference).
+int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags);  // 1 found, 0 missing, -1 error
+bool vmGet(SQVM* v, Value obj, Value key, Value& out);
+bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw);
+bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstatic, bool raw);
+bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw);
+// Calls fn with nargs values from stack index argBase (this first). The result goes to result.
+bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result, bool raiseerror);
+// Pushes fn's arguments itself: this + args.
+bool vmCallWith(SQVM* v, Value fn, const Value* args, SQInteger nargs, Value& result, bool raiseerror);
+bool vmToString(SQVM* v, Value o, Value& out);
+bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res);
+bool vmEqual(const Value& a, const Value& b);
+bool vmArith(SQVM* v, int op, Value a, Value b, Value& out);
+bool vmClone(SQVM* v, Value o, Value& out);
+bool vmTypeOf(SQVM* v, Value o, Value& out);
+bool vmInstanceOf(const Value& inst, const Value& cls);
+bool vmResume(SQVM* v, SQGenerator* g, Value& out);
+bool vmExists(SQVM* v, Value obj, Value key);
+bool vmGetMeta(SQVM* v, const Value& obj, SQMetaMethod mm, Value& out);
+bool vmTableMeta(SQSharedState* ss, SQTable* t, SQMetaMethod mm, Value& out);  // from t's delegates
+bool vmMissingIndex(SQVM* v, const Value& key);  // raises "the index '...' does not exist"
+bool vmNeg(SQVM* v, Value a, Value& out);
+inline SQInteger iwrap(uint64_t x) { return (SQInteger)x; }  // two's complement wrap-around
+bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, int nargs, Value& out);
+void vmCallErrorHandler(SQVM* v, const Value& err);
+std::string vmPlainString(const Value& o);  // number/string/bool/null to text, no metamethods
+SQInteger vmStringLen(const Value& v);
+// Continues a suspended thread from its saved frames until it returns or suspends again; with
+// throwIt, val is thrown at the point where the thread suspended instead of being returned there.
+bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt = false);
+
+// ---- compiler (sqcompiler.cpp) ----
+// Compiles source into a closure; on error reports through the compiler error handler (when
+// raiseerror) and returns null with lasterror set to the message.
+SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* sourcename, bool raiseerror);
+
+// ---- libraries ----
+void sqRegisterBaseLib(SQVM* v);      // base functions into the root table
+void sqInitDelegates(SQSharedState* ss, SQVM* v);
+bool sqArraySort(SQVM* v, SQArray* a, Value cmp);

@@ -1,0 +1,11 @@
+// 64-bit integers wrap around; shifts and division at the limits stay defined
+print(9223372036854775807 + 1)
+print(-9223372036854775807 - 1)
+print((-9223372036854775807 - 1) / -1)
+print((-9223372036854775807 - 1) % -1)
+print(0x7fffffffffffffff * 2)
+print(-2147483649)
+print(1 << 63 >> 63)
+print(1 << 63 >>> 63)
+print((1e300).tointeger() > 0)
+print(typeof (1 <=> 2))

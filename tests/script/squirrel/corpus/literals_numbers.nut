@@ -1,0 +1,11 @@
+// integer, hexadecimal, octal, character and float literals
+print(34)
+print(0xFF00A120)
+print(0753)
+print('a')
+print(1.52)
+print(1.e2)
+print(1.e-2)
+print(-5 + 2)
+print(9223372036854775807)
+print(0x7FFFFFFFFFFFFFFF + 1)

@@ -1,0 +1,15 @@
+// default delegate of tables
+local t = { a = 1, b = 2 }
+print(t.len())
+print(t.rawget("a"))
+t.rawset("c", 3)
+print(t.c)
+print(t.rawdelete("a"))
+print(t.rawin("a"))
+local ks = t.keys(); ks.sort()
+print(ks[0] + ks[1])
+local f = t.filter(@(k, v) v > 2)
+print(f.len())
+t.clear()
+print(t.len())
+print(typeof t.tostring())
