@@ -1,0 +1,109 @@
+#pragma once
+// Threads, named mutexes, the engine lock, the worker pool and the main-thread call queue.
+// The main thread has id 1; engine threads get 2, 3, ... Every engine mutex is recursive.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/nArray.h"
+#include "core/nString.h"
+
+typedef void (*vq_thread_func_t)(void* argument);
+
+// The object behind every mutex handle. The locked flag is informational only.
+struct VQMutex {
+    char* name;
+    std::recursive_mutex mutex;
+    std::atomic<uint8_t> locked{0};
+};
+
+// Per-thread record, created on first use and destroyed when the thread ends.
+struct ThreadContext {
+    nString name;                 // empty for threads the engine did not create
+    uint32_t id = 0;              // 1 main thread, 2.. engine threads, 0 until assigned
+    nArray<nString> contextStack{true};  // popup context stack, oldest first
+    int engineLockDepth = 0;      // acquires (held or requested) by this thread
+};
+
+ThreadContext* VQI_GetThreadContext();
+// "MAIN" for id 1, else the context's name, "UNKNOWN" when empty.
+const char* VQI_GetCurrentThreadName();
+// Marks the calling thread as the main thread (id 1). The very first step of start-up.
+void VQI_InitMainThread();
+
+// The threading sub-table operations, in slot order.
+uint32_t VQ_Threading_CreateThread(const char* name, vq_thread_func_t function, void* argument, uint32_t flags);
+uint32_t VQ_Threading_GetCurrentThreadId();
+VQMutex* VQ_Threading_CreateMutex(const char* name);
+int VQ_Threading_IsMainThread();
+int VQ_Threading_HasEngineAccess();
+void VQ_Threading_LockMutex(VQMutex* mutex);
+void VQ_Threading_DestroyMutex(VQMutex* mutex);
+int VQ_Threading_SubmitJob(void* argument, vq_thread_func_t function);
+int VQ_Threading_RunOnMainThread(void* argument, vq_thread_func_t function);
+void VQ_Threading_Sleep(int32_t milliseconds);
+void VQ_Threading_SleepFor(int64_t nanoseconds);
+void VQ_Threading_AcquireEngineLock();
+void VQ_Threading_ReleaseEngineLock();
+int VQ_Threading_TryLockMutex(VQMutex* mutex);
+void VQ_Threading_UnlockMutex(VQMutex* mutex);
+void VQ_Threading_Yield();
+
+// An unregistered mutex (the engine mutex table uses these).
+VQMutex* VQI_CreateMutexObject(const char* name);
+
+// The engine mutex table, in this order.
+enum vq_engine_mutex_t {
+    VQ_MUTEX_PRINT = 0,
+    VQ_MUTEX_GET_MUTEX,
+    VQ_MUTEX_CREATE_DIR,
+    VQ_MUTEX_GET_PATH,
+    VQ_MUTEX_GET_BITMAP,
+    VQ_MUTEX_GET_SOUND,
+    VQ_MUTEX_GET_FONT,
+    VQ_MUTEX_GET_SHADER,
+    VQ_MUTEX_RESOURCE_QUEUE,
+    VQ_MUTEX_CORE_IMP,
+    VQ_MUTEX_CORE_VARIABLE,
+    VQ_MUTEX_UNKNOWN,
+    VQ_ENGINE_MUTEX_COUNT
+};
+const char* VQI_GetEngineMutexName(int index);
+void VQI_CreateEngineMutexes();
+// Destroys the table, unless engine threads were left running at shutdown: then the mutexes
+// are left to the end of the process, since those threads may still use them.
+void VQI_DestroyEngineMutexes();
+VQMutex* VQI_GetEngineMutex(int index);
+// Empty table entries are skipped by both.
+void LockEngineMutex(int index);
+void UnlockEngineMutex(int index);
+
+// Holds an engine mutex for a scope, so early returns release it.
+class EngineMutexScope {
+public:
+    explicit EngineMutexScope(int index) : index_(index) { LockEngineMutex(index_); }
+    ~EngineMutexScope() { UnlockEngineMutex(index_); }
+    EngineMutexScope(const EngineMutexScope&) = delete;
+    EngineMutexScope& operator=(const EngineMutexScope&) = delete;
+private:
+    int index_;
+};
+
+// The frame driver's side of the engine lock (the main thread locks it directly).
+void VQI_LockEngineLock();
+void VQI_UnlockEngineLock();
+int VQI_GetEngineLockWaiters();
+
+// Runs the calls queued for the main thread (once per frame, after Update).
+void VQI_RunMainThreadCalls();
+// Shutdown: stops the call queue and the pool, waits (checks x 100 ms) for engine threads and
+// lists those left running. True when none remain.
+bool VQI_WaitForThreads(int checks = 60);
+// Number of engine threads now registered.
+int VQI_GetRunningThreadCount();
+
+// Worker count for a hardware thread count: min(n, 16) - 4, but 1 when that minimum is 4 or less.
+int VQI_ComputeWorkerCount(int hardwareThreads);
+int VQI_GetWorkerCount();
+// Idle time after which a worker ends (10 s); tests shorten it.
+void VQI_SetWorkerIdleTimeout(int milliseconds);

@@ -1,0 +1,188 @@
+#include "core/runtime/ServiceTable.h"
+
+#include <cstring>
+
+#include "core/CoreServices.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
+#include "core/PlatformServices.h"
+#include "core/Threading.h"
+
+namespace {
+
+vq_api_t s_table;
+vq_achievements_api_t s_achievements;
+vq_audio_api_t s_audio;
+vq_cloud_api_t s_cloud;
+vq_filesystem_api_t s_filesystem;
+vq_graphics_api_t s_graphics;
+vq_leaderboards_api_t s_leaderboards;
+vq_notification_api_t s_notification;
+vq_social_api_t s_social;
+vq_statistic_api_t s_statistic;
+vq_threading_api_t s_threading;
+vq_ugc_api_t s_ugc;
+void* s_hostWindow = nullptr;
+
+// Stand-ins for services whose subsystems are filled in by their own libraries: each gives the
+// service's failure or empty answer and does nothing else.
+void NoOperation() {}
+void RegisterAutocompletionDefault(const char*, const char*) {}
+const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
+int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
+float GetKeyStateFloatDefault(int) { return 0.0f; }
+uint32_t GetKeyStateDefault(int) { return 0; }
+vq_float2_t GetPointerPositionDefault(int) { return vq_float2_t{0.0f, 0.0f}; }
+const char* GetProgramParameterDefault(const char*) { return nullptr; }
+bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
+void PostEventDefault(const vq_event_t*) {}
+int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
+    if (response) *response = VQ_CreateByteBuffer(0);
+    return 0;
+}
+int HttpsRequestDefault(int, const char*, const char*, void*, const void*, uint32_t, vq_buffer_t** second,
+                        vq_buffer_t** response) {
+    if (second) *second = VQ_CreateByteBuffer(0);
+    if (response) *response = VQ_CreateByteBuffer(0);
+    return 0;
+}
+int HttpsPostMultipartDefault(const char*, void*, const vq_named_data_t*, int, void*, void*, const char*) { return 0; }
+void SetKeyStateFloatDefault(int, float) {}
+void SetKeyStateDefault(int, uint32_t) {}
+vq_event_t* InitEventDefault(vq_event_t* event, int type) {
+    if (event) {
+        memset(event, 0, 72);
+        memcpy(event, &type, sizeof type);
+    }
+    return event;
+}
+
+int FsAddSearchPath(const char*, int) { return 0; }
+void FsCloseFile(vq_file_t*) {}
+int FsPath(const char*) { return 0; }
+int FsDeleteDirectory(const char*, int) { return 0; }
+vq_string_list_t* FsFindFileInstances(const char*) { return VQI_CreateStringList(0); }
+vq_string_list_t* FsFindFiles(const char*, const char*, int) { return VQI_CreateStringList(0); }
+int FsFile(vq_file_t*) { return 0; }
+int FsGetFileInfo(const char*, vq_file_info_t*) { return 0; }
+int64_t FsGetFilePosition(vq_file_t*) { return 0; }
+vq_string_list_t* FsGetSearchPaths() { return VQI_CreateStringList(0); }
+int FsQueryUserMount() { return 0; }
+int FsMount(const char*, int) { return 0; }
+vq_file_t* FsOpenFile(const char*, const char*) { return nullptr; }
+uint32_t FsReadFile(void*, uint32_t, vq_file_t*) { return 0; }
+void FsRemoveSearchPath(const char*) {}
+int FsSeekFile(vq_file_t*, int32_t, int) { return 0; }
+void FsUnmount(const char*) {}
+uint32_t FsWriteFile(const void*, uint32_t, vq_file_t*) { return 0; }
+
+void FillFileSystemDefaults(vq_filesystem_api_t* fs) {
+    *fs = vq_filesystem_api_t{FsAddSearchPath, FsCloseFile, FsPath, FsDeleteDirectory, FsPath,
+                              FsFindFileInstances, FsFindFiles, FsPath, FsFile, FsGetFileInfo,
+                              FsGetFilePosition, FsGetSearchPaths, FsPath, FsQueryUserMount, FsMount,
+                              FsOpenFile, FsPath, FsReadFile, FsRemoveSearchPath, FsPath,
+                              FsSeekFile, FsPath, FsUnmount, FsWriteFile};
+}
+
+void FillAudioDefaults(vq_audio_api_t* audio) {
+    vq_generic_fn_t* slots = reinterpret_cast<vq_generic_fn_t*>(audio);
+    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(vq_generic_fn_t); ++i) slots[i] = NoOperation;
+}
+
+void FillThreading(vq_threading_api_t* t) {
+    *t = vq_threading_api_t{VQ_Threading_CreateThread,      VQ_Threading_GetCurrentThreadId,
+                            VQ_Threading_CreateMutex,       VQ_Threading_IsMainThread,
+                            VQ_Threading_HasEngineAccess,   VQ_Threading_LockMutex,
+                            VQ_Threading_DestroyMutex,      VQ_Threading_SubmitJob,
+                            VQ_Threading_RunOnMainThread,   VQ_Threading_Sleep,
+                            VQ_Threading_SleepFor,          VQ_Threading_AcquireEngineLock,
+                            VQ_Threading_ReleaseEngineLock, VQ_Threading_TryLockMutex,
+                            VQ_Threading_UnlockMutex,       VQ_Threading_Yield};
+}
+
+}  // namespace
+
+void* VQI_GetHostWindow() { return s_hostWindow; }
+
+void VQI_FillGraphicsTable(vq_api_t* table) {
+    for (vq_generic_fn_t& op : s_graphics.ops) op = NoOperation;
+    table->graphics = &s_graphics;
+}
+
+void VQI_FillServiceTable(vq_api_t* table) {
+    VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social,
+                                  &s_statistic, &s_ugc);
+    FillAudioDefaults(&s_audio);
+    FillFileSystemDefaults(&s_filesystem);
+    FillThreading(&s_threading);
+    table->achievements = &s_achievements;
+    table->audio = &s_audio;
+    table->cloud = &s_cloud;
+    table->filesystem = &s_filesystem;
+    VQI_FillGraphicsTable(table);
+    table->reserved = nullptr;
+    table->leaderboards = &s_leaderboards;
+    table->notification = &s_notification;
+    table->social = &s_social;
+    table->statistic = &s_statistic;
+    table->threading = &s_threading;
+    table->ugc = &s_ugc;
+
+    table->RegisterAutocompletion = RegisterAutocompletionDefault;
+    table->CreateByteBuffer = VQ_CreateByteBuffer;
+    table->AllocateMemory = VQ_AllocateMemory;
+    table->CallExtension = CallExtensionDefault;
+    table->CompressByteBuffer = VQ_CompressByteBuffer;
+    table->WriteZipFile = WriteZipFileDefault;
+    table->FreeByteBuffer = VQ_FreeByteBuffer;
+    table->FreeStringList = VQ_FreeStringList;
+    table->FreeMemory = VQ_FreeMemory;
+    table->GetLocalDateTime = VQ_GetLocalDateTime;
+    table->GetPlatformDescription = VQ_GetPlatformDescription;
+    table->ConvertTimeToLocalDateTime = VQ_ConvertTimeToLocalDateTime;
+    table->GetKeyStateFloat = GetKeyStateFloatDefault;
+    table->GetKeyState = GetKeyStateDefault;
+    table->GetPointerPosition = GetPointerPositionDefault;
+    table->GetPlatformInfo = VQ_GetPlatformInfo;
+    table->GetProgramParameter = GetProgramParameterDefault;
+    table->GetRandomSeed = VQ_GetRandomSeed;
+    table->GetLibraryCredits = VQ_GetLibraryCredits;
+    table->GetTime = VQ_GetTime;
+    table->GetPreciseTime = VQ_GetPreciseTime;
+    table->GetTimeSecondsElapsedSinceEpoch = VQ_GetTimeSecondsElapsedSinceEpoch;
+    table->GetFrameStatistics = VQ_GetFrameStatistics;
+    table->GetPreviousFrameStatistics = VQ_GetPreviousFrameStatistics;
+    table->IsCompressedByteBuffer = VQ_IsCompressedByteBuffer;
+    table->IsDeveloperModeEnabled = VQ_IsDeveloperModeEnabled;
+    table->IsShutdownRequested = VQ_IsShutdownRequested;
+    table->PopThreadContext = VQ_PopThreadContext;
+    table->Popup = VQ_Popup;
+    table->Log = VQ_Log;
+    table->Print = VQ_Print;
+    table->HasFeature = VQ_HasFeature;
+    table->PushThreadContext = VQ_PushThreadContext;
+    table->ReinitializeWithParameters = ReinitializeDefault;
+    table->PostEvent = PostEventDefault;
+    table->HttpRequest = HttpRequestDefault;
+    table->HttpsRequest = HttpsRequestDefault;
+    table->HttpsPostMultipart = HttpsPostMultipartDefault;
+    table->SetClipboardText = VQ_SetClipboardText;
+    table->GetClipboardText = VQ_GetClipboardText;
+    table->SetCursor = VQ_SetCursor;
+    table->SetKeyStateFloat = SetKeyStateFloatDefault;
+    table->SetKeyState = SetKeyStateDefault;
+    table->PlatformHook = VQ_PlatformHook;
+    table->InitEvent = InitEventDefault;
+    table->SignalShutdown = VQ_SignalShutdown;
+    table->SortStringList = VQ_SortStringList;
+    table->DecompressByteBuffer = VQ_DecompressByteBuffer;
+    table->Vibrate = VQ_Vibrate;
+}
+
+void VQI_InitServiceTable(void* hostWindow) {
+    s_hostWindow = hostWindow;
+    vq = &s_table;
+    memset(&s_table, 0, sizeof s_table);
+    VQI_FillServiceTable(&s_table);
+    VQI_ResetClocks();
+}
