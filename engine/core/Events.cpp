@@ -1,0 +1,292 @@
+#include "core/Events.h"
+
+#include "core/InputState.h"
+#include "core/ProgramConfig.h"
+#include "core/ProgramDescription.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+
+namespace {
+
+// A growable run of event records; capacity doubles when full and survives emptying.
+struct EventList {
+    vq_event_t* items = nullptr;
+    int count = 0;
+    int capacity = 0;
+
+    bool Append(const vq_event_t* e)
+    {
+        if (count == capacity) {
+            int newCapacity = capacity ? capacity * 2 : 32;
+            void* grown = realloc(items, sizeof(vq_event_t) * (size_t)newCapacity);
+            if (!grown)
+                return false;
+            items = (vq_event_t*)grown;
+            capacity = newCapacity;
+        }
+        items[count++] = *e;
+        return true;
+    }
+    void Release()
+    {
+        free(items);
+        items = nullptr;
+        count = capacity = 0;
+    }
+};
+
+EventList g_generalQueue;   // filled from any thread under RESOURCE_QUEUE
+EventList g_deliveryList;   // exchanged with the general queue for delivery
+EventList g_inputQueue;     // main thread only, no lock
+vq_console_event_hooks_t g_consoleHooks;
+int g_consoleOpen = 0;
+
+std::recursive_mutex g_resourceQueueMutex;
+
+void LockQueue()
+{
+    g_resourceQueueMutex.lock();
+}
+
+void UnlockQueue()
+{
+    g_resourceQueueMutex.unlock();
+}
+
+void FreeWord(const vq_event_t* e, int offset)
+{
+    free(VQ_EventGetPointer(e, offset));
+}
+
+// Frees the two owned texts at the start of a payload record.
+void FreeTwoTexts(const void* record)
+{
+    void* words[2];
+    memcpy(words, record, sizeof words);
+    free(words[0]);
+    free(words[1]);
+}
+
+int ConsoleHandle(const vq_event_t* e)
+{
+    return g_consoleHooks.HandleEvent ? g_consoleHooks.HandleEvent(e) : 0;
+}
+
+void DeliverOne(vq_event_t* e)
+{
+    if (e->type == VQ_EVENT_CONSOLE_COMMAND || !g_consoleOpen || !ConsoleHandle(e)) {
+        vq_program_t* program = VQI_GetCurrentProgram();
+        if (program && program->OnEvent && VQI_IsEngineRunning()) {
+            vq_event_t copy = *e;
+            program->OnEvent(&copy);
+        }
+    }
+}
+
+void DeliverEvents(EventList* list)
+{
+    // Only the events present now are delivered; input posted while delivering (the list
+    // may grow and move) waits for the next frame, like everything else posted meanwhile.
+    const int n = list->count;
+    for (int i = 0; i < n; ++i) {
+        vq_event_t e = list->items[i];
+        DeliverOne(&e);
+        VQI_FreeEventPayload(&e);
+    }
+    const int rest = list->count - n;
+    if (rest > 0)
+        memmove(list->items, list->items + n, sizeof(vq_event_t) * (size_t)rest);
+    list->count = rest;
+}
+
+} // namespace
+
+vq_event_t* VQ_InitEvent(vq_event_t* event, int type)
+{
+    if (!event)
+        return event;
+    memset(event, 0, sizeof *event);
+    event->type = type;
+    return event;
+}
+
+void VQI_PushEventToQueue(const vq_event_t* event)
+{
+    if (!event)
+        return;
+    LockQueue();
+    g_generalQueue.Append(event);
+    UnlockQueue();
+}
+
+void VQ_PostEvent(const vq_event_t* event)
+{
+    VQI_PushEventToQueue(event);
+}
+
+void VQI_PostInputEvent(const vq_event_t* event)
+{
+    if (!event)
+        return;
+    vq_event_t e = *event;
+    const ProgramConfig* config = VQI_GetProgramConfig();
+
+    if (e.type == VQ_EVENT_KEY_DOWN && e.small.i == config->console_toggle_key) {
+        int open = VQI_IsConsoleEnabled() ? !g_consoleOpen : 0;
+        VQI_SetConsoleOpen(open);
+        if (g_consoleHooks.OnToggle)
+            g_consoleHooks.OnToggle(open);
+        return;
+    }
+
+    if (g_consoleOpen && e.type != VQ_EVENT_CONSOLE_COMMAND && ConsoleHandle(&e))
+        return;
+
+    if ((e.type == VQ_EVENT_KEY_DOWN || e.type == VQ_EVENT_KEY_UP) && e.small.i >= 1 &&
+        e.small.i < VQ_INPUT_STATE_COUNT) {
+        const int code = e.small.i;
+        const bool down = e.type == VQ_EVENT_KEY_DOWN;
+        const uint32_t previous = VQI_PeekKeyState(code);
+        const bool changed = down != ((previous & VQ_KEY_STATE_DOWN) != 0);
+        e.data.b[0] = changed ? 1 : 0;
+        VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+    }
+
+    g_inputQueue.Append(&e);
+}
+
+void VQI_SetButtonState(int code, int down)
+{
+    if (code < 1 || code >= VQ_INPUT_STATE_COUNT)
+        return;
+    const uint32_t previous = VQI_PeekKeyState(code);
+    const bool wasDown = (previous & VQ_KEY_STATE_DOWN) != 0;
+    VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+    if (wasDown == (down != 0))
+        return;
+    vq_event_t e;
+    VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
+    e.small.i = code;
+    g_inputQueue.Append(&e);
+}
+
+void VQI_PostTextEvent(const char* text)
+{
+    if (!text)
+        text = "";
+    size_t n = strlen(text);
+    char* copy = (char*)malloc(n + 1);
+    if (!copy)
+        return;
+    memcpy(copy, text, n + 1);
+    vq_event_t e;
+    VQ_InitEvent(&e, VQ_EVENT_CONSOLE_COMMAND);
+    VQ_EventSetPointer(&e, 8, copy);
+    VQI_PushEventToQueue(&e);
+}
+
+void VQI_DispatchEvents(void)
+{
+    DeliverEvents(&g_inputQueue);
+
+    LockQueue();
+    EventList collected = g_generalQueue;
+    g_generalQueue = g_deliveryList;
+    g_deliveryList = collected;
+    UnlockQueue();
+
+    DeliverEvents(&g_deliveryList);
+}
+
+void VQI_DeliverEventDirect(const vq_event_t* event)
+{
+    if (!event)
+        return;
+    vq_event_t e = *event;
+    if (g_consoleOpen && ConsoleHandle(&e))
+        return;
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (program && program->OnEvent)
+        program->OnEvent(&e);
+}
+
+void VQI_FreeEventPayload(vq_event_t* e)
+{
+    switch (e->type) {
+    case VQ_EVENT_CONSOLE_COMMAND:
+    case VQ_EVENT_OWNED_TEXT_18:
+    case VQ_EVENT_OWNED_TEXT_20:
+    case VQ_EVENT_OWNED_TEXT_44:
+        FreeWord(e, 8);
+        break;
+    case VQ_EVENT_LEADERBOARD_SCORES:
+        FreeWord(e, 40);
+        FreeWord(e, 16);
+        FreeWord(e, 8);
+        break;
+    case VQ_EVENT_SOCIAL_POST:
+        FreeWord(e, 24);
+        FreeWord(e, 16);
+        FreeWord(e, 8);
+        break;
+    case VQ_EVENT_SOCIAL_LOGIN: {
+        void* user = VQ_EventGetPointer(e, 16);
+        if (user) {
+            FreeTwoTexts(user);
+            free(user);
+        }
+        FreeWord(e, 8);
+        break;
+    }
+    case VQ_EVENT_FRIEND_LIST: {
+        unsigned char* entries = (unsigned char*)VQ_EventGetPointer(e, 8);
+        int count = VQ_EventGetInt32(e, 16);
+        if (entries) {
+            for (int i = 0; i < count; ++i)
+                FreeTwoTexts(entries + 24 * (size_t)i);
+        }
+        free(entries);
+        break;
+    }
+    default:
+        return;
+    }
+    // The record no longer owns anything.
+    memset(&e->data, 0, sizeof e->data);
+}
+
+void VQI_ClearEventQueues(void)
+{
+    LockQueue();
+    EventList* lists[] = {&g_generalQueue, &g_deliveryList, &g_inputQueue};
+    for (EventList* list : lists) {
+        for (int i = 0; i < list->count; ++i)
+            VQI_FreeEventPayload(&list->items[i]);
+        list->Release();
+    }
+    UnlockQueue();
+}
+
+void VQI_SetConsoleEventHooks(const vq_console_event_hooks_t* hooks)
+{
+    if (hooks)
+        g_consoleHooks = *hooks;
+    else
+        memset(&g_consoleHooks, 0, sizeof g_consoleHooks);
+}
+
+int VQI_IsConsoleOpen(void)
+{
+    return g_consoleOpen;
+}
+
+void VQI_SetConsoleOpen(int open)
+{
+    g_consoleOpen = open ? 1 : 0;
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (program)
+        program->console_open = (uint8_t)g_consoleOpen;
+}

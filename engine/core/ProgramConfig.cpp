@@ -1,0 +1,91 @@
+#include "core/ProgramConfig.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+static ProgramConfig g_config = {
+    VQ_PLATFORM_LINUX, VQ_SIZE_CLASS_SMALL,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0, 0, VQ_LOG_ERROR, VQ_DEFAULT_CONSOLE_TOGGLE_KEY, VQ_BYTE_ORDER_LITTLE_ENDIAN, 0, 0, 0, 0,
+};
+
+ProgramConfig* VQI_GetProgramConfig(void)
+{
+    return &g_config;
+}
+
+void VQI_SetConfigText(char** field, const char* value)
+{
+    if (!field)
+        return;
+    char* copy = nullptr;
+    if (value) {
+        size_t n = strlen(value);
+        copy = (char*)malloc(n + 1);
+        if (copy)
+            memcpy(copy, value, n + 1);
+    }
+    free(*field);
+    *field = copy;
+}
+
+void VQI_ResetProgramConfig(void)
+{
+    char** texts[] = {&g_config.locale, &g_config.control_interfaces, &g_config.packages,
+                      &g_config.addon_packages, &g_config.developer_packages, &g_config.gfx_packages,
+                      &g_config.input_implementations, &g_config.supported_resolutions,
+                      &g_config.variant_id, &g_config.launch_uri};
+    for (char** t : texts)
+        VQI_SetConfigText(t, nullptr);
+    g_config.frame_period_ns = 0;
+    g_config.base_package_height = 0;
+    g_config.logging_verbose_level = VQ_LOG_ERROR;
+    g_config.console_toggle_key = VQ_DEFAULT_CONSOLE_TOGGLE_KEY;
+    g_config.byte_order = VQ_BYTE_ORDER_LITTLE_ENDIAN;
+    g_config.developer_mode = 0;
+    g_config.logging = 0;
+    g_config.console = 0;
+    g_config.popups_suppressed = 0;
+}
+
+static char* g_startArguments;
+
+const char* VQI_GetStartArguments(void)
+{
+    return g_startArguments;
+}
+
+void VQI_SetStartArguments(const char* text)
+{
+    VQI_SetConfigText(&g_startArguments, text);
+}
+
+const char* VQI_PlatformNameFromId(int platformId)
+{
+    static const char* const names[] = {
+        "ANDROID", "IOS", "LINUX", "MAC", "PS4", "PS5", "QNX", "SWITCH", "TIZEN", "APPLE_TV",
+        "WINDOWS", "WINDOWS_GAME_CORE", "XBOX_ONE_GAME_CORE", "XBOX_SERIES_X",
+    };
+    if (platformId < 1 || platformId > (int)(sizeof names / sizeof names[0]))
+        return "UNKNOWN";
+    return names[platformId - 1];
+}
+
+const char* VQI_SizeClassName(int sizeClass)
+{
+    switch (sizeClass) {
+    case VQ_SIZE_CLASS_MEDIUM: return "MEDIUM";
+    case VQ_SIZE_CLASS_LARGE: return "LARGE";
+    default: return "SMALL";
+    }
+}
+
+int VQI_IsDeveloperMode(void)
+{
+    return g_config.developer_mode ? 1 : 0;
+}
+
+int VQI_IsConsoleEnabled(void)
+{
+    return (g_config.console && g_config.developer_mode) ? 1 : 0;
+}
