@@ -4,10 +4,11 @@
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
 
+#include "core/Log.h"
+#include "core/Threading.h"
+
 #include <stdlib.h>
 #include <string.h>
-
-#include <mutex>
 
 namespace {
 
@@ -44,16 +45,14 @@ EventList g_inputQueue;     // main thread only, no lock
 vq_console_event_hooks_t g_consoleHooks;
 int g_consoleOpen = 0;
 
-std::recursive_mutex g_resourceQueueMutex;
-
 void LockQueue()
 {
-    g_resourceQueueMutex.lock();
+    LockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
 }
 
 void UnlockQueue()
 {
-    g_resourceQueueMutex.unlock();
+    UnlockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
 }
 
 void FreeWord(const vq_event_t* e, int offset)
@@ -289,4 +288,6 @@ void VQI_SetConsoleOpen(int open)
     vq_program_t* program = VQI_GetCurrentProgram();
     if (program)
         program->console_open = (uint8_t)g_consoleOpen;
+    if (VQConsole* console = VQI_GetConsole())
+        console->overlay_open = (uint8_t)g_consoleOpen;
 }

@@ -47,17 +47,11 @@ void VQ_SetKeyStateFloat(int code, float value)
         g_keyValues[code].store(value, std::memory_order_relaxed);
 }
 
-void VQ_GetPointerPosition(int ignore, float* x, float* y)
+vq_float2_t VQ_GetPointerPosition(int ignore)
 {
-    float px = 0.0f, py = 0.0f;
-    if (!ignore) {
-        px = VQ_GetKeyStateFloat(VQ_KEY_POINTER_X);
-        py = VQ_GetKeyStateFloat(VQ_KEY_POINTER_Y);
-    }
-    if (x)
-        *x = px;
-    if (y)
-        *y = py;
+    if (ignore)
+        return vq_float2_t{0.0f, 0.0f};
+    return vq_float2_t{VQ_GetKeyStateFloat(VQ_KEY_POINTER_X), VQ_GetKeyStateFloat(VQ_KEY_POINTER_Y)};
 }
 
 void VQI_ResetInputState(void)

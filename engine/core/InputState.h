@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/vq_types.h"
+
 #define VQ_INPUT_STATE_COUNT 2048
 
 // Key state bits: held down, and pressed since last read (keyboard keys only clear it on read).
@@ -26,7 +28,7 @@ void VQ_SetKeyState(int code, uint32_t value);
 float VQ_GetKeyStateFloat(int code);
 void VQ_SetKeyStateFloat(int code, float value);
 // (0, 0) when ignore is nonzero, else the first pointer's position.
-void VQ_GetPointerPosition(int ignore, float* x, float* y);
+vq_float2_t VQ_GetPointerPosition(int ignore);
 // The stored state without the read side effect (for the engine's own bookkeeping).
 uint32_t VQI_PeekKeyState(int code);
 // Zeroes both arrays.

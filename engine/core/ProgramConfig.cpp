@@ -1,12 +1,14 @@
 #include "core/ProgramConfig.h"
 
+#include "core/EngineFlags.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 static ProgramConfig g_config = {
     VQ_PLATFORM_LINUX, VQ_SIZE_CLASS_SMALL,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    0, 0, VQ_LOG_ERROR, VQ_DEFAULT_CONSOLE_TOGGLE_KEY, VQ_BYTE_ORDER_LITTLE_ENDIAN, 0, 0, 0, 0,
+    0, 0, VQ_LOG_ERROR, VQ_DEFAULT_CONSOLE_TOGGLE_KEY, VQ_BYTE_ORDER_LITTLE_ENDIAN,
 };
 
 ProgramConfig* VQI_GetProgramConfig(void)
@@ -42,10 +44,6 @@ void VQI_ResetProgramConfig(void)
     g_config.logging_verbose_level = VQ_LOG_ERROR;
     g_config.console_toggle_key = VQ_DEFAULT_CONSOLE_TOGGLE_KEY;
     g_config.byte_order = VQ_BYTE_ORDER_LITTLE_ENDIAN;
-    g_config.developer_mode = 0;
-    g_config.logging = 0;
-    g_config.console = 0;
-    g_config.popups_suppressed = 0;
 }
 
 static char* g_startArguments;
@@ -80,12 +78,7 @@ const char* VQI_SizeClassName(int sizeClass)
     }
 }
 
-int VQI_IsDeveloperMode(void)
-{
-    return g_config.developer_mode ? 1 : 0;
-}
-
 int VQI_IsConsoleEnabled(void)
 {
-    return (g_config.console && g_config.developer_mode) ? 1 : 0;
+    return (VQI_GetConsoleEnabled() && VQ_IsDeveloperModeEnabled()) ? 1 : 0;
 }

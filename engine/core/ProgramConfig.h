@@ -51,14 +51,13 @@ typedef struct ProgramConfig {
 
     int64_t frame_period_ns;      // 0 = no limit
     int32_t base_package_height;
-    int32_t logging_verbose_level;// VQ_LOG_*
+    int32_t logging_verbose_level;// VQ_LOG_*, as read (the log's own copy: VQI_GetVerbosity)
     int32_t console_toggle_key;
     int32_t byte_order;           // 1234 = little-endian host
-    uint8_t developer_mode;
-    uint8_t logging;
-    uint8_t console;
-    uint8_t popups_suppressed;    // feature NO_POPUPS
 } ProgramConfig;
+
+// Developer mode, the logging and console switches, the verbosity, NO_POPUPS and the feature
+// texts are stored by core/EngineFlags.h; the loader sets them there.
 
 // The one engine instance. Read-only after start-up except through the loader.
 ProgramConfig* VQI_GetProgramConfig(void);
@@ -76,6 +75,5 @@ const char* VQI_PlatformNameFromId(int platformId);
 // "SMALL", "MEDIUM", "LARGE"; any other value reads as "SMALL".
 const char* VQI_SizeClassName(int sizeClass);
 
-// The console toggle key, the console switch and developer mode, as events and the console read them.
-int VQI_IsDeveloperMode(void);
+// The console may be opened: the console switch and developer mode are both on.
 int VQI_IsConsoleEnabled(void);

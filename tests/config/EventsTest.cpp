@@ -1,7 +1,9 @@
+#include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
+#include "core/Threading.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,9 @@ class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Start-up creates the engine mutexes; the queue is guarded by RESOURCE_QUEUE.
+        if (!VQI_GetEngineMutex(VQ_MUTEX_RESOURCE_QUEUE))
+            VQI_CreateEngineMutexes();
         g_received.clear();
         g_onEventAction = nullptr;
         program_ = {};
@@ -78,14 +83,15 @@ protected:
         VQI_SetConsoleEventHooks(nullptr);
         VQI_ResetProgramConfig();
         VQI_SetEngineRunning(false);
+        VQI_SetDeveloperMode(false);
         VQI_SetCurrentProgram(previous_);
     }
 
     void OpenConsole()
     {
         ProgramConfig* config = VQI_GetProgramConfig();
-        config->console = 1;
-        config->developer_mode = 1;
+        VQI_SetConsoleEnabled(true);
+        VQI_SetDeveloperMode(true);
         vq_console_event_hooks_t hooks = {ConsumeEverything, nullptr};
         VQI_SetConsoleEventHooks(&hooks);
         vq_event_t toggle = Key(VQ_EVENT_KEY_DOWN, config->console_toggle_key);
@@ -215,7 +221,7 @@ TEST_F(EventsTest, OpenConsoleKeepsKeysFromTheProgramButNotCommands)
 TEST_F(EventsTest, ConsoleKeyClosesTheConsoleOutsideDeveloperMode)
 {
     OpenConsole();
-    VQI_GetProgramConfig()->developer_mode = 0;
+    VQI_SetDeveloperMode(false);
     vq_event_t toggle = Key(VQ_EVENT_KEY_DOWN, VQ_DEFAULT_CONSOLE_TOGGLE_KEY);
     VQI_PostInputEvent(&toggle);
     EXPECT_EQ(VQI_IsConsoleOpen(), 0);

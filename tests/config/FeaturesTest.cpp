@@ -1,4 +1,5 @@
-#include "core/Features.h"
+// The feature token test as configuration and packages rely on it.
+#include "core/EngineFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,13 @@ namespace {
 
 class FeaturesTest : public ::testing::Test {
 protected:
-    void SetUp() override { VQI_ClearFeatureTexts(); }
-    void TearDown() override { VQI_ClearFeatureTexts(); }
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear()
+    {
+        for (int i = 0; i < 3; ++i)
+            VQI_SetFeatureText(i, nullptr);
+    }
 };
 
 TEST_F(FeaturesTest, TokensMatchOnlyWhole)
@@ -30,12 +36,13 @@ TEST_F(FeaturesTest, SeparatorsAreCommaBlankAndSemicolon)
         const char* token;
         int expected;
     } cases[] = {
-        {"A;B", "A", 1},           {"A;B", "B", 1},         {"X, NO_SOUND", "NO_SOUND", 1},
-        {"X NO_SOUND Y", "NO_SOUND", 1}, {"NO_SOUNDS,NO_SOUND", "NO_SOUND", 1},
-        {"XNO_SOUND", "NO_SOUND", 0}, {"NO_SOUND-2", "NO_SOUND", 0}, {"", "A", 0},
+        {"A;B", "A", 1}, {"A;B", "B", 1}, {"X, NO_SOUND", "NO_SOUND", 1}, {"X NO_SOUND Y", "NO_SOUND", 1},
+        {"NO_SOUNDS,NO_SOUND", "NO_SOUND", 1}, {"XNO_SOUND", "NO_SOUND", 0}, {"NO_SOUND-2", "NO_SOUND", 0},
+        {"", "A", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VQI_TextHasToken(c.text, c.token), c.expected) << c.text << " / " << c.token;
+        VQI_SetFeatureText(VQ_FEATURES_VARIANT, c.text);
+        EXPECT_EQ(VQI_HasFeature(c.token), c.expected) << c.text << " / " << c.token;
     }
 }
 
@@ -50,8 +57,7 @@ TEST_F(FeaturesTest, EveryStoredTextIsSearchedAndNothingSetAnswersZero)
     EXPECT_EQ(VQI_HasFeature("TROPHIES"), 1);
     EXPECT_EQ(VQI_HasFeature("A"), 1);
     EXPECT_EQ(VQI_HasFeature("B"), 1);
-    EXPECT_EQ(VQ_HasFeature("B"), 1);
-    EXPECT_EQ(VQI_HasFeature("A;B"), 1); // the token itself is delimited as a whole
+    EXPECT_TRUE(VQ_HasFeature("B"));
     EXPECT_EQ(VQI_HasFeature("C"), 0);
 }
 

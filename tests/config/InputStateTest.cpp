@@ -38,13 +38,12 @@ TEST_F(InputStateTest, PointerPositionIsTheFirstPointerUnlessIgnored)
 {
     VQ_SetKeyStateFloat(503, 12.5f);
     VQ_SetKeyStateFloat(504, -3.0f);
-    float x = -1, y = -1;
-    VQ_GetPointerPosition(0, &x, &y);
-    EXPECT_EQ(x, 12.5f);
-    EXPECT_EQ(y, -3.0f);
-    VQ_GetPointerPosition(1, &x, &y);
-    EXPECT_EQ(x, 0.0f);
-    EXPECT_EQ(y, 0.0f);
+    vq_float2_t p = VQ_GetPointerPosition(0);
+    EXPECT_EQ(p.x, 12.5f);
+    EXPECT_EQ(p.y, -3.0f);
+    p = VQ_GetPointerPosition(1);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
 }
 
 } // namespace

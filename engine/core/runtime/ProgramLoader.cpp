@@ -1,6 +1,9 @@
 #include "core/runtime/ProgramLoader.h"
 
+#include "core/EngineFlags.h"
+#include "core/Log.h"
 #include "core/ProgramConfig.h"
+#include "core/vq_api.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -8,10 +11,6 @@
 
 // Provided by the game; weak so that engine tools and tests link without a program.
 extern "C" vq_program_t* GetProgramDescription(void) __attribute__((weak));
-
-int VQ_Log(int level, const char* fmt, ...);
-int VQ_Popup(int level, const char* fmt, ...);
-int VQI_ShowPopup(int level, int buttons, const char* text, int force);
 
 namespace {
 
@@ -32,9 +31,38 @@ void FallbackUpdate(float)
 {
 }
 
-// The user sees a green screen; the drawing goes through the graphics service once it exists.
+// Graphics service slots the fallback program draws with.
+enum {
+    kSlotClearScreen = 7,
+    kSlotSetAlpha = 113,
+    kSlotSetBlend = 117,
+    kSlotSetColor = 118,
+};
+
+template <typename F>
+F GraphicsSlot(int slot)
+{
+    const vq_program_t* program = VQI_GetCurrentProgram();
+    if (!program || !program->api || !program->api->graphics)
+        return nullptr;
+    return reinterpret_cast<F>(program->api->graphics->ops[slot]);
+}
+
+// The user sees a green screen and the popup; the engine runs normally otherwise.
 void FallbackDraw(float)
 {
+    auto setAlpha = GraphicsSlot<void (*)(float)>(kSlotSetAlpha);
+    auto setColor = GraphicsSlot<void (*)(float, float, float)>(kSlotSetColor);
+    auto setBlend = GraphicsSlot<void (*)(int)>(kSlotSetBlend);
+    auto clearScreen = GraphicsSlot<void (*)(float, float, float)>(kSlotClearScreen);
+    if (setAlpha)
+        setAlpha(1.0f);
+    if (setColor)
+        setColor(1.0f, 1.0f, 1.0f);
+    if (setBlend)
+        setBlend(1); // NORMAL
+    if (clearScreen)
+        clearScreen(0.0f, 1.0f, 0.0f);
 }
 
 int FallbackOnEvent(const vq_event_t*)
@@ -144,7 +172,7 @@ bool VQI_LoadProgram(void)
 
     program->api = config->api;
     program->arguments = VQI_GetStartArguments();
-    program->developer_mode = VQI_GetProgramConfig()->developer_mode;
+    program->developer_mode = VQ_IsDeveloperModeEnabled() ? 1 : 0;
     VQ_Log(3, "Program implementation validation OK.");
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
+#include "core/Events.h"
+#include "core/InputState.h"
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
@@ -30,12 +32,8 @@ void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
 const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
 int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
-float GetKeyStateFloatDefault(int) { return 0.0f; }
-uint32_t GetKeyStateDefault(int) { return 0; }
-vq_float2_t GetPointerPositionDefault(int) { return vq_float2_t{0.0f, 0.0f}; }
 const char* GetProgramParameterDefault(const char*) { return nullptr; }
 bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
-void PostEventDefault(const vq_event_t*) {}
 int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
     if (response) *response = VQ_CreateByteBuffer(0);
     return 0;
@@ -47,15 +45,6 @@ int HttpsRequestDefault(int, const char*, const char*, void*, const void*, uint3
     return 0;
 }
 int HttpsPostMultipartDefault(const char*, void*, const vq_named_data_t*, int, void*, void*, const char*) { return 0; }
-void SetKeyStateFloatDefault(int, float) {}
-void SetKeyStateDefault(int, uint32_t) {}
-vq_event_t* InitEventDefault(vq_event_t* event, int type) {
-    if (event) {
-        memset(event, 0, 72);
-        memcpy(event, &type, sizeof type);
-    }
-    return event;
-}
 
 int FsAddSearchPath(const char*, int) { return 0; }
 void FsCloseFile(vq_file_t*) {}
@@ -140,9 +129,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->GetLocalDateTime = VQ_GetLocalDateTime;
     table->GetPlatformDescription = VQ_GetPlatformDescription;
     table->ConvertTimeToLocalDateTime = VQ_ConvertTimeToLocalDateTime;
-    table->GetKeyStateFloat = GetKeyStateFloatDefault;
-    table->GetKeyState = GetKeyStateDefault;
-    table->GetPointerPosition = GetPointerPositionDefault;
+    table->GetKeyStateFloat = VQ_GetKeyStateFloat;
+    table->GetKeyState = VQ_GetKeyState;
+    table->GetPointerPosition = VQ_GetPointerPosition;
     table->GetPlatformInfo = VQ_GetPlatformInfo;
     table->GetProgramParameter = GetProgramParameterDefault;
     table->GetRandomSeed = VQ_GetRandomSeed;
@@ -162,17 +151,17 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->HasFeature = VQ_HasFeature;
     table->PushThreadContext = VQ_PushThreadContext;
     table->ReinitializeWithParameters = ReinitializeDefault;
-    table->PostEvent = PostEventDefault;
+    table->PostEvent = VQ_PostEvent;
     table->HttpRequest = HttpRequestDefault;
     table->HttpsRequest = HttpsRequestDefault;
     table->HttpsPostMultipart = HttpsPostMultipartDefault;
     table->SetClipboardText = VQ_SetClipboardText;
     table->GetClipboardText = VQ_GetClipboardText;
     table->SetCursor = VQ_SetCursor;
-    table->SetKeyStateFloat = SetKeyStateFloatDefault;
-    table->SetKeyState = SetKeyStateDefault;
+    table->SetKeyStateFloat = VQ_SetKeyStateFloat;
+    table->SetKeyState = VQ_SetKeyState;
     table->PlatformHook = VQ_PlatformHook;
-    table->InitEvent = InitEventDefault;
+    table->InitEvent = VQ_InitEvent;
     table->SignalShutdown = VQ_SignalShutdown;
     table->SortStringList = VQ_SortStringList;
     table->DecompressByteBuffer = VQ_DecompressByteBuffer;
