@@ -1,0 +1,17 @@
+#pragma once
+// 4x4 matrices are 16 floats row after row (element k is row k / 4, column k % 4); points are
+// column vectors, so the translation sits in elements 3, 7 and 11, and A x B applies B first.
+
+// Replaces m by its inverse (cofactors over the determinant, single precision). A singular
+// matrix is not detected: its elements become infinite or not-a-number.
+void InvertMatrix4x4(float m[16]);
+// out = a x b.
+void MultiplyMatrix4x4(const float a[16], const float b[16], float out[16]);
+void IdentityMatrix4x4(float m[16]);
+// T(position) x Rz(rotation z) x Ry(-rotation y) x Rx(-rotation x) x S(scale).
+void MakeTransformMatrix(const float position[3], const float rotation[3], float scale, float out[16]);
+// The signed turn to add this step: never overshoots, always the short way round, angles
+// compared at 1/65536 of a turn.
+float RotateAngleTowards(float current, float target, float step);
+// An angle reduced to a 16-bit binary angle, in (-pi, pi].
+float ReduceAngle16(float angle);

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/CoreServices.h"
+
+namespace {
+vq_string_list_t* MakeList(std::initializer_list<const char*> texts) {
+    vq_string_list_t* list = VQI_CreateStringList((int)texts.size());
+    int i = 0;
+    for (const char* t : texts) list->items[i++] = strdup(t);
+    return list;
+}
+}  // namespace
+
+TEST(CoreServices, SortStringList) {
+    vq_string_list_t* list = MakeList({"b", "a", "c"});
+    VQ_SortStringList(list, 2);
+    EXPECT_STREQ(list->items[0], "c");
+    EXPECT_STREQ(list->items[1], "b");
+    EXPECT_STREQ(list->items[2], "a");
+    VQ_SortStringList(list, 1);
+    EXPECT_STREQ(list->items[0], "a");
+    EXPECT_STREQ(list->items[2], "c");
+    VQ_FreeStringList(list);
+    VQ_SortStringList(nullptr, 1);
+    VQ_FreeStringList(nullptr);
+}
+
+TEST(CoreServices, PlatformNamesAndDescription) {
+    struct Case {
+        int kind;
+        const char* name;
+    } cases[] = {{1, "ANDROID"}, {2, "IOS"}, {3, "LINUX"}, {14, "XBOX_SERIES_X"}, {15, "UNKNOWN"}, {0, "UNKNOWN"}};
+    for (const Case& c : cases) EXPECT_STREQ(VQI_GetPlatformName(c.kind), c.name) << c.kind;
+    vq_device_info_t* d = VQI_GetDeviceInfo();
+    d->memory_size = 0;
+    strcpy(d->os, "Linux 6");
+    VQI_BuildPlatformDescription();
+    EXPECT_STREQ(VQ_GetPlatformDescription(), "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Linux 6\nDisplays: Unknown");
+    d->memory_size = (8ull << 30) + 1;
+    strcpy(d->cpu, "x86");
+    VQI_BuildPlatformDescription();
+    EXPECT_NE(std::string(VQ_GetPlatformDescription()).find("CPU: x86\nGPU: Unknown\nMemory: 9 GB\n"), std::string::npos);
+    EXPECT_STREQ(VQ_GetPlatformInfo().platform, "LINUX");
+}
+
+TEST(CoreServices, ClocksAndDates) {
+    VQI_ResetClocks();
+    uint32_t a = VQ_GetTime();
+    EXPECT_LT(a, 1000u);
+    int64_t p = VQ_GetPreciseTime();
+    EXPECT_GE(VQ_GetPreciseTime(), p);
+    EXPECT_GE(VQ_GetTime(), a);
+    vq_datetime_t d = VQ_ConvertTimeToLocalDateTime(VQ_GetTimeSecondsElapsedSinceEpoch());
+    vq_datetime_t now = VQ_GetLocalDateTime();
+    EXPECT_EQ(d.year, now.year);
+    EXPECT_GE(d.month, 1);
+    EXPECT_LE(d.month, 12);
+    EXPECT_EQ(d.day_of_week, 0);  // not computed by the conversion
+}
+
+TEST(CoreServices, MemoryAndExtensionServicesWithoutHandlers) {
+    void* p = VQ_AllocateMemory(64);
+    ASSERT_NE(p, nullptr);
+    VQ_FreeMemory(p);
+    VQ_FreeMemory(nullptr);
+    EXPECT_EQ(VQ_GetClipboardText(), nullptr);
+    EXPECT_EQ(VQ_Vibrate(), nullptr);
+    EXPECT_NE(std::string(VQ_GetLibraryCredits()).find(",zlib"), std::string::npos);
+}

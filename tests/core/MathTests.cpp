@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/MathUtil.h"
+#include "core/MersenneTwister.h"
+#include "core/TagSet.h"
+#include "core/TransformNode.h"
+
+namespace {
+void ExpectRow(const float* m, int row, float a, float b, float c, float d) {
+    EXPECT_NEAR(m[row * 4 + 0], a, 1e-5f) << "row " << row;
+    EXPECT_NEAR(m[row * 4 + 1], b, 1e-5f) << "row " << row;
+    EXPECT_NEAR(m[row * 4 + 2], c, 1e-5f) << "row " << row;
+    EXPECT_NEAR(m[row * 4 + 3], d, 1e-5f) << "row " << row;
+}
+}  // namespace
+
+TEST(MathUtil, MakeTransformMatrixLayout) {
+    float m[16];
+    const float pos[3] = {1, 2, 3};
+    const float none[3] = {0, 0, 0};
+    MakeTransformMatrix(pos, none, 2.0f, m);
+    ExpectRow(m, 0, 2, 0, 0, 1);
+    ExpectRow(m, 1, 0, 2, 0, 2);
+    ExpectRow(m, 2, 0, 0, 2, 3);
+    ExpectRow(m, 3, 0, 0, 0, 1);
+    const float turn[3] = {0, 0, (float)M_PI / 2};
+    MakeTransformMatrix(none, turn, 1.0f, m);
+    ExpectRow(m, 0, 0, -1, 0, 0);
+    ExpectRow(m, 1, 1, 0, 0, 0);
+    // x and y rotations turn the other way round from z: -rotation x maps y to (0, cos, -sin).
+    const float tiltX[3] = {(float)M_PI / 2, 0, 0};
+    MakeTransformMatrix(none, tiltX, 1.0f, m);
+    EXPECT_NEAR(m[1 * 4 + 2], 1.0f, 1e-5f);
+    EXPECT_NEAR(m[2 * 4 + 1], -1.0f, 1e-5f);
+}
+
+TEST(MathUtil, InverseTimesMatrixIsIdentity) {
+    float m[16];
+    const float pos[3] = {4, -2, 7};
+    const float rot[3] = {0.3f, -0.7f, 1.1f};
+    MakeTransformMatrix(pos, rot, 1.5f, m);
+    float inv[16];
+    for (int i = 0; i < 16; ++i) inv[i] = m[i];
+    InvertMatrix4x4(inv);
+    float product[16];
+    MultiplyMatrix4x4(m, inv, product);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-5f) << i;
+    float singular[16] = {};
+    InvertMatrix4x4(singular);
+    EXPECT_FALSE(std::isfinite(singular[0]));
+}
+
+TEST(TransformNode, ChildOfTurnedParent) {
+    TransformNode parent, child;
+    const float p[3] = {10, 0, 0};
+    parent.Set(p, (float)M_PI / 2, 1.0f);
+    const float c[3] = {1, 0, 0};
+    child.Set(c, 0.25f, 2.0f);
+    child.parent = &parent;
+    child.UpdateWorldMatrix();
+    float w[3];
+    child.GetWorldPosition(w);
+    EXPECT_NEAR(w[0], 10.0f, 1e-5f);
+    EXPECT_NEAR(w[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(w[2], 0.0f, 1e-5f);
+    EXPECT_NEAR(child.GetWorldAngle(), (float)M_PI / 2 + 0.25f, 1e-6f);
+    EXPECT_FLOAT_EQ(child.GetWorldScale(), 2.0f);
+    float product[16];
+    MultiplyMatrix4x4(child.world_matrix, child.inverse_world_matrix, product);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-5f);
+    child.Reset();
+    EXPECT_EQ(child.parent, &parent);
+    EXPECT_FLOAT_EQ(child.scale, 1.0f);
+}
+
+TEST(TransformNode, ApplyMatrixMovesAndTurns) {
+    TransformNode n;
+    const float p[3] = {1, 0, 0};
+    n.Set(p, 0.5f, 1.0f);
+    float m[16];
+    const float zero[3] = {0, 0, 0};
+    const float rot[3] = {0, 0, 0.3f};
+    MakeTransformMatrix(zero, rot, 1.0f, m);
+    m[3] = 5.0f;
+    n.ApplyMatrix(m);
+    EXPECT_NEAR(n.position[0], 5.0f + cosf(0.3f), 1e-5f);
+    EXPECT_NEAR(n.position[1], sinf(0.3f), 1e-5f);
+    EXPECT_NEAR(n.GetAngle(), 0.8f, 1e-5f);
+}
+
+TEST(MathUtil, RotateAngleTowardsTakesTheShortWay) {
+    struct Case {
+        float current, target, step, expected, tolerance;
+    } cases[] = {
+        {3.0f, -3.0f, 0.1f, 0.1f, 1e-6f},     // across pi
+        {0.0f, 0.05f, 0.1f, 0.05f, 1e-4f},    // no overshoot
+        {0.0f, -1.0f, 0.1f, -0.1f, 1e-6f},    // step takes the sign of the difference
+        {1.0f, 1.0f, 0.2f, 0.0f, 1e-6f},      // nothing to turn
+        {-3.0f, 3.0f, 0.5f, -0.2831853f, 1e-3f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(RotateAngleTowards(c.current, c.target, c.step), c.expected, c.tolerance)
+            << c.current << " -> " << c.target;
+}
+
+TEST(MersenneTwister, UnseededFirstValueIsTheMT19937Sequence) {
+    MersenneTwister mt;
+    EXPECT_EQ(mt.index, 625);
+    EXPECT_EQ(mt.NextUInt32(), 3499211612u);
+    EXPECT_EQ(mt.NextUInt32(), 581869302u);
+    MersenneTwister seeded;
+    seeded.Seed(5489);
+    EXPECT_EQ(seeded.NextUInt32(), 3499211612u);
+    MersenneTwister a, b;
+    a.Seed(42);
+    b.Seed(42);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.NextUInt32(), b.NextUInt32());
+    MersenneTwister timeSeeded;
+    timeSeeded.Seed(0);
+    EXPECT_NE(timeSeeded.seed_value, 0u);
+}
+
+TEST(MersenneTwister, RandomFloatStaysInRange) {
+    MersenneTwister mt;
+    mt.Seed(7);
+    for (int i = 0; i < 10000; ++i) {
+        float f = mt.RandomFloatInRange(-2.0f, 3.0f);
+        ASSERT_GE(f, -2.0f);
+        ASSERT_LE(f, 3.0f);
+    }
+}
+
+TEST(TagSet, ListRegistersInOrderAndPrintsBack) {
+    TagSet set;
+    TagSet::SetFromList(set, "a,b");
+    EXPECT_EQ(TagSet::RegisterTag("a"), 1);
+    EXPECT_EQ(TagSet::RegisterTag("b"), 2);
+    EXPECT_TRUE(TagSet::HasTagId(set, 1));
+    EXPECT_TRUE(TagSet::HasTagId(set, 2));
+    EXPECT_FALSE(TagSet::HasTagId(set, 0));
+    EXPECT_STREQ(TagSet::ToString(set).Get(), "a,b");
+    EXPECT_TRUE(TagSet::HasTag(set, "a"));
+    EXPECT_FALSE(TagSet::HasTag(set, "c"));  // registers c as 3
+    EXPECT_EQ(TagSet::RegisterTag("c"), 3);
+    EXPECT_EQ(TagSet::RegisterTag(nullptr), 0);
+    EXPECT_EQ(TagSet::RegisterTag("A"), 4);  // case-sensitive
+    TagSet other;
+    TagSet::SetFromList(other, "b,a");
+    EXPECT_TRUE(TagSet::Equals(set, other));
+    TagSet longItem;
+    TagSet::SetFromList(longItem, std::string(600, 'x').c_str());
+    EXPECT_TRUE(TagSet::HasTagId(longItem, 0));
+    EXPECT_STREQ(TagSet::ToString(longItem).Get(), "");
+}
+
+TEST(TagSet, FullRegistryMapsNewNamesToZero) {
+    for (int i = 1; i < 256; ++i) ASSERT_EQ(TagSet::RegisterTag(("tag" + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(TagSet::RegisterTag("one-too-many"), 0);
+    EXPECT_EQ(TagSet::RegisterTag("tag17"), 17);
+}

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreTestSupport.h"
+
+namespace {
+void WaitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 5000 && !flag; ++i) VQ_Threading_Sleep(1);
+    ASSERT_TRUE(flag.load());
+}
+
+struct IdProbe {
+    std::atomic<bool> done{false};
+    uint32_t id = 0;
+    std::string name;
+};
+
+void RecordId(void* p) {
+    IdProbe* probe = static_cast<IdProbe*>(p);
+    probe->id = VQ_Threading_GetCurrentThreadId();
+    probe->name = VQI_GetCurrentThreadName();
+    probe->done = true;
+}
+}  // namespace
+
+TEST(Threads, IdsStartAtTwoAndMainIsOne) {
+    VQI_InitMainThread();
+    EXPECT_EQ(VQ_Threading_GetCurrentThreadId(), 1u);
+    EXPECT_STREQ(VQI_GetCurrentThreadName(), "MAIN");
+    EXPECT_EQ(VQ_Threading_IsMainThread(), 1);
+    IdProbe a, b;
+    EXPECT_EQ(VQ_Threading_CreateThread("First", RecordId, &a, 0), 2u);
+    WaitFor(a.done);
+    EXPECT_EQ(VQ_Threading_CreateThread("Second", RecordId, &b, 0), 3u);
+    WaitFor(b.done);
+    EXPECT_EQ(a.id, 2u);
+    EXPECT_EQ(a.name, "First");
+    EXPECT_EQ(b.id, 3u);
+    // A thread the engine did not create gets the next free id when it asks, and no name.
+    uint32_t platformId = 0;
+    std::string platformName;
+    std::thread([&] {
+        platformId = VQ_Threading_GetCurrentThreadId();
+        platformName = VQI_GetCurrentThreadName();
+    }).join();
+    EXPECT_EQ(platformId, 4u);
+    EXPECT_EQ(platformName, "UNKNOWN");
+}
+
+TEST(Threads, RefusedCreationReturnsZero) {
+    std::string path = StartEngineLog("refused");
+    EXPECT_EQ(VQ_Threading_CreateThread("Flags", RecordId, nullptr, 1), 0u);
+    EXPECT_EQ(VQ_Threading_CreateThread("NoFunction", nullptr, nullptr, 0), 0u);
+    std::string text = ReadWholeFile(path);
+    EXPECT_NE(text.find("'flags' must be set to zero - reserved for future use."), std::string::npos);
+    EXPECT_NE(text.find("Error launching thread 'NoFunction'."), std::string::npos);
+    EXPECT_EQ(VQI_GetRunningThreadCount(), 0);
+    VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, NamedMutexesAreSharedUnnamedAreNot) {
+    VQI_CreateEngineMutexes();
+    VQMutex* a = VQ_Threading_CreateMutex("DATAMAN");
+    VQMutex* b = VQ_Threading_CreateMutex("DATAMAN");
+    VQMutex* c = VQ_Threading_CreateMutex("");
+    VQMutex* d = VQ_Threading_CreateMutex(nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(c, d);
+    VQ_Threading_LockMutex(a);
+    VQ_Threading_LockMutex(a);  // recursive
+    EXPECT_EQ(a->locked.load(), 1);
+    std::atomic<int> otherGot{-1};
+    std::thread([&] { otherGot = VQ_Threading_TryLockMutex(a); }).join();
+    EXPECT_EQ(otherGot.load(), 0);
+    VQ_Threading_UnlockMutex(a);
+    VQ_Threading_UnlockMutex(a);
+    std::thread([&] {
+        otherGot = VQ_Threading_TryLockMutex(a);
+        if (otherGot) VQ_Threading_UnlockMutex(a);
+    }).join();
+    EXPECT_EQ(otherGot.load(), 1);
+    VQ_Threading_DestroyMutex(a);
+    VQMutex* fresh = VQ_Threading_CreateMutex("DATAMAN");
+    VQ_Threading_DestroyMutex(fresh);
+    VQ_Threading_DestroyMutex(c);
+    VQ_Threading_DestroyMutex(d);
+    VQ_Threading_LockMutex(nullptr);
+    EXPECT_EQ(VQ_Threading_TryLockMutex(nullptr), 0);
+}
+
+TEST(Threads, EngineAccessOnlyForTheThreadAtTheLock) {
+    VQI_InitMainThread();
+    EXPECT_EQ(VQ_Threading_HasEngineAccess(), 1);
+    VQI_LockEngineLock();  // the frame holds the lock
+    std::atomic<bool> waiting{false}, got{false}, release{false};
+    std::atomic<int> holderAccess{-1};
+    std::thread holder([&] {
+        waiting = true;
+        VQ_Threading_AcquireEngineLock();
+        got = true;
+        holderAccess = VQ_Threading_HasEngineAccess();
+        while (!release) VQ_Threading_Sleep(1);
+        VQ_Threading_ReleaseEngineLock();
+        holderAccess = VQ_Threading_HasEngineAccess();
+    });
+    WaitFor(waiting);
+    while (VQI_GetEngineLockWaiters() == 0) VQ_Threading_Yield();
+    // A bystander thread has no access just because someone else waits for the lock.
+    int bystander = -1;
+    std::thread([&] { bystander = VQ_Threading_HasEngineAccess(); }).join();
+    EXPECT_EQ(bystander, 0);
+    EXPECT_FALSE(got.load());
+    VQI_UnlockEngineLock();
+    WaitFor(got);
+    EXPECT_EQ(holderAccess.load(), 1);
+    release = true;
+    holder.join();
+    EXPECT_EQ(holderAccess.load(), 0);
+    EXPECT_EQ(VQI_GetEngineLockWaiters(), 0);
+}
+
+TEST(Threads, WorkerCountFollowsHardwareThreads) {
+    struct Case {
+        int hardware, workers;
+    } cases[] = {{1, 1}, {4, 1}, {5, 1}, {6, 2}, {8, 4}, {16, 12}, {32, 12}};
+    for (const Case& c : cases) EXPECT_EQ(VQI_ComputeWorkerCount(c.hardware), c.workers) << c.hardware;
+}
+
+TEST(Threads, PoolRunsJobsRestartsIdleWorkersAndRefusesAfterShutdown) {
+    VQI_InitMainThread();
+    VQI_SetWorkerIdleTimeout(50);
+    std::atomic<int> ran{0};
+    auto job = [](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); };
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(VQ_Threading_SubmitJob(&ran, job), 1);
+    for (int i = 0; i < 5000 && ran < 100; ++i) VQ_Threading_Sleep(1);
+    EXPECT_EQ(ran.load(), 100);
+    VQ_Threading_Sleep(200);  // every worker has ended idle
+    ASSERT_EQ(VQ_Threading_SubmitJob(&ran, job), 1);
+    for (int i = 0; i < 5000 && ran < 101; ++i) VQ_Threading_Sleep(1);
+    EXPECT_EQ(ran.load(), 101);
+    EXPECT_EQ(VQ_Threading_SubmitJob(&ran, nullptr), 0);
+    EXPECT_TRUE(VQI_WaitForThreads(1));
+    EXPECT_EQ(VQ_Threading_SubmitJob(&ran, job), 0);
+    EXPECT_EQ(VQ_Threading_RunOnMainThread(&ran, job), 0);
+}
+
+TEST(Threads, JobsQueuedBeforeStopStillRun) {
+    VQI_InitMainThread();
+    std::atomic<int> ran{0};
+    auto slow = [](void* p) {
+        VQ_Threading_Sleep(2);
+        static_cast<std::atomic<int>*>(p)->fetch_add(1);
+    };
+    for (int i = 0; i < 20; ++i) VQ_Threading_SubmitJob(&ran, slow);
+    VQI_WaitForThreads(1);
+    EXPECT_EQ(ran.load(), 20);
+}
+
+TEST(Threads, MainThreadCallQueuedDuringRunWaitsForNextFrame) {
+    VQI_InitMainThread();
+    static std::vector<int> order;
+    order.clear();
+    auto second = [](void*) { order.push_back(2); };
+    auto first = [](void* p) {
+        order.push_back(1);
+        VQ_Threading_RunOnMainThread(p, reinterpret_cast<vq_thread_func_t>(p));
+    };
+    VQ_Threading_RunOnMainThread(reinterpret_cast<void*>(+second), first);
+    VQI_RunMainThreadCalls();
+    EXPECT_EQ(order, std::vector<int>({1}));
+    VQI_RunMainThreadCalls();
+    EXPECT_EQ(order, std::vector<int>({1, 2}));
+    EXPECT_EQ(VQ_Threading_RunOnMainThread(nullptr, nullptr), 0);
+}
+
+TEST(Threads, ShutdownWaitListsAStuckThreadAndKeepsItsMutexes) {
+    std::string path = StartEngineLog("stuck", 0);
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> started{false};
+    uint32_t id = VQ_Threading_CreateThread(
+        "Stuck",
+        [](void*) {
+            started = true;
+            LockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
+            while (!release) VQ_Threading_Sleep(1);
+            UnlockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
+        },
+        nullptr, 0);
+    ASSERT_NE(id, 0u);
+    WaitFor(started);
+    EXPECT_FALSE(VQI_WaitForThreads(2));
+    std::string text = ReadWholeFile(path);
+    EXPECT_NE(text.find("[SYSTEM] Waiting for 1 threads to exit..."), std::string::npos) << text;
+    EXPECT_NE(text.find("[SYSTEM] 1 threads left running after time-out."), std::string::npos);
+    EXPECT_NE(text.find("  0. [" + std::to_string(id) + "] 'Stuck'"), std::string::npos) << text;
+    // The stuck thread still uses an engine mutex: destroying the table must leave it alone.
+    VQI_DestroyEngineMutexes();
+    EXPECT_NE(VQI_GetEngineMutex(VQ_MUTEX_RESOURCE_QUEUE), nullptr);
+    release = true;
+    for (int i = 0; i < 5000 && VQI_GetRunningThreadCount() > 0; ++i) VQ_Threading_Sleep(1);
+    EXPECT_EQ(VQI_GetRunningThreadCount(), 0);
+    VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, ThreadLeavingContextStackIsReported) {
+    std::string path = StartEngineLog("context_exit", 0);
+    static std::atomic<bool> done{false};
+    VQ_Threading_CreateThread(
+        "Leaky",
+        [](void*) {
+            VQ_PushThreadContext("never popped");
+            done = true;
+        },
+        nullptr, 0);
+    WaitFor(done);
+    for (int i = 0; i < 5000 && VQI_GetRunningThreadCount() > 0; ++i) VQ_Threading_Sleep(1);
+    std::string text = ReadWholeFile(path);
+    EXPECT_NE(text.find("[Leaky]> [ERROR] [POPUP] Popup context stack is not empty at thread's exit."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Thread: 'Leaky'"), std::string::npos);
+    VQI_GetConsole()->Stop();
+}
