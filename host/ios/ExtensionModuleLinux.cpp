@@ -1,0 +1,3 @@
+#include "ios/ExtensionModuleLinux.h"
+
+ExtensionModule* VQI_CreateLinuxExtensionModule(void) { return new ExtensionModuleLinux(); }
