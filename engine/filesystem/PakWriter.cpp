@@ -48,6 +48,24 @@ void PutU32(unsigned char* p, uint32_t v) {
   p[3] = (unsigned char)(v >> 24);
 }
 
+// Entry data starts on a 16-byte boundary, large entries on a page boundary, so reads of
+// an entry touch no more pages than reads of a plain file.
+uint64_t AlignedStart(uint64_t offset, uint64_t size) {
+  uint64_t align = size >= 65536 ? 4096 : 16;
+  return (offset + align - 1) / align * align;
+}
+
+bool PadTo(PakWriter* w, uint64_t start) {
+  static const char zeros[4096] = {0};
+  while (w->offset < start) {
+    uint64_t n = start - w->offset;
+    if (n > sizeof(zeros)) n = sizeof(zeros);
+    if (!WriteAll(w->fd, zeros, (size_t)n)) return false;
+    w->offset += n;
+  }
+  return true;
+}
+
 bool CheckEntry(PakWriter* w, const char* name, uint64_t size) {
   if (!name || !name[0] || name[0] == '/') {
     VQ_Log(2, "PakWriter: file name '%s' is invalid.", name ? name : "(null)");
@@ -63,7 +81,7 @@ bool CheckEntry(PakWriter* w, const char* name, uint64_t size) {
     return false;
   }
   // The index follows the data and its offset must stay below 2^31 too.
-  if (size >= kMaxOffset || w->offset + size >= kMaxOffset) {
+  if (size >= kMaxOffset || AlignedStart(w->offset, size) + size >= kMaxOffset) {
     VQ_Log(2, "PakWriter: file '%s' does not fit below the archive's 2 GiB offset limit.", name);
     return false;
   }
@@ -105,7 +123,7 @@ int PakWriter_AddData(PakWriter* w, const char* name, const void* data, uint64_t
                       uint32_t value) {
   if (!w || w->failed) return 0;
   if (!CheckEntry(w, name, size)) return 0;
-  if (size > 0 && (!data || !WriteAll(w->fd, data, (size_t)size))) {
+  if (!PadTo(w, AlignedStart(w->offset, size)) || (size > 0 && (!data || !WriteAll(w->fd, data, (size_t)size)))) {
     VQ_Log(2, "PakWriter: failed to write '%s'.", name);
     w->failed = true;
     return 0;
@@ -126,6 +144,11 @@ int PakWriter_AddFile(PakWriter* w, const char* name, const char* host_file, uin
   uint64_t size = (uint64_t)st.st_size;
   if (!CheckEntry(w, name, size)) {
     close(in);
+    return 0;
+  }
+  if (!PadTo(w, AlignedStart(w->offset, size))) {
+    close(in);
+    w->failed = true;
     return 0;
   }
   std::vector<char> buffer(1 << 20);
