@@ -1,0 +1,40 @@
+#pragma once
+// The engine's data-manager instance: prog.xml, developer.xml, manifests, shader and font
+// descriptions, leaderboard files. Callers may walk db->arrays, array->nodes and node->pairs
+// (nArray, DMValue{key, keyHash, value}) by index and add with their Add.
+#include "data/DMTemplates.h"
+#include "data/EngineXMLReader.h"
+
+class EngineDMNode;
+class EngineDMArray;
+class EngineDMDatabase;
+
+struct EngineDMConfig {
+  typedef EngineDMNode Node;
+  typedef EngineDMArray Array;
+  typedef EngineDMDatabase Database;
+  typedef EngineXMLReader Reader;
+  static constexpr int kEngine = 1;
+  static constexpr size_t kTextLimit = 131071;  // longest element text the reader takes
+};
+
+class EngineDMNode : public DMNodeT<EngineDMConfig> {};
+
+class EngineDMArray : public DMArrayT<EngineDMConfig> {};
+
+class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
+ public:
+  // Loads the XML file; on failure asks the "ShowPopup" extension whether to try again.
+  int LoadXMLWithRetry(const char* path);
+};
+
+// The extension call used for the retry question ("CANCEL_TRY_CONTINUE,..." -> "TRY_AGAIN" or
+// another answer). engine_core installs VQ_CallExtension at start-up; without one a failed load
+// is not retried.
+typedef const char* (*vq_extension_call_t)(const char* name, const char* parameter);
+
+class EngineDataManager : public DataManagerT<EngineDMConfig> {
+ public:
+  static void SetExtensionCall(vq_extension_call_t call);
+  static vq_extension_call_t GetExtensionCall();
+};

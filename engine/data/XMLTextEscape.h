@@ -1,0 +1,20 @@
+#pragma once
+// How the database writer makes any stored text survive a save and a reload by each reader.
+#include <stddef.h>
+
+struct TextBuffer;
+
+// The engine's reader decodes the XML entities and ends a value at every double quote; the game's
+// reader decodes backslash pairs first and then only "&quot;" and "&amp;".
+#define VQ_XML_ESCAPE_ENGINE 1
+#define VQ_XML_ESCAPE_GAME 2
+
+// Appends the text (null as the empty text) escaped for a double-quoted value; false when the
+// buffer could not grow.
+bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour);
+
+// Element text is never decoded: it is kept only when it has something besides blanks, no '<',
+// '>' or '"', no CDATA opener and fits the reader's work buffer (limit = longest token).
+bool XML_TextFitsElement(const char* text, size_t limit);
+// A CDATA section holds any text without "]]>" that does not begin with '<'.
+bool XML_TextFitsCDATA(const char* text);
