@@ -1,5 +1,6 @@
 #include "core/Events.h"
 
+#include "core/CoreServices.h"
 #include "core/InputState.h"
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
@@ -55,9 +56,10 @@ void UnlockQueue()
     UnlockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
 }
 
+// Payloads come from the engine's allocator (VQ_AllocateMemory, the C heap).
 void FreeWord(const vq_event_t* e, int offset)
 {
-    free(VQ_EventGetPointer(e, offset));
+    VQ_FreeMemory(VQ_EventGetPointer(e, offset));
 }
 
 // Frees the two owned texts at the start of a payload record.
@@ -65,8 +67,8 @@ void FreeTwoTexts(const void* record)
 {
     void* words[2];
     memcpy(words, record, sizeof words);
-    free(words[0]);
-    free(words[1]);
+    VQ_FreeMemory(words[0]);
+    VQ_FreeMemory(words[1]);
 }
 
 int ConsoleHandle(const vq_event_t* e)
@@ -177,7 +179,9 @@ void VQI_PostTextEvent(const char* text)
     if (!text)
         text = "";
     size_t n = strlen(text);
-    char* copy = (char*)malloc(n + 1);
+    if (n >= UINT32_MAX)
+        return;
+    char* copy = (char*)VQ_AllocateMemory((uint32_t)(n + 1));
     if (!copy)
         return;
     memcpy(copy, text, n + 1);
@@ -235,7 +239,7 @@ void VQI_FreeEventPayload(vq_event_t* e)
         void* user = VQ_EventGetPointer(e, 16);
         if (user) {
             FreeTwoTexts(user);
-            free(user);
+            VQ_FreeMemory(user);
         }
         FreeWord(e, 8);
         break;
@@ -247,7 +251,7 @@ void VQI_FreeEventPayload(vq_event_t* e)
             for (int i = 0; i < count; ++i)
                 FreeTwoTexts(entries + 24 * (size_t)i);
         }
-        free(entries);
+        VQ_FreeMemory(entries);
         break;
     }
     default:

@@ -89,7 +89,8 @@ void VQI_PostTextEvent(const char* text);
 void VQI_DispatchEvents(void);
 // Hands one event to the console and the program at once, bypassing the queues (types 11, 16).
 void VQI_DeliverEventDirect(const vq_event_t* event);
-// Frees the heap blocks an event owns (by its type); the queues call it after delivery.
+// Frees the heap blocks an event owns (by its type) with VQ_FreeMemory; the queues call it
+// after delivery. Owned payloads must come from VQ_AllocateMemory (or malloc).
 void VQI_FreeEventPayload(vq_event_t* event);
 // Drops every queued event (freeing owned payloads) and releases the queue storage.
 void VQI_ClearEventQueues(void);

@@ -6,7 +6,6 @@
 #include <string.h>
 
 static ProgramConfig g_config = {
-    VQ_PLATFORM_LINUX, VQ_SIZE_CLASS_SMALL,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     0, 0, VQ_LOG_ERROR, VQ_DEFAULT_CONSOLE_TOGGLE_KEY, VQ_BYTE_ORDER_LITTLE_ENDIAN,
 };
@@ -56,17 +55,6 @@ const char* VQI_GetStartArguments(void)
 void VQI_SetStartArguments(const char* text)
 {
     VQI_SetConfigText(&g_startArguments, text);
-}
-
-const char* VQI_PlatformNameFromId(int platformId)
-{
-    static const char* const names[] = {
-        "ANDROID", "IOS", "LINUX", "MAC", "PS4", "PS5", "QNX", "SWITCH", "TIZEN", "APPLE_TV",
-        "WINDOWS", "WINDOWS_GAME_CORE", "XBOX_ONE_GAME_CORE", "XBOX_SERIES_X",
-    };
-    if (platformId < 1 || platformId > (int)(sizeof names / sizeof names[0]))
-        return "UNKNOWN";
-    return names[platformId - 1];
 }
 
 const char* VQI_SizeClassName(int sizeClass)

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-// Platform ids (the host sets the running one before the configuration is read).
+// Platform ids (the device information's platform_kind, core/CoreServices.h).
 enum {
     VQ_PLATFORM_ANDROID = 1,
     VQ_PLATFORM_IOS = 2,
@@ -23,7 +23,7 @@ enum {
     VQ_PLATFORM_XBOX_SERIES_X = 14,
 };
 
-// Screen size classes.
+// Screen size classes (the device information's screen_size_class).
 enum { VQ_SIZE_CLASS_SMALL = 0, VQ_SIZE_CLASS_MEDIUM = 1, VQ_SIZE_CLASS_LARGE = 2 };
 
 // Log verbosity levels.
@@ -32,11 +32,9 @@ enum { VQ_LOG_INFO = 0, VQ_LOG_WARNING = 1, VQ_LOG_ERROR = 2, VQ_LOG_SYSTEM = 3 
 #define VQ_DEFAULT_CONSOLE_TOGGLE_KEY 9
 #define VQ_BYTE_ORDER_LITTLE_ENDIAN 1234
 
+// The platform and its screen size class come from the device information, which the host
+// fills before the configuration is read (VQI_GetDeviceInfo, core/CoreServices.h).
 typedef struct ProgramConfig {
-    // Set by the host before the configuration is read.
-    int32_t platform_id;          // VQ_PLATFORM_*
-    int32_t size_class;           // VQ_SIZE_CLASS_*
-
     // Heap texts (null while unset); replaced with VQI_SetConfigText.
     char* locale;                 // also the program record's locale pointer
     char* control_interfaces;
@@ -61,7 +59,7 @@ typedef struct ProgramConfig {
 
 // The one engine instance. Read-only after start-up except through the loader.
 ProgramConfig* VQI_GetProgramConfig(void);
-// Frees the texts and restores the defaults (platform id and size class are kept).
+// Frees the texts and restores the defaults.
 void VQI_ResetProgramConfig(void);
 // Replaces a heap text of the configuration with a copy of value (null frees it).
 void VQI_SetConfigText(char** field, const char* value);
@@ -70,8 +68,6 @@ void VQI_SetConfigText(char** field, const char* value);
 const char* VQI_GetStartArguments(void);
 void VQI_SetStartArguments(const char* text);
 
-// "LINUX", "IOS", ... ; "UNKNOWN" for any other id.
-const char* VQI_PlatformNameFromId(int platformId);
 // "SMALL", "MEDIUM", "LARGE"; any other value reads as "SMALL".
 const char* VQI_SizeClassName(int sizeClass);
 
