@@ -140,6 +140,12 @@ public:
     const vq_vk_statistics_t &GetStatistics() const { return stats_; }
     VmaAllocator GetAllocator() const { return allocator_; }
 
+    // Makes the next `count` image acquisitions fail as if the surface were out of date
+    // (recovery tests).
+    void InjectAcquireFailures(uint32_t count) { injected_acquire_failures_ = count; }
+    // Whether the frame context `index` has work pending on the GPU (its fence unsignalled).
+    bool IsContextPending(uint32_t index);
+
     // Frame capture: the back buffer of the next EndFrame is copied to host memory. After that
     // EndFrame, ReadCapture waits for the frame and writes width x height RGBA pixels.
     bool RequestCapture();
@@ -308,6 +314,7 @@ private:
     bool recreate_after_present_ = false;
     bool fence_timeout_logged_ = false;
     uint32_t offscreen_next_image_ = 0;
+    uint32_t injected_acquire_failures_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.
     vq_vk_texture_t *color_targets_[4] = {};

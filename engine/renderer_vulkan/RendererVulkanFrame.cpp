@@ -180,6 +180,13 @@ bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
     }
 }
 
+bool RendererImplementationVulkan::IsContextPending(uint32_t index)
+{
+    if (device_ == VK_NULL_HANDLE || index > 2 || contexts_[index].fence == VK_NULL_HANDLE)
+        return false;
+    return vkd_.vkGetFenceStatus(device_, contexts_[index].fence) == VK_NOT_READY;
+}
+
 void RendererImplementationVulkan::ResetDescriptorManager(DescriptorPoolManager &m)
 {
     for (VkDescriptorPool pool : m.pools)
@@ -263,6 +270,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *subo
     for (const SwapchainImage &image : swapchain_.images)
         if (image.framebuffer == VK_NULL_HANDLE)
             return false;
+    if (injected_acquire_failures_) {
+        injected_acquire_failures_--;
+        return false;
+    }
     if (offscreen_) {
         c.image_index = offscreen_next_image_;
         offscreen_next_image_ = (offscreen_next_image_ + 1) % static_cast<uint32_t>(swapchain_.images.size());

@@ -1,0 +1,34 @@
+// A host window for the renderer tests, on SDL2 (the program's own one lives in host/platform).
+#pragma once
+
+#include "renderer_vulkan/HostWindow.h"
+
+#include <SDL.h>
+
+namespace vqtest {
+
+class SdlTestWindow {
+public:
+    // Opens a resizable Vulkan window; Ok() is false when there is no display.
+    SdlTestWindow(int width, int height);
+    ~SdlTestWindow();
+    bool Ok() const { return window_ != nullptr; }
+    const vq_host_window_t *Host() const { return &host_; }
+    void Resize(int width, int height);
+    void Pump();
+    int PresentIntervalCalls() const { return interval_calls_; }
+    int LastPresentInterval() const { return last_interval_; }
+
+private:
+    static uint32_t GetInstanceExtensions(void *user, const char **names, uint32_t max);
+    static bool CreateSurface(void *user, void *instance, uint64_t *surface);
+    static void GetDrawableSize(void *user, int32_t *width, int32_t *height);
+    static void SetPresentInterval(void *user, int32_t interval);
+
+    SDL_Window *window_ = nullptr;
+    vq_host_window_t host_ = {};
+    int interval_calls_ = 0;
+    int last_interval_ = -1;
+};
+
+}  // namespace vqtest

@@ -1,0 +1,144 @@
+#include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "SdlTestWindow.h"
+#include "VulkanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const float kClearColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+const char *const kReinitLine = "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...";
+
+// A renderer drawing into an SDL window (tests run under Xvfb).
+struct WindowRenderer : ::testing::Test {
+    vqtest::ValidationLog validation;
+    vqtest::RendererLines lines;
+    vqtest::SdlTestWindow *window = nullptr;
+    RendererImplementationVulkan *renderer = nullptr;
+
+    void SetUp() override
+    {
+        window = new vqtest::SdlTestWindow(400, 300);
+        if (!window->Ok())
+            GTEST_SKIP() << "no display";
+        renderer = new RendererImplementationVulkan(window->Host(), "tests_renderer_vulkan");
+        ASSERT_TRUE(renderer->HasInstance());
+        vq_renderer_platform_t platform = {window->Host(), 1};
+        vq_display_parameters_t display = {400, 300, 1};
+        ASSERT_TRUE(renderer->Init(nullptr, &platform, &display));
+    }
+    void TearDown() override
+    {
+        delete renderer;
+        delete window;
+    }
+    void Frame()
+    {
+        window->Pump();
+        renderer->BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+        renderer->ClearDepth(1.0f);
+        renderer->Clear(kClearColor);
+        EXPECT_TRUE(renderer->EndFrame());
+    }
+};
+
+TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices)
+{
+    EXPECT_FALSE(renderer->IsOffscreen());
+    EXPECT_EQ(renderer->GetSwapchainImageCount(), 3u);
+    EXPECT_EQ(renderer->GetSwapchainFormat(), VK_FORMAT_B8G8R8A8_UNORM);
+    EXPECT_EQ(renderer->GetPresentMode(), VK_PRESENT_MODE_FIFO_KHR);
+    EXPECT_EQ(renderer->GetSwapchainDepthFormat(), VK_FORMAT_D32_SFLOAT);
+    EXPECT_EQ(renderer->GetSwapchainExtent().width, 400u);
+    EXPECT_EQ(renderer->GetSwapchainExtent().height, 300u);
+    EXPECT_STRNE(renderer->GetDeviceName(), "");
+    EXPECT_EQ(renderer->GetMaximumConstantBufferSize(), 65536u);
+}
+
+TEST_F(WindowRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty)
+{
+    for (int i = 0; i < 1000; i++)
+        Frame();
+    EXPECT_EQ(renderer->GetFrameCounter(), 1000u);
+    delete renderer;
+    renderer = nullptr;
+    EXPECT_EQ(validation.Contents(), "");
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+}
+
+TEST_F(WindowRenderer, ClearedFrameReadsBackAsRgba)
+{
+    Frame();
+    ASSERT_TRUE(renderer->RequestCapture());
+    Frame();
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));
+    ASSERT_EQ(width, 400u);
+    ASSERT_EQ(height, 300u);
+    for (size_t index : {size_t(0), size_t(400 * 150 + 200), size_t(400 * 300 - 1)}) {
+        EXPECT_NEAR(rgba[index * 4 + 0], 255, 1);
+        EXPECT_NEAR(rgba[index * 4 + 1], 128, 1);
+        EXPECT_NEAR(rgba[index * 4 + 2], 64, 1);
+        EXPECT_NEAR(rgba[index * 4 + 3], 255, 1);
+    }
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+TEST_F(WindowRenderer, WindowResizeRecreatesTheSwapchainAtTheNewSize)
+{
+    for (int i = 0; i < 5; i++)
+        Frame();
+    window->Resize(520, 260);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_GE(lines.Count(1, kReinitLine), 1);
+    EXPECT_EQ(renderer->GetSwapchainExtent().width, 520u);
+    EXPECT_EQ(renderer->GetSwapchainExtent().height, 260u);
+    // Depth image and framebuffers follow the swapchain's actual extent.
+    EXPECT_EQ(renderer->GetDepthExtent().width, 520u);
+    EXPECT_EQ(renderer->GetDepthExtent().height, 260u);
+    EXPECT_EQ(renderer->GetBackBufferFramebufferExtent().width, 520u);
+    EXPECT_EQ(renderer->GetBackBufferFramebufferExtent().height, 260u);
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+TEST_F(WindowRenderer, ResizeWithARequestTheSurfaceOverridesUsesTheActualExtent)
+{
+    // The X11 surface reports its current size, so the request is not what the images get.
+    ASSERT_TRUE(renderer->Resize(1000, 700));
+    EXPECT_EQ(renderer->GetSwapchainExtent().width, 400u);
+    EXPECT_EQ(renderer->GetDepthExtent().width, 400u);
+    EXPECT_EQ(renderer->GetDepthExtent().height, 300u);
+    EXPECT_EQ(renderer->GetBackBufferFramebufferExtent().width, 400u);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    ASSERT_TRUE(renderer->RequestCapture());
+    Frame();
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));
+    EXPECT_EQ(width, 400u);
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+TEST_F(WindowRenderer, PresentIntervalReachesTheHostAfterTheNextFrame)
+{
+    Frame();
+    renderer->SetPresentInterval(0);
+    EXPECT_EQ(window->PresentIntervalCalls(), 0);
+    Frame();
+    EXPECT_EQ(window->PresentIntervalCalls(), 1);
+    EXPECT_EQ(window->LastPresentInterval(), 0);
+    Frame();
+    EXPECT_EQ(window->PresentIntervalCalls(), 1);
+    // The present mode follows at the next re-creation.
+    ASSERT_TRUE(renderer->Resize(400, 300));
+    EXPECT_EQ(renderer->GetPresentMode(), VK_PRESENT_MODE_IMMEDIATE_KHR);
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+}  // namespace
