@@ -62,8 +62,6 @@ void VQI_HostGetDeviceInfo(void) {
     vq_device_info_t* info = VQI_GetDeviceInfo();
     info->platform_kind = VQ_PLATFORM_LINUX;
     info->screen_size_class = VQ_SIZE_CLASS_SMALL;
-    VQI_GetProgramConfig()->platform_id = VQ_PLATFORM_LINUX;
-    VQI_GetProgramConfig()->size_class = VQ_SIZE_CLASS_SMALL;
     VQI_GetDeviceName(info->model, sizeof(info->model) < 32 ? sizeof(info->model) : 32, "Model");
     info->performance = VQI_RateDeviceModel(info->model);
     snprintf(info->cpu, sizeof(info->cpu), "%s", facts.cpu);
