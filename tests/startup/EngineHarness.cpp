@@ -90,9 +90,11 @@ EngineHarness::~EngineHarness() {
     VQI_SetFrameClock(nullptr, nullptr);
     VQI_SetFrameGraphics(nullptr);
     VQI_SetDeveloperMode(false);
-    state->renderer->Shutdown();
-    delete state->renderer;
-    state->renderer = nullptr;
+    if (state->renderer) {
+        state->renderer->Shutdown();
+        delete state->renderer;
+        state->renderer = nullptr;
+    }
     VQI_SetCurrentProgram(nullptr);
     VQI_ClearEventQueues();
     VQI_GetConsole()->Stop();

@@ -15,6 +15,10 @@
 #include "filesystem/SearchPaths.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
+static int g_wait_checks = 60;
+
+void VQI_SetShutdownThreadWaitChecks(int checks) { g_wait_checks = checks > 0 ? checks : 0; }
+
 void VQI_Shutdown(void) {
     if (!vq) return;
     vq_engine_state_t* state = VQI_GetEngineState();
@@ -24,7 +28,7 @@ void VQI_Shutdown(void) {
     VQ_SignalShutdown();
     // Threads still running after the bounded wait may be inside the file systems or hold engine
     // mutexes: those are then left to the end of the process instead of deleted under them.
-    bool threads_stopped = VQI_WaitForThreads();
+    bool threads_stopped = VQI_WaitForThreads(g_wait_checks);
 
     if (state->program_initialized && program && program->Shutdown) program->Shutdown();
     state->program_initialized = false;

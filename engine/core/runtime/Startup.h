@@ -40,6 +40,8 @@ void VQI_SetHostInterface(const vq_host_interface_t* host);
 const vq_host_interface_t* VQI_GetHostInterface(void);
 
 bool VQI_Preinitialize(void* hostWindow);
+// Checks of 100 ms that shutdown waits for engine threads (60 unless changed; tests shorten it).
+void VQI_SetShutdownThreadWaitChecks(int checks);
 bool VQI_Postinitialize(void);
 void VQI_Shutdown(void);
 
