@@ -75,14 +75,20 @@ void AppViewController::willRotateToInterfaceOrientation(int interfaceOrientatio
     VQI_ApplyInterfaceOrientation(code);
 }
 
-uint32_t AppViewController::supportedInterfaceOrientations() const {
+// Until the program's record is loaded the engine points at its own configured description.
+static const vq_program_t* loaded_program() {
     const vq_program_t* program = VQI_GetCurrentProgram();
+    return program == VQI_GetConfiguredProgram() ? nullptr : program;
+}
+
+uint32_t AppViewController::supportedInterfaceOrientations() const {
+    const vq_program_t* program = loaded_program();
     if (!program) return 30;
     return program->width > program->height ? 24u : 2u;
 }
 
 int AppViewController::preferredInterfaceOrientationForPresentation() const {
-    if (!VQI_GetCurrentProgram()) return 3;
+    if (!loaded_program()) return 3;
     switch (VQI_GetEngineState()->orientation.current) {
     case 1: return 1;
     case 2: return 2;
