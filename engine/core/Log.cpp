@@ -358,6 +358,20 @@ nString VQI_GetThreadContextText() {
     return text;
 }
 
+int VQI_PopupButtonsFromName(const char* name) {
+    static const char* const kSets[5] = {nullptr, "OK", "OK_CANCEL", "YES_NO_CANCEL", "CANCEL_TRY_CONTINUE"};
+    if (!name) return -1;
+    for (int i = 1; i < 5; ++i) {
+        if (strcmp(name, kSets[i]) == 0) return i;
+    }
+    return -1;
+}
+
+const char* VQI_PopupResultName(int result) {
+    static const char* const kResults[5] = {nullptr, "OK", "CANCEL", "TRY_AGAIN", "CONTINUE"};
+    return (result >= 1 && result <= 4) ? kResults[result] : nullptr;
+}
+
 int VQI_ShowPopup(int level, int buttons, const char* text, int force) {
     if (level < VQI_GetVerbosity()) return VQ_POPUP_RESULT_DROPPED;
     if (!text) text = "";

@@ -26,6 +26,10 @@ enum { VQ_POPUP_PLAIN = 0, VQ_POPUP_OK = 1, VQ_POPUP_OK_CANCEL = 2, VQ_POPUP_YES
        VQ_POPUP_CANCEL_TRY_CONTINUE = 4 };
 enum { VQ_POPUP_RESULT_DROPPED = 0, VQ_POPUP_RESULT_OK = 1, VQ_POPUP_RESULT_CANCEL = 2,
        VQ_POPUP_RESULT_TRY_AGAIN = 3, VQ_POPUP_RESULT_CONTINUE = 4 };
+// Names by which the "ShowPopup" extension call exchanges button sets and results
+// ("OK", "OK_CANCEL", ...; results "OK", "CANCEL", "TRY_AGAIN", "CONTINUE"); -1 / null when unknown.
+int VQI_PopupButtonsFromName(const char* name);
+const char* VQI_PopupResultName(int result);
 // The popup dispatcher. force shows the popup outside developer mode too.
 int VQI_ShowPopup(int level, int buttons, const char* text, int force);
 // Shows the popups queued by other threads (main thread, once per frame).

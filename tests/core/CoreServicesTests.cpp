@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/CoreServices.h"
+#include "core/FilePrintf.h"
+#include "core/Log.h"
 
 namespace {
 vq_string_list_t* MakeList(std::initializer_list<const char*> texts) {
@@ -70,4 +72,34 @@ TEST(CoreServices, MemoryAndExtensionServicesWithoutHandlers) {
     EXPECT_EQ(VQ_GetClipboardText(), nullptr);
     EXPECT_EQ(VQ_Vibrate(), nullptr);
     EXPECT_NE(std::string(VQ_GetLibraryCredits()).find(",zlib"), std::string::npos);
+}
+
+namespace {
+std::string g_written;
+uint32_t CollectWrite(const void* source, uint32_t count, vq_file_t*) {
+    g_written.append(static_cast<const char*>(source), count);
+    return count;
+}
+}  // namespace
+
+TEST(CoreServices, FilePrintfWritesWithoutTerminatorThroughTheFileSystem) {
+    g_written.clear();
+    EXPECT_EQ(FilePrintf(nullptr, "no writer yet"), 0u);
+    VQI_SetFileWriter(CollectWrite);
+    EXPECT_EQ(FilePrintf(nullptr, "%s=%d\n", "key", 5), 6u);
+    std::string big(5000, 'b');
+    EXPECT_EQ(FilePrintf(nullptr, "%s", big.c_str()), 5000u);
+    EXPECT_EQ(g_written, "key=5\n" + big);
+    VQI_SetFileWriter(nullptr);
+}
+
+TEST(CoreServices, PopupNamesOfTheExtensionCall) {
+    struct Case {
+        const char* name;
+        int buttons;
+    } cases[] = {{"OK", 1}, {"OK_CANCEL", 2}, {"YES_NO_CANCEL", 3}, {"CANCEL_TRY_CONTINUE", 4}, {"ok", -1}, {nullptr, -1}};
+    for (const Case& c : cases) EXPECT_EQ(VQI_PopupButtonsFromName(c.name), c.buttons);
+    EXPECT_STREQ(VQI_PopupResultName(3), "TRY_AGAIN");
+    EXPECT_STREQ(VQI_PopupResultName(4), "CONTINUE");
+    EXPECT_EQ(VQI_PopupResultName(0), nullptr);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/MathUtil.h"
 #include "core/MersenneTwister.h"
@@ -160,4 +163,22 @@ TEST(TagSet, FullRegistryMapsNewNamesToZero) {
     for (int i = 1; i < 256; ++i) ASSERT_EQ(TagSet::RegisterTag(("tag" + std::to_string(i)).c_str()), i);
     EXPECT_EQ(TagSet::RegisterTag("one-too-many"), 0);
     EXPECT_EQ(TagSet::RegisterTag("tag17"), 17);
+}
+
+TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
+    std::vector<std::thread> threads;
+    std::vector<std::vector<int>> seen(8);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &seen] {
+            for (int round = 0; round < 50; ++round)
+                for (int i = 0; i < 40; ++i) seen[t].push_back(TagSet::RegisterTag(("name" + std::to_string(i)).c_str()));
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 1; t < 8; ++t) EXPECT_EQ(seen[t], seen[0]);
+    std::set<int> numbers(seen[0].begin(), seen[0].end());
+    EXPECT_EQ(numbers.size(), 40u);
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), 40);
+    EXPECT_EQ(TagRegistry::Get()->Count(), 41);
 }

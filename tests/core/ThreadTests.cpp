@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "LaunchFailure.h"
 
 namespace {
 void WaitFor(const std::atomic<bool>& flag) {
@@ -223,5 +224,23 @@ TEST(Threads, ThreadLeavingContextStackIsReported) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find(" Thread: 'Leaky'"), std::string::npos);
+    VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, FailedLaunchReturnsZeroAndRunsNothing) {
+    std::string path = StartEngineLog("launch_failure");
+    static std::atomic<bool> ran{false};
+    FailNextThreadLaunches(1);
+    uint32_t id = VQ_Threading_CreateThread("Doomed", [](void*) { ran = true; }, nullptr, 0);
+    EXPECT_EQ(id, 0u);
+    EXPECT_NE(ReadWholeFile(path).find("[ERROR] Error launching thread 'Doomed'."), std::string::npos);
+    EXPECT_EQ(VQI_GetRunningThreadCount(), 0);
+    // The next launch works and the id counter moved on.
+    IdProbe probe;
+    uint32_t next = VQ_Threading_CreateThread("Fine", RecordId, &probe, 0);
+    EXPECT_GT(next, 2u);
+    WaitFor(probe.done);
+    EXPECT_EQ(probe.id, next);
+    EXPECT_FALSE(ran.load());
     VQI_GetConsole()->Stop();
 }
