@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/FilePrintf.h"
 #include "core/Log.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/MemorySystem.h"
@@ -130,6 +131,7 @@ int Initialize(const char* res_folder) {
   g_systems[PATH_USER] = g_synced_folders;
   g_systems[PATH_MEM] = g_memory;
   g_systems[PATH_SAVE] = g_mount;
+  VQI_SetFileWriter(VQ_FileSystem_WriteFile);  // FilePrintf writes through the service
   return 1;
 }
 

@@ -117,7 +117,7 @@ PakArchive* ReadPAK(PakByteSource* source, const char* archive_path) {
     delete archive;
     return nullptr;
   }
-  archive->index.reserve((size_t)count);
+  archive->index.reserve((size_t)(count < 65536 ? count : 65536));
   char name[VQ_PAK_MAX_NAME + 1];
   for (int32_t i = 0; i < count; ++i) {
     int64_t got = reader.ReadAt(pos, name, sizeof(name));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FsTestSupport.h"
+#include "core/FilePrintf.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
 
@@ -39,6 +40,16 @@ TEST_F(FileServiceTest, WriteReadAppendRoundTrip) {
   EXPECT_EQ(VQ_FileSystem_ReadFile(buf, 1, f), 0u);  // opened for writing
   VQ_FileSystem_CloseFile(f);
   VQ_FileSystem_CloseFile(nullptr);
+}
+
+TEST_F(FileServiceTest, FilePrintfWritesThroughTheService) {
+  vq_file_t* f = VQ_FileSystem_OpenFile("user://printed.txt", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(FilePrintf(f, "%s=%d\n", "level", 3), 8u);
+  VQ_FileSystem_CloseFile(f);
+  std::string text;
+  ASSERT_TRUE(ReadHostFile(user_ + "/printed.txt", &text));
+  EXPECT_EQ(text, "level=3\n");
 }
 
 TEST_F(FileServiceTest, ModeChecks) {

@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FsTestSupport.h"
@@ -266,6 +268,32 @@ TEST_F(PakTest, ReadsAndSeeksStayInsideTheEntry) {
   EXPECT_EQ(VQ_FileSystem_ReadFile(buf, sizeof(buf), f), 2u);
   EXPECT_EQ(std::string(buf, 2), "89");
   VQ_FileSystem_CloseFile(f);
+}
+
+TEST_F(PakTest, ConcurrentReadersAndSearchPathChanges) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 16; ++i) entries.push_back({"f" + std::to_string(i) + ".txt", std::string(100 + i, (char)('a' + i))});
+  WritePak(BuildPak(entries));
+  VQ_FileSystem_AddSearchPath("res://data", 0);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&failures, t] {
+      for (int round = 0; round < 50; ++round) {
+        int i = (round + t) % 16;
+        std::string name = "f" + std::to_string(i) + ".txt";
+        std::string text;
+        if (!ReadVirtual(name.c_str(), &text) || text != std::string(100 + i, (char)('a' + i))) ++failures;
+        if (!VQ_FileSystem_FileExists(("res://data/" + name).c_str())) ++failures;
+      }
+    });
+  }
+  for (int round = 0; round < 50; ++round) {
+    VQ_FileSystem_AddSearchPath("res://extra", 1);
+    VQ_FileSystem_RemoveSearchPath("res://extra");
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace
