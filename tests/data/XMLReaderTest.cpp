@@ -337,3 +337,55 @@ TEST(XMLReader, ReopeningReplacesTheDocument) {
 }
 
 }  // namespace
+
+#include "core/CoreServices.h"
+
+namespace {
+
+TEST(XMLReader, CompressedImageIsOpenedOnlyByTheEngine) {
+  std::string doc = std::string(kDecl) + "<root><x a=\"1\"/></root>";
+  vq_buffer_t* packed = VQ_CompressByteBuffer(doc.data(), (uint32_t)doc.size());
+  ASSERT_NE(packed, nullptr);
+  EngineXMLReader engine;
+  ASSERT_EQ(engine.OpenMemory(packed->data, packed->length), 1);
+  auto blocks = ReadAll(engine);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].name, "x");
+  {
+    ReportCapture capture;
+    XMLReader game;
+    EXPECT_EQ(game.OpenMemory(packed->data, packed->length), 0);
+    EXPECT_TRUE(capture.Has("First char in 'FromMem' is #79 'O'"));
+  }
+  // A stored size past the document limit is not believed: nothing is inflated.
+  std::vector<uint8_t> huge(packed->data, packed->data + packed->length);
+  huge[4] = huge[5] = huge[6] = 0xFF;
+  huge[7] = 0x7F;
+  ReportCapture capture;
+  EXPECT_EQ(engine.OpenMemory(huge.data(), huge.size()), 0);
+  EXPECT_TRUE(capture.Has("First char in 'FromMem' is #79 'O'"));
+  VQ_FreeByteBuffer(packed);
+}
+
+TEST(XMLReader, FilesAreReadWholeAndBounded) {
+  TempDataFolder folder;
+  folder.Write("a.xml", std::string(kDecl) + "<root/>");
+  XMLReader game;
+  ASSERT_EQ(game.OpenFile(folder.Virtual("a.xml").c_str()), 1);
+  EXPECT_STREQ(game.GetDocumentName(), "user://a.xml");
+  EXPECT_STREQ(game.ReadNextBlock()->name, "root");
+  EXPECT_EQ(game.OpenFile(""), 0);
+  EXPECT_EQ(game.OpenFile(folder.Virtual("missing.xml").c_str()), 0);
+  game.ReleaseName();
+  EXPECT_STREQ(game.GetDocumentName(), "");
+
+  // A file past the document limit is refused before anything is allocated for it (sparse).
+  folder.Write("huge.xml", "");
+  ASSERT_EQ(truncate(folder.Native("huge.xml").c_str(), (off_t)VQ_XML_MAX_DOCUMENT_SIZE + 1), 0);
+  ReportCapture capture;
+  EngineXMLReader engine;
+  EXPECT_EQ(engine.OpenFile(folder.Virtual("huge.xml").c_str()), 0);
+  EXPECT_TRUE(capture.Has("XML document 'user://huge.xml' is too large"));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Manifests: engine data files whose first array lists files by node id. The file system decides
+// which manifest belongs to a search path (VQFileSystem::AddManifest); this unit reads them
+// through the engine's data manager and keeps the loaded lists, newest first.
+class EngineDMArray;
+class EngineDMDatabase;
+class EngineDMNode;
+
+// Makes VQFileSystem::AddManifest read manifests with VQI_LoadManifest. Start-up calls it once
+// before the first search path is added.
+void VQI_InstallManifestLoader();
+
+// Reads the manifest through EngineDataManager::GetDatabase; a database with a first array goes
+// to the front of the lists. Returns 1 when the manifest has a file list, else 0.
+int VQI_LoadManifest(const char* path);
+
+// The loaded manifests, newest first (index 0).
+int VQI_GetManifestCount();
+EngineDMDatabase* VQI_GetManifestDatabase(int index);
+EngineDMArray* VQI_GetManifestArray(int index);
+
+// The first node with the id in the manifests' file lists, newest list first, or null.
+EngineDMNode* VQI_FindManifestNode(const char* id);
+
+// Forgets the lists (tests, end of process); the databases stay in the data manager's cache.
+void VQI_ClearManifests();
