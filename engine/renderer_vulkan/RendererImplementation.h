@@ -4,6 +4,7 @@
 // Failures are reported by the result (false/null) and through the log; nothing throws.
 #pragma once
 
+#include "core/nString.h"
 #include "renderer_vulkan/HostWindow.h"
 #include "renderer_vulkan/RendererRecords.h"
 
@@ -34,8 +35,8 @@ public:
     virtual intptr_t BackendHook10() { return 0; }
     // Back-end name for the log ("Vulkan").
     virtual const char *GetName() = 0;
-    // Name of the graphics device; owned by the renderer, valid until Shutdown.
-    virtual const char *GetDeviceName() = 0;
+    // Name of the graphics device.
+    virtual nString GetDeviceName() = 0;
     virtual int32_t GetDisplayCount() = 0;
     // Display 0: "Main" and the back-buffer size; other indices: "" and 0 x 0.
     virtual vq_display_info_t GetDisplayInfo(int32_t display) = 0;

@@ -15,7 +15,7 @@ public:
     uint32_t GetMaximumConstantBufferSize() override { return kMaxConstantBufferSize; }
     uint32_t GetMaximumTextureSize() override { return 16384; }
     const char *GetName() override { return "Null"; }
-    const char *GetDeviceName() override { return "Null device"; }
+    nString GetDeviceName() override { return nString("Null device"); }
     int32_t GetDisplayCount() override { return 1; }
     vq_display_info_t GetDisplayInfo(int32_t display) override;
     bool UsesRGBAByteOrder() override { return true; }

@@ -57,7 +57,7 @@ public:
     uint32_t GetMaximumConstantBufferSize() override { return max_constant_buffer_size_; }
     uint32_t GetMaximumTextureSize() override { return max_texture_size_; }
     const char *GetName() override { return "Vulkan"; }
-    const char *GetDeviceName() override { return device_name_; }
+    nString GetDeviceName() override { return nString(device_name_); }
     int32_t GetDisplayCount() override { return 1; }
     vq_display_info_t GetDisplayInfo(int32_t display) override;
     bool UsesRGBAByteOrder() override { return true; }

@@ -1,5 +1,7 @@
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
+#include "core/Log.h"
+
 #include <mutex>
 #include <stdarg.h>
 #include <stdio.h>
@@ -114,17 +116,19 @@ const ResultName kResultNames[] = {
 std::mutex g_listener_lock;
 vq_vulkan_log_listener_t g_listener = nullptr;
 void *g_listener_user = nullptr;
-bool g_error_popups = false;
-
-void Emit(int level, bool popup, const char *text)
+void Notify(int level, const char *text)
 {
-    // The engine log takes the line; until a host sets one up the line goes to stderr.
-    (void)popup;
-    static const char *const kTags[] = {"", "[WARNING] ", "[ERROR] ", "[SYSTEM] "};
-    fprintf(stderr, "%s%s\n", kTags[level >= 0 && level <= 3 ? level : 0], text);
     std::lock_guard<std::mutex> guard(g_listener_lock);
     if (g_listener)
         g_listener(level, text, g_listener_user);
+}
+
+// The engine's formatter writes the line (through the popup report in developer mode); it asks
+// the renderer for the text of the code.
+void RegisterErrorTexts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { VQI_SetPlatformErrorTextHandler(&VQ_Vulkan_GetErrorText); });
 }
 
 }  // namespace
@@ -162,16 +166,23 @@ void VQ_Vulkan_FormatError(char *out, size_t size, uint32_t code, bool with_resu
 
 void VQ_Vulkan_Report(uint32_t code, int32_t result, const char *object)
 {
+    RegisterErrorTexts();
+    if (object && object[0])
+        VQI_FormatPlatformError(code, "vk::Result::%s (%s)", VQ_Vulkan_GetResultName(result), object);
+    else
+        VQI_FormatPlatformError(code, "vk::Result::%s", VQ_Vulkan_GetResultName(result));
     char line[4400];
     VQ_Vulkan_FormatError(line, sizeof(line), code, true, result, object);
-    Emit(2, g_error_popups, line);
+    Notify(2, line);
 }
 
 void VQ_Vulkan_ReportDirect(uint32_t code)
 {
+    // A failed requirement check writes its line itself, without a Vulkan result.
     char line[512];
     VQ_Vulkan_FormatError(line, sizeof(line), code, false, 0, nullptr);
-    Emit(2, false, line);
+    VQ_Log(2, "%s", line);
+    Notify(2, line);
 }
 
 void VQ_Vulkan_Log(int level, const char *format, ...)
@@ -181,7 +192,8 @@ void VQ_Vulkan_Log(int level, const char *format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    Emit(level, false, line);
+    VQ_Log(level, "%s", line);
+    Notify(level, line);
 }
 
 void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void *user)
@@ -190,5 +202,3 @@ void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void *user)
     g_listener = listener;
     g_listener_user = user;
 }
-
-void VQ_Vulkan_SetErrorPopups(bool enabled) { g_error_popups = enabled; }

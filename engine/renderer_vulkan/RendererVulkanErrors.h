@@ -75,10 +75,8 @@ void VQ_Vulkan_Report(uint32_t code, int32_t result, const char *object = nullpt
 // The error line without a Vulkan result (failed requirement checks).
 void VQ_Vulkan_ReportDirect(uint32_t code);
 
-// Every renderer line goes through here: to the engine log, and to the listener when one is set
-// (tests read the renderer's lines through it).
+// Every renderer line goes through here: to the engine log (VQ_Log, or the engine's platform-error
+// formatter for reports), and to the listener when one is set (tests read the lines through it).
 void VQ_Vulkan_Log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 typedef void (*vq_vulkan_log_listener_t)(int level, const char *text, void *user);
 void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void *user);
-// Error lines go through the popup report instead of the plain log when set.
-void VQ_Vulkan_SetErrorPopups(bool enabled);

@@ -9,16 +9,24 @@ namespace vqtest {
 SdlTestWindow::SdlTestWindow(int width, int height)
 {
     const char *display = getenv("DISPLAY");
-    if (!display || !display[0])
+    has_display_ = display && display[0];
+    if (!has_display_)
         return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return;
-    window_ = SDL_CreateWindow("tests_renderer_vulkan", 0, 0, width, height,
-                               SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
+    // The X11 driver only: SDL would otherwise fall back to a driver without Vulkan.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A busy X server may refuse a connection for a moment.
+    for (int attempt = 0; attempt < 10 && !window_; attempt++) {
+        if (attempt)
+            SDL_Delay(100);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            continue;
+        window_ = SDL_CreateWindow("tests_renderer_vulkan", 0, 0, width, height,
+                                   SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        if (!window_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    if (!window_)
+        return;
     Pump();
     host_.user = this;
     host_.GetInstanceExtensions = &SdlTestWindow::GetInstanceExtensions;

@@ -13,6 +13,7 @@ public:
     SdlTestWindow(int width, int height);
     ~SdlTestWindow();
     bool Ok() const { return window_ != nullptr; }
+    bool HasDisplay() const { return has_display_; }
     const vq_host_window_t *Host() const { return &host_; }
     void Resize(int width, int height);
     void Pump();
@@ -26,6 +27,7 @@ private:
     static void SetPresentInterval(void *user, int32_t interval);
 
     SDL_Window *window_ = nullptr;
+    bool has_display_ = false;
     vq_host_window_t host_ = {};
     int interval_calls_ = 0;
     int last_interval_ = -1;

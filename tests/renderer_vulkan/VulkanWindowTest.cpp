@@ -19,8 +19,9 @@ struct WindowRenderer : ::testing::Test {
     void SetUp() override
     {
         window = new vqtest::SdlTestWindow(400, 300);
-        if (!window->Ok())
+        if (!window->HasDisplay())
             GTEST_SKIP() << "no display";
+        ASSERT_TRUE(window->Ok()) << SDL_GetError();
         renderer = new RendererImplementationVulkan(window->Host(), "tests_renderer_vulkan");
         ASSERT_TRUE(renderer->HasInstance());
         vq_renderer_platform_t platform = {window->Host(), 1};
@@ -53,7 +54,7 @@ TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices)
     EXPECT_EQ(renderer->GetSwapchainDepthFormat(), VK_FORMAT_D32_SFLOAT);
     EXPECT_EQ(renderer->GetSwapchainExtent().width, 400u);
     EXPECT_EQ(renderer->GetSwapchainExtent().height, 300u);
-    EXPECT_STRNE(renderer->GetDeviceName(), "");
+    EXPECT_STRNE(renderer->GetDeviceName().Get(), "");
     EXPECT_EQ(renderer->GetMaximumConstantBufferSize(), 65536u);
 }
 
