@@ -16,17 +16,18 @@ bool AppDelegate::didFinishLaunching() { return true; }
 
 static bool engine_listens() { return vq != nullptr && !VQ_IsShutdownRequested(); }
 
-static void post_focus(int lost) {
+void AppDelegate::PostFocus(bool lost) {
+    posted_focus = lost ? 1 : 0;
     vq_event_t event;
     memset(&event, 0, sizeof(event));
     event.type = VQ_EVENT_FOCUS;
-    event.small.b[0] = (uint8_t)lost;
+    event.small.b[0] = lost ? 1 : 0;
     VQI_PushEventToQueue(&event);
 }
 
 void AppDelegate::applicationWillResignActive() {
     view_controller->SetActive(false);
-    if (engine_listens()) post_focus(1);
+    if (engine_listens()) PostFocus(true);
 }
 
 void AppDelegate::applicationDidEnterBackground() {
@@ -42,7 +43,7 @@ void AppDelegate::applicationWillEnterForeground() { view_controller->SetActive(
 
 void AppDelegate::applicationDidBecomeActive() {
     view_controller->SetActive(true);
-    if (engine_listens()) post_focus(0);
+    if (engine_listens()) PostFocus(false);
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning() {
@@ -57,12 +58,14 @@ void AppDelegate::applicationWillTerminate() {
     VQI_Shutdown();
 }
 
+// The window system also reports focus on its own; only a change from what the program last
+// heard becomes an event, so showing the window does not announce the same focus twice.
 void AppDelegate::windowDidLoseFocus() {
-    if (engine_listens()) post_focus(1);
+    if (engine_listens() && posted_focus != 1) PostFocus(true);
 }
 
 void AppDelegate::windowDidGainFocus() {
-    if (engine_listens()) post_focus(0);
+    if (engine_listens() && posted_focus != 0) PostFocus(false);
 }
 
 void AppDelegate::StartMotionManager(int rate) {

@@ -27,6 +27,9 @@ public:
     AppViewController* GetViewController() { return view_controller; }
 
 private:
+    void PostFocus(bool lost);
+
     AppViewController* view_controller;
     bool motion_started = false;
+    int posted_focus = -1;  // last focus event posted: 1 lost, 0 gained, -1 none yet
 };

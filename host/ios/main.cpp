@@ -47,6 +47,14 @@ hp_app_delegate_t MakeLifecycle() {
     return lifecycle;
 }
 
+// Folders given on the command line may be relative to where kvorn was started.
+std::string AbsoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/') return folder;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof(cwd))) return folder;
+    return std::string(cwd) + "/" + folder;
+}
+
 std::string ExecutableFolder() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -67,6 +75,8 @@ int main(int argc, char** argv) {
                         "             [--features A,B] [--launch-uri URI]\n");
         return 1;
     }
+    options.data_folder = AbsoluteFolder(options.data_folder);
+    options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();
     if (options.unattended) HP_SetUnattended(1);
 

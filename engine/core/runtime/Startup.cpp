@@ -12,24 +12,16 @@
 #include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/Packages.h"
+#include "core/runtime/ProgramConfigLoader.h"
 #include "core/runtime/ProgramLoader.h"
 #include "core/runtime/ServiceTable.h"
+#include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererImplementationNull.h"
 
-#if __has_include("core/runtime/ProgramConfigLoader.h")
-#include "core/runtime/ProgramConfigLoader.h"
-#define VQ_HAVE_CONFIG_READER 1
-#else
-// The prog.xml reader is not part of this build yet: start-up stops at the configuration step.
-static bool VQI_LoadProgramConfig(void) {
-    VQI_ShowNativeAlert(2, 0, "Cannot read the program configuration: this build has no prog.xml reader.");
-    return false;
-}
-#endif
 
 #include <ctype.h>
 #include <stdio.h>
@@ -262,7 +254,13 @@ bool VQI_Preinitialize(void* hostWindow) {
     if (VQI_GetHostInterface()->GetDeviceInfo) VQI_GetHostInterface()->GetDeviceInfo();
     VQI_BuildPlatformDescription();
 
-    VQFileSystem::Initialize(VQI_GetHostInterface()->res_folder);
+    const char* res_folder = VQI_GetHostInterface()->res_folder;
+    vq_folder_roots_t default_roots;
+    if (!res_folder || !res_folder[0]) {
+        VQFileSystem::ComputeDefaultFolderRoots(VQI_GetHostInterface()->executable_folder, "", "", &default_roots);
+        res_folder = default_roots.res.Get();
+    }
+    VQFileSystem::Initialize(res_folder);
 
     VQI_SetStartArguments(VQI_GetHostInterface()->arguments);
     if (!VQI_LoadProgramConfig()) return false;
@@ -343,8 +341,8 @@ bool VQI_Postinitialize(void) {
     }
 
     vq_device_info_t* device = VQI_GetDeviceInfo();
-    const char* gpu = state->renderer->GetDeviceName();
-    snprintf(device->gpu, sizeof(device->gpu), "%s", gpu ? gpu : "");
+    nString gpu = state->renderer->GetDeviceName();
+    snprintf(device->gpu, sizeof(device->gpu), "%s", gpu.Get());
     VQI_BuildPlatformDescription();
 
     const char* extra_inputs = VQI_GetProgramConfig()->input_implementations;
@@ -374,8 +372,11 @@ bool VQI_Postinitialize(void) {
     state->black_screen = VQ_HasFeature("DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM");
 
     VQI_SetEngineRunning(true);
-#ifdef VQ_HAVE_CONFIG_READER
-    if (VQ_IsDeveloperModeEnabled()) VQI_CheckAllProgramConfigArrays();
-#endif
+    if (VQ_IsDeveloperModeEnabled()) {
+        EngineDMDatabase* database = EngineDataManager::GetDatabase("res://prog.xml");
+        for (int i = 0; database && i < database->GetNumberOfArrays(); i++) {
+            VQI_CheckProgramConfigDuplicates(database->GetArrayByIndex(i));
+        }
+    }
     return true;
 }
