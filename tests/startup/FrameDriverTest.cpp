@@ -178,11 +178,7 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         while (VQI_GetEngineLockWaiters() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     };
     g_thread_started = false;
-    for (int i = 0; i < 6 && g_acquired_at == 0; i++) {
-        engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-        // Between frames the host holds the lock as a frame would, so only the frame's window lets it in.
-        if (g_acquired_at == 0 && i < 5) continue;
-    }
+    for (int i = 0; i < 6 && g_acquired_at == 0; i++) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_GT(g_acquired_at.load(), 0u);

@@ -116,8 +116,10 @@ void VQI_InitializeExtensions(void) {
     choose_implementation(VQ_SERVICE_SOCIAL);
     choose_implementation(VQ_SERVICE_STATISTIC);
     choose_implementation(VQ_SERVICE_UGC);
-    // Registering for notifications on launch belongs to the notification service, which has
-    // no implementation on this platform yet.
+    BaseImplementation* notification = VQI_GetServiceImplementation(VQ_SERVICE_NOTIFICATION);
+    if (notification && VQ_HasFeature("REGISTER_FOR_LOCAL_NOTIFICATIONS_ON_LAUNCH")) {
+        static_cast<NotificationImplementation*>(notification)->RegisterForNotifications();
+    }
 }
 
 bool VQI_IsProgramPausedByExtensions(void) {
