@@ -40,6 +40,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             if (!need_value(arg)) return false;
             options->user_folder = next;
             i++;
+        } else if (strcmp(arg, "--renderer") == 0) {
+            if (!need_value(arg)) return false;
+            if (strcmp(next, "null") != 0 && strcmp(next, "vulkan") != 0) {
+                options->error = std::string("--renderer takes null or vulkan, not '") + next + "'";
+                return false;
+            }
+            options->renderer = next;
+            i++;
         } else if (strcmp(arg, "--unattended") == 0) {
             options->unattended = true;
         } else if (strcmp(arg, "--size") == 0) {

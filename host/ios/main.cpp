@@ -13,6 +13,7 @@
 #include "ios/HostOptions.h"
 #include "ios/HostWindowAdapter.h"
 #include "platform/HostPlatform.h"
+#include "renderer_vulkan/RendererImplementationVulkan.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -23,6 +24,9 @@
 namespace {
 
 AppViewController* g_controller;
+const vq_host_window_t* g_host_window;
+
+RendererImplementation* MakeVulkanRenderer() { return new RendererImplementationVulkan(g_host_window, "kvorn"); }
 AppDelegate* g_delegate;
 bool g_quit;
 
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
     HostOptions options;
     if (!ParseHostOptions(argc, argv, &options)) {
         fprintf(stderr, "kvorn: %s\n", options.error.c_str());
-        fprintf(stderr, "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--unattended]\n"
+        fprintf(stderr, "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer null|vulkan]\n"
+                        "             [--unattended]\n"
                         "             [--features A,B] [--launch-uri URI]\n");
         return 1;
     }
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
     vq_host_interface_t host = {};
     host.GetDeviceInfo = VQI_HostGetDeviceInfo;
     host.window = &host_window;
+    g_host_window = &host_window;
+    if (options.renderer == "vulkan") host.CreateRenderer = MakeVulkanRenderer;
     host.CallExtension = VQI_ExtensionHost;
     host.res_folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
     host.user_folder = options.user_folder.empty() ? nullptr : options.user_folder.c_str();
