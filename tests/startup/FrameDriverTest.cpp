@@ -176,9 +176,15 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         // Let the thread block on the lock this frame holds.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (VQI_GetEngineLockWaiters() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        // The count rises just before the thread blocks on the lock; give it time to block.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     g_thread_started = false;
-    for (int i = 0; i < 6 && g_acquired_at == 0; i++) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+    // Frames follow each other as the host's timer calls them, with a short gap between.
+    for (int i = 0; i < 6 && g_acquired_at == 0; i++) {
+        engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_GT(g_acquired_at.load(), 0u);

@@ -11,6 +11,7 @@
 #include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/FrameGraphics.h"
+#include "core/runtime/Startup.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 #include <math.h>
@@ -208,8 +209,6 @@ bool VQ_ReinitializeWithParameters(vq_video_parameters_t* parameters) {
     state->reinit_accepted = result;
     return result;
 }
-
-#include "core/runtime/Startup.h"
 
 static bool is_resolution_supported_for(const vq_video_parameters_t* p) {
     return VQI_IsResolutionSupportedOnDisplay(p->display_index, p->width, p->height, p->windowed);
