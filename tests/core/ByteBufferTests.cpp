@@ -46,6 +46,20 @@ TEST(ByteBuffer, IncompressibleInputRoundTrips) {
     VQ_FreeByteBuffer(b);
 }
 
+TEST(ByteBuffer, MostCompressibleInputStillRoundTrips) {
+    // Long runs compress close to deflate's limit; the stored-size check must still accept them.
+    std::vector<uint8_t> zeros(10 * 1024 * 1024, 0);
+    vq_buffer_t* b = VQ_CompressByteBuffer(zeros.data(), (uint32_t)zeros.size());
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(b->length, zeros.size() / 1000);
+    vq_buffer_t* d = VQ_DecompressByteBuffer(b->data, b->length);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->length, zeros.size());
+    EXPECT_EQ(memcmp(d->data, zeros.data(), zeros.size()), 0);
+    VQ_FreeByteBuffer(d);
+    VQ_FreeByteBuffer(b);
+}
+
 TEST(ByteBuffer, DecompressRejectsWrongStoredSizes) {
     vq_buffer_t* b = VQ_CompressByteBuffer("hello hello hello", 17);
     ASSERT_NE(b, nullptr);

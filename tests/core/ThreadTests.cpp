@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,4 +244,20 @@ TEST(Threads, FailedLaunchReturnsZeroAndRunsNothing) {
     EXPECT_EQ(probe.id, next);
     EXPECT_FALSE(ran.load());
     VQI_GetConsole()->Stop();
+}
+
+TEST(Threads, SleepKeepsTheMillisecondsAfterWholeSeconds) {
+    struct Case {
+        int32_t ms;
+    } cases[] = {{1250}, {30}, {0}, {-5}};
+    for (const Case& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        VQ_Threading_Sleep(c.ms);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_GE(elapsed.count(), c.ms > 0 ? c.ms : 0) << c.ms;
+        EXPECT_LT(elapsed.count(), (c.ms > 0 ? c.ms : 0) + 1000) << c.ms;
+    }
+    auto start = std::chrono::steady_clock::now();
+    VQ_Threading_SleepFor(1500000000LL);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
