@@ -32,7 +32,7 @@ const std::string& BigXML() {
       snprintf(line, sizeof(line),
                "\t\t<node id=\"node_%d\" name=\"Generated item number %d\" damage=\"%d\" range=\"%d.%d\" "
                "sound=\"sounds/weapons/item_%d.wav\" model=\"models/item_%d.mdl\" rate=\"%d\" "
-               "description=\"A longer description text for item %d &amp; its upgrades\" flags=\"%d\" "
+               "description=\"Item %d &amp; upgrades\" flags=\"%d\" "
                "owner=\"player_%d\" />\n",
                i, i, i % 97, i % 13, i % 10, i % 300, i % 200, i % 7, i, i & 0xff, i % 4);
       xml += line;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <new>
+#include <vector>
 
 #include "data/CSVArrayFile.h"
 #include "data/DMTemplates.h"
@@ -231,6 +232,43 @@ inline bool IsWritableKey(const char* key, bool engine) {
   return true;
 }
 
+// Keys the instance's own reader takes; a file holding any other key would not load again at
+// all, so such pairs are reported and left out.
+inline bool IsReadableKey(const char* key, bool engine) {
+  if (!key || !key[0]) return false;
+  for (const char* p = key; *p; ++p) {
+    char c = *p;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (p != key && c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || (engine && (c == '-' || c == ':'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The reader keeps a whole tag in its work buffer; bytes past it are dropped, and with them the
+// tag's end, which would make the whole file unreadable. Cuts the longest values until a tag of
+// fixed bytes plus ' key="value"' per pair fits; caps receive the escaped bytes each value may
+// use. Returns the tag's length before cutting (0 when it fits as it is).
+inline size_t FitTag(size_t fixed, const std::vector<size_t>& keyLengths, const std::vector<size_t>& valueLengths,
+                     size_t limit, std::vector<size_t>* caps) {
+  size_t total = fixed;
+  for (size_t i = 0; i < keyLengths.size(); ++i) total += 1 + keyLengths[i] + 3 + valueLengths[i];
+  *caps = valueLengths;
+  if (total <= limit) return 0;
+  size_t excess = total - limit;
+  while (excess > 0) {
+    size_t longest = 0;
+    for (size_t i = 1; i < caps->size(); ++i) {
+      if ((*caps)[i] > (*caps)[longest]) longest = i;
+    }
+    if (caps->empty() || (*caps)[longest] == 0) break;  // keys alone are too long: nothing more to cut
+    size_t cut = excess < (*caps)[longest] ? excess : (*caps)[longest];
+    (*caps)[longest] -= cut;
+    excess -= cut;
+  }
+  return total;
+}
+
 inline bool Put(TextBuffer* out, const char* text, size_t n) {
   if (n > 0x7FFFFFFFu) return false;
   return out->AppendBytes(text, (int32_t)n);
@@ -247,24 +285,47 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
   TextBuffer* out = new (std::nothrow) TextBuffer();
   if (!out) return nullptr;
   bool ok = Put(out, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
-  auto putPair = [&](const DMValue& v) {
-    ok = ok && Put(out, v.key) && Put(out, "=\"") && XML_AppendEscapedValue(out, v.value, flavour) &&
+  auto putPair = [&](const DMValue& v, size_t cap) {
+    ok = ok && Put(out, v.key) && Put(out, "=\"") && XML_AppendEscapedValue(out, v.value, flavour, cap) &&
          Put(out, "\"");
   };
+  // Room for the tag's name, its end and the blanks the reader may keep.
+  const size_t kTagSlack = 16;
+  std::vector<size_t> keyLengths, valueLengths, caps;
   for (int a = 0; ok && a < arrays.Count(); ++a) {
     const Array* array = arrays[a];
+    keyLengths.clear();
+    valueLengths.clear();
+    if (array->id) {
+      keyLengths.push_back(2);
+      valueLengths.push_back(XML_EscapedLength(array->id, flavour));
+    }
+    for (int i = 0; i < array->pairs.Count(); ++i) {
+      const DMValue& v = array->pairs[i];
+      if (!dm_detail::IsReadableKey(v.key, C::kEngine)) continue;
+      keyLengths.push_back(strlen(v.key));
+      valueLengths.push_back(XML_EscapedLength(v.value, flavour));
+    }
+    if (size_t whole = dm_detail::FitTag(kTagSlack, keyLengths, valueLengths, C::kTextLimit, &caps)) {
+      VQI_DataReport(1, "DMDatabase: array '%s' is too long for the reader (%llu bytes, limit %llu); its longest "
+                     "values are cut.", array->id ? array->id : "", (unsigned long long)whole,
+                     (unsigned long long)C::kTextLimit);
+    }
+    size_t slot = 0;
     ok = Put(out, "\n\t<array");
     if (array->id) {
-      ok = ok && Put(out, " id=\"") && XML_AppendEscapedValue(out, array->id, flavour) && Put(out, "\"");
+      ok = ok && Put(out, " id=\"") && XML_AppendEscapedValue(out, array->id, flavour, caps[slot++]) &&
+           Put(out, "\"");
     }
     for (int i = 0; ok && i < array->pairs.Count(); ++i) {
       const DMValue& v = array->pairs[i];
       if (!v.key) continue;  // a pair without key cannot be written
       if (!dm_detail::IsWritableKey(v.key, C::kEngine)) {
         VQI_DataReport(1, "DMDatabase: invalid value key '%s'. Key names need to start with a-z or A-Z.", v.key);
+        if (!dm_detail::IsReadableKey(v.key, C::kEngine)) continue;
       }
       ok = ok && Put(out, " ");
-      putPair(v);
+      putPair(v, caps[slot++]);
     }
     ok = ok && Put(out, ">\n");
     for (int n = 0; ok && n < array->nodes.Count(); ++n) {
@@ -290,15 +351,29 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
       }
       int written = 0;
       for (int i = 0; i < node->pairs.Count(); ++i) {
-        if (i != textIndex && node->pairs[i].key) ++written;
+        if (i != textIndex && dm_detail::IsReadableKey(node->pairs[i].key, C::kEngine)) ++written;
       }
       const int total = written + (textIndex >= 0 ? 1 : 0);
       const bool oneLine = total <= oneLineLimit;
+      keyLengths.clear();
+      valueLengths.clear();
+      for (int i = 0; i < node->pairs.Count(); ++i) {
+        if (i == textIndex || !dm_detail::IsReadableKey(node->pairs[i].key, C::kEngine)) continue;
+        keyLengths.push_back(strlen(node->pairs[i].key));
+        valueLengths.push_back(XML_EscapedLength(node->pairs[i].value, flavour));
+      }
+      if (size_t whole = dm_detail::FitTag(kTagSlack, keyLengths, valueLengths, C::kTextLimit, &caps)) {
+        VQI_DataReport(1, "DMDatabase: node '%s' of array '%s' is too long for the reader (%llu bytes, limit %llu); "
+                       "its longest values are cut.", node->id ? node->id : "", array->id ? array->id : "",
+                       (unsigned long long)whole, (unsigned long long)C::kTextLimit);
+      }
+      size_t slot = 0;
       ok = ok && Put(out, "\t\t<node ");
       int done = 0;
       for (int i = 0; ok && i < node->pairs.Count(); ++i) {
         const DMValue& v = node->pairs[i];
         if (i == textIndex || !v.key) continue;
+        const bool readable = dm_detail::IsReadableKey(v.key, C::kEngine);
         if (!dm_detail::IsWritableKey(v.key, C::kEngine)) {
           if constexpr (C::kEngine) {
             VQI_DataReport(1,
@@ -310,7 +385,8 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
                            v.key);
           }
         }
-        putPair(v);
+        if (!readable) continue;
+        putPair(v, caps[slot++]);
         ++done;
         if (oneLine) {
           ok = ok && Put(out, " ");

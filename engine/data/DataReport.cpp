@@ -3,16 +3,16 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <atomic>
+
 #include "data/DataBase.h"
 
 namespace {
-vq_data_report_hook_t g_hook = nullptr;
+std::atomic<vq_data_report_hook_t> g_hook{nullptr};
 }
 
 vq_data_report_hook_t VQ_Data_SetReportHook(vq_data_report_hook_t hook) {
-  vq_data_report_hook_t old = g_hook;
-  g_hook = hook;
-  return old;
+  return g_hook.exchange(hook);
 }
 
 void VQI_DataReport(int level, const char* fmt, ...) {
@@ -21,7 +21,7 @@ void VQI_DataReport(int level, const char* fmt, ...) {
   va_start(args, fmt);
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
-  if (g_hook) g_hook(level, 0, text);
+  if (vq_data_report_hook_t hook = g_hook.load()) hook(level, 0, text);
   VQ_Popup(level, "%s", text);
 }
 
@@ -31,6 +31,6 @@ void VQI_DataPrint(const char* fmt, ...) {
   va_start(args, fmt);
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
-  if (g_hook) g_hook(0, 1, text);
+  if (vq_data_report_hook_t hook = g_hook.load()) hook(0, 1, text);
   VQ_Print("%s", text);
 }

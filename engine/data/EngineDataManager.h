@@ -1,7 +1,9 @@
 #pragma once
 // The engine's data-manager instance: prog.xml, developer.xml, manifests, shader and font
 // descriptions, leaderboard files. Callers may walk db->arrays, array->nodes and node->pairs
-// (nArray, DMValue{key, keyHash, value}) by index and add with their Add.
+// (nArray, DMValue{key, keyHash, value}) by index. To add, use AddArray, AddNode, SetValue or
+// AppendValue, which copy the texts (a hand-made DMValue added with pairs.Add must hold malloc'd
+// texts, which the node then owns).
 #include "data/DMTemplates.h"
 #include "data/EngineXMLReader.h"
 

@@ -14,6 +14,12 @@ std::mutex g_mutex;  // guards the two lists below
 nArray<EngineDMDatabase*> g_databases;  // newest first
 nArray<EngineDMArray*> g_arrays;        // the first array of each, same order
 
+// Whenever manifests are used (this unit is linked), the file system reads them through here
+// without anyone having to remember the call below.
+struct AutoInstall {
+  AutoInstall() { VQFileSystem::SetManifestLoader(&VQI_LoadManifest); }
+} g_autoInstall;
+
 }  // namespace
 
 void VQI_InstallManifestLoader() { VQFileSystem::SetManifestLoader(&VQI_LoadManifest); }

@@ -6,8 +6,8 @@ class EngineDMArray;
 class EngineDMDatabase;
 class EngineDMNode;
 
-// Makes VQFileSystem::AddManifest read manifests with VQI_LoadManifest. Start-up calls it once
-// before the first search path is added.
+// Makes VQFileSystem::AddManifest read manifests with VQI_LoadManifest. Done at static
+// initialisation in every program that links this unit; start-up may call it again.
 void VQI_InstallManifestLoader();
 
 // Reads the manifest through EngineDataManager::GetDatabase; a database with a first array goes

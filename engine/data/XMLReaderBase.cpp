@@ -15,6 +15,15 @@ const char kMissingQuoteReason[] =
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Bytes the tokenizer treats specially; runs of other bytes are copied in a tight loop.
+struct SpecialBytes {
+  bool table[256];
+  SpecialBytes() : table() {
+    for (unsigned char c : {'"', '!', '<', '>', '=', ' ', '\t', '\n', '\r', '-'}) table[c] = true;
+  }
+};
+const SpecialBytes kSpecial;
+
 // A byte printed into a message: a zero byte would cut the message short, so it prints as
 // nothing.
 inline void CharText(char out[2], int c) {
@@ -80,6 +89,7 @@ int XMLReaderBase::OpenFile(const char* path) {
   DropDocument();
   if (!path || !*path) return 0;
   SetName(path);
+  if (!m_work) return 0;
   vq_file_t* file = VQ_FileSystem_OpenFile(path, "rb");
   if (!file) return 0;
   uint64_t size = (uint64_t)file->size;
@@ -107,7 +117,7 @@ int XMLReaderBase::OpenFile(const char* path) {
 int XMLReaderBase::OpenMemory(const void* bytes, size_t length) {
   DropDocument();
   SetName("FromMem");
-  if (!bytes || length <= 3 || (uint64_t)length > VQ_XML_MAX_DOCUMENT_SIZE) return 0;
+  if (!m_work || !bytes || length <= 3 || (uint64_t)length > VQ_XML_MAX_DOCUMENT_SIZE) return 0;
   m_text = (char*)malloc(length + 1);
   if (!m_text) return 0;
   memcpy(m_text, bytes, length);
@@ -226,6 +236,29 @@ char* XMLReaderBase::NextToken() {
   m_tokenIsCDATA = 0;
 
   while (m_position < length) {
+    // Fast runs of ordinary bytes. Not after a '-', which may complete a comment opener.
+    if (!quoted && (n == 0 || out[n - 1] != '-')) {
+      uint64_t p = m_position;
+      int room = last - n;
+      while (p < length && room > 0 && !kSpecial.table[(unsigned char)doc[p]]) {
+        out[n++] = doc[p++];
+        --room;
+      }
+      m_position = p;
+      if (p >= length) break;
+    } else if (quoted) {
+      uint64_t p = m_position;
+      int room = last - n;
+      while (p < length && doc[p] != '"' && (doc[p] != '!' || !cdataWhenQuoted)) {
+        if (room > 0) {
+          out[n++] = doc[p];
+          --room;
+        }
+        ++p;
+      }
+      m_position = p;
+      if (p >= length) break;
+    }
     char c = doc[m_position++];
 
     if (c == '!' && (!quoted || cdataWhenQuoted) && length - (m_position - 1) >= 8 &&

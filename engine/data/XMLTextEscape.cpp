@@ -4,22 +4,49 @@
 
 #include "core/TextBuffer.h"
 
-bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour) {
+namespace {
+
+// The escape of one character, or null when it is written as it is.
+inline const char* EscapeOf(char c, bool game) {
+  if (c == '&') return "&amp;";
+  if (c == '"') return "&quot;";
+  if (game) return c == '\\' ? "\\\\" : nullptr;
+  if (c == '<') return "&lt;";
+  if (c == '>') return "&gt;";
+  return nullptr;
+}
+
+}  // namespace
+
+size_t XML_EscapedLength(const char* text, int flavour) {
+  if (!text) return 0;
+  const bool game = flavour == VQ_XML_ESCAPE_GAME;
+  size_t n = 0;
+  for (const char* p = text; *p; ++p) {
+    const char* e = EscapeOf(*p, game);
+    n += e ? strlen(e) : 1;
+  }
+  return n;
+}
+
+bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size_t maxBytes) {
   if (!text) return true;
   const bool game = flavour == VQ_XML_ESCAPE_GAME;
+  size_t used = 0;
   const char* run = text;
   for (const char* p = text;; ++p) {
-    char c = *p;
-    const char* replacement = nullptr;
-    if (c == '&') replacement = "&amp;";
-    else if (c == '"') replacement = "&quot;";
-    else if (c == '\\' && game) replacement = "\\\\";
-    else if (c == '<' && !game) replacement = "&lt;";
-    else if (c == '>' && !game) replacement = "&gt;";
-    if (!replacement && c) continue;
+    const char c = *p;
+    const char* replacement = c ? EscapeOf(c, game) : nullptr;
+    const size_t cost = replacement ? strlen(replacement) : 1;
+    const bool stop = !c || used + cost > maxBytes;
+    if (!stop && !replacement) {
+      ++used;
+      continue;
+    }
     if (p > run && !out->AppendBytes(run, (int32_t)(p - run))) return false;
-    if (!c) return true;
-    if (!out->AppendBytes(replacement, (int32_t)strlen(replacement))) return false;
+    if (stop) return true;
+    if (!out->AppendBytes(replacement, (int32_t)cost)) return false;
+    used += cost;
     run = p + 1;
   }
 }

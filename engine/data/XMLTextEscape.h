@@ -9,9 +9,11 @@ struct TextBuffer;
 #define VQ_XML_ESCAPE_ENGINE 1
 #define VQ_XML_ESCAPE_GAME 2
 
-// Appends the text (null as the empty text) escaped for a double-quoted value; false when the
-// buffer could not grow.
-bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour);
+// Appends the text (null as the empty text) escaped for a double-quoted value, at most maxBytes
+// bytes of escaped text (an escape is never split); false when the buffer could not grow.
+bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size_t maxBytes = (size_t)-1);
+// Bytes the escaped form of the text takes.
+size_t XML_EscapedLength(const char* text, int flavour);
 
 // Element text is never decoded: it is kept only when it has something besides blanks, no '<',
 // '>' or '"', no CDATA opener and fits the reader's work buffer (limit = longest token).

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 
 #include "DataTestUtil.h"
@@ -182,6 +183,85 @@ TEST(DatabaseFile, AnyValueSurvivesSaveAndReload) {
   }
 }
 
+// A tag longer than the reader's work buffer would lose its end and with it the whole file: the
+// writer cuts the longest values instead, and every other pair comes back.
+TEST(DatabaseFile, OverlongNodesAreCutToWhatTheReaderTakes) {
+  const std::string huge(40000, 'h');
+  const std::string big(20000, 'b');
+  {
+    ReportCapture capture;
+    DMDatabase game;
+    game.SetValue("A", "n", "huge", (huge + "&\"").c_str());
+    game.SetValue("A", "n", "big", big.c_str());
+    game.SetValue("A", "n", "small", "s");
+    game.SetValue("A", "m", "next", "node");
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, Build(game)), 1) << capture.Reports();
+    EXPECT_TRUE(capture.Has("DMDatabase: node 'n' of array 'A' is too long for the reader"));
+    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+    EXPECT_STREQ(back.GetValue("A", "m", "next"), "node");
+    std::string h = back.GetValue("A", "n", "huge");
+    std::string b = back.GetValue("A", "n", "big");
+    EXPECT_EQ(h, huge.substr(0, h.size()));
+    EXPECT_LT(h.size() + b.size(), 32768u);
+  }
+  {
+    ReportCapture capture;
+    EngineDMDatabase engine;
+    engine.SetValue("A", "n", "huge", std::string(200000, 'e').c_str());
+    engine.SetValue("A", "n", "small", "s");
+    EngineDMDatabase back;
+    ASSERT_EQ(LoadText(back, Build(engine)), 1) << capture.Reports();
+    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+    EXPECT_GT(strlen(back.GetValue("A", "n", "huge")), 100000u);
+  }
+}
+
+// Random texts over every byte but zero, as attribute values and as element text.
+TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
+  std::mt19937 random(1234);
+  const char alphabet[] = "\"&\\<>![]-;=/?' \t\r\nabcAMPquotlgt#0123456789";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 8; ++i) {
+      std::string v;
+      int length = (int)(random() % 40);
+      for (int k = 0; k < length; ++k) {
+        v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
+      }
+      // The game's reader opens a CDATA section even inside a quoted value.
+      size_t opener;
+      while ((opener = v.find("![CDATA[")) != std::string::npos) v.erase(opener, 1);
+      values.push_back(v);
+    }
+    DMDatabase game;
+    EngineDMDatabase engine;
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::string node = "n" + std::to_string(i);
+      game.SetValue("A", node.c_str(), "value", values[i].c_str());
+      game.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+      engine.SetValue("A", node.c_str(), "value", values[i].c_str());
+      engine.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+    }
+    DMDatabase gameBack;
+    EngineDMDatabase engineBack;
+    ReportCapture capture;
+    ASSERT_EQ(LoadText(gameBack, Build(game)), 1) << capture.Reports();
+    ASSERT_EQ(LoadText(engineBack, Build(engine)), 1) << capture.Reports();
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::string node = "n" + std::to_string(i);
+      for (const char* key : {"value", "DATA"}) {
+        const char* g = gameBack.GetValue("A", node.c_str(), key);
+        const char* e = engineBack.GetValue("A", node.c_str(), key);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(g, values[i]) << "round " << round << " key " << key;
+        EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
+      }
+    }
+  }
+}
+
 TEST(DatabaseFile, ScrambledSaveIsNotPlainTextAndLoads) {
   TempDataFolder folder;
   DMDatabase db;
@@ -268,6 +348,21 @@ TEST(DatabaseFile, CSVFiles) {
   EXPECT_EQ(db.Load(folder.Virtual("absent.csv").c_str()), 0);
   EXPECT_TRUE(capture.Has("CSV Array File 'user://absent.csv' not found!"));
   EXPECT_EQ(db.GetNumberOfArrays(), 0);
+  // Every column costs a pair in every node: an absurdly wide header is refused.
+  folder.Write("wide.csv", std::string(70000, ';') + "\n1\n");
+  EXPECT_EQ(db.Load(folder.Virtual("wide.csv").c_str()), 0);
+  EXPECT_TRUE(capture.Has("CSV Array File 'user://wide.csv' has too many columns (70001, limit 65536)."));
+  EXPECT_EQ(db.GetNumberOfArrays(), 0);
+}
+
+TEST(DatabaseFile, SavesToMemoryFilesToo) {
+  TempDataFolder folder;
+  EngineDMDatabase db;
+  db.SetValue("a", "n", "v", "in memory");
+  ASSERT_EQ(db.Save("mem://settings.xml", 1), 1);
+  EngineDMDatabase back;
+  ASSERT_EQ(back.Load("mem://settings.xml"), 1);
+  EXPECT_STREQ(back.GetValue("a", "n", "v"), "in memory");
 }
 
 TEST(DatabaseFile, FailedSaveKeepsTheOldFile) {
@@ -328,19 +423,36 @@ TEST(DatabaseFile, InterruptedSaveLeavesOldOrNewFileWhole) {
   for (const std::string& name : folder.List()) EXPECT_EQ(name, "save.xml");  // no stray temporary files
 }
 
-TEST(DatabaseFile, WriterReportsBadKeysButWritesThem) {
+// Keys outside the naming rule are reported; those the reader still takes are written, those
+// it would refuse (and with them the whole file) are left out.
+TEST(DatabaseFile, WriterReportsBadKeysAndNeverWritesAnUnreadableFile) {
   ReportCapture capture;
   DMDatabase game;
-  game.SetValue("A", "n", "9lives", "x");
-  EXPECT_NE(Build(game).find(" 9lives=\"x\""), std::string::npos);
+  game.SetValue("A", "n", "_under", "1");
+  game.SetValue("A", "n", "9lives", "2");
+  game.SetValue("A", "n", "two words", "3");
+  std::string xml = Build(game);
+  EXPECT_NE(xml.find(" _under=\"1\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("9lives"), std::string::npos);
+  EXPECT_EQ(xml.find("two words"), std::string::npos);
   EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '9lives'. Key names need to start with a-z or A-Z."));
+  EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_under'. Key names need to start with a-z or A-Z."));
+  DMDatabase back;
+  ASSERT_EQ(LoadText(back, xml), 1);
+  EXPECT_STREQ(back.GetValue("A", "n", "_under"), "1");
+
   EngineDMDatabase engine;
   engine.SetValue("A", "n", "a.b", "x");
   engine.SetValue("A", "n", "_x", "y");
-  Build(engine);
+  engine.SetValue("A", "n", "quote\"key", "z");
+  std::string exml = Build(engine);
   EXPECT_FALSE(capture.Has("'a.b'"));
   EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_x' in node 'n' of array 'A'. Key names need to start with "
                           "a-z or A-Z."));
+  EngineDMDatabase eback;
+  ASSERT_EQ(LoadText(eback, exml), 1);
+  EXPECT_STREQ(eback.GetValue("A", "n", "_x"), "y");
+  EXPECT_EQ(eback.GetNode("A", "n")->GetNumberOfValues(), 3);
 }
 
 TEST(DatabaseFile, EngineRetriesAFailedLoadWhenAskedTo) {
