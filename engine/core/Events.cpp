@@ -2,10 +2,9 @@
 
 #include "core/CoreServices.h"
 #include "core/InputState.h"
+#include "core/Log.h"
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
-
-#include "core/Log.h"
 #include "core/Threading.h"
 
 #include <stdlib.h>
@@ -71,6 +70,14 @@ void FreeTwoTexts(const void* record)
     VQ_FreeMemory(words[1]);
 }
 
+// An event the queue could not take: its owned payload is freed, since nobody else will.
+void DropEvent(const vq_event_t* e)
+{
+    vq_event_t dropped = *e;
+    VQI_FreeEventPayload(&dropped);
+    VQ_Log(2, "Event queue is out of memory: event of type %d dropped.", e->type);
+}
+
 int ConsoleHandle(const vq_event_t* e)
 {
     return g_consoleHooks.HandleEvent ? g_consoleHooks.HandleEvent(e) : 0;
@@ -119,8 +126,10 @@ void VQI_PushEventToQueue(const vq_event_t* event)
     if (!event)
         return;
     LockQueue();
-    g_generalQueue.Append(event);
+    const bool queued = g_generalQueue.Append(event);
     UnlockQueue();
+    if (!queued)
+        DropEvent(event);
 }
 
 void VQ_PostEvent(const vq_event_t* event)
@@ -156,7 +165,8 @@ void VQI_PostInputEvent(const vq_event_t* event)
         VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
     }
 
-    g_inputQueue.Append(&e);
+    if (!g_inputQueue.Append(&e))
+        DropEvent(&e);
 }
 
 void VQI_SetButtonState(int code, int down)
@@ -171,7 +181,8 @@ void VQI_SetButtonState(int code, int down)
     vq_event_t e;
     VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
     e.small.i = code;
-    g_inputQueue.Append(&e);
+    if (!g_inputQueue.Append(&e))
+        DropEvent(&e);
 }
 
 void VQI_PostTextEvent(const char* text)

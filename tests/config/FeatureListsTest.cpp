@@ -4,6 +4,8 @@
 #include "core/Threading.h"
 #include "core/runtime/FeatureLists.h"
 
+#include "ConfigTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,19 +13,13 @@
 
 namespace {
 
-std::vector<std::string> g_alerts;
-
-int RecordAlert(int level, int, const char* text)
-{
-    g_alerts.push_back(std::to_string(level) + ":" + text);
-    return 4;
-}
+using namespace config_test;
 
 class FeatureListsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_alerts.clear();
+        Alerts().clear();
         VQI_SetNativeAlertHandler(RecordAlert);
     }
     void TearDown() override { VQI_SetNativeAlertHandler(nullptr); }
@@ -72,7 +68,7 @@ TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking)
         FeatureLists lists;
         lists.Append("ANALYST", FeatureLists::PROGRAM);
     }
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(Alerts().empty());
 
     {
         FeatureLists lists;
@@ -87,7 +83,7 @@ TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking)
         "2:Feature 'ANALYST' is forbidden at application level, specify it at variant level instead.",
         "2:Feature 'ANALYST' is forbidden on target platform.",
     };
-    EXPECT_EQ(g_alerts, expected);
+    EXPECT_EQ(Alerts(), expected);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
 
+#include "ConfigTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using namespace config_test;
 
 TEST(PackageConditions, HoldForResolutionFeatureAndOpen)
 {
@@ -62,43 +66,11 @@ TEST(PackageConditions, LoneComparisonSignsAreTakenAsInclusive)
     EXPECT_FALSE(VQI_PackageConditionHolds("res<1280x720", 1281, 720));
 }
 
-std::vector<std::string> g_alerts;
-
-int RecordAlert(int level, int, const char* text)
-{
-    g_alerts.push_back(std::to_string(level) + ":" + (text ? text : ""));
-    return 4;
-}
-
-bool HasAlert(const std::string& text)
-{
-    for (const std::string& a : g_alerts) {
-        if (a == text)
-            return true;
-    }
-    return false;
-}
-
-std::string Joined()
-{
-    std::string all;
-    for (const std::string& a : g_alerts)
-        all += a + "\n";
-    return all;
-}
-
-class PackagesTest : public ::testing::Test {
+class PackagesTest : public ResFolderTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vq-packages-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_EQ(VQFileSystem::Initialize(root_.c_str()), 1);
-        VQI_InitMainThread();
-        VQI_SetVerbosity(0);
-        g_alerts.clear();
-        VQI_SetNativeAlertHandler(RecordAlert);
+        ResFolderTest::SetUp();
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
     }
@@ -106,31 +78,8 @@ protected:
     void TearDown() override
     {
         VQI_SetConfigText(&VQI_GetProgramConfig()->addon_packages, nullptr);
-        VQI_SetDeveloperMode(false);
-        VQI_SetVerbosity(2);
-        VQI_SetNativeAlertHandler(nullptr);
-        VQFileSystem::ClearSearchPaths();
-        VQFileSystem::Shutdown();
-        std::string command = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ResFolderTest::TearDown();
     }
-
-    void Write(const char* name, const std::string& text)
-    {
-        std::string path = root_ + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
-
-    void MakeFolder(const char* name)
-    {
-        std::string path = root_ + "/" + name;
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    }
-
-    std::string root_;
 };
 
 TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension)
@@ -161,11 +110,25 @@ TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension)
     EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://base/"));
 }
 
+TEST_F(PackagesTest, OverlongConditionsAreRefusedNotCut)
+{
+    MakeFolder("hd");
+    // 63 characters between '@' and ':' are read; one more and the entry is skipped, so a
+    // cut can never turn a condition into a different one.
+    const std::string condition63 = "open" + std::string(59, 'x');
+    VQI_MountPackages(("@" + condition63 + ":hd").c_str(), true);
+    EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://hd/"));
+    VQ_FileSystem_RemoveSearchPath("res://hd/");
+
+    VQI_MountPackages(("@" + condition63 + "x:hd").c_str(), true);
+    EXPECT_FALSE(VQ_FileSystem_SearchPathExists("res://hd/"));
+}
+
 TEST_F(PackagesTest, MissingPackageFilesAreReported)
 {
     Write("base.pak", "PAK");
     VQI_CheckPackagesExist("base,music", "Add-on package");
-    EXPECT_EQ(g_alerts.size(), 1u) << Joined();
+    EXPECT_EQ(Alerts().size(), 1u) << Joined();
     EXPECT_TRUE(HasAlert("2:Add-on package 'music' not found.")) << Joined();
 }
 

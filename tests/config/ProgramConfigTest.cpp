@@ -9,9 +9,12 @@
 #include "core/runtime/Packages.h"
 #include "core/runtime/ProgramConfigLoader.h"
 #include "data/EngineDataManager.h"
+#include "data/Manifests.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
+
+#include "ConfigTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,63 +29,27 @@
 
 namespace {
 
-std::vector<std::string> g_alerts;
+using namespace config_test;
 
-int RecordAlert(int level, int, const char* text)
-{
-    g_alerts.push_back(std::to_string(level) + ":" + (text ? text : ""));
-    return 4;
-}
-
-bool HasAlert(const std::string& text)
-{
-    for (const std::string& a : g_alerts) {
-        if (a == text)
-            return true;
-    }
-    return false;
-}
-
-std::string Joined()
-{
-    std::string all;
-    for (const std::string& a : g_alerts)
-        all += a + "\n";
-    return all;
-}
-
-class ProgramConfigTest : public ::testing::Test {
+class ProgramConfigTest : public ResFolderTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vq-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_EQ(VQFileSystem::Initialize(root_.c_str()), 1);
-        VQI_InitMainThread(); // popups are shown at once on the main thread
-        g_alerts.clear();
-        VQI_SetNativeAlertHandler(RecordAlert);
+        ResFolderTest::SetUp();
         Reset();
     }
 
     void TearDown() override
     {
         Reset();
-        VQI_SetVerbosity(2);
-        VQI_SetNativeAlertHandler(nullptr);
-        VQFileSystem::ClearSearchPaths();
-        VQFileSystem::Shutdown();
-        std::string command = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        ResFolderTest::TearDown();
     }
 
     void Reset()
     {
         EngineDataManager::ReleaseDatabaseByPath("res://prog.xml");
         EngineDataManager::ReleaseDatabaseByPath("res://developer.xml");
-        ProgramConfig* config = VQI_GetProgramConfig();
         VQI_ResetProgramConfig();
-        (void)config;
         VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_LINUX;
         VQI_GetDeviceInfo()->screen_size_class = VQ_SIZE_CLASS_SMALL;
         for (int i = 0; i < 3; ++i)
@@ -92,15 +59,6 @@ protected:
         VQI_SetStartArguments(nullptr);
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
-    }
-
-    void Write(const char* name, const std::string& text)
-    {
-        std::string path = root_ + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
     }
 
     // A prog.xml with the given PARAMETERS nodes and VARIANTS nodes (each a full <node .../>).
@@ -115,15 +73,7 @@ protected:
         Write("prog.xml", xml);
     }
 
-    void MakeFolder(const char* name)
-    {
-        std::string path = root_ + "/" + name;
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    }
-
     static const char* Variant() { return VQI_GetProgramConfig()->variant_id; }
-
-    std::string root_;
 };
 
 const char kApplication[] = "<node id=\"APPLICATION\" program_id=\"kvorn\" name=\"Kvorn\" developer=\"Ostrel\" "
@@ -310,7 +260,7 @@ TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts)
     VQI_SetStartArguments("--features NO_POPUPS");
     EXPECT_FALSE(VQI_LoadProgramConfig());
     EXPECT_TRUE(VQI_PopupsSuppressed());
-    EXPECT_TRUE(g_alerts.empty()) << Joined();
+    EXPECT_TRUE(Alerts().empty()) << Joined();
     VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
     EXPECT_FALSE(VQI_PopupsSuppressed());
 }
@@ -339,14 +289,14 @@ TEST_F(ProgramConfigTest, AnalystIsForbiddenAtApplicationLevelInDeveloperMode)
     };
     for (const Case& c : cases) {
         Reset();
-        g_alerts.clear();
+        Alerts().clear();
         VQI_GetDeviceInfo()->platform_kind = c.platform;
         VQI_SetStartArguments(c.args);
         WriteProg(c.parameters, c.variants);
         ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
         // The severity follows the alert's level argument; the text is what matters here.
         bool sawApp = false, sawPlatform = false;
-        for (const std::string& a : g_alerts) {
+        for (const std::string& a : Alerts()) {
             sawApp |= a.substr(2) == appLevel.substr(2);
             sawPlatform |= a.substr(2) == platformLevel.substr(2);
         }
@@ -379,7 +329,8 @@ TEST_F(ProgramConfigTest, DuplicateCheckReportsNodesAndKeys)
     VQI_SetDeveloperMode(true);
     Write("prog.xml", "<?xml version=\"1.0\"?><root><array id=\"EXTRA\"><node id=\"a\" k=\"1\" k=\"2\"/><node id=\"a\"/></array></root>");
     const EngineDMDatabase* db = EngineDataManager::GetDatabase("res://prog.xml");
-    VQI_CheckProgramConfigDuplicates(db->GetArray("EXTRA"));
+    ASSERT_NE(db->GetArray("EXTRA"), nullptr);
+    VQI_CheckProgramConfig(); // every array of prog.xml
     EXPECT_TRUE(HasAlert("1:Array 'EXTRA' contains two nodes with id 'a'.")) << Joined();
     EXPECT_TRUE(HasAlert("1:Node 'a' contains duplicate parameters with id 'k'.")) << Joined();
 }
@@ -398,6 +349,42 @@ TEST_F(ProgramConfigTest, VariantResolutionsAndDeprecatedKeys)
     EXPECT_TRUE(HasAlert("1:In prog.xml parameter input_implementation is not in use: use input_implementations "
                          "instead (note the s)."))
         << Joined();
+}
+
+TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName)
+{
+    Write("manifest-a.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"ui/logo.tga\"/>"
+                            "<node id=\"ui/logo.jpg\"/><node id=\"ui/icon.png\"/></array></root>");
+    Write("manifest-b.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"fx/spark.bms\"/>"
+                            "</array></root>");
+    EXPECT_EQ(VQI_FindImageFile("ui/logo"), nullptr); // no manifest loaded yet
+    ASSERT_EQ(VQI_LoadManifest("res://manifest-a.xml"), 1);
+    ASSERT_EQ(VQI_LoadManifest("res://manifest-b.xml"), 1);
+
+    struct Case {
+        const char* name;
+        const char* found; // null: nothing
+    } cases[] = {
+        {"ui/logo", "ui/logo.jpg"},        // .png missing, .jpg before .tga
+        {"ui/icon", "ui/icon.png"},
+        {"fx/spark", "fx/spark.bms"},      // the second manifest
+        {"ui/logo.tga", "ui/logo.tga"},    // listed as it is
+        {"ui/logo.gif", nullptr},          // has an extension: no guessing
+        {"ui.dir/logo", nullptr},          // a dot before the last '/' is no extension
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        const EngineDMNode* node = VQI_FindImageFile(c.name);
+        if (!c.found) {
+            EXPECT_EQ(node, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_STREQ(node->id, c.found) << c.name;
+    }
+    VQI_ClearManifests();
+    EngineDataManager::ReleaseDatabaseByPath("res://manifest-a.xml");
+    EngineDataManager::ReleaseDatabaseByPath("res://manifest-b.xml");
 }
 
 TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)

@@ -7,6 +7,8 @@
 #include "core/runtime/ProgramLoader.h"
 #include "core/vq_api.h"
 
+#include "ConfigTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -16,13 +18,7 @@
 
 namespace {
 
-std::vector<std::string> g_alerts;
-
-int RecordAlert(int level, int, const char* text)
-{
-    g_alerts.push_back(std::to_string(level) + ":" + (text ? text : ""));
-    return 4;
-}
+using namespace config_test;
 
 int ProgramInit(void)
 {
@@ -63,7 +59,7 @@ protected:
     {
         VQI_InitMainThread(); // popups are shown at once on the main thread
         VQI_SetVerbosity(0);  // warnings are reported, not dropped
-        g_alerts.clear();
+        Alerts().clear();
         VQI_SetNativeAlertHandler(RecordAlert);
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
@@ -89,7 +85,7 @@ TEST_F(ProgramLoaderTest, MatchingMajorAndMinorAreAcceptedWhateverThePatch)
         EXPECT_EQ(VQI_GetCurrentProgram(), &g_program) << std::hex << version;
         EXPECT_FALSE(VQI_IsFallbackProgramInstalled());
     }
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(Alerts().empty());
 }
 
 TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
@@ -102,7 +98,7 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
         {VQ_MAKE_INTERFACE_VERSION(16, 104, 17), "16.104.17"},
     };
     for (const Case& c : cases) {
-        g_alerts.clear();
+        Alerts().clear();
         MakeProgram(c.version);
         ASSERT_TRUE(VQI_LoadProgram());
         vq_program_t* fallback = VQI_GetCurrentProgram();
@@ -121,8 +117,8 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
                                      " instead of 15.104.17). This program cannot run.\n\nUse "
                                      "<app>/tools/update-local-velqo-version.bat to update sources and then rebuild "
                                      "your binaries.";
-        ASSERT_EQ(g_alerts.size(), 1u);
-        EXPECT_EQ(g_alerts[0], expected);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0], expected);
     }
 }
 
@@ -175,7 +171,7 @@ TEST_F(ProgramLoaderTest, NoProgramFailsLoading)
 TEST_F(ProgramLoaderTest, LoadingHandsTheProgramTheServiceTableAndArguments)
 {
     vq_program_t* config = VQI_GetConfiguredProgram();
-    config->api = (vq_api_t*)&g_alerts; // any address stands for the table
+    config->api = (vq_api_t*)&Alerts(); // any address stands for the table
     VQI_SetStartArguments("--features A;B");
     MakeProgram(VQ_INTERFACE_VERSION);
     ASSERT_TRUE(VQI_LoadProgram());
@@ -197,6 +193,7 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     g_program.width = 800;
     g_program.height = 600;
     ASSERT_TRUE(VQI_LoadProgram());
+    g_program.developer_mode = 1; // the program's own byte is remembered
 
     int selectedW = 0, selectedH = 0;
     VQI_CompleteProgramRecord(&selectedW, &selectedH);
@@ -208,6 +205,8 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     EXPECT_EQ(selectedW, 800);     // the program's own resolution becomes the selection
     EXPECT_EQ(selectedH, 600);
     EXPECT_EQ(g_program.Init, ProgramInit); // callbacks are not part of the data
+    EXPECT_EQ(g_program.developer_mode, 0);
+    EXPECT_EQ(VQI_GetProgramOwnDeveloperMode(), 1);
 
     int chosenW = 1920, chosenH = 1080;
     VQI_CompleteProgramRecord(&chosenW, &chosenH);
@@ -250,9 +249,9 @@ TEST_F(ProgramLoaderTest, EmptyIdentityGetsDefaultsAndOneReportPerField)
         "1:Program doesn't have 'vq_program_t::version' set, set 'prog->version', e.g. to \"1.0.0\"",
         "1:Program doesn't have 'vq_program_t::developer_name' set, set 'prog->developer_name'",
     };
-    ASSERT_EQ(g_alerts.size(), 5u);
+    ASSERT_EQ(Alerts().size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(g_alerts[i], expected[i]);
+        EXPECT_EQ(Alerts()[i], expected[i]);
 }
 
 } // namespace

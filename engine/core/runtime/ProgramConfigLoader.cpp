@@ -18,9 +18,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Answered by the extension modules when they are linked in.
-const char* VQ_CallExtension(const char* name, const char* parameter) __attribute__((weak));
-
 namespace {
 
 const char kProgXmlPath[] = "res://prog.xml";
@@ -204,8 +201,10 @@ void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, Program
     if (const char* v = Value(variant, "locale")) {
         const char* locale = v;
         nString lowered;
-        if (strcmp(v, "auto") == 0 && VQ_CallExtension) {
-            if (const char* language = VQ_CallExtension("GetLanguage", nullptr)) {
+        // The extension call start-up installed (the data manager keeps it for its retry question).
+        vq_extension_call_t callExtension = EngineDataManager::GetExtensionCall();
+        if (strcmp(v, "auto") == 0 && callExtension) {
+            if (const char* language = callExtension("GetLanguage", nullptr)) {
                 lowered.Set(language);
                 for (char* c = (char*)lowered.Get(); *c; ++c) {
                     if (*c >= 'A' && *c <= 'Z')
@@ -491,6 +490,15 @@ void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array)
             }
         }
     }
+}
+
+void VQI_CheckProgramConfig(void)
+{
+    if (!VQ_IsDeveloperModeEnabled())
+        return;
+    const EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
+    for (int i = 0; prog && i < prog->GetNumberOfArrays(); ++i)
+        VQI_CheckProgramConfigDuplicates(prog->GetArrayByIndex(i));
 }
 
 const EngineDMNode* VQI_FindImageFile(const char* name)

@@ -11,7 +11,7 @@
 //   VQI_MountPackages(config->addon_packages, true)
 //   ... extensions ..., VQI_UnmountAddonPackages(config), resolution choice,
 //   VQI_MountPackages(config->addon_packages, true), VQI_MountPackages(config->developer_packages, false)
-// Post-initialisation, developer mode: VQI_CheckProgramConfigDuplicates on every prog.xml array.
+// Post-initialisation: VQI_CheckProgramConfig() (developer mode only, checks every prog.xml array).
 #pragma once
 
 #include <stddef.h>
@@ -30,6 +30,8 @@ const char* VQI_GetProgramParameter(const char* name);
 
 // Developer-mode check of one prog.xml array: duplicate node ids and duplicate keys.
 void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array);
+// Post-initialisation: in developer mode, VQI_CheckProgramConfigDuplicates on every prog.xml array.
+void VQI_CheckProgramConfig(void);
 
 // The stored image file for a resource name, from the manifests' file lists, or null.
 const EngineDMNode* VQI_FindImageFile(const char* name);

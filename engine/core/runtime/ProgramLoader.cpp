@@ -16,6 +16,7 @@ namespace {
 
 vq_program_t* (*g_provider)(void) = nullptr;
 bool g_fallbackInstalled = false;
+uint8_t g_programOwnDeveloperMode = 0;
 vq_program_t g_fallbackRecord;
 
 int FallbackInit(void)
@@ -96,6 +97,11 @@ void FillFallback(vq_program_t* record)
 vq_program_t* VQI_FallbackProgram(void)
 {
     return &g_fallbackRecord;
+}
+
+uint8_t VQI_GetProgramOwnDeveloperMode(void)
+{
+    return g_programOwnDeveloperMode;
 }
 
 bool VQI_IsFallbackProgramInstalled(void)
@@ -187,6 +193,7 @@ void VQI_CompleteProgramRecord(int* selectedWidth, int* selectedHeight)
     const uint32_t version = program->interface_version;
     const int32_t ownWidth = program->width;
     const int32_t ownHeight = program->height;
+    g_programOwnDeveloperMode = program->developer_mode;
 
     memcpy((void*)program, (const void*)config, VQ_PROGRAM_DATA_SIZE);
     program->interface_version = version;

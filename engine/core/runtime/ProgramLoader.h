@@ -25,6 +25,10 @@ bool VQI_LoadProgram(void);
 // 0 they become the program's own width and height.
 void VQI_CompleteProgramRecord(int* selectedWidth, int* selectedHeight);
 
+// The program's own developer_mode byte as it stood before VQI_CompleteProgramRecord
+// replaced the data part (0 until then).
+uint8_t VQI_GetProgramOwnDeveloperMode(void);
+
 // True when the fallback program was installed (start-up then keeps the program pointer at shutdown).
 bool VQI_IsFallbackProgramInstalled(void);
 

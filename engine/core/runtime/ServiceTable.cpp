@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/ProgramConfigLoader.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
 const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
 int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
-const char* GetProgramParameterDefault(const char*) { return nullptr; }
 bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
 int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
     if (response) *response = VQ_CreateByteBuffer(0);
@@ -133,7 +133,7 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->GetKeyState = VQ_GetKeyState;
     table->GetPointerPosition = VQ_GetPointerPosition;
     table->GetPlatformInfo = VQ_GetPlatformInfo;
-    table->GetProgramParameter = GetProgramParameterDefault;
+    table->GetProgramParameter = VQI_GetProgramParameter;
     table->GetRandomSeed = VQ_GetRandomSeed;
     table->GetLibraryCredits = VQ_GetLibraryCredits;
     table->GetTime = VQ_GetTime;
