@@ -518,8 +518,7 @@ bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t heig
     vq_vk_surface_format_choice_t format = VQ_Vulkan_ChooseSurfaceFormat(formats.data(), static_cast<uint32_t>(formats.size()));
     VkExtent2D extent = VQ_Vulkan_ChooseSwapchainExtent(caps, width, height);
     if (extent.width == 0 || extent.height == 0) {
-        // A minimised window has no drawable area: keep the old swapchain until it comes back.
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_SWAPCHAIN, VK_ERROR_OUT_OF_DATE_KHR);
+        // A minimised window has no drawable area; not a Vulkan failure, so no report.
         return false;
     }
     std::vector<VkPresentModeKHR> modes;

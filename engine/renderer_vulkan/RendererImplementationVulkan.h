@@ -143,6 +143,17 @@ public:
     // Makes the next `count` image acquisitions fail as if the surface were out of date
     // (recovery tests).
     void InjectAcquireFailures(uint32_t count) { injected_acquire_failures_ = count; }
+    // Descriptor sets of the current frame context, valid until the context's next frame:
+    // `kind` 0 sampled images, 1 samplers, 2 dynamic uniform buffers. Null outside a frame.
+    VkDescriptorSet TakeFrameDescriptorSet(uint32_t kind);
+    uint32_t GetDescriptorPoolCount(uint32_t context, uint32_t kind) const
+    {
+        return context < 3 && kind < 3 ? static_cast<uint32_t>(contexts_[context].descriptors[kind].pools.size()) : 0;
+    }
+
+    // Shortens the 2 s frame-fence timeout (tests of the slow-frame path).
+    void SetFenceTimeout(uint64_t nanoseconds) { fence_timeout_ = nanoseconds; }
+    VkImage GetDepthImage() const { return swapchain_.depth; }
     // Whether the frame context `index` has work pending on the GPU (its fence unsignalled).
     bool IsContextPending(uint32_t index);
 
@@ -313,6 +324,7 @@ private:
     FrameContext *context_ = nullptr;
     bool recreate_after_present_ = false;
     bool fence_timeout_logged_ = false;
+    uint64_t fence_timeout_ = 2000000000ull;  // 2 s
     uint32_t offscreen_next_image_ = 0;
     uint32_t injected_acquire_failures_ = 0;
 

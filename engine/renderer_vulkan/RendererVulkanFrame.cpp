@@ -165,7 +165,7 @@ void RendererImplementationVulkan::DestroyFrameContext(FrameContext &c)
 bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
 {
     for (;;) {
-        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, kFenceTimeout);
+        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
         if (result == VK_SUCCESS)
             return true;
         if (result != VK_TIMEOUT) {
@@ -174,7 +174,7 @@ bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
         }
         // A slow frame is not a failed one: the fence is still pending and must not be reset.
         if (!fence_timeout_logged_) {
-            VQ_Vulkan_Log(1, "Vulkan renderer - a frame has not finished after 2 seconds; still waiting.");
+            VQ_Vulkan_Log(1, "Vulkan renderer - a frame has not finished in time; still waiting.");
             fence_timeout_logged_ = true;
         }
     }
@@ -242,6 +242,13 @@ VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolMa
         m.position = 0;
     }
     return m.batch[m.position++];
+}
+
+VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t kind)
+{
+    if (!context_ || !context_->recording || kind > 2)
+        return VK_NULL_HANDLE;
+    return TakeDescriptorSet(context_->descriptors[kind]);
 }
 
 bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *suboptimal)
@@ -854,6 +861,9 @@ bool RendererImplementationVulkan::RequestCapture()
     if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source)
         return false;
     if (capture_.buffer != VK_NULL_HANDLE) {
+        // An unread capture may still be written by its frame: let that frame finish first.
+        if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context]))
+            return false;
         vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
         capture_ = {};
     }

@@ -39,7 +39,8 @@ SdlTestWindow::~SdlTestWindow()
 {
     if (window_) {
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL_Quit also closes SDL's D-Bus connection, which the video subsystem opened.
+        SDL_Quit();
     }
 }
 

@@ -109,6 +109,36 @@ TEST_F(Frames, ConstantRingChunksAndCopies)
     EXPECT_EQ(renderer->GetStatistics().last_copy_sizes[0], 64u);
 }
 
+TEST_F(Frames, DescriptorPoolsGrowByFiftySetsAndAreReusedByTheContextsNextFrame)
+{
+    renderer->BeginFrame(0);
+    for (uint32_t kind = 0; kind < 3; kind++)
+        EXPECT_EQ(renderer->GetDescriptorPoolCount(0, kind), 1u);
+    std::vector<VkDescriptorSet> sets;
+    for (int i = 0; i < 120; i++) {
+        VkDescriptorSet set = renderer->TakeFrameDescriptorSet(2);
+        ASSERT_NE(set, VK_NULL_HANDLE) << i;
+        sets.push_back(set);
+    }
+    // 120 sets: pools of 50 sets each, the third one partly used.
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 2), 3u);
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 0), 1u);
+    EXPECT_EQ(renderer->TakeFrameDescriptorSet(3), VK_NULL_HANDLE);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_TRUE(renderer->EndFrame());
+    EmptyFrame();
+    EmptyFrame();
+    // Context 0 again: its pools were reset, so the same number of sets needs no new pool.
+    renderer->BeginFrame(0);
+    ASSERT_EQ(renderer->GetFrameContextIndex(), 0u);
+    for (int i = 0; i < 120; i++)
+        ASSERT_NE(renderer->TakeFrameDescriptorSet(2), VK_NULL_HANDLE);
+    EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 2), 3u);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_TRUE(renderer->EndFrame());
+    EXPECT_EQ(renderer->TakeFrameDescriptorSet(0), VK_NULL_HANDLE);  // between frames
+}
+
 TEST_F(Frames, ViewportIsRecordedOnlyOnChangeAndAgainAfterTheFrameStarts)
 {
     renderer->BeginFrame(0);
@@ -253,7 +283,7 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     for (int i = 0; i < 6; i++)
         EmptyFrame();
     EXPECT_EQ(renderer->GetFrameCounter(), 10u);
-    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished after 2 seconds; still waiting."), 0);
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."), 0);
 
     // One failure: re-created and drawn in the same frame.
     renderer->InjectAcquireFailures(1);
@@ -264,8 +294,35 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     EXPECT_EQ(lines.CountAtLevel(2), 1);
 }
 
+TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce)
+{
+    // With no time allowed, every wait on unfinished work times out at first.
+    renderer->SetFenceTimeout(0);
+    int pending_reads = 0;
+    for (int i = 0; i < 4; i++) {
+        ASSERT_TRUE(renderer->RequestCapture());
+        EmptyFrame();
+        pending_reads += renderer->IsContextPending((renderer->GetFrameContextIndex() + 2) % 3);
+        std::vector<uint8_t> rgba;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));  // waits for the frame
+        EXPECT_EQ(width, 128u);
+    }
+    for (int i = 0; i < 20; i++)
+        EmptyFrame();
+    // The waits went on past the timeout (no fence was reset while pending: the validation log
+    // would say so) and the slow frame was logged once, not once per wait.
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."),
+              pending_reads ? 1 : 0);
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+}
+
 TEST_F(Frames, ShutdownAndInitAgain)
 {
+    EmptyFrame();
+    VkImage depth = renderer->GetDepthImage();
+    ASSERT_TRUE(renderer->Resize(128, 96));  // same size: the depth image stays
+    EXPECT_EQ(renderer->GetDepthImage(), depth);
     EmptyFrame();
     renderer->Shutdown();
     EXPECT_FALSE(renderer->IsReady());

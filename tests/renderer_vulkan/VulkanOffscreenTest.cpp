@@ -73,6 +73,16 @@ TEST_F(OffscreenRenderer, ClearedFrameReadsBackAsRgba)
     ASSERT_EQ(height, 180u);
     for (size_t index : {size_t(0), size_t(319), size_t(320 * 90 + 160), size_t(320 * 180 - 1)})
         ExpectPixel(rgba, index, 255, 128, 64, 255);
+
+    // A capture asked for again before the last one was read replaces it safely.
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_TRUE(renderer->RequestCapture());
+    Frame([&] { renderer->Clear(kClearColor); });
+    ASSERT_TRUE(renderer->RequestCapture());
+    Frame([&] { renderer->Clear(blue); });
+    ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));
+    ExpectPixel(rgba, 320 * 90 + 160, 0, 0, 255, 255);
+    EXPECT_FALSE(renderer->ReadCapture(&rgba, &width, &height));  // nothing left to read
     EXPECT_EQ(validation.Contents(), "");
 }
 
