@@ -131,6 +131,19 @@ TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
     EXPECT_NE(FindLine(lines, "Shutdown after 119 updates and 120 draws."), -1) << "120 frames, the first with a zero step";
 }
 
+TEST(KvornRun, VulkanRendererDrawsIntoTheWindow) {
+    std::string user = MakeUserFolder("vulkan");
+    Child run = Start({"--frames", "30", "--renderer", "vulkan", "--features", "FIXED_LOGNAME", "--data",
+                       kFixtures + "/info_data", "--user-dir", user},
+                      user + "/stderr.txt");
+    ASSERT_EQ(Wait(run), 0) << ReadFile(user + "/stderr.txt");
+    std::vector<std::string> lines = SplitLines(ReadFile(user + "/logs/kvorn-test.log"));
+    int renderer = FindLine(lines, "Initializing renderer 'Vulkan': 1280 x 720 ");
+    ASSERT_GE(renderer, 0);
+    EXPECT_GT(FindLine(lines, "Renderer ready.", renderer), renderer);
+    EXPECT_NE(FindLine(lines, "Shutdown after 29 updates and 30 draws."), -1);
+}
+
 TEST(KvornRun, MissingProgXmlFailsWithItsCause) {
     std::string user = MakeUserFolder("noprog");
     Child run = Start({"--frames", "5", "--data", kFixtures + "/no_prog_data", "--user-dir", user}, user + "/stderr.txt");
