@@ -116,6 +116,10 @@ int HP_GetDesktopSize(int* width, int* height) {
     return 1;
 }
 
+void HP_SetCursorVisible(int visible) {
+    if (g_video_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 int HP_GetDisplayRefreshRate(void) {
     SDL_DisplayMode mode;
     if (!g_video_started || SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
