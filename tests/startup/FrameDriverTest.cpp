@@ -4,6 +4,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/Threading.h"
+#include "core/runtime/Autoscale.h"
 #include "core/runtime/DeveloperOverlays.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/FrameGraphics.h"
@@ -275,6 +276,54 @@ TEST(FrameOverlays, FrameTimeGraphDrawsOnATinyWindowInDeveloperMode) {
     for (int i = 0; i < 3; i++) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
     EXPECT_GT(lines, 0);
     VQI_SetFrameTimeGraphVisible(false);
+}
+
+}  // namespace
+
+namespace {
+
+struct Rect { float x, y, w, h; };
+std::vector<Rect> g_rects;
+
+TEST(FrameScreen, BaseTransformMapsProgramCornersToTheScaledCentredPicture) {
+    EngineHarness engine;
+    engine.state->display_width = 2048;
+    engine.state->display_height = 1536;
+    engine.state->orientation.device_buffer = 4;
+    engine.state->autoscale.enabled = true;
+    VQI_ComputeAutoscale(2048, 1536, 1280, 720, true, &engine.state->autoscale);
+    float m[16];
+    VQI_ComputeScreenTransform(m);
+    auto map = [&](float x, float y) { return std::make_pair(m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7]); };
+    auto top_left = map(0, 0), bottom_right = map(1280, 720);
+    EXPECT_NEAR(top_left.first, 0.0f, 1e-3);
+    EXPECT_NEAR(top_left.second, 192.0f, 1e-3) << "the bar above the picture";
+    EXPECT_NEAR(bottom_right.first, 2048.0f, 1e-3);
+    EXPECT_NEAR(bottom_right.second, 1344.0f, 1e-3);
+}
+
+TEST(FrameScreen, LetterboxFillsTheBarsOnlyWhenThereAreAny) {
+    EngineHarness engine;
+    vq_frame_graphics_t graphics = {};
+    graphics.SetColor = [](float, float, float) {};
+    graphics.DrawRect = [](float x, float y, float w, float h) { g_rects.push_back({x, y, w, h}); };
+    VQI_SetFrameGraphics(&graphics);
+    g_rects.clear();
+    VQI_DrawLetterbox();
+    EXPECT_TRUE(g_rects.empty());
+
+    engine.state->autoscale.offset_y = 192;
+    VQI_DrawLetterbox();
+    ASSERT_EQ(g_rects.size(), 2u);
+    EXPECT_FLOAT_EQ(g_rects[0].y, 720);
+    EXPECT_FLOAT_EQ(g_rects[1].y, -720);
+    EXPECT_FLOAT_EQ(g_rects[0].w, 3 * 1280);
+
+    g_rects.clear();
+    engine.state->autoscale.offset_y = 0;
+    engine.state->orientation.target = 4;  // turning: all four sides
+    VQI_DrawLetterbox();
+    EXPECT_EQ(g_rects.size(), 4u);
 }
 
 }  // namespace
