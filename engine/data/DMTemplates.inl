@@ -460,13 +460,18 @@ template <class C>
 typename C::Database* DataManagerT<C>::CreateDatabase(const char* path) {
   if (!path) path = "";
   uint32_t hash = DM_HashName(path);
-  dm_detail::DataManLock lock;
-  Database* d = Find(path, hash);
-  if (!d) {
-    d = new Database();
-    d->SetPath(path);
-    dm_detail::GetCache<C>().databases.Add(d);
+  Database* d = nullptr;
+  {
+    dm_detail::DataManLock lock;
+    d = Find(path, hash);
+    if (!d) {
+      d = new Database();
+      d->SetPath(path);
+      dm_detail::GetCache<C>().databases.Add(d);
+      return d;
+    }
   }
+  WaitUntilLoaded(d);  // a database another thread is loading is handed out complete
   return d;
 }
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/vq_api.h"
 #include "data/DMDatabaseFile.inl"
 #include "data/DMTemplates.inl"
 
@@ -26,6 +27,7 @@ int EngineDMDatabase::LoadXMLWithRetry(const char* path) {
       if (reader.OpenFile(path) && ParseXML(&reader)) return 1;
     }
     vq_extension_call_t call = g_extensionCall.load();
+    if (!call && vq) call = vq->CallExtension;  // the service table's, once the engine runs
     if (!call) return 0;
     char question[1024];
     snprintf(question, sizeof(question), "CANCEL_TRY_CONTINUE,Failed to load XML file '%s'.", path);

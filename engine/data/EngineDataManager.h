@@ -31,8 +31,8 @@ class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
 };
 
 // The extension call used for the retry question ("CANCEL_TRY_CONTINUE,..." -> "TRY_AGAIN" or
-// another answer). engine_core installs VQ_CallExtension at start-up; without one a failed load
-// is not retried.
+// another answer). Unset, the service table's CallExtension is asked once the table exists;
+// with neither, a failed load is not retried.
 typedef const char* (*vq_extension_call_t)(const char* name, const char* parameter);
 
 class EngineDataManager : public DataManagerT<EngineDMConfig> {

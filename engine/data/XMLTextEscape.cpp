@@ -36,6 +36,13 @@ bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size
   const char* run = text;
   for (const char* p = text;; ++p) {
     const char c = *p;
+    if (game && c == '!' && strncmp(p + strspn(p, "!"), "[CDATA[", 7) == 0) {
+      // The game's reader opens a CDATA section even inside a quoted value and no escape can
+      // spell '!': the '!'s before "[CDATA[" are left out so that the file stays readable.
+      if (p > run && !out->AppendBytes(run, (int32_t)(p - run))) return false;
+      run = p + 1;
+      continue;
+    }
     const char* replacement = c ? EscapeOf(c, game) : nullptr;
     const size_t cost = replacement ? strlen(replacement) : 1;
     const bool stop = !c || used + cost > maxBytes;

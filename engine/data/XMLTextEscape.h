@@ -10,7 +10,8 @@ struct TextBuffer;
 #define VQ_XML_ESCAPE_GAME 2
 
 // Appends the text (null as the empty text) escaped for a double-quoted value, at most maxBytes
-// bytes of escaped text (an escape is never split); false when the buffer could not grow.
+// bytes of escaped text (an escape is never split); false when the buffer could not grow. For the
+// game's reader the '!' of a CDATA opener is left out: nothing else would keep the file readable.
 bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size_t maxBytes = (size_t)-1);
 // Bytes the escaped form of the text takes.
 size_t XML_EscapedLength(const char* text, int flavour);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DataTestUtil.h"
+#include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"
 #include "data/SaveScrambler.h"
@@ -229,9 +230,7 @@ TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
       for (int k = 0; k < length; ++k) {
         v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
       }
-      // The game's reader opens a CDATA section even inside a quoted value.
-      size_t opener;
-      while ((opener = v.find("![CDATA[")) != std::string::npos) v.erase(opener, 1);
+      if (random() % 8 == 0) v.insert(v.size() / 2, "![CDATA[");
       values.push_back(v);
     }
     DMDatabase game;
@@ -255,7 +254,17 @@ TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
         const char* e = engineBack.GetValue("A", node.c_str(), key);
         ASSERT_NE(g, nullptr);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(g, values[i]) << "round " << round << " key " << key;
+        // The game's reader opens a CDATA section even inside a quoted value: the writer leaves
+        // out the '!' of such an opener there, and only there. Element text goes to a quoted
+        // value only when a CDATA section cannot hold it.
+        std::string expected = values[i];
+        bool quoted = strcmp(key, "value") == 0 || (!expected.empty() && expected[0] == '<') ||
+                      expected.find("]]>") != std::string::npos;
+        if (quoted) {
+          size_t at;
+          while ((at = expected.find("![CDATA[")) != std::string::npos) expected.erase(at, 1);
+        }
+        EXPECT_EQ(g, expected) << "round " << round << " key " << key;
         EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
       }
     }
@@ -470,6 +479,23 @@ TEST(DatabaseFile, EngineRetriesAFailedLoadWhenAskedTo) {
   EngineDataManager::SetExtensionCall(nullptr);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(question, "ShowPopup|CANCEL_TRY_CONTINUE,Failed to load XML file 'user://does-not-exist.xml'.");
+}
+
+TEST(DatabaseFile, EngineAsksTheServiceTableWhenNoCallIsSet) {
+  static int calls;
+  calls = 0;
+  vq_api_t table{};
+  table.CallExtension = [](const char* name, const char* parameter) -> const char* {
+    ++calls;
+    return "CONTINUE";
+  };
+  vq_api_t* saved = vq;
+  vq = &table;
+  ReportCapture capture;
+  EngineDMDatabase db;
+  EXPECT_EQ(db.Load("user://still-missing.xml"), 0);
+  vq = saved;
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
