@@ -1,6 +1,7 @@
 #include "core/ProgramConfig.h"
 
 #include "core/EngineFlags.h"
+#include "core/ProgramDescription.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,12 @@ void VQI_SetConfigText(char** field, const char* value)
 
 void VQI_ResetProgramConfig(void)
 {
+    // The program records point at the locale text: they must not keep a freed pointer.
+    vq_program_t* records[] = {VQI_GetConfiguredProgram(), VQI_GetCurrentProgram()};
+    for (vq_program_t* record : records) {
+        if (record && g_config.locale && record->locale == g_config.locale)
+            record->locale = nullptr;
+    }
     char** texts[] = {&g_config.locale, &g_config.control_interfaces, &g_config.packages,
                       &g_config.addon_packages, &g_config.developer_packages, &g_config.gfx_packages,
                       &g_config.input_implementations, &g_config.supported_resolutions,

@@ -8,6 +8,7 @@
 #include "core/runtime/FeatureLists.h"
 #include "core/runtime/Packages.h"
 #include "core/runtime/ProgramConfigLoader.h"
+#include "core/runtime/ProgramLoader.h"
 #include "data/EngineDataManager.h"
 #include "data/Manifests.h"
 #include "filesystem/FileSystemService.h"
@@ -387,6 +388,30 @@ TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName)
     EngineDataManager::ReleaseDatabaseByPath("res://manifest-b.xml");
 }
 
+const char* AnswerLanguage(const char* name, const char*)
+{
+    return strcmp(name, "GetLanguage") == 0 ? "PT-br" : nullptr;
+}
+
+TEST_F(ProgramConfigTest, VariantLocaleAutoAsksForTheLanguage)
+{
+    WriteProg("<node id=\"APPLICATION\" locale=\"auto\"/>\n", "<node id=\"LINUX\" locale=\"auto\"/>");
+    ASSERT_TRUE(VQI_LoadProgramConfig());
+    EXPECT_STREQ(VQI_GetProgramConfig()->locale, "auto"); // no extension call installed
+
+    Reset();
+    EngineDataManager::SetExtensionCall(AnswerLanguage);
+    WriteProg("<node id=\"APPLICATION\" locale=\"auto\"/>\n", "<node id=\"LINUX\" locale=\"auto\"/>");
+    ASSERT_TRUE(VQI_LoadProgramConfig());
+    EngineDataManager::SetExtensionCall(nullptr);
+    EXPECT_STREQ(VQI_GetProgramConfig()->locale, "pt-br");
+    EXPECT_EQ(VQI_GetConfiguredProgram()->locale, VQI_GetProgramConfig()->locale);
+
+    // Shutdown frees the text; the record keeps no pointer to it.
+    VQI_ResetProgramConfig();
+    EXPECT_EQ(VQI_GetConfiguredProgram()->locale, nullptr);
+}
+
 TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
 {
     // The configuration the game ships with.
@@ -416,6 +441,68 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
     }
+}
+
+vq_program_t g_game;
+int GameInit(void)
+{
+    return 1;
+}
+void GameFrame(float)
+{
+}
+vq_program_t* GameDescription(void)
+{
+    memset(&g_game, 0, sizeof g_game);
+    g_game.interface_version = VQ_INTERFACE_VERSION;
+    g_game.windowed = 1;
+    g_game.width = 1024;
+    g_game.height = 768;
+    g_game.Init = GameInit;
+    g_game.Update = GameFrame;
+    g_game.Draw = GameFrame;
+    return &g_game;
+}
+
+TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration)
+{
+    // The calls pre-initialisation makes, in its order, on the shipped prog.xml.
+    std::string bundled = std::string(VQ_SOURCE_DIR) + "/data/prog.xml";
+    FILE* f = fopen(bundled.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text(1 << 16, '\0');
+    text.resize(fread(&text[0], 1, text.size(), f));
+    fclose(f);
+    Write("prog.xml", text);
+    MakeFolder("base");
+
+    VQI_SetStartArguments("--features TEST_EXTENSIONS");
+    ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
+    VQI_CheckProgramIdentity();
+    EXPECT_STREQ(VQI_GetUserDirectoryName(), "Kvorn");
+    EXPECT_STREQ(VQI_GetDeveloperDirectoryName(), "Ostrel");
+
+    VQI_SetProgramDescriptionProvider(GameDescription);
+    ASSERT_TRUE(VQI_LoadProgram());
+    int selectedW = 0, selectedH = 0;
+    VQI_CompleteProgramRecord(&selectedW, &selectedH);
+    VQI_SetProgramDescriptionProvider(nullptr);
+
+    ASSERT_EQ(VQI_GetCurrentProgram(), &g_game);
+    EXPECT_STREQ(g_game.id, "kvorn");
+    EXPECT_STREQ(g_game.title, "Kvorn");
+    EXPECT_STREQ(g_game.version, "0.1.0");
+    EXPECT_EQ(g_game.reference_width, 1280);
+    EXPECT_EQ(g_game.reference_height, 720);
+    EXPECT_EQ(g_game.developer_mode, 1);
+    EXPECT_STREQ(g_game.arguments, "--features TEST_EXTENSIONS");
+    EXPECT_EQ(selectedW, 1024);
+    EXPECT_EQ(selectedH, 768);
+    EXPECT_EQ(VQI_HasFeature("TEST_EXTENSIONS"), 1);
+
+    VQI_MountPackages(VQI_GetProgramConfig()->packages, true);
+    EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://base/"));
+    VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
 #include "core/nString.h"
+#include "core/vq_api.h"
 #include "core/runtime/FeatureLists.h"
 #include "core/runtime/Packages.h"
 #include "data/EngineDataManager.h"
@@ -201,8 +202,10 @@ void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, Program
     if (const char* v = Value(variant, "locale")) {
         const char* locale = v;
         nString lowered;
-        // The extension call start-up installed (the data manager keeps it for its retry question).
+        // The extension call installed for the engine's data, else the service table's.
         vq_extension_call_t callExtension = EngineDataManager::GetExtensionCall();
+        if (!callExtension && vq)
+            callExtension = vq->CallExtension;
         if (strcmp(v, "auto") == 0 && callExtension) {
             if (const char* language = callExtension("GetLanguage", nullptr)) {
                 lowered.Set(language);
@@ -399,6 +402,7 @@ bool VQI_LoadProgramConfig(void)
         // 3. Developer mode, then the application node.
         if (developer && IsTrue(Value(developer, "developer_mode"))) {
             VQI_SetDeveloperMode(true);
+            program->developer_mode = 1; // the program sees it once its record is completed
             features.Append("DEVELOPER_MODE", FeatureLists::PROGRAM);
             features.SetCheck(true);
         }
