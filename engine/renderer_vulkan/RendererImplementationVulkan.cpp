@@ -167,6 +167,7 @@ bool RendererImplementationVulkan::Init(const void *, const vq_renderer_platform
         return false;
     }
     pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
+    StartUploadWorker();
     return true;
 }
 
@@ -402,6 +403,7 @@ void RendererImplementationVulkan::Shutdown()
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS)
             VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        StopUploadWorker();
         if (pipeline_layout_ != VK_NULL_HANDLE)
             vkd_.vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);
         pipeline_layout_ = VK_NULL_HANDLE;
@@ -472,12 +474,7 @@ bool RendererImplementationVulkan::IsFeatureSupported(const void *feature)
         return false;
     int32_t id;
     memcpy(&id, feature, sizeof(id));
-    switch (id) {
-    case 1: case 4: case 5: case 6: case 7: return true;
-    case 2: return depth_formats_.depth24 != VK_FORMAT_UNDEFINED;
-    case 3: return depth_formats_.depth32 != VK_FORMAT_UNDEFINED;
-    default: return false;
-    }
+    return VQ_Vulkan_IsFeatureSupported(id, depth_formats_);
 }
 
 bool RendererImplementationVulkan::Resize(int32_t width, int32_t height)
@@ -653,9 +650,7 @@ bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent)
     view.image = swapchain_.depth;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = swapchain_.depth_format;
-    view.subresourceRange.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
-    if (swapchain_.depth_format == VK_FORMAT_D24_UNORM_S8_UINT)
-        view.subresourceRange.aspectMask |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    view.subresourceRange.aspectMask = VQ_Vulkan_DepthAspect(swapchain_.depth_format);
     view.subresourceRange.levelCount = 1;
     view.subresourceRange.layerCount = 1;
     result = vkd_.vkCreateImageView(device_, &view, nullptr, &swapchain_.depth_view);

@@ -9,8 +9,10 @@
 #include "renderer_vulkan/VulkanMemoryAllocator.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // A texture object of this back end (the bitmap's `texture`).
@@ -23,7 +25,8 @@ struct vq_vk_texture_t {
     bool depth;
     bool sampled_depth;
     int32_t state;       // render-target layout state (0 never used, 1 colour, 3 depth, 6 shader read)
-    uint64_t stamp;      // frame counter of the last use
+    std::atomic<uint64_t> stamp;  // frame counter of the last use (the upload worker writes it too)
+    uint32_t levels;     // mip levels
     VkFramebuffer framebuffer;  // last framebuffer made with this texture first
     uint32_t id;
     char name[64];
@@ -143,6 +146,8 @@ public:
     // Makes the next `count` image acquisitions fail as if the surface were out of date
     // (recovery tests).
     void InjectAcquireFailures(uint32_t count) { injected_acquire_failures_ = count; }
+    // Makes the next `count` acquisitions succeed but report the swapchain as suboptimal.
+    void InjectSuboptimalAcquires(uint32_t count) { injected_suboptimal_ = count; }
     // Descriptor sets of the current frame context, valid until the context's next frame:
     // `kind` 0 sampled images, 1 samplers, 2 dynamic uniform buffers. Null outside a frame.
     VkDescriptorSet TakeFrameDescriptorSet(uint32_t kind);
@@ -161,6 +166,10 @@ public:
     // EndFrame, ReadCapture waits for the frame and writes width x height RGBA pixels.
     bool RequestCapture();
     bool ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height);
+    // Uploads waiting for the worker, and recorded ones whose staging memory is not yet freed.
+    void GetUploadCounts(uint32_t *queued, uint32_t *in_flight, uint32_t *pending_pixels);
+    // Like RequestCapture, for level 0 of a texture made from pixels.
+    bool RequestTextureCapture(void *texture);
 
 private:
     struct DescriptorPoolManager {
@@ -236,6 +245,7 @@ private:
         vq_vk_texture_t *texture;
     };
     struct Capture {
+        vq_vk_texture_t *texture;  // null: the back buffer
         bool requested;
         bool recorded;
         uint32_t context;
@@ -265,7 +275,7 @@ private:
     bool CreateFrameContexts();
     bool CreateFrameContext(FrameContext &context);
     void DestroyFrameContext(FrameContext &context);
-    bool StartFrameContext(bool wait_fence, bool *suboptimal);
+    bool StartFrameContext(bool wait_fence);
     bool WaitForContextFence(FrameContext &context);
     void ResetDescriptorManager(DescriptorPoolManager &manager);
     VkDescriptorSet TakeDescriptorSet(DescriptorPoolManager &manager);
@@ -277,6 +287,26 @@ private:
     void EndRenderPassBarriers(VkCommandBuffer cmd);
     void ClearRenderTargetState();
     void RecordCapture(FrameContext &context);
+
+    // Upload worker: records texture uploads into the current frame's staging command buffer.
+    struct UploadJob {
+        VkBuffer staging;
+        VmaAllocation allocation;
+        vq_vk_texture_t *texture;
+        VkExtent2D extent;
+        uint32_t row_length;  // in pixels
+        uint64_t stamp;
+    };
+    struct PendingPixels {
+        VkBuffer buffer;
+        VmaAllocation allocation;
+    };
+    void StartUploadWorker();
+    void StopUploadWorker();
+    void UploadWorkerMain();
+    void RecordUploadJob(VkCommandBuffer cmd, UploadJob &job);
+    void HandOverUploadCommandBuffer(FrameContext &context, uint64_t clock);
+    void WithdrawUploadCommandBuffer();
     void RunDeferredReleases(bool everything);
     void DestroyTexture(vq_vk_texture_t *texture);
 
@@ -327,6 +357,7 @@ private:
     uint64_t fence_timeout_ = 2000000000ull;  // 2 s
     uint32_t offscreen_next_image_ = 0;
     uint32_t injected_acquire_failures_ = 0;
+    uint32_t injected_suboptimal_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.
     vq_vk_texture_t *color_targets_[4] = {};
@@ -345,5 +376,17 @@ private:
     std::vector<DeferredRelease> deferred_;
 
     Capture capture_ = {};
+
+    std::thread upload_thread_;
+    bool upload_running_ = false;           // guarded by the wait lock
+    std::mutex upload_wait_lock_;           // taken before the queue lock
+    std::condition_variable upload_work_;
+    std::condition_variable upload_done_;
+    VkCommandBuffer upload_cmd_ = VK_NULL_HANDLE;  // guarded by the wait lock
+    std::mutex upload_queue_lock_;
+    std::vector<UploadJob> upload_queue_;
+    std::vector<UploadJob> upload_in_flight_;
+    std::map<void *, PendingPixels> pending_pixels_;
+    std::atomic<uint64_t> upload_clock_{0};
     vq_vk_statistics_t stats_ = {};
 };

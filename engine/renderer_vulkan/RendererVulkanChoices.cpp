@@ -83,6 +83,24 @@ vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, boo
     return formats;
 }
 
+bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t &formats)
+{
+    switch (id) {
+    case 1: case 4: case 5: case 6: case 7: return true;
+    case 2: return formats.depth24 != VK_FORMAT_UNDEFINED;
+    case 3: return formats.depth32 != VK_FORMAT_UNDEFINED;
+    default: return false;
+    }
+}
+
+VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format)
+{
+    VkImageAspectFlags aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (format == VK_FORMAT_D24_UNORM_S8_UINT)
+        aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    return aspect;
+}
+
 int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties *families, uint32_t count, const bool *present)
 {
     int32_t chosen = -1;

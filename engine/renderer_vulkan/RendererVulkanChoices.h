@@ -39,6 +39,13 @@ struct vq_vk_depth_formats_t {
 // Each flag: the format's optimal tiling has the depth/stencil attachment feature.
 vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, bool d32);
 
+// Render-target kinds the device can make: 1 and 4..7 always, 2 with a 24-bit depth format,
+// 3 with the 32-bit float one; 0 and anything above 7 never.
+bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t &formats);
+
+// Aspect of a depth image in barriers and attachment views (stencil too when the format has it).
+VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format);
+
 // The last family with the graphics bit and presentation support (`present` null: no surface,
 // every graphics family qualifies); -1 when none.
 int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties *families, uint32_t count, const bool *present);

@@ -1,5 +1,6 @@
-// The frame of the Vulkan renderer: three frame contexts used in turn, render passes and
-// targets, clears, viewport and scissor, the per-frame constant ring and the frame capture.
+// The frame of the Vulkan renderer: three frame contexts used in turn, the start and the end of
+// a frame with submission, presentation and swapchain recovery, clears, viewport and scissor,
+// and the per-frame constant ring.
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
 #include "renderer_vulkan/RendererVulkanErrors.h"
@@ -8,14 +9,7 @@
 
 namespace {
 
-const uint64_t kFenceTimeout = 2000000000ull;  // 2 s
-
-bool HasStencil(VkFormat format) { return format == VK_FORMAT_D24_UNORM_S8_UINT; }
-
-VkImageAspectFlags DepthAspect(VkFormat format)
-{
-    return VK_IMAGE_ASPECT_DEPTH_BIT | (HasStencil(format) ? VK_IMAGE_ASPECT_STENCIL_BIT : 0);
-}
+const uint64_t kAcquireTimeout = 2000000000ull;  // 2 s
 
 }  // namespace
 
@@ -251,10 +245,9 @@ VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t ki
     return TakeDescriptorSet(context_->descriptors[kind]);
 }
 
-bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *suboptimal)
+bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
 {
     FrameContext &c = *context_;
-    *suboptimal = false;
     if (wait_fence) {
         if (!WaitForContextFence(c))
             return false;
@@ -284,13 +277,20 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *subo
     if (offscreen_) {
         c.image_index = offscreen_next_image_;
         offscreen_next_image_ = (offscreen_next_image_ + 1) % static_cast<uint32_t>(swapchain_.images.size());
+        if (injected_suboptimal_) {
+            injected_suboptimal_--;
+            recreate_after_present_ = true;
+        }
     } else {
-        result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kFenceTimeout, c.image_acquired,
+        result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kAcquireTimeout, c.image_acquired,
                                             VK_NULL_HANDLE, &c.image_index);
+        if (result == VK_SUCCESS && injected_suboptimal_) {
+            injected_suboptimal_--;
+            result = VK_SUBOPTIMAL_KHR;
+        }
         if (result == VK_SUBOPTIMAL_KHR) {
             // The image is acquired and its semaphore will be signalled: draw and present it,
             // then re-create the swapchain.
-            *suboptimal = true;
             recreate_after_present_ = true;
         } else if (result != VK_SUCCESS) {
             if (result != VK_ERROR_OUT_OF_DATE_KHR)
@@ -316,7 +316,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence, bool *subo
     if (swapchain_.depth_needs_layout) {
         const VkPipelineStageFlags tests =
             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-        Barrier(c.main, swapchain_.depth, DepthAspect(swapchain_.depth_format), 0,
+        Barrier(c.main, swapchain_.depth, VQ_Vulkan_DepthAspect(swapchain_.depth_format), 0,
                 VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, tests, tests);
         swapchain_.depth_needs_layout = false;
@@ -341,19 +341,21 @@ void RendererImplementationVulkan::BeginFrame(int32_t)
     context_ = &contexts_[frame_index_];
     context_->recording = false;
 
-    bool suboptimal = false;
-    if (!StartFrameContext(true, &suboptimal)) {
+    if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS)
             VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         if (!RecreateSwapchain(0, 0)) {
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
-        } else if (!StartFrameContext(false, &suboptimal)) {
+        } else if (!StartFrameContext(false)) {
             // The frame's GPU work is skipped: nothing records into unbegun command buffers.
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain.");
         }
     }
+    // The upload worker records into this frame's staging command buffer from now on.
+    if (context_->recording)
+        HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
     first_pass_of_frame_ = true;
 }
@@ -367,282 +369,6 @@ void RendererImplementationVulkan::ClearRenderTargetState()
     framebuffer_ = VK_NULL_HANDLE;
     render_pass_ = VK_NULL_HANDLE;
     pass_extent_ = {0, 0};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Render passes and targets
-// ---------------------------------------------------------------------------------------------
-
-VkRenderPass RendererImplementationVulkan::GetRenderPass(const vq_vk_attachment_desc_t &desc)
-{
-    uint32_t key = VQ_Vulkan_RenderPassKey(desc);
-    auto found = render_passes_.find(key);
-    if (found != render_passes_.end())
-        return found->second;
-
-    VkAttachmentDescription attachments[5];
-    VkAttachmentReference color_refs[4];
-    VkAttachmentReference depth_ref = {};
-    uint32_t count = 0, color_count = 0;
-    for (int i = 0; i < 4 && desc.color[i] != VK_FORMAT_UNDEFINED; i++) {
-        VkAttachmentDescription &a = attachments[count];
-        a = {};
-        a.format = desc.color[i];
-        a.samples = VK_SAMPLE_COUNT_1_BIT;
-        a.loadOp = desc.color_load[i];
-        a.storeOp = desc.color_store[i];
-        a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        a.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        a.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        color_refs[color_count++] = {count, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-        count++;
-    }
-    bool has_depth = desc.depth != VK_FORMAT_UNDEFINED;
-    if (has_depth) {
-        VkAttachmentDescription &a = attachments[count];
-        a = {};
-        a.format = desc.depth;
-        a.samples = VK_SAMPLE_COUNT_1_BIT;
-        a.loadOp = desc.depth_load;
-        a.storeOp = desc.depth_store;
-        a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        a.initialLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        a.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        depth_ref = {count, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-        count++;
-    }
-    VkSubpassDescription subpass = {};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = color_count;
-    subpass.pColorAttachments = color_count ? color_refs : nullptr;
-    subpass.pDepthStencilAttachment = has_depth ? &depth_ref : nullptr;
-
-    VkSubpassDependency dependency = VQ_Vulkan_RenderPassDependency();
-    VkRenderPassCreateInfo info = {VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
-    info.attachmentCount = count;
-    info.pAttachments = attachments;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 1;
-    info.pDependencies = &dependency;
-    VkRenderPass pass = VK_NULL_HANDLE;
-    VkResult result = vkd_.vkCreateRenderPass(device_, &info, nullptr, &pass);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_RENDER_PASS, result);
-        return VK_NULL_HANDLE;
-    }
-    render_passes_[key] = pass;
-    return pass;
-}
-
-void RendererImplementationVulkan::EndRenderPassBarriers(VkCommandBuffer cmd)
-{
-    const VkPipelineStageFlags tests =
-        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-    if (back_buffer_current_) {
-        Barrier(cmd, swapchain_.images[context_->image_index].image, VK_IMAGE_ASPECT_COLOR_BIT,
-                VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_COLOR_ATTACHMENT_READ_BIT,
-                VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-        Barrier(cmd, swapchain_.depth, DepthAspect(swapchain_.depth_format),
-                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
-                VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, tests,
-                tests);
-        return;
-    }
-    for (vq_vk_texture_t *t : color_targets_) {
-        if (!t)
-            break;
-        Barrier(cmd, t->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
-        t->state = 6;
-    }
-    if (vq_vk_texture_t *d = depth_target_) {
-        if (d->sampled_depth) {
-            Barrier(cmd, d->image, DepthAspect(d->format), VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                    VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, tests, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
-            d->state = 6;
-        } else {
-            Barrier(cmd, d->image, DepthAspect(d->format), VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, tests, tests);
-            d->state = 3;
-        }
-    }
-}
-
-namespace {
-
-// Access and layout a barrier leaving a render-target state uses.
-void StateAccess(int32_t state, VkAccessFlags *access, VkImageLayout *layout)
-{
-    switch (state) {
-    case 1: *access = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT; *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL; break;
-    case 2: *access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT; *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL; break;
-    case 3:
-        *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
-        *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        break;
-    case 4:
-        *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-        *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        break;
-    case 5: *access = 0; *layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR; break;
-    case 6: *access = VK_ACCESS_SHADER_READ_BIT; *layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL; break;
-    case 7: *access = VK_ACCESS_TRANSFER_WRITE_BIT; *layout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL; break;
-    case 8: *access = VK_ACCESS_TRANSFER_READ_BIT; *layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL; break;
-    default: *access = 0; *layout = VK_IMAGE_LAYOUT_UNDEFINED; break;
-    }
-}
-
-}  // namespace
-
-bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *set)
-{
-    if (device_ == VK_NULL_HANDLE || !context_ || !context_->recording)
-        return false;
-    FrameContext &c = *context_;
-    VkCommandBuffer cmd = c.main;
-    if (pass_extent_.width != 0 || pass_extent_.height != 0) {
-        vkd_.vkCmdEndRenderPass(cmd);
-        EndRenderPassBarriers(cmd);
-        first_pass_of_frame_ = false;
-    }
-    ClearRenderTargetState();
-
-    uint64_t now = frame_counter_.load();
-    vq_vk_attachment_desc_t desc = {};
-    VkImageView views[5];
-    uint32_t view_count = 0;
-    VkExtent2D extent = {0, 0};
-    bool targets = set && (set->color[0] || set->depth);
-    if (targets) {
-        // Colour targets in order, stopping at the first empty one; their barriers in one batch.
-        VkImageMemoryBarrier barriers[4];
-        uint32_t barrier_count = 0;
-        for (int i = 0; i < 4 && set->color[i]; i++) {
-            vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(set->color[i]->texture);
-            if (!t || t->depth)
-                return false;
-            VkImageMemoryBarrier &b = barriers[barrier_count++];
-            b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-            StateAccess(t->state, &b.srcAccessMask, &b.oldLayout);
-            b.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
-            b.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-            b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            b.image = t->image;
-            b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-            t->state = 1;
-            t->stamp = now;
-            color_targets_[i] = t;
-            desc.color[i] = t->format;
-            views[view_count++] = t->view;
-            if (i == 0)
-                extent = {t->width, t->height};
-        }
-        if (barrier_count)
-            vkd_.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                                      VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr,
-                                      barrier_count, barriers);
-        if (set->depth) {
-            vq_vk_texture_t *d = static_cast<vq_vk_texture_t *>(set->depth->texture);
-            if (!d || !d->depth)
-                return false;
-            const VkPipelineStageFlags tests =
-                VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-            VkAccessFlags access;
-            VkImageLayout layout;
-            StateAccess(d->state, &access, &layout);
-            Barrier(cmd, d->image, DepthAspect(d->format), access, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT, layout,
-                    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                    d->sampled_depth ? static_cast<VkPipelineStageFlags>(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT) : tests, tests);
-            d->state = 3;
-            d->stamp = now;
-            depth_target_ = d;
-            desc.depth = d->format;
-            views[view_count++] = d->view;
-            if (!color_targets_[0])
-                extent = {d->width, d->height};
-        }
-        // Load and store everything (zero-initialised description).
-        VkRenderPass pass = GetRenderPass(desc);
-        if (pass == VK_NULL_HANDLE)
-            return false;
-        vq_vk_texture_t *first = color_targets_[0] ? color_targets_[0] : depth_target_;
-        if (first->framebuffer != VK_NULL_HANDLE) {
-            std::lock_guard<std::mutex> guard(resource_lock_);
-            deferred_.push_back({first->stamp, first->framebuffer, nullptr});
-            first->framebuffer = VK_NULL_HANDLE;
-        }
-        VkFramebufferCreateInfo fb = {VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
-        fb.renderPass = pass;
-        fb.attachmentCount = view_count;
-        fb.pAttachments = views;
-        fb.width = extent.width;
-        fb.height = extent.height;
-        fb.layers = 1;
-        VkResult result = vkd_.vkCreateFramebuffer(device_, &fb, nullptr, &first->framebuffer);
-        if (result != VK_SUCCESS) {
-            first->framebuffer = VK_NULL_HANDLE;
-            VQ_Vulkan_Report(VQ_VKERR_CREATE_FRAMEBUFFER, result, first->name);
-            ClearRenderTargetState();
-            return false;
-        }
-        stats_.framebuffers_alive++;
-        framebuffer_ = first->framebuffer;
-        render_pass_ = pass;
-    } else {
-        back_buffer_current_ = true;
-        VkAttachmentLoadOp load = first_pass_of_frame_ ? VK_ATTACHMENT_LOAD_OP_DONT_CARE : VK_ATTACHMENT_LOAD_OP_LOAD;
-        desc.color[0] = swapchain_.key_format;
-        desc.color_load[0] = load;
-        desc.color_store[0] = VK_ATTACHMENT_STORE_OP_STORE;
-        desc.depth = swapchain_.depth_format;
-        desc.depth_load = load;
-        desc.depth_store = VK_ATTACHMENT_STORE_OP_STORE;
-        render_pass_ = GetRenderPass(desc);
-        if (render_pass_ == VK_NULL_HANDLE) {
-            ClearRenderTargetState();
-            return false;
-        }
-        const SwapchainImage &image = swapchain_.images[c.image_index];
-        framebuffer_ = image.framebuffer;
-        extent = image.size;
-    }
-
-    stats_.last_render_pass_key = VQ_Vulkan_RenderPassKey(desc);
-    pipeline_state_word_ = (pipeline_state_word_ & ~(0x3FFFFFFFull << 16)) |
-                           (static_cast<uint64_t>(stats_.last_render_pass_key) << 16);
-    VkClearValue clears[5] = {};
-    VkRenderPassBeginInfo begin = {VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-    begin.renderPass = render_pass_;
-    begin.framebuffer = framebuffer_;
-    begin.renderArea = {{0, 0}, extent};
-    begin.clearValueCount = targets ? view_count : 2;
-    begin.pClearValues = clears;
-    vkd_.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
-    pass_extent_ = extent;
-    if (!c.scissor_enabled) {
-        VkRect2D whole = {{0, 0}, extent};
-        if (!c.scissor_valid || memcmp(&whole, &c.scissor, sizeof(whole)) != 0) {
-            vkd_.vkCmdSetScissor(cmd, 0, 1, &whole);
-            c.scissor = whole;
-            c.scissor_valid = true;
-        }
-    }
-    return true;
-}
-
-VkExtent2D RendererImplementationVulkan::GetBackBufferFramebufferExtent() const
-{
-    if (swapchain_.images.empty())
-        return {0, 0};
-    return swapchain_.images[0].size;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -852,92 +578,6 @@ void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t *buffe
     context_->slots[slot].offset = 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// End of the frame
-// ---------------------------------------------------------------------------------------------
-
-bool RendererImplementationVulkan::RequestCapture()
-{
-    if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source)
-        return false;
-    if (capture_.buffer != VK_NULL_HANDLE) {
-        // An unread capture may still be written by its frame: let that frame finish first.
-        if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context]))
-            return false;
-        vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
-        capture_ = {};
-    }
-    capture_.requested = true;
-    return true;
-}
-
-void RendererImplementationVulkan::RecordCapture(FrameContext &c)
-{
-    VkExtent2D extent = swapchain_.images[c.image_index].size;
-    VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
-    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    VmaAllocationCreateInfo memory = {};
-    memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
-    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &capture_.buffer, &capture_.allocation, nullptr);
-    capture_.requested = false;
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Capture");
-        capture_.buffer = VK_NULL_HANDLE;
-        return;
-    }
-    VkImage image = swapchain_.images[c.image_index].image;
-    Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    VkBufferImageCopy copy = {};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {extent.width, extent.height, 1};
-    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, capture_.buffer, 1, &copy);
-    VkBufferMemoryBarrier host = {VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
-    host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    host.buffer = capture_.buffer;
-    host.size = VK_WHOLE_SIZE;
-    vkd_.vkCmdPipelineBarrier(c.main, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                              &host, 0, nullptr);
-    capture_.recorded = true;
-    capture_.context = frame_index_;
-    capture_.width = extent.width;
-    capture_.height = extent.height;
-    capture_.format = swapchain_.surface_format.format;
-}
-
-bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height)
-{
-    if (!capture_.recorded || capture_.buffer == VK_NULL_HANDLE)
-        return false;
-    FrameContext &c = contexts_[capture_.context];
-    if (!WaitForContextFence(c))
-        return false;
-    void *data = nullptr;
-    if (vmaMapMemory(allocator_, capture_.allocation, &data) != VK_SUCCESS)
-        return false;
-    size_t pixels = static_cast<size_t>(capture_.width) * capture_.height;
-    rgba->resize(pixels * 4);
-    const uint8_t *src = static_cast<const uint8_t *>(data);
-    bool bgra = capture_.format == VK_FORMAT_B8G8R8A8_UNORM || capture_.format == VK_FORMAT_B8G8R8A8_SRGB;
-    for (size_t i = 0; i < pixels; i++) {
-        (*rgba)[i * 4 + 0] = src[i * 4 + (bgra ? 2 : 0)];
-        (*rgba)[i * 4 + 1] = src[i * 4 + 1];
-        (*rgba)[i * 4 + 2] = src[i * 4 + (bgra ? 0 : 2)];
-        (*rgba)[i * 4 + 3] = src[i * 4 + 3];
-    }
-    vmaUnmapMemory(allocator_, capture_.allocation);
-    *width = capture_.width;
-    *height = capture_.height;
-    vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
-    capture_ = {};
-    return true;
-}
-
 bool RendererImplementationVulkan::EndFrame()
 {
     if (device_ == VK_NULL_HANDLE || !context_)
@@ -954,13 +594,16 @@ bool RendererImplementationVulkan::EndFrame()
     }
     if (pass_extent_.width != 0 || pass_extent_.height != 0)
         vkd_.vkCmdEndRenderPass(c.main);
+    // Every queued upload goes into this frame's staging command buffer before it ends.
+    WithdrawUploadCommandBuffer();
 
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     if (capture_.requested) {
+        bool back_buffer = capture_.texture == nullptr;
         RecordCapture(c);
-        if (capture_.recorded && capture_.context == frame_index_) {
+        if (back_buffer && capture_.recorded && capture_.context == frame_index_) {
             layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
             access = VK_ACCESS_TRANSFER_READ_BIT;
             stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
@@ -1084,152 +727,4 @@ void RendererImplementationVulkan::SetPresentInterval(int32_t interval)
 {
     present_interval_ = interval;
     present_interval_changed_ = true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Render-target textures and deferred releases
-// ---------------------------------------------------------------------------------------------
-
-bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
-{
-    if (device_ == VK_NULL_HANDLE || !bitmap || bitmap->pixel_width <= 0 || bitmap->pixel_height <= 0)
-        return false;
-    VkFormat format;
-    bool depth = true;
-    switch (bitmap->format) {
-    case VQ_TEXTURE_FORMAT_D16_FLOAT: format = VK_FORMAT_D16_UNORM; break;
-    case VQ_TEXTURE_FORMAT_D24_FLOAT: format = depth_formats_.depth24; break;
-    case VQ_TEXTURE_FORMAT_D32_FLOAT: format = depth_formats_.depth32; break;
-    case VQ_TEXTURE_FORMAT_R16_FLOAT: format = VK_FORMAT_R16_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_RGBA16_FLOAT: format = VK_FORMAT_R16G16B16A16_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_R32_FLOAT: format = VK_FORMAT_R32_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_RGBA8: format = VK_FORMAT_R8G8B8A8_UNORM; depth = false; break;
-    default: format = VK_FORMAT_UNDEFINED; break;
-    }
-    if (format == VK_FORMAT_UNDEFINED)
-        return false;
-    uint32_t width = static_cast<uint32_t>(bitmap->pixel_width), height = static_cast<uint32_t>(bitmap->pixel_height);
-    if (width > max_texture_size_ || height > max_texture_size_)
-        return false;
-    bool sampled_depth = depth && (bitmap->flags & VQ_BITMAP_FLAG_READABLE_DEPTH);
-
-    vq_vk_texture_t *t = new vq_vk_texture_t();
-    t->format = format;
-    t->width = width;
-    t->height = height;
-    t->depth = depth;
-    t->sampled_depth = sampled_depth;
-    t->id = next_texture_id_++;
-    snprintf(t->name, sizeof(t->name), "%s", bitmap->name ? bitmap->name : "");
-    VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | (sampled_depth ? VK_IMAGE_USAGE_SAMPLED_BIT : 0)
-                       : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VmaAllocationCreateInfo memory = {};
-    memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
-    VkResult result = vmaCreateImage(allocator_, &info, &memory, &t->image, &t->allocation, nullptr);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE, result, t->name);
-        delete t;
-        return false;
-    }
-    VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = t->image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = format;
-    view.subresourceRange = {depth ? DepthAspect(format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT),
-                             0, 1, 0, 1};
-    result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->view);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
-        vmaDestroyImage(allocator_, t->image, t->allocation);
-        delete t;
-        return false;
-    }
-    t->stamp = frame_counter_.load();
-    bitmap->texture = t;
-    bitmap->has_texture = 1;
-    bitmap->texture_width = bitmap->pixel_width;
-    bitmap->texture_height = bitmap->pixel_height;
-    bitmap->u_min = bitmap->v_min = 0.0f;
-    bitmap->u_max = bitmap->v_max = 1.0f;
-    return true;
-}
-
-vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t *, int32_t, int32_t)
-{
-    // Textures from pixels come with the upload worker; until then none are made.
-    vq_texture_lock_t lock = {nullptr, 0};
-    return lock;
-}
-
-void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *, int32_t, int32_t, void *, int32_t, bool)
-{
-    return nullptr;
-}
-
-void RendererImplementationVulkan::ReleaseTexture(void *texture)
-{
-    if (!texture)
-        return;
-    vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(texture);
-    std::lock_guard<std::mutex> guard(resource_lock_);
-    deferred_.push_back({t->stamp, VK_NULL_HANDLE, t});
-}
-
-void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t *t)
-{
-    if (t->framebuffer != VK_NULL_HANDLE) {
-        vkd_.vkDestroyFramebuffer(device_, t->framebuffer, nullptr);
-        stats_.framebuffers_alive--;
-    }
-    if (t->view != VK_NULL_HANDLE)
-        vkd_.vkDestroyImageView(device_, t->view, nullptr);
-    if (t->image != VK_NULL_HANDLE)
-        vmaDestroyImage(allocator_, t->image, t->allocation);
-    delete t;
-}
-
-void RendererImplementationVulkan::RunDeferredReleases(bool everything)
-{
-    uint64_t now = frame_counter_.load();
-    std::vector<DeferredRelease> due;
-    {
-        std::lock_guard<std::mutex> guard(resource_lock_);
-        size_t kept = 0;
-        for (size_t i = 0; i < deferred_.size(); i++) {
-            if (everything || now >= deferred_[i].stamp + 3)
-                due.push_back(deferred_[i]);
-            else
-                deferred_[kept++] = deferred_[i];
-        }
-        deferred_.resize(kept);
-        stats_.deferred_pending = static_cast<uint32_t>(kept);
-    }
-    for (DeferredRelease &item : due) {
-        if (item.framebuffer != VK_NULL_HANDLE) {
-            vkd_.vkDestroyFramebuffer(device_, item.framebuffer, nullptr);
-            stats_.framebuffers_alive--;
-        }
-        if (item.texture)
-            DestroyTexture(item.texture);
-    }
-}
-
-void RendererImplementationVulkan::SetTextureRegion(vq_bitmap_t *bitmap, int32_t x, int32_t y, int32_t width,
-                                                    int32_t height)
-{
-    if (!bitmap || bitmap->texture_width <= 0 || bitmap->texture_height <= 0)
-        return;
-    bitmap->u_min = static_cast<float>(x) / bitmap->texture_width;
-    bitmap->v_min = static_cast<float>(y) / bitmap->texture_height;
-    bitmap->u_max = static_cast<float>(x + width) / bitmap->texture_width;
-    bitmap->v_max = static_cast<float>(y + height) / bitmap->texture_height;
 }

@@ -116,6 +116,19 @@ TEST(DeviceChoice, DepthFormats)
     }
 }
 
+TEST(DeviceChoice, DeviceWithOnlyD24S8SupportsTheTwentyFourBitKindOnly)
+{
+    vq_vk_depth_formats_t formats = VQ_Vulkan_ChooseDepthFormats(true, false, false);
+    const bool expected[] = {false, true, true, false, true, true, true, true, false};
+    for (int32_t id = 0; id <= 8; id++)
+        EXPECT_EQ(VQ_Vulkan_IsFeatureSupported(id, formats), expected[id]) << id;
+    EXPECT_EQ(formats.swapchain, VK_FORMAT_D24_UNORM_S8_UINT);
+    vq_vk_depth_formats_t none = VQ_Vulkan_ChooseDepthFormats(false, false, false);
+    EXPECT_FALSE(VQ_Vulkan_IsFeatureSupported(2, none));
+    EXPECT_FALSE(VQ_Vulkan_IsFeatureSupported(3, none));
+    EXPECT_FALSE(VQ_Vulkan_IsFeatureSupported(-1, none));
+}
+
 TEST(DeviceChoice, QueueFamilyIsTheLastWithGraphicsAndPresentation)
 {
     VkQueueFamilyProperties graphics = {VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_TRANSFER_BIT, 1, 0, {1, 1, 1}};

@@ -107,6 +107,21 @@ TEST_F(WindowRenderer, WindowResizeRecreatesTheSwapchainAtTheNewSize)
     EXPECT_EQ(validation.Contents(), "");
 }
 
+TEST_F(WindowRenderer, SuboptimalAcquireDrawsTheFrameThenRecreatesWithoutAnError)
+{
+    Frame();
+    uint32_t recreations = renderer->GetStatistics().swapchain_recreations;
+    renderer->InjectSuboptimalAcquires(1);
+    Frame();  // the acquired image is drawn and presented
+    EXPECT_EQ(renderer->GetStatistics().swapchain_recreations, recreations + 1);
+    EXPECT_EQ(lines.Count(1, kReinitLine), 1);
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(renderer->GetFrameCounter(), 7u);
+    EXPECT_EQ(validation.Contents(), "");
+}
+
 TEST_F(WindowRenderer, ResizeWithARequestTheSurfaceOverridesUsesTheActualExtent)
 {
     // The X11 surface reports its current size, so the request is not what the images get.
