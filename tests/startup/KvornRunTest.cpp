@@ -144,6 +144,24 @@ TEST(KvornRun, VulkanRendererDrawsIntoTheWindow) {
     EXPECT_NE(FindLine(lines, "Shutdown after 29 updates and 30 draws."), -1);
 }
 
+TEST(KvornRun, AutoLocaleTakesTheUsersLanguage) {
+    std::string user = MakeUserFolder("locale");
+    std::string saved_lang = getenv("LANG") ? getenv("LANG") : "";
+    std::string saved_language = getenv("LANGUAGE") ? getenv("LANGUAGE") : "";
+    setenv("LANG", "fi_FI.UTF-8", 1);
+    unsetenv("LANGUAGE");
+    Child run = Start({"--frames", "3", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/locale_data", "--user-dir",
+                       user},
+                      user + "/stderr.txt");
+    int status = Wait(run);
+    if (saved_lang.empty()) unsetenv("LANG");
+    else setenv("LANG", saved_lang.c_str(), 1);
+    if (!saved_language.empty()) setenv("LANGUAGE", saved_language.c_str(), 1);
+    ASSERT_EQ(status, 0) << ReadFile(user + "/stderr.txt");
+    std::vector<std::string> lines = SplitLines(ReadFile(user + "/logs/kvorn-test.log"));
+    EXPECT_NE(FindLine(lines, "Locale resolved to 'fi'."), -1);
+}
+
 TEST(KvornRun, MissingProgXmlFailsWithItsCause) {
     std::string user = MakeUserFolder("noprog");
     Child run = Start({"--frames", "5", "--data", kFixtures + "/no_prog_data", "--user-dir", user}, user + "/stderr.txt");

@@ -263,6 +263,9 @@ bool VQI_Preinitialize(void* hostWindow) {
     VQFileSystem::Initialize(res_folder);
 
     VQI_SetStartArguments(VQI_GetHostInterface()->arguments);
+    // Questions asked while the configuration is read ("GetLanguage" for the locale "auto")
+    // reach the extension modules and the host.
+    EngineDataManager::SetExtensionCall(VQI_AskExtension);
     if (!VQI_LoadProgramConfig()) return false;
 
     state->show_build_info = VQ_HasFeature("DEVELOPER_SHOW_BUILD_INFO");
