@@ -13,7 +13,7 @@
 #include <string.h>
 #include <vector>
 
-static int g_init_failures;
+static int g_init_failures;  // consecutive refusals of the configured parameters
 
 bool VQI_IsResolutionSupported(uint32_t display, const int32_t* modes, int32_t modeCount, int32_t width, int32_t height,
                                bool windowed) {
@@ -46,7 +46,6 @@ bool VQI_IsResolutionSupportedOnDisplay(uint32_t display, int32_t width, int32_t
     int32_t count = GetSupportedDisplayModes(VQI_GetEngineState()->renderer, (int32_t)display, true, modes, 64);
     return VQI_IsResolutionSupported(display, modes, count, width, height, windowed);
 }
-
 
 int InitRenderer(void) {
     vq_engine_state_t* state = VQI_GetEngineState();

@@ -22,12 +22,10 @@
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererImplementationNull.h"
 
-
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
 
 // ---- Service table and defaults -----------------------------------------------------------------
 
@@ -45,7 +43,6 @@ static void reset_startup_defaults(void* hostWindow) {
 }
 
 // ---- Resolution ---------------------------------------------------------------------------------
-
 
 void VQI_SelectResolution(void) {
     vq_engine_state_t* state = VQI_GetEngineState();
