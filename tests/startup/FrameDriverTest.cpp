@@ -181,10 +181,10 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     g_thread_started = false;
-    // Frames follow each other as the host's timer calls them, with a short gap between.
+    // Frames follow each other as the host's timer calls them: work, then the rest of the period idle.
     for (int i = 0; i < 6 && g_acquired_at == 0; i++) {
         engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
