@@ -64,8 +64,8 @@ void VQI_HostGetDeviceInfo(void) {
     info->screen_size_class = VQ_SIZE_CLASS_SMALL;
     VQI_GetDeviceName(info->model, sizeof(info->model) < 32 ? sizeof(info->model) : 32, "Model");
     info->performance = VQI_RateDeviceModel(info->model);
-    snprintf(info->cpu, sizeof(info->cpu), "%s", facts.cpu);
-    snprintf(info->os, sizeof(info->os), "%s", facts.os);
+    copy_cut(info->cpu, sizeof(info->cpu), facts.cpu);
+    copy_cut(info->os, sizeof(info->os), facts.os);  // a long kernel release is cut to the field
     info->memory_size = facts.memory_bytes;
 
     vq_engine_state_t* state = VQI_GetEngineState();
