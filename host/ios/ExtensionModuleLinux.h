@@ -12,3 +12,12 @@ public:
 };
 
 ExtensionModule* VQI_CreateLinuxExtensionModule(void);
+
+// A call for a platform-service thread: allocated with malloc by whoever starts the thread.
+struct vq_thread_call_t {
+    void (*function)(void* argument);
+    void* argument;
+};
+// Thread entry of the platform services' own threads: runs the call and frees the record.
+// (There is no autorelease pool to keep on this host.)
+void VQI_RunBlockWithAutoreleasePool(void* call);

@@ -9,10 +9,12 @@
 #include "ios/AppDelegate.h"
 #include "ios/AppViewController.h"
 #include "ios/DeviceInfo.h"
+#include "ios/ExtensionModuleLinux.h"
 #include "ios/HostOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -253,6 +255,21 @@ TEST_F(HostEngine, InactiveControllerRunsNoFrameAndRotationRules) {
     EXPECT_EQ(state->orientation.target, 4u);
     EXPECT_FLOAT_EQ(state->orientation.rotation_duration, 0.3f);
     VQI_SetCurrentProgram(nullptr);
+}
+
+std::atomic<int> g_thread_calls{0};
+
+TEST(HostServicesThread, ThreadCallRunsOnAnEngineThreadAndIsFreed) {
+    VQI_InitMainThread();
+    vq_thread_call_t* call = (vq_thread_call_t*)malloc(sizeof(vq_thread_call_t));
+    call->function = [](void* argument) { g_thread_calls += *(int*)argument; };
+    static int three = 3;
+    call->argument = &three;
+    VQ_Threading_CreateThread("", VQI_RunBlockWithAutoreleasePool, call, 0);
+    for (int i = 0; i < 500 && g_thread_calls == 0; i++) VQ_Threading_Sleep(2);
+    EXPECT_EQ(g_thread_calls.load(), 3);  // the record is freed by the thread (the leak check sees it)
+    VQI_RunBlockWithAutoreleasePool(nullptr);
+    EXPECT_TRUE(VQI_WaitForThreads(50));
 }
 
 TEST(HostOptionsParse, HostOptionsTakenStartArgumentsPassed) {
