@@ -87,6 +87,9 @@ int VQI_ParseAnalyticsEvent(const char* text) {
 }
 
 static void (*g_present_interval)(int32_t);
+static void (*g_motion)(int rate);
+
+void VQI_SetMotionHandler(void (*handler)(int rate)) { g_motion = handler; }
 
 void VQI_SetPresentIntervalHandler(void (*handler)(int32_t interval)) { g_present_interval = handler; }
 
@@ -135,6 +138,18 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (strcmp(name, "SetRenderFrameInterval") == 0) {
         if (g_present_interval) g_present_interval(parameter ? atoi(parameter) : 1);
+        return nullptr;
+    }
+    if (strcmp(name, "IOS_StartAccelerometer") == 0 || strcmp(name, "IPHONE_StartAccelerometer") == 0) {
+        int rate = parameter ? atoi(parameter) : 100;
+        if (rate < 1) rate = 1;
+        if (rate > 400) rate = 400;
+        if (g_motion) g_motion(rate);
+        return nullptr;
+    }
+    // The platform's idle timer is the desktop's screensaver here.
+    if (strcmp(name, "EnableIdleTimer") == 0 || strcmp(name, "DisableIdleTimer") == 0) {
+        HP_SetScreenSaverEnabled(name[0] == 'E');
         return nullptr;
     }
     // Mail composer and social availability: not on this host, so no answer ("YES" never comes).

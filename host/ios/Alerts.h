@@ -24,5 +24,7 @@ int VQI_ParseAnalyticsEvent(const char* text);
 
 // The host's extension-call handler: its answer, or null to pass the name on.
 const char* VQI_ExtensionHost(const char* name, const char* parameter);
+// Where "IOS_StartAccelerometer" goes (the application delegate), with a rate of 1..400.
+void VQI_SetMotionHandler(void (*handler)(int rate));
 // Where "SetRenderFrameInterval" goes (the frame timer's owner).
 void VQI_SetPresentIntervalHandler(void (*handler)(int32_t interval));

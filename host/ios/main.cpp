@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     VQI_MakeHostWindow(&host_window, window, OnPresentInterval);
     VQI_SetDeviceWindow(window);
     VQI_SetPresentIntervalHandler(OnPresentInterval);
+    VQI_SetMotionHandler([](int rate) {
+        if (g_delegate) g_delegate->StartMotionManager(rate);
+    });
     VQI_SetNativeAlertHandler(VQI_ShowNativeAlert_Host);
     VQI_SetPlatformExtensionModuleFactory(VQI_CreateLinuxExtensionModule);
 

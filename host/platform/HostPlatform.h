@@ -48,6 +48,8 @@ int HP_WindowHasVulkan(const hp_window_t* window);
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);
 // The size of the desktop the window is on (or of display 0); false when unknown.
 int HP_GetDesktopSize(int* width, int* height);
+// Lets the desktop's screensaver start (1) or keeps it away while the game runs (0).
+void HP_SetScreenSaverEnabled(int enabled);
 // Shows or hides the mouse cursor over the window.
 void HP_SetCursorVisible(int visible);
 // Refresh rate of the display in Hz, 0 when the display does not say.

@@ -116,6 +116,12 @@ int HP_GetDesktopSize(int* width, int* height) {
     return 1;
 }
 
+void HP_SetScreenSaverEnabled(int enabled) {
+    if (!g_video_started) return;
+    if (enabled) SDL_EnableScreenSaver();
+    else SDL_DisableScreenSaver();
+}
+
 void HP_SetCursorVisible(int visible) {
     if (g_video_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

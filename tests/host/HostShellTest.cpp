@@ -151,6 +151,19 @@ TEST_F(HostEngine, SocialAndOldFacebookCalls) {
     EXPECT_EQ(VQI_PostToSocialService("Twitter", "Hello", nullptr, nullptr, nullptr), 0);
 }
 
+int g_motion_rate;
+
+TEST_F(HostEngine, AccelerometerRateLimitedAndHandedToTheDelegate) {
+    VQI_SetMotionHandler([](int rate) { g_motion_rate = rate; });
+    struct Case { const char* parameter; int rate; } cases[] = {{"30", 30}, {"0", 1}, {"1000", 400}, {nullptr, 100}};
+    for (const Case& c : cases) {
+        g_motion_rate = -1;
+        EXPECT_EQ(VQI_ExtensionHost("IOS_StartAccelerometer", c.parameter), nullptr);
+        EXPECT_EQ(g_motion_rate, c.rate) << (c.parameter ? c.parameter : "(none)");
+    }
+    VQI_SetMotionHandler(nullptr);
+}
+
 TEST_F(HostEngine, NativeAlertTitlesAndSuppression) {
     const char* titles[] = {"Info", "Warning", "Error", "Info", "", ""};
     for (int level = 0; level < 6; level++) EXPECT_STREQ(VQI_AlertTitle(level == 5 ? -1 : level), titles[level]);
