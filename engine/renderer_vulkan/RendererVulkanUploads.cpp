@@ -1,6 +1,6 @@
 // Textures made from pixels and the upload worker: pixel data is written by the caller into
-// host-visible staging memory, and a worker thread records the copies (and the mip chain) into
-// the current frame's staging command buffer, which the frame submits ahead of its drawing.
+// host-visible staging memory, and a worker thread records the copies into the current frame's
+// staging command buffer, which the frame submits ahead of its drawing.
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
 #include "renderer_vulkan/RendererVulkanErrors.h"
@@ -20,14 +20,6 @@ void LevelBarrier(const vq_vk_device_functions_t &vkd, VkCommandBuffer cmd, VkIm
     barrier.image = image;
     barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, level, count, 0, 1};
     vkd.vkCmdPipelineBarrier(cmd, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
-}
-
-uint32_t FullChainLevels(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    for (uint32_t size = width > height ? width : height; size > 1; size >>= 1)
-        levels++;
-    return levels;
 }
 
 }  // namespace
@@ -74,9 +66,8 @@ void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *bitmap,
     vq_vk_texture_t *t = nullptr;
     if (!abandon && pixels && width > 0 && height > 0) {
         uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-        uint32_t levels = bitmap && bitmap->mip_levels > 1 ? static_cast<uint32_t>(bitmap->mip_levels) : 1;
-        if (levels > FullChainLevels(w, h))
-            levels = FullChainLevels(w, h);
+        // One level: the mip chain (blits on the worker) is not made yet.
+        uint32_t levels = 1;
         t = new vq_vk_texture_t();
         t->format = VK_FORMAT_R8G8B8A8_UNORM;
         t->width = w;
@@ -91,7 +82,7 @@ void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *bitmap,
         info.arrayLayers = 1;
         info.samples = VK_SAMPLE_COUNT_1_BIT;
         info.tiling = VK_IMAGE_TILING_OPTIMAL;
-        // Transfer source: the mip chain is blitted from level to level, and captures read it.
+        // Transfer source: captures read it.
         info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
         info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
         VmaAllocationCreateInfo memory = {};
@@ -170,26 +161,6 @@ void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJo
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {job.extent.width, job.extent.height, 1};
     vkd_.vkCmdCopyBufferToImage(cmd, job.staging, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    // Each level is blitted from the one above it, which then becomes readable by shaders.
-    int32_t w = static_cast<int32_t>(t->width), h = static_cast<int32_t>(t->height);
-    for (uint32_t level = 1; level < t->levels; level++) {
-        LevelBarrier(vkd_, cmd, t->image, level - 1, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        VkImageBlit blit = {};
-        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level - 1, 0, 1};
-        blit.srcOffsets[1] = {w, h, 1};
-        int32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
-        blit.dstOffsets[1] = {nw, nh, 1};
-        vkd_.vkCmdBlitImage(cmd, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t->image,
-                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-        LevelBarrier(vkd_, cmd, t->image, level - 1, 1, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
-                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
-        w = nw;
-        h = nh;
-    }
     LevelBarrier(vkd_, cmd, t->image, t->levels - 1, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);

@@ -32,8 +32,10 @@ public:
                  << "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
         settings.close();
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
-        // Keep the layer mapped after the loader closes it, so that leak reports name it.
+        // Keep the layer and the software driver mapped after the loader closes them, so that
+        // leak reports name them.
         dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
         setenv("VK_LAYER_SETTINGS_PATH", (dir_ + "/vk_layer_settings.txt").c_str(), 1);
     }
     ~ValidationLog()

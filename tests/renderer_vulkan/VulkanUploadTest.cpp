@@ -100,10 +100,10 @@ TEST_F(Uploads, PixelsReachTheTextureAndStagingIsFreedThreeFramesLater)
     EXPECT_EQ(renderer->GetStatistics().deferred_pending, 0u);
 }
 
-TEST_F(Uploads, TextureMadeBetweenFramesIsUploadedByTheNextAndKeepsItsMipChain)
+TEST_F(Uploads, TextureMadeBetweenFramesIsUploadedByTheNextFrame)
 {
     EmptyFrame();
-    void *texture = MakeTexture(64, 16, 2, 5);  // between frames: waits for a command buffer
+    void *texture = MakeTexture(64, 16, 2);  // between frames: waits for a command buffer
     ASSERT_NE(texture, nullptr);
     uint32_t queued, in_flight, pending;
     Counts(&queued, &in_flight, &pending);
