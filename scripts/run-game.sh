@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Starts the game on the bundled data. Until the host exists there is nothing to start.
+# Starts the game on the bundled data: in a window when a display is there, otherwise under a
+# virtual X server for a bounded number of frames (the log file then tells what happened).
+#   scripts/run-game.sh [build-folder] [kvorn options...]
+# KVORN_FRAMES sets the number of frames of a run without a display (default 600, 10 seconds).
 set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
-if [[ ! -x "$build/kvorn" ]]; then
-  echo "The game cannot start yet: the host program (kvorn) has not been built into $build/." >&2
+[[ $# -gt 0 ]] && shift
+kvorn="$build/kvorn"
+if [[ ! -x "$kvorn" ]]; then
+  echo "The game has not been built into $build/ (run: make build)." >&2
   exit 1
 fi
-exec "$build/kvorn" "$@"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$kvorn" --data "$here/data" "$@"
+fi
+
+command -v xvfb-run >/dev/null || { echo "No display and no xvfb-run: install xvfb (make deps)." >&2; exit 1; }
+frames="${KVORN_FRAMES:-600}"
+echo "No display: running $frames frames under Xvfb." >&2
+status=0
+xvfb-run -a -s "-screen 0 1280x720x24" "$kvorn" --data "$here/data" --frames "$frames" "$@" || status=$?
+echo "kvorn exited with status $status. The log file is named on the 'kvorn: log file' line above." >&2
+exit "$status"

@@ -1,0 +1,20 @@
+// Command-line options of the host program. Host options are taken out; everything else
+// ("--features", "--launch-uri", "--no-mods-on-start" and their values) becomes the engine's
+// start-argument text.
+#pragma once
+
+#include <string>
+
+struct HostOptions {
+    long frames = 0;              // --frames N: shut down cleanly after N frames (0: run until closed)
+    std::string data_folder;      // --data DIR: res://
+    std::string user_folder;      // --user-dir DIR: user://, with cache and logs inside
+    bool unattended = false;      // --unattended (also implied by --frames)
+    int width = 1280, height = 720;  // --size WxH: the window's drawable
+    std::string renderer = "null";   // --renderer null|vulkan
+    std::string arguments;        // the engine's start-argument text
+    std::string error;            // why parsing failed
+};
+
+// False with options.error set for a malformed host option.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options);

@@ -1,0 +1,40 @@
+#include "ios/HostWindowAdapter.h"
+
+static void (*g_on_present_interval)(int32_t);
+
+static uint32_t GetInstanceExtensions(void* user, const char** names, uint32_t max) {
+    hp_window_t* window = (hp_window_t*)user;
+    unsigned count = 0;
+    if (!HP_GetVulkanInstanceExtensions(window, &count, nullptr)) return 0;
+    if (!names) return count;
+    unsigned wanted = count < max ? count : max;
+    const char* found[32];
+    unsigned available = count < 32 ? count : 32;
+    if (!HP_GetVulkanInstanceExtensions(window, &available, found)) return 0;
+    for (unsigned i = 0; i < wanted && i < available; i++) names[i] = found[i];
+    return count;
+}
+
+static bool CreateSurface(void* user, void* instance, uint64_t* surface) {
+    return HP_CreateVulkanSurface((hp_window_t*)user, instance, surface) != 0;
+}
+
+static void GetDrawableSize(void* user, int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    HP_GetDrawableSize((hp_window_t*)user, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+static void SetPresentInterval(void*, int32_t interval) {
+    if (g_on_present_interval) g_on_present_interval(interval);
+}
+
+void VQI_MakeHostWindow(vq_host_window_t* host, hp_window_t* window, void (*onPresentInterval)(int32_t interval)) {
+    g_on_present_interval = onPresentInterval;
+    host->user = window;
+    host->GetInstanceExtensions = HP_WindowHasVulkan(window) ? GetInstanceExtensions : nullptr;
+    host->CreateSurface = HP_WindowHasVulkan(window) ? CreateSurface : nullptr;
+    host->GetDrawableSize = GetDrawableSize;
+    host->SetPresentInterval = SetPresentInterval;
+}

@@ -1,0 +1,171 @@
+// kvorn: the game on the Linux host. Opens the window, starts the engine, runs frames from the
+// host's 60 Hz timer, and shuts down on the close button, SIGINT, SIGTERM or after --frames N.
+#include "core/CoreServices.h"
+#include "core/Log.h"
+#include "core/ProgramDescription.h"
+#include "core/runtime/EngineState.h"
+#include "core/runtime/ExtensionModule.h"
+#include "core/runtime/Startup.h"
+#include "ios/Alerts.h"
+#include "ios/AppDelegate.h"
+#include "ios/AppViewController.h"
+#include "ios/DeviceInfo.h"
+#include "ios/ExtensionModuleLinux.h"
+#include "ios/HostOptions.h"
+#include "ios/HostWindowAdapter.h"
+#include "platform/HostPlatform.h"
+#include "renderer_vulkan/RendererImplementationVulkan.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+AppViewController* g_controller;
+const vq_host_window_t* g_host_window;
+
+RendererImplementation* MakeVulkanRenderer() { return new RendererImplementationVulkan(g_host_window, "kvorn"); }
+AppDelegate* g_delegate;
+bool g_quit;
+
+void OnPresentInterval(int32_t interval) {
+    if (g_controller) g_controller->SetPresentInterval(interval);
+}
+
+hp_app_delegate_t MakeLifecycle() {
+    hp_app_delegate_t lifecycle = {};
+    lifecycle.focus_lost = [](void*) { g_delegate->windowDidLoseFocus(); };
+    lifecycle.focus_gained = [](void*) { g_delegate->windowDidGainFocus(); };
+    lifecycle.entered_background = [](void*) {
+        g_delegate->applicationWillResignActive();
+        g_delegate->applicationDidEnterBackground();
+    };
+    lifecycle.entered_foreground = [](void*) {
+        g_delegate->applicationWillEnterForeground();
+        g_delegate->applicationDidBecomeActive();
+    };
+    lifecycle.low_memory = [](void*) { g_delegate->applicationDidReceiveMemoryWarning(); };
+    lifecycle.quit_requested = [](void*) { g_quit = true; };
+    // The window manager may resize the window: the back buffer follows, and autoscaling with it.
+    lifecycle.drawable_resized = [](void*, int width, int height) {
+        vq_engine_state_t* state = VQI_GetEngineState();
+        if (width > 0 && height > 0) {
+            state->display_width = width;
+            state->display_height = height;
+        }
+    };
+    return lifecycle;
+}
+
+// Folders given on the command line may be relative to where kvorn was started.
+std::string AbsoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/') return folder;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof(cwd))) return folder;
+    return std::string(cwd) + "/" + folder;
+}
+
+std::string ExecutableFolder() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return std::string();
+    path[n] = 0;
+    char* slash = strrchr(path, '/');
+    if (slash) *slash = 0;
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    if (!ParseHostOptions(argc, argv, &options)) {
+        fprintf(stderr, "kvorn: %s\n", options.error.c_str());
+        fprintf(stderr, "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer null|vulkan]\n"
+                        "             [--unattended]\n"
+                        "             [--features A,B] [--launch-uri URI]\n");
+        return 1;
+    }
+    options.data_folder = AbsoluteFolder(options.data_folder);
+    options.user_folder = AbsoluteFolder(options.user_folder);
+    HP_InstallQuitSignalHandlers();
+    if (options.unattended) HP_SetUnattended(1);
+
+    if (!HP_InitVideo()) {
+        fprintf(stderr, "kvorn: %s\n", HP_GetLastError());
+        return 1;
+    }
+    hp_window_desc_t desc = {"Kvorn", options.width, options.height, 0, 0};
+    hp_window_t* window = HP_CreateWindow(&desc);
+    if (!window) {
+        fprintf(stderr, "kvorn: %s\n", HP_GetLastError());
+        HP_ShutdownVideo();
+        return 1;
+    }
+
+    hp_frame_timer_t timer;
+    HP_FrameTimer_Init(&timer, nullptr, nullptr, nullptr);
+    int display_rate = HP_GetDisplayRefreshRate();
+    if (display_rate > 0) timer.fallback_rate = display_rate;
+
+    AppViewController controller(window, &timer);
+    AppDelegate delegate(&controller);
+    g_controller = &controller;
+    g_delegate = &delegate;
+
+    vq_host_window_t host_window;
+    VQI_MakeHostWindow(&host_window, window, OnPresentInterval);
+    VQI_SetDeviceWindow(window);
+    VQI_SetPresentIntervalHandler(OnPresentInterval);
+    VQI_SetMotionHandler([](int rate) {
+        if (g_delegate) g_delegate->StartMotionManager(rate);
+    });
+    VQI_SetNativeAlertHandler(VQI_ShowNativeAlert_Host);
+    VQI_SetPlatformExtensionModuleFactory(VQI_CreateLinuxExtensionModule);
+
+    std::string exe_folder = ExecutableFolder();
+    vq_host_interface_t host = {};
+    host.GetDeviceInfo = VQI_HostGetDeviceInfo;
+    host.window = &host_window;
+    g_host_window = &host_window;
+    if (options.renderer == "vulkan") host.CreateRenderer = MakeVulkanRenderer;
+    host.CallExtension = VQI_ExtensionHost;
+    host.res_folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
+    host.user_folder = options.user_folder.empty() ? nullptr : options.user_folder.c_str();
+    host.executable_folder = exe_folder.c_str();
+    host.arguments = options.arguments.empty() ? nullptr : options.arguments.c_str();
+    VQI_SetHostInterface(&host);
+
+    delegate.didFinishLaunching();
+    if (!controller.viewDidLoad()) {
+        VQI_Shutdown();
+        HP_DestroyWindow(window);
+        HP_ShutdownVideo();
+        return 1;
+    }
+    const vq_program_t* program = VQI_GetCurrentProgram();
+    if (program && program->title[0]) HP_SetWindowTitle(window, program->title);
+    if (VQI_GetEngineState()->hide_cursor) HP_SetCursorVisible(0);
+    const char* log_path = VQI_GetConsole()->log_path;
+    if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);
+
+    hp_app_delegate_t lifecycle = MakeLifecycle();
+    while (!g_quit) {
+        HP_PumpEvents(&lifecycle);
+        if (g_quit) break;
+        HP_FrameTimer_WaitForTick(&timer);
+        controller.RunFrame();
+        if (options.frames > 0 && (long)controller.frames_run >= options.frames) break;
+        if (VQ_IsShutdownRequested()) break;
+    }
+
+    delegate.applicationWillTerminate();
+    g_controller = nullptr;
+    g_delegate = nullptr;
+    HP_DestroyWindow(window);
+    HP_ShutdownVideo();
+    return 0;
+}

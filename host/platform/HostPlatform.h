@@ -1,0 +1,207 @@
+// The Linux host's platform layer: what the iOS host gets from UIKit, CADisplayLink and the
+// device APIs, offered on SDL2 and local files. Nothing outside this folder includes SDL;
+// the rest of the host and the engine see only these plain records and functions.
+// Everything here runs on the main thread unless a function says otherwise.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Errors -------------------------------------------------------------------------------
+
+// The text of the last failure of a function below (never null; "" when none). Main thread.
+const char* HP_GetLastError(void);
+
+// ---- Video and the window -------------------------------------------------------------------
+
+typedef struct hp_window_t hp_window_t;
+
+typedef struct hp_window_desc_t {
+    const char* title;  // UTF-8, may be null
+    int width;          // drawable size asked for, in pixels (<= 0 takes 1280 x 720)
+    int height;
+    int hidden;         // 1: created hidden, shown later with HP_ShowWindow
+    int resizable;      // 1: the user may resize it
+} hp_window_desc_t;
+
+// Starts SDL's video and event subsystems. False (with HP_GetLastError) when there is no
+// display to open. Safe to call again after HP_ShutdownVideo.
+int HP_InitVideo(void);
+void HP_ShutdownVideo(void);
+// The video driver in use ("x11", "wayland", ...), "" before HP_InitVideo.
+const char* HP_GetVideoDriverName(void);
+
+// A window able to carry a Vulkan surface. When the Vulkan loader cannot be found the window is
+// made without Vulkan support (HP_WindowHasVulkan answers 0) instead of failing. Null on failure.
+hp_window_t* HP_CreateWindow(const hp_window_desc_t* desc);
+void HP_DestroyWindow(hp_window_t* window);
+void HP_ShowWindow(hp_window_t* window);
+void HP_SetWindowTitle(hp_window_t* window, const char* title);
+// Resizes the window's drawable to width x height pixels (clamped to at least 1 x 1).
+void HP_SetWindowSize(hp_window_t* window, int width, int height);
+int HP_WindowHasVulkan(const hp_window_t* window);
+// The drawable size in pixels (the back-buffer size); 0 x 0 for a null window.
+void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);
+// The size of the desktop the window is on (or of display 0); false when unknown.
+int HP_GetDesktopSize(int* width, int* height);
+// Lets the desktop's screensaver start (1) or keeps it away while the game runs (0).
+void HP_SetScreenSaverEnabled(int enabled);
+// Shows or hides the mouse cursor over the window.
+void HP_SetCursorVisible(int visible);
+// Refresh rate of the display in Hz, 0 when the display does not say.
+int HP_GetDisplayRefreshRate(void);
+
+// Vulkan instance extensions the window needs. Fills up to *count names (static texts) when
+// names is not null and sets *count to the number available. False when the window has no
+// Vulkan support.
+int HP_GetVulkanInstanceExtensions(const hp_window_t* window, unsigned* count, const char** names);
+// Creates the window's VkSurfaceKHR on a VkInstance (passed as a pointer, the surface returned
+// as a 64-bit handle, so that no Vulkan header is needed here). False on failure.
+int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_t* surface);
+
+// ---- Frame timer ------------------------------------------------------------------------------
+
+// Monotonic clock in nanoseconds and an absolute sleep, replaceable so tests can drive the timer.
+typedef int64_t (*hp_clock_fn)(void* user);
+typedef void (*hp_sleep_until_fn)(int64_t deadline_ns, void* user);
+
+typedef struct hp_frame_timer_t {
+    hp_clock_fn now;
+    hp_sleep_until_fn sleep_until;
+    void* user;
+    int fallback_rate;       // ticks per second when the preferred rate is 0 ("the display's")
+    int preferred_rate;      // ticks per second asked for; 0 leaves it to the display
+    int64_t period_ns;       // 1e9 / rate
+    int64_t next_tick_ns;    // deadline of the next tick
+    int started;
+    uint64_t ticks;          // ticks delivered
+    uint64_t late_ticks;     // ticks whose deadline had already passed by more than a period
+} hp_frame_timer_t;
+
+// The monotonic clock (CLOCK_MONOTONIC) and the absolute sleep the timer uses by default.
+int64_t HP_MonotonicNanoseconds(void* user);
+void HP_SleepUntilNanoseconds(int64_t deadline_ns, void* user);
+
+// Sets the timer up at 60 ticks per second. now/sleep_until may be null for the real clock.
+void HP_FrameTimer_Init(hp_frame_timer_t* timer, hp_clock_fn now, hp_sleep_until_fn sleep_until, void* user);
+// The display link's preferred rate: rate > 0 ticks per second; 0 uses the fallback rate.
+void HP_FrameTimer_SetPreferredRate(hp_frame_timer_t* timer, int rate);
+// Preferred rate for a present interval n: 60 / n (truncating), 0 for n = 0 or below.
+int HP_PresentIntervalToRate(int interval);
+// Sleeps until the next tick and returns its clock reading. Ticks follow fixed deadlines one
+// period apart; a tick that comes more than a period late starts a new series from now instead
+// of firing the missed ones in a burst.
+int64_t HP_FrameTimer_WaitForTick(hp_frame_timer_t* timer);
+
+// ---- Application lifecycle --------------------------------------------------------------------
+
+// What the window system says about the application, in the words of a mobile application's
+// delegate. Every member may be null.
+typedef struct hp_app_delegate_t {
+    void* user;
+    void (*focus_lost)(void* user);         // the window lost keyboard focus (still visible)
+    void (*focus_gained)(void* user);
+    void (*entered_background)(void* user); // minimised or hidden: nothing of it can be seen
+    void (*entered_foreground)(void* user); // shown again
+    void (*low_memory)(void* user);
+    void (*quit_requested)(void* user);     // close button, SIGINT, SIGTERM
+    void (*drawable_resized)(void* user, int width, int height);
+} hp_app_delegate_t;
+
+// Installs SIGINT and SIGTERM handlers that only note the request; HP_PumpEvents reports it.
+// Any thread may receive the signal.
+void HP_InstallQuitSignalHandlers(void);
+// The signal number that asked to quit, 0 when none. Safe from any thread.
+int HP_QuitSignalReceived(void);
+// Clears a noted signal (tests).
+void HP_ClearQuitSignal(void);
+// Drains the window system's events and calls the delegate for each lifecycle change. A quit
+// request (event or signal) is reported once per pump that sees it. Returns the number of
+// events handled.
+int HP_PumpEvents(const hp_app_delegate_t* delegate);
+
+// Puts a window-system event into the queue as if the window system had sent it, for automated
+// runs and tests: the next HP_PumpEvents handles it like a real one.
+enum {
+    HP_SIMULATE_FOCUS_LOST = 1,
+    HP_SIMULATE_FOCUS_GAINED,
+    HP_SIMULATE_MINIMIZED,
+    HP_SIMULATE_RESTORED,
+    HP_SIMULATE_LOW_MEMORY,
+    HP_SIMULATE_CLOSE,      // the window's close button
+    HP_SIMULATE_QUIT,       // the application's quit request
+    HP_SIMULATE_RESIZED     // data1 x data2 pixels
+};
+int HP_SimulateWindowEvent(int kind, int data1, int data2);
+
+// ---- Device information -----------------------------------------------------------------------
+
+typedef struct hp_device_info_t {
+    int display_width, display_height;  // the window's drawable size, else the desktop's
+    int desktop_width, desktop_height;  // 0 when unknown
+    char machine[64];                   // uname machine ("x86_64"), "Unknown" when empty
+    char cpu[128];                      // CPU model name, "" when unknown
+    char os[256];                       // "%s %s": kernel name and release
+    uint64_t memory_bytes;              // physical memory, 0 when unknown
+    int cpu_count;                      // online processors, at least 1
+} hp_device_info_t;
+
+// Where device facts are read from; null members take the real sources.
+typedef struct hp_device_sources_t {
+    const char* cpuinfo_path;  // default "/proc/cpuinfo"
+    const char* meminfo_path;  // default "/proc/meminfo"
+} hp_device_sources_t;
+
+// Fills the record from the window (may be null), SDL, /proc, sysconf and uname.
+void HP_GetDeviceInfo(hp_device_info_t* info, const hp_window_t* window, const hp_device_sources_t* sources);
+// The CPU's model name from a cpuinfo file ("model name", else "Hardware", else "Processor"),
+// blanks trimmed and cut to size - 1 bytes. Returns the length, 0 when none was found.
+size_t HP_ReadCpuName(const char* cpuinfo_path, char* buffer, size_t size);
+// MemTotal of a meminfo file in bytes, 0 when it cannot be read.
+uint64_t HP_ReadMemoryBytes(const char* meminfo_path);
+
+// ---- Language and region ----------------------------------------------------------------------
+
+// Splits a POSIX locale text ("fi_FI.UTF-8@euro", "pt_BR", "en") into language and country.
+// "C", "POSIX" (with or without a codeset) and empty texts mean no locale: false, both empty.
+int HP_ParseLocaleText(const char* text, char* language, size_t language_size, char* country, size_t country_size);
+// The user's first preferred locale: from SDL's preferred locales (LANG and LANGUAGE), else from
+// LANG. False when there is none (both texts empty).
+int HP_GetPreferredLocale(char* language, size_t language_size, char* country, size_t country_size);
+
+// ---- Alerts -----------------------------------------------------------------------------------
+
+// Whether a person is at a real display to answer a message box. Unattended when forced
+// (HP_SetUnattended), when the CI or VQ_UNATTENDED variable is set, when there is no DISPLAY or
+// WAYLAND_DISPLAY, or when the display is a virtual server started by xvfb-run.
+int HP_IsAttended(void);
+void HP_SetUnattended(int unattended);
+
+// Writes an alert to stderr as "<title>: <text>" (or only the text when the title is empty).
+void HP_WriteAlert(const char* title, const char* text);
+// A message box that needs an answer. Attended: a modal SDL message box with the buttons, the
+// answer is the chosen index. Unattended (or when the box cannot be shown): the alert goes to
+// stderr and the answer is default_index. Blocks only while a person reads it.
+int HP_AskMessageBox(int level, const char* title, const char* text,
+                     const char* const* buttons, int button_count, int default_index);
+
+// ---- URLs -------------------------------------------------------------------------------------
+
+enum {
+    HP_URL_REFUSED = 0,  // not an http, https or mailto URL, or holds characters a URL may not
+    HP_URL_OPENED = 1,   // handed to the desktop's opener (xdg-open, without a shell)
+    HP_URL_LOGGED = 2,   // an unattended run: only to be logged
+    HP_URL_FAILED = 3    // allowed, but the opener could not be started
+};
+// True for "http://", "https://" and "mailto:" URLs (scheme in any case) of at most 4096 bytes
+// without control characters or blanks.
+int HP_IsOpenableURL(const char* url);
+int HP_OpenURL(const char* url);
+
+#ifdef __cplusplus
+}
+#endif

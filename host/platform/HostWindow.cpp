@@ -1,0 +1,153 @@
+// Window, Vulkan surface and display queries on SDL2.
+#include "platform/HostPlatform.h"
+#include "platform/HostError.h"
+
+#include <SDL.h>
+#include <SDL_vulkan.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+struct hp_window_t {
+    SDL_Window* window;
+    int has_vulkan;
+};
+
+static char g_last_error[512];
+static int g_video_started;
+
+void HPI_SetError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(g_last_error, sizeof(g_last_error), format, args);
+    va_end(args);
+}
+
+const char* HP_GetLastError(void) { return g_last_error; }
+
+int HP_InitVideo(void) {
+    if (g_video_started) return 1;
+    // Our own handlers turn SIGINT and SIGTERM into a shutdown request; SDL must not take them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The game draws every frame itself; a screensaver-free, compositor-friendly window.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        HPI_SetError("Cannot start the video system: %s", SDL_GetError());
+        return 0;
+    }
+    g_video_started = 1;
+    return 1;
+}
+
+void HP_ShutdownVideo(void) {
+    if (!g_video_started) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
+    g_video_started = 0;
+}
+
+const char* HP_GetVideoDriverName(void) {
+    const char* name = g_video_started ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name ? name : "";
+}
+
+hp_window_t* HP_CreateWindow(const hp_window_desc_t* desc) {
+    if (!g_video_started && !HP_InitVideo()) return nullptr;
+    int width = desc && desc->width > 0 ? desc->width : 1280;
+    int height = desc && desc->height > 0 ? desc->height : 720;
+    const char* title = desc && desc->title ? desc->title : "";
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc && desc->hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (desc && desc->resizable) flags |= SDL_WINDOW_RESIZABLE;
+
+    hp_window_t* window = new hp_window_t();
+    window->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                      flags | SDL_WINDOW_VULKAN);
+    window->has_vulkan = window->window != nullptr;
+    if (!window->window) {
+        // No Vulkan loader on this machine: a plain window still serves a renderer without a device.
+        window->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    }
+    if (!window->window) {
+        HPI_SetError("Cannot create the window (%dx%d): %s", width, height, SDL_GetError());
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
+void HP_DestroyWindow(hp_window_t* window) {
+    if (!window) return;
+    if (window->window) SDL_DestroyWindow(window->window);
+    delete window;
+}
+
+void HP_ShowWindow(hp_window_t* window) {
+    if (window && window->window) SDL_ShowWindow(window->window);
+}
+
+void HP_SetWindowTitle(hp_window_t* window, const char* title) {
+    if (window && window->window) SDL_SetWindowTitle(window->window, title ? title : "");
+}
+
+void HP_SetWindowSize(hp_window_t* window, int width, int height) {
+    if (!window || !window->window) return;
+    SDL_SetWindowSize(window->window, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+int HP_WindowHasVulkan(const hp_window_t* window) { return window && window->has_vulkan; }
+
+void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height) {
+    int w = 0, h = 0;
+    if (window && window->window) {
+        if (window->has_vulkan) SDL_Vulkan_GetDrawableSize(window->window, &w, &h);
+        else SDL_GetWindowSize(window->window, &w, &h);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+int HP_GetDesktopSize(int* width, int* height) {
+    SDL_DisplayMode mode;
+    if (!g_video_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    if (width) *width = mode.w;
+    if (height) *height = mode.h;
+    return 1;
+}
+
+void HP_SetScreenSaverEnabled(int enabled) {
+    if (!g_video_started) return;
+    if (enabled) SDL_EnableScreenSaver();
+    else SDL_DisableScreenSaver();
+}
+
+void HP_SetCursorVisible(int visible) {
+    if (g_video_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+int HP_GetDisplayRefreshRate(void) {
+    SDL_DisplayMode mode;
+    if (!g_video_started || SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
+int HP_GetVulkanInstanceExtensions(const hp_window_t* window, unsigned* count, const char** names) {
+    if (!window || !window->has_vulkan || !count) return 0;
+    if (!names) return SDL_Vulkan_GetInstanceExtensions(window->window, count, nullptr) == SDL_TRUE;
+    return SDL_Vulkan_GetInstanceExtensions(window->window, count, names) == SDL_TRUE;
+}
+
+int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_t* surface) {
+    if (!window || !window->has_vulkan || !vk_instance || !surface) {
+        HPI_SetError("No Vulkan window to create a surface on");
+        return 0;
+    }
+    VkSurfaceKHR made = 0;
+    if (SDL_Vulkan_CreateSurface(window->window, (VkInstance)vk_instance, &made) != SDL_TRUE) {
+        HPI_SetError("Cannot create the Vulkan surface: %s", SDL_GetError());
+        return 0;
+    }
+    *surface = (uint64_t)made;
+    return 1;
+}

@@ -1,0 +1,106 @@
+#include "platform/HostPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HostVideo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+        ASSERT_TRUE(HP_InitVideo()) << HP_GetLastError();
+    }
+    void TearDown() override { HP_ShutdownVideo(); }
+};
+
+struct Recorder {
+    std::vector<std::string> calls;
+    hp_app_delegate_t delegate;
+    Recorder() {
+        delegate.user = this;
+        delegate.focus_lost = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("focus_lost"); };
+        delegate.focus_gained = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("focus_gained"); };
+        delegate.entered_background = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("background"); };
+        delegate.entered_foreground = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("foreground"); };
+        delegate.low_memory = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("low_memory"); };
+        delegate.quit_requested = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("quit"); };
+        delegate.drawable_resized = [](void* u, int w, int h) {
+            static_cast<Recorder*>(u)->calls.push_back("resized " + std::to_string(w) + "x" + std::to_string(h));
+        };
+    }
+};
+
+
+TEST_F(HostVideo, WindowHasRequestedDrawableSize) {
+    hp_window_desc_t desc = {"test", 320, 200, 1, 0};
+    hp_window_t* window = HP_CreateWindow(&desc);
+    ASSERT_NE(window, nullptr) << HP_GetLastError();
+    int w = 0, h = 0;
+    HP_GetDrawableSize(window, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+
+    hp_device_info_t info;
+    HP_GetDeviceInfo(&info, window, nullptr);
+    EXPECT_EQ(info.display_width, 320);
+    EXPECT_EQ(info.display_height, 200);
+    EXPECT_GT(info.desktop_width, 0);
+
+    if (HP_WindowHasVulkan(window)) {
+        unsigned count = 0;
+        ASSERT_TRUE(HP_GetVulkanInstanceExtensions(window, &count, nullptr));
+        std::vector<const char*> names(count);
+        ASSERT_TRUE(HP_GetVulkanInstanceExtensions(window, &count, names.data()));
+        bool surface = false;
+        for (const char* name : names) surface |= std::string(name) == "VK_KHR_surface";
+        EXPECT_TRUE(surface);
+    }
+    HP_DestroyWindow(window);
+}
+
+TEST_F(HostVideo, WindowEventsBecomeLifecycleCallsInOrder) {
+    HP_PumpEvents(nullptr);  // whatever the server sent at start
+    Recorder recorder;
+    HP_SimulateWindowEvent(HP_SIMULATE_FOCUS_LOST, 0, 0);
+    HP_SimulateWindowEvent(HP_SIMULATE_MINIMIZED, 0, 0);
+    HP_SimulateWindowEvent(HP_SIMULATE_RESTORED, 0, 0);
+    HP_SimulateWindowEvent(HP_SIMULATE_FOCUS_GAINED, 0, 0);
+    HP_SimulateWindowEvent(HP_SIMULATE_LOW_MEMORY, 0, 0);
+    HP_SimulateWindowEvent(HP_SIMULATE_RESIZED, 640, 480);
+    HP_PumpEvents(&recorder.delegate);
+    std::vector<std::string> expected = {"focus_lost", "background", "foreground", "focus_gained", "low_memory",
+                                         "resized 640x480"};
+    EXPECT_EQ(recorder.calls, expected);
+}
+
+TEST_F(HostVideo, CloseButtonAndQuitEventRequestShutdownOncePerPump) {
+    HP_PumpEvents(nullptr);
+    Recorder recorder;
+    ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_CLOSE, 0, 0));
+    ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_QUIT, 0, 0));
+    HP_PumpEvents(&recorder.delegate);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
+}
+
+TEST_F(HostVideo, TermAndIntSignalsRequestShutdown) {
+    HP_InstallQuitSignalHandlers();
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        HP_ClearQuitSignal();
+        HP_PumpEvents(nullptr);
+        Recorder recorder;
+        raise(signal_number);
+        EXPECT_EQ(HP_QuitSignalReceived(), signal_number);
+        HP_PumpEvents(&recorder.delegate);
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
+    }
+    HP_ClearQuitSignal();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
