@@ -7,15 +7,16 @@
 
 #include "core/vq_api.h"
 
+// The numbers are what BaseImplementation::GetServiceType answers; 4 is unused.
 enum vq_service_kind_t {
-    VQ_SERVICE_ACHIEVEMENTS = 0,
-    VQ_SERVICE_CLOUD,
-    VQ_SERVICE_LEADERBOARDS,
-    VQ_SERVICE_NOTIFICATION,
-    VQ_SERVICE_SOCIAL,
-    VQ_SERVICE_STATISTIC,
-    VQ_SERVICE_UGC,
-    VQ_SERVICE_KIND_COUNT
+    VQ_SERVICE_CLOUD = 1,
+    VQ_SERVICE_LEADERBOARDS = 2,
+    VQ_SERVICE_ACHIEVEMENTS = 3,
+    VQ_SERVICE_SOCIAL = 5,
+    VQ_SERVICE_UGC = 6,
+    VQ_SERVICE_NOTIFICATION = 7,
+    VQ_SERVICE_STATISTIC = 8,
+    VQ_SERVICE_KIND_COUNT = 9
 };
 
 class BaseImplementation {

@@ -11,7 +11,7 @@ struct HostOptions {
     std::string user_folder;      // --user-dir DIR: user://, with cache and logs inside
     bool unattended = false;      // --unattended (also implied by --frames)
     int width = 1280, height = 720;  // --size WxH: the window's drawable
-    std::string renderer = "null";   // --renderer null|vulkan
+    std::string renderer = "vulkan"; // --renderer vulkan|null
     std::string arguments;        // the engine's start-argument text
     std::string error;            // why parsing failed
 };
