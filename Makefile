@@ -8,7 +8,7 @@ FUZZ      ?= 1
 CMAKE_GEN := -G Ninja
 XVFB      := xvfb-run -a -s "-screen 0 1280x720x24"
 
-.PHONY: all deps configure build test test-main test-asan test-fuzz run bench clean
+.PHONY: all deps configure build test test-main test-asan test-fuzz run bench clean format format-check
 
 all: build
 
@@ -57,3 +57,12 @@ bench: configure
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# One layout for the tree (.clang-format); data/ and test fixtures are not code.
+FORMAT_FILES = git ls-files -z -- '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' '*.inl' ':!:data/**' ':!:tests/fixtures/**'
+
+format:
+	@$(FORMAT_FILES) | xargs -0 -r clang-format -i
+
+format-check:
+	@$(FORMAT_FILES) | xargs -0 -r clang-format --dry-run --Werror

@@ -26,8 +26,7 @@ static void BM_PoolSubmitToRun(benchmark::State& state) {
         int64_t submitted = NowNs();
         VQ_Threading_SubmitJob(&probe, MarkStart);
         int64_t started;
-        while ((started = probe.startedAt.load()) == 0) {
-        }
+        while ((started = probe.startedAt.load()) == 0) {}
         state.SetIterationTime((double)(started - submitted) * 1e-9);
     }
 }

@@ -2,18 +2,15 @@
 
 #include <string.h>
 
-BareClearLoop::BareClearLoop(const vq_host_window_t *window, uint32_t width, uint32_t height, bool immediate)
-{
+BareClearLoop::BareClearLoop(const vq_host_window_t* window, uint32_t width, uint32_t height, bool immediate) {
     ok_ = Init(window, width, height, immediate);
 }
 
-bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_t height, bool immediate)
-{
+bool BareClearLoop::Init(const vq_host_window_t* window, uint32_t width, uint32_t height, bool immediate) {
     gipa_ = VQ_Vulkan_GetLoaderEntryPoint();
-    if (!gipa_)
-        return false;
+    if (!gipa_) return false;
     offscreen_ = window == nullptr;
-    const char *extensions[16];
+    const char* extensions[16];
     uint32_t extension_count = window ? window->GetInstanceExtensions(window->user, extensions, 16) : 0;
     VkApplicationInfo app = {VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_MAKE_VERSION(1, 0, 0);
@@ -22,16 +19,13 @@ bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_
     info.enabledExtensionCount = extension_count;
     info.ppEnabledExtensionNames = extensions;
     auto createInstance = reinterpret_cast<PFN_vkCreateInstance>(gipa_(VK_NULL_HANDLE, "vkCreateInstance"));
-    if (createInstance(&info, nullptr, &instance_) != VK_SUCCESS)
-        return false;
+    if (createInstance(&info, nullptr, &instance_) != VK_SUCCESS) return false;
     uint32_t count = 1;
     I<PFN_vkEnumeratePhysicalDevices>("vkEnumeratePhysicalDevices")(instance_, &count, &gpu_);
-    if (!gpu_)
-        return false;
+    if (!gpu_) return false;
     if (window) {
         uint64_t surface = 0;
-        if (!window->CreateSurface(window->user, instance_, &surface))
-            return false;
+        if (!window->CreateSurface(window->user, instance_, &surface)) return false;
         memcpy(&surface_, &surface, sizeof(surface_));
     }
     uint32_t families = 0;
@@ -41,21 +35,19 @@ bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_
     getFamilies(gpu_, &families, props.data());
     uint32_t family = 0;
     for (uint32_t i = 0; i < families; i++)
-        if (props[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)
-            family = i;
+        if (props[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) family = i;
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue = {VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queue.queueFamilyIndex = family;
     queue.queueCount = 1;
     queue.pQueuePriorities = &priority;
-    const char *swapchain_ext = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    const char* swapchain_ext = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
     VkDeviceCreateInfo dinfo = {VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     dinfo.queueCreateInfoCount = 1;
     dinfo.pQueueCreateInfos = &queue;
     dinfo.enabledExtensionCount = window ? 1 : 0;
     dinfo.ppEnabledExtensionNames = &swapchain_ext;
-    if (I<PFN_vkCreateDevice>("vkCreateDevice")(gpu_, &dinfo, nullptr, &device_) != VK_SUCCESS)
-        return false;
+    if (I<PFN_vkCreateDevice>("vkCreateDevice")(gpu_, &dinfo, nullptr, &device_) != VK_SUCCESS) return false;
     gdpa_ = I<PFN_vkGetDeviceProcAddr>("vkGetDeviceProcAddr");
     D<PFN_vkGetDeviceQueue>("vkGetDeviceQueue")(device_, family, 0, &queue_);
 
@@ -63,7 +55,7 @@ bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_
     if (window) {
         VkSurfaceCapabilitiesKHR caps;
         I<PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR>("vkGetPhysicalDeviceSurfaceCapabilitiesKHR")(gpu_, surface_,
-                                                                                                     &caps);
+                                                                                                      &caps);
         extent_ = caps.currentExtent.width != 0xFFFFFFFFu ? caps.currentExtent : VkExtent2D{width, height};
         VkSwapchainCreateInfoKHR sc = {VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
         sc.surface = surface_;
@@ -129,8 +121,13 @@ bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
     subpass.colorAttachmentCount = 1;
     subpass.pColorAttachments = &ref;
-    VkSubpassDependency dep = {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, 0};
+    VkSubpassDependency dep = {VK_SUBPASS_EXTERNAL,
+                               0,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                               0,
+                               VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                               0};
     VkRenderPassCreateInfo rp = {VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
     rp.attachmentCount = 1;
     rp.pAttachments = &color;
@@ -179,14 +176,12 @@ bool BareClearLoop::Init(const vq_host_window_t *window, uint32_t width, uint32_
     return true;
 }
 
-bool BareClearLoop::Frame()
-{
+bool BareClearLoop::Frame() {
     uint32_t f = frame_ % 3;
     D<PFN_vkWaitForFences>("vkWaitForFences")(device_, 1, &fences_[f], VK_TRUE, UINT64_MAX);
     uint32_t index = f;
-    if (!offscreen_ &&
-        D<PFN_vkAcquireNextImageKHR>("vkAcquireNextImageKHR")(device_, swapchain_, UINT64_MAX, acquired_[f],
-                                                              VK_NULL_HANDLE, &index) != VK_SUCCESS)
+    if (!offscreen_ && D<PFN_vkAcquireNextImageKHR>("vkAcquireNextImageKHR")(
+                           device_, swapchain_, UINT64_MAX, acquired_[f], VK_NULL_HANDLE, &index) != VK_SUCCESS)
         return false;
     D<PFN_vkResetFences>("vkResetFences")(device_, 1, &fences_[f]);
     VkCommandBuffer cmd = commands_[f];
@@ -228,8 +223,7 @@ bool BareClearLoop::Frame()
     return true;
 }
 
-BareClearLoop::~BareClearLoop()
-{
+BareClearLoop::~BareClearLoop() {
     if (device_) {
         D<PFN_vkDeviceWaitIdle>("vkDeviceWaitIdle")(device_);
         for (int i = 0; i < 3; i++) {
@@ -238,24 +232,19 @@ BareClearLoop::~BareClearLoop()
             D<PFN_vkDestroySemaphore>("vkDestroySemaphore")(device_, rendered_[i], nullptr);
         }
         D<PFN_vkDestroyCommandPool>("vkDestroyCommandPool")(device_, pool_, nullptr);
-        for (VkFramebuffer f : framebuffers_)
-            D<PFN_vkDestroyFramebuffer>("vkDestroyFramebuffer")(device_, f, nullptr);
-        for (VkImageView v : views_)
-            D<PFN_vkDestroyImageView>("vkDestroyImageView")(device_, v, nullptr);
+        for (VkFramebuffer f : framebuffers_) D<PFN_vkDestroyFramebuffer>("vkDestroyFramebuffer")(device_, f, nullptr);
+        for (VkImageView v : views_) D<PFN_vkDestroyImageView>("vkDestroyImageView")(device_, v, nullptr);
         D<PFN_vkDestroyRenderPass>("vkDestroyRenderPass")(device_, pass_, nullptr);
         if (offscreen_) {
-            for (VkImage image : images_)
-                D<PFN_vkDestroyImage>("vkDestroyImage")(device_, image, nullptr);
-            for (VkDeviceMemory m : memory_)
-                D<PFN_vkFreeMemory>("vkFreeMemory")(device_, m, nullptr);
+            for (VkImage image : images_) D<PFN_vkDestroyImage>("vkDestroyImage")(device_, image, nullptr);
+            for (VkDeviceMemory m : memory_) D<PFN_vkFreeMemory>("vkFreeMemory")(device_, m, nullptr);
         } else {
             D<PFN_vkDestroySwapchainKHR>("vkDestroySwapchainKHR")(device_, swapchain_, nullptr);
         }
         D<PFN_vkDestroyDevice>("vkDestroyDevice")(device_, nullptr);
     }
     if (instance_) {
-        if (surface_)
-            I<PFN_vkDestroySurfaceKHR>("vkDestroySurfaceKHR")(instance_, surface_, nullptr);
+        if (surface_) I<PFN_vkDestroySurfaceKHR>("vkDestroySurfaceKHR")(instance_, surface_, nullptr);
         I<PFN_vkDestroyInstance>("vkDestroyInstance")(instance_, nullptr);
     }
 }

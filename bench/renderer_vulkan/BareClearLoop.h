@@ -10,13 +10,13 @@
 class BareClearLoop {
 public:
     // window null: three offscreen images of width x height instead of a swapchain.
-    BareClearLoop(const vq_host_window_t *window, uint32_t width, uint32_t height, bool immediate);
+    BareClearLoop(const vq_host_window_t* window, uint32_t width, uint32_t height, bool immediate);
     ~BareClearLoop();
     bool Ok() const { return ok_; }
     bool Frame();
 
 private:
-    bool Init(const vq_host_window_t *window, uint32_t width, uint32_t height, bool immediate);
+    bool Init(const vq_host_window_t* window, uint32_t width, uint32_t height, bool immediate);
 
     bool ok_ = false;
     bool offscreen_ = true;
@@ -42,7 +42,11 @@ private:
     PFN_vkGetInstanceProcAddr gipa_ = nullptr;
     PFN_vkGetDeviceProcAddr gdpa_ = nullptr;
     template <typename T>
-    T I(const char *name) { return reinterpret_cast<T>(gipa_(instance_, name)); }
+    T I(const char* name) {
+        return reinterpret_cast<T>(gipa_(instance_, name));
+    }
     template <typename T>
-    T D(const char *name) { return reinterpret_cast<T>(gdpa_(device_, name)); }
+    T D(const char* name) {
+        return reinterpret_cast<T>(gdpa_(device_, name));
+    }
 };

@@ -12,8 +12,7 @@ namespace {
 
 const uint32_t kWidth = 1280, kHeight = 720;
 
-void EngineEmptyFrame(benchmark::State &state, bool windowed, int32_t interval)
-{
+void EngineEmptyFrame(benchmark::State& state, bool windowed, int32_t interval) {
     std::unique_ptr<vqtest::SdlTestWindow> window;
     if (windowed) {
         window.reset(new vqtest::SdlTestWindow(kWidth, kHeight));
@@ -41,8 +40,7 @@ void EngineEmptyFrame(benchmark::State &state, bool windowed, int32_t interval)
     }
 }
 
-void BareFrame(benchmark::State &state, bool windowed, bool immediate)
-{
+void BareFrame(benchmark::State& state, bool windowed, bool immediate) {
     std::unique_ptr<vqtest::SdlTestWindow> window;
     if (windowed) {
         window.reset(new vqtest::SdlTestWindow(kWidth, kHeight));
@@ -56,18 +54,17 @@ void BareFrame(benchmark::State &state, bool windowed, bool immediate)
         state.SkipWithError("bare loop did not start");
         return;
     }
-    for (auto _ : state)
-        loop.Frame();
+    for (auto _ : state) loop.Frame();
 }
 
-void BM_EngineEmptyFrame_Offscreen(benchmark::State &state) { EngineEmptyFrame(state, false, 1); }
-void BM_BareClearLoop_Offscreen(benchmark::State &state) { BareFrame(state, false, false); }
+void BM_EngineEmptyFrame_Offscreen(benchmark::State& state) { EngineEmptyFrame(state, false, 1); }
+void BM_BareClearLoop_Offscreen(benchmark::State& state) { BareFrame(state, false, false); }
 // FIFO: paced by the X server's presentation.
-void BM_EngineEmptyFrame_WindowFifo(benchmark::State &state) { EngineEmptyFrame(state, true, 1); }
-void BM_BareClearPresentLoop_WindowFifo(benchmark::State &state) { BareFrame(state, true, false); }
+void BM_EngineEmptyFrame_WindowFifo(benchmark::State& state) { EngineEmptyFrame(state, true, 1); }
+void BM_BareClearPresentLoop_WindowFifo(benchmark::State& state) { BareFrame(state, true, false); }
 // Present interval 0 (IMMEDIATE): the cost of the frame itself.
-void BM_EngineEmptyFrame_WindowImmediate(benchmark::State &state) { EngineEmptyFrame(state, true, 0); }
-void BM_BareClearPresentLoop_WindowImmediate(benchmark::State &state) { BareFrame(state, true, true); }
+void BM_EngineEmptyFrame_WindowImmediate(benchmark::State& state) { EngineEmptyFrame(state, true, 0); }
+void BM_BareClearPresentLoop_WindowImmediate(benchmark::State& state) { BareFrame(state, true, true); }
 
 BENCHMARK(BM_EngineEmptyFrame_Offscreen)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareClearLoop_Offscreen)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);

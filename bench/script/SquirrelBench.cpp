@@ -20,8 +20,8 @@ extern "C" {
 namespace {
 
 struct Program {
-    const char* squirrel;   // defines function Run()
-    const char* lua;        // defines function Run()
+    const char* squirrel;  // defines function Run()
+    const char* lua;       // defines function Run()
 };
 
 const Program kFib = {
@@ -42,9 +42,8 @@ const Program kStrings = {
     "function Run() { local s = \"\"; for (local i = 0; i < 200; i++) s += \"ab\" + i; return s.len() }",
     "function Run() local s = \"\" for i = 0, 199 do s = s .. \"ab\" .. i end return #s end"};
 
-const Program kUpdate = {
-    "total <- 0.0\nfunction Run(dt) { total += dt; return total }",
-    "total = 0.0\nfunction Run(dt) total = total + dt return total end"};
+const Program kUpdate = {"total <- 0.0\nfunction Run(dt) { total += dt; return total }",
+                         "total = 0.0\nfunction Run(dt) total = total + dt return total end"};
 
 void Quiet(HSQUIRRELVM, const SQChar*, ...) {}
 

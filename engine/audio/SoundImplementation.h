@@ -41,6 +41,6 @@ public:
     bool FreeSoundBuffer(vq_sound_t*) override { return true; }
     bool StopStreamingChannel(vq_sound_channel_t*) override { return true; }
 
-    uint64_t pre_frames = 0;   // counted so that tests can see the frame's calls
+    uint64_t pre_frames = 0;  // counted so that tests can see the frame's calls
     uint64_t post_frames = 0;
 };

@@ -11,19 +11,19 @@
 #include "audio/SoundImplementation.h"
 
 struct vq_sound_t {
-    char* name;                 // heap text; names starting with '!' are reserved
+    char* name;  // heap text; names starting with '!' are reserved
     int16_t reference_count;
-    uint8_t* data_begin;        // sample data as a byte range
+    uint8_t* data_begin;  // sample data as a byte range
     uint8_t* data_end;
-    void* buffer;               // back-end buffer
+    void* buffer;  // back-end buffer
 };
 
 struct vq_sound_channel_t {
     vq_sound_t* sound;
-    void* stream;               // streaming object of a streamed sound
+    void* stream;  // streaming object of a streamed sound
     uint32_t position;
-    uint32_t flags;             // VQ_CHANNEL_*
-    uint32_t play_count;        // shown by the sound-channel overlay
+    uint32_t flags;       // VQ_CHANNEL_*
+    uint32_t play_count;  // shown by the sound-channel overlay
 };
 
 enum { VQ_CHANNEL_STREAMING = 1 };

@@ -154,9 +154,21 @@ void VQI_SetFrameCounterSource(vq_frame_counter_fn source) { s_counterSource = s
 vq_device_info_t* VQI_GetDeviceInfo() { return &s_device; }
 
 const char* VQI_GetPlatformName(int kind) {
-    static const char* const kNames[15] = {"UNKNOWN", "ANDROID", "IOS", "LINUX", "MAC", "PS4", "PS5", "QNX",
-                                           "SWITCH", "TIZEN", "APPLE_TV", "WINDOWS", "WINDOWS_GAME_CORE",
-                                           "XBOX_ONE_GAME_CORE", "XBOX_SERIES_X"};
+    static const char* const kNames[15] = {"UNKNOWN",
+                                           "ANDROID",
+                                           "IOS",
+                                           "LINUX",
+                                           "MAC",
+                                           "PS4",
+                                           "PS5",
+                                           "QNX",
+                                           "SWITCH",
+                                           "TIZEN",
+                                           "APPLE_TV",
+                                           "WINDOWS",
+                                           "WINDOWS_GAME_CORE",
+                                           "XBOX_ONE_GAME_CORE",
+                                           "XBOX_SERIES_X"};
     return (kind >= 1 && kind <= 14) ? kNames[kind] : "UNKNOWN";
 }
 

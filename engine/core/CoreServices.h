@@ -28,8 +28,8 @@ void VQ_FreeStringList(vq_string_list_t* list);
 void VQ_SortStringList(vq_string_list_t* list, int order);
 
 // Clocks.
-uint32_t VQ_GetTime();                      // milliseconds since the engine started; never goes back
-int64_t VQ_GetPreciseTime();                // nanoseconds of the steady clock since the clock reset
+uint32_t VQ_GetTime();        // milliseconds since the engine started; never goes back
+int64_t VQ_GetPreciseTime();  // nanoseconds of the steady clock since the clock reset
 int64_t VQ_GetTimeSecondsElapsedSinceEpoch();
 // Resets the engine's clocks (service-table initialisation).
 void VQI_ResetClocks();
@@ -50,17 +50,17 @@ void VQI_SetFrameCounterSource(vq_frame_counter_fn source);
 
 // Device information (filled by the host in pre-initialisation).
 struct vq_device_info_t {
-    int32_t platform_kind;       // 3 LINUX, see VQI_GetPlatformName
+    int32_t platform_kind;  // 3 LINUX, see VQI_GetPlatformName
     int32_t screen_size_class;
     int32_t device_value0;
     int32_t device_value1;
     int32_t performance;
-    uint64_t memory_size;        // bytes; 0 unknown
+    uint64_t memory_size;  // bytes; 0 unknown
     char cpu[128];
     char gpu[128];
     char os[128];
     char model[128];
-    char renderer[64];           // the renderer's name; empty without a renderer
+    char renderer[64];  // the renderer's name; empty without a renderer
 };
 vq_device_info_t* VQI_GetDeviceInfo();
 const char* VQI_GetPlatformName(int kind);

@@ -18,52 +18,39 @@ struct EventList {
     int count = 0;
     int capacity = 0;
 
-    bool Append(const vq_event_t* e)
-    {
+    bool Append(const vq_event_t* e) {
         if (count == capacity) {
             int newCapacity = capacity ? capacity * 2 : 32;
             void* grown = realloc(items, sizeof(vq_event_t) * (size_t)newCapacity);
-            if (!grown)
-                return false;
+            if (!grown) return false;
             items = (vq_event_t*)grown;
             capacity = newCapacity;
         }
         items[count++] = *e;
         return true;
     }
-    void Release()
-    {
+    void Release() {
         free(items);
         items = nullptr;
         count = capacity = 0;
     }
 };
 
-EventList g_generalQueue;   // filled from any thread under RESOURCE_QUEUE
-EventList g_deliveryList;   // exchanged with the general queue for delivery
-EventList g_inputQueue;     // main thread only, no lock
+EventList g_generalQueue;  // filled from any thread under RESOURCE_QUEUE
+EventList g_deliveryList;  // exchanged with the general queue for delivery
+EventList g_inputQueue;    // main thread only, no lock
 vq_console_event_hooks_t g_consoleHooks;
 int g_consoleOpen = 0;
 
-void LockQueue()
-{
-    LockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
-}
+void LockQueue() { LockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE); }
 
-void UnlockQueue()
-{
-    UnlockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE);
-}
+void UnlockQueue() { UnlockEngineMutex(VQ_MUTEX_RESOURCE_QUEUE); }
 
 // Payloads come from the engine's allocator (VQ_AllocateMemory, the C heap).
-void FreeWord(const vq_event_t* e, int offset)
-{
-    VQ_FreeMemory(VQ_EventGetPointer(e, offset));
-}
+void FreeWord(const vq_event_t* e, int offset) { VQ_FreeMemory(VQ_EventGetPointer(e, offset)); }
 
 // Frees the two owned texts at the start of a payload record.
-void FreeTwoTexts(const void* record)
-{
+void FreeTwoTexts(const void* record) {
     void* words[2];
     memcpy(words, record, sizeof words);
     VQ_FreeMemory(words[0]);
@@ -71,20 +58,15 @@ void FreeTwoTexts(const void* record)
 }
 
 // An event the queue could not take: its owned payload is freed, since nobody else will.
-void DropEvent(const vq_event_t* e)
-{
+void DropEvent(const vq_event_t* e) {
     vq_event_t dropped = *e;
     VQI_FreeEventPayload(&dropped);
     VQ_Log(2, "Event queue is out of memory: event of type %d dropped.", e->type);
 }
 
-int ConsoleHandle(const vq_event_t* e)
-{
-    return g_consoleHooks.HandleEvent ? g_consoleHooks.HandleEvent(e) : 0;
-}
+int ConsoleHandle(const vq_event_t* e) { return g_consoleHooks.HandleEvent ? g_consoleHooks.HandleEvent(e) : 0; }
 
-void DeliverOne(vq_event_t* e)
-{
+void DeliverOne(vq_event_t* e) {
     if (e->type == VQ_EVENT_CONSOLE_COMMAND || !g_consoleOpen || !ConsoleHandle(e)) {
         vq_program_t* program = VQI_GetCurrentProgram();
         if (program && program->OnEvent && VQI_IsEngineRunning()) {
@@ -94,8 +76,7 @@ void DeliverOne(vq_event_t* e)
     }
 }
 
-void DeliverEvents(EventList* list)
-{
+void DeliverEvents(EventList* list) {
     // Only the events present now are delivered; input posted while delivering (the list
     // may grow and move) waits for the next frame, like everything else posted meanwhile.
     const int n = list->count;
@@ -105,55 +86,42 @@ void DeliverEvents(EventList* list)
         VQI_FreeEventPayload(&e);
     }
     const int rest = list->count - n;
-    if (rest > 0)
-        memmove(list->items, list->items + n, sizeof(vq_event_t) * (size_t)rest);
+    if (rest > 0) memmove(list->items, list->items + n, sizeof(vq_event_t) * (size_t)rest);
     list->count = rest;
 }
 
-} // namespace
+}  // namespace
 
-vq_event_t* VQ_InitEvent(vq_event_t* event, int type)
-{
-    if (!event)
-        return event;
+vq_event_t* VQ_InitEvent(vq_event_t* event, int type) {
+    if (!event) return event;
     memset(event, 0, sizeof *event);
     event->type = type;
     return event;
 }
 
-void VQI_PushEventToQueue(const vq_event_t* event)
-{
-    if (!event)
-        return;
+void VQI_PushEventToQueue(const vq_event_t* event) {
+    if (!event) return;
     LockQueue();
     const bool queued = g_generalQueue.Append(event);
     UnlockQueue();
-    if (!queued)
-        DropEvent(event);
+    if (!queued) DropEvent(event);
 }
 
-void VQ_PostEvent(const vq_event_t* event)
-{
-    VQI_PushEventToQueue(event);
-}
+void VQ_PostEvent(const vq_event_t* event) { VQI_PushEventToQueue(event); }
 
-void VQI_PostInputEvent(const vq_event_t* event)
-{
-    if (!event)
-        return;
+void VQI_PostInputEvent(const vq_event_t* event) {
+    if (!event) return;
     vq_event_t e = *event;
     const ProgramConfig* config = VQI_GetProgramConfig();
 
     if (e.type == VQ_EVENT_KEY_DOWN && e.small.i == config->console_toggle_key) {
         int open = VQI_IsConsoleEnabled() ? !g_consoleOpen : 0;
         VQI_SetConsoleOpen(open);
-        if (g_consoleHooks.OnToggle)
-            g_consoleHooks.OnToggle(open);
+        if (g_consoleHooks.OnToggle) g_consoleHooks.OnToggle(open);
         return;
     }
 
-    if (g_consoleOpen && e.type != VQ_EVENT_CONSOLE_COMMAND && ConsoleHandle(&e))
-        return;
+    if (g_consoleOpen && e.type != VQ_EVENT_CONSOLE_COMMAND && ConsoleHandle(&e)) return;
 
     if ((e.type == VQ_EVENT_KEY_DOWN || e.type == VQ_EVENT_KEY_UP) && e.small.i >= 1 &&
         e.small.i < VQ_INPUT_STATE_COUNT) {
@@ -165,36 +133,27 @@ void VQI_PostInputEvent(const vq_event_t* event)
         VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
     }
 
-    if (!g_inputQueue.Append(&e))
-        DropEvent(&e);
+    if (!g_inputQueue.Append(&e)) DropEvent(&e);
 }
 
-void VQI_SetButtonState(int code, int down)
-{
-    if (code < 1 || code >= VQ_INPUT_STATE_COUNT)
-        return;
+void VQI_SetButtonState(int code, int down) {
+    if (code < 1 || code >= VQ_INPUT_STATE_COUNT) return;
     const uint32_t previous = VQI_PeekKeyState(code);
     const bool wasDown = (previous & VQ_KEY_STATE_DOWN) != 0;
     VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
-    if (wasDown == (down != 0))
-        return;
+    if (wasDown == (down != 0)) return;
     vq_event_t e;
     VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
     e.small.i = code;
-    if (!g_inputQueue.Append(&e))
-        DropEvent(&e);
+    if (!g_inputQueue.Append(&e)) DropEvent(&e);
 }
 
-void VQI_PostTextEvent(const char* text)
-{
-    if (!text)
-        text = "";
+void VQI_PostTextEvent(const char* text) {
+    if (!text) text = "";
     size_t n = strlen(text);
-    if (n >= UINT32_MAX)
-        return;
+    if (n >= UINT32_MAX) return;
     char* copy = (char*)VQ_AllocateMemory((uint32_t)(n + 1));
-    if (!copy)
-        return;
+    if (!copy) return;
     memcpy(copy, text, n + 1);
     vq_event_t e;
     VQ_InitEvent(&e, VQ_EVENT_CONSOLE_COMMAND);
@@ -202,8 +161,7 @@ void VQI_PostTextEvent(const char* text)
     VQI_PushEventToQueue(&e);
 }
 
-void VQI_DispatchEvents(void)
-{
+void VQI_DispatchEvents(void) {
     DeliverEvents(&g_inputQueue);
 
     LockQueue();
@@ -215,94 +173,79 @@ void VQI_DispatchEvents(void)
     DeliverEvents(&g_deliveryList);
 }
 
-void VQI_DeliverEventDirect(const vq_event_t* event)
-{
-    if (!event)
-        return;
+void VQI_DeliverEventDirect(const vq_event_t* event) {
+    if (!event) return;
     vq_event_t e = *event;
-    if (g_consoleOpen && ConsoleHandle(&e))
-        return;
+    if (g_consoleOpen && ConsoleHandle(&e)) return;
     vq_program_t* program = VQI_GetCurrentProgram();
-    if (program && program->OnEvent)
-        program->OnEvent(&e);
+    if (program && program->OnEvent) program->OnEvent(&e);
 }
 
-void VQI_FreeEventPayload(vq_event_t* e)
-{
+void VQI_FreeEventPayload(vq_event_t* e) {
     switch (e->type) {
-    case VQ_EVENT_CONSOLE_COMMAND:
-    case VQ_EVENT_OWNED_TEXT_18:
-    case VQ_EVENT_OWNED_TEXT_20:
-    case VQ_EVENT_OWNED_TEXT_44:
-        FreeWord(e, 8);
-        break;
-    case VQ_EVENT_LEADERBOARD_SCORES:
-        FreeWord(e, 40);
-        FreeWord(e, 16);
-        FreeWord(e, 8);
-        break;
-    case VQ_EVENT_SOCIAL_POST:
-        FreeWord(e, 24);
-        FreeWord(e, 16);
-        FreeWord(e, 8);
-        break;
-    case VQ_EVENT_SOCIAL_LOGIN: {
-        void* user = VQ_EventGetPointer(e, 16);
-        if (user) {
-            FreeTwoTexts(user);
-            VQ_FreeMemory(user);
+        case VQ_EVENT_CONSOLE_COMMAND:
+        case VQ_EVENT_OWNED_TEXT_18:
+        case VQ_EVENT_OWNED_TEXT_20:
+        case VQ_EVENT_OWNED_TEXT_44:
+            FreeWord(e, 8);
+            break;
+        case VQ_EVENT_LEADERBOARD_SCORES:
+            FreeWord(e, 40);
+            FreeWord(e, 16);
+            FreeWord(e, 8);
+            break;
+        case VQ_EVENT_SOCIAL_POST:
+            FreeWord(e, 24);
+            FreeWord(e, 16);
+            FreeWord(e, 8);
+            break;
+        case VQ_EVENT_SOCIAL_LOGIN: {
+            void* user = VQ_EventGetPointer(e, 16);
+            if (user) {
+                FreeTwoTexts(user);
+                VQ_FreeMemory(user);
+            }
+            FreeWord(e, 8);
+            break;
         }
-        FreeWord(e, 8);
-        break;
-    }
-    case VQ_EVENT_FRIEND_LIST: {
-        unsigned char* entries = (unsigned char*)VQ_EventGetPointer(e, 8);
-        int count = VQ_EventGetInt32(e, 16);
-        if (entries) {
-            for (int i = 0; i < count; ++i)
-                FreeTwoTexts(entries + 24 * (size_t)i);
+        case VQ_EVENT_FRIEND_LIST: {
+            unsigned char* entries = (unsigned char*)VQ_EventGetPointer(e, 8);
+            int count = VQ_EventGetInt32(e, 16);
+            if (entries) {
+                for (int i = 0; i < count; ++i) FreeTwoTexts(entries + 24 * (size_t)i);
+            }
+            VQ_FreeMemory(entries);
+            break;
         }
-        VQ_FreeMemory(entries);
-        break;
-    }
-    default:
-        return;
+        default:
+            return;
     }
     // The record no longer owns anything.
     memset(&e->data, 0, sizeof e->data);
 }
 
-void VQI_ClearEventQueues(void)
-{
+void VQI_ClearEventQueues(void) {
     LockQueue();
     EventList* lists[] = {&g_generalQueue, &g_deliveryList, &g_inputQueue};
     for (EventList* list : lists) {
-        for (int i = 0; i < list->count; ++i)
-            VQI_FreeEventPayload(&list->items[i]);
+        for (int i = 0; i < list->count; ++i) VQI_FreeEventPayload(&list->items[i]);
         list->Release();
     }
     UnlockQueue();
 }
 
-void VQI_SetConsoleEventHooks(const vq_console_event_hooks_t* hooks)
-{
+void VQI_SetConsoleEventHooks(const vq_console_event_hooks_t* hooks) {
     if (hooks)
         g_consoleHooks = *hooks;
     else
         memset(&g_consoleHooks, 0, sizeof g_consoleHooks);
 }
 
-int VQI_IsConsoleOpen(void)
-{
-    return g_consoleOpen;
-}
+int VQI_IsConsoleOpen(void) { return g_consoleOpen; }
 
-void VQI_SetConsoleOpen(int open)
-{
+void VQI_SetConsoleOpen(int open) {
     g_consoleOpen = open ? 1 : 0;
     vq_program_t* program = VQI_GetCurrentProgram();
-    if (program)
-        program->console_open = (uint8_t)g_consoleOpen;
-    if (VQConsole* console = VQI_GetConsole())
-        console->overlay_open = (uint8_t)g_consoleOpen;
+    if (program) program->console_open = (uint8_t)g_consoleOpen;
+    if (VQConsole* console = VQI_GetConsole()) console->overlay_open = (uint8_t)g_consoleOpen;
 }

@@ -7,29 +7,30 @@
 
 // Event types (payload positions are byte offsets into the 72-byte record).
 enum {
-    VQ_EVENT_CHARACTER = 1,          // byte 4: character code
-    VQ_EVENT_POINTER_MOVED = 2,      // int32 4: pointer kind; int32 8/12: x, y; 16/20: previous; int16 32: button; byte 34: pointer
-    VQ_EVENT_WHEEL = 4,              // as 2; float 24/28: wheel x, y
-    VQ_EVENT_POINTER_UP = 5,         // as 2; button 510..517
-    VQ_EVENT_POINTER_DOWN = 6,       // as 2; button 510..517
-    VQ_EVENT_CONSOLE_COMMAND = 7,    // pointer 8: owned command text
-    VQ_EVENT_KEY_DOWN = 8,           // int32 4: key code; byte 8: 1 when the key changed state
+    VQ_EVENT_CHARACTER = 1,  // byte 4: character code
+    VQ_EVENT_POINTER_MOVED =
+        2,               // int32 4: pointer kind; int32 8/12: x, y; 16/20: previous; int16 32: button; byte 34: pointer
+    VQ_EVENT_WHEEL = 4,  // as 2; float 24/28: wheel x, y
+    VQ_EVENT_POINTER_UP = 5,       // as 2; button 510..517
+    VQ_EVENT_POINTER_DOWN = 6,     // as 2; button 510..517
+    VQ_EVENT_CONSOLE_COMMAND = 7,  // pointer 8: owned command text
+    VQ_EVENT_KEY_DOWN = 8,         // int32 4: key code; byte 8: 1 when the key changed state
     VQ_EVENT_KEY_UP = 9,
-    VQ_EVENT_FOCUS = 10,             // byte 4: 1 focus lost, 0 focus back
+    VQ_EVENT_FOCUS = 10,  // byte 4: 1 focus lost, 0 focus back
     VQ_EVENT_VIDEO_REINIT = 11,
     VQ_EVENT_LOW_MEMORY = 14,
-    VQ_EVENT_VIDEO_PARAMETERS = 16,  // pointer 8: service table; pointer 16: vq_video_parameters_t (direct only)
-    VQ_EVENT_PLAYER_LOGIN = 17,      // byte 4: logged in; pointer 8: player id (not owned)
-    VQ_EVENT_OWNED_TEXT_18 = 18,     // pointer 8: owned text
-    VQ_EVENT_LEADERBOARD_SCORES = 19,// owned texts 8, 16; owned score array 40
-    VQ_EVENT_OWNED_TEXT_20 = 20,     // pointer 8: owned text
-    VQ_EVENT_SOCIAL_POST = 36,       // owned texts 8, 16, 24
-    VQ_EVENT_SOCIAL_LOGIN = 37,      // byte 4: success; pointer 16: owned user record (two owned texts first)
-    VQ_EVENT_FRIEND_LIST = 38,       // pointer 8: owned array of 24-byte entries (two owned texts first); int32 16: count
+    VQ_EVENT_VIDEO_PARAMETERS = 16,    // pointer 8: service table; pointer 16: vq_video_parameters_t (direct only)
+    VQ_EVENT_PLAYER_LOGIN = 17,        // byte 4: logged in; pointer 8: player id (not owned)
+    VQ_EVENT_OWNED_TEXT_18 = 18,       // pointer 8: owned text
+    VQ_EVENT_LEADERBOARD_SCORES = 19,  // owned texts 8, 16; owned score array 40
+    VQ_EVENT_OWNED_TEXT_20 = 20,       // pointer 8: owned text
+    VQ_EVENT_SOCIAL_POST = 36,         // owned texts 8, 16, 24
+    VQ_EVENT_SOCIAL_LOGIN = 37,        // byte 4: success; pointer 16: owned user record (two owned texts first)
+    VQ_EVENT_FRIEND_LIST = 38,  // pointer 8: owned array of 24-byte entries (two owned texts first); int32 16: count
     VQ_EVENT_CLOUD_CHANGED = 41,
-    VQ_EVENT_OWNED_TEXT_44 = 44,     // pointer 8: owned text
-    VQ_EVENT_UNSAFE_AREA = 45,       // four int32 rectangles at 4, 20, 36, 52
-    VQ_EVENT_APP_MESSAGE = 63,       // pointer 8: static text; pointer 16 for "MAIL_APP"
+    VQ_EVENT_OWNED_TEXT_44 = 44,  // pointer 8: owned text
+    VQ_EVENT_UNSAFE_AREA = 45,    // four int32 rectangles at 4, 20, 36, 52
+    VQ_EVENT_APP_MESSAGE = 63,    // pointer 8: static text; pointer 16 for "MAIL_APP"
 };
 
 // 72 bytes: type, a 4-byte small payload, 64 bytes of payload. Always travels by value.
@@ -51,24 +52,20 @@ typedef struct vq_event_t {
 static_assert(sizeof(vq_event_t) == 72, "vq_event_t must be 72 bytes");
 
 // Reads and writes by byte position in the record, as the event tables give them.
-static inline int32_t VQ_EventGetInt32(const vq_event_t* e, int offset)
-{
+static inline int32_t VQ_EventGetInt32(const vq_event_t* e, int offset) {
     int32_t v;
     memcpy(&v, (const uint8_t*)e + offset, sizeof v);
     return v;
 }
-static inline void VQ_EventSetInt32(vq_event_t* e, int offset, int32_t v)
-{
+static inline void VQ_EventSetInt32(vq_event_t* e, int offset, int32_t v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
-static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset)
-{
+static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset) {
     void* v;
     memcpy(&v, (const uint8_t*)e + offset, sizeof v);
     return v;
 }
-static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v)
-{
+static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
 
@@ -98,8 +95,8 @@ void VQI_ClearEventQueues(void);
 // The console side of delivery. The console registers itself here; without a console the
 // console key only closes it and nothing is consumed.
 typedef struct vq_console_event_hooks_t {
-    int (*HandleEvent)(const vq_event_t* event); // 1 when consumed
-    void (*OnToggle)(int open);                  // clears the console's modifier state
+    int (*HandleEvent)(const vq_event_t* event);  // 1 when consumed
+    void (*OnToggle)(int open);                   // clears the console's modifier state
 } vq_console_event_hooks_t;
 void VQI_SetConsoleEventHooks(const vq_console_event_hooks_t* hooks);
 

@@ -7,55 +7,38 @@
 static std::atomic<uint32_t> g_keyStates[VQ_INPUT_STATE_COUNT];
 static std::atomic<float> g_keyValues[VQ_INPUT_STATE_COUNT];
 
-static bool IsValidCode(int code)
-{
-    return code >= 1 && code < VQ_INPUT_STATE_COUNT;
-}
+static bool IsValidCode(int code) { return code >= 1 && code < VQ_INPUT_STATE_COUNT; }
 
-uint32_t VQ_GetKeyState(int code)
-{
-    if (!IsValidCode(code))
-        return 0;
-    if (code <= 255)
-        return g_keyStates[code].fetch_and(~VQ_KEY_STATE_PRESSED, std::memory_order_relaxed);
+uint32_t VQ_GetKeyState(int code) {
+    if (!IsValidCode(code)) return 0;
+    if (code <= 255) return g_keyStates[code].fetch_and(~VQ_KEY_STATE_PRESSED, std::memory_order_relaxed);
     return g_keyStates[code].load(std::memory_order_relaxed);
 }
 
-uint32_t VQI_PeekKeyState(int code)
-{
-    if (!IsValidCode(code))
-        return 0;
+uint32_t VQI_PeekKeyState(int code) {
+    if (!IsValidCode(code)) return 0;
     return g_keyStates[code].load(std::memory_order_relaxed);
 }
 
-void VQ_SetKeyState(int code, uint32_t value)
-{
-    if (IsValidCode(code))
-        g_keyStates[code].store(value, std::memory_order_relaxed);
+void VQ_SetKeyState(int code, uint32_t value) {
+    if (IsValidCode(code)) g_keyStates[code].store(value, std::memory_order_relaxed);
 }
 
-float VQ_GetKeyStateFloat(int code)
-{
-    if (!IsValidCode(code))
-        return 0.0f;
+float VQ_GetKeyStateFloat(int code) {
+    if (!IsValidCode(code)) return 0.0f;
     return g_keyValues[code].load(std::memory_order_relaxed);
 }
 
-void VQ_SetKeyStateFloat(int code, float value)
-{
-    if (IsValidCode(code))
-        g_keyValues[code].store(value, std::memory_order_relaxed);
+void VQ_SetKeyStateFloat(int code, float value) {
+    if (IsValidCode(code)) g_keyValues[code].store(value, std::memory_order_relaxed);
 }
 
-vq_float2_t VQ_GetPointerPosition(int ignore)
-{
-    if (ignore)
-        return vq_float2_t{0.0f, 0.0f};
+vq_float2_t VQ_GetPointerPosition(int ignore) {
+    if (ignore) return vq_float2_t{0.0f, 0.0f};
     return vq_float2_t{VQ_GetKeyStateFloat(VQ_KEY_POINTER_X), VQ_GetKeyStateFloat(VQ_KEY_POINTER_Y)};
 }
 
-void VQI_ResetInputState(void)
-{
+void VQI_ResetInputState(void) {
     for (int i = 0; i < VQ_INPUT_STATE_COUNT; ++i) {
         g_keyStates[i].store(0, std::memory_order_relaxed);
         g_keyValues[i].store(0.0f, std::memory_order_relaxed);

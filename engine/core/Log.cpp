@@ -32,9 +32,9 @@ struct PendingPopup {
 
 // Process-lifetime popup state; never destroyed, other threads may report during exit.
 struct PopupState {
-    nArray<nString> shown;             // plain popups already shown (under PRINT)
+    nArray<nString> shown;  // plain popups already shown (under PRINT)
     std::mutex queueMutex;
-    std::vector<PendingPopup> queue;   // raised off the main thread, shown by the frame
+    std::vector<PendingPopup> queue;  // raised off the main thread, shown by the frame
 };
 
 PopupState& Popups() {
@@ -239,11 +239,19 @@ void VQConsole::Write(int level, const char* text) {
     int n = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (main) {
-            if (!tag) n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] %s%s", (int)number, now.hour, now.minute, now.second, text, newline);
-            else n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s] %s%s", (int)number, now.hour, now.minute, now.second, tag, text, newline);
+            if (!tag)
+                n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] %s%s", (int)number, now.hour, now.minute, now.second,
+                             text, newline);
+            else
+                n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s] %s%s", (int)number, now.hour, now.minute,
+                             now.second, tag, text, newline);
         } else {
-            if (!tag) n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s%s", (int)number, now.hour, now.minute, now.second, threadName, text, newline);
-            else n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s]> [%s] %s%s", (int)number, now.hour, now.minute, now.second, threadName, tag, text, newline);
+            if (!tag)
+                n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s%s", (int)number, now.hour, now.minute,
+                             now.second, threadName, text, newline);
+            else
+                n = snprintf(buf, cap, "%.4d: [%.2d:%.2d.%.2d] [%s]> [%s] %s%s", (int)number, now.hour, now.minute,
+                             now.second, threadName, tag, text, newline);
         }
         if (n < 0 || (size_t)n < cap || attempt == 1) break;
         heap = (char*)malloc((size_t)n + 1);
@@ -433,8 +441,8 @@ int VQI_ShowNativeAlert(int level, int ignored, const char* text) {
 void VQI_SetPlatformErrorTextHandler(vq_error_text_fn handler) { s_errorTextHandler = handler; }
 
 void VQI_FormatPlatformError(uint32_t code, const char* fmt, ...) {
-    static const char* const kCategories[8] = {"No category", "D3D11 Renderer", "D3D12 Renderer", "D3D11/12 DXGI",
-                                               "Vulkan Renderer", "XInput", "PlayStation 5", "Agc Renderer"};
+    static const char* const kCategories[8] = {"No category",     "D3D11 Renderer", "D3D12 Renderer", "D3D11/12 DXGI",
+                                               "Vulkan Renderer", "XInput",         "PlayStation 5",  "Agc Renderer"};
     uint32_t category = code >> 16;
     const char* name = category <= 7 ? kCategories[category] : "Unknown category";
     char detail[4096] = "";

@@ -22,10 +22,20 @@ void VQ_PopThreadContext();
 nString VQI_GetThreadContextText();
 
 // Popup button sets and results.
-enum { VQ_POPUP_PLAIN = 0, VQ_POPUP_OK = 1, VQ_POPUP_OK_CANCEL = 2, VQ_POPUP_YES_NO_CANCEL = 3,
-       VQ_POPUP_CANCEL_TRY_CONTINUE = 4 };
-enum { VQ_POPUP_RESULT_DROPPED = 0, VQ_POPUP_RESULT_OK = 1, VQ_POPUP_RESULT_CANCEL = 2,
-       VQ_POPUP_RESULT_TRY_AGAIN = 3, VQ_POPUP_RESULT_CONTINUE = 4 };
+enum {
+    VQ_POPUP_PLAIN = 0,
+    VQ_POPUP_OK = 1,
+    VQ_POPUP_OK_CANCEL = 2,
+    VQ_POPUP_YES_NO_CANCEL = 3,
+    VQ_POPUP_CANCEL_TRY_CONTINUE = 4
+};
+enum {
+    VQ_POPUP_RESULT_DROPPED = 0,
+    VQ_POPUP_RESULT_OK = 1,
+    VQ_POPUP_RESULT_CANCEL = 2,
+    VQ_POPUP_RESULT_TRY_AGAIN = 3,
+    VQ_POPUP_RESULT_CONTINUE = 4
+};
 // Names by which the "ShowPopup" extension call exchanges button sets and results
 // ("OK", "OK_CANCEL", ...; results "OK", "CANCEL", "TRY_AGAIN", "CONTINUE"); -1 / null when unknown.
 int VQI_PopupButtonsFromName(const char* name);
@@ -51,8 +61,8 @@ struct ConsoleLine {
     uint8_t level;
     uint32_t line_number;  // 0 for the overflow marker
     vq_datetime_t time;
-    char* text;            // "[TAG] message" for levels 1..3, else the message (owned)
-    char* thread_name;     // owned; null for the overflow marker
+    char* text;         // "[TAG] message" for levels 1..3, else the message (owned)
+    char* thread_name;  // owned; null for the overflow marker
 };
 
 class VQConsole {

@@ -80,8 +80,10 @@ int VQ_Leaderboards_SubmitScore(int player, const LeaderboardScore* score, const
     auto* i = Leaderboards();
     if (!i) return 0;
     LeaderboardScore copy;
-    if (score) memcpy(&copy, score, sizeof copy);
-    else memset(&copy, 0, sizeof copy);
+    if (score)
+        memcpy(&copy, score, sizeof copy);
+    else
+        memset(&copy, 0, sizeof copy);
     return i->SubmitScore(player, &copy, category);
 }
 
@@ -246,9 +248,12 @@ int VQ_Ugc_ShowBrowser() {
 void VQI_FillPlatformServiceTables(vq_achievements_api_t* a, vq_cloud_api_t* c, vq_leaderboards_api_t* l,
                                    vq_notification_api_t* n, vq_social_api_t* s, vq_statistic_api_t* st,
                                    vq_ugc_api_t* u) {
-    *a = vq_achievements_api_t{VQ_Achievements_UnlockAchievement, VQ_Achievements_SetAchievementProgress,
-                               VQ_Achievements_CanShowAchievements, VQ_Achievements_ShowAchievements,
-                               VQ_Achievements_Hook1, VQ_Achievements_Hook2};
+    *a = vq_achievements_api_t{VQ_Achievements_UnlockAchievement,
+                               VQ_Achievements_SetAchievementProgress,
+                               VQ_Achievements_CanShowAchievements,
+                               VQ_Achievements_ShowAchievements,
+                               VQ_Achievements_Hook1,
+                               VQ_Achievements_Hook2};
     *c = vq_cloud_api_t{VQ_Cloud_IsAvailable, VQ_Cloud_SetData, VQ_Cloud_GetData, VQ_Cloud_RemoveData};
     *l = vq_leaderboards_api_t{VQ_Leaderboards_SubmitScore,
                                VQ_Leaderboards_RequestScores,
@@ -268,10 +273,14 @@ void VQI_FillPlatformServiceTables(vq_achievements_api_t* a, vq_cloud_api_t* c, 
                                VQ_Leaderboards_GetCategoryParameter};
     *n = vq_notification_api_t{VQ_Notification_IsAvailable, VQ_Notification_RegisterForNotifications,
                                VQ_Notification_CancelAllNotifications, VQ_Notification_ScheduleNotification};
-    *s = vq_social_api_t{VQ_Social_IsAvailable, VQ_Social_Login, VQ_Social_Logout,
-                         VQ_Social_RequestFriends, VQ_Social_SetLocalUserValue, VQ_Social_GetProfilePictureUrl};
+    *s = vq_social_api_t{VQ_Social_IsAvailable,
+                         VQ_Social_Login,
+                         VQ_Social_Logout,
+                         VQ_Social_RequestFriends,
+                         VQ_Social_SetLocalUserValue,
+                         VQ_Social_GetProfilePictureUrl};
     *st = vq_statistic_api_t{VQ_Statistic_SendEvent};
-    *u = vq_ugc_api_t{VQ_Ugc_IsAvailable, VQ_Ugc_RequestItems, VQ_Ugc_IsRequestComplete, VQ_Ugc_GetItemCount,
-                      VQ_Ugc_GetItem, VQ_Ugc_Hook1, VQ_Ugc_UnsubscribeItem, VQ_Ugc_PublishItem,
-                      VQ_Ugc_ShowBrowser};
+    *u = vq_ugc_api_t{VQ_Ugc_IsAvailable,     VQ_Ugc_RequestItems, VQ_Ugc_IsRequestComplete,
+                      VQ_Ugc_GetItemCount,    VQ_Ugc_GetItem,      VQ_Ugc_Hook1,
+                      VQ_Ugc_UnsubscribeItem, VQ_Ugc_PublishItem,  VQ_Ugc_ShowBrowser};
 }

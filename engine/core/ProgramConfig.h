@@ -36,9 +36,9 @@ enum { VQ_LOG_INFO = 0, VQ_LOG_WARNING = 1, VQ_LOG_ERROR = 2, VQ_LOG_SYSTEM = 3 
 // fills before the configuration is read (VQI_GetDeviceInfo, core/CoreServices.h).
 typedef struct ProgramConfig {
     // Heap texts (null while unset); replaced with VQI_SetConfigText.
-    char* locale;                 // also the program record's locale pointer
+    char* locale;  // also the program record's locale pointer
     char* control_interfaces;
-    char* packages;               // comma-separated package lists
+    char* packages;  // comma-separated package lists
     char* addon_packages;
     char* developer_packages;
     char* gfx_packages;
@@ -47,11 +47,11 @@ typedef struct ProgramConfig {
     char* variant_id;             // id of the chosen VARIANTS node
     char* launch_uri;             // from "--launch-uri"; stored only
 
-    int64_t frame_period_ns;      // 0 = no limit
+    int64_t frame_period_ns;  // 0 = no limit
     int32_t base_package_height;
-    int32_t logging_verbose_level;// VQ_LOG_*, as read (the log's own copy: VQI_GetVerbosity)
+    int32_t logging_verbose_level;  // VQ_LOG_*, as read (the log's own copy: VQI_GetVerbosity)
     int32_t console_toggle_key;
-    int32_t byte_order;           // 1234 = little-endian host
+    int32_t byte_order;  // 1234 = little-endian host
 } ProgramConfig;
 
 // Developer mode, the logging and console switches, the verbosity, NO_POPUPS and the feature

@@ -17,50 +17,27 @@ static vq_program_t g_configuredProgram;
 static vq_program_t* g_currentProgram = &g_configuredProgram;
 static bool g_running = false;
 
-vq_program_t* VQI_GetCurrentProgram(void)
-{
-    return g_currentProgram;
-}
+vq_program_t* VQI_GetCurrentProgram(void) { return g_currentProgram; }
 
-void VQI_SetCurrentProgram(vq_program_t* program)
-{
-    g_currentProgram = program;
-}
+void VQI_SetCurrentProgram(vq_program_t* program) { g_currentProgram = program; }
 
-vq_program_t* VQI_GetConfiguredProgram(void)
-{
-    return &g_configuredProgram;
-}
+vq_program_t* VQI_GetConfiguredProgram(void) { return &g_configuredProgram; }
 
-bool VQI_IsEngineRunning(void)
-{
-    return g_running;
-}
+bool VQI_IsEngineRunning(void) { return g_running; }
 
-void VQI_SetEngineRunning(bool running)
-{
-    g_running = running;
-}
+void VQI_SetEngineRunning(bool running) { g_running = running; }
 
 static char g_developerDirName[sizeof(((vq_program_t*)nullptr)->developer_name)];
 static char g_userDirName[sizeof(((vq_program_t*)nullptr)->user_dir_name)];
 
-const char* VQI_GetDeveloperDirectoryName(void)
-{
-    return g_developerDirName;
-}
+const char* VQI_GetDeveloperDirectoryName(void) { return g_developerDirName; }
 
-const char* VQI_GetUserDirectoryName(void)
-{
-    return g_userDirName;
-}
+const char* VQI_GetUserDirectoryName(void) { return g_userDirName; }
 
-void VQI_SetDeveloperDirectoryName(const char* name)
-{
+void VQI_SetDeveloperDirectoryName(const char* name) {
     snprintf(g_developerDirName, sizeof g_developerDirName, "%s", name ? name : "");
 }
 
-void VQI_SetUserDirectoryName(const char* name)
-{
+void VQI_SetUserDirectoryName(const char* name) {
     snprintf(g_userDirName, sizeof g_userDirName, "%s", name ? name : "");
 }

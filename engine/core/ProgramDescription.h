@@ -21,30 +21,30 @@ struct vq_event_t;
 // end of the reserved bytes. Handed to the program in the type-16 event and taken back by
 // VQ_ReinitializeWithParameters.
 typedef struct vq_video_parameters_t {
-    const char* arguments;      // start-argument text, null when the host passes none
-    const char* locale;         // "auto" until resolved
+    const char* arguments;  // start-argument text, null when the host passes none
+    const char* locale;     // "auto" until resolved
     uint32_t display_index;
     int32_t reference_width;
     int32_t reference_height;
-    int32_t width;              // screen resolution the program draws to
+    int32_t width;  // screen resolution the program draws to
     int32_t height;
-    uint8_t console_open;       // 1 while the console overlay is open
+    uint8_t console_open;  // 1 while the console overlay is open
     uint8_t developer_mode;
-    uint8_t shutdown_requested; // set by VQ_SignalShutdown
+    uint8_t shutdown_requested;  // set by VQ_SignalShutdown
     uint8_t reserved0;
-    uint8_t no_sound;           // feature NO_SOUND
-    uint8_t windowed;           // 1 windowed, 0 full screen
-    uint8_t reserved[70];       // carried along, never read
+    uint8_t no_sound;      // feature NO_SOUND
+    uint8_t windowed;      // 1 windowed, 0 full screen
+    uint8_t reserved[70];  // carried along, never read
 } vq_video_parameters_t;
 
 typedef struct vq_program_t {
-    uint32_t interface_version; // VQ_INTERFACE_VERSION of the headers the program was built with
-    char id[32];                // names the log file
+    uint32_t interface_version;  // VQ_INTERFACE_VERSION of the headers the program was built with
+    char id[32];                 // names the log file
     char title[128];
     char user_dir_name[128];
-    char version[16];           // program version text, e.g. "1.0.0"
+    char version[16];  // program version text, e.g. "1.0.0"
     char developer_name[68];
-    struct vq_api_t* api;       // the engine service table
+    struct vq_api_t* api;  // the engine service table
 
     // Video parameters; the same layout as vq_video_parameters_t.
     const char* arguments;
@@ -63,11 +63,11 @@ typedef struct vq_program_t {
     uint8_t reserved[70];
 
     // Callbacks. Init, Update and Draw must be set; Shutdown and OnEvent may be null.
-    int (*Init)(void);                             // first frame, under the engine lock; nonzero = success
-    void (*Shutdown)(void);                        // at engine shutdown, only when Init was called
-    void (*Update)(float seconds);                 // every frame with a positive time step
-    void (*Draw)(float seconds);                   // every frame
-    int (*OnEvent)(const struct vq_event_t* event);// every event the console did not consume; result ignored
+    int (*Init)(void);                               // first frame, under the engine lock; nonzero = success
+    void (*Shutdown)(void);                          // at engine shutdown, only when Init was called
+    void (*Update)(float seconds);                   // every frame with a positive time step
+    void (*Draw)(float seconds);                     // every frame
+    int (*OnEvent)(const struct vq_event_t* event);  // every event the console did not consume; result ignored
     uint8_t reserved_tail[8];
 } vq_program_t;
 
@@ -75,8 +75,7 @@ typedef struct vq_program_t {
 // program's record once prog.xml has been read.
 #define VQ_PROGRAM_DATA_SIZE offsetof(vq_program_t, Init)
 
-static inline vq_video_parameters_t* VQI_GetVideoParameters(vq_program_t* program)
-{
+static inline vq_video_parameters_t* VQI_GetVideoParameters(vq_program_t* program) {
     return (vq_video_parameters_t*)(void*)&program->arguments;
 }
 

@@ -6,8 +6,7 @@
 #include "core/StringUtil.h"
 
 StringSplitter::StringSplitter(const char* source, int sepChar)
-    : text(DuplicateString(source)), length(0), separatorChar(sepChar), separatorLength(0),
-      parts_(false), cursor(0) {
+    : text(DuplicateString(source)), length(0), separatorChar(sepChar), separatorLength(0), parts_(false), cursor(0) {
     length = text ? (int32_t)strlen(text) : 0;
     Split();
 }

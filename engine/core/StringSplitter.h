@@ -18,11 +18,11 @@ public:
     int Count() const { return parts_.Count(); }
     const char* Part(int i) const { return parts_[i]; }
 
-    char* text;          // the private copy
+    char* text;  // the private copy
     int32_t length;
     nString separator;
     int32_t separatorChar;
     int32_t separatorLength;
     nArray<char*> parts_;
-    int32_t cursor;      // read position for callers walking the parts
+    int32_t cursor;  // read position for callers walking the parts
 };

@@ -9,8 +9,10 @@ int FormatString(char* buffer, int size, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     int n;
-    if (!buffer || size <= 0) n = vsnprintf(nullptr, 0, fmt, args);
-    else n = vsnprintf(buffer, (size_t)size, fmt, args);
+    if (!buffer || size <= 0)
+        n = vsnprintf(nullptr, 0, fmt, args);
+    else
+        n = vsnprintf(buffer, (size_t)size, fmt, args);
     va_end(args);
     return n;
 }
@@ -84,8 +86,16 @@ char* EscapeCString(const char* text) {
     size_t n = 0;
     for (const char* p = text; *p; ++p) {
         switch (*p) {
-            case '\b': case '\t': case '\n': case '\r': case '"': case '\\': n += 2; break;
-            default: n += 1;
+            case '\b':
+            case '\t':
+            case '\n':
+            case '\r':
+            case '"':
+            case '\\':
+                n += 2;
+                break;
+            default:
+                n += 1;
         }
     }
     char* out = (char*)malloc(n + 1);
@@ -93,13 +103,32 @@ char* EscapeCString(const char* text) {
     char* o = out;
     for (const char* p = text; *p; ++p) {
         switch (*p) {
-            case '\b': *o++ = '\\'; *o++ = 'b'; break;
-            case '\t': *o++ = '\\'; *o++ = 't'; break;
-            case '\n': *o++ = '\\'; *o++ = 'n'; break;
-            case '\r': *o++ = '\\'; *o++ = 'r'; break;
-            case '"': *o++ = '\\'; *o++ = '"'; break;
-            case '\\': *o++ = '\\'; *o++ = '\\'; break;
-            default: *o++ = *p;
+            case '\b':
+                *o++ = '\\';
+                *o++ = 'b';
+                break;
+            case '\t':
+                *o++ = '\\';
+                *o++ = 't';
+                break;
+            case '\n':
+                *o++ = '\\';
+                *o++ = 'n';
+                break;
+            case '\r':
+                *o++ = '\\';
+                *o++ = 'r';
+                break;
+            case '"':
+                *o++ = '\\';
+                *o++ = '"';
+                break;
+            case '\\':
+                *o++ = '\\';
+                *o++ = '\\';
+                break;
+            default:
+                *o++ = *p;
         }
     }
     *o = 0;
@@ -113,9 +142,7 @@ static int HexDigit(char c) {
     return 0;
 }
 
-static float HexPair(const char* p) {
-    return (float)(HexDigit(p[0]) * 16 + HexDigit(p[1])) * 0.003921569f;
-}
+static float HexPair(const char* p) { return (float)(HexDigit(p[0]) * 16 + HexDigit(p[1])) * 0.003921569f; }
 
 void ParseHexColor(float colour[4], const char* text) {
     if (!colour || !text || !*text) return;

@@ -55,7 +55,7 @@ struct ThreadPool {
 // Engine-wide threading state. Made once and never destroyed: threads left running after the
 // shutdown time-out may still use these mutexes while the process exits.
 struct ThreadingState {
-    std::mutex registryMutex;           // registry and id counter
+    std::mutex registryMutex;  // registry and id counter
     std::vector<ThreadRecord> registry;
     uint32_t nextId = 2;
     bool threadsLeftRunning = false;
@@ -85,7 +85,7 @@ ThreadingState& State() {
 thread_local ThreadContext t_context;
 
 const char* const kEngineMutexNames[VQ_ENGINE_MUTEX_COUNT] = {
-    "PRINT", "GET_MUTEX", "CREATE_DIR", "GET_PATH", "GET_BITMAP", "GET_SOUND",
+    "PRINT",    "GET_MUTEX",  "CREATE_DIR",     "GET_PATH", "GET_BITMAP",    "GET_SOUND",
     "GET_FONT", "GET_SHADER", "RESOURCE_QUEUE", "CORE_IMP", "CORE_VARIABLE", "UNKNOWN"};
 
 uint32_t TakeThreadIdLocked(ThreadingState& s) {
@@ -101,8 +101,8 @@ uint32_t TakeThreadIdLocked(ThreadingState& s) {
 
 void OnThreadExit(ThreadContext* ctx) {
     if (ctx->contextStack.Count() > 0) {
-        nString text = nString::CreateFormatted(
-            "Popup context stack is not empty at thread's exit.\n\n Thread: '%s'", VQI_GetCurrentThreadName());
+        nString text = nString::CreateFormatted("Popup context stack is not empty at thread's exit.\n\n Thread: '%s'",
+                                                VQI_GetCurrentThreadName());
         VQI_ShowPopup(2, 0, text.Get(), 0);
         while (ctx->contextStack.Count() > 0) ctx->contextStack.RemoveLast();
     }

@@ -19,10 +19,10 @@ struct VQMutex {
 
 // Per-thread record, created on first use and destroyed when the thread ends.
 struct ThreadContext {
-    nString name;                 // empty for threads the engine did not create
-    uint32_t id = 0;              // 1 main thread, 2.. engine threads, 0 until assigned
+    nString name;                        // empty for threads the engine did not create
+    uint32_t id = 0;                     // 1 main thread, 2.. engine threads, 0 until assigned
     nArray<nString> contextStack{true};  // popup context stack, oldest first
-    int engineLockDepth = 0;      // acquires (held or requested) by this thread
+    int engineLockDepth = 0;             // acquires (held or requested) by this thread
 };
 
 ThreadContext* VQI_GetThreadContext();
@@ -85,6 +85,7 @@ public:
     ~EngineMutexScope() { UnlockEngineMutex(index_); }
     EngineMutexScope(const EngineMutexScope&) = delete;
     EngineMutexScope& operator=(const EngineMutexScope&) = delete;
+
 private:
     int index_;
 };

@@ -8,7 +8,7 @@
 namespace {
 const int kFormatBuffer = 4096;
 const int kInlineMax = 14;
-}
+}  // namespace
 
 nString::nString() : data_(nullptr), capacity_(0), length_(0) { inline_[0] = 0; }
 
@@ -33,9 +33,7 @@ void nString::FreeHeap() {
     data_ = nullptr;
 }
 
-bool nString::operator==(const char* text) const {
-    return strcmp(Get(), text ? text : "") == 0;
-}
+bool nString::operator==(const char* text) const { return strcmp(Get(), text ? text : "") == 0; }
 
 void nString::Set(const char* text) {
     int len = text ? (int)strlen(text) : 0;
@@ -86,7 +84,10 @@ void nString::SetFormattedV(const char* fmt, va_list args, bool append) {
     }
     if (n < kFormatBuffer) {
         va_end(copy);
-        if (append) Append(stackBuf); else Set(stackBuf);
+        if (append)
+            Append(stackBuf);
+        else
+            Set(stackBuf);
         return;
     }
     char* heap = (char*)malloc((size_t)n + 1);
@@ -97,7 +98,10 @@ void nString::SetFormattedV(const char* fmt, va_list args, bool append) {
     }
     vsnprintf(heap, (size_t)n + 1, fmt, copy);
     va_end(copy);
-    if (append) Append(heap); else Set(heap);
+    if (append)
+        Append(heap);
+    else
+        Set(heap);
     free(heap);
 }
 

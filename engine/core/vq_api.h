@@ -33,19 +33,19 @@ struct vq_named_data_t {
 // Threading: every operation may be called from any thread.
 struct vq_threading_api_t {
     uint32_t (*CreateThread)(const char* name, vq_job_fn_t function, void* argument, uint32_t flags);  // 0 on refusal
-    uint32_t (*GetCurrentThreadId)();                 // 1 = main thread
-    VQMutex* (*CreateMutex)(const char* name);        // same non-empty name -> same mutex
+    uint32_t (*GetCurrentThreadId)();           // 1 = main thread
+    VQMutex* (*CreateMutex)(const char* name);  // same non-empty name -> same mutex
     int (*IsMainThread)();
-    int (*HasEngineAccess)();                         // main thread, or a thread holding/requesting the engine lock
-    void (*LockMutex)(VQMutex* mutex);                // null ignored; recursive
+    int (*HasEngineAccess)();           // main thread, or a thread holding/requesting the engine lock
+    void (*LockMutex)(VQMutex* mutex);  // null ignored; recursive
     void (*DestroyMutex)(VQMutex* mutex);
-    int (*SubmitJob)(void* argument, vq_job_fn_t function);       // 1 queued, 0 refused (shutdown)
-    int (*RunOnMainThread)(void* argument, vq_job_fn_t function); // runs in the next frame; 0 after shutdown
+    int (*SubmitJob)(void* argument, vq_job_fn_t function);        // 1 queued, 0 refused (shutdown)
+    int (*RunOnMainThread)(void* argument, vq_job_fn_t function);  // runs in the next frame; 0 after shutdown
     void (*Sleep)(int32_t milliseconds);
     void (*SleepFor)(int64_t nanoseconds);
-    void (*AcquireEngineLock)();                      // nothing on the main thread
+    void (*AcquireEngineLock)();  // nothing on the main thread
     void (*ReleaseEngineLock)();
-    int (*TryLockMutex)(VQMutex* mutex);              // 1 locked, 0 not
+    int (*TryLockMutex)(VQMutex* mutex);  // 1 locked, 0 not
     void (*UnlockMutex)(VQMutex* mutex);
     void (*Yield)();
 };
@@ -55,20 +55,20 @@ struct vq_filesystem_api_t {
     int (*AddSearchPath)(const char* path, int first);
     void (*CloseFile)(vq_file_t* file);
     int (*CreateDirectory)(const char* path);
-    int (*DeleteDirectory)(const char* path, int recursive);       // recursive != 0 refused
+    int (*DeleteDirectory)(const char* path, int recursive);  // recursive != 0 refused
     int (*DeleteFile)(const char* path);
     vq_string_list_t* (*FindFileInstances)(const char* path);
     vq_string_list_t* (*FindFiles)(const char* path, const char* wildcards, int recursive);  // never null
     int (*FileExists)(const char* path);
     int (*FlushFile)(vq_file_t* file);
     int (*GetFileInfo)(const char* path, vq_file_info_t* info);
-    int64_t (*GetFilePosition)(vq_file_t* file);                   // 0 without a file
+    int64_t (*GetFilePosition)(vq_file_t* file);  // 0 without a file
     vq_string_list_t* (*GetSearchPaths)();
     int (*IsPathValid)(const char* path);
     int (*QueryUserMount)();
     int (*Mount)(const char* name, int mode);
-    vq_file_t* (*OpenFile)(const char* path, const char* mode);    // null on failure
-    int (*OpenPath)(const char* path);                             // 0: not available here
+    vq_file_t* (*OpenFile)(const char* path, const char* mode);  // null on failure
+    int (*OpenPath)(const char* path);                           // 0: not available here
     uint32_t (*ReadFile)(void* destination, uint32_t count, vq_file_t* file);
     void (*RemoveSearchPath)(const char* path);
     int (*SearchPathExists)(const char* path);
@@ -81,10 +81,9 @@ struct vq_filesystem_api_t {
 // Audio; the sound system fills these (signatures come with it).
 struct vq_audio_api_t {
     vq_generic_fn_t GetChannelSound, GetMusic, GetSound, GetSoundWithCacheMode, IncreaseSoundReferenceCount,
-        IsSoundReady, IsChannelAlive, LoadSound, PlayMusic, PlaySound, PlaySoundEx, ReleaseSound,
-        SetChannelFrequency, SetChannelLooping, SetChannelPan, SetChannelPaused, SetChannelVolume, SetMasterVolume,
-        SetMusicPaused, SlideChannelVolume, SlideMusicVolume, SoundFileExists, StopChannel, StopChannelWithFade,
-        StopMusic;
+        IsSoundReady, IsChannelAlive, LoadSound, PlayMusic, PlaySound, PlaySoundEx, ReleaseSound, SetChannelFrequency,
+        SetChannelLooping, SetChannelPan, SetChannelPaused, SetChannelVolume, SetMasterVolume, SetMusicPaused,
+        SlideChannelVolume, SlideMusicVolume, SoundFileExists, StopChannel, StopChannelWithFade, StopMusic;
 };
 
 // Graphics: 158 operations in the graphics service's slot order; the graphics front end types them.
@@ -94,37 +93,37 @@ struct vq_graphics_api_t {
 
 // Platform services: forwarders to the registered implementation; defaults without one.
 struct vq_achievements_api_t {
-    int (*UnlockAchievement)(int player, const char* id);                     // 0
-    int (*SetAchievementProgress)(int player, const char* id, float percent); // 0
-    int (*CanShowAchievements)();                                             // 0
-    int (*ShowAchievements)(int player);                                      // 0
+    int (*UnlockAchievement)(int player, const char* id);                      // 0
+    int (*SetAchievementProgress)(int player, const char* id, float percent);  // 0
+    int (*CanShowAchievements)();                                              // 0
+    int (*ShowAchievements)(int player);                                       // 0
     void (*Hook1)(int a, int b);
     void (*Hook2)(int a);
 };
 
 struct vq_cloud_api_t {
-    bool (*IsAvailable)();                                          // true when an implementation is registered
-    int (*SetData)(const char* key, const void* data, int size);   // 0
-    vq_buffer_t* (*GetData)(const char* key);                       // null; caller frees (VQ_FreeByteBuffer)
-    int (*RemoveData)(const char* key);                             // 0
+    bool (*IsAvailable)();                                        // true when an implementation is registered
+    int (*SetData)(const char* key, const void* data, int size);  // 0
+    vq_buffer_t* (*GetData)(const char* key);                     // null; caller frees (VQ_FreeByteBuffer)
+    int (*RemoveData)(const char* key);                           // 0
 };
 
 struct vq_leaderboards_api_t {
     int (*SubmitScore)(int player, const LeaderboardScore* score, const char* category);  // 0; always logs
     bool (*RequestScores)(int first, int count, int filter, const char* category);        // false
     bool (*RequestScoresAroundUserRank)(int user, int count, const char* category);       // false
-    int (*CanShowLeaderboards)();                                                        // 0
+    int (*CanShowLeaderboards)();                                                         // 0
     void (*ShowLeaderboard)(int player, const char* category);
-    void* (*GetPlayerData)(int player);                                                  // null; player > 3 null
-    int (*GetLoginState)(int player);                                                    // 0 not logged in
-    int (*Login)(int player);                                                            // reports without implementation
+    void* (*GetPlayerData)(int player);  // null; player > 3 null
+    int (*GetLoginState)(int player);    // 0 not logged in
+    int (*Login)(int player);            // reports without implementation
     void (*Hook1)();
     void (*Hook2)(const char* category);
     int (*GetNumCategories)();
     const char* (*GetCategoryId)(int index);
-    int (*GetCategoryIndex)(const char* id);                                             // -1 when absent
+    int (*GetCategoryIndex)(const char* id);  // -1 when absent
     bool (*IsCategoryAscending)(const char* id);
-    int (*GetLimit)();                                                                   // 30
+    int (*GetLimit)();  // 30
     const char* (*GetCategoryParameter)(const char* id, const char* name);
 };
 
@@ -151,7 +150,7 @@ struct vq_statistic_api_t {
 struct vq_ugc_api_t {
     int (*IsAvailable)();
     int (*RequestItems)();
-    int (*IsRequestComplete)();        // 1 without an implementation
+    int (*IsRequestComplete)();  // 1 without an implementation
     int (*GetItemCount)();
     UgcItem* (*GetItem)(int index);
     void (*Hook1)(int value);

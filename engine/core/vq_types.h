@@ -19,8 +19,8 @@ struct vq_string_list_t {
 
 struct vq_datetime_t {
     uint16_t year;
-    uint8_t month;        // 1..12
-    uint8_t day;          // day of the month
+    uint8_t month;  // 1..12
+    uint8_t day;    // day of the month
     uint8_t hour;
     uint8_t minute;
     uint8_t second;

@@ -4,9 +4,9 @@
 #include <string.h>
 
 char* DM_CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = strlen(text);
-  char* copy = (char*)malloc(n + 1);
-  if (copy) memcpy(copy, text, n + 1);
-  return copy;
+    if (!text) return nullptr;
+    size_t n = strlen(text);
+    char* copy = (char*)malloc(n + 1);
+    if (copy) memcpy(copy, text, n + 1);
+    return copy;
 }

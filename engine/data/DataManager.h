@@ -8,12 +8,12 @@ class DMArray;
 class DMDatabase;
 
 struct GameDMConfig {
-  typedef DMNode Node;
-  typedef DMArray Array;
-  typedef DMDatabase Database;
-  typedef XMLReader Reader;
-  static constexpr int kEngine = 0;
-  static constexpr size_t kTextLimit = 32767;
+    typedef DMNode Node;
+    typedef DMArray Array;
+    typedef DMDatabase Database;
+    typedef XMLReader Reader;
+    static constexpr int kEngine = 0;
+    static constexpr size_t kTextLimit = 32767;
 };
 
 class DMNode : public DMNodeT<GameDMConfig> {};

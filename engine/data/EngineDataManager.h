@@ -12,12 +12,12 @@ class EngineDMArray;
 class EngineDMDatabase;
 
 struct EngineDMConfig {
-  typedef EngineDMNode Node;
-  typedef EngineDMArray Array;
-  typedef EngineDMDatabase Database;
-  typedef EngineXMLReader Reader;
-  static constexpr int kEngine = 1;
-  static constexpr size_t kTextLimit = 131071;  // longest element text the reader takes
+    typedef EngineDMNode Node;
+    typedef EngineDMArray Array;
+    typedef EngineDMDatabase Database;
+    typedef EngineXMLReader Reader;
+    static constexpr int kEngine = 1;
+    static constexpr size_t kTextLimit = 131071;  // longest element text the reader takes
 };
 
 class EngineDMNode : public DMNodeT<EngineDMConfig> {};
@@ -25,9 +25,9 @@ class EngineDMNode : public DMNodeT<EngineDMConfig> {};
 class EngineDMArray : public DMArrayT<EngineDMConfig> {};
 
 class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
- public:
-  // Loads the XML file; on failure asks the "ShowPopup" extension whether to try again.
-  int LoadXMLWithRetry(const char* path);
+public:
+    // Loads the XML file; on failure asks the "ShowPopup" extension whether to try again.
+    int LoadXMLWithRetry(const char* path);
 };
 
 // The extension call used for the retry question ("CANCEL_TRY_CONTINUE,..." -> "TRY_AGAIN" or
@@ -36,7 +36,7 @@ class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
 typedef const char* (*vq_extension_call_t)(const char* name, const char* parameter);
 
 class EngineDataManager : public DataManagerT<EngineDMConfig> {
- public:
-  static void SetExtensionCall(vq_extension_call_t call);
-  static vq_extension_call_t GetExtensionCall();
+public:
+    static void SetExtensionCall(vq_extension_call_t call);
+    static vq_extension_call_t GetExtensionCall();
 };

@@ -7,6 +7,6 @@
 #include "data/XMLReaderBase.h"
 
 class EngineXMLReader : public XMLReaderBase {
- public:
-  explicit EngineXMLReader(int entities = 1, int escapes = 0);
+public:
+    explicit EngineXMLReader(int entities = 1, int escapes = 0);
 };

@@ -10,14 +10,14 @@
 
 namespace {
 
-std::mutex g_mutex;  // guards the two lists below
+std::mutex g_mutex;                     // guards the two lists below
 nArray<EngineDMDatabase*> g_databases;  // newest first
 nArray<EngineDMArray*> g_arrays;        // the first array of each, same order
 
 // Whenever manifests are used (this unit is linked), the file system reads them through here
 // without anyone having to remember the call below.
 struct AutoInstall {
-  AutoInstall() { VQFileSystem::SetManifestLoader(&VQI_LoadManifest); }
+    AutoInstall() { VQFileSystem::SetManifestLoader(&VQI_LoadManifest); }
 } g_autoInstall;
 
 }  // namespace
@@ -25,49 +25,49 @@ struct AutoInstall {
 void VQI_InstallManifestLoader() { VQFileSystem::SetManifestLoader(&VQI_LoadManifest); }
 
 int VQI_LoadManifest(const char* path) {
-  if (!path) return 0;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (int i = 0; i < g_databases.Count(); ++i) {
-      if (strcmp(g_databases[i]->GetPath(), path) == 0) return 1;
+    if (!path) return 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (int i = 0; i < g_databases.Count(); ++i) {
+            if (strcmp(g_databases[i]->GetPath(), path) == 0) return 1;
+        }
     }
-  }
-  EngineDMDatabase* db = EngineDataManager::GetDatabase(path);
-  EngineDMArray* first = db->GetArrayByIndex(0);
-  if (!first) return 0;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_databases.Insert(0, db);
-  g_arrays.Insert(0, first);
-  return 1;
+    EngineDMDatabase* db = EngineDataManager::GetDatabase(path);
+    EngineDMArray* first = db->GetArrayByIndex(0);
+    if (!first) return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_databases.Insert(0, db);
+    g_arrays.Insert(0, first);
+    return 1;
 }
 
 int VQI_GetManifestCount() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_arrays.Count();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_arrays.Count();
 }
 
 EngineDMDatabase* VQI_GetManifestDatabase(int index) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return index >= 0 && index < g_databases.Count() ? g_databases[index] : nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return index >= 0 && index < g_databases.Count() ? g_databases[index] : nullptr;
 }
 
 EngineDMArray* VQI_GetManifestArray(int index) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return index >= 0 && index < g_arrays.Count() ? g_arrays[index] : nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return index >= 0 && index < g_arrays.Count() ? g_arrays[index] : nullptr;
 }
 
 EngineDMNode* VQI_FindManifestNode(const char* id) {
-  if (!id) return nullptr;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (int i = 0; i < g_arrays.Count(); ++i) {
-    EngineDMNode* node = g_arrays[i]->GetNode(id);
-    if (node) return node;
-  }
-  return nullptr;
+    if (!id) return nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (int i = 0; i < g_arrays.Count(); ++i) {
+        EngineDMNode* node = g_arrays[i]->GetNode(id);
+        if (node) return node;
+    }
+    return nullptr;
 }
 
 void VQI_ClearManifests() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_databases.Clear();
-  g_arrays.Clear();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_databases.Clear();
+    g_arrays.Clear();
 }

@@ -5,8 +5,8 @@
 #include "data/XMLReaderBase.h"
 
 class XMLReader : public XMLReaderBase {
- public:
-  XMLReader();
-  // Frees the document name.
-  void ReleaseName() { SetName(nullptr); }
+public:
+    XMLReader();
+    // Frees the document name.
+    void ReleaseName() { SetName(nullptr); }
 };

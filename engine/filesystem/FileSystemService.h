@@ -11,32 +11,32 @@
 #include "core/vq_types.h"
 #include "filesystem/vq_filesystem_types.h"
 
-int VQ_FileSystem_AddSearchPath(const char* path, int first);                   // 0
+int VQ_FileSystem_AddSearchPath(const char* path, int first);  // 0
 // A null handle does nothing. CloseFileChecked tells whether a written file was saved.
-void VQ_FileSystem_CloseFile(vq_file_t* file);                                     // 1
-int VQ_FileSystem_CreateDirectory(const char* path);                               // 2
-int VQ_FileSystem_DeleteDirectory(const char* path, int recursive);                // 3
-int VQ_FileSystem_DeleteFile(const char* path);                                    // 4
-vq_string_list_t* VQ_FileSystem_FindFileInstances(const char* path);               // 5
+void VQ_FileSystem_CloseFile(vq_file_t* file);                        // 1
+int VQ_FileSystem_CreateDirectory(const char* path);                  // 2
+int VQ_FileSystem_DeleteDirectory(const char* path, int recursive);   // 3
+int VQ_FileSystem_DeleteFile(const char* path);                       // 4
+vq_string_list_t* VQ_FileSystem_FindFileInstances(const char* path);  // 5
 // Loose files and archive entries, sorted; never null.
 vq_string_list_t* VQ_FileSystem_FindFiles(const char* path, const char* wildcards, int recursive);  // 6
-int VQ_FileSystem_FileExists(const char* path);                                    // 7
-int VQ_FileSystem_FlushFile(vq_file_t* file);                                      // 8
-int VQ_FileSystem_GetFileInfo(const char* path, vq_file_info_t* info);             // 9
-int64_t VQ_FileSystem_GetFilePosition(vq_file_t* file);                            // 10
-vq_string_list_t* VQ_FileSystem_GetSearchPaths();                                  // 11
-int VQ_FileSystem_IsPathValid(const char* path);                                   // 12
-int VQ_FileSystem_QueryUserMount();                                                // 13
-int VQ_FileSystem_Mount(const char* name, int mode);                               // 14
+int VQ_FileSystem_FileExists(const char* path);                                                     // 7
+int VQ_FileSystem_FlushFile(vq_file_t* file);                                                       // 8
+int VQ_FileSystem_GetFileInfo(const char* path, vq_file_info_t* info);                              // 9
+int64_t VQ_FileSystem_GetFilePosition(vq_file_t* file);                                             // 10
+vq_string_list_t* VQ_FileSystem_GetSearchPaths();                                                   // 11
+int VQ_FileSystem_IsPathValid(const char* path);                                                    // 12
+int VQ_FileSystem_QueryUserMount();                                                                 // 13
+int VQ_FileSystem_Mount(const char* name, int mode);                                                // 14
 // mode: "r..." read, "w..." write (replaces the file when closed), "a..." append.
-vq_file_t* VQ_FileSystem_OpenFile(const char* path, const char* mode);             // 15
-int VQ_FileSystem_OpenPath(const char* path);                                      // 16
-uint32_t VQ_FileSystem_ReadFile(void* destination, uint32_t count, vq_file_t* file);  // 17
-void VQ_FileSystem_RemoveSearchPath(const char* path);                             // 18
-int VQ_FileSystem_SearchPathExists(const char* path);                              // 19
-int VQ_FileSystem_SeekFile(vq_file_t* file, int32_t offset, int origin);           // 20
-int VQ_FileSystem_ShowNativeFileSelectDialog(const char* start_path);              // 21
-void VQ_FileSystem_Unmount(const char* name);                                      // 22
+vq_file_t* VQ_FileSystem_OpenFile(const char* path, const char* mode);                  // 15
+int VQ_FileSystem_OpenPath(const char* path);                                           // 16
+uint32_t VQ_FileSystem_ReadFile(void* destination, uint32_t count, vq_file_t* file);    // 17
+void VQ_FileSystem_RemoveSearchPath(const char* path);                                  // 18
+int VQ_FileSystem_SearchPathExists(const char* path);                                   // 19
+int VQ_FileSystem_SeekFile(vq_file_t* file, int32_t offset, int origin);                // 20
+int VQ_FileSystem_ShowNativeFileSelectDialog(const char* start_path);                   // 21
+void VQ_FileSystem_Unmount(const char* name);                                           // 22
 uint32_t VQ_FileSystem_WriteFile(const void* source, uint32_t count, vq_file_t* file);  // 23
 
 namespace VQFileSystem {

@@ -28,158 +28,163 @@ MemorySystem* g_memory = nullptr;
 MountSystem* g_mount = nullptr;
 
 std::string TrimFolder(const char* folder) {
-  std::string s = folder ? folder : "";
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
+    std::string s = folder ? folder : "";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
 }
 
 // An XDG variable counts only when set to an absolute path.
 std::string XdgFolder(const char* variable, const char* home, const char* fallback) {
-  const char* value = getenv(variable);
-  if (value && value[0] == '/') return TrimFolder(value);
-  if (!home) return std::string();
-  return TrimFolder(home) + "/" + fallback;
+    const char* value = getenv(variable);
+    if (value && value[0] == '/') return TrimFolder(value);
+    if (!home) return std::string();
+    return TrimFolder(home) + "/" + fallback;
 }
 
 // One folder level named after program text: it must not climb or split.
 std::string FolderName(const char* name) {
-  std::string s = name ? name : "";
-  for (char& c : s) {
-    if (c == '/') c = '_';
-  }
-  if (s == "." || s == "..") s = "_";
-  return s;
+    std::string s = name ? name : "";
+    for (char& c : s) {
+        if (c == '/') c = '_';
+    }
+    if (s == "." || s == "..") s = "_";
+    return s;
 }
 
 std::string JoinNames(const std::string& base, const std::string& developer, const std::string& user) {
-  std::string out = base;
-  if (!developer.empty()) out += "/" + developer;
-  if (!user.empty()) out += "/" + user;
-  return out;
+    std::string out = base;
+    if (!developer.empty()) out += "/" + developer;
+    if (!user.empty()) out += "/" + user;
+    return out;
 }
 
 bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
 System* GetSystem(int scheme) {
-  if (scheme < 0 || scheme >= VQ_FILESYSTEM_TABLE_SIZE) return nullptr;
-  return g_systems[scheme];
+    if (scheme < 0 || scheme >= VQ_FILESYSTEM_TABLE_SIZE) return nullptr;
+    return g_systems[scheme];
 }
 
 int ComputeDefaultFolderRoots(const char* exe_dir, const char* developer, const char* user_dir_name,
                               vq_folder_roots_t* roots) {
-  if (!roots) return 0;
-  const char* res_env = getenv("VQ_RES_DIR");
-  std::string res;
-  if (res_env && res_env[0]) {
-    char* real = realpath(res_env, nullptr);
-    res = real ? real : res_env;
-    free(real);
-  } else if (exe_dir && exe_dir[0] && IsFolder(TrimFolder(exe_dir) + "/data")) {
-    res = TrimFolder(exe_dir) + "/data";
-  } else {
+    if (!roots) return 0;
+    const char* res_env = getenv("VQ_RES_DIR");
+    std::string res;
+    if (res_env && res_env[0]) {
+        char* real = realpath(res_env, nullptr);
+        res = real ? real : res_env;
+        free(real);
+    } else if (exe_dir && exe_dir[0] && IsFolder(TrimFolder(exe_dir) + "/data")) {
+        res = TrimFolder(exe_dir) + "/data";
+    } else {
 #ifdef VQ_SOURCE_DATA_DIR
-    res = VQ_SOURCE_DATA_DIR;
+        res = VQ_SOURCE_DATA_DIR;
 #else
-    res = exe_dir ? TrimFolder(exe_dir) + "/data" : "data";
+        res = exe_dir ? TrimFolder(exe_dir) + "/data" : "data";
 #endif
-  }
-  roots->res.Set(res.c_str());
+    }
+    roots->res.Set(res.c_str());
 
-  const char* home = getenv("HOME");
-  if (!home || home[0] != '/') {
-    struct passwd* pw = getpwuid(getuid());
-    home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
-  }
-  std::string dev = FolderName(developer), user = FolderName(user_dir_name);
-  std::string data = XdgFolder("XDG_DATA_HOME", home, ".local/share");
-  std::string cache = XdgFolder("XDG_CACHE_HOME", home, ".cache");
-  std::string state = XdgFolder("XDG_STATE_HOME", home, ".local/state");
-  if (data.empty() || cache.empty() || state.empty()) return 0;
-  roots->user.Set(JoinNames(data, dev, user).c_str());
-  roots->cache.Set(JoinNames(cache, dev, user).c_str());
-  roots->logs.Set(JoinNames(state, dev, user).c_str());
-  return 1;
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/') {
+        struct passwd* pw = getpwuid(getuid());
+        home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
+    }
+    std::string dev = FolderName(developer), user = FolderName(user_dir_name);
+    std::string data = XdgFolder("XDG_DATA_HOME", home, ".local/share");
+    std::string cache = XdgFolder("XDG_CACHE_HOME", home, ".cache");
+    std::string state = XdgFolder("XDG_STATE_HOME", home, ".local/state");
+    if (data.empty() || cache.empty() || state.empty()) return 0;
+    roots->user.Set(JoinNames(data, dev, user).c_str());
+    roots->cache.Set(JoinNames(cache, dev, user).c_str());
+    roots->logs.Set(JoinNames(state, dev, user).c_str());
+    return 1;
 }
 
 int Initialize(const char* res_folder) {
-  Shutdown();
-  for (int i = 0; i < VQ_BASE_FOLDER_COUNT; ++i) SetBaseFolder(i, "");
-  std::string res = TrimFolder(res_folder);
-  if (char* real = res.empty() ? nullptr : realpath(res.c_str(), nullptr)) {
-    res = real;
-    free(real);
-  }
-  SetBaseFolder(PATH_RES, res.c_str());
-  SetBaseFolder(PATH_HTTP, "http://");
-  if (res.empty() || !IsFolder(res)) {
-    VQ_Popup(2, "File System: failed to initialize one or more critical base paths.");
-  }
-  g_folders = new LinuxPOSIXSystem(false);
-  g_synced_folders = new LinuxPOSIXSystem(true);
-  g_memory = new MemorySystem();
-  g_mount = new MountSystem(g_synced_folders);
-  g_systems[PATH_RES] = g_folders;
-  g_systems[PATH_CACHE] = g_folders;
-  g_systems[PATH_DOCS] = g_folders;
-  // http:// waits for the HTTP client; until then its paths fail quietly.
-  g_systems[PATH_LOGS] = g_synced_folders;
-  g_systems[PATH_USER] = g_synced_folders;
-  g_systems[PATH_MEM] = g_memory;
-  g_systems[PATH_SAVE] = g_mount;
-  VQI_SetFileWriter(VQ_FileSystem_WriteFile);  // FilePrintf writes through the service
-  return 1;
+    Shutdown();
+    for (int i = 0; i < VQ_BASE_FOLDER_COUNT; ++i) SetBaseFolder(i, "");
+    std::string res = TrimFolder(res_folder);
+    if (char* real = res.empty() ? nullptr : realpath(res.c_str(), nullptr)) {
+        res = real;
+        free(real);
+    }
+    SetBaseFolder(PATH_RES, res.c_str());
+    SetBaseFolder(PATH_HTTP, "http://");
+    if (res.empty() || !IsFolder(res)) {
+        VQ_Popup(2, "File System: failed to initialize one or more critical base paths.");
+    }
+    g_folders = new LinuxPOSIXSystem(false);
+    g_synced_folders = new LinuxPOSIXSystem(true);
+    g_memory = new MemorySystem();
+    g_mount = new MountSystem(g_synced_folders);
+    g_systems[PATH_RES] = g_folders;
+    g_systems[PATH_CACHE] = g_folders;
+    g_systems[PATH_DOCS] = g_folders;
+    // http:// waits for the HTTP client; until then its paths fail quietly.
+    g_systems[PATH_LOGS] = g_synced_folders;
+    g_systems[PATH_USER] = g_synced_folders;
+    g_systems[PATH_MEM] = g_memory;
+    g_systems[PATH_SAVE] = g_mount;
+    VQI_SetFileWriter(VQ_FileSystem_WriteFile);  // FilePrintf writes through the service
+    return 1;
 }
 
 int InitializeUserPaths(const vq_folder_roots_t* roots) {
-  if (!roots) return 0;
-  std::string user = TrimFolder(roots->user.Get());
-  std::string cache = TrimFolder(roots->cache.Get());
-  std::string logs = TrimFolder(roots->logs.Get());
-  if (user.empty() || user[0] != '/') return 0;
-  SetBaseFolder(PATH_USER, user.c_str());
-  SetBaseFolder(PATH_DOCS, (user + "/documents").c_str());
-  SetBaseFolder(PATH_SAVE, (user + "/save").c_str());
-  SetBaseFolder(PATH_CACHE, cache.empty() ? (user + "/cache").c_str() : cache.c_str());
-  SetBaseFolder(PATH_LOGS, logs.empty() ? (user + "/logs").c_str() : logs.c_str());
-  int ok = CreateHostFolder(user.c_str());
-  if (g_systems[PATH_CACHE]) ok &= g_systems[PATH_CACHE]->CreateBaseDirectory(PATH_CACHE);
-  if (g_systems[PATH_LOGS]) ok &= g_systems[PATH_LOGS]->CreateBaseDirectory(PATH_LOGS);
-  if (g_systems[PATH_DOCS]) ok &= g_systems[PATH_DOCS]->CreateBaseDirectory(PATH_DOCS);
-  if (!ok) VQ_Log(2, "File System: failed to create the user folders under '%s'.", user.c_str());
-  return ok;
+    if (!roots) return 0;
+    std::string user = TrimFolder(roots->user.Get());
+    std::string cache = TrimFolder(roots->cache.Get());
+    std::string logs = TrimFolder(roots->logs.Get());
+    if (user.empty() || user[0] != '/') return 0;
+    SetBaseFolder(PATH_USER, user.c_str());
+    SetBaseFolder(PATH_DOCS, (user + "/documents").c_str());
+    SetBaseFolder(PATH_SAVE, (user + "/save").c_str());
+    SetBaseFolder(PATH_CACHE, cache.empty() ? (user + "/cache").c_str() : cache.c_str());
+    SetBaseFolder(PATH_LOGS, logs.empty() ? (user + "/logs").c_str() : logs.c_str());
+    int ok = CreateHostFolder(user.c_str());
+    if (g_systems[PATH_CACHE]) ok &= g_systems[PATH_CACHE]->CreateBaseDirectory(PATH_CACHE);
+    if (g_systems[PATH_LOGS]) ok &= g_systems[PATH_LOGS]->CreateBaseDirectory(PATH_LOGS);
+    if (g_systems[PATH_DOCS]) ok &= g_systems[PATH_DOCS]->CreateBaseDirectory(PATH_DOCS);
+    if (!ok) VQ_Log(2, "File System: failed to create the user folders under '%s'.", user.c_str());
+    return ok;
 }
 
 int GetHostPath(const char* path, nString* host_path) {
-  if (!host_path || !IsPathValid(path, 1, 0)) return 0;
-  int scheme = GetPathScheme(path);
-  switch (scheme) {
-    case PATH_RES: case PATH_CACHE: case PATH_DOCS: case PATH_LOGS: case PATH_SAVE: case PATH_USER:
-      break;
-    default:
-      return 0;
-  }
-  if (GetBaseFolder(scheme).Length() == 0) return 0;
-  *host_path = ConvertPathToNativePath(scheme, path);
-  return 1;
+    if (!host_path || !IsPathValid(path, 1, 0)) return 0;
+    int scheme = GetPathScheme(path);
+    switch (scheme) {
+        case PATH_RES:
+        case PATH_CACHE:
+        case PATH_DOCS:
+        case PATH_LOGS:
+        case PATH_SAVE:
+        case PATH_USER:
+            break;
+        default:
+            return 0;
+    }
+    if (GetBaseFolder(scheme).Length() == 0) return 0;
+    *host_path = ConvertPathToNativePath(scheme, path);
+    return 1;
 }
 
 void Shutdown() {
-  for (int i = 0; i < VQ_FILESYSTEM_TABLE_SIZE; ++i) g_systems[i] = nullptr;
-  delete g_mount;
-  delete g_memory;
-  delete g_synced_folders;
-  delete g_folders;
-  g_mount = nullptr;
-  g_memory = nullptr;
-  g_synced_folders = nullptr;
-  g_folders = nullptr;
-  ClearSearchPaths();
-  ResetServiceState();
+    for (int i = 0; i < VQ_FILESYSTEM_TABLE_SIZE; ++i) g_systems[i] = nullptr;
+    delete g_mount;
+    delete g_memory;
+    delete g_synced_folders;
+    delete g_folders;
+    g_mount = nullptr;
+    g_memory = nullptr;
+    g_synced_folders = nullptr;
+    g_folders = nullptr;
+    ClearSearchPaths();
+    ResetServiceState();
 }
 
 }  // namespace VQFileSystem

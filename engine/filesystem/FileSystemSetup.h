@@ -6,10 +6,10 @@
 
 // Host folders the schemes map to. user:// holds "documents" (docs://) and "save" (save://).
 struct vq_folder_roots_t {
-  nString res;    // the game's data folder
-  nString user;   // $XDG_DATA_HOME/<developer>/<user_dir_name>
-  nString cache;  // $XDG_CACHE_HOME/<developer>/<user_dir_name>
-  nString logs;   // $XDG_STATE_HOME/<developer>/<user_dir_name>
+    nString res;    // the game's data folder
+    nString user;   // $XDG_DATA_HOME/<developer>/<user_dir_name>
+    nString cache;  // $XDG_CACHE_HOME/<developer>/<user_dir_name>
+    nString logs;   // $XDG_STATE_HOME/<developer>/<user_dir_name>
 };
 
 namespace VQFileSystem {

@@ -21,14 +21,14 @@ namespace {
 
 // Makes a rename durable: the directory entry itself must reach storage.
 void SyncParentFolder(const char* path) {
-  const char* slash = strrchr(path, '/');
-  std::string dir = slash ? (slash == path ? std::string("/") : std::string(path, (size_t)(slash - path)))
-                          : std::string(".");
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+    const char* slash = strrchr(path, '/');
+    std::string dir =
+        slash ? (slash == path ? std::string("/") : std::string(path, (size_t)(slash - path))) : std::string(".");
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 }  // namespace
@@ -36,203 +36,199 @@ void SyncParentFolder(const char* path) {
 bool IsHostPath(const nString& native) { return native.Get()[0] == '/'; }
 
 POSIXFile::~POSIXFile() {
-  if (stream) fclose(stream);
-  if (temp_path.Length() > 0) unlink(temp_path.Get());
+    if (stream) fclose(stream);
+    if (temp_path.Length() > 0) unlink(temp_path.Get());
 }
 
 int POSIXFile::Flush() { return stream ? fflush(stream) : -1; }
 
 int64_t POSIXFile::Tell() {
-  if (!stream) return 0;
-  off_t pos = ftello(stream);
-  return pos > 0 ? (int64_t)pos : 0;
+    if (!stream) return 0;
+    off_t pos = ftello(stream);
+    return pos > 0 ? (int64_t)pos : 0;
 }
 
 int64_t POSIXFile::Read(void* buffer, int64_t count) {
-  if (!stream || !buffer || count <= 0) return 0;
-  return (int64_t)fread(buffer, 1, (size_t)count, stream);
+    if (!stream || !buffer || count <= 0) return 0;
+    return (int64_t)fread(buffer, 1, (size_t)count, stream);
 }
 
 int POSIXFile::Seek(int32_t offset, int origin) {
-  if (!stream) return -1;
-  return fseeko(stream, (off_t)offset, origin);
+    if (!stream) return -1;
+    return fseeko(stream, (off_t)offset, origin);
 }
 
 int64_t POSIXFile::Write(const void* buffer, int64_t count) {
-  if (!stream || !buffer || count <= 0) return 0;
-  size_t n = fwrite(buffer, 1, (size_t)count, stream);
-  if ((int64_t)n != count) write_failed = true;
-  bytes_written += (int64_t)n;
-  return (int64_t)n;
+    if (!stream || !buffer || count <= 0) return 0;
+    size_t n = fwrite(buffer, 1, (size_t)count, stream);
+    if ((int64_t)n != count) write_failed = true;
+    bytes_written += (int64_t)n;
+    return (int64_t)n;
 }
 
-bool POSIXSystem::UsesArchives(int scheme) {
-  return scheme != PATH_LOGS && scheme != PATH_SAVE && scheme != PATH_USER;
-}
+bool POSIXSystem::UsesArchives(int scheme) { return scheme != PATH_LOGS && scheme != PATH_SAVE && scheme != PATH_USER; }
 
 File* POSIXSystem::OpenFile(int scheme, const nString& native, int mode, int hint) {
-  if (!IsHostPath(native)) return nullptr;
-  if (mode == MODE_READ && UsesArchives(scheme)) {
-    File* archived = ArchiveOpenFile(scheme, native);
-    if (archived) return archived;
-  }
-  POSIXFile* file = nullptr;
-  if (mode == MODE_WRITE) {
-    std::string temp = std::string(native.Get()) + ".tmp-XXXXXX";
-    int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    FILE* stream = fdopen(fd, "wb");
-    if (!stream) {
-      close(fd);
-      unlink(temp.c_str());
-      return nullptr;
+    if (!IsHostPath(native)) return nullptr;
+    if (mode == MODE_READ && UsesArchives(scheme)) {
+        File* archived = ArchiveOpenFile(scheme, native);
+        if (archived) return archived;
     }
-    file = new POSIXFile();
-    file->stream = stream;
-    file->temp_path.Set(temp.c_str());
-    file->final_path.Set(native.Get());
-  } else if (mode == MODE_READ || mode == MODE_APPEND) {
-    FILE* stream = fopen(native.Get(), mode == MODE_READ ? "rbe" : "abe");
-    if (!stream) return nullptr;
-    file = new POSIXFile();
-    file->stream = stream;
-    struct stat st;
-    if (fstat(fileno(stream), &st) == 0) file->size = (int64_t)st.st_size;
-  } else {
-    return nullptr;
-  }
-  file->scheme = scheme;
-  file->read_only = mode == MODE_READ ? 1 : 0;
-  return file;
+    POSIXFile* file = nullptr;
+    if (mode == MODE_WRITE) {
+        std::string temp = std::string(native.Get()) + ".tmp-XXXXXX";
+        int fd = mkostemp(&temp[0], O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        FILE* stream = fdopen(fd, "wb");
+        if (!stream) {
+            close(fd);
+            unlink(temp.c_str());
+            return nullptr;
+        }
+        file = new POSIXFile();
+        file->stream = stream;
+        file->temp_path.Set(temp.c_str());
+        file->final_path.Set(native.Get());
+    } else if (mode == MODE_READ || mode == MODE_APPEND) {
+        FILE* stream = fopen(native.Get(), mode == MODE_READ ? "rbe" : "abe");
+        if (!stream) return nullptr;
+        file = new POSIXFile();
+        file->stream = stream;
+        struct stat st;
+        if (fstat(fileno(stream), &st) == 0) file->size = (int64_t)st.st_size;
+    } else {
+        return nullptr;
+    }
+    file->scheme = scheme;
+    file->read_only = mode == MODE_READ ? 1 : 0;
+    return file;
 }
 
 int POSIXSystem::CloseFile(File* file) {
-  if (!file) return 0;
-  if (file->flags & VQ_FILE_FLAG_ARCHIVE) {
-    delete file;
-    return 1;
-  }
-  POSIXFile* pf = static_cast<POSIXFile*>(file);
-  int result = 1;
-  if (pf->temp_path.Length() > 0) {
-    // Written whole, checked, synced, then renamed over the old file.
-    bool ok = !pf->write_failed && fflush(pf->stream) == 0 && !ferror(pf->stream);
-    int fd = fileno(pf->stream);
-    struct stat st;
-    ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
-    ok = (fclose(pf->stream) == 0) && ok;
-    pf->stream = nullptr;
-    if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
-      pf->temp_path.Set("");
-      SyncParentFolder(pf->final_path.Get());
-    } else {
-      VQ_Log(2, "File System: failed to save file '%s' (%s).", pf->final_path.Get(), strerror(errno));
-      result = 0;  // the destructor removes the temporary file; the old file stays
+    if (!file) return 0;
+    if (file->flags & VQ_FILE_FLAG_ARCHIVE) {
+        delete file;
+        return 1;
     }
-  } else if (pf->stream) {
-    if (sync_on_close_ && !pf->read_only) {
-      fflush(pf->stream);
-      fsync(fileno(pf->stream));
+    POSIXFile* pf = static_cast<POSIXFile*>(file);
+    int result = 1;
+    if (pf->temp_path.Length() > 0) {
+        // Written whole, checked, synced, then renamed over the old file.
+        bool ok = !pf->write_failed && fflush(pf->stream) == 0 && !ferror(pf->stream);
+        int fd = fileno(pf->stream);
+        struct stat st;
+        ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
+        ok = (fclose(pf->stream) == 0) && ok;
+        pf->stream = nullptr;
+        if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
+            pf->temp_path.Set("");
+            SyncParentFolder(pf->final_path.Get());
+        } else {
+            VQ_Log(2, "File System: failed to save file '%s' (%s).", pf->final_path.Get(), strerror(errno));
+            result = 0;  // the destructor removes the temporary file; the old file stays
+        }
+    } else if (pf->stream) {
+        if (sync_on_close_ && !pf->read_only) {
+            fflush(pf->stream);
+            fsync(fileno(pf->stream));
+        }
+        fclose(pf->stream);
+        pf->stream = nullptr;
     }
-    fclose(pf->stream);
-    pf->stream = nullptr;
-  }
-  delete pf;
-  return result;
+    delete pf;
+    return result;
 }
 
 int POSIXSystem::FileExists(int scheme, const nString& native) {
-  if (!IsHostPath(native)) return 0;
-  if (UsesArchives(scheme) && ArchiveFileExists(scheme, native)) return 1;
-  struct stat st;
-  return stat(native.Get(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+    if (!IsHostPath(native)) return 0;
+    if (UsesArchives(scheme) && ArchiveFileExists(scheme, native)) return 1;
+    struct stat st;
+    return stat(native.Get(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
 int POSIXSystem::GetFileInfo(int scheme, const nString& native, vq_file_info_t* info) {
-  if (!info || !IsHostPath(native)) return 0;
-  if (UsesArchives(scheme) && ArchiveGetFileInfo(scheme, native, info)) return 1;
-  struct stat st;
-  if (stat(native.Get(), &st) != 0) return 0;
-  info->size = (int64_t)st.st_size;
-  info->change_time = (uint32_t)st.st_ctime;
-  info->modification_time = (uint32_t)st.st_mtime;
-  info->access_time = (uint32_t)st.st_atime;
-  return 1;
+    if (!info || !IsHostPath(native)) return 0;
+    if (UsesArchives(scheme) && ArchiveGetFileInfo(scheme, native, info)) return 1;
+    struct stat st;
+    if (stat(native.Get(), &st) != 0) return 0;
+    info->size = (int64_t)st.st_size;
+    info->change_time = (uint32_t)st.st_ctime;
+    info->modification_time = (uint32_t)st.st_mtime;
+    info->access_time = (uint32_t)st.st_atime;
+    return 1;
 }
 
 int POSIXSystem::PathExists(const nString& native) {
-  if (!IsHostPath(native)) return 0;
-  struct stat st;
-  return stat(native.Get(), &st) == 0 ? 1 : 0;
+    if (!IsHostPath(native)) return 0;
+    struct stat st;
+    return stat(native.Get(), &st) == 0 ? 1 : 0;
 }
 
 int POSIXSystem::RenameFile(int scheme, const nString& from, const nString& to) {
-  if (!IsHostPath(from) || !IsHostPath(to)) return 0;
-  return rename(from.Get(), to.Get()) == 0 ? 1 : 0;
+    if (!IsHostPath(from) || !IsHostPath(to)) return 0;
+    return rename(from.Get(), to.Get()) == 0 ? 1 : 0;
 }
 
 int MakeDirectoryLevel(const char* path) {
-  // The process umask is left alone: 0700 needs no widening.
-  if (mkdir(path, 0700) == 0) return 1;
-  if (errno == EEXIST) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
-  }
-  return 0;
+    // The process umask is left alone: 0700 needs no widening.
+    if (mkdir(path, 0700) == 0) return 1;
+    if (errno == EEXIST) {
+        struct stat st;
+        return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    }
+    return 0;
 }
 
 int CreateHostFolder(const char* folder) {
-  if (!folder || folder[0] == '\0') return 0;
-  std::string path(folder);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::string level = path.substr(0, i);
-      if (!MakeDirectoryLevel(level.c_str())) return 0;
+    if (!folder || folder[0] == '\0') return 0;
+    std::string path(folder);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string level = path.substr(0, i);
+            if (!MakeDirectoryLevel(level.c_str())) return 0;
+        }
     }
-  }
-  return 1;
+    return 1;
 }
 
 int CreateDirectoryLevels(int scheme, const nString& native, MakeDirectoryFunction make) {
-  const nString& base = GetBaseFolder(scheme);
-  size_t base_len = (size_t)base.Length();
-  if (base_len == 0 || base.Get()[0] != '/' || strncmp(native.Get(), base.Get(), base_len) != 0) return 0;
-  if (!CreateHostFolder(base.Get())) return 0;
-  const char* rest = native.Get() + base_len;
-  if (*rest == '/') ++rest;
-  std::string path(base.Get());
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  while (*rest) {
-    const char* slash = strchr(rest, '/');
-    size_t len = slash ? (size_t)(slash - rest) : strlen(rest);
-    if (len > 0) {
-      path += '/';
-      path.append(rest, len);
-      if (!make(path.c_str())) return 0;
-    }
-    rest += len;
+    const nString& base = GetBaseFolder(scheme);
+    size_t base_len = (size_t)base.Length();
+    if (base_len == 0 || base.Get()[0] != '/' || strncmp(native.Get(), base.Get(), base_len) != 0) return 0;
+    if (!CreateHostFolder(base.Get())) return 0;
+    const char* rest = native.Get() + base_len;
     if (*rest == '/') ++rest;
-  }
-  return 1;
+    std::string path(base.Get());
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    while (*rest) {
+        const char* slash = strchr(rest, '/');
+        size_t len = slash ? (size_t)(slash - rest) : strlen(rest);
+        if (len > 0) {
+            path += '/';
+            path.append(rest, len);
+            if (!make(path.c_str())) return 0;
+        }
+        rest += len;
+        if (*rest == '/') ++rest;
+    }
+    return 1;
 }
 
 int LinuxPOSIXSystem::CreateDirectories(int scheme, const nString& native) {
-  return CreateDirectoryLevels(scheme, native, MakeDirectoryLevel);
+    return CreateDirectoryLevels(scheme, native, MakeDirectoryLevel);
 }
 
-int LinuxPOSIXSystem::CreateBaseDirectory(int scheme) {
-  return CreateHostFolder(GetBaseFolder(scheme).Get());
-}
+int LinuxPOSIXSystem::CreateBaseDirectory(int scheme) { return CreateHostFolder(GetBaseFolder(scheme).Get()); }
 
 int LinuxPOSIXSystem::RemoveDirectory(int scheme, const nString& native, int recursive) {
-  return IsHostPath(native) && rmdir(native.Get()) == 0 ? 1 : 0;
+    return IsHostPath(native) && rmdir(native.Get()) == 0 ? 1 : 0;
 }
 
 int LinuxPOSIXSystem::RemoveFile(int scheme, const nString& native) {
-  return IsHostPath(native) && unlink(native.Get()) == 0 ? 1 : 0;
+    return IsHostPath(native) && unlink(native.Get()) == 0 ? 1 : 0;
 }
 
 namespace {
@@ -240,47 +236,47 @@ namespace {
 // Deep enough for any real data tree; guards against runaway recursion.
 const int kMaxListingDepth = 64;
 
-void ListLooseFiles(const std::string& virtual_dir, const std::string& native_dir,
-                    const Patterns& patterns, int recursive, int depth, FoundPaths* result) {
-  DIR* dir = opendir(native_dir.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (struct dirent* ent = readdir(dir)) {
-    if (strcmp(ent->d_name, ".") == 0 || strcmp(ent->d_name, "..") == 0) continue;
-    names.emplace_back(ent->d_name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    std::string native = native_dir + "/" + name;
-    struct stat st;
-    if (lstat(native.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) {
-      if (MatchesAnyWildcard(name.c_str(), patterns)) {
-        AddUniqueFoundPath(result, (virtual_dir + name).c_str());
-      }
-    } else if (S_ISDIR(st.st_mode) && recursive && depth < kMaxListingDepth) {
-      // Linked folders are listed too, but the depth bound stops link cycles.
-      ListLooseFiles(virtual_dir + name + "/", native, patterns, recursive, depth + 1, result);
+void ListLooseFiles(const std::string& virtual_dir, const std::string& native_dir, const Patterns& patterns,
+                    int recursive, int depth, FoundPaths* result) {
+    DIR* dir = opendir(native_dir.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (struct dirent* ent = readdir(dir)) {
+        if (strcmp(ent->d_name, ".") == 0 || strcmp(ent->d_name, "..") == 0) continue;
+        names.emplace_back(ent->d_name);
     }
-  }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string native = native_dir + "/" + name;
+        struct stat st;
+        if (lstat(native.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            if (MatchesAnyWildcard(name.c_str(), patterns)) {
+                AddUniqueFoundPath(result, (virtual_dir + name).c_str());
+            }
+        } else if (S_ISDIR(st.st_mode) && recursive && depth < kMaxListingDepth) {
+            // Linked folders are listed too, but the depth bound stops link cycles.
+            ListLooseFiles(virtual_dir + name + "/", native, patterns, recursive, depth + 1, result);
+        }
+    }
 }
 
 }  // namespace
 
 void LinuxPOSIXSystem::FindFiles(int scheme, const char* virtual_dir, const nString& native_dir,
                                  const Patterns& patterns, int recursive, FoundPaths* result) {
-  if (!UsesArchives(scheme)) {
-    VQ_Popup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles",
-             GetPathSchemeName(scheme), "Linux");
-    return;
-  }
-  if (!IsHostPath(native_dir)) return;
-  ArchiveFindFiles(scheme, virtual_dir, native_dir, patterns, recursive, result);
-  std::string vdir = virtual_dir ? virtual_dir : "";
-  if (!vdir.empty() && vdir.back() != '/') vdir += '/';
-  ListLooseFiles(vdir, native_dir.Get(), patterns, recursive, 0, result);
+    if (!UsesArchives(scheme)) {
+        VQ_Popup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles",
+                 GetPathSchemeName(scheme), "Linux");
+        return;
+    }
+    if (!IsHostPath(native_dir)) return;
+    ArchiveFindFiles(scheme, virtual_dir, native_dir, patterns, recursive, result);
+    std::string vdir = virtual_dir ? virtual_dir : "";
+    if (!vdir.empty() && vdir.back() != '/') vdir += '/';
+    ListLooseFiles(vdir, native_dir.Get(), patterns, recursive, 0, result);
 }
 
 }  // namespace VQFileSystem

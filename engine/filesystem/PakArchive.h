@@ -19,50 +19,50 @@
 extern const unsigned char kPakMagic[VQ_PAK_MAGIC_SIZE];
 
 struct PakEntry {
-  nString name;  // as stored, for listings
-  uint32_t offset = 0;
-  uint32_t size = 0;
-  uint32_t time = 0;
-  uint32_t value = 0;
+    nString name;  // as stored, for listings
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t time = 0;
+    uint32_t value = 0;
 };
 
 // Where ReadPAK reads from: the archive file, or memory (tests, the fuzzer).
 struct PakByteSource {
-  // Reads up to count bytes at offset; returns the bytes read (0 at or past the end).
-  virtual int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) = 0;
-  virtual uint64_t Size() = 0;
-  virtual ~PakByteSource() {}
+    // Reads up to count bytes at offset; returns the bytes read (0 at or past the end).
+    virtual int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) = 0;
+    virtual uint64_t Size() = 0;
+    virtual ~PakByteSource() {}
 };
 
 struct PakMemorySource : PakByteSource {
-  PakMemorySource(const void* data, uint64_t size) : data_((const uint8_t*)data), size_(size) {}
-  int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) override;
-  uint64_t Size() override { return size_; }
+    PakMemorySource(const void* data, uint64_t size) : data_((const uint8_t*)data), size_(size) {}
+    int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) override;
+    uint64_t Size() override { return size_; }
 
- private:
-  const uint8_t* data_;
-  uint64_t size_;
+private:
+    const uint8_t* data_;
+    uint64_t size_;
 };
 
 struct PakFdSource : PakByteSource {
-  explicit PakFdSource(int fd) : fd_(fd) {}
-  int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) override;
-  uint64_t Size() override;
+    explicit PakFdSource(int fd) : fd_(fd) {}
+    int64_t ReadAt(uint64_t offset, void* buffer, int64_t count) override;
+    uint64_t Size() override;
 
- private:
-  int fd_;
+private:
+    int fd_;
 };
 
 // One archive that was read successfully. The descriptor is opened once and shared by
 // every reader of the archive: entries are read with pread, so readers keep their own
 // positions and never disturb each other.
 struct PakArchive {
-  std::unordered_map<std::string, PakEntry> index;  // key: name with A-Z lower-cased
-  int fd = -1;
-  uint64_t file_size = 0;
+    std::unordered_map<std::string, PakEntry> index;  // key: name with A-Z lower-cased
+    int fd = -1;
+    uint64_t file_size = 0;
 
-  ~PakArchive();
-  const PakEntry* Find(const char* lower_name) const;
+    ~PakArchive();
+    const PakEntry* Find(const char* lower_name) const;
 };
 
 // Reads and checks the index; null when the archive is rejected. The messages name

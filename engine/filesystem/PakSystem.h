@@ -16,44 +16,43 @@ namespace VQFileSystem {
 // A file inside an archive. Reads go through the archive's shared descriptor at the
 // file's own position and never pass the entry's end.
 class PAKFile : public File {
- public:
-  PAKFile(const PakArchive* archive, const PakEntry& entry, int scheme_index);
-  int64_t Tell() override { return position_; }
-  int64_t Read(void* buffer, int64_t count) override;
-  int Seek(int32_t offset, int origin) override;
-  int64_t Write(const void* buffer, int64_t count) override { return 0; }
+public:
+    PAKFile(const PakArchive* archive, const PakEntry& entry, int scheme_index);
+    int64_t Tell() override { return position_; }
+    int64_t Read(void* buffer, int64_t count) override;
+    int Seek(int32_t offset, int origin) override;
+    int64_t Write(const void* buffer, int64_t count) override { return 0; }
 
- private:
-  const PakArchive* archive_;
-  uint64_t data_offset_;
-  int64_t position_ = 0;
+private:
+    const PakArchive* archive_;
+    uint64_t data_offset_;
+    int64_t position_ = 0;
 };
 
 class PAKSystem : public System {
- public:
-  ~PAKSystem() override;
+public:
+    ~PAKSystem() override;
 
-  // "<base>/<top folder>.pak" for a native path below the base folder of the index;
-  // an empty text when the path is not below that base folder.
-  nString GetArchivePath(int scheme, const nString& native) const;
+    // "<base>/<top folder>.pak" for a native path below the base folder of the index;
+    // an empty text when the path is not below that base folder.
+    nString GetArchivePath(int scheme, const nString& native) const;
 
-  // Archive entry operations; each answers "not in an archive" with 0/null.
-  int ArchiveFileExists(int scheme, const nString& native);
-  int ArchiveGetFileInfo(int scheme, const nString& native, vq_file_info_t* info);
-  File* ArchiveOpenFile(int scheme, const nString& native);
-  void ArchiveFindFiles(int scheme, const char* virtual_dir, const nString& native_dir,
-                        const Patterns& patterns, int recursive, FoundPaths* result);
+    // Archive entry operations; each answers "not in an archive" with 0/null.
+    int ArchiveFileExists(int scheme, const nString& native);
+    int ArchiveGetFileInfo(int scheme, const nString& native, vq_file_info_t* info);
+    File* ArchiveOpenFile(int scheme, const nString& native);
+    void ArchiveFindFiles(int scheme, const char* virtual_dir, const nString& native_dir, const Patterns& patterns,
+                          int recursive, FoundPaths* result);
 
-  // Number of archive descriptors held open (one per archive read).
-  int OpenArchiveCount();
+    // Number of archive descriptors held open (one per archive read).
+    int OpenArchiveCount();
 
- private:
-  // Under mutex_: the archive for the native path and the lower-cased name inside it.
-  PakArchive* FindArchive(int scheme, const nString& native, std::string* entry_key,
-                          nString* archive_folder);
+private:
+    // Under mutex_: the archive for the native path and the lower-cased name inside it.
+    PakArchive* FindArchive(int scheme, const nString& native, std::string* entry_key, nString* archive_folder);
 
-  std::mutex mutex_;
-  std::unordered_map<std::string, PakArchive*> archives_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, PakArchive*> archives_;
 };
 
 }  // namespace VQFileSystem

@@ -11,19 +11,19 @@
 #define VQ_FORMAT_PATH_SIZE 513
 
 enum PathScheme {
-  PATH_RES = 0,
-  PATH_CACHE = 1,
-  PATH_DOCS = 2,
-  PATH_HTTP = 3,
-  PATH_LOGS = 4,
-  PATH_MEM = 5,
-  PATH_PROJECT = 6,
-  PATH_SAVE = 7,
-  PATH_USER = 8,
-  PATH_UGC = 9,
-  PATH_UNUSED = 10,
-  PATH_NONE = 11,
-  PATH_UNSUPPORTED = 12,
+    PATH_RES = 0,
+    PATH_CACHE = 1,
+    PATH_DOCS = 2,
+    PATH_HTTP = 3,
+    PATH_LOGS = 4,
+    PATH_MEM = 5,
+    PATH_PROJECT = 6,
+    PATH_SAVE = 7,
+    PATH_USER = 8,
+    PATH_UGC = 9,
+    PATH_UNUSED = 10,
+    PATH_NONE = 11,
+    PATH_UNSUPPORTED = 12,
 };
 
 // Entries of the file-system table (13) and of the base-folder table (10).

@@ -6,21 +6,21 @@
 #include <stdint.h>
 
 struct vq_host_window_t {
-    void *user;  // handed back to every call
+    void* user;  // handed back to every call
 
     // Instance extensions the window system needs (for example VK_KHR_surface and
     // VK_KHR_xlib_surface). Writes at most `max` names (static strings) and returns how many
     // exist; 0 on failure.
-    uint32_t (*GetInstanceExtensions)(void *user, const char **names, uint32_t max);
+    uint32_t (*GetInstanceExtensions)(void* user, const char** names, uint32_t max);
 
     // Creates a surface for `instance` (a VkInstance). On success stores the VkSurfaceKHR in
     // *surface and returns true. The renderer destroys the surface itself.
-    bool (*CreateSurface)(void *user, void *instance, uint64_t *surface);
+    bool (*CreateSurface)(void* user, void* instance, uint64_t* surface);
 
     // Current drawable size in pixels (may differ from the window size on scaled displays).
-    void (*GetDrawableSize)(void *user, int32_t *width, int32_t *height);
+    void (*GetDrawableSize)(void* user, int32_t* width, int32_t* height);
 
     // Paces the host's frame timer: 60 / interval frames per second, 0 = as fast as possible.
     // May be null.
-    void (*SetPresentInterval)(void *user, int32_t interval);
+    void (*SetPresentInterval)(void* user, int32_t interval);
 };

@@ -10,10 +10,10 @@
 
 // Bits of GetThreadingCapabilities.
 enum {
-    VQ_RENDERER_THREADING_1 = 1,                  // set by the Vulkan back end; not read
-    VQ_RENDERER_THREADING_CREATE_BUFFERS = 2,     // buffers may be created from any thread
-    VQ_RENDERER_THREADING_LOCK_BUFFERS = 4,       // with 2: also locked and released anywhere
-    VQ_RENDERER_THREADING_SHADER_PROGRAMS = 8,    // programs may be created on loading threads
+    VQ_RENDERER_THREADING_1 = 1,                // set by the Vulkan back end; not read
+    VQ_RENDERER_THREADING_CREATE_BUFFERS = 2,   // buffers may be created from any thread
+    VQ_RENDERER_THREADING_LOCK_BUFFERS = 4,     // with 2: also locked and released anywhere
+    VQ_RENDERER_THREADING_SHADER_PROGRAMS = 8,  // programs may be created on loading threads
 };
 
 // Shader code the back end asks for.
@@ -34,7 +34,7 @@ public:
     virtual uint32_t GetMaximumTextureSize() = 0;
     virtual intptr_t BackendHook10() { return 0; }
     // Back-end name for the log ("Vulkan").
-    virtual const char *GetName() = 0;
+    virtual const char* GetName() = 0;
     // Name of the graphics device.
     virtual nString GetDeviceName() = 0;
     virtual int32_t GetDisplayCount() = 0;
@@ -47,8 +47,8 @@ public:
     virtual bool SupportsNonPowerOfTwoTextures() = 0;
     // Creates device, swapchain and frame resources. False after reporting the cause; the
     // renderer is then as after Shutdown. `service_table` is the engine's vq_api_t.
-    virtual bool Init(const void *service_table, const vq_renderer_platform_t *platform,
-                      const vq_display_parameters_t *display) = 0;
+    virtual bool Init(const void* service_table, const vq_renderer_platform_t* platform,
+                      const vq_display_parameters_t* display) = 0;
     virtual void PostInit() = 0;
     // Re-creates the back buffer at the new size.
     virtual bool Resize(int32_t width, int32_t height) = 0;
@@ -59,35 +59,37 @@ public:
     // False: the front end clears depth to 1 at the start of every frame itself.
     virtual bool HasImplicitDepthClear() { return false; }
     // Makes the set current (all null = back buffer); opens a render pass.
-    virtual bool SetRenderTargets(const vq_render_targets_t *set) = 0;
+    virtual bool SetRenderTargets(const vq_render_targets_t* set) = 0;
     // Copies a render target's contents into `pixels` (pixel_width x pixel_height x 4).
-    virtual bool CopyRenderTargetToPixels(vq_bitmap_t *bitmap, void *pixels) = 0;
+    virtual bool CopyRenderTargetToPixels(vq_bitmap_t* bitmap, void* pixels) = 0;
     // `feature` points at a record whose first int32 is a texture format (vq_bitmap_desc_t).
-    virtual bool IsFeatureSupported(const void *feature) = 0;
+    virtual bool IsFeatureSupported(const void* feature) = 0;
     // Any thread: staging memory for a texture of width x height RGBA pixels.
-    virtual vq_texture_lock_t LockTexturePixels(vq_bitmap_t *bitmap, int32_t width, int32_t height) = 0;
+    virtual vq_texture_lock_t LockTexturePixels(vq_bitmap_t* bitmap, int32_t width, int32_t height) = 0;
     // Any thread: a texture from the staging memory of LockTexturePixels (which it takes back
     // in every case); null when `abandon` is set or the texture cannot be made.
-    virtual void *CreateTextureFromPixels(vq_bitmap_t *bitmap, int32_t width, int32_t height,
-                                          void *pixels, int32_t pitch, bool abandon) = 0;
-    virtual ImageLoaderImplementation *CreateNativeImageLoader() { return nullptr; }
+    virtual void* CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height, void* pixels,
+                                          int32_t pitch, bool abandon) = 0;
+    virtual ImageLoaderImplementation* CreateNativeImageLoader() { return nullptr; }
     // Any thread.
-    virtual void *CreateTextureFromImageLoader(vq_bitmap_t *bitmap, ImageLoaderImplementation *loader) { return nullptr; }
+    virtual void* CreateTextureFromImageLoader(vq_bitmap_t* bitmap, ImageLoaderImplementation* loader) {
+        return nullptr;
+    }
     // Extension of the native compressed format ("ktx"), or null.
-    virtual const char *GetNativeImageExtension() { return nullptr; }
+    virtual const char* GetNativeImageExtension() { return nullptr; }
     // Any thread: the GPU texture of a render target; fills the bitmap's texture part.
-    virtual bool CreateTexture(vq_bitmap_t *bitmap) = 0;
+    virtual bool CreateTexture(vq_bitmap_t* bitmap) = 0;
     // Any thread: destroyed once the GPU can no longer use it.
-    virtual void ReleaseTexture(void *texture) = 0;
+    virtual void ReleaseTexture(void* texture) = 0;
     virtual uint32_t GetShaderLevel() = 0;
     virtual uint32_t GetShaderTarget() = 0;
-    virtual vq_shader_t *CreateDefaultShader() = 0;
-    virtual vq_shader_t *CreateDistanceFieldShader() = 0;
-    virtual bool CreateShaderProgram(vq_shader_t *shader, const ShaderTool::ShaderDescription *description,
-                                     const ShaderCodeSet *code) = 0;
-    virtual void DestroyShaderProgram(vq_shader_t *shader) = 0;
-    virtual void SetShaderProgram(vq_shader_t *shader) = 0;
-    virtual bool IsShaderProgramReady(vq_shader_t *shader) = 0;
+    virtual vq_shader_t* CreateDefaultShader() = 0;
+    virtual vq_shader_t* CreateDistanceFieldShader() = 0;
+    virtual bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
+                                     const ShaderCodeSet* code) = 0;
+    virtual void DestroyShaderProgram(vq_shader_t* shader) = 0;
+    virtual void SetShaderProgram(vq_shader_t* shader) = 0;
+    virtual bool IsShaderProgramReady(vq_shader_t* shader) = 0;
     // Starts a frame (the argument is ignored); resets the pipeline state to its defaults.
     virtual void BeginFrame(int32_t ignored) = 0;
     virtual void OnFrameStarted() = 0;
@@ -95,8 +97,8 @@ public:
     // Submits and presents the frame; false asks the engine for a full reinitialisation.
     virtual bool EndFrame() = 0;
     // Colour as four floats r, g, b, a.
-    virtual void Clear(const float *color) = 0;
-    virtual void ClearColorAndDepth(const float *color, float depth) = 0;
+    virtual void Clear(const float* color) = 0;
+    virtual void ClearColorAndDepth(const float* color, float depth) = 0;
     virtual void ClearDepth(float depth) = 0;
     virtual bool SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void DisableScissorRectangle() = 0;
@@ -112,33 +114,33 @@ public:
     virtual void SetColorWriteEnable(bool enable) = 0;
     virtual void SetCullMode(int32_t mode) = 0;
     // Eight texture handles, stage 0 first; null = none.
-    virtual void SetTextures(void *const *textures) = 0;
+    virtual void SetTextures(void* const* textures) = 0;
     // Indexed line list, one instance.
-    virtual void Draw(vq_renderer_buffer_t *vertices, vq_renderer_buffer_t *indices, uint32_t index_count) = 0;
+    virtual void Draw(vq_renderer_buffer_t* vertices, vq_renderer_buffer_t* indices, uint32_t index_count) = 0;
     // Indexed triangle list with 16-bit indices.
-    virtual void DrawIndexed(vq_renderer_buffer_t *vertices, vq_renderer_buffer_t *indices, uint32_t index_count,
+    virtual void DrawIndexed(vq_renderer_buffer_t* vertices, vq_renderer_buffer_t* indices, uint32_t index_count,
                              uint32_t instance_count) = 0;
     // Per-frame constant memory bound to `slot` (0..7) for the following draws; size is at most
     // GetMaximumConstantBufferSize. Null on failure.
-    virtual void *AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) = 0;
-    virtual void SetConstantBuffer(vq_renderer_buffer_t *buffer, int32_t slot) = 0;
+    virtual void* AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) = 0;
+    virtual void SetConstantBuffer(vq_renderer_buffer_t* buffer, int32_t slot) = 0;
     virtual void BackendHook16Commit() {}
-    virtual intptr_t BackendHook16(void *object, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,
+    virtual intptr_t BackendHook16(void* object, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,
                                    intptr_t f) = 0;
     // Any thread: a buffer of `size` bytes of a kind (vq_buffer_kind_t), optionally filled.
-    virtual vq_renderer_buffer_t *CreateBuffer(uint32_t size, uint32_t kind, uint32_t user0, uint32_t user1,
-                                               const void *initial) = 0;
-    virtual bool CommitBuffer(vq_renderer_buffer_t *buffer, const void *data) { return true; }
+    virtual vq_renderer_buffer_t* CreateBuffer(uint32_t size, uint32_t kind, uint32_t user0, uint32_t user1,
+                                               const void* initial) = 0;
+    virtual bool CommitBuffer(vq_renderer_buffer_t* buffer, const void* data) { return true; }
     // Any thread: destroyed once the GPU can no longer use it.
-    virtual void ReleaseBuffer(vq_renderer_buffer_t *buffer) = 0;
+    virtual void ReleaseBuffer(vq_renderer_buffer_t* buffer) = 0;
     // Any thread: writable pointer to the buffer's bytes, or null.
-    virtual void *LockBuffer(vq_renderer_buffer_t *buffer) = 0;
-    virtual void UnlockBuffer(vq_renderer_buffer_t *buffer) = 0;
+    virtual void* LockBuffer(vq_renderer_buffer_t* buffer) = 0;
+    virtual void UnlockBuffer(vq_renderer_buffer_t* buffer) = 0;
     virtual intptr_t BackendHook11() = 0;
     virtual void BackendHook13(float value) = 0;
     // 0, 1 or 2 display refreshes per frame.
     virtual void SetPresentInterval(int32_t interval) = 0;
-    virtual void SetTextureRegion(vq_bitmap_t *bitmap, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void SetTextureRegion(vq_bitmap_t* bitmap, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual bool NeedsFlushBeforeEndFrame() = 0;
     virtual intptr_t BackendHook1() { return 0; }
     virtual intptr_t BackendHook2() { return 0; }
@@ -154,5 +156,5 @@ public:
     virtual intptr_t BackendHook15() { return 0; }
     // Display 0: one mode, the back-buffer size; other indices: none. Writes at most `max`
     // modes and returns how many there are.
-    virtual int32_t GetDisplayModes(int32_t display, vq_display_mode_t *modes, int32_t max) = 0;
+    virtual int32_t GetDisplayModes(int32_t display, vq_display_mode_t* modes, int32_t max) = 0;
 };

@@ -7,18 +7,16 @@
 
 namespace {
 
-const char *const kDefaultApplicationName = "Velqo";
+const char* const kDefaultApplicationName = "Velqo";
 
 // Enumeration with the count-then-fill pattern, repeated while the list grows underneath.
 template <typename T, typename Call>
-VkResult Enumerate(std::vector<T> *out, Call call)
-{
+VkResult Enumerate(std::vector<T>* out, Call call) {
     VkResult result;
     do {
         uint32_t count = 0;
-        result = call(&count, static_cast<T *>(nullptr));
-        if (result != VK_SUCCESS)
-            return result;
+        result = call(&count, static_cast<T*>(nullptr));
+        if (result != VK_SUCCESS) return result;
         out->resize(count);
         result = call(&count, out->data());
         out->resize(count);
@@ -28,38 +26,31 @@ VkResult Enumerate(std::vector<T> *out, Call call)
 
 }  // namespace
 
-const char *RendererImplementationVulkan::GetErrorText(uint32_t code) { return VQ_Vulkan_GetErrorText(code); }
+const char* RendererImplementationVulkan::GetErrorText(uint32_t code) { return VQ_Vulkan_GetErrorText(code); }
 
-RendererImplementationVulkan::RendererImplementationVulkan(const vq_host_window_t *window, const char *application_name)
-    : window_(window)
-{
-    for (FrameContext &context : contexts_)
-        context.submitted_frame = -1;
+RendererImplementationVulkan::RendererImplementationVulkan(const vq_host_window_t* window, const char* application_name)
+    : window_(window) {
+    for (FrameContext& context : contexts_) context.submitted_frame = -1;
     stats_.last_waited_frame = -1;
     if (!CreateInstance(application_name ? application_name : kDefaultApplicationName)) {
-        if (instance_ != VK_NULL_HANDLE && vki_.vkDestroyInstance)
-            vki_.vkDestroyInstance(instance_, nullptr);
+        if (instance_ != VK_NULL_HANDLE && vki_.vkDestroyInstance) vki_.vkDestroyInstance(instance_, nullptr);
         instance_ = VK_NULL_HANDLE;
     }
 }
 
-RendererImplementationVulkan::~RendererImplementationVulkan()
-{
+RendererImplementationVulkan::~RendererImplementationVulkan() {
     Shutdown();
-    if (instance_ != VK_NULL_HANDLE)
-        vki_.vkDestroyInstance(instance_, nullptr);
+    if (instance_ != VK_NULL_HANDLE) vki_.vkDestroyInstance(instance_, nullptr);
     instance_ = VK_NULL_HANDLE;
 }
 
-bool RendererImplementationVulkan::CreateInstance(const char *application_name)
-{
+bool RendererImplementationVulkan::CreateInstance(const char* application_name) {
     get_instance_proc_ = VQ_Vulkan_GetLoaderEntryPoint();
     if (!get_instance_proc_) {
         VQ_Vulkan_Log(2, "Vulkan renderer - no Vulkan loader (libvulkan.so.1) found.");
         return false;
     }
-#define VQ_VK_LOAD_GLOBAL(name) \
-    vki_.name = reinterpret_cast<PFN_##name>(get_instance_proc_(VK_NULL_HANDLE, #name));
+#define VQ_VK_LOAD_GLOBAL(name) vki_.name = reinterpret_cast<PFN_##name>(get_instance_proc_(VK_NULL_HANDLE, #name));
     VQ_VK_GLOBAL_FUNCTIONS(VQ_VK_LOAD_GLOBAL)
 #undef VQ_VK_LOAD_GLOBAL
     if (!vki_.vkCreateInstance || !vki_.vkEnumerateInstanceExtensionProperties ||
@@ -70,7 +61,7 @@ bool RendererImplementationVulkan::CreateInstance(const char *application_name)
 
     // Layers: the renderer asks for none, but the enumeration must work.
     std::vector<VkLayerProperties> layers;
-    VkResult result = Enumerate(&layers, [&](uint32_t *count, VkLayerProperties *data) {
+    VkResult result = Enumerate(&layers, [&](uint32_t* count, VkLayerProperties* data) {
         return vki_.vkEnumerateInstanceLayerProperties(count, data);
     });
     if (result != VK_SUCCESS) {
@@ -79,7 +70,7 @@ bool RendererImplementationVulkan::CreateInstance(const char *application_name)
     }
 
     std::vector<VkExtensionProperties> extensions;
-    result = Enumerate(&extensions, [&](uint32_t *count, VkExtensionProperties *data) {
+    result = Enumerate(&extensions, [&](uint32_t* count, VkExtensionProperties* data) {
         return vki_.vkEnumerateInstanceExtensionProperties(nullptr, count, data);
     });
     if (result != VK_SUCCESS) {
@@ -89,19 +80,17 @@ bool RendererImplementationVulkan::CreateInstance(const char *application_name)
     // The window system names its surface extensions; without a window nothing is needed.
     std::vector<vq_vk_wanted_name_t> wanted;
     if (window_ && window_->GetInstanceExtensions) {
-        const char *names[16];
+        const char* names[16];
         uint32_t count = window_->GetInstanceExtensions(window_->user, names, 16);
         if (count == 0 || count > 16) {
             VQ_Vulkan_ReportDirect(VQ_VKERR_INSTANCE_EXTENSIONS);
             return false;
         }
-        for (uint32_t i = 0; i < count; i++)
-            wanted.push_back({names[i], false});
+        for (uint32_t i = 0; i < count; i++) wanted.push_back({names[i], false});
     }
-    std::vector<const char *> available;
-    for (const VkExtensionProperties &e : extensions)
-        available.push_back(e.extensionName);
-    const char *enabled[16];
+    std::vector<const char*> available;
+    for (const VkExtensionProperties& e : extensions) available.push_back(e.extensionName);
+    const char* enabled[16];
     uint32_t enabled_count = 0;
     if (!VQ_Vulkan_CheckWantedNames(available.data(), static_cast<uint32_t>(available.size()), wanted.data(),
                                     static_cast<uint32_t>(wanted.size()), enabled, 16, &enabled_count)) {
@@ -132,14 +121,11 @@ bool RendererImplementationVulkan::CreateInstance(const char *application_name)
     return true;
 }
 
-bool RendererImplementationVulkan::Init(const void *, const vq_renderer_platform_t *platform,
-                                        const vq_display_parameters_t *display)
-{
-    if (instance_ == VK_NULL_HANDLE)
-        return false;
-    if (device_ != VK_NULL_HANDLE)
-        Shutdown();
-    const vq_host_window_t *window = platform ? platform->window : nullptr;
+bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_t* platform,
+                                        const vq_display_parameters_t* display) {
+    if (instance_ == VK_NULL_HANDLE) return false;
+    if (device_ != VK_NULL_HANDLE) Shutdown();
+    const vq_host_window_t* window = platform ? platform->window : nullptr;
     if (window && window != window_) {
         // The instance was made for another window system (or none): no surface can be made.
         VQ_Vulkan_ReportDirect(VQ_VKERR_CREATE_SURFACE);
@@ -171,8 +157,7 @@ bool RendererImplementationVulkan::Init(const void *, const vq_renderer_platform
     return true;
 }
 
-bool RendererImplementationVulkan::InitDevice()
-{
+bool RendererImplementationVulkan::InitDevice() {
     VkResult result;
     // Surface from the host window.
     if (!offscreen_) {
@@ -186,7 +171,7 @@ bool RendererImplementationVulkan::InitDevice()
 
     // Physical device: the first one.
     std::vector<VkPhysicalDevice> devices;
-    result = Enumerate(&devices, [&](uint32_t *count, VkPhysicalDevice *data) {
+    result = Enumerate(&devices, [&](uint32_t* count, VkPhysicalDevice* data) {
         return vki_.vkEnumeratePhysicalDevices(instance_, count, data);
     });
     if (result != VK_SUCCESS) {
@@ -201,18 +186,17 @@ bool RendererImplementationVulkan::InitDevice()
 
     // Device extensions: the swapchain, unless drawing offscreen.
     std::vector<VkExtensionProperties> extensions;
-    result = Enumerate(&extensions, [&](uint32_t *count, VkExtensionProperties *data) {
+    result = Enumerate(&extensions, [&](uint32_t* count, VkExtensionProperties* data) {
         return vki_.vkEnumerateDeviceExtensionProperties(physical_device_, nullptr, count, data);
     });
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_DEVICE_EXTENSIONS, result);
         return false;
     }
-    std::vector<const char *> available;
-    for (const VkExtensionProperties &e : extensions)
-        available.push_back(e.extensionName);
+    std::vector<const char*> available;
+    for (const VkExtensionProperties& e : extensions) available.push_back(e.extensionName);
     const vq_vk_wanted_name_t wanted[] = {{VK_KHR_SWAPCHAIN_EXTENSION_NAME, offscreen_}};
-    const char *enabled[4];
+    const char* enabled[4];
     uint32_t enabled_count = 0;
     if (!VQ_Vulkan_CheckWantedNames(available.data(), static_cast<uint32_t>(available.size()), wanted, 1, enabled, 4,
                                     &enabled_count)) {
@@ -220,8 +204,7 @@ bool RendererImplementationVulkan::InitDevice()
         return false;
     }
     // Offscreen frames end in a transfer layout, so the swapchain extension is not enabled.
-    if (offscreen_)
-        enabled_count = 0;
+    if (offscreen_) enabled_count = 0;
     swapchain_extension_ = !offscreen_;
 
     // Features: only anisotropy and ETC2, as the device offers them.
@@ -241,8 +224,7 @@ bool RendererImplementationVulkan::InitDevice()
     max_constant_buffer_size_ =
         properties.limits.maxUniformBufferRange < 65536 ? properties.limits.maxUniformBufferRange : 65536;
     min_uniform_alignment_ = static_cast<uint32_t>(properties.limits.minUniformBufferOffsetAlignment);
-    if (min_uniform_alignment_ == 0)
-        min_uniform_alignment_ = 1;
+    if (min_uniform_alignment_ == 0) min_uniform_alignment_ = 1;
     snprintf(device_name_, sizeof(device_name_), "%s", properties.deviceName);
 
     // Depth formats usable as optimal-tiling attachments.
@@ -264,8 +246,7 @@ bool RendererImplementationVulkan::InitDevice()
     std::vector<uint8_t> present(family_count, 0);
     if (!offscreen_) {
         for (uint32_t i = 0; i < family_count; i++) {
-            if (!(families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT))
-                continue;
+            if (!(families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)) continue;
             VkBool32 supported = VK_FALSE;
             result = vki_.vkGetPhysicalDeviceSurfaceSupportKHR(physical_device_, i, surface_, &supported);
             if (result != VK_SUCCESS) {
@@ -276,8 +257,7 @@ bool RendererImplementationVulkan::InitDevice()
         }
     }
     bool present_array[64] = {};
-    for (uint32_t i = 0; i < family_count && i < 64; i++)
-        present_array[i] = present[i] != 0;
+    for (uint32_t i = 0; i < family_count && i < 64; i++) present_array[i] = present[i] != 0;
     queue_family_ = VQ_Vulkan_ChooseQueueFamily(families.data(), family_count < 64 ? family_count : 64,
                                                 offscreen_ ? nullptr : present_array);
     if (queue_family_ < 0) {
@@ -307,9 +287,8 @@ bool RendererImplementationVulkan::InitDevice()
     vkd_.vkGetDeviceProcAddr =
         reinterpret_cast<PFN_vkGetDeviceProcAddr>(get_instance_proc_(instance_, "vkGetDeviceProcAddr"));
     bool complete = vkd_.vkGetDeviceProcAddr != nullptr;
-#define VQ_VK_LOAD_DEVICE(name)                                                                    \
-    vkd_.name = complete ? reinterpret_cast<PFN_##name>(vkd_.vkGetDeviceProcAddr(device_, #name)) \
-                         : nullptr;                                                                \
+#define VQ_VK_LOAD_DEVICE(name)                                                                              \
+    vkd_.name = complete ? reinterpret_cast<PFN_##name>(vkd_.vkGetDeviceProcAddr(device_, #name)) : nullptr; \
     complete = complete && vkd_.name != nullptr;
     VQ_VK_DEVICE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
     VQ_VK_CAPTURE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
@@ -320,7 +299,7 @@ bool RendererImplementationVulkan::InitDevice()
     complete = complete && vkd_.name != nullptr;
         VQ_VK_SURFACE_FUNCTIONS(VQ_VK_LOAD_SURFACE)
 #undef VQ_VK_LOAD_SURFACE
-#define VQ_VK_LOAD_SWAPCHAIN(name)                                                     \
+#define VQ_VK_LOAD_SWAPCHAIN(name)                                                      \
     vkd_.name = reinterpret_cast<PFN_##name>(vkd_.vkGetDeviceProcAddr(device_, #name)); \
     complete = complete && vkd_.name != nullptr;
         VQ_VK_SWAPCHAIN_FUNCTIONS(VQ_VK_LOAD_SWAPCHAIN)
@@ -364,15 +343,13 @@ bool RendererImplementationVulkan::InitDevice()
         return false;
     }
 
-    if (!CreateDescriptorSetLayouts())
-        return false;
+    if (!CreateDescriptorSetLayouts()) return false;
     vkd_.vkGetDeviceQueue(device_, static_cast<uint32_t>(queue_family_), 0, &queue_);
     swapchain_.depth_format = depth_formats_.swapchain;
     return true;
 }
 
-bool RendererImplementationVulkan::CreateDescriptorSetLayouts()
-{
+bool RendererImplementationVulkan::CreateDescriptorSetLayouts() {
     const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, VK_DESCRIPTOR_TYPE_SAMPLER,
                                        VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE};
     for (int set = 0; set < 3; set++) {
@@ -397,34 +374,26 @@ bool RendererImplementationVulkan::CreateDescriptorSetLayouts()
     return true;
 }
 
-void RendererImplementationVulkan::Shutdown()
-{
+void RendererImplementationVulkan::Shutdown() {
     if (device_ != VK_NULL_HANDLE) {
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
-        if (result != VK_SUCCESS)
-            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         StopUploadWorker();
-        if (pipeline_layout_ != VK_NULL_HANDLE)
-            vkd_.vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);
+        if (pipeline_layout_ != VK_NULL_HANDLE) vkd_.vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);
         pipeline_layout_ = VK_NULL_HANDLE;
         pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
-        for (FrameContext &context : contexts_)
-            DestroyFrameContext(context);
-        if (capture_.buffer != VK_NULL_HANDLE)
-            vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
+        for (FrameContext& context : contexts_) DestroyFrameContext(context);
+        if (capture_.buffer != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
         capture_ = {};
         DestroySwapchain();
-        for (auto &entry : render_passes_)
-            vkd_.vkDestroyRenderPass(device_, entry.second, nullptr);
+        for (auto& entry : render_passes_) vkd_.vkDestroyRenderPass(device_, entry.second, nullptr);
         render_passes_.clear();
         RunDeferredReleases(true);
-        for (VkDescriptorSetLayout &layout : set_layouts_) {
-            if (layout != VK_NULL_HANDLE)
-                vkd_.vkDestroyDescriptorSetLayout(device_, layout, nullptr);
+        for (VkDescriptorSetLayout& layout : set_layouts_) {
+            if (layout != VK_NULL_HANDLE) vkd_.vkDestroyDescriptorSetLayout(device_, layout, nullptr);
             layout = VK_NULL_HANDLE;
         }
-        if (allocator_)
-            vmaDestroyAllocator(allocator_);
+        if (allocator_) vmaDestroyAllocator(allocator_);
         allocator_ = nullptr;
         vkd_.vkDestroyDevice(device_, nullptr);
         device_ = VK_NULL_HANDLE;
@@ -446,8 +415,7 @@ void RendererImplementationVulkan::Shutdown()
     stats_.last_waited_frame = -1;
 }
 
-vq_display_info_t RendererImplementationVulkan::GetDisplayInfo(int32_t display)
-{
+vq_display_info_t RendererImplementationVulkan::GetDisplayInfo(int32_t display) {
     vq_display_info_t info = {"", 0, 0};
     if (display == 0) {
         info.name = "Main";
@@ -457,10 +425,8 @@ vq_display_info_t RendererImplementationVulkan::GetDisplayInfo(int32_t display)
     return info;
 }
 
-int32_t RendererImplementationVulkan::GetDisplayModes(int32_t display, vq_display_mode_t *modes, int32_t max)
-{
-    if (display != 0)
-        return 0;
+int32_t RendererImplementationVulkan::GetDisplayModes(int32_t display, vq_display_mode_t* modes, int32_t max) {
+    if (display != 0) return 0;
     if (modes && max > 0) {
         modes[0].width = static_cast<int32_t>(swapchain_.extent.width);
         modes[0].height = static_cast<int32_t>(swapchain_.extent.height);
@@ -468,35 +434,29 @@ int32_t RendererImplementationVulkan::GetDisplayModes(int32_t display, vq_displa
     return 1;
 }
 
-bool RendererImplementationVulkan::IsFeatureSupported(const void *feature)
-{
-    if (!feature)
-        return false;
+bool RendererImplementationVulkan::IsFeatureSupported(const void* feature) {
+    if (!feature) return false;
     int32_t id;
     memcpy(&id, feature, sizeof(id));
     return VQ_Vulkan_IsFeatureSupported(id, depth_formats_);
 }
 
-bool RendererImplementationVulkan::Resize(int32_t width, int32_t height)
-{
-    if (device_ == VK_NULL_HANDLE)
-        return false;
+bool RendererImplementationVulkan::Resize(int32_t width, int32_t height) {
+    if (device_ == VK_NULL_HANDLE) return false;
     VkResult result = vkd_.vkDeviceWaitIdle(device_);
-    if (result != VK_SUCCESS)
-        VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
-    return RecreateSwapchain(width > 0 ? static_cast<uint32_t>(width) : 0, height > 0 ? static_cast<uint32_t>(height) : 0);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+    return RecreateSwapchain(width > 0 ? static_cast<uint32_t>(width) : 0,
+                             height > 0 ? static_cast<uint32_t>(height) : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Swapchain
 // ---------------------------------------------------------------------------------------------
 
-bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t height, VkSwapchainKHR old)
-{
+bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t height, VkSwapchainKHR old) {
     swapchain_.requested_width = width;
     swapchain_.requested_height = height;
-    if (offscreen_)
-        return CreateOffscreenImages(width, height);
+    if (offscreen_) return CreateOffscreenImages(width, height);
 
     VkSurfaceCapabilitiesKHR caps;
     VkResult result = vkd_.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical_device_, surface_, &caps);
@@ -505,21 +465,22 @@ bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t heig
         return false;
     }
     std::vector<VkSurfaceFormatKHR> formats;
-    result = Enumerate(&formats, [&](uint32_t *count, VkSurfaceFormatKHR *data) {
+    result = Enumerate(&formats, [&](uint32_t* count, VkSurfaceFormatKHR* data) {
         return vkd_.vkGetPhysicalDeviceSurfaceFormatsKHR(physical_device_, surface_, count, data);
     });
     if (result != VK_SUCCESS || formats.empty()) {
         VQ_Vulkan_Report(VQ_VKERR_SURFACE_FORMATS, result);
         return false;
     }
-    vq_vk_surface_format_choice_t format = VQ_Vulkan_ChooseSurfaceFormat(formats.data(), static_cast<uint32_t>(formats.size()));
+    vq_vk_surface_format_choice_t format =
+        VQ_Vulkan_ChooseSurfaceFormat(formats.data(), static_cast<uint32_t>(formats.size()));
     VkExtent2D extent = VQ_Vulkan_ChooseSwapchainExtent(caps, width, height);
     if (extent.width == 0 || extent.height == 0) {
         // A minimised window has no drawable area; not a Vulkan failure, so no report.
         return false;
     }
     std::vector<VkPresentModeKHR> modes;
-    result = Enumerate(&modes, [&](uint32_t *count, VkPresentModeKHR *data) {
+    result = Enumerate(&modes, [&](uint32_t* count, VkPresentModeKHR* data) {
         return vkd_.vkGetPhysicalDeviceSurfacePresentModesKHR(physical_device_, surface_, count, data);
     });
     if (result != VK_SUCCESS) {
@@ -537,12 +498,12 @@ bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t heig
     info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     // Copying from the images lets the frame capture read the back buffer.
     swapchain_.transfer_source = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
-    if (swapchain_.transfer_source)
-        info.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    if (swapchain_.transfer_source) info.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
     info.compositeAlpha = VQ_Vulkan_ChooseCompositeAlpha(caps.supportedCompositeAlpha);
-    info.presentMode = VQ_Vulkan_ChoosePresentMode(modes.data(), static_cast<uint32_t>(modes.size()), present_interval_);
+    info.presentMode =
+        VQ_Vulkan_ChoosePresentMode(modes.data(), static_cast<uint32_t>(modes.size()), present_interval_);
     info.clipped = VK_TRUE;
     info.oldSwapchain = old;
     VkSwapchainKHR handle = VK_NULL_HANDLE;
@@ -561,12 +522,11 @@ bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t heig
     if (swapchain_.depth == VK_NULL_HANDLE || swapchain_.depth_extent.width != extent.width ||
         swapchain_.depth_extent.height != extent.height) {
         DestroyDepthImage();
-        if (!CreateDepthImage(extent))
-            return false;
+        if (!CreateDepthImage(extent)) return false;
     }
 
     std::vector<VkImage> images;
-    result = Enumerate(&images, [&](uint32_t *count, VkImage *data) {
+    result = Enumerate(&images, [&](uint32_t* count, VkImage* data) {
         return vkd_.vkGetSwapchainImagesKHR(device_, handle, count, data);
     });
     if (result != VK_SUCCESS) {
@@ -574,13 +534,11 @@ bool RendererImplementationVulkan::CreateSwapchain(uint32_t width, uint32_t heig
         return false;
     }
     swapchain_.images.assign(images.size(), SwapchainImage{});
-    for (size_t i = 0; i < images.size(); i++)
-        swapchain_.images[i].image = images[i];
+    for (size_t i = 0; i < images.size(); i++) swapchain_.images[i].image = images[i];
     return CreateSwapchainFramebuffers();
 }
 
-bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_t height)
-{
+bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_t height) {
     // Without a window the back buffer is three images of the format a swapchain would take.
     VkExtent2D extent = {width, height};
     swapchain_.surface_format.format = VK_FORMAT_B8G8R8A8_UNORM;
@@ -588,14 +546,14 @@ bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_
     swapchain_.key_format = VK_FORMAT_B8G8R8A8_UNORM;
     swapchain_.present_mode = VK_PRESENT_MODE_FIFO_KHR;
     swapchain_.transfer_source = true;
-    bool same_size = swapchain_.extent.width == width && swapchain_.extent.height == height && !swapchain_.images.empty();
+    bool same_size =
+        swapchain_.extent.width == width && swapchain_.extent.height == height && !swapchain_.images.empty();
     swapchain_.extent = extent;
     if (!same_size) {
-        for (SwapchainImage &image : swapchain_.images)
-            if (image.image != VK_NULL_HANDLE)
-                vmaDestroyImage(allocator_, image.image, image.allocation);
+        for (SwapchainImage& image : swapchain_.images)
+            if (image.image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, image.image, image.allocation);
         swapchain_.images.assign(3, SwapchainImage{});
-        for (SwapchainImage &image : swapchain_.images) {
+        for (SwapchainImage& image : swapchain_.images) {
             VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
             info.imageType = VK_IMAGE_TYPE_2D;
             info.format = VK_FORMAT_B8G8R8A8_UNORM;
@@ -619,14 +577,12 @@ bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_
     if (swapchain_.depth == VK_NULL_HANDLE || swapchain_.depth_extent.width != width ||
         swapchain_.depth_extent.height != height) {
         DestroyDepthImage();
-        if (!CreateDepthImage(extent))
-            return false;
+        if (!CreateDepthImage(extent)) return false;
     }
     return CreateSwapchainFramebuffers();
 }
 
-bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent)
-{
+bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent) {
     VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = swapchain_.depth_format;
@@ -664,27 +620,22 @@ bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent)
     return true;
 }
 
-void RendererImplementationVulkan::DestroyDepthImage()
-{
-    if (swapchain_.depth_view != VK_NULL_HANDLE)
-        vkd_.vkDestroyImageView(device_, swapchain_.depth_view, nullptr);
-    if (swapchain_.depth != VK_NULL_HANDLE)
-        vmaDestroyImage(allocator_, swapchain_.depth, swapchain_.depth_allocation);
+void RendererImplementationVulkan::DestroyDepthImage() {
+    if (swapchain_.depth_view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, swapchain_.depth_view, nullptr);
+    if (swapchain_.depth != VK_NULL_HANDLE) vmaDestroyImage(allocator_, swapchain_.depth, swapchain_.depth_allocation);
     swapchain_.depth_view = VK_NULL_HANDLE;
     swapchain_.depth = VK_NULL_HANDLE;
     swapchain_.depth_allocation = nullptr;
     swapchain_.depth_extent = {0, 0};
 }
 
-bool RendererImplementationVulkan::CreateSwapchainFramebuffers()
-{
+bool RendererImplementationVulkan::CreateSwapchainFramebuffers() {
     vq_vk_attachment_desc_t desc = {};
     desc.color[0] = swapchain_.key_format;
     desc.depth = swapchain_.depth_format;
     VkRenderPass pass = GetRenderPass(desc);
-    if (pass == VK_NULL_HANDLE)
-        return false;
-    for (SwapchainImage &image : swapchain_.images) {
+    if (pass == VK_NULL_HANDLE) return false;
+    for (SwapchainImage& image : swapchain_.images) {
         VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         view.image = image.image;
         view.viewType = VK_IMAGE_VIEW_TYPE_2D;
@@ -718,28 +669,22 @@ bool RendererImplementationVulkan::CreateSwapchainFramebuffers()
     return true;
 }
 
-void RendererImplementationVulkan::DestroySwapchainViews()
-{
-    for (SwapchainImage &image : swapchain_.images) {
-        if (image.framebuffer != VK_NULL_HANDLE)
-            vkd_.vkDestroyFramebuffer(device_, image.framebuffer, nullptr);
-        if (image.view != VK_NULL_HANDLE)
-            vkd_.vkDestroyImageView(device_, image.view, nullptr);
+void RendererImplementationVulkan::DestroySwapchainViews() {
+    for (SwapchainImage& image : swapchain_.images) {
+        if (image.framebuffer != VK_NULL_HANDLE) vkd_.vkDestroyFramebuffer(device_, image.framebuffer, nullptr);
+        if (image.view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, image.view, nullptr);
         image.framebuffer = VK_NULL_HANDLE;
         image.view = VK_NULL_HANDLE;
     }
 }
 
-void RendererImplementationVulkan::DestroySwapchain()
-{
-    if (device_ == VK_NULL_HANDLE)
-        return;
+void RendererImplementationVulkan::DestroySwapchain() {
+    if (device_ == VK_NULL_HANDLE) return;
     DestroySwapchainViews();
     DestroyDepthImage();
     if (offscreen_) {
-        for (SwapchainImage &image : swapchain_.images)
-            if (image.image != VK_NULL_HANDLE)
-                vmaDestroyImage(allocator_, image.image, image.allocation);
+        for (SwapchainImage& image : swapchain_.images)
+            if (image.image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, image.image, image.allocation);
     } else if (swapchain_.handle != VK_NULL_HANDLE) {
         vkd_.vkDestroySwapchainKHR(device_, swapchain_.handle, nullptr);
     }
@@ -747,8 +692,7 @@ void RendererImplementationVulkan::DestroySwapchain()
     swapchain_.handle = VK_NULL_HANDLE;
 }
 
-bool RendererImplementationVulkan::RecreateSwapchain(uint32_t width, uint32_t height)
-{
+bool RendererImplementationVulkan::RecreateSwapchain(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) {
         width = swapchain_.requested_width;
         height = swapchain_.requested_height;

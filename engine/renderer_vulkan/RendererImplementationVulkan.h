@@ -24,80 +24,79 @@ struct vq_vk_texture_t {
     uint32_t width, height;
     bool depth;
     bool sampled_depth;
-    int32_t state;       // render-target layout state (0 never used, 1 colour, 3 depth, 6 shader read)
+    int32_t state;                // render-target layout state (0 never used, 1 colour, 3 depth, 6 shader read)
     std::atomic<uint64_t> stamp;  // frame counter of the last use (the upload worker writes it too)
-    uint32_t levels;     // mip levels
-    VkFramebuffer framebuffer;  // last framebuffer made with this texture first
+    uint32_t levels;              // mip levels
+    VkFramebuffer framebuffer;    // last framebuffer made with this texture first
     uint32_t id;
     char name[64];
 };
 
 // Counters the tests and tools read.
 struct vq_vk_statistics_t {
-    uint32_t framebuffers_alive;       // render-target framebuffers not yet destroyed
-    uint32_t deferred_pending;         // items waiting in the release lists
-    uint32_t constant_chunks[3];       // chunks each frame context owns
-    uint32_t last_copy_count;          // chunk copies recorded by the last EndFrame
-    uint32_t last_copy_sizes[8];       // their sizes in bytes
-    uint32_t viewport_commands;        // vkCmdSetViewport recorded since Init
-    uint32_t clear_commands;           // vkCmdClearAttachments recorded since Init
-    uint32_t swapchain_recreations;    // since Init
-    int64_t last_waited_frame;         // frame whose fence the last BeginFrame waited on (-1 none)
-    uint32_t last_render_pass_key;     // key of the last render pass begun
+    uint32_t framebuffers_alive;     // render-target framebuffers not yet destroyed
+    uint32_t deferred_pending;       // items waiting in the release lists
+    uint32_t constant_chunks[3];     // chunks each frame context owns
+    uint32_t last_copy_count;        // chunk copies recorded by the last EndFrame
+    uint32_t last_copy_sizes[8];     // their sizes in bytes
+    uint32_t viewport_commands;      // vkCmdSetViewport recorded since Init
+    uint32_t clear_commands;         // vkCmdClearAttachments recorded since Init
+    uint32_t swapchain_recreations;  // since Init
+    int64_t last_waited_frame;       // frame whose fence the last BeginFrame waited on (-1 none)
+    uint32_t last_render_pass_key;   // key of the last render pass begun
 };
 
 class RendererImplementationVulkan : public RendererImplementation {
 public:
     // Creates the instance. `window` is the host window the renderer will draw into (its
     // surface extensions are enabled); null draws offscreen. `application_name` is the program id.
-    explicit RendererImplementationVulkan(const vq_host_window_t *window = nullptr,
-                                          const char *application_name = nullptr);
+    explicit RendererImplementationVulkan(const vq_host_window_t* window = nullptr,
+                                          const char* application_name = nullptr);
     ~RendererImplementationVulkan() override;
 
-    static const char *GetErrorText(uint32_t code);
+    static const char* GetErrorText(uint32_t code);
 
     uint32_t GetThreadingCapabilities() override { return 7; }
     uint32_t GetMaximumConstantBufferSize() override { return max_constant_buffer_size_; }
     uint32_t GetMaximumTextureSize() override { return max_texture_size_; }
-    const char *GetName() override { return "Vulkan"; }
+    const char* GetName() override { return "Vulkan"; }
     nString GetDeviceName() override { return nString(device_name_); }
     int32_t GetDisplayCount() override { return 1; }
     vq_display_info_t GetDisplayInfo(int32_t display) override;
     bool UsesRGBAByteOrder() override { return true; }
     bool UsesSwappedVertexColors() override { return false; }
     bool SupportsNonPowerOfTwoTextures() override { return true; }
-    bool Init(const void *service_table, const vq_renderer_platform_t *platform,
-              const vq_display_parameters_t *display) override;
+    bool Init(const void* service_table, const vq_renderer_platform_t* platform,
+              const vq_display_parameters_t* display) override;
     void PostInit() override {}
     bool Resize(int32_t width, int32_t height) override;
     void Shutdown() override;
     void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
-    bool SetRenderTargets(const vq_render_targets_t *set) override;
-    bool CopyRenderTargetToPixels(vq_bitmap_t *, void *) override { return false; }
-    bool IsFeatureSupported(const void *feature) override;
-    vq_texture_lock_t LockTexturePixels(vq_bitmap_t *bitmap, int32_t width, int32_t height) override;
-    void *CreateTextureFromPixels(vq_bitmap_t *bitmap, int32_t width, int32_t height, void *pixels, int32_t pitch,
+    bool SetRenderTargets(const vq_render_targets_t* set) override;
+    bool CopyRenderTargetToPixels(vq_bitmap_t*, void*) override { return false; }
+    bool IsFeatureSupported(const void* feature) override;
+    vq_texture_lock_t LockTexturePixels(vq_bitmap_t* bitmap, int32_t width, int32_t height) override;
+    void* CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height, void* pixels, int32_t pitch,
                                   bool abandon) override;
-    const char *GetNativeImageExtension() override { return etc2_ ? "ktx" : nullptr; }
-    bool CreateTexture(vq_bitmap_t *bitmap) override;
-    void ReleaseTexture(void *texture) override;
+    const char* GetNativeImageExtension() override { return etc2_ ? "ktx" : nullptr; }
+    bool CreateTexture(vq_bitmap_t* bitmap) override;
+    void ReleaseTexture(void* texture) override;
     uint32_t GetShaderLevel() override { return VQ_SHADER_LEVEL_SPIRV_DEFAULT; }
     uint32_t GetShaderTarget() override { return VQ_SHADER_TARGET_SPIRV; }
-    vq_shader_t *CreateDefaultShader() override { return nullptr; }
-    vq_shader_t *CreateDistanceFieldShader() override { return nullptr; }
-    bool CreateShaderProgram(vq_shader_t *, const ShaderTool::ShaderDescription *, const ShaderCodeSet *) override
-    {
+    vq_shader_t* CreateDefaultShader() override { return nullptr; }
+    vq_shader_t* CreateDistanceFieldShader() override { return nullptr; }
+    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*, const ShaderCodeSet*) override {
         return false;
     }
-    void DestroyShaderProgram(vq_shader_t *) override {}
-    void SetShaderProgram(vq_shader_t *) override {}
-    bool IsShaderProgramReady(vq_shader_t *) override { return true; }
+    void DestroyShaderProgram(vq_shader_t*) override {}
+    void SetShaderProgram(vq_shader_t*) override {}
+    bool IsShaderProgramReady(vq_shader_t*) override { return true; }
     void BeginFrame(int32_t ignored) override;
     void OnFrameStarted() override {}
     void OnFrameFinishing() override {}
     bool EndFrame() override;
-    void Clear(const float *color) override;
-    void ClearColorAndDepth(const float *color, float depth) override;
+    void Clear(const float* color) override;
+    void ClearColorAndDepth(const float* color, float depth) override;
     void ClearDepth(float depth) override;
     bool SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void DisableScissorRectangle() override;
@@ -109,22 +108,22 @@ public:
     void SetDepthWriteEnable(bool) override {}
     void SetColorWriteEnable(bool) override {}
     void SetCullMode(int32_t) override {}
-    void SetTextures(void *const *) override {}
-    void Draw(vq_renderer_buffer_t *, vq_renderer_buffer_t *, uint32_t) override {}
-    void DrawIndexed(vq_renderer_buffer_t *, vq_renderer_buffer_t *, uint32_t, uint32_t) override {}
-    void *AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) override;
-    void SetConstantBuffer(vq_renderer_buffer_t *buffer, int32_t slot) override;
-    intptr_t BackendHook16(void *, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
-    vq_renderer_buffer_t *CreateBuffer(uint32_t, uint32_t, uint32_t, uint32_t, const void *) override { return nullptr; }
-    void ReleaseBuffer(vq_renderer_buffer_t *) override {}
-    void *LockBuffer(vq_renderer_buffer_t *) override { return nullptr; }
-    void UnlockBuffer(vq_renderer_buffer_t *) override {}
+    void SetTextures(void* const*) override {}
+    void Draw(vq_renderer_buffer_t*, vq_renderer_buffer_t*, uint32_t) override {}
+    void DrawIndexed(vq_renderer_buffer_t*, vq_renderer_buffer_t*, uint32_t, uint32_t) override {}
+    void* AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) override;
+    void SetConstantBuffer(vq_renderer_buffer_t* buffer, int32_t slot) override;
+    intptr_t BackendHook16(void*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
+    vq_renderer_buffer_t* CreateBuffer(uint32_t, uint32_t, uint32_t, uint32_t, const void*) override { return nullptr; }
+    void ReleaseBuffer(vq_renderer_buffer_t*) override {}
+    void* LockBuffer(vq_renderer_buffer_t*) override { return nullptr; }
+    void UnlockBuffer(vq_renderer_buffer_t*) override {}
     intptr_t BackendHook11() override { return 0; }
     void BackendHook13(float) override {}
     void SetPresentInterval(int32_t interval) override;
-    void SetTextureRegion(vq_bitmap_t *bitmap, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetTextureRegion(vq_bitmap_t* bitmap, int32_t x, int32_t y, int32_t width, int32_t height) override;
     bool NeedsFlushBeforeEndFrame() override { return false; }
-    int32_t GetDisplayModes(int32_t display, vq_display_mode_t *modes, int32_t max) override;
+    int32_t GetDisplayModes(int32_t display, vq_display_mode_t* modes, int32_t max) override;
 
     // --- Inspection (tools and tests) ---
     bool HasInstance() const { return instance_ != VK_NULL_HANDLE; }
@@ -140,7 +139,7 @@ public:
     VkExtent2D GetDepthExtent() const { return swapchain_.depth_extent; }
     VkExtent2D GetBackBufferFramebufferExtent() const;
     uint32_t GetMinUniformBufferOffsetAlignment() const { return min_uniform_alignment_; }
-    const vq_vk_statistics_t &GetStatistics() const { return stats_; }
+    const vq_vk_statistics_t& GetStatistics() const { return stats_; }
     VmaAllocator GetAllocator() const { return allocator_; }
 
     // Makes the next `count` image acquisitions fail as if the surface were out of date
@@ -151,8 +150,7 @@ public:
     // Descriptor sets of the current frame context, valid until the context's next frame:
     // `kind` 0 sampled images, 1 samplers, 2 dynamic uniform buffers. Null outside a frame.
     VkDescriptorSet TakeFrameDescriptorSet(uint32_t kind);
-    uint32_t GetDescriptorPoolCount(uint32_t context, uint32_t kind) const
-    {
+    uint32_t GetDescriptorPoolCount(uint32_t context, uint32_t kind) const {
         return context < 3 && kind < 3 ? static_cast<uint32_t>(contexts_[context].descriptors[kind].pools.size()) : 0;
     }
 
@@ -165,11 +163,11 @@ public:
     // Frame capture: the back buffer of the next EndFrame is copied to host memory. After that
     // EndFrame, ReadCapture waits for the frame and writes width x height RGBA pixels.
     bool RequestCapture();
-    bool ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height);
+    bool ReadCapture(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height);
     // Uploads waiting for the worker, and recorded ones whose staging memory is not yet freed.
-    void GetUploadCounts(uint32_t *queued, uint32_t *in_flight, uint32_t *pending_pixels);
+    void GetUploadCounts(uint32_t* queued, uint32_t* in_flight, uint32_t* pending_pixels);
     // Like RequestCapture, for level 0 of a texture made from pixels.
-    bool RequestTextureCapture(void *texture);
+    bool RequestTextureCapture(void* texture);
 
 private:
     struct DescriptorPoolManager {
@@ -183,12 +181,12 @@ private:
     struct ConstantChunk {
         VkBuffer staging;
         VmaAllocation staging_allocation;
-        uint8_t *mapped;
+        uint8_t* mapped;
         VkBuffer device;
         VmaAllocation device_allocation;
     };
     struct ConstantSlot {
-        vq_renderer_buffer_t *persistent;
+        vq_renderer_buffer_t* persistent;
         VkBuffer ring_buffer;
         uint32_t offset;
     };
@@ -213,8 +211,8 @@ private:
         VkRect2D scissor;
         bool scissor_valid;
         bool scissor_enabled;
-        bool recording;          // command buffers begun this frame
-        int64_t submitted_frame; // frame counter of the last submission (-1 none)
+        bool recording;           // command buffers begun this frame
+        int64_t submitted_frame;  // frame counter of the last submission (-1 none)
     };
     struct SwapchainImage {
         VkImage image;
@@ -242,10 +240,10 @@ private:
     struct DeferredRelease {
         uint64_t stamp;
         VkFramebuffer framebuffer;
-        vq_vk_texture_t *texture;
+        vq_vk_texture_t* texture;
     };
     struct Capture {
-        vq_vk_texture_t *texture;  // null: the back buffer
+        vq_vk_texture_t* texture;  // null: the back buffer
         bool requested;
         bool recorded;
         uint32_t context;
@@ -256,7 +254,7 @@ private:
     };
 
     // Construction and Init steps.
-    bool CreateInstance(const char *application_name);
+    bool CreateInstance(const char* application_name);
     bool InitDevice();
     bool CreateDescriptorSetLayouts();
     void ReleaseDevice();
@@ -273,26 +271,26 @@ private:
 
     // Frame contexts.
     bool CreateFrameContexts();
-    bool CreateFrameContext(FrameContext &context);
-    void DestroyFrameContext(FrameContext &context);
+    bool CreateFrameContext(FrameContext& context);
+    void DestroyFrameContext(FrameContext& context);
     bool StartFrameContext(bool wait_fence);
-    bool WaitForContextFence(FrameContext &context);
-    void ResetDescriptorManager(DescriptorPoolManager &manager);
-    VkDescriptorSet TakeDescriptorSet(DescriptorPoolManager &manager);
-    bool CreateConstantChunk(ConstantChunk *chunk);
-    void DestroyConstantChunk(ConstantChunk &chunk);
+    bool WaitForContextFence(FrameContext& context);
+    void ResetDescriptorManager(DescriptorPoolManager& manager);
+    VkDescriptorSet TakeDescriptorSet(DescriptorPoolManager& manager);
+    bool CreateConstantChunk(ConstantChunk* chunk);
+    void DestroyConstantChunk(ConstantChunk& chunk);
 
     // Render passes and targets.
-    VkRenderPass GetRenderPass(const vq_vk_attachment_desc_t &desc);
+    VkRenderPass GetRenderPass(const vq_vk_attachment_desc_t& desc);
     void EndRenderPassBarriers(VkCommandBuffer cmd);
     void ClearRenderTargetState();
-    void RecordCapture(FrameContext &context);
+    void RecordCapture(FrameContext& context);
 
     // Upload worker: records texture uploads into the current frame's staging command buffer.
     struct UploadJob {
         VkBuffer staging;
         VmaAllocation allocation;
-        vq_vk_texture_t *texture;
+        vq_vk_texture_t* texture;
         VkExtent2D extent;
         uint32_t row_length;  // in pixels
         uint64_t stamp;
@@ -304,18 +302,18 @@ private:
     void StartUploadWorker();
     void StopUploadWorker();
     void UploadWorkerMain();
-    void RecordUploadJob(VkCommandBuffer cmd, UploadJob &job);
-    void HandOverUploadCommandBuffer(FrameContext &context, uint64_t clock);
+    void RecordUploadJob(VkCommandBuffer cmd, UploadJob& job);
+    void HandOverUploadCommandBuffer(FrameContext& context, uint64_t clock);
     void WithdrawUploadCommandBuffer();
     void RunDeferredReleases(bool everything);
-    void DestroyTexture(vq_vk_texture_t *texture);
+    void DestroyTexture(vq_vk_texture_t* texture);
 
     void Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkAccessFlags src_access,
                  VkAccessFlags dst_access, VkImageLayout old_layout, VkImageLayout new_layout,
                  VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage);
 
     // --- Instance ---
-    const vq_host_window_t *window_;
+    const vq_host_window_t* window_;
     PFN_vkGetInstanceProcAddr get_instance_proc_ = nullptr;
     vq_vk_instance_functions_t vki_ = {};
     VkInstance instance_ = VK_NULL_HANDLE;
@@ -351,7 +349,7 @@ private:
     bool present_interval_changed_ = false;
     FrameContext contexts_[3] = {};
     uint32_t frame_index_ = 0;
-    FrameContext *context_ = nullptr;
+    FrameContext* context_ = nullptr;
     bool recreate_after_present_ = false;
     bool fence_timeout_logged_ = false;
     uint64_t fence_timeout_ = 2000000000ull;  // 2 s
@@ -360,8 +358,8 @@ private:
     uint32_t injected_suboptimal_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.
-    vq_vk_texture_t *color_targets_[4] = {};
-    vq_vk_texture_t *depth_target_ = nullptr;
+    vq_vk_texture_t* color_targets_[4] = {};
+    vq_vk_texture_t* depth_target_ = nullptr;
     bool back_buffer_current_ = false;
     bool first_pass_of_frame_ = true;
     VkFramebuffer framebuffer_ = VK_NULL_HANDLE;
@@ -378,15 +376,15 @@ private:
     Capture capture_ = {};
 
     std::thread upload_thread_;
-    bool upload_running_ = false;           // guarded by the wait lock
-    std::mutex upload_wait_lock_;           // taken before the queue lock
+    bool upload_running_ = false;  // guarded by the wait lock
+    std::mutex upload_wait_lock_;  // taken before the queue lock
     std::condition_variable upload_work_;
     std::condition_variable upload_done_;
     VkCommandBuffer upload_cmd_ = VK_NULL_HANDLE;  // guarded by the wait lock
     std::mutex upload_queue_lock_;
     std::vector<UploadJob> upload_queue_;
     std::vector<UploadJob> upload_in_flight_;
-    std::map<void *, PendingPixels> pending_pixels_;
+    std::map<void*, PendingPixels> pending_pixels_;
     std::atomic<uint64_t> upload_clock_{0};
     vq_vk_statistics_t stats_ = {};
 };

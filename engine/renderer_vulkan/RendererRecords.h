@@ -39,7 +39,7 @@ enum {
 // One entry of the bitmap table (176 bytes). The renderer reads name, format, type, sizes,
 // mip_levels, flags and pixels, and writes the texture part (has_texture .. texture).
 struct vq_bitmap_t {
-    char *name;
+    char* name;
     uint32_t name_hash;
     uint32_t reserved0;
     int32_t index;
@@ -47,11 +47,11 @@ struct vq_bitmap_t {
     int8_t cache_mode;
     uint8_t busy;
     uint64_t reserved1;
-    char *source_path;
+    char* source_path;
     uint32_t reserved2;
     int32_t width, height;
     int32_t depth;
-    uint8_t *pixels;
+    uint8_t* pixels;
     int32_t pixel_width, pixel_height;
     int32_t format;
     int32_t type;
@@ -62,11 +62,11 @@ struct vq_bitmap_t {
     int16_t spare1;
     int32_t padding_mode;
     uint32_t reserved3;
-    vq_bitmap_t *duplicate_of;
-    vq_bitmap_t *frames;
+    vq_bitmap_t* duplicate_of;
+    vq_bitmap_t* frames;
     int32_t frame_count;
     uint32_t spare2;
-    vq_bitmap_t *packed;
+    vq_bitmap_t* packed;
     int32_t frame_index;
     float frames_per_second;
     uint8_t has_texture;
@@ -74,7 +74,7 @@ struct vq_bitmap_t {
     float u_min, v_min, u_max, v_max;
     int32_t texture_width, texture_height;
     uint32_t spare4;
-    void *texture;  // the renderer's texture object
+    void* texture;  // the renderer's texture object
 };
 
 // Description of a bitmap to create (28 bytes). IsFeatureSupported reads only its first field.
@@ -91,8 +91,8 @@ struct vq_bitmap_desc_t {
 
 // Render-target set: all colour targets and the depth target null means the back buffer.
 struct vq_render_targets_t {
-    vq_bitmap_t *color[4];
-    vq_bitmap_t *depth;
+    vq_bitmap_t* color[4];
+    vq_bitmap_t* depth;
     int32_t color_index[4];
     int32_t actions[5][2];  // per colour target, then depth; default (2, 1); first value 0 asks for a clear
 };
@@ -137,15 +137,15 @@ enum vq_buffer_kind_t {
 // A GPU buffer handle. The first fields belong to the front end and the buffer managers;
 // `backend` is the renderer's own state.
 struct vq_renderer_buffer_t {
-    void *data;              // mapped pointer while locked, or the managers' CPU copy
+    void* data;  // mapped pointer while locked, or the managers' CPU copy
     uint32_t size;
-    uint32_t kind;           // vq_buffer_kind_t
-    uint32_t user0, user1;   // front-end values (vertex-format mask for vertex buffers)
+    uint32_t kind;          // vq_buffer_kind_t
+    uint32_t user0, user1;  // front-end values (vertex-format mask for vertex buffers)
     uint8_t locked;
     uint8_t created;
     volatile uint8_t upload_pending;
     uint8_t spare;
-    void *backend;
+    void* backend;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +153,7 @@ struct vq_renderer_buffer_t {
 // ---------------------------------------------------------------------------------------------
 
 struct vq_display_info_t {
-    const char *name;  // "" for a display that does not exist
+    const char* name;  // "" for a display that does not exist
     int32_t width, height;
 };
 
@@ -163,7 +163,7 @@ struct vq_display_mode_t {
 
 // Result of LockTexturePixels: where to write the pixels (RGBA rows) and the row pitch.
 struct vq_texture_lock_t {
-    void *pixels;
+    void* pixels;
     int32_t pitch;
 };
 
@@ -177,7 +177,7 @@ struct vq_host_window_t;
 
 // The part of the engine's platform record the renderer reads at Init.
 struct vq_renderer_platform_t {
-    const vq_host_window_t *window;  // null: draw offscreen (no display)
+    const vq_host_window_t* window;  // null: draw offscreen (no display)
     int32_t present_interval;        // 1 at start-up, 0 with vsync disabled
 };
 

@@ -2,8 +2,7 @@
 
 #include <string.h>
 
-vq_vk_surface_format_choice_t VQ_Vulkan_ChooseSurfaceFormat(const VkSurfaceFormatKHR *formats, uint32_t count)
-{
+vq_vk_surface_format_choice_t VQ_Vulkan_ChooseSurfaceFormat(const VkSurfaceFormatKHR* formats, uint32_t count) {
     vq_vk_surface_format_choice_t choice;
     choice.format.format = VK_FORMAT_B8G8R8A8_UNORM;
     choice.format.colorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
@@ -18,61 +17,50 @@ vq_vk_surface_format_choice_t VQ_Vulkan_ChooseSurfaceFormat(const VkSurfaceForma
             }
         }
     }
-    choice.key_format = (choice.format.format == VK_FORMAT_R8G8B8A8_UNORM ||
-                         choice.format.format == VK_FORMAT_B8G8R8A8_UNORM)
-                            ? choice.format.format
-                            : VK_FORMAT_B8G8R8A8_UNORM;
+    choice.key_format =
+        (choice.format.format == VK_FORMAT_R8G8B8A8_UNORM || choice.format.format == VK_FORMAT_B8G8R8A8_UNORM)
+            ? choice.format.format
+            : VK_FORMAT_B8G8R8A8_UNORM;
     return choice;
 }
 
-static uint32_t Clamp(uint32_t value, uint32_t low, uint32_t high)
-{
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
+static uint32_t Clamp(uint32_t value, uint32_t low, uint32_t high) {
+    if (value < low) return low;
+    if (value > high) return high;
     return value;
 }
 
-VkExtent2D VQ_Vulkan_ChooseSwapchainExtent(const VkSurfaceCapabilitiesKHR &caps, uint32_t width, uint32_t height)
-{
-    if (caps.currentExtent.width != 0xFFFFFFFFu)
-        return caps.currentExtent;
+VkExtent2D VQ_Vulkan_ChooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& caps, uint32_t width, uint32_t height) {
+    if (caps.currentExtent.width != 0xFFFFFFFFu) return caps.currentExtent;
     VkExtent2D extent;
     extent.width = Clamp(width, caps.minImageExtent.width, caps.maxImageExtent.width);
     extent.height = Clamp(height, caps.minImageExtent.height, caps.maxImageExtent.height);
     return extent;
 }
 
-uint32_t VQ_Vulkan_ChooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR &caps)
-{
+uint32_t VQ_Vulkan_ChooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR& caps) {
     uint32_t count = caps.minImageCount > 3 ? caps.minImageCount : 3;
-    if (caps.maxImageCount != 0 && caps.maxImageCount < count)
-        count = caps.maxImageCount;
+    if (caps.maxImageCount != 0 && caps.maxImageCount < count) count = caps.maxImageCount;
     return count;
 }
 
-VkCompositeAlphaFlagBitsKHR VQ_Vulkan_ChooseCompositeAlpha(VkCompositeAlphaFlagsKHR supported)
-{
+VkCompositeAlphaFlagBitsKHR VQ_Vulkan_ChooseCompositeAlpha(VkCompositeAlphaFlagsKHR supported) {
     for (uint32_t bit = 1; bit != 0; bit <<= 1)
-        if (supported & bit)
-            return static_cast<VkCompositeAlphaFlagBitsKHR>(bit);
+        if (supported & bit) return static_cast<VkCompositeAlphaFlagBitsKHR>(bit);
     return VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
 }
 
-VkPresentModeKHR VQ_Vulkan_ChoosePresentMode(const VkPresentModeKHR *modes, uint32_t count, int32_t interval)
-{
+VkPresentModeKHR VQ_Vulkan_ChoosePresentMode(const VkPresentModeKHR* modes, uint32_t count, int32_t interval) {
     if (interval == 0)
         for (uint32_t i = 0; i < count; i++)
-            if (modes[i] == VK_PRESENT_MODE_IMMEDIATE_KHR)
-                return VK_PRESENT_MODE_IMMEDIATE_KHR;
+            if (modes[i] == VK_PRESENT_MODE_IMMEDIATE_KHR) return VK_PRESENT_MODE_IMMEDIATE_KHR;
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
-vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, bool d32)
-{
+vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, bool d32) {
     vq_vk_depth_formats_t formats;
-    formats.depth24 = x8_d24 ? VK_FORMAT_X8_D24_UNORM_PACK32 : (d24_s8 ? VK_FORMAT_D24_UNORM_S8_UINT : VK_FORMAT_UNDEFINED);
+    formats.depth24 =
+        x8_d24 ? VK_FORMAT_X8_D24_UNORM_PACK32 : (d24_s8 ? VK_FORMAT_D24_UNORM_S8_UINT : VK_FORMAT_UNDEFINED);
     formats.depth32 = d32 ? VK_FORMAT_D32_SFLOAT : VK_FORMAT_UNDEFINED;
     if (formats.depth32 != VK_FORMAT_UNDEFINED)
         formats.swapchain = formats.depth32;
@@ -83,50 +71,49 @@ vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, boo
     return formats;
 }
 
-bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t &formats)
-{
+bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t& formats) {
     switch (id) {
-    case 1: case 4: case 5: case 6: case 7: return true;
-    case 2: return formats.depth24 != VK_FORMAT_UNDEFINED;
-    case 3: return formats.depth32 != VK_FORMAT_UNDEFINED;
-    default: return false;
+        case 1:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return true;
+        case 2:
+            return formats.depth24 != VK_FORMAT_UNDEFINED;
+        case 3:
+            return formats.depth32 != VK_FORMAT_UNDEFINED;
+        default:
+            return false;
     }
 }
 
-VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format)
-{
+VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format) {
     VkImageAspectFlags aspect = VK_IMAGE_ASPECT_DEPTH_BIT;
-    if (format == VK_FORMAT_D24_UNORM_S8_UINT)
-        aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    if (format == VK_FORMAT_D24_UNORM_S8_UINT) aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
     return aspect;
 }
 
-int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties *families, uint32_t count, const bool *present)
-{
+int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties* families, uint32_t count, const bool* present) {
     int32_t chosen = -1;
     for (uint32_t i = 0; i < count; i++) {
-        if (!(families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) || families[i].queueCount == 0)
-            continue;
-        if (present && !present[i])
-            continue;
+        if (!(families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) || families[i].queueCount == 0) continue;
+        if (present && !present[i]) continue;
         chosen = static_cast<int32_t>(i);
     }
     return chosen;
 }
 
-bool VQ_Vulkan_CheckWantedNames(const char *const *available, uint32_t available_count,
-                                const vq_vk_wanted_name_t *wanted, uint32_t wanted_count, const char **enabled,
-                                uint32_t max, uint32_t *enabled_count)
-{
+bool VQ_Vulkan_CheckWantedNames(const char* const* available, uint32_t available_count,
+                                const vq_vk_wanted_name_t* wanted, uint32_t wanted_count, const char** enabled,
+                                uint32_t max, uint32_t* enabled_count) {
     bool complete = true;
     *enabled_count = 0;
     for (uint32_t w = 0; w < wanted_count; w++) {
         bool found = false;
-        for (uint32_t a = 0; a < available_count && !found; a++)
-            found = strcmp(available[a], wanted[w].name) == 0;
+        for (uint32_t a = 0; a < available_count && !found; a++) found = strcmp(available[a], wanted[w].name) == 0;
         if (found) {
-            if (*enabled_count < max)
-                enabled[(*enabled_count)++] = wanted[w].name;
+            if (*enabled_count < max) enabled[(*enabled_count)++] = wanted[w].name;
         } else if (!wanted[w].optional) {
             complete = false;
         }
@@ -134,34 +121,43 @@ bool VQ_Vulkan_CheckWantedNames(const char *const *available, uint32_t available
     return complete;
 }
 
-uint32_t VQ_Vulkan_ColorFormatCode(VkFormat format)
-{
+uint32_t VQ_Vulkan_ColorFormatCode(VkFormat format) {
     switch (format) {
-    case VK_FORMAT_R16_SFLOAT: return 1;
-    case VK_FORMAT_R16G16B16A16_SFLOAT: return 2;
-    case VK_FORMAT_R32_SFLOAT: return 3;
-    case VK_FORMAT_R8G8B8A8_UNORM: return 4;
-    case VK_FORMAT_B8G8R8A8_UNORM: return 5;
-    default: return 0;
+        case VK_FORMAT_R16_SFLOAT:
+            return 1;
+        case VK_FORMAT_R16G16B16A16_SFLOAT:
+            return 2;
+        case VK_FORMAT_R32_SFLOAT:
+            return 3;
+        case VK_FORMAT_R8G8B8A8_UNORM:
+            return 4;
+        case VK_FORMAT_B8G8R8A8_UNORM:
+            return 5;
+        default:
+            return 0;
     }
 }
 
-uint32_t VQ_Vulkan_DepthFormatCode(VkFormat format)
-{
+uint32_t VQ_Vulkan_DepthFormatCode(VkFormat format) {
     switch (format) {
-    case VK_FORMAT_D16_UNORM: return 1;
-    case VK_FORMAT_X8_D24_UNORM_PACK32: return 2;
-    case VK_FORMAT_D32_SFLOAT: return 3;
-    case VK_FORMAT_D24_UNORM_S8_UINT: return 2;
-    default: return 0;
+        case VK_FORMAT_D16_UNORM:
+            return 1;
+        case VK_FORMAT_X8_D24_UNORM_PACK32:
+            return 2;
+        case VK_FORMAT_D32_SFLOAT:
+            return 3;
+        case VK_FORMAT_D24_UNORM_S8_UINT:
+            return 2;
+        default:
+            return 0;
     }
 }
 
-uint32_t VQ_Vulkan_RenderPassKey(const vq_vk_attachment_desc_t &desc)
-{
+uint32_t VQ_Vulkan_RenderPassKey(const vq_vk_attachment_desc_t& desc) {
     uint32_t key = 0;
     for (uint32_t i = 0; i < 4; i++) {
-        uint32_t field = VQ_Vulkan_ColorFormatCode(desc.color[i]) | (static_cast<uint32_t>(desc.color_load[i]) & 3) << 3 |
+        uint32_t field = VQ_Vulkan_ColorFormatCode(desc.color[i]) |
+                         (static_cast<uint32_t>(desc.color_load[i]) & 3) << 3 |
                          (static_cast<uint32_t>(desc.color_store[i]) & 1) << 5;
         key |= field << (6 * i);
     }
@@ -171,22 +167,19 @@ uint32_t VQ_Vulkan_RenderPassKey(const vq_vk_attachment_desc_t &desc)
     return key;
 }
 
-uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t *cursor, uint32_t size, uint32_t alignment)
-{
+uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t* cursor, uint32_t size, uint32_t alignment) {
     if (cursor->offset > VQ_VK_CONSTANT_CHUNK_SIZE || VQ_VK_CONSTANT_CHUNK_SIZE - cursor->offset < size) {
         cursor->offset = 0;
         cursor->chunk++;
     }
     uint32_t placed = cursor->offset;
     uint32_t end = placed + size;
-    if (alignment > 1)
-        end = (end + alignment - 1) / alignment * alignment;
+    if (alignment > 1) end = (end + alignment - 1) / alignment * alignment;
     cursor->offset = end;
     return placed;
 }
 
-VkSubpassDependency VQ_Vulkan_RenderPassDependency()
-{
+VkSubpassDependency VQ_Vulkan_RenderPassDependency() {
     VkSubpassDependency dependency = {};
     dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
     dependency.dstSubpass = 0;

@@ -16,20 +16,20 @@ struct vq_vk_surface_format_choice_t {
 
 // One UNDEFINED entry: B8G8R8A8_UNORM with that entry's colour space; else the first
 // R8G8B8A8_UNORM or B8G8R8A8_UNORM entry; else the first entry.
-vq_vk_surface_format_choice_t VQ_Vulkan_ChooseSurfaceFormat(const VkSurfaceFormatKHR *formats, uint32_t count);
+vq_vk_surface_format_choice_t VQ_Vulkan_ChooseSurfaceFormat(const VkSurfaceFormatKHR* formats, uint32_t count);
 
 // The surface's current extent unless its width is 0xFFFFFFFF; then the requested size clamped
 // between the minimum and maximum image extents.
-VkExtent2D VQ_Vulkan_ChooseSwapchainExtent(const VkSurfaceCapabilitiesKHR &caps, uint32_t width, uint32_t height);
+VkExtent2D VQ_Vulkan_ChooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& caps, uint32_t width, uint32_t height);
 
 // Three images, or the minimum when it is higher; never above a non-zero maximum.
-uint32_t VQ_Vulkan_ChooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR &caps);
+uint32_t VQ_Vulkan_ChooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR& caps);
 
 // The lowest supported composite-alpha bit (opaque when none is set).
 VkCompositeAlphaFlagBitsKHR VQ_Vulkan_ChooseCompositeAlpha(VkCompositeAlphaFlagsKHR supported);
 
 // FIFO, except IMMEDIATE for interval 0 when the surface offers it.
-VkPresentModeKHR VQ_Vulkan_ChoosePresentMode(const VkPresentModeKHR *modes, uint32_t count, int32_t interval);
+VkPresentModeKHR VQ_Vulkan_ChoosePresentMode(const VkPresentModeKHR* modes, uint32_t count, int32_t interval);
 
 struct vq_vk_depth_formats_t {
     VkFormat depth24;    // X8_D24_UNORM_PACK32, D24_UNORM_S8_UINT or UNDEFINED
@@ -41,24 +41,24 @@ vq_vk_depth_formats_t VQ_Vulkan_ChooseDepthFormats(bool d24_s8, bool x8_d24, boo
 
 // Render-target kinds the device can make: 1 and 4..7 always, 2 with a 24-bit depth format,
 // 3 with the 32-bit float one; 0 and anything above 7 never.
-bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t &formats);
+bool VQ_Vulkan_IsFeatureSupported(int32_t id, const vq_vk_depth_formats_t& formats);
 
 // Aspect of a depth image in barriers and attachment views (stencil too when the format has it).
 VkImageAspectFlags VQ_Vulkan_DepthAspect(VkFormat format);
 
 // The last family with the graphics bit and presentation support (`present` null: no surface,
 // every graphics family qualifies); -1 when none.
-int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties *families, uint32_t count, const bool *present);
+int32_t VQ_Vulkan_ChooseQueueFamily(const VkQueueFamilyProperties* families, uint32_t count, const bool* present);
 
 struct vq_vk_wanted_name_t {
-    const char *name;
+    const char* name;
     bool optional;
 };
 // Adds every available wanted name to `enabled` (up to max, count in *enabled_count); returns
 // false when a required name is missing.
-bool VQ_Vulkan_CheckWantedNames(const char *const *available, uint32_t available_count,
-                                const vq_vk_wanted_name_t *wanted, uint32_t wanted_count, const char **enabled,
-                                uint32_t max, uint32_t *enabled_count);
+bool VQ_Vulkan_CheckWantedNames(const char* const* available, uint32_t available_count,
+                                const vq_vk_wanted_name_t* wanted, uint32_t wanted_count, const char** enabled,
+                                uint32_t max, uint32_t* enabled_count);
 
 // Render-pass key of an attachment description (format codes and load/store operations).
 struct vq_vk_attachment_desc_t {
@@ -71,7 +71,7 @@ struct vq_vk_attachment_desc_t {
 };
 uint32_t VQ_Vulkan_ColorFormatCode(VkFormat format);
 uint32_t VQ_Vulkan_DepthFormatCode(VkFormat format);
-uint32_t VQ_Vulkan_RenderPassKey(const vq_vk_attachment_desc_t &desc);
+uint32_t VQ_Vulkan_RenderPassKey(const vq_vk_attachment_desc_t& desc);
 
 // The dependency every render pass starts with. The back buffer's depth image is shared by the
 // frames in flight and a target may be drawn again by the next frame, so a pass's attachment
@@ -87,4 +87,4 @@ struct vq_vk_constant_cursor_t {
 };
 // Places `size` bytes: returns the offset inside chunk `cursor->chunk` (moving to the next
 // chunk when the rest of the current one is too small) and advances the cursor.
-uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t *cursor, uint32_t size, uint32_t alignment);
+uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t* cursor, uint32_t size, uint32_t alignment);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const kErrorTexts[] = {
+const char* const kErrorTexts[] = {
     "failed to allocate command buffers",
     "failed to allocate descriptor sets",
     "failed to reinitialize",
@@ -62,7 +62,7 @@ const char *const kErrorTexts[] = {
 
 struct ResultName {
     int32_t value;
-    const char *name;
+    const char* name;
 };
 
 // Values as the Vulkan headers define them.
@@ -115,44 +115,36 @@ const ResultName kResultNames[] = {
 
 std::mutex g_listener_lock;
 vq_vulkan_log_listener_t g_listener = nullptr;
-void *g_listener_user = nullptr;
-void Notify(int level, const char *text)
-{
+void* g_listener_user = nullptr;
+void Notify(int level, const char* text) {
     std::lock_guard<std::mutex> guard(g_listener_lock);
-    if (g_listener)
-        g_listener(level, text, g_listener_user);
+    if (g_listener) g_listener(level, text, g_listener_user);
 }
 
 // The engine's formatter writes the line (through the popup report in developer mode); it asks
 // the renderer for the text of the code.
-void RegisterErrorTexts()
-{
+void RegisterErrorTexts() {
     static std::once_flag once;
     std::call_once(once, [] { VQI_SetPlatformErrorTextHandler(&VQ_Vulkan_GetErrorText); });
 }
 
 }  // namespace
 
-const char *VQ_Vulkan_GetErrorText(uint32_t code)
-{
-    if (code == 0)
-        return "no error";
+const char* VQ_Vulkan_GetErrorText(uint32_t code) {
+    if (code == 0) return "no error";
     if (code >= VQ_VKERR_ALLOCATE_COMMAND_BUFFERS && code <= VQ_VKERR_FAILURE)
         return kErrorTexts[code - VQ_VKERR_ALLOCATE_COMMAND_BUFFERS];
     return "unknown error";
 }
 
-const char *VQ_Vulkan_GetResultName(int32_t result)
-{
-    for (const ResultName &entry : kResultNames)
-        if (entry.value == result)
-            return entry.name;
+const char* VQ_Vulkan_GetResultName(int32_t result) {
+    for (const ResultName& entry : kResultNames)
+        if (entry.value == result) return entry.name;
     return "Unknown";
 }
 
-void VQ_Vulkan_FormatError(char *out, size_t size, uint32_t code, bool with_result, int32_t result,
-                           const char *object)
-{
+void VQ_Vulkan_FormatError(char* out, size_t size, uint32_t code, bool with_result, int32_t result,
+                           const char* object) {
     char detail[4094] = "";
     if (with_result) {
         if (object && object[0])
@@ -160,12 +152,11 @@ void VQ_Vulkan_FormatError(char *out, size_t size, uint32_t code, bool with_resu
         else
             snprintf(detail, sizeof(detail), "\n\nvk::Result::%s", VQ_Vulkan_GetResultName(result));
     }
-    snprintf(out, size, "%s error: %s (0x%08X, platform error %i)%s.", "Vulkan Renderer",
-             VQ_Vulkan_GetErrorText(code), code, 0, detail);
+    snprintf(out, size, "%s error: %s (0x%08X, platform error %i)%s.", "Vulkan Renderer", VQ_Vulkan_GetErrorText(code),
+             code, 0, detail);
 }
 
-void VQ_Vulkan_Report(uint32_t code, int32_t result, const char *object)
-{
+void VQ_Vulkan_Report(uint32_t code, int32_t result, const char* object) {
     RegisterErrorTexts();
     if (object && object[0])
         VQI_FormatPlatformError(code, "vk::Result::%s (%s)", VQ_Vulkan_GetResultName(result), object);
@@ -176,8 +167,7 @@ void VQ_Vulkan_Report(uint32_t code, int32_t result, const char *object)
     Notify(2, line);
 }
 
-void VQ_Vulkan_ReportDirect(uint32_t code)
-{
+void VQ_Vulkan_ReportDirect(uint32_t code) {
     // A failed requirement check writes its line itself, without a Vulkan result.
     char line[512];
     VQ_Vulkan_FormatError(line, sizeof(line), code, false, 0, nullptr);
@@ -185,8 +175,7 @@ void VQ_Vulkan_ReportDirect(uint32_t code)
     Notify(2, line);
 }
 
-void VQ_Vulkan_Log(int level, const char *format, ...)
-{
+void VQ_Vulkan_Log(int level, const char* format, ...) {
     char line[4096];
     va_list args;
     va_start(args, format);
@@ -196,8 +185,7 @@ void VQ_Vulkan_Log(int level, const char *format, ...)
     Notify(level, line);
 }
 
-void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void *user)
-{
+void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void* user) {
     std::lock_guard<std::mutex> guard(g_listener_lock);
     g_listener = listener;
     g_listener_user = user;

@@ -58,25 +58,24 @@ enum vq_vulkan_error_t : uint32_t {
 };
 
 // "no error" for 0, "unknown error" for a code not in the table.
-const char *VQ_Vulkan_GetErrorText(uint32_t code);
+const char* VQ_Vulkan_GetErrorText(uint32_t code);
 
 // The Vulkan result as its enumerant name without VK_, in mixed case ("SuboptimalKHR");
 // "Unknown" for any other value.
-const char *VQ_Vulkan_GetResultName(int32_t result);
+const char* VQ_Vulkan_GetResultName(int32_t result);
 
 // Formats the renderer's error line into `out`:
 // "Vulkan Renderer error: <text> (0x%08X, platform error 0)" then, when `with_result` is set,
 // two line breaks and "vk::Result::<name>" or "vk::Result::<name> (<object>)"; then ".".
-void VQ_Vulkan_FormatError(char *out, size_t size, uint32_t code, bool with_result, int32_t result,
-                           const char *object);
+void VQ_Vulkan_FormatError(char* out, size_t size, uint32_t code, bool with_result, int32_t result, const char* object);
 
 // Reports a failed Vulkan call at level 2 (see VQ_Vulkan_FormatError).
-void VQ_Vulkan_Report(uint32_t code, int32_t result, const char *object = nullptr);
+void VQ_Vulkan_Report(uint32_t code, int32_t result, const char* object = nullptr);
 // The error line without a Vulkan result (failed requirement checks).
 void VQ_Vulkan_ReportDirect(uint32_t code);
 
 // Every renderer line goes through here: to the engine log (VQ_Log, or the engine's platform-error
 // formatter for reports), and to the listener when one is set (tests read the lines through it).
-void VQ_Vulkan_Log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
-typedef void (*vq_vulkan_log_listener_t)(int level, const char *text, void *user);
-void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void *user);
+void VQ_Vulkan_Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+typedef void (*vq_vulkan_log_listener_t)(int level, const char* text, void* user);
+void VQ_Vulkan_SetLogListener(vq_vulkan_log_listener_t listener, void* user);

@@ -14,10 +14,9 @@ const uint64_t kAcquireTimeout = 2000000000ull;  // 2 s
 }  // namespace
 
 void RendererImplementationVulkan::Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
-                                           VkAccessFlags src_access, VkAccessFlags dst_access,
-                                           VkImageLayout old_layout, VkImageLayout new_layout,
-                                           VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage)
-{
+                                           VkAccessFlags src_access, VkAccessFlags dst_access, VkImageLayout old_layout,
+                                           VkImageLayout new_layout, VkPipelineStageFlags src_stage,
+                                           VkPipelineStageFlags dst_stage) {
     VkImageMemoryBarrier barrier = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     barrier.srcAccessMask = src_access;
     barrier.dstAccessMask = dst_access;
@@ -36,18 +35,15 @@ void RendererImplementationVulkan::Barrier(VkCommandBuffer cmd, VkImage image, V
 // Frame contexts
 // ---------------------------------------------------------------------------------------------
 
-bool RendererImplementationVulkan::CreateFrameContexts()
-{
-    for (FrameContext &context : contexts_)
-        if (!CreateFrameContext(context))
-            return false;
+bool RendererImplementationVulkan::CreateFrameContexts() {
+    for (FrameContext& context : contexts_)
+        if (!CreateFrameContext(context)) return false;
     frame_index_ = 0;
     context_ = &contexts_[0];
     return true;
 }
 
-bool RendererImplementationVulkan::CreateFrameContext(FrameContext &c)
-{
+bool RendererImplementationVulkan::CreateFrameContext(FrameContext& c) {
     VkResult result;
     VkCommandPoolCreateInfo pool = {VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -88,12 +84,12 @@ bool RendererImplementationVulkan::CreateFrameContext(FrameContext &c)
     }
     VkSemaphoreCreateInfo semaphore = {VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
     struct {
-        VkSemaphore *target;
-        const char *name;
+        VkSemaphore* target;
+        const char* name;
     } semaphores[3] = {{&c.submission_done, "Context submission"},
                        {&c.image_acquired, "Context swapchain image"},
                        {&c.staging_done, "Context staging"}};
-    for (auto &s : semaphores) {
+    for (auto& s : semaphores) {
         if ((result = vkd_.vkCreateSemaphore(device_, &semaphore, nullptr, s.target)) != VK_SUCCESS) {
             *s.target = VK_NULL_HANDLE;
             VQ_Vulkan_Report(VQ_VKERR_CREATE_SEMAPHORE, result, s.name);
@@ -105,7 +101,7 @@ bool RendererImplementationVulkan::CreateFrameContext(FrameContext &c)
                                        VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC};
     const VkDescriptorSetLayout layouts[3] = {set_layouts_[2], set_layouts_[1], set_layouts_[0]};
     for (int i = 0; i < 3; i++) {
-        DescriptorPoolManager &m = c.descriptors[i];
+        DescriptorPoolManager& m = c.descriptors[i];
         m.type = types[i];
         m.layout = layouts[i];
         m.pools.clear();
@@ -131,37 +127,28 @@ bool RendererImplementationVulkan::CreateFrameContext(FrameContext &c)
     return true;
 }
 
-void RendererImplementationVulkan::DestroyFrameContext(FrameContext &c)
-{
-    for (ConstantChunk &chunk : c.chunks)
-        DestroyConstantChunk(chunk);
+void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
+    for (ConstantChunk& chunk : c.chunks) DestroyConstantChunk(chunk);
     c.chunks.clear();
-    for (DescriptorPoolManager &m : c.descriptors) {
-        for (VkDescriptorPool pool : m.pools)
-            vkd_.vkDestroyDescriptorPool(device_, pool, nullptr);
+    for (DescriptorPoolManager& m : c.descriptors) {
+        for (VkDescriptorPool pool : m.pools) vkd_.vkDestroyDescriptorPool(device_, pool, nullptr);
         m.pools.clear();
     }
     VkSemaphore semaphores[3] = {c.image_acquired, c.staging_done, c.submission_done};
     for (VkSemaphore s : semaphores)
-        if (s != VK_NULL_HANDLE)
-            vkd_.vkDestroySemaphore(device_, s, nullptr);
-    if (c.fence != VK_NULL_HANDLE)
-        vkd_.vkDestroyFence(device_, c.fence, nullptr);
+        if (s != VK_NULL_HANDLE) vkd_.vkDestroySemaphore(device_, s, nullptr);
+    if (c.fence != VK_NULL_HANDLE) vkd_.vkDestroyFence(device_, c.fence, nullptr);
     // Destroying a pool frees its command buffers.
-    if (c.pool != VK_NULL_HANDLE)
-        vkd_.vkDestroyCommandPool(device_, c.pool, nullptr);
-    if (c.staging_pool != VK_NULL_HANDLE)
-        vkd_.vkDestroyCommandPool(device_, c.staging_pool, nullptr);
+    if (c.pool != VK_NULL_HANDLE) vkd_.vkDestroyCommandPool(device_, c.pool, nullptr);
+    if (c.staging_pool != VK_NULL_HANDLE) vkd_.vkDestroyCommandPool(device_, c.staging_pool, nullptr);
     c = FrameContext{};
     c.submitted_frame = -1;
 }
 
-bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
-{
+bool RendererImplementationVulkan::WaitForContextFence(FrameContext& c) {
     for (;;) {
         VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
-        if (result == VK_SUCCESS)
-            return true;
+        if (result == VK_SUCCESS) return true;
         if (result != VK_TIMEOUT) {
             VQ_Vulkan_Report(VQ_VKERR_WAIT_FENCES, result);
             return false;
@@ -174,22 +161,17 @@ bool RendererImplementationVulkan::WaitForContextFence(FrameContext &c)
     }
 }
 
-bool RendererImplementationVulkan::IsContextPending(uint32_t index)
-{
-    if (device_ == VK_NULL_HANDLE || index > 2 || contexts_[index].fence == VK_NULL_HANDLE)
-        return false;
+bool RendererImplementationVulkan::IsContextPending(uint32_t index) {
+    if (device_ == VK_NULL_HANDLE || index > 2 || contexts_[index].fence == VK_NULL_HANDLE) return false;
     return vkd_.vkGetFenceStatus(device_, contexts_[index].fence) == VK_NOT_READY;
 }
 
-void RendererImplementationVulkan::ResetDescriptorManager(DescriptorPoolManager &m)
-{
-    for (VkDescriptorPool pool : m.pools)
-        vkd_.vkResetDescriptorPool(device_, pool, 0);
+void RendererImplementationVulkan::ResetDescriptorManager(DescriptorPoolManager& m) {
+    for (VkDescriptorPool pool : m.pools) vkd_.vkResetDescriptorPool(device_, pool, 0);
     m.taken = 0;
     m.position = 10;
     VkDescriptorSetLayout layouts[10];
-    for (VkDescriptorSetLayout &l : layouts)
-        l = m.layout;
+    for (VkDescriptorSetLayout& l : layouts) l = m.layout;
     VkDescriptorSetAllocateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
     info.descriptorPool = m.pools[0];
     info.descriptorSetCount = 10;
@@ -203,8 +185,7 @@ void RendererImplementationVulkan::ResetDescriptorManager(DescriptorPoolManager 
     m.position = 0;
 }
 
-VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolManager &m)
-{
+VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolManager& m) {
     if (m.position >= 10) {
         if (m.taken == 50 * m.pools.size()) {
             VkDescriptorPoolSize size = {m.type, 400};
@@ -221,8 +202,7 @@ VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolMa
             m.pools.push_back(pool);
         }
         VkDescriptorSetLayout layouts[10];
-        for (VkDescriptorSetLayout &l : layouts)
-            l = m.layout;
+        for (VkDescriptorSetLayout& l : layouts) l = m.layout;
         VkDescriptorSetAllocateInfo info = {VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
         info.descriptorPool = m.pools[m.taken / 50];
         info.descriptorSetCount = 10;
@@ -238,26 +218,21 @@ VkDescriptorSet RendererImplementationVulkan::TakeDescriptorSet(DescriptorPoolMa
     return m.batch[m.position++];
 }
 
-VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t kind)
-{
-    if (!context_ || !context_->recording || kind > 2)
-        return VK_NULL_HANDLE;
+VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t kind) {
+    if (!context_ || !context_->recording || kind > 2) return VK_NULL_HANDLE;
     return TakeDescriptorSet(context_->descriptors[kind]);
 }
 
-bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
-{
-    FrameContext &c = *context_;
+bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
+    FrameContext& c = *context_;
     if (wait_fence) {
-        if (!WaitForContextFence(c))
-            return false;
+        if (!WaitForContextFence(c)) return false;
         stats_.last_waited_frame = c.submitted_frame;
     }
     // The fence stays signalled until just before this context's next submission, so a frame
     // that is skipped from here on cannot leave it unsignalled.
     VkResult result = vkd_.vkResetCommandPool(device_, c.pool, 0);
-    if (result == VK_SUCCESS)
-        result = vkd_.vkResetCommandPool(device_, c.staging_pool, 0);
+    if (result == VK_SUCCESS) result = vkd_.vkResetCommandPool(device_, c.staging_pool, 0);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_RESET_COMMAND_POOL, result);
         return false;
@@ -265,11 +240,9 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
     ResetDescriptorManager(c.descriptors[0]);
     ResetDescriptorManager(c.descriptors[1]);
 
-    if (swapchain_.images.empty())
-        return false;
-    for (const SwapchainImage &image : swapchain_.images)
-        if (image.framebuffer == VK_NULL_HANDLE)
-            return false;
+    if (swapchain_.images.empty()) return false;
+    for (const SwapchainImage& image : swapchain_.images)
+        if (image.framebuffer == VK_NULL_HANDLE) return false;
     if (injected_acquire_failures_) {
         injected_acquire_failures_--;
         return false;
@@ -293,8 +266,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
             // then re-create the swapchain.
             recreate_after_present_ = true;
         } else if (result != VK_SUCCESS) {
-            if (result != VK_ERROR_OUT_OF_DATE_KHR)
-                VQ_Vulkan_Report(VQ_VKERR_ACQUIRE, result);
+            if (result != VK_ERROR_OUT_OF_DATE_KHR) VQ_Vulkan_Report(VQ_VKERR_ACQUIRE, result);
             return false;
         }
     }
@@ -302,8 +274,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
     VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     result = vkd_.vkBeginCommandBuffer(c.main, &begin);
-    if (result == VK_SUCCESS)
-        result = vkd_.vkBeginCommandBuffer(c.staging, &begin);
+    if (result == VK_SUCCESS) result = vkd_.vkBeginCommandBuffer(c.staging, &begin);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result);
         return false;
@@ -328,15 +299,12 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence)
     ResetDescriptorManager(c.descriptors[2]);
     c.cursor = {0, 0};
     c.ring_used = false;
-    for (ConstantSlot &slot : c.slots)
-        slot = ConstantSlot{};
+    for (ConstantSlot& slot : c.slots) slot = ConstantSlot{};
     return true;
 }
 
-void RendererImplementationVulkan::BeginFrame(int32_t)
-{
-    if (device_ == VK_NULL_HANDLE)
-        return;
+void RendererImplementationVulkan::BeginFrame(int32_t) {
+    if (device_ == VK_NULL_HANDLE) return;
     pipeline_state_word_ = default_state_word_;
     context_ = &contexts_[frame_index_];
     context_->recording = false;
@@ -344,8 +312,7 @@ void RendererImplementationVulkan::BeginFrame(int32_t)
     if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
-        if (result != VK_SUCCESS)
-            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         if (!RecreateSwapchain(0, 0)) {
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
         } else if (!StartFrameContext(false)) {
@@ -354,16 +321,13 @@ void RendererImplementationVulkan::BeginFrame(int32_t)
         }
     }
     // The upload worker records into this frame's staging command buffer from now on.
-    if (context_->recording)
-        HandOverUploadCommandBuffer(*context_, frame_counter_.load());
+    if (context_->recording) HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
     first_pass_of_frame_ = true;
 }
 
-void RendererImplementationVulkan::ClearRenderTargetState()
-{
-    for (vq_vk_texture_t *&t : color_targets_)
-        t = nullptr;
+void RendererImplementationVulkan::ClearRenderTargetState() {
+    for (vq_vk_texture_t*& t : color_targets_) t = nullptr;
     depth_target_ = nullptr;
     back_buffer_current_ = false;
     framebuffer_ = VK_NULL_HANDLE;
@@ -375,16 +339,13 @@ void RendererImplementationVulkan::ClearRenderTargetState()
 // Clears, viewport and scissor
 // ---------------------------------------------------------------------------------------------
 
-void RendererImplementationVulkan::Clear(const float *color)
-{
-    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color)
-        return;
+void RendererImplementationVulkan::Clear(const float* color) {
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
     VkClearAttachment attachments[4];
     VkClearRect rects[4];
     uint32_t count = back_buffer_current_ ? 1 : 0;
     if (!back_buffer_current_)
-        while (count < 4 && color_targets_[count])
-            count++;
+        while (count < 4 && color_targets_[count]) count++;
     for (uint32_t i = 0; i < count; i++) {
         attachments[i] = {};
         attachments[i].aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -398,16 +359,13 @@ void RendererImplementationVulkan::Clear(const float *color)
     }
 }
 
-void RendererImplementationVulkan::ClearColorAndDepth(const float *color, float depth)
-{
-    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color)
-        return;
+void RendererImplementationVulkan::ClearColorAndDepth(const float* color, float depth) {
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
     VkClearAttachment attachments[5];
     VkClearRect rects[5];
     uint32_t count = back_buffer_current_ ? 1 : 0;
     if (!back_buffer_current_)
-        while (count < 4 && color_targets_[count])
-            count++;
+        while (count < 4 && color_targets_[count]) count++;
     for (uint32_t i = 0; i < count; i++) {
         attachments[i] = {};
         attachments[i].aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -428,12 +386,9 @@ void RendererImplementationVulkan::ClearColorAndDepth(const float *color, float 
     }
 }
 
-void RendererImplementationVulkan::ClearDepth(float depth)
-{
-    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0))
-        return;
-    if (!back_buffer_current_ && !depth_target_)
-        return;
+void RendererImplementationVulkan::ClearDepth(float depth) {
+    if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0)) return;
+    if (!back_buffer_current_ && !depth_target_) return;
     VkClearAttachment attachment = {};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     attachment.clearValue.depthStencil = {depth, 0};
@@ -442,26 +397,25 @@ void RendererImplementationVulkan::ClearDepth(float depth)
     stats_.clear_commands++;
 }
 
-void RendererImplementationVulkan::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
-{
-    if (!context_ || !context_->recording)
-        return;
-    VkViewport viewport = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                           static_cast<float>(height), 0.0f, 1.0f};
-    FrameContext &c = *context_;
-    if (c.viewport_valid && memcmp(&viewport, &c.viewport, sizeof(viewport)) == 0)
-        return;
+void RendererImplementationVulkan::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    if (!context_ || !context_->recording) return;
+    VkViewport viewport = {static_cast<float>(x),
+                           static_cast<float>(y),
+                           static_cast<float>(width),
+                           static_cast<float>(height),
+                           0.0f,
+                           1.0f};
+    FrameContext& c = *context_;
+    if (c.viewport_valid && memcmp(&viewport, &c.viewport, sizeof(viewport)) == 0) return;
     vkd_.vkCmdSetViewport(c.main, 0, 1, &viewport);
     c.viewport = viewport;
     c.viewport_valid = true;
     stats_.viewport_commands++;
 }
 
-bool RendererImplementationVulkan::SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    if (!context_ || !context_->recording)
-        return true;
-    FrameContext &c = *context_;
+bool RendererImplementationVulkan::SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!context_ || !context_->recording) return true;
+    FrameContext& c = *context_;
     c.scissor_enabled = true;
     // Vulkan refuses negative offsets; the front end clips, this keeps a stray value harmless.
     VkRect2D rect = {{x > 0 ? x : 0, y > 0 ? y : 0},
@@ -474,11 +428,9 @@ bool RendererImplementationVulkan::SetScissorRectangle(int32_t x, int32_t y, int
     return true;
 }
 
-void RendererImplementationVulkan::DisableScissorRectangle()
-{
-    if (!context_ || !context_->recording)
-        return;
-    FrameContext &c = *context_;
+void RendererImplementationVulkan::DisableScissorRectangle() {
+    if (!context_ || !context_->recording) return;
+    FrameContext& c = *context_;
     c.scissor_enabled = false;
     VkRect2D whole = {{0, 0}, pass_extent_};
     if (!c.scissor_valid || memcmp(&whole, &c.scissor, sizeof(whole)) != 0) {
@@ -492,8 +444,7 @@ void RendererImplementationVulkan::DisableScissorRectangle()
 // Constant ring
 // ---------------------------------------------------------------------------------------------
 
-bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk *chunk)
-{
+bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk* chunk) {
     *chunk = ConstantChunk{};
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = VQ_VK_CONSTANT_CHUNK_SIZE;
@@ -506,7 +457,7 @@ bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk *chunk)
         VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result);
         return false;
     }
-    void *mapped = nullptr;
+    void* mapped = nullptr;
     result = vmaMapMemory(allocator_, chunk->staging_allocation, &mapped);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
@@ -514,7 +465,7 @@ bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk *chunk)
         *chunk = ConstantChunk{};
         return false;
     }
-    chunk->mapped = static_cast<uint8_t *>(mapped);
+    chunk->mapped = static_cast<uint8_t*>(mapped);
     // Room past the last MiB so that an allocation near the end still has a full descriptor range.
     info.size = VQ_VK_CONSTANT_CHUNK_SIZE + max_constant_buffer_size_;
     info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
@@ -530,34 +481,29 @@ bool RendererImplementationVulkan::CreateConstantChunk(ConstantChunk *chunk)
     return true;
 }
 
-void RendererImplementationVulkan::DestroyConstantChunk(ConstantChunk &chunk)
-{
+void RendererImplementationVulkan::DestroyConstantChunk(ConstantChunk& chunk) {
     if (chunk.staging != VK_NULL_HANDLE) {
         vmaUnmapMemory(allocator_, chunk.staging_allocation);
         vmaDestroyBuffer(allocator_, chunk.staging, chunk.staging_allocation);
     }
-    if (chunk.device != VK_NULL_HANDLE)
-        vmaDestroyBuffer(allocator_, chunk.device, chunk.device_allocation);
+    if (chunk.device != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, chunk.device, chunk.device_allocation);
     chunk = ConstantChunk{};
 }
 
-void *RendererImplementationVulkan::AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot)
-{
+void* RendererImplementationVulkan::AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) {
     if (!context_ || !context_->recording || slot < 0 || slot > 7 || size == 0 || size > max_constant_buffer_size_)
         return nullptr;
-    FrameContext &c = *context_;
+    FrameContext& c = *context_;
     if (c.chunks.empty()) {
         ConstantChunk chunk;
-        if (!CreateConstantChunk(&chunk))
-            return nullptr;
+        if (!CreateConstantChunk(&chunk)) return nullptr;
         c.chunks.push_back(chunk);
     }
     vq_vk_constant_cursor_t cursor = c.cursor;
     uint32_t offset = VQ_Vulkan_PlaceConstants(&cursor, size, min_uniform_alignment_);
     if (cursor.chunk >= c.chunks.size()) {
         ConstantChunk chunk;
-        if (!CreateConstantChunk(&chunk))
-            return nullptr;
+        if (!CreateConstantChunk(&chunk)) return nullptr;
         c.chunks.push_back(chunk);
     }
     c.cursor = cursor;
@@ -569,20 +515,16 @@ void *RendererImplementationVulkan::AllocateTemporaryConstantBuffer(uint32_t siz
     return c.chunks[cursor.chunk].mapped + offset;
 }
 
-void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t *buffer, int32_t slot)
-{
-    if (!context_ || slot < 0 || slot > 7)
-        return;
+void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t* buffer, int32_t slot) {
+    if (!context_ || slot < 0 || slot > 7) return;
     context_->slots[slot].persistent = buffer;
     context_->slots[slot].ring_buffer = VK_NULL_HANDLE;
     context_->slots[slot].offset = 0;
 }
 
-bool RendererImplementationVulkan::EndFrame()
-{
-    if (device_ == VK_NULL_HANDLE || !context_)
-        return true;
-    FrameContext &c = *context_;
+bool RendererImplementationVulkan::EndFrame() {
+    if (device_ == VK_NULL_HANDLE || !context_) return true;
+    FrameContext& c = *context_;
     if (!c.recording) {
         // A skipped frame: nothing was recorded and nothing is submitted; the fence stays
         // signalled, so the next use of this context does not wait forever.
@@ -592,8 +534,7 @@ bool RendererImplementationVulkan::EndFrame()
         ClearRenderTargetState();
         return true;
     }
-    if (pass_extent_.width != 0 || pass_extent_.height != 0)
-        vkd_.vkCmdEndRenderPass(c.main);
+    if (pass_extent_.width != 0 || pass_extent_.height != 0) vkd_.vkCmdEndRenderPass(c.main);
     // Every queued upload goes into this frame's staging command buffer before it ends.
     WithdrawUploadCommandBuffer();
 
@@ -615,16 +556,13 @@ bool RendererImplementationVulkan::EndFrame()
     VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     result = vkd_.vkBeginCommandBuffer(c.constant_copy, &begin);
-    if (result != VK_SUCCESS)
-        VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "UniformManager");
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "UniformManager");
     stats_.last_copy_count = 0;
     if (c.ring_used) {
         for (uint32_t i = 0; i <= c.cursor.chunk && i < c.chunks.size(); i++) {
             VkBufferCopy copy = {0, 0, i < c.cursor.chunk ? VQ_VK_CONSTANT_CHUNK_SIZE : c.cursor.offset};
-            if (copy.size > VQ_VK_CONSTANT_CHUNK_SIZE)
-                copy.size = VQ_VK_CONSTANT_CHUNK_SIZE;
-            if (copy.size == 0)
-                continue;
+            if (copy.size > VQ_VK_CONSTANT_CHUNK_SIZE) copy.size = VQ_VK_CONSTANT_CHUNK_SIZE;
+            if (copy.size == 0) continue;
             vkd_.vkCmdCopyBuffer(c.constant_copy, c.chunks[i].staging, c.chunks[i].device, 1, &copy);
             if (stats_.last_copy_count < 8)
                 stats_.last_copy_sizes[stats_.last_copy_count] = static_cast<uint32_t>(copy.size);
@@ -632,8 +570,7 @@ bool RendererImplementationVulkan::EndFrame()
         }
     }
     result = vkd_.vkEndCommandBuffer(c.constant_copy);
-    if (result != VK_SUCCESS)
-        VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result);
 
     // Hand the image over to presentation (or, offscreen, leave it ready to be copied).
     VkImageLayout final_layout = offscreen_ ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
@@ -649,8 +586,7 @@ bool RendererImplementationVulkan::EndFrame()
 
     // The fence is reset only now, right before the submission that signals it again.
     result = vkd_.vkResetFences(device_, 1, &c.fence);
-    if (result != VK_SUCCESS)
-        VQ_Vulkan_Report(VQ_VKERR_RESET_FENCES, result);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_RESET_FENCES, result);
 
     VkCommandBuffer first[2] = {c.staging, c.constant_copy};
     VkSubmitInfo batches[2] = {{VK_STRUCTURE_TYPE_SUBMIT_INFO}, {VK_STRUCTURE_TYPE_SUBMIT_INFO}};
@@ -677,8 +613,7 @@ bool RendererImplementationVulkan::EndFrame()
         vkd_.vkDestroyFence(device_, c.fence, nullptr);
         VkFenceCreateInfo fence = {VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
         fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-        if (vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence) != VK_SUCCESS)
-            c.fence = VK_NULL_HANDLE;
+        if (vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence) != VK_SUCCESS) c.fence = VK_NULL_HANDLE;
         present_failed = true;
     } else {
         c.submitted_frame = static_cast<int64_t>(frame_counter_.load());
@@ -708,23 +643,18 @@ bool RendererImplementationVulkan::EndFrame()
         recreate_after_present_ = false;
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
         result = vkd_.vkDeviceWaitIdle(device_);
-        if (result != VK_SUCCESS)
-            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
-        if (!RecreateSwapchain(0, 0))
-            VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
+        if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (!RecreateSwapchain(0, 0)) VQ_Vulkan_Log(2, "Vulkan renderer - failed to reinitialize the swapchain.");
     } else if (present_interval_changed_) {
         result = vkd_.vkDeviceWaitIdle(device_);
-        if (result != VK_SUCCESS)
-            VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
-        if (window_ && window_->SetPresentInterval)
-            window_->SetPresentInterval(window_->user, present_interval_);
+        if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (window_ && window_->SetPresentInterval) window_->SetPresentInterval(window_->user, present_interval_);
         present_interval_changed_ = false;
     }
     return true;
 }
 
-void RendererImplementationVulkan::SetPresentInterval(int32_t interval)
-{
+void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
     present_interval_ = interval;
     present_interval_changed_ = true;
 }

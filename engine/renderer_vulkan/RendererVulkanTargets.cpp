@@ -11,19 +11,17 @@
 // Render passes and targets
 // ---------------------------------------------------------------------------------------------
 
-VkRenderPass RendererImplementationVulkan::GetRenderPass(const vq_vk_attachment_desc_t &desc)
-{
+VkRenderPass RendererImplementationVulkan::GetRenderPass(const vq_vk_attachment_desc_t& desc) {
     uint32_t key = VQ_Vulkan_RenderPassKey(desc);
     auto found = render_passes_.find(key);
-    if (found != render_passes_.end())
-        return found->second;
+    if (found != render_passes_.end()) return found->second;
 
     VkAttachmentDescription attachments[5];
     VkAttachmentReference color_refs[4];
     VkAttachmentReference depth_ref = {};
     uint32_t count = 0, color_count = 0;
     for (int i = 0; i < 4 && desc.color[i] != VK_FORMAT_UNDEFINED; i++) {
-        VkAttachmentDescription &a = attachments[count];
+        VkAttachmentDescription& a = attachments[count];
         a = {};
         a.format = desc.color[i];
         a.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -38,7 +36,7 @@ VkRenderPass RendererImplementationVulkan::GetRenderPass(const vq_vk_attachment_
     }
     bool has_depth = desc.depth != VK_FORMAT_UNDEFINED;
     if (has_depth) {
-        VkAttachmentDescription &a = attachments[count];
+        VkAttachmentDescription& a = attachments[count];
         a = {};
         a.format = desc.depth;
         a.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -75,8 +73,7 @@ VkRenderPass RendererImplementationVulkan::GetRenderPass(const vq_vk_attachment_
     return pass;
 }
 
-void RendererImplementationVulkan::EndRenderPassBarriers(VkCommandBuffer cmd)
-{
+void RendererImplementationVulkan::EndRenderPassBarriers(VkCommandBuffer cmd) {
     const VkPipelineStageFlags tests =
         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
     if (back_buffer_current_) {
@@ -86,20 +83,19 @@ void RendererImplementationVulkan::EndRenderPassBarriers(VkCommandBuffer cmd)
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         Barrier(cmd, swapchain_.depth, VQ_Vulkan_DepthAspect(swapchain_.depth_format),
                 VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
-                VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, tests,
-                tests);
+                VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                tests, tests);
         return;
     }
-    for (vq_vk_texture_t *t : color_targets_) {
-        if (!t)
-            break;
+    for (vq_vk_texture_t* t : color_targets_) {
+        if (!t) break;
         Barrier(cmd, t->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                 VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                 VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
         t->state = 6;
     }
-    if (vq_vk_texture_t *d = depth_target_) {
+    if (vq_vk_texture_t* d = depth_target_) {
         if (d->sampled_depth) {
             Barrier(cmd, d->image, VQ_Vulkan_DepthAspect(d->format), VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                     VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -117,34 +113,52 @@ void RendererImplementationVulkan::EndRenderPassBarriers(VkCommandBuffer cmd)
 namespace {
 
 // Access and layout a barrier leaving a render-target state uses.
-void StateAccess(int32_t state, VkAccessFlags *access, VkImageLayout *layout)
-{
+void StateAccess(int32_t state, VkAccessFlags* access, VkImageLayout* layout) {
     switch (state) {
-    case 1: *access = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT; *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL; break;
-    case 2: *access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT; *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL; break;
-    case 3:
-        *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
-        *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        break;
-    case 4:
-        *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-        *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        break;
-    case 5: *access = 0; *layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR; break;
-    case 6: *access = VK_ACCESS_SHADER_READ_BIT; *layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL; break;
-    case 7: *access = VK_ACCESS_TRANSFER_WRITE_BIT; *layout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL; break;
-    case 8: *access = VK_ACCESS_TRANSFER_READ_BIT; *layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL; break;
-    default: *access = 0; *layout = VK_IMAGE_LAYOUT_UNDEFINED; break;
+        case 1:
+            *access = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
+            *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            break;
+        case 2:
+            *access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+            *layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            break;
+        case 3:
+            *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
+            *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+            break;
+        case 4:
+            *access = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+            *layout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+            break;
+        case 5:
+            *access = 0;
+            *layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+            break;
+        case 6:
+            *access = VK_ACCESS_SHADER_READ_BIT;
+            *layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+            break;
+        case 7:
+            *access = VK_ACCESS_TRANSFER_WRITE_BIT;
+            *layout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+            break;
+        case 8:
+            *access = VK_ACCESS_TRANSFER_READ_BIT;
+            *layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            break;
+        default:
+            *access = 0;
+            *layout = VK_IMAGE_LAYOUT_UNDEFINED;
+            break;
     }
 }
 
 }  // namespace
 
-bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *set)
-{
-    if (device_ == VK_NULL_HANDLE || !context_ || !context_->recording)
-        return false;
-    FrameContext &c = *context_;
+bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* set) {
+    if (device_ == VK_NULL_HANDLE || !context_ || !context_->recording) return false;
+    FrameContext& c = *context_;
     VkCommandBuffer cmd = c.main;
     if (pass_extent_.width != 0 || pass_extent_.height != 0) {
         vkd_.vkCmdEndRenderPass(cmd);
@@ -164,10 +178,9 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *s
         VkImageMemoryBarrier barriers[4];
         uint32_t barrier_count = 0;
         for (int i = 0; i < 4 && set->color[i]; i++) {
-            vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(set->color[i]->texture);
-            if (!t || t->depth)
-                return false;
-            VkImageMemoryBarrier &b = barriers[barrier_count++];
+            vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(set->color[i]->texture);
+            if (!t || t->depth) return false;
+            VkImageMemoryBarrier& b = barriers[barrier_count++];
             b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
             StateAccess(t->state, &b.srcAccessMask, &b.oldLayout);
             b.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
@@ -180,38 +193,36 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *s
             color_targets_[i] = t;
             desc.color[i] = t->format;
             views[view_count++] = t->view;
-            if (i == 0)
-                extent = {t->width, t->height};
+            if (i == 0) extent = {t->width, t->height};
         }
         if (barrier_count)
             vkd_.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                                       VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr,
                                       barrier_count, barriers);
         if (set->depth) {
-            vq_vk_texture_t *d = static_cast<vq_vk_texture_t *>(set->depth->texture);
-            if (!d || !d->depth)
-                return false;
+            vq_vk_texture_t* d = static_cast<vq_vk_texture_t*>(set->depth->texture);
+            if (!d || !d->depth) return false;
             const VkPipelineStageFlags tests =
                 VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
             VkAccessFlags access;
             VkImageLayout layout;
             StateAccess(d->state, &access, &layout);
-            Barrier(cmd, d->image, VQ_Vulkan_DepthAspect(d->format), access, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT, layout,
+            Barrier(cmd, d->image, VQ_Vulkan_DepthAspect(d->format), access,
+                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT, layout,
                     VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                    d->sampled_depth ? static_cast<VkPipelineStageFlags>(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT) : tests, tests);
+                    d->sampled_depth ? static_cast<VkPipelineStageFlags>(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT) : tests,
+                    tests);
             d->state = 3;
             d->stamp = now;
             depth_target_ = d;
             desc.depth = d->format;
             views[view_count++] = d->view;
-            if (!color_targets_[0])
-                extent = {d->width, d->height};
+            if (!color_targets_[0]) extent = {d->width, d->height};
         }
         // Load and store everything (zero-initialised description).
         VkRenderPass pass = GetRenderPass(desc);
-        if (pass == VK_NULL_HANDLE)
-            return false;
-        vq_vk_texture_t *first = color_targets_[0] ? color_targets_[0] : depth_target_;
+        if (pass == VK_NULL_HANDLE) return false;
+        vq_vk_texture_t* first = color_targets_[0] ? color_targets_[0] : depth_target_;
         if (first->framebuffer != VK_NULL_HANDLE) {
             std::lock_guard<std::mutex> guard(resource_lock_);
             deferred_.push_back({first->stamp.load(), first->framebuffer, nullptr});
@@ -248,14 +259,14 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *s
             ClearRenderTargetState();
             return false;
         }
-        const SwapchainImage &image = swapchain_.images[c.image_index];
+        const SwapchainImage& image = swapchain_.images[c.image_index];
         framebuffer_ = image.framebuffer;
         extent = image.size;
     }
 
     stats_.last_render_pass_key = VQ_Vulkan_RenderPassKey(desc);
-    pipeline_state_word_ = (pipeline_state_word_ & ~(0x3FFFFFFFull << 16)) |
-                           (static_cast<uint64_t>(stats_.last_render_pass_key) << 16);
+    pipeline_state_word_ =
+        (pipeline_state_word_ & ~(0x3FFFFFFFull << 16)) | (static_cast<uint64_t>(stats_.last_render_pass_key) << 16);
     VkClearValue clears[5] = {};
     VkRenderPassBeginInfo begin = {VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
     begin.renderPass = render_pass_;
@@ -276,10 +287,8 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t *s
     return true;
 }
 
-VkExtent2D RendererImplementationVulkan::GetBackBufferFramebufferExtent() const
-{
-    if (swapchain_.images.empty())
-        return {0, 0};
+VkExtent2D RendererImplementationVulkan::GetBackBufferFramebufferExtent() const {
+    if (swapchain_.images.empty()) return {0, 0};
     return swapchain_.images[0].size;
 }
 
@@ -287,14 +296,11 @@ VkExtent2D RendererImplementationVulkan::GetBackBufferFramebufferExtent() const
 // End of the frame
 // ---------------------------------------------------------------------------------------------
 
-bool RendererImplementationVulkan::RequestCapture()
-{
-    if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source)
-        return false;
+bool RendererImplementationVulkan::RequestCapture() {
+    if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source) return false;
     if (capture_.buffer != VK_NULL_HANDLE) {
         // An unread capture may still be written by its frame: let that frame finish first.
-        if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context]))
-            return false;
+        if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context])) return false;
         vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
         capture_ = {};
     }
@@ -302,18 +308,15 @@ bool RendererImplementationVulkan::RequestCapture()
     return true;
 }
 
-bool RendererImplementationVulkan::RequestTextureCapture(void *texture)
-{
-    vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(texture);
-    if (!t || t->depth || !RequestCapture())
-        return false;
+bool RendererImplementationVulkan::RequestTextureCapture(void* texture) {
+    vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(texture);
+    if (!t || t->depth || !RequestCapture()) return false;
     capture_.texture = t;
     return true;
 }
 
-void RendererImplementationVulkan::RecordCapture(FrameContext &c)
-{
-    vq_vk_texture_t *texture = capture_.texture;
+void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
+    vq_vk_texture_t* texture = capture_.texture;
     VkExtent2D extent = texture ? VkExtent2D{texture->width, texture->height} : swapchain_.images[c.image_index].size;
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
@@ -331,9 +334,9 @@ void RendererImplementationVulkan::RecordCapture(FrameContext &c)
     VkImage image = texture ? texture->image : swapchain_.images[c.image_index].image;
     if (texture) {
         // Uploads and earlier drawing of the texture come first (earlier in submission order).
-        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                VK_ACCESS_TRANSFER_READ_BIT, texture->state == 6 ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL
-                                                                  : VK_IMAGE_LAYOUT_UNDEFINED,
+        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT,
+                VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                texture->state == 6 ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                 VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                 VK_PIPELINE_STAGE_TRANSFER_BIT);
@@ -369,19 +372,15 @@ void RendererImplementationVulkan::RecordCapture(FrameContext &c)
     capture_.format = texture ? texture->format : swapchain_.surface_format.format;
 }
 
-bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t> *rgba, uint32_t *width, uint32_t *height)
-{
-    if (!capture_.recorded || capture_.buffer == VK_NULL_HANDLE)
-        return false;
-    FrameContext &c = contexts_[capture_.context];
-    if (!WaitForContextFence(c))
-        return false;
-    void *data = nullptr;
-    if (vmaMapMemory(allocator_, capture_.allocation, &data) != VK_SUCCESS)
-        return false;
+bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height) {
+    if (!capture_.recorded || capture_.buffer == VK_NULL_HANDLE) return false;
+    FrameContext& c = contexts_[capture_.context];
+    if (!WaitForContextFence(c)) return false;
+    void* data = nullptr;
+    if (vmaMapMemory(allocator_, capture_.allocation, &data) != VK_SUCCESS) return false;
     size_t pixels = static_cast<size_t>(capture_.width) * capture_.height;
     rgba->resize(pixels * 4);
-    const uint8_t *src = static_cast<const uint8_t *>(data);
+    const uint8_t* src = static_cast<const uint8_t*>(data);
     bool bgra = capture_.format == VK_FORMAT_B8G8R8A8_UNORM || capture_.format == VK_FORMAT_B8G8R8A8_SRGB;
     for (size_t i = 0; i < pixels; i++) {
         (*rgba)[i * 4 + 0] = src[i * 4 + (bgra ? 2 : 0)];
@@ -401,30 +400,46 @@ bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t> *rgba, uint3
 // Render-target textures and deferred releases
 // ---------------------------------------------------------------------------------------------
 
-bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
-{
-    if (device_ == VK_NULL_HANDLE || !bitmap || bitmap->pixel_width <= 0 || bitmap->pixel_height <= 0)
-        return false;
+bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t* bitmap) {
+    if (device_ == VK_NULL_HANDLE || !bitmap || bitmap->pixel_width <= 0 || bitmap->pixel_height <= 0) return false;
     VkFormat format;
     bool depth = true;
     switch (bitmap->format) {
-    case VQ_TEXTURE_FORMAT_D16_FLOAT: format = VK_FORMAT_D16_UNORM; break;
-    case VQ_TEXTURE_FORMAT_D24_FLOAT: format = depth_formats_.depth24; break;
-    case VQ_TEXTURE_FORMAT_D32_FLOAT: format = depth_formats_.depth32; break;
-    case VQ_TEXTURE_FORMAT_R16_FLOAT: format = VK_FORMAT_R16_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_RGBA16_FLOAT: format = VK_FORMAT_R16G16B16A16_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_R32_FLOAT: format = VK_FORMAT_R32_SFLOAT; depth = false; break;
-    case VQ_TEXTURE_FORMAT_RGBA8: format = VK_FORMAT_R8G8B8A8_UNORM; depth = false; break;
-    default: format = VK_FORMAT_UNDEFINED; break;
+        case VQ_TEXTURE_FORMAT_D16_FLOAT:
+            format = VK_FORMAT_D16_UNORM;
+            break;
+        case VQ_TEXTURE_FORMAT_D24_FLOAT:
+            format = depth_formats_.depth24;
+            break;
+        case VQ_TEXTURE_FORMAT_D32_FLOAT:
+            format = depth_formats_.depth32;
+            break;
+        case VQ_TEXTURE_FORMAT_R16_FLOAT:
+            format = VK_FORMAT_R16_SFLOAT;
+            depth = false;
+            break;
+        case VQ_TEXTURE_FORMAT_RGBA16_FLOAT:
+            format = VK_FORMAT_R16G16B16A16_SFLOAT;
+            depth = false;
+            break;
+        case VQ_TEXTURE_FORMAT_R32_FLOAT:
+            format = VK_FORMAT_R32_SFLOAT;
+            depth = false;
+            break;
+        case VQ_TEXTURE_FORMAT_RGBA8:
+            format = VK_FORMAT_R8G8B8A8_UNORM;
+            depth = false;
+            break;
+        default:
+            format = VK_FORMAT_UNDEFINED;
+            break;
     }
-    if (format == VK_FORMAT_UNDEFINED)
-        return false;
+    if (format == VK_FORMAT_UNDEFINED) return false;
     uint32_t width = static_cast<uint32_t>(bitmap->pixel_width), height = static_cast<uint32_t>(bitmap->pixel_height);
-    if (width > max_texture_size_ || height > max_texture_size_)
-        return false;
+    if (width > max_texture_size_ || height > max_texture_size_) return false;
     bool sampled_depth = depth && (bitmap->flags & VQ_BITMAP_FLAG_READABLE_DEPTH);
 
-    vq_vk_texture_t *t = new vq_vk_texture_t();
+    vq_vk_texture_t* t = new vq_vk_texture_t();
     t->format = format;
     t->width = width;
     t->height = height;
@@ -440,8 +455,9 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
     info.arrayLayers = 1;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | (sampled_depth ? VK_IMAGE_USAGE_SAMPLED_BIT : 0)
-                       : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    info.usage =
+        depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | (sampled_depth ? VK_IMAGE_USAGE_SAMPLED_BIT : 0)
+              : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VmaAllocationCreateInfo memory = {};
     memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
@@ -455,8 +471,8 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
     view.image = t->image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = format;
-    view.subresourceRange = {depth ? VQ_Vulkan_DepthAspect(format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT),
-                             0, 1, 0, 1};
+    view.subresourceRange = {
+        depth ? VQ_Vulkan_DepthAspect(format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT), 0, 1, 0, 1};
     result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->view);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
@@ -475,30 +491,24 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t *bitmap)
     return true;
 }
 
-void RendererImplementationVulkan::ReleaseTexture(void *texture)
-{
-    if (!texture)
-        return;
-    vq_vk_texture_t *t = static_cast<vq_vk_texture_t *>(texture);
+void RendererImplementationVulkan::ReleaseTexture(void* texture) {
+    if (!texture) return;
+    vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(texture);
     std::lock_guard<std::mutex> guard(resource_lock_);
     deferred_.push_back({t->stamp.load(), VK_NULL_HANDLE, t});
 }
 
-void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t *t)
-{
+void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t* t) {
     if (t->framebuffer != VK_NULL_HANDLE) {
         vkd_.vkDestroyFramebuffer(device_, t->framebuffer, nullptr);
         stats_.framebuffers_alive--;
     }
-    if (t->view != VK_NULL_HANDLE)
-        vkd_.vkDestroyImageView(device_, t->view, nullptr);
-    if (t->image != VK_NULL_HANDLE)
-        vmaDestroyImage(allocator_, t->image, t->allocation);
+    if (t->view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->view, nullptr);
+    if (t->image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, t->image, t->allocation);
     delete t;
 }
 
-void RendererImplementationVulkan::RunDeferredReleases(bool everything)
-{
+void RendererImplementationVulkan::RunDeferredReleases(bool everything) {
     uint64_t now = frame_counter_.load();
     std::vector<DeferredRelease> due;
     {
@@ -515,21 +525,18 @@ void RendererImplementationVulkan::RunDeferredReleases(bool everything)
         deferred_.resize(kept);
         stats_.deferred_pending = static_cast<uint32_t>(kept);
     }
-    for (DeferredRelease &item : due) {
+    for (DeferredRelease& item : due) {
         if (item.framebuffer != VK_NULL_HANDLE) {
             vkd_.vkDestroyFramebuffer(device_, item.framebuffer, nullptr);
             stats_.framebuffers_alive--;
         }
-        if (item.texture)
-            DestroyTexture(item.texture);
+        if (item.texture) DestroyTexture(item.texture);
     }
 }
 
-void RendererImplementationVulkan::SetTextureRegion(vq_bitmap_t *bitmap, int32_t x, int32_t y, int32_t width,
-                                                    int32_t height)
-{
-    if (!bitmap || bitmap->texture_width <= 0 || bitmap->texture_height <= 0)
-        return;
+void RendererImplementationVulkan::SetTextureRegion(vq_bitmap_t* bitmap, int32_t x, int32_t y, int32_t width,
+                                                    int32_t height) {
+    if (!bitmap || bitmap->texture_width <= 0 || bitmap->texture_height <= 0) return;
     bitmap->u_min = static_cast<float>(x) / bitmap->texture_width;
     bitmap->v_min = static_cast<float>(y) / bitmap->texture_height;
     bitmap->u_max = static_cast<float>(x + width) / bitmap->texture_width;

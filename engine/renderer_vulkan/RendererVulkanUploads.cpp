@@ -7,10 +7,9 @@
 
 namespace {
 
-void LevelBarrier(const vq_vk_device_functions_t &vkd, VkCommandBuffer cmd, VkImage image, uint32_t level,
+void LevelBarrier(const vq_vk_device_functions_t& vkd, VkCommandBuffer cmd, VkImage image, uint32_t level,
                   uint32_t count, VkAccessFlags src_access, VkAccessFlags dst_access, VkImageLayout old_layout,
-                  VkImageLayout new_layout, VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage)
-{
+                  VkImageLayout new_layout, VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage) {
     VkImageMemoryBarrier barrier = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     barrier.srcAccessMask = src_access;
     barrier.dstAccessMask = dst_access;
@@ -24,8 +23,7 @@ void LevelBarrier(const vq_vk_device_functions_t &vkd, VkCommandBuffer cmd, VkIm
 
 }  // namespace
 
-vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t *, int32_t width, int32_t height)
-{
+vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t*, int32_t width, int32_t height) {
     vq_texture_lock_t lock = {nullptr, 0};
     if (device_ == VK_NULL_HANDLE || width <= 0 || height <= 0 || static_cast<uint32_t>(width) > max_texture_size_ ||
         static_cast<uint32_t>(height) > max_texture_size_)
@@ -42,7 +40,7 @@ vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t *,
         VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
         return lock;
     }
-    void *pixels = nullptr;
+    void* pixels = nullptr;
     result = vmaMapMemory(allocator_, pending.allocation, &pixels);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result, "Staging");
@@ -58,12 +56,10 @@ vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t *,
     return lock;
 }
 
-void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *bitmap, int32_t width, int32_t height,
-                                                            void *pixels, int32_t pitch, bool abandon)
-{
-    if (device_ == VK_NULL_HANDLE)
-        return nullptr;
-    vq_vk_texture_t *t = nullptr;
+void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height,
+                                                            void* pixels, int32_t pitch, bool abandon) {
+    if (device_ == VK_NULL_HANDLE) return nullptr;
+    vq_vk_texture_t* t = nullptr;
     if (!abandon && pixels && width > 0 && height > 0) {
         uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
         // One level: the mip chain (blits on the worker) is not made yet.
@@ -127,16 +123,14 @@ void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *bitmap,
                 job.texture = t;
                 job.extent = {t->width, t->height};
                 job.row_length = pitch > 0 ? static_cast<uint32_t>(pitch) / 4 : t->width;
-                if (job.row_length < t->width)
-                    job.row_length = t->width;
+                if (job.row_length < t->width) job.row_length = t->width;
                 t->stamp = upload_clock_.load();
                 upload_queue_.push_back(job);
                 queued = true;
             }
         }
     }
-    if (found && !queued)
-        vmaDestroyBuffer(allocator_, pending.buffer, pending.allocation);
+    if (found && !queued) vmaDestroyBuffer(allocator_, pending.buffer, pending.allocation);
     if (!queued) {
         // No staging memory of ours behind the pointer, or nothing to upload into.
         if (t) {
@@ -151,11 +145,11 @@ void *RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t *bitmap,
     return t;
 }
 
-void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJob &job)
-{
-    vq_vk_texture_t *t = job.texture;
+void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJob& job) {
+    vq_vk_texture_t* t = job.texture;
     LevelBarrier(vkd_, cmd, t->image, 0, t->levels, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                 VK_PIPELINE_STAGE_TRANSFER_BIT);
     VkBufferImageCopy copy = {};
     copy.bufferRowLength = job.row_length;
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -169,8 +163,7 @@ void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJo
     t->stamp = job.stamp;
 }
 
-void RendererImplementationVulkan::StartUploadWorker()
-{
+void RendererImplementationVulkan::StartUploadWorker() {
     {
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
         upload_running_ = true;
@@ -179,16 +172,14 @@ void RendererImplementationVulkan::StartUploadWorker()
     upload_thread_ = std::thread(&RendererImplementationVulkan::UploadWorkerMain, this);
 }
 
-void RendererImplementationVulkan::UploadWorkerMain()
-{
+void RendererImplementationVulkan::UploadWorkerMain() {
     std::unique_lock<std::mutex> wait(upload_wait_lock_);
     for (;;) {
-        if (!upload_running_)
-            return;
+        if (!upload_running_) return;
         bool recorded = false;
         if (upload_cmd_ != VK_NULL_HANDLE) {
             std::lock_guard<std::mutex> guard(upload_queue_lock_);
-            for (UploadJob &job : upload_queue_) {
+            for (UploadJob& job : upload_queue_) {
                 RecordUploadJob(upload_cmd_, job);
                 upload_in_flight_.push_back(job);
                 recorded = true;
@@ -205,8 +196,7 @@ void RendererImplementationVulkan::UploadWorkerMain()
     }
 }
 
-void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext &context, uint64_t clock)
-{
+void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext& context, uint64_t clock) {
     upload_clock_ = clock;
     std::vector<UploadJob> finished;
     {
@@ -220,8 +210,7 @@ void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext &con
         }
         upload_in_flight_.resize(kept);
     }
-    for (UploadJob &job : finished)
-        vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+    for (UploadJob& job : finished) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
     {
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
         upload_cmd_ = context.staging;
@@ -229,8 +218,7 @@ void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext &con
     upload_work_.notify_one();
 }
 
-void RendererImplementationVulkan::WithdrawUploadCommandBuffer()
-{
+void RendererImplementationVulkan::WithdrawUploadCommandBuffer() {
     std::unique_lock<std::mutex> wait(upload_wait_lock_);
     for (;;) {
         bool empty;
@@ -238,16 +226,14 @@ void RendererImplementationVulkan::WithdrawUploadCommandBuffer()
             std::lock_guard<std::mutex> guard(upload_queue_lock_);
             empty = upload_queue_.empty();
         }
-        if (empty || !upload_running_ || upload_cmd_ == VK_NULL_HANDLE)
-            break;
+        if (empty || !upload_running_ || upload_cmd_ == VK_NULL_HANDLE) break;
         upload_work_.notify_one();
         upload_done_.wait(wait);
     }
     upload_cmd_ = VK_NULL_HANDLE;
 }
 
-void RendererImplementationVulkan::StopUploadWorker()
-{
+void RendererImplementationVulkan::StopUploadWorker() {
     if (upload_thread_.joinable()) {
         {
             std::lock_guard<std::mutex> guard(upload_wait_lock_);
@@ -259,11 +245,9 @@ void RendererImplementationVulkan::StopUploadWorker()
     }
     // Jobs never recorded still own their textures' first contents: drop them with their memory.
     std::lock_guard<std::mutex> guard(upload_queue_lock_);
-    for (UploadJob &job : upload_in_flight_)
-        vmaDestroyBuffer(allocator_, job.staging, job.allocation);
-    for (UploadJob &job : upload_queue_)
-        vmaDestroyBuffer(allocator_, job.staging, job.allocation);
-    for (auto &entry : pending_pixels_) {
+    for (UploadJob& job : upload_in_flight_) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+    for (UploadJob& job : upload_queue_) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+    for (auto& entry : pending_pixels_) {
         vmaUnmapMemory(allocator_, entry.second.allocation);
         vmaDestroyBuffer(allocator_, entry.second.buffer, entry.second.allocation);
     }
@@ -272,8 +256,7 @@ void RendererImplementationVulkan::StopUploadWorker()
     pending_pixels_.clear();
 }
 
-void RendererImplementationVulkan::GetUploadCounts(uint32_t *queued, uint32_t *in_flight, uint32_t *pending_pixels)
-{
+void RendererImplementationVulkan::GetUploadCounts(uint32_t* queued, uint32_t* in_flight, uint32_t* pending_pixels) {
     std::lock_guard<std::mutex> guard(upload_queue_lock_);
     *queued = static_cast<uint32_t>(upload_queue_.size());
     *in_flight = static_cast<uint32_t>(upload_in_flight_.size());

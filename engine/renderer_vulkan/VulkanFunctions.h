@@ -10,22 +10,22 @@
 // vkGetInstanceProcAddr of the system's Vulkan loader, or null when there is none.
 PFN_vkGetInstanceProcAddr VQ_Vulkan_GetLoaderEntryPoint();
 
-#define VQ_VK_GLOBAL_FUNCTIONS(X) \
-    X(vkCreateInstance)           \
+#define VQ_VK_GLOBAL_FUNCTIONS(X)             \
+    X(vkCreateInstance)                       \
     X(vkEnumerateInstanceExtensionProperties) \
     X(vkEnumerateInstanceLayerProperties)
 
-#define VQ_VK_INSTANCE_FUNCTIONS(X)              \
-    X(vkCreateDevice)                            \
-    X(vkDestroyInstance)                         \
-    X(vkEnumerateDeviceExtensionProperties)      \
-    X(vkEnumeratePhysicalDevices)                \
-    X(vkGetPhysicalDeviceFeatures)               \
-    X(vkGetPhysicalDeviceFormatProperties)       \
-    X(vkGetPhysicalDeviceMemoryProperties)       \
-    X(vkGetPhysicalDeviceProperties)             \
-    X(vkGetPhysicalDeviceQueueFamilyProperties)  \
-    X(vkDestroySurfaceKHR)                       \
+#define VQ_VK_INSTANCE_FUNCTIONS(X)             \
+    X(vkCreateDevice)                           \
+    X(vkDestroyInstance)                        \
+    X(vkEnumerateDeviceExtensionProperties)     \
+    X(vkEnumeratePhysicalDevices)               \
+    X(vkGetPhysicalDeviceFeatures)              \
+    X(vkGetPhysicalDeviceFormatProperties)      \
+    X(vkGetPhysicalDeviceMemoryProperties)      \
+    X(vkGetPhysicalDeviceProperties)            \
+    X(vkGetPhysicalDeviceQueueFamilyProperties) \
+    X(vkDestroySurfaceKHR)                      \
     X(vkGetPhysicalDeviceSurfaceSupportKHR)
 
 #define VQ_VK_DEVICE_FUNCTIONS(X)     \
@@ -103,9 +103,9 @@ PFN_vkGetInstanceProcAddr VQ_Vulkan_GetLoaderEntryPoint();
     X(vkQueueSubmit)
 
 // Surface queries come through the instance, after the device table.
-#define VQ_VK_SURFACE_FUNCTIONS(X)                  \
-    X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR)    \
-    X(vkGetPhysicalDeviceSurfaceFormatsKHR)         \
+#define VQ_VK_SURFACE_FUNCTIONS(X)               \
+    X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR) \
+    X(vkGetPhysicalDeviceSurfaceFormatsKHR)      \
     X(vkGetPhysicalDeviceSurfacePresentModesKHR)
 
 #define VQ_VK_SWAPCHAIN_FUNCTIONS(X) \

@@ -10,8 +10,8 @@
 #endif
 #include <vulkan/vulkan.h>
 
-typedef struct VmaAllocator_T *VmaAllocator;
-typedef struct VmaAllocation_T *VmaAllocation;
+typedef struct VmaAllocator_T* VmaAllocator;
+typedef struct VmaAllocation_T* VmaAllocation;
 
 // The entry points the allocator calls, fetched by the renderer.
 typedef struct VmaVulkanFunctions {
@@ -37,8 +37,8 @@ typedef struct VmaAllocatorCreateInfo {
     VkPhysicalDevice physicalDevice;
     VkDevice device;
     VkInstance instance;
-    const VkAllocationCallbacks *pAllocationCallbacks;
-    const VmaVulkanFunctions *pVulkanFunctions;
+    const VkAllocationCallbacks* pAllocationCallbacks;
+    const VmaVulkanFunctions* pVulkanFunctions;
     uint32_t vulkanApiVersion;
 } VmaAllocatorCreateInfo;
 
@@ -67,32 +67,32 @@ typedef struct VmaAllocationInfo {
     VkDeviceMemory deviceMemory;
     VkDeviceSize offset;
     VkDeviceSize size;
-    void *pMappedData;  // set for allocations made with VMA_ALLOCATION_CREATE_MAPPED_BIT
+    void* pMappedData;  // set for allocations made with VMA_ALLOCATION_CREATE_MAPPED_BIT
 } VmaAllocationInfo;
 
-VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo *pCreateInfo, VmaAllocator *pAllocator);
+VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo* pCreateInfo, VmaAllocator* pAllocator);
 // Reports (to stderr) allocations still alive; the caller must have destroyed them.
 void vmaDestroyAllocator(VmaAllocator allocator);
 
 // The memory type for a resource: VK_ERROR_FEATURE_NOT_PRESENT when no allowed type has every
 // required flag.
 VkResult vmaFindMemoryTypeIndex(VmaAllocator allocator, uint32_t memoryTypeBits,
-                                const VmaAllocationCreateInfo *pAllocationCreateInfo, uint32_t *pMemoryTypeIndex);
+                                const VmaAllocationCreateInfo* pAllocationCreateInfo, uint32_t* pMemoryTypeIndex);
 
-VkResult vmaCreateBuffer(VmaAllocator allocator, const VkBufferCreateInfo *pBufferCreateInfo,
-                         const VmaAllocationCreateInfo *pAllocationCreateInfo, VkBuffer *pBuffer,
-                         VmaAllocation *pAllocation, VmaAllocationInfo *pAllocationInfo);
+VkResult vmaCreateBuffer(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,
+                         const VmaAllocationCreateInfo* pAllocationCreateInfo, VkBuffer* pBuffer,
+                         VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo);
 void vmaDestroyBuffer(VmaAllocator allocator, VkBuffer buffer, VmaAllocation allocation);
 
-VkResult vmaCreateImage(VmaAllocator allocator, const VkImageCreateInfo *pImageCreateInfo,
-                        const VmaAllocationCreateInfo *pAllocationCreateInfo, VkImage *pImage,
-                        VmaAllocation *pAllocation, VmaAllocationInfo *pAllocationInfo);
+VkResult vmaCreateImage(VmaAllocator allocator, const VkImageCreateInfo* pImageCreateInfo,
+                        const VmaAllocationCreateInfo* pAllocationCreateInfo, VkImage* pImage,
+                        VmaAllocation* pAllocation, VmaAllocationInfo* pAllocationInfo);
 void vmaDestroyImage(VmaAllocator allocator, VkImage image, VmaAllocation allocation);
 
-void vmaGetAllocationInfo(VmaAllocator allocator, VmaAllocation allocation, VmaAllocationInfo *pAllocationInfo);
+void vmaGetAllocationInfo(VmaAllocator allocator, VmaAllocation allocation, VmaAllocationInfo* pAllocationInfo);
 
 // Maps are counted: the memory is mapped by the first map and unmapped by the last unmap.
-VkResult vmaMapMemory(VmaAllocator allocator, VmaAllocation allocation, void **ppData);
+VkResult vmaMapMemory(VmaAllocator allocator, VmaAllocation allocation, void** ppData);
 void vmaUnmapMemory(VmaAllocator allocator, VmaAllocation allocation);
 
 VkResult vmaFlushAllocation(VmaAllocator allocator, VmaAllocation allocation, VkDeviceSize offset, VkDeviceSize size);
@@ -104,5 +104,5 @@ uint32_t vmaGetLiveAllocationCount(VmaAllocator allocator);
 
 // The pure choice behind vmaFindMemoryTypeIndex: the lowest type allowed by `memoryTypeBits`
 // that has every `required` flag and the most of the `preferred` flags; UINT32_MAX when none.
-uint32_t VmaChooseMemoryType(const VkPhysicalDeviceMemoryProperties *properties, uint32_t memoryTypeBits,
+uint32_t VmaChooseMemoryType(const VkPhysicalDeviceMemoryProperties* properties, uint32_t memoryTypeBits,
                              VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred);

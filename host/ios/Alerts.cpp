@@ -10,11 +10,15 @@
 
 const char* VQI_AlertTitle(int level) {
     switch (level) {
-    case 0:
-    case 3: return "Info";
-    case 1: return "Warning";
-    case 2: return "Error";
-    default: return "";
+        case 0:
+        case 3:
+            return "Info";
+        case 1:
+            return "Warning";
+        case 2:
+            return "Error";
+        default:
+            return "";
     }
 }
 
@@ -29,19 +33,19 @@ int VQI_ShowNativeAlert_Host(int level, int ignored, const char* text) {
 int VQI_OpenURL(const char* url) {
     if (!url) return 0;
     switch (HP_OpenURL(url)) {
-    case HP_URL_OPENED:
-        VQ_Log(0, "Opened URL '%s'.", url);
-        return 1;
-    case HP_URL_LOGGED:
-        VQ_Log(0, "Unattended run: not opening URL '%s'.", url);
-        return 1;
-    case HP_URL_REFUSED:
-        // Only web and mail links are handed on; anything else could start a program.
-        VQ_Popup(1, "Unable to open URL '%s'", url);
-        return 0;
-    default:
-        VQ_Popup(1, "Unable to open URL '%s'", url);
-        return 0;
+        case HP_URL_OPENED:
+            VQ_Log(0, "Opened URL '%s'.", url);
+            return 1;
+        case HP_URL_LOGGED:
+            VQ_Log(0, "Unattended run: not opening URL '%s'.", url);
+            return 1;
+        case HP_URL_REFUSED:
+            // Only web and mail links are handed on; anything else could start a program.
+            VQ_Popup(1, "Unable to open URL '%s'", url);
+            return 0;
+        default:
+            VQ_Popup(1, "Unable to open URL '%s'", url);
+            return 0;
     }
 }
 
@@ -114,15 +118,18 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (strcmp(name, "OpenURL") == 0 || strcmp(name, "IPHONE_OpenURL") == 0) {
         if (!parameter) return nullptr;
-        if (strncmp(parameter, "mailto:", 7) == 0) VQI_ComposeMail(parameter);
-        else VQI_OpenURL(parameter);
+        if (strncmp(parameter, "mailto:", 7) == 0)
+            VQI_ComposeMail(parameter);
+        else
+            VQI_OpenURL(parameter);
         return "OK";
     }
     if (strcmp(name, "ComposeMail") == 0 || strcmp(name, "IPHONE_ComposeMail") == 0) {
         VQI_ComposeMail(parameter);
         return nullptr;
     }
-    if (strcmp(name, "Facebook_Post") == 0 || strcmp(name, "Twitter_Post") == 0 || strcmp(name, "SinaWeibo_Post") == 0) {
+    if (strcmp(name, "Facebook_Post") == 0 || strcmp(name, "Twitter_Post") == 0 ||
+        strcmp(name, "SinaWeibo_Post") == 0) {
         // No composer for any service: nothing is shown and no result event follows.
         return "OK";
     }
@@ -132,7 +139,9 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (strcmp(name, "FACEBOOK_GetStatus") == 0) return "FB_STATE_DISABLED";
     if (strncmp(name, "FB_", 3) == 0) {
-        VQ_Popup(1, "Old facebook extension '%s' is deprecated. Use extension 'Facebook_Post' with parms '<message>;<url>;<image>' instead.",
+        VQ_Popup(1,
+                 "Old facebook extension '%s' is deprecated. Use extension 'Facebook_Post' with parms "
+                 "'<message>;<url>;<image>' instead.",
                  name);
         return nullptr;
     }

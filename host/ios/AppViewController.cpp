@@ -11,11 +11,16 @@ AppViewController::AppViewController(hp_window_t* window_, hp_frame_timer_t* tim
 
 uint32_t AppViewController::OrientationCodeFromInterface(int interfaceOrientation) {
     switch (interfaceOrientation) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 8;
-    case 4: return 4;
-    default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 8;
+        case 4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -90,10 +95,14 @@ uint32_t AppViewController::supportedInterfaceOrientations() const {
 int AppViewController::preferredInterfaceOrientationForPresentation() const {
     if (!loaded_program()) return 3;
     switch (VQI_GetEngineState()->orientation.current) {
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return 4;
-    default: return 3;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 4:
+            return 4;
+        default:
+            return 3;
     }
 }
 

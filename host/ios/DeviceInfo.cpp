@@ -26,8 +26,12 @@ static uint32_t copy_cut(char* buffer, uint32_t size, const char* text) {
 
 int32_t VQI_RateDeviceModel(const char* model) {
     if (!model) return 0;
-    struct Family { const char* prefix; int32_t missing; int32_t times; int32_t over; } families[] = {
-        {"iPhone", 12, 400, 11}, {"iPad", 11, 400, 11}, {"iPod", 11, 350, 9}};
+    struct Family {
+        const char* prefix;
+        int32_t missing;
+        int32_t times;
+        int32_t over;
+    } families[] = {{"iPhone", 12, 400, 11}, {"iPad", 11, 400, 11}, {"iPod", 11, 350, 9}};
     for (const Family& f : families) {
         size_t n = strlen(f.prefix);
         if (strncmp(model, f.prefix, n) != 0) continue;
@@ -94,8 +98,10 @@ nString VQI_GetPreferredLanguage(void) {
     char language[64], country[64];
     if (!HP_GetPreferredLocale(language, sizeof(language), country, sizeof(country))) return nString();
     char entry[160];
-    if (country[0]) snprintf(entry, sizeof(entry), "%s-%s", language, country);
-    else snprintf(entry, sizeof(entry), "%s", language);
+    if (country[0])
+        snprintf(entry, sizeof(entry), "%s-%s", language, country);
+    else
+        snprintf(entry, sizeof(entry), "%s", language);
     return VQI_LanguageFromEntry(entry);
 }
 
@@ -103,7 +109,8 @@ uint32_t VQI_CopyPreferredLanguage(char* buffer, uint32_t size) {
     if (!buffer || !size) return 0;
     buffer[0] = 0;
     nString language = VQI_GetPreferredLanguage();
-    if (!language.IsEmpty() && (uint32_t)language.Length() < size) memcpy(buffer, language.Get(), language.Length() + 1);
+    if (!language.IsEmpty() && (uint32_t)language.Length() < size)
+        memcpy(buffer, language.Get(), language.Length() + 1);
     return (uint32_t)strlen(buffer);
 }
 
@@ -112,8 +119,10 @@ uint32_t VQI_GetAppleLocale(char* buffer, uint32_t size) {
     char language[64], country[64];
     if (HP_GetPreferredLocale(language, sizeof(language), country, sizeof(country))) {
         char identifier[160];
-        if (country[0]) snprintf(identifier, sizeof(identifier), "%s_%s", language, country);
-        else snprintf(identifier, sizeof(identifier), "%s", language);
+        if (country[0])
+            snprintf(identifier, sizeof(identifier), "%s_%s", language, country);
+        else
+            snprintf(identifier, sizeof(identifier), "%s", language);
         copy_cut(buffer, size, identifier);
     }
     return (uint32_t)strlen(buffer);

@@ -6,14 +6,14 @@
 #include <string>
 
 struct HostOptions {
-    long frames = 0;              // --frames N: shut down cleanly after N frames (0: run until closed)
-    std::string data_folder;      // --data DIR: res://
-    std::string user_folder;      // --user-dir DIR: user://, with cache and logs inside
-    bool unattended = false;      // --unattended (also implied by --frames)
-    int width = 1280, height = 720;  // --size WxH: the window's drawable
-    std::string renderer = "vulkan"; // --renderer vulkan|null
-    std::string arguments;        // the engine's start-argument text
-    std::string error;            // why parsing failed
+    long frames = 0;                  // --frames N: shut down cleanly after N frames (0: run until closed)
+    std::string data_folder;          // --data DIR: res://
+    std::string user_folder;          // --user-dir DIR: user://, with cache and logs inside
+    bool unattended = false;          // --unattended (also implied by --frames)
+    int width = 1280, height = 720;   // --size WxH: the window's drawable
+    std::string renderer = "vulkan";  // --renderer vulkan|null
+    std::string arguments;            // the engine's start-argument text
+    std::string error;                // why parsing failed
 };
 
 // False with options.error set for a malformed host option.

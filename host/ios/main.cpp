@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
     HostOptions options;
     if (!ParseHostOptions(argc, argv, &options)) {
         fprintf(stderr, "kvorn: %s\n", options.error.c_str());
-        fprintf(stderr, "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer vulkan|null]\n"
-                        "             [--unattended]\n"
-                        "             [--features A,B] [--launch-uri URI]\n");
+        fprintf(stderr,
+                "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer vulkan|null]\n"
+                "             [--unattended]\n"
+                "             [--features A,B] [--launch-uri URI]\n");
         return 1;
     }
     options.data_folder = AbsoluteFolder(options.data_folder);

@@ -30,13 +30,15 @@ int HP_IsAttended(void) {
 
 void HP_WriteAlert(const char* title, const char* text) {
     if (!text) text = "";
-    if (title && title[0]) fprintf(stderr, "%s: %s\n", title, text);
-    else fprintf(stderr, "%s\n", text);
+    if (title && title[0])
+        fprintf(stderr, "%s: %s\n", title, text);
+    else
+        fprintf(stderr, "%s\n", text);
     fflush(stderr);
 }
 
-int HP_AskMessageBox(int level, const char* title, const char* text,
-                     const char* const* buttons, int button_count, int default_index) {
+int HP_AskMessageBox(int level, const char* title, const char* text, const char* const* buttons, int button_count,
+                     int default_index) {
     HP_WriteAlert(title, text);
     if (!HP_IsAttended() || button_count <= 0 || !buttons || !SDL_WasInit(SDL_INIT_VIDEO)) return default_index;
 

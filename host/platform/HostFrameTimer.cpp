@@ -15,8 +15,7 @@ void HP_SleepUntilNanoseconds(int64_t deadline_ns, void*) {
     struct timespec ts;
     ts.tv_sec = (time_t)(deadline_ns / 1000000000LL);
     ts.tv_nsec = (long)(deadline_ns % 1000000000LL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 static void apply_rate(hp_frame_timer_t* timer) {

@@ -26,8 +26,8 @@ int HP_QuitSignalReceived(void) { return (int)g_quit_signal; }
 
 void HP_ClearQuitSignal(void) { g_quit_signal = 0; }
 
-#define HP_CALL(member, ...) \
-    do { \
+#define HP_CALL(member, ...)                                             \
+    do {                                                                 \
         if (delegate && delegate->member) delegate->member(__VA_ARGS__); \
     } while (0)
 
@@ -39,52 +39,52 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
     while (SDL_WasInit(SDL_INIT_EVENTS) && SDL_PollEvent(&event)) {
         handled++;
         switch (event.type) {
-        case SDL_QUIT:
-            quit = 1;
-            break;
-        case SDL_APP_LOWMEMORY:
-            HP_CALL(low_memory, user);
-            break;
-        case SDL_APP_DIDENTERBACKGROUND:
-            HP_CALL(entered_background, user);
-            break;
-        case SDL_APP_WILLENTERFOREGROUND:
-            HP_CALL(entered_foreground, user);
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
+            case SDL_QUIT:
                 quit = 1;
                 break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                HP_CALL(focus_lost, user);
+            case SDL_APP_LOWMEMORY:
+                HP_CALL(low_memory, user);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                HP_CALL(focus_gained, user);
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_APP_DIDENTERBACKGROUND:
                 HP_CALL(entered_background, user);
                 break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_APP_WILLENTERFOREGROUND:
                 HP_CALL(entered_foreground, user);
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                int width = event.window.data1, height = event.window.data2;
-                SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
-                if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_VULKAN)) {
-                    SDL_Vulkan_GetDrawableSize(window, &width, &height);
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit = 1;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        HP_CALL(focus_lost, user);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        HP_CALL(focus_gained, user);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        HP_CALL(entered_background, user);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        HP_CALL(entered_foreground, user);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        int width = event.window.data1, height = event.window.data2;
+                        SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
+                        if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_VULKAN)) {
+                            SDL_Vulkan_GetDrawableSize(window, &width, &height);
+                        }
+                        HP_CALL(drawable_resized, user, width, height);
+                        break;
+                    }
+                    default:
+                        break;
                 }
-                HP_CALL(drawable_resized, user, width, height);
                 break;
-            }
             default:
                 break;
-            }
-            break;
-        default:
-            break;
         }
     }
     if (g_quit_signal) quit = 1;
@@ -100,15 +100,32 @@ int HP_SimulateWindowEvent(int kind, int data1, int data2) {
     event.window.data1 = data1;
     event.window.data2 = data2;
     switch (kind) {
-    case HP_SIMULATE_FOCUS_LOST: event.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-    case HP_SIMULATE_FOCUS_GAINED: event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
-    case HP_SIMULATE_MINIMIZED: event.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
-    case HP_SIMULATE_RESTORED: event.window.event = SDL_WINDOWEVENT_RESTORED; break;
-    case HP_SIMULATE_CLOSE: event.window.event = SDL_WINDOWEVENT_CLOSE; break;
-    case HP_SIMULATE_RESIZED: event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED; break;
-    case HP_SIMULATE_LOW_MEMORY: event.type = SDL_APP_LOWMEMORY; break;
-    case HP_SIMULATE_QUIT: event.type = SDL_QUIT; break;
-    default: return 0;
+        case HP_SIMULATE_FOCUS_LOST:
+            event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        case HP_SIMULATE_FOCUS_GAINED:
+            event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            break;
+        case HP_SIMULATE_MINIMIZED:
+            event.window.event = SDL_WINDOWEVENT_MINIMIZED;
+            break;
+        case HP_SIMULATE_RESTORED:
+            event.window.event = SDL_WINDOWEVENT_RESTORED;
+            break;
+        case HP_SIMULATE_CLOSE:
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            break;
+        case HP_SIMULATE_RESIZED:
+            event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            break;
+        case HP_SIMULATE_LOW_MEMORY:
+            event.type = SDL_APP_LOWMEMORY;
+            break;
+        case HP_SIMULATE_QUIT:
+            event.type = SDL_QUIT;
+            break;
+        default:
+            return 0;
     }
     return SDL_PushEvent(&event) == 1;
 }

@@ -24,8 +24,8 @@ typedef struct hp_window_desc_t {
     const char* title;  // UTF-8, may be null
     int width;          // drawable size asked for, in pixels (<= 0 takes 1280 x 720)
     int height;
-    int hidden;         // 1: created hidden, shown later with HP_ShowWindow
-    int resizable;      // 1: the user may resize it
+    int hidden;     // 1: created hidden, shown later with HP_ShowWindow
+    int resizable;  // 1: the user may resize it
 } hp_window_desc_t;
 
 // Starts SDL's video and event subsystems. False (with HP_GetLastError) when there is no
@@ -73,13 +73,13 @@ typedef struct hp_frame_timer_t {
     hp_clock_fn now;
     hp_sleep_until_fn sleep_until;
     void* user;
-    int fallback_rate;       // ticks per second when the preferred rate is 0 ("the display's")
-    int preferred_rate;      // ticks per second asked for; 0 leaves it to the display
-    int64_t period_ns;       // 1e9 / rate
-    int64_t next_tick_ns;    // deadline of the next tick
+    int fallback_rate;     // ticks per second when the preferred rate is 0 ("the display's")
+    int preferred_rate;    // ticks per second asked for; 0 leaves it to the display
+    int64_t period_ns;     // 1e9 / rate
+    int64_t next_tick_ns;  // deadline of the next tick
     int started;
-    uint64_t ticks;          // ticks delivered
-    uint64_t late_ticks;     // ticks whose deadline had already passed by more than a period
+    uint64_t ticks;       // ticks delivered
+    uint64_t late_ticks;  // ticks whose deadline had already passed by more than a period
 } hp_frame_timer_t;
 
 // The monotonic clock (CLOCK_MONOTONIC) and the absolute sleep the timer uses by default.
@@ -103,12 +103,12 @@ int64_t HP_FrameTimer_WaitForTick(hp_frame_timer_t* timer);
 // delegate. Every member may be null.
 typedef struct hp_app_delegate_t {
     void* user;
-    void (*focus_lost)(void* user);         // the window lost keyboard focus (still visible)
+    void (*focus_lost)(void* user);  // the window lost keyboard focus (still visible)
     void (*focus_gained)(void* user);
-    void (*entered_background)(void* user); // minimised or hidden: nothing of it can be seen
-    void (*entered_foreground)(void* user); // shown again
+    void (*entered_background)(void* user);  // minimised or hidden: nothing of it can be seen
+    void (*entered_foreground)(void* user);  // shown again
     void (*low_memory)(void* user);
-    void (*quit_requested)(void* user);     // close button, SIGINT, SIGTERM
+    void (*quit_requested)(void* user);  // close button, SIGINT, SIGTERM
     void (*drawable_resized)(void* user, int width, int height);
 } hp_app_delegate_t;
 
@@ -132,9 +132,9 @@ enum {
     HP_SIMULATE_MINIMIZED,
     HP_SIMULATE_RESTORED,
     HP_SIMULATE_LOW_MEMORY,
-    HP_SIMULATE_CLOSE,      // the window's close button
-    HP_SIMULATE_QUIT,       // the application's quit request
-    HP_SIMULATE_RESIZED     // data1 x data2 pixels
+    HP_SIMULATE_CLOSE,   // the window's close button
+    HP_SIMULATE_QUIT,    // the application's quit request
+    HP_SIMULATE_RESIZED  // data1 x data2 pixels
 };
 int HP_SimulateWindowEvent(int kind, int data1, int data2);
 
@@ -186,8 +186,8 @@ void HP_WriteAlert(const char* title, const char* text);
 // A message box that needs an answer. Attended: a modal SDL message box with the buttons, the
 // answer is the chosen index. Unattended (or when the box cannot be shown): the alert goes to
 // stderr and the answer is default_index. Blocks only while a person reads it.
-int HP_AskMessageBox(int level, const char* title, const char* text,
-                     const char* const* buttons, int button_count, int default_index);
+int HP_AskMessageBox(int level, const char* title, const char* text, const char* const* buttons, int button_count,
+                     int default_index);
 
 // ---- URLs -------------------------------------------------------------------------------------
 

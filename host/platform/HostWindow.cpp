@@ -101,8 +101,10 @@ int HP_WindowHasVulkan(const hp_window_t* window) { return window && window->has
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height) {
     int w = 0, h = 0;
     if (window && window->window) {
-        if (window->has_vulkan) SDL_Vulkan_GetDrawableSize(window->window, &w, &h);
-        else SDL_GetWindowSize(window->window, &w, &h);
+        if (window->has_vulkan)
+            SDL_Vulkan_GetDrawableSize(window->window, &w, &h);
+        else
+            SDL_GetWindowSize(window->window, &w, &h);
     }
     if (width) *width = w;
     if (height) *height = h;
@@ -118,8 +120,10 @@ int HP_GetDesktopSize(int* width, int* height) {
 
 void HP_SetScreenSaverEnabled(int enabled) {
     if (!g_video_started) return;
-    if (enabled) SDL_EnableScreenSaver();
-    else SDL_DisableScreenSaver();
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
 void HP_SetCursorVisible(int visible) {

@@ -28,4 +28,4 @@ protected:
     std::string root_;
 };
 
-} // namespace config_test
+}  // namespace config_test

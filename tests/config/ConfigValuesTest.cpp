@@ -11,34 +11,29 @@
 
 namespace {
 
-TEST(ConfigValues, FpsLimitBecomesAClampedFramePeriod)
-{
+TEST(ConfigValues, FpsLimitBecomesAClampedFramePeriod) {
     struct Case {
         const char* value;
         int64_t period;
     } cases[] = {
-        {"30", 33333333}, {"60", 16666666}, {"0", 500000000}, {"1", 500000000}, {"2", 500000000},
+        {"30", 33333333},  {"60", 16666666},  {"0", 500000000},    {"1", 500000000},  {"2", 500000000},
         {"1000", 1000000}, {"5000", 1000000}, {"fast", 500000000}, {"-7", 500000000},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(VQI_FramePeriodFromFpsLimit(c.value), c.period) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(VQI_FramePeriodFromFpsLimit(c.value), c.period) << c.value;
 }
 
-TEST(ConfigValues, VerbosityIsTheFirstLevelNameFound)
-{
+TEST(ConfigValues, VerbosityIsTheFirstLevelNameFound) {
     struct Case {
         const char* value;
         int level;
     } cases[] = {
-        {"INFO", 0}, {"WARNING", 1}, {"ERROR", 2}, {"SYSTEM", 3}, {"WARNING INFO", 0},
-        {"SYSTEM,ERROR", 2}, {"verbose", 0}, {"", 0},
+        {"INFO", 0},         {"WARNING", 1},      {"ERROR", 2},   {"SYSTEM", 3},
+        {"WARNING INFO", 0}, {"SYSTEM,ERROR", 2}, {"verbose", 0}, {"", 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(VQI_VerbosityFromText(c.value), c.level) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(VQI_VerbosityFromText(c.value), c.level) << c.value;
 }
 
-TEST(ConfigValues, ResolutionTextsSplitAtTheFirstX)
-{
+TEST(ConfigValues, ResolutionTextsSplitAtTheFirstX) {
     struct Case {
         const char* value;
         int w, h;
@@ -51,8 +46,7 @@ TEST(ConfigValues, ResolutionTextsSplitAtTheFirstX)
     }
 }
 
-TEST(ConfigValues, StarResolutionsExpandPerPlatform)
-{
+TEST(ConfigValues, StarResolutionsExpandPerPlatform) {
     struct Case {
         const char* value;
         int platform, sizeClass, refW, refH;
@@ -80,8 +74,7 @@ TEST(ConfigValues, StarResolutionsExpandPerPlatform)
     EXPECT_EQ(list.substr(list.size() - 8), ",640x480");
 }
 
-TEST(ConfigValues, ProgramFieldsAreCutToTheirSize)
-{
+TEST(ConfigValues, ProgramFieldsAreCutToTheirSize) {
     char field[16];
     memset(field, 'Z', sizeof field);
     VQI_CopyProgramField(field, sizeof field, "1.0.0", "version");
@@ -95,4 +88,4 @@ TEST(ConfigValues, ProgramFieldsAreCutToTheirSize)
     EXPECT_STREQ(field, "abcdefghijklmn");
 }
 
-} // namespace
+}  // namespace

@@ -26,31 +26,23 @@ struct Received {
 std::vector<Received> g_received;
 void (*g_onEventAction)(const vq_event_t*) = nullptr;
 
-int RecordEvent(const vq_event_t* e)
-{
+int RecordEvent(const vq_event_t* e) {
     Received r{e->type, e->small.i, e->data.b[0], ""};
-    if (e->type == VQ_EVENT_CONSOLE_COMMAND)
-        r.text = (const char*)VQ_EventGetPointer(e, 8);
+    if (e->type == VQ_EVENT_CONSOLE_COMMAND) r.text = (const char*)VQ_EventGetPointer(e, 8);
     g_received.push_back(r);
-    if (g_onEventAction)
-        g_onEventAction(e);
+    if (g_onEventAction) g_onEventAction(e);
     return 1;
 }
 
-int ConsumeEverything(const vq_event_t*)
-{
-    return 1;
-}
+int ConsumeEverything(const vq_event_t*) { return 1; }
 
-char* HeapText(const char* s)
-{
+char* HeapText(const char* s) {
     char* p = (char*)malloc(strlen(s) + 1);
     strcpy(p, s);
     return p;
 }
 
-vq_event_t Key(int type, int code)
-{
+vq_event_t Key(int type, int code) {
     vq_event_t e;
     VQ_InitEvent(&e, type);
     e.small.i = code;
@@ -59,11 +51,9 @@ vq_event_t Key(int type, int code)
 
 class EventsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // Start-up creates the engine mutexes; the queue is guarded by RESOURCE_QUEUE.
-        if (!VQI_GetEngineMutex(VQ_MUTEX_RESOURCE_QUEUE))
-            VQI_CreateEngineMutexes();
+        if (!VQI_GetEngineMutex(VQ_MUTEX_RESOURCE_QUEUE)) VQI_CreateEngineMutexes();
         g_received.clear();
         g_onEventAction = nullptr;
         program_ = {};
@@ -76,8 +66,7 @@ protected:
         VQI_SetConsoleOpen(0);
         VQI_SetConsoleEventHooks(nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         VQI_ClearEventQueues();
         VQI_SetConsoleOpen(0);
         VQI_SetConsoleEventHooks(nullptr);
@@ -87,8 +76,7 @@ protected:
         VQI_SetCurrentProgram(previous_);
     }
 
-    void OpenConsole()
-    {
+    void OpenConsole() {
         ProgramConfig* config = VQI_GetProgramConfig();
         VQI_SetConsoleEnabled(true);
         VQI_SetDeveloperMode(true);
@@ -103,8 +91,7 @@ protected:
     vq_program_t* previous_ = nullptr;
 };
 
-TEST_F(EventsTest, InitEventZeroesTheWholeRecord)
-{
+TEST_F(EventsTest, InitEventZeroesTheWholeRecord) {
     vq_event_t e;
     memset(&e, 0xAB, sizeof e);
     EXPECT_EQ(VQ_InitEvent(&e, 14), &e);
@@ -117,14 +104,13 @@ TEST_F(EventsTest, InitEventZeroesTheWholeRecord)
     EXPECT_EQ(offsetof(vq_event_t, data), 8u);
 }
 
-TEST_F(EventsTest, KeyDownSetsStateAndMarksOnlyRealChanges)
-{
+TEST_F(EventsTest, KeyDownSetsStateAndMarksOnlyRealChanges) {
     vq_event_t down = Key(VQ_EVENT_KEY_DOWN, 65);
     VQI_PostInputEvent(&down);
     EXPECT_EQ(VQ_GetKeyState(65), 3u);
     EXPECT_EQ(VQ_GetKeyState(65), 1u);
 
-    VQI_PostInputEvent(&down); // repeat without a key-up
+    VQI_PostInputEvent(&down);  // repeat without a key-up
     vq_event_t up = Key(VQ_EVENT_KEY_UP, 65);
     VQI_PostInputEvent(&up);
     EXPECT_EQ(VQ_GetKeyState(65), 0u);
@@ -137,8 +123,7 @@ TEST_F(EventsTest, KeyDownSetsStateAndMarksOnlyRealChanges)
     EXPECT_EQ(g_received[2].changed, 1);
 }
 
-TEST_F(EventsTest, InputIsDeliveredBeforeTheGeneralQueueAndOnlyOnce)
-{
+TEST_F(EventsTest, InputIsDeliveredBeforeTheGeneralQueueAndOnlyOnce) {
     vq_event_t lowMemory;
     VQ_InitEvent(&lowMemory, VQ_EVENT_LOW_MEMORY);
     VQ_PostEvent(&lowMemory);
@@ -154,8 +139,7 @@ TEST_F(EventsTest, InputIsDeliveredBeforeTheGeneralQueueAndOnlyOnce)
     EXPECT_EQ(g_received.size(), 2u);
 }
 
-TEST_F(EventsTest, EventsPostedDuringDeliveryArriveNextFrame)
-{
+TEST_F(EventsTest, EventsPostedDuringDeliveryArriveNextFrame) {
     g_onEventAction = [](const vq_event_t* e) {
         if (e->type == VQ_EVENT_FOCUS) {
             vq_event_t again;
@@ -179,8 +163,7 @@ TEST_F(EventsTest, EventsPostedDuringDeliveryArriveNextFrame)
     EXPECT_EQ(g_received[2].type, VQ_EVENT_CLOUD_CHANGED);
 }
 
-TEST_F(EventsTest, PostsFromOtherThreadsAreAllDelivered)
-{
+TEST_F(EventsTest, PostsFromOtherThreadsAreAllDelivered) {
     const int kThreads = 4, kEach = 500;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -193,33 +176,29 @@ TEST_F(EventsTest, PostsFromOtherThreadsAreAllDelivered)
         });
     }
     // Frames run while the loader threads post.
-    while (g_received.size() < (size_t)(kThreads * kEach) / 2)
-        VQI_DispatchEvents();
-    for (std::thread& t : threads)
-        t.join();
+    while (g_received.size() < (size_t)(kThreads * kEach) / 2) VQI_DispatchEvents();
+    for (std::thread& t : threads) t.join();
     VQI_DispatchEvents();
     EXPECT_EQ(g_received.size(), (size_t)(kThreads * kEach));
 }
 
-TEST_F(EventsTest, OpenConsoleKeepsKeysFromTheProgramButNotCommands)
-{
+TEST_F(EventsTest, OpenConsoleKeepsKeysFromTheProgramButNotCommands) {
     OpenConsole();
     EXPECT_EQ(program_.console_open, 1);
 
     vq_event_t key = Key(VQ_EVENT_KEY_DOWN, 65);
     VQI_PostInputEvent(&key);
-    VQ_PostEvent(&key); // a queued key-down is offered to the console at delivery too
+    VQ_PostEvent(&key);  // a queued key-down is offered to the console at delivery too
     VQI_PostTextEvent("spawn enemy");
     VQI_DispatchEvents();
 
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].type, VQ_EVENT_CONSOLE_COMMAND);
     EXPECT_EQ(g_received[0].text, "spawn enemy");
-    EXPECT_EQ(VQ_GetKeyState(65), 0u); // consumed before the key state changed
+    EXPECT_EQ(VQ_GetKeyState(65), 0u);  // consumed before the key state changed
 }
 
-TEST_F(EventsTest, ConsoleKeyClosesTheConsoleOutsideDeveloperMode)
-{
+TEST_F(EventsTest, ConsoleKeyClosesTheConsoleOutsideDeveloperMode) {
     OpenConsole();
     VQI_SetDeveloperMode(false);
     vq_event_t toggle = Key(VQ_EVENT_KEY_DOWN, VQ_DEFAULT_CONSOLE_TOGGLE_KEY);
@@ -227,11 +206,10 @@ TEST_F(EventsTest, ConsoleKeyClosesTheConsoleOutsideDeveloperMode)
     EXPECT_EQ(VQI_IsConsoleOpen(), 0);
     EXPECT_EQ(program_.console_open, 0);
     VQI_DispatchEvents();
-    EXPECT_TRUE(g_received.empty()); // the console key itself goes no further
+    EXPECT_TRUE(g_received.empty());  // the console key itself goes no further
 }
 
-TEST_F(EventsTest, ButtonStateQueuesOnlyChanges)
-{
+TEST_F(EventsTest, ButtonStateQueuesOnlyChanges) {
     VQI_SetButtonState(826, 1);
     VQI_SetButtonState(826, 1);
     EXPECT_EQ(VQ_GetKeyState(826), 3u);
@@ -243,16 +221,14 @@ TEST_F(EventsTest, ButtonStateQueuesOnlyChanges)
     EXPECT_EQ(g_received[1].type, VQ_EVENT_KEY_UP);
 }
 
-TEST_F(EventsTest, NothingReachesTheProgramBeforeTheEngineRuns)
-{
+TEST_F(EventsTest, NothingReachesTheProgramBeforeTheEngineRuns) {
     VQI_SetEngineRunning(false);
     VQI_PostTextEvent(nullptr);
     VQI_DispatchEvents();
     EXPECT_TRUE(g_received.empty());
 }
 
-TEST_F(EventsTest, OwnedPayloadsAreFreedAfterDelivery)
-{
+TEST_F(EventsTest, OwnedPayloadsAreFreedAfterDelivery) {
     // The sanitizer build reports any block left behind.
     vq_event_t post;
     VQ_InitEvent(&post, VQ_EVENT_SOCIAL_POST);
@@ -291,15 +267,14 @@ TEST_F(EventsTest, OwnedPayloadsAreFreedAfterDelivery)
     EXPECT_EQ(g_received.size(), 4u);
 }
 
-TEST_F(EventsTest, DirectDeliveryBypassesTheQueues)
-{
+TEST_F(EventsTest, DirectDeliveryBypassesTheQueues) {
     vq_event_t video;
     VQ_InitEvent(&video, VQ_EVENT_VIDEO_PARAMETERS);
     VQ_EventSetPointer(&video, 16, VQI_GetVideoParameters(&program_));
-    VQI_SetEngineRunning(false); // start-up hands type 16 over before the engine runs
+    VQI_SetEngineRunning(false);  // start-up hands type 16 over before the engine runs
     VQI_DeliverEventDirect(&video);
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].type, VQ_EVENT_VIDEO_PARAMETERS);
 }
 
-} // namespace
+}  // namespace

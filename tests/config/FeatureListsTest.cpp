@@ -17,19 +17,17 @@ using namespace config_test;
 
 class FeatureListsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Alerts().clear();
         VQI_SetNativeAlertHandler(RecordAlert);
     }
     void TearDown() override { VQI_SetNativeAlertHandler(nullptr); }
 };
 
-TEST_F(FeatureListsTest, AppendJoinsPartsWithSingleCommasIntoTheChosenList)
-{
+TEST_F(FeatureListsTest, AppendJoinsPartsWithSingleCommasIntoTheChosenList) {
     FeatureLists lists;
     lists.Append("DEVELOPER_MODE", FeatureLists::PROGRAM);
-    lists.Append("A, B,,C", FeatureLists::PROGRAM_DEVELOPER); // blanks inside a part are kept
+    lists.Append("A, B,,C", FeatureLists::PROGRAM_DEVELOPER);  // blanks inside a part are kept
     lists.Append("X;Y", FeatureLists::COMMAND_LINE);
     lists.Append("V", FeatureLists::VARIANT);
     lists.Append("IGNORED", 4);
@@ -39,8 +37,7 @@ TEST_F(FeatureListsTest, AppendJoinsPartsWithSingleCommasIntoTheChosenList)
     EXPECT_STREQ(lists.Variant().Get(), "V");
 }
 
-TEST_F(FeatureListsTest, PlatformRulesApplyOnlyToExactPlatformIds)
-{
+TEST_F(FeatureListsTest, PlatformRulesApplyOnlyToExactPlatformIds) {
     struct Case {
         const char* variant;
         const char* forced;
@@ -62,8 +59,7 @@ TEST_F(FeatureListsTest, PlatformRulesApplyOnlyToExactPlatformIds)
     EXPECT_STREQ(none.Variant().Get(), "");
 }
 
-TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking)
-{
+TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking) {
     {
         FeatureLists lists;
         lists.Append("ANALYST", FeatureLists::PROGRAM);
@@ -86,4 +82,4 @@ TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking)
     EXPECT_EQ(Alerts(), expected);
 }
 
-} // namespace
+}  // namespace

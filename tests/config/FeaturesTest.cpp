@@ -9,15 +9,12 @@ class FeaturesTest : public ::testing::Test {
 protected:
     void SetUp() override { Clear(); }
     void TearDown() override { Clear(); }
-    static void Clear()
-    {
-        for (int i = 0; i < 3; ++i)
-            VQI_SetFeatureText(i, nullptr);
+    static void Clear() {
+        for (int i = 0; i < 3; ++i) VQI_SetFeatureText(i, nullptr);
     }
 };
 
-TEST_F(FeaturesTest, TokensMatchOnlyWhole)
-{
+TEST_F(FeaturesTest, TokensMatchOnlyWhole) {
     VQI_SetFeatureText(VQ_FEATURES_PROGRAM, "SHOW_FPS,AUTOSCALE");
     EXPECT_EQ(VQI_HasFeature("SHOW_FPS"), 1);
     EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
@@ -29,15 +26,19 @@ TEST_F(FeaturesTest, TokensMatchOnlyWhole)
     EXPECT_EQ(VQI_HasFeature("SHOW_FPS"), 0);
 }
 
-TEST_F(FeaturesTest, SeparatorsAreCommaBlankAndSemicolon)
-{
+TEST_F(FeaturesTest, SeparatorsAreCommaBlankAndSemicolon) {
     struct Case {
         const char* text;
         const char* token;
         int expected;
     } cases[] = {
-        {"A;B", "A", 1}, {"A;B", "B", 1}, {"X, NO_SOUND", "NO_SOUND", 1}, {"X NO_SOUND Y", "NO_SOUND", 1},
-        {"NO_SOUNDS,NO_SOUND", "NO_SOUND", 1}, {"XNO_SOUND", "NO_SOUND", 0}, {"NO_SOUND-2", "NO_SOUND", 0},
+        {"A;B", "A", 1},
+        {"A;B", "B", 1},
+        {"X, NO_SOUND", "NO_SOUND", 1},
+        {"X NO_SOUND Y", "NO_SOUND", 1},
+        {"NO_SOUNDS,NO_SOUND", "NO_SOUND", 1},
+        {"XNO_SOUND", "NO_SOUND", 0},
+        {"NO_SOUND-2", "NO_SOUND", 0},
         {"", "A", 0},
     };
     for (const Case& c : cases) {
@@ -46,8 +47,7 @@ TEST_F(FeaturesTest, SeparatorsAreCommaBlankAndSemicolon)
     }
 }
 
-TEST_F(FeaturesTest, EveryStoredTextIsSearchedAndNothingSetAnswersZero)
-{
+TEST_F(FeaturesTest, EveryStoredTextIsSearchedAndNothingSetAnswersZero) {
     EXPECT_EQ(VQI_HasFeature("DEVELOPER_MODE"), 0);
     EXPECT_EQ(VQI_HasFeature(""), 0);
     EXPECT_EQ(VQI_HasFeature(nullptr), 0);
@@ -61,4 +61,4 @@ TEST_F(FeaturesTest, EveryStoredTextIsSearchedAndNothingSetAnswersZero)
     EXPECT_EQ(VQI_HasFeature("C"), 0);
 }
 
-} // namespace
+}  // namespace

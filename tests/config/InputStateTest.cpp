@@ -10,8 +10,7 @@ protected:
     void TearDown() override { VQI_ResetInputState(); }
 };
 
-TEST_F(InputStateTest, KeyboardReadClearsPressedBitButPointerCodesKeepIt)
-{
+TEST_F(InputStateTest, KeyboardReadClearsPressedBitButPointerCodesKeepIt) {
     VQ_SetKeyState(65, 3);
     EXPECT_EQ(VQ_GetKeyState(65), 3u);
     EXPECT_EQ(VQ_GetKeyState(65), 1u);
@@ -21,8 +20,7 @@ TEST_F(InputStateTest, KeyboardReadClearsPressedBitButPointerCodesKeepIt)
     EXPECT_EQ(VQ_GetKeyState(600), 3u);
 }
 
-TEST_F(InputStateTest, CodesOutsideTheTableAreIgnored)
-{
+TEST_F(InputStateTest, CodesOutsideTheTableAreIgnored) {
     const int outside[] = {0, -1, 2048, 100000};
     for (int code : outside) {
         VQ_SetKeyState(code, 1);
@@ -34,8 +32,7 @@ TEST_F(InputStateTest, CodesOutsideTheTableAreIgnored)
     EXPECT_EQ(VQ_GetKeyState(2047), 7u);
 }
 
-TEST_F(InputStateTest, PointerPositionIsTheFirstPointerUnlessIgnored)
-{
+TEST_F(InputStateTest, PointerPositionIsTheFirstPointerUnlessIgnored) {
     VQ_SetKeyStateFloat(503, 12.5f);
     VQ_SetKeyStateFloat(504, -3.0f);
     vq_float2_t p = VQ_GetPointerPosition(0);
@@ -46,4 +43,4 @@ TEST_F(InputStateTest, PointerPositionIsTheFirstPointerUnlessIgnored)
     EXPECT_EQ(p.y, 0.0f);
 }
 
-} // namespace
+}  // namespace

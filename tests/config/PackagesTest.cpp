@@ -25,8 +25,7 @@ namespace {
 
 using namespace config_test;
 
-TEST(PackageConditions, HoldForResolutionFeatureAndOpen)
-{
+TEST(PackageConditions, HoldForResolutionFeatureAndOpen) {
     VQI_SetFeatureText(VQ_FEATURES_PROGRAM, "HIRES,SHOW_FPS_X");
     struct Case {
         const char* condition;
@@ -59,8 +58,7 @@ TEST(PackageConditions, HoldForResolutionFeatureAndOpen)
     VQI_SetFeatureText(VQ_FEATURES_PROGRAM, nullptr);
 }
 
-TEST(PackageConditions, LoneComparisonSignsAreTakenAsInclusive)
-{
+TEST(PackageConditions, LoneComparisonSignsAreTakenAsInclusive) {
     EXPECT_TRUE(VQI_PackageConditionHolds("res>1280x720", 1280, 720));
     EXPECT_TRUE(VQI_PackageConditionHolds("res<1280x720", 1280, 720));
     EXPECT_FALSE(VQI_PackageConditionHolds("res<1280x720", 1281, 720));
@@ -68,22 +66,19 @@ TEST(PackageConditions, LoneComparisonSignsAreTakenAsInclusive)
 
 class PackagesTest : public ResFolderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResFolderTest::SetUp();
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         VQI_SetConfigText(&VQI_GetProgramConfig()->addon_packages, nullptr);
         ResFolderTest::TearDown();
     }
 };
 
-TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension)
-{
+TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension) {
     VQI_SetDeveloperMode(true);
     MakeFolder("base");
     MakeFolder("hd");
@@ -110,8 +105,7 @@ TEST_F(PackagesTest, PackagesMountWithConditionsAndLoseTheirPakExtension)
     EXPECT_TRUE(VQ_FileSystem_SearchPathExists("res://base/"));
 }
 
-TEST_F(PackagesTest, OverlongConditionsAreRefusedNotCut)
-{
+TEST_F(PackagesTest, OverlongConditionsAreRefusedNotCut) {
     MakeFolder("hd");
     // 63 characters between '@' and ':' are read; one more and the entry is skipped, so a
     // cut can never turn a condition into a different one.
@@ -124,12 +118,11 @@ TEST_F(PackagesTest, OverlongConditionsAreRefusedNotCut)
     EXPECT_FALSE(VQ_FileSystem_SearchPathExists("res://hd/"));
 }
 
-TEST_F(PackagesTest, MissingPackageFilesAreReported)
-{
+TEST_F(PackagesTest, MissingPackageFilesAreReported) {
     Write("base.pak", "PAK");
     VQI_CheckPackagesExist("base,music", "Add-on package");
     EXPECT_EQ(Alerts().size(), 1u) << Joined();
     EXPECT_TRUE(HasAlert("2:Add-on package 'music' not found.")) << Joined();
 }
 
-} // namespace
+}  // namespace

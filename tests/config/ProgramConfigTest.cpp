@@ -34,42 +34,35 @@ using namespace config_test;
 
 class ProgramConfigTest : public ResFolderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResFolderTest::SetUp();
         Reset();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         Reset();
         ResFolderTest::TearDown();
     }
 
-    void Reset()
-    {
+    void Reset() {
         EngineDataManager::ReleaseDatabaseByPath("res://prog.xml");
         EngineDataManager::ReleaseDatabaseByPath("res://developer.xml");
         VQI_ResetProgramConfig();
         VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_LINUX;
         VQI_GetDeviceInfo()->screen_size_class = VQ_SIZE_CLASS_SMALL;
-        for (int i = 0; i < 3; ++i)
-            VQI_SetFeatureText(i, nullptr);
+        for (int i = 0; i < 3; ++i) VQI_SetFeatureText(i, nullptr);
         VQI_SetDeveloperMode(false);
-        VQI_SetVerbosity(0); // warnings are reported, not dropped
+        VQI_SetVerbosity(0);  // warnings are reported, not dropped
         VQI_SetStartArguments(nullptr);
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
     }
 
     // A prog.xml with the given PARAMETERS nodes and VARIANTS nodes (each a full <node .../>).
-    void WriteProg(const std::string& parameters, const std::string& variants, bool withVariants = true)
-    {
+    void WriteProg(const std::string& parameters, const std::string& variants, bool withVariants = true) {
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n";
-        if (!parameters.empty())
-            xml += "<array id=\"PARAMETERS\">\n" + parameters + "</array>\n";
-        if (withVariants)
-            xml += "<array id=\"VARIANTS\">\n" + variants + "</array>\n";
+        if (!parameters.empty()) xml += "<array id=\"PARAMETERS\">\n" + parameters + "</array>\n";
+        if (withVariants) xml += "<array id=\"VARIANTS\">\n" + variants + "</array>\n";
         xml += "</root>\n";
         Write("prog.xml", xml);
     }
@@ -77,19 +70,19 @@ protected:
     static const char* Variant() { return VQI_GetProgramConfig()->variant_id; }
 };
 
-const char kApplication[] = "<node id=\"APPLICATION\" program_id=\"kvorn\" name=\"Kvorn\" developer=\"Ostrel\" "
-                            "version=\"0.1.0\" reference_resolution=\"1280x720\" fps_limit=\"30\" packages=\"base\" "
-                            "features=\"SHOW_FPS_X, AUTOSCALE\"/>\n";
+const char kApplication[] =
+    "<node id=\"APPLICATION\" program_id=\"kvorn\" name=\"Kvorn\" developer=\"Ostrel\" "
+    "version=\"0.1.0\" reference_resolution=\"1280x720\" fps_limit=\"30\" packages=\"base\" "
+    "features=\"SHOW_FPS_X, AUTOSCALE\"/>\n";
 
-TEST_F(ProgramConfigTest, ApplicationNodeFillsTheConfiguredDescription)
-{
+TEST_F(ProgramConfigTest, ApplicationNodeFillsTheConfiguredDescription) {
     WriteProg(kApplication, "<node id=\"LINUX\"/>\n");
     ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
     const vq_program_t* program = VQI_GetConfiguredProgram();
     const ProgramConfig* config = VQI_GetProgramConfig();
     EXPECT_STREQ(program->id, "kvorn");
     EXPECT_STREQ(program->title, "Kvorn");
-    EXPECT_STREQ(program->user_dir_name, "Kvorn"); // no user_dir_name: the title
+    EXPECT_STREQ(program->user_dir_name, "Kvorn");  // no user_dir_name: the title
     EXPECT_STREQ(program->developer_name, "Ostrel");
     EXPECT_STREQ(program->version, "0.1.0");
     EXPECT_EQ(program->reference_width, 1280);
@@ -107,8 +100,7 @@ TEST_F(ProgramConfigTest, ApplicationNodeFillsTheConfiguredDescription)
     EXPECT_EQ(VQI_HasFeature("DEVELOPER_MODE"), 0);
 }
 
-TEST_F(ProgramConfigTest, FullVariantIdBeatsThePlatformAlone)
-{
+TEST_F(ProgramConfigTest, FullVariantIdBeatsThePlatformAlone) {
     struct Case {
         const char* nodes;
         int sizeClass;
@@ -118,8 +110,7 @@ TEST_F(ProgramConfigTest, FullVariantIdBeatsThePlatformAlone)
          "LINUX/LARGE"},
         {"<node id=\"LINUX/LARGE\" name=\"large\"/><node id=\"LINUX\" name=\"plain\"/>", VQ_SIZE_CLASS_LARGE,
          "LINUX/LARGE"},
-        {"<node id=\"LINUX\" name=\"plain\"/><node id=\"LINUX/LARGE\" name=\"large\"/>", VQ_SIZE_CLASS_SMALL,
-         "LINUX"},
+        {"<node id=\"LINUX\" name=\"plain\"/><node id=\"LINUX/LARGE\" name=\"large\"/>", VQ_SIZE_CLASS_SMALL, "LINUX"},
         {"<node id=\"IOS\"/><node id=\"LINUX/MEDIUM\" name=\"medium\"/>", VQ_SIZE_CLASS_MEDIUM, "LINUX/MEDIUM"},
     };
     for (const Case& c : cases) {
@@ -138,30 +129,27 @@ TEST_F(ProgramConfigTest, FullVariantIdBeatsThePlatformAlone)
     EXPECT_EQ(VQI_GetProgramParameter(nullptr), nullptr);
 }
 
-TEST_F(ProgramConfigTest, NoVariantForThePlatformFailsWithTheMessage)
-{
-    VQI_SetDeveloperMode(true); // reports are shown (and so recorded) in developer mode
+TEST_F(ProgramConfigTest, NoVariantForThePlatformFailsWithTheMessage) {
+    VQI_SetDeveloperMode(true);  // reports are shown (and so recorded) in developer mode
     WriteProg(kApplication, "<node id=\"IOS\"/><node id=\"LINUX-ISH\"/>");
     EXPECT_FALSE(VQI_LoadProgramConfig());
-    EXPECT_TRUE(HasAlert("2:No build variant found for current platform id 'LINUX'.\n\nUse force_variant to use "
-                         "another platform for development purposes."))
+    EXPECT_TRUE(
+        HasAlert("2:No build variant found for current platform id 'LINUX'.\n\nUse force_variant to use "
+                 "another platform for development purposes."))
         << Joined();
 }
 
-TEST_F(ProgramConfigTest, MissingProgXmlFailsWithANativeAlert)
-{
+TEST_F(ProgramConfigTest, MissingProgXmlFailsWithANativeAlert) {
     EXPECT_FALSE(VQI_LoadProgramConfig());
     EXPECT_TRUE(HasAlert("2:Cannot find prog.xml. It should be located in res://.")) << Joined();
 }
 
-TEST_F(ProgramConfigTest, BrokenProgXmlFails)
-{
+TEST_F(ProgramConfigTest, BrokenProgXmlFails) {
     Write("prog.xml", "<root><array id=\"PARAMETERS\"><node id=\"APPLICATION\" name=\"x\"");
     EXPECT_FALSE(VQI_LoadProgramConfig());
 }
 
-TEST_F(ProgramConfigTest, WithoutVariantsNothingIsChosenAndParametersAreNull)
-{
+TEST_F(ProgramConfigTest, WithoutVariantsNothingIsChosenAndParametersAreNull) {
     WriteProg(kApplication, "", false);
     ASSERT_TRUE(VQI_LoadProgramConfig());
     EXPECT_EQ(Variant(), nullptr);
@@ -169,8 +157,7 @@ TEST_F(ProgramConfigTest, WithoutVariantsNothingIsChosenAndParametersAreNull)
     EXPECT_STREQ(VQI_GetConfiguredProgram()->title, "Kvorn");
 }
 
-TEST_F(ProgramConfigTest, WithoutApplicationNodeNoIdentityIsCopied)
-{
+TEST_F(ProgramConfigTest, WithoutApplicationNodeNoIdentityIsCopied) {
     WriteProg("<node id=\"DEVELOPER\" logging=\"1\"/>\n", "<node id=\"LINUX\"/>");
     ASSERT_TRUE(VQI_LoadProgramConfig());
     EXPECT_STREQ(VQI_GetConfiguredProgram()->id, "");
@@ -178,8 +165,7 @@ TEST_F(ProgramConfigTest, WithoutApplicationNodeNoIdentityIsCopied)
     EXPECT_STREQ(VQI_GetFeatureText(VQ_FEATURES_PROGRAM), "");
 }
 
-TEST_F(ProgramConfigTest, LongValuesAreCutToTheRecordFieldsWithAWarning)
-{
+TEST_F(ProgramConfigTest, LongValuesAreCutToTheRecordFieldsWithAWarning) {
     VQI_SetDeveloperMode(true);
     const std::string longId(40, 'i');
     const std::string longTitle(200, 't');
@@ -194,38 +180,39 @@ TEST_F(ProgramConfigTest, LongValuesAreCutToTheRecordFieldsWithAWarning)
     EXPECT_STREQ(program->version, "1.0.0-beta-buil");
     // The fields after each text are intact.
     EXPECT_STREQ(program->developer_name, "Ostrel");
-    EXPECT_TRUE(HasAlert("1:prog.xml: value of 'version' is longer than 15 characters and was cut to "
-                         "'1.0.0-beta-buil'."))
+    EXPECT_TRUE(
+        HasAlert("1:prog.xml: value of 'version' is longer than 15 characters and was cut to "
+                 "'1.0.0-beta-buil'."))
         << Joined();
 }
 
-TEST_F(ProgramConfigTest, DeveloperXmlReplacesTheDeveloperNodeWhole)
-{
+TEST_F(ProgramConfigTest, DeveloperXmlReplacesTheDeveloperNodeWhole) {
     WriteProg(std::string(kApplication) +
                   "<node id=\"DEVELOPER\" developer_mode=\"true\" console=\"1\" logging=\"0\" "
                   "console_toggle_key=\"F1\" logging_verbose_level=\"SYSTEM\" developer_packages=\"dev\"/>\n",
               "<node id=\"LINUX\"/>");
-    Write("developer.xml", "<?xml version=\"1.0\"?><root><array id=\"PARAMETERS\"><node id=\"DEVELOPER\" developer_mode=\"1\" "
-                           "logging=\"true\" console_toggle_key=\"ESCAPE\" logging_verbose_level=\"WARNING INFO\" "
-                           "features=\"SHOW_INFO\"/></array></root>");
+    Write("developer.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"PARAMETERS\"><node id=\"DEVELOPER\" developer_mode=\"1\" "
+          "logging=\"true\" console_toggle_key=\"ESCAPE\" logging_verbose_level=\"WARNING INFO\" "
+          "features=\"SHOW_INFO\"/></array></root>");
     VQI_SetConsoleEnabled(false);
     ASSERT_TRUE(VQI_LoadProgramConfig());
     const ProgramConfig* config = VQI_GetProgramConfig();
     EXPECT_TRUE(VQ_IsDeveloperModeEnabled());
     EXPECT_TRUE(VQI_GetLoggingEnabled());
-    EXPECT_FALSE(VQI_GetConsoleEnabled()); // console only in prog.xml's node: not applied
+    EXPECT_FALSE(VQI_GetConsoleEnabled());  // console only in prog.xml's node: not applied
     EXPECT_EQ(config->console_toggle_key, 27);
     EXPECT_EQ(config->logging_verbose_level, 0);
     EXPECT_EQ(config->developer_packages, nullptr);
     EXPECT_STREQ(VQI_GetFeatureText(VQ_FEATURES_PROGRAM), "DEVELOPER_MODE,SHOW_FPS_X, AUTOSCALE,SHOW_INFO");
 }
 
-TEST_F(ProgramConfigTest, DeveloperNodeOfProgXmlAppliesWithoutDeveloperXml)
-{
-    WriteProg(std::string(kApplication) +
-                  "<node id=\"DEVELOPER\" developer_mode=\"true\" console=\"1\" console_toggle_key=\"GAMEPAD_1_BUTTON_A\" "
-                  "developer_packages=\"dev,tools\"/>\n",
-              "<node id=\"LINUX\"/>");
+TEST_F(ProgramConfigTest, DeveloperNodeOfProgXmlAppliesWithoutDeveloperXml) {
+    WriteProg(
+        std::string(kApplication) +
+            "<node id=\"DEVELOPER\" developer_mode=\"true\" console=\"1\" console_toggle_key=\"GAMEPAD_1_BUTTON_A\" "
+            "developer_packages=\"dev,tools\"/>\n",
+        "<node id=\"LINUX\"/>");
     VQI_SetConsoleEnabled(false);
     ASSERT_TRUE(VQI_LoadProgramConfig());
     EXPECT_TRUE(VQI_GetConsoleEnabled());
@@ -234,8 +221,7 @@ TEST_F(ProgramConfigTest, DeveloperNodeOfProgXmlAppliesWithoutDeveloperXml)
     EXPECT_EQ(VQI_HasFeature("DEVELOPER_MODE"), 1);
 }
 
-TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead)
-{
+TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead) {
     // No prog.xml at all: loading fails, but the command-line features are already stored.
     VQI_SetStartArguments("kvorn --features A;B --launch-uri kvorn://stage/1");
     EXPECT_FALSE(VQI_LoadProgramConfig());
@@ -256,8 +242,7 @@ TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead)
     EXPECT_EQ(VQI_GetFeatureText(VQ_FEATURES_COMMAND_LINE), nullptr);
 }
 
-TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts)
-{
+TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts) {
     VQI_SetStartArguments("--features NO_POPUPS");
     EXPECT_FALSE(VQI_LoadProgramConfig());
     EXPECT_TRUE(VQI_PopupsSuppressed());
@@ -266,8 +251,7 @@ TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts)
     EXPECT_FALSE(VQI_PopupsSuppressed());
 }
 
-TEST_F(ProgramConfigTest, AnalystIsForbiddenAtApplicationLevelInDeveloperMode)
-{
+TEST_F(ProgramConfigTest, AnalystIsForbiddenAtApplicationLevelInDeveloperMode) {
     const std::string developer = "<node id=\"DEVELOPER\" developer_mode=\"true\"/>\n";
     const std::string appLevel =
         "1:Feature 'ANALYST' is forbidden at application level, specify it at variant level instead.";
@@ -303,12 +287,11 @@ TEST_F(ProgramConfigTest, AnalystIsForbiddenAtApplicationLevelInDeveloperMode)
         }
         EXPECT_EQ(sawApp, c.expectApp) << c.parameters << c.variants << "\n" << Joined();
         EXPECT_EQ(sawPlatform, c.expectPlatform) << c.parameters << c.variants << "\n" << Joined();
-        EXPECT_EQ(VQI_HasFeature("ANALYST"), 1); // validation only reports
+        EXPECT_EQ(VQI_HasFeature("ANALYST"), 1);  // validation only reports
     }
 }
 
-TEST_F(ProgramConfigTest, PlatformVariantsForceTheirFeatures)
-{
+TEST_F(ProgramConfigTest, PlatformVariantsForceTheirFeatures) {
     VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_PS5;
     WriteProg(kApplication, "<node id=\"PS5\" features=\"EXTRA\"/>");
     ASSERT_TRUE(VQI_LoadProgramConfig());
@@ -316,8 +299,7 @@ TEST_F(ProgramConfigTest, PlatformVariantsForceTheirFeatures)
                  "HIDE_ACHIEVEMENT_NOTIFICATIONS,NO_EXTERNAL_LINKS,SEND_ACHIEVEMENTS_MULTIPLE_TIMES,TROPHIES,EXTRA");
 }
 
-TEST_F(ProgramConfigTest, DuplicateVariantsFailInDeveloperMode)
-{
+TEST_F(ProgramConfigTest, DuplicateVariantsFailInDeveloperMode) {
     WriteProg("<node id=\"DEVELOPER\" developer_mode=\"true\"/>\n",
               "<node id=\"LINUX\"/><node id=\"LINUX\" name=\"again\"/>");
     EXPECT_FALSE(VQI_LoadProgramConfig());
@@ -325,53 +307,55 @@ TEST_F(ProgramConfigTest, DuplicateVariantsFailInDeveloperMode)
         << Joined();
 }
 
-TEST_F(ProgramConfigTest, DuplicateCheckReportsNodesAndKeys)
-{
+TEST_F(ProgramConfigTest, DuplicateCheckReportsNodesAndKeys) {
     VQI_SetDeveloperMode(true);
-    Write("prog.xml", "<?xml version=\"1.0\"?><root><array id=\"EXTRA\"><node id=\"a\" k=\"1\" k=\"2\"/><node id=\"a\"/></array></root>");
+    Write("prog.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"EXTRA\"><node id=\"a\" k=\"1\" k=\"2\"/><node "
+          "id=\"a\"/></array></root>");
     const EngineDMDatabase* db = EngineDataManager::GetDatabase("res://prog.xml");
     ASSERT_NE(db->GetArray("EXTRA"), nullptr);
-    VQI_CheckProgramConfig(); // every array of prog.xml
+    VQI_CheckProgramConfig();  // every array of prog.xml
     EXPECT_TRUE(HasAlert("1:Array 'EXTRA' contains two nodes with id 'a'.")) << Joined();
     EXPECT_TRUE(HasAlert("1:Node 'a' contains duplicate parameters with id 'k'.")) << Joined();
 }
 
-TEST_F(ProgramConfigTest, VariantResolutionsAndDeprecatedKeys)
-{
+TEST_F(ProgramConfigTest, VariantResolutionsAndDeprecatedKeys) {
     VQI_SetDeveloperMode(true);
-    WriteProg(kApplication, "<node id=\"LINUX\" input_implementation=\"pad\" renderer_implementation=\"gl\" "
-                            "base_package_height=\"1080\"/>");
+    WriteProg(kApplication,
+              "<node id=\"LINUX\" input_implementation=\"pad\" renderer_implementation=\"gl\" "
+              "base_package_height=\"1080\"/>");
     ASSERT_TRUE(VQI_LoadProgramConfig());
     const ProgramConfig* config = VQI_GetProgramConfig();
     ASSERT_NE(config->supported_resolutions, nullptr);
     EXPECT_EQ(strncmp(config->supported_resolutions, "7680x4320,", 10), 0);
     EXPECT_EQ(config->base_package_height, 1080);
     EXPECT_TRUE(HasAlert("2:Deprecated 'renderer_implementation' definition in prog.xml. Remove it.")) << Joined();
-    EXPECT_TRUE(HasAlert("1:In prog.xml parameter input_implementation is not in use: use input_implementations "
-                         "instead (note the s)."))
+    EXPECT_TRUE(
+        HasAlert("1:In prog.xml parameter input_implementation is not in use: use input_implementations "
+                 "instead (note the s)."))
         << Joined();
 }
 
-TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName)
-{
-    Write("manifest-a.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"ui/logo.tga\"/>"
-                            "<node id=\"ui/logo.jpg\"/><node id=\"ui/icon.png\"/></array></root>");
-    Write("manifest-b.xml", "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"fx/spark.bms\"/>"
-                            "</array></root>");
-    EXPECT_EQ(VQI_FindImageFile("ui/logo"), nullptr); // no manifest loaded yet
+TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName) {
+    Write("manifest-a.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"ui/logo.tga\"/>"
+          "<node id=\"ui/logo.jpg\"/><node id=\"ui/icon.png\"/></array></root>");
+    Write("manifest-b.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"FILES\"><node id=\"fx/spark.bms\"/>"
+          "</array></root>");
+    EXPECT_EQ(VQI_FindImageFile("ui/logo"), nullptr);  // no manifest loaded yet
     ASSERT_EQ(VQI_LoadManifest("res://manifest-a.xml"), 1);
     ASSERT_EQ(VQI_LoadManifest("res://manifest-b.xml"), 1);
 
     struct Case {
         const char* name;
-        const char* found; // null: nothing
+        const char* found;  // null: nothing
     } cases[] = {
-        {"ui/logo", "ui/logo.jpg"},        // .png missing, .jpg before .tga
-        {"ui/icon", "ui/icon.png"},
-        {"fx/spark", "fx/spark.bms"},      // the second manifest
-        {"ui/logo.tga", "ui/logo.tga"},    // listed as it is
-        {"ui/logo.gif", nullptr},          // has an extension: no guessing
-        {"ui.dir/logo", nullptr},          // a dot before the last '/' is no extension
+        {"ui/logo", "ui/logo.jpg"},                                    // .png missing, .jpg before .tga
+        {"ui/icon", "ui/icon.png"},     {"fx/spark", "fx/spark.bms"},  // the second manifest
+        {"ui/logo.tga", "ui/logo.tga"},                                // listed as it is
+        {"ui/logo.gif", nullptr},                                      // has an extension: no guessing
+        {"ui.dir/logo", nullptr},                                      // a dot before the last '/' is no extension
         {"missing", nullptr},
     };
     for (const Case& c : cases) {
@@ -388,16 +372,14 @@ TEST_F(ProgramConfigTest, ImageFilesAreFoundByResourceName)
     EngineDataManager::ReleaseDatabaseByPath("res://manifest-b.xml");
 }
 
-const char* AnswerLanguage(const char* name, const char*)
-{
+const char* AnswerLanguage(const char* name, const char*) {
     return strcmp(name, "GetLanguage") == 0 ? "PT-br" : nullptr;
 }
 
-TEST_F(ProgramConfigTest, VariantLocaleAutoAsksForTheLanguage)
-{
+TEST_F(ProgramConfigTest, VariantLocaleAutoAsksForTheLanguage) {
     WriteProg("<node id=\"APPLICATION\" locale=\"auto\"/>\n", "<node id=\"LINUX\" locale=\"auto\"/>");
     ASSERT_TRUE(VQI_LoadProgramConfig());
-    EXPECT_STREQ(VQI_GetProgramConfig()->locale, "auto"); // no extension call installed
+    EXPECT_STREQ(VQI_GetProgramConfig()->locale, "auto");  // no extension call installed
 
     Reset();
     EngineDataManager::SetExtensionCall(AnswerLanguage);
@@ -412,8 +394,7 @@ TEST_F(ProgramConfigTest, VariantLocaleAutoAsksForTheLanguage)
     EXPECT_EQ(VQI_GetConfiguredProgram()->locale, nullptr);
 }
 
-TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
-{
+TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
     // The configuration the game ships with.
     std::string bundled = std::string(VQ_SOURCE_DIR) + "/data/prog.xml";
     FILE* f = fopen(bundled.c_str(), "rb");
@@ -421,8 +402,7 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
     std::string text;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
     fclose(f);
     Write("prog.xml", text);
 
@@ -444,15 +424,9 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux)
 }
 
 vq_program_t g_game;
-int GameInit(void)
-{
-    return 1;
-}
-void GameFrame(float)
-{
-}
-vq_program_t* GameDescription(void)
-{
+int GameInit(void) { return 1; }
+void GameFrame(float) {}
+vq_program_t* GameDescription(void) {
     memset(&g_game, 0, sizeof g_game);
     g_game.interface_version = VQ_INTERFACE_VERSION;
     g_game.windowed = 1;
@@ -464,8 +438,7 @@ vq_program_t* GameDescription(void)
     return &g_game;
 }
 
-TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration)
-{
+TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration) {
     // The calls pre-initialisation makes, in its order, on the shipped prog.xml.
     std::string bundled = std::string(VQ_SOURCE_DIR) + "/data/prog.xml";
     FILE* f = fopen(bundled.c_str(), "rb");
@@ -505,4 +478,4 @@ TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration)
     VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
 }
 
-} // namespace
+}  // namespace

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(ProgramDescription, LayoutIsTheInterfaceLayout)
-{
+TEST(ProgramDescription, LayoutIsTheInterfaceLayout) {
     EXPECT_EQ(offsetof(vq_program_t, interface_version), 0u);
     EXPECT_EQ(offsetof(vq_program_t, id), 4u);
     EXPECT_EQ(offsetof(vq_program_t, title), 36u);
@@ -25,8 +24,7 @@ TEST(ProgramDescription, LayoutIsTheInterfaceLayout)
     EXPECT_EQ(VQ_PROGRAM_DATA_SIZE, 496u);
 }
 
-TEST(ProgramDescription, VideoParametersAliasTheRecordTail)
-{
+TEST(ProgramDescription, VideoParametersAliasTheRecordTail) {
     vq_program_t program = {};
     program.width = 1280;
     program.height = 720;
@@ -39,10 +37,9 @@ TEST(ProgramDescription, VideoParametersAliasTheRecordTail)
     EXPECT_EQ(program.console_open, 1);
 }
 
-TEST(ProgramDescription, InterfaceVersionPacksMajorMinorPatch)
-{
+TEST(ProgramDescription, InterfaceVersionPacksMajorMinorPatch) {
     EXPECT_EQ(VQ_INTERFACE_VERSION, 0x03C68011u);
     EXPECT_EQ(VQ_MAKE_INTERFACE_VERSION(15, 104, 4095), 0x03C68FFFu);
 }
 
-} // namespace
+}  // namespace

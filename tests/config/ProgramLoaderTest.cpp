@@ -20,31 +20,17 @@ namespace {
 
 using namespace config_test;
 
-int ProgramInit(void)
-{
-    return 1;
-}
-void ProgramUpdate(float)
-{
-}
-void ProgramDraw(float)
-{
-}
+int ProgramInit(void) { return 1; }
+void ProgramUpdate(float) {}
+void ProgramDraw(float) {}
 
 vq_program_t g_program;
 
-vq_program_t* ProvideProgram(void)
-{
-    return &g_program;
-}
+vq_program_t* ProvideProgram(void) { return &g_program; }
 
-vq_program_t* ProvideNothing(void)
-{
-    return nullptr;
-}
+vq_program_t* ProvideNothing(void) { return nullptr; }
 
-void MakeProgram(uint32_t version)
-{
+void MakeProgram(uint32_t version) {
     memset(&g_program, 0, sizeof g_program);
     g_program.interface_version = version;
     g_program.windowed = 1;
@@ -55,18 +41,16 @@ void MakeProgram(uint32_t version)
 
 class ProgramLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VQI_InitMainThread(); // popups are shown at once on the main thread
-        VQI_SetVerbosity(0);  // warnings are reported, not dropped
+    void SetUp() override {
+        VQI_InitMainThread();  // popups are shown at once on the main thread
+        VQI_SetVerbosity(0);   // warnings are reported, not dropped
         Alerts().clear();
         VQI_SetNativeAlertHandler(RecordAlert);
         memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
         VQI_SetProgramDescriptionProvider(ProvideProgram);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         VQI_SetProgramDescriptionProvider(nullptr);
         VQI_SetCurrentProgram(VQI_GetConfiguredProgram());
         VQI_SetNativeAlertHandler(nullptr);
@@ -75,8 +59,7 @@ protected:
     }
 };
 
-TEST_F(ProgramLoaderTest, MatchingMajorAndMinorAreAcceptedWhateverThePatch)
-{
+TEST_F(ProgramLoaderTest, MatchingMajorAndMinorAreAcceptedWhateverThePatch) {
     const uint32_t accepted[] = {VQ_MAKE_INTERFACE_VERSION(15, 104, 0), VQ_MAKE_INTERFACE_VERSION(15, 104, 4095),
                                  VQ_INTERFACE_VERSION};
     for (uint32_t version : accepted) {
@@ -88,8 +71,7 @@ TEST_F(ProgramLoaderTest, MatchingMajorAndMinorAreAcceptedWhateverThePatch)
     EXPECT_TRUE(Alerts().empty());
 }
 
-TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
-{
+TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup) {
     struct Case {
         uint32_t version;
         const char* numbers;
@@ -106,7 +88,7 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
         EXPECT_TRUE(VQI_IsFallbackProgramInstalled());
         EXPECT_EQ(fallback->interface_version, VQ_INTERFACE_VERSION);
         EXPECT_EQ(fallback->windowed, 1);
-        EXPECT_EQ(fallback->developer_mode, 0); // only raised while the popup is shown
+        EXPECT_EQ(fallback->developer_mode, 0);  // only raised while the popup is shown
         ASSERT_NE(fallback->Init, nullptr);
         EXPECT_EQ(fallback->Init(), 1);
         ASSERT_NE(fallback->OnEvent, nullptr);
@@ -124,25 +106,16 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup)
 
 // A graphics table that records what the fallback program draws.
 std::vector<std::string> g_drawn;
-void RecordAlpha(float a)
-{
-    g_drawn.push_back("alpha " + std::to_string(a));
-}
-void RecordColor(float r, float g, float b)
-{
+void RecordAlpha(float a) { g_drawn.push_back("alpha " + std::to_string(a)); }
+void RecordColor(float r, float g, float b) {
     g_drawn.push_back("color " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
 }
-void RecordBlend(int mode)
-{
-    g_drawn.push_back("blend " + std::to_string(mode));
-}
-void RecordClear(float r, float g, float b)
-{
+void RecordBlend(int mode) { g_drawn.push_back("blend " + std::to_string(mode)); }
+void RecordClear(float r, float g, float b) {
     g_drawn.push_back("clear " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
 }
 
-TEST_F(ProgramLoaderTest, FallbackProgramClearsTheScreenGreen)
-{
+TEST_F(ProgramLoaderTest, FallbackProgramClearsTheScreenGreen) {
     static vq_graphics_api_t graphics;
     static vq_api_t api;
     graphics.ops[7] = reinterpret_cast<vq_generic_fn_t>(RecordClear);
@@ -162,16 +135,14 @@ TEST_F(ProgramLoaderTest, FallbackProgramClearsTheScreenGreen)
     EXPECT_EQ(g_drawn, expected);
 }
 
-TEST_F(ProgramLoaderTest, NoProgramFailsLoading)
-{
+TEST_F(ProgramLoaderTest, NoProgramFailsLoading) {
     VQI_SetProgramDescriptionProvider(ProvideNothing);
     EXPECT_FALSE(VQI_LoadProgram());
 }
 
-TEST_F(ProgramLoaderTest, LoadingHandsTheProgramTheServiceTableAndArguments)
-{
+TEST_F(ProgramLoaderTest, LoadingHandsTheProgramTheServiceTableAndArguments) {
     vq_program_t* config = VQI_GetConfiguredProgram();
-    config->api = (vq_api_t*)&Alerts(); // any address stands for the table
+    config->api = (vq_api_t*)&Alerts();  // any address stands for the table
     VQI_SetStartArguments("--features A;B");
     MakeProgram(VQ_INTERFACE_VERSION);
     ASSERT_TRUE(VQI_LoadProgram());
@@ -181,8 +152,7 @@ TEST_F(ProgramLoaderTest, LoadingHandsTheProgramTheServiceTableAndArguments)
     VQI_SetStartArguments(nullptr);
 }
 
-TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
-{
+TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion) {
     vq_program_t* config = VQI_GetConfiguredProgram();
     strcpy(config->id, "kvorn");
     strcpy(config->title, "Kvorn");
@@ -193,7 +163,7 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     g_program.width = 800;
     g_program.height = 600;
     ASSERT_TRUE(VQI_LoadProgram());
-    g_program.developer_mode = 1; // the program's own byte is remembered
+    g_program.developer_mode = 1;  // the program's own byte is remembered
 
     int selectedW = 0, selectedH = 0;
     VQI_CompleteProgramRecord(&selectedW, &selectedH);
@@ -201,10 +171,10 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     EXPECT_STREQ(g_program.title, "Kvorn");
     EXPECT_EQ(g_program.reference_width, 1280);
     EXPECT_EQ(g_program.interface_version, VQ_MAKE_INTERFACE_VERSION(15, 104, 3));
-    EXPECT_EQ(g_program.width, 0); // the configured description's value
-    EXPECT_EQ(selectedW, 800);     // the program's own resolution becomes the selection
+    EXPECT_EQ(g_program.width, 0);  // the configured description's value
+    EXPECT_EQ(selectedW, 800);      // the program's own resolution becomes the selection
     EXPECT_EQ(selectedH, 600);
-    EXPECT_EQ(g_program.Init, ProgramInit); // callbacks are not part of the data
+    EXPECT_EQ(g_program.Init, ProgramInit);  // callbacks are not part of the data
     EXPECT_EQ(g_program.developer_mode, 0);
     EXPECT_EQ(VQI_GetProgramOwnDeveloperMode(), 1);
 
@@ -214,8 +184,7 @@ TEST_F(ProgramLoaderTest, CompletingCopiesTheConfiguredDataButKeepsTheVersion)
     EXPECT_EQ(chosenH, 1080);
 }
 
-TEST_F(ProgramLoaderTest, UserDirectoryNameKeepsOnlySafeCharacters)
-{
+TEST_F(ProgramLoaderTest, UserDirectoryNameKeepsOnlySafeCharacters) {
     struct Case {
         const char* name;
         const char* mapped;
@@ -231,14 +200,13 @@ TEST_F(ProgramLoaderTest, UserDirectoryNameKeepsOnlySafeCharacters)
         strcpy(config->user_dir_name, c.name);
         VQI_CheckProgramIdentity();
         EXPECT_STREQ(VQI_GetUserDirectoryName(), c.mapped) << c.name;
-        EXPECT_STREQ(config->user_dir_name, c.name); // the record keeps its text
+        EXPECT_STREQ(config->user_dir_name, c.name);  // the record keeps its text
     }
     EXPECT_STREQ(VQI_GetDeveloperDirectoryName(), "Ostrel Games");
 }
 
-TEST_F(ProgramLoaderTest, EmptyIdentityGetsDefaultsAndOneReportPerField)
-{
-    VQI_SetDeveloperMode(true); // reports are shown as popups in developer mode
+TEST_F(ProgramLoaderTest, EmptyIdentityGetsDefaultsAndOneReportPerField) {
+    VQI_SetDeveloperMode(true);  // reports are shown as popups in developer mode
     VQI_CheckProgramIdentity();
     EXPECT_STREQ(VQI_GetDeveloperDirectoryName(), "Ostrel");
     EXPECT_STREQ(VQI_GetUserDirectoryName(), "unknown");
@@ -250,8 +218,7 @@ TEST_F(ProgramLoaderTest, EmptyIdentityGetsDefaultsAndOneReportPerField)
         "1:Program doesn't have 'vq_program_t::developer_name' set, set 'prog->developer_name'",
     };
     ASSERT_EQ(Alerts().size(), 5u);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Alerts()[i], expected[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Alerts()[i], expected[i]);
 }
 
-} // namespace
+}  // namespace

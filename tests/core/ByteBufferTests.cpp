@@ -16,7 +16,7 @@ void PutU32(uint8_t* p, uint32_t v) {
 TEST(ByteBuffer, CompressedFormOfAbcByteForByte) {
     vq_buffer_t* b = VQ_CompressByteBuffer("abc", 3);
     ASSERT_NE(b, nullptr);
-    const uint8_t expected[] = {'O', 'S', 't', 'c', 3, 0, 0, 0, 11, 0, 0, 0,
+    const uint8_t expected[] = {'O',  'S',  't',  'c',  3,    0,    0,    0,    11,   0,    0,   0,
                                 0x78, 0xda, 0x4b, 0x4c, 0x4a, 0x06, 0x00, 0x02, 0x4d, 0x01, 0x27};
     ASSERT_EQ(b->length, sizeof expected);
     EXPECT_EQ(memcmp(b->data, expected, sizeof expected), 0);

@@ -41,11 +41,13 @@ TEST(CoreServices, PlatformNamesAndDescription) {
     d->memory_size = 0;
     strcpy(d->os, "Linux 6");
     VQI_BuildPlatformDescription();
-    EXPECT_STREQ(VQ_GetPlatformDescription(), "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Linux 6\nDisplays: Unknown");
+    EXPECT_STREQ(VQ_GetPlatformDescription(),
+                 "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Linux 6\nDisplays: Unknown");
     d->memory_size = (8ull << 30) + 1;
     strcpy(d->cpu, "x86");
     VQI_BuildPlatformDescription();
-    EXPECT_NE(std::string(VQ_GetPlatformDescription()).find("CPU: x86\nGPU: Unknown\nMemory: 9 GB\n"), std::string::npos);
+    EXPECT_NE(std::string(VQ_GetPlatformDescription()).find("CPU: x86\nGPU: Unknown\nMemory: 9 GB\n"),
+              std::string::npos);
     EXPECT_STREQ(VQ_GetPlatformInfo().platform, "LINUX");
 }
 
@@ -97,7 +99,8 @@ TEST(CoreServices, PopupNamesOfTheExtensionCall) {
     struct Case {
         const char* name;
         int buttons;
-    } cases[] = {{"OK", 1}, {"OK_CANCEL", 2}, {"YES_NO_CANCEL", 3}, {"CANCEL_TRY_CONTINUE", 4}, {"ok", -1}, {nullptr, -1}};
+    } cases[] = {{"OK", 1},  {"OK_CANCEL", 2}, {"YES_NO_CANCEL", 3}, {"CANCEL_TRY_CONTINUE", 4},
+                 {"ok", -1}, {nullptr, -1}};
     for (const Case& c : cases) EXPECT_EQ(VQI_PopupButtonsFromName(c.name), c.buttons);
     EXPECT_STREQ(VQI_PopupResultName(3), "TRY_AGAIN");
     EXPECT_STREQ(VQI_PopupResultName(4), "CONTINUE");

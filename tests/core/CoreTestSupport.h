@@ -10,9 +10,7 @@
 #include "core/Log.h"
 #include "core/Threading.h"
 
-inline std::string TestLogPath(const char* name) {
-    return std::string(VQ_BINARY_DIR) + "/tests_core_" + name + ".log";
-}
+inline std::string TestLogPath(const char* name) { return std::string(VQ_BINARY_DIR) + "/tests_core_" + name + ".log"; }
 
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

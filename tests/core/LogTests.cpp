@@ -39,8 +39,8 @@ protected:
 TEST_F(LogTest, BannerIsThreeSystemLines) {
     std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_search(lines[0], std::regex(std::string(kLinePattern) +
-                                                       R"(\[SYSTEM\] Ostrel VQ \(API 15\.104\.17 built )")))
+    EXPECT_TRUE(std::regex_search(
+        lines[0], std::regex(std::string(kLinePattern) + R"(\[SYSTEM\] Ostrel VQ \(API 15\.104\.17 built )")))
         << lines[0];
     EXPECT_EQ(lines[1].substr(lines[1].find("] [SYSTEM] ") + 11), std::string(51, '-'));
     EXPECT_TRUE(std::regex_search(lines[2], std::regex(R"(Logging started on \d{4}-\d{2}-\d{2}\.$)"))) << lines[2];
@@ -234,7 +234,8 @@ TEST(LogFile, UnwritablePathKeepsLoggingInMemory) {
     c->Lock();
     bool found = false;
     for (int i = 0; i < c->HistoryCount(); ++i) {
-        if (std::string(c->HistoryLine(i)->text).find("Console: failed to open a file for logging.") != std::string::npos)
+        if (std::string(c->HistoryLine(i)->text).find("Console: failed to open a file for logging.") !=
+            std::string::npos)
             found = true;
     }
     EXPECT_TRUE(found);
@@ -250,9 +251,10 @@ TEST(Features, WholeTokensOnly) {
     struct Case {
         const char* token;
         bool expected;
-    } cases[] = {{"DEVELOPER_MODE", true}, {"SHOW_FPS", false}, {"SHOW_FPS_X", true}, {"AUTOSCALE", true},
-                 {"MOBILE", true},         {"STAGE_EDITOR", true}, {"MODS", true},    {"mods", false},
-                 {"", false},              {nullptr, false},     {"EDITOR", false}};
+    } cases[] = {{"DEVELOPER_MODE", true}, {"SHOW_FPS", false}, {"SHOW_FPS_X", true},
+                 {"AUTOSCALE", true},      {"MOBILE", true},    {"STAGE_EDITOR", true},
+                 {"MODS", true},           {"mods", false},     {"", false},
+                 {nullptr, false},         {"EDITOR", false}};
     for (const Case& c : cases) EXPECT_EQ(VQ_HasFeature(c.token), c.expected) << (c.token ? c.token : "null");
     for (int i = 0; i < 3; ++i) VQI_SetFeatureText(i, nullptr);
     EXPECT_FALSE(VQ_HasFeature("MODS"));

@@ -98,10 +98,10 @@ TEST(MathUtil, RotateAngleTowardsTakesTheShortWay) {
     struct Case {
         float current, target, step, expected, tolerance;
     } cases[] = {
-        {3.0f, -3.0f, 0.1f, 0.1f, 1e-6f},     // across pi
-        {0.0f, 0.05f, 0.1f, 0.05f, 1e-4f},    // no overshoot
-        {0.0f, -1.0f, 0.1f, -0.1f, 1e-6f},    // step takes the sign of the difference
-        {1.0f, 1.0f, 0.2f, 0.0f, 1e-6f},      // nothing to turn
+        {3.0f, -3.0f, 0.1f, 0.1f, 1e-6f},   // across pi
+        {0.0f, 0.05f, 0.1f, 0.05f, 1e-4f},  // no overshoot
+        {0.0f, -1.0f, 0.1f, -0.1f, 1e-6f},  // step takes the sign of the difference
+        {1.0f, 1.0f, 0.2f, 0.0f, 1e-6f},    // nothing to turn
         {-3.0f, 3.0f, 0.5f, -0.2831853f, 1e-3f},
     };
     for (const Case& c : cases)
@@ -171,7 +171,8 @@ TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &seen] {
             for (int round = 0; round < 50; ++round)
-                for (int i = 0; i < 40; ++i) seen[t].push_back(TagSet::RegisterTag(("name" + std::to_string(i)).c_str()));
+                for (int i = 0; i < 40; ++i)
+                    seen[t].push_back(TagSet::RegisterTag(("name" + std::to_string(i)).c_str()));
         });
     }
     for (auto& th : threads) th.join();

@@ -18,8 +18,10 @@ TEST(ServiceTable, EverySlotIsFilledExceptTheReservedOne) {
     ASSERT_NE(vq, nullptr);
     void* const* slots = reinterpret_cast<void* const*>(vq);
     for (int i = 0; i < 61; ++i) {
-        if (i == 54) EXPECT_EQ(slots[i], nullptr);
-        else EXPECT_NE(slots[i], nullptr) << "slot " << i;
+        if (i == 54)
+            EXPECT_EQ(slots[i], nullptr);
+        else
+            EXPECT_NE(slots[i], nullptr) << "slot " << i;
     }
     // A few slots by position, as a program indexing the table sees them.
     EXPECT_EQ(slots[1], reinterpret_cast<void*>(&VQ_CreateByteBuffer));
@@ -89,9 +91,7 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-std::string LogPath(const char* name) {
-    return std::string(VQ_BINARY_DIR) + "/tests_core_" + name + ".log";
-}
+std::string LogPath(const char* name) { return std::string(VQ_BINARY_DIR) + "/tests_core_" + name + ".log"; }
 }  // namespace
 
 TEST(ServiceTable, ForwardersReachARegisteredImplementation) {

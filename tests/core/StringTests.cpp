@@ -76,12 +76,9 @@ TEST(nString, Replace) {
         const char* replacement;
         const char* expected;
     } cases[] = {
-        {"|||", "||", "|", "||"},
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"abcabc", "b", "", "acac"},
-        {"nothing here", "zz", "y", "nothing here"},
-        {"x.y.z", ".", "::", "x::y::z"},
-        {"abab", "ab", "ab-ab", "ab-abab-ab"},
+        {"|||", "||", "|", "||"},        {"aaa", "a", "aa", "aaaaaa"},
+        {"abcabc", "b", "", "acac"},     {"nothing here", "zz", "y", "nothing here"},
+        {"x.y.z", ".", "::", "x::y::z"}, {"abab", "ab", "ab-ab", "ab-abab-ab"},
     };
     for (const Case& c : cases) {
         nString s(c.text);
@@ -109,7 +106,7 @@ TEST(StringUtil, TokensFollowTheSeparatorRules) {
         int n;
         const char* expected;  // null: part does not exist
     } cases[] = {
-        {"a,b,", 0, "a"}, {"a,b,", 1, "b"}, {"a,b,", 2, ""}, {"a,b,", 3, ""}, {"a,b", 2, nullptr},
+        {"a,b,", 0, "a"}, {"a,b,", 1, "b"}, {"a,b,", 2, ""}, {"a,b,", 3, ""},     {"a,b", 2, nullptr},
         {"a,,b", 1, ""},  {"a,,b", 2, "b"}, {"", 0, ""},     {"abc", 1, nullptr},
     };
     for (const Case& c : cases) {

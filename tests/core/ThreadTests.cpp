@@ -232,7 +232,8 @@ TEST(Threads, FailedLaunchReturnsZeroAndRunsNothing) {
     std::string path = StartEngineLog("launch_failure");
     static std::atomic<bool> ran{false};
     FailNextThreadLaunches(1);
-    uint32_t id = VQ_Threading_CreateThread("Doomed", [](void*) { ran = true; }, nullptr, 0);
+    uint32_t id = VQ_Threading_CreateThread(
+        "Doomed", [](void*) { ran = true; }, nullptr, 0);
     EXPECT_EQ(id, 0u);
     EXPECT_NE(ReadWholeFile(path).find("[ERROR] Error launching thread 'Doomed'."), std::string::npos);
     EXPECT_EQ(VQI_GetRunningThreadCount(), 0);

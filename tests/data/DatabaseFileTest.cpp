@@ -24,478 +24,487 @@ std::string Text(const TextBuffer* t) { return t ? std::string(t->data ? t->data
 
 template <class Database>
 std::string Build(const Database& db) {
-  TextBuffer* t = db.BuildXML();
-  std::string s = Text(t);
-  delete t;
-  return s;
+    TextBuffer* t = db.BuildXML();
+    std::string s = Text(t);
+    delete t;
+    return s;
 }
 
 template <class Database>
 int LoadText(Database& db, const std::string& text) {
-  return db.LoadFromMemory(text.data(), text.size());
+    return db.LoadFromMemory(text.data(), text.size());
 }
 
 TEST(DatabaseFile, OneNodeDatabaseIsWrittenExactly) {
-  const std::string expected = std::string(kDecl) +
-                               "<root>\n"
-                               "\n"
-                               "\t<array id=\"A\">\n"
-                               "\t\t<node id=\"first\" x=\"1\" />\n"
-                               "\t</array>\n"
-                               "</root>\n";
-  DMDatabase game;
-  game.SetValue("A", "first", "x", "1");
-  EXPECT_EQ(Build(game), expected);
-  EngineDMDatabase engine;
-  engine.SetValue("A", "first", "x", "1");
-  EXPECT_EQ(Build(engine), expected);
-  EXPECT_EQ(std::string(kDecl).size(), 44u);
+    const std::string expected = std::string(kDecl) +
+                                 "<root>\n"
+                                 "\n"
+                                 "\t<array id=\"A\">\n"
+                                 "\t\t<node id=\"first\" x=\"1\" />\n"
+                                 "\t</array>\n"
+                                 "</root>\n";
+    DMDatabase game;
+    game.SetValue("A", "first", "x", "1");
+    EXPECT_EQ(Build(game), expected);
+    EngineDMDatabase engine;
+    engine.SetValue("A", "first", "x", "1");
+    EXPECT_EQ(Build(engine), expected);
+    EXPECT_EQ(std::string(kDecl).size(), 44u);
 }
 
 TEST(DatabaseFile, NodesPastTheOneLineLimitTakeOneLinePerPair) {
-  DMDatabase db;
-  DMNode* five = db.AddArray("A")->AddNode("five");
-  for (const char* k : {"b", "c", "d", "e"}) five->SetValue(k, "v");
-  DMNode* six = db.GetArray("A")->AddNode("six");
-  for (const char* k : {"b", "c", "d", "e", "f"}) six->SetValue(k, "v");
-  std::string xml = Build(db);
-  EXPECT_NE(xml.find("\t\t<node id=\"five\" b=\"v\" c=\"v\" d=\"v\" e=\"v\" />\n"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("\t\t<node id=\"six\"\n\t\t b=\"v\"\n\t\t c=\"v\"\n\t\t d=\"v\"\n\t\t e=\"v\"\n\t\t f=\"v\"\n"
-                     "\t\t/>\n\n\t</array>\n"),
-            std::string::npos)
-      << xml;
-  db.oneLineLimit = 6;
-  EXPECT_NE(Build(db).find("<node id=\"six\" b=\"v\" c=\"v\" d=\"v\" e=\"v\" f=\"v\" />"), std::string::npos);
+    DMDatabase db;
+    DMNode* five = db.AddArray("A")->AddNode("five");
+    for (const char* k : {"b", "c", "d", "e"}) five->SetValue(k, "v");
+    DMNode* six = db.GetArray("A")->AddNode("six");
+    for (const char* k : {"b", "c", "d", "e", "f"}) six->SetValue(k, "v");
+    std::string xml = Build(db);
+    EXPECT_NE(xml.find("\t\t<node id=\"five\" b=\"v\" c=\"v\" d=\"v\" e=\"v\" />\n"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\t\t<node id=\"six\"\n\t\t b=\"v\"\n\t\t c=\"v\"\n\t\t d=\"v\"\n\t\t e=\"v\"\n\t\t f=\"v\"\n"
+                       "\t\t/>\n\n\t</array>\n"),
+              std::string::npos)
+        << xml;
+    db.oneLineLimit = 6;
+    EXPECT_NE(Build(db).find("<node id=\"six\" b=\"v\" c=\"v\" d=\"v\" e=\"v\" f=\"v\" />"), std::string::npos);
 }
 
 TEST(DatabaseFile, ElementTextIsWrittenBetweenTheTagsAndReadBackAsDATA) {
-  DMDatabase db;
-  db.SetValue("A", "n", "DATA", "hello");
-  std::string xml = Build(db);
-  EXPECT_NE(xml.find("\t\t<node id=\"n\" >hello</node>\n"), std::string::npos) << xml;
-  DMDatabase back;
-  ASSERT_EQ(LoadText(back, xml), 1);
-  EXPECT_STREQ(back.GetValue("A", "n", "DATA"), "hello");
+    DMDatabase db;
+    db.SetValue("A", "n", "DATA", "hello");
+    std::string xml = Build(db);
+    EXPECT_NE(xml.find("\t\t<node id=\"n\" >hello</node>\n"), std::string::npos) << xml;
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, xml), 1);
+    EXPECT_STREQ(back.GetValue("A", "n", "DATA"), "hello");
 
-  EngineDMDatabase engine;
-  EngineDMNode* node = engine.AddArray("A")->AddNode("n");
-  node->SetValue("CDATA", "a<b");
-  std::string exml = Build(engine);
-  EXPECT_NE(exml.find("<node id=\"n\" ><![CDATA[a<b]]></node>\n"), std::string::npos) << exml;
-  EngineDMDatabase eback;
-  ASSERT_EQ(LoadText(eback, exml), 1);
-  EXPECT_STREQ(eback.GetValue("A", "n", "CDATA"), "a<b");
+    EngineDMDatabase engine;
+    EngineDMNode* node = engine.AddArray("A")->AddNode("n");
+    node->SetValue("CDATA", "a<b");
+    std::string exml = Build(engine);
+    EXPECT_NE(exml.find("<node id=\"n\" ><![CDATA[a<b]]></node>\n"), std::string::npos) << exml;
+    EngineDMDatabase eback;
+    ASSERT_EQ(LoadText(eback, exml), 1);
+    EXPECT_STREQ(eback.GetValue("A", "n", "CDATA"), "a<b");
 }
 
 TEST(DatabaseFile, StructureErrorsAreReportedAndLeaveTheDatabaseEmpty) {
-  struct Case {
-    std::string body;
-    std::string message;
-  } cases[] = {
-      {"<data/>", "DataManager: XML database needs to be contained within 'root' block (not expecting 'data'). "
-                  "'FromMem' is invalid."},
-      {"<root><array id=\"a\"></array>",
-       "DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."},
-      {"<root></root><extra/>", "DataManager: No blocks can exist after </root>. 'FromMem' is invalid."},
-      {"<root><node/></root>",
-       "DataManager: root/array/node structure violated. 'node' is not 'array'. 'FromMem' is invalid."},
-      {"<root><array><array>", "DataManager: File 'FromMem' has enclosing arrays which is not supported. Not loaded."},
-      {"<root><array><item/></array></root>",
-       "DataManager: in 'FromMem' is expecting to find two types of elements inside root: 'array' and 'node'. "
-       "'item' is not one of them."},
-      {"<root><array><node id=\"a\"><node id=\"b\"></node></array></root>",
-       "DataManager: error parsing file 'FromMem' after node #1 with id 'a'. Basic root/array/node structure "
-       "violated."},
-      {"<root><array><node id=\"a\" x=1/></array></root>",
-       "DataManager: File 'FromMem' ends unexpectedly. Not loaded."},
-  };
-  for (const Case& c : cases) {
-    ReportCapture capture;
-    DMDatabase db;
-    db.AddArray("held before");
-    EXPECT_EQ(LoadText(db, kDecl + c.body), 0) << c.body;
-    EXPECT_TRUE(capture.Has(c.message)) << "expected: " << c.message << "\ngot: " << capture.Reports();
-    if (c.body != "<data/>") {
-      EXPECT_EQ(db.GetNumberOfArrays(), 0) << c.body;
+    struct Case {
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {"<data/>",
+         "DataManager: XML database needs to be contained within 'root' block (not expecting 'data'). "
+         "'FromMem' is invalid."},
+        {"<root><array id=\"a\"></array>",
+         "DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."},
+        {"<root></root><extra/>", "DataManager: No blocks can exist after </root>. 'FromMem' is invalid."},
+        {"<root><node/></root>",
+         "DataManager: root/array/node structure violated. 'node' is not 'array'. 'FromMem' is invalid."},
+        {"<root><array><array>",
+         "DataManager: File 'FromMem' has enclosing arrays which is not supported. Not loaded."},
+        {"<root><array><item/></array></root>",
+         "DataManager: in 'FromMem' is expecting to find two types of elements inside root: 'array' and 'node'. "
+         "'item' is not one of them."},
+        {"<root><array><node id=\"a\"><node id=\"b\"></node></array></root>",
+         "DataManager: error parsing file 'FromMem' after node #1 with id 'a'. Basic root/array/node structure "
+         "violated."},
+        {"<root><array><node id=\"a\" x=1/></array></root>",
+         "DataManager: File 'FromMem' ends unexpectedly. Not loaded."},
+    };
+    for (const Case& c : cases) {
+        ReportCapture capture;
+        DMDatabase db;
+        db.AddArray("held before");
+        EXPECT_EQ(LoadText(db, kDecl + c.body), 0) << c.body;
+        EXPECT_TRUE(capture.Has(c.message)) << "expected: " << c.message << "\ngot: " << capture.Reports();
+        if (c.body != "<data/>") {
+            EXPECT_EQ(db.GetNumberOfArrays(), 0) << c.body;
+        }
     }
-  }
 }
 
 TEST(DatabaseFile, ParsesArraysNodesAndTextAndPrintsTheSummary) {
-  ReportCapture capture;
-  DMDatabase db;
-  std::string xml = std::string(kDecl) +
-                    "<root>\n"
-                    "  <array id=\"weapons\" kind=\"list\">\n"
-                    "    <node id=\"gun\" damage=\"5\" id=\"rifle\"/>\n"
-                    "    <node id=\"text\">some words</node>\n"
-                    "    <node id=\"empty\"></node>\n"
-                    "  </array>\n"
-                    "  <array id=\"none\"/>\n"
-                    "  <array/>\n"
-                    "</root>\n";
-  ASSERT_EQ(LoadText(db, xml), 1) << capture.Reports();
-  ASSERT_EQ(db.GetNumberOfArrays(), 1);  // self-closing arrays make none
-  DMArray* a = db.GetArray("weapons");
-  ASSERT_NE(a, nullptr);
-  EXPECT_STREQ(a->GetArrayValue("kind"), "list");
-  EXPECT_EQ(a->GetNumberOfNodes(), 3);
-  DMNode* gun = a->GetNodeByIndex(0);
-  EXPECT_STREQ(gun->id, "rifle");  // the last id pair names the node
-  EXPECT_EQ(gun->GetNumberOfValues(), 3);
-  EXPECT_STREQ(a->GetValue("text", "DATA"), "some words");
-  ASSERT_EQ(capture.prints.size(), 1u);
-  EXPECT_EQ(capture.prints[0].rfind("1 Arrays loaded with total 3 nodes from '?' in ", 0), 0u) << capture.prints[0];
+    ReportCapture capture;
+    DMDatabase db;
+    std::string xml = std::string(kDecl) +
+                      "<root>\n"
+                      "  <array id=\"weapons\" kind=\"list\">\n"
+                      "    <node id=\"gun\" damage=\"5\" id=\"rifle\"/>\n"
+                      "    <node id=\"text\">some words</node>\n"
+                      "    <node id=\"empty\"></node>\n"
+                      "  </array>\n"
+                      "  <array id=\"none\"/>\n"
+                      "  <array/>\n"
+                      "</root>\n";
+    ASSERT_EQ(LoadText(db, xml), 1) << capture.Reports();
+    ASSERT_EQ(db.GetNumberOfArrays(), 1);  // self-closing arrays make none
+    DMArray* a = db.GetArray("weapons");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->GetArrayValue("kind"), "list");
+    EXPECT_EQ(a->GetNumberOfNodes(), 3);
+    DMNode* gun = a->GetNodeByIndex(0);
+    EXPECT_STREQ(gun->id, "rifle");  // the last id pair names the node
+    EXPECT_EQ(gun->GetNumberOfValues(), 3);
+    EXPECT_STREQ(a->GetValue("text", "DATA"), "some words");
+    ASSERT_EQ(capture.prints.size(), 1u);
+    EXPECT_EQ(capture.prints[0].rfind("1 Arrays loaded with total 3 nodes from '?' in ", 0), 0u) << capture.prints[0];
 }
 
 TEST(DatabaseFile, AnyValueSurvivesSaveAndReload) {
-  const char* values[] = {
-      "Jo \"The Hammer\" O'Neil & co",
-      "back\\slash\\n not a line feed \\",
-      "<tag attr=\"x\"> & </tag>",
-      "&quot; &amp; &lt; &#65; &#",
-      "line one\nline two\r\n\ttabbed",
-      "]]> ![CDATA",
-      "",
-      "  padded  ",
-  };
-  TempDataFolder folder;
-  for (const char* v : values) {
-    for (int scrambled = 0; scrambled < 2; ++scrambled) {
-      ReportCapture capture;
-      DMDatabase game;
-      game.SetValue("arr", "name", "value", v);
-      game.SetValue("arr", "text", "DATA", v);
-      ASSERT_EQ(game.Save(folder.Virtual("g.xml").c_str(), scrambled), 1) << capture.Reports();
-      DMDatabase gameBack;
-      ASSERT_EQ(gameBack.Load(folder.Virtual("g.xml").c_str()), 1) << v << capture.Reports();
-      EXPECT_STREQ(gameBack.GetValue("arr", "name", "value"), v);
-      EXPECT_STREQ(gameBack.GetValue("arr", "text", "DATA"), v);
+    const char* values[] = {
+        "Jo \"The Hammer\" O'Neil & co",
+        "back\\slash\\n not a line feed \\",
+        "<tag attr=\"x\"> & </tag>",
+        "&quot; &amp; &lt; &#65; &#",
+        "line one\nline two\r\n\ttabbed",
+        "]]> ![CDATA",
+        "",
+        "  padded  ",
+    };
+    TempDataFolder folder;
+    for (const char* v : values) {
+        for (int scrambled = 0; scrambled < 2; ++scrambled) {
+            ReportCapture capture;
+            DMDatabase game;
+            game.SetValue("arr", "name", "value", v);
+            game.SetValue("arr", "text", "DATA", v);
+            ASSERT_EQ(game.Save(folder.Virtual("g.xml").c_str(), scrambled), 1) << capture.Reports();
+            DMDatabase gameBack;
+            ASSERT_EQ(gameBack.Load(folder.Virtual("g.xml").c_str()), 1) << v << capture.Reports();
+            EXPECT_STREQ(gameBack.GetValue("arr", "name", "value"), v);
+            EXPECT_STREQ(gameBack.GetValue("arr", "text", "DATA"), v);
 
-      EngineDMDatabase engine;
-      engine.SetValue("arr", "name", "value", v);
-      engine.SetValue("arr", "text", "DATA", v);
-      ASSERT_EQ(engine.Save(folder.Virtual("e.xml").c_str(), scrambled), 1);
-      EngineDMDatabase engineBack;
-      ASSERT_EQ(engineBack.Load(folder.Virtual("e.xml").c_str()), 1) << v << capture.Reports();
-      EXPECT_STREQ(engineBack.GetValue("arr", "name", "value"), v);
-      EXPECT_STREQ(engineBack.GetValue("arr", "text", "DATA"), v);
+            EngineDMDatabase engine;
+            engine.SetValue("arr", "name", "value", v);
+            engine.SetValue("arr", "text", "DATA", v);
+            ASSERT_EQ(engine.Save(folder.Virtual("e.xml").c_str(), scrambled), 1);
+            EngineDMDatabase engineBack;
+            ASSERT_EQ(engineBack.Load(folder.Virtual("e.xml").c_str()), 1) << v << capture.Reports();
+            EXPECT_STREQ(engineBack.GetValue("arr", "name", "value"), v);
+            EXPECT_STREQ(engineBack.GetValue("arr", "text", "DATA"), v);
+        }
     }
-  }
 }
 
 // A tag longer than the reader's work buffer would lose its end and with it the whole file: the
 // writer cuts the longest values instead, and every other pair comes back.
 TEST(DatabaseFile, OverlongNodesAreCutToWhatTheReaderTakes) {
-  const std::string huge(40000, 'h');
-  const std::string big(20000, 'b');
-  {
-    ReportCapture capture;
-    DMDatabase game;
-    game.SetValue("A", "n", "huge", (huge + "&\"").c_str());
-    game.SetValue("A", "n", "big", big.c_str());
-    game.SetValue("A", "n", "small", "s");
-    game.SetValue("A", "m", "next", "node");
-    DMDatabase back;
-    ASSERT_EQ(LoadText(back, Build(game)), 1) << capture.Reports();
-    EXPECT_TRUE(capture.Has("DMDatabase: node 'n' of array 'A' is too long for the reader"));
-    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
-    EXPECT_STREQ(back.GetValue("A", "m", "next"), "node");
-    std::string h = back.GetValue("A", "n", "huge");
-    std::string b = back.GetValue("A", "n", "big");
-    EXPECT_EQ(h, huge.substr(0, h.size()));
-    EXPECT_LT(h.size() + b.size(), 32768u);
-  }
-  {
-    ReportCapture capture;
-    EngineDMDatabase engine;
-    engine.SetValue("A", "n", "huge", std::string(200000, 'e').c_str());
-    engine.SetValue("A", "n", "small", "s");
-    EngineDMDatabase back;
-    ASSERT_EQ(LoadText(back, Build(engine)), 1) << capture.Reports();
-    EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
-    EXPECT_GT(strlen(back.GetValue("A", "n", "huge")), 100000u);
-  }
+    const std::string huge(40000, 'h');
+    const std::string big(20000, 'b');
+    {
+        ReportCapture capture;
+        DMDatabase game;
+        game.SetValue("A", "n", "huge", (huge + "&\"").c_str());
+        game.SetValue("A", "n", "big", big.c_str());
+        game.SetValue("A", "n", "small", "s");
+        game.SetValue("A", "m", "next", "node");
+        DMDatabase back;
+        ASSERT_EQ(LoadText(back, Build(game)), 1) << capture.Reports();
+        EXPECT_TRUE(capture.Has("DMDatabase: node 'n' of array 'A' is too long for the reader"));
+        EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+        EXPECT_STREQ(back.GetValue("A", "m", "next"), "node");
+        std::string h = back.GetValue("A", "n", "huge");
+        std::string b = back.GetValue("A", "n", "big");
+        EXPECT_EQ(h, huge.substr(0, h.size()));
+        EXPECT_LT(h.size() + b.size(), 32768u);
+    }
+    {
+        ReportCapture capture;
+        EngineDMDatabase engine;
+        engine.SetValue("A", "n", "huge", std::string(200000, 'e').c_str());
+        engine.SetValue("A", "n", "small", "s");
+        EngineDMDatabase back;
+        ASSERT_EQ(LoadText(back, Build(engine)), 1) << capture.Reports();
+        EXPECT_STREQ(back.GetValue("A", "n", "small"), "s");
+        EXPECT_GT(strlen(back.GetValue("A", "n", "huge")), 100000u);
+    }
 }
 
 // Random texts over every byte but zero, as attribute values and as element text.
 TEST(DatabaseFile, RandomValuesSurviveBuildAndReload) {
-  std::mt19937 random(1234);
-  const char alphabet[] = "\"&\\<>![]-;=/?' \t\r\nabcAMPquotlgt#0123456789";
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> values;
-    for (int i = 0; i < 8; ++i) {
-      std::string v;
-      int length = (int)(random() % 40);
-      for (int k = 0; k < length; ++k) {
-        v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
-      }
-      if (random() % 8 == 0) v.insert(v.size() / 2, "![CDATA[");
-      values.push_back(v);
-    }
-    DMDatabase game;
-    EngineDMDatabase engine;
-    for (size_t i = 0; i < values.size(); ++i) {
-      std::string node = "n" + std::to_string(i);
-      game.SetValue("A", node.c_str(), "value", values[i].c_str());
-      game.SetValue("A", node.c_str(), "DATA", values[i].c_str());
-      engine.SetValue("A", node.c_str(), "value", values[i].c_str());
-      engine.SetValue("A", node.c_str(), "DATA", values[i].c_str());
-    }
-    DMDatabase gameBack;
-    EngineDMDatabase engineBack;
-    ReportCapture capture;
-    ASSERT_EQ(LoadText(gameBack, Build(game)), 1) << capture.Reports();
-    ASSERT_EQ(LoadText(engineBack, Build(engine)), 1) << capture.Reports();
-    for (size_t i = 0; i < values.size(); ++i) {
-      std::string node = "n" + std::to_string(i);
-      for (const char* key : {"value", "DATA"}) {
-        const char* g = gameBack.GetValue("A", node.c_str(), key);
-        const char* e = engineBack.GetValue("A", node.c_str(), key);
-        ASSERT_NE(g, nullptr);
-        ASSERT_NE(e, nullptr);
-        // The game's reader opens a CDATA section even inside a quoted value: the writer leaves
-        // out the '!' of such an opener there, and only there. Element text goes to a quoted
-        // value only when a CDATA section cannot hold it.
-        std::string expected = values[i];
-        bool quoted = strcmp(key, "value") == 0 || (!expected.empty() && expected[0] == '<') ||
-                      expected.find("]]>") != std::string::npos;
-        if (quoted) {
-          size_t at;
-          while ((at = expected.find("![CDATA[")) != std::string::npos) expected.erase(at, 1);
+    std::mt19937 random(1234);
+    const char alphabet[] = "\"&\\<>![]-;=/?' \t\r\nabcAMPquotlgt#0123456789";
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> values;
+        for (int i = 0; i < 8; ++i) {
+            std::string v;
+            int length = (int)(random() % 40);
+            for (int k = 0; k < length; ++k) {
+                v += (random() % 4) ? alphabet[random() % (sizeof(alphabet) - 1)] : (char)(1 + random() % 255);
+            }
+            if (random() % 8 == 0) v.insert(v.size() / 2, "![CDATA[");
+            values.push_back(v);
         }
-        EXPECT_EQ(g, expected) << "round " << round << " key " << key;
-        EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
-      }
+        DMDatabase game;
+        EngineDMDatabase engine;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string node = "n" + std::to_string(i);
+            game.SetValue("A", node.c_str(), "value", values[i].c_str());
+            game.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+            engine.SetValue("A", node.c_str(), "value", values[i].c_str());
+            engine.SetValue("A", node.c_str(), "DATA", values[i].c_str());
+        }
+        DMDatabase gameBack;
+        EngineDMDatabase engineBack;
+        ReportCapture capture;
+        ASSERT_EQ(LoadText(gameBack, Build(game)), 1) << capture.Reports();
+        ASSERT_EQ(LoadText(engineBack, Build(engine)), 1) << capture.Reports();
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string node = "n" + std::to_string(i);
+            for (const char* key : {"value", "DATA"}) {
+                const char* g = gameBack.GetValue("A", node.c_str(), key);
+                const char* e = engineBack.GetValue("A", node.c_str(), key);
+                ASSERT_NE(g, nullptr);
+                ASSERT_NE(e, nullptr);
+                // The game's reader opens a CDATA section even inside a quoted value: the writer leaves
+                // out the '!' of such an opener there, and only there. Element text goes to a quoted
+                // value only when a CDATA section cannot hold it.
+                std::string expected = values[i];
+                bool quoted = strcmp(key, "value") == 0 || (!expected.empty() && expected[0] == '<') ||
+                              expected.find("]]>") != std::string::npos;
+                if (quoted) {
+                    size_t at;
+                    while ((at = expected.find("![CDATA[")) != std::string::npos) expected.erase(at, 1);
+                }
+                EXPECT_EQ(g, expected) << "round " << round << " key " << key;
+                EXPECT_EQ(e, values[i]) << "round " << round << " key " << key;
+            }
+        }
     }
-  }
 }
 
 TEST(DatabaseFile, ScrambledSaveIsNotPlainTextAndLoads) {
-  TempDataFolder folder;
-  DMDatabase db;
-  db.SetValue("profile", "player", "name", "secret name");
-  ASSERT_EQ(db.Save(folder.Virtual("p.xml").c_str(), 1), 1);
-  std::string bytes = folder.Read("p.xml");
-  EXPECT_EQ(bytes.compare(0, 13, SaveScrambler::GetKey()), 0);
-  EXPECT_EQ(bytes.find("secret name"), std::string::npos);
-  DMDatabase back;
-  ASSERT_EQ(back.Load(folder.Virtual("p.xml").c_str()), 1);
-  EXPECT_STREQ(back.GetValue("profile", "player", "name"), "secret name");
-  // One changed payload byte and the file is refused.
-  bytes[bytes.size() - 5] ^= 0x11;
-  folder.Write("p.xml", bytes);
-  ReportCapture capture;
-  DMDatabase damaged;
-  EXPECT_EQ(damaged.Load(folder.Virtual("p.xml").c_str()), 0);
-  EXPECT_TRUE(capture.Has("XML database file 'user://p.xml' not found!"));
+    TempDataFolder folder;
+    DMDatabase db;
+    db.SetValue("profile", "player", "name", "secret name");
+    ASSERT_EQ(db.Save(folder.Virtual("p.xml").c_str(), 1), 1);
+    std::string bytes = folder.Read("p.xml");
+    EXPECT_EQ(bytes.compare(0, 13, SaveScrambler::GetKey()), 0);
+    EXPECT_EQ(bytes.find("secret name"), std::string::npos);
+    DMDatabase back;
+    ASSERT_EQ(back.Load(folder.Virtual("p.xml").c_str()), 1);
+    EXPECT_STREQ(back.GetValue("profile", "player", "name"), "secret name");
+    // One changed payload byte and the file is refused.
+    bytes[bytes.size() - 5] ^= 0x11;
+    folder.Write("p.xml", bytes);
+    ReportCapture capture;
+    DMDatabase damaged;
+    EXPECT_EQ(damaged.Load(folder.Virtual("p.xml").c_str()), 0);
+    EXPECT_TRUE(capture.Has("XML database file 'user://p.xml' not found!"));
 }
 
 TEST(DatabaseFile, FileTypeIsChosenByExtension) {
-  TempDataFolder folder;
-  std::string xml = std::string(kDecl) + "<root><array id=\"a\"><node id=\"n\"/></array></root>";
-  folder.Write("one.XML", xml);
-  folder.Write("two.Dat", xml);
-  for (const char* name : {"one.XML", "two.Dat"}) {
+    TempDataFolder folder;
+    std::string xml = std::string(kDecl) + "<root><array id=\"a\"><node id=\"n\"/></array></root>";
+    folder.Write("one.XML", xml);
+    folder.Write("two.Dat", xml);
+    for (const char* name : {"one.XML", "two.Dat"}) {
+        DMDatabase db;
+        EXPECT_EQ(db.Load(folder.Virtual(name).c_str()), 1) << name;
+        EXPECT_EQ(db.GetArrayNumberOfNodes("a"), 1);
+        EXPECT_EQ(db.GetPath(), folder.Virtual(name));
+    }
+    ReportCapture capture;
     DMDatabase db;
-    EXPECT_EQ(db.Load(folder.Virtual(name).c_str()), 1) << name;
-    EXPECT_EQ(db.GetArrayNumberOfNodes("a"), 1);
-    EXPECT_EQ(db.GetPath(), folder.Virtual(name));
-  }
-  ReportCapture capture;
-  DMDatabase db;
-  EXPECT_EQ(db.Load("user://x.json"), 0);
-  EXPECT_TRUE(capture.Has("Unknown database file type 'user://x.json'. Supported formats are: .csv .xml"));
-  EXPECT_EQ(db.Save("user://x.dat", 0), 0);
-  EXPECT_TRUE(capture.Has("Unknown database file type 'user://x.dat'.\nSupported formats are: .csv .xml"));
-  EXPECT_EQ(db.Load("a.x"), 0);  // too short to have a type: no message
-  EXPECT_EQ(db.Load("user://missing.xml"), 0);
-  EXPECT_TRUE(capture.Has("XML database file 'user://missing.xml' not found!"));
+    EXPECT_EQ(db.Load("user://x.json"), 0);
+    EXPECT_TRUE(capture.Has("Unknown database file type 'user://x.json'. Supported formats are: .csv .xml"));
+    EXPECT_EQ(db.Save("user://x.dat", 0), 0);
+    EXPECT_TRUE(capture.Has("Unknown database file type 'user://x.dat'.\nSupported formats are: .csv .xml"));
+    EXPECT_EQ(db.Load("a.x"), 0);  // too short to have a type: no message
+    EXPECT_EQ(db.Load("user://missing.xml"), 0);
+    EXPECT_TRUE(capture.Has("XML database file 'user://missing.xml' not found!"));
 }
 
 TEST(DatabaseFile, CSVFiles) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int nodes;
-    std::vector<std::vector<std::pair<std::string, const char*>>> expected;
-  } cases[] = {
-      {"three lines", "a;b\n1;2\n3;4\n", 2, {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", "4"}}}},
-      {"short line borrows from the next", "a;b\n1\n2;3\n", 2, {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", nullptr}}}},
-      {"carriage returns dropped, last cell of one character kept", "a;b\r\n1;2\r\n3;4", 2,
-       {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", "4"}}}},
-      {"no separator and no line feed", "word", 0, {}},
-      {"empty cells", "a;b;c\n;;x\n", 1, {{{"a", ""}, {"b", ""}, {"c", "x"}}}},
-  };
-  TempDataFolder folder;
-  for (const Case& c : cases) {
-    folder.Write("t.csv", c.bytes);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int nodes;
+        std::vector<std::vector<std::pair<std::string, const char*>>> expected;
+    } cases[] = {
+        {"three lines", "a;b\n1;2\n3;4\n", 2, {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", "4"}}}},
+        {"short line borrows from the next",
+         "a;b\n1\n2;3\n",
+         2,
+         {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", nullptr}}}},
+        {"carriage returns dropped, last cell of one character kept",
+         "a;b\r\n1;2\r\n3;4",
+         2,
+         {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", "4"}}}},
+        {"no separator and no line feed", "word", 0, {}},
+        {"empty cells", "a;b;c\n;;x\n", 1, {{{"a", ""}, {"b", ""}, {"c", "x"}}}},
+    };
+    TempDataFolder folder;
+    for (const Case& c : cases) {
+        folder.Write("t.csv", c.bytes);
+        ReportCapture capture;
+        DMDatabase db;
+        ASSERT_EQ(db.Load(folder.Virtual("t.csv").c_str()), 1) << c.what;
+        ASSERT_EQ(db.GetNumberOfArrays(), 1) << c.what;
+        DMArray* a = db.GetArrayByIndex(0);
+        EXPECT_EQ(a->id, nullptr);
+        ASSERT_EQ(a->GetNumberOfNodes(), c.nodes) << c.what;
+        for (int n = 0; n < c.nodes; ++n) {
+            DMNode* node = a->GetNodeByIndex(n);
+            ASSERT_EQ(node->GetNumberOfValues(), (int)c.expected[n].size()) << c.what;
+            for (size_t i = 0; i < c.expected[n].size(); ++i) {
+                EXPECT_EQ(node->pairs[(int)i].key, c.expected[n][i].first) << c.what;
+                if (c.expected[n][i].second) {
+                    EXPECT_STREQ(node->pairs[(int)i].value, c.expected[n][i].second) << c.what;
+                } else {
+                    EXPECT_EQ(node->pairs[(int)i].value, nullptr) << c.what;
+                }
+            }
+        }
+        ASSERT_EQ(capture.prints.size(), 1u);
+        EXPECT_EQ(capture.prints[0], "1 CSV Arrays loaded with total " + std::to_string(c.nodes) + " nodes.");
+    }
     ReportCapture capture;
     DMDatabase db;
-    ASSERT_EQ(db.Load(folder.Virtual("t.csv").c_str()), 1) << c.what;
-    ASSERT_EQ(db.GetNumberOfArrays(), 1) << c.what;
-    DMArray* a = db.GetArrayByIndex(0);
-    EXPECT_EQ(a->id, nullptr);
-    ASSERT_EQ(a->GetNumberOfNodes(), c.nodes) << c.what;
-    for (int n = 0; n < c.nodes; ++n) {
-      DMNode* node = a->GetNodeByIndex(n);
-      ASSERT_EQ(node->GetNumberOfValues(), (int)c.expected[n].size()) << c.what;
-      for (size_t i = 0; i < c.expected[n].size(); ++i) {
-        EXPECT_EQ(node->pairs[(int)i].key, c.expected[n][i].first) << c.what;
-        if (c.expected[n][i].second) {
-          EXPECT_STREQ(node->pairs[(int)i].value, c.expected[n][i].second) << c.what;
-        } else {
-          EXPECT_EQ(node->pairs[(int)i].value, nullptr) << c.what;
-        }
-      }
-    }
-    ASSERT_EQ(capture.prints.size(), 1u);
-    EXPECT_EQ(capture.prints[0], "1 CSV Arrays loaded with total " + std::to_string(c.nodes) + " nodes.");
-  }
-  ReportCapture capture;
-  DMDatabase db;
-  EXPECT_EQ(db.Load(folder.Virtual("absent.csv").c_str()), 0);
-  EXPECT_TRUE(capture.Has("CSV Array File 'user://absent.csv' not found!"));
-  EXPECT_EQ(db.GetNumberOfArrays(), 0);
-  // Every column costs a pair in every node: an absurdly wide header is refused.
-  folder.Write("wide.csv", std::string(70000, ';') + "\n1\n");
-  EXPECT_EQ(db.Load(folder.Virtual("wide.csv").c_str()), 0);
-  EXPECT_TRUE(capture.Has("CSV Array File 'user://wide.csv' has too many columns (70001, limit 65536)."));
-  EXPECT_EQ(db.GetNumberOfArrays(), 0);
+    EXPECT_EQ(db.Load(folder.Virtual("absent.csv").c_str()), 0);
+    EXPECT_TRUE(capture.Has("CSV Array File 'user://absent.csv' not found!"));
+    EXPECT_EQ(db.GetNumberOfArrays(), 0);
+    // Every column costs a pair in every node: an absurdly wide header is refused.
+    folder.Write("wide.csv", std::string(70000, ';') + "\n1\n");
+    EXPECT_EQ(db.Load(folder.Virtual("wide.csv").c_str()), 0);
+    EXPECT_TRUE(capture.Has("CSV Array File 'user://wide.csv' has too many columns (70001, limit 65536)."));
+    EXPECT_EQ(db.GetNumberOfArrays(), 0);
 }
 
 TEST(DatabaseFile, SavesToMemoryFilesToo) {
-  TempDataFolder folder;
-  EngineDMDatabase db;
-  db.SetValue("a", "n", "v", "in memory");
-  ASSERT_EQ(db.Save("mem://settings.xml", 1), 1);
-  EngineDMDatabase back;
-  ASSERT_EQ(back.Load("mem://settings.xml"), 1);
-  EXPECT_STREQ(back.GetValue("a", "n", "v"), "in memory");
+    TempDataFolder folder;
+    EngineDMDatabase db;
+    db.SetValue("a", "n", "v", "in memory");
+    ASSERT_EQ(db.Save("mem://settings.xml", 1), 1);
+    EngineDMDatabase back;
+    ASSERT_EQ(back.Load("mem://settings.xml"), 1);
+    EXPECT_STREQ(back.GetValue("a", "n", "v"), "in memory");
 }
 
 TEST(DatabaseFile, FailedSaveKeepsTheOldFile) {
-  TempDataFolder folder;
-  DMDatabase db;
-  db.SetValue("a", "n", "v", "new");
-  ReportCapture capture;
-  // A folder where the file should be: the write cannot replace it.
-  mkdir(folder.Native("taken.xml").c_str(), 0700);
-  EXPECT_EQ(db.Save(folder.Virtual("taken.xml").c_str(), 0), 0);
-  EXPECT_EQ(db.Save("nowhere/x.xml", 0), 0);
-  EXPECT_TRUE(capture.Has("Unable to open file 'nowhere/x.xml' for writing. The filename needs to be absolute file "
-                          "system target such as res://data/file.xml."));
+    TempDataFolder folder;
+    DMDatabase db;
+    db.SetValue("a", "n", "v", "new");
+    ReportCapture capture;
+    // A folder where the file should be: the write cannot replace it.
+    mkdir(folder.Native("taken.xml").c_str(), 0700);
+    EXPECT_EQ(db.Save(folder.Virtual("taken.xml").c_str(), 0), 0);
+    EXPECT_EQ(db.Save("nowhere/x.xml", 0), 0);
+    EXPECT_TRUE(
+        capture.Has("Unable to open file 'nowhere/x.xml' for writing. The filename needs to be absolute file "
+                    "system target such as res://data/file.xml."));
 }
 
 // A save cut short at any byte (a file-size limit in a child process) leaves either the old file
 // or the new one, never a mix.
 TEST(DatabaseFile, InterruptedSaveLeavesOldOrNewFileWhole) {
-  TempDataFolder folder;
-  DMDatabase oldDb;
-  oldDb.SetValue("a", "n", "v", "old");
-  ASSERT_EQ(oldDb.Save(folder.Virtual("save.xml").c_str(), 0), 1);
-  const std::string oldText = folder.Read("save.xml");
+    TempDataFolder folder;
+    DMDatabase oldDb;
+    oldDb.SetValue("a", "n", "v", "old");
+    ASSERT_EQ(oldDb.Save(folder.Virtual("save.xml").c_str(), 0), 1);
+    const std::string oldText = folder.Read("save.xml");
 
-  DMDatabase newDb;
-  DMArray* a = newDb.AddArray("a");
-  for (int i = 0; i < 2000; ++i) a->SetValue(("n" + std::to_string(i)).c_str(), "v", "new value");
-  TextBuffer* built = newDb.BuildXML();
-  const std::string newText = Text(built);
-  delete built;
+    DMDatabase newDb;
+    DMArray* a = newDb.AddArray("a");
+    for (int i = 0; i < 2000; ++i) a->SetValue(("n" + std::to_string(i)).c_str(), "v", "new value");
+    TextBuffer* built = newDb.BuildXML();
+    const std::string newText = Text(built);
+    delete built;
 
-  for (long limit : {0L, 1L, 100L, 4096L, 30000L, (long)newText.size() - 1, (long)newText.size() + 4096}) {
-    for (int scrambled = 0; scrambled < 2; ++scrambled) {
-      pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead of killing the process
-        struct rlimit r = {(rlim_t)limit, (rlim_t)limit};
-        setrlimit(RLIMIT_FSIZE, &r);
-        _exit(newDb.Save(folder.Virtual("save.xml").c_str(), scrambled) ? 0 : 1);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status));
-      bool saved = WEXITSTATUS(status) == 0;
-      DMDatabase back;
-      ASSERT_EQ(back.Load(folder.Virtual("save.xml").c_str()), 1) << limit;
-      if (saved) {
-        EXPECT_EQ(back.GetArrayNumberOfNodes("a"), 2000) << limit;
-      } else {
-        EXPECT_EQ(folder.Read("save.xml"), oldText) << limit;
-      }
-      EXPECT_EQ(saved, limit >= (long)newText.size() + 22 * scrambled) << limit;
-      // Put the old file back for the next round.
-      ASSERT_EQ(oldDb.Save(folder.Virtual("save.xml").c_str(), 0), 1);
+    for (long limit : {0L, 1L, 100L, 4096L, 30000L, (long)newText.size() - 1, (long)newText.size() + 4096}) {
+        for (int scrambled = 0; scrambled < 2; ++scrambled) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead of killing the process
+                struct rlimit r = {(rlim_t)limit, (rlim_t)limit};
+                setrlimit(RLIMIT_FSIZE, &r);
+                _exit(newDb.Save(folder.Virtual("save.xml").c_str(), scrambled) ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            bool saved = WEXITSTATUS(status) == 0;
+            DMDatabase back;
+            ASSERT_EQ(back.Load(folder.Virtual("save.xml").c_str()), 1) << limit;
+            if (saved) {
+                EXPECT_EQ(back.GetArrayNumberOfNodes("a"), 2000) << limit;
+            } else {
+                EXPECT_EQ(folder.Read("save.xml"), oldText) << limit;
+            }
+            EXPECT_EQ(saved, limit >= (long)newText.size() + 22 * scrambled) << limit;
+            // Put the old file back for the next round.
+            ASSERT_EQ(oldDb.Save(folder.Virtual("save.xml").c_str(), 0), 1);
+        }
     }
-  }
-  for (const std::string& name : folder.List()) EXPECT_EQ(name, "save.xml");  // no stray temporary files
+    for (const std::string& name : folder.List()) EXPECT_EQ(name, "save.xml");  // no stray temporary files
 }
 
 // Keys outside the naming rule are reported; those the reader still takes are written, those
 // it would refuse (and with them the whole file) are left out.
 TEST(DatabaseFile, WriterReportsBadKeysAndNeverWritesAnUnreadableFile) {
-  ReportCapture capture;
-  DMDatabase game;
-  game.SetValue("A", "n", "_under", "1");
-  game.SetValue("A", "n", "9lives", "2");
-  game.SetValue("A", "n", "two words", "3");
-  std::string xml = Build(game);
-  EXPECT_NE(xml.find(" _under=\"1\""), std::string::npos) << xml;
-  EXPECT_EQ(xml.find("9lives"), std::string::npos);
-  EXPECT_EQ(xml.find("two words"), std::string::npos);
-  EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '9lives'. Key names need to start with a-z or A-Z."));
-  EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_under'. Key names need to start with a-z or A-Z."));
-  DMDatabase back;
-  ASSERT_EQ(LoadText(back, xml), 1);
-  EXPECT_STREQ(back.GetValue("A", "n", "_under"), "1");
+    ReportCapture capture;
+    DMDatabase game;
+    game.SetValue("A", "n", "_under", "1");
+    game.SetValue("A", "n", "9lives", "2");
+    game.SetValue("A", "n", "two words", "3");
+    std::string xml = Build(game);
+    EXPECT_NE(xml.find(" _under=\"1\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("9lives"), std::string::npos);
+    EXPECT_EQ(xml.find("two words"), std::string::npos);
+    EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '9lives'. Key names need to start with a-z or A-Z."));
+    EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_under'. Key names need to start with a-z or A-Z."));
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, xml), 1);
+    EXPECT_STREQ(back.GetValue("A", "n", "_under"), "1");
 
-  EngineDMDatabase engine;
-  engine.SetValue("A", "n", "a.b", "x");
-  engine.SetValue("A", "n", "_x", "y");
-  engine.SetValue("A", "n", "quote\"key", "z");
-  std::string exml = Build(engine);
-  EXPECT_FALSE(capture.Has("'a.b'"));
-  EXPECT_TRUE(capture.Has("DMDatabase: invalid value key '_x' in node 'n' of array 'A'. Key names need to start with "
-                          "a-z or A-Z."));
-  EngineDMDatabase eback;
-  ASSERT_EQ(LoadText(eback, exml), 1);
-  EXPECT_STREQ(eback.GetValue("A", "n", "_x"), "y");
-  EXPECT_EQ(eback.GetNode("A", "n")->GetNumberOfValues(), 3);
+    EngineDMDatabase engine;
+    engine.SetValue("A", "n", "a.b", "x");
+    engine.SetValue("A", "n", "_x", "y");
+    engine.SetValue("A", "n", "quote\"key", "z");
+    std::string exml = Build(engine);
+    EXPECT_FALSE(capture.Has("'a.b'"));
+    EXPECT_TRUE(
+        capture.Has("DMDatabase: invalid value key '_x' in node 'n' of array 'A'. Key names need to start with "
+                    "a-z or A-Z."));
+    EngineDMDatabase eback;
+    ASSERT_EQ(LoadText(eback, exml), 1);
+    EXPECT_STREQ(eback.GetValue("A", "n", "_x"), "y");
+    EXPECT_EQ(eback.GetNode("A", "n")->GetNumberOfValues(), 3);
 }
 
 TEST(DatabaseFile, EngineRetriesAFailedLoadWhenAskedTo) {
-  static int calls;
-  static std::string question;
-  calls = 0;
-  EngineDataManager::SetExtensionCall([](const char* name, const char* parameter) -> const char* {
-    ++calls;
-    question = std::string(name) + "|" + parameter;
-    return calls < 3 ? "TRY_AGAIN" : "CANCEL";
-  });
-  ReportCapture capture;
-  EngineDMDatabase db;
-  EXPECT_EQ(db.Load("user://does-not-exist.xml"), 0);
-  EngineDataManager::SetExtensionCall(nullptr);
-  EXPECT_EQ(calls, 3);
-  EXPECT_EQ(question, "ShowPopup|CANCEL_TRY_CONTINUE,Failed to load XML file 'user://does-not-exist.xml'.");
+    static int calls;
+    static std::string question;
+    calls = 0;
+    EngineDataManager::SetExtensionCall([](const char* name, const char* parameter) -> const char* {
+        ++calls;
+        question = std::string(name) + "|" + parameter;
+        return calls < 3 ? "TRY_AGAIN" : "CANCEL";
+    });
+    ReportCapture capture;
+    EngineDMDatabase db;
+    EXPECT_EQ(db.Load("user://does-not-exist.xml"), 0);
+    EngineDataManager::SetExtensionCall(nullptr);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(question, "ShowPopup|CANCEL_TRY_CONTINUE,Failed to load XML file 'user://does-not-exist.xml'.");
 }
 
 TEST(DatabaseFile, EngineAsksTheServiceTableWhenNoCallIsSet) {
-  static int calls;
-  calls = 0;
-  vq_api_t table{};
-  table.CallExtension = [](const char* name, const char* parameter) -> const char* {
-    ++calls;
-    return "CONTINUE";
-  };
-  vq_api_t* saved = vq;
-  vq = &table;
-  ReportCapture capture;
-  EngineDMDatabase db;
-  EXPECT_EQ(db.Load("user://still-missing.xml"), 0);
-  vq = saved;
-  EXPECT_EQ(calls, 1);
+    static int calls;
+    calls = 0;
+    vq_api_t table{};
+    table.CallExtension = [](const char* name, const char* parameter) -> const char* {
+        ++calls;
+        return "CONTINUE";
+    };
+    vq_api_t* saved = vq;
+    vq = &table;
+    ReportCapture capture;
+    EngineDMDatabase db;
+    EXPECT_EQ(db.Load("user://still-missing.xml"), 0);
+    vq = saved;
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ namespace fstest {
 
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 void MakeHostDirs(const std::string& path);
@@ -47,15 +47,15 @@ bool ReadVirtual(const char* path, std::string* content);
 bool WriteVirtual(const char* path, const std::string& content, const char* mode = "w");
 
 class FileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-  TempDir root_;
-  std::string res_;    // host folder of res://
-  std::string user_;   // host folder of user://
-  std::string cache_;
-  std::string logs_;
+    TempDir root_;
+    std::string res_;   // host folder of res://
+    std::string user_;  // host folder of user://
+    std::string cache_;
+    std::string logs_;
 };
 
 }  // namespace fstest

@@ -7,7 +7,10 @@
 namespace {
 
 TEST(HostUrl, OnlyWebAndMailLinksMayOpen) {
-    struct Case { const char* url; int ok; } cases[] = {
+    struct Case {
+        const char* url;
+        int ok;
+    } cases[] = {
         {"http://example.org/", 1},
         {"https://example.org/a?b=c&d=%20", 1},
         {"HTTPS://EXAMPLE.ORG", 1},

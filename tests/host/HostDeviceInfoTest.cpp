@@ -17,9 +17,13 @@ std::string WriteFixture(const char* name, const char* text) {
 }
 
 TEST(HostDeviceInfo, CpuNameFromEachKindOfCpuinfo) {
-    struct Case { const char* text; const char* name; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* name;
+    } cases[] = {
         {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t:  Intel(R) Xeon(R) CPU @ 2.20GHz  \n"
-         "processor\t: 1\nmodel name\t: second\n", "Intel(R) Xeon(R) CPU @ 2.20GHz"},
+         "processor\t: 1\nmodel name\t: second\n",
+         "Intel(R) Xeon(R) CPU @ 2.20GHz"},
         {"Processor\t: ARMv7 rev 4 (v7l)\nHardware\t: BCM2835\n", "BCM2835"},
         {"processor : 0\nProcessor : AArch64 Processor rev 4\n", "AArch64 Processor rev 4"},
         {"processor : 0\nflags : fpu\n", ""},

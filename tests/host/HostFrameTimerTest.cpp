@@ -62,8 +62,10 @@ TEST(HostFrameTimer, PreferredRateSetsPeriod) {
     FakeClock clock;
     hp_frame_timer_t timer;
     HP_FrameTimer_Init(&timer, FakeClock::Now, FakeClock::SleepUntil, &clock);
-    struct Case { int rate; int64_t period; } cases[] = {
-        {60, kPeriod60}, {30, 1000000000LL / 30}, {8, 125000000}, {0, kPeriod60} /* display's rate */};
+    struct Case {
+        int rate;
+        int64_t period;
+    } cases[] = {{60, kPeriod60}, {30, 1000000000LL / 30}, {8, 125000000}, {0, kPeriod60} /* display's rate */};
     for (const Case& c : cases) {
         HP_FrameTimer_SetPreferredRate(&timer, c.rate);
         EXPECT_EQ(timer.period_ns, c.period) << "rate " << c.rate;

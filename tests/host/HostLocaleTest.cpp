@@ -8,7 +8,12 @@
 namespace {
 
 TEST(HostLocale, ParsesPosixLocaleTexts) {
-    struct Case { const char* text; int ok; const char* language; const char* country; } cases[] = {
+    struct Case {
+        const char* text;
+        int ok;
+        const char* language;
+        const char* country;
+    } cases[] = {
         {"fi_FI.UTF-8", 1, "fi", "FI"},
         {"pt_BR", 1, "pt", "BR"},
         {"de_DE@euro", 1, "de", "DE"},
@@ -48,11 +53,17 @@ protected:
     }
     void TearDown() override {
         for (const Saved& s : saved_) {
-            if (s.set) setenv(s.name, s.value.c_str(), 1);
-            else unsetenv(s.name);
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
         }
     }
-    struct Saved { const char* name; std::string value; bool set; };
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
     std::vector<Saved> saved_;
 };
 

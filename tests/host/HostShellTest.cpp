@@ -22,9 +22,12 @@
 namespace {
 
 TEST(HostLanguage, PreferredLanguageEntriesFollowThePlatformRule) {
-    struct Case { const char* entry; const char* language; } cases[] = {
-        {"en-GB", "en"}, {"fi-FI", "fi"}, {"pt-PT", "pt"}, {"pt-BR", "pt-BR"}, {"pt", "pt"},
-        {"zh-Hans-CN", "zh-CN"}, {"zh-Hant-TW", "zh-CN"}, {"zh-HK", "zh-CN"}, {"es-419", "es"}, {"", ""},
+    struct Case {
+        const char* entry;
+        const char* language;
+    } cases[] = {
+        {"en-GB", "en"},         {"fi-FI", "fi"},         {"pt-PT", "pt"},    {"pt-BR", "pt-BR"}, {"pt", "pt"},
+        {"zh-Hans-CN", "zh-CN"}, {"zh-Hant-TW", "zh-CN"}, {"zh-HK", "zh-CN"}, {"es-419", "es"},   {"", ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(VQI_LanguageFromEntry(c.entry).Get(), c.language) << c.entry;
 }
@@ -42,8 +45,10 @@ TEST(HostLanguage, ExtensionAnswersFromLang) {
     EXPECT_STREQ(VQI_ExtensionHost("GetLanguage", nullptr), "") << "no language: empty, not null";
     EXPECT_STREQ(VQI_ExtensionHost("GetLocale", nullptr), "??");
     EXPECT_STREQ(VQI_ExtensionHost("IPHONE_GetRegion", nullptr), "??");
-    if (saved) setenv("LANG", keep.c_str(), 1);
-    else unsetenv("LANG");
+    if (saved)
+        setenv("LANG", keep.c_str(), 1);
+    else
+        unsetenv("LANG");
 }
 
 TEST(HostLanguage, LongLanguageLeavesBufferEmpty) {
@@ -54,14 +59,19 @@ TEST(HostLanguage, LongLanguageLeavesBufferEmpty) {
     setenv("LANG", "abcdefgh_XY", 1);
     EXPECT_EQ(VQI_CopyPreferredLanguage(buffer, sizeof(buffer)), 0u);
     EXPECT_STREQ(buffer, "");
-    if (saved) setenv("LANG", keep.c_str(), 1);
-    else unsetenv("LANG");
+    if (saved)
+        setenv("LANG", keep.c_str(), 1);
+    else
+        unsetenv("LANG");
 }
 
 TEST(HostDevice, ModelRatingAndNames) {
-    struct Case { const char* model; int rating; } cases[] = {
-        {"iPhone14,2", 509}, {"iPad13,4", 472}, {"iPod9,1", 350},
-        {"iPhone", 436}, {"iPad", 400}, {"iPod", 427}, {"x86_64", 0}, {nullptr, 0},
+    struct Case {
+        const char* model;
+        int rating;
+    } cases[] = {
+        {"iPhone14,2", 509}, {"iPad13,4", 472}, {"iPod9,1", 350}, {"iPhone", 436},
+        {"iPad", 400},       {"iPod", 427},     {"x86_64", 0},    {nullptr, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(VQI_RateDeviceModel(c.model), c.rating) << (c.model ? c.model : "(null)");
     char buffer[64];
@@ -74,7 +84,12 @@ TEST(HostDevice, ModelRatingAndNames) {
 }
 
 TEST(HostMail, ExtractBetweenMarkers) {
-    struct Case { const char* text; const char* start; const char* end; const char* value; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* start;
+        const char* end;
+        const char* value;
+    } cases[] = {
         {"mailto:someone?subject=Hi&body=Text", "subject=", "&", "Hi"},
         {"mailto:someone?subject=Hi&body=Text", "body=", "&", "Text"},
         {"mailto:someone?body=Text&subject=Hi", "subject=", "&", "Hi"},
@@ -131,9 +146,18 @@ TEST_F(HostEngine, OpenUrlRefusesOtherSchemesAndLogsInUnattendedRuns) {
 }
 
 TEST_F(HostEngine, AnalyticsTextsCheckedByTheirCommas) {
-    struct Case { const char* text; bool valid; } cases[] = {
-        {"START", true}, {"START,level,intro", true}, {"START,a,b,c,d", true},
-        {"START,level", false}, {"", false}, {",a,b", false}, {"A,b,", true}, {"A,b,c,", false},
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"START", true},
+        {"START,level,intro", true},
+        {"START,a,b,c,d", true},
+        {"START,level", false},
+        {"", false},
+        {",a,b", false},
+        {"A,b,", true},
+        {"A,b,c,", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VQI_ExtensionHost("LogEvent", c.text), nullptr);
@@ -155,7 +179,10 @@ int g_motion_rate;
 
 TEST_F(HostEngine, AccelerometerRateLimitedAndHandedToTheDelegate) {
     VQI_SetMotionHandler([](int rate) { g_motion_rate = rate; });
-    struct Case { const char* parameter; int rate; } cases[] = {{"30", 30}, {"0", 1}, {"1000", 400}, {nullptr, 100}};
+    struct Case {
+        const char* parameter;
+        int rate;
+    } cases[] = {{"30", 30}, {"0", 1}, {"1000", 400}, {nullptr, 100}};
     for (const Case& c : cases) {
         g_motion_rate = -1;
         EXPECT_EQ(VQI_ExtensionHost("IOS_StartAccelerometer", c.parameter), nullptr);
@@ -242,8 +269,8 @@ TEST_F(HostEngine, InactiveControllerRunsNoFrameAndRotationRules) {
     EXPECT_EQ(controller.frames_run, 0u);
 
     const int intervals[] = {0, 1, 2, 3, 4, 7};
-    const int64_t periods[] = {1000000000LL / 60, 1000000000LL / 60, 1000000000LL / 30, 1000000000LL / 20,
-                               1000000000LL / 15, 1000000000LL / 8};
+    const int64_t periods[] = {1000000000LL / 60, 1000000000LL / 60, 1000000000LL / 30,
+                               1000000000LL / 20, 1000000000LL / 15, 1000000000LL / 8};
     for (int i = 0; i < 6; i++) {
         controller.SetPresentInterval(intervals[i]);
         EXPECT_EQ(timer.period_ns, periods[i]) << intervals[i];
@@ -286,8 +313,9 @@ TEST(HostServicesThread, ThreadCallRunsOnAnEngineThreadAndIsFreed) {
 }
 
 TEST(HostOptionsParse, HostOptionsTakenStartArgumentsPassed) {
-    const char* argv[] = {"kvorn", "--frames", "120", "--features", "FIXED_LOGNAME,SHOW_FPS", "--data", "/d",
-                          "--user-dir", "/u", "--launch-uri", "kvorn://x", "--size", "640x360"};
+    const char* argv[] = {"kvorn",     "--frames", "120",        "--features", "FIXED_LOGNAME,SHOW_FPS",
+                          "--data",    "/d",       "--user-dir", "/u",         "--launch-uri",
+                          "kvorn://x", "--size",   "640x360"};
     HostOptions options;
     ASSERT_TRUE(ParseHostOptions(13, argv, &options)) << options.error;
     EXPECT_EQ(options.frames, 120);
@@ -300,8 +328,8 @@ TEST(HostOptionsParse, HostOptionsTakenStartArgumentsPassed) {
 }
 
 TEST(HostOptionsParse, MalformedValuesRefused) {
-    const char* cases[][2] = {{"--frames", "ten"}, {"--frames", "-5"}, {"--size", "640"}, {"--size", "0x10"},
-                              {"--size", "10x10x"}};
+    const char* cases[][2] = {
+        {"--frames", "ten"}, {"--frames", "-5"}, {"--size", "640"}, {"--size", "0x10"}, {"--size", "10x10x"}};
     for (const auto& c : cases) {
         const char* argv[] = {"kvorn", c[0], c[1]};
         HostOptions options;

@@ -35,7 +35,6 @@ struct Recorder {
     }
 };
 
-
 TEST_F(HostVideo, WindowHasRequestedDrawableSize) {
     hp_window_desc_t desc = {"test", 320, 200, 1, 0};
     hp_window_t* window = HP_CreateWindow(&desc);
@@ -73,8 +72,8 @@ TEST_F(HostVideo, WindowEventsBecomeLifecycleCallsInOrder) {
     HP_SimulateWindowEvent(HP_SIMULATE_LOW_MEMORY, 0, 0);
     HP_SimulateWindowEvent(HP_SIMULATE_RESIZED, 640, 480);
     HP_PumpEvents(&recorder.delegate);
-    std::vector<std::string> expected = {"focus_lost", "background", "foreground", "focus_gained", "low_memory",
-                                         "resized 640x480"};
+    std::vector<std::string> expected = {"focus_lost",   "background", "foreground",
+                                         "focus_gained", "low_memory", "resized 640x480"};
     EXPECT_EQ(recorder.calls, expected);
 }
 

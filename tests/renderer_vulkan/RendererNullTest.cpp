@@ -8,16 +8,14 @@ namespace {
 
 struct NullRendererFixture : ::testing::Test {
     RendererImplementationNull renderer;
-    void SetUp() override
-    {
+    void SetUp() override {
         vq_renderer_platform_t platform = {nullptr, 1};
         vq_display_parameters_t display = {640, 360, 1};
         ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
     }
 };
 
-TEST_F(NullRendererFixture, ReportsReadyAndRunsFrames)
-{
+TEST_F(NullRendererFixture, ReportsReadyAndRunsFrames) {
     EXPECT_TRUE(renderer.IsReady());
     for (int i = 0; i < 3; i++) {
         renderer.BeginFrame(0);
@@ -32,8 +30,7 @@ TEST_F(NullRendererFixture, ReportsReadyAndRunsFrames)
     EXPECT_FALSE(renderer.IsReady());
 }
 
-TEST_F(NullRendererFixture, DisplayZeroIsTheBackBufferOthersAreEmpty)
-{
+TEST_F(NullRendererFixture, DisplayZeroIsTheBackBufferOthersAreEmpty) {
     vq_display_info_t main = renderer.GetDisplayInfo(0);
     EXPECT_STREQ(main.name, "Main");
     EXPECT_EQ(main.width, 640);
@@ -51,8 +48,7 @@ TEST_F(NullRendererFixture, DisplayZeroIsTheBackBufferOthersAreEmpty)
     EXPECT_EQ(renderer.GetDisplayInfo(0).width, 800);
 }
 
-TEST_F(NullRendererFixture, FeatureIdsOneToSevenOnly)
-{
+TEST_F(NullRendererFixture, FeatureIdsOneToSevenOnly) {
     for (int32_t id = -1; id <= 9; id++) {
         vq_bitmap_desc_t desc = {};
         desc.format = id;
@@ -61,12 +57,11 @@ TEST_F(NullRendererFixture, FeatureIdsOneToSevenOnly)
     EXPECT_FALSE(renderer.IsFeatureSupported(nullptr));
 }
 
-TEST_F(NullRendererFixture, BuffersAndTexturesAreUsableMemory)
-{
+TEST_F(NullRendererFixture, BuffersAndTexturesAreUsableMemory) {
     const uint16_t indices[3] = {0, 1, 2};
-    vq_renderer_buffer_t *buffer = renderer.CreateBuffer(sizeof(indices), VQ_BUFFER_INDEX, 0, 0, indices);
+    vq_renderer_buffer_t* buffer = renderer.CreateBuffer(sizeof(indices), VQ_BUFFER_INDEX, 0, 0, indices);
     ASSERT_NE(buffer, nullptr);
-    uint16_t *mapped = static_cast<uint16_t *>(renderer.LockBuffer(buffer));
+    uint16_t* mapped = static_cast<uint16_t*>(renderer.LockBuffer(buffer));
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(mapped[2], 2);
     EXPECT_EQ(buffer->locked, 1);
@@ -79,7 +74,7 @@ TEST_F(NullRendererFixture, BuffersAndTexturesAreUsableMemory)
     ASSERT_NE(lock.pixels, nullptr);
     EXPECT_EQ(lock.pitch, 16);
     memset(lock.pixels, 0xff, 32);
-    void *texture = renderer.CreateTextureFromPixels(&bitmap, 4, 2, lock.pixels, lock.pitch, false);
+    void* texture = renderer.CreateTextureFromPixels(&bitmap, 4, 2, lock.pixels, lock.pitch, false);
     ASSERT_NE(texture, nullptr);
     renderer.ReleaseTexture(texture);
     lock = renderer.LockTexturePixels(&bitmap, 4, 2);
@@ -90,8 +85,7 @@ TEST_F(NullRendererFixture, BuffersAndTexturesAreUsableMemory)
     EXPECT_EQ(renderer.AllocateTemporaryConstantBuffer(16, 8), nullptr);
 }
 
-TEST_F(NullRendererFixture, TextureRegionMapsPixelsToCoordinates)
-{
+TEST_F(NullRendererFixture, TextureRegionMapsPixelsToCoordinates) {
     vq_bitmap_t target = {};
     target.pixel_width = 200;
     target.pixel_height = 100;
@@ -104,8 +98,7 @@ TEST_F(NullRendererFixture, TextureRegionMapsPixelsToCoordinates)
     renderer.ReleaseTexture(target.texture);
 }
 
-TEST(RendererRecords, BitmapRecordKeepsItsLayout)
-{
+TEST(RendererRecords, BitmapRecordKeepsItsLayout) {
     EXPECT_EQ(sizeof(vq_bitmap_t), 176u);
     EXPECT_EQ(offsetof(vq_bitmap_t, texture), 168u);
     EXPECT_EQ(offsetof(vq_bitmap_t, u_min), 140u);

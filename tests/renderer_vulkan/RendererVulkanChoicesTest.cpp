@@ -6,8 +6,7 @@
 
 namespace {
 
-VkSurfaceCapabilitiesKHR Caps(uint32_t min_images, uint32_t max_images)
-{
+VkSurfaceCapabilitiesKHR Caps(uint32_t min_images, uint32_t max_images) {
     VkSurfaceCapabilitiesKHR caps = {};
     caps.minImageCount = min_images;
     caps.maxImageCount = max_images;
@@ -17,8 +16,7 @@ VkSurfaceCapabilitiesKHR Caps(uint32_t min_images, uint32_t max_images)
     return caps;
 }
 
-TEST(SwapchainChoice, SurfaceFormatRules)
-{
+TEST(SwapchainChoice, SurfaceFormatRules) {
     struct Case {
         std::vector<VkSurfaceFormatKHR> offered;
         VkFormat format;
@@ -27,19 +25,27 @@ TEST(SwapchainChoice, SurfaceFormatRules)
     } cases[] = {
         // One UNDEFINED entry: any format goes, the colour space is the entry's.
         {{{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT}},
-         VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT, VK_FORMAT_B8G8R8A8_UNORM},
+         VK_FORMAT_B8G8R8A8_UNORM,
+         VK_COLOR_SPACE_DISPLAY_P3_NONLINEAR_EXT,
+         VK_FORMAT_B8G8R8A8_UNORM},
         {{{VK_FORMAT_R5G6B5_UNORM_PACK16, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
           {VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}},
-         VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, VK_FORMAT_R8G8B8A8_UNORM},
+         VK_FORMAT_R8G8B8A8_UNORM,
+         VK_COLOR_SPACE_SRGB_NONLINEAR_KHR,
+         VK_FORMAT_R8G8B8A8_UNORM},
         {{{VK_FORMAT_B8G8R8A8_SRGB, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
           {VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}},
-         VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, VK_FORMAT_B8G8R8A8_UNORM},
+         VK_FORMAT_B8G8R8A8_UNORM,
+         VK_COLOR_SPACE_SRGB_NONLINEAR_KHR,
+         VK_FORMAT_B8G8R8A8_UNORM},
         // Neither wanted format: the first entry, and the key falls back to B8G8R8A8.
         {{{VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
           {VK_FORMAT_B8G8R8A8_SRGB, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}},
-         VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR, VK_FORMAT_B8G8R8A8_UNORM},
+         VK_FORMAT_A2B10G10R10_UNORM_PACK32,
+         VK_COLOR_SPACE_SRGB_NONLINEAR_KHR,
+         VK_FORMAT_B8G8R8A8_UNORM},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         vq_vk_surface_format_choice_t choice =
             VQ_Vulkan_ChooseSurfaceFormat(c.offered.data(), static_cast<uint32_t>(c.offered.size()));
         EXPECT_EQ(choice.format.format, c.format);
@@ -48,17 +54,15 @@ TEST(SwapchainChoice, SurfaceFormatRules)
     }
 }
 
-TEST(SwapchainChoice, ImageCountIsThreeWithinTheSurfaceLimits)
-{
+TEST(SwapchainChoice, ImageCountIsThreeWithinTheSurfaceLimits) {
     struct Case {
         uint32_t min, max, expected;
     } cases[] = {{2, 0, 3}, {2, 2, 2}, {1, 3, 3}, {4, 8, 4}, {2, 8, 3}, {3, 0, 3}};
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(VQ_Vulkan_ChooseSwapchainImageCount(Caps(c.min, c.max)), c.expected) << c.min << ".." << c.max;
 }
 
-TEST(SwapchainChoice, ExtentIsTheSurfaceSizeUnlessTheSurfaceLeavesItOpen)
-{
+TEST(SwapchainChoice, ExtentIsTheSurfaceSizeUnlessTheSurfaceLeavesItOpen) {
     VkSurfaceCapabilitiesKHR caps = Caps(2, 0);
     VkExtent2D extent = VQ_Vulkan_ChooseSwapchainExtent(caps, 1000, 100);
     EXPECT_EQ(extent.width, 640u);
@@ -70,15 +74,14 @@ TEST(SwapchainChoice, ExtentIsTheSurfaceSizeUnlessTheSurfaceLeavesItOpen)
     struct Case {
         uint32_t w, h, ew, eh;
     } cases[] = {{800, 600, 800, 600}, {2000, 100, 1024, 100}, {4, 9000, 16, 768}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         extent = VQ_Vulkan_ChooseSwapchainExtent(caps, c.w, c.h);
         EXPECT_EQ(extent.width, c.ew);
         EXPECT_EQ(extent.height, c.eh);
     }
 }
 
-TEST(SwapchainChoice, PresentModeIsFifoUnlessIntervalZeroFindsImmediate)
-{
+TEST(SwapchainChoice, PresentModeIsFifoUnlessIntervalZeroFindsImmediate) {
     const VkPresentModeKHR with_immediate[] = {VK_PRESENT_MODE_FIFO_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR};
     const VkPresentModeKHR mailbox_only[] = {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_FIFO_KHR};
     EXPECT_EQ(VQ_Vulkan_ChoosePresentMode(with_immediate, 2, 0), VK_PRESENT_MODE_IMMEDIATE_KHR);
@@ -88,16 +91,15 @@ TEST(SwapchainChoice, PresentModeIsFifoUnlessIntervalZeroFindsImmediate)
     EXPECT_EQ(VQ_Vulkan_ChoosePresentMode(nullptr, 0, 0), VK_PRESENT_MODE_FIFO_KHR);
 }
 
-TEST(SwapchainChoice, CompositeAlphaIsTheLowestSupportedBit)
-{
+TEST(SwapchainChoice, CompositeAlphaIsTheLowestSupportedBit) {
     EXPECT_EQ(VQ_Vulkan_ChooseCompositeAlpha(0), VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR);
-    EXPECT_EQ(VQ_Vulkan_ChooseCompositeAlpha(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR | VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR),
-              VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR);
+    EXPECT_EQ(
+        VQ_Vulkan_ChooseCompositeAlpha(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR | VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR),
+        VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR);
     EXPECT_EQ(VQ_Vulkan_ChooseCompositeAlpha(VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR), VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR);
 }
 
-TEST(DeviceChoice, DepthFormats)
-{
+TEST(DeviceChoice, DepthFormats) {
     struct Case {
         bool d24s8, x8d24, d32;
         VkFormat depth24, depth32, swapchain;
@@ -108,7 +110,7 @@ TEST(DeviceChoice, DepthFormats)
         {false, false, true, VK_FORMAT_UNDEFINED, VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT},
         {false, false, false, VK_FORMAT_UNDEFINED, VK_FORMAT_UNDEFINED, VK_FORMAT_D16_UNORM},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         vq_vk_depth_formats_t formats = VQ_Vulkan_ChooseDepthFormats(c.d24s8, c.x8d24, c.d32);
         EXPECT_EQ(formats.depth24, c.depth24);
         EXPECT_EQ(formats.depth32, c.depth32);
@@ -116,12 +118,10 @@ TEST(DeviceChoice, DepthFormats)
     }
 }
 
-TEST(DeviceChoice, DeviceWithOnlyD24S8SupportsTheTwentyFourBitKindOnly)
-{
+TEST(DeviceChoice, DeviceWithOnlyD24S8SupportsTheTwentyFourBitKindOnly) {
     vq_vk_depth_formats_t formats = VQ_Vulkan_ChooseDepthFormats(true, false, false);
     const bool expected[] = {false, true, true, false, true, true, true, true, false};
-    for (int32_t id = 0; id <= 8; id++)
-        EXPECT_EQ(VQ_Vulkan_IsFeatureSupported(id, formats), expected[id]) << id;
+    for (int32_t id = 0; id <= 8; id++) EXPECT_EQ(VQ_Vulkan_IsFeatureSupported(id, formats), expected[id]) << id;
     EXPECT_EQ(formats.swapchain, VK_FORMAT_D24_UNORM_S8_UINT);
     vq_vk_depth_formats_t none = VQ_Vulkan_ChooseDepthFormats(false, false, false);
     EXPECT_FALSE(VQ_Vulkan_IsFeatureSupported(2, none));
@@ -129,8 +129,7 @@ TEST(DeviceChoice, DeviceWithOnlyD24S8SupportsTheTwentyFourBitKindOnly)
     EXPECT_FALSE(VQ_Vulkan_IsFeatureSupported(-1, none));
 }
 
-TEST(DeviceChoice, QueueFamilyIsTheLastWithGraphicsAndPresentation)
-{
+TEST(DeviceChoice, QueueFamilyIsTheLastWithGraphicsAndPresentation) {
     VkQueueFamilyProperties graphics = {VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_TRANSFER_BIT, 1, 0, {1, 1, 1}};
     VkQueueFamilyProperties compute = {VK_QUEUE_COMPUTE_BIT, 1, 0, {1, 1, 1}};
     const VkQueueFamilyProperties families[] = {graphics, compute, graphics, graphics};
@@ -145,12 +144,11 @@ TEST(DeviceChoice, QueueFamilyIsTheLastWithGraphicsAndPresentation)
     EXPECT_EQ(VQ_Vulkan_ChooseQueueFamily(nullptr, 0, nullptr), -1);
 }
 
-TEST(DeviceChoice, WantedNamesFailOnlyForMissingRequiredOnes)
-{
-    const char *available[] = {"VK_KHR_surface", "VK_KHR_xlib_surface"};
+TEST(DeviceChoice, WantedNamesFailOnlyForMissingRequiredOnes) {
+    const char* available[] = {"VK_KHR_surface", "VK_KHR_xlib_surface"};
     const vq_vk_wanted_name_t wanted[] = {
         {"VK_KHR_surface", false}, {"VK_EXT_metal_surface", true}, {"VK_KHR_xlib_surface", false}};
-    const char *enabled[4];
+    const char* enabled[4];
     uint32_t count = 0;
     EXPECT_TRUE(VQ_Vulkan_CheckWantedNames(available, 2, wanted, 3, enabled, 4, &count));
     ASSERT_EQ(count, 2u);
@@ -162,8 +160,7 @@ TEST(DeviceChoice, WantedNamesFailOnlyForMissingRequiredOnes)
     EXPECT_EQ(count, 0u);
 }
 
-TEST(RenderPassKey, FieldsOfTheBackBufferAndTargetPasses)
-{
+TEST(RenderPassKey, FieldsOfTheBackBufferAndTargetPasses) {
     vq_vk_attachment_desc_t back = {};
     back.color[0] = VK_FORMAT_B8G8R8A8_UNORM;
     back.color_load[0] = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
@@ -187,8 +184,7 @@ TEST(RenderPassKey, FieldsOfTheBackBufferAndTargetPasses)
     EXPECT_EQ(VQ_Vulkan_DepthFormatCode(VK_FORMAT_D16_UNORM), 1u);
 }
 
-TEST(RenderPassKey, PassesWaitForEarlierDepthAndColourWrites)
-{
+TEST(RenderPassKey, PassesWaitForEarlierDepthAndColourWrites) {
     // The depth image is shared by the frames in flight: a pass must not write it while an
     // earlier frame's pass still does.
     VkSubpassDependency d = VQ_Vulkan_RenderPassDependency();
@@ -202,8 +198,7 @@ TEST(RenderPassKey, PassesWaitForEarlierDepthAndColourWrites)
     EXPECT_TRUE(d.dstAccessMask & VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
 }
 
-TEST(ConstantRing, SixteenFullSizeAllocationsFillAChunkExactly)
-{
+TEST(ConstantRing, SixteenFullSizeAllocationsFillAChunkExactly) {
     vq_vk_constant_cursor_t cursor = {0, 0};
     for (uint32_t i = 0; i < 16; i++) {
         EXPECT_EQ(VQ_Vulkan_PlaceConstants(&cursor, 65536, 256), i * 65536);
@@ -215,18 +210,15 @@ TEST(ConstantRing, SixteenFullSizeAllocationsFillAChunkExactly)
     EXPECT_EQ(cursor.offset, 65536u);
 }
 
-TEST(ConstantRing, OffsetsFollowTheDeviceAlignment)
-{
+TEST(ConstantRing, OffsetsFollowTheDeviceAlignment) {
     struct Case {
         uint32_t start, size, alignment, placed, next;
     } cases[] = {
-        {0, 100, 256, 0, 256},
-        {256, 256, 256, 256, 512},
-        {256, 1, 64, 256, 320},
-        {1048000, 500, 16, 1048000, 1048512},
+        {0, 100, 256, 0, 256},      {256, 256, 256, 256, 512},
+        {256, 1, 64, 256, 320},     {1048000, 500, 16, 1048000, 1048512},
         {1048000, 600, 16, 0, 608},  // does not fit: next chunk
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         vq_vk_constant_cursor_t cursor = {0, c.start};
         EXPECT_EQ(VQ_Vulkan_PlaceConstants(&cursor, c.size, c.alignment), c.placed);
         EXPECT_EQ(cursor.offset, c.next);

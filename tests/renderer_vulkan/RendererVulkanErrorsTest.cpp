@@ -8,11 +8,10 @@
 
 namespace {
 
-TEST(VulkanErrors, TextsOfCodes)
-{
+TEST(VulkanErrors, TextsOfCodes) {
     struct Case {
         uint32_t code;
-        const char *text;
+        const char* text;
     } cases[] = {
         {0, "no error"},
         {0x00040000, "failed to allocate command buffers"},
@@ -25,15 +24,14 @@ TEST(VulkanErrors, TextsOfCodes)
         {0x00050000, "unknown error"},
         {0x0003FFFF, "unknown error"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_STREQ(RendererImplementationVulkan::GetErrorText(c.code), c.text) << std::hex << c.code;
 }
 
-TEST(VulkanErrors, ResultNames)
-{
+TEST(VulkanErrors, ResultNames) {
     struct Case {
         int32_t result;
-        const char *name;
+        const char* name;
     } cases[] = {
         {0, "Success"},
         {1000001003, "SuboptimalKHR"},
@@ -44,34 +42,35 @@ TEST(VulkanErrors, ResultNames)
         {7, "Unknown"},
         {-14, "Unknown"},
     };
-    for (const Case &c : cases)
-        EXPECT_STREQ(VQ_Vulkan_GetResultName(c.result), c.name) << c.result;
+    for (const Case& c : cases) EXPECT_STREQ(VQ_Vulkan_GetResultName(c.result), c.name) << c.result;
 }
 
-TEST(VulkanErrors, ReportLines)
-{
+TEST(VulkanErrors, ReportLines) {
     char line[512];
     VQ_Vulkan_FormatError(line, sizeof(line), 0x0004000B, true, -1, "Swapchain");
-    EXPECT_STREQ(line, "Vulkan Renderer error: failed to create framebuffer (0x0004000B, platform error 0)"
-                       "\n\nvk::Result::ErrorOutOfHostMemory (Swapchain).");
+    EXPECT_STREQ(line,
+                 "Vulkan Renderer error: failed to create framebuffer (0x0004000B, platform error 0)"
+                 "\n\nvk::Result::ErrorOutOfHostMemory (Swapchain).");
     VQ_Vulkan_FormatError(line, sizeof(line), 0x0004002C, true, 7, nullptr);
-    EXPECT_STREQ(line, "Vulkan Renderer error: failed to acquire next swapchain image (0x0004002C, platform error 0)"
-                       "\n\nvk::Result::Unknown.");
+    EXPECT_STREQ(line,
+                 "Vulkan Renderer error: failed to acquire next swapchain image (0x0004002C, platform error 0)"
+                 "\n\nvk::Result::Unknown.");
     VQ_Vulkan_FormatError(line, sizeof(line), 0x0004001A, false, 0, nullptr);
-    EXPECT_STREQ(line, "Vulkan Renderer error: failed to enumerate instance extensions, or not all required extensions "
-                       "are supported (0x0004001A, platform error 0).");
+    EXPECT_STREQ(line,
+                 "Vulkan Renderer error: failed to enumerate instance extensions, or not all required extensions "
+                 "are supported (0x0004001A, platform error 0).");
 
     vqtest::RendererLines lines;
     VQ_Vulkan_Report(0x00040014, -2, "Context staging");
     ASSERT_EQ(lines.Lines().size(), 1u);
     EXPECT_EQ(lines.Lines()[0].first, 2);
-    EXPECT_EQ(lines.Lines()[0].second, "Vulkan Renderer error: failed to create semaphore (0x00040014, platform error 0)"
-                                        "\n\nvk::Result::ErrorOutOfDeviceMemory (Context staging).");
+    EXPECT_EQ(lines.Lines()[0].second,
+              "Vulkan Renderer error: failed to create semaphore (0x00040014, platform error 0)"
+              "\n\nvk::Result::ErrorOutOfDeviceMemory (Context staging).");
 }
 
 // A window system whose surface extension the loader does not have.
-uint32_t BogusExtensions(void *, const char **names, uint32_t max)
-{
+uint32_t BogusExtensions(void*, const char** names, uint32_t max) {
     if (max >= 2) {
         names[0] = "VK_KHR_surface";
         names[1] = "VK_KHR_no_such_surface";
@@ -79,8 +78,7 @@ uint32_t BogusExtensions(void *, const char **names, uint32_t max)
     return 2;
 }
 
-TEST(VulkanErrors, MissingInstanceExtensionFailsConstructionAndInitQuietly)
-{
+TEST(VulkanErrors, MissingInstanceExtensionFailsConstructionAndInitQuietly) {
     vqtest::RendererLines lines;
     vq_host_window_t window = {};
     window.GetInstanceExtensions = &BogusExtensions;
@@ -98,16 +96,13 @@ TEST(VulkanErrors, MissingInstanceExtensionFailsConstructionAndInitQuietly)
     EXPECT_FALSE(renderer.IsReady());
 }
 
-uint32_t SurfaceExtensionOnly(void *, const char **names, uint32_t max)
-{
-    if (max >= 1)
-        names[0] = "VK_KHR_surface";
+uint32_t SurfaceExtensionOnly(void*, const char** names, uint32_t max) {
+    if (max >= 1) names[0] = "VK_KHR_surface";
     return 1;
 }
-bool FailingSurface(void *, void *, uint64_t *) { return false; }
+bool FailingSurface(void*, void*, uint64_t*) { return false; }
 
-TEST(VulkanErrors, SurfaceFailureFailsInitWithItsReportAndLeavesNothingBehind)
-{
+TEST(VulkanErrors, SurfaceFailureFailsInitWithItsReportAndLeavesNothingBehind) {
     vqtest::ValidationLog validation;
     vq_host_window_t window = {};
     window.GetInstanceExtensions = &SurfaceExtensionOnly;

@@ -14,19 +14,19 @@ public:
     ~SdlTestWindow();
     bool Ok() const { return window_ != nullptr; }
     bool HasDisplay() const { return has_display_; }
-    const vq_host_window_t *Host() const { return &host_; }
+    const vq_host_window_t* Host() const { return &host_; }
     void Resize(int width, int height);
     void Pump();
     int PresentIntervalCalls() const { return interval_calls_; }
     int LastPresentInterval() const { return last_interval_; }
 
 private:
-    static uint32_t GetInstanceExtensions(void *user, const char **names, uint32_t max);
-    static bool CreateSurface(void *user, void *instance, uint64_t *surface);
-    static void GetDrawableSize(void *user, int32_t *width, int32_t *height);
-    static void SetPresentInterval(void *user, int32_t interval);
+    static uint32_t GetInstanceExtensions(void* user, const char** names, uint32_t max);
+    static bool CreateSurface(void* user, void* instance, uint64_t* surface);
+    static void GetDrawableSize(void* user, int32_t* width, int32_t* height);
+    static void SetPresentInterval(void* user, int32_t interval);
 
-    SDL_Window *window_ = nullptr;
+    SDL_Window* window_ = nullptr;
     bool has_display_ = false;
     vq_host_window_t host_ = {};
     int interval_calls_ = 0;

@@ -13,33 +13,29 @@ const float kColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 struct Frames : ::testing::Test {
     vqtest::ValidationLog validation;
     vqtest::RendererLines lines;
-    RendererImplementationVulkan *renderer = nullptr;
+    RendererImplementationVulkan* renderer = nullptr;
     vq_render_targets_t back_buffer = {};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         renderer = new RendererImplementationVulkan(nullptr, "tests_renderer_vulkan");
         vq_renderer_platform_t platform = {nullptr, 1};
         vq_display_parameters_t display = {128, 96, 1};
         ASSERT_TRUE(renderer->Init(nullptr, &platform, &display));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete renderer;
         EXPECT_EQ(validation.Contents(), "");
     }
-    void EmptyFrame()
-    {
+    void EmptyFrame() {
         renderer->BeginFrame(0);
         ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
         renderer->ClearDepth(1.0f);
         EXPECT_TRUE(renderer->EndFrame());
     }
     // A render target bitmap of the given format.
-    vq_bitmap_t Target(const char *name, int32_t format, uint32_t flags = 0)
-    {
+    vq_bitmap_t Target(const char* name, int32_t format, uint32_t flags = 0) {
         vq_bitmap_t bitmap = {};
-        bitmap.name = const_cast<char *>(name);
+        bitmap.name = const_cast<char*>(name);
         bitmap.format = format;
         bitmap.type = VQ_TEXTURE_TYPE_2D;
         bitmap.pixel_width = bitmap.width = 64;
@@ -50,8 +46,7 @@ struct Frames : ::testing::Test {
     }
 };
 
-TEST_F(Frames, ThreeContextsInTurnAndFrameNWaitsForFrameNMinusThree)
-{
+TEST_F(Frames, ThreeContextsInTurnAndFrameNWaitsForFrameNMinusThree) {
     for (int64_t n = 0; n < 10; n++) {
         renderer->BeginFrame(0);
         EXPECT_EQ(renderer->GetFrameContextIndex(), static_cast<uint32_t>(n % 3));
@@ -62,20 +57,19 @@ TEST_F(Frames, ThreeContextsInTurnAndFrameNWaitsForFrameNMinusThree)
     }
 }
 
-TEST_F(Frames, ConstantRingChunksAndCopies)
-{
+TEST_F(Frames, ConstantRingChunksAndCopies) {
     ASSERT_EQ(renderer->GetMaximumConstantBufferSize(), 65536u);
     renderer->BeginFrame(0);
     ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
-    uint8_t *first = static_cast<uint8_t *>(renderer->AllocateTemporaryConstantBuffer(65536, 0));
+    uint8_t* first = static_cast<uint8_t*>(renderer->AllocateTemporaryConstantBuffer(65536, 0));
     ASSERT_NE(first, nullptr);
     for (uint32_t i = 1; i < 16; i++) {
-        uint8_t *p = static_cast<uint8_t *>(renderer->AllocateTemporaryConstantBuffer(65536, i % 8));
+        uint8_t* p = static_cast<uint8_t*>(renderer->AllocateTemporaryConstantBuffer(65536, i % 8));
         ASSERT_EQ(p, first + i * 65536) << i;
         memset(p, static_cast<int>(i), 65536);  // the whole range is writable
     }
     EXPECT_EQ(renderer->GetStatistics().constant_chunks[0], 1u);
-    uint8_t *seventeenth = static_cast<uint8_t *>(renderer->AllocateTemporaryConstantBuffer(65536, 3));
+    uint8_t* seventeenth = static_cast<uint8_t*>(renderer->AllocateTemporaryConstantBuffer(65536, 3));
     ASSERT_NE(seventeenth, nullptr);
     EXPECT_EQ(renderer->GetStatistics().constant_chunks[0], 2u);
     EXPECT_TRUE(renderer->EndFrame());
@@ -91,8 +85,8 @@ TEST_F(Frames, ConstantRingChunksAndCopies)
     EXPECT_EQ(renderer->AllocateTemporaryConstantBuffer(16, -1), nullptr);
     // Allocations keep the device's alignment.
     uint32_t alignment = renderer->GetMinUniformBufferOffsetAlignment();
-    uint8_t *a = static_cast<uint8_t *>(renderer->AllocateTemporaryConstantBuffer(100, 0));
-    uint8_t *b = static_cast<uint8_t *>(renderer->AllocateTemporaryConstantBuffer(100, 1));
+    uint8_t* a = static_cast<uint8_t*>(renderer->AllocateTemporaryConstantBuffer(100, 0));
+    uint8_t* b = static_cast<uint8_t*>(renderer->AllocateTemporaryConstantBuffer(100, 1));
     EXPECT_EQ(static_cast<uint32_t>(b - a), (100 + alignment - 1) / alignment * alignment);
     EXPECT_TRUE(renderer->EndFrame());
     EXPECT_EQ(renderer->GetStatistics().last_copy_count, 1u);
@@ -109,11 +103,9 @@ TEST_F(Frames, ConstantRingChunksAndCopies)
     EXPECT_EQ(renderer->GetStatistics().last_copy_sizes[0], 64u);
 }
 
-TEST_F(Frames, DescriptorPoolsGrowByFiftySetsAndAreReusedByTheContextsNextFrame)
-{
+TEST_F(Frames, DescriptorPoolsGrowByFiftySetsAndAreReusedByTheContextsNextFrame) {
     renderer->BeginFrame(0);
-    for (uint32_t kind = 0; kind < 3; kind++)
-        EXPECT_EQ(renderer->GetDescriptorPoolCount(0, kind), 1u);
+    for (uint32_t kind = 0; kind < 3; kind++) EXPECT_EQ(renderer->GetDescriptorPoolCount(0, kind), 1u);
     std::vector<VkDescriptorSet> sets;
     for (int i = 0; i < 120; i++) {
         VkDescriptorSet set = renderer->TakeFrameDescriptorSet(2);
@@ -131,16 +123,14 @@ TEST_F(Frames, DescriptorPoolsGrowByFiftySetsAndAreReusedByTheContextsNextFrame)
     // Context 0 again: its pools were reset, so the same number of sets needs no new pool.
     renderer->BeginFrame(0);
     ASSERT_EQ(renderer->GetFrameContextIndex(), 0u);
-    for (int i = 0; i < 120; i++)
-        ASSERT_NE(renderer->TakeFrameDescriptorSet(2), VK_NULL_HANDLE);
+    for (int i = 0; i < 120; i++) ASSERT_NE(renderer->TakeFrameDescriptorSet(2), VK_NULL_HANDLE);
     EXPECT_EQ(renderer->GetDescriptorPoolCount(0, 2), 3u);
     ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
     EXPECT_TRUE(renderer->EndFrame());
     EXPECT_EQ(renderer->TakeFrameDescriptorSet(0), VK_NULL_HANDLE);  // between frames
 }
 
-TEST_F(Frames, ViewportIsRecordedOnlyOnChangeAndAgainAfterTheFrameStarts)
-{
+TEST_F(Frames, ViewportIsRecordedOnlyOnChangeAndAgainAfterTheFrameStarts) {
     renderer->BeginFrame(0);
     ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
     uint32_t before = renderer->GetStatistics().viewport_commands;
@@ -157,8 +147,7 @@ TEST_F(Frames, ViewportIsRecordedOnlyOnChangeAndAgainAfterTheFrameStarts)
     EXPECT_TRUE(renderer->EndFrame());
 }
 
-TEST_F(Frames, BackBufferPassesDiscardFirstAndLoadAfterAnOffscreenPass)
-{
+TEST_F(Frames, BackBufferPassesDiscardFirstAndLoadAfterAnOffscreenPass) {
     vq_bitmap_t color = Target("color", VQ_TEXTURE_FORMAT_RGBA8);
     vq_bitmap_t depth = Target("depth", VQ_TEXTURE_FORMAT_D16_FLOAT);
     ASSERT_TRUE(renderer->CreateTexture(&color));
@@ -183,13 +172,11 @@ TEST_F(Frames, BackBufferPassesDiscardFirstAndLoadAfterAnOffscreenPass)
 
     renderer->ReleaseTexture(color.texture);
     renderer->ReleaseTexture(depth.texture);
-    for (int i = 0; i < 4; i++)
-        EmptyFrame();
+    for (int i = 0; i < 4; i++) EmptyFrame();
     EXPECT_EQ(renderer->GetStatistics().deferred_pending, 0u);
 }
 
-TEST_F(Frames, ClearDepthWithoutADepthTargetRecordsNothing)
-{
+TEST_F(Frames, ClearDepthWithoutADepthTargetRecordsNothing) {
     vq_bitmap_t color = Target("color only", VQ_TEXTURE_FORMAT_RGBA16_FLOAT);
     ASSERT_TRUE(renderer->CreateTexture(&color));
     renderer->BeginFrame(0);
@@ -208,8 +195,7 @@ TEST_F(Frames, ClearDepthWithoutADepthTargetRecordsNothing)
     renderer->ReleaseTexture(color.texture);
 }
 
-TEST_F(Frames, ReplacedFramebuffersAreDestroyedThreeFramesAfterTheirTargetsLastUse)
-{
+TEST_F(Frames, ReplacedFramebuffersAreDestroyedThreeFramesAfterTheirTargetsLastUse) {
     vq_bitmap_t color = Target("scene", VQ_TEXTURE_FORMAT_RGBA8);
     ASSERT_TRUE(renderer->CreateTexture(&color));
     vq_render_targets_t set = {};
@@ -239,14 +225,12 @@ TEST_F(Frames, ReplacedFramebuffersAreDestroyedThreeFramesAfterTheirTargetsLastU
     EXPECT_EQ(renderer->GetStatistics().framebuffers_alive, 0u);
 }
 
-TEST_F(Frames, FeatureIdsFollowTheDepthFormats)
-{
+TEST_F(Frames, FeatureIdsFollowTheDepthFormats) {
     for (int32_t id = 0; id <= 8; id++) {
         vq_bitmap_desc_t desc = {};
         desc.format = id;
         bool expected = id >= 1 && id <= 7;
-        if (id == 2)
-            expected = renderer->IsFeatureSupported(&desc);  // depends on the device's 24-bit formats
+        if (id == 2) expected = renderer->IsFeatureSupported(&desc);  // depends on the device's 24-bit formats
         EXPECT_EQ(renderer->IsFeatureSupported(&desc), expected) << id;
     }
     vq_bitmap_desc_t d32 = {VQ_TEXTURE_FORMAT_D32_FLOAT};
@@ -262,15 +246,15 @@ TEST_F(Frames, FeatureIdsFollowTheDepthFormats)
     EXPECT_FALSE(renderer->CopyRenderTargetToPixels(nullptr, nullptr));
 }
 
-TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
-{
+TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady) {
     EmptyFrame();
     EmptyFrame();
     EmptyFrame();
     // Both the first start and the start after re-creation fail.
     renderer->InjectAcquireFailures(2);
     renderer->BeginFrame(0);
-    EXPECT_EQ(lines.Count(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues..."), 1);
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues..."),
+              1);
     EXPECT_EQ(lines.Count(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain."), 1);
     EXPECT_FALSE(renderer->SetRenderTargets(&back_buffer));
     renderer->Clear(kColor);  // nothing to record into: ignored
@@ -280,8 +264,7 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     EXPECT_FALSE(renderer->IsContextPending(skipped));
     // The following frames, including the skipped context's next turn, run without waiting out
     // a fence that nothing would signal.
-    for (int i = 0; i < 6; i++)
-        EmptyFrame();
+    for (int i = 0; i < 6; i++) EmptyFrame();
     EXPECT_EQ(renderer->GetFrameCounter(), 10u);
     EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."), 0);
 
@@ -290,12 +273,12 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady)
     renderer->BeginFrame(0);
     EXPECT_TRUE(renderer->SetRenderTargets(&back_buffer));
     EXPECT_TRUE(renderer->EndFrame());
-    EXPECT_EQ(lines.Count(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues..."), 2);
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues..."),
+              2);
     EXPECT_EQ(lines.CountAtLevel(2), 1);
 }
 
-TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce)
-{
+TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce) {
     // With no time allowed, every wait on unfinished work times out at first.
     renderer->SetFenceTimeout(0);
     int pending_reads = 0;
@@ -308,8 +291,7 @@ TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce)
         ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));  // waits for the frame
         EXPECT_EQ(width, 128u);
     }
-    for (int i = 0; i < 20; i++)
-        EmptyFrame();
+    for (int i = 0; i < 20; i++) EmptyFrame();
     // The waits went on past the timeout (no fence was reset while pending: the validation log
     // would say so) and the slow frame was logged once, not once per wait.
     EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."),
@@ -317,8 +299,7 @@ TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce)
     EXPECT_EQ(lines.CountAtLevel(2), 0);
 }
 
-TEST_F(Frames, ShutdownAndInitAgain)
-{
+TEST_F(Frames, ShutdownAndInitAgain) {
     EmptyFrame();
     VkImage depth = renderer->GetDepthImage();
     ASSERT_TRUE(renderer->Resize(128, 96));  // same size: the depth image stays

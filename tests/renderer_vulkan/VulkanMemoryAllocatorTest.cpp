@@ -16,40 +16,37 @@ const VkMemoryPropertyFlags HV = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
 const VkMemoryPropertyFlags HC = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 const VkMemoryPropertyFlags CA = VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
 
-TEST(MemoryAllocator, MemoryTypeChoice)
-{
+TEST(MemoryAllocator, MemoryTypeChoice) {
     // A discrete-card-like table: device memory, plain host memory, a small shared window and
     // cached host memory.
     VkPhysicalDeviceMemoryProperties props = {};
     const VkMemoryPropertyFlags types[] = {DL, HV | HC, DL | HV | HC, HV | CA};
     props.memoryTypeCount = 4;
-    for (uint32_t i = 0; i < 4; i++)
-        props.memoryTypes[i].propertyFlags = types[i];
+    for (uint32_t i = 0; i < 4; i++) props.memoryTypes[i].propertyFlags = types[i];
     struct Case {
         uint32_t bits;
         VkMemoryPropertyFlags required, preferred;
         uint32_t expected;
     } cases[] = {
-        {0xF, HV | HC, DL, 2},        // staging that the GPU reads fast
-        {0xF, HV | HC, 0, 1},         // lowest type that qualifies
+        {0xF, HV | HC, DL, 2},  // staging that the GPU reads fast
+        {0xF, HV | HC, 0, 1},   // lowest type that qualifies
         {0xF, DL, 0, 0},
-        {0xF, 0, DL | HV, 2},         // most preferred flags
-        {0x9, HV, 0, 3},              // only types the resource allows
+        {0xF, 0, DL | HV, 2},  // most preferred flags
+        {0x9, HV, 0, 3},       // only types the resource allows
         {0xF, HC | CA, 0, UINT32_MAX},
         {0x0, 0, 0, UINT32_MAX},
         {0x2, DL, 0, UINT32_MAX},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(VmaChooseMemoryType(&props, c.bits, c.required, c.preferred), c.expected)
             << "bits " << c.bits << " required " << c.required << " preferred " << c.preferred;
 }
 
 struct AllocatorOnDevice : ::testing::Test {
     vqtest::ValidationLog validation;
-    RendererImplementationVulkan *renderer = nullptr;
+    RendererImplementationVulkan* renderer = nullptr;
     VmaAllocator allocator = nullptr;
-    void SetUp() override
-    {
+    void SetUp() override {
         renderer = new RendererImplementationVulkan(nullptr, "tests_renderer_vulkan");
         vq_renderer_platform_t platform = {nullptr, 1};
         vq_display_parameters_t display = {32, 32, 1};
@@ -57,15 +54,13 @@ struct AllocatorOnDevice : ::testing::Test {
         allocator = renderer->GetAllocator();
         ASSERT_NE(allocator, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete renderer;
         EXPECT_EQ(validation.Contents(), "");
     }
 };
 
-TEST_F(AllocatorOnDevice, NestedMapsShareOneMapping)
-{
+TEST_F(AllocatorOnDevice, NestedMapsShareOneMapping) {
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = 4096;
     info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
@@ -86,7 +81,7 @@ TEST_F(AllocatorOnDevice, NestedMapsShareOneMapping)
     vmaUnmapMemory(allocator, allocation);
     vmaUnmapMemory(allocator, allocation);  // unbalanced: ignored
     ASSERT_EQ(vmaMapMemory(allocator, allocation, &a), VK_SUCCESS);
-    EXPECT_EQ(static_cast<uint8_t *>(a)[4095], 0x5a);
+    EXPECT_EQ(static_cast<uint8_t*>(a)[4095], 0x5a);
     vmaUnmapMemory(allocator, allocation);
     vmaDestroyBuffer(allocator, buffer, allocation);
 
@@ -96,8 +91,7 @@ TEST_F(AllocatorOnDevice, NestedMapsShareOneMapping)
     vmaDestroyBuffer(allocator, buffer, allocation);
 }
 
-TEST_F(AllocatorOnDevice, EightThreadsCreateMapAndDestroyWithNoAllocationLeft)
-{
+TEST_F(AllocatorOnDevice, EightThreadsCreateMapAndDestroyWithNoAllocationLeft) {
     uint32_t before = vmaGetLiveAllocationCount(allocator);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -115,32 +109,29 @@ TEST_F(AllocatorOnDevice, EightThreadsCreateMapAndDestroyWithNoAllocationLeft)
                     failures++;
                     continue;
                 }
-                void *data = nullptr;
+                void* data = nullptr;
                 if (vmaMapMemory(allocator, allocation, &data) != VK_SUCCESS || !data) {
                     failures++;
                 } else {
                     memset(data, t, info.size);
-                    void *again = nullptr;
+                    void* again = nullptr;
                     if (vmaMapMemory(allocator, allocation, &again) != VK_SUCCESS || again != data)
                         failures++;
                     else
                         vmaUnmapMemory(allocator, allocation);
-                    if (static_cast<uint8_t *>(data)[info.size - 1] != t)
-                        failures++;
+                    if (static_cast<uint8_t*>(data)[info.size - 1] != t) failures++;
                     vmaUnmapMemory(allocator, allocation);
                 }
                 vmaDestroyBuffer(allocator, buffer, allocation);
             }
         });
     }
-    for (std::thread &thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(vmaGetLiveAllocationCount(allocator), before);
 }
 
-TEST_F(AllocatorOnDevice, ImpossibleRequirementsFailWithoutAnAllocation)
-{
+TEST_F(AllocatorOnDevice, ImpossibleRequirementsFailWithoutAnAllocation) {
     uint32_t before = vmaGetLiveAllocationCount(allocator);
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = 1024;

@@ -9,8 +9,7 @@ namespace {
 
 const float kClearColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
 
-void ExpectPixel(const std::vector<uint8_t> &rgba, size_t index, int r, int g, int b, int a)
-{
+void ExpectPixel(const std::vector<uint8_t>& rgba, size_t index, int r, int g, int b, int a) {
     EXPECT_NEAR(rgba[index * 4 + 0], r, 1) << "pixel " << index;
     EXPECT_NEAR(rgba[index * 4 + 1], g, 1) << "pixel " << index;
     EXPECT_NEAR(rgba[index * 4 + 2], b, 1) << "pixel " << index;
@@ -20,10 +19,9 @@ void ExpectPixel(const std::vector<uint8_t> &rgba, size_t index, int r, int g, i
 struct OffscreenRenderer : ::testing::Test {
     vqtest::ValidationLog validation;
     vqtest::RendererLines lines;
-    RendererImplementationVulkan *renderer = nullptr;
+    RendererImplementationVulkan* renderer = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         renderer = new RendererImplementationVulkan(nullptr, "tests_renderer_vulkan");
         ASSERT_TRUE(renderer->HasInstance());
         vq_renderer_platform_t platform = {nullptr, 1};
@@ -34,8 +32,7 @@ struct OffscreenRenderer : ::testing::Test {
 
     // One frame as the engine runs it: back buffer, depth clear, then the caller's drawing.
     template <typename Draw>
-    void Frame(Draw draw)
-    {
+    void Frame(Draw draw) {
         renderer->BeginFrame(0);
         vq_render_targets_t back_buffer = {};
         ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
@@ -46,11 +43,9 @@ struct OffscreenRenderer : ::testing::Test {
     }
 };
 
-TEST_F(OffscreenRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty)
-{
+TEST_F(OffscreenRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty) {
     EXPECT_TRUE(renderer->IsOffscreen());
-    for (int i = 0; i < 1000; i++)
-        Frame([&] { renderer->Clear(kClearColor); });
+    for (int i = 0; i < 1000; i++) Frame([&] { renderer->Clear(kClearColor); });
     EXPECT_EQ(renderer->GetFrameCounter(), 1000u);
     delete renderer;
     renderer = nullptr;
@@ -58,8 +53,7 @@ TEST_F(OffscreenRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty)
     EXPECT_EQ(lines.CountAtLevel(2), 0);
 }
 
-TEST_F(OffscreenRenderer, ClearedFrameReadsBackAsRgba)
-{
+TEST_F(OffscreenRenderer, ClearedFrameReadsBackAsRgba) {
     for (int i = 0; i < 5; i++) {
         if (i == 4) {
             ASSERT_TRUE(renderer->RequestCapture());

@@ -19,8 +19,7 @@ namespace vqtest {
 // sends its errors and warnings to a file of its own.
 class ValidationLog {
 public:
-    ValidationLog()
-    {
+    ValidationLog() {
         char dir[] = "/tmp/vq_validation_XXXXXX";
         dir_ = mkdtemp(dir) ? dir : "/tmp";
         path_ = dir_ + "/validation.log";
@@ -38,17 +37,15 @@ public:
         dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
         setenv("VK_LAYER_SETTINGS_PATH", (dir_ + "/vk_layer_settings.txt").c_str(), 1);
     }
-    ~ValidationLog()
-    {
+    ~ValidationLog() {
         unlink(path_.c_str());
         unlink((dir_ + "/vk_layer_settings.txt").c_str());
         rmdir(dir_.c_str());
         unsetenv("VK_INSTANCE_LAYERS");
         unsetenv("VK_LAYER_SETTINGS_PATH");
     }
-    const std::string &Path() const { return path_; }
-    std::string Contents() const
-    {
+    const std::string& Path() const { return path_; }
+    std::string Contents() const {
         std::ifstream in(path_);
         std::stringstream text;
         text << in.rdbuf();
@@ -65,31 +62,25 @@ class RendererLines {
 public:
     RendererLines() { VQ_Vulkan_SetLogListener(&RendererLines::Add, this); }
     ~RendererLines() { VQ_Vulkan_SetLogListener(nullptr, nullptr); }
-    std::vector<std::pair<int, std::string>> Lines()
-    {
+    std::vector<std::pair<int, std::string>> Lines() {
         std::lock_guard<std::mutex> guard(lock_);
         return lines_;
     }
-    int Count(int level, const std::string &text)
-    {
+    int Count(int level, const std::string& text) {
         int n = 0;
-        for (auto &line : Lines())
-            if (line.first == level && line.second == text)
-                n++;
+        for (auto& line : Lines())
+            if (line.first == level && line.second == text) n++;
         return n;
     }
-    int CountAtLevel(int level)
-    {
+    int CountAtLevel(int level) {
         int n = 0;
-        for (auto &line : Lines())
-            n += line.first == level;
+        for (auto& line : Lines()) n += line.first == level;
         return n;
     }
 
 private:
-    static void Add(int level, const char *text, void *user)
-    {
-        RendererLines *self = static_cast<RendererLines *>(user);
+    static void Add(int level, const char* text, void* user) {
+        RendererLines* self = static_cast<RendererLines*>(user);
         std::lock_guard<std::mutex> guard(self->lock_);
         self->lines_.emplace_back(level, text);
     }

@@ -12,48 +12,40 @@ namespace {
 // Offscreen renderer with the validation layer; textures made from pixels.
 struct Uploads : ::testing::Test {
     vqtest::ValidationLog validation;
-    RendererImplementationVulkan *renderer = nullptr;
+    RendererImplementationVulkan* renderer = nullptr;
     vq_render_targets_t back_buffer = {};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         renderer = new RendererImplementationVulkan(nullptr, "tests_renderer_vulkan");
         vq_renderer_platform_t platform = {nullptr, 1};
         vq_display_parameters_t display = {64, 64, 1};
         ASSERT_TRUE(renderer->Init(nullptr, &platform, &display));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete renderer;
         EXPECT_EQ(validation.Contents(), "");
     }
-    void EmptyFrame()
-    {
+    void EmptyFrame() {
         renderer->BeginFrame(0);
         ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
         EXPECT_TRUE(renderer->EndFrame());
     }
-    static uint8_t Channel(uint32_t x, uint32_t y, uint32_t c, uint32_t seed)
-    {
+    static uint8_t Channel(uint32_t x, uint32_t y, uint32_t c, uint32_t seed) {
         return static_cast<uint8_t>(x * 7 + y * 13 + c * 61 + seed * 29);
     }
     // A texture of width x height whose pixels follow Channel().
-    void *MakeTexture(int32_t width, int32_t height, uint32_t seed, int16_t mip_levels = 1)
-    {
+    void* MakeTexture(int32_t width, int32_t height, uint32_t seed, int16_t mip_levels = 1) {
         vq_bitmap_t bitmap = {};
         bitmap.mip_levels = mip_levels;
         vq_texture_lock_t lock = renderer->LockTexturePixels(&bitmap, width, height);
-        if (!lock.pixels)
-            return nullptr;
-        uint8_t *rows = static_cast<uint8_t *>(lock.pixels);
+        if (!lock.pixels) return nullptr;
+        uint8_t* rows = static_cast<uint8_t*>(lock.pixels);
         for (int32_t y = 0; y < height; y++)
             for (int32_t x = 0; x < width; x++)
-                for (uint32_t c = 0; c < 4; c++)
-                    rows[y * lock.pitch + x * 4 + c] = Channel(x, y, c, seed);
+                for (uint32_t c = 0; c < 4; c++) rows[y * lock.pitch + x * 4 + c] = Channel(x, y, c, seed);
         return renderer->CreateTextureFromPixels(&bitmap, width, height, lock.pixels, lock.pitch, false);
     }
-    void ExpectContents(void *texture, uint32_t width, uint32_t height, uint32_t seed)
-    {
+    void ExpectContents(void* texture, uint32_t width, uint32_t height, uint32_t seed) {
         ASSERT_TRUE(renderer->RequestTextureCapture(texture));
         EmptyFrame();
         std::vector<uint8_t> rgba;
@@ -64,21 +56,18 @@ struct Uploads : ::testing::Test {
         int wrong = 0;
         for (uint32_t y = 0; y < height; y++)
             for (uint32_t x = 0; x < width; x++)
-                for (uint32_t c = 0; c < 4; c++)
-                    wrong += rgba[(y * width + x) * 4 + c] != Channel(x, y, c, seed);
+                for (uint32_t c = 0; c < 4; c++) wrong += rgba[(y * width + x) * 4 + c] != Channel(x, y, c, seed);
         EXPECT_EQ(wrong, 0) << "seed " << seed;
     }
-    void Counts(uint32_t *queued, uint32_t *in_flight, uint32_t *pending)
-    {
+    void Counts(uint32_t* queued, uint32_t* in_flight, uint32_t* pending) {
         renderer->GetUploadCounts(queued, in_flight, pending);
     }
 };
 
-TEST_F(Uploads, PixelsReachTheTextureAndStagingIsFreedThreeFramesLater)
-{
+TEST_F(Uploads, PixelsReachTheTextureAndStagingIsFreedThreeFramesLater) {
     EmptyFrame();
     renderer->BeginFrame(0);  // frame 1: made during a frame
-    void *texture = MakeTexture(37, 21, 1);
+    void* texture = MakeTexture(37, 21, 1);
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
     EXPECT_TRUE(renderer->EndFrame());
@@ -95,15 +84,13 @@ TEST_F(Uploads, PixelsReachTheTextureAndStagingIsFreedThreeFramesLater)
     Counts(&queued, &in_flight, &pending);
     EXPECT_EQ(in_flight, 0u);
     renderer->ReleaseTexture(texture);
-    for (int i = 0; i < 4; i++)
-        EmptyFrame();
+    for (int i = 0; i < 4; i++) EmptyFrame();
     EXPECT_EQ(renderer->GetStatistics().deferred_pending, 0u);
 }
 
-TEST_F(Uploads, TextureMadeBetweenFramesIsUploadedByTheNextFrame)
-{
+TEST_F(Uploads, TextureMadeBetweenFramesIsUploadedByTheNextFrame) {
     EmptyFrame();
-    void *texture = MakeTexture(64, 16, 2);  // between frames: waits for a command buffer
+    void* texture = MakeTexture(64, 16, 2);  // between frames: waits for a command buffer
     ASSERT_NE(texture, nullptr);
     uint32_t queued, in_flight, pending;
     Counts(&queued, &in_flight, &pending);
@@ -114,8 +101,7 @@ TEST_F(Uploads, TextureMadeBetweenFramesIsUploadedByTheNextFrame)
     renderer->ReleaseTexture(texture);
 }
 
-TEST_F(Uploads, AbandonedOrUnknownPixelsMakeNoTextureAndLeakNothing)
-{
+TEST_F(Uploads, AbandonedOrUnknownPixelsMakeNoTextureAndLeakNothing) {
     VmaAllocator allocator = renderer->GetAllocator();
     uint32_t before = vmaGetLiveAllocationCount(allocator);
     vq_bitmap_t bitmap = {};
@@ -133,16 +119,15 @@ TEST_F(Uploads, AbandonedOrUnknownPixelsMakeNoTextureAndLeakNothing)
     EXPECT_NE(renderer->LockTexturePixels(&bitmap, 16, 16).pixels, nullptr);
 }
 
-TEST_F(Uploads, LoadingThreadsCreateTexturesWhileFramesRun)
-{
+TEST_F(Uploads, LoadingThreadsCreateTexturesWhileFramesRun) {
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
-    std::vector<void *> textures[4];
+    std::vector<void*> textures[4];
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 25; i++) {
-                void *texture = MakeTexture(16 + i, 8 + t, static_cast<uint32_t>(t * 100 + i));
+                void* texture = MakeTexture(16 + i, 8 + t, static_cast<uint32_t>(t * 100 + i));
                 if (!texture)
                     failures++;
                 else
@@ -151,11 +136,9 @@ TEST_F(Uploads, LoadingThreadsCreateTexturesWhileFramesRun)
         });
     }
     std::thread frames([&] {
-        while (!done)
-            EmptyFrame();
+        while (!done) EmptyFrame();
     });
-    for (std::thread &thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     done = true;
     frames.join();
     EXPECT_EQ(failures.load(), 0);
@@ -165,8 +148,7 @@ TEST_F(Uploads, LoadingThreadsCreateTexturesWhileFramesRun)
             ExpectContents(textures[t][i], static_cast<uint32_t>(16 + i), static_cast<uint32_t>(8 + t),
                            static_cast<uint32_t>(t * 100 + i));
     for (int t = 0; t < 4; t++)
-        for (void *texture : textures[t])
-            renderer->ReleaseTexture(texture);
+        for (void* texture : textures[t]) renderer->ReleaseTexture(texture);
 }
 
 }  // namespace

@@ -7,20 +7,18 @@
 namespace {
 
 const float kClearColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-const char *const kReinitLine = "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...";
+const char* const kReinitLine = "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...";
 
 // A renderer drawing into an SDL window (tests run under Xvfb).
 struct WindowRenderer : ::testing::Test {
     vqtest::ValidationLog validation;
     vqtest::RendererLines lines;
-    vqtest::SdlTestWindow *window = nullptr;
-    RendererImplementationVulkan *renderer = nullptr;
+    vqtest::SdlTestWindow* window = nullptr;
+    RendererImplementationVulkan* renderer = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         window = new vqtest::SdlTestWindow(400, 300);
-        if (!window->HasDisplay())
-            GTEST_SKIP() << "no display";
+        if (!window->HasDisplay()) GTEST_SKIP() << "no display";
         ASSERT_TRUE(window->Ok()) << SDL_GetError();
         renderer = new RendererImplementationVulkan(window->Host(), "tests_renderer_vulkan");
         ASSERT_TRUE(renderer->HasInstance());
@@ -28,13 +26,11 @@ struct WindowRenderer : ::testing::Test {
         vq_display_parameters_t display = {400, 300, 1};
         ASSERT_TRUE(renderer->Init(nullptr, &platform, &display));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete renderer;
         delete window;
     }
-    void Frame()
-    {
+    void Frame() {
         window->Pump();
         renderer->BeginFrame(0);
         vq_render_targets_t back_buffer = {};
@@ -45,8 +41,7 @@ struct WindowRenderer : ::testing::Test {
     }
 };
 
-TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices)
-{
+TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices) {
     EXPECT_FALSE(renderer->IsOffscreen());
     EXPECT_EQ(renderer->GetSwapchainImageCount(), 3u);
     EXPECT_EQ(renderer->GetSwapchainFormat(), VK_FORMAT_B8G8R8A8_UNORM);
@@ -58,10 +53,8 @@ TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices)
     EXPECT_EQ(renderer->GetMaximumConstantBufferSize(), 65536u);
 }
 
-TEST_F(WindowRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty)
-{
-    for (int i = 0; i < 1000; i++)
-        Frame();
+TEST_F(WindowRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty) {
+    for (int i = 0; i < 1000; i++) Frame();
     EXPECT_EQ(renderer->GetFrameCounter(), 1000u);
     delete renderer;
     renderer = nullptr;
@@ -69,8 +62,7 @@ TEST_F(WindowRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty)
     EXPECT_EQ(lines.CountAtLevel(2), 0);
 }
 
-TEST_F(WindowRenderer, ClearedFrameReadsBackAsRgba)
-{
+TEST_F(WindowRenderer, ClearedFrameReadsBackAsRgba) {
     Frame();
     ASSERT_TRUE(renderer->RequestCapture());
     Frame();
@@ -88,13 +80,10 @@ TEST_F(WindowRenderer, ClearedFrameReadsBackAsRgba)
     EXPECT_EQ(validation.Contents(), "");
 }
 
-TEST_F(WindowRenderer, WindowResizeRecreatesTheSwapchainAtTheNewSize)
-{
-    for (int i = 0; i < 5; i++)
-        Frame();
+TEST_F(WindowRenderer, WindowResizeRecreatesTheSwapchainAtTheNewSize) {
+    for (int i = 0; i < 5; i++) Frame();
     window->Resize(520, 260);
-    for (int i = 0; i < 10; i++)
-        Frame();
+    for (int i = 0; i < 10; i++) Frame();
     EXPECT_GE(lines.Count(1, kReinitLine), 1);
     EXPECT_EQ(renderer->GetSwapchainExtent().width, 520u);
     EXPECT_EQ(renderer->GetSwapchainExtent().height, 260u);
@@ -107,8 +96,7 @@ TEST_F(WindowRenderer, WindowResizeRecreatesTheSwapchainAtTheNewSize)
     EXPECT_EQ(validation.Contents(), "");
 }
 
-TEST_F(WindowRenderer, SuboptimalAcquireDrawsTheFrameThenRecreatesWithoutAnError)
-{
+TEST_F(WindowRenderer, SuboptimalAcquireDrawsTheFrameThenRecreatesWithoutAnError) {
     Frame();
     uint32_t recreations = renderer->GetStatistics().swapchain_recreations;
     renderer->InjectSuboptimalAcquires(1);
@@ -116,22 +104,19 @@ TEST_F(WindowRenderer, SuboptimalAcquireDrawsTheFrameThenRecreatesWithoutAnError
     EXPECT_EQ(renderer->GetStatistics().swapchain_recreations, recreations + 1);
     EXPECT_EQ(lines.Count(1, kReinitLine), 1);
     EXPECT_EQ(lines.CountAtLevel(2), 0);
-    for (int i = 0; i < 5; i++)
-        Frame();
+    for (int i = 0; i < 5; i++) Frame();
     EXPECT_EQ(renderer->GetFrameCounter(), 7u);
     EXPECT_EQ(validation.Contents(), "");
 }
 
-TEST_F(WindowRenderer, ResizeWithARequestTheSurfaceOverridesUsesTheActualExtent)
-{
+TEST_F(WindowRenderer, ResizeWithARequestTheSurfaceOverridesUsesTheActualExtent) {
     // The X11 surface reports its current size, so the request is not what the images get.
     ASSERT_TRUE(renderer->Resize(1000, 700));
     EXPECT_EQ(renderer->GetSwapchainExtent().width, 400u);
     EXPECT_EQ(renderer->GetDepthExtent().width, 400u);
     EXPECT_EQ(renderer->GetDepthExtent().height, 300u);
     EXPECT_EQ(renderer->GetBackBufferFramebufferExtent().width, 400u);
-    for (int i = 0; i < 5; i++)
-        Frame();
+    for (int i = 0; i < 5; i++) Frame();
     ASSERT_TRUE(renderer->RequestCapture());
     Frame();
     std::vector<uint8_t> rgba;
@@ -141,8 +126,7 @@ TEST_F(WindowRenderer, ResizeWithARequestTheSurfaceOverridesUsesTheActualExtent)
     EXPECT_EQ(validation.Contents(), "");
 }
 
-TEST_F(WindowRenderer, PresentIntervalReachesTheHostAfterTheNextFrame)
-{
+TEST_F(WindowRenderer, PresentIntervalReachesTheHostAfterTheNextFrame) {
     Frame();
     renderer->SetPresentInterval(0);
     EXPECT_EQ(window->PresentIntervalCalls(), 0);

@@ -10,26 +10,25 @@ namespace {
 
 // One console and engine mutex table for the whole test program.
 class ShaderToolEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    VQI_InitMainThread();
-    VQI_CreateEngineMutexes();
-    VQI_SetConsoleEnabled(true);
-    VQI_SetLoggingEnabled(false);
-    VQI_GetConsole()->Start(nullptr);
-  }
+public:
+    void SetUp() override {
+        VQI_InitMainThread();
+        VQI_CreateEngineMutexes();
+        VQI_SetConsoleEnabled(true);
+        VQI_SetLoggingEnabled(false);
+        VQI_GetConsole()->Start(nullptr);
+    }
 };
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ShaderToolEnvironment);
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ShaderToolEnvironment);
 
 }  // namespace
 
 void ShaderToolFileTest::SetUp() {
-  VQFileSystem::Initialize(VQ_TEST_DATA_DIR);
-  VQFileSystem::SetEarlyStartupDone(true);
+    VQFileSystem::Initialize(VQ_TEST_DATA_DIR);
+    VQFileSystem::SetEarlyStartupDone(true);
 }
 
 void ShaderToolFileTest::TearDown() {
-  VQFileSystem::Shutdown();
-  VQFileSystem::SetEarlyStartupDone(false);
+    VQFileSystem::Shutdown();
+    VQFileSystem::SetEarlyStartupDone(false);
 }

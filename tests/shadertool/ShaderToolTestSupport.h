@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 class ShaderToolFileTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };

@@ -21,11 +21,14 @@ namespace {
 constexpr int64_t kMs = 1000000;
 
 TEST(FrameTimeStep, LongNegativeAndOrdinaryStepsFollowTheRules) {
-    struct Case { int64_t elapsed_ns; float expected; } cases[] = {
-        {250 * kMs, 0.030303031f},   // a stall becomes a 33 fps step
-        {200 * kMs, 0.2f},           // exactly 0.2 s is kept
+    struct Case {
+        int64_t elapsed_ns;
+        float expected;
+    } cases[] = {
+        {250 * kMs, 0.030303031f},  // a stall becomes a 33 fps step
+        {200 * kMs, 0.2f},          // exactly 0.2 s is kept
         {16 * kMs, 0.016f},
-        {-10 * kMs, 0.001f},         // the clock went back
+        {-10 * kMs, 0.001f},  // the clock went back
         {0, 0.0f},
     };
     for (const Case& c : cases) {
@@ -176,7 +179,8 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         VQ_Threading_CreateThread("LockWaiter", WaitForEngineLock, nullptr, 0);
         // Let the thread block on the lock this frame holds.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (VQI_GetEngineLockWaiters() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (VQI_GetEngineLockWaiters() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         // The count rises just before the thread blocks on the lock; give it time to block.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
@@ -282,7 +286,9 @@ TEST(FrameOverlays, FrameTimeGraphDrawsOnATinyWindowInDeveloperMode) {
 
 namespace {
 
-struct Rect { float x, y, w, h; };
+struct Rect {
+    float x, y, w, h;
+};
 std::vector<Rect> g_rects;
 
 TEST(FrameScreen, BaseTransformMapsProgramCornersToTheScaledCentredPicture) {

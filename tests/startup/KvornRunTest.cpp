@@ -104,22 +104,30 @@ int FindLine(const std::vector<std::string>& lines, const std::string& text, int
 
 TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
     std::string user = MakeUserFolder("bounded");
-    Child run = Start({"--frames", "120", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir",
-                     user},
-                    user + "/stderr.txt");
+    Child run = Start(
+        {"--frames", "120", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user},
+        user + "/stderr.txt");
     ASSERT_EQ(Wait(run), 0) << ReadFile(user + "/stderr.txt");
 
     std::vector<std::string> lines = SplitLines(ReadFile(user + "/logs/kvorn-test.log"));
     ASSERT_GE(lines.size(), 10u) << "no log at " << user << "/logs/kvorn-test.log";
     const std::string prefix = "^\\d{4}: \\[\\d{2}:\\d{2}\\.\\d{2}\\] \\[SYSTEM\\] ";
-    EXPECT_TRUE(std::regex_search(lines[0], std::regex(prefix + "Ostrel VQ \\(API 15\\.104\\.17 built .+\\)$"))) << lines[0];
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(prefix + "Ostrel VQ \\(API 15\\.104\\.17 built .+\\)$")))
+        << lines[0];
     EXPECT_TRUE(std::regex_search(lines[1], std::regex(prefix + "-{51}$"))) << lines[1];
-    EXPECT_TRUE(std::regex_search(lines[2], std::regex(prefix + "Logging started on \\d{4}-\\d{2}-\\d{2}\\.$"))) << lines[2];
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(prefix + "Logging started on \\d{4}-\\d{2}-\\d{2}\\.$")))
+        << lines[2];
 
-    const char* in_order[] = {"Logging Verbose Level set to 0.", "Platform info:", "  CPU: ", "  GPU: ", "  Memory: ",
-                              "  OS: Linux", "Initializing Program 'Kvorn Test'..",
+    const char* in_order[] = {"Logging Verbose Level set to 0.",
+                              "Platform info:",
+                              "  CPU: ",
+                              "  GPU: ",
+                              "  Memory: ",
+                              "  OS: Linux",
+                              "Initializing Program 'Kvorn Test'..",
                               "Program initialization OK. Running program 'Kvorn Test' version 0.0.1.",
-                              "VELQO Shutdown.", "Shutdown successful. Closing console and logging."};
+                              "VELQO Shutdown.",
+                              "Shutdown successful. Closing console and logging."};
     int at = 0;
     for (const char* text : in_order) {
         int found = FindLine(lines, text, at);
@@ -128,7 +136,8 @@ TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
     }
     EXPECT_TRUE(std::regex_search(lines.back(), std::regex("VELQO log: \\d+ errors, \\d+ warnings, \\d+ infos\\.$")))
         << lines.back();
-    EXPECT_NE(FindLine(lines, "Shutdown after 119 updates and 120 draws."), -1) << "120 frames, the first with a zero step";
+    EXPECT_NE(FindLine(lines, "Shutdown after 119 updates and 120 draws."), -1)
+        << "120 frames, the first with a zero step";
 }
 
 TEST(KvornRun, VulkanRendererDrawsIntoTheWindow) {
@@ -150,12 +159,14 @@ TEST(KvornRun, AutoLocaleTakesTheUsersLanguage) {
     std::string saved_language = getenv("LANGUAGE") ? getenv("LANGUAGE") : "";
     setenv("LANG", "fi_FI.UTF-8", 1);
     unsetenv("LANGUAGE");
-    Child run = Start({"--frames", "3", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/locale_data", "--user-dir",
-                       user},
-                      user + "/stderr.txt");
+    Child run = Start(
+        {"--frames", "3", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/locale_data", "--user-dir", user},
+        user + "/stderr.txt");
     int status = Wait(run);
-    if (saved_lang.empty()) unsetenv("LANG");
-    else setenv("LANG", saved_lang.c_str(), 1);
+    if (saved_lang.empty())
+        unsetenv("LANG");
+    else
+        setenv("LANG", saved_lang.c_str(), 1);
     if (!saved_language.empty()) setenv("LANGUAGE", saved_language.c_str(), 1);
     ASSERT_EQ(status, 0) << ReadFile(user + "/stderr.txt");
     std::vector<std::string> lines = SplitLines(ReadFile(user + "/logs/kvorn-test.log"));
@@ -164,16 +175,19 @@ TEST(KvornRun, AutoLocaleTakesTheUsersLanguage) {
 
 TEST(KvornRun, MissingProgXmlFailsWithItsCause) {
     std::string user = MakeUserFolder("noprog");
-    Child run = Start({"--frames", "5", "--data", kFixtures + "/no_prog_data", "--user-dir", user}, user + "/stderr.txt");
+    Child run =
+        Start({"--frames", "5", "--data", kFixtures + "/no_prog_data", "--user-dir", user}, user + "/stderr.txt");
     EXPECT_EQ(Wait(run), 1);
-    EXPECT_NE(ReadFile(user + "/stderr.txt").find("Cannot find prog.xml. It should be located in res://."), std::string::npos)
+    EXPECT_NE(ReadFile(user + "/stderr.txt").find("Cannot find prog.xml. It should be located in res://."),
+              std::string::npos)
         << ReadFile(user + "/stderr.txt");
 }
 
 TEST(KvornRun, TermSignalShutsDownCleanly) {
     std::string user = MakeUserFolder("sigterm");
-    Child run = Start({"--unattended", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user},
-                    user + "/stderr.txt");
+    Child run =
+        Start({"--unattended", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user},
+              user + "/stderr.txt");
     ASSERT_GT(run.pid, 0);
     // Wait until frames run, then ask it to stop as a service manager would.
     std::string log = user + "/logs/kvorn-test.log";

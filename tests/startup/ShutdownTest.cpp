@@ -41,9 +41,12 @@ TEST(EngineShutdown, StepsLoggedInOrder) {
     EngineHarness engine;
     engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
     VQI_Shutdown();
-    const char* order[] = {"VELQO Shutdown.", "Performance optimization: skipping releasing resources at exit.",
-                           "Deinitializing sound implementation...", "Velqo RendererImplementation Shutdown.",
-                           "Shutdown successful. Closing console and logging.", "VELQO log: "};
+    const char* order[] = {"VELQO Shutdown.",
+                           "Performance optimization: skipping releasing resources at exit.",
+                           "Deinitializing sound implementation...",
+                           "Velqo RendererImplementation Shutdown.",
+                           "Shutdown successful. Closing console and logging.",
+                           "VELQO log: "};
     VQConsole* console = VQI_GetConsole();
     int next = 0;
     for (int i = 0; i < console->HistoryCount() && next < 6; i++) {

@@ -14,17 +14,23 @@
 namespace {
 
 TEST(GfxPackageChoice, NearestHeightWinsLowerOnTie) {
-    struct Case { const char* list; int32_t screen; const char* chosen; int32_t height; } cases[] = {
+    struct Case {
+        const char* list;
+        int32_t screen;
+        const char* chosen;
+        int32_t height;
+    } cases[] = {
         {"kvorn-gfx1080,kvorn-gfx1440", 1200, "kvorn-gfx1080", 1080},  // distances 480, 120, 240
         {"kvorn-gfx1440,kvorn-gfx1080", 1260, "kvorn-gfx1080", 1080},  // tie of 180: the lower one
         {"kvorn-gfx1080,kvorn-gfx1440", 800, "", 720},                 // the base package
         {"kvorn-gfx1080,kvorn-gfx1440", 1440, "kvorn-gfx1440", 1440},
-        {"hd-2160", 2000, "hd-2160", 2160},                            // number after the last '-'
+        {"hd-2160", 2000, "hd-2160", 2160},  // number after the last '-'
         {"", 1080, "", 720},
     };
     for (const Case& c : cases) {
         char chosen[64] = "junk";
-        EXPECT_EQ(VQI_PickGfxPackage(c.list, 0, 720, c.screen, chosen, sizeof(chosen)), c.height) << c.list << " " << c.screen;
+        EXPECT_EQ(VQI_PickGfxPackage(c.list, 0, 720, c.screen, chosen, sizeof(chosen)), c.height)
+            << c.list << " " << c.screen;
         EXPECT_STREQ(chosen, c.chosen) << c.list << " " << c.screen;
     }
 }
@@ -85,13 +91,16 @@ TEST(Autoscale, ZoomOffsetsCentreTheZoomedPicture) {
 TEST(DisplayModes, ResolutionSupportFollowsDisplaySizeAndModes) {
     EngineHarness engine;
     const int32_t modes[] = {1024, 768, 1280, 720};
-    struct Case { int32_t w, h; bool windowed; bool ok; } cases[] = {
+    struct Case {
+        int32_t w, h;
+        bool windowed;
+        bool ok;
+    } cases[] = {
         {1280, 720, false, true},   // full screen at the display size
         {1024, 600, true, true},    // windowed, fits
         {1920, 1080, true, false},  // windowed, too large
         {1024, 768, false, true},   // listed mode
-        {800, 600, false, false},
-        {0, 720, true, false},
+        {800, 600, false, false},  {0, 720, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VQI_IsResolutionSupported(0, modes, 2, c.w, c.h, c.windowed), c.ok) << c.w << "x" << c.h;
@@ -112,7 +121,12 @@ TEST(DisplayModes, NullRendererOffersItsBackBuffer) {
 namespace {
 
 TEST(Orientation, ReferenceShapeChoosesOrientationsAndZeroSizeIsOverridden) {
-    struct Case { int32_t ref_w, ref_h, w, h; uint32_t allowed, current, device; int32_t out_w, out_h; bool override_logged; } cases[] = {
+    struct Case {
+        int32_t ref_w, ref_h, w, h;
+        uint32_t allowed, current, device;
+        int32_t out_w, out_h;
+        bool override_logged;
+    } cases[] = {
         {1280, 720, 1280, 720, 12, 8, 4, 1280, 720, false},
         {720, 1280, 720, 1280, 3, 1, 1, 720, 1280, false},
         {1280, 720, 0, 720, 12, 8, 4, 1024, 768, true},  // the default resolution stands in
@@ -182,7 +196,8 @@ TEST(ResolutionSelection, UnsupportedFreeResolutionFallsBack) {
     engine.program.height = 3000;
     VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, "FREE_RESOLUTION");
     VQI_SelectResolution();
-    EXPECT_EQ(engine.CountLines("Resolution is not supported, falling back to autoselected resolution for this run."), 1);
+    EXPECT_EQ(engine.CountLines("Resolution is not supported, falling back to autoselected resolution for this run."),
+              1);
     EXPECT_EQ(engine.program.width, 1280);
     EXPECT_EQ(engine.program.height, 720);
     VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
@@ -194,9 +209,13 @@ const char* AnswerLanguage(const char* name, const char*) {
 }
 
 TEST(Locale, AutoTakesTheLanguageInLowerCaseAndAddsItsPackage) {
-    struct Case { const char* answer; const char* locale; const char* logged; } cases[] = {
+    struct Case {
+        const char* answer;
+        const char* locale;
+        const char* logged;
+    } cases[] = {
         {"FI", "fi", "Locale resolved to 'fi'."},
-        {"", "auto", "Locale resolved to 'auto'."},     // no language named: "auto" stays
+        {"", "auto", "Locale resolved to 'auto'."},  // no language named: "auto" stays
         {nullptr, "auto", "Locale resolved to 'auto'."},
     };
     for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 
-void VQI_ComputeAutoscale(int32_t displayWidth, int32_t displayHeight, int32_t referenceWidth,
-                          int32_t referenceHeight, bool retainAspectRatio, vq_autoscale_state_t* out) {
+void VQI_ComputeAutoscale(int32_t displayWidth, int32_t displayHeight, int32_t referenceWidth, int32_t referenceHeight,
+                          bool retainAspectRatio, vq_autoscale_state_t* out) {
     float sx = referenceWidth > 0 ? (float)displayWidth / (float)referenceWidth : 1.0f;
     float sy = referenceHeight > 0 ? (float)displayHeight / (float)referenceHeight : 1.0f;
     if (retainAspectRatio) sx = sy = sx < sy ? sx : sy;
@@ -39,8 +39,8 @@ static void compute_from_display(vq_engine_state_t* state, const vq_program_t* p
         w = h;
         h = t;
     }
-    VQI_ComputeAutoscale(w, h, program->reference_width, program->reference_height, VQ_HasFeature("AUTOSCALE_RETAIN_ASPECT_RATIO"),
-                         &state->autoscale);
+    VQI_ComputeAutoscale(w, h, program->reference_width, program->reference_height,
+                         VQ_HasFeature("AUTOSCALE_RETAIN_ASPECT_RATIO"), &state->autoscale);
     VQI_ComputeZoomOffsets(state->display_width, state->display_height, state->autoscale.zoom,
                            program_orientation_differs(state, program), &state->autoscale.zoom_offset_x,
                            &state->autoscale.zoom_offset_y);

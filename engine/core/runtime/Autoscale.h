@@ -9,8 +9,8 @@
 // Scale, offset and inverse scale for a display of width x height (already exchanged for the
 // orientation) and a reference resolution. With retainAspectRatio both scales are the smaller.
 // A reference size of 0 scales by 1.
-void VQI_ComputeAutoscale(int32_t displayWidth, int32_t displayHeight, int32_t referenceWidth,
-                          int32_t referenceHeight, bool retainAspectRatio, vq_autoscale_state_t* out);
+void VQI_ComputeAutoscale(int32_t displayWidth, int32_t displayHeight, int32_t referenceWidth, int32_t referenceHeight,
+                          bool retainAspectRatio, vq_autoscale_state_t* out);
 // Zoom centring offsets: truncate((size - size * zoom) * 0.5) per axis, axes exchanged when asked.
 void VQI_ComputeZoomOffsets(int32_t width, int32_t height, float zoom, bool exchange, int32_t* x, int32_t* y);
 

@@ -64,7 +64,8 @@ static void draw_frame_time_graph(const vq_frame_graphics_t* graphics, float ste
     graphics->DrawLine(10, y33, 10 + (float)n, y33);
     for (int32_t i = 1; i < n; i++) {
         int32_t a = (g_frame_write + i - 1) % n, b = (g_frame_write + i) % n;
-        graphics->DrawLine(10 + (float)(i - 1), 110 - 1000 * g_frame_ring[a], 10 + (float)i, 110 - 1000 * g_frame_ring[b]);
+        graphics->DrawLine(10 + (float)(i - 1), 110 - 1000 * g_frame_ring[a], 10 + (float)i,
+                           110 - 1000 * g_frame_ring[b]);
     }
 }
 

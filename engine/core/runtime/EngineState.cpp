@@ -26,19 +26,26 @@ void VQI_ResetEngineState(void) {
 
 const char* VQI_OrientationName(uint32_t orientation) {
     switch (orientation) {
-    case 1:
-    case 2: return "PORTRAIT";
-    case 4:
-    case 8: return "LANDSCAPE";
-    default: return "UNKNOWN";
+        case 1:
+        case 2:
+            return "PORTRAIT";
+        case 4:
+        case 8:
+            return "LANDSCAPE";
+        default:
+            return "UNKNOWN";
     }
 }
 
 float VQI_OrientationAngle(uint32_t orientation) {
     switch (orientation) {
-    case 2: return 180.0f;
-    case 4: return -90.0f;
-    case 8: return 90.0f;
-    default: return 0.0f;
+        case 2:
+            return 180.0f;
+        case 4:
+            return -90.0f;
+        case 8:
+            return 90.0f;
+        default:
+            return 0.0f;
     }
 }

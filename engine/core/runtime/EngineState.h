@@ -17,46 +17,46 @@ enum {
 };
 
 struct vq_autoscale_state_t {
-    bool enabled;                 // feature AUTOSCALE, cleared when no scaling is needed
-    bool retain_aspect_ratio;     // feature AUTOSCALE_RETAIN_ASPECT_RATIO
+    bool enabled;              // feature AUTOSCALE, cleared when no scaling is needed
+    bool retain_aspect_ratio;  // feature AUTOSCALE_RETAIN_ASPECT_RATIO
     float scale_x, scale_y;
-    float offset_x, offset_y;     // whole numbers
+    float offset_x, offset_y;  // whole numbers
     float inverse_scale_x, inverse_scale_y;
-    float zoom;                   // overlay zoom factor, 1 = off
+    float zoom;  // overlay zoom factor, 1 = off
     int32_t zoom_offset_x, zoom_offset_y;
-    bool zoom_locked;             // forces the factor to 1
+    bool zoom_locked;  // forces the factor to 1
     bool zoom_suspended;
 };
 
 struct vq_orientation_state_t {
-    uint32_t allowed;             // mask
+    uint32_t allowed;  // mask
     uint32_t current, target;
     float rotation_elapsed, rotation_duration;  // seconds
-    uint32_t device_buffer;       // 1 portrait, 4 landscape
-    bool rotated_output;          // the engine turns the picture itself
-    float angle;                  // degrees, this frame
+    uint32_t device_buffer;                     // 1 portrait, 4 landscape
+    bool rotated_output;                        // the engine turns the picture itself
+    float angle;                                // degrees, this frame
 };
 
 struct vq_engine_state_t {
-    bool program_initialized;     // the program's Init has been called
+    bool program_initialized;  // the program's Init has been called
     bool host_owned_display;
     void* host_window;
-    bool preinitialized;          // pre-initialisation has begun (vq exists)
+    bool preinitialized;  // pre-initialisation has begun (vq exists)
 
-    vq_video_parameters_t video_parameters;   // working copy
-    vq_video_parameters_t last_applied;       // last parameters applied to the renderer
+    vq_video_parameters_t video_parameters;  // working copy
+    vq_video_parameters_t last_applied;      // last parameters applied to the renderer
     int32_t selected_width, selected_height;
     int32_t default_width, default_height;
-    int32_t display_width, display_height;    // back buffer
+    int32_t display_width, display_height;  // back buffer
     int32_t desktop_width, desktop_height;
-    int32_t supported_resolutions_display;    // display whose modes replaced "*", -1 none
+    int32_t supported_resolutions_display;  // display whose modes replaced "*", -1 none
 
-    char unique_id[256];                      // "UNKNOWN" until the host tells
+    char unique_id[256];  // "UNKNOWN" until the host tells
     vq_autoscale_state_t autoscale;
     vq_orientation_state_t orientation;
 
     bool vsync;
-    int64_t frame_period_ns;                  // 0: no limit
+    int64_t frame_period_ns;  // 0: no limit
     float time_step;
     int64_t previous_time_ns;
     bool has_previous_time;
@@ -65,7 +65,7 @@ struct vq_engine_state_t {
     int32_t reinit_refusals;
     bool allow_all_resolutions;
 
-    bool black_screen;                        // DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM
+    bool black_screen;  // DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM
     bool no_sound;
     bool show_fps, show_build_info;
     bool reference_counting;
@@ -75,7 +75,7 @@ struct vq_engine_state_t {
 
     RendererImplementation* renderer;
     bool renderer_ready;
-    uint64_t frame_number;                    // frames that ran the drawing steps
+    uint64_t frame_number;  // frames that ran the drawing steps
 };
 
 vq_engine_state_t* VQI_GetEngineState(void);

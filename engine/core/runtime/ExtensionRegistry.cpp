@@ -13,8 +13,8 @@ struct ModuleEntry {
     ExtensionModule* module;
 };
 
-std::vector<ModuleEntry> g_modules;                 // front = highest precedence
-std::vector<BaseImplementation*> g_chosen;          // in the order chosen; not owned
+std::vector<ModuleEntry> g_modules;         // front = highest precedence
+std::vector<BaseImplementation*> g_chosen;  // in the order chosen; not owned
 std::vector<InputImplementation*> g_inputs;
 ExtensionModule* (*g_platform_factory)(void);
 
@@ -52,14 +52,22 @@ void add_built_in_module(ExtensionModule* module) {
 
 const char* VQI_ServiceKindName(int kind) {
     switch (kind) {
-    case VQ_SERVICE_CLOUD: return "cloud";
-    case VQ_SERVICE_LEADERBOARDS: return "leaderboards";
-    case VQ_SERVICE_ACHIEVEMENTS: return "achievements";
-    case VQ_SERVICE_SOCIAL: return "social";
-    case VQ_SERVICE_UGC: return "ugc";
-    case VQ_SERVICE_NOTIFICATION: return "notification";
-    case VQ_SERVICE_STATISTIC: return "statistic";
-    default: return "unknown";
+        case VQ_SERVICE_CLOUD:
+            return "cloud";
+        case VQ_SERVICE_LEADERBOARDS:
+            return "leaderboards";
+        case VQ_SERVICE_ACHIEVEMENTS:
+            return "achievements";
+        case VQ_SERVICE_SOCIAL:
+            return "social";
+        case VQ_SERVICE_UGC:
+            return "ugc";
+        case VQ_SERVICE_NOTIFICATION:
+            return "notification";
+        case VQ_SERVICE_STATISTIC:
+            return "statistic";
+        default:
+            return "unknown";
     }
 }
 

@@ -35,65 +35,57 @@ const PlatformRule kPlatformRules[] = {
     {"XBOX_SERIES_X", "ACCOUNT_MANAGEMENT,HIDE_ACHIEVEMENT_NOTIFICATIONS,NO_EXTERNAL_LINKS"},
 };
 
-bool IsKnownFeature(const char* token)
-{
+bool IsKnownFeature(const char* token) {
     for (const char* known : kKnownFeatures) {
-        if (strcmp(known, token) == 0)
-            return true;
+        if (strcmp(known, token) == 0) return true;
     }
     return false;
 }
 
-bool IsTokenSeparator(char c)
-{
-    return c == ',' || c == ' ' || c == ';';
-}
+bool IsTokenSeparator(char c) { return c == ',' || c == ' ' || c == ';'; }
 
 // Calls check for every token of text. The token test answers for tokens separated by
 // blanks and semicolons as well as commas, so the validation splits at all three.
 template <typename F>
-void ForEachToken(const char* text, F check)
-{
+void ForEachToken(const char* text, F check) {
     char token[256];
     const char* p = text;
     while (*p) {
-        while (*p && IsTokenSeparator(*p))
-            ++p;
+        while (*p && IsTokenSeparator(*p)) ++p;
         const char* start = p;
-        while (*p && !IsTokenSeparator(*p))
-            ++p;
+        while (*p && !IsTokenSeparator(*p)) ++p;
         size_t n = (size_t)(p - start);
-        if (n == 0 || n >= sizeof token)
-            continue;
+        if (n == 0 || n >= sizeof token) continue;
         memcpy(token, start, n);
         token[n] = '\0';
         check(token);
     }
 }
 
-} // namespace
+}  // namespace
 
-FeatureLists::FeatureLists() : forbidden_(nullptr), forbiddenCount_(0), check_(false)
-{
+FeatureLists::FeatureLists() : forbidden_(nullptr), forbiddenCount_(0), check_(false) {}
+
+FeatureLists::~FeatureLists() {
+    if (check_) Validate();
 }
 
-FeatureLists::~FeatureLists()
-{
-    if (check_)
-        Validate();
-}
-
-void FeatureLists::Append(const char* text, int which)
-{
-    if (!text)
-        return;
+void FeatureLists::Append(const char* text, int which) {
+    if (!text) return;
     nString* target = nullptr;
     switch (which) {
-    case PROGRAM:
-    case PROGRAM_DEVELOPER: target = &texts_[0]; break;
-    case COMMAND_LINE: target = &texts_[1]; break;
-    case VARIANT: target = &texts_[2]; break;
-    default: return;
+        case PROGRAM:
+        case PROGRAM_DEVELOPER:
+            target = &texts_[0];
+            break;
+        case COMMAND_LINE:
+            target = &texts_[1];
+            break;
+        case VARIANT:
+            target = &texts_[2];
+            break;
+        default:
+            return;
     }
     const char* p = text;
     while (true) {
@@ -102,20 +94,16 @@ void FeatureLists::Append(const char* text, int which)
         if (n > 0) {
             nString part;
             part.Format("%.*s", (int)n, p);
-            if (!target->IsEmpty())
-                target->Append(",");
+            if (!target->IsEmpty()) target->Append(",");
             target->Append(part.Get());
         }
-        if (!comma)
-            break;
+        if (!comma) break;
         p = comma + 1;
     }
 }
 
-void FeatureLists::AddPlatformFeatures(const char* variantId)
-{
-    if (!variantId)
-        return;
+void FeatureLists::AddPlatformFeatures(const char* variantId) {
+    if (!variantId) return;
     for (const PlatformRule& rule : kPlatformRules) {
         if (strcmp(rule.variantId, variantId) == 0) {
             Append(rule.forced, VARIANT);
@@ -126,8 +114,7 @@ void FeatureLists::AddPlatformFeatures(const char* variantId)
     }
 }
 
-void FeatureLists::Validate() const
-{
+void FeatureLists::Validate() const {
     char message[512];
     auto applicationLevel = [&](const char* token) {
         if (strcmp(token, "ANALYST") == 0) {
@@ -139,8 +126,7 @@ void FeatureLists::Validate() const
     ForEachToken(texts_[0].Get(), applicationLevel);
     ForEachToken(texts_[1].Get(), applicationLevel);
     ForEachToken(texts_[2].Get(), [&](const char* token) {
-        if (!IsKnownFeature(token))
-            return;
+        if (!IsKnownFeature(token)) return;
         for (int i = 0; i < forbiddenCount_; ++i) {
             if (strcmp(forbidden_[i], token) == 0) {
                 snprintf(message, sizeof message, "Feature '%s' is forbidden on target platform.", token);

@@ -32,7 +32,7 @@ public:
     void Validate() const;
 
 private:
-    nString texts_[3]; // program level, command line, variant level
+    nString texts_[3];  // program level, command line, variant level
     const char* const* forbidden_;
     int forbiddenCount_;
     bool check_;

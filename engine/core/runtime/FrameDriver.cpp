@@ -27,8 +27,10 @@ void VQI_SetFrameClock(vq_frame_clock_fn now, vq_frame_sleep_fn sleep_for) {
 
 static int64_t frame_clock_now() { return g_clock_now ? g_clock_now() : VQ_GetPreciseTime(); }
 static void frame_clock_sleep(int64_t ns) {
-    if (g_clock_sleep) g_clock_sleep(ns);
-    else VQ_Threading_SleepFor(ns);
+    if (g_clock_sleep)
+        g_clock_sleep(ns);
+    else
+        VQ_Threading_SleepFor(ns);
 }
 
 // ---- Time step ---------------------------------------------------------------------------------
@@ -36,7 +38,8 @@ static void frame_clock_sleep(int64_t ns) {
 float VQI_ClampFrameTimeDelta(double seconds) {
     if (seconds > 0.2) return 0.030303031f;
     if (seconds < 0.0) {
-        if (VQ_IsDeveloperModeEnabled()) VQ_Popup(1, "VQI_DetermineFrameTimeDelta(): time delta is negative (%g)", seconds);
+        if (VQ_IsDeveloperModeEnabled())
+            VQ_Popup(1, "VQI_DetermineFrameTimeDelta(): time delta is negative (%g)", seconds);
         return 0.001f;
     }
     return (float)seconds;
@@ -236,7 +239,8 @@ static void deliver_reinit_event() {
 
 // ---- The frame ----------------------------------------------------------------------------------
 
-static void report_unpopped_stacks(const int32_t before[VQ_FRAME_STACK_COUNT], const int32_t after[VQ_FRAME_STACK_COUNT]) {
+static void report_unpopped_stacks(const int32_t before[VQ_FRAME_STACK_COUNT],
+                                   const int32_t after[VQ_FRAME_STACK_COUNT]) {
     static const char* const messages[VQ_FRAME_STACK_COUNT] = {
         "vq_program_t::Draw() has not popped all pushed world transforms.",
         "vq_program_t::Draw() has not popped all pushed view transforms.",
@@ -294,13 +298,16 @@ static void run_drawing_steps(vq_engine_state_t* state, vq_program_t* program) {
     VQI_SetupScreenTransform();
 
     bool zoomed = zoom_active(state);
-    if (zoomed && graphics->PrepareZoomTargets) graphics->PrepareZoomTargets(state->display_width, state->display_height);
+    if (zoomed && graphics->PrepareZoomTargets)
+        graphics->PrepareZoomTargets(state->display_width, state->display_height);
 
     if (!state->program_initialized) {
         VQ_Log(3, "Initializing Program '%s'..", program->title);
         state->program_initialized = true;
-        if (program->Init()) VQ_Log(3, "Program initialization OK. Running program '%s' version %s.", program->title, program->version);
-        else VQ_Popup(2, "Program initialization failed.");
+        if (program->Init())
+            VQ_Log(3, "Program initialization OK. Running program '%s' version %s.", program->title, program->version);
+        else
+            VQ_Popup(2, "Program initialization failed.");
     }
 
     if (state->reinit_accepted) {
@@ -390,7 +397,8 @@ void VQI_RunFrame(void) {
 
     ThreadContext* context = VQI_GetThreadContext();
     if (context && context->contextStack.Count() > 0) {
-        VQ_Popup(2, "Popup context stack is not empty at the end of the frame.\n\nThread: '%s'", VQI_GetCurrentThreadName());
+        VQ_Popup(2, "Popup context stack is not empty at the end of the frame.\n\nThread: '%s'",
+                 VQI_GetCurrentThreadName());
         context->contextStack.Clear();
     }
     VQI_UnlockEngineLock();

@@ -35,10 +35,14 @@ int32_t VQI_PickGfxPackage(const char* list, int32_t baseHeight, int32_t referen
         const char* gfx = strstr(name, "-gfx");
         const char* dash = strrchr(name, '-');
         long height = 0;
-        if (gfx) height = strtol(gfx + 4, nullptr, 10);
-        else if (dash) height = strtol(dash + 1, nullptr, 10);
+        if (gfx)
+            height = strtol(gfx + 4, nullptr, 10);
+        else if (dash)
+            height = strtol(dash + 1, nullptr, 10);
         if (!dash || height <= 0) {
-            VQ_Popup(1, "Gfx package name '%s' is invalid. Gfx packages must be named '*-gfxX.pak', where 'X' is an integer specifying a resolution.",
+            VQ_Popup(1,
+                     "Gfx package name '%s' is invalid. Gfx packages must be named '*-gfxX.pak', where 'X' is an "
+                     "integer specifying a resolution.",
                      name);
             continue;
         }

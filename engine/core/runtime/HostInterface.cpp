@@ -6,8 +6,10 @@
 static vq_host_interface_t g_host;
 
 void VQI_SetHostInterface(const vq_host_interface_t* host) {
-    if (host) g_host = *host;
-    else g_host = vq_host_interface_t();
+    if (host)
+        g_host = *host;
+    else
+        g_host = vq_host_interface_t();
 }
 
 const vq_host_interface_t* VQI_GetHostInterface(void) { return &g_host; }

@@ -35,41 +35,30 @@ const char kLargeLandscape[] = "2732x2048,2388x1668,2224x1668,2048x1536,1024x768
 const char kSmallPortrait[] = "1242x2688,1125x2436,1242x2208,1125x2001,828x1792,750x1334,640x1136,640x960,320x480";
 const char kSmallLandscape[] = "2688x1242,2436x1125,2208x1242,2001x1125,1792x828,1334x750,1136x640,960x640,480x320";
 
-bool IsTrue(const char* value)
-{
-    return value && (value[0] == 't' || value[0] == '1');
-}
+bool IsTrue(const char* value) { return value && (value[0] == 't' || value[0] == '1'); }
 
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
     size_t n = strlen(text);
     char* copy = (char*)malloc(n + 1);
-    if (copy)
-        memcpy(copy, text, n + 1);
+    if (copy) memcpy(copy, text, n + 1);
     return copy;
 }
 
 // The word after a switch found anywhere in the arguments ("--features A;B ..."): the text
 // from the switch is split at blanks and the second field taken. Empty when none follows.
-nString WordAfter(const char* from)
-{
+nString WordAfter(const char* from) {
     const char* p = from;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
+    while (*p && *p != ' ') ++p;
+    while (*p == ' ') ++p;
     const char* start = p;
-    while (*p && *p != ' ')
-        ++p;
+    while (*p && *p != ' ') ++p;
     nString word;
     word.Format("%.*s", (int)(p - start), start);
     return word;
 }
 
-void AddManifests(const char* list, bool report)
-{
+void AddManifests(const char* list, bool report) {
     const char* p = list;
     while (p && *p) {
         const char* comma = strchr(p, ',');
@@ -83,24 +72,16 @@ void AddManifests(const char* list, bool report)
     }
 }
 
-void NativeAlert(int level, const char* text)
-{
-    VQI_ShowNativeAlert(level, 0, text);
-}
+void NativeAlert(int level, const char* text) { VQI_ShowNativeAlert(level, 0, text); }
 
 // Reads one value of a node, or null.
-const char* Value(const EngineDMNode* node, const char* key)
-{
-    return node ? node->GetValue(key) : nullptr;
-}
+const char* Value(const EngineDMNode* node, const char* key) { return node ? node->GetValue(key) : nullptr; }
 
 void ReadApplicationNode(const EngineDMNode* app, vq_program_t* program, ProgramConfig* config,
-                         FeatureLists* features)
-{
+                         FeatureLists* features) {
     if (const char* v = Value(app, "program_id"))
         VQI_CopyProgramField(program->id, sizeof program->id, v, "program_id");
-    if (const char* v = Value(app, "name"))
-        VQI_CopyProgramField(program->title, sizeof program->title, v, "name");
+    if (const char* v = Value(app, "name")) VQI_CopyProgramField(program->title, sizeof program->title, v, "name");
     if (const char* v = Value(app, "user_dir_name"))
         VQI_CopyProgramField(program->user_dir_name, sizeof program->user_dir_name, v, "user_dir_name");
     else
@@ -113,37 +94,28 @@ void ReadApplicationNode(const EngineDMNode* app, vq_program_t* program, Program
         VQI_SetConfigText(&config->locale, v);
         program->locale = config->locale;
     }
-    if (const char* v = Value(app, "fps_limit"))
-        config->frame_period_ns = VQI_FramePeriodFromFpsLimit(v);
-    if (const char* v = Value(app, "control_interfaces"))
-        VQI_SetConfigText(&config->control_interfaces, v);
+    if (const char* v = Value(app, "fps_limit")) config->frame_period_ns = VQI_FramePeriodFromFpsLimit(v);
+    if (const char* v = Value(app, "control_interfaces")) VQI_SetConfigText(&config->control_interfaces, v);
     if (const char* v = Value(app, "reference_resolution"))
         VQI_ParseResolution(v, &program->reference_width, &program->reference_height);
-    if (const char* v = Value(app, "packages"))
-        VQI_SetConfigText(&config->packages, v);
-    if (const char* v = Value(app, "manifest"))
-        AddManifests(v, false);
+    if (const char* v = Value(app, "packages")) VQI_SetConfigText(&config->packages, v);
+    if (const char* v = Value(app, "manifest")) AddManifests(v, false);
     features->Append(Value(app, "features"), FeatureLists::PROGRAM);
 }
 
-void ReadDeveloperNode(const EngineDMNode* dev, ProgramConfig* config, FeatureLists* features)
-{
-    if (const char* v = Value(dev, "logging"))
-        VQI_SetLoggingEnabled(IsTrue(v));
+void ReadDeveloperNode(const EngineDMNode* dev, ProgramConfig* config, FeatureLists* features) {
+    if (const char* v = Value(dev, "logging")) VQI_SetLoggingEnabled(IsTrue(v));
     if (const char* v = Value(dev, "logging_verbose_level")) {
         config->logging_verbose_level = VQI_VerbosityFromText(v);
         VQI_SetVerbosity(config->logging_verbose_level);
     }
-    if (const char* v = Value(dev, "console"))
-        VQI_SetConsoleEnabled(IsTrue(v));
+    if (const char* v = Value(dev, "console")) VQI_SetConsoleEnabled(IsTrue(v));
     features->Append(Value(dev, "features"), FeatureLists::PROGRAM_DEVELOPER);
-    if (const char* v = Value(dev, "console_toggle_key"))
-        config->console_toggle_key = VQI_KeyCodeFromName(v);
+    if (const char* v = Value(dev, "console_toggle_key")) config->console_toggle_key = VQI_KeyCodeFromName(v);
 }
 
 // Developer mode: two variants with one id fail the load; deprecated keys are pointed out.
-bool CheckVariants(const EngineDMArray* variants)
-{
+bool CheckVariants(const EngineDMArray* variants) {
     const int count = variants->GetNumberOfNodes();
     for (int i = 0; i < count; ++i) {
         const EngineDMNode* a = variants->GetNodeByIndex(i);
@@ -171,13 +143,11 @@ bool CheckVariants(const EngineDMArray* variants)
     return true;
 }
 
-void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, ProgramConfig* config,
-                     FeatureLists* features, const char* platformName)
-{
+void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, ProgramConfig* config, FeatureLists* features,
+                     const char* platformName) {
     const bool developerMode = VQ_IsDeveloperModeEnabled();
     const char* name = Value(variant, "name");
-    if (name)
-        VQI_CopyProgramField(program->title, sizeof program->title, name, "name");
+    if (name) VQI_CopyProgramField(program->title, sizeof program->title, name, "name");
     if (const char* v = Value(variant, "user_dir_name"))
         VQI_CopyProgramField(program->user_dir_name, sizeof program->user_dir_name, v, "user_dir_name");
     else if (name)
@@ -190,12 +160,12 @@ void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, Program
         VQ_Popup(2, "Deprecated 'renderer_implementation' definition in prog.xml. Remove it.");
     if (const char* v = Value(variant, "input_implementations")) {
         nString text(v);
-        if (!strstr(v, ".dll"))
-            text.Append(".dll");
+        if (!strstr(v, ".dll")) text.Append(".dll");
         VQI_SetConfigText(&config->input_implementations, text.Get());
     } else if (Value(variant, "input_implementation")) {
-        VQ_Popup(1, "In prog.xml parameter input_implementation is not in use: use input_implementations instead "
-                    "(note the s).");
+        VQ_Popup(1,
+                 "In prog.xml parameter input_implementation is not in use: use input_implementations instead "
+                 "(note the s).");
     }
     if (const char* v = Value(variant, "reference_resolution"))
         VQI_ParseResolution(v, &program->reference_width, &program->reference_height);
@@ -204,14 +174,12 @@ void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, Program
         nString lowered;
         // The extension call installed for the engine's data, else the service table's.
         vq_extension_call_t callExtension = EngineDataManager::GetExtensionCall();
-        if (!callExtension && vq)
-            callExtension = vq->CallExtension;
+        if (!callExtension && vq) callExtension = vq->CallExtension;
         if (strcmp(v, "auto") == 0 && callExtension) {
             if (const char* language = callExtension("GetLanguage", nullptr)) {
                 lowered.Set(language);
                 for (char* c = (char*)lowered.Get(); *c; ++c) {
-                    if (*c >= 'A' && *c <= 'Z')
-                        *c = (char)(*c - 'A' + 'a');
+                    if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
                 }
                 locale = lowered.Get();
             }
@@ -233,53 +201,46 @@ void ReadVariantNode(const EngineDMNode* variant, vq_program_t* program, Program
     features->Append(Value(variant, "features"), FeatureLists::VARIANT);
     VQI_SetFeatureText(VQ_FEATURES_VARIANT, features->Variant().Get());
 
-    if (const char* v = Value(variant, "control_interfaces"))
-        VQI_SetConfigText(&config->control_interfaces, v);
+    if (const char* v = Value(variant, "control_interfaces")) VQI_SetConfigText(&config->control_interfaces, v);
     if (Value(variant, "music_format")) {
         nString message;
-        message.Format("No longer supported 'music_format' specified for '%s' in prog.xml. Include music packages "
-                       "into data package, or specify them in 'addon_packages'.",
-                       platformName);
+        message.Format(
+            "No longer supported 'music_format' specified for '%s' in prog.xml. Include music packages "
+            "into data package, or specify them in 'addon_packages'.",
+            platformName);
         NativeAlert(2, message.Get());
     }
     if (Value(variant, "sound_fx_format")) {
         nString message;
-        message.Format("No longer supported 'sound_fx_format' specified for '%s' in prog.xml. Include sfx packages "
-                       "into data package, or specify them in 'addon_packages'.",
-                       platformName);
+        message.Format(
+            "No longer supported 'sound_fx_format' specified for '%s' in prog.xml. Include sfx packages "
+            "into data package, or specify them in 'addon_packages'.",
+            platformName);
         NativeAlert(2, message.Get());
     }
     if (const char* v = Value(variant, "packages")) {
-        if (!developerMode)
-            VQI_CheckPackagesExist(v, "Variant package");
+        if (!developerMode) VQI_CheckPackagesExist(v, "Variant package");
         VQI_SetConfigText(&config->packages, v);
     }
-    if (const char* v = Value(variant, "base_package_height"))
-        config->base_package_height = atoi(v);
+    if (const char* v = Value(variant, "base_package_height")) config->base_package_height = atoi(v);
     if (const char* v = Value(variant, "addon_packages")) {
-        if (!developerMode)
-            VQI_CheckPackagesExist(v, "Add-on package");
+        if (!developerMode) VQI_CheckPackagesExist(v, "Add-on package");
         VQI_SetConfigText(&config->addon_packages, v);
     }
     if (const char* v = Value(variant, "gfx_packages")) {
-        if (!developerMode)
-            VQI_CheckPackagesExist(v, "GFX package");
+        if (!developerMode) VQI_CheckPackagesExist(v, "GFX package");
         VQI_SetConfigText(&config->gfx_packages, v);
     }
     if (Value(variant, "sound_implementation"))
         NativeAlert(1, "Deprecated 'sound_implementation' definition in prog.xml. Remove it.");
-    if (const char* v = Value(variant, "manifest"))
-        AddManifests(v, !developerMode);
+    if (const char* v = Value(variant, "manifest")) AddManifests(v, !developerMode);
 }
 
-} // namespace
+}  // namespace
 
-void VQI_CopyProgramField(char* field, size_t size, const char* value, const char* key)
-{
-    if (!field || size == 0)
-        return;
-    if (!value)
-        value = "";
+void VQI_CopyProgramField(char* field, size_t size, const char* value, const char* key) {
+    if (!field || size == 0) return;
+    if (!value) value = "";
     size_t n = strlen(value);
     if (n < size) {
         memcpy(field, value, n + 1);
@@ -287,74 +248,57 @@ void VQI_CopyProgramField(char* field, size_t size, const char* value, const cha
     }
     // Cut, without leaving half of a UTF-8 sequence at the end.
     n = size - 1;
-    while (n > 0 && ((unsigned char)value[n] & 0xC0) == 0x80)
-        --n;
+    while (n > 0 && ((unsigned char)value[n] & 0xC0) == 0x80) --n;
     memcpy(field, value, n);
     field[n] = '\0';
     VQ_Popup(1, "prog.xml: value of '%s' is longer than %d characters and was cut to '%s'.", key ? key : "?",
              (int)(size - 1), field);
 }
 
-int64_t VQI_FramePeriodFromFpsLimit(const char* value)
-{
+int64_t VQI_FramePeriodFromFpsLimit(const char* value) {
     long fps = value ? atol(value) : 0;
-    if (fps < 2)
-        fps = 2;
-    if (fps > 1000)
-        fps = 1000;
+    if (fps < 2) fps = 2;
+    if (fps > 1000) fps = 1000;
     return 1000000000LL / fps;
 }
 
-int VQI_VerbosityFromText(const char* value)
-{
-    if (!value)
-        return 0;
+int VQI_VerbosityFromText(const char* value) {
+    if (!value) return 0;
     static const char* const names[] = {"INFO", "WARNING", "ERROR", "SYSTEM"};
     for (int level = 0; level < 4; ++level) {
-        if (strstr(value, names[level]))
-            return level;
+        if (strstr(value, names[level])) return level;
     }
     return 0;
 }
 
-void VQI_ParseResolution(const char* value, int32_t* width, int32_t* height)
-{
-    if (!value)
-        return;
+void VQI_ParseResolution(const char* value, int32_t* width, int32_t* height) {
+    if (!value) return;
     const char* x = strchr(value, 'x');
-    if (width)
-        *width = (int32_t)atoi(value);
-    if (height)
-        *height = x ? (int32_t)atoi(x + 1) : 0;
+    if (width) *width = (int32_t)atoi(value);
+    if (height) *height = x ? (int32_t)atoi(x + 1) : 0;
 }
 
 char* VQI_ResolveSupportedResolutions(const char* value, int platformId, int sizeClass, int referenceWidth,
-                                      int referenceHeight)
-{
-    if (!value)
-        value = "*";
-    if (value[0] != '*')
-        return CopyText(value);
+                                      int referenceHeight) {
+    if (!value) value = "*";
+    if (value[0] != '*') return CopyText(value);
     switch (platformId) {
-    case VQ_PLATFORM_LINUX:
-    case VQ_PLATFORM_MAC:
-    case VQ_PLATFORM_WINDOWS:
-        return CopyText(kDesktopResolutions);
-    case VQ_PLATFORM_IOS: {
-        const bool portrait = referenceWidth < referenceHeight;
-        if (sizeClass == VQ_SIZE_CLASS_LARGE)
-            return CopyText(portrait ? kLargePortrait : kLargeLandscape);
-        if (sizeClass == VQ_SIZE_CLASS_SMALL)
-            return CopyText(portrait ? kSmallPortrait : kSmallLandscape);
-        return CopyText("*");
-    }
-    default:
-        return CopyText("*");
+        case VQ_PLATFORM_LINUX:
+        case VQ_PLATFORM_MAC:
+        case VQ_PLATFORM_WINDOWS:
+            return CopyText(kDesktopResolutions);
+        case VQ_PLATFORM_IOS: {
+            const bool portrait = referenceWidth < referenceHeight;
+            if (sizeClass == VQ_SIZE_CLASS_LARGE) return CopyText(portrait ? kLargePortrait : kLargeLandscape);
+            if (sizeClass == VQ_SIZE_CLASS_SMALL) return CopyText(portrait ? kSmallPortrait : kSmallLandscape);
+            return CopyText("*");
+        }
+        default:
+            return CopyText("*");
     }
 }
 
-bool VQI_LoadProgramConfig(void)
-{
+bool VQI_LoadProgramConfig(void) {
     ProgramConfig* config = VQI_GetProgramConfig();
     vq_program_t* program = VQI_GetConfiguredProgram();
     FeatureLists features;
@@ -380,8 +324,7 @@ bool VQI_LoadProgramConfig(void)
         return false;
     }
     EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
-    if (!prog || prog->GetNumberOfArrays() == 0)
-        return false;
+    if (!prog || prog->GetNumberOfArrays() == 0) return false;
 
     const vq_device_info_t* device = VQI_GetDeviceInfo();
     const char* platformName = VQI_GetPlatformName(device->platform_kind);
@@ -396,13 +339,12 @@ bool VQI_LoadProgramConfig(void)
             const EngineDMArray* devParameters = devXml ? devXml->GetArray("PARAMETERS") : nullptr;
             developer = devParameters ? devParameters->GetNode("DEVELOPER") : nullptr;
         }
-        if (!developer)
-            developer = parameters->GetNode("DEVELOPER");
+        if (!developer) developer = parameters->GetNode("DEVELOPER");
 
         // 3. Developer mode, then the application node.
         if (developer && IsTrue(Value(developer, "developer_mode"))) {
             VQI_SetDeveloperMode(true);
-            program->developer_mode = 1; // the program sees it once its record is completed
+            program->developer_mode = 1;  // the program sees it once its record is completed
             features.Append("DEVELOPER_MODE", FeatureLists::PROGRAM);
             features.SetCheck(true);
         }
@@ -410,8 +352,7 @@ bool VQI_LoadProgramConfig(void)
             ReadApplicationNode(app, program, config, &features);
 
         // 4. The developer node.
-        if (developer)
-            ReadDeveloperNode(developer, config, &features);
+        if (developer) ReadDeveloperNode(developer, config, &features);
         VQI_SetFeatureText(VQ_FEATURES_PROGRAM, features.Program().Get());
 
         // 8 (first half). Developer packages are read only in developer mode.
@@ -426,11 +367,9 @@ bool VQI_LoadProgramConfig(void)
 
     // 5.-7. Variants.
     if (const EngineDMArray* variants = prog->GetArray("VARIANTS")) {
-        if (VQ_IsDeveloperModeEnabled() && !CheckVariants(variants))
-            return false;
+        if (VQ_IsDeveloperModeEnabled() && !CheckVariants(variants)) return false;
         const EngineDMNode* chosen = variants->GetNode(variantId);
-        if (!chosen)
-            chosen = variants->GetNode(platformName);
+        if (!chosen) chosen = variants->GetNode(platformName);
         if (!chosen) {
             VQ_Popup(2,
                      "No build variant found for current platform id '%s'.\n\nUse force_variant to use another "
@@ -447,31 +386,24 @@ bool VQI_LoadProgramConfig(void)
     return true;
 }
 
-const char* VQI_GetProgramParameter(const char* name)
-{
-    if (!name)
-        return nullptr;
+const char* VQI_GetProgramParameter(const char* name) {
+    if (!name) return nullptr;
     const EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
-    if (!prog)
-        return nullptr;
+    if (!prog) return nullptr;
     const EngineDMArray* variants = prog->GetArray("VARIANTS");
-    if (!variants)
-        return nullptr;
+    if (!variants) return nullptr;
     const char* variantId = VQI_GetProgramConfig()->variant_id;
     const EngineDMNode* variant = variantId ? variants->GetNode(variantId) : nullptr;
     if (variant) {
-        if (const char* v = variant->GetValue(name))
-            return v;
+        if (const char* v = variant->GetValue(name)) return v;
     } else {
         VQ_Popup(2, "Missing platform variant '%s' in '%s'.", variantId ? variantId : "", kProgXmlPath);
     }
     return prog->GetValue("PARAMETERS", "APPLICATION", name);
 }
 
-void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array)
-{
-    if (!array)
-        return;
+void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array) {
+    if (!array) return;
     const int count = array->GetNumberOfNodes();
     for (int i = 0; i < count; ++i) {
         const EngineDMNode* a = array->GetNodeByIndex(i);
@@ -496,30 +428,23 @@ void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array)
     }
 }
 
-void VQI_CheckProgramConfig(void)
-{
-    if (!VQ_IsDeveloperModeEnabled())
-        return;
+void VQI_CheckProgramConfig(void) {
+    if (!VQ_IsDeveloperModeEnabled()) return;
     const EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
     for (int i = 0; prog && i < prog->GetNumberOfArrays(); ++i)
         VQI_CheckProgramConfigDuplicates(prog->GetArrayByIndex(i));
 }
 
-const EngineDMNode* VQI_FindImageFile(const char* name)
-{
-    if (!name)
-        return nullptr;
-    if (const EngineDMNode* node = VQI_FindManifestNode(name))
-        return node;
+const EngineDMNode* VQI_FindImageFile(const char* name) {
+    if (!name) return nullptr;
+    if (const EngineDMNode* node = VQI_FindManifestNode(name)) return node;
     const char* slash = strrchr(name, '/');
-    if (strchr(slash ? slash : name, '.'))
-        return nullptr; // the name has its extension already
+    if (strchr(slash ? slash : name, '.')) return nullptr;  // the name has its extension already
     static const char* const extensions[] = {"png", "jpg", "tga", "bms"};
     for (const char* extension : extensions) {
         nString candidate;
         candidate.Format("%s.%s", name, extension);
-        if (const EngineDMNode* node = VQI_FindManifestNode(candidate.Get()))
-            return node;
+        if (const EngineDMNode* node = VQI_FindManifestNode(candidate.Get())) return node;
     }
     return nullptr;
 }

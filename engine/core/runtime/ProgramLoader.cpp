@@ -19,18 +19,11 @@ bool g_fallbackInstalled = false;
 uint8_t g_programOwnDeveloperMode = 0;
 vq_program_t g_fallbackRecord;
 
-int FallbackInit(void)
-{
-    return 1;
-}
+int FallbackInit(void) { return 1; }
 
-void FallbackShutdown(void)
-{
-}
+void FallbackShutdown(void) {}
 
-void FallbackUpdate(float)
-{
-}
+void FallbackUpdate(float) {}
 
 // Graphics service slots the fallback program draws with.
 enum {
@@ -41,47 +34,33 @@ enum {
 };
 
 template <typename F>
-F GraphicsSlot(int slot)
-{
+F GraphicsSlot(int slot) {
     const vq_program_t* program = VQI_GetCurrentProgram();
-    if (!program || !program->api || !program->api->graphics)
-        return nullptr;
+    if (!program || !program->api || !program->api->graphics) return nullptr;
     return reinterpret_cast<F>(program->api->graphics->ops[slot]);
 }
 
 // The user sees a green screen and the popup; the engine runs normally otherwise.
-void FallbackDraw(float)
-{
+void FallbackDraw(float) {
     auto setAlpha = GraphicsSlot<void (*)(float)>(kSlotSetAlpha);
     auto setColor = GraphicsSlot<void (*)(float, float, float)>(kSlotSetColor);
     auto setBlend = GraphicsSlot<void (*)(int)>(kSlotSetBlend);
     auto clearScreen = GraphicsSlot<void (*)(float, float, float)>(kSlotClearScreen);
-    if (setAlpha)
-        setAlpha(1.0f);
-    if (setColor)
-        setColor(1.0f, 1.0f, 1.0f);
-    if (setBlend)
-        setBlend(1); // NORMAL
-    if (clearScreen)
-        clearScreen(0.0f, 1.0f, 0.0f);
+    if (setAlpha) setAlpha(1.0f);
+    if (setColor) setColor(1.0f, 1.0f, 1.0f);
+    if (setBlend) setBlend(1);  // NORMAL
+    if (clearScreen) clearScreen(0.0f, 1.0f, 0.0f);
 }
 
-int FallbackOnEvent(const vq_event_t*)
-{
-    return 0;
-}
+int FallbackOnEvent(const vq_event_t*) { return 0; }
 
-vq_program_t* AskProgram(void)
-{
-    if (g_provider)
-        return g_provider();
-    if (GetProgramDescription)
-        return GetProgramDescription();
+vq_program_t* AskProgram(void) {
+    if (g_provider) return g_provider();
+    if (GetProgramDescription) return GetProgramDescription();
     return nullptr;
 }
 
-void FillFallback(vq_program_t* record)
-{
+void FillFallback(vq_program_t* record) {
     memset(record, 0, sizeof *record);
     record->interface_version = VQ_INTERFACE_VERSION;
     record->windowed = 1;
@@ -92,55 +71,39 @@ void FillFallback(vq_program_t* record)
     record->OnEvent = FallbackOnEvent;
 }
 
-} // namespace
+}  // namespace
 
-vq_program_t* VQI_FallbackProgram(void)
-{
-    return &g_fallbackRecord;
-}
+vq_program_t* VQI_FallbackProgram(void) { return &g_fallbackRecord; }
 
-uint8_t VQI_GetProgramOwnDeveloperMode(void)
-{
-    return g_programOwnDeveloperMode;
-}
+uint8_t VQI_GetProgramOwnDeveloperMode(void) { return g_programOwnDeveloperMode; }
 
-bool VQI_IsFallbackProgramInstalled(void)
-{
-    return g_fallbackInstalled;
-}
+bool VQI_IsFallbackProgramInstalled(void) { return g_fallbackInstalled; }
 
-void VQI_SetProgramDescriptionProvider(vq_program_t* (*provider)(void))
-{
-    g_provider = provider;
-}
+void VQI_SetProgramDescriptionProvider(vq_program_t* (*provider)(void)) { g_provider = provider; }
 
-void VQI_CheckProgramIdentity(void)
-{
+void VQI_CheckProgramIdentity(void) {
     vq_program_t* config = VQI_GetConfiguredProgram();
 
     char userDir[sizeof config->user_dir_name];
     snprintf(userDir, sizeof userDir, "%s", config->user_dir_name);
     for (char* c = userDir; *c; ++c) {
-        if (*c != '-' && !isalnum((unsigned char)*c))
-            *c = '_';
+        if (*c != '-' && !isalnum((unsigned char)*c)) *c = '_';
     }
     VQI_SetDeveloperDirectoryName(config->developer_name[0] ? config->developer_name : "Ostrel");
     VQI_SetUserDirectoryName(userDir[0] ? userDir : "unknown");
 
-    if (!config->id[0])
-        VQ_Popup(1, "Program doesn't have 'vq_program_t::id' set, set 'prog->id'");
-    if (!config->title[0])
-        VQ_Popup(1, "Program doesn't have 'vq_program_t::title' set, set 'prog->title'");
+    if (!config->id[0]) VQ_Popup(1, "Program doesn't have 'vq_program_t::id' set, set 'prog->id'");
+    if (!config->title[0]) VQ_Popup(1, "Program doesn't have 'vq_program_t::title' set, set 'prog->title'");
     if (!config->user_dir_name[0])
-        VQ_Popup(1, "Program doesn't have 'vq_program_t::user_dir_name' set, set 'prog->user_dir_name' or 'prog->title'");
+        VQ_Popup(1,
+                 "Program doesn't have 'vq_program_t::user_dir_name' set, set 'prog->user_dir_name' or 'prog->title'");
     if (!config->version[0])
         VQ_Popup(1, "Program doesn't have 'vq_program_t::version' set, set 'prog->version', e.g. to \"1.0.0\"");
     if (!config->developer_name[0])
         VQ_Popup(1, "Program doesn't have 'vq_program_t::developer_name' set, set 'prog->developer_name'");
 }
 
-void VQI_FormatVersionMismatch(uint32_t v, char* buffer, size_t size)
-{
+void VQI_FormatVersionMismatch(uint32_t v, char* buffer, size_t size) {
     snprintf(buffer, size,
              "Program library uses incompatible VELQO interface (%u.%u.%u instead of %u.%u.%u). This program cannot "
              "run.\n\nUse <app>/tools/update-local-velqo-version.bat to update sources and then rebuild your binaries.",
@@ -148,8 +111,7 @@ void VQI_FormatVersionMismatch(uint32_t v, char* buffer, size_t size)
              VQ_INTERFACE_VERSION_PATCH);
 }
 
-bool VQI_LoadProgram(void)
-{
+bool VQI_LoadProgram(void) {
     vq_program_t* config = VQI_GetConfiguredProgram();
     VQ_Log(3, "Program '%s' version %s.", config->title, config->version);
     VQ_Log(3, "Loading program implementation...");
@@ -157,8 +119,7 @@ bool VQI_LoadProgram(void)
     vq_program_t* program = AskProgram();
     VQI_SetCurrentProgram(program);
     VQ_Log(3, "Validating program implementation...");
-    if (!program)
-        return false;
+    if (!program) return false;
 
     // Major and minor must match; the patch number is not compared.
     if ((program->interface_version >> 12) != (VQ_INTERFACE_VERSION >> 12)) {
@@ -183,12 +144,10 @@ bool VQI_LoadProgram(void)
     return true;
 }
 
-void VQI_CompleteProgramRecord(int* selectedWidth, int* selectedHeight)
-{
+void VQI_CompleteProgramRecord(int* selectedWidth, int* selectedHeight) {
     vq_program_t* program = VQI_GetCurrentProgram();
     vq_program_t* config = VQI_GetConfiguredProgram();
-    if (!program || program == config)
-        return;
+    if (!program || program == config) return;
 
     const uint32_t version = program->interface_version;
     const int32_t ownWidth = program->width;

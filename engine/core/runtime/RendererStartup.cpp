@@ -74,7 +74,9 @@ int InitRenderer(void) {
         if (g_init_failures == 2) rollback.windowed = 1;
         if (before >= 2 || (rollback.width == parameters.width && rollback.height == parameters.height &&
                             rollback.windowed == parameters.windowed)) {
-            VQ_Popup(2, "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and rebooting.");
+            VQ_Popup(2,
+                     "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and "
+                     "rebooting.");
             return 0;
         }
         parameters = rollback;
@@ -111,11 +113,12 @@ int32_t GetSupportedDisplayModes(RendererImplementation* renderer, int32_t displ
         if (found[i].width >= 640 && found[i].height >= 480) list.push_back(found[i]);
     }
     if (renderer->UsesStandardResolutions()) {
-        static const int32_t standard[29][2] = {
-            {640, 480}, {800, 600}, {960, 600}, {1024, 576}, {1024, 600}, {1024, 768}, {1152, 864}, {1280, 720},
-            {1280, 768}, {1280, 800}, {1280, 960}, {1280, 1024}, {1360, 768}, {1366, 768}, {1400, 1050}, {1440, 900},
-            {1600, 900}, {1600, 1024}, {1600, 1200}, {1680, 1050}, {1768, 992}, {1856, 1392}, {1920, 1080},
-            {1920, 1200}, {1920, 1440}, {2560, 1440}, {2560, 1600}, {3440, 1440}, {3840, 2160}};
+        static const int32_t standard[29][2] = {{640, 480},   {800, 600},   {960, 600},   {1024, 576},  {1024, 600},
+                                                {1024, 768},  {1152, 864},  {1280, 720},  {1280, 768},  {1280, 800},
+                                                {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},  {1400, 1050},
+                                                {1440, 900},  {1600, 900},  {1600, 1024}, {1600, 1200}, {1680, 1050},
+                                                {1768, 992},  {1856, 1392}, {1920, 1080}, {1920, 1200}, {1920, 1440},
+                                                {2560, 1440}, {2560, 1600}, {3440, 1440}, {3840, 2160}};
         for (const auto& s : standard) {
             bool present = false;
             for (const vq_display_mode_t& m : list) present |= m.width == s[0] && m.height == s[1];
@@ -143,7 +146,8 @@ void FormatSupportedResolutions(RendererImplementation* renderer, int32_t displa
     int32_t count = GetSupportedDisplayModes(renderer, display, true, modes, 64);
     size_t used = 0;
     for (int32_t i = 0; i < count; i++) {
-        int n = snprintf(buffer + used, size - used, "%s%ux%u", i ? "," : "", (unsigned)modes[2 * i], (unsigned)modes[2 * i + 1]);
+        int n = snprintf(buffer + used, size - used, "%s%ux%u", i ? "," : "", (unsigned)modes[2 * i],
+                         (unsigned)modes[2 * i + 1]);
         if (n < 0 || (size_t)n >= size - used) break;
         used += (size_t)n;
     }

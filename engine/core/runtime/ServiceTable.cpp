@@ -66,11 +66,30 @@ void FsUnmount(const char*) {}
 uint32_t FsWriteFile(const void*, uint32_t, vq_file_t*) { return 0; }
 
 void FillFileSystemDefaults(vq_filesystem_api_t* fs) {
-    *fs = vq_filesystem_api_t{FsAddSearchPath, FsCloseFile, FsPath, FsDeleteDirectory, FsPath,
-                              FsFindFileInstances, FsFindFiles, FsPath, FsFile, FsGetFileInfo,
-                              FsGetFilePosition, FsGetSearchPaths, FsPath, FsQueryUserMount, FsMount,
-                              FsOpenFile, FsPath, FsReadFile, FsRemoveSearchPath, FsPath,
-                              FsSeekFile, FsPath, FsUnmount, FsWriteFile};
+    *fs = vq_filesystem_api_t{FsAddSearchPath,
+                              FsCloseFile,
+                              FsPath,
+                              FsDeleteDirectory,
+                              FsPath,
+                              FsFindFileInstances,
+                              FsFindFiles,
+                              FsPath,
+                              FsFile,
+                              FsGetFileInfo,
+                              FsGetFilePosition,
+                              FsGetSearchPaths,
+                              FsPath,
+                              FsQueryUserMount,
+                              FsMount,
+                              FsOpenFile,
+                              FsPath,
+                              FsReadFile,
+                              FsRemoveSearchPath,
+                              FsPath,
+                              FsSeekFile,
+                              FsPath,
+                              FsUnmount,
+                              FsWriteFile};
 }
 
 void FillAudioDefaults(vq_audio_api_t* audio) {
@@ -99,8 +118,8 @@ void VQI_FillGraphicsTable(vq_api_t* table) {
 }
 
 void VQI_FillServiceTable(vq_api_t* table) {
-    VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social,
-                                  &s_statistic, &s_ugc);
+    VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social, &s_statistic,
+                                  &s_ugc);
     FillAudioDefaults(&s_audio);
     FillFileSystemDefaults(&s_filesystem);
     FillThreading(&s_threading);

@@ -67,7 +67,8 @@ void VQI_SelectResolution(void) {
     if (program->width != 0 && program->height != 0 && VQ_HasFeature("FREE_RESOLUTION")) {
         VQ_Log(0, "Checking if program selected resolution (%dx%d %s) is supported by device.", program->width,
                program->height, mode);
-        if (VQI_IsResolutionSupportedOnDisplay(program->display_index, program->width, program->height, program->windowed)) {
+        if (VQI_IsResolutionSupportedOnDisplay(program->display_index, program->width, program->height,
+                                               program->windowed)) {
             state->video_parameters = *own;
             chosen = true;
         } else {
@@ -142,7 +143,8 @@ void VQI_SetupLocale(void) {
         size_t length = (config->addon_packages ? strlen(config->addon_packages) : 0) + strlen(config->locale) + 8;
         char* addons = (char*)malloc(length);
         if (addons) {
-            snprintf(addons, length, "%s,data-%s", config->addon_packages ? config->addon_packages : "", config->locale);
+            snprintf(addons, length, "%s,data-%s", config->addon_packages ? config->addon_packages : "",
+                     config->locale);
             VQI_SetConfigText(&config->addon_packages, addons);
             free(addons);
         }
@@ -165,8 +167,10 @@ void VQI_SetupOrientation(void) {
         o->allowed = 12;
         o->current = o->target = 8;
     }
-    if (o->rotated_output) o->device_buffer = state->display_width < state->display_height ? 1u : 4u;
-    else o->device_buffer = state->desktop_height < state->desktop_width ? 4u : 1u;
+    if (o->rotated_output)
+        o->device_buffer = state->display_width < state->display_height ? 1u : 4u;
+    else
+        o->device_buffer = state->desktop_height < state->desktop_width ? 4u : 1u;
     if (state->display_width == 0 || state->display_height == 0) {
         state->display_width = state->default_width;
         state->display_height = state->default_height;
@@ -334,7 +338,9 @@ bool VQI_Postinitialize(void) {
     if (!InitRenderer()) {
         char text[1024];
         snprintf(text, sizeof(text),
-                 "Unable to initialize the graphics (%dx%d %s). Please try restarting the application.\nIf that doesn't help, consider updating your display adapter driver software.\nFor more information on how to do this, please see your hardware \nmanufacturer's support page.",
+                 "Unable to initialize the graphics (%dx%d %s). Please try restarting the application.\nIf that "
+                 "doesn't help, consider updating your display adapter driver software.\nFor more information on how "
+                 "to do this, please see your hardware \nmanufacturer's support page.",
                  state->selected_width, state->selected_height, program->windowed ? "windowed" : "fullscreen");
         VQI_ShowPopup(2, 0, text, 1);
         return false;

@@ -23,30 +23,48 @@ SQRESULT fail(HSQUIRRELVM v, const char* msg) {
     return SQ_ERROR;
 }
 
-const char* const kMetaNames[MT_COUNT] = {
-    "_add", "_sub", "_mul", "_div", "_modulo", "_unm", "_typeof", "_get", "_set", "_newslot",
-    "_delslot", "_cmp", "_call", "_cloned", "_nexti", "_tostring", "_inherited", "_newmember"};
+const char* const kMetaNames[MT_COUNT] = {"_add",    "_sub",    "_mul",   "_div",      "_modulo",    "_unm",
+                                          "_typeof", "_get",    "_set",   "_newslot",  "_delslot",   "_cmp",
+                                          "_call",   "_cloned", "_nexti", "_tostring", "_inherited", "_newmember"};
 
 SQInteger typeBit(char c) {
     switch (c) {
-    case 'o': return _RT_NULL;
-    case 'i': return _RT_INTEGER;
-    case 'f': return _RT_FLOAT;
-    case 'n': return _RT_INTEGER | _RT_FLOAT;
-    case 's': return _RT_STRING;
-    case 't': return _RT_TABLE;
-    case 'a': return _RT_ARRAY;
-    case 'u': return _RT_USERDATA;
-    case 'c': return _RT_CLOSURE | _RT_NATIVECLOSURE;
-    case 'g': return _RT_GENERATOR;
-    case 'p': return _RT_USERPOINTER;
-    case 'v': return _RT_THREAD;
-    case 'x': return _RT_INSTANCE;
-    case 'y': return _RT_CLASS;
-    case 'b': return _RT_BOOL;
-    case 'r': return _RT_WEAKREF;
-    case '.': return -1;
-    default: return 0;
+        case 'o':
+            return _RT_NULL;
+        case 'i':
+            return _RT_INTEGER;
+        case 'f':
+            return _RT_FLOAT;
+        case 'n':
+            return _RT_INTEGER | _RT_FLOAT;
+        case 's':
+            return _RT_STRING;
+        case 't':
+            return _RT_TABLE;
+        case 'a':
+            return _RT_ARRAY;
+        case 'u':
+            return _RT_USERDATA;
+        case 'c':
+            return _RT_CLOSURE | _RT_NATIVECLOSURE;
+        case 'g':
+            return _RT_GENERATOR;
+        case 'p':
+            return _RT_USERPOINTER;
+        case 'v':
+            return _RT_THREAD;
+        case 'x':
+            return _RT_INSTANCE;
+        case 'y':
+            return _RT_CLASS;
+        case 'b':
+            return _RT_BOOL;
+        case 'r':
+            return _RT_WEAKREF;
+        case '.':
+            return -1;
+        default:
+            return 0;
     }
 }
 
@@ -127,8 +145,10 @@ void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { v->ss->compi
 void sq_push(HSQUIRRELVM v, SQInteger idx) { vmPush(v, valueAt(v, idx)); }
 void sq_pop(HSQUIRRELVM v, SQInteger n) {
     if (n < 0) return;
-    if (v->top - n < v->stackbase) v->top = v->stackbase;
-    else v->top -= n;
+    if (v->top - n < v->stackbase)
+        v->top = v->stackbase;
+    else
+        v->top -= n;
 }
 void sq_poptop(HSQUIRRELVM v) { sq_pop(v, 1); }
 void sq_remove(HSQUIRRELVM v, SQInteger idx) {
@@ -178,7 +198,10 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
     if (typemask) {
         const char* p = typemask;
         while (*p) {
-            if (*p == ' ') { p++; continue; }
+            if (*p == ' ') {
+                p++;
+                continue;
+            }
             SQInteger mask = typeBit(*p);
             if (mask == 0) return fail(v, "invalid typemask");
             p++;
@@ -235,7 +258,10 @@ SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* nam
     return SQ_OK;
 }
 void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
-    if (!s) { vmPush(v, vNull()); return; }
+    if (!s) {
+        vmPush(v, vNull());
+        return;
+    }
     vmPush(v, vObj(sqNewString(v->ss, s, len < 0 ? (SQInteger)strlen(s) : len)));
 }
 void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { vmPush(v, vFloat(f)); }
@@ -255,12 +281,18 @@ SQRESULT sq_typeof(HSQUIRRELVM v, SQInteger idx) {
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
     Value o = valueAt(v, idx);
     switch (o._type) {
-    case OT_STRING: return STR(o)->len;
-    case OT_TABLE: return TABLE(o)->count;
-    case OT_ARRAY: return (SQInteger)ARRAY(o)->values.size();
-    case OT_CLASS: return CLASS(o)->members->count;
-    case OT_INSTANCE: return (SQInteger)INSTANCE(o)->fields.size();
-    default: return fail(v, "type not supported");
+        case OT_STRING:
+            return STR(o)->len;
+        case OT_TABLE:
+            return TABLE(o)->count;
+        case OT_ARRAY:
+            return (SQInteger)ARRAY(o)->values.size();
+        case OT_CLASS:
+            return CLASS(o)->members->count;
+        case OT_INSTANCE:
+            return (SQInteger)INSTANCE(o)->fields.size();
+        default:
+            return fail(v, "type not supported");
     }
 }
 SQHash sq_gethash(HSQUIRRELVM v, SQInteger idx) { return hashValue(valueAt(v, idx)); }
@@ -280,10 +312,17 @@ SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
     Value o = valueAt(v, idx);
     switch (o._type) {
-    case OT_INTEGER: *i = o._unVal.nInteger; return SQ_OK;
-    case OT_FLOAT: *i = floatToInt(o._unVal.fFloat); return SQ_OK;
-    case OT_BOOL: *i = o._unVal.nInteger ? 1 : 0; return SQ_OK;
-    default: return SQ_ERROR;
+        case OT_INTEGER:
+            *i = o._unVal.nInteger;
+            return SQ_OK;
+        case OT_FLOAT:
+            *i = floatToInt(o._unVal.fFloat);
+            return SQ_OK;
+        case OT_BOOL:
+            *i = o._unVal.nInteger ? 1 : 0;
+            return SQ_OK;
+        default:
+            return SQ_ERROR;
     }
 }
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
@@ -320,7 +359,9 @@ SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* npar
 }
 SQRESULT sq_getclosurename(HSQUIRRELVM v, SQInteger idx) {
     Value o = valueAt(v, idx);
-    SQString* n = o._type == OT_CLOSURE ? CLOSURE(o)->proto->name : o._type == OT_NATIVECLOSURE ? NATIVE(o)->name : nullptr;
+    SQString* n = o._type == OT_CLOSURE         ? CLOSURE(o)->proto->name
+                  : o._type == OT_NATIVECLOSURE ? NATIVE(o)->name
+                                                : nullptr;
     if (o._type != OT_CLOSURE && o._type != OT_NATIVECLOSURE) return fail(v, "the target is not a closure");
     vmPush(v, vObjOrNull(n));
     return SQ_OK;
@@ -367,7 +408,10 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     if (typetag) {
         bool found = false;
         for (SQClass* c = INSTANCE(o)->cls; c; c = c->base)
-            if (c->typetag == typetag) { found = true; break; }
+            if (c->typetag == typetag) {
+                found = true;
+                break;
+            }
         if (!found) return fail(v, "invalid type tag");
     }
     *p = INSTANCE(o)->up;
@@ -381,9 +425,12 @@ SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
 }
 SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag) {
     Value o = valueAt(v, idx);
-    if (o._type == OT_CLASS) *typetag = CLASS(o)->typetag;
-    else if (o._type == OT_INSTANCE) *typetag = INSTANCE(o)->cls->typetag;
-    else return fail(v, "invalid object type");
+    if (o._type == OT_CLASS)
+        *typetag = CLASS(o)->typetag;
+    else if (o._type == OT_INSTANCE)
+        *typetag = INSTANCE(o)->cls->typetag;
+    else
+        return fail(v, "invalid object type");
     return SQ_OK;
 }
 SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
@@ -495,8 +542,10 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
     Value self = valueAt(v, idx);
     Value key = valueAt(v, -2), val = valueAt(v, -1);
     bool ok;
-    if (self._type == OT_TABLE) ok = vmNewSlot(v, self, key, val, vNull(), false, true);
-    else ok = vmSet(v, self, key, val, true);
+    if (self._type == OT_TABLE)
+        ok = vmNewSlot(v, self, key, val, vNull(), false, true);
+    else
+        ok = vmSet(v, self, key, val, true);
     sq_pop(v, 2);
     return ok ? SQ_OK : SQ_ERROR;
 }
@@ -541,7 +590,8 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
     if (a._type != OT_ARRAY) return fail(v, "the object is not an array");
     if (newsize < 0) return fail(v, "negative size");
     std::vector<Value>& vals = ARRAY(a)->values;
-    if ((size_t)newsize > vals.size() && !sqReserveBytes(v, ((size_t)newsize - vals.size()) * sizeof(Value))) return SQ_ERROR;
+    if ((size_t)newsize > vals.size() && !sqReserveBytes(v, ((size_t)newsize - vals.size()) * sizeof(Value)))
+        return SQ_ERROR;
     vals.resize((size_t)newsize, vNull());
     return SQ_OK;
 }
@@ -573,12 +623,14 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
     Value self = valueAt(v, idx);
     Value d = valueAt(v, -1);
     if (self._type != OT_TABLE) return fail(v, "the object must be a table");
-    if (d._type == OT_NULL) TABLE(self)->delegate = nullptr;
+    if (d._type == OT_NULL)
+        TABLE(self)->delegate = nullptr;
     else if (d._type == OT_TABLE) {
         for (SQTable* t = TABLE(d); t; t = t->delegate)
             if (t == TABLE(self)) return fail(v, "delegate cycle");
         TABLE(self)->delegate = TABLE(d);
-    } else return fail(v, "invalid delegate");
+    } else
+        return fail(v, "invalid delegate");
     sq_pop(v, 1);
     return SQ_OK;
 }
@@ -596,9 +648,12 @@ SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
 }
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
     Value o = valueAt(v, idx);
-    if (o._type == OT_TABLE) TABLE(o)->clear();
-    else if (o._type == OT_ARRAY) ARRAY(o)->values.clear();
-    else return fail(v, "clear only works on table and array");
+    if (o._type == OT_TABLE)
+        TABLE(o)->clear();
+    else if (o._type == OT_ARRAY)
+        ARRAY(o)->values.clear();
+    else
+        return fail(v, "clear only works on table and array");
     return SQ_OK;
 }
 SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
@@ -607,37 +662,38 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
     SQInteger i = it._type == OT_INTEGER ? it._unVal.nInteger : 0;
     Value key, val;
     switch (o._type) {
-    case OT_ARRAY:
-        if (i >= (SQInteger)ARRAY(o)->values.size()) return SQ_ERROR;
-        key = vInt(i);
-        val = ARRAY(o)->values[(size_t)i];
-        i++;
-        break;
-    case OT_TABLE: {
-        SQTable* t = TABLE(o);
-        while (i < (SQInteger)t->nodes.size() && t->nodes[(size_t)i].key._type == OT_NULL) i++;
-        if (i >= (SQInteger)t->nodes.size()) return SQ_ERROR;
-        key = t->nodes[(size_t)i].key;
-        val = t->nodes[(size_t)i].val;
-        i++;
-        break;
-    }
-    case OT_CLASS: case OT_INSTANCE: {
-        SQClass* c = o._type == OT_CLASS ? CLASS(o) : INSTANCE(o)->cls;
-        SQTable* t = c->members;
-        while (i < (SQInteger)t->nodes.size() && t->nodes[(size_t)i].key._type == OT_NULL) i++;
-        if (i >= (SQInteger)t->nodes.size()) return SQ_ERROR;
-        key = t->nodes[(size_t)i].key;
-        SQInteger e = t->nodes[(size_t)i].val._unVal.nInteger;
-        if ((e & 3) == MEMBER_FIELD)
-            val = o._type == OT_INSTANCE ? INSTANCE(o)->fields[(size_t)(e >> 2)] : c->fields[(size_t)(e >> 2)];
-        else
-            val = c->methods[(size_t)(e >> 2)];
-        i++;
-        break;
-    }
-    default:
-        return fail(v, "cannot iterate through this type");
+        case OT_ARRAY:
+            if (i >= (SQInteger)ARRAY(o)->values.size()) return SQ_ERROR;
+            key = vInt(i);
+            val = ARRAY(o)->values[(size_t)i];
+            i++;
+            break;
+        case OT_TABLE: {
+            SQTable* t = TABLE(o);
+            while (i < (SQInteger)t->nodes.size() && t->nodes[(size_t)i].key._type == OT_NULL) i++;
+            if (i >= (SQInteger)t->nodes.size()) return SQ_ERROR;
+            key = t->nodes[(size_t)i].key;
+            val = t->nodes[(size_t)i].val;
+            i++;
+            break;
+        }
+        case OT_CLASS:
+        case OT_INSTANCE: {
+            SQClass* c = o._type == OT_CLASS ? CLASS(o) : INSTANCE(o)->cls;
+            SQTable* t = c->members;
+            while (i < (SQInteger)t->nodes.size() && t->nodes[(size_t)i].key._type == OT_NULL) i++;
+            if (i >= (SQInteger)t->nodes.size()) return SQ_ERROR;
+            key = t->nodes[(size_t)i].key;
+            SQInteger e = t->nodes[(size_t)i].val._unVal.nInteger;
+            if ((e & 3) == MEMBER_FIELD)
+                val = o._type == OT_INSTANCE ? INSTANCE(o)->fields[(size_t)(e >> 2)] : c->fields[(size_t)(e >> 2)];
+            else
+                val = c->methods[(size_t)(e >> 2)];
+            i++;
+            break;
+        }
+        default:
+            return fail(v, "cannot iterate through this type");
     }
     Value* itp = at(v, -1);
     if (itp) *itp = vInt(i);
@@ -712,7 +768,10 @@ SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po) {
     if (!isGC(*po)) return SQTrue;
     auto it = v->ss->refs.find(po->_unVal.pGC);
     if (it == v->ss->refs.end()) return SQTrue;
-    if (--it->second <= 0) { v->ss->refs.erase(it); return SQTrue; }
+    if (--it->second <= 0) {
+        v->ss->refs.erase(it);
+        return SQTrue;
+    }
     return SQFalse;
 }
 SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* po) {

@@ -9,12 +9,57 @@
 
 enum NodeKind {
     // expressions
-    N_NULL, N_INT, N_FLOAT, N_STRING, N_BOOL, N_IDENT, N_THIS, N_BASE, N_ROOTSLOT, N_DOT, N_INDEX,
-    N_CALL, N_BIN, N_AND, N_OR, N_UNARY, N_INCDEC, N_ASSIGN, N_NEWSLOT, N_TERNARY, N_TABLE, N_ARRAY,
-    N_FUNC, N_CLASS, N_DELETE, N_TYPEOF, N_CLONE, N_RESUME, N_INSTANCEOF, N_IN, N_COMMA,
+    N_NULL,
+    N_INT,
+    N_FLOAT,
+    N_STRING,
+    N_BOOL,
+    N_IDENT,
+    N_THIS,
+    N_BASE,
+    N_ROOTSLOT,
+    N_DOT,
+    N_INDEX,
+    N_CALL,
+    N_BIN,
+    N_AND,
+    N_OR,
+    N_UNARY,
+    N_INCDEC,
+    N_ASSIGN,
+    N_NEWSLOT,
+    N_TERNARY,
+    N_TABLE,
+    N_ARRAY,
+    N_FUNC,
+    N_CLASS,
+    N_DELETE,
+    N_TYPEOF,
+    N_CLONE,
+    N_RESUME,
+    N_INSTANCEOF,
+    N_IN,
+    N_COMMA,
     // statements
-    S_EXPR, S_LOCAL, S_LOCALFUNC, S_IF, S_WHILE, S_DO, S_FOR, S_FOREACH, S_SWITCH, S_BREAK,
-    S_CONTINUE, S_RETURN, S_YIELD, S_BLOCK, S_TRY, S_THROW, S_CONST, S_ENUM, S_EMPTY
+    S_EXPR,
+    S_LOCAL,
+    S_LOCALFUNC,
+    S_IF,
+    S_WHILE,
+    S_DO,
+    S_FOR,
+    S_FOREACH,
+    S_SWITCH,
+    S_BREAK,
+    S_CONTINUE,
+    S_RETURN,
+    S_YIELD,
+    S_BLOCK,
+    S_TRY,
+    S_THROW,
+    S_CONST,
+    S_ENUM,
+    S_EMPTY
 };
 
 struct Node;
@@ -25,14 +70,14 @@ struct FuncDef {
     bool varargs = false;
     bool generator = false;
     bool lambda = false;
-    Node* body = nullptr;         // block, or the expression of a lambda
+    Node* body = nullptr;  // block, or the expression of a lambda
     SQInteger line = 0;
 };
 
 struct ClassMember {
     Node* key;
     Node* value;
-    Node* attrs;   // table or null
+    Node* attrs;  // table or null
     bool isStatic;
 };
 struct ClassDef {
@@ -44,8 +89,8 @@ struct ClassDef {
 struct Node {
     NodeKind kind;
     SQInteger line = 0, col = 0;
-    int op = 0;          // operator token
-    bool flag = false;   // prefix ++/--, static newslot
+    int op = 0;         // operator token
+    bool flag = false;  // prefix ++/--, static newslot
     Node* a = nullptr;
     Node* b = nullptr;
     Node* c = nullptr;

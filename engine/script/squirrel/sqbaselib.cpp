@@ -142,10 +142,14 @@ SQInteger obj_tostring(SQVM* v) {
 SQInteger obj_len(SQVM* v) {
     Value o = ARG(0);
     switch (o._type) {
-    case OT_STRING: return ret(v, vInt(STR(o)->len));
-    case OT_TABLE: return ret(v, vInt(TABLE(o)->count));
-    case OT_ARRAY: return ret(v, vInt((SQInteger)ARRAY(o)->values.size()));
-    default: return err(v, "len not supported");
+        case OT_STRING:
+            return ret(v, vInt(STR(o)->len));
+        case OT_TABLE:
+            return ret(v, vInt(TABLE(o)->count));
+        case OT_ARRAY:
+            return ret(v, vInt((SQInteger)ARRAY(o)->values.size()));
+        default:
+            return err(v, "len not supported");
     }
 }
 SQInteger obj_rawget(SQVM* v) {
@@ -156,7 +160,8 @@ SQInteger obj_rawget(SQVM* v) {
 }
 SQInteger obj_rawset(SQVM* v) {
     Value o = ARG(0);
-    bool ok = o._type == OT_TABLE ? vmNewSlot(v, o, ARG(1), ARG(2), vNull(), false, true) : vmSet(v, o, ARG(1), ARG(2), true);
+    bool ok =
+        o._type == OT_TABLE ? vmNewSlot(v, o, ARG(1), ARG(2), vNull(), false, true) : vmSet(v, o, ARG(1), ARG(2), true);
     if (!ok) return SQ_ERROR;
     return ret(v, o);
 }
@@ -166,8 +171,10 @@ SQInteger obj_rawin(SQVM* v) {
 }
 SQInteger obj_clear(SQVM* v) {
     Value o = ARG(0);
-    if (o._type == OT_TABLE) TABLE(o)->clear();
-    else if (o._type == OT_ARRAY) ARRAY(o)->values.clear();
+    if (o._type == OT_TABLE)
+        TABLE(o)->clear();
+    else if (o._type == OT_ARRAY)
+        ARRAY(o)->values.clear();
     return ret(v, o);
 }
 
@@ -254,12 +261,14 @@ SQInteger table_rawdelete(SQVM* v) {
 SQInteger table_setdelegate(SQVM* v) {
     Value t = ARG(0);
     Value d = ARG(1);
-    if (d._type == OT_NULL) TABLE(t)->delegate = nullptr;
+    if (d._type == OT_NULL)
+        TABLE(t)->delegate = nullptr;
     else if (d._type == OT_TABLE) {
         for (SQTable* p = TABLE(d); p; p = p->delegate)
             if (p == TABLE(t)) return err(v, "delegate cycle");
         TABLE(t)->delegate = TABLE(d);
-    } else return err(v, "table or null expected");
+    } else
+        return err(v, "table or null expected");
     return ret(v, t);
 }
 SQInteger table_getdelegate(SQVM* v) { return ret(v, vObjOrNull(TABLE(ARG(0))->delegate)); }
@@ -550,7 +559,11 @@ SQInteger class_setattributes(SQVM* v) {
     SQClass* c = CLASS(ARG(0));
     Value key = ARG(1);
     Value old;
-    if (key._type == OT_NULL) { old = c->attrs; c->attrs = ARG(2); return ret(v, old); }
+    if (key._type == OT_NULL) {
+        old = c->attrs;
+        c->attrs = ARG(2);
+        return ret(v, old);
+    }
     Value enc;
     if (!c->members->get(key, enc)) return err(v, "wrong index");
     SQInteger e = enc._unVal.nInteger;
@@ -595,22 +608,53 @@ SQTable* makeDelegate(SQSharedState* ss, const Reg* regs) {
                 for (;;) {
                     char c = *p++;
                     switch (c) {
-                    case 'o': m |= _RT_NULL; break;
-                    case 'i': m |= _RT_INTEGER; break;
-                    case 'f': m |= _RT_FLOAT; break;
-                    case 'n': m |= _RT_INTEGER | _RT_FLOAT; break;
-                    case 's': m |= _RT_STRING; break;
-                    case 't': m |= _RT_TABLE; break;
-                    case 'a': m |= _RT_ARRAY; break;
-                    case 'c': m |= _RT_CLOSURE | _RT_NATIVECLOSURE; break;
-                    case 'b': m |= _RT_BOOL; break;
-                    case 'x': m |= _RT_INSTANCE; break;
-                    case 'y': m |= _RT_CLASS; break;
-                    case 'g': m |= _RT_GENERATOR; break;
-                    case 'v': m |= _RT_THREAD; break;
-                    case 'r': m |= _RT_WEAKREF; break;
-                    case '.': m = -1; break;
-                    default: break;
+                        case 'o':
+                            m |= _RT_NULL;
+                            break;
+                        case 'i':
+                            m |= _RT_INTEGER;
+                            break;
+                        case 'f':
+                            m |= _RT_FLOAT;
+                            break;
+                        case 'n':
+                            m |= _RT_INTEGER | _RT_FLOAT;
+                            break;
+                        case 's':
+                            m |= _RT_STRING;
+                            break;
+                        case 't':
+                            m |= _RT_TABLE;
+                            break;
+                        case 'a':
+                            m |= _RT_ARRAY;
+                            break;
+                        case 'c':
+                            m |= _RT_CLOSURE | _RT_NATIVECLOSURE;
+                            break;
+                        case 'b':
+                            m |= _RT_BOOL;
+                            break;
+                        case 'x':
+                            m |= _RT_INSTANCE;
+                            break;
+                        case 'y':
+                            m |= _RT_CLASS;
+                            break;
+                        case 'g':
+                            m |= _RT_GENERATOR;
+                            break;
+                        case 'v':
+                            m |= _RT_THREAD;
+                            break;
+                        case 'r':
+                            m |= _RT_WEAKREF;
+                            break;
+                        case '.':
+                            m = -1;
+                            break;
+                        default:
+                            break;
                     }
                     if (*p != '|') break;
                     p++;
@@ -623,65 +667,108 @@ SQTable* makeDelegate(SQSharedState* ss, const Reg* regs) {
     return t;
 }
 
-const Reg kTableDelegate[] = {
-    {"len", obj_len, 1, "t"}, {"rawget", obj_rawget, 2, "t"}, {"rawset", obj_rawset, 3, "t"},
-    {"rawdelete", table_rawdelete, 2, "t"}, {"rawin", obj_rawin, 2, "t"}, {"weakref", obj_weakref, 1, nullptr},
-    {"tostring", obj_tostring, 1, nullptr}, {"clear", obj_clear, 1, "t"}, {"setdelegate", table_setdelegate, 2, "t.|o"},
-    {"getdelegate", table_getdelegate, 1, "t"}, {"filter", table_filter, 2, "tc"}, {"keys", table_keys, 1, "t"},
-    {"values", table_values, 1, "t"}, {nullptr, nullptr, 0, nullptr}};
-const Reg kArrayDelegate[] = {
-    {"len", obj_len, 1, "a"}, {"append", arr_append, 2, "a"}, {"push", arr_append, 2, "a"},
-    {"extend", arr_extend, 2, "aa"}, {"pop", arr_pop, 1, "a"}, {"top", arr_top, 1, "a"},
-    {"insert", arr_insert, 3, "an"}, {"remove", arr_remove, 2, "an"}, {"resize", arr_resize, -2, "an"},
-    {"sort", arr_sort, -1, "ac"}, {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann|o"},
-    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr}, {"clear", obj_clear, 1, "a"},
-    {"map", arr_map, 2, "ac"}, {"apply", arr_apply, 2, "ac"}, {"reduce", arr_reduce, 2, "ac"},
-    {"filter", arr_filter, 2, "ac"}, {"find", arr_find, 2, "a."}, {nullptr, nullptr, 0, nullptr}};
+const Reg kTableDelegate[] = {{"len", obj_len, 1, "t"},
+                              {"rawget", obj_rawget, 2, "t"},
+                              {"rawset", obj_rawset, 3, "t"},
+                              {"rawdelete", table_rawdelete, 2, "t"},
+                              {"rawin", obj_rawin, 2, "t"},
+                              {"weakref", obj_weakref, 1, nullptr},
+                              {"tostring", obj_tostring, 1, nullptr},
+                              {"clear", obj_clear, 1, "t"},
+                              {"setdelegate", table_setdelegate, 2, "t.|o"},
+                              {"getdelegate", table_getdelegate, 1, "t"},
+                              {"filter", table_filter, 2, "tc"},
+                              {"keys", table_keys, 1, "t"},
+                              {"values", table_values, 1, "t"},
+                              {nullptr, nullptr, 0, nullptr}};
+const Reg kArrayDelegate[] = {{"len", obj_len, 1, "a"},
+                              {"append", arr_append, 2, "a"},
+                              {"push", arr_append, 2, "a"},
+                              {"extend", arr_extend, 2, "aa"},
+                              {"pop", arr_pop, 1, "a"},
+                              {"top", arr_top, 1, "a"},
+                              {"insert", arr_insert, 3, "an"},
+                              {"remove", arr_remove, 2, "an"},
+                              {"resize", arr_resize, -2, "an"},
+                              {"sort", arr_sort, -1, "ac"},
+                              {"reverse", arr_reverse, 1, "a"},
+                              {"slice", arr_slice, -1, "ann|o"},
+                              {"weakref", obj_weakref, 1, nullptr},
+                              {"tostring", obj_tostring, 1, nullptr},
+                              {"clear", obj_clear, 1, "a"},
+                              {"map", arr_map, 2, "ac"},
+                              {"apply", arr_apply, 2, "ac"},
+                              {"reduce", arr_reduce, 2, "ac"},
+                              {"filter", arr_filter, 2, "ac"},
+                              {"find", arr_find, 2, "a."},
+                              {nullptr, nullptr, 0, nullptr}};
 const Reg kStringDelegate[] = {
-    {"len", obj_len, 1, "s"}, {"tointeger", str_tointeger, -1, "sn"}, {"tofloat", str_tofloat, 1, "s"},
-    {"tostring", obj_tostring, 1, "s"}, {"slice", str_slice, -1, "snn|o"}, {"find", str_find, -2, "s.n"},
-    {"tolower", str_tolower, 1, "s"}, {"toupper", str_toupper, 1, "s"}, {"weakref", obj_weakref, 1, nullptr},
+    {"len", obj_len, 1, "s"},           {"tointeger", str_tointeger, -1, "sn"}, {"tofloat", str_tofloat, 1, "s"},
+    {"tostring", obj_tostring, 1, "s"}, {"slice", str_slice, -1, "snn|o"},      {"find", str_find, -2, "s.n"},
+    {"tolower", str_tolower, 1, "s"},   {"toupper", str_toupper, 1, "s"},       {"weakref", obj_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr}};
-const Reg kNumberDelegate[] = {
-    {"tointeger", num_tointeger, 1, "n|b"}, {"tofloat", num_tofloat, 1, "n|b"}, {"tostring", obj_tostring, 1, "."},
-    {"tochar", num_tochar, 1, "n|b"}, {"weakref", obj_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
+const Reg kNumberDelegate[] = {{"tointeger", num_tointeger, 1, "n|b"}, {"tofloat", num_tofloat, 1, "n|b"},
+                               {"tostring", obj_tostring, 1, "."},     {"tochar", num_tochar, 1, "n|b"},
+                               {"weakref", obj_weakref, 1, nullptr},   {nullptr, nullptr, 0, nullptr}};
 const Reg kClosureDelegate[] = {
-    {"call", fn_call, -1, "c"}, {"pcall", fn_pcall, -1, "c"}, {"acall", fn_acall, 2, "ca"},
-    {"pacall", fn_pacall, 2, "ca"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
-    {"bindenv", fn_bindenv, 2, "cx|y|t"}, {"getinfos", fn_getinfos, 1, "c"}, {nullptr, nullptr, 0, nullptr}};
-const Reg kGeneratorDelegate[] = {
-    {"getstatus", gen_getstatus, 1, "g"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
-const Reg kThreadDelegate[] = {
-    {"call", thread_call, -1, "v"}, {"getstatus", thread_getstatus, 1, "v"}, {"wakeup", thread_wakeup, -1, "v"},
-    {"wakeupthrow", thread_wakeupthrow, -2, "v"},
-    {"getstackinfos", thread_getstackinfos, 2, "vn"}, {"weakref", obj_weakref, 1, nullptr},
-    {"tostring", obj_tostring, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
-const Reg kClassDelegate[] = {
-    {"getattributes", class_getattributes, 2, "y."}, {"setattributes", class_setattributes, 3, "y.."},
-    {"rawget", obj_rawget, 2, "y"}, {"rawset", obj_rawset, 3, "y"}, {"rawin", obj_rawin, 2, "y"},
-    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
-    {"newmember", class_newmember, -3, "y"}, {"rawnewmember", class_rawnewmember, -3, "y"},
-    {"instance", class_instance, 1, "y"}, {"getbase", class_getbase, 1, "y"}, {nullptr, nullptr, 0, nullptr}};
-const Reg kInstanceDelegate[] = {
-    {"getclass", inst_getclass, 1, "x"}, {"rawget", obj_rawget, 2, "x"}, {"rawset", obj_rawset, 3, "x"},
-    {"rawin", obj_rawin, 2, "x"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
-const Reg kWeakRefDelegate[] = {
-    {"ref", weak_ref, 1, "r"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+    {"call", fn_call, -1, "c"},           {"pcall", fn_pcall, -1, "c"},         {"acall", fn_acall, 2, "ca"},
+    {"pacall", fn_pacall, 2, "ca"},       {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
+    {"bindenv", fn_bindenv, 2, "cx|y|t"}, {"getinfos", fn_getinfos, 1, "c"},    {nullptr, nullptr, 0, nullptr}};
+const Reg kGeneratorDelegate[] = {{"getstatus", gen_getstatus, 1, "g"},
+                                  {"weakref", obj_weakref, 1, nullptr},
+                                  {"tostring", obj_tostring, 1, nullptr},
+                                  {nullptr, nullptr, 0, nullptr}};
+const Reg kThreadDelegate[] = {{"call", thread_call, -1, "v"},
+                               {"getstatus", thread_getstatus, 1, "v"},
+                               {"wakeup", thread_wakeup, -1, "v"},
+                               {"wakeupthrow", thread_wakeupthrow, -2, "v"},
+                               {"getstackinfos", thread_getstackinfos, 2, "vn"},
+                               {"weakref", obj_weakref, 1, nullptr},
+                               {"tostring", obj_tostring, 1, nullptr},
+                               {nullptr, nullptr, 0, nullptr}};
+const Reg kClassDelegate[] = {{"getattributes", class_getattributes, 2, "y."},
+                              {"setattributes", class_setattributes, 3, "y.."},
+                              {"rawget", obj_rawget, 2, "y"},
+                              {"rawset", obj_rawset, 3, "y"},
+                              {"rawin", obj_rawin, 2, "y"},
+                              {"weakref", obj_weakref, 1, nullptr},
+                              {"tostring", obj_tostring, 1, nullptr},
+                              {"newmember", class_newmember, -3, "y"},
+                              {"rawnewmember", class_rawnewmember, -3, "y"},
+                              {"instance", class_instance, 1, "y"},
+                              {"getbase", class_getbase, 1, "y"},
+                              {nullptr, nullptr, 0, nullptr}};
+const Reg kInstanceDelegate[] = {{"getclass", inst_getclass, 1, "x"},  {"rawget", obj_rawget, 2, "x"},
+                                 {"rawset", obj_rawset, 3, "x"},       {"rawin", obj_rawin, 2, "x"},
+                                 {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, nullptr},
+                                 {nullptr, nullptr, 0, nullptr}};
+const Reg kWeakRefDelegate[] = {{"ref", weak_ref, 1, "r"},
+                                {"weakref", obj_weakref, 1, nullptr},
+                                {"tostring", obj_tostring, 1, nullptr},
+                                {nullptr, nullptr, 0, nullptr}};
 
-const Reg kBaseFuncs[] = {
-    {"print", base_print, 2, nullptr}, {"error", base_error, 2, nullptr}, {"type", base_type, 2, nullptr},
-    {"assert", base_assert, -2, nullptr}, {"array", base_array, -2, ".n"},
-    {"getroottable", base_getroottable, 1, nullptr}, {"setroottable", base_setroottable, 2, nullptr},
-    {"getconsttable", base_getconsttable, 1, nullptr}, {"setconsttable", base_setconsttable, 2, nullptr},
-    {"compilestring", base_compilestring, -2, ".ss"}, {"callee", base_callee, 1, nullptr},
-    {"seterrorhandler", base_seterrorhandler, 2, nullptr}, {"geterrorhandler", base_geterrorhandler, 1, nullptr},
-    {"collectgarbage", base_collectgarbage, 1, nullptr}, {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
-    {"enabledebuginfo", base_enabledebuginfo, 2, nullptr}, {"getstackinfos", base_getstackinfos, 2, ".n"},
-    {"newthread", base_newthread, 2, ".c"}, {"suspend", base_suspend, -1, nullptr},
-    {"setdebughook", base_dummy, 2, nullptr}, {"dummy", base_dummy, -1, nullptr}, {nullptr, nullptr, 0, nullptr}};
+const Reg kBaseFuncs[] = {{"print", base_print, 2, nullptr},
+                          {"error", base_error, 2, nullptr},
+                          {"type", base_type, 2, nullptr},
+                          {"assert", base_assert, -2, nullptr},
+                          {"array", base_array, -2, ".n"},
+                          {"getroottable", base_getroottable, 1, nullptr},
+                          {"setroottable", base_setroottable, 2, nullptr},
+                          {"getconsttable", base_getconsttable, 1, nullptr},
+                          {"setconsttable", base_setconsttable, 2, nullptr},
+                          {"compilestring", base_compilestring, -2, ".ss"},
+                          {"callee", base_callee, 1, nullptr},
+                          {"seterrorhandler", base_seterrorhandler, 2, nullptr},
+                          {"geterrorhandler", base_geterrorhandler, 1, nullptr},
+                          {"collectgarbage", base_collectgarbage, 1, nullptr},
+                          {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
+                          {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
+                          {"getstackinfos", base_getstackinfos, 2, ".n"},
+                          {"newthread", base_newthread, 2, ".c"},
+                          {"suspend", base_suspend, -1, nullptr},
+                          {"setdebughook", base_dummy, 2, nullptr},
+                          {"dummy", base_dummy, -1, nullptr},
+                          {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace
 
@@ -724,13 +811,23 @@ bool sqArraySort(SQVM* v, SQArray* arr, Value cmp) {
     auto less = [&](const Value& x, const Value& y) -> bool {
         SQInteger r;
         if (cmp._type == OT_NULL) {
-            if (!vmCompare(v, x, y, r)) { ok = false; return false; }
+            if (!vmCompare(v, x, y, r)) {
+                ok = false;
+                return false;
+            }
             return r < 0;
         }
         Value args[3] = {v->roottable, x, y};
         Value out;
-        if (!vmCallWith(v, cmp, args, 3, out, v->raiseError)) { ok = false; return false; }
-        if (!isNumber(out)) { ok = false; vmError(v, "_cmp must return an integer"); return false; }
+        if (!vmCallWith(v, cmp, args, 3, out, v->raiseError)) {
+            ok = false;
+            return false;
+        }
+        if (!isNumber(out)) {
+            ok = false;
+            vmError(v, "_cmp must return an integer");
+            return false;
+        }
         return numToFloat(out) < 0;
     };
     std::vector<Value>* src = &a->values;
@@ -741,8 +838,10 @@ bool sqArraySort(SQVM* v, SQArray* arr, Value cmp) {
             size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi && ok) {
-                if (less((*src)[j], (*src)[i])) (*dst)[k++] = (*src)[j++];
-                else (*dst)[k++] = (*src)[i++];
+                if (less((*src)[j], (*src)[i]))
+                    (*dst)[k++] = (*src)[j++];
+                else
+                    (*dst)[k++] = (*src)[i++];
             }
             while (i < mid) (*dst)[k++] = (*src)[i++];
             while (j < hi) (*dst)[k++] = (*src)[j++];

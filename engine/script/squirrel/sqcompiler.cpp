@@ -81,11 +81,15 @@ struct CodeGen {
     void patchTo(int at, int dest) {
         Instr& i = fs->p->code[(size_t)at];
         int off = dest - (at + 1);
-        if (i.op == OP_JZ || i.op == OP_JNZ || i.op == OP_FOREACH || i.op == OP_PUSHTRAP) i.b = off;
-        else i.a = off;
+        if (i.op == OP_JZ || i.op == OP_JNZ || i.op == OP_FOREACH || i.op == OP_PUSHTRAP)
+            i.b = off;
+        else
+            i.a = off;
     }
     void patchHere(int at) { patchTo(at, pc()); }
-    void patchList(const std::vector<int>& l, int dest) { for (int j : l) patchTo(j, dest); }
+    void patchList(const std::vector<int>& l, int dest) {
+        for (int j : l) patchTo(j, dest);
+    }
 
     int allocReg() {
         int r = fs->freereg++;
@@ -133,12 +137,23 @@ struct CodeGen {
     Resolved resolve(const std::string& name) {
         Resolved r{RES_GLOBAL, 0, vNull()};
         int li = findLocal(fs, name);
-        if (li >= 0) { r.kind = RES_LOCAL; r.idx = fs->locals[(size_t)li].reg; return r; }
+        if (li >= 0) {
+            r.kind = RES_LOCAL;
+            r.idx = fs->locals[(size_t)li].reg;
+            return r;
+        }
         int oi = findOuter(fs, name);
-        if (oi >= 0) { r.kind = RES_OUTER; r.idx = oi; return r; }
+        if (oi >= 0) {
+            r.kind = RES_OUTER;
+            r.idx = oi;
+            return r;
+        }
         if (ss->constTable._type == OT_TABLE) {
             Value key = vObj(sqNewString(ss, name));
-            if (TABLE(ss->constTable)->get(key, r.k)) { r.kind = RES_CONST; return r; }
+            if (TABLE(ss->constTable)->get(key, r.k)) {
+                r.kind = RES_CONST;
+                return r;
+            }
         }
         r.idx = strConst(name);
         return r;
@@ -169,7 +184,10 @@ struct CodeGen {
     // Emits a CLOSE when a local from that level on is captured by a closure.
     void closeFrom(size_t level, bool) {
         for (size_t i = level; i < fs->locals.size(); i++) {
-            if (fs->locals[i].captured) { emit(OP_CLOSE, fs->locals[level].reg); return; }
+            if (fs->locals[i].captured) {
+                emit(OP_CLOSE, fs->locals[level].reg);
+                return;
+            }
         }
     }
 
@@ -179,16 +197,24 @@ struct CodeGen {
     }
     Value constOf(const Node* n) {
         switch (n->kind) {
-        case N_INT: return vInt(n->ival);
-        case N_FLOAT: return vFloat(n->fval);
-        case N_STRING: return vObj(sqNewString(ss, n->str == "\x01source" ? source : n->str));
-        case N_BOOL: return vBool(n->ival != 0);
-        default: return vNull();
+            case N_INT:
+                return vInt(n->ival);
+            case N_FLOAT:
+                return vFloat(n->fval);
+            case N_STRING:
+                return vObj(sqNewString(ss, n->str == "\x01source" ? source : n->str));
+            case N_BOOL:
+                return vBool(n->ival != 0);
+            default:
+                return vNull();
         }
     }
     // A constant that folds at compile time: literal, named constant, or enum member.
     bool foldConst(const Node* n, Value& out) {
-        if (isConstNode(n)) { out = constOf(n); return true; }
+        if (isConstNode(n)) {
+            out = constOf(n);
+            return true;
+        }
         if (n->kind == N_IDENT) {
             if (findLocal(fs, n->str) >= 0) return false;
             for (FuncState* f = fs->parent; f; f = f->parent)
@@ -217,14 +243,19 @@ struct CodeGen {
     void loadConst(int target, const Value& c) {
         if (c._type == OT_INTEGER && c._unVal.nInteger >= INT32_MIN && c._unVal.nInteger <= INT32_MAX)
             emit(OP_LOADINT, target, (int)c._unVal.nInteger);
-        else if (c._type == OT_NULL) emit(OP_LOADNULL, target, 1);
-        else if (c._type == OT_BOOL) emit(OP_LOADBOOL, target, (int)c._unVal.nInteger);
-        else emit(OP_LOAD, target, constant(c));
+        else if (c._type == OT_NULL)
+            emit(OP_LOADNULL, target, 1);
+        else if (c._type == OT_BOOL)
+            emit(OP_LOADBOOL, target, (int)c._unVal.nInteger);
+        else
+            emit(OP_LOAD, target, constant(c));
     }
 
     void moveRK(int target, int r) {
-        if (r < 0) emit(OP_LOAD, target, -1 - r);
-        else if (r != target) emit(OP_MOVE, target, r);
+        if (r < 0)
+            emit(OP_LOAD, target, -1 - r);
+        else if (r != target)
+            emit(OP_MOVE, target, r);
     }
 
     // Registers at or above every local are temporaries owned by the expression being compiled.
@@ -254,52 +285,93 @@ struct CodeGen {
         int save = fs->freereg;
         curLine = (int)n->line;
         switch (n->kind) {
-        case N_CALL: compileCall(n, -1); break;
-        case N_ASSIGN: compileAssign(n, -1); break;
-        case N_NEWSLOT: compileNewSlot(n, -1); break;
-        case N_INCDEC: compileIncDec(n, -1); break;
-        case N_COMMA: for (Node* e : n->list) exprDiscard(e); break;
-        default: {
-            int r = allocReg();
-            exprTo(n, r);
-            break;
-        }
+            case N_CALL:
+                compileCall(n, -1);
+                break;
+            case N_ASSIGN:
+                compileAssign(n, -1);
+                break;
+            case N_NEWSLOT:
+                compileNewSlot(n, -1);
+                break;
+            case N_INCDEC:
+                compileIncDec(n, -1);
+                break;
+            case N_COMMA:
+                for (Node* e : n->list) exprDiscard(e);
+                break;
+            default: {
+                int r = allocReg();
+                exprTo(n, r);
+                break;
+            }
         }
         fs->freereg = save;
     }
 
     static int arithOp(int tok) {
         switch (tok) {
-        case '+': case TK_PLUSEQ: return OP_ADD;
-        case '-': case TK_MINUSEQ: return OP_SUB;
-        case '*': case TK_MULEQ: return OP_MUL;
-        case '/': case TK_DIVEQ: return OP_DIV;
-        case '%': case TK_MODEQ: return OP_MOD;
-        case '&': return OP_BAND;
-        case '|': return OP_BOR;
-        case '^': return OP_BXOR;
-        case TK_SHIFTL: return OP_SHL;
-        case TK_SHIFTR: return OP_SHR;
-        case TK_USHIFTR: return OP_USHR;
-        case TK_EQ: return OP_EQ;
-        case TK_NE: return OP_NE;
-        case '<': return OP_LT;
-        case TK_LE: return OP_LE;
-        case '>': return OP_GT;
-        case TK_GE: return OP_GE;
-        case TK_3WAYSCMP: return OP_CMP3;
-        default: return -1;
+            case '+':
+            case TK_PLUSEQ:
+                return OP_ADD;
+            case '-':
+            case TK_MINUSEQ:
+                return OP_SUB;
+            case '*':
+            case TK_MULEQ:
+                return OP_MUL;
+            case '/':
+            case TK_DIVEQ:
+                return OP_DIV;
+            case '%':
+            case TK_MODEQ:
+                return OP_MOD;
+            case '&':
+                return OP_BAND;
+            case '|':
+                return OP_BOR;
+            case '^':
+                return OP_BXOR;
+            case TK_SHIFTL:
+                return OP_SHL;
+            case TK_SHIFTR:
+                return OP_SHR;
+            case TK_USHIFTR:
+                return OP_USHR;
+            case TK_EQ:
+                return OP_EQ;
+            case TK_NE:
+                return OP_NE;
+            case '<':
+                return OP_LT;
+            case TK_LE:
+                return OP_LE;
+            case '>':
+                return OP_GT;
+            case TK_GE:
+                return OP_GE;
+            case TK_3WAYSCMP:
+                return OP_CMP3;
+            default:
+                return -1;
         }
     }
     static int cmpKind(int tok) {
         switch (tok) {
-        case TK_EQ: return CMP_EQ;
-        case TK_NE: return CMP_NE;
-        case '<': return CMP_LT;
-        case TK_LE: return CMP_LE;
-        case '>': return CMP_GT;
-        case TK_GE: return CMP_GE;
-        default: return -1;
+            case TK_EQ:
+                return CMP_EQ;
+            case TK_NE:
+                return CMP_NE;
+            case '<':
+                return CMP_LT;
+            case TK_LE:
+                return CMP_LE;
+            case '>':
+                return CMP_GT;
+            case TK_GE:
+                return CMP_GE;
+            default:
+                return -1;
         }
     }
 
@@ -332,145 +404,182 @@ struct CodeGen {
         int save = fs->freereg;
         Value c;
         switch (n->kind) {
-        case N_NULL: case N_INT: case N_FLOAT: case N_STRING: case N_BOOL:
-            loadConst(target, constOf(n));
-            break;
-        case N_IDENT: {
-            Resolved r = resolve(n->str);
-            switch (r.kind) {
-            case RES_LOCAL: if (r.idx != target) emit(OP_MOVE, target, r.idx); break;
-            case RES_OUTER: emit(OP_GETOUTER, target, r.idx); break;
-            case RES_CONST: loadConst(target, r.k); break;
-            default: emit(OP_GETENV, target, r.idx); break;
+            case N_NULL:
+            case N_INT:
+            case N_FLOAT:
+            case N_STRING:
+            case N_BOOL:
+                loadConst(target, constOf(n));
+                break;
+            case N_IDENT: {
+                Resolved r = resolve(n->str);
+                switch (r.kind) {
+                    case RES_LOCAL:
+                        if (r.idx != target) emit(OP_MOVE, target, r.idx);
+                        break;
+                    case RES_OUTER:
+                        emit(OP_GETOUTER, target, r.idx);
+                        break;
+                    case RES_CONST:
+                        loadConst(target, r.k);
+                        break;
+                    default:
+                        emit(OP_GETENV, target, r.idx);
+                        break;
+                }
+                break;
             }
-            break;
-        }
-        case N_THIS: if (target != 0) emit(OP_MOVE, target, 0); break;
-        case N_BASE: emit(OP_LOADBASE, target); break;
-        case N_ROOTSLOT:
-            emit(OP_LOADROOT, target);
-            emit(OP_GET, target, target, rk(strConst(n->str)));
-            break;
-        case N_DOT: {
-            if (foldConst(n, c)) { loadConst(target, c); break; }
-            int obj = exprAny(n->a);
-            emit(OP_GET, target, obj, rk(strConst(n->str)));
-            break;
-        }
-        case N_INDEX: {
-            int obj = exprAny(n->a);
-            int key = exprRK(n->b);
-            emit(OP_GET, target, obj, key);
-            break;
-        }
-        case N_CALL: compileCall(n, target); break;
-        case N_BIN: {
-            if (foldConst(n->a, c) && foldConst(n->b, c)) { /* fall through to runtime: keeps errors uniform */ }
-            int l = exprRK(n->a);
-            int r = exprRK(n->b);
-            emit(arithOp(n->op), target, l, r);
-            break;
-        }
-        case N_AND: case N_OR: {
-            // a temporary target cannot be read by the operands, so it can take the partial result
-            int tmp = isTemp(target) ? target : allocReg();
-            exprTo(n->a, tmp);
-            int j = emit(n->kind == N_AND ? OP_JZ : OP_JNZ, tmp, 0);
-            exprTo(n->b, tmp);
-            patchHere(j);
-            if (tmp != target) emit(OP_MOVE, target, tmp);
-            break;
-        }
-        case N_UNARY: {
-            int r = exprAny(n->a);
-            emit(n->op == '-' ? OP_NEG : n->op == '!' ? OP_NOT : OP_BNOT, target, r);
-            break;
-        }
-        case N_INCDEC: compileIncDec(n, target); break;
-        case N_ASSIGN: compileAssign(n, target); break;
-        case N_NEWSLOT: compileNewSlot(n, target); break;
-        case N_TERNARY: {
-            int tmp = isTemp(target) ? target : allocReg();
-            std::vector<int> jf = condFalse(n->a);
-            exprTo(n->b, tmp);
-            int j = emit(OP_JMP);
-            patchList(jf, pc());
-            exprTo(n->c, tmp);
-            patchHere(j);
-            if (tmp != target) emit(OP_MOVE, target, tmp);
-            break;
-        }
-        case N_TABLE: {
-            int t = allocReg();
-            emit(OP_NEWTABLE, t, (int)n->list.size());
-            for (size_t i = 0; i < n->list.size(); i++) {
-                int s2 = fs->freereg;
-                int key = exprRK(n->list[i]);
-                nameFunction(n->list2[i], n->list[i]);
-                int val = exprRK(n->list2[i]);
-                emit(OP_NEWSLOT, t, key, val);
-                fs->freereg = s2;
+            case N_THIS:
+                if (target != 0) emit(OP_MOVE, target, 0);
+                break;
+            case N_BASE:
+                emit(OP_LOADBASE, target);
+                break;
+            case N_ROOTSLOT:
+                emit(OP_LOADROOT, target);
+                emit(OP_GET, target, target, rk(strConst(n->str)));
+                break;
+            case N_DOT: {
+                if (foldConst(n, c)) {
+                    loadConst(target, c);
+                    break;
+                }
+                int obj = exprAny(n->a);
+                emit(OP_GET, target, obj, rk(strConst(n->str)));
+                break;
             }
-            emit(OP_MOVE, target, t);
-            break;
-        }
-        case N_ARRAY: {
-            int t = allocReg();
-            emit(OP_NEWARRAY, t, (int)n->list.size());
-            for (Node* e : n->list) {
-                int s2 = fs->freereg;
-                emit(OP_APPEND, t, exprRK(e));
-                fs->freereg = s2;
+            case N_INDEX: {
+                int obj = exprAny(n->a);
+                int key = exprRK(n->b);
+                emit(OP_GET, target, obj, key);
+                break;
             }
-            emit(OP_MOVE, target, t);
-            break;
-        }
-        case N_FUNC: compileClosure(n->func, target); break;
-        case N_CLASS: {
-            int t = allocReg();
-            compileClass(n->cls, t);
-            emit(OP_MOVE, target, t);
-            break;
-        }
-        case N_DELETE: {
-            Node* e = n->a;
-            int obj, key;
-            if (e->kind == N_IDENT) {
-                obj = 0;
-                key = rk(strConst(e->str));
-            } else if (e->kind == N_ROOTSLOT) {
-                obj = allocReg();
-                emit(OP_LOADROOT, obj);
-                key = rk(strConst(e->str));
-            } else {
-                obj = exprAny(e->a);
-                key = e->kind == N_DOT ? rk(strConst(e->str)) : exprRK(e->b);
+            case N_CALL:
+                compileCall(n, target);
+                break;
+            case N_BIN: {
+                if (foldConst(n->a, c) && foldConst(n->b, c)) { /* fall through to runtime: keeps errors uniform */
+                }
+                int l = exprRK(n->a);
+                int r = exprRK(n->b);
+                emit(arithOp(n->op), target, l, r);
+                break;
             }
-            emit(OP_DELETE, target, obj, key);
-            break;
-        }
-        case N_TYPEOF: emit(OP_TYPEOF, target, exprAny(n->a)); break;
-        case N_CLONE: emit(OP_CLONE, target, exprAny(n->a)); break;
-        case N_RESUME: emit(OP_RESUME, target, exprAny(n->a)); break;
-        case N_INSTANCEOF: {
-            int l = exprRK(n->a);
-            int r = exprRK(n->b);
-            emit(OP_INSTANCEOF, target, l, r);
-            break;
-        }
-        case N_IN: {
-            int l = exprRK(n->a);
-            int r = exprRK(n->b);
-            emit(OP_IN, target, l, r);
-            break;
-        }
-        case N_COMMA:
-            for (size_t i = 0; i + 1 < n->list.size(); i++) exprDiscard(n->list[i]);
-            exprTo(n->list.back(), target);
-            break;
-        default:
-            error(n, "invalid expression");
-            break;
+            case N_AND:
+            case N_OR: {
+                // a temporary target cannot be read by the operands, so it can take the partial result
+                int tmp = isTemp(target) ? target : allocReg();
+                exprTo(n->a, tmp);
+                int j = emit(n->kind == N_AND ? OP_JZ : OP_JNZ, tmp, 0);
+                exprTo(n->b, tmp);
+                patchHere(j);
+                if (tmp != target) emit(OP_MOVE, target, tmp);
+                break;
+            }
+            case N_UNARY: {
+                int r = exprAny(n->a);
+                emit(n->op == '-' ? OP_NEG : n->op == '!' ? OP_NOT : OP_BNOT, target, r);
+                break;
+            }
+            case N_INCDEC:
+                compileIncDec(n, target);
+                break;
+            case N_ASSIGN:
+                compileAssign(n, target);
+                break;
+            case N_NEWSLOT:
+                compileNewSlot(n, target);
+                break;
+            case N_TERNARY: {
+                int tmp = isTemp(target) ? target : allocReg();
+                std::vector<int> jf = condFalse(n->a);
+                exprTo(n->b, tmp);
+                int j = emit(OP_JMP);
+                patchList(jf, pc());
+                exprTo(n->c, tmp);
+                patchHere(j);
+                if (tmp != target) emit(OP_MOVE, target, tmp);
+                break;
+            }
+            case N_TABLE: {
+                int t = allocReg();
+                emit(OP_NEWTABLE, t, (int)n->list.size());
+                for (size_t i = 0; i < n->list.size(); i++) {
+                    int s2 = fs->freereg;
+                    int key = exprRK(n->list[i]);
+                    nameFunction(n->list2[i], n->list[i]);
+                    int val = exprRK(n->list2[i]);
+                    emit(OP_NEWSLOT, t, key, val);
+                    fs->freereg = s2;
+                }
+                emit(OP_MOVE, target, t);
+                break;
+            }
+            case N_ARRAY: {
+                int t = allocReg();
+                emit(OP_NEWARRAY, t, (int)n->list.size());
+                for (Node* e : n->list) {
+                    int s2 = fs->freereg;
+                    emit(OP_APPEND, t, exprRK(e));
+                    fs->freereg = s2;
+                }
+                emit(OP_MOVE, target, t);
+                break;
+            }
+            case N_FUNC:
+                compileClosure(n->func, target);
+                break;
+            case N_CLASS: {
+                int t = allocReg();
+                compileClass(n->cls, t);
+                emit(OP_MOVE, target, t);
+                break;
+            }
+            case N_DELETE: {
+                Node* e = n->a;
+                int obj, key;
+                if (e->kind == N_IDENT) {
+                    obj = 0;
+                    key = rk(strConst(e->str));
+                } else if (e->kind == N_ROOTSLOT) {
+                    obj = allocReg();
+                    emit(OP_LOADROOT, obj);
+                    key = rk(strConst(e->str));
+                } else {
+                    obj = exprAny(e->a);
+                    key = e->kind == N_DOT ? rk(strConst(e->str)) : exprRK(e->b);
+                }
+                emit(OP_DELETE, target, obj, key);
+                break;
+            }
+            case N_TYPEOF:
+                emit(OP_TYPEOF, target, exprAny(n->a));
+                break;
+            case N_CLONE:
+                emit(OP_CLONE, target, exprAny(n->a));
+                break;
+            case N_RESUME:
+                emit(OP_RESUME, target, exprAny(n->a));
+                break;
+            case N_INSTANCEOF: {
+                int l = exprRK(n->a);
+                int r = exprRK(n->b);
+                emit(OP_INSTANCEOF, target, l, r);
+                break;
+            }
+            case N_IN: {
+                int l = exprRK(n->a);
+                int r = exprRK(n->b);
+                emit(OP_IN, target, l, r);
+                break;
+            }
+            case N_COMMA:
+                for (size_t i = 0; i + 1 < n->list.size(); i++) exprDiscard(n->list[i]);
+                exprTo(n->list.back(), target);
+                break;
+            default:
+                error(n, "invalid expression");
+                break;
         }
         fs->freereg = save;
     }
@@ -518,12 +627,27 @@ struct CodeGen {
 
     bool safeDirect(const Node* n) {
         switch (n->kind) {
-        case N_NULL: case N_INT: case N_FLOAT: case N_STRING: case N_BOOL: case N_IDENT: case N_THIS:
-        case N_BIN: case N_UNARY: case N_DOT: case N_INDEX: case N_CALL: case N_FUNC: case N_TYPEOF:
-        case N_CLONE: case N_INSTANCEOF: case N_IN: case N_ROOTSLOT:
-            return true;
-        default:
-            return false;
+            case N_NULL:
+            case N_INT:
+            case N_FLOAT:
+            case N_STRING:
+            case N_BOOL:
+            case N_IDENT:
+            case N_THIS:
+            case N_BIN:
+            case N_UNARY:
+            case N_DOT:
+            case N_INDEX:
+            case N_CALL:
+            case N_FUNC:
+            case N_TYPEOF:
+            case N_CLONE:
+            case N_INSTANCEOF:
+            case N_IN:
+            case N_ROOTSLOT:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -532,67 +656,77 @@ struct CodeGen {
         Node* L = n->a;
         int op = n->op;
         switch (L->kind) {
-        case N_IDENT: {
-            Resolved r = resolve(L->str);
-            if (r.kind == RES_CONST) { error(L, "can't assign to a constant"); break; }
-            if (r.kind == RES_LOCAL) {
-                if (op == '=') {
-                    if (safeDirect(n->b)) exprTo(n->b, r.idx);
-                    else {
-                        int t = allocReg();
-                        exprTo(n->b, t);
-                        emit(OP_MOVE, r.idx, t);
-                    }
-                } else {
-                    int val = exprRK(n->b);
-                    emit(arithOp(op), r.idx, r.idx, val);
+            case N_IDENT: {
+                Resolved r = resolve(L->str);
+                if (r.kind == RES_CONST) {
+                    error(L, "can't assign to a constant");
+                    break;
                 }
-                if (target >= 0 && target != r.idx) emit(OP_MOVE, target, r.idx);
+                if (r.kind == RES_LOCAL) {
+                    if (op == '=') {
+                        if (safeDirect(n->b))
+                            exprTo(n->b, r.idx);
+                        else {
+                            int t = allocReg();
+                            exprTo(n->b, t);
+                            emit(OP_MOVE, r.idx, t);
+                        }
+                    } else {
+                        int val = exprRK(n->b);
+                        emit(arithOp(op), r.idx, r.idx, val);
+                    }
+                    if (target >= 0 && target != r.idx) emit(OP_MOVE, target, r.idx);
+                    break;
+                }
+                int val;
+                if (op == '=') {
+                    val = exprRK(n->b);
+                } else {
+                    val = allocReg();
+                    if (r.kind == RES_OUTER)
+                        emit(OP_GETOUTER, val, r.idx);
+                    else
+                        emit(OP_GETENV, val, r.idx);
+                    int rhs = exprRK(n->b);
+                    emit(arithOp(op), val, val, rhs);
+                }
+                curLine = (int)n->line;
+                if (r.kind == RES_OUTER)
+                    emit(OP_SETOUTER, r.idx, val);
+                else
+                    emit(OP_SETENV, r.idx, val);
+                if (target >= 0) moveRK(target, val);
                 break;
             }
-            int val;
-            if (op == '=') {
-                val = exprRK(n->b);
-            } else {
-                val = allocReg();
-                if (r.kind == RES_OUTER) emit(OP_GETOUTER, val, r.idx);
-                else emit(OP_GETENV, val, r.idx);
-                int rhs = exprRK(n->b);
-                emit(arithOp(op), val, val, rhs);
+            case N_DOT:
+            case N_INDEX:
+            case N_ROOTSLOT: {
+                int obj, key;
+                if (L->kind == N_ROOTSLOT) {
+                    obj = allocReg();
+                    emit(OP_LOADROOT, obj);
+                    key = rk(strConst(L->str));
+                } else {
+                    obj = exprAny(L->a);
+                    key = L->kind == N_DOT ? rk(strConst(L->str)) : exprRK(L->b);
+                }
+                int val;
+                if (op == '=') {
+                    val = exprRK(n->b);
+                } else {
+                    val = allocReg();
+                    emit(OP_GET, val, obj, key);
+                    int rhs = exprRK(n->b);
+                    emit(arithOp(op), val, val, rhs);
+                }
+                curLine = (int)n->line;
+                emit(OP_SET, obj, key, val);
+                if (target >= 0) moveRK(target, val);
+                break;
             }
-            curLine = (int)n->line;
-            if (r.kind == RES_OUTER) emit(OP_SETOUTER, r.idx, val);
-            else emit(OP_SETENV, r.idx, val);
-            if (target >= 0) moveRK(target, val);
-            break;
-        }
-        case N_DOT: case N_INDEX: case N_ROOTSLOT: {
-            int obj, key;
-            if (L->kind == N_ROOTSLOT) {
-                obj = allocReg();
-                emit(OP_LOADROOT, obj);
-                key = rk(strConst(L->str));
-            } else {
-                obj = exprAny(L->a);
-                key = L->kind == N_DOT ? rk(strConst(L->str)) : exprRK(L->b);
-            }
-            int val;
-            if (op == '=') {
-                val = exprRK(n->b);
-            } else {
-                val = allocReg();
-                emit(OP_GET, val, obj, key);
-                int rhs = exprRK(n->b);
-                emit(arithOp(op), val, val, rhs);
-            }
-            curLine = (int)n->line;
-            emit(OP_SET, obj, key, val);
-            if (target >= 0) moveRK(target, val);
-            break;
-        }
-        default:
-            error(L, "can't assign expression");
-            break;
+            default:
+                error(L, "can't assign expression");
+                break;
         }
         fs->freereg = save;
     }
@@ -602,7 +736,10 @@ struct CodeGen {
         Node* L = n->a;
         int obj, key;
         if (L->kind == N_IDENT) {
-            if (findLocal(fs, L->str) >= 0) { error(L, "can't 'create' a local slot"); return; }
+            if (findLocal(fs, L->str) >= 0) {
+                error(L, "can't 'create' a local slot");
+                return;
+            }
             obj = 0;
             key = rk(strConst(L->str));
         } else if (L->kind == N_ROOTSLOT) {
@@ -630,7 +767,10 @@ struct CodeGen {
         int delta = n->op;
         if (L->kind == N_IDENT) {
             Resolved r = resolve(L->str);
-            if (r.kind == RES_CONST) { error(L, "can't assign to a constant"); return; }
+            if (r.kind == RES_CONST) {
+                error(L, "can't assign to a constant");
+                return;
+            }
             if (r.kind == RES_LOCAL) {
                 if (!prefix && target >= 0) emit(OP_MOVE, target, r.idx);
                 emit(OP_INCL, r.idx, delta);
@@ -639,12 +779,16 @@ struct CodeGen {
                 return;
             }
             int t = allocReg();
-            if (r.kind == RES_OUTER) emit(OP_GETOUTER, t, r.idx);
-            else emit(OP_GETENV, t, r.idx);
+            if (r.kind == RES_OUTER)
+                emit(OP_GETOUTER, t, r.idx);
+            else
+                emit(OP_GETENV, t, r.idx);
             if (!prefix && target >= 0) emit(OP_MOVE, target, t);
             emit(OP_INCL, t, delta);
-            if (r.kind == RES_OUTER) emit(OP_SETOUTER, r.idx, t);
-            else emit(OP_SETENV, r.idx, t);
+            if (r.kind == RES_OUTER)
+                emit(OP_SETOUTER, r.idx, t);
+            else
+                emit(OP_SETENV, r.idx, t);
             if (prefix && target >= 0) emit(OP_MOVE, target, t);
             fs->freereg = save;
             return;
@@ -771,237 +915,257 @@ struct CodeGen {
         if (failed || !s) return;
         curLine = (int)s->line;
         switch (s->kind) {
-        case S_EMPTY: break;
-        case S_EXPR: exprDiscard(s->a); break;
-        case S_LOCAL:
-            for (size_t i = 0; i < s->names.size(); i++) {
-                int r = allocReg();
-                if (s->list[i]) exprTo(s->list[i], r);
-                else emit(OP_LOADNULL, r, 1);
-                declareLocal(s->names[i], r);
-                fs->freereg = r + 1;
-            }
-            break;
-        case S_LOCALFUNC: {
-            int r = allocReg();
-            declareLocal(s->str, r);
-            compileClosure(s->func, r);
-            break;
-        }
-        case S_IF: {
-            std::vector<int> jf = condFalse(s->a);
-            scoped(s->b);
-            if (s->c) {
-                int j = emit(OP_JMP);
-                patchList(jf, pc());
-                scoped(s->c);
-                patchHere(j);
-            } else {
-                patchList(jf, pc());
-            }
-            break;
-        }
-        case S_WHILE: {
-            int start = pc();
-            std::vector<int> jf = condFalse(s->a);
-            pushLoop(false);
-            scoped(s->b);
-            emit(OP_JMP, start - (pc() + 1));
-            LoopCtx l = fs->loops.back();
-            fs->loops.pop_back();
-            patchList(jf, pc());
-            patchList(l.breaks, pc());
-            patchList(l.continues, start);
-            break;
-        }
-        case S_DO: {
-            int start = pc();
-            pushLoop(false);
-            scoped(s->a);
-            LoopCtx l = fs->loops.back();
-            fs->loops.pop_back();
-            int condPc = pc();
-            std::vector<int> jf = condFalse(s->b);
-            emit(OP_JMP, start - (pc() + 1));
-            patchList(jf, pc());
-            patchList(l.breaks, pc());
-            patchList(l.continues, condPc);
-            break;
-        }
-        case S_FOR: {
-            enterBlock();
-            if (s->a) stmt(s->a);
-            int start = pc();
-            std::vector<int> jf;
-            if (s->b) jf = condFalse(s->b);
-            pushLoop(false);
-            scoped(s->d);
-            LoopCtx l = fs->loops.back();
-            fs->loops.pop_back();
-            int contPc = pc();
-            if (s->c) exprDiscard(s->c);
-            emit(OP_JMP, start - (pc() + 1));
-            patchList(jf, pc());
-            patchList(l.breaks, pc());
-            patchList(l.continues, contPc);
-            exitBlock();
-            break;
-        }
-        case S_FOREACH: {
-            enterBlock();
-            int cont = allocReg();
-            exprTo(s->a, cont);
-            declareLocal("@container", cont);
-            int it = allocReg();
-            declareLocal("@iterator", it);
-            emit(OP_LOADNULL, it, 1);
-            int k = allocReg();
-            declareLocal(s->str.empty() ? std::string("@key") : s->str, k);
-            int vreg = allocReg();
-            declareLocal(s->str2, vreg);
-            int loop = emit(OP_FOREACH, cont, 0);
-            pushLoop(false);
-            scoped(s->b);
-            LoopCtx l = fs->loops.back();
-            fs->loops.pop_back();
-            int contPc = pc();
-            // captured key/value get fresh variables each round
-            if (fs->locals[fs->locals.size() - 2].captured || fs->locals.back().captured) emit(OP_CLOSE, k);
-            emit(OP_JMP, loop - (pc() + 1));
-            patchHere(loop);
-            patchList(l.breaks, pc());
-            patchList(l.continues, contPc);
-            exitBlock();
-            break;
-        }
-        case S_SWITCH: {
-            enterBlock();
-            int t = allocReg();
-            exprTo(s->a, t);
-            declareLocal("@switch", t);
-            pushLoop(true);
-            int testFail = -1, bodyEnd = -1;
-            for (size_t i = 0; i < s->list.size(); i++) {
-                if (s->list[i]) {
-                    if (testFail >= 0) patchHere(testFail);
-                    int save = fs->freereg;
-                    int r = exprRK(s->list[i]);
-                    testFail = emit(OP_JCMP, 0, t, r, CMP_EQ);
-                    fs->freereg = save;
-                } else if (testFail >= 0) {
-                    patchHere(testFail);
-                    testFail = -1;
+            case S_EMPTY:
+                break;
+            case S_EXPR:
+                exprDiscard(s->a);
+                break;
+            case S_LOCAL:
+                for (size_t i = 0; i < s->names.size(); i++) {
+                    int r = allocReg();
+                    if (s->list[i])
+                        exprTo(s->list[i], r);
+                    else
+                        emit(OP_LOADNULL, r, 1);
+                    declareLocal(s->names[i], r);
+                    fs->freereg = r + 1;
                 }
+                break;
+            case S_LOCALFUNC: {
+                int r = allocReg();
+                declareLocal(s->str, r);
+                compileClosure(s->func, r);
+                break;
+            }
+            case S_IF: {
+                std::vector<int> jf = condFalse(s->a);
+                scoped(s->b);
+                if (s->c) {
+                    int j = emit(OP_JMP);
+                    patchList(jf, pc());
+                    scoped(s->c);
+                    patchHere(j);
+                } else {
+                    patchList(jf, pc());
+                }
+                break;
+            }
+            case S_WHILE: {
+                int start = pc();
+                std::vector<int> jf = condFalse(s->a);
+                pushLoop(false);
+                scoped(s->b);
+                emit(OP_JMP, start - (pc() + 1));
+                LoopCtx l = fs->loops.back();
+                fs->loops.pop_back();
+                patchList(jf, pc());
+                patchList(l.breaks, pc());
+                patchList(l.continues, start);
+                break;
+            }
+            case S_DO: {
+                int start = pc();
+                pushLoop(false);
+                scoped(s->a);
+                LoopCtx l = fs->loops.back();
+                fs->loops.pop_back();
+                int condPc = pc();
+                std::vector<int> jf = condFalse(s->b);
+                emit(OP_JMP, start - (pc() + 1));
+                patchList(jf, pc());
+                patchList(l.breaks, pc());
+                patchList(l.continues, condPc);
+                break;
+            }
+            case S_FOR: {
+                enterBlock();
+                if (s->a) stmt(s->a);
+                int start = pc();
+                std::vector<int> jf;
+                if (s->b) jf = condFalse(s->b);
+                pushLoop(false);
+                scoped(s->d);
+                LoopCtx l = fs->loops.back();
+                fs->loops.pop_back();
+                int contPc = pc();
+                if (s->c) exprDiscard(s->c);
+                emit(OP_JMP, start - (pc() + 1));
+                patchList(jf, pc());
+                patchList(l.breaks, pc());
+                patchList(l.continues, contPc);
+                exitBlock();
+                break;
+            }
+            case S_FOREACH: {
+                enterBlock();
+                int cont = allocReg();
+                exprTo(s->a, cont);
+                declareLocal("@container", cont);
+                int it = allocReg();
+                declareLocal("@iterator", it);
+                emit(OP_LOADNULL, it, 1);
+                int k = allocReg();
+                declareLocal(s->str.empty() ? std::string("@key") : s->str, k);
+                int vreg = allocReg();
+                declareLocal(s->str2, vreg);
+                int loop = emit(OP_FOREACH, cont, 0);
+                pushLoop(false);
+                scoped(s->b);
+                LoopCtx l = fs->loops.back();
+                fs->loops.pop_back();
+                int contPc = pc();
+                // captured key/value get fresh variables each round
+                if (fs->locals[fs->locals.size() - 2].captured || fs->locals.back().captured) emit(OP_CLOSE, k);
+                emit(OP_JMP, loop - (pc() + 1));
+                patchHere(loop);
+                patchList(l.breaks, pc());
+                patchList(l.continues, contPc);
+                exitBlock();
+                break;
+            }
+            case S_SWITCH: {
+                enterBlock();
+                int t = allocReg();
+                exprTo(s->a, t);
+                declareLocal("@switch", t);
+                pushLoop(true);
+                int testFail = -1, bodyEnd = -1;
+                for (size_t i = 0; i < s->list.size(); i++) {
+                    if (s->list[i]) {
+                        if (testFail >= 0) patchHere(testFail);
+                        int save = fs->freereg;
+                        int r = exprRK(s->list[i]);
+                        testFail = emit(OP_JCMP, 0, t, r, CMP_EQ);
+                        fs->freereg = save;
+                    } else if (testFail >= 0) {
+                        patchHere(testFail);
+                        testFail = -1;
+                    }
+                    if (bodyEnd >= 0) patchHere(bodyEnd);
+                    scoped(s->list2[i]);
+                    bodyEnd = emit(OP_JMP);
+                }
+                LoopCtx l = fs->loops.back();
+                fs->loops.pop_back();
+                if (testFail >= 0) patchHere(testFail);
                 if (bodyEnd >= 0) patchHere(bodyEnd);
-                scoped(s->list2[i]);
-                bodyEnd = emit(OP_JMP);
+                patchList(l.breaks, pc());
+                if (!l.continues.empty()) {
+                    // continue inside a switch belongs to the enclosing loop
+                    LoopCtx* outer = nullptr;
+                    for (size_t i = fs->loops.size(); i-- > 0;)
+                        if (!fs->loops[i].isSwitch) {
+                            outer = &fs->loops[i];
+                            break;
+                        }
+                    if (!outer) {
+                        error(s, "'continue' has to be in a loop block");
+                        break;
+                    }
+                    outer->continues.insert(outer->continues.end(), l.continues.begin(), l.continues.end());
+                }
+                exitBlock();
+                break;
             }
-            LoopCtx l = fs->loops.back();
-            fs->loops.pop_back();
-            if (testFail >= 0) patchHere(testFail);
-            if (bodyEnd >= 0) patchHere(bodyEnd);
-            patchList(l.breaks, pc());
-            if (!l.continues.empty()) {
-                // continue inside a switch belongs to the enclosing loop
-                LoopCtx* outer = nullptr;
+            case S_BREAK: {
+                if (fs->loops.empty()) {
+                    error(s, "'break' has to be in a loop block");
+                    break;
+                }
+                LoopCtx& l = fs->loops.back();
+                jumpOut(l);
+                l.breaks.push_back(emit(OP_JMP));
+                break;
+            }
+            case S_CONTINUE: {
+                LoopCtx* l = nullptr;
                 for (size_t i = fs->loops.size(); i-- > 0;)
-                    if (!fs->loops[i].isSwitch) { outer = &fs->loops[i]; break; }
-                if (!outer) { error(s, "'continue' has to be in a loop block"); break; }
-                outer->continues.insert(outer->continues.end(), l.continues.begin(), l.continues.end());
+                    if (!fs->loops[i].isSwitch) {
+                        l = &fs->loops[i];
+                        break;
+                    }
+                if (!l) {
+                    error(s, "'continue' has to be in a loop block");
+                    break;
+                }
+                jumpOut(*l);
+                // a continue from inside a switch is forwarded by the switch
+                fs->loops.back().continues.push_back(emit(OP_JMP));
+                break;
             }
-            exitBlock();
-            break;
-        }
-        case S_BREAK: {
-            if (fs->loops.empty()) { error(s, "'break' has to be in a loop block"); break; }
-            LoopCtx& l = fs->loops.back();
-            jumpOut(l);
-            l.breaks.push_back(emit(OP_JMP));
-            break;
-        }
-        case S_CONTINUE: {
-            LoopCtx* l = nullptr;
-            for (size_t i = fs->loops.size(); i-- > 0;)
-                if (!fs->loops[i].isSwitch) { l = &fs->loops[i]; break; }
-            if (!l) { error(s, "'continue' has to be in a loop block"); break; }
-            jumpOut(*l);
-            // a continue from inside a switch is forwarded by the switch
-            fs->loops.back().continues.push_back(emit(OP_JMP));
-            break;
-        }
-        case S_RETURN: {
-            if (s->a && s->a->kind == N_CALL && fs->trapDepth == 0 && !fs->p->generator) {
-                // return f(...) reuses the frame, so tail recursion runs in constant depth
+            case S_RETURN: {
+                if (s->a && s->a->kind == N_CALL && fs->trapDepth == 0 && !fs->p->generator) {
+                    // return f(...) reuses the frame, so tail recursion runs in constant depth
+                    int save = fs->freereg;
+                    compileCall(s->a, -1, true);
+                    fs->freereg = save;
+                } else if (s->a) {
+                    int save = fs->freereg;
+                    int r = exprAny(s->a);
+                    curLine = (int)s->line;
+                    emit(OP_RETURN, r);
+                    fs->freereg = save;
+                } else {
+                    emit(OP_RETURN, -1);
+                }
+                break;
+            }
+            case S_YIELD: {
                 int save = fs->freereg;
-                compileCall(s->a, -1, true);
+                int r = s->a ? exprAny(s->a) : -1;
+                emit(OP_YIELD, r);
                 fs->freereg = save;
-            } else if (s->a) {
+                break;
+            }
+            case S_BLOCK:
+                enterBlock();
+                for (Node* c : s->list) {
+                    stmt(c);
+                    if (failed) break;
+                }
+                exitBlock();
+                break;
+            case S_TRY: {
+                int reg = fs->freereg;
+                int trap = emit(OP_PUSHTRAP, reg, 0);
+                fs->trapDepth++;
+                scoped(s->a);
+                fs->trapDepth--;
+                emit(OP_POPTRAP, 1);
+                int j = emit(OP_JMP);
+                patchHere(trap);
+                enterBlock();
+                int r = allocReg();
+                declareLocal(s->str, r);
+                stmt(s->b);
+                exitBlock();
+                patchHere(j);
+                break;
+            }
+            case S_THROW: {
                 int save = fs->freereg;
                 int r = exprAny(s->a);
                 curLine = (int)s->line;
-                emit(OP_RETURN, r);
+                emit(OP_THROW, r);
                 fs->freereg = save;
-            } else {
-                emit(OP_RETURN, -1);
+                break;
             }
-            break;
-        }
-        case S_YIELD: {
-            int save = fs->freereg;
-            int r = s->a ? exprAny(s->a) : -1;
-            emit(OP_YIELD, r);
-            fs->freereg = save;
-            break;
-        }
-        case S_BLOCK:
-            enterBlock();
-            for (Node* c : s->list) {
-                stmt(c);
-                if (failed) break;
+            case S_CONST: {
+                if (ss->constTable._type != OT_TABLE) break;
+                TABLE(ss->constTable)->newSlot(vObj(sqNewString(ss, s->str)), constOf(s->a));
+                break;
             }
-            exitBlock();
-            break;
-        case S_TRY: {
-            int reg = fs->freereg;
-            int trap = emit(OP_PUSHTRAP, reg, 0);
-            fs->trapDepth++;
-            scoped(s->a);
-            fs->trapDepth--;
-            emit(OP_POPTRAP, 1);
-            int j = emit(OP_JMP);
-            patchHere(trap);
-            enterBlock();
-            int r = allocReg();
-            declareLocal(s->str, r);
-            stmt(s->b);
-            exitBlock();
-            patchHere(j);
-            break;
-        }
-        case S_THROW: {
-            int save = fs->freereg;
-            int r = exprAny(s->a);
-            curLine = (int)s->line;
-            emit(OP_THROW, r);
-            fs->freereg = save;
-            break;
-        }
-        case S_CONST: {
-            if (ss->constTable._type != OT_TABLE) break;
-            TABLE(ss->constTable)->newSlot(vObj(sqNewString(ss, s->str)), constOf(s->a));
-            break;
-        }
-        case S_ENUM: {
-            if (ss->constTable._type != OT_TABLE) break;
-            SQTable* t = sqNewTable(ss, (SQInteger)s->names.size());
-            for (size_t i = 0; i < s->names.size(); i++)
-                t->newSlot(vObj(sqNewString(ss, s->names[i])), constOf(s->list[i]));
-            TABLE(ss->constTable)->newSlot(vObj(sqNewString(ss, s->str)), vObj(t));
-            break;
-        }
-        default:
-            error(s, "invalid statement");
-            break;
+            case S_ENUM: {
+                if (ss->constTable._type != OT_TABLE) break;
+                SQTable* t = sqNewTable(ss, (SQInteger)s->names.size());
+                for (size_t i = 0; i < s->names.size(); i++)
+                    t->newSlot(vObj(sqNewString(ss, s->names[i])), constOf(s->list[i]));
+                TABLE(ss->constTable)->newSlot(vObj(sqNewString(ss, s->str)), vObj(t));
+                break;
+            }
+            default:
+                error(s, "invalid statement");
+                break;
         }
     }
 };
@@ -1011,17 +1175,25 @@ struct CodeGen {
 const int kMaxTreeDepth = 1000;
 
 const Node* tooDeep(const Node* root) {
-    struct Item { const Node* n; int depth; };
+    struct Item {
+        const Node* n;
+        int depth;
+    };
     std::vector<Item> stack;
     stack.push_back(Item{root, 0});
-    auto push = [&](const Node* n, int d) { if (n) stack.push_back(Item{n, d}); };
+    auto push = [&](const Node* n, int d) {
+        if (n) stack.push_back(Item{n, d});
+    };
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
         if (it.depth > kMaxTreeDepth) return it.n;
         const Node* n = it.n;
         int d = it.depth + 1;
-        push(n->a, d); push(n->b, d); push(n->c, d); push(n->d, d);
+        push(n->a, d);
+        push(n->b, d);
+        push(n->c, d);
+        push(n->d, d);
         for (const Node* k : n->list) push(k, d);
         for (const Node* k : n->list2) push(k, d);
         if (n->func) {
@@ -1031,7 +1203,11 @@ const Node* tooDeep(const Node* root) {
         if (n->cls) {
             push(n->cls->base, d);
             push(n->cls->attrs, d);
-            for (const ClassMember& m : n->cls->members) { push(m.key, d); push(m.value, d); push(m.attrs, d); }
+            for (const ClassMember& m : n->cls->members) {
+                push(m.key, d);
+                push(m.value, d);
+                push(m.attrs, d);
+            }
         }
     }
     return nullptr;
@@ -1080,8 +1256,7 @@ SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* source
     }
     ss->collecting = wasCollecting;
     if (!result) {
-        if (raiseerror && ss->compilerErrorHandler)
-            ss->compilerErrorHandler(v, msg.c_str(), source, line, col);
+        if (raiseerror && ss->compilerErrorHandler) ss->compilerErrorHandler(v, msg.c_str(), source, line, col);
         v->lasterror = vObj(sqNewString(ss, msg));
     }
     return result;

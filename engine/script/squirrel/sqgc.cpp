@@ -15,124 +15,139 @@ static inline void markVal(SQSharedState* ss, const Value& v) {
 
 static size_t objectSize(SQGCObject* o) {
     switch (o->type) {
-    case OT_STRING: return sizeof(SQString) + (size_t)((SQString*)o)->len + 1;
-    case OT_TABLE: {
-        SQTable* t = (SQTable*)o;
-        return sizeof(SQTable) + t->nodes.capacity() * sizeof(TNode) + t->index.capacity() * 4;
-    }
-    case OT_ARRAY: return sizeof(SQArray) + ((SQArray*)o)->values.capacity() * sizeof(Value);
-    case OT_FUNCPROTO: {
-        SQFuncProto* p = (SQFuncProto*)o;
-        return sizeof(SQFuncProto) + p->code.size() * sizeof(Instr) + p->k.size() * sizeof(Value);
-    }
-    case OT_CLOSURE: return sizeof(SQClosure) + ((SQClosure*)o)->outers.size() * 8;
-    case OT_NATIVECLOSURE: return sizeof(SQNativeClosure) + ((SQNativeClosure*)o)->outers.size() * sizeof(Value);
-    case OT_CLASS: {
-        SQClass* c = (SQClass*)o;
-        return sizeof(SQClass) + (c->fields.size() + c->methods.size()) * 2 * sizeof(Value);
-    }
-    case OT_INSTANCE: return sizeof(SQInstance) + ((SQInstance*)o)->fields.size() * sizeof(Value);
-    case OT_GENERATOR: return sizeof(SQGenerator) + ((SQGenerator*)o)->regs.size() * sizeof(Value);
-    case OT_THREAD: return sizeof(SQVM) + ((SQVM*)o)->stack.capacity() * sizeof(Value);
-    case OT_WEAKREF: return sizeof(SQWeakRef);
-    case OT_OUTER: return sizeof(SQOuter);
-    default: return 32;
+        case OT_STRING:
+            return sizeof(SQString) + (size_t)((SQString*)o)->len + 1;
+        case OT_TABLE: {
+            SQTable* t = (SQTable*)o;
+            return sizeof(SQTable) + t->nodes.capacity() * sizeof(TNode) + t->index.capacity() * 4;
+        }
+        case OT_ARRAY:
+            return sizeof(SQArray) + ((SQArray*)o)->values.capacity() * sizeof(Value);
+        case OT_FUNCPROTO: {
+            SQFuncProto* p = (SQFuncProto*)o;
+            return sizeof(SQFuncProto) + p->code.size() * sizeof(Instr) + p->k.size() * sizeof(Value);
+        }
+        case OT_CLOSURE:
+            return sizeof(SQClosure) + ((SQClosure*)o)->outers.size() * 8;
+        case OT_NATIVECLOSURE:
+            return sizeof(SQNativeClosure) + ((SQNativeClosure*)o)->outers.size() * sizeof(Value);
+        case OT_CLASS: {
+            SQClass* c = (SQClass*)o;
+            return sizeof(SQClass) + (c->fields.size() + c->methods.size()) * 2 * sizeof(Value);
+        }
+        case OT_INSTANCE:
+            return sizeof(SQInstance) + ((SQInstance*)o)->fields.size() * sizeof(Value);
+        case OT_GENERATOR:
+            return sizeof(SQGenerator) + ((SQGenerator*)o)->regs.size() * sizeof(Value);
+        case OT_THREAD:
+            return sizeof(SQVM) + ((SQVM*)o)->stack.capacity() * sizeof(Value);
+        case OT_WEAKREF:
+            return sizeof(SQWeakRef);
+        case OT_OUTER:
+            return sizeof(SQOuter);
+        default:
+            return 32;
     }
 }
 
 static void traverse(SQSharedState* ss, SQGCObject* o) {
     switch (o->type) {
-    case OT_TABLE: {
-        SQTable* t = (SQTable*)o;
-        markObj(ss, t->delegate);
-        for (const TNode& n : t->nodes) { markVal(ss, n.key); markVal(ss, n.val); }
-        break;
-    }
-    case OT_ARRAY:
-        for (const Value& v : ((SQArray*)o)->values) markVal(ss, v);
-        break;
-    case OT_FUNCPROTO: {
-        SQFuncProto* p = (SQFuncProto*)o;
-        for (const Value& v : p->k) markVal(ss, v);
-        for (SQFuncProto* c : p->protos) markObj(ss, c);
-        for (const OuterDesc& d : p->outers) markObj(ss, d.name);
-        for (const LocalInfo& l : p->locals) markObj(ss, l.name);
-        for (SQString* s : p->paramNames) markObj(ss, s);
-        markObj(ss, p->name);
-        markObj(ss, p->source);
-        break;
-    }
-    case OT_CLOSURE: {
-        SQClosure* c = (SQClosure*)o;
-        markObj(ss, c->proto);
-        for (SQOuter* u : c->outers) markObj(ss, u);
-        for (const Value& v : c->defaults) markVal(ss, v);
-        markVal(ss, c->env);
-        markObj(ss, c->base);
-        markVal(ss, c->root);
-        break;
-    }
-    case OT_NATIVECLOSURE: {
-        SQNativeClosure* c = (SQNativeClosure*)o;
-        for (const Value& v : c->outers) markVal(ss, v);
-        markObj(ss, c->name);
-        markVal(ss, c->env);
-        break;
-    }
-    case OT_CLASS: {
-        SQClass* c = (SQClass*)o;
-        markObj(ss, c->base);
-        markObj(ss, c->members);
-        for (const Value& v : c->fields) markVal(ss, v);
-        for (const Value& v : c->methods) markVal(ss, v);
-        for (const Value& v : c->fieldAttrs) markVal(ss, v);
-        for (const Value& v : c->methodAttrs) markVal(ss, v);
-        markVal(ss, c->attrs);
-        for (const Value& v : c->meta) markVal(ss, v);
-        markVal(ss, c->ctor);
-        break;
-    }
-    case OT_INSTANCE: {
-        SQInstance* i = (SQInstance*)o;
-        markObj(ss, i->cls);
-        for (const Value& v : i->fields) markVal(ss, v);
-        break;
-    }
-    case OT_WEAKREF: break;  // weak: the target is not kept alive
-    case OT_GENERATOR: {
-        SQGenerator* g = (SQGenerator*)o;
-        markObj(ss, g->closure);
-        for (const Value& v : g->regs) markVal(ss, v);
-        break;
-    }
-    case OT_OUTER: {
-        SQOuter* u = (SQOuter*)o;
-        markVal(ss, *u->ptr);
-        markObj(ss, u->owner);
-        break;
-    }
-    case OT_THREAD: {
-        SQVM* v = (SQVM*)o;
-        SQInteger hi = v->top;
-        for (const CallFrame& f : v->frames) {
-            if (f.closure) {
-                markObj(ss, f.closure);
-                SQInteger e = f.base + f.closure->proto->stacksize;
-                if (e > hi) hi = e;
+        case OT_TABLE: {
+            SQTable* t = (SQTable*)o;
+            markObj(ss, t->delegate);
+            for (const TNode& n : t->nodes) {
+                markVal(ss, n.key);
+                markVal(ss, n.val);
             }
-            markObj(ss, f.native);
-            markObj(ss, f.gen);
+            break;
         }
-        if (hi > (SQInteger)v->stack.size()) hi = (SQInteger)v->stack.size();
-        for (SQInteger i = 0; i < hi; i++) markVal(ss, v->stack[(size_t)i]);
-        for (SQOuter* u = v->openOuters; u; u = u->nextOpen) markObj(ss, u);
-        markVal(ss, v->lasterror);
-        markVal(ss, v->errorHandler);
-        markVal(ss, v->roottable);
-        markVal(ss, v->suspendValue);
-        break;
-    }
-    default: break;
+        case OT_ARRAY:
+            for (const Value& v : ((SQArray*)o)->values) markVal(ss, v);
+            break;
+        case OT_FUNCPROTO: {
+            SQFuncProto* p = (SQFuncProto*)o;
+            for (const Value& v : p->k) markVal(ss, v);
+            for (SQFuncProto* c : p->protos) markObj(ss, c);
+            for (const OuterDesc& d : p->outers) markObj(ss, d.name);
+            for (const LocalInfo& l : p->locals) markObj(ss, l.name);
+            for (SQString* s : p->paramNames) markObj(ss, s);
+            markObj(ss, p->name);
+            markObj(ss, p->source);
+            break;
+        }
+        case OT_CLOSURE: {
+            SQClosure* c = (SQClosure*)o;
+            markObj(ss, c->proto);
+            for (SQOuter* u : c->outers) markObj(ss, u);
+            for (const Value& v : c->defaults) markVal(ss, v);
+            markVal(ss, c->env);
+            markObj(ss, c->base);
+            markVal(ss, c->root);
+            break;
+        }
+        case OT_NATIVECLOSURE: {
+            SQNativeClosure* c = (SQNativeClosure*)o;
+            for (const Value& v : c->outers) markVal(ss, v);
+            markObj(ss, c->name);
+            markVal(ss, c->env);
+            break;
+        }
+        case OT_CLASS: {
+            SQClass* c = (SQClass*)o;
+            markObj(ss, c->base);
+            markObj(ss, c->members);
+            for (const Value& v : c->fields) markVal(ss, v);
+            for (const Value& v : c->methods) markVal(ss, v);
+            for (const Value& v : c->fieldAttrs) markVal(ss, v);
+            for (const Value& v : c->methodAttrs) markVal(ss, v);
+            markVal(ss, c->attrs);
+            for (const Value& v : c->meta) markVal(ss, v);
+            markVal(ss, c->ctor);
+            break;
+        }
+        case OT_INSTANCE: {
+            SQInstance* i = (SQInstance*)o;
+            markObj(ss, i->cls);
+            for (const Value& v : i->fields) markVal(ss, v);
+            break;
+        }
+        case OT_WEAKREF:
+            break;  // weak: the target is not kept alive
+        case OT_GENERATOR: {
+            SQGenerator* g = (SQGenerator*)o;
+            markObj(ss, g->closure);
+            for (const Value& v : g->regs) markVal(ss, v);
+            break;
+        }
+        case OT_OUTER: {
+            SQOuter* u = (SQOuter*)o;
+            markVal(ss, *u->ptr);
+            markObj(ss, u->owner);
+            break;
+        }
+        case OT_THREAD: {
+            SQVM* v = (SQVM*)o;
+            SQInteger hi = v->top;
+            for (const CallFrame& f : v->frames) {
+                if (f.closure) {
+                    markObj(ss, f.closure);
+                    SQInteger e = f.base + f.closure->proto->stacksize;
+                    if (e > hi) hi = e;
+                }
+                markObj(ss, f.native);
+                markObj(ss, f.gen);
+            }
+            if (hi > (SQInteger)v->stack.size()) hi = (SQInteger)v->stack.size();
+            for (SQInteger i = 0; i < hi; i++) markVal(ss, v->stack[(size_t)i]);
+            for (SQOuter* u = v->openOuters; u; u = u->nextOpen) markObj(ss, u);
+            markVal(ss, v->lasterror);
+            markVal(ss, v->errorHandler);
+            markVal(ss, v->roottable);
+            markVal(ss, v->suspendValue);
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -14,8 +14,10 @@ static void linkObject(SQSharedState* ss, SQGCObject* o, SQObjectType t, size_t 
 }
 
 void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
-    if (delta < 0 && (size_t)(-delta) > ss->bytes) ss->bytes = 0;
-    else ss->bytes += delta;
+    if (delta < 0 && (size_t)(-delta) > ss->bytes)
+        ss->bytes = 0;
+    else
+        ss->bytes += delta;
 }
 
 bool sqReserveBytes(SQVM* v, size_t more) {
@@ -33,8 +35,14 @@ bool sqReserveBytes(SQVM* v, size_t more) {
 static SQHash hashString(const char* s, SQInteger len) {
     uint64_t h = 1469598103934665603ULL ^ (uint64_t)len;
     SQInteger step = (len >> 6) + 1;
-    for (SQInteger i = 0; i < len; i += step) { h ^= (unsigned char)s[i]; h *= 1099511628211ULL; }
-    if (len > 0) { h ^= (unsigned char)s[len - 1]; h *= 1099511628211ULL; }
+    for (SQInteger i = 0; i < len; i += step) {
+        h ^= (unsigned char)s[i];
+        h *= 1099511628211ULL;
+    }
+    if (len > 0) {
+        h ^= (unsigned char)s[len - 1];
+        h *= 1099511628211ULL;
+    }
     return h;
 }
 
@@ -81,7 +89,11 @@ static void unlinkString(SQSharedState* ss, SQString* s) {
     size_t i = s->hash & (st.buckets.size() - 1);
     SQString** pp = &st.buckets[i];
     while (*pp) {
-        if (*pp == s) { *pp = s->hnext; st.count--; return; }
+        if (*pp == s) {
+            *pp = s->hnext;
+            st.count--;
+            return;
+        }
         pp = &(*pp)->hnext;
     }
 }
@@ -107,7 +119,10 @@ void SQTable::rehash(size_t want) {
 
 void SQTable::newSlot(const Value& key, const Value& val) {
     SQInteger n = find(key);
-    if (n >= 0) { nodes[(size_t)n].val = val; return; }
+    if (n >= 0) {
+        nodes[(size_t)n].val = val;
+        return;
+    }
     if (index.empty() || nodes.size() * 2 + 2 > index.size()) {
         size_t want = (size_t)count + 1;
         want = want < 4 ? 4 : want * 2;
@@ -281,41 +296,69 @@ SQVM* sqNewThread(SQSharedState* ss, SQInteger stacksize) {
 void sqFreeObject(SQSharedState* ss, SQGCObject* o) {
     ss->nobjects--;
     switch (o->type) {
-    case OT_STRING: {
-        SQString* s = (SQString*)o;
-        unlinkString(ss, s);
-        sqAccount(ss, -(ptrdiff_t)(sizeof(SQString) + (size_t)s->len + 1));
-        free(s);
-        return;
-    }
-    case OT_TABLE: sqAccount(ss, -(ptrdiff_t)sizeof(SQTable)); delete (SQTable*)o; return;
-    case OT_ARRAY: {
-        SQArray* a = (SQArray*)o;
-        sqAccount(ss, -(ptrdiff_t)(sizeof(SQArray) + a->values.size() * sizeof(Value)));
-        delete a;
-        return;
-    }
-    case OT_FUNCPROTO: sqAccount(ss, -(ptrdiff_t)sizeof(SQFuncProto)); delete (SQFuncProto*)o; return;
-    case OT_CLOSURE: sqAccount(ss, -(ptrdiff_t)sizeof(SQClosure)); delete (SQClosure*)o; return;
-    case OT_NATIVECLOSURE: sqAccount(ss, -(ptrdiff_t)sizeof(SQNativeClosure)); delete (SQNativeClosure*)o; return;
-    case OT_CLASS: sqAccount(ss, -(ptrdiff_t)sizeof(SQClass)); delete (SQClass*)o; return;
-    case OT_INSTANCE: {
-        SQInstance* i = (SQInstance*)o;
-        sqAccount(ss, -(ptrdiff_t)(sizeof(SQInstance) + i->fields.size() * sizeof(Value)));
-        delete i;
-        return;
-    }
-    case OT_WEAKREF: sqAccount(ss, -(ptrdiff_t)sizeof(SQWeakRef)); delete (SQWeakRef*)o; return;
-    case OT_GENERATOR: sqAccount(ss, -(ptrdiff_t)sizeof(SQGenerator)); delete (SQGenerator*)o; return;
-    case OT_OUTER: sqAccount(ss, -(ptrdiff_t)sizeof(SQOuter)); delete (SQOuter*)o; return;
-    case OT_THREAD: {
-        SQVM* v = (SQVM*)o;
-        for (size_t i = 0; i < ss->threads.size(); i++)
-            if (ss->threads[i] == v) { ss->threads.erase(ss->threads.begin() + (ptrdiff_t)i); break; }
-        sqAccount(ss, -(ptrdiff_t)sizeof(SQVM));
-        delete v;
-        return;
-    }
-    default: return;
+        case OT_STRING: {
+            SQString* s = (SQString*)o;
+            unlinkString(ss, s);
+            sqAccount(ss, -(ptrdiff_t)(sizeof(SQString) + (size_t)s->len + 1));
+            free(s);
+            return;
+        }
+        case OT_TABLE:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQTable));
+            delete (SQTable*)o;
+            return;
+        case OT_ARRAY: {
+            SQArray* a = (SQArray*)o;
+            sqAccount(ss, -(ptrdiff_t)(sizeof(SQArray) + a->values.size() * sizeof(Value)));
+            delete a;
+            return;
+        }
+        case OT_FUNCPROTO:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQFuncProto));
+            delete (SQFuncProto*)o;
+            return;
+        case OT_CLOSURE:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQClosure));
+            delete (SQClosure*)o;
+            return;
+        case OT_NATIVECLOSURE:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQNativeClosure));
+            delete (SQNativeClosure*)o;
+            return;
+        case OT_CLASS:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQClass));
+            delete (SQClass*)o;
+            return;
+        case OT_INSTANCE: {
+            SQInstance* i = (SQInstance*)o;
+            sqAccount(ss, -(ptrdiff_t)(sizeof(SQInstance) + i->fields.size() * sizeof(Value)));
+            delete i;
+            return;
+        }
+        case OT_WEAKREF:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQWeakRef));
+            delete (SQWeakRef*)o;
+            return;
+        case OT_GENERATOR:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQGenerator));
+            delete (SQGenerator*)o;
+            return;
+        case OT_OUTER:
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQOuter));
+            delete (SQOuter*)o;
+            return;
+        case OT_THREAD: {
+            SQVM* v = (SQVM*)o;
+            for (size_t i = 0; i < ss->threads.size(); i++)
+                if (ss->threads[i] == v) {
+                    ss->threads.erase(ss->threads.begin() + (ptrdiff_t)i);
+                    break;
+                }
+            sqAccount(ss, -(ptrdiff_t)sizeof(SQVM));
+            delete v;
+            return;
+        }
+        default:
+            return;
     }
 }

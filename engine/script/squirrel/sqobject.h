@@ -33,28 +33,81 @@ struct SQFuncProto;
 
 // Metamethods, in the order of their names in the shared state.
 enum SQMetaMethod {
-    MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO, MT_UNM, MT_TYPEOF, MT_GET, MT_SET, MT_NEWSLOT,
-    MT_DELSLOT, MT_CMP, MT_CALL, MT_CLONED, MT_NEXTI, MT_TOSTRING, MT_INHERITED, MT_NEWMEMBER,
+    MT_ADD,
+    MT_SUB,
+    MT_MUL,
+    MT_DIV,
+    MT_MODULO,
+    MT_UNM,
+    MT_TYPEOF,
+    MT_GET,
+    MT_SET,
+    MT_NEWSLOT,
+    MT_DELSLOT,
+    MT_CMP,
+    MT_CALL,
+    MT_CLONED,
+    MT_NEXTI,
+    MT_TOSTRING,
+    MT_INHERITED,
+    MT_NEWMEMBER,
     MT_COUNT
 };
 
 // ---- value helpers ----
-inline Value vNull() { Value v; v._type = OT_NULL; v._unVal.nInteger = 0; return v; }
-inline Value vInt(SQInteger i) { Value v; v._type = OT_INTEGER; v._unVal.nInteger = i; return v; }
-inline Value vFloat(SQFloat f) { Value v; v._type = OT_FLOAT; v._unVal.nInteger = 0; v._unVal.fFloat = f; return v; }
-inline Value vBool(bool b) { Value v; v._type = OT_BOOL; v._unVal.nInteger = b ? 1 : 0; return v; }
-inline Value vPtr(SQUserPointer p) { Value v; v._type = OT_USERPOINTER; v._unVal.nInteger = 0; v._unVal.pUserPointer = p; return v; }
-inline Value vObj(SQGCObject* o) { Value v; v._type = o->type; v._unVal.pGC = o; return v; }
+inline Value vNull() {
+    Value v;
+    v._type = OT_NULL;
+    v._unVal.nInteger = 0;
+    return v;
+}
+inline Value vInt(SQInteger i) {
+    Value v;
+    v._type = OT_INTEGER;
+    v._unVal.nInteger = i;
+    return v;
+}
+inline Value vFloat(SQFloat f) {
+    Value v;
+    v._type = OT_FLOAT;
+    v._unVal.nInteger = 0;
+    v._unVal.fFloat = f;
+    return v;
+}
+inline Value vBool(bool b) {
+    Value v;
+    v._type = OT_BOOL;
+    v._unVal.nInteger = b ? 1 : 0;
+    return v;
+}
+inline Value vPtr(SQUserPointer p) {
+    Value v;
+    v._type = OT_USERPOINTER;
+    v._unVal.nInteger = 0;
+    v._unVal.pUserPointer = p;
+    return v;
+}
+inline Value vObj(SQGCObject* o) {
+    Value v;
+    v._type = o->type;
+    v._unVal.pGC = o;
+    return v;
+}
 inline Value vObjOrNull(SQGCObject* o) { return o ? vObj(o) : vNull(); }
 
 inline bool isGC(const Value& v) { return (v._type & SQOBJECT_COLLECTABLE) != 0; }
 inline bool isNumber(const Value& v) { return (v._type & SQOBJECT_NUMERIC) != 0; }
 inline bool isFalse(const Value& v) {
     switch (v._type) {
-    case OT_NULL: return true;
-    case OT_INTEGER: case OT_BOOL: return v._unVal.nInteger == 0;
-    case OT_FLOAT: return v._unVal.fFloat == 0.0;
-    default: return false;
+        case OT_NULL:
+            return true;
+        case OT_INTEGER:
+        case OT_BOOL:
+            return v._unVal.nInteger == 0;
+        case OT_FLOAT:
+            return v._unVal.fFloat == 0.0;
+        default:
+            return false;
     }
 }
 inline bool rawEqual(const Value& a, const Value& b) {
@@ -70,8 +123,12 @@ inline SQInteger floatToInt(SQFloat f) {
     if (f <= -9.2233720368547758e18) return INT64_MIN;
     return (SQInteger)f;
 }
-inline SQFloat numToFloat(const Value& v) { return v._type == OT_INTEGER ? (SQFloat)v._unVal.nInteger : v._unVal.fFloat; }
-inline SQInteger numToInt(const Value& v) { return v._type == OT_INTEGER ? v._unVal.nInteger : floatToInt(v._unVal.fFloat); }
+inline SQFloat numToFloat(const Value& v) {
+    return v._type == OT_INTEGER ? (SQFloat)v._unVal.nInteger : v._unVal.fFloat;
+}
+inline SQInteger numToInt(const Value& v) {
+    return v._type == OT_INTEGER ? v._unVal.nInteger : floatToInt(v._unVal.fFloat);
+}
 
 #define STR(v) ((SQString*)(v)._unVal.pGC)
 #define TABLE(v) ((SQTable*)(v)._unVal.pGC)
@@ -86,7 +143,11 @@ inline SQInteger numToInt(const Value& v) { return v._type == OT_INTEGER ? v._un
 #define FUNCPROTO(v) ((SQFuncProto*)(v)._unVal.pGC)
 
 inline SQHash hashMix(uint64_t x) {
-    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL; x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL; x ^= x >> 33;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
     return x;
 }
 inline SQHash hashValue(const Value& k) {
@@ -96,11 +157,14 @@ inline SQHash hashValue(const Value& k) {
 }
 
 // ---- table: insertion ordered nodes with an open-addressing index ----
-struct TNode { Value key; Value val; };
+struct TNode {
+    Value key;
+    Value val;
+};
 struct SQTable : SQGCObject {
     SQTable* delegate;
-    std::vector<TNode> nodes;   // dead nodes have a null key
-    std::vector<int32_t> index; // -1 empty, else node position
+    std::vector<TNode> nodes;    // dead nodes have a null key
+    std::vector<int32_t> index;  // -1 empty, else node position
     SQInteger count;
 
     SQInteger find(const Value& key) const {
@@ -129,7 +193,11 @@ struct SQTable : SQGCObject {
     void rehash(size_t want);
     void newSlot(const Value& key, const Value& val);
     bool remove(const Value& key);
-    void clear() { nodes.clear(); index.clear(); count = 0; }
+    void clear() {
+        nodes.clear();
+        index.clear();
+        count = 0;
+    }
 };
 
 struct SQArray : SQGCObject {
@@ -143,9 +211,21 @@ struct Instr {
     uint16_t pad;
     int32_t a, b, c;
 };
-struct OuterDesc { bool fromLocal; int32_t idx; SQString* name; };
-struct LineInfo { int32_t pc; int32_t line; };
-struct LocalInfo { SQString* name; int32_t reg; int32_t startpc; int32_t endpc; };
+struct OuterDesc {
+    bool fromLocal;
+    int32_t idx;
+    SQString* name;
+};
+struct LineInfo {
+    int32_t pc;
+    int32_t line;
+};
+struct LocalInfo {
+    SQString* name;
+    int32_t reg;
+    int32_t startpc;
+    int32_t endpc;
+};
 
 struct SQFuncProto : SQGCObject {
     std::vector<Instr> code;
@@ -155,7 +235,7 @@ struct SQFuncProto : SQGCObject {
     std::vector<LineInfo> lines;
     std::vector<LocalInfo> locals;
     std::vector<SQString*> paramNames;
-    int32_t nparams;   // including this
+    int32_t nparams;  // including this
     int32_t ndefaults;
     int32_t stacksize;
     int32_t vargvReg;  // -1 without varargs
@@ -166,7 +246,7 @@ struct SQFuncProto : SQGCObject {
 };
 
 struct SQOuter : SQGCObject {
-    Value* ptr;         // into a stack while open, else &closed
+    Value* ptr;  // into a stack while open, else &closed
     Value closed;
     SQInteger stackIdx;
     SQOuter* nextOpen;
@@ -177,9 +257,9 @@ struct SQClosure : SQGCObject {
     SQFuncProto* proto;
     std::vector<SQOuter*> outers;
     std::vector<Value> defaults;
-    Value env;          // bound this, or null
+    Value env;  // bound this, or null
     SQClass* base;
-    Value root;         // root table captured by compilation (null = the calling machine's)
+    Value root;  // root table captured by compilation (null = the calling machine's)
 };
 
 struct SQNativeClosure : SQGCObject {
@@ -196,8 +276,8 @@ enum { MEMBER_FIELD = 1, MEMBER_METHOD = 2 };
 struct SQClass : SQGCObject {
     SQClass* base;
     SQTable* members;
-    std::vector<Value> fields;      // default values of instance fields
-    std::vector<Value> methods;     // methods and static members
+    std::vector<Value> fields;   // default values of instance fields
+    std::vector<Value> methods;  // methods and static members
     std::vector<Value> fieldAttrs, methodAttrs;
     Value attrs;
     bool locked;
@@ -222,6 +302,6 @@ struct SQGenerator : SQGCObject {
     std::vector<Value> regs;
     int32_t pc;
     GenState state;
-    std::vector<int32_t> trapPcs;   // catch targets of try blocks open at the yield
+    std::vector<int32_t> trapPcs;  // catch targets of try blocks open at the yield
     std::vector<int32_t> trapRegs;
 };

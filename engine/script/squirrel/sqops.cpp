@@ -12,25 +12,44 @@
 
 const char* typeName(SQObjectType t) {
     switch (t) {
-    case OT_NULL: return "null";
-    case OT_INTEGER: return "integer";
-    case OT_FLOAT: return "float";
-    case OT_BOOL: return "bool";
-    case OT_STRING: return "string";
-    case OT_TABLE: return "table";
-    case OT_ARRAY: return "array";
-    case OT_USERDATA: return "userdata";
-    case OT_CLOSURE: return "closure";
-    case OT_NATIVECLOSURE: return "native closure";
-    case OT_GENERATOR: return "generator";
-    case OT_USERPOINTER: return "userpointer";
-    case OT_THREAD: return "thread";
-    case OT_FUNCPROTO: return "function";
-    case OT_CLASS: return "class";
-    case OT_INSTANCE: return "instance";
-    case OT_WEAKREF: return "weakref";
-    case OT_OUTER: return "outer";
-    default: return "unknown";
+        case OT_NULL:
+            return "null";
+        case OT_INTEGER:
+            return "integer";
+        case OT_FLOAT:
+            return "float";
+        case OT_BOOL:
+            return "bool";
+        case OT_STRING:
+            return "string";
+        case OT_TABLE:
+            return "table";
+        case OT_ARRAY:
+            return "array";
+        case OT_USERDATA:
+            return "userdata";
+        case OT_CLOSURE:
+            return "closure";
+        case OT_NATIVECLOSURE:
+            return "native closure";
+        case OT_GENERATOR:
+            return "generator";
+        case OT_USERPOINTER:
+            return "userpointer";
+        case OT_THREAD:
+            return "thread";
+        case OT_FUNCPROTO:
+            return "function";
+        case OT_CLASS:
+            return "class";
+        case OT_INSTANCE:
+            return "instance";
+        case OT_WEAKREF:
+            return "weakref";
+        case OT_OUTER:
+            return "outer";
+        default:
+            return "unknown";
     }
 }
 const char* typeNameOf(const Value& v) { return typeName(v._type); }
@@ -53,12 +72,21 @@ bool vmError(SQVM* v, const char* fmt, ...) {
 std::string vmPlainString(const Value& o) {
     char buf[64];
     switch (o._type) {
-    case OT_STRING: return std::string(STR(o)->data, (size_t)STR(o)->len);
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)o._unVal.nInteger); return buf;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", o._unVal.fFloat); return buf;
-    case OT_BOOL: return o._unVal.nInteger ? "true" : "false";
-    case OT_NULL: return "null";
-    default: snprintf(buf, sizeof(buf), "(%s : %p)", typeNameOf(o), (void*)o._unVal.pGC); return buf;
+        case OT_STRING:
+            return std::string(STR(o)->data, (size_t)STR(o)->len);
+        case OT_INTEGER:
+            snprintf(buf, sizeof(buf), "%lld", (long long)o._unVal.nInteger);
+            return buf;
+        case OT_FLOAT:
+            snprintf(buf, sizeof(buf), "%g", o._unVal.fFloat);
+            return buf;
+        case OT_BOOL:
+            return o._unVal.nInteger ? "true" : "false";
+        case OT_NULL:
+            return "null";
+        default:
+            snprintf(buf, sizeof(buf), "(%s : %p)", typeNameOf(o), (void*)o._unVal.pGC);
+            return buf;
     }
 }
 
@@ -142,17 +170,31 @@ bool vmCallMeta(SQVM* v, const Value& mm, const Value& self, const Value* args, 
 
 static SQTable* defaultDelegate(SQSharedState* ss, SQObjectType t) {
     switch (t) {
-    case OT_TABLE: return ss->delegates[0];
-    case OT_ARRAY: return ss->delegates[1];
-    case OT_STRING: return ss->delegates[2];
-    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: return ss->delegates[3];
-    case OT_CLOSURE: case OT_NATIVECLOSURE: return ss->delegates[4];
-    case OT_GENERATOR: return ss->delegates[5];
-    case OT_THREAD: return ss->delegates[6];
-    case OT_CLASS: return ss->delegates[7];
-    case OT_INSTANCE: return ss->delegates[8];
-    case OT_WEAKREF: return ss->delegates[9];
-    default: return nullptr;
+        case OT_TABLE:
+            return ss->delegates[0];
+        case OT_ARRAY:
+            return ss->delegates[1];
+        case OT_STRING:
+            return ss->delegates[2];
+        case OT_INTEGER:
+        case OT_FLOAT:
+        case OT_BOOL:
+            return ss->delegates[3];
+        case OT_CLOSURE:
+        case OT_NATIVECLOSURE:
+            return ss->delegates[4];
+        case OT_GENERATOR:
+            return ss->delegates[5];
+        case OT_THREAD:
+            return ss->delegates[6];
+        case OT_CLASS:
+            return ss->delegates[7];
+        case OT_INSTANCE:
+            return ss->delegates[8];
+        case OT_WEAKREF:
+            return ss->delegates[9];
+        default:
+            return nullptr;
     }
 }
 
@@ -160,77 +202,87 @@ static SQTable* defaultDelegate(SQSharedState* ss, SQObjectType t) {
 // slots
 
 static bool indexOf(const Value& key, SQInteger size, SQInteger& idx) {
-    if (key._type == OT_INTEGER) idx = key._unVal.nInteger;
-    else if (key._type == OT_FLOAT) idx = floatToInt(key._unVal.fFloat);
-    else return false;
+    if (key._type == OT_INTEGER)
+        idx = key._unVal.nInteger;
+    else if (key._type == OT_FLOAT)
+        idx = floatToInt(key._unVal.fFloat);
+    else
+        return false;
     return idx >= 0 && idx < size;
 }
 
 int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
     SQSharedState* ss = v->ss;
     switch (obj._type) {
-    case OT_TABLE: {
-        SQTable* t = TABLE(obj);
-        if (t->get(key, out)) return 1;
-        if (flags & GET_RAW) break;
-        for (SQTable* d = t->delegate; d; d = d->delegate)
-            if (d->get(key, out)) return 1;
-        Value mm;
-        if (t->delegate && vmTableMeta(ss, t, MT_GET, mm)) {
-            if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
-            if (v->lasterror._type != OT_NULL) return -1;
+        case OT_TABLE: {
+            SQTable* t = TABLE(obj);
+            if (t->get(key, out)) return 1;
+            if (flags & GET_RAW) break;
+            for (SQTable* d = t->delegate; d; d = d->delegate)
+                if (d->get(key, out)) return 1;
+            Value mm;
+            if (t->delegate && vmTableMeta(ss, t, MT_GET, mm)) {
+                if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
+                if (v->lasterror._type != OT_NULL) return -1;
+            }
+            break;
         }
-        break;
-    }
-    case OT_ARRAY: {
-        if (isNumber(key)) {
-            SQInteger idx;
-            SQArray* a = ARRAY(obj);
-            if (indexOf(key, (SQInteger)a->values.size(), idx)) { out = a->values[(size_t)idx]; return 1; }
-            if (flags & GET_NOTHROW) return 0;
-            vmMissingIndex(v, key);
-            return -1;
+        case OT_ARRAY: {
+            if (isNumber(key)) {
+                SQInteger idx;
+                SQArray* a = ARRAY(obj);
+                if (indexOf(key, (SQInteger)a->values.size(), idx)) {
+                    out = a->values[(size_t)idx];
+                    return 1;
+                }
+                if (flags & GET_NOTHROW) return 0;
+                vmMissingIndex(v, key);
+                return -1;
+            }
+            break;
         }
-        break;
-    }
-    case OT_STRING: {
-        if (isNumber(key)) {
-            SQInteger idx;
-            SQString* s = STR(obj);
-            if (indexOf(key, s->len, idx)) { out = vInt((unsigned char)s->data[idx]); return 1; }
-            if (flags & GET_NOTHROW) return 0;
-            vmMissingIndex(v, key);
-            return -1;
+        case OT_STRING: {
+            if (isNumber(key)) {
+                SQInteger idx;
+                SQString* s = STR(obj);
+                if (indexOf(key, s->len, idx)) {
+                    out = vInt((unsigned char)s->data[idx]);
+                    return 1;
+                }
+                if (flags & GET_NOTHROW) return 0;
+                vmMissingIndex(v, key);
+                return -1;
+            }
+            break;
         }
-        break;
-    }
-    case OT_INSTANCE: {
-        SQInstance* i = INSTANCE(obj);
-        Value enc;
-        if (i->cls->members->get(key, enc)) {
-            SQInteger e = enc._unVal.nInteger;
-            out = (e & 3) == MEMBER_FIELD ? i->fields[(size_t)(e >> 2)] : i->cls->methods[(size_t)(e >> 2)];
-            return 1;
+        case OT_INSTANCE: {
+            SQInstance* i = INSTANCE(obj);
+            Value enc;
+            if (i->cls->members->get(key, enc)) {
+                SQInteger e = enc._unVal.nInteger;
+                out = (e & 3) == MEMBER_FIELD ? i->fields[(size_t)(e >> 2)] : i->cls->methods[(size_t)(e >> 2)];
+                return 1;
+            }
+            if (flags & GET_RAW) break;
+            Value mm = i->cls->meta[MT_GET];
+            if (mm._type != OT_NULL) {
+                if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
+                if (v->lasterror._type != OT_NULL) return -1;
+            }
+            break;
         }
-        if (flags & GET_RAW) break;
-        Value mm = i->cls->meta[MT_GET];
-        if (mm._type != OT_NULL) {
-            if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
-            if (v->lasterror._type != OT_NULL) return -1;
+        case OT_CLASS: {
+            SQClass* c = CLASS(obj);
+            Value enc;
+            if (c->members->get(key, enc)) {
+                SQInteger e = enc._unVal.nInteger;
+                out = (e & 3) == MEMBER_FIELD ? c->fields[(size_t)(e >> 2)] : c->methods[(size_t)(e >> 2)];
+                return 1;
+            }
+            break;
         }
-        break;
-    }
-    case OT_CLASS: {
-        SQClass* c = CLASS(obj);
-        Value enc;
-        if (c->members->get(key, enc)) {
-            SQInteger e = enc._unVal.nInteger;
-            out = (e & 3) == MEMBER_FIELD ? c->fields[(size_t)(e >> 2)] : c->methods[(size_t)(e >> 2)];
-            return 1;
-        }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     if (!(flags & (GET_RAW | GET_NODEFAULT))) {
         SQTable* d = defaultDelegate(ss, obj._type);
@@ -246,69 +298,83 @@ bool vmGet(SQVM* v, Value obj, Value key, Value& out) { return vmGetEx(v, obj, k
 bool vmExists(SQVM* v, Value obj, Value key) {
     Value tmp;
     switch (obj._type) {
-    case OT_TABLE:
-        for (SQTable* t = TABLE(obj); t; t = t->delegate)
-            if (t->get(key, tmp)) return true;
-        return false;
-    case OT_ARRAY: { SQInteger i; return indexOf(key, (SQInteger)ARRAY(obj)->values.size(), i); }
-    case OT_STRING: { SQInteger i; return indexOf(key, STR(obj)->len, i); }
-    case OT_INSTANCE: return INSTANCE(obj)->cls->members->get(key, tmp);
-    case OT_CLASS: return CLASS(obj)->members->get(key, tmp);
-    default: return false;
+        case OT_TABLE:
+            for (SQTable* t = TABLE(obj); t; t = t->delegate)
+                if (t->get(key, tmp)) return true;
+            return false;
+        case OT_ARRAY: {
+            SQInteger i;
+            return indexOf(key, (SQInteger)ARRAY(obj)->values.size(), i);
+        }
+        case OT_STRING: {
+            SQInteger i;
+            return indexOf(key, STR(obj)->len, i);
+        }
+        case OT_INSTANCE:
+            return INSTANCE(obj)->cls->members->get(key, tmp);
+        case OT_CLASS:
+            return CLASS(obj)->members->get(key, tmp);
+        default:
+            return false;
     }
 }
 
 bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw) {
     switch (obj._type) {
-    case OT_TABLE: {
-        SQTable* t = TABLE(obj);
-        if (t->set(key, val)) return true;
-        Value mm;
-        if (!raw && t->delegate && vmTableMeta(v->ss, t, MT_SET, mm)) {
-            Value args[2] = {key, val};
-            Value out;
-            return vmCallMeta(v, mm, obj, args, 2, out);
+        case OT_TABLE: {
+            SQTable* t = TABLE(obj);
+            if (t->set(key, val)) return true;
+            Value mm;
+            if (!raw && t->delegate && vmTableMeta(v->ss, t, MT_SET, mm)) {
+                Value args[2] = {key, val};
+                Value out;
+                return vmCallMeta(v, mm, obj, args, 2, out);
+            }
+            return vmMissingIndex(v, key);
         }
-        return vmMissingIndex(v, key);
-    }
-    case OT_ARRAY: {
-        SQInteger idx;
-        SQArray* a = ARRAY(obj);
-        if (!isNumber(key)) return vmError(v, "indexing array with %s", typeNameOf(key));
-        if (!indexOf(key, (SQInteger)a->values.size(), idx)) return vmMissingIndex(v, key);
-        a->values[(size_t)idx] = val;
-        return true;
-    }
-    case OT_INSTANCE: {
-        SQInstance* i = INSTANCE(obj);
-        Value enc;
-        if (i->cls->members->get(key, enc)) {
-            SQInteger e = enc._unVal.nInteger;
-            if ((e & 3) == MEMBER_FIELD) { i->fields[(size_t)(e >> 2)] = val; return true; }
-            i->cls->methods[(size_t)(e >> 2)] = val;
+        case OT_ARRAY: {
+            SQInteger idx;
+            SQArray* a = ARRAY(obj);
+            if (!isNumber(key)) return vmError(v, "indexing array with %s", typeNameOf(key));
+            if (!indexOf(key, (SQInteger)a->values.size(), idx)) return vmMissingIndex(v, key);
+            a->values[(size_t)idx] = val;
             return true;
         }
-        Value mm = i->cls->meta[MT_SET];
-        if (!raw && mm._type != OT_NULL) {
-            Value args[2] = {key, val};
-            Value out;
-            return vmCallMeta(v, mm, obj, args, 2, out);
+        case OT_INSTANCE: {
+            SQInstance* i = INSTANCE(obj);
+            Value enc;
+            if (i->cls->members->get(key, enc)) {
+                SQInteger e = enc._unVal.nInteger;
+                if ((e & 3) == MEMBER_FIELD) {
+                    i->fields[(size_t)(e >> 2)] = val;
+                    return true;
+                }
+                i->cls->methods[(size_t)(e >> 2)] = val;
+                return true;
+            }
+            Value mm = i->cls->meta[MT_SET];
+            if (!raw && mm._type != OT_NULL) {
+                Value args[2] = {key, val};
+                Value out;
+                return vmCallMeta(v, mm, obj, args, 2, out);
+            }
+            return vmMissingIndex(v, key);
         }
-        return vmMissingIndex(v, key);
-    }
-    case OT_CLASS: {
-        SQClass* c = CLASS(obj);
-        Value enc;
-        if (c->members->get(key, enc)) {
-            SQInteger e = enc._unVal.nInteger;
-            if ((e & 3) == MEMBER_FIELD) c->fields[(size_t)(e >> 2)] = val;
-            else c->methods[(size_t)(e >> 2)] = val;
-            return true;
+        case OT_CLASS: {
+            SQClass* c = CLASS(obj);
+            Value enc;
+            if (c->members->get(key, enc)) {
+                SQInteger e = enc._unVal.nInteger;
+                if ((e & 3) == MEMBER_FIELD)
+                    c->fields[(size_t)(e >> 2)] = val;
+                else
+                    c->methods[(size_t)(e >> 2)] = val;
+                return true;
+            }
+            return vmMissingIndex(v, key);
         }
-        return vmMissingIndex(v, key);
-    }
-    default:
-        return vmError(v, "trying to set '%s'", typeNameOf(obj));
+        default:
+            return vmError(v, "trying to set '%s'", typeNameOf(obj));
     }
 }
 
@@ -359,46 +425,51 @@ static bool classNewSlot(SQVM* v, SQClass* c, Value key, Value val, Value attrs,
 
 bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstatic, bool raw) {
     switch (obj._type) {
-    case OT_TABLE: {
-        SQTable* t = TABLE(obj);
-        if (key._type == OT_NULL) return vmError(v, "null cannot be used as index");
-        if (key._type == OT_FLOAT && key._unVal.fFloat != key._unVal.fFloat) return vmError(v, "NaN cannot be used as index");
-        Value mm, tmp;
-        if (!raw && t->delegate && !t->get(key, tmp) && vmTableMeta(v->ss, t, MT_NEWSLOT, mm)) {
-            Value args[2] = {key, val};
-            Value out;
-            return vmCallMeta(v, mm, obj, args, 2, out);
+        case OT_TABLE: {
+            SQTable* t = TABLE(obj);
+            if (key._type == OT_NULL) return vmError(v, "null cannot be used as index");
+            if (key._type == OT_FLOAT && key._unVal.fFloat != key._unVal.fFloat)
+                return vmError(v, "NaN cannot be used as index");
+            Value mm, tmp;
+            if (!raw && t->delegate && !t->get(key, tmp) && vmTableMeta(v->ss, t, MT_NEWSLOT, mm)) {
+                Value args[2] = {key, val};
+                Value out;
+                return vmCallMeta(v, mm, obj, args, 2, out);
+            }
+            if (t->find(key) < 0) {
+                if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
+                sqAccount(v->ss, sizeof(TNode) + 8);
+            }
+            t->newSlot(key, val);
+            return true;
         }
-        if (t->find(key) < 0) {
-            if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
-            sqAccount(v->ss, sizeof(TNode) + 8);
-        }
-        t->newSlot(key, val);
-        return true;
-    }
-    case OT_CLASS: return classNewSlot(v, CLASS(obj), key, val, attrs, bstatic, raw);
-    case OT_INSTANCE: return vmError(v, "class instances do not support the new slot operator");
-    default: return vmError(v, "indexing %s with %s", typeNameOf(obj), typeNameOf(key));
+        case OT_CLASS:
+            return classNewSlot(v, CLASS(obj), key, val, attrs, bstatic, raw);
+        case OT_INSTANCE:
+            return vmError(v, "class instances do not support the new slot operator");
+        default:
+            return vmError(v, "indexing %s with %s", typeNameOf(obj), typeNameOf(key));
     }
 }
 
 bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw) {
     switch (obj._type) {
-    case OT_TABLE: {
-        SQTable* t = TABLE(obj);
-        Value mm;
-        if (!raw && t->delegate && vmTableMeta(v->ss, t, MT_DELSLOT, mm)) return vmCallMeta(v, mm, obj, &key, 1, out);
-        if (!t->get(key, out)) return vmMissingIndex(v, key);
-        t->remove(key);
-        return true;
-    }
-    case OT_INSTANCE: {
-        Value mm = INSTANCE(obj)->cls->meta[MT_DELSLOT];
-        if (!raw && mm._type != OT_NULL) return vmCallMeta(v, mm, obj, &key, 1, out);
-        return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
-    }
-    default:
-        return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
+        case OT_TABLE: {
+            SQTable* t = TABLE(obj);
+            Value mm;
+            if (!raw && t->delegate && vmTableMeta(v->ss, t, MT_DELSLOT, mm))
+                return vmCallMeta(v, mm, obj, &key, 1, out);
+            if (!t->get(key, out)) return vmMissingIndex(v, key);
+            t->remove(key);
+            return true;
+        }
+        case OT_INSTANCE: {
+            Value mm = INSTANCE(obj)->cls->meta[MT_DELSLOT];
+            if (!raw && mm._type != OT_NULL) return vmCallMeta(v, mm, obj, &key, 1, out);
+            return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
+        }
+        default:
+            return vmError(v, "cannot delete a slot from %s", typeNameOf(obj));
     }
 }
 
@@ -407,56 +478,93 @@ bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw) {
 
 static const char* opText(int op) {
     switch (op) {
-    case OP_ADD: return "+";
-    case OP_SUB: return "-";
-    case OP_MUL: return "*";
-    case OP_DIV: return "/";
-    case OP_MOD: return "%";
-    default: return "?";
+        case OP_ADD:
+            return "+";
+        case OP_SUB:
+            return "-";
+        case OP_MUL:
+            return "*";
+        case OP_DIV:
+            return "/";
+        case OP_MOD:
+            return "%";
+        default:
+            return "?";
     }
 }
 
-
 static bool intArith(SQVM* v, int op, SQInteger a, SQInteger b, Value& out) {
     switch (op) {
-    case OP_ADD: out = vInt(iwrap((uint64_t)a + (uint64_t)b)); return true;
-    case OP_SUB: out = vInt(iwrap((uint64_t)a - (uint64_t)b)); return true;
-    case OP_MUL: out = vInt(iwrap((uint64_t)a * (uint64_t)b)); return true;
-    case OP_DIV:
-        if (b == 0) return vmError(v, "division by zero");
-        out = vInt(b == -1 ? iwrap(0 - (uint64_t)a) : a / b);
-        return true;
-    case OP_MOD:
-        if (b == 0) return vmError(v, "modulo by zero");
-        out = vInt(b == -1 ? 0 : a % b);
-        return true;
-    case OP_BAND: out = vInt(a & b); return true;
-    case OP_BOR: out = vInt(a | b); return true;
-    case OP_BXOR: out = vInt(a ^ b); return true;
-    case OP_SHL: out = vInt(iwrap((uint64_t)a << (b & 63))); return true;
-    case OP_SHR: out = vInt(a >> (b & 63)); return true;
-    case OP_USHR: out = vInt(iwrap((uint64_t)a >> (b & 63))); return true;
-    default: return vmError(v, "invalid arith op");
+        case OP_ADD:
+            out = vInt(iwrap((uint64_t)a + (uint64_t)b));
+            return true;
+        case OP_SUB:
+            out = vInt(iwrap((uint64_t)a - (uint64_t)b));
+            return true;
+        case OP_MUL:
+            out = vInt(iwrap((uint64_t)a * (uint64_t)b));
+            return true;
+        case OP_DIV:
+            if (b == 0) return vmError(v, "division by zero");
+            out = vInt(b == -1 ? iwrap(0 - (uint64_t)a) : a / b);
+            return true;
+        case OP_MOD:
+            if (b == 0) return vmError(v, "modulo by zero");
+            out = vInt(b == -1 ? 0 : a % b);
+            return true;
+        case OP_BAND:
+            out = vInt(a & b);
+            return true;
+        case OP_BOR:
+            out = vInt(a | b);
+            return true;
+        case OP_BXOR:
+            out = vInt(a ^ b);
+            return true;
+        case OP_SHL:
+            out = vInt(iwrap((uint64_t)a << (b & 63)));
+            return true;
+        case OP_SHR:
+            out = vInt(a >> (b & 63));
+            return true;
+        case OP_USHR:
+            out = vInt(iwrap((uint64_t)a >> (b & 63)));
+            return true;
+        default:
+            return vmError(v, "invalid arith op");
     }
 }
 
 static bool floatArith(SQVM* v, int op, SQFloat a, SQFloat b, Value& out) {
     switch (op) {
-    case OP_ADD: out = vFloat(a + b); return true;
-    case OP_SUB: out = vFloat(a - b); return true;
-    case OP_MUL: out = vFloat(a * b); return true;
-    case OP_DIV: out = vFloat(a / b); return true;
-    case OP_MOD: out = vFloat(fmod(a, b)); return true;
-    default: return vmError(v, "invalid arith op");
+        case OP_ADD:
+            out = vFloat(a + b);
+            return true;
+        case OP_SUB:
+            out = vFloat(a - b);
+            return true;
+        case OP_MUL:
+            out = vFloat(a * b);
+            return true;
+        case OP_DIV:
+            out = vFloat(a / b);
+            return true;
+        case OP_MOD:
+            out = vFloat(fmod(a, b));
+            return true;
+        default:
+            return vmError(v, "invalid arith op");
     }
 }
 
 bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
     if (op >= OP_BAND && op <= OP_USHR) {
-        if (a._type == OT_INTEGER && b._type == OT_INTEGER) return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
+        if (a._type == OT_INTEGER && b._type == OT_INTEGER)
+            return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
         return vmError(v, "bitwise op between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
     }
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER)
+        return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
     if (isNumber(a) && isNumber(b)) return floatArith(v, op, numToFloat(a), numToFloat(b), out);
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
         Value sa, sb;
@@ -477,15 +585,25 @@ bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
         out = vObj(sqNewString(v->ss, s));
         return true;
     }
-    SQMetaMethod mmid = op == OP_ADD ? MT_ADD : op == OP_SUB ? MT_SUB : op == OP_MUL ? MT_MUL : op == OP_DIV ? MT_DIV : MT_MODULO;
+    SQMetaMethod mmid = op == OP_ADD   ? MT_ADD
+                        : op == OP_SUB ? MT_SUB
+                        : op == OP_MUL ? MT_MUL
+                        : op == OP_DIV ? MT_DIV
+                                       : MT_MODULO;
     Value mm;
     if (vmGetMeta(v, a, mmid, mm)) return vmCallMeta(v, mm, a, &b, 1, out);
     return vmError(v, "arith op %s on between '%s' and '%s'", opText(op), typeNameOf(a), typeNameOf(b));
 }
 
 bool vmNeg(SQVM* v, Value a, Value& out) {
-    if (a._type == OT_INTEGER) { out = vInt(iwrap(0 - (uint64_t)a._unVal.nInteger)); return true; }
-    if (a._type == OT_FLOAT) { out = vFloat(-a._unVal.fFloat); return true; }
+    if (a._type == OT_INTEGER) {
+        out = vInt(iwrap(0 - (uint64_t)a._unVal.nInteger));
+        return true;
+    }
+    if (a._type == OT_FLOAT) {
+        out = vFloat(-a._unVal.fFloat);
+        return true;
+    }
     Value mm;
     if (vmGetMeta(v, a, MT_UNM, mm)) return vmCallMeta(v, mm, a, nullptr, 0, out);
     return vmError(v, "attempt to negate a %s", typeNameOf(a));
@@ -520,8 +638,14 @@ bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res) {
     if ((a._type == OT_INSTANCE || a._type == OT_TABLE) && vmGetMeta(v, a, MT_CMP, mm)) {
         Value out;
         if (!vmCallMeta(v, mm, a, &b, 1, out)) return false;
-        if (out._type == OT_INTEGER) { res = out._unVal.nInteger < 0 ? -1 : out._unVal.nInteger > 0 ? 1 : 0; return true; }
-        if (out._type == OT_FLOAT) { res = out._unVal.fFloat < 0 ? -1 : out._unVal.fFloat > 0 ? 1 : 0; return true; }
+        if (out._type == OT_INTEGER) {
+            res = out._unVal.nInteger < 0 ? -1 : out._unVal.nInteger > 0 ? 1 : 0;
+            return true;
+        }
+        if (out._type == OT_FLOAT) {
+            res = out._unVal.fFloat < 0 ? -1 : out._unVal.fFloat > 0 ? 1 : 0;
+            return true;
+        }
         return vmError(v, "_cmp must return an integer");
     }
     if (a._type == b._type && (a._type == OT_BOOL || a._type == OT_NULL || isGC(a) || a._type == OT_USERPOINTER)) {
@@ -537,17 +661,21 @@ bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res) {
 
 bool vmToString(SQVM* v, Value o, Value& out) {
     switch (o._type) {
-    case OT_STRING: out = o; return true;
-    case OT_INSTANCE: case OT_TABLE: {
-        Value mm;
-        if (vmGetMeta(v, o, MT_TOSTRING, mm)) {
-            if (!vmCallMeta(v, mm, o, nullptr, 0, out)) return false;
-            if (out._type != OT_STRING) return vmError(v, "_tostring must return a string");
+        case OT_STRING:
+            out = o;
             return true;
+        case OT_INSTANCE:
+        case OT_TABLE: {
+            Value mm;
+            if (vmGetMeta(v, o, MT_TOSTRING, mm)) {
+                if (!vmCallMeta(v, mm, o, nullptr, 0, out)) return false;
+                if (out._type != OT_STRING) return vmError(v, "_tostring must return a string");
+                return true;
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     out = vObj(sqNewString(v->ss, vmPlainString(o)));
     return true;
@@ -572,59 +700,63 @@ bool vmInstanceOf(const Value& inst, const Value& cls) {
 bool vmClone(SQVM* v, Value o, Value& out) {
     SQSharedState* ss = v->ss;
     switch (o._type) {
-    case OT_TABLE: {
-        SQTable* src = TABLE(o);
-        if (!sqCharge(v, src->nodes.size() * 4)) return false;
-        if (ss->memLimit && !sqReserveBytes(v, (size_t)src->count * sizeof(TNode) * 2)) return false;
-        SQTable* t = sqNewTable(ss, src->count);
-        for (const TNode& n : src->nodes)
-            if (n.key._type != OT_NULL) t->newSlot(n.key, n.val);
-        t->delegate = src->delegate;
-        sqAccount(ss, (ptrdiff_t)(src->count * (SQInteger)sizeof(TNode)));
-        out = vObj(t);
-        Value mm;
-        if (t->delegate && vmTableMeta(ss, t, MT_CLONED, mm)) {
-            vmPush(v, out);
-            Value r;
-            bool ok = vmCallMeta(v, mm, out, &o, 1, r);
-            v->top--;
-            return ok;
+        case OT_TABLE: {
+            SQTable* src = TABLE(o);
+            if (!sqCharge(v, src->nodes.size() * 4)) return false;
+            if (ss->memLimit && !sqReserveBytes(v, (size_t)src->count * sizeof(TNode) * 2)) return false;
+            SQTable* t = sqNewTable(ss, src->count);
+            for (const TNode& n : src->nodes)
+                if (n.key._type != OT_NULL) t->newSlot(n.key, n.val);
+            t->delegate = src->delegate;
+            sqAccount(ss, (ptrdiff_t)(src->count * (SQInteger)sizeof(TNode)));
+            out = vObj(t);
+            Value mm;
+            if (t->delegate && vmTableMeta(ss, t, MT_CLONED, mm)) {
+                vmPush(v, out);
+                Value r;
+                bool ok = vmCallMeta(v, mm, out, &o, 1, r);
+                v->top--;
+                return ok;
+            }
+            return true;
         }
-        return true;
-    }
-    case OT_ARRAY: {
-        SQArray* src = ARRAY(o);
-        if (!sqCharge(v, src->values.size() * 4)) return false;
-        if (ss->memLimit && !sqReserveBytes(v, src->values.size() * sizeof(Value))) return false;
-        SQArray* a = sqNewArray(ss, 0);
-        a->values = src->values;
-        sqAccount(ss, (ptrdiff_t)(src->values.size() * sizeof(Value)));
-        out = vObj(a);
-        return true;
-    }
-    case OT_INSTANCE: {
-        SQInstance* src = INSTANCE(o);
-        SQInstance* i = sqNewInstance(ss, src->cls);
-        i->fields = src->fields;
-        i->up = src->up;
-        out = vObj(i);
-        Value mm = src->cls->meta[MT_CLONED];
-        if (mm._type != OT_NULL) {
-            vmPush(v, out);
-            Value r;
-            bool ok = vmCallMeta(v, mm, out, &o, 1, r);
-            v->top--;
-            return ok;
+        case OT_ARRAY: {
+            SQArray* src = ARRAY(o);
+            if (!sqCharge(v, src->values.size() * 4)) return false;
+            if (ss->memLimit && !sqReserveBytes(v, src->values.size() * sizeof(Value))) return false;
+            SQArray* a = sqNewArray(ss, 0);
+            a->values = src->values;
+            sqAccount(ss, (ptrdiff_t)(src->values.size() * sizeof(Value)));
+            out = vObj(a);
+            return true;
         }
-        return true;
-    }
-    case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING: case OT_USERPOINTER:
-        out = o;
-        return true;
-    default:
-        return vmError(v, "cannot clone %s", typeNameOf(o));
+        case OT_INSTANCE: {
+            SQInstance* src = INSTANCE(o);
+            SQInstance* i = sqNewInstance(ss, src->cls);
+            i->fields = src->fields;
+            i->up = src->up;
+            out = vObj(i);
+            Value mm = src->cls->meta[MT_CLONED];
+            if (mm._type != OT_NULL) {
+                vmPush(v, out);
+                Value r;
+                bool ok = vmCallMeta(v, mm, out, &o, 1, r);
+                v->top--;
+                return ok;
+            }
+            return true;
+        }
+        case OT_NULL:
+        case OT_INTEGER:
+        case OT_FLOAT:
+        case OT_BOOL:
+        case OT_STRING:
+        case OT_USERPOINTER:
+            out = o;
+            return true;
+        default:
+            return vmError(v, "cannot clone %s", typeNameOf(o));
     }
 }
 
 SQInteger vmStringLen(const Value& v) { return v._type == OT_STRING ? STR(v)->len : 0; }
-

@@ -27,7 +27,10 @@ bool SQParser::accept(int t) {
 }
 
 void SQParser::expect(int t) {
-    if (lex.tok == t) { lex.next(); return; }
+    if (lex.tok == t) {
+        lex.next();
+        return;
+    }
     if (lex.failed) return;
     error("expected '" + SQLexer::tokenText(t) + "'");
 }
@@ -47,7 +50,10 @@ bool SQParser::endOfStatement() const {
 }
 
 void SQParser::optionalSemicolon() {
-    if (lex.tok == ';') { lex.next(); return; }
+    if (lex.tok == ';') {
+        lex.next();
+        return;
+    }
     if (!endOfStatement()) error("end of statement expected (; or lf)");
 }
 
@@ -70,48 +76,83 @@ FuncDef* SQParser::parseScript(const char* src, SQInteger len) {
 }
 
 Node* SQParser::statement() {
-    if (++depth > kMaxDepth) { error("script nesting too deep"); depth--; return mk(S_EMPTY); }
+    if (++depth > kMaxDepth) {
+        error("script nesting too deep");
+        depth--;
+        return mk(S_EMPTY);
+    }
     Node* n = nullptr;
     switch (lex.tok) {
-    case ';': lex.next(); n = mk(S_EMPTY); break;
-    case TK_IF: n = ifStmt(); break;
-    case TK_WHILE: n = whileStmt(); break;
-    case TK_DO: n = doStmt(); break;
-    case TK_FOR: n = forStmt(); break;
-    case TK_FOREACH: n = foreachStmt(); break;
-    case TK_SWITCH: n = switchStmt(); break;
-    case TK_LOCAL: n = localDecl(); break;
-    case TK_BREAK: case TK_CONTINUE:
-        n = mk(lex.tok == TK_BREAK ? S_BREAK : S_CONTINUE);
-        lex.next();
-        optionalSemicolon();
-        break;
-    case TK_RETURN: case TK_YIELD: {
-        bool isYield = lex.tok == TK_YIELD;
-        n = mk(isYield ? S_YIELD : S_RETURN);
-        if (isYield) funcStack.back()->generator = true;
-        lex.next();
-        if (!endOfStatement()) n->a = commaExpr();
-        optionalSemicolon();
-        break;
-    }
-    case '{': n = block(); break;
-    case TK_FUNCTION: n = functionDecl(); break;
-    case TK_CLASS: n = classDecl(); break;
-    case TK_ENUM: n = enumDecl(); break;
-    case TK_CONST: n = constDecl(); break;
-    case TK_TRY: n = tryStmt(); break;
-    case TK_THROW:
-        n = mk(S_THROW);
-        lex.next();
-        n->a = commaExpr();
-        optionalSemicolon();
-        break;
-    default:
-        n = mk(S_EXPR);
-        n->a = commaExpr();
-        optionalSemicolon();
-        break;
+        case ';':
+            lex.next();
+            n = mk(S_EMPTY);
+            break;
+        case TK_IF:
+            n = ifStmt();
+            break;
+        case TK_WHILE:
+            n = whileStmt();
+            break;
+        case TK_DO:
+            n = doStmt();
+            break;
+        case TK_FOR:
+            n = forStmt();
+            break;
+        case TK_FOREACH:
+            n = foreachStmt();
+            break;
+        case TK_SWITCH:
+            n = switchStmt();
+            break;
+        case TK_LOCAL:
+            n = localDecl();
+            break;
+        case TK_BREAK:
+        case TK_CONTINUE:
+            n = mk(lex.tok == TK_BREAK ? S_BREAK : S_CONTINUE);
+            lex.next();
+            optionalSemicolon();
+            break;
+        case TK_RETURN:
+        case TK_YIELD: {
+            bool isYield = lex.tok == TK_YIELD;
+            n = mk(isYield ? S_YIELD : S_RETURN);
+            if (isYield) funcStack.back()->generator = true;
+            lex.next();
+            if (!endOfStatement()) n->a = commaExpr();
+            optionalSemicolon();
+            break;
+        }
+        case '{':
+            n = block();
+            break;
+        case TK_FUNCTION:
+            n = functionDecl();
+            break;
+        case TK_CLASS:
+            n = classDecl();
+            break;
+        case TK_ENUM:
+            n = enumDecl();
+            break;
+        case TK_CONST:
+            n = constDecl();
+            break;
+        case TK_TRY:
+            n = tryStmt();
+            break;
+        case TK_THROW:
+            n = mk(S_THROW);
+            lex.next();
+            n->a = commaExpr();
+            optionalSemicolon();
+            break;
+        default:
+            n = mk(S_EXPR);
+            n->a = commaExpr();
+            optionalSemicolon();
+            break;
     }
     depth--;
     return n;
@@ -233,11 +274,17 @@ Node* SQParser::switchStmt() {
     while (lex.tok == TK_CASE || lex.tok == TK_DEFAULT) {
         Node* value = nullptr;
         if (lex.tok == TK_CASE) {
-            if (sawDefault) { error("'case' after 'default'"); break; }
+            if (sawDefault) {
+                error("'case' after 'default'");
+                break;
+            }
             lex.next();
             value = expression();
         } else {
-            if (sawDefault) { error("more than one 'default'"); break; }
+            if (sawDefault) {
+                error("more than one 'default'");
+                break;
+            }
             sawDefault = true;
             lex.next();
         }
@@ -309,19 +356,39 @@ Node* SQParser::classDecl() {
 Node* SQParser::constValue() {
     Node* n = nullptr;
     bool neg = false;
-    if (lex.tok == '-') { neg = true; lex.next(); }
+    if (lex.tok == '-') {
+        neg = true;
+        lex.next();
+    }
     switch (lex.tok) {
-    case TK_INTEGER: n = mk(N_INT); n->ival = neg ? (SQInteger)(0 - (uint64_t)lex.ival) : lex.ival; break;
-    case TK_FLOAT: n = mk(N_FLOAT); n->fval = neg ? -lex.fval : lex.fval; break;
-    case TK_STRING_LITERAL:
-        if (neg) { error("scalar expected : integer, float"); return mk(N_NULL); }
-        n = mk(N_STRING); n->str = lex.sval; break;
-    case TK_TRUE: case TK_FALSE:
-        if (neg) { error("scalar expected : integer, float"); return mk(N_NULL); }
-        n = mk(N_BOOL); n->ival = lex.tok == TK_TRUE; break;
-    default:
-        error("scalar expected : integer, float, or string");
-        return mk(N_NULL);
+        case TK_INTEGER:
+            n = mk(N_INT);
+            n->ival = neg ? (SQInteger)(0 - (uint64_t)lex.ival) : lex.ival;
+            break;
+        case TK_FLOAT:
+            n = mk(N_FLOAT);
+            n->fval = neg ? -lex.fval : lex.fval;
+            break;
+        case TK_STRING_LITERAL:
+            if (neg) {
+                error("scalar expected : integer, float");
+                return mk(N_NULL);
+            }
+            n = mk(N_STRING);
+            n->str = lex.sval;
+            break;
+        case TK_TRUE:
+        case TK_FALSE:
+            if (neg) {
+                error("scalar expected : integer, float");
+                return mk(N_NULL);
+            }
+            n = mk(N_BOOL);
+            n->ival = lex.tok == TK_TRUE;
+            break;
+        default:
+            error("scalar expected : integer, float, or string");
+            return mk(N_NULL);
     }
     lex.next();
     return n;
@@ -375,26 +442,43 @@ static bool isLValue(const Node* n) {
 }
 
 Node* SQParser::expression() {
-    if (++depth > kMaxDepth) { error("expression nesting too deep"); depth--; return mk(N_NULL); }
+    if (++depth > kMaxDepth) {
+        error("expression nesting too deep");
+        depth--;
+        return mk(N_NULL);
+    }
     Node* lhs = ternary();
     int t = lex.tok;
     Node* res = lhs;
     switch (t) {
-    case '=': case TK_PLUSEQ: case TK_MINUSEQ: case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ: case TK_NEWSLOT: {
-        if (!isLValue(lhs) && !(t == '=' && lhs->kind == N_BASE)) { error("can't assign expression"); break; }
-        if (t == TK_NEWSLOT && lhs->kind != N_IDENT && lhs->kind != N_DOT && lhs->kind != N_INDEX &&
-            lhs->kind != N_ROOTSLOT) { error("can't 'create' a local slot"); break; }
-        Node* n = mk(t == TK_NEWSLOT ? N_NEWSLOT : N_ASSIGN);
-        n->line = lhs->line;
-        n->col = lhs->col;
-        n->op = t;
-        lex.next();
-        n->a = lhs;
-        n->b = expression();
-        res = n;
-        break;
-    }
-    default: break;
+        case '=':
+        case TK_PLUSEQ:
+        case TK_MINUSEQ:
+        case TK_MULEQ:
+        case TK_DIVEQ:
+        case TK_MODEQ:
+        case TK_NEWSLOT: {
+            if (!isLValue(lhs) && !(t == '=' && lhs->kind == N_BASE)) {
+                error("can't assign expression");
+                break;
+            }
+            if (t == TK_NEWSLOT && lhs->kind != N_IDENT && lhs->kind != N_DOT && lhs->kind != N_INDEX &&
+                lhs->kind != N_ROOTSLOT) {
+                error("can't 'create' a local slot");
+                break;
+            }
+            Node* n = mk(t == TK_NEWSLOT ? N_NEWSLOT : N_ASSIGN);
+            n->line = lhs->line;
+            n->col = lhs->col;
+            n->op = t;
+            lex.next();
+            n->a = lhs;
+            n->b = expression();
+            res = n;
+            break;
+        }
+        default:
+            break;
     }
     depth--;
     return res;
@@ -416,17 +500,40 @@ namespace {
 // Binary operator levels, loosest first.
 int levelOf(int tok) {
     switch (tok) {
-    case TK_OR: return 0;
-    case TK_AND: case TK_IN: return 1;
-    case '|': return 2;
-    case '^': return 3;
-    case '&': return 4;
-    case TK_EQ: case TK_NE: case TK_3WAYSCMP: return 5;
-    case '<': case TK_LE: case '>': case TK_GE: case TK_INSTANCEOF: return 6;
-    case TK_SHIFTL: case TK_SHIFTR: case TK_USHIFTR: return 7;
-    case '+': case '-': return 8;
-    case '*': case '/': case '%': return 9;
-    default: return -1;
+        case TK_OR:
+            return 0;
+        case TK_AND:
+        case TK_IN:
+            return 1;
+        case '|':
+            return 2;
+        case '^':
+            return 3;
+        case '&':
+            return 4;
+        case TK_EQ:
+        case TK_NE:
+        case TK_3WAYSCMP:
+            return 5;
+        case '<':
+        case TK_LE:
+        case '>':
+        case TK_GE:
+        case TK_INSTANCEOF:
+            return 6;
+        case TK_SHIFTL:
+        case TK_SHIFTR:
+        case TK_USHIFTR:
+            return 7;
+        case '+':
+        case '-':
+            return 8;
+        case '*':
+        case '/':
+        case '%':
+            return 9;
+        default:
+            return -1;
     }
 }
 const int kUnaryLevel = 10;
@@ -439,11 +546,21 @@ Node* SQParser::binary(int level) {
         int op = lex.tok;
         Node* n;
         switch (op) {
-        case TK_OR: n = mk(N_OR); break;
-        case TK_AND: n = mk(N_AND); break;
-        case TK_IN: n = mk(N_IN); break;
-        case TK_INSTANCEOF: n = mk(N_INSTANCEOF); break;
-        default: n = mk(N_BIN); break;
+            case TK_OR:
+                n = mk(N_OR);
+                break;
+            case TK_AND:
+                n = mk(N_AND);
+                break;
+            case TK_IN:
+                n = mk(N_IN);
+                break;
+            case TK_INSTANCEOF:
+                n = mk(N_INSTANCEOF);
+                break;
+            default:
+                n = mk(N_BIN);
+                break;
         }
         n->op = op;
         lex.next();
@@ -455,39 +572,63 @@ Node* SQParser::binary(int level) {
 }
 
 Node* SQParser::unary() {
-    if (++depth > kMaxDepth) { error("expression nesting too deep"); depth--; return mk(N_NULL); }
+    if (++depth > kMaxDepth) {
+        error("expression nesting too deep");
+        depth--;
+        return mk(N_NULL);
+    }
     Node* n;
     switch (lex.tok) {
-    case '-': case '!': case '~':
-        n = mk(N_UNARY);
-        n->op = lex.tok;
-        lex.next();
-        n->a = unary();
-        // fold negative literals so that -9223372036854775808 and constants stay constants
-        if (n->op == '-' && n->a->kind == N_INT) { n->a->ival = (SQInteger)(0 - (uint64_t)n->a->ival); n = n->a; }
-        else if (n->op == '-' && n->a->kind == N_FLOAT) { n->a->fval = -n->a->fval; n = n->a; }
-        break;
-    case TK_TYPEOF: n = mk(N_TYPEOF); lex.next(); n->a = unary(); break;
-    case TK_CLONE: n = mk(N_CLONE); lex.next(); n->a = unary(); break;
-    case TK_RESUME: n = mk(N_RESUME); lex.next(); n->a = unary(); break;
-    case TK_DELETE:
-        n = mk(N_DELETE);
-        lex.next();
-        n->a = unary();
-        if (n->a->kind != N_DOT && n->a->kind != N_INDEX && n->a->kind != N_ROOTSLOT && n->a->kind != N_IDENT)
-            error("can't delete an expression");
-        break;
-    case TK_PLUSPLUS: case TK_MINUSMINUS:
-        n = mk(N_INCDEC);
-        n->op = lex.tok == TK_PLUSPLUS ? 1 : -1;
-        n->flag = true;
-        lex.next();
-        n->a = unary();
-        if (!isLValue(n->a)) error("can't '++' or '--' an expression");
-        break;
-    default:
-        n = postfix(primary());
-        break;
+        case '-':
+        case '!':
+        case '~':
+            n = mk(N_UNARY);
+            n->op = lex.tok;
+            lex.next();
+            n->a = unary();
+            // fold negative literals so that -9223372036854775808 and constants stay constants
+            if (n->op == '-' && n->a->kind == N_INT) {
+                n->a->ival = (SQInteger)(0 - (uint64_t)n->a->ival);
+                n = n->a;
+            } else if (n->op == '-' && n->a->kind == N_FLOAT) {
+                n->a->fval = -n->a->fval;
+                n = n->a;
+            }
+            break;
+        case TK_TYPEOF:
+            n = mk(N_TYPEOF);
+            lex.next();
+            n->a = unary();
+            break;
+        case TK_CLONE:
+            n = mk(N_CLONE);
+            lex.next();
+            n->a = unary();
+            break;
+        case TK_RESUME:
+            n = mk(N_RESUME);
+            lex.next();
+            n->a = unary();
+            break;
+        case TK_DELETE:
+            n = mk(N_DELETE);
+            lex.next();
+            n->a = unary();
+            if (n->a->kind != N_DOT && n->a->kind != N_INDEX && n->a->kind != N_ROOTSLOT && n->a->kind != N_IDENT)
+                error("can't delete an expression");
+            break;
+        case TK_PLUSPLUS:
+        case TK_MINUSMINUS:
+            n = mk(N_INCDEC);
+            n->op = lex.tok == TK_PLUSPLUS ? 1 : -1;
+            n->flag = true;
+            lex.next();
+            n->a = unary();
+            if (!isLValue(n->a)) error("can't '++' or '--' an expression");
+            break;
+        default:
+            n = postfix(primary());
+            break;
     }
     depth--;
     return n;
@@ -497,53 +638,54 @@ Node* SQParser::postfix(Node* e) {
     for (;;) {
         if (lex.failed) return e;
         switch (lex.tok) {
-        case '.': {
-            lex.next();
-            Node* n = mk(N_DOT);
-            if (lex.tok == TK_IDENTIFIER || (lex.tok >= TK_WHILE && lex.tok <= TK_RAWCALL)) {
-                n->str = lex.sval;
+            case '.': {
                 lex.next();
-            } else {
-                error("expected 'identifier'");
+                Node* n = mk(N_DOT);
+                if (lex.tok == TK_IDENTIFIER || (lex.tok >= TK_WHILE && lex.tok <= TK_RAWCALL)) {
+                    n->str = lex.sval;
+                    lex.next();
+                } else {
+                    error("expected 'identifier'");
+                }
+                n->a = e;
+                e = n;
+                break;
             }
-            n->a = e;
-            e = n;
-            break;
-        }
-        case '[': {
-            if (lex.newlineBefore) return e;
-            lex.next();
-            Node* n = mk(N_INDEX);
-            n->a = e;
-            n->b = commaExpr();
-            expect(']');
-            e = n;
-            break;
-        }
-        case '(': {
-            lex.next();
-            Node* n = mk(N_CALL);
-            n->a = e;
-            while (lex.tok != ')' && lex.tok != TK_EOF) {
-                n->list.push_back(expression());
-                if (lex.tok != ')') expect(',');
+            case '[': {
+                if (lex.newlineBefore) return e;
+                lex.next();
+                Node* n = mk(N_INDEX);
+                n->a = e;
+                n->b = commaExpr();
+                expect(']');
+                e = n;
+                break;
             }
-            expect(')');
-            e = n;
-            break;
-        }
-        case TK_PLUSPLUS: case TK_MINUSMINUS: {
-            if (lex.newlineBefore) return e;
-            if (!isLValue(e)) return e;
-            Node* n = mk(N_INCDEC);
-            n->op = lex.tok == TK_PLUSPLUS ? 1 : -1;
-            n->flag = false;
-            n->a = e;
-            lex.next();
-            return n;
-        }
-        default:
-            return e;
+            case '(': {
+                lex.next();
+                Node* n = mk(N_CALL);
+                n->a = e;
+                while (lex.tok != ')' && lex.tok != TK_EOF) {
+                    n->list.push_back(expression());
+                    if (lex.tok != ')') expect(',');
+                }
+                expect(')');
+                e = n;
+                break;
+            }
+            case TK_PLUSPLUS:
+            case TK_MINUSMINUS: {
+                if (lex.newlineBefore) return e;
+                if (!isLValue(e)) return e;
+                Node* n = mk(N_INCDEC);
+                n->op = lex.tok == TK_PLUSPLUS ? 1 : -1;
+                n->flag = false;
+                n->a = e;
+                lex.next();
+                return n;
+            }
+            default:
+                return e;
         }
     }
 }
@@ -551,35 +693,93 @@ Node* SQParser::postfix(Node* e) {
 Node* SQParser::primary() {
     Node* n;
     switch (lex.tok) {
-    case TK_INTEGER: n = mk(N_INT); n->ival = lex.ival; lex.next(); return n;
-    case TK_FLOAT: n = mk(N_FLOAT); n->fval = lex.fval; lex.next(); return n;
-    case TK_STRING_LITERAL: n = mk(N_STRING); n->str = lex.sval; lex.next(); return n;
-    case TK_TRUE: case TK_FALSE: n = mk(N_BOOL); n->ival = lex.tok == TK_TRUE; lex.next(); return n;
-    case TK_NULL: n = mk(N_NULL); lex.next(); return n;
-    case TK___LINE__: n = mk(N_INT); n->ival = lex.tokLine; lex.next(); return n;
-    case TK___FILE__: n = mk(N_STRING); n->str = "\x01source"; lex.next(); return n;
-    case TK_IDENTIFIER: n = mk(N_IDENT); n->str = lex.sval; lex.next(); return n;
-    case TK_THIS: n = mk(N_THIS); lex.next(); return n;
-    case TK_BASE: n = mk(N_BASE); lex.next(); return n;
-    case TK_CONSTRUCTOR: n = mk(N_IDENT); n->str = "constructor"; lex.next(); return n;
-    case TK_DOUBLE_COLON: n = mk(N_ROOTSLOT); lex.next(); n->str = expectIdent(); return n;
-    case '(': {
-        lex.next();
-        n = commaExpr();
-        expect(')');
-        return n;
-    }
-    case '[': return arrayLiteral();
-    case '{': return tableLiteral();
-    case TK_FUNCTION: lex.next(); return functionExpr("", false);
-    case '@': lex.next(); return functionExpr("", true);
-    case TK_CLASS: n = mk(N_CLASS); lex.next(); n->cls = classBody(); return n;
-    default:
-        if (!lex.failed) {
-            if (lex.tok == TK_EOF) error("unexpected end of script");
-            else error("expression expected");
+        case TK_INTEGER:
+            n = mk(N_INT);
+            n->ival = lex.ival;
+            lex.next();
+            return n;
+        case TK_FLOAT:
+            n = mk(N_FLOAT);
+            n->fval = lex.fval;
+            lex.next();
+            return n;
+        case TK_STRING_LITERAL:
+            n = mk(N_STRING);
+            n->str = lex.sval;
+            lex.next();
+            return n;
+        case TK_TRUE:
+        case TK_FALSE:
+            n = mk(N_BOOL);
+            n->ival = lex.tok == TK_TRUE;
+            lex.next();
+            return n;
+        case TK_NULL:
+            n = mk(N_NULL);
+            lex.next();
+            return n;
+        case TK___LINE__:
+            n = mk(N_INT);
+            n->ival = lex.tokLine;
+            lex.next();
+            return n;
+        case TK___FILE__:
+            n = mk(N_STRING);
+            n->str = "\x01source";
+            lex.next();
+            return n;
+        case TK_IDENTIFIER:
+            n = mk(N_IDENT);
+            n->str = lex.sval;
+            lex.next();
+            return n;
+        case TK_THIS:
+            n = mk(N_THIS);
+            lex.next();
+            return n;
+        case TK_BASE:
+            n = mk(N_BASE);
+            lex.next();
+            return n;
+        case TK_CONSTRUCTOR:
+            n = mk(N_IDENT);
+            n->str = "constructor";
+            lex.next();
+            return n;
+        case TK_DOUBLE_COLON:
+            n = mk(N_ROOTSLOT);
+            lex.next();
+            n->str = expectIdent();
+            return n;
+        case '(': {
+            lex.next();
+            n = commaExpr();
+            expect(')');
+            return n;
         }
-        return mk(N_NULL);
+        case '[':
+            return arrayLiteral();
+        case '{':
+            return tableLiteral();
+        case TK_FUNCTION:
+            lex.next();
+            return functionExpr("", false);
+        case '@':
+            lex.next();
+            return functionExpr("", true);
+        case TK_CLASS:
+            n = mk(N_CLASS);
+            lex.next();
+            n->cls = classBody();
+            return n;
+        default:
+            if (!lex.failed) {
+                if (lex.tok == TK_EOF)
+                    error("unexpected end of script");
+                else
+                    error("expression expected");
+            }
+            return mk(N_NULL);
     }
 }
 
@@ -637,8 +837,10 @@ Node* SQParser::attributes() {
         Node* key = mk(N_STRING);
         key->str = expectIdent();
         Node* val;
-        if (accept('=')) val = expression();
-        else val = mk(N_NULL);
+        if (accept('='))
+            val = expression();
+        else
+            val = mk(N_NULL);
         n->list.push_back(key);
         n->list2.push_back(val);
         if (lex.tok != TK_ATTR_CLOSE) expect(',');
@@ -701,8 +903,10 @@ FuncDef* SQParser::functionBody(const std::string& name, bool lambda) {
             break;
         }
         f->params.push_back(expectIdent());
-        if (accept('=')) f->defaults.push_back(expression());
-        else if (!f->defaults.empty()) error("expected '='");
+        if (accept('='))
+            f->defaults.push_back(expression());
+        else if (!f->defaults.empty())
+            error("expected '='");
         if (lex.tok != ')') expect(',');
     }
     expect(')');

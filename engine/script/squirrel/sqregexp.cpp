@@ -30,21 +30,36 @@ const long kMaxSteps = 2000000;
 
 bool classMatch(int esc, unsigned char ch) {
     switch (esc) {
-    case 'w': return isalnum(ch) || ch == '_';
-    case 'W': return !(isalnum(ch) || ch == '_');
-    case 's': return isspace(ch) != 0;
-    case 'S': return !isspace(ch);
-    case 'd': return isdigit(ch) != 0;
-    case 'D': return !isdigit(ch);
-    case 'x': return isxdigit(ch) != 0;
-    case 'X': return !isxdigit(ch);
-    case 'c': return iscntrl(ch) != 0;
-    case 'C': return !iscntrl(ch);
-    case 'p': return ispunct(ch) != 0;
-    case 'P': return !ispunct(ch);
-    case 'l': return islower(ch) != 0;
-    case 'u': return isupper(ch) != 0;
-    default: return false;
+        case 'w':
+            return isalnum(ch) || ch == '_';
+        case 'W':
+            return !(isalnum(ch) || ch == '_');
+        case 's':
+            return isspace(ch) != 0;
+        case 'S':
+            return !isspace(ch);
+        case 'd':
+            return isdigit(ch) != 0;
+        case 'D':
+            return !isdigit(ch);
+        case 'x':
+            return isxdigit(ch) != 0;
+        case 'X':
+            return !isxdigit(ch);
+        case 'c':
+            return iscntrl(ch) != 0;
+        case 'C':
+            return !iscntrl(ch);
+        case 'p':
+            return ispunct(ch) != 0;
+        case 'P':
+            return !ispunct(ch);
+        case 'l':
+            return islower(ch) != 0;
+        case 'u':
+            return isupper(ch) != 0;
+        default:
+            return false;
     }
 }
 
@@ -78,19 +93,29 @@ struct RParser {
     }
     static int escChar(int c) {
         switch (c) {
-        case 't': return '\t';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 'f': return '\f';
-        case 'v': return '\v';
-        case 'a': return '\a';
-        default: return -1;
+            case 't':
+                return '\t';
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 'f':
+                return '\f';
+            case 'v':
+                return '\v';
+            case 'a':
+                return '\a';
+            default:
+                return -1;
         }
     }
     static bool isClassEsc(int c) { return strchr("wWsSdDxXcCpPlu", c) != nullptr && c != 0; }
 
     RNode* alt() {
-        if (++depth > 200) { fail("expression too complex"); return mk(RNode::EMPTY); }
+        if (++depth > 200) {
+            fail("expression too complex");
+            return mk(RNode::EMPTY);
+        }
         RNode* l = cat();
         while (err.empty() && p < end && *p == '|') {
             p++;
@@ -111,7 +136,10 @@ struct RParser {
         int n = 0, digits = 0;
         while (p < end && isdigit((unsigned char)*p)) {
             n = n * 10 + (*p++ - '0');
-            if (++digits > 4) { fail("repetition count too large"); return 0; }
+            if (++digits > 4) {
+                fail("repetition count too large");
+                return 0;
+            }
         }
         if (digits == 0) fail("number expected");
         return n;
@@ -122,20 +150,34 @@ struct RParser {
             RNode* r = mk(RNode::REPEAT);
             r->kids.push_back(a);
             char q = *p++;
-            if (q == '*') { r->min = 0; r->max = -1; }
-            else if (q == '+') { r->min = 1; r->max = -1; }
-            else if (q == '?') { r->min = 0; r->max = 1; }
-            else {
+            if (q == '*') {
+                r->min = 0;
+                r->max = -1;
+            } else if (q == '+') {
+                r->min = 1;
+                r->max = -1;
+            } else if (q == '?') {
+                r->min = 0;
+                r->max = 1;
+            } else {
                 r->min = number();
                 r->max = r->min;
                 if (p < end && *p == ',') {
                     p++;
-                    if (p < end && *p == '}') r->max = -1;
-                    else r->max = number();
+                    if (p < end && *p == '}')
+                        r->max = -1;
+                    else
+                        r->max = number();
                 }
-                if (p >= end || *p != '}') { fail("expected '}'"); return a; }
+                if (p >= end || *p != '}') {
+                    fail("expected '}'");
+                    return a;
+                }
                 p++;
-                if (r->max >= 0 && r->max < r->min) { fail("invalid repetition"); return a; }
+                if (r->max >= 0 && r->max < r->min) {
+                    fail("invalid repetition");
+                    return a;
+                }
             }
             a = r;
         }
@@ -144,49 +186,69 @@ struct RParser {
     RNode* atom() {
         char c = *p++;
         switch (c) {
-        case '(': {
-            RNode* g = mk(RNode::GROUP);
-            if (p + 1 < end && p[0] == '?' && p[1] == ':') p += 2;
-            else g->group = groups++;
-            g->kids.push_back(alt());
-            if (p >= end || *p != ')') { fail("expected ')'"); return g; }
-            p++;
-            return g;
-        }
-        case '[': return charClass();
-        case '.': return mk(RNode::ANY);
-        case '^': return mk(RNode::BOL);
-        case '$': return mk(RNode::EOL);
-        case '*': case '+': case '?': case '{': fail("nothing to repeat"); return mk(RNode::EMPTY);
-        case '\\': {
-            if (p >= end) { fail("trailing backslash"); return mk(RNode::EMPTY); }
-            char e = *p++;
-            if (e == 'b') return mk(RNode::WORDB);
-            if (e == 'B') return mk(RNode::NWORDB);
-            if (isClassEsc(e)) {
-                RNode* n = mk(RNode::CLASS);
-                n->cls = (int)prog->classes.size();
-                std::vector<bool> set(256);
-                for (int i = 0; i < 256; i++) set[(size_t)i] = classMatch(e, (unsigned char)i);
-                prog->classes.push_back(set);
+            case '(': {
+                RNode* g = mk(RNode::GROUP);
+                if (p + 1 < end && p[0] == '?' && p[1] == ':')
+                    p += 2;
+                else
+                    g->group = groups++;
+                g->kids.push_back(alt());
+                if (p >= end || *p != ')') {
+                    fail("expected ')'");
+                    return g;
+                }
+                p++;
+                return g;
+            }
+            case '[':
+                return charClass();
+            case '.':
+                return mk(RNode::ANY);
+            case '^':
+                return mk(RNode::BOL);
+            case '$':
+                return mk(RNode::EOL);
+            case '*':
+            case '+':
+            case '?':
+            case '{':
+                fail("nothing to repeat");
+                return mk(RNode::EMPTY);
+            case '\\': {
+                if (p >= end) {
+                    fail("trailing backslash");
+                    return mk(RNode::EMPTY);
+                }
+                char e = *p++;
+                if (e == 'b') return mk(RNode::WORDB);
+                if (e == 'B') return mk(RNode::NWORDB);
+                if (isClassEsc(e)) {
+                    RNode* n = mk(RNode::CLASS);
+                    n->cls = (int)prog->classes.size();
+                    std::vector<bool> set(256);
+                    for (int i = 0; i < 256; i++) set[(size_t)i] = classMatch(e, (unsigned char)i);
+                    prog->classes.push_back(set);
+                    return n;
+                }
+                RNode* n = mk(RNode::CHAR);
+                int ec = escChar(e);
+                n->c = ec >= 0 ? ec : (unsigned char)e;
                 return n;
             }
-            RNode* n = mk(RNode::CHAR);
-            int ec = escChar(e);
-            n->c = ec >= 0 ? ec : (unsigned char)e;
-            return n;
-        }
-        default: {
-            RNode* n = mk(RNode::CHAR);
-            n->c = (unsigned char)c;
-            return n;
-        }
+            default: {
+                RNode* n = mk(RNode::CHAR);
+                n->c = (unsigned char)c;
+                return n;
+            }
         }
     }
     RNode* charClass() {
         std::vector<bool> set(256);
         bool neg = false;
-        if (p < end && *p == '^') { neg = true; p++; }
+        if (p < end && *p == '^') {
+            neg = true;
+            p++;
+        }
         bool first = true;
         while (p < end && (*p != ']' || first)) {
             first = false;
@@ -196,7 +258,8 @@ struct RParser {
                 if (p >= end) break;
                 char e = *p++;
                 if (isClassEsc(e)) {
-                    for (int i = 0; i < 256; i++) if (classMatch(e, (unsigned char)i)) set[(size_t)i] = true;
+                    for (int i = 0; i < 256; i++)
+                        if (classMatch(e, (unsigned char)i)) set[(size_t)i] = true;
                     continue;
                 }
                 int ec = escChar(e);
@@ -207,15 +270,28 @@ struct RParser {
             int hi = lo;
             if (p + 1 < end && *p == '-' && p[1] != ']') {
                 p++;
-                if (*p == '\\') { p++; if (p >= end) break; int ec = escChar(*p); hi = ec >= 0 ? ec : (unsigned char)*p; p++; }
-                else hi = (unsigned char)*p++;
-                if (hi < lo) { fail("invalid range"); break; }
+                if (*p == '\\') {
+                    p++;
+                    if (p >= end) break;
+                    int ec = escChar(*p);
+                    hi = ec >= 0 ? ec : (unsigned char)*p;
+                    p++;
+                } else
+                    hi = (unsigned char)*p++;
+                if (hi < lo) {
+                    fail("invalid range");
+                    break;
+                }
             }
             for (int i = lo; i <= hi; i++) set[(size_t)i] = true;
         }
-        if (p >= end) { fail("expected ']'"); return mk(RNode::EMPTY); }
+        if (p >= end) {
+            fail("expected ']'");
+            return mk(RNode::EMPTY);
+        }
         p++;
-        if (neg) for (size_t i = 0; i < 256; i++) set[i] = !set[i];
+        if (neg)
+            for (size_t i = 0; i < 256; i++) set[i] = !set[i];
         RNode* n = mk(RNode::CLASS);
         n->cls = (int)prog->classes.size();
         prog->classes.push_back(set);
@@ -227,7 +303,10 @@ struct RGen {
     SQRegexProgram* prog;
     bool overflow = false;
     int emit(ROp op, int x = 0, int y = 0) {
-        if (prog->code.size() >= kMaxProgram) { overflow = true; return (int)prog->code.size() - 1; }
+        if (prog->code.size() >= kMaxProgram) {
+            overflow = true;
+            return (int)prog->code.size() - 1;
+        }
         prog->code.push_back(RInstr{op, x, y});
         return (int)prog->code.size() - 1;
     }
@@ -235,58 +314,75 @@ struct RGen {
     void gen(const RNode* n) {
         if (overflow) return;
         switch (n->kind) {
-        case RNode::CHAR: emit(R_CHAR, n->c); break;
-        case RNode::ANY: emit(R_ANY); break;
-        case RNode::CLASS: emit(R_CLASS, n->cls); break;
-        case RNode::BOL: emit(R_BOL); break;
-        case RNode::EOL: emit(R_EOL); break;
-        case RNode::WORDB: emit(R_WORDB); break;
-        case RNode::NWORDB: emit(R_NWORDB); break;
-        case RNode::EMPTY: break;
-        case RNode::CAT: for (const RNode* k : n->kids) gen(k); break;
-        case RNode::ALT: {
-            int split = emit(R_SPLIT);
-            if (overflow) return;
-            prog->code[(size_t)split].x = here();
-            gen(n->kids[0]);
-            int j = emit(R_JMP);
-            if (overflow) return;
-            prog->code[(size_t)split].y = here();
-            gen(n->kids[1]);
-            if (overflow) return;
-            prog->code[(size_t)j].x = here();
-            break;
-        }
-        case RNode::GROUP:
-            if (n->group >= 0) emit(R_SAVE, n->group * 2);
-            gen(n->kids[0]);
-            if (n->group >= 0) emit(R_SAVE, n->group * 2 + 1);
-            break;
-        case RNode::REPEAT: {
-            const RNode* x = n->kids[0];
-            for (int i = 0; i < n->min && !overflow; i++) gen(x);
-            if (n->max < 0) {
-                int loop = emit(R_SPLIT);
+            case RNode::CHAR:
+                emit(R_CHAR, n->c);
+                break;
+            case RNode::ANY:
+                emit(R_ANY);
+                break;
+            case RNode::CLASS:
+                emit(R_CLASS, n->cls);
+                break;
+            case RNode::BOL:
+                emit(R_BOL);
+                break;
+            case RNode::EOL:
+                emit(R_EOL);
+                break;
+            case RNode::WORDB:
+                emit(R_WORDB);
+                break;
+            case RNode::NWORDB:
+                emit(R_NWORDB);
+                break;
+            case RNode::EMPTY:
+                break;
+            case RNode::CAT:
+                for (const RNode* k : n->kids) gen(k);
+                break;
+            case RNode::ALT: {
+                int split = emit(R_SPLIT);
                 if (overflow) return;
-                prog->code[(size_t)loop].x = here();
-                gen(x);
-                emit(R_JMP, loop);
+                prog->code[(size_t)split].x = here();
+                gen(n->kids[0]);
+                int j = emit(R_JMP);
                 if (overflow) return;
-                prog->code[(size_t)loop].y = here();
-            } else {
-                std::vector<int> splits;
-                for (int i = n->min; i < n->max && !overflow; i++) {
-                    int s = emit(R_SPLIT);
-                    if (overflow) return;
-                    prog->code[(size_t)s].x = here();
-                    splits.push_back(s);
-                    gen(x);
-                }
+                prog->code[(size_t)split].y = here();
+                gen(n->kids[1]);
                 if (overflow) return;
-                for (int s : splits) prog->code[(size_t)s].y = here();
+                prog->code[(size_t)j].x = here();
+                break;
             }
-            break;
-        }
+            case RNode::GROUP:
+                if (n->group >= 0) emit(R_SAVE, n->group * 2);
+                gen(n->kids[0]);
+                if (n->group >= 0) emit(R_SAVE, n->group * 2 + 1);
+                break;
+            case RNode::REPEAT: {
+                const RNode* x = n->kids[0];
+                for (int i = 0; i < n->min && !overflow; i++) gen(x);
+                if (n->max < 0) {
+                    int loop = emit(R_SPLIT);
+                    if (overflow) return;
+                    prog->code[(size_t)loop].x = here();
+                    gen(x);
+                    emit(R_JMP, loop);
+                    if (overflow) return;
+                    prog->code[(size_t)loop].y = here();
+                } else {
+                    std::vector<int> splits;
+                    for (int i = n->min; i < n->max && !overflow; i++) {
+                        int s = emit(R_SPLIT);
+                        if (overflow) return;
+                        prog->code[(size_t)s].x = here();
+                        splits.push_back(s);
+                        gen(x);
+                    }
+                    if (overflow) return;
+                    for (int s : splits) prog->code[(size_t)s].y = here();
+                }
+                break;
+            }
         }
     }
 };
@@ -312,14 +408,20 @@ bool SQRegex::compile(const char* pattern, size_t len) {
     ps.prog = prog;
     RNode* root = ps.alt();
     if (ps.err.empty() && ps.p < ps.end) ps.fail("unexpected character");
-    if (!ps.err.empty()) { error = ps.err; return false; }
+    if (!ps.err.empty()) {
+        error = ps.err;
+        return false;
+    }
     RGen g;
     g.prog = prog;
     g.emit(R_SAVE, 0);
     g.gen(root);
     g.emit(R_SAVE, 1);
     g.emit(R_MATCH);
-    if (g.overflow) { error = "expression too big"; return false; }
+    if (g.overflow) {
+        error = "expression too big";
+        return false;
+    }
     ngroups = ps.groups;
     return true;
 }
@@ -327,7 +429,12 @@ bool SQRegex::compile(const char* pattern, size_t len) {
 int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeString, std::vector<long>& caps,
                      long* budget) const {
     caps.assign((size_t)ngroups * 2, -1);
-    struct Entry { int pc; long sp; int slot; long old; };
+    struct Entry {
+        int pc;
+        long sp;
+        int slot;
+        long old;
+    };
     std::vector<Entry> stack;
     stack.push_back(Entry{0, (long)start, -1, 0});
     long localSteps = 0;
@@ -341,7 +448,10 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
     while (!stack.empty()) {
         Entry e = stack.back();
         stack.pop_back();
-        if (e.slot >= 0) { caps[(size_t)e.slot] = e.old; continue; }
+        if (e.slot >= 0) {
+            caps[(size_t)e.slot] = e.old;
+            continue;
+        }
         int pc = e.pc;
         long sp = e.sp;
         for (;;) {
@@ -349,23 +459,55 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
             const RInstr& in = code[(size_t)pc];
             bool ok = true;
             switch (in.op) {
-            case R_CHAR: ok = (size_t)sp < len && (unsigned char)text[sp] == in.x; sp++; pc++; break;
-            case R_ANY: ok = (size_t)sp < len; sp++; pc++; break;
-            case R_CLASS: ok = (size_t)sp < len && prog->classes[(size_t)in.x][(unsigned char)text[sp]]; sp++; pc++; break;
-            case R_BOL: ok = sp == 0; pc++; break;
-            case R_EOL: ok = (size_t)sp == len; pc++; break;
-            case R_WORDB: ok = isWord(text, len, sp - 1) != isWord(text, len, sp); pc++; break;
-            case R_NWORDB: ok = isWord(text, len, sp - 1) == isWord(text, len, sp); pc++; break;
-            case R_SPLIT: stack.push_back(Entry{in.y, sp, -1, 0}); pc = in.x; break;
-            case R_JMP: pc = in.x; break;
-            case R_SAVE:
-                stack.push_back(Entry{0, 0, in.x, caps[(size_t)in.x]});
-                caps[(size_t)in.x] = sp;
-                pc++;
-                break;
-            case R_MATCH:
-                if (wholeString && (size_t)sp != len) { ok = false; break; }
-                return 1;
+                case R_CHAR:
+                    ok = (size_t)sp < len && (unsigned char)text[sp] == in.x;
+                    sp++;
+                    pc++;
+                    break;
+                case R_ANY:
+                    ok = (size_t)sp < len;
+                    sp++;
+                    pc++;
+                    break;
+                case R_CLASS:
+                    ok = (size_t)sp < len && prog->classes[(size_t)in.x][(unsigned char)text[sp]];
+                    sp++;
+                    pc++;
+                    break;
+                case R_BOL:
+                    ok = sp == 0;
+                    pc++;
+                    break;
+                case R_EOL:
+                    ok = (size_t)sp == len;
+                    pc++;
+                    break;
+                case R_WORDB:
+                    ok = isWord(text, len, sp - 1) != isWord(text, len, sp);
+                    pc++;
+                    break;
+                case R_NWORDB:
+                    ok = isWord(text, len, sp - 1) == isWord(text, len, sp);
+                    pc++;
+                    break;
+                case R_SPLIT:
+                    stack.push_back(Entry{in.y, sp, -1, 0});
+                    pc = in.x;
+                    break;
+                case R_JMP:
+                    pc = in.x;
+                    break;
+                case R_SAVE:
+                    stack.push_back(Entry{0, 0, in.x, caps[(size_t)in.x]});
+                    caps[(size_t)in.x] = sp;
+                    pc++;
+                    break;
+                case R_MATCH:
+                    if (wholeString && (size_t)sp != len) {
+                        ok = false;
+                        break;
+                    }
+                    return 1;
             }
             if (!ok) break;
         }

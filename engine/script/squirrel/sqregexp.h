@@ -8,7 +8,7 @@ struct SQRegexProgram;
 
 struct SQRegex {
     SQRegexProgram* prog = nullptr;
-    int ngroups = 0;  // including the whole match
+    int ngroups = 0;             // including the whole match
     mutable long lastSteps = 0;  // machine steps the last matchAt or search used
     std::string error;
 

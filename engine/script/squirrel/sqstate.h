@@ -11,8 +11,8 @@
 #include <vector>
 
 enum {
-    SQ_MAX_FRAMES = 20000,      // script call depth before "stack overflow"
-    SQ_MAX_NATIVE_NESTING = 160 // C-level re-entries (natives, metamethods) before "stack overflow"
+    SQ_MAX_FRAMES = 20000,       // script call depth before "stack overflow"
+    SQ_MAX_NATIVE_NESTING = 160  // C-level re-entries (natives, metamethods) before "stack overflow"
 };
 
 struct SQStringTable {
@@ -23,13 +23,13 @@ struct SQStringTable {
 struct SQSharedState {
     SQGCObject* objects = nullptr;
     size_t nobjects = 0;
-    size_t bytes = 0;            // memory held by live objects (approximate)
-    size_t gcThreshold = 0;      // collect when bytes passes this
-    size_t memLimit = 0;         // 0: unbounded
-    int64_t stepLimit = 0;       // 0: unbounded
+    size_t bytes = 0;        // memory held by live objects (approximate)
+    size_t gcThreshold = 0;  // collect when bytes passes this
+    size_t memLimit = 0;     // 0: unbounded
+    int64_t stepLimit = 0;   // 0: unbounded
     int64_t steps = 0;
     bool collecting = false;
-    bool gcStress = false;       // tests: collect at every safe point
+    bool gcStress = false;  // tests: collect at every safe point
     SQStringTable strings;
     Value constTable;
     Value registry;
@@ -52,27 +52,27 @@ struct SQSharedState {
 };
 
 struct CallFrame {
-    SQClosure* closure;        // null for a native
+    SQClosure* closure;  // null for a native
     SQNativeClosure* native;
     const Instr* pc;
-    SQInteger base;            // stack index of this
-    SQInteger target;          // absolute stack index for the result, < 0: none
+    SQInteger base;    // stack index of this
+    SQInteger target;  // absolute stack index for the result, < 0: none
     SQGenerator* gen;
-    int32_t trapBase;          // number of try handlers below this frame
-    bool boundary;             // first frame of an execute() invocation
+    int32_t trapBase;  // number of try handlers below this frame
+    bool boundary;     // first frame of an execute() invocation
 };
 
 struct Trap {
     SQInteger frame;
     const Instr* pc;
-    SQInteger reg;             // absolute stack index receiving the error
+    SQInteger reg;  // absolute stack index receiving the error
 };
 
 struct SQVM : SQGCObject {
     SQSharedState* ss;
     std::vector<Value> stack;
     SQInteger top;
-    SQInteger stackbase;       // API index 1 of the running native (0 at top level)
+    SQInteger stackbase;  // API index 1 of the running native (0 at top level)
     std::vector<CallFrame> frames;
     std::vector<Trap> traps;
     SQOuter* openOuters;
@@ -81,18 +81,20 @@ struct SQVM : SQGCObject {
     Value errorHandler;
     Value roottable;
     int nativeNesting;
-    bool raiseError;           // whether the running call reports errors to the handler
+    bool raiseError;  // whether the running call reports errors to the handler
     bool inErrorHandler;
     SQUserPointer foreignptr;
-    bool suspended;            // thread suspended by suspend()
+    bool suspended;  // thread suspended by suspend()
     Value suspendValue;
-    SQInteger suspendTarget;   // register receiving the value handed to wakeup()
+    SQInteger suspendTarget;  // register receiving the value handed to wakeup()
     int threadState;
 };
 
 // ---- allocation (sqobject.cpp) ----
 SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len);
-inline SQString* sqNewString(SQSharedState* ss, const std::string& s) { return sqNewString(ss, s.data(), (SQInteger)s.size()); }
+inline SQString* sqNewString(SQSharedState* ss, const std::string& s) {
+    return sqNewString(ss, s.data(), (SQInteger)s.size());
+}
 SQTable* sqNewTable(SQSharedState* ss, SQInteger capacity);
 SQArray* sqNewArray(SQSharedState* ss, SQInteger size);
 SQFuncProto* sqNewFuncProto(SQSharedState* ss);
@@ -111,7 +113,9 @@ void sqAccount(SQSharedState* ss, ptrdiff_t delta);
 
 // ---- garbage collection (sqgc.cpp) ----
 SQInteger sqCollect(SQSharedState* ss);
-inline void sqMaybeCollect(SQSharedState* ss) { if (ss->bytes > ss->gcThreshold && !ss->collecting) sqCollect(ss); }
+inline void sqMaybeCollect(SQSharedState* ss) {
+    if (ss->bytes > ss->gcThreshold && !ss->collecting) sqCollect(ss);
+}
 void sqDestroyState(SQSharedState* ss);
 // Tests: with on, the collector runs at every safe point, which exposes objects left unreachable
 // while still in use.
@@ -183,6 +187,6 @@ bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt =
 SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* sourcename, bool raiseerror);
 
 // ---- libraries ----
-void sqRegisterBaseLib(SQVM* v);      // base functions into the root table
+void sqRegisterBaseLib(SQVM* v);  // base functions into the root table
 void sqInitDelegates(SQSharedState* ss, SQVM* v);
 bool sqArraySort(SQVM* v, SQArray* a, Value cmp);

@@ -33,54 +33,96 @@ bool formatImpl(HSQUIRRELVM v, SQInteger fmtIdx, std::string& out) {
     SQInteger top = sq_gettop(v);
     for (SQInteger i = 0; i < fmtLen; i++) {
         char c = fmt[i];
-        if (c != '%') { out += c; continue; }
-        if (i + 1 < fmtLen && fmt[i + 1] == '%') { out += '%'; i++; continue; }
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < fmtLen && fmt[i + 1] == '%') {
+            out += '%';
+            i++;
+            continue;
+        }
         std::string spec = "%";
         i++;
         while (i < fmtLen && strchr("-+ #0", fmt[i])) spec += fmt[i++];
         int digits = 0;
         while (i < fmtLen && isdigit((unsigned char)fmt[i])) {
-            if (++digits > 2) { throwf(v, "width or precision too long"); return false; }
+            if (++digits > 2) {
+                throwf(v, "width or precision too long");
+                return false;
+            }
             spec += fmt[i++];
         }
         if (i < fmtLen && fmt[i] == '.') {
             spec += fmt[i++];
             digits = 0;
             while (i < fmtLen && isdigit((unsigned char)fmt[i])) {
-                if (++digits > 2) { throwf(v, "width or precision too long"); return false; }
+                if (++digits > 2) {
+                    throwf(v, "width or precision too long");
+                    return false;
+                }
                 spec += fmt[i++];
             }
         }
-        if (i >= fmtLen) { throwf(v, "incomplete format"); return false; }
-        char conv = fmt[i];
-        if (arg > top) { throwf(v, "not enough parameters for the given format string"); return false; }
-        switch (conv) {
-        case 'd': case 'i': case 'c': case 'o': case 'x': case 'X': case 'u': {
-            SQInteger n;
-            if (SQ_FAILED(sq_getinteger(v, arg, &n))) { throwf(v, "integer expected for the specified format"); return false; }
-            if (conv == 'c') { spec += 'c'; appendf(out, spec.c_str(), (int)n); }
-            else { spec += "ll"; spec += conv; appendf(out, spec.c_str(), (long long)n); }
-            break;
-        }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
-            SQFloat f;
-            if (SQ_FAILED(sq_getfloat(v, arg, &f))) { throwf(v, "float expected for the specified format"); return false; }
-            spec += conv;
-            appendf(out, spec.c_str(), (double)f);
-            break;
-        }
-        case 's': {
-            if (SQ_FAILED(sq_tostring(v, arg))) return false;
-            const SQChar* s = nullptr;
-            sq_getstring(v, -1, &s);
-            spec += 's';
-            appendf(out, spec.c_str(), s);
-            sq_poptop(v);
-            break;
-        }
-        default:
-            throwf(v, "invalid format");
+        if (i >= fmtLen) {
+            throwf(v, "incomplete format");
             return false;
+        }
+        char conv = fmt[i];
+        if (arg > top) {
+            throwf(v, "not enough parameters for the given format string");
+            return false;
+        }
+        switch (conv) {
+            case 'd':
+            case 'i':
+            case 'c':
+            case 'o':
+            case 'x':
+            case 'X':
+            case 'u': {
+                SQInteger n;
+                if (SQ_FAILED(sq_getinteger(v, arg, &n))) {
+                    throwf(v, "integer expected for the specified format");
+                    return false;
+                }
+                if (conv == 'c') {
+                    spec += 'c';
+                    appendf(out, spec.c_str(), (int)n);
+                } else {
+                    spec += "ll";
+                    spec += conv;
+                    appendf(out, spec.c_str(), (long long)n);
+                }
+                break;
+            }
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G': {
+                SQFloat f;
+                if (SQ_FAILED(sq_getfloat(v, arg, &f))) {
+                    throwf(v, "float expected for the specified format");
+                    return false;
+                }
+                spec += conv;
+                appendf(out, spec.c_str(), (double)f);
+                break;
+            }
+            case 's': {
+                if (SQ_FAILED(sq_tostring(v, arg))) return false;
+                const SQChar* s = nullptr;
+                sq_getstring(v, -1, &s);
+                spec += 's';
+                appendf(out, spec.c_str(), s);
+                sq_poptop(v);
+                break;
+            }
+            default:
+                throwf(v, "invalid format");
+                return false;
         }
         arg++;
     }
@@ -99,8 +141,10 @@ SQInteger str_strip(HSQUIRRELVM v, bool left, bool right) {
     sq_getstring(v, 2, &s);
     SQInteger len = sq_getsize(v, 2);
     SQInteger a = 0, b = len;
-    if (left) while (a < b && isSpace(s[a])) a++;
-    if (right) while (b > a && isSpace(s[b - 1])) b--;
+    if (left)
+        while (a < b && isSpace(s[a])) a++;
+    if (right)
+        while (b > a && isSpace(s[b - 1])) b--;
     sq_pushstring(v, s + a, b - a);
     return 1;
 }
@@ -139,25 +183,47 @@ SQInteger str_escape(HSQUIRRELVM v) {
     for (SQInteger i = 0; i < len; i++) {
         unsigned char c = (unsigned char)s[i];
         switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\v': out += "\\v"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\'': out += "\\'"; break;
-        case 0: out += "\\0"; break;
-        default:
-            if (c < 32 || c >= 127) {
-                char buf[8];
-                snprintf(buf, sizeof(buf), "\\x%02x", c);
-                out += buf;
-            } else {
-                out += (char)c;
-            }
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case 0:
+                out += "\\0";
+                break;
+            default:
+                if (c < 32 || c >= 127) {
+                    char buf[8];
+                    snprintf(buf, sizeof(buf), "\\x%02x", c);
+                    out += buf;
+                } else {
+                    out += (char)c;
+                }
         }
     }
     sq_pushstring(v, out.data(), (SQInteger)out.size());
@@ -184,7 +250,10 @@ bool loadRegex(HSQUIRRELVM v, SQRegex& re) {
     sq_pushstring(v, "_pattern", -1);
     if (SQ_FAILED(sq_get(v, 1))) return SQ_SUCCEEDED(throwf(v, "invalid regexp object"));
     const SQChar* pat = nullptr;
-    if (SQ_FAILED(sq_getstring(v, -1, &pat))) { sq_poptop(v); return SQ_SUCCEEDED(throwf(v, "invalid regexp object")); }
+    if (SQ_FAILED(sq_getstring(v, -1, &pat))) {
+        sq_poptop(v);
+        return SQ_SUCCEEDED(throwf(v, "invalid regexp object"));
+    }
     SQInteger len = sq_getsize(v, -1);
     bool ok = re.compile(pat, (size_t)len);
     sq_poptop(v);
@@ -234,12 +303,18 @@ SQInteger re_searchImpl(HSQUIRRELVM v, bool capture) {
     SQInteger len = sq_getsize(v, 2);
     SQInteger start = 0;
     if (sq_gettop(v) > 2) sq_getinteger(v, 3, &start);
-    if (start < 0 || start > len) { sq_pushnull(v); return 1; }
+    if (start < 0 || start > len) {
+        sq_pushnull(v);
+        return 1;
+    }
     std::vector<long> caps;
     int r = re.search(s, (size_t)len, (size_t)start, caps);
     if (!sqCharge(v, (size_t)re.lastSteps)) return SQ_ERROR;
     if (r < 0) return throwf(v, "regexp too complex for this text");
-    if (r == 0) { sq_pushnull(v); return 1; }
+    if (r == 0) {
+        sq_pushnull(v);
+        return 1;
+    }
     if (!capture) {
         pushRange(v, caps[0], caps[1]);
         return 1;
@@ -267,13 +342,14 @@ struct StrReg {
     const char* mask;
 };
 const StrReg kString[] = {
-    {"format", str_format, -2, ".s"}, {"strip", str_stripboth, 2, ".s"}, {"lstrip", str_lstrip, 2, ".s"},
-    {"rstrip", str_rstrip, 2, ".s"}, {"split", str_split, -3, ".ss."}, {"escape", str_escape, 2, ".s"},
+    {"format", str_format, -2, ".s"},         {"strip", str_stripboth, 2, ".s"},    {"lstrip", str_lstrip, 2, ".s"},
+    {"rstrip", str_rstrip, 2, ".s"},          {"split", str_split, -3, ".ss."},     {"escape", str_escape, 2, ".s"},
     {"startswith", str_startswith, 3, ".ss"}, {"endswith", str_endswith, 3, ".ss"},
 };
 const StrReg kRegexp[] = {
-    {"constructor", re_constructor, 2, "xs"}, {"match", re_match, 2, "xs"}, {"search", re_search, -2, "xsn"},
-    {"capture", re_capture, -2, "xsn"}, {"subexpcount", re_subexpcount, 1, "x"},
+    {"constructor", re_constructor, 2, "xs"}, {"match", re_match, 2, "xs"},
+    {"search", re_search, -2, "xsn"},         {"capture", re_capture, -2, "xsn"},
+    {"subexpcount", re_subexpcount, 1, "x"},
 };
 
 void regFunc(HSQUIRRELVM v, const StrReg& r) {

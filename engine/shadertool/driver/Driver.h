@@ -21,84 +21,82 @@
 namespace ShaderTool {
 
 struct TranslateOptions {
-  nString rootPrefix;  // only its length is used
-  nArray<nString> definitions;
-  uint32_t levels = 0;
-  uint32_t targets = 0;
-  bool compile = false;
-  bool compilerOption0 = false;
-  bool compilerOption1 = false;
-  bool listMacros = false;
-  bool preprocessOnly = false;
-  bool descriptionRead = false;
+    nString rootPrefix;  // only its length is used
+    nArray<nString> definitions;
+    uint32_t levels = 0;
+    uint32_t targets = 0;
+    bool compile = false;
+    bool compilerOption0 = false;
+    bool compilerOption1 = false;
+    bool listMacros = false;
+    bool preprocessOnly = false;
+    bool descriptionRead = false;
 };
 
 typedef std::unordered_map<std::string, nArray<nString>> DependencyMap;
 
 class Driver {
- public:
-  Driver();
-  ~Driver();
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
+public:
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
-  // Stores the output directory (with a final "/") and, on request, a new dependency map.
-  bool Initialize(uint32_t targets, uint32_t level, const char* outputDirectory,
-                  bool createDependencyMap);
-  bool TranslateShaderXml(const char* path, const TranslateOptions& options);
-  // ok: the file was read and checked; translate: there is something to translate.
-  void PrepareShaderXml(const char* path, const TranslateOptions& options, bool* ok,
-                        bool* translate);
-  bool CheckTargetCapabilities(const ShaderDescription& description,
-                               const TargetCapabilities& capabilities, uint32_t targetBit);
-  bool CheckAllTargetCapabilities();
-  // Chooses the sources of a target: a target-specific source wins over a general one.
-  bool CollectSources(uint32_t targetBit, nArray<nString>* dependencyList);
+    // Stores the output directory (with a final "/") and, on request, a new dependency map.
+    bool Initialize(uint32_t targets, uint32_t level, const char* outputDirectory, bool createDependencyMap);
+    bool TranslateShaderXml(const char* path, const TranslateOptions& options);
+    // ok: the file was read and checked; translate: there is something to translate.
+    void PrepareShaderXml(const char* path, const TranslateOptions& options, bool* ok, bool* translate);
+    bool CheckTargetCapabilities(const ShaderDescription& description, const TargetCapabilities& capabilities,
+                                 uint32_t targetBit);
+    bool CheckAllTargetCapabilities();
+    // Chooses the sources of a target: a target-specific source wins over a general one.
+    bool CollectSources(uint32_t targetBit, nArray<nString>* dependencyList);
 
-  bool ReadShaderXmlFile(const char* path, bool reload, bool sourcesWithoutCode);
-  bool ReadSources();
-  // Moves the stage log into the main log under an optional "header:" line.
-  void Log(const char* header);
-  static void AppendLog(CompilerLog* destination, const CompilerLog& source);
-  nString MakeOutputName(const char* path) const;
-  // With a dependency map: true when the path's list (made when missing) is not empty and
-  // every listed file exists and is not newer than the time of the last translation.
-  bool IsUpToDate(const char* path, uint32_t translatedTime);
-  // The newest modification time of the path's dependencies; 0 without a map or when the
-  // information of one of them cannot be had.
-  uint32_t NewestDependencyTime(const char* path);
-  // Back to the state between two Shader XMLs; only the dependency map survives.
-  void Reset();
+    bool ReadShaderXmlFile(const char* path, bool reload, bool sourcesWithoutCode);
+    bool ReadSources();
+    // Moves the stage log into the main log under an optional "header:" line.
+    void Log(const char* header);
+    static void AppendLog(CompilerLog* destination, const CompilerLog& source);
+    nString MakeOutputName(const char* path) const;
+    // With a dependency map: true when the path's list (made when missing) is not empty and
+    // every listed file exists and is not newer than the time of the last translation.
+    bool IsUpToDate(const char* path, uint32_t translatedTime);
+    // The newest modification time of the path's dependencies; 0 without a map or when the
+    // information of one of them cannot be had.
+    uint32_t NewestDependencyTime(const char* path);
+    // Back to the state between two Shader XMLs; only the dependency map survives.
+    void Reset();
 
-  ShaderXml& Reader() { return reader_; }
-  ShaderDescription& Description() { return reader_.Description(); }
-  ShaderCodeSet& Code() { return code_; }
-  CompilerLog& MainLog() { return mainLog_; }
-  CompilerLog& StageLog() { return stageLog_; }
-  ParserContext& Parser() { return parser_; }
-  const nArray<const ShaderSource*>& SelectedSources() const { return selectedSources_; }
-  const nString& Name() const { return name_; }
-  const char* OutputDirectory() const { return outputDirectory_.Get(); }
-  DependencyMap* Dependencies() { return dependencies_; }
-  const nArray<TargetCapabilities>& Capabilities() const { return capabilities_; }
+    ShaderXml& Reader() { return reader_; }
+    ShaderDescription& Description() { return reader_.Description(); }
+    ShaderCodeSet& Code() { return code_; }
+    CompilerLog& MainLog() { return mainLog_; }
+    CompilerLog& StageLog() { return stageLog_; }
+    ParserContext& Parser() { return parser_; }
+    const nArray<const ShaderSource*>& SelectedSources() const { return selectedSources_; }
+    const nString& Name() const { return name_; }
+    const char* OutputDirectory() const { return outputDirectory_.Get(); }
+    DependencyMap* Dependencies() { return dependencies_; }
+    const nArray<TargetCapabilities>& Capabilities() const { return capabilities_; }
 
- private:
-  bool TranslateAllTargets(nArray<nString>* dependencyList);
-  bool TranslateStage(const ShaderSource* source, uint32_t targetBit);
-  nArray<nString>* DependencyList(const char* path);
+private:
+    bool TranslateAllTargets(nArray<nString>* dependencyList);
+    bool TranslateStage(const ShaderSource* source, uint32_t targetBit);
+    nArray<nString>* DependencyList(const char* path);
 
-  nString name_;
-  CompilerLog stageLog_;
-  CompilerLog mainLog_;
-  nString outputDirectory_;
-  ParserContext parser_;
-  ShaderCodeSet code_;
-  ShaderXml reader_;
-  nArray<const ShaderSource*> selectedSources_;
-  DependencyMap* dependencies_ = nullptr;
-  nArray<TargetCapabilities> capabilities_;
-  TranslateOptions options_;
-  uint32_t targets_ = 0;
+    nString name_;
+    CompilerLog stageLog_;
+    CompilerLog mainLog_;
+    nString outputDirectory_;
+    ParserContext parser_;
+    ShaderCodeSet code_;
+    ShaderXml reader_;
+    nArray<const ShaderSource*> selectedSources_;
+    DependencyMap* dependencies_ = nullptr;
+    nArray<TargetCapabilities> capabilities_;
+    TranslateOptions options_;
+    uint32_t targets_ = 0;
 };
 
 // The one Driver of the program, made on first use and destroyed at exit. Every use happens

@@ -11,9 +11,9 @@
 namespace ShaderTool {
 
 enum PrecompiledResult : int32_t {
-  PRECOMPILED_LOADED = 0,   // every source's stage was found (pixel files may be missing)
-  PRECOMPILED_MISSING = 1,  // no precompiled code to take: translate instead
-  PRECOMPILED_FAILED = 2,   // a file was there but could not be read whole (reported)
+    PRECOMPILED_LOADED = 0,   // every source's stage was found (pixel files may be missing)
+    PRECOMPILED_MISSING = 1,  // no precompiled code to take: translate instead
+    PRECOMPILED_FAILED = 2,   // a file was there but could not be read whole (reported)
 };
 
 // "shaders/<target>/[bin/]<name without extension><level suffix>." for a path under

@@ -10,47 +10,47 @@ namespace ShaderTool {
 
 // One bit per target language; the Driver visits them in ascending bit order.
 enum Target : uint32_t {
-  TARGET_ESSL20 = 1,
-  TARGET_ESSL30 = 2,
-  TARGET_GLSL31 = 4,
-  TARGET_HLSL11 = 8,
-  TARGET_HLSL12 = 16,
-  TARGET_PSSL = 32,
-  TARGET_SPIRV = 64,
-  TARGET_ALL = 127,
+    TARGET_ESSL20 = 1,
+    TARGET_ESSL30 = 2,
+    TARGET_GLSL31 = 4,
+    TARGET_HLSL11 = 8,
+    TARGET_HLSL12 = 16,
+    TARGET_PSSL = 32,
+    TARGET_SPIRV = 64,
+    TARGET_ALL = 127,
 };
 
 // Variants of compiled code; each belongs to one target family.
 enum Level : uint32_t {
-  LEVEL_NONE = 0,
-  LEVEL_HLSL12_DEFAULT = 1,
-  LEVEL_HLSL12_XBOX_ONE = 2,
-  LEVEL_HLSL12_XBOX_SX = 4,
-  LEVEL_PSSL_GNM = 8,
-  LEVEL_PSSL_AGC = 16,
-  LEVEL_SPIRV_DEFAULT = 32,
-  LEVEL_SPIRV_METAL_IOS = 64,
-  LEVEL_ALL = 127,
+    LEVEL_NONE = 0,
+    LEVEL_HLSL12_DEFAULT = 1,
+    LEVEL_HLSL12_XBOX_ONE = 2,
+    LEVEL_HLSL12_XBOX_SX = 4,
+    LEVEL_PSSL_GNM = 8,
+    LEVEL_PSSL_AGC = 16,
+    LEVEL_SPIRV_DEFAULT = 32,
+    LEVEL_SPIRV_METAL_IOS = 64,
+    LEVEL_ALL = 127,
 };
 
 // Stage numbers shared by the reader, the Driver, the code buffers and the translators.
 enum Stage : int32_t {
-  STAGE_VERTEX = 0,
-  STAGE_PIXEL = 1,
-  STAGE_RCHIT = 2,
-  STAGE_RGEN = 3,
-  STAGE_RMISS = 4,
-  STAGE_NONE = 6,
+    STAGE_VERTEX = 0,
+    STAGE_PIXEL = 1,
+    STAGE_RCHIT = 2,
+    STAGE_RGEN = 3,
+    STAGE_RMISS = 4,
+    STAGE_NONE = 6,
 };
 
 enum { TARGET_COUNT = 7, STAGE_COUNT = 5 };
 
 struct TargetCapabilities {
-  bool supportsBuffers;
-  bool supportsMultiplePixelOutputs;
-  bool supportsRayTracing;
-  bool supports3DTextures;
-  bool supportsTextureArrays;
+    bool supportsBuffers;
+    bool supportsMultiplePixelOutputs;
+    bool supportsRayTracing;
+    bool supports3DTextures;
+    bool supportsTextureArrays;
 };
 
 // Exact, case-sensitive target names and group names; 0 for null or unknown text.

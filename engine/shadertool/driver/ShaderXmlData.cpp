@@ -11,70 +11,68 @@ namespace ShaderTool {
 namespace XmlData {
 
 EngineDMDatabase* GetDatabase(const char* path) {
-  // The data manager answers a missing file with an empty database; a Shader XML that does
-  // not exist must be told apart from one without an "info" array.
-  if (!path || !FileExists(path)) return nullptr;
-  return EngineDataManager::GetDatabase(path);
+    // The data manager answers a missing file with an empty database; a Shader XML that does
+    // not exist must be told apart from one without an "info" array.
+    if (!path || !FileExists(path)) return nullptr;
+    return EngineDataManager::GetDatabase(path);
 }
 
 void ReleaseDatabase(const char* path) {
-  if (path) EngineDataManager::ReleaseDatabaseByPath(path);
+    if (path) EngineDataManager::ReleaseDatabaseByPath(path);
 }
 
 EngineDMDatabase* LoadFromMemory(const char* text, int32_t length) {
-  if (!text || length < 0) return nullptr;
-  EngineDMDatabase* database = new EngineDMDatabase();
-  if (!database->LoadFromMemory(text, (size_t)length)) {
-    delete database;
-    return nullptr;
-  }
-  return database;
+    if (!text || length < 0) return nullptr;
+    EngineDMDatabase* database = new EngineDMDatabase();
+    if (!database->LoadFromMemory(text, (size_t)length)) {
+        delete database;
+        return nullptr;
+    }
+    return database;
 }
 
 void FreeDatabase(EngineDMDatabase* database) { delete database; }
 
 const EngineDMArray* FindArray(const EngineDMDatabase* database, const char* id) {
-  return database ? database->GetArray(id) : nullptr;
+    return database ? database->GetArray(id) : nullptr;
 }
 
 int32_t NodeCount(const EngineDMArray* array) { return array ? array->GetSize() : 0; }
 
 const EngineDMNode* NodeAt(const EngineDMArray* array, int32_t index) {
-  return array ? array->GetNodeByIndex(index) : nullptr;
+    return array ? array->GetNodeByIndex(index) : nullptr;
 }
 
-const char* NodeValue(const EngineDMNode* node, const char* key) {
-  return node ? node->GetValue(key) : nullptr;
-}
+const char* NodeValue(const EngineDMNode* node, const char* key) { return node ? node->GetValue(key) : nullptr; }
 
 const char* ArrayValue(const EngineDMArray* array, const char* nodeId, const char* key) {
-  return array ? array->GetValue(nodeId, key) : nullptr;
+    return array ? array->GetValue(nodeId, key) : nullptr;
 }
 
 bool FileExists(const char* path) { return path && VQ_FileSystem_FileExists(path) != 0; }
 
 bool ReadWholeFile(const char* path, nString* text) {
-  text->Set("");
-  vq_file_t* file = path ? VQ_FileSystem_OpenFile(path, "r") : nullptr;
-  if (!file) return false;
-  // Sizes come from the file; one beyond what a 32-bit read can carry is refused.
-  if (file->size < 0 || file->size >= 0x7fffffff) {
+    text->Set("");
+    vq_file_t* file = path ? VQ_FileSystem_OpenFile(path, "r") : nullptr;
+    if (!file) return false;
+    // Sizes come from the file; one beyond what a 32-bit read can carry is refused.
+    if (file->size < 0 || file->size >= 0x7fffffff) {
+        VQ_FileSystem_CloseFile(file);
+        return false;
+    }
+    uint32_t size = (uint32_t)file->size;
+    char* bytes = (char*)malloc((size_t)size + 1);
+    if (!bytes) {
+        VQ_FileSystem_CloseFile(file);
+        return false;
+    }
+    uint32_t read = size > 0 ? VQ_FileSystem_ReadFile(bytes, size, file) : 0;
     VQ_FileSystem_CloseFile(file);
-    return false;
-  }
-  uint32_t size = (uint32_t)file->size;
-  char* bytes = (char*)malloc((size_t)size + 1);
-  if (!bytes) {
-    VQ_FileSystem_CloseFile(file);
-    return false;
-  }
-  uint32_t read = size > 0 ? VQ_FileSystem_ReadFile(bytes, size, file) : 0;
-  VQ_FileSystem_CloseFile(file);
-  bytes[read < size ? read : size] = 0;
-  bool whole = read == size;
-  if (whole) text->Set(bytes);
-  free(bytes);
-  return whole;
+    bytes[read < size ? read : size] = 0;
+    bool whole = read == size;
+    if (whole) text->Set(bytes);
+    free(bytes);
+    return whole;
 }
 
 nString PathDirectory(const char* path) { return PathGetDirectory(path ? path : ""); }

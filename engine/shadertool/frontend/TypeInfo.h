@@ -8,59 +8,59 @@
 namespace ShaderTool {
 
 enum BaseType : int32_t {
-  BASE_BOOL = 0,
-  BASE_FLOAT = 1,
-  BASE_INT = 2,
-  BASE_UINT = 3,
-  BASE_VOID = 4,
-  BASE_STRUCT = 5,
-  BASE_TEXTURE = 6,
-  BASE_NONE = 7,
+    BASE_BOOL = 0,
+    BASE_FLOAT = 1,
+    BASE_INT = 2,
+    BASE_UINT = 3,
+    BASE_VOID = 4,
+    BASE_STRUCT = 5,
+    BASE_TEXTURE = 6,
+    BASE_NONE = 7,
 };
 
 enum TextureKind : int32_t {
-  TEXTURE_KIND_2D = 0,
-  TEXTURE_KIND_3D = 1,
-  TEXTURE_KIND_CUBE = 2,
-  TEXTURE_KIND_NONE = 3,
+    TEXTURE_KIND_2D = 0,
+    TEXTURE_KIND_3D = 1,
+    TEXTURE_KIND_CUBE = 2,
+    TEXTURE_KIND_NONE = 3,
 };
 
 enum Qualifier : int32_t {
-  QUALIFIER_CONST = 1,
-  QUALIFIER_INOUT = 2,
-  QUALIFIER_OUT = 4,
+    QUALIFIER_CONST = 1,
+    QUALIFIER_INOUT = 2,
+    QUALIFIER_OUT = 4,
 };
 
 // Type codes of the grammar's type keywords; a constructor call carries its type's code.
 enum TypeCode : int32_t {
-  TYPE_CODE_BOOL = 100,
-  TYPE_CODE_FLOAT = 101,
-  TYPE_CODE_FLOAT2 = 102,
-  TYPE_CODE_FLOAT3 = 103,
-  TYPE_CODE_FLOAT4 = 104,
-  TYPE_CODE_FLOAT2X2 = 105,
-  TYPE_CODE_FLOAT3X3 = 106,
-  TYPE_CODE_FLOAT4X4 = 107,
-  TYPE_CODE_INT = 108,
-  TYPE_CODE_INT2 = 109,
-  TYPE_CODE_INT3 = 110,
-  TYPE_CODE_INT4 = 111,
-  TYPE_CODE_UINT = 112,
-  TYPE_CODE_UINT2 = 113,
-  TYPE_CODE_UINT3 = 114,
-  TYPE_CODE_UINT4 = 115,
-  TYPE_CODE_OTHER = 116,
+    TYPE_CODE_BOOL = 100,
+    TYPE_CODE_FLOAT = 101,
+    TYPE_CODE_FLOAT2 = 102,
+    TYPE_CODE_FLOAT3 = 103,
+    TYPE_CODE_FLOAT4 = 104,
+    TYPE_CODE_FLOAT2X2 = 105,
+    TYPE_CODE_FLOAT3X3 = 106,
+    TYPE_CODE_FLOAT4X4 = 107,
+    TYPE_CODE_INT = 108,
+    TYPE_CODE_INT2 = 109,
+    TYPE_CODE_INT3 = 110,
+    TYPE_CODE_INT4 = 111,
+    TYPE_CODE_UINT = 112,
+    TYPE_CODE_UINT2 = 113,
+    TYPE_CODE_UINT3 = 114,
+    TYPE_CODE_UINT4 = 115,
+    TYPE_CODE_OTHER = 116,
 };
 
 struct TypeInfo {
-  nString name;            // struct name for struct types, empty otherwise
-  int32_t arraySize = 0;   // 0 not an array, -1 unspecified size, N > 0 array of N
-  int32_t baseType = BASE_NONE;
-  int32_t vectorSize = 0;  // 1 scalars and void, 2..4 vectors, 0 matrices, textures, structs
-  int32_t matrixSize = 0;  // N for a float NxN matrix
-  int32_t qualifier = 0;   // Qualifier bits
-  int32_t textureKind = TEXTURE_KIND_NONE;
-  bool isConstant = false;
+    nString name;           // struct name for struct types, empty otherwise
+    int32_t arraySize = 0;  // 0 not an array, -1 unspecified size, N > 0 array of N
+    int32_t baseType = BASE_NONE;
+    int32_t vectorSize = 0;  // 1 scalars and void, 2..4 vectors, 0 matrices, textures, structs
+    int32_t matrixSize = 0;  // N for a float NxN matrix
+    int32_t qualifier = 0;   // Qualifier bits
+    int32_t textureKind = TEXTURE_KIND_NONE;
+    bool isConstant = false;
 };
 
 // The same record under the name the built-in tables use.

@@ -22,38 +22,37 @@ class FunctionTable;
 void SetFunctionSignature(const char* name, FunctionNode* entry);
 
 struct BuiltinTables {
-  nArray<FunctionNode> functions;       // permanent entries
-  nArray<FunctionNode> stageFunctions;  // entries of the stage being parsed
+    nArray<FunctionNode> functions;       // permanent entries
+    nArray<FunctionNode> stageFunctions;  // entries of the stage being parsed
 
-  // Appends a fresh entry (builtin, defined, an empty parameter block) and returns it;
-  // the pointer is valid until the table next grows.
-  static FunctionNode* NewFunction(const char* name, BuiltinId id, nArray<FunctionNode>* table);
+    // Appends a fresh entry (builtin, defined, an empty parameter block) and returns it;
+    // the pointer is valid until the table next grows.
+    static FunctionNode* NewFunction(const char* name, BuiltinId id, nArray<FunctionNode>* table);
 
-  // Fills an entry made by NewFunction: return type, one parameter per argument (a BaseType
-  // value gives the scalar of that base type, a TypeInfo is copied), then its signature.
-  template <typename... Params>
-  static void AddFunction(const char* name, const TypeInfo& returnType, FunctionNode* entry,
-                          const Params&... params) {
-    entry->type = returnType;
-    int unused[] = {0, (AddParameter(entry, ParameterType(params)), 0)...};
-    (void)unused;
-    SetFunctionSignature(name, entry);
-  }
+    // Fills an entry made by NewFunction: return type, one parameter per argument (a BaseType
+    // value gives the scalar of that base type, a TypeInfo is copied), then its signature.
+    template <typename... Params>
+    static void AddFunction(const char* name, const TypeInfo& returnType, FunctionNode* entry,
+                            const Params&... params) {
+        entry->type = returnType;
+        int unused[] = {0, (AddParameter(entry, ParameterType(params)), 0)...};
+        (void)unused;
+        SetFunctionSignature(name, entry);
+    }
 
-  // One overload with count parameters of one type.
-  static void AddRepeatedParameters(nArray<FunctionNode>* table, const char* name, BuiltinId id,
-                                    const TypeInfo& returnType, const TypeInfo& parameterType,
-                                    int32_t count);
-  // Four overloads, vector sizes 1..4 of the base type, each with count parameters; the
-  // return type is the given one when it is a complete type, else the parameter type.
-  static void AddVectorFamily(nArray<FunctionNode>* table, int32_t baseType, const char* name,
-                              BuiltinId id, int32_t count, const TypeInfo& returnType);
-  // Releases every entry's parameter nodes and block; the count becomes 0.
-  static void ClearTable(nArray<FunctionNode>* table);
+    // One overload with count parameters of one type.
+    static void AddRepeatedParameters(nArray<FunctionNode>* table, const char* name, BuiltinId id,
+                                      const TypeInfo& returnType, const TypeInfo& parameterType, int32_t count);
+    // Four overloads, vector sizes 1..4 of the base type, each with count parameters; the
+    // return type is the given one when it is a complete type, else the parameter type.
+    static void AddVectorFamily(nArray<FunctionNode>* table, int32_t baseType, const char* name, BuiltinId id,
+                                int32_t count, const TypeInfo& returnType);
+    // Releases every entry's parameter nodes and block; the count becomes 0.
+    static void ClearTable(nArray<FunctionNode>* table);
 
-  static void AddParameter(FunctionNode* entry, const TypeInfo& type);
-  static TypeInfo ParameterType(BaseType base) { return MakeVectorType(base, 1); }
-  static TypeInfo ParameterType(const TypeInfo& type) { return type; }
+    static void AddParameter(FunctionNode* entry, const TypeInfo& type);
+    static TypeInfo ParameterType(BaseType base) { return MakeVectorType(base, 1); }
+    static TypeInfo ParameterType(const TypeInfo& type) { return type; }
 };
 
 // The constructors of the sixteen numeric types, in the order of their type codes.

@@ -23,21 +23,15 @@
 static std::string g_progPath;
 static char g_root[] = "/tmp/vq-config-fuzz-XXXXXX";
 
-static void RemoveFolder(void)
-{
+static void RemoveFolder(void) {
     unlink(g_progPath.c_str());
     rmdir(g_root);
 }
 
-static int QuietAlert(int, int, const char*)
-{
-    return 4;
-}
+static int QuietAlert(int, int, const char*) { return 4; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    if (!mkdtemp(g_root))
-        abort();
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!mkdtemp(g_root)) abort();
     g_progPath = std::string(g_root) + "/prog.xml";
     atexit(RemoveFolder);
     VQFileSystem::Initialize(g_root);
@@ -45,16 +39,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-static void CheckTerminated(const char* field, size_t size)
-{
-    if (!memchr(field, 0, size))
-        abort();
+static void CheckTerminated(const char* field, size_t size) {
+    if (!memchr(field, 0, size)) abort();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text((const char*)data, size);
-    const char* c = text.c_str(); // cut at the first zero byte
+    const char* c = text.c_str();  // cut at the first zero byte
 
     // Single values.
     VQI_KeyCodeFromName(c);
@@ -73,14 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The whole input as prog.xml.
     FILE* f = fopen(g_progPath.c_str(), "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     fwrite(data, 1, size, f);
     fclose(f);
     EngineDataManager::ReleaseDatabaseByPath("res://prog.xml");
     VQI_ResetProgramConfig();
-    for (int i = 0; i < 3; ++i)
-        VQI_SetFeatureText(i, nullptr);
+    for (int i = 0; i < 3; ++i) VQI_SetFeatureText(i, nullptr);
     VQI_SetDeveloperMode(false);
     VQI_SetVerbosity(3);
     memset(VQI_GetConfiguredProgram(), 0, sizeof(vq_program_t));

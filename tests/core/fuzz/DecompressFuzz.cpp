@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     vq_buffer_t* out = VQ_DecompressByteBuffer(input, length);
     if (out) {
-        uint32_t stored = (uint32_t)input[4] | ((uint32_t)input[5] << 8) | ((uint32_t)input[6] << 16) |
-                          ((uint32_t)input[7] << 24);
+        uint32_t stored =
+            (uint32_t)input[4] | ((uint32_t)input[5] << 8) | ((uint32_t)input[6] << 16) | ((uint32_t)input[7] << 24);
         if (out->length != stored) __builtin_trap();
         if (stored > 0 && out->data[stored - 1] == 0x5a) out->data[0] ^= 1;  // touch the whole block
         VQ_FreeByteBuffer(out);

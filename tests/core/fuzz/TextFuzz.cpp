@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int n = data[0] % 8;
     char sep = (char)data[1];
     std::string rest((const char*)data + 2, size - 2);
-    for (char& c : rest) if (c == 0) c = ' ';
+    for (char& c : rest)
+        if (c == 0) c = ' ';
     size_t a = rest.find('\x01'), b = a == std::string::npos ? a : rest.find('\x01', a + 1);
     std::string text = rest.substr(0, a);
     std::string pattern = a == std::string::npos ? "," : rest.substr(a + 1, b == std::string::npos ? b : b - a - 1);

@@ -12,40 +12,38 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if VQ_FUZZ_ENGINE
-  {
-    EngineXMLReader reader(size & 1, (size >> 1) & 1);
-    if (reader.OpenMemory(data, size)) {
-      while (reader.ReadNextBlock()) {
-      }
+    {
+        EngineXMLReader reader(size & 1, (size >> 1) & 1);
+        if (reader.OpenMemory(data, size)) {
+            while (reader.ReadNextBlock()) {}
+        }
     }
-  }
-  EngineDMDatabase db;
-  if (db.LoadFromMemory(data, size)) {
-    TextBuffer* text = db.BuildXML();
-    if (text) {
-      // What the writer makes must read back.
-      EngineDMDatabase again;
-      if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
-      delete text;
+    EngineDMDatabase db;
+    if (db.LoadFromMemory(data, size)) {
+        TextBuffer* text = db.BuildXML();
+        if (text) {
+            // What the writer makes must read back.
+            EngineDMDatabase again;
+            if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
+            delete text;
+        }
     }
-  }
 #else
-  {
-    XMLReader reader;
-    if (reader.OpenMemory(data, size)) {
-      while (reader.ReadNextBlock()) {
-      }
+    {
+        XMLReader reader;
+        if (reader.OpenMemory(data, size)) {
+            while (reader.ReadNextBlock()) {}
+        }
     }
-  }
-  DMDatabase db;
-  if (db.LoadFromMemory(data, size)) {
-    TextBuffer* text = db.BuildXML();
-    if (text) {
-      DMDatabase again;
-      if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
-      delete text;
+    DMDatabase db;
+    if (db.LoadFromMemory(data, size)) {
+        TextBuffer* text = db.BuildXML();
+        if (text) {
+            DMDatabase again;
+            if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
+            delete text;
+        }
     }
-  }
 #endif
-  return 0;
+    return 0;
 }

@@ -43,7 +43,10 @@ TEST(SquirrelApi, StackIndicesCountFromBottomAndTop) {
     sq_pushinteger(v, 20);
     sq_pushinteger(v, 30);
     EXPECT_EQ(3, sq_gettop(v));
-    struct Case { SQInteger idx; SQInteger value; };
+    struct Case {
+        SQInteger idx;
+        SQInteger value;
+    };
     for (Case c : {Case{1, 10}, Case{2, 20}, Case{3, 30}, Case{-1, 30}, Case{-2, 20}, Case{-3, 10}}) {
         SQInteger got = 0;
         ASSERT_TRUE(SQ_SUCCEEDED(sq_getinteger(v, c.idx, &got))) << c.idx;
@@ -75,12 +78,8 @@ TEST(SquirrelApi, GetIntegerAndGetFloatConvertNumbersAndBools) {
         SQFloat f;
     };
     const Case cases[] = {
-        {"7", true, 7, true, 7.0},
-        {"-2.9", true, -2, true, -2.9},
-        {"3.99", true, 3, true, 3.99},
-        {"true", true, 1, false, 0},
-        {"false", true, 0, false, 0},
-        {"\"5\"", false, 0, false, 0},
+        {"7", true, 7, true, 7.0},    {"-2.9", true, -2, true, -2.9}, {"3.99", true, 3, true, 3.99},
+        {"true", true, 1, false, 0},  {"false", true, 0, false, 0},   {"\"5\"", false, 0, false, 0},
         {"null", false, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -142,8 +141,9 @@ TEST(SquirrelApi, NativesReturnOneValueOrNothing) {
     RegisterNative(h.vm, "Last", NativeLastArg);
     RegisterNative(h.vm, "Nothing", NativeNothing);
     RegisterNative(h.vm, "Pair", NativeArray);
-    ASSERT_TRUE(h.Run("print(Sum(2, 40)); print(Sum(\"x\", 1)); print(Last(1, 2, \"end\")); print(Last(5));"
-                      "print(Nothing()); local p = Pair(); print(p.len() + \" \" + p[1])"));
+    ASSERT_TRUE(
+        h.Run("print(Sum(2, 40)); print(Sum(\"x\", 1)); print(Last(1, 2, \"end\")); print(Last(5));"
+              "print(Nothing()); local p = Pair(); print(p.len() + \" \" + p[1])"));
     EXPECT_EQ("42\nnull\nend\nnull\nnull\n2 2.5\n", h.out);
     EXPECT_EQ(0, sq_gettop(h.vm));
 }
@@ -169,10 +169,11 @@ TEST(SquirrelApi, NativesCallBackIntoTheSameMachine) {
     SquirrelTestHost h;
     RegisterNative(h.vm, "Run", NativeRunBuffer);
     RegisterNative(h.vm, "CallBack", NativeCallBack);
-    ASSERT_TRUE(h.Run("counter <- 1\n"
-                      "print(Run(\"counter += 1; return counter * 100\"))\n"
-                      "print(CallBack(@(x) x + counter))\n"
-                      "print(CallBack(function(x) { return Run(\"return \" + x + \" * 3\") }))\n"));
+    ASSERT_TRUE(
+        h.Run("counter <- 1\n"
+              "print(Run(\"counter += 1; return counter * 100\"))\n"
+              "print(CallBack(@(x) x + counter))\n"
+              "print(CallBack(function(x) { return Run(\"return \" + x + \" * 3\") }))\n"));
     EXPECT_EQ("200\n12\n30\n", h.out);
     SQInteger r = 0;
     ASSERT_TRUE(h.Run("function Twice(x) { return CallBack(@(y) x * y) }"));
@@ -217,15 +218,16 @@ TEST(SquirrelApi, AThrownTableReachesTheCallerAsLastError) {
 
 TEST(SquirrelApi, RunTimeErrorHandlerSeesTheFailingStackWithLines) {
     SquirrelTestHost h;
-    EXPECT_FALSE(h.Run("function inner(t) {\n"
-                       "  return t.missing\n"
-                       "}\n"
-                       "function outer() {\n"
-                       "  local x = inner({})\n"
-                       "  return x\n"
-                       "}\n"
-                       "outer()\n",
-                       "stage.nut"));
+    EXPECT_FALSE(
+        h.Run("function inner(t) {\n"
+              "  return t.missing\n"
+              "}\n"
+              "function outer() {\n"
+              "  local x = inner({})\n"
+              "  return x\n"
+              "}\n"
+              "outer()\n",
+              "stage.nut"));
     EXPECT_EQ("ERROR: the index 'missing' does not exist\n", h.out);
     std::vector<std::string> expected = {
         "[1]: function [inner()] stage.nut line [2]",
@@ -408,8 +410,9 @@ TEST(SquirrelApi, RootTableKeptAtTheBottomLikeTheEngine) {
     sq_pushinteger(v, 12);
     sq_newslot(v, 1, SQFalse);
     ASSERT_EQ(1, sq_gettop(v));
-    ASSERT_TRUE(h.Run("print(Mixed(\"a\", 2, true)); print(Mixed(\"b\", 1.25, 7.9)); print(Mixed(1, 2, 3));"
-                      "print(VQ_ALIGN_CENTER)"));
+    ASSERT_TRUE(
+        h.Run("print(Mixed(\"a\", 2, true)); print(Mixed(\"b\", 1.25, 7.9)); print(Mixed(1, 2, 3));"
+              "print(VQ_ALIGN_CENTER)"));
     EXPECT_EQ("a:2.0:1\nb:1.2:7\nnull\n12\n", h.out);
     EXPECT_EQ(1, sq_gettop(v));
     EXPECT_EQ(OT_TABLE, sq_gettype(v, 1));
@@ -445,8 +448,9 @@ namespace {
 TEST(SquirrelApi, ClassesInstancesAndWeakRefsThroughTheApi) {
     SquirrelTestHost h;
     HSQUIRRELVM v = h.vm;
-    ASSERT_TRUE(h.Run("class Base </ kind = \"base\" /> { function f() { return 1 } }\n"
-                      "class Thing extends Base { </ help = \"x\" /> x = 5 }"));
+    ASSERT_TRUE(
+        h.Run("class Base </ kind = \"base\" /> { function f() { return 1 } }\n"
+              "class Thing extends Base { </ help = \"x\" /> x = 5 }"));
     static int tag;
     sq_pushroottable(v);
     sq_pushstring(v, "Thing", -1);

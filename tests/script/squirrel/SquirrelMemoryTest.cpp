@@ -20,8 +20,11 @@ TEST(SquirrelMemory, CyclicGarbageIsReclaimedWhileRunning) {
     for (const Case& c : cases) {
         SquirrelTestHost h;
         sq_setexecutionlimits(h.vm, 0, 8 << 20);
-        std::string script = std::string("class Node { next = null; data = null }\n"
-                                         "function OnFrame(i) { ") + c.body + " }\n"
+        std::string script = std::string(
+                                 "class Node { next = null; data = null }\n"
+                                 "function OnFrame(i) { ") +
+                             c.body +
+                             " }\n"
                              "for (local i = 0; i < 60000; i++) OnFrame(i)\nprint(\"ok\")";
         EXPECT_TRUE(h.Run(script)) << c.name << ": " << h.out;
         EXPECT_EQ("ok\n", h.out) << c.name;
@@ -40,8 +43,9 @@ TEST(SquirrelMemory, LiveDataPastTheBoundIsAnError) {
 TEST(SquirrelMemory, ClosingAMachineWithLiveCyclesFreesEverything) {
     // run under the leak checker: everything the machine owns is released by sq_close
     SquirrelTestHost h;
-    ASSERT_TRUE(h.Run("a <- {}; a.self <- a; class K { me = null }; k <- K(); k.me = k;"
-                      "g <- (function() { yield 1 })(); w <- a.weakref()"));
+    ASSERT_TRUE(
+        h.Run("a <- {}; a.self <- a; class K { me = null }; k <- K(); k.me = k;"
+              "g <- (function() { yield 1 })(); w <- a.weakref()"));
 }
 
 }  // namespace

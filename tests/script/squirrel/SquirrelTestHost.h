@@ -27,7 +27,8 @@ struct SquirrelTestHost {
         From(v)->out += buf;
         From(v)->out += "\n";
     }
-    static void CompileError(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
+    static void CompileError(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQInteger line,
+                             SQInteger column) {
         char buf[1024];
         snprintf(buf, sizeof(buf), "COMPILE ERROR %s line %lld column %lld: %s\n", source, (long long)line,
                  (long long)column, desc);
@@ -36,8 +37,10 @@ struct SquirrelTestHost {
     static SQInteger RuntimeError(HSQUIRRELVM v) {
         SquirrelTestHost* h = From(v);
         const SQChar* msg = nullptr;
-        if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &msg))) h->out += std::string("ERROR: ") + msg + "\n";
-        else h->out += "ERROR: (not a string)\n";
+        if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &msg)))
+            h->out += std::string("ERROR: ") + msg + "\n";
+        else
+            h->out += "ERROR: (not a string)\n";
         h->stackTrace.clear();
         SQStackInfos si;
         for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); level++) {

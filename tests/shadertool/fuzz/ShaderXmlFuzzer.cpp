@@ -11,29 +11,29 @@
 #include "shadertool/driver/Driver.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  VQI_InitMainThread();
-  VQI_CreateEngineMutexes();
-  VQI_SetConsoleEnabled(false);
-  VQI_SetLoggingEnabled(false);
-  return 0;
+    VQI_InitMainThread();
+    VQI_CreateEngineMutexes();
+    VQI_SetConsoleEnabled(false);
+    VQI_SetLoggingEnabled(false);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ShaderTool::Driver* driver = new ShaderTool::Driver();
-  std::string text(reinterpret_cast<const char*>(data), size);
-  for (int withoutCode = 0; withoutCode < 2; ++withoutCode) {
-    driver->Reader().ReadText(text.c_str(), withoutCode != 0);
-    driver->Log(withoutCode ? "" : "Failed to read the Shader XML");
-    ShaderTool::CompiledShader copy(nullptr, driver->Code(), driver->Description());
-    ShaderTool::ConstantBlock block;
-    if (ShaderTool::BuildConstantBlock(&block, copy.description.vertexConstants)) {
-      ShaderTool::FreeConstantBlock(&block);
+    static ShaderTool::Driver* driver = new ShaderTool::Driver();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (int withoutCode = 0; withoutCode < 2; ++withoutCode) {
+        driver->Reader().ReadText(text.c_str(), withoutCode != 0);
+        driver->Log(withoutCode ? "" : "Failed to read the Shader XML");
+        ShaderTool::CompiledShader copy(nullptr, driver->Code(), driver->Description());
+        ShaderTool::ConstantBlock block;
+        if (ShaderTool::BuildConstantBlock(&block, copy.description.vertexConstants)) {
+            ShaderTool::FreeConstantBlock(&block);
+        }
+        ShaderTool::TranslateOptions options;
+        options.targets = ShaderTool::TARGET_ALL;
+        options.descriptionRead = true;
+        driver->TranslateShaderXml("fuzz.xml", options);
+        driver->Reset();
     }
-    ShaderTool::TranslateOptions options;
-    options.targets = ShaderTool::TARGET_ALL;
-    options.descriptionRead = true;
-    driver->TranslateShaderXml("fuzz.xml", options);
-    driver->Reset();
-  }
-  return 0;
+    return 0;
 }

@@ -82,7 +82,7 @@ typedef enum tagSQObjectType {
     OT_OUTER = (_RT_OUTER | SQOBJECT_COLLECTABLE)
 } SQObjectType;
 
-#define ISREFCOUNTED(t) ((t) & SQOBJECT_COLLECTABLE)
+#define ISREFCOUNTED(t) ((t)&SQOBJECT_COLLECTABLE)
 
 struct SQGCObject;
 typedef union tagSQObjectValue {
@@ -107,8 +107,8 @@ typedef struct tagSQStackInfos {
 
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
 typedef SQInteger (*SQRELEASEHOOK)(SQUserPointer, SQInteger size);
-typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* /*desc*/, const SQChar* /*source*/,
-                                SQInteger /*line*/, SQInteger /*column*/);
+typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* /*desc*/, const SQChar* /*source*/, SQInteger /*line*/,
+                                SQInteger /*column*/);
 typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar*, ...);
 
 typedef struct tagSQRegFunction {
@@ -131,8 +131,7 @@ SQInteger sq_getversion(void);
 SQInteger sq_getvmstate(HSQUIRRELVM v);
 
 /* compiler */
-SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
-                          SQBool raiseerror);
+SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename, SQBool raiseerror);
 void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
 void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable);
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
@@ -228,7 +227,7 @@ SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT* po);
 void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj);
 void sq_addref(HSQUIRRELVM v, HSQOBJECT* po);
 SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po);
-SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* po);  /* references taken with sq_addref */
+SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* po); /* references taken with sq_addref */
 void sq_resetobject(HSQOBJECT* po);
 const SQChar* sq_objtostring(const HSQOBJECT* o);
 SQInteger sq_objtointeger(const HSQOBJECT* o);
