@@ -48,6 +48,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             }
             options->renderer = next;
             i++;
+        } else if (strcmp(arg, "--probe") == 0) {
+            if (!need_value(arg)) return false;
+            options->probe_file = next;
+            i++;
         } else if (strcmp(arg, "--unattended") == 0) {
             options->unattended = true;
         } else if (strcmp(arg, "--size") == 0) {

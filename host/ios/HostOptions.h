@@ -12,6 +12,7 @@ struct HostOptions {
     bool unattended = false;          // --unattended (also implied by --frames)
     int width = 1280, height = 720;   // --size WxH: the window's drawable
     std::string renderer = "vulkan";  // --renderer vulkan|null
+    std::string probe_file;           // --probe FILE: commands for the probe program
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed
 };

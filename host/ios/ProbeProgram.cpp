@@ -3,6 +3,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "ios/ProbeScript.h"
 
 #include <string.h>
 
@@ -20,6 +21,7 @@ static void ProbeShutdown(void) {
 
 static void ProbeUpdate(float seconds) {
     if (g_updates++ == 0) VQ_Log(0, "Probe program: first Update (%.4f s).", seconds);
+    Probe_RunFrame(g_updates);
 }
 
 static void ProbeDraw(float seconds) {

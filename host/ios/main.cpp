@@ -13,6 +13,7 @@
 #include "ios/ExtensionModuleLinux.h"
 #include "ios/HostOptions.h"
 #include "ios/HostWindowAdapter.h"
+#include "ios/ProbeScript.h"
 #include "platform/HostPlatform.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
@@ -86,9 +87,16 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kvorn: %s\n", options.error.c_str());
         fprintf(stderr,
                 "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer vulkan|null]\n"
-                "             [--unattended]\n"
+                "             [--unattended] [--probe FILE]\n"
                 "             [--features A,B] [--launch-uri URI]\n");
         return 1;
+    }
+    if (!options.probe_file.empty()) {
+        const char* error = nullptr;
+        if (!Probe_LoadScript(options.probe_file.c_str(), &error)) {
+            fprintf(stderr, "kvorn: %s\n", error);
+            return 1;
+        }
     }
     options.data_folder = AbsoluteFolder(options.data_folder);
     options.user_folder = AbsoluteFolder(options.user_folder);

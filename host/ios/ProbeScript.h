@@ -1,0 +1,21 @@
+// Commands for the probe program, read from the file given by `--probe FILE`: one a line,
+// "FRAME VERB ARGS". The command runs in the program's Update of that frame (frames count from 1);
+// blank lines and lines starting with '#' are skipped. Each area adds its verbs in a file of its
+// own (ProbeVerbs<Area>.cpp) with a static ProbeVerb, so the table needs no central list.
+#pragma once
+
+typedef void (*probe_verb_fn)(const char* args);
+
+struct ProbeVerb {
+    ProbeVerb(const char* verb, probe_verb_fn run);
+};
+
+// Reads the command file. False (with the reason in *error) when it cannot be read or a line is
+// malformed; nothing runs then.
+bool Probe_LoadScript(const char* path, const char** error);
+
+// Runs the commands of one frame in file order; an unknown verb is logged and skipped.
+void Probe_RunFrame(unsigned frame);
+
+// Number of commands still waiting (tests).
+int Probe_PendingCommands();
