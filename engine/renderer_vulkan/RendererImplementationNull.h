@@ -39,7 +39,8 @@ public:
     uint32_t GetShaderTarget() override { return VQ_SHADER_TARGET_SPIRV; }
     vq_shader_t* CreateDefaultShader() override { return nullptr; }
     vq_shader_t* CreateDistanceFieldShader() override { return nullptr; }
-    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*, const ShaderCodeSet*) override {
+    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*,
+                             const ShaderTool::ShaderCodeSet*) override {
         return true;
     }
     void DestroyShaderProgram(vq_shader_t*) override {}
