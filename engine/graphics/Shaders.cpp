@@ -201,7 +201,8 @@ int LoadShaderRecord(vq_shader_t* shader, bool fill_constants, bool reload) {
         ShaderCodeSet code;
         bool have_code = false;
         if (!driver.ReadShaderXmlFile(path, reload, true)) {
-            error.Set("Failed to read the Shader XML");
+            driver.Log("Failed to read the Shader XML");
+            error = driver.MainLog().text;
             have_error = true;
         } else {
             ShaderTool::PrecompiledResult precompiled =

@@ -14,7 +14,8 @@
 #include <stdio.h>
 #include <string.h>
 
-static int g_init_failures;  // consecutive refusals of the configured parameters
+static int g_init_failures;                   // consecutive refusals of the configured parameters
+static vq_display_parameters_t g_parameters;  // what the renderer was last asked for
 
 bool VQI_IsResolutionSupported(uint32_t display, const int32_t* modes, int32_t modeCount, int32_t width, int32_t height,
                                bool windowed) {
@@ -104,29 +105,29 @@ int InitRenderer(void) {
             ShutdownRenderer();
         }
         state->renderer_ready = false;
+        // The record as the last attempt left it is the fallback; the configuration's values are tried.
         const vq_program_t* program = VQI_GetCurrentProgram();
-        vq_display_parameters_t kept = {state->selected_width, state->selected_height,
-                                        (uint8_t)(program ? program->windowed : 1)};
-        vq_display_parameters_t parameters = kept;
+        vq_display_parameters_t kept = g_parameters;
+        g_parameters = {state->selected_width, state->selected_height, (uint8_t)(program ? program->windowed : 1)};
         vq_renderer_platform_t platform = {VQI_GetHostInterface()->window, state->vsync ? 1 : 0};
 
-        VQ_Log(3, "Initializing renderer '%s': %d x %d %s...", renderer->GetName(), parameters.width, parameters.height,
-               parameters.windowed ? "windowed" : "fullscreen");
-        if (!renderer->Init(vq, &platform, &parameters)) {
+        VQ_Log(3, "Initializing renderer '%s': %d x %d %s...", renderer->GetName(), g_parameters.width,
+               g_parameters.height, g_parameters.windowed ? "windowed" : "fullscreen");
+        if (!renderer->Init(vq, &platform, &g_parameters)) {
             int before = g_init_failures++;
             vq_display_parameters_t rollback = kept;
             if (g_init_failures == 2) rollback.windowed = 1;
-            if (before >= 2 || (rollback.width == parameters.width && rollback.height == parameters.height &&
-                                rollback.windowed == parameters.windowed)) {
+            if (before >= 2 || (rollback.width == g_parameters.width && rollback.height == g_parameters.height &&
+                                rollback.windowed == g_parameters.windowed)) {
                 VQ_Popup(2,
                          "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and "
                          "rebooting.");
                 return 0;
             }
-            parameters = rollback;
+            g_parameters = rollback;
             VQ_Log(3, "Rolling back parms..");
             // A second refusal starts over; the failure count ends the attempts.
-            if (!renderer->Init(vq, &platform, &parameters)) continue;
+            if (!renderer->Init(vq, &platform, &g_parameters)) continue;
         }
         g_init_failures = 0;
 
@@ -138,8 +139,8 @@ int InitRenderer(void) {
         VQG_CreateBufferManager(renderer);
         VQ_Log(3, "Renderer Initialization done.");
         if (!state->host_owned_display) {
-            state->display_width = parameters.width;
-            state->display_height = parameters.height;
+            state->display_width = g_parameters.width;
+            state->display_height = g_parameters.height;
         }
         VQG_RestoreGraphics(renderer);
         VQI_SetFrameGraphics(&kFrameGraphics);
