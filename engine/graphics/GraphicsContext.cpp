@@ -12,7 +12,6 @@
 namespace {
 
 RendererImplementation* g_renderer = nullptr;
-bool g_ready = false;
 vq_graphics_display_source_t g_display_source = nullptr;
 bool g_rgba_textures = true;
 bool g_rgba_vertex_colors = true;
@@ -31,10 +30,13 @@ bool FirstTime(const std::string& text) {
 
 }  // namespace
 
-void VQG_SetRenderer(RendererImplementation* renderer) { g_renderer = renderer; }
+void VQG_SetRenderer(RendererImplementation* renderer) {
+    g_renderer = renderer;
+    if (!renderer) g_graphics_ready = false;
+}
 RendererImplementation* VQG_GetRenderer(void) { return g_renderer; }
-bool VQG_IsReady(void) { return g_ready && g_renderer; }
-void VQG_SetReady(bool ready) { g_ready = ready; }
+bool g_graphics_ready = false;
+void VQG_SetReady(bool ready) { g_graphics_ready = ready && g_renderer; }
 
 void VQG_SetDisplaySource(vq_graphics_display_source_t source) { g_display_source = source; }
 

@@ -22,7 +22,8 @@ typedef void (*vq_graphics_display_source_t)(vq_graphics_display_t* display);
 void VQG_SetRenderer(RendererImplementation* renderer);
 RendererImplementation* VQG_GetRenderer(void);
 // True between the front end's start and stop.
-bool VQG_IsReady(void);
+extern bool g_graphics_ready;
+inline bool VQG_IsReady(void) { return g_graphics_ready; }
 void VQG_SetReady(bool ready);
 
 // Where the display values come from (start-up sets it; null gives a 0 x 0 back buffer).

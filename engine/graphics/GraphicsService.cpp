@@ -21,7 +21,8 @@ RendererImplementation* DrawingRenderer() { return VQG_IsReady() ? VQG_GetRender
 // rasteriser); the same for NaN and infinities.
 const float kMaxCoordinate = 1.0e8f;
 
-bool Sane(float v) { return isfinite(v) && fabsf(v) <= kMaxCoordinate; }
+// False for NaN and infinities too: they compare false.
+inline bool Sane(float v) { return fabsf(v) <= kMaxCoordinate; }
 
 bool Read(const float* p, float* out) {
     if (!p || !isfinite(*p)) return false;
@@ -97,12 +98,25 @@ void VQ_Graphics_ClearDepth(float depth) {
 // ---- 2D draw calls ------------------------------------------------------------------------------------
 
 void VQ_Graphics_DrawBitmap(vq_bitmap_t* bitmap, const float* px, const float* py) {
-    float x, y;
-    if (!DrawingRenderer() || !Drawable(bitmap) || !Read(px, &x) || !Read(py, &y)) return;
-    if (H().color[3] <= 0.0f) return;
-    FillRect(H().scratch, x, y, (float)bitmap->width, (float)bitmap->height, bitmap->u_min, bitmap->v_min,
-             bitmap->u_max, bitmap->v_max);
-    AppendScratch(bitmap);
+    // The sprite path: the position is the only caller value, so checking it is enough.
+    if (!px || !py || !Drawable(bitmap) || !VQG_IsReady()) return;
+    float x = *px, y = *py;
+    if (!Sane(x) || !Sane(y)) return;
+    HighLevelRenderer& h = H();
+    if (h.color[3] <= 0.0f) return;
+    float w = (float)bitmap->width, ht = (float)bitmap->height;
+    if (vq_vertex_t* q = h.ReserveQuad(bitmap)) {
+        // Straight into the batch: depth and colour are the current ones, as in the scratch quad.
+        const float z = h.depth;
+        const uint32_t c = h.packed_color;
+        q[0] = {x, y, z, c, bitmap->u_min, bitmap->v_min};
+        q[1] = {x + w, y, z, c, bitmap->u_max, bitmap->v_min};
+        q[2] = {x, y + ht, z, c, bitmap->u_min, bitmap->v_max};
+        q[3] = {x + w, y + ht, z, c, bitmap->u_max, bitmap->v_max};
+        return;
+    }
+    FillRect(h.scratch, x, y, w, ht, bitmap->u_min, bitmap->v_min, bitmap->u_max, bitmap->v_max);
+    h.AppendQuad(h.scratch, bitmap);
 }
 
 void VQ_Graphics_DrawSubBitmap(vq_bitmap_t* bitmap, const float* px, const float* py, const float* pl, const float* pt,

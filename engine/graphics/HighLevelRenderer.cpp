@@ -13,8 +13,6 @@
 
 namespace {
 
-HighLevelRenderer g_renderer;
-
 // Until the bitmap table exists, the white texture is one static record of our own.
 vq_bitmap_t g_white_texture;
 char g_white_name[] = "!WHITE_TEXTURE";
@@ -35,7 +33,7 @@ uint8_t ChannelByte(float c) {
 
 }  // namespace
 
-HighLevelRenderer* VQG_GetHighLevelRenderer(void) { return &g_renderer; }
+HighLevelRenderer g_high_level_renderer;
 
 uint32_t VQG_PackColor(float r, float g, float b, float a, bool rgba) {
     uint32_t red = ChannelByte(r), green = ChannelByte(g), blue = ChannelByte(b), alpha = ChannelByte(a);
@@ -247,7 +245,7 @@ void HighLevelRenderer::UnmapBatchBuffer() {
     VQG_UnlockBufferManager();
 }
 
-void HighLevelRenderer::AppendQuad(const vq_vertex_t* quad, vq_bitmap_t* bitmap) {
+void HighLevelRenderer::AppendQuadSlow(const vq_vertex_t* quad, vq_bitmap_t* bitmap) {
     if (!renderer_) return;
     if (!bitmap) bitmap = white_texture;
     void* texture = bitmap ? bitmap->texture : nullptr;
@@ -633,17 +631,29 @@ void HighLevelRenderer::ForgetTexture(void* texture) {
 
 void HighLevelRenderer::UpdateAutomaticConstants(vq_shader_t* shader) {
     if (!shader || view_top_ < 0 || world_top_ < 0) return;
+    AutomaticConstantsKey key;
+    memset(&key, 0, sizeof key);
+    key.shader = shader;
+    key.projection_top = projection_top_;
+    memcpy(key.world, world_[world_top_], sizeof key.world);
+    memcpy(key.view, view_[view_top_], sizeof key.view);
+    if (projection_top_ >= 0) {
+        memcpy(key.projection, projection_[projection_top_], sizeof key.projection);
+    } else {
+        TargetSize(renderer_targets_, &key.width, &key.height);
+        key.near_depth = depth_near, key.depth = depth_default, key.far_depth = depth_far;
+    }
+    // Batches of one frame mostly share their transforms: nothing to compare or copy then.
+    if (memcmp(&key, &constants_key_, sizeof key) == 0) return;
+    constants_key_ = key;
     if (!view_world_valid_) {
         MultiplyMatrix4x4(view_[view_top_], world_[world_top_], view_world_);
         view_world_valid_ = true;
     }
     float projection[16];
-    if (projection_top_ >= 0) {
-        memcpy(projection, projection_[projection_top_], sizeof projection);
-    } else {
-        int32_t w = 0, h = 0;
-        TargetSize(renderer_targets_, &w, &h);
-        DefaultProjection(w, h, projection);
-    }
+    if (projection_top_ >= 0)
+        memcpy(projection, key.projection, sizeof projection);
+    else
+        DefaultProjection(key.width, key.height, projection);
     VQG_UpdateAutomaticConstants(shader, world_[world_top_], view_[view_top_], projection, view_world_);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "graphics/GraphicsTypes.h"
 
@@ -81,7 +82,27 @@ public:
     void FoldFrameCounters();
 
     // ---- Batches ----
-    void AppendQuad(const vq_vertex_t* quad, vq_bitmap_t* bitmap);
+    // The common case (same texture, open quad batch with room, nothing changed) stays inline.
+    void AppendQuad(const vq_vertex_t* quad, vq_bitmap_t* bitmap) {
+        if (bitmap && bitmap->texture == stages[0].texture && batch_kind_ == VQ_BATCH_KIND_QUADS &&
+            batch_count_ < VQ_BATCH_QUAD_LIMIT && clean_ && mapped_) {
+            memcpy(mapped_ + batch_count_, quad, 4 * sizeof(vq_vertex_t));
+            batch_count_ += 4;
+            return;
+        }
+        AppendQuadSlow(quad, bitmap);
+    }
+    void AppendQuadSlow(const vq_vertex_t* quad, vq_bitmap_t* bitmap);
+    // Room for one quad of this bitmap in the open batch, written by the caller in place; null
+    // when the quad has to go through AppendQuad (texture, kind or state changes, batch full).
+    vq_vertex_t* ReserveQuad(const vq_bitmap_t* bitmap) {
+        if (!(bitmap->texture == stages[0].texture && batch_kind_ == VQ_BATCH_KIND_QUADS &&
+              batch_count_ < VQ_BATCH_QUAD_LIMIT && clean_ && mapped_))
+            return nullptr;
+        vq_vertex_t* quad = mapped_ + batch_count_;
+        batch_count_ += 4;
+        return quad;
+    }
     void AppendLine(const vq_vertex_t* line);
     // Draws the open batch (if any) and maps the next ring buffer.
     void FlushPending();
@@ -138,7 +159,12 @@ public:
 
     // Automatic transform constants of one of a shader's lists.
     void UpdateAutomaticConstants(vq_shader_t* shader);
-    void MarkShaderChanged() { shader_handed_ = false, clean_ = false; }
+    void MarkShaderChanged() {
+        shader_handed_ = false, clean_ = false;
+        ForgetAutomaticConstants();
+    }
+    // The next draw computes the automatic constants again (a shader's values were replaced).
+    void ForgetAutomaticConstants() { memset(&constants_key_, 0, sizeof constants_key_); }
     // Draws the open batch and hands over what changed (before clears and immediate renderer calls).
     void HandOver() {
         FlushPending();
@@ -218,6 +244,15 @@ private:
     vq_shader_t* shaders_[VQ_STACK_SIZE] = {};
     int32_t shader_top_ = 0;
 
+    // What the automatic constants were last computed from; equal inputs skip the update.
+    struct AutomaticConstantsKey {
+        vq_shader_t* shader;
+        int32_t width, height, projection_top;
+        float near_depth, depth, far_depth;
+        float world[16], view[16], projection[16];
+    };
+    AutomaticConstantsKey constants_key_ = {};
+
     // Caches.
     float default_projection_[16] = {};
     bool default_projection_valid_ = false;
@@ -241,7 +276,8 @@ private:
 };
 
 // The one instance.
-HighLevelRenderer* VQG_GetHighLevelRenderer(void);
+extern HighLevelRenderer g_high_level_renderer;
+inline HighLevelRenderer* VQG_GetHighLevelRenderer(void) { return &g_high_level_renderer; }
 
 // A scissor rectangle clipped at the top-left corner (no negative position or size).
 vq_scissor_t VQG_ClipScissor(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -272,6 +272,9 @@ void SetConstant(vq_shader_t* shader, int which, int32_t index, const void* valu
     memcpy(entry.value, value, entry.size);
     entry.dirty = true;
     shader->flags &= (uint8_t)~VQ_SHADER_FLAG_CONSTANTS_CLEAN;
+    if (entry.semantic >= ShaderTool::CONSTANT_SEMANTIC_WORLD_TRANSFORM) {
+        VQG_GetHighLevelRenderer()->ForgetAutomaticConstants();
+    }
 }
 
 }  // namespace
@@ -329,6 +332,7 @@ int VQ_Graphics_ReloadShader(vq_shader_t* shader) {
         // The old version goes, with its program; a failed load leaves the shader not loaded.
         FreeShaderRecord(&copy, true);
     }
+    VQG_GetHighLevelRenderer()->ForgetAutomaticConstants();
     if (shader == VQG_GetHighLevelRenderer()->current_shader) VQG_GetHighLevelRenderer()->MarkShaderChanged();
     return result == LOAD_OK ? 1 : 0;
 }
@@ -521,6 +525,7 @@ void VQG_StopShaderTranslator(void) {
 }
 
 void VQG_ReloadShadersAfterRendererStart(void) {
+    VQG_GetHighLevelRenderer()->ForgetAutomaticConstants();
     for (int32_t i = 0; i < g_high_water; i++) {
         vq_shader_t* shader = &g_table[i];
         if (!shader->name) continue;
@@ -589,6 +594,7 @@ vq_shader_t* VQG_CreateShaderFromXmlText(const char* name, const char* xml, cons
 
 void VQG_FreeBuiltinShader(vq_shader_t* shader) {
     if (!shader) return;
+    VQG_GetHighLevelRenderer()->ForgetAutomaticConstants();
     FreeShaderRecord(shader, true);
     EngineMutexScope lock(VQ_MUTEX_GET_SHADER);
     free(shader->name);
