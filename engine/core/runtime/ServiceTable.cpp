@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/ProgramConfigLoader.h"
 
 namespace {
@@ -31,7 +32,6 @@ void* s_hostWindow = nullptr;
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
-const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
 int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
 bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
 int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
@@ -139,7 +139,7 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->RegisterAutocompletion = RegisterAutocompletionDefault;
     table->CreateByteBuffer = VQ_CreateByteBuffer;
     table->AllocateMemory = VQ_AllocateMemory;
-    table->CallExtension = CallExtensionDefault;
+    table->CallExtension = VQ_CallExtension;
     table->CompressByteBuffer = VQ_CompressByteBuffer;
     table->WriteZipFile = WriteZipFileDefault;
     table->FreeByteBuffer = VQ_FreeByteBuffer;
