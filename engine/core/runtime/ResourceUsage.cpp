@@ -185,7 +185,7 @@ void PrintLines(const Listing& listing) {
 // ---- Estimates ---------------------------------------------------------------------------------
 
 struct Estimates {
-    uint64_t system = 0, texture = 0, content = 0, sound = 0;
+    uint64_t system = 0, texture = 0, content = 0;
 };
 
 void EstimateBitmap(const vq_bitmap_view_t* b, void* user) {
@@ -271,7 +271,7 @@ void VQI_ListResourceUsage(void) {
     }
 }
 
-void VQI_RefreshMemUsageEstimates(void) {
+vq_memory_estimates_t VQI_ComputeMemUsageEstimates(void) {
     const vq_graphics_tables_t* graphics = VQI_GetGraphicsTables();
     Estimates e;
     if (graphics->ForEachBitmap) {
@@ -282,12 +282,25 @@ void VQI_RefreshMemUsageEstimates(void) {
         EngineMutexScope lock(VQ_MUTEX_GET_FONT);
         graphics->ForEachFont(EstimateFont, &e);
     }
-    e.sound = VQI_GetTotalSoundMemory();
-    uint64_t buffers = graphics->GetBufferMemory ? graphics->GetBufferMemory() : 0;
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_TEXTURE, Saturate32(e.texture));
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_CONTENT, Saturate32(e.content));
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_SOUND, Saturate32(e.sound));
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_SYSTEM, Saturate32(e.system));
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_BUFFERS, Saturate32(buffers));
-    VQ_SetKeyState(VQ_MEMORY_ESTIMATE_TOTAL, Saturate32(e.system + e.texture + e.sound + buffers));
+    vq_memory_estimates_t estimates;
+    estimates.system = e.system;
+    estimates.texture = e.texture;
+    estimates.content = e.content;
+    estimates.sound = VQI_GetTotalSoundMemory();
+    estimates.buffers = graphics->GetBufferMemory ? graphics->GetBufferMemory() : 0;
+    return estimates;
+}
+
+void VQI_StoreMemUsageEstimates(const vq_memory_estimates_t* e, void (*set)(int code, uint32_t value)) {
+    set(VQ_MEMORY_ESTIMATE_TEXTURE, Saturate32(e->texture));
+    set(VQ_MEMORY_ESTIMATE_CONTENT, Saturate32(e->content));
+    set(VQ_MEMORY_ESTIMATE_SOUND, Saturate32(e->sound));
+    set(VQ_MEMORY_ESTIMATE_SYSTEM, Saturate32(e->system));
+    set(VQ_MEMORY_ESTIMATE_BUFFERS, Saturate32(e->buffers));
+    set(VQ_MEMORY_ESTIMATE_TOTAL, Saturate32(e->system + e->texture + e->sound + e->buffers));
+}
+
+void VQI_RefreshMemUsageEstimates(void) {
+    vq_memory_estimates_t estimates = VQI_ComputeMemUsageEstimates();
+    VQI_StoreMemUsageEstimates(&estimates, VQ_SetKeyState);
 }

@@ -21,7 +21,14 @@ enum {
 void VQI_ReloadResources(void);
 // Logs every bitmap, sound and font with its memory, the totals and the 80 largest resources.
 void VQI_ListResourceUsage(void);
-// Stores the memory estimates in the input state, in the order 2002, 2003, 2004, 2001, 2005, 2000.
+// Byte counts of the estimates.
+struct vq_memory_estimates_t {
+    uint64_t system, texture, content, sound, buffers;
+};
+vq_memory_estimates_t VQI_ComputeMemUsageEstimates(void);
+// Writes the estimates through set (VQ_SetKeyState) in the order 2002, 2003, 2004, 2001, 2005, 2000.
+void VQI_StoreMemUsageEstimates(const vq_memory_estimates_t* estimates, void (*set)(int code, uint32_t value));
+// Both, into the input state.
 void VQI_RefreshMemUsageEstimates(void);
 // Loaded sound data in bytes (0 while no sound table is registered).
 uint64_t VQI_GetTotalSoundMemory(void);
