@@ -1,7 +1,9 @@
 // What the developer tools read of the bitmap, font and sound tables. The graphics front end and
 // the sound system own those tables; each registers its enumerators here when it starts, and
-// until then (and in tests) the tables read as empty. Views are filled per visit and are valid
-// only during the visit; names belong to the table.
+// until then (and in tests) the tables read as empty. An enumerator hands the visitor its views
+// in runs (a table that keeps other records fills a batch of views and hands that over), so a
+// walk over a full table costs a few calls, not one per entry. Views and their names belong to
+// the table and are valid only during the visit.
 #pragma once
 
 #include <stdint.h>
@@ -41,9 +43,10 @@ struct vq_sound_view_t {
     uint32_t data_bytes;  // loaded sample data
 };
 
-typedef void (*vq_bitmap_visit_fn)(const vq_bitmap_view_t* view, void* user);
-typedef void (*vq_font_visit_fn)(const vq_font_view_t* view, void* user);
-typedef void (*vq_sound_visit_fn)(const vq_sound_view_t* view, void* user);
+// count views in slot order (count may be 0).
+typedef void (*vq_bitmap_visit_fn)(const vq_bitmap_view_t* views, int32_t count, void* user);
+typedef void (*vq_font_visit_fn)(const vq_font_view_t* views, int32_t count, void* user);
+typedef void (*vq_sound_visit_fn)(const vq_sound_view_t* views, int32_t count, void* user);
 
 // Registered by the graphics front end. Every member may be null.
 struct vq_graphics_tables_t {

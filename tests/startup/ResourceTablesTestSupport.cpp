@@ -8,19 +8,28 @@ void Visit(const char* what) {
     if (g_fake->on_visit) g_fake->on_visit(what);
 }
 
+// The views in runs of at most 1024, as a table with other records would hand over its batches.
+template <typename View, typename Visit>
+void Runs(const std::vector<View>& views, Visit visit, void* user) {
+    for (size_t first = 0; first < views.size(); first += 1024) {
+        size_t count = views.size() - first < 1024 ? views.size() - first : 1024;
+        visit(views.data() + first, (int32_t)count, user);
+    }
+}
+
 void ForEachBitmap(vq_bitmap_visit_fn visit, void* user) {
     Visit("bitmap");
-    for (const vq_bitmap_view_t& view : g_fake->bitmaps) visit(&view, user);
+    Runs(g_fake->bitmaps, visit, user);
 }
 
 void ForEachFont(vq_font_visit_fn visit, void* user) {
     Visit("font");
-    for (const vq_font_view_t& view : g_fake->fonts) visit(&view, user);
+    Runs(g_fake->fonts, visit, user);
 }
 
 void ForEachSound(vq_sound_visit_fn visit, void* user) {
     Visit("sound");
-    for (const vq_sound_view_t& view : g_fake->sounds) visit(&view, user);
+    Runs(g_fake->sounds, visit, user);
 }
 
 void ReloadBitmap(int32_t slot, int32_t cacheMode) {

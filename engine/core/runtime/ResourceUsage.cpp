@@ -61,14 +61,20 @@ struct ReloadItem {
 
 bool IsReservedName(const char* name) { return !name || name[0] == '!'; }
 
-void CollectReloadableBitmap(const vq_bitmap_view_t* b, void* user) {
-    if (b->reference_count < 1 || !b->reloadable || IsReservedName(b->name)) return;
-    static_cast<std::vector<ReloadItem>*>(user)->push_back({b->slot, b->cache_mode, 0, b->name});
+void CollectReloadableBitmap(const vq_bitmap_view_t* views, int32_t count, void* user) {
+    for (int32_t n = 0; n < count; n++) {
+        const vq_bitmap_view_t* b = views + n;
+        if (b->reference_count < 1 || !b->reloadable || IsReservedName(b->name)) continue;
+        static_cast<std::vector<ReloadItem>*>(user)->push_back({b->slot, b->cache_mode, 0, b->name});
+    }
 }
 
-void CollectReferencedFont(const vq_font_view_t* f, void* user) {
-    if (f->reference_count < 1 || IsReservedName(f->name)) return;
-    static_cast<std::vector<ReloadItem>*>(user)->push_back({f->slot, 0, f->file_time, f->name});
+void CollectReferencedFont(const vq_font_view_t* views, int32_t count, void* user) {
+    for (int32_t n = 0; n < count; n++) {
+        const vq_font_view_t* f = views + n;
+        if (f->reference_count < 1 || IsReservedName(f->name)) continue;
+        static_cast<std::vector<ReloadItem>*>(user)->push_back({f->slot, 0, f->file_time, f->name});
+    }
 }
 
 // Bitmap records keep no modification time, so every reloadable bitmap counts as changed.
@@ -137,45 +143,54 @@ std::string Formatted(const char* fmt, ...) {
     return buffer;
 }
 
-void ListBitmap(const vq_bitmap_view_t* b, void* user) {
-    Listing* listing = static_cast<Listing*>(user);
-    const char* name = b->name ? b->name : "";
-    uint64_t system = BitmapSystemBytes(b);
-    uint64_t texture = BitmapTextureBytes(b);
-    if (system)
-        listing->lines.push_back(Formatted("Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d",
-                                           b->slot, b->width, b->height, name, b->reference_count, system / kKB,
-                                           texture / kKB, b->texture_width, b->texture_height));
-    else
-        listing->lines.push_back(Formatted("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", b->slot,
-                                           b->width, b->height, name, b->reference_count, texture / kKB,
-                                           b->texture_width, b->texture_height));
-    if (b->has_texture) listing->entries.push_back({name, "GFX", system + texture, b->width, b->height});
-    listing->total += system + texture;
+void ListBitmap(const vq_bitmap_view_t* views, int32_t count, void* user) {
+    for (int32_t n = 0; n < count; n++) {
+        const vq_bitmap_view_t* b = views + n;
+        Listing* listing = static_cast<Listing*>(user);
+        const char* name = b->name ? b->name : "";
+        uint64_t system = BitmapSystemBytes(b);
+        uint64_t texture = BitmapTextureBytes(b);
+        if (system)
+            listing->lines.push_back(Formatted(
+                "Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", b->slot, b->width,
+                b->height, name, b->reference_count, system / kKB, texture / kKB, b->texture_width, b->texture_height));
+        else
+            listing->lines.push_back(Formatted("Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", b->slot,
+                                               b->width, b->height, name, b->reference_count, texture / kKB,
+                                               b->texture_width, b->texture_height));
+        if (b->has_texture) listing->entries.push_back({name, "GFX", system + texture, b->width, b->height});
+        listing->total += system + texture;
+    }
 }
 
-void ListSound(const vq_sound_view_t* s, void* user) {
-    Listing* listing = static_cast<Listing*>(user);
-    const char* name = s->name ? s->name : "";
-    listing->lines.push_back(
-        Formatted("Sound #%.3i '%s' refc=%hi sysmem=%.1fKB", s->slot, name, s->reference_count, s->data_bytes / kKB));
-    listing->entries.push_back({name, "SND", s->data_bytes, 0, 0});
-    listing->total += s->data_bytes;
+void ListSound(const vq_sound_view_t* views, int32_t count, void* user) {
+    for (int32_t n = 0; n < count; n++) {
+        const vq_sound_view_t* s = views + n;
+        Listing* listing = static_cast<Listing*>(user);
+        const char* name = s->name ? s->name : "";
+        listing->lines.push_back(Formatted("Sound #%.3i '%s' refc=%hi sysmem=%.1fKB", s->slot, name, s->reference_count,
+                                           s->data_bytes / kKB));
+        listing->entries.push_back({name, "SND", s->data_bytes, 0, 0});
+        listing->total += s->data_bytes;
+    }
 }
 
-void ListFont(const vq_font_view_t* f, void* user) {
-    Listing* listing = static_cast<Listing*>(user);
-    const char* name = f->name ? f->name : "";
-    uint64_t system = FontSystemBytes(f);
-    uint64_t texture = FontTextureBytes(f);
-    listing->entries.push_back({name, "FNT", system + texture, 0, 0});
-    if (system)
-        listing->lines.push_back(Formatted("Font #%.3d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB ", f->slot, name,
-                                           f->reference_count, system / kKB, texture / kKB));
-    else
-        listing->lines.push_back(
-            Formatted("Font #%.3d '%s' refc=%d gpumem=%.1fKB ", f->slot, name, f->reference_count, texture / kKB));
-    listing->total += system + texture;
+void ListFont(const vq_font_view_t* views, int32_t count, void* user) {
+    for (int32_t n = 0; n < count; n++) {
+        const vq_font_view_t* f = views + n;
+        Listing* listing = static_cast<Listing*>(user);
+        const char* name = f->name ? f->name : "";
+        uint64_t system = FontSystemBytes(f);
+        uint64_t texture = FontTextureBytes(f);
+        listing->entries.push_back({name, "FNT", system + texture, 0, 0});
+        if (system)
+            listing->lines.push_back(Formatted("Font #%.3d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB ", f->slot, name,
+                                               f->reference_count, system / kKB, texture / kKB));
+        else
+            listing->lines.push_back(
+                Formatted("Font #%.3d '%s' refc=%d gpumem=%.1fKB ", f->slot, name, f->reference_count, texture / kKB));
+        listing->total += system + texture;
+    }
 }
 
 void PrintLines(const Listing& listing) {
@@ -188,22 +203,39 @@ struct Estimates {
     uint64_t system = 0, texture = 0, content = 0;
 };
 
-void EstimateBitmap(const vq_bitmap_view_t* b, void* user) {
+// Sums in locals: the table's byte-sized flags could otherwise alias the running totals.
+void EstimateBitmap(const vq_bitmap_view_t* views, int32_t count, void* user) {
+    uint64_t system = 0, texture = 0, content = 0;
+    for (int32_t n = 0; n < count; n++) {
+        system += BitmapSystemBytes(views + n);
+        texture += BitmapTextureBytes(views + n);
+        content += BitmapContentBytes(views + n);
+    }
     Estimates* e = static_cast<Estimates*>(user);
-    e->system += BitmapSystemBytes(b);
-    e->texture += BitmapTextureBytes(b);
-    e->content += BitmapContentBytes(b);
-}
-
-void EstimateFont(const vq_font_view_t* f, void* user) {
-    Estimates* e = static_cast<Estimates*>(user);
-    e->system += FontSystemBytes(f);
-    uint64_t texture = FontTextureBytes(f);
+    e->system += system;
     e->texture += texture;
-    if (f->has_texture) e->content += Area4(f->width, f->height);
+    e->content += content;
 }
 
-void SumSound(const vq_sound_view_t* s, void* user) { *static_cast<uint64_t*>(user) += s->data_bytes; }
+void EstimateFont(const vq_font_view_t* views, int32_t count, void* user) {
+    uint64_t system = 0, texture = 0, content = 0;
+    for (int32_t n = 0; n < count; n++) {
+        const vq_font_view_t* f = views + n;
+        system += FontSystemBytes(f);
+        texture += FontTextureBytes(f);
+        if (f->has_texture) content += Area4(f->width, f->height);
+    }
+    Estimates* e = static_cast<Estimates*>(user);
+    e->system += system;
+    e->texture += texture;
+    e->content += content;
+}
+
+void SumSound(const vq_sound_view_t* views, int32_t count, void* user) {
+    uint64_t sum = 0;
+    for (int32_t n = 0; n < count; n++) sum += views[n].data_bytes;
+    *static_cast<uint64_t*>(user) += sum;
+}
 
 }  // namespace
 
