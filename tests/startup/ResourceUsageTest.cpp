@@ -75,7 +75,9 @@ TEST_F(ResourceUsage, HogListHoldsTheLargestEightyOrAllWhenFewer) {
         EXPECT_EQ(VQ_CallExtension("ListResourceUsage", nullptr), nullptr);
         EXPECT_EQ(engine.CountLines("TOP" + std::to_string(c.hogs) + " Memory Hogs"), 1) << c.resources;
         EXPECT_EQ((int)Starting("#").size(), c.hogs) << c.resources;
-        if (c.resources == 100) EXPECT_EQ(Starting("#001 "), std::vector<std::string>{"#001 SND 0.4MB sound97"});
+        if (c.resources == 100) {
+            EXPECT_EQ(Starting("#001 "), std::vector<std::string>{"#001 SND 0.4MB sound97"});
+        }
     }
     fake.Install();
 }
@@ -227,6 +229,13 @@ TEST_F(ResourceUsage, EmptyWithoutRegisteredTables) {
     EXPECT_EQ(VQ_GetKeyState(2000), 0u);
     VQ_CallExtension("Cache", "ReloadResources");
     EXPECT_EQ(engine.CountLines("Reload"), 0);
+    // Said once per process (an earlier test may have heard it already), never again.
+    int graphics = engine.CountLines("no bitmap or font table is registered yet");
+    int sound = engine.CountLines("no sound table is registered yet");
+    EXPECT_LE(graphics, 1);
+    VQ_CallExtension("ListResourceUsage", nullptr);
+    EXPECT_EQ(engine.CountLines("no bitmap or font table is registered yet"), graphics);
+    EXPECT_EQ(engine.CountLines("no sound table is registered yet"), sound);
 }
 
 TEST_F(ResourceUsage, AllowAllResolutionsLetsAWindowedRequestThroughToOneReinitEvent) {

@@ -10,6 +10,7 @@
 #include "filesystem/FileSystemService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -237,9 +238,20 @@ void SumSound(const vq_sound_view_t* views, int32_t count, void* user) {
     *static_cast<uint64_t*>(user) += sum;
 }
 
+// Until the graphics front end and the sound system register their tables the tools see empty
+// tables; that is said once per kind, not on every call.
+void NoteUnregisteredTables() {
+    static std::atomic<bool> graphicsNoted{false}, soundNoted{false};
+    if (!VQI_GetGraphicsTables()->ForEachBitmap && !graphicsNoted.exchange(true))
+        VQ_Log(1, "Resource tools: no bitmap or font table is registered yet; they read as empty.");
+    if (!VQI_GetSoundTables()->ForEachSound && !soundNoted.exchange(true))
+        VQ_Log(1, "Resource tools: no sound table is registered yet; it reads as empty.");
+}
+
 }  // namespace
 
 void VQI_ReloadResources(void) {
+    NoteUnregisteredTables();
     const vq_graphics_tables_t* graphics = VQI_GetGraphicsTables();
     ReloadBitmaps(graphics);
     ReloadFonts(graphics);
@@ -255,6 +267,7 @@ uint64_t VQI_GetTotalSoundMemory(void) {
 }
 
 void VQI_ListResourceUsage(void) {
+    NoteUnregisteredTables();
     const vq_graphics_tables_t* graphics = VQI_GetGraphicsTables();
     const vq_sound_tables_t* sounds = VQI_GetSoundTables();
     std::vector<UsageEntry> entries;
@@ -304,6 +317,7 @@ void VQI_ListResourceUsage(void) {
 }
 
 vq_memory_estimates_t VQI_ComputeMemUsageEstimates(void) {
+    NoteUnregisteredTables();
     const vq_graphics_tables_t* graphics = VQI_GetGraphicsTables();
     Estimates e;
     if (graphics->ForEachBitmap) {
