@@ -188,8 +188,7 @@ int ContainerFile::Read(const char* path) {
         return 0;
     }
     if (stored_size != 0 && (int64_t)stored_size != file_->size) {
-        VQ_Popup(1, "File size doesn't match the size reported in file. %d != %d.", (int)file_->size,
-                 (int)stored_size);
+        VQ_Popup(1, "File size doesn't match the size reported in file. %d != %d.", (int)file_->size, (int)stored_size);
         Close();
         return 0;
     }

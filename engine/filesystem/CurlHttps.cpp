@@ -279,8 +279,7 @@ std::string CurlHttps::BuildMultipartHeaders() const {
     return "Content-Type: multipart/form-data; boundary=" + boundary_ + "\n";
 }
 
-int CurlHttps::PostMultipart(const char* url, const vq_named_data_t* attachments, int count,
-                             const char* user_agent) {
+int CurlHttps::PostMultipart(const char* url, const vq_named_data_t* attachments, int count, const char* user_agent) {
     if (count < 1 || !attachments) {
         VQ_Log(1, "Trying to post data with zero attachments");
         return VQ_HTTP_STATUS_NO_BUFFER;
@@ -291,7 +290,8 @@ int CurlHttps::PostMultipart(const char* url, const vq_named_data_t* attachments
         return VQ_HTTP_STATUS_FAILED;
     }
     std::string headers = BuildMultipartHeaders();
-    int ok = Post(url, headers.c_str(), body.data(), (uint32_t)body.size(), user_agent ? user_agent : kDefaultUserAgent);
+    int ok =
+        Post(url, headers.c_str(), body.data(), (uint32_t)body.size(), user_agent ? user_agent : kDefaultUserAgent);
     if (cancelled_) return VQ_HTTP_STATUS_NOT_SENT;
     return ok ? VQ_HTTP_STATUS_OK : VQ_HTTP_STATUS_FAILED;
 }

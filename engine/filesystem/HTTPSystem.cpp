@@ -71,9 +71,8 @@ bool HTTPSystem::Download(const nString& url, const nString& local) {
     vq_buffer_t* response = VQ_CreateByteBuffer(0);
     int cancel = 0;
     vq_http_outcome_t outcome;
-    int status =
-        HttpRequestWithHeaders(VQ_HTTP_GET, url.Get(), "application/octet-stream", nullptr, 0, 0, response, &cancel,
-                               &outcome);
+    int status = HttpRequestWithHeaders(VQ_HTTP_GET, url.Get(), "application/octet-stream", nullptr, 0, 0, response,
+                                        &cancel, &outcome);
     int64_t received = status == VQ_HTTP_STATUS_OK && response ? (int64_t)response->length : outcome.received_bytes;
     bool saved = false;
     if (outcome.http_code == 200 && outcome.expected_bytes >= 0 && received < outcome.expected_bytes) {

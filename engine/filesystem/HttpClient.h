@@ -75,8 +75,7 @@ public:
     CurlHttps();
     ~CurlHttps() override;
 
-    int PostMultipart(const char* url, const vq_named_data_t* attachments, int count,
-                      const char* user_agent) override;
+    int PostMultipart(const char* url, const vq_named_data_t* attachments, int count, const char* user_agent) override;
     int Request(int type, const char* url, const char* headers, const void* body, uint32_t body_length,
                 vq_buffer_t* response) override;
     int Get(const char* url, vq_buffer_t* response, const char* user_agent) override;
@@ -134,10 +133,9 @@ int VQ_HttpRequest(int type, const char* url, const char* content_type, const vo
                    vq_buffer_t** response, int* cancel);
 int VQ_HttpsRequest(int type, const char* url, const char* headers, void* ignored, const void* body,
                     uint32_t body_length, vq_buffer_t** second, vq_buffer_t** response);
-int VQ_HttpsPostMultipart(const char* url, void* ignored, const vq_named_data_t* attachments, int count,
-                          void* ignored2, void* ignored3, const char* user_agent);
+int VQ_HttpsPostMultipart(const char* url, void* ignored, const vq_named_data_t* attachments, int count, void* ignored2,
+                          void* ignored3, const char* user_agent);
 
 // The request with generated headers behind VQ_HttpRequest. outcome may be null.
-int HttpRequestWithHeaders(int type, const char* url, const char* content_type, const void* body,
-                           uint32_t body_length, int ignored, vq_buffer_t* response, int* cancel,
-                           vq_http_outcome_t* outcome = nullptr);
+int HttpRequestWithHeaders(int type, const char* url, const char* content_type, const void* body, uint32_t body_length,
+                           int ignored, vq_buffer_t* response, int* cancel, vq_http_outcome_t* outcome = nullptr);

@@ -47,9 +47,8 @@ void VQI_InitializeHttp() {
     });
 }
 
-int HttpRequestWithHeaders(int type, const char* url, const char* content_type, const void* body,
-                           uint32_t body_length, int ignored, vq_buffer_t* response, int* cancel,
-                           vq_http_outcome_t* outcome) {
+int HttpRequestWithHeaders(int type, const char* url, const char* content_type, const void* body, uint32_t body_length,
+                           int ignored, vq_buffer_t* response, int* cancel, vq_http_outcome_t* outcome) {
     (void)ignored;
     if (outcome) *outcome = vq_http_outcome_t();
     if (!content_type) content_type = "application/octet-stream";
@@ -94,8 +93,8 @@ int VQ_HttpsRequest(int type, const char* url, const char* headers, void* ignore
     return client.Request(type, url, headers ? headers : "", body, body_length, buffer);
 }
 
-int VQ_HttpsPostMultipart(const char* url, void* ignored, const vq_named_data_t* attachments, int count,
-                          void* ignored2, void* ignored3, const char* user_agent) {
+int VQ_HttpsPostMultipart(const char* url, void* ignored, const vq_named_data_t* attachments, int count, void* ignored2,
+                          void* ignored3, const char* user_agent) {
     (void)ignored;
     (void)ignored2;
     (void)ignored3;

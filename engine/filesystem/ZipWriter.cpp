@@ -68,7 +68,7 @@ bool ZipWriter::WriteBytes(const void* data, uint64_t count) {
 bool ZipWriter::WriteLocalEntry(const vq_named_data_t& entry, const std::vector<uint8_t>& compressed, uint32_t crc) {
     uint16_t name_length = (uint16_t)entry.name.Length();
     if (position_ >= kMaxField || compressed.size() >= kMaxField) return false;
-    CentralRecord record{crc, (uint32_t)compressed.size(), entry.size, (uint32_t)position_, entry.name.Get(),
+    CentralRecord record{crc,        (uint32_t)compressed.size(), entry.size, (uint32_t)position_, entry.name.Get(),
                          name_length};
     uint8_t header[30];
     Put32(header, 0x04034b50);

@@ -288,7 +288,10 @@ TEST_F(HttpClientTest, BadAnswersEndWithinTheirLimits) {
         {"redirect loop", [](const Request& request) { return httptest::Redirect(302, request.target + "x"); }},
         {"redirect to a file", [](const Request&) { return httptest::Redirect(301, "file:///etc/passwd"); }},
         {"redirect to ftp", [](const Request&) { return httptest::Redirect(301, "ftp://127.0.0.1/a"); }},
-        {"garbage", [](const Request&) { return Reply{Reply::kSend, "\x01\x02garbage\r\n\r\n", nullptr}; }},
+        {"garbage",
+         [](const Request&) {
+             return Reply{Reply::kSend, "\x01\x02garbage\r\n\r\n", nullptr};
+         }},
         {"length beyond the body", [](const Request&) { return httptest::CutResponse("half", 8); }},
     };
     for (const auto& c : cases) {

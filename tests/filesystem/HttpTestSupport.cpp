@@ -171,14 +171,12 @@ Reply Response(int code, const std::string& body, const std::string& extra_heade
     return reply;
 }
 
-Reply Redirect(int code, const std::string& location) {
-    return Response(code, "", "Location: " + location + "\r\n");
-}
+Reply Redirect(int code, const std::string& location) { return Response(code, "", "Location: " + location + "\r\n"); }
 
 Reply CutResponse(const std::string& body, size_t announced) {
     Reply reply;
-    reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n" +
-                  body;
+    reply.bytes =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n" + body;
     return reply;
 }
 
@@ -268,7 +266,9 @@ void Server::Serve(int fd) {
         ssl = SSL_new((SSL_CTX*)tls_context_);
         SSL_set_fd(ssl, fd);
         // A client that refuses the certificate ends the handshake here.
-        struct timeval timeout{2, 0};
+        struct timeval timeout {
+            2, 0
+        };
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         if (SSL_accept(ssl) != 1) {
             SSL_free(ssl);
@@ -290,12 +290,10 @@ void Server::Serve(int fd) {
             connection.WaitForClose();
         } else if (sent && reply.kind == Reply::kEndless) {
             std::string chunk(65536, 'x');
-            while (connection.Send(chunk.data(), chunk.size())) {
-            }
+            while (connection.Send(chunk.data(), chunk.size())) {}
         } else if (sent && reply.kind == Reply::kEndlessChunks) {
             std::string chunk = "10000\r\n" + std::string(65536, 'x') + "\r\n";
-            while (connection.Send(chunk.data(), chunk.size())) {
-            }
+            while (connection.Send(chunk.data(), chunk.size())) {}
         }
     }
     if (ssl) {

@@ -26,9 +26,9 @@ struct Request {
 
 struct Reply {
     enum Kind {
-        kSend,     // send bytes, then close
-        kStall,    // send bytes, then nothing until the client gives up
-        kEndless,  // send bytes, then body bytes until the client gives up
+        kSend,           // send bytes, then close
+        kStall,          // send bytes, then nothing until the client gives up
+        kEndless,        // send bytes, then body bytes until the client gives up
         kEndlessChunks,  // send bytes, then 64 KiB chunks until the client gives up
     };
     Kind kind = kSend;
