@@ -227,12 +227,7 @@ bool Server::Start(const TlsFiles* tls) {
 void Server::Stop() {
     stop_ = true;
     if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (std::thread& worker : workers) worker.join();
+    JoinWorkers(true);
     if (listen_fd_ >= 0) close(listen_fd_);
     listen_fd_ = -1;
     if (tls_context_) SSL_CTX_free((SSL_CTX*)tls_context_);
@@ -255,12 +250,30 @@ void Server::AcceptLoop() {
         int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         connections_.fetch_add(1);
+        JoinWorkers(false);
+        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard<std::mutex> lock(mutex_);
-        workers_.emplace_back(&Server::Serve, this, fd);
+        workers_.push_back(Worker{std::thread(&Server::Serve, this, fd, done), done});
     }
 }
 
-void Server::Serve(int fd) {
+void Server::JoinWorkers(bool wait) {
+    std::vector<Worker> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < workers_.size();) {
+            if (wait || workers_[i].done->load()) {
+                finished.push_back(std::move(workers_[i]));
+                workers_.erase(workers_.begin() + (long)i);
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (Worker& worker : finished) worker.thread.join();
+}
+
+void Server::Serve(int fd, std::shared_ptr<std::atomic<bool>> done) {
     SSL* ssl = nullptr;
     if (tls_context_) {
         ssl = SSL_new((SSL_CTX*)tls_context_);
@@ -273,6 +286,7 @@ void Server::Serve(int fd) {
         if (SSL_accept(ssl) != 1) {
             SSL_free(ssl);
             close(fd);
+            done->store(true);
             return;
         }
     }
@@ -282,6 +296,7 @@ void Server::Serve(int fd) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
+            if (requests_.size() > 1000) requests_.erase(requests_.begin());
         }
         Reply reply = handler_(request);
         const std::string& bytes = reply.shared_bytes ? *reply.shared_bytes : reply.bytes;
@@ -302,6 +317,7 @@ void Server::Serve(int fd) {
     }
     shutdown(fd, SHUT_RDWR);
     close(fd);
+    done->store(true);
 }
 
 }  // namespace httptest

@@ -65,11 +65,19 @@ public:
     // "http://127.0.0.1:<port><path>" ("https://" with TLS).
     std::string Url(const std::string& path) const;
     int connections() const { return connections_.load(); }
+    // The last 1000 requests, oldest first.
     std::vector<Request> requests() const;
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     void AcceptLoop();
-    void Serve(int fd);
+    void Serve(int fd, std::shared_ptr<std::atomic<bool>> done);
+    // Joins the workers whose connection ended (all of them when wait is set).
+    void JoinWorkers(bool wait);
 
     Handler handler_;
     int listen_fd_ = -1;
@@ -79,7 +87,7 @@ private:
     std::atomic<int> connections_{0};
     std::thread acceptor_;
     mutable std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    std::vector<Worker> workers_;
     std::vector<Request> requests_;
 };
 
