@@ -37,8 +37,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 // Words from a small vocabulary: compresses like text, about 3:1.
 std::string MakeText(size_t size) {
-    static const char* const kWords[] = {"stage", "actor", "weapon", "door", "relay", "turret", "civilian",
-                                         "mission", "medal", "drone", "spider", "mine", "loot", "script"};
+    static const char* const kWords[] = {"stage",   "actor", "weapon", "door",   "relay", "turret", "civilian",
+                                         "mission", "medal", "drone",  "spider", "mine",  "loot",   "script"};
     std::mt19937 random(11);
     std::string text;
     text.reserve(size + 16);

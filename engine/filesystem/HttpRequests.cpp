@@ -52,6 +52,11 @@ int HttpRequestWithHeaders(int type, const char* url, const char* content_type, 
     (void)ignored;
     if (outcome) *outcome = vq_http_outcome_t();
     if (!content_type) content_type = "application/octet-stream";
+    if (strpbrk(content_type, "\r\n")) {
+        // A content type must not add header lines of its own.
+        VQ_Log(1, "Invalid http content type");
+        return VQ_HTTP_STATUS_FAILED;
+    }
     // Host and Content-Length come from libcurl, which knows the URL and the body.
     std::string headers = "Accept: */*\r\n";
     headers += UserAgentLine();

@@ -227,6 +227,9 @@ TEST_F(HttpClientTest, UnknownTypeAndMissingBufferAreRefused) {
     VQ_FreeByteBuffer(response);
     EXPECT_EQ(VQ_HttpRequest(VQ_HTTP_GET, server.Url("/t").c_str(), nullptr, nullptr, 0, nullptr, nullptr), -10);
     EXPECT_TRUE(fstest::LogContains("in data buffer is nullptr"));
+    // A content type cannot smuggle in header lines.
+    EXPECT_EQ(
+        VQ_HttpRequest(VQ_HTTP_POST, server.Url("/t").c_str(), "text/plain\r\nX-Evil: 1", "x", 1, nullptr, nullptr), 0);
     EXPECT_EQ(server.connections(), 0);
 }
 
