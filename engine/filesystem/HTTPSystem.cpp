@@ -102,6 +102,7 @@ File* HTTPSystem::OpenFile(int scheme, const nString& url, int mode, int hint) {
     if (mode != MODE_READ || !cache_) return nullptr;
     nString name = CacheNameFromUrl(url.Get());
     nString local = ConvertPathToNativePath(PATH_CACHE, name.Get());
+    if (local.Get()[0] != '/') return nullptr;  // no cache folder yet: nothing could be kept
     if (!cache_->FileExists(PATH_CACHE, local) && !Download(url, local)) return nullptr;
     return cache_->OpenFile(PATH_CACHE, local, MODE_READ, 0);
 }
