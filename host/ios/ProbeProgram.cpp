@@ -25,8 +25,9 @@ static void ProbeUpdate(float seconds) {
     Probe_RunFrame(g_updates);
 }
 
-// A test card in the program's pixels: red, green and blue rectangles and a white bar. The depth
-// range is set every frame, as the screen framework will.
+// A test card in the program's pixels: red, green and blue rectangles and a white bar, below the
+// developer frame-time graph (10..110). The depth range is set every frame, as the screen
+// framework will.
 static void DrawTestCard(void) {
     const vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
     if (!g) return;
@@ -36,10 +37,10 @@ static void DrawTestCard(void) {
     const struct {
         float x, y, w, h;
         const float *r, *g, *b;
-    } bars[] = {{20, 30, 100, 60, &one, &zero, &zero},
-                {140, 30, 100, 60, &zero, &one, &zero},
-                {260, 30, 100, 60, &zero, &zero, &one},
-                {20, 110, 340, 20, &one, &one, &one}};
+    } bars[] = {{20, 200, 100, 60, &one, &zero, &zero},
+                {140, 200, 100, 60, &zero, &one, &zero},
+                {260, 200, 100, 60, &zero, &zero, &one},
+                {20, 280, 340, 20, &one, &one, &one}};
     for (const auto& bar : bars) {
         float x = bar.x, y = bar.y, w = bar.w, h = bar.h;
         g->SetColor(bar.r, bar.g, bar.b);
@@ -52,7 +53,8 @@ static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
     DrawTestCard();
     if (g_draws == 2)
-        VQ_Log(0, "Probe program: test card drawn (red 20,30 100x60; green 140,30; blue 260,30; white 20,110 340x20).");
+        VQ_Log(0,
+               "Probe program: test card drawn (red 20,200 100x60; green 140,200; blue 260,200; white 20,280 340x20).");
 }
 
 static int ProbeOnEvent(const vq_event_t* event) {

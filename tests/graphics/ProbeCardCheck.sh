@@ -38,9 +38,9 @@ fi
 grep -q "Probe program: test card drawn" "$log" || { echo "the card was not drawn"; exit 1; }
 [ -s "$work/card.xwd" ] || { echo "no Kvorn window found"; exit 1; }
 pixel="$(dirname "$0")/xwd_pixel.py"
-inside=$(python3 "$pixel" "$work/card.xwd" 25 35) || exit 1
-outside=$(python3 "$pixel" "$work/card.xwd" 19 35) || exit 1
+inside=$(python3 "$pixel" "$work/card.xwd" 25 205) || exit 1
+outside=$(python3 "$pixel" "$work/card.xwd" 19 205) || exit 1
 echo "inside: $inside; outside: $outside"
-[ "$inside" = "255 0 0" ] || { echo "(25,35) is not red"; exit 1; }
-[ "$outside" != "255 0 0" ] || { echo "(19,35) is red"; exit 1; }
+[ "$inside" = "255 0 0" ] || { echo "(25,205) is not red"; exit 1; }
+[ "$outside" != "255 0 0" ] || { echo "(19,205) is red"; exit 1; }
 exit 0
