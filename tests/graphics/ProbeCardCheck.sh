@@ -37,10 +37,14 @@ if grep -q "Vulkan Renderer error" "$log" "$work/out.txt"; then
 fi
 grep -q "Probe program: test card drawn" "$log" || { echo "the card was not drawn"; exit 1; }
 [ -s "$work/card.xwd" ] || { echo "no Kvorn window found"; exit 1; }
+# "... red centre at window (X, Y), outside at (X2, Y2)."
+points=$(grep -o "red centre at window ([0-9]*, [0-9]*), outside at ([0-9]*, [0-9]*)" "$log" | head -n 1 | tr -cs "0-9" " ")
+set -- $points
+[ $# -eq 4 ] || { echo "no card position logged"; exit 1; }
 pixel="$(dirname "$0")/xwd_pixel.py"
-inside=$(python3 "$pixel" "$work/card.xwd" 25 205) || exit 1
-outside=$(python3 "$pixel" "$work/card.xwd" 19 205) || exit 1
-echo "inside: $inside; outside: $outside"
-[ "$inside" = "255 0 0" ] || { echo "(25,205) is not red"; exit 1; }
-[ "$outside" != "255 0 0" ] || { echo "(19,205) is red"; exit 1; }
+inside=$(python3 "$pixel" "$work/card.xwd" "$1" "$2") || exit 1
+outside=$(python3 "$pixel" "$work/card.xwd" "$3" "$4") || exit 1
+echo "($1,$2): $inside; ($3,$4): $outside"
+[ "$inside" = "255 0 0" ] || { echo "the red rectangle is not there"; exit 1; }
+[ "$outside" != "255 0 0" ] || { echo "red outside the rectangle"; exit 1; }
 exit 0
