@@ -52,9 +52,15 @@ static void DrawTestCard(void) {
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
     DrawTestCard();
-    if (g_draws == 2)
-        VQ_Log(0,
-               "Probe program: test card drawn (red 20,200 100x60; green 140,200; blue 260,200; white 20,280 340x20).");
+    if (g_draws == 2 && vq && vq->graphics) {
+        // Where the red rectangle's centre and a point just left of it land in the window: the
+        // frame's screen transform (autoscaling) is the world transform during Draw.
+        const float* m = vq->graphics->GetWorldTransform();
+        float cx = m[0] * 70 + m[1] * 230 + m[3], cy = m[4] * 70 + m[5] * 230 + m[7];
+        float lx = m[0] * 20 + m[1] * 230 + m[3] - 2;
+        VQ_Log(0, "Probe program: test card drawn; red centre at window (%d, %d), outside at (%d, %d).", (int)cx,
+               (int)cy, (int)lx, (int)cy);
+    }
 }
 
 static int ProbeOnEvent(const vq_event_t* event) {
