@@ -1,6 +1,7 @@
 // The graphics front end drawing through the Vulkan renderer on the software device, frames
 // read back through the renderer's capture. Skipped (with the reason) while the renderer cannot
 // make the front end's buffers or shader programs.
+#include <dlfcn.h>
 #include <math.h>
 #include <string.h>
 
@@ -21,6 +22,11 @@ void Display640x480(vq_graphics_display_t* display) {
 class VulkanDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The software driver and libcrypto (which a driver the loader probes pulls in, and which
+        // keeps two small blocks) stay mapped after the loader closes them, so leak reports can
+        // name them.
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+        dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NODELETE);
         renderer_ = new RendererImplementationVulkan(nullptr, "tests_graphics_vulkan");
         if (!renderer_->HasInstance()) GTEST_SKIP() << "no Vulkan instance";
         vq_renderer_platform_t platform = {nullptr, 1};
