@@ -2,6 +2,7 @@
 #include "GraphicsTestSupport.h"
 #include "core/ProgramDescription.h"
 #include "core/runtime/EngineState.h"
+#include "core/runtime/FrameGraphics.h"
 #include "core/runtime/Startup.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
@@ -76,6 +77,23 @@ TEST_F(RendererStartupTest, ASecondStartKeepsShaderConstants) {
     EXPECT_EQ(renderer_->Count("CreateShaderProgram(shaders/gaussian-blur.xml"), 1u);
     EXPECT_EQ(VQ_Graphics_IsShaderReady(shader), 1);
     EXPECT_EQ(memcmp(VQ_Graphics_GetShaderPixelConstant(shader, index), tint, sizeof tint), 0);
+}
+
+TEST_F(RendererStartupTest, FrameHooksComeWithTheRendererAndGoWithIt) {
+    ASSERT_EQ(InitRenderer(), 1);
+    const vq_frame_graphics_t* frame = VQI_GetFrameGraphics();
+    EXPECT_NE(frame->BeginFrameDrawing, nullptr);
+    EXPECT_NE(frame->GetStackHeights, nullptr);
+    EXPECT_NE(frame->CloseBatch, nullptr);
+    EXPECT_NE(frame->ProcessQueuedShaders, nullptr);
+    EXPECT_EQ(frame->ProcessTextureReleases, nullptr);  // with the bitmap service
+    EXPECT_EQ(frame->DrawText, nullptr);                // with the font service
+    int32_t heights[VQ_FRAME_STACK_COUNT];
+    frame->GetStackHeights(heights);
+    const int32_t base[VQ_FRAME_STACK_COUNT] = {0, 0, -1, 0, 0};
+    for (int i = 0; i < VQ_FRAME_STACK_COUNT; i++) EXPECT_EQ(heights[i], base[i]) << i;
+    ShutdownRenderer();
+    EXPECT_EQ(VQI_GetFrameGraphics()->BeginFrameDrawing, nullptr);
 }
 
 }  // namespace
