@@ -11,7 +11,7 @@ tone() { # name seconds frequency rate channels [extra sox options]
     name=$1 seconds=$2 freq=$3 rate=$4 channels=$5
     shift 5
     case $name in *.wav) set -- -b 16 "$@" ;; esac
-    sox -R -n -r "$rate" -c "$channels" "$@" "$out/$name" synth "$seconds" sine "$freq" vol 0.5
+    sox -R -r "$rate" -c "$channels" -n "$@" "$out/$name" synth "$seconds" sine "$freq" vol 0.5
 }
 
 # Effects heard in the outside check: half a second each, 16-bit mono WAV.

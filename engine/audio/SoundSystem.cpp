@@ -110,7 +110,8 @@ int32_t SoundSystem::StartSound(bool music, vq_sound_t* sound, bool looping, flo
     if (!data || channels_.empty() || !implementation_) return 0;
     size_t index = 0;
     if (!music) {
-        if ((uint32_t)(Now() - (uint32_t)data->last_start) < kStartGuardMs) return 0;
+        // Data never started has no guard: the engine clock starts at 0.
+        if (data->last_start != 0 && (uint32_t)(Now() - (uint32_t)data->last_start) < kStartGuardMs) return 0;
         int same = 0;
         for (const SoundChannel& channel : channels_) same += channel.sample_data == data;
         if (same >= kMaxChannelsPerSound) return 0;
