@@ -73,6 +73,11 @@ MusicPlayer* SoundImpOpenAL_GetMusicPlayer() { return g_music_player; }
 AudioDelegate* SoundImpOpenAL_GetAudioDelegate() { return g_delegate; }
 AudioSession* SoundImpOpenAL_GetAudioSession() { return g_session; }
 
+ALuint SoundImpOpenAL::GetChannelSource(const SoundChannel* channel) {
+    const ChannelVoice* voice = (const ChannelVoice*)channel->backend_data;
+    return channel->music || !voice ? 0 : voice->source;
+}
+
 SoundImpOpenAL::~SoundImpOpenAL() {
     if (device_) Shutdown();
 }

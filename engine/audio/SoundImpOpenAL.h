@@ -35,6 +35,9 @@ public:
     bool Stop(SoundChannel* channel) override;
     bool UpdateChannel(SoundChannel* channel) override;
 
+    // The OpenAL source of an effect channel (0 for the music channel or none).
+    static ALuint GetChannelSource(const SoundChannel* channel);
+
 private:
     bool PlayMusic(SoundChannel* channel);
     void Refill(SoundChannel* channel);
