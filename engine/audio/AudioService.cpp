@@ -8,6 +8,7 @@
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/ResourceTables.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
@@ -449,7 +450,7 @@ uint32_t VQI_ReloadChangedSounds(SoundSystem* system) {
     return reloaded;
 }
 
-void VQI_EnumerateSounds(SoundSystem* system, vq_sound_visit_fn visit, void* context) {
+void VQI_EnumerateSounds(SoundSystem* system, vq_sound_entry_fn visit, void* context) {
     EngineMutexScope get_sound(VQ_MUTEX_GET_SOUND);
     std::lock_guard<std::mutex> guard(system->GetLock());
     for (int32_t i = 0; i < g_sound_count; i++) {
@@ -477,4 +478,36 @@ uint64_t VQI_ListSounds(SoundSystem* system, vq_sound_usage_fn add, void* list) 
         },
         &listing);
     return listing.total;
+}
+
+namespace {
+
+// The resource tools' view of the table: sounds with a name and loaded data, in runs of 64, all
+// handed over under GET_SOUND and the sound system's lock.
+void ForEachSoundView(vq_sound_visit_fn visit, void* user) {
+    vq_sound_view_t views[64];
+    int32_t count = 0;
+    EngineMutexScope get_sound(VQ_MUTEX_GET_SOUND);
+    std::lock_guard<std::mutex> guard(VQI_GetSoundSystem()->GetLock());
+    for (int32_t i = 0; i < g_sound_count; i++) {
+        const vq_sound_t* sound = &g_sounds[i];
+        if (!sound->name || !sound->sample_data) continue;
+        size_t bytes = sound->sample_data->bytes.size();
+        views[count++] =
+            vq_sound_view_t{i, sound->name, sound->reference_count, bytes > UINT32_MAX ? UINT32_MAX : (uint32_t)bytes};
+        if (count == 64) {
+            visit(views, count, user);
+            count = 0;
+        }
+    }
+    if (count) visit(views, count, user);
+}
+
+void ReloadChangedSoundsHook() { VQI_ReloadChangedSounds(VQI_GetSoundSystem()); }
+
+}  // namespace
+
+void VQI_RegisterSoundTables() {
+    vq_sound_tables_t tables = {ForEachSoundView, ReloadChangedSoundsHook};
+    VQI_SetSoundTables(&tables);
 }

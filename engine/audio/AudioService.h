@@ -57,5 +57,8 @@ typedef void (*vq_sound_usage_fn)(void* list, const char* name, const char* kind
 uint64_t VQI_ListSounds(SoundSystem* system, vq_sound_usage_fn add, void* list);
 // Calls visit for every named sound, under GET_SOUND and the sound system's lock; bytes is the size
 // of its loaded data (0 when none). Visitors must not call the audio service.
-typedef void (*vq_sound_visit_fn)(void* context, int32_t slot, const vq_sound_t* sound, uint64_t bytes);
-void VQI_EnumerateSounds(SoundSystem* system, vq_sound_visit_fn visit, void* context);
+typedef void (*vq_sound_entry_fn)(void* context, int32_t slot, const vq_sound_t* sound, uint64_t bytes);
+void VQI_EnumerateSounds(SoundSystem* system, vq_sound_entry_fn visit, void* context);
+// Registers the sound table's enumerator and the reload with the engine's resource tools
+// (core/ResourceTables.h); the sound system does it when it initialises.
+void VQI_RegisterSoundTables();

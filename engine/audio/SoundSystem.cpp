@@ -54,6 +54,7 @@ void SoundSystem::Initialize() {
     vq_program_t* program = VQI_GetCurrentProgram();
     sounds_disabled_ = program && program->no_sound ? 1 : 0;
     VQI_SetSoundReferenceCounting(!VQ_HasFeature("DISABLE_REFERENCE_COUNTING"));
+    VQI_RegisterSoundTables();
     delete implementation_;
     if (sounds_disabled_) {
         VQ_Log(3, "Sounds are disabled, null sound implementation is used.");

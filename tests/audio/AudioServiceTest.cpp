@@ -10,6 +10,7 @@
 
 #include "AudioTestSupport.h"
 #include "core/ProgramDescription.h"
+#include "core/ResourceTables.h"
 #include "filesystem/FileSystemService.h"
 
 using namespace audiotest;
@@ -224,4 +225,24 @@ TEST_F(SoundsDisabled, NullBackEndAndInertOperations) {
     EXPECT_EQ(VQ_Audio_PlaySound(s, 1, 0, 1), 0);
     VQ_Audio_PlayMusic(s, 1, 0);
     EXPECT_EQ(VQ_Audio_GetMusic(), nullptr);
+}
+
+TEST_F(SoundCache, ResourceToolsReadTheSoundTable) {
+    VQ_Audio_LoadSound("sfx/test/tone-440");
+    VQ_Audio_GetSoundWithCacheMode("sfx/test/tone-660", 0);  // named, no data: not listed
+    const vq_sound_tables_t* tables = VQI_GetSoundTables();
+    ASSERT_NE(tables->ForEachSound, nullptr);
+    std::vector<std::string> seen;
+    tables->ForEachSound(
+        [](const vq_sound_view_t* views, int32_t count, void* user) {
+            for (int32_t i = 0; i < count; i++) {
+                ((std::vector<std::string>*)user)
+                    ->push_back(std::string(views[i].name) + " " + std::to_string(views[i].data_bytes));
+            }
+        },
+        &seen);
+    EXPECT_EQ(seen, std::vector<std::string>{"sfx/test/tone-440 44100"});
+    ASSERT_NE(tables->ReloadChangedSounds, nullptr);
+    tables->ReloadChangedSounds();
+    EXPECT_TRUE(fstest::LogContains("Reloaded 1 changed sounds in"));
 }
