@@ -246,3 +246,18 @@ TEST_F(SoundCache, ResourceToolsReadTheSoundTable) {
     tables->ReloadChangedSounds();
     EXPECT_TRUE(fstest::LogContains("Reloaded 1 changed sounds in"));
 }
+
+TEST_F(SoundCache, ShutdownWithReleaseReportsAndReleasesReferencedSounds) {
+    vq_sound_t* s = VQ_Audio_LoadSound("sfx/test/tone-440");
+    VQ_Audio_LoadSound("sfx/test/tone-440");
+    vq_sound_t* idle = VQ_Audio_GetSoundWithCacheMode("sfx/test/tone-660", 0);
+    system_->Shutdown(true);
+    EXPECT_TRUE(fstest::LogContains("Releasing sounds."));
+    EXPECT_TRUE(fstest::LogContains("Sound 'sfx/test/tone-440' Reference count 2 at exit, releasing..."));
+    EXPECT_FALSE(fstest::LogContains("Sound 'sfx/test/tone-660' Reference count"));
+    EXPECT_EQ(s->reference_count, 0);
+    EXPECT_EQ(s->sample_data, nullptr);
+    EXPECT_STREQ(idle->name, "sfx/test/tone-660");
+    EXPECT_TRUE(fstest::LogContains("Deinitializing sound implementation..."));
+    EXPECT_TRUE(system_->AreSoundsDisabled());
+}

@@ -185,3 +185,19 @@ TEST_F(SoundSystemChannels, MasterVolumeReachesTheBackEnd) {
     VQ_Audio_SetMasterVolume(0.5004f);
     EXPECT_EQ(Rec().count("SetMasterVolume"), 1);
 }
+
+TEST_F(SoundSystemChannels, ChannelThatCannotStopKeepsItsSound) {
+    vq_sound_t* tone = Tone();
+    int32_t h = Start(tone);
+    Rec().stop_ok = false;
+    VQ_Audio_StopChannel(h);
+    EXPECT_TRUE(VQ_Audio_IsChannelAlive(h));
+    EXPECT_EQ(VQ_Audio_GetChannelSound(h), tone);
+    Rec().stop_ok = true;
+    VQ_Audio_StopChannelWithFade(h, 0.5f);
+    Frame(0.25f);
+    EXPECT_NEAR(Channel(1).volume, 0.5f, 1e-5);
+    Frame(0.3f);
+    EXPECT_FALSE(VQ_Audio_IsChannelAlive(h));
+    EXPECT_EQ(VQ_Audio_GetChannelSound(h), nullptr);
+}
