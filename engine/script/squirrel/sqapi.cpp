@@ -232,6 +232,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
         c->outers = src->outers;
         c->defaults = src->defaults;
         c->base = src->base;
+        c->root = src->root;
         c->env = env;
         sq_pop(v, 1);
         vmPush(v, vObj(c));

@@ -127,18 +127,25 @@ static void traverse(SQSharedState* ss, SQGCObject* o) {
         }
         case OT_THREAD: {
             SQVM* v = (SQVM*)o;
-            SQInteger hi = v->top;
             for (const CallFrame& f : v->frames) {
-                if (f.closure) {
-                    markObj(ss, f.closure);
-                    SQInteger e = f.base + f.closure->proto->stacksize;
-                    if (e > hi) hi = e;
-                }
+                markObj(ss, f.closure);
                 markObj(ss, f.native);
                 markObj(ss, f.gen);
             }
+            // Live values sit below top, and in every register of a script function that is
+            // running now. Above that are only temporaries of finished expressions (a script
+            // function writes a temporary before reading it): they are cleared, not marked, so
+            // what they held is freed now rather than whenever the register is reused.
+            SQInteger hi = v->top;
+            if (!v->frames.empty() && v->frames.back().closure) {
+                const CallFrame& f = v->frames.back();
+                SQInteger e = f.base + f.closure->proto->stacksize;
+                if (e > hi) hi = e;
+            }
             if (hi > (SQInteger)v->stack.size()) hi = (SQInteger)v->stack.size();
+            if (hi < 0) hi = 0;
             for (SQInteger i = 0; i < hi; i++) markVal(ss, v->stack[(size_t)i]);
+            for (size_t i = (size_t)hi; i < v->stack.size(); i++) v->stack[i] = vNull();
             for (SQOuter* u = v->openOuters; u; u = u->nextOpen) markObj(ss, u);
             markVal(ss, v->lasterror);
             markVal(ss, v->errorHandler);

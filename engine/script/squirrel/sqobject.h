@@ -295,6 +295,11 @@ struct SQInstance : SQGCObject {
 struct SQWeakRef : SQGCObject {
     Value obj;
 };
+// A weak reference read out of a container (table, array, class or instance slot) stands for the
+// object it refers to; held in a local it stays a weak reference.
+inline const Value& derefWeak(const Value& v) {
+    return v._type == OT_WEAKREF ? ((const SQWeakRef*)v._unVal.pGC)->obj : v;
+}
 
 enum GenState { GEN_SUSPENDED, GEN_RUNNING, GEN_DEAD };
 struct SQGenerator : SQGCObject {

@@ -126,6 +126,7 @@ bool vmThrow(SQVM* v, const Value& err);
 bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 const char* typeName(SQObjectType t);
 const char* typeNameOf(const Value& v);
+std::string typeMaskText(SQInteger mask);  // "integer|float" for a parameter type mask
 
 // Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
 // to the step budget, 64 units per step; false with an error raised once the budget is spent.
