@@ -86,7 +86,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
     sqInitDelegates(ss, v);
     sqRegisterBaseLib(v);
     ss->collecting = false;
-    ss->gcThreshold = 4u << 20;
+    ss->gcThreshold = ss->bytes + kGcMinStep;
     return v;
 }
 

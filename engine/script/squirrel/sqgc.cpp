@@ -203,7 +203,10 @@ SQInteger sqCollect(SQSharedState* ss) {
         }
     }
     ss->bytes = live;
-    ss->gcThreshold = live * 2 < (4u << 20) ? (4u << 20) : live * 2;
+    // The next collection comes after as much new memory as is live now (at least a small
+    // step): the work of a collection stays in proportion to what was allocated since the last,
+    // and garbage such as the strings a loop discards never outgrows what the script keeps.
+    ss->gcThreshold = live + (live < kGcMinStep ? kGcMinStep : live);
     if (ss->memLimit) {
         size_t room = ss->memLimit > live ? (ss->memLimit - live) / 2 : 0;
         if (live + room < ss->gcThreshold) ss->gcThreshold = live + room;
@@ -233,5 +236,5 @@ void sqDestroyState(SQSharedState* ss) {
 
 void sqSetGcStress(SQVM* v, bool on) {
     v->ss->gcStress = on;
-    v->ss->gcThreshold = on ? 0 : (4u << 20);
+    v->ss->gcThreshold = on ? 0 : v->ss->bytes + kGcMinStep;
 }

@@ -11,6 +11,7 @@ static void linkObject(SQSharedState* ss, SQGCObject* o, SQObjectType t, size_t 
     ss->objects = o;
     ss->nobjects++;
     ss->bytes += size;
+    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
 }
 
 void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
@@ -18,6 +19,7 @@ void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
         ss->bytes = 0;
     else
         ss->bytes += delta;
+    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
 }
 
 bool sqReserveBytes(SQVM* v, size_t more) {
@@ -61,26 +63,56 @@ static void growStrings(SQStringTable& st) {
     st.buckets.swap(nb);
 }
 
-SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len) {
-    if (len < 0) len = (SQInteger)strlen(s);
-    SQHash h = hashString(s, len);
+static SQString* findString(SQSharedState* ss, const char* s, SQInteger len, SQHash h) {
     SQStringTable& st = ss->strings;
     if (st.buckets.empty()) growStrings(st);
-    size_t i = h & (st.buckets.size() - 1);
-    for (SQString* p = st.buckets[i]; p; p = p->hnext) {
+    for (SQString* p = st.buckets[h & (st.buckets.size() - 1)]; p; p = p->hnext) {
         if (p->hash == h && p->len == len && memcmp(p->data, s, (size_t)len) == 0) return p;
     }
-    size_t size = sizeof(SQString) + (size_t)len + 1;
-    SQString* str = (SQString*)malloc(size);
-    if (!str) abort();
-    linkObject(ss, str, OT_STRING, size);
+    return nullptr;
+}
+
+static void internString(SQSharedState* ss, SQString* str, SQHash h) {
+    SQStringTable& st = ss->strings;
+    linkObject(ss, str, OT_STRING, sizeof(SQString) + (size_t)str->len + 1);
     str->hash = h;
-    str->len = len;
-    if (len) memcpy(str->data, s, (size_t)len);
-    str->data[len] = 0;
+    size_t i = h & (st.buckets.size() - 1);
     str->hnext = st.buckets[i];
     st.buckets[i] = str;
     if (++st.count > st.buckets.size()) growStrings(st);
+}
+
+static SQString* allocString(SQInteger len) {
+    SQString* str = (SQString*)malloc(sizeof(SQString) + (size_t)len + 1);
+    if (!str) abort();
+    str->len = len;
+    str->data[len] = 0;
+    return str;
+}
+
+SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len) {
+    if (len < 0) len = (SQInteger)strlen(s);
+    SQHash h = hashString(s, len);
+    if (SQString* found = findString(ss, s, len, h)) return found;
+    SQString* str = allocString(len);
+    if (len) memcpy(str->data, s, (size_t)len);
+    internString(ss, str, h);
+    return str;
+}
+
+SQString* sqNewStringConcat(SQSharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+    // The parts are copied once, into the new string; only when an equal string exists already
+    // is the copy dropped again.
+    SQInteger len = alen + blen;
+    SQString* str = allocString(len);
+    if (alen) memcpy(str->data, a, (size_t)alen);
+    if (blen) memcpy(str->data + alen, b, (size_t)blen);
+    SQHash h = hashString(str->data, len);
+    if (SQString* found = findString(ss, str->data, len, h)) {
+        free(str);
+        return found;
+    }
+    internString(ss, str, h);
     return str;
 }
 

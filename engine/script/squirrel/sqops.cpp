@@ -625,6 +625,35 @@ static bool floatArith(SQVM* v, int op, SQFloat a, SQFloat b, Value& out) {
     }
 }
 
+// The text of a string, number, bool or null without making a string object; false for values
+// that need tostring.
+static bool plainText(const Value& o, char* buf, const char*& p, SQInteger& len) {
+    int n;
+    switch (o._type) {
+        case OT_STRING:
+            p = STR(o)->data;
+            len = STR(o)->len;
+            return true;
+        case OT_INTEGER:
+            n = snprintf(buf, 64, "%lld", (long long)o._unVal.nInteger);
+            break;
+        case OT_FLOAT:
+            n = snprintf(buf, 64, "%g", o._unVal.fFloat);
+            break;
+        case OT_BOOL:
+            n = snprintf(buf, 64, "%s", o._unVal.nInteger ? "true" : "false");
+            break;
+        case OT_NULL:
+            n = snprintf(buf, 64, "null");
+            break;
+        default:
+            return false;
+    }
+    p = buf;
+    len = n;
+    return true;
+}
+
 bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
     if (op >= OP_BAND && op <= OP_USHR) {
         if (a._type == OT_INTEGER && b._type == OT_INTEGER)
@@ -635,22 +664,34 @@ bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
         return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
     if (isNumber(a) && isNumber(b)) return floatArith(v, op, numToFloat(a), numToFloat(b), out);
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
-        Value sa, sb;
-        if (!vmToString(v, a, sa)) return false;
+        // Numbers, bools and null are written straight into the result; other values go
+        // through tostring.
+        char bufA[64], bufB[64];
+        const char* pa;
+        const char* pb;
+        SQInteger la, lb;
+        Value sa = a, sb = b;
+        if (!plainText(a, bufA, pa, la)) {
+            if (!vmToString(v, a, sa)) return false;
+            pa = STR(sa)->data;
+            la = STR(sa)->len;
+        }
         vmPush(v, sa);  // keep it reachable while b's _tostring may run
-        bool ok = vmToString(v, b, sb);
+        bool ok = true;
+        if (!plainText(b, bufB, pb, lb)) {
+            ok = vmToString(v, b, sb);
+            if (ok) {
+                pb = STR(sb)->data;
+                lb = STR(sb)->len;
+            }
+        }
         v->top--;
         if (!ok) return false;
-        SQString* x = STR(sa);
-        SQString* y = STR(sb);
-        size_t n = (size_t)x->len + (size_t)y->len;
+        if (sa._type == OT_STRING) pa = STR(sa)->data;  // b's _tostring may have run: read again
+        size_t n = (size_t)la + (size_t)lb;
         if (v->ss->memLimit && !sqReserveBytes(v, n)) return false;
         if (!sqCharge(v, n)) return false;
-        std::string s;
-        s.reserve(n);
-        s.append(x->data, (size_t)x->len);
-        s.append(y->data, (size_t)y->len);
-        out = vObj(sqNewString(v->ss, s));
+        out = vObj(sqNewStringConcat(v->ss, pa, la, pb, lb));
         return true;
     }
     SQMetaMethod mmid = op == OP_ADD   ? MT_ADD
