@@ -42,6 +42,14 @@ const Program kStrings = {
     "function Run() { local s = \"\"; for (local i = 0; i < 200; i++) s += \"ab\" + i; return s.len() }",
     "function Run() local s = \"\" for i = 0, 199 do s = s .. \"ab\" .. i end return #s end"};
 
+const Program kAppends = {
+    "function Run() { local s = \"\"; for (local i = 0; i < 20000; i++) s += \"x\"; return s.len() }",
+    "function Run() local s = \"\" for i = 0, 19999 do s = s .. \"x\" end return #s end"};
+
+const Program kIntKeys = {
+    "function Run() { local t = {}; for (local i = 0; i < 200000; i++) t[i] <- i; return t.len() }",
+    "function Run() local t = {} for i = 0, 199999 do t[i] = i end return #t end"};
+
 const Program kUpdate = {"total <- 0.0\nfunction Run(dt) { total += dt; return total }",
                          "total = 0.0\nfunction Run(dt) total = total + dt return total end"};
 
@@ -119,6 +127,10 @@ void BM_TableLoop_Squirrel(benchmark::State& s) { RunSquirrel(s, kTableLoop, fal
 void BM_TableLoop_Lua(benchmark::State& s) { RunLua(s, kTableLoop, false); }
 void BM_StringBuild_Squirrel(benchmark::State& s) { RunSquirrel(s, kStrings, false); }
 void BM_StringBuild_Lua(benchmark::State& s) { RunLua(s, kStrings, false); }
+void BM_OneCharAppends_Squirrel(benchmark::State& s) { RunSquirrel(s, kAppends, false); }
+void BM_OneCharAppends_Lua(benchmark::State& s) { RunLua(s, kAppends, false); }
+void BM_IntKeyFill_Squirrel(benchmark::State& s) { RunSquirrel(s, kIntKeys, false); }
+void BM_IntKeyFill_Lua(benchmark::State& s) { RunLua(s, kIntKeys, false); }
 void BM_CallFromC_Squirrel(benchmark::State& s) { RunSquirrel(s, kUpdate, true); }
 void BM_CallFromC_Lua(benchmark::State& s) { RunLua(s, kUpdate, true); }
 
@@ -128,6 +140,10 @@ BENCHMARK(BM_TableLoop_Squirrel);
 BENCHMARK(BM_TableLoop_Lua);
 BENCHMARK(BM_StringBuild_Squirrel);
 BENCHMARK(BM_StringBuild_Lua);
+BENCHMARK(BM_OneCharAppends_Squirrel);
+BENCHMARK(BM_OneCharAppends_Lua);
+BENCHMARK(BM_IntKeyFill_Squirrel);
+BENCHMARK(BM_IntKeyFill_Lua);
 BENCHMARK(BM_CallFromC_Squirrel)->Iterations(100000);
 BENCHMARK(BM_CallFromC_Lua)->Iterations(100000);
 

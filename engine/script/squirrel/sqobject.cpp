@@ -14,14 +14,6 @@ static void linkObject(SQSharedState* ss, SQGCObject* o, SQObjectType t, size_t 
     if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
 }
 
-void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
-    if (delta < 0 && (size_t)(-delta) > ss->bytes)
-        ss->bytes = 0;
-    else
-        ss->bytes += delta;
-    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
-}
-
 bool sqReserveBytes(SQVM* v, size_t more) {
     SQSharedState* ss = v->ss;
     // No collection here: callers may hold new objects that are not yet reachable. Collections
@@ -131,50 +123,97 @@ static void unlinkString(SQSharedState* ss, SQString* s) {
 }
 
 // ---- table ----
-void SQTable::rehash(size_t want) {
-    std::vector<TNode> live;
-    live.reserve(want);
-    for (TNode& n : nodes)
-        if (n.key._type != OT_NULL) live.push_back(n);
-    nodes.swap(live);
-    nodes.reserve(want);
+void SQTable::reindex(size_t want) {
     size_t isz = 4;
     while (isz < want * 2) isz <<= 1;
     index.assign(isz, -1);
     size_t mask = isz - 1;
-    for (size_t n = 0; n < nodes.size(); n++) {
+    for (size_t n = (size_t)dense; n < nodes.size(); n++) {
+        if (nodes[n].key._type == OT_NULL) continue;
         size_t i = (size_t)hashValue(nodes[n].key) & mask;
         while (index[i] >= 0) i = (i + 1) & mask;
         index[i] = (int32_t)n;
     }
 }
 
-void SQTable::newSlot(const Value& key, const Value& val) {
-    SQInteger n = find(key);
-    if (n >= 0) {
-        nodes[(size_t)n].val = val;
-        return;
+void SQTable::rehash(size_t want) {
+    if ((SQInteger)nodes.size() != count) {
+        std::vector<TNode> live;
+        live.reserve(want);
+        for (TNode& n : nodes)
+            if (n.key._type != OT_NULL) live.push_back(n);
+        nodes.swap(live);
     }
-    if (index.empty() || nodes.size() * 2 + 2 > index.size()) {
-        size_t want = (size_t)count + 1;
-        want = want < 4 ? 4 : want * 2;
-        rehash(want);
+    nodes.reserve(want);
+    dense = 0;
+    while ((size_t)dense < nodes.size() && nodes[(size_t)dense].key._type == OT_INTEGER &&
+           nodes[(size_t)dense].key._unVal.nInteger == dense)
+        dense++;
+    size_t indexed = nodes.size() - (size_t)dense;
+    if (want > (size_t)dense) want -= (size_t)dense;
+    if (want < indexed + 1) want = indexed + 1;
+    reindex(want);
+}
+
+bool SQTable::newSlot(const Value& key, const Value& val) {
+    if (key._type == OT_INTEGER && (uint64_t)key._unVal.nInteger <= (uint64_t)dense) {
+        if (key._unVal.nInteger < dense) {
+            nodes[(size_t)key._unVal.nInteger].val = val;
+            return false;
+        }
+        if ((SQInteger)nodes.size() == dense) {  // every node is in the run: the next key extends it
+            nodes.push_back(TNode{key, val});
+            dense++;
+            count++;
+            return true;
+        }
     }
+    SQHash h = hashValue(key);
+    if (!index.empty()) {
+        // one probe finds the slot or the free place for it
+        size_t mask = index.size() - 1;
+        size_t i = (size_t)h & mask;
+        for (;;) {
+            int32_t n = index[i];
+            if (n < 0) break;
+            if (rawEqual(nodes[(size_t)n].key, key)) {
+                nodes[(size_t)n].val = val;
+                return false;
+            }
+            i = (i + 1) & mask;
+        }
+        if ((nodes.size() - (size_t)dense) * 2 + 2 <= index.size()) {
+            index[i] = (int32_t)nodes.size();
+            nodes.push_back(TNode{key, val});
+            count++;
+            return true;
+        }
+    }
+    size_t want = (size_t)count + 1;
+    want = want < 4 ? 4 : want * 2;
+    rehash(want);
     size_t mask = index.size() - 1;
-    size_t i = (size_t)hashValue(key) & mask;
+    size_t i = (size_t)h & mask;
     while (index[i] >= 0) i = (i + 1) & mask;
     index[i] = (int32_t)nodes.size();
     nodes.push_back(TNode{key, val});
     count++;
+    return true;
 }
 
 bool SQTable::remove(const Value& key) {
     SQInteger n = find(key);
     if (n < 0) return false;
     // The index keeps pointing at the dead node; lookups skip it because a null key never matches.
+    // Nodes keep their places (a foreach may be walking them).
     nodes[(size_t)n].key = vNull();
     nodes[(size_t)n].val = vNull();
     count--;
+    if (n < dense) {
+        // the run of counted keys ends before the removed one: the rest goes into the index
+        dense = n;
+        reindex(nodes.size() - (size_t)dense + 1);
+    }
     return true;
 }
 

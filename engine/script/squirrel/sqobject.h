@@ -157,6 +157,8 @@ inline SQHash hashValue(const Value& k) {
 }
 
 // ---- table: insertion ordered nodes with an open-addressing index ----
+// While a table's keys are 0, 1, 2 ... in the order they were added (an array-like table being
+// filled), node i holds key i: those nodes are found by position and left out of the index.
 struct TNode {
     Value key;
     Value val;
@@ -166,8 +168,10 @@ struct SQTable : SQGCObject {
     std::vector<TNode> nodes;    // dead nodes have a null key
     std::vector<int32_t> index;  // -1 empty, else node position
     SQInteger count;
+    SQInteger dense = 0;  // nodes [0, dense) hold the keys 0 .. dense-1 and are not in the index
 
     SQInteger find(const Value& key) const {
+        if (key._type == OT_INTEGER && (uint64_t)key._unVal.nInteger < (uint64_t)dense) return key._unVal.nInteger;
         if (index.empty()) return -1;
         size_t mask = index.size() - 1;
         size_t i = (size_t)hashValue(key) & mask;
@@ -190,13 +194,16 @@ struct SQTable : SQGCObject {
         nodes[(size_t)n].val = val;
         return true;
     }
-    void rehash(size_t want);
-    void newSlot(const Value& key, const Value& val);
+    void rehash(size_t want);   // compacts, then indexes for want slots
+    void reindex(size_t want);  // rebuilds the index of nodes [dense, end) for want slots
+    // Sets key to val, adding the slot when missing; true when it was added.
+    bool newSlot(const Value& key, const Value& val);
     bool remove(const Value& key);
     void clear() {
         nodes.clear();
         index.clear();
         count = 0;
+        dense = 0;
     }
 };
 

@@ -504,11 +504,8 @@ bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstat
                 Value out;
                 return vmCallMeta(v, mm, obj, args, 2, out);
             }
-            if (t->find(key) < 0) {
-                if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
-                sqAccount(v->ss, sizeof(TNode) + 8);
-            }
-            t->newSlot(key, val);
+            if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
+            if (t->newSlot(key, val)) sqAccount(v->ss, sizeof(TNode) + 8);
             return true;
         }
         case OT_CLASS:

@@ -115,7 +115,13 @@ SQVM* sqNewThread(SQSharedState* ss, SQInteger stacksize);
 void sqFreeObject(SQSharedState* ss, SQGCObject* o);
 // Accounts for growth of container memory; false (with an error raised) past the memory limit.
 bool sqReserveBytes(SQVM* v, size_t more);
-void sqAccount(SQSharedState* ss, ptrdiff_t delta);
+inline void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
+    if (delta < 0 && (size_t)(-delta) > ss->bytes)
+        ss->bytes = 0;
+    else
+        ss->bytes += delta;
+    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
+}
 
 // ---- garbage collection (sqgc.cpp) ----
 SQInteger sqCollect(SQSharedState* ss);

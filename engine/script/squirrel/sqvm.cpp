@@ -527,6 +527,16 @@ dispatch:
         DISPATCH();
     }
     L_OP_NEWSLOT : {
+        const Value& o = R[ins.a];
+        if (o._type == OT_TABLE && !ins.x && !TABLE(o)->delegate &&
+            (!ss->memLimit || ss->bytes + 2 * sizeof(TNode) <= ss->memLimit)) {
+            // a plain table and an integer or string key: nothing can intercept the new slot
+            const Value& key = RK(ins.b);
+            if (key._type == OT_INTEGER || key._type == OT_STRING) {
+                if (TABLE(o)->newSlot(key, RK(ins.c))) sqAccount(ss, sizeof(TNode) + 8);
+                DISPATCH();
+            }
+        }
         SAVEPC();
         Value attrs = (ins.x & 2) ? R[ins.c + 1] : vNull();
         if (!vmNewSlot(v, R[ins.a], RK(ins.b), RK(ins.c), attrs, (ins.x & 1) != 0, false)) FAIL();

@@ -58,7 +58,8 @@ TEST(SquirrelMemory, AppendingOneCharacterAtATimeHoldsMemoryInProportionToTheTex
         EXPECT_EQ(std::to_string(n) + "\n", h.out) << c.name;
         // every intermediate string kept would be n * n / 2 = 200 MB; a fixed allowance of a few
         // megabytes of garbage would also fail this
-        EXPECT_LT(ss->peakBytes - before, (size_t)(24 * n)) << c.name << ": peak " << ss->peakBytes << " from " << before;
+        EXPECT_LT(ss->peakBytes - before, (size_t)(24 * n))
+            << c.name << ": peak " << ss->peakBytes << " from " << before;
     }
 }
 
