@@ -1,6 +1,7 @@
 // The same small programs in our Squirrel and in Lua 5.1. Each Squirrel benchmark also times the
-// Lua version over the same number of iterations and reports the ratio as "vs_lua" (lower is
-// better; 1.0 means as fast as Lua).
+// Lua version and reports the ratio as "vs_lua" (lower is better; 1.0 means as fast as Lua). The
+// ratio compares the fastest of several alternating rounds of each, so load from other processes
+// on the machine does not tilt it.
 #include "squirrel.h"
 #include "sqstdmath.h"
 #include "sqstdstring.h"
@@ -99,10 +100,10 @@ struct LuaVM {
     }
 };
 
-double LuaSeconds(const Program& p, bool withArg, int64_t iterations) {
-    LuaVM lua(p.lua);
+template <typename VM>
+double Seconds(VM& vm, bool withArg, int64_t calls) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < iterations; i++) lua.Call(withArg);
+    for (int64_t i = 0; i < calls; i++) vm.Call(withArg);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -111,9 +112,19 @@ void RunSquirrel(benchmark::State& state, const Program& p, bool withArg) {
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) sq.Call(withArg);
     double sqSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double luaSeconds = LuaSeconds(p, withArg, state.iterations());
-    state.counters["vs_lua"] = luaSeconds > 0 ? sqSeconds / luaSeconds : 0;
-    state.counters["ns_per_call"] = sqSeconds * 1e9 / (double)state.iterations();
+    double perCall = sqSeconds / (double)state.iterations();
+    state.counters["ns_per_call"] = perCall * 1e9;
+    // rounds of about 20 ms each, Squirrel and Lua by turns
+    int64_t calls = perCall > 0 ? (int64_t)(0.02 / perCall) + 1 : 1;
+    LuaVM lua(p.lua);
+    double bestSq = 1e30, bestLua = 1e30;
+    for (int round = 0; round < 7; round++) {
+        double s = Seconds(sq, withArg, calls);
+        double l = Seconds(lua, withArg, calls);
+        if (s < bestSq) bestSq = s;
+        if (l < bestLua) bestLua = l;
+    }
+    state.counters["vs_lua"] = bestLua > 0 ? bestSq / bestLua : 0;
 }
 
 void RunLua(benchmark::State& state, const Program& p, bool withArg) {

@@ -138,7 +138,7 @@ void SQTable::reindex(size_t want) {
 
 void SQTable::rehash(size_t want) {
     if ((SQInteger)nodes.size() != count) {
-        std::vector<TNode> live;
+        PodVector<TNode> live;
         live.reserve(want);
         for (TNode& n : nodes)
             if (n.key._type != OT_NULL) live.push_back(n);

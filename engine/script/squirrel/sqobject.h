@@ -5,7 +5,10 @@
 #include "squirrel.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,48 @@ inline SQHash hashValue(const Value& k) {
     return hashMix((uint64_t)k._unVal.nInteger ^ ((uint64_t)k._type << 40));
 }
 
+// A growable array of plain values that grows with realloc, so a big table grows without copying
+// its nodes (the allocator moves the pages instead).
+template <typename T>
+struct PodVector {
+    static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+    T* p = nullptr;
+    size_t n = 0, cap = 0;
+
+    PodVector() = default;
+    PodVector(const PodVector&) = delete;
+    PodVector& operator=(const PodVector&) = delete;
+    ~PodVector() { free(p); }
+    size_t size() const { return n; }
+    size_t capacity() const { return cap; }
+    bool empty() const { return n == 0; }
+    T& operator[](size_t i) { return p[i]; }
+    const T& operator[](size_t i) const { return p[i]; }
+    T* begin() { return p; }
+    T* end() { return p + n; }
+    const T* begin() const { return p; }
+    const T* end() const { return p + n; }
+    void reserve(size_t c) {
+        if (c > cap) grow(c);
+    }
+    void push_back(const T& v) {
+        if (n == cap) grow(cap ? cap * 2 : 4);
+        p[n++] = v;
+    }
+    void clear() { n = 0; }
+    void swap(PodVector& o) {
+        std::swap(p, o.p);
+        std::swap(n, o.n);
+        std::swap(cap, o.cap);
+    }
+    void grow(size_t c) {
+        T* q = (T*)realloc(p, c * sizeof(T));
+        if (!q) abort();
+        p = q;
+        cap = c;
+    }
+};
+
 // ---- table: insertion ordered nodes with an open-addressing index ----
 // While a table's keys are 0, 1, 2 ... in the order they were added (an array-like table being
 // filled), node i holds key i: those nodes are found by position and left out of the index.
@@ -165,7 +210,7 @@ struct TNode {
 };
 struct SQTable : SQGCObject {
     SQTable* delegate;
-    std::vector<TNode> nodes;    // dead nodes have a null key
+    PodVector<TNode> nodes;      // dead nodes have a null key
     std::vector<int32_t> index;  // -1 empty, else node position
     SQInteger count;
     SQInteger dense = 0;  // nodes [0, dense) hold the keys 0 .. dense-1 and are not in the index
