@@ -83,6 +83,17 @@ TEST_F(HighLevelRendererTest, UnchangedBlendSendsNothing) {
     EXPECT_EQ(Calls("SetBlendMode("), std::vector<std::string>{"SetBlendMode(2)"});
 }
 
+TEST_F(HighLevelRendererTest, DefaultsAfterDrawReachTheRendererBeforeTheOverlays) {
+    float x = 0, y = 0, w = 4;
+    VQ_Graphics_SetBlend(2);
+    VQ_Graphics_DrawRect(&x, &y, &w, &w);
+    VQG_FrameResetState();
+    renderer_->ClearCalls();
+    VQ_Graphics_DrawRect(&x, &y, &w, &w);
+    CloseBatch();
+    EXPECT_EQ(Calls("SetBlendMode("), std::vector<std::string>{"SetBlendMode(1)"});
+}
+
 TEST_F(HighLevelRendererTest, PixelFilterThreeStoresThreeThreeTwo) {
     VQ_Graphics_SetPixelFilter(3);
     EXPECT_EQ(VQ_Graphics_GetPixelFilter(), 3);
