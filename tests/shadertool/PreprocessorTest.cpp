@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,25 @@ TEST_F(PreprocessorTest, LimitsStopRunawayText) {
     EXPECT_FALSE(run.ok);
     EXPECT_NE(std::string::npos, run.log.find("error: preprocessed text is too large.\n")) << run.log;
     EXPECT_EQ(run.log.find("error:"), run.log.rfind("error:")) << run.log;
+}
+
+TEST_F(PreprocessorTest, ManyIncludesOrErrorsStopReading) {
+    WriteFile("mem://leaf.h", "x\n");
+    WriteFile("mem://fan1.h", Repeat("#include \"leaf.h\"\n", 16));
+    WriteFile("mem://fan2.h", Repeat("#include \"fan1.h\"\n", 16));
+    WriteFile("mem://fan3.h", Repeat("#include \"fan2.h\"\n", 16));
+    // 16 * 16 * 16 leaves and their parents pass the 4096 includes one source may follow.
+    Outcome run = Preprocess("#include \"fan3.h\"\n");
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(std::string::npos, run.log.find("error: preprocessed text is too large.\n")) << run.log;
+    EXPECT_EQ(run.log.find("error:"), run.log.rfind("error:")) << run.log;
+    run = Preprocess("#include \"fan2.h\"\n");
+    EXPECT_TRUE(run.ok) << run.log;
+
+    run = Preprocess(Repeat("#endif\n", 150));
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(Repeat("x", 100), std::string(std::count(run.log.begin(), run.log.end(), '\n'), 'x'));
+    EXPECT_NE(std::string::npos, run.log.find("mem://main.vqsl(100:2) error: unexpected endif directive.\n"));
 }
 
 TEST_F(PreprocessorTest, AdditionalDefinitionErrorsAndMacroList) {

@@ -178,6 +178,8 @@ void Preprocessor::Reset() {
     pool_.clear();
     result_ = true;
     stopped_ = false;
+    errorCount_ = 0;
+    includeCount_ = 0;
 }
 
 void Preprocessor::BeginSource(const ShaderDescription* description, const ShaderSource* source,
@@ -363,15 +365,22 @@ int32_t Preprocessor::NextDirectiveToken(DirectiveValue* value) {
 }
 
 void Preprocessor::Error(uint64_t position, const char* message) {
+    if (stopped_) return;
     if (log_) log_->SourceError(directiveFile_.Get(), LocationLine(position), LocationColumn(position), message);
-    result_ = false;
+    CountError();
 }
 
 void Preprocessor::GrammarError(const char* message) {
     if (stopped_) return;
     uint64_t position = tokenizer_.TokenPosition();
     if (log_) log_->SourceError(tokenizer_.FileName(), LocationLine(position), LocationColumn(position), message);
+    CountError();
+}
+
+void Preprocessor::CountError() {
     result_ = false;
+    // A source this broken (or an include tree repeating one error) is not read further.
+    if (++errorCount_ >= MAX_ERRORS) stopped_ = true;
 }
 
 void Preprocessor::TooLarge() {
@@ -615,9 +624,10 @@ void Preprocessor::Include(uint64_t position, const MacroValue& operand) {
     inserted += tokenizer_.FileName();
     inserted += "\" ";
     inserted += std::to_string((long long)LocationLine(position) + 1);
-    // The source being read is bounded like the output, so include chains cannot grow it
-    // without end.
-    if ((size_t)tokenizer_.SourceLength() + inserted.size() > (size_t)MAX_OUTPUT * 2) {
+    // The source being read is bounded like the output, so include trees cannot grow it
+    // without end, nor repeat small files without end.
+    if ((size_t)tokenizer_.SourceLength() + inserted.size() > (size_t)MAX_OUTPUT * 2 ||
+        ++includeCount_ > MAX_INCLUDES) {
         TooLarge();
         return;
     }

@@ -145,7 +145,13 @@ private:
 class Preprocessor {
 public:
     // Limits on malformed or hostile sources.
-    enum { MAX_INCLUDE_DEPTH = 16, MAX_OUTPUT = 4 * 1024 * 1024, MAX_CONDITION_DEPTH = 7 };
+    enum {
+        MAX_INCLUDE_DEPTH = 16,
+        MAX_INCLUDES = 4096,  // include directives followed in one source
+        MAX_OUTPUT = 4 * 1024 * 1024,
+        MAX_CONDITION_DEPTH = 7,
+        MAX_ERRORS = 100,  // reading stops at the hundredth error
+    };
 
     explicit Preprocessor(CompilerLog* log);
     Preprocessor(const Preprocessor&) = delete;
@@ -201,6 +207,7 @@ private:
     void NewLine() { Append("\n", 1); }
     void Error(uint64_t position, const char* message);
     void TooLarge();
+    void CountError();
     enum { INCLUDE_NOT_FOUND, INCLUDE_READ, INCLUDE_UNREADABLE };
     // Reads a whole include file; an unreadable one (short read, NUL byte) gives no text.
     int32_t ReadInclude(const char* path, std::string* text);
@@ -219,6 +226,8 @@ private:
     uint32_t conditions_[MAX_CONDITION_DEPTH + 1] = {1};
     bool result_ = true;
     bool stopped_ = false;  // a limit was passed: no further token is read
+    int32_t errorCount_ = 0;
+    int32_t includeCount_ = 0;
     std::vector<std::string> pool_;
     nString directiveFile_;
     std::string scratch_;
