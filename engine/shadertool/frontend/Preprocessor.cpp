@@ -154,9 +154,8 @@ void Preprocessor::AddText(const char* name, const char* text, bool stringLitera
 
 const Macro* Preprocessor::FindMacro(const char* name) const {
     // The scratch text keeps its storage, so a lookup allocates nothing once warmed up.
-    std::string& key = const_cast<std::string&>(scratch_);
-    key.assign(name ? name : "");
-    auto found = firstMacro_.find(key);
+    scratch_.assign(name ? name : "");
+    auto found = firstMacro_.find(scratch_);
     return found == firstMacro_.end() ? nullptr : &macros_[found->second];
 }
 

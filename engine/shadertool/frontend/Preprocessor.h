@@ -230,7 +230,7 @@ private:
     int32_t includeCount_ = 0;
     std::vector<std::string> pool_;
     nString directiveFile_;
-    std::string scratch_;
+    mutable std::string scratch_;
 };
 
 // The bison-generated parser over a preprocessor's directive tokens; 0 when accepted.
