@@ -165,8 +165,8 @@ bool BitmapLoader::LoadFile(int32_t flags) {
         bitmap_->state = 1;
         return false;
     }
-    bool loaded = CreateImageLoader(&image_, image_.file->path, VQG_PathExtension(image_.file->path), nullptr, 0,
-                                    bitmap_);
+    bool loaded =
+        CreateImageLoader(&image_, image_.file->path, VQG_PathExtension(image_.file->path), nullptr, 0, bitmap_);
     if (loaded) {
         ApplyManifestAttributes(bitmap_);
         if (flags & VQ_LOADER_MAKE_TEXTURE)
@@ -254,8 +254,7 @@ bool BitmapLoader::DownloadToCache(const nString& cache_name) {
         } else if (file) {
             VQFileSystem::DiscardFile(file);
         }
-        if (!saved)
-            VQ_Log(1, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache", path_.Get());
+        if (!saved) VQ_Log(1, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache", path_.Get());
     }
     VQ_FreeByteBuffer(response);
     return saved;

@@ -39,7 +39,9 @@ char* CopyText(const char* text) {
 bool Reserved(const vq_bitmap_t* bitmap) { return !bitmap->name || bitmap->name[0] == '!'; }
 bool IsRenderTarget(const vq_bitmap_t* bitmap) { return (bitmap->flags & VQ_BITMAP_FLAG_RENDER_TARGET) != 0; }
 bool IsReloadable(const vq_bitmap_t* bitmap) { return (bitmap->flags & VQ_BITMAP_FLAG_RELOADABLE) != 0; }
-bool IsDepthFormat(int32_t format) { return format >= VQ_TEXTURE_FORMAT_D16_FLOAT && format <= VQ_TEXTURE_FORMAT_D32_FLOAT; }
+bool IsDepthFormat(int32_t format) {
+    return format >= VQ_TEXTURE_FORMAT_D16_FLOAT && format <= VQ_TEXTURE_FORMAT_D32_FLOAT;
+}
 bool PowerOfTwo(int32_t value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // Texture type from a name's tags "_2D.", "_3D." and "_CUBE." (the last one wins).
@@ -85,8 +87,8 @@ void ClampRequest(const char* call, const char* name, int32_t* width, int32_t* h
     uint32_t maximum = renderer ? renderer->GetMaximumTextureSize() : 0;
     if (!maximum) return;
     if ((uint32_t)*width > maximum || (uint32_t)*height > maximum)
-        VQ_Popup(1, "%s: bitmap '%s' has too large dimension(s) (%i, %i), each dimension is clamped to %i.", call,
-                 name, *width, *height, (int)maximum);
+        VQ_Popup(1, "%s: bitmap '%s' has too large dimension(s) (%i, %i), each dimension is clamped to %i.", call, name,
+                 *width, *height, (int)maximum);
     *width = ClampSide(*width, maximum);
     *height = ClampSide(*height, maximum);
 }
@@ -374,8 +376,8 @@ vq_bitmap_t* VQ_Graphics_CreateBitmap(const char* name, const vq_bitmap_desc_t* 
         if (entry->width != width || entry->height != height) VQ_Graphics_ResizeBitmap(entry, width, height);
         if (IsRenderTarget(entry)) {
             VQG_ClaimBitmap(entry);
-            bool same = entry->type == desc->type && entry->mip_levels == (int16_t)desc->mip_levels &&
-                        desc->render_target;
+            bool same =
+                entry->type == desc->type && entry->mip_levels == (int16_t)desc->mip_levels && desc->render_target;
             if (!same || entry->format != desc->format) {
                 VQ_Popup(1,
                          "VQ_Graphics_CreateBitmap(): render target '%s' already exists and has different parameters "
@@ -411,7 +413,8 @@ vq_bitmap_t* VQ_Graphics_CreateBitmap(const char* name, const vq_bitmap_desc_t* 
     entry->format = desc->format;
     entry->type = desc->type;
     entry->mip_levels = (int16_t)desc->mip_levels;
-    entry->flags = (target ? VQ_BITMAP_FLAG_RENDER_TARGET : 0) | (desc->readable_depth ? VQ_BITMAP_FLAG_READABLE_DEPTH : 0);
+    entry->flags =
+        (target ? VQ_BITMAP_FLAG_RENDER_TARGET : 0) | (desc->readable_depth ? VQ_BITMAP_FLAG_READABLE_DEPTH : 0);
     entry->padding_mode = VQ_NO_PADDING;
     const char* failure = nullptr;
     if (entry->type == VQ_TEXTURE_TYPE_2D) {
@@ -490,11 +493,13 @@ vq_bitmap_t* VQ_Graphics_SetBitmapCacheMode(vq_bitmap_t* bitmap, int32_t cache_m
 
 void VQ_Graphics_ReleaseBitmap(vq_bitmap_t* bitmap) {
     if (!bitmap || Reserved(bitmap)) return;
-    if (IsRenderTarget(bitmap)) HandleBoundTarget(bitmap, "VQ_Graphics_ReleaseBitmap: Bitmap '%s' is set as a render target.");
+    if (IsRenderTarget(bitmap))
+        HandleBoundTarget(bitmap, "VQ_Graphics_ReleaseBitmap: Bitmap '%s' is set as a render target.");
     LockEngineMutex(VQ_MUTEX_GET_BITMAP);
     if (!CountingOff()) {
         bitmap->ref_count--;
-        if (PrintCounts()) VQ_Print("VQ_Graphics_ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
+        if (PrintCounts())
+            VQ_Print("VQ_Graphics_ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
         if ((bitmap->flags & VQ_BITMAP_FLAG_COUNTED_BY_GET) && bitmap->ref_count == 0 && !CountErrorsSilenced())
             VQ_Popup(1,
                      "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap has been "
@@ -555,7 +560,8 @@ void VQ_Graphics_IncreaseBitmapReferenceCount(vq_bitmap_t* bitmap, const int32_t
     bitmap->ref_count = (int16_t)(count > 32767 ? 32767 : count < -32768 ? -32768 : count);
     UnlockEngineMutex(VQ_MUTEX_GET_BITMAP);
     if (IsReloadable(bitmap)) {
-        VQ_Graphics_SetBitmapCacheMode(bitmap, bitmap->cache_mode ? (int32_t)bitmap->cache_mode : (int32_t)VQ_CACHE_HW_DATA);
+        VQ_Graphics_SetBitmapCacheMode(bitmap,
+                                       bitmap->cache_mode ? (int32_t)bitmap->cache_mode : (int32_t)VQ_CACHE_HW_DATA);
     } else if (IsRenderTarget(bitmap) && before == 0) {
         ReviveRenderTarget(bitmap);
     }
@@ -595,7 +601,10 @@ void FreeBitmapEntry(vq_bitmap_t* bitmap) {
 void VQ_Graphics_RefreshBitmap(vq_bitmap_t* bitmap) {
     if (!bitmap || !bitmap->name) return;
     if (strncmp(bitmap->name, "http://", 7) == 0) {
-        nString cache = CacheNameFromUrl(bitmap->name);
+        // The download's cache file is where it was read from (its extension lower-cased).
+        nString cache = bitmap->source_path && strncmp(bitmap->source_path, "cache://", 8) == 0
+                            ? nString(bitmap->source_path)
+                            : CacheNameFromUrl(bitmap->name);
         VQ_FileSystem_DeleteFile(cache.Get());
         int32_t mode = bitmap->cache_mode;
         VQ_Graphics_SetBitmapCacheMode(bitmap, VQ_CACHE_NOTHING);

@@ -111,7 +111,8 @@ void BitmapLoader::FillBorders(uint8_t* buffer, uint32_t pitch) {
     const uint32_t first_col = border_x, last_col = border_x + w - 1;
     auto row = [&](uint32_t r) { return buffer + (size_t)r * pitch; };
     if (border_y) {
-        uint32_t rows[2][2] = {{first_row - 1, tiled ? last_row : first_row}, {last_row + 1, tiled ? first_row : last_row}};
+        uint32_t rows[2][2] = {{first_row - 1, tiled ? last_row : first_row},
+                               {last_row + 1, tiled ? first_row : last_row}};
         for (auto& pair : rows) {
             if (pair[0] >= texture_height) continue;
             uint8_t* to = row(pair[0]) + border_x * 4;
@@ -140,7 +141,8 @@ bool BitmapLoader::UploadPixels(bool from_pixels, bool keep_pixels) {
     RendererImplementation* renderer = VQG_GetRenderer();
     if (bitmap_->has_texture) {
         VQ_Log(1, "BitmapLoader: %s - '%s'.", "bitmap is already loaded in renderer", path_.Get());
-        return true;
+        // A texture-only bitmap asked to keep its pixels too still reads them.
+        return keep_pixels && !from_pixels ? ReadPixelData() : true;
     }
     if (!renderer) return false;
     if (!VQG_ImageSizeValid((uint64_t)bitmap_->pixel_width, (uint64_t)bitmap_->pixel_height)) return false;
@@ -208,7 +210,8 @@ bool BitmapLoader::UploadCompressed(int32_t flags) {
         return true;
     }
     RendererImplementation* renderer = VQG_GetRenderer();
-    void* texture = renderer && image_.loader ? renderer->CreateTextureFromImageLoader(bitmap_, image_.loader) : nullptr;
+    void* texture =
+        renderer && image_.loader ? renderer->CreateTextureFromImageLoader(bitmap_, image_.loader) : nullptr;
     if (!texture) {
         VQ_Popup(2, "BitmapLoader: %s - '%s'.", "failed to load compressed bitmap to renderer", path_.Get());
         return false;
@@ -304,7 +307,8 @@ void VQI_ProcessTextureReleases(void) {
     std::vector<void*> batch;
     {
         EngineMutexScope lock(VQ_MUTEX_RESOURCE_QUEUE);
-        size_t count = g_release_queue.size() < (size_t)kReleasesPerFrame ? g_release_queue.size() : (size_t)kReleasesPerFrame;
+        size_t count =
+            g_release_queue.size() < (size_t)kReleasesPerFrame ? g_release_queue.size() : (size_t)kReleasesPerFrame;
         batch.assign(g_release_queue.begin(), g_release_queue.begin() + (long)count);
         g_release_queue.erase(g_release_queue.begin(), g_release_queue.begin() + (long)count);
     }

@@ -187,7 +187,9 @@ bool CreateImageLoader(ImageHolder* holder, const char* name, const char* extens
     else
         target->flags &= (uint8_t)~VQ_BITMAP_FLAG_ALPHA;
     uint32_t levels = loader->GetMipLevelCount();
-    if (levels) target->mip_levels = (int16_t)(levels > (uint32_t)VQ_IMAGE_MAX_MIP_LEVELS ? (uint32_t)VQ_IMAGE_MAX_MIP_LEVELS : levels);
+    if (levels)
+        target->mip_levels =
+            (int16_t)(levels > (uint32_t)VQ_IMAGE_MAX_MIP_LEVELS ? (uint32_t)VQ_IMAGE_MAX_MIP_LEVELS : levels);
     return true;
 }
 
@@ -219,7 +221,9 @@ bool CreateImageWriter(ImageHolder* holder, vq_file_t* file) {
 
 static bool WriteWithWriter(ImageWriterImplementation* writer, vq_bitmap_t* bitmap, int32_t quality) {
     if (!writer->WritesRows()) return writer->WriteBitmap(bitmap, quality);
-    if (!bitmap->pixels || !VQG_ImageSizeValid((uint64_t)bitmap->pixel_width, (uint64_t)bitmap->pixel_height))
+    // Each writer checks the sides its format can hold; here only the buffer's size.
+    if (!bitmap->pixels || bitmap->pixel_width < 1 || bitmap->pixel_height < 1 ||
+        (size_t)bitmap->pixel_width * (size_t)bitmap->pixel_height * 4 > VQ_IMAGE_MAX_BYTES)
         return false;
     size_t width = (size_t)bitmap->pixel_width, height = (size_t)bitmap->pixel_height;
     uint8_t** rows = (uint8_t**)malloc(height * sizeof(uint8_t*));

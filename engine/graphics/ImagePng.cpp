@@ -37,7 +37,13 @@ public:
     bool ReadPixels(const vq_image_read_target_t* target, int32_t byte_order) override;
 
     const char* SourceName() { return source_ ? source_->GetName() : ""; }
-    Source* GetSourceForRead() { return source_; }
+    // The header bytes read ahead first, then the source.
+    uint64_t ReadInput(uint8_t* data, uint64_t length) {
+        uint64_t done = 0;
+        while (done < length && prefix_at_ < prefix_size_) data[done++] = prefix_[prefix_at_++];
+        if (done < length) done += source_->Read(data + done, length - done);
+        return done;
+    }
 
 private:
     bool ReadHeader();
@@ -49,6 +55,8 @@ private:
 
     png_infop info_ = nullptr;
     png_structp png_ = nullptr;
+    uint8_t prefix_[24] = {};
+    uint32_t prefix_size_ = 0, prefix_at_ = 0;
     uint32_t width_ = 0, height_ = 0;
     bool alpha_ = false;
 };
@@ -66,10 +74,22 @@ void LoaderWarning(png_structp png, png_const_charp message) {
 
 void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
     ImageLoaderPng* loader = (ImageLoaderPng*)png_get_io_ptr(png);
-    if (loader->GetSourceForRead()->Read(data, length) != length) png_error(png, "failed to read source");
+    if (loader->ReadInput(data, length) != length) png_error(png, "failed to read source");
 }
 
+static uint32_t Be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 bool ImageLoaderPng::ReadHeader() {
+    // The size is checked before libpng sees the header, so that every size out of range gets
+    // the same message.
+    prefix_size_ = (uint32_t)source_->Read(prefix_, sizeof prefix_);
+    if (prefix_size_ == sizeof prefix_ && memcmp(prefix_ + 12, "IHDR", 4) == 0) {
+        uint32_t width = Be32(prefix_ + 16), height = Be32(prefix_ + 20);
+        if (!VQG_ImageSizeValid(width, height)) {
+            VQ_Popup(2, "ImageLoaderPng: image size is invalid (%ux%u) - '%s'.", width, height, SourceName());
+            return false;
+        }
+    }
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, LoaderError, LoaderWarning);
     if (!png_) return false;
     info_ = png_create_info_struct(png_);

@@ -434,4 +434,3 @@ void VQI_CheckProgramConfig(void) {
     for (int i = 0; prog && i < prog->GetNumberOfArrays(); ++i)
         VQI_CheckProgramConfigDuplicates(prog->GetArrayByIndex(i));
 }
-
