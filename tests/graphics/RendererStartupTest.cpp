@@ -86,7 +86,9 @@ TEST_F(RendererStartupTest, FrameHooksComeWithTheRendererAndGoWithIt) {
     EXPECT_NE(frame->GetStackHeights, nullptr);
     EXPECT_NE(frame->CloseBatch, nullptr);
     EXPECT_NE(frame->ProcessQueuedShaders, nullptr);
-    EXPECT_EQ(frame->ProcessTextureReleases, nullptr);  // with the bitmap service
+    EXPECT_NE(frame->ProcessTextureReleases, nullptr);
+    EXPECT_NE(frame->PrepareZoomTargets, nullptr);
+    EXPECT_NE(frame->DrawZoomTarget, nullptr);
     EXPECT_EQ(frame->DrawText, nullptr);                // with the font service
     int32_t heights[VQ_FRAME_STACK_COUNT];
     frame->GetStackHeights(heights);
