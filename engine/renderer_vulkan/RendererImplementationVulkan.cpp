@@ -388,6 +388,8 @@ void RendererImplementationVulkan::Shutdown() {
         StopUploadWorker();
         RunPipelineSetReleases(true);
         current_shader_ = nullptr;
+        if (empty_uniform_ != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, empty_uniform_, empty_uniform_allocation_);
+        empty_uniform_ = VK_NULL_HANDLE;
         for (auto& entry : samplers_) vkd_.vkDestroySampler(device_, entry.second, nullptr);
         samplers_.clear();
         if (white_texture_) ReleaseTexture(white_texture_);

@@ -546,6 +546,10 @@ private:
     std::atomic<uint32_t> buffer_versions_created_{0};  // buffers are made and locked on any thread
     std::atomic<uint32_t> buffers_alive_{0};
     bool null_buffer_reported_ = false;
+    // Set 0 holds a descriptor in every binding: slots without a buffer read this one (the
+    // software driver applies dynamic offsets to every binding of the set).
+    VkBuffer empty_uniform_ = VK_NULL_HANDLE;
+    VmaAllocation empty_uniform_allocation_ = nullptr;
 
     std::thread upload_thread_;
     bool upload_running_ = false;  // guarded by the wait lock

@@ -11,6 +11,7 @@ namespace {
 
 // Stamp of a version no draw has used yet: free for any lock.
 const uint64_t kNeverUsed = ~0ull;
+const VkDeviceSize kEmptyUniformSize = 256;
 
 vq_vk_buffer_t* Backend(const vq_renderer_buffer_t* buffer) {
     return buffer ? static_cast<vq_vk_buffer_t*>(buffer->backend) : nullptr;
@@ -197,6 +198,21 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
     VkDeviceSize ranges[8] = {};
     uint32_t offsets[8] = {};
     bool any = false;
+    if (empty_uniform_ == VK_NULL_HANDLE) {
+        VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+        info.size = kEmptyUniformSize;
+        info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        VmaAllocationCreateInfo memory = {};
+        memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
+        VkResult result =
+            vmaCreateBuffer(allocator_, &info, &memory, &empty_uniform_, &empty_uniform_allocation_, nullptr);
+        if (result != VK_SUCCESS) {
+            empty_uniform_ = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "UniformManager");
+            return false;
+        }
+    }
     for (uint32_t i = 0; i < 8; i++) {
         const ConstantSlot& slot = c.slots[i];
         if (slot.persistent) {
@@ -223,8 +239,10 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
         VkWriteDescriptorSet writes[8];
         uint32_t count = 0;
         for (uint32_t i = 0; i < 8; i++) {
-            if (buffers[i] == VK_NULL_HANDLE) continue;
-            infos[count] = {buffers[i], 0, ranges[i]};
+            if (buffers[i] == VK_NULL_HANDLE)
+                infos[count] = {empty_uniform_, 0, kEmptyUniformSize};
+            else
+                infos[count] = {buffers[i], 0, ranges[i]};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstSet = set;
             writes[count].dstBinding = i;
@@ -240,8 +258,7 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
         c.uniform_set = set;
     }
     if (c.uniform_set != VK_NULL_HANDLE) {
-        vkd_.vkCmdBindDescriptorSets(c.main, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &c.uniform_set, 8,
-                                     offsets);
+        vkd_.vkCmdBindDescriptorSets(c.main, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &c.uniform_set, 8, offsets);
     }
     return true;
 }

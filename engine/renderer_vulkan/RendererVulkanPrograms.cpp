@@ -114,8 +114,9 @@ VkSampler RendererImplementationVulkan::GetSampler(uint32_t key) {
     if (found != samplers_.end()) return found->second;
     bool anisotropic = (key >> 9 & 1) != 0;
     auto address = [](uint32_t value) {
-        return value == 1 ? VK_SAMPLER_ADDRESS_MODE_REPEAT
-                          : value == 2 ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        return value == 1   ? VK_SAMPLER_ADDRESS_MODE_REPEAT
+               : value == 2 ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT
+                            : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     };
     VkSamplerCreateInfo info = {VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
     info.magFilter = anisotropic || (key >> 6 & 1) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
@@ -182,8 +183,8 @@ bool RendererImplementationVulkan::CreateProgramLayout(PipelineSet& set,
     for (uint32_t i = 0; i < count; i++) {
         const ShaderTool::TextureEntry& t = description->textures[i];
         if (!t.compare) continue;
-        uint32_t key = VQ_Vulkan_SamplerKey(t.addressU, t.addressV, t.addressW, t.filterMag, t.filterMin, t.filterMip,
-                                            true);
+        uint32_t key =
+            VQ_Vulkan_SamplerKey(t.addressU, t.addressV, t.addressW, t.filterMag, t.filterMin, t.filterMip, true);
         immutable[i] = GetSampler(key);
         if (immutable[i] == VK_NULL_HANDLE) return false;
         set.immutable_mask |= 1u << i;
@@ -274,7 +275,8 @@ VkPipeline RendererImplementationVulkan::FindPipeline(PipelineSet& set, uint64_t
     p.vertex_input.vertexAttributeDescriptionCount = set.attribute_count;
     p.vertex_input.pVertexAttributeDescriptions = set.attributes;
     p.assembly = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    p.assembly.topology = (word & kTriangleListBit) ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST : VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+    p.assembly.topology =
+        (word & kTriangleListBit) ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST : VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
     p.viewport = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
     p.viewport.viewportCount = 1;
     p.viewport.scissorCount = 1;
@@ -292,7 +294,8 @@ VkPipeline RendererImplementationVulkan::FindPipeline(PipelineSet& set, uint64_t
     p.depth.depthCompareOp = static_cast<VkCompareOp>(word >> kCompareShift & 7);
     uint32_t colors = PassColorCount(key);
     int32_t mode = static_cast<int32_t>(word >> kBlendShift & 0xF);
-    for (uint32_t i = 0; i < colors; i++) p.attachments[i] = VQ_Vulkan_BlendAttachment(mode, (word & kColorWriteBit) != 0);
+    for (uint32_t i = 0; i < colors; i++)
+        p.attachments[i] = VQ_Vulkan_BlendAttachment(mode, (word & kColorWriteBit) != 0);
     p.blend = {VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     p.blend.attachmentCount = colors;
     p.blend.pAttachments = colors ? p.attachments : nullptr;
@@ -584,10 +587,12 @@ bool RendererImplementationVulkan::BindTextureSets(PipelineSet& set, uint32_t co
         sampler_set = set.sampler_layout ? TakeDescriptorSetWithLayout(c.descriptors[1], sampler_layout)
                                          : TakeDescriptorSet(c.descriptors[1]);
         if (sampler_set == VK_NULL_HANDLE) return false;
-        for (uint32_t i = 0; i < count; i++) {
+        // Every binding gets a sampler: the software driver reads all of a bound set's samplers.
+        // Stages the shader does not declare take the clamped, nearest one.
+        for (uint32_t i = 0; i < 8; i++) {
             // Immutable samplers are part of the layout and are never written.
             if (set.immutable_mask >> i & 1) continue;
-            VkSampler sampler = GetSampler(keys[i]);
+            VkSampler sampler = GetSampler(i < count ? keys[i] : 0);
             if (sampler == VK_NULL_HANDLE) return false;
             images[write_count] = {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
             writes[write_count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
