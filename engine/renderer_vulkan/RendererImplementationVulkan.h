@@ -242,6 +242,12 @@ public:
     // Comparison samplers become immutable samplers of the shader's own set-1 layout (the iOS
     // path); programs created afterwards follow it.
     void ForceImmutableComparisonSamplers(bool on) { immutable_comparison_samplers_ = on; }
+    // The frame's main command buffer (null outside a frame) and the device functions, for
+    // benchmarks that record raw commands beside the renderer's.
+    VkCommandBuffer GetFrameCommandBuffer() const {
+        return context_ && context_->recording ? context_->main : VK_NULL_HANDLE;
+    }
+    const vq_vk_device_functions_t& GetDeviceFunctions() const { return vkd_; }
     // Whether the device samples BC1/BC3 or ETC2 (features enabled at Init).
     bool SamplesBC() const { return bc_; }
     bool SamplesETC2() const { return etc2_; }
@@ -412,11 +418,17 @@ private:
         uint32_t levels;
         bool supplied;  // every level is in the staging buffer; else level 0 alone and blits
         uint64_t stamp;
+        VkDeviceSize staging_size;
     };
     struct PendingPixels {
         VkBuffer buffer;
         VmaAllocation allocation;
+        VkDeviceSize size;
     };
+    // Staging buffers whose copies have run, kept for the next uploads: their memory is already
+    // paged in, which is most of the cost of writing pixels into fresh memory.
+    bool TakePooledStaging(VkDeviceSize size, PendingPixels* staging);
+    void ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size);
     void StartUploadWorker();
     void StopUploadWorker();
     void UploadWorkerMain();
@@ -538,7 +550,16 @@ private:
     VkDescriptorSet bound_sampler_set_ = VK_NULL_HANDLE;
     VkDescriptorSet bound_texture_set_ = VK_NULL_HANDLE;
     VkPipelineLayout bound_layout_ = VK_NULL_HANDLE;
+    // What the bound sampler and texture sets hold: a draw with the same needs no lookup.
+    uint32_t bound_keys_[8] = {};
+    uint32_t bound_ids_[8] = {};
+    uint32_t bound_count_ = 0;
     VkPipeline bound_pipeline_ = VK_NULL_HANDLE;
+    // What the frame's command buffer has bound, so that unchanged bindings are not recorded again.
+    VkBuffer bound_vertex_buffer_ = VK_NULL_HANDLE;
+    VkBuffer bound_index_buffer_ = VK_NULL_HANDLE;
+    VkDescriptorSet bound_uniform_set_ = VK_NULL_HANDLE;
+    uint32_t bound_uniform_offsets_[8] = {};
     bool force_hash_collisions_ = false;
     bool last_draw_base_ = false;
     VkPipeline last_draw_pipeline_ = VK_NULL_HANDLE;
@@ -561,6 +582,8 @@ private:
     std::vector<UploadJob> upload_queue_;
     std::vector<UploadJob> upload_in_flight_;
     std::map<void*, PendingPixels> pending_pixels_;
+    std::vector<PendingPixels> staging_pool_;  // guarded by the queue lock
+    VkDeviceSize staging_pool_bytes_ = 0;
     std::atomic<uint64_t> upload_clock_{0};
     vq_vk_statistics_t stats_ = {};
 };

@@ -257,8 +257,12 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
         memcpy(c.uniform_buffers, buffers, sizeof(buffers));
         c.uniform_set = set;
     }
-    if (c.uniform_set != VK_NULL_HANDLE) {
+    // Bound again only when the set or an offset changed: the binding outlives draws and passes.
+    if (c.uniform_set != VK_NULL_HANDLE &&
+        (c.uniform_set != bound_uniform_set_ || memcmp(offsets, bound_uniform_offsets_, sizeof(offsets)) != 0)) {
         vkd_.vkCmdBindDescriptorSets(c.main, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &c.uniform_set, 8, offsets);
+        bound_uniform_set_ = c.uniform_set;
+        memcpy(bound_uniform_offsets_, offsets, sizeof(offsets));
     }
     return true;
 }
@@ -303,9 +307,15 @@ void RendererImplementationVulkan::DrawCommon(vq_renderer_buffer_t* vertices, vq
         stats_.draws_skipped++;
         return;
     }
-    VkDeviceSize offset = 0;
-    vkd_.vkCmdBindVertexBuffers(c.main, 0, 1, &vv.buffer, &offset);
-    vkd_.vkCmdBindIndexBuffer(c.main, iv.buffer, 0, VK_INDEX_TYPE_UINT16);
+    if (vv.buffer != bound_vertex_buffer_) {
+        VkDeviceSize offset = 0;
+        vkd_.vkCmdBindVertexBuffers(c.main, 0, 1, &vv.buffer, &offset);
+        bound_vertex_buffer_ = vv.buffer;
+    }
+    if (iv.buffer != bound_index_buffer_) {
+        vkd_.vkCmdBindIndexBuffer(c.main, iv.buffer, 0, VK_INDEX_TYPE_UINT16);
+        bound_index_buffer_ = iv.buffer;
+    }
     if (pipeline != bound_pipeline_) {
         vkd_.vkCmdBindPipeline(c.main, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound_pipeline_ = pipeline;

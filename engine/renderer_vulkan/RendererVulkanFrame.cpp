@@ -321,6 +321,8 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     bound_sampler_set_ = bound_texture_set_ = VK_NULL_HANDLE;
     bound_layout_ = VK_NULL_HANDLE;
     bound_pipeline_ = VK_NULL_HANDLE;
+    bound_vertex_buffer_ = bound_index_buffer_ = VK_NULL_HANDLE;
+    bound_uniform_set_ = VK_NULL_HANDLE;
 
     if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");

@@ -575,6 +575,9 @@ bool RendererImplementationVulkan::BindTextureSets(PipelineSet& set, uint32_t co
         }
         textures[i] = t;
     }
+    if (bound_layout_ == set.layout && bound_count_ == count && bound_sampler_set_ != VK_NULL_HANDLE &&
+        memcmp(bound_keys_, keys, count * 4) == 0 && memcmp(bound_ids_, ids, count * 4) == 0)
+        return true;
     VkDescriptorSetLayout sampler_layout = set.sampler_layout ? set.sampler_layout : set_layouts_[1];
     uint32_t sampler_hash = force_hash_collisions_ ? 0 : VQ_Vulkan_HashValues(keys, count);
     uint32_t texture_hash = force_hash_collisions_ ? 0 : VQ_Vulkan_HashValues(ids, count);
@@ -638,6 +641,9 @@ bool RendererImplementationVulkan::BindTextureSets(PipelineSet& set, uint32_t co
         stats_.descriptor_writes += write_count;
     }
 
+    memcpy(bound_keys_, keys, count * 4);
+    memcpy(bound_ids_, ids, count * 4);
+    bound_count_ = count;
     bool same_layout = bound_layout_ == set.layout;
     bool sampler_changed = !same_layout || sampler_set != bound_sampler_set_;
     bool texture_changed = !same_layout || texture_set != bound_texture_set_;

@@ -8,6 +8,13 @@
 
 #include <string.h>
 
+namespace {
+
+// Staging memory kept for reuse.
+const VkDeviceSize kStagingPoolBytes = 32u << 20;
+
+}  // namespace
+
 void RendererImplementationVulkan::LevelBarrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
                                                 uint32_t level, uint32_t count, VkAccessFlags src_access,
                                                 VkAccessFlags dst_access, VkImageLayout old_layout,
@@ -79,13 +86,16 @@ vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t*, 
     VmaAllocationCreateInfo memory = {};
     memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
     PendingPixels pending = {};
-    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &pending.buffer, &pending.allocation, nullptr);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
-        return lock;
+    if (!TakePooledStaging(info.size, &pending)) {
+        VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &pending.buffer, &pending.allocation, nullptr);
+        if (result != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
+            return lock;
+        }
+        pending.size = info.size;
     }
     void* pixels = nullptr;
-    result = vmaMapMemory(allocator_, pending.allocation, &pixels);
+    VkResult result = vmaMapMemory(allocator_, pending.allocation, &pixels);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result, "Staging");
         vmaDestroyBuffer(allocator_, pending.buffer, pending.allocation);
@@ -139,6 +149,7 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
                 if (job.row_length < t->width) job.row_length = t->width;
                 job.levels = t->levels;
                 job.supplied = false;
+                job.staging_size = pending.size;
                 t->stamp = upload_clock_.load();
                 upload_queue_.push_back(job);
                 queued = true;
@@ -225,6 +236,7 @@ void* RendererImplementationVulkan::CreateTextureFromImageLoader(vq_bitmap_t* bi
     job.row_length = 0;
     job.levels = levels;
     job.supplied = true;
+    job.staging_size = data_size;
     for (uint32_t i = 0; i < levels; i++) job.level_offsets[i] = offsets[i];
     {
         std::lock_guard<std::mutex> guard(upload_queue_lock_);
@@ -316,6 +328,34 @@ vq_vk_texture_t* RendererImplementationVulkan::GetWhiteTexture() {
     return white_texture_;
 }
 
+bool RendererImplementationVulkan::TakePooledStaging(VkDeviceSize size, PendingPixels* staging) {
+    std::lock_guard<std::mutex> guard(upload_queue_lock_);
+    // The smallest buffer that fits, and no more than twice the size asked for.
+    size_t best = staging_pool_.size();
+    for (size_t i = 0; i < staging_pool_.size(); i++) {
+        VkDeviceSize s = staging_pool_[i].size;
+        if (s >= size && s / 2 <= size && (best == staging_pool_.size() || s < staging_pool_[best].size)) best = i;
+    }
+    if (best == staging_pool_.size()) return false;
+    *staging = staging_pool_[best];
+    staging_pool_bytes_ -= staging->size;
+    staging_pool_[best] = staging_pool_.back();
+    staging_pool_.pop_back();
+    return true;
+}
+
+void RendererImplementationVulkan::ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size) {
+    {
+        std::lock_guard<std::mutex> guard(upload_queue_lock_);
+        if (staging_pool_bytes_ + size <= kStagingPoolBytes) {
+            staging_pool_.push_back({buffer, allocation, size});
+            staging_pool_bytes_ += size;
+            return;
+        }
+    }
+    vmaDestroyBuffer(allocator_, buffer, allocation);
+}
+
 void RendererImplementationVulkan::StartUploadWorker() {
     {
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
@@ -363,7 +403,7 @@ void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext& con
         }
         upload_in_flight_.resize(kept);
     }
-    for (UploadJob& job : finished) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+    for (UploadJob& job : finished) ReturnStaging(job.staging, job.allocation, job.staging_size);
     {
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
         upload_cmd_ = context.staging;
@@ -404,6 +444,9 @@ void RendererImplementationVulkan::StopUploadWorker() {
         vmaUnmapMemory(allocator_, entry.second.allocation);
         vmaDestroyBuffer(allocator_, entry.second.buffer, entry.second.allocation);
     }
+    for (PendingPixels& p : staging_pool_) vmaDestroyBuffer(allocator_, p.buffer, p.allocation);
+    staging_pool_.clear();
+    staging_pool_bytes_ = 0;
     upload_in_flight_.clear();
     upload_queue_.clear();
     pending_pixels_.clear();

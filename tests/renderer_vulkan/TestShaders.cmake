@@ -52,6 +52,6 @@ add_custom_target(vq_renderer_test_shaders DEPENDS ${VQ_TEST_SHADER_OUT}/TestSha
 function(vq_renderer_test_shaders target)
   if(TARGET ${target})
     add_dependencies(${target} vq_renderer_test_shaders)
-    target_include_directories(${target} PRIVATE ${VQ_TEST_SHADER_OUT})
+    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/tests/renderer_vulkan/shaders)
   endif()
 endfunction()

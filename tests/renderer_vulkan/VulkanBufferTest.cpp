@@ -33,7 +33,9 @@ struct Buffers : vqtest::DrawFixture {
         renderer->SetShaderProgram(&program.shader);
         renderer->DrawIndexed(vertices, indices, 6, 1);
     }
-    void Fill(vq_renderer_buffer_t* vertices) { ASSERT_TRUE(vqtest::FillBuffer(renderer, vertices, quad, sizeof(quad))); }
+    void Fill(vq_renderer_buffer_t* vertices) {
+        ASSERT_TRUE(vqtest::FillBuffer(renderer, vertices, quad, sizeof(quad)));
+    }
 };
 
 TEST_F(Buffers, VertexBufferWithoutDataHasNoVersionUntilLocked) {

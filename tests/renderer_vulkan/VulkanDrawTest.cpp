@@ -66,7 +66,7 @@ TEST_F(Draws, TwoByTwoTextureNearestGivesExactlyItsColours) {
     struct Row {
         uint32_t x, y;
         const char* color;
-    } rows[] = {{2, 2, "255,0,0,255"},   {61, 30, "0,255,0,255"}, {10, 40, "0,0,255,255"},
+    } rows[] = {{2, 2, "255,0,0,255"},       {61, 30, "0,255,0,255"}, {10, 40, "0,0,255,255"},
                 {40, 40, "255,255,255,255"}, {31, 31, "255,0,0,255"}, {32, 32, "255,255,255,255"}};
     for (const Row& row : rows)
         EXPECT_EQ(Rgba(vqtest::Pixel(rgba, kSize, row.x, row.y)), row.color) << row.x << "," << row.y;
@@ -176,7 +176,7 @@ TEST_F(Draws, VertexConstantsAloneGoToSlotSevenBothToSixAndSeven) {
     both.SetVertexConstants(none, sizeof(none));
     both.SetPixelConstants(tint, sizeof(tint));
     vq_renderer_buffer_t *left_v, *left_i, *bottom_v, *bottom_i;
-    Quad(0, 0, 32, 32, 0xFFFF0000, &left_v, &left_i);      // moved right by the constant
+    Quad(0, 0, 32, 32, 0xFFFF0000, &left_v, &left_i);       // moved right by the constant
     Quad(0, 32, 32, 32, 0xFFFFFFFF, &bottom_v, &bottom_i);  // tinted green
     for (int frame = 0; frame < 2; frame++) {
         Begin();

@@ -93,8 +93,7 @@ TEST_F(Mips, PixelsWithNineLevelsGetOneCopyAndEightBlits) {
     EXPECT_EQ(after.copies - before.copies, 1u);
     EXPECT_EQ(after.copy_regions - before.copy_regions, 1u);
     EXPECT_EQ(after.blits - before.blits, 8u);
-    const uint32_t extents[9][2] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4},
-                                    {8, 2},    {4, 1},    {2, 1},   {1, 1}};
+    const uint32_t extents[9][2] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
     for (uint32_t level = 1; level < 9; level++) {
         uint32_t lw = 0, lh = 0;
         std::vector<uint8_t> rgba = Level(texture, level, &lw, &lh);

@@ -62,8 +62,7 @@ TEST_F(Programs, StateWordFollowsTheSetters) {
         {"cull front", [](RendererImplementationVulkan* r) { r->SetCullMode(1); }, 0x04AC400000000000ull},
         {"colour writes off", [](RendererImplementationVulkan* r) { r->SetColorWriteEnable(false); },
          0x040C400000000000ull},
-        {"depth test on", [](RendererImplementationVulkan* r) { r->SetDepthTestEnable(true); },
-         0x058C400000000000ull},
+        {"depth test on", [](RendererImplementationVulkan* r) { r->SetDepthTestEnable(true); }, 0x058C400000000000ull},
         {"depth writes on", [](RendererImplementationVulkan* r) { r->SetDepthWriteEnable(true); },
          0x068C400000000000ull},
         {"all of them",
@@ -272,7 +271,8 @@ TEST_F(Programs, BadShaderCodeNeverReachesTheDriver) {
         ShaderTool::ShaderDescription description;
         ShaderTool::ShaderCodeSet code;
         if (row.bytes)
-            ShaderTool::AppendCodeBytes(&code.code[ShaderTool::STAGE_VERTEX], row.code, static_cast<int32_t>(row.bytes));
+            ShaderTool::AppendCodeBytes(&code.code[ShaderTool::STAGE_VERTEX], row.code,
+                                        static_cast<int32_t>(row.bytes));
         int before = lines.Count(2, message);
         EXPECT_FALSE(renderer->CreateShaderProgram(&program.shader, &description, &code));
         EXPECT_EQ(lines.Count(2, message), before + 1);
