@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/AudioService.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -9,7 +10,10 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/ProgramConfigLoader.h"
+#include "filesystem/HttpClient.h"
+#include "filesystem/ZipWriter.h"
 
 namespace {
 
@@ -31,20 +35,7 @@ void* s_hostWindow = nullptr;
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
-const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
-int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
 bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
-int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsRequestDefault(int, const char*, const char*, void*, const void*, uint32_t, vq_buffer_t** second,
-                        vq_buffer_t** response) {
-    if (second) *second = VQ_CreateByteBuffer(0);
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsPostMultipartDefault(const char*, void*, const vq_named_data_t*, int, void*, void*, const char*) { return 0; }
 
 int FsAddSearchPath(const char*, int) { return 0; }
 void FsCloseFile(vq_file_t*) {}
@@ -92,11 +83,6 @@ void FillFileSystemDefaults(vq_filesystem_api_t* fs) {
                               FsWriteFile};
 }
 
-void FillAudioDefaults(vq_audio_api_t* audio) {
-    vq_generic_fn_t* slots = reinterpret_cast<vq_generic_fn_t*>(audio);
-    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(vq_generic_fn_t); ++i) slots[i] = NoOperation;
-}
-
 void FillThreading(vq_threading_api_t* t) {
     *t = vq_threading_api_t{VQ_Threading_CreateThread,      VQ_Threading_GetCurrentThreadId,
                             VQ_Threading_CreateMutex,       VQ_Threading_IsMainThread,
@@ -120,7 +106,7 @@ void VQI_FillGraphicsTable(vq_api_t* table) {
 void VQI_FillServiceTable(vq_api_t* table) {
     VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social, &s_statistic,
                                   &s_ugc);
-    FillAudioDefaults(&s_audio);
+    VQI_FillAudioTable(&s_audio);
     FillFileSystemDefaults(&s_filesystem);
     FillThreading(&s_threading);
     table->achievements = &s_achievements;
@@ -139,9 +125,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->RegisterAutocompletion = RegisterAutocompletionDefault;
     table->CreateByteBuffer = VQ_CreateByteBuffer;
     table->AllocateMemory = VQ_AllocateMemory;
-    table->CallExtension = CallExtensionDefault;
+    table->CallExtension = VQ_CallExtension;
     table->CompressByteBuffer = VQ_CompressByteBuffer;
-    table->WriteZipFile = WriteZipFileDefault;
+    table->WriteZipFile = VQ_WriteZipFile;
     table->FreeByteBuffer = VQ_FreeByteBuffer;
     table->FreeStringList = VQ_FreeStringList;
     table->FreeMemory = VQ_FreeMemory;
@@ -171,9 +157,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->PushThreadContext = VQ_PushThreadContext;
     table->ReinitializeWithParameters = ReinitializeDefault;
     table->PostEvent = VQ_PostEvent;
-    table->HttpRequest = HttpRequestDefault;
-    table->HttpsRequest = HttpsRequestDefault;
-    table->HttpsPostMultipart = HttpsPostMultipartDefault;
+    table->HttpRequest = VQ_HttpRequest;
+    table->HttpsRequest = VQ_HttpsRequest;
+    table->HttpsPostMultipart = VQ_HttpsPostMultipart;
     table->SetClipboardText = VQ_SetClipboardText;
     table->GetClipboardText = VQ_GetClipboardText;
     table->SetCursor = VQ_SetCursor;
