@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -13,6 +14,8 @@ TEST(VulkanStress, TenThousandQuadsForThreeHundredFrames) {
     vqtest::Watchdog watchdog(240, "10,000 quads x 300 frames");
     const uint32_t kWidth = 320, kHeight = 240, kBuffers = 10, kQuadsPerBuffer = 1000, kFrames = 300;
     vqtest::RendererLines lines;
+    // Keep the software driver mapped after the loader closes it, so that leak reports name it.
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     std::unique_ptr<vqtest::SdlTestWindow> window(new vqtest::SdlTestWindow(kWidth, kHeight));
     if (!window->HasDisplay()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(window->Ok());
