@@ -502,6 +502,12 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t* bitmap) {
 void RendererImplementationVulkan::ReleaseTexture(void* texture) {
     if (!texture) return;
     vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(texture);
+    // A texture may be bound in the frame that releases it; a render target keeps the stamp of
+    // its last pass.
+    if (!t->render_target) {
+        uint64_t now = frame_counter_.load();
+        if (t->stamp.load() < now) t->stamp = now;
+    }
     std::lock_guard<std::mutex> guard(resource_lock_);
     deferred_.push_back({t->stamp.load(), VK_NULL_HANDLE, t});
 }
