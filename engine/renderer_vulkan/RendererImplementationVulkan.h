@@ -3,6 +3,7 @@
 // the per-frame constant ring and render targets.
 #pragma once
 
+#include "renderer_vulkan/BuiltinShaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererVulkanChoices.h"
 #include "renderer_vulkan/VulkanFunctions.h"
@@ -129,8 +130,12 @@ public:
     void ReleaseTexture(void* texture) override;
     uint32_t GetShaderLevel() override { return VQ_SHADER_LEVEL_SPIRV_DEFAULT; }
     uint32_t GetShaderTarget() override { return VQ_SHADER_TARGET_SPIRV; }
-    vq_shader_t* CreateDefaultShader() override { return nullptr; }
-    vq_shader_t* CreateDistanceFieldShader() override { return nullptr; }
+    vq_shader_t* CreateDefaultShader() override {
+        return VQR_CreateBuiltinDefaultShader(GetShaderTarget(), GetShaderLevel());
+    }
+    vq_shader_t* CreateDistanceFieldShader() override {
+        return VQR_CreateBuiltinDistanceFieldShader(GetShaderTarget(), GetShaderLevel());
+    }
     bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
                              const ShaderTool::ShaderCodeSet* code) override;
     void DestroyShaderProgram(vq_shader_t* shader) override;

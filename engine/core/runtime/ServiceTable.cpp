@@ -10,10 +10,13 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/ProgramConfigLoader.h"
 #include "filesystem/HttpClient.h"
 #include "filesystem/ZipWriter.h"
+#include "graphics/GraphicsService.h"
+#include "renderer_vulkan/RendererImplementation.h"
 
 namespace {
 
@@ -99,7 +102,9 @@ void FillThreading(vq_threading_api_t* t) {
 void* VQI_GetHostWindow() { return s_hostWindow; }
 
 void VQI_FillGraphicsTable(vq_api_t* table) {
-    for (vq_generic_fn_t& op : s_graphics.ops) op = NoOperation;
+    // Red-first colour setters until a renderer object exists, then the renderer's order.
+    RendererImplementation* renderer = VQI_GetEngineState()->renderer;
+    VQ_Graphics_FillTable(&s_graphics, !renderer || renderer->UsesSwappedVertexColors());
     table->graphics = &s_graphics;
 }
 
