@@ -168,7 +168,7 @@ void WaitForEngineLock(void*) {
     VQ_Threading_ReleaseEngineLock();
 }
 
-TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
+TEST(FrameEngineLock, WaitingThreadGetsTheLockInTheFramesWindow) {
     EngineHarness engine;
     g_acquired_at = 0;
     static uint64_t asked_in_frame;
@@ -185,15 +185,15 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     g_thread_started = false;
-    // Frames follow each other as the host's timer calls them: work, then the rest of the period idle.
-    for (int i = 0; i < 6 && g_acquired_at == 0; i++) {
-        engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Frames back to back, with no idle time between them: the waiting thread can only get the
+    // lock in the window the frame opens for it between its drawing and its chores.
+    for (int i = 0; i < 6 && !g_thread_started; i++) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+    ASSERT_TRUE(g_thread_started.load());
+    // The frame took the lock back only after the thread released it, so its answer is in.
+    uint64_t got = g_acquired_at.load();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_GT(g_acquired_at.load(), 0u);
-    EXPECT_LE(g_acquired_at.load() - asked_in_frame, 2u);
+    EXPECT_EQ(got, asked_in_frame + 1) << "the thread got the lock within the frame that kept it waiting";
     EXPECT_TRUE(VQI_WaitForThreads(50));
 }
 
