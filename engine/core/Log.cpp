@@ -49,6 +49,58 @@ std::mutex& FileMutex() {
     return *m;
 }
 
+enum HeldKind { HELD_PRINT, HELD_LOG, HELD_POPUP };
+struct HeldReport {
+    HeldKind kind;
+    int level;
+    std::string text;
+};
+struct EarlyReports {
+    std::atomic<bool> holding{false};
+    std::mutex mutex;
+    std::vector<HeldReport> held;
+};
+EarlyReports& Early() {
+    static EarlyReports* early = new EarlyReports();
+    return *early;
+}
+
+// True when the report was held.
+bool HoldIfEarly(HeldKind kind, int level, const char* text) {
+    EarlyReports& early = Early();
+    if (!early.holding.load()) return false;
+    std::lock_guard<std::mutex> lock(early.mutex);
+    if (!early.holding.load()) return false;
+    early.held.push_back(HeldReport{kind, level, text ? text : ""});
+    return true;
+}
+
+std::vector<HeldReport> StopHolding() {
+    EarlyReports& early = Early();
+    std::lock_guard<std::mutex> lock(early.mutex);
+    early.holding = false;
+    std::vector<HeldReport> held;
+    held.swap(early.held);
+    return held;
+}
+
+// Writes held reports as they would have been written, at the verbosity now in force.
+void ReplayHeld(const std::vector<HeldReport>& held) {
+    for (const HeldReport& r : held) {
+        switch (r.kind) {
+            case HELD_PRINT:
+                VQ_Print("%s", r.text.c_str());
+                break;
+            case HELD_LOG:
+                VQ_Log(r.level, "%s", r.text.c_str());
+                break;
+            case HELD_POPUP:
+                VQ_Popup(r.level, "%s", r.text.c_str());
+                break;
+        }
+    }
+}
+
 VQConsole* g_console = new VQConsole();
 std::atomic<vq_native_alert_fn> s_alertHandler{nullptr};
 std::atomic<vq_error_text_fn> s_errorTextHandler{nullptr};
@@ -171,12 +223,15 @@ void VQConsole::Start(const char* hostLogPath) {
             VQ_Log(2, "Console: failed to open a file for logging.");
         }
     }
+    // The banner opens the log; reports held until now follow it.
+    std::vector<HeldReport> held = StopHolding();
     vq_datetime_t now = VQ_GetLocalDateTime();
     VQ_Log(3,
            "Ostrel VQ (API %.2i.%.2i.%.2i built %s %s)\n"
            "---------------------------------------------------\n"
            "Logging started on %.2hi-%.2hhi-%.2hhi.",
            15, 104, 17, __DATE__, __TIME__, (short)now.year, (char)now.month, (char)now.day);
+    ReplayHeld(held);
 }
 
 void VQConsole::Write(int level, const char* text) {
@@ -298,45 +353,6 @@ static int FormatReport(char* buf, const char* fmt, va_list args) {
     return n;
 }
 
-namespace {
-
-enum HeldKind { HELD_PRINT, HELD_LOG, HELD_POPUP };
-struct HeldReport {
-    HeldKind kind;
-    int level;
-    std::string text;
-};
-struct EarlyReports {
-    std::atomic<bool> holding{false};
-    std::mutex mutex;
-    std::vector<HeldReport> held;
-};
-EarlyReports& Early() {
-    static EarlyReports* early = new EarlyReports();
-    return *early;
-}
-
-// True when the report was held.
-bool HoldIfEarly(HeldKind kind, int level, const char* text) {
-    EarlyReports& early = Early();
-    if (!early.holding.load()) return false;
-    std::lock_guard<std::mutex> lock(early.mutex);
-    if (!early.holding.load()) return false;
-    early.held.push_back(HeldReport{kind, level, text ? text : ""});
-    return true;
-}
-
-std::vector<HeldReport> StopHolding() {
-    EarlyReports& early = Early();
-    std::lock_guard<std::mutex> lock(early.mutex);
-    early.holding = false;
-    std::vector<HeldReport> held;
-    held.swap(early.held);
-    return held;
-}
-
-}  // namespace
-
 void VQI_HoldEarlyReports() {
     EarlyReports& early = Early();
     std::lock_guard<std::mutex> lock(early.mutex);
@@ -344,21 +360,7 @@ void VQI_HoldEarlyReports() {
     early.holding = true;
 }
 
-void VQI_ReleaseEarlyReports() {
-    for (const HeldReport& r : StopHolding()) {
-        switch (r.kind) {
-            case HELD_PRINT:
-                VQ_Print("%s", r.text.c_str());
-                break;
-            case HELD_LOG:
-                VQ_Log(r.level, "%s", r.text.c_str());
-                break;
-            case HELD_POPUP:
-                VQ_Popup(r.level, "%s", r.text.c_str());
-                break;
-        }
-    }
-}
+void VQI_ReleaseEarlyReports() { ReplayHeld(StopHolding()); }
 
 void VQI_ReleaseEarlyReportsToStderr() {
     for (const HeldReport& r : StopHolding()) {

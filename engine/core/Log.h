@@ -18,7 +18,8 @@ int VQ_Popup(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3
 
 // Start-up reads its configuration before the log is open and before the configured verbosity
 // is known: reports made meanwhile are held (whatever their level) instead of dropped.
-// ReleaseEarlyReports replays them at the verbosity then in force; ReleaseEarlyReportsToStderr
+// VQConsole::Start ends holding: the banner opens the log and the held reports follow it at the
+// verbosity then in force (ReleaseEarlyReports does the same without a log); ReleaseEarlyReportsToStderr
 // (start-up failed before any log) writes the warnings and errors held to stderr.
 void VQI_HoldEarlyReports();
 void VQI_ReleaseEarlyReports();
