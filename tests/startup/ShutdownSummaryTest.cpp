@@ -64,6 +64,7 @@ TEST(ShutdownSummary, FilesLeftOpenAreListedAfterTheLogSummary) {
     EXPECT_NE(lines[summary + 2].find("File '"), std::string::npos) << lines[summary + 2];
     EXPECT_NE(lines[summary + 2].find("kept.txt' left open."), std::string::npos) << lines[summary + 2];
     VQFileSystem::SetEarlyStartupDone(false);
+    VQ_FileSystem_CloseFile(kept);  // the file systems are gone: the handle is only freed
     unlink((folder + "/kept.txt").c_str());
     rmdir(folder.c_str());
 }
