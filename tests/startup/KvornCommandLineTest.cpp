@@ -223,12 +223,18 @@ TEST(KvornCommandLine, WindowDestroyedByAnotherClientShutsDownInOrder) {
 }
 
 TEST(KvornCommandLine, ValidationLayerLeavesNoReportedLeaks) {
-    // Under the sanitizer build the leak check runs at exit: the layer's own tables must not fail
-    // the run. Elsewhere this is an ordinary run with the layer on.
+    // Under the sanitizer build the leak check runs at exit: the layer's own tables (allocated in a
+    // library the loader has unloaded by then) must not fail the run. Elsewhere this is an ordinary
+    // run with the layer on, set up as the renderer's tests set it up.
     std::string user = MakeUserFolder("validation");
+    std::ofstream(user + "/vk_layer_settings.txt")
+        << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+        << "khronos_validation.log_filename = " << user << "/validation.txt\n"
+        << "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n";
     RunResult run = RunKvorn(
-        {"--frames", "5", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user}, user,
-        {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}});
+        {"--frames", "60", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user}, user,
+        {{"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"},
+         {"VK_LAYER_SETTINGS_PATH", user + "/vk_layer_settings.txt"}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(Contains(run.err, "LeakSanitizer")) << run.err;
 }
