@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include "audio/AudioService.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/Log.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/ProgramConfigLoader.h"
 #include "core/runtime/ServiceTable.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/HttpClient.h"
+#include "filesystem/ZipWriter.h"
 
 namespace {
 
@@ -31,7 +36,9 @@ struct NamedSlot {
 const NamedSlot kCoreSlots[] = {
     VQ_SLOT(CreateByteBuffer, VQ_CreateByteBuffer),
     VQ_SLOT(AllocateMemory, VQ_AllocateMemory),
+    VQ_SLOT(CallExtension, VQ_CallExtension),
     VQ_SLOT(CompressByteBuffer, VQ_CompressByteBuffer),
+    VQ_SLOT(WriteZipFile, VQ_WriteZipFile),
     VQ_SLOT(FreeByteBuffer, VQ_FreeByteBuffer),
     VQ_SLOT(FreeStringList, VQ_FreeStringList),
     VQ_SLOT(FreeMemory, VQ_FreeMemory),
@@ -61,6 +68,9 @@ const NamedSlot kCoreSlots[] = {
     VQ_SLOT(PushThreadContext, VQ_PushThreadContext),
     VQ_SLOT(ReinitializeWithParameters, VQ_ReinitializeWithParameters),
     VQ_SLOT(PostEvent, VQ_PostEvent),
+    VQ_SLOT(HttpRequest, VQ_HttpRequest),
+    VQ_SLOT(HttpsRequest, VQ_HttpsRequest),
+    VQ_SLOT(HttpsPostMultipart, VQ_HttpsPostMultipart),
     VQ_SLOT(SetClipboardText, VQ_SetClipboardText),
     VQ_SLOT(GetClipboardText, VQ_GetClipboardText),
     VQ_SLOT(SetCursor, VQ_SetCursor),
@@ -79,8 +89,8 @@ const NamedSlot kCoreSlots[] = {
 // Slots whose subsystems are filled by later work: they hold stand-ins for now. Move a slot from
 // here into the tables above when its real operation lands.
 const char* const kLeftForLater[] = {
-    "RegisterAutocompletion", "CallExtension",      "WriteZipFile", "HttpRequest",
-    "HttpsRequest",           "HttpsPostMultipart", "audio",        "graphics",
+    "RegisterAutocompletion",
+    "graphics",
 };
 
 #define VQ_SUBTABLE(field) \
@@ -229,4 +239,17 @@ TEST(ServiceTableSlots, ThreadingSlotsAreTheThreadingService) {
     static_assert(sizeof(expected) == sizeof(vq_threading_api_t), "one entry per threading slot");
     void* const* slots = reinterpret_cast<void* const*>(vq->threading);
     for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) EXPECT_EQ(slots[i], expected[i]) << i;
+}
+
+TEST(ServiceTableSlots, AudioSlotsAreTheAudioService) {
+    VQI_InitServiceTable(nullptr);
+    vq_audio_api_t expected;
+    memset(&expected, 0, sizeof(expected));
+    VQI_FillAudioTable(&expected);
+    void* const* slots = reinterpret_cast<void* const*>(vq->audio);
+    void* const* named = reinterpret_cast<void* const*>(&expected);
+    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(void*); ++i) {
+        EXPECT_NE(slots[i], nullptr) << i;
+        EXPECT_EQ(slots[i], named[i]) << i;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/AudioService.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -9,9 +10,12 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/ProgramConfigLoader.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/HttpClient.h"
+#include "filesystem/ZipWriter.h"
 
 namespace {
 
@@ -33,19 +37,6 @@ void* s_hostWindow = nullptr;
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
-const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
-int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
-int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsRequestDefault(int, const char*, const char*, void*, const void*, uint32_t, vq_buffer_t** second,
-                        vq_buffer_t** response) {
-    if (second) *second = VQ_CreateByteBuffer(0);
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsPostMultipartDefault(const char*, void*, const vq_named_data_t*, int, void*, void*, const char*) { return 0; }
 
 void FillFileSystem(vq_filesystem_api_t* fs) {
     *fs = vq_filesystem_api_t{VQ_FileSystem_AddSearchPath,
@@ -74,11 +65,6 @@ void FillFileSystem(vq_filesystem_api_t* fs) {
                               VQ_FileSystem_WriteFile};
 }
 
-void FillAudioDefaults(vq_audio_api_t* audio) {
-    vq_generic_fn_t* slots = reinterpret_cast<vq_generic_fn_t*>(audio);
-    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(vq_generic_fn_t); ++i) slots[i] = NoOperation;
-}
-
 void FillThreading(vq_threading_api_t* t) {
     *t = vq_threading_api_t{VQ_Threading_CreateThread,      VQ_Threading_GetCurrentThreadId,
                             VQ_Threading_CreateMutex,       VQ_Threading_IsMainThread,
@@ -102,7 +88,7 @@ void VQI_FillGraphicsTable(vq_api_t* table) {
 void VQI_FillServiceTable(vq_api_t* table) {
     VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social, &s_statistic,
                                   &s_ugc);
-    FillAudioDefaults(&s_audio);
+    VQI_FillAudioTable(&s_audio);
     FillFileSystem(&s_filesystem);
     FillThreading(&s_threading);
     table->achievements = &s_achievements;
@@ -121,9 +107,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->RegisterAutocompletion = RegisterAutocompletionDefault;
     table->CreateByteBuffer = VQ_CreateByteBuffer;
     table->AllocateMemory = VQ_AllocateMemory;
-    table->CallExtension = CallExtensionDefault;
+    table->CallExtension = VQ_CallExtension;
     table->CompressByteBuffer = VQ_CompressByteBuffer;
-    table->WriteZipFile = WriteZipFileDefault;
+    table->WriteZipFile = VQ_WriteZipFile;
     table->FreeByteBuffer = VQ_FreeByteBuffer;
     table->FreeStringList = VQ_FreeStringList;
     table->FreeMemory = VQ_FreeMemory;
@@ -153,9 +139,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->PushThreadContext = VQ_PushThreadContext;
     table->ReinitializeWithParameters = VQ_ReinitializeWithParameters;
     table->PostEvent = VQ_PostEvent;
-    table->HttpRequest = HttpRequestDefault;
-    table->HttpsRequest = HttpsRequestDefault;
-    table->HttpsPostMultipart = HttpsPostMultipartDefault;
+    table->HttpRequest = VQ_HttpRequest;
+    table->HttpsRequest = VQ_HttpsRequest;
+    table->HttpsPostMultipart = VQ_HttpsPostMultipart;
     table->SetClipboardText = VQ_SetClipboardText;
     table->GetClipboardText = VQ_GetClipboardText;
     table->SetCursor = VQ_SetCursor;

@@ -18,6 +18,7 @@
 #include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "filesystem/HttpClient.h"
 #include "filesystem/SearchPaths.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererImplementationNull.h"
@@ -255,6 +256,7 @@ bool VQI_Preinitialize(void* hostWindow) {
     VQI_HoldEarlyReports();
 
     VQI_CreateEngineMutexes();
+    VQI_InitializeHttp();  // libcurl's process-wide set-up, before any thread may download
 
     snprintf(state->unique_id, sizeof(state->unique_id), "%s", "UNKNOWN");
     if (VQI_GetHostInterface()->GetDeviceInfo) VQI_GetHostInterface()->GetDeviceInfo();
@@ -391,8 +393,8 @@ bool VQI_Postinitialize(void) {
         input->Initialize(state);
     }
 
-    VQ_Log(0, "Initializing sound implementation...");
-    if (!state->no_sound) VQI_GetSoundSystem()->Initialize();
+    VQ_Log(3, "Initializing sound implementation...");
+    VQI_GetSoundSystem()->Initialize();
 
     program->developer_mode = VQ_IsDeveloperModeEnabled() ? 1 : 0;
     program->locale = VQI_GetProgramConfig()->locale;
