@@ -215,6 +215,10 @@ public:
 
     // Shortens the 2 s frame-fence timeout (tests of the slow-frame path).
     void SetFenceTimeout(uint64_t nanoseconds) { fence_timeout_ = nanoseconds; }
+    // Makes the next `count` fence waits time out once before waiting again, as a slow frame does
+    // (the software device finishes frames too quickly to time out on its own).
+    void InjectFenceTimeouts(uint32_t count) { injected_fence_timeouts_ = count; }
+    uint32_t GetInjectedFenceTimeoutsLeft() const { return injected_fence_timeouts_; }
     VkImage GetDepthImage() const { return swapchain_.depth; }
     // Whether the frame context `index` has work pending on the GPU (its fence unsignalled).
     bool IsContextPending(uint32_t index);
@@ -522,6 +526,7 @@ private:
     uint64_t fence_timeout_ = 2000000000ull;  // 2 s
     uint32_t offscreen_next_image_ = 0;
     uint32_t injected_acquire_failures_ = 0;
+    uint32_t injected_fence_timeouts_ = 0;
     uint32_t injected_suboptimal_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.

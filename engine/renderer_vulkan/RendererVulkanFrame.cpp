@@ -149,7 +149,11 @@ void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
 
 bool RendererImplementationVulkan::WaitForContextFence(FrameContext& c) {
     for (;;) {
-        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
+        VkResult result = VK_TIMEOUT;
+        if (injected_fence_timeouts_ > 0)
+            injected_fence_timeouts_--;
+        else
+            result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
         if (result == VK_SUCCESS) return true;
         if (result != VK_TIMEOUT) {
             VQ_Vulkan_Report(VQ_VKERR_WAIT_FENCES, result);
