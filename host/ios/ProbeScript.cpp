@@ -54,6 +54,17 @@ bool ParseLine(const std::string& line, Command* command) {
 
 ProbeVerb::ProbeVerb(const char* verb, probe_verb_fn run) { Verbs().push_back({verb, run}); }
 
+static std::vector<probe_draw_fn>& DrawHooks() {
+    static std::vector<probe_draw_fn>* hooks = new std::vector<probe_draw_fn>();
+    return *hooks;
+}
+
+ProbeDrawHook::ProbeDrawHook(probe_draw_fn draw) { DrawHooks().push_back(draw); }
+
+void Probe_RunDrawHooks() {
+    for (probe_draw_fn draw : DrawHooks()) draw();
+}
+
 bool Probe_LoadScript(const char* path, const char** error) {
     g_commands.clear();
     FILE* file = fopen(path, "r");
