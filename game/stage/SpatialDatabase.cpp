@@ -11,9 +11,6 @@
 namespace {
 
 const float kInverseCellSize = 0.011111111f;
-// Grid scans reach two cells past the query box: an object in the grid may stick out of its
-// cell by up to the oversize radius (135, one and a half cells).
-const float kScanMarginCells = 2.0f;
 
 SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell) {
     SpatialNode* node = new SpatialNode();
@@ -22,6 +19,7 @@ SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell) {
     node->depth = depth;
     node->grid_cell = gridCell;
     node->cell_index = 0;
+    node->subtree_objects = 0;
     return node;
 }
 
@@ -36,6 +34,17 @@ int CountNodes(const SpatialNode* node) {
     int n = 1;
     for (int i = 0; i < node->children.Count(); ++i) n += CountNodes(node->children[i]);
     return n;
+}
+
+bool CountsMatch(const SpatialNode* node, int* total) {
+    int below = node->objects.Count();
+    for (int i = 0; i < node->children.Count(); ++i) {
+        int child = 0;
+        if (!CountsMatch(node->children[i], &child)) return false;
+        below += child;
+    }
+    *total = below;
+    return below == node->subtree_objects;
 }
 
 int CountObjects(const SpatialNode* node) {
@@ -93,7 +102,8 @@ int SpatialQueryFilterActorQueryFilter::Test(StageObject* object) {
 
 // Database.
 
-SpatialDatabaseImplementation::SpatialDatabaseImplementation() : stage_(nullptr), columns_(0), rows_(0) {
+SpatialDatabaseImplementation::SpatialDatabaseImplementation()
+    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f) {
     for (auto& root : roots_) root = nullptr;
 }
 
@@ -150,6 +160,19 @@ void SpatialDatabaseImplementation::Clear() {
     cells_.Clear();
     stack_.Clear();
     columns_ = rows_ = 0;
+    grid_margin_ = 0.0f;
+}
+
+bool SpatialDatabaseImplementation::CheckSubtreeCounts() const {
+    for (auto* root : roots_) {
+        int total = 0;
+        if (root && !CountsMatch(root, &total)) return false;
+    }
+    return true;
+}
+
+void SpatialDatabaseImplementation::AdjustCounts(SpatialNode* node, int delta) {
+    for (; node; node = node->parent) node->subtree_objects += delta;
 }
 
 int SpatialDatabaseImplementation::CountTreeNodes(int tree) const {
@@ -187,6 +210,11 @@ int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const
     return column + row * columns_;
 }
 
+void SpatialDatabaseImplementation::NoteGridExtent(const StageObject* object) {
+    float extent = object->bounds.extent;
+    if (extent > grid_margin_ && extent <= kOversizeRadius) grid_margin_ = extent;
+}
+
 void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObject* object) {
     nArray<StageObject*>& objects = cell->objects;
     for (int i = 0; i < objects.Count(); ++i) {
@@ -211,7 +239,7 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
         for (int i = 0; i < node->children.Count(); ++i) {
             SpatialNode* child = node->children[i];
             if (Contains(child, b)) {
-                int count = CountObjects(child);
+                int count = child->subtree_objects;
                 if (!containing || count < fewest) {
                     containing = child;
                     fewest = count;
@@ -241,6 +269,7 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
 
 void SpatialDatabaseImplementation::AddToNode(SpatialNode* node, StageObject* object) {
     node->objects.Add(object);
+    AdjustCounts(node, 1);
     object->spatial_node = node;
     const StageObjectBounds& b = object->bounds;
     if (node->objects.Count() == 1) {
@@ -277,6 +306,8 @@ void SpatialDatabaseImplementation::SplitLeaf(SpatialNode* leaf) {
             }
         }
     }
+    // The objects stay below the leaf; AddToNode counts them again on the way in.
+    AdjustCounts(leaf, -objects.Count());
     SpatialNode* a = NewNode(leaf, leaf->depth + 1, false);
     SpatialNode* b = NewNode(leaf, leaf->depth + 1, false);
     StageObject* seedA = objects[first];
@@ -301,6 +332,7 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
     if (object->spatial_node) Remove(object);
     if (LivesInGrid(object)) {
         int index = CellIndexFor(object);
+        NoteGridExtent(object);
         SpatialNode* cell = cells_[index];
         cell->objects.Add(object);
         cell->cell_index = index;
@@ -321,6 +353,7 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
     }
     if (node->grid_cell) {
         int index = CellIndexFor(object);
+        NoteGridExtent(object);
         if (index == node->cell_index) return;
         RemoveFromCell(node, object);
         SpatialNode* cell = cells_[index];
@@ -352,66 +385,74 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
 void SpatialDatabaseImplementation::Remove(StageObject* object) {
     if (!object || !object->spatial_node) return;
     SpatialNode* node = object->spatial_node;
-    if (node->grid_cell)
+    if (node->grid_cell) {
         RemoveFromCell(node, object);
-    else
-        node->objects.Remove(object);
+    } else if (node->objects.Remove(object)) {
+        AdjustCounts(node, -1);
+    }
     object->spatial_node = nullptr;
-}
-
-bool SpatialDatabaseImplementation::InSphere(const StageObject* object, const float c[3], float r) {
-    if (r < 0.0f) return true;
-    const float* oc = object->bounds.centre;
-    float dx = oc[0] - c[0], dy = oc[1] - c[1], dz = oc[2] - c[2];
-    float reach = object->bounds.extent + r;
-    return dx * dx + dy * dy + dz * dz < reach * reach;
-}
-
-bool SpatialDatabaseImplementation::Accept(SpatialQuery* query, StageObject* object) {
-    if (!(query->kind_mask & (1 << object->kind))) return false;
-    return !query->filter || query->filter->Test(object);
 }
 
 void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float r) {
     query->count = 0;
     if (cells_.IsEmpty()) return;
+    // Kept in locals: the result writes could otherwise alias the query's fields.
+    const int32_t mask = query->kind_mask;
+    SpatialQueryFilter* const filter = query->filter;
+    StageObject** const results = query->results;
+    const int32_t capacity = query->capacity;
+    int32_t count = 0;
+    const float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
+    // Visits the objects of one node or cell; false once the results are full.
+    auto visit = [&](const nArray<StageObject*>& objects) {
+        for (int i = 0; i < objects.Count(); ++i) {
+            StageObject* object = objects[i];
+            if (r >= 0.0f) {
+                const StageObjectBounds& b = object->bounds;
+                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
+                float reach = b.extent + r;
+                if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
+            }
+            if (count >= capacity) return false;
+            if (!(mask & (1 << object->kind))) continue;
+            if (filter && !filter->Test(object)) continue;
+            results[count++] = object;
+        }
+        return true;
+    };
+
     stack_.Clear();
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {
-        if (query->kind_mask & (1 << kind)) stack_.Add(roots_[kind]);
+        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_.Add(roots_[kind]);
     }
-    float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
-    while (!stack_.IsEmpty() && query->count < query->capacity) {
+    while (!stack_.IsEmpty() && count < capacity) {
         SpatialNode* node = stack_.Last();
         stack_.RemoveLast();
-        for (int i = 0; i < node->objects.Count(); ++i) {
-            StageObject* object = node->objects[i];
-            if (!InSphere(object, c, r)) continue;
-            if (query->count >= query->capacity) break;
-            if (!Accept(query, object)) continue;
-            query->results[query->count++] = object;
-        }
+        visit(node->objects);
         for (int i = 0; i < node->children.Count(); ++i) {
-            if (Overlaps(node->children[i], min, max)) stack_.Add(node->children[i]);
+            SpatialNode* child = node->children[i];
+            // Empty subtrees hold nothing to return.
+            if (child->subtree_objects > 0 && Overlaps(child, min, max)) stack_.Add(child);
         }
     }
-    if (query->kind_mask == 0x1 || query->count >= query->capacity) return;
-    int row0 = ClampedCell(min[1] - kScanMarginCells * kCellSize, rows_);
-    int row1 = ClampedCell(max[1] + kScanMarginCells * kCellSize, rows_);
-    int column0 = ClampedCell(min[0] - kScanMarginCells * kCellSize, columns_);
-    int column1 = ClampedCell(max[0] + kScanMarginCells * kCellSize, columns_);
-    auto scan = [&](SpatialNode* cell) {
-        for (int i = 0; i < cell->objects.Count(); ++i) {
-            StageObject* object = cell->objects[i];
-            if (!InSphere(object, c, r)) continue;
-            if (query->count >= query->capacity) return;
-            if (!Accept(query, object)) continue;
-            query->results[query->count++] = object;
+    if (mask != 0x1 && count < capacity) {
+        // An object in an ordinary cell may stick out of it by its extent: the scan reaches as far
+        // past the query box as the largest extent in the grid (one and a half cells at most).
+        int row0 = ClampedCell(min[1] - grid_margin_, rows_);
+        int row1 = ClampedCell(max[1] + grid_margin_, rows_);
+        int column0 = ClampedCell(min[0] - grid_margin_, columns_);
+        int column1 = ClampedCell(max[0] + grid_margin_, columns_);
+        bool room = true;
+        for (int row = row0; row <= row1 && room; ++row) {
+            SpatialNode* const* line = cells_.Data() + row * columns_;
+            for (int column = column0; column <= column1 && room; ++column) {
+                const nArray<StageObject*>& objects = line[column]->objects;
+                if (!objects.IsEmpty()) room = visit(objects);
+            }
         }
-    };
-    for (int row = row0; row <= row1; ++row) {
-        for (int column = column0; column <= column1; ++column) scan(cells_[column + row * columns_]);
+        if (room) visit(GetOversizeCell()->objects);
     }
-    scan(GetOversizeCell());
+    query->count = count;
 }
 
 void SpatialDatabaseImplementation::QuerySphere(SpatialQuery* query, float x, float y, float z, float radius) {

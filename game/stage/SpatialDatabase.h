@@ -19,6 +19,8 @@ struct SpatialNode {
     nArray<SpatialNode*> children;
     nArray<StageObject*> objects;
     int32_t depth;
+    // Objects of this node and all its descendants.
+    int32_t subtree_objects;
     bool grid_cell;
     int32_t cell_index;
 };
@@ -108,24 +110,29 @@ public:
     SpatialNode* GetRoot(int tree) const { return roots_[tree]; }
     // Objects held by every node and cell together.
     int CountEntries() const;
+    // Whether every node's subtree count equals the objects below it.
+    bool CheckSubtreeCounts() const;
 
 private:
     static bool LivesInGrid(const StageObject* object);
     int CellIndexFor(const StageObject* object) const;
     int ClampedCell(float coordinate, int count) const;
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    void NoteGridExtent(const StageObject* object);
     SpatialNode* ChooseLeaf(StageObject* object, bool create);
     void AddToNode(SpatialNode* node, StageObject* object);
     void SplitLeaf(SpatialNode* leaf);
+    static void AdjustCounts(SpatialNode* node, int delta);
     void RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float radius);
-    static bool InSphere(const StageObject* object, const float centre[3], float radius);
-    static bool Accept(SpatialQuery* query, StageObject* object);
 
     Stage* stage_;
     SpatialNode* roots_[kNumberOfTrees];
     int32_t columns_;
     int32_t rows_;
     nArray<SpatialNode*> cells_;
+    // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
+    // how far grid scans reach past the query box.
+    float grid_margin_;
     nArray<SpatialNode*> stack_;
 };
 

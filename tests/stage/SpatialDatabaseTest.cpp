@@ -210,6 +210,7 @@ TEST_F(SpatialFixture, RandomChangesMatchABruteForceScan) {
     }
     int live = (int)std::count(inside.begin(), inside.end(), true);
     EXPECT_EQ(db->CountEntries(), live);
+    EXPECT_TRUE(db->CheckSubtreeCounts());
     for (int q = 0; q < 1000; ++q) {
         float x = (float)(rand() % 1200) - 100.0f, y = (float)(rand() % 1200) - 100.0f,
               z = (float)(rand() % 60) - 30.0f;
@@ -230,6 +231,7 @@ TEST_F(SpatialFixture, RandomChangesMatchABruteForceScan) {
         if (inside[i]) db->Remove(objects[i]);
     }
     EXPECT_EQ(db->CountEntries(), 0);
+    EXPECT_TRUE(db->CheckSubtreeCounts());
 }
 
 TEST_F(SpatialFixture, ViewQueryAndVisibleSet) {
