@@ -423,10 +423,27 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
     const int32_t capacity = query->capacity;
     int32_t count = 0;
     const float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
+    const float reachBase = r >= 0.0f ? r : INFINITY;
     // Visits the objects of one node or cell; false once the results are full.
     auto visit = [&](const nArray<StageObject*>& objects) {
-        for (int i = 0; i < objects.Count(); ++i) {
-            StageObject* object = objects[i];
+        const int n = objects.Count();
+        StageObject* const* items = objects.Data();
+        if (!filter && count + n <= capacity) {
+            // Room for all: every object is written and kept or not without a branch, since
+            // half of them fail the sphere test in no order a predictor could learn.
+            for (int i = 0; i < n; ++i) {
+                StageObject* object = items[i];
+                const StageObjectBounds& b = object->bounds;
+                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
+                float reach = b.extent + reachBase;
+                bool hit = (dx * dx + dy * dy + dz * dz < reach * reach) & ((mask >> object->kind) & 1);
+                results[count] = object;
+                count += hit;
+            }
+            return true;
+        }
+        for (int i = 0; i < n; ++i) {
+            StageObject* object = items[i];
             if (r >= 0.0f) {
                 const StageObjectBounds& b = object->bounds;
                 float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
@@ -466,19 +483,25 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         // the margin hold nothing to return. Edge cells also hold what lies past the edge.
         const float reach = r + grid_margin_;
         const float reachSquared = r >= 0.0f ? reach * reach : INFINITY;
+        // Squared distances from the centre to each scanned column.
+        if ((int)columnDistance_.size() < columns_) columnDistance_.resize(columns_);
+        float* columnDistance = columnDistance_.data();
+        for (int column = column0; column <= column1; ++column) {
+            float x0 = column == 0 ? -INFINITY : (float)column * kCellSize;
+            float x1 = column == columns_ - 1 ? INFINITY : (float)(column + 1) * kCellSize;
+            float dx = c[0] < x0 ? x0 - c[0] : c[0] > x1 ? c[0] - x1 : 0.0f;
+            columnDistance[column] = dx * dx;
+        }
         bool room = true;
         for (int row = row0; row <= row1 && room; ++row) {
             SpatialNode* const* line = cells_.Data() + row * columns_;
             float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
             float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
             float dy = c[1] < y0 ? y0 - c[1] : c[1] > y1 ? c[1] - y1 : 0.0f;
+            float rowLeft = reachSquared - dy * dy;
             for (int column = column0; column <= column1 && room; ++column) {
                 const nArray<StageObject*>& objects = line[column]->objects;
-                if (objects.IsEmpty()) continue;
-                float x0 = column == 0 ? -INFINITY : (float)column * kCellSize;
-                float x1 = column == columns_ - 1 ? INFINITY : (float)(column + 1) * kCellSize;
-                float dx = c[0] < x0 ? x0 - c[0] : c[0] > x1 ? c[0] - x1 : 0.0f;
-                if (dx * dx + dy * dy >= reachSquared) continue;
+                if (objects.IsEmpty() || columnDistance[column] >= rowLeft) continue;
                 room = visit(objects);
             }
         }

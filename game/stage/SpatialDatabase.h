@@ -4,6 +4,7 @@
 // per-step update is then an index computation. Queries fill caller arrays and stop silently at
 // capacity. Main thread only; queries must not nest.
 #include <cstdint>
+#include <vector>
 
 #include "core/nArray.h"
 
@@ -13,14 +14,15 @@ class StageCamera;
 class Actor;
 
 struct SpatialNode {
+    // Box and counts first: a query's look at a child reads one cache line.
     float min[3];
     float max[3];
+    // Objects of this node and all its descendants.
+    int32_t subtree_objects;
+    int32_t depth;
     SpatialNode* parent;
     nArray<SpatialNode*> children;
     nArray<StageObject*> objects;
-    int32_t depth;
-    // Objects of this node and all its descendants.
-    int32_t subtree_objects;
     bool grid_cell;
     int32_t cell_index;
     // Part of the database's block of built nodes and cells (not freed one by one).
@@ -139,6 +141,7 @@ private:
     // how far grid scans reach past the query box.
     float grid_margin_;
     nArray<SpatialNode*> stack_;
+    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
     int32_t block_used_;
