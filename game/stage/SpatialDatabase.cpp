@@ -216,8 +216,9 @@ inline bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object
 inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
     // Clamped while still a float: NaN and huge values never reach the integer conversion.
     float cell = coordinate * (1.0f / kCellSize);
-    if (!(cell >= 0.0f)) return 0;
-    if (cell >= (float)(count - 1)) return count - 1;
+    float last = (float)(count - 1);
+    cell = cell > 0.0f ? cell : 0.0f;
+    cell = cell < last ? cell : last;
     return (int)cell;
 }
 
