@@ -1,0 +1,9 @@
+// The one check of paths that scripts (Lua and Squirrel) hand to the engine: a script may name
+// files of the game's own folders, never a network location, so it cannot make the engine fetch
+// code or data from elsewhere.
+#pragma once
+
+// True when the path may be used. A path naming a network scheme (http, https, ftp, ...; any
+// letter case) is refused with the level-1 report "Script path '%s' refused." and gives false.
+// A null path is left to the caller (true).
+bool VQS_CheckScriptPath(const char* path);
