@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "filesystem/FileSystemService.h"
 #include "graphics/GraphicsTypes.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
@@ -468,7 +469,7 @@ int L_Popup(lua_State* L) {
 int L_FileExists(lua_State* L) {
     const char* path = Text(L, 1);
     int exists = 0;
-    if (UsableName(path) && vq && vq->filesystem) exists = vq->filesystem->FileExists(path);
+    if (VQS_CheckScriptFile(path)) exists = VQ_FileSystem_FileExists(path);
     lua_pushinteger(L, exists);
     return 1;
 }

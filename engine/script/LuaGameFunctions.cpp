@@ -204,7 +204,7 @@ int L_StringGetToken(lua_State* L) {
 
 DMDatabase* Database(lua_State* L) {
     const char* path = Text(L, 1);
-    if (!path || !VQS_CheckScriptPath(path)) return nullptr;
+    if (!VQS_CheckScriptFile(path)) return nullptr;
     return DataManager::GetDatabase(path);
 }
 

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "filesystem/FileSystemService.h"
 #include "script/ScriptPaths.h"
 #include "script/LuaRandom.h"
 #include "script/LuaScriptInterface.h"
@@ -298,9 +299,8 @@ void LuaManager::AddLuaFunction(const char* name, lua_CFunction function) {
 bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     lua_State* L = state ? state : g_main_state;
     if (!L) return false;
-    if (!VQS_CheckScriptPath(path)) return false;
-    const vq_filesystem_api_t* fs = vq ? vq->filesystem : nullptr;
-    vq_file_t* file = fs ? fs->OpenFile(path, "rb") : nullptr;
+    if (!path || !VQS_CheckScriptFile(path)) return false;
+    vq_file_t* file = VQ_FileSystem_OpenFile(path, "rb");
     if (!file) {
         VQ_Popup(1, "WARNING: ExecLuaFile: File '%s' not found.", path ? path : "");
         return false;
@@ -308,11 +308,11 @@ bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     std::vector<char> buffer;
     char piece[4096];
     for (;;) {
-        uint32_t got = fs->ReadFile(piece, sizeof(piece), file);
+        uint32_t got = VQ_FileSystem_ReadFile(piece, sizeof(piece), file);
         if (got == 0) break;
         buffer.insert(buffer.end(), piece, piece + got);
     }
-    fs->CloseFile(file);
+    VQ_FileSystem_CloseFile(file);
     buffer.push_back('\0');
     int top = lua_gettop(L);
     // "@" makes Lua's messages name the file as "path:line:".

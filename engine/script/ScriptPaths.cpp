@@ -26,10 +26,19 @@ bool NamesNetworkScheme(const char* path) {
     return false;
 }
 
+vq_script_file_filter_t g_filter;
+
 }  // namespace
 
 bool VQS_CheckScriptPath(const char* path) {
     if (!path || !NamesNetworkScheme(path)) return true;
     VQ_Log(1, "Script path '%s' refused.", path);
     return false;
+}
+
+void VQS_SetScriptFileFilter(vq_script_file_filter_t filter) { g_filter = filter; }
+
+bool VQS_CheckScriptFile(const char* path) {
+    if (!path || !VQS_CheckScriptPath(path)) return false;
+    return !g_filter || g_filter(path);
 }

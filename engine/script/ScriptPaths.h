@@ -7,3 +7,11 @@
 // letter case) is refused with the level-1 report "Script path '%s' refused." and gives false.
 // A null path is left to the caller (true).
 bool VQS_CheckScriptPath(const char* path);
+
+// A filter every file path a script reaches the file system with (includes, databases, existence
+// checks) passes after the check above; false refuses the access. Tests and the fuzzer set it to
+// watch and fence the files scripts touch; null (the default) lets every checked path through.
+typedef bool (*vq_script_file_filter_t)(const char* path);
+void VQS_SetScriptFileFilter(vq_script_file_filter_t filter);
+// VQS_CheckScriptPath, then the filter. A null path gives false.
+bool VQS_CheckScriptFile(const char* path);

@@ -16,6 +16,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "graphics/GraphicsTypes.h"
+#include "script/ScriptPaths.h"
 
 namespace luatest {
 
@@ -25,7 +26,6 @@ FakeEngine* g_fake;
 vq_api_t g_table;
 vq_graphics_api_t g_graphics;
 vq_audio_api_t g_audio;
-vq_filesystem_api_t g_filesystem;
 uint32_t g_mark;
 std::deque<vq_bitmap_t> g_bitmaps;
 std::deque<vq_sound_t> g_sounds;
@@ -184,17 +184,9 @@ void FillAudio() {
     g_audio.IsChannelAlive = [](int32_t h) -> bool { return h == 5; };
 }
 
-void FillFileSystem() {
-    g_filesystem.OpenFile = [](const char* path, const char* mode) -> vq_file_t* {
-        if (g_fake) g_fake->opened_paths.push_back(path ? path : "(null)");
-        return VQ_FileSystem_OpenFile(path, mode);
-    };
-    g_filesystem.ReadFile = VQ_FileSystem_ReadFile;
-    g_filesystem.CloseFile = VQ_FileSystem_CloseFile;
-    g_filesystem.FileExists = [](const char* path) -> int {
-        if (g_fake) g_fake->opened_paths.push_back(path ? path : "(null)");
-        return VQ_FileSystem_FileExists(path);
-    };
+bool RecordScriptFile(const char* path) {
+    if (g_fake) g_fake->opened_paths.push_back(path);
+    return true;
 }
 
 }  // namespace
@@ -216,13 +208,11 @@ FakeEngine& InstallFakeEngine() {
     g_table = vq_api_t{};
     g_graphics = vq_graphics_api_t{};
     g_audio = vq_audio_api_t{};
-    g_filesystem = vq_filesystem_api_t{};
     FillGraphics();
     FillAudio();
-    FillFileSystem();
+    VQS_SetScriptFileFilter(RecordScriptFile);
     g_table.graphics = &g_graphics;
     g_table.audio = &g_audio;
-    g_table.filesystem = &g_filesystem;
     g_table.CallExtension = [](const char* name, const char* parameter) -> const char* {
         if (g_fake) g_fake->extension_calls.push_back(std::string(name) + "|" + parameter);
         if (strcmp(name, "GetOverlayZoom") == 0) return "1.5";

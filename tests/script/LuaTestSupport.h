@@ -1,7 +1,7 @@
 // Fakes for the Lua bridge tests, the fuzzer and the benchmarks: a service table whose graphics
-// and audio slots record what they are asked, an extension call that records its calls, and the
-// real file system behind the file slots (mem:// files made by the test). Log lines are read
-// back from the console history.
+// and audio slots record what they are asked, an extension call that records its calls, and a
+// script-file filter that records the files scripts reach (mem:// files made by the test). Log
+// lines are read back from the console history.
 #pragma once
 
 #include <map>
