@@ -27,8 +27,17 @@ vq_api_t g_table;
 vq_graphics_api_t g_graphics;
 vq_audio_api_t g_audio;
 uint32_t g_mark;
-std::deque<vq_bitmap_t> g_bitmaps;
-std::deque<vq_sound_t> g_sounds;
+// Entries own their names; deques keep the entries where they are while more are added.
+struct FakeBitmap {
+    std::string name;
+    vq_bitmap_t bitmap;
+};
+struct FakeSoundEntry {
+    std::string name;
+    vq_sound_t sound;
+};
+std::deque<FakeBitmap> g_bitmaps;
+std::deque<FakeSoundEntry> g_sounds;
 
 std::string Num(float v) {
     char b[32];
@@ -44,12 +53,14 @@ vq_bitmap_t* FindBitmap(const char* name) {
     if (!name || !g_fake) return nullptr;
     auto found = g_fake->loaded_bitmaps.find(name);
     if (found == g_fake->loaded_bitmaps.end()) return nullptr;
-    for (vq_bitmap_t& b : g_bitmaps) {
-        if (strcmp(b.name, name) == 0) return &b;
+    for (FakeBitmap& entry : g_bitmaps) {
+        if (entry.name == name) return &entry.bitmap;
     }
     g_bitmaps.emplace_back();
-    vq_bitmap_t& b = g_bitmaps.back();
-    b.name = strdup(name);
+    g_bitmaps.back().name = name;
+    vq_bitmap_t& b = g_bitmaps.back().bitmap;
+    b = vq_bitmap_t{};
+    b.name = (char*)g_bitmaps.back().name.c_str();
     b.width = b.height = found->second;
     b.ref_count = 1;
     b.has_texture = 1;
@@ -232,12 +243,26 @@ FakeEngine& InstallFakeEngine() {
 
 vq_sound_t* FakeSound(const char* name) {
     if (!name) return nullptr;
-    for (vq_sound_t& s : g_sounds) {
-        if (strcmp(s.name, name) == 0) return &s;
+    for (FakeSoundEntry& entry : g_sounds) {
+        if (entry.name == name) return &entry.sound;
     }
     g_sounds.emplace_back();
-    g_sounds.back().name = strdup(name);
-    return &g_sounds.back();
+    g_sounds.back().name = name;
+    g_sounds.back().sound = vq_sound_t{};
+    g_sounds.back().sound.name = (char*)g_sounds.back().name.c_str();
+    return &g_sounds.back().sound;
+}
+
+void ResetFakeResources() {
+    if (g_fake) {
+        g_fake->calls.clear();
+        g_fake->extension_calls.clear();
+        g_fake->opened_paths.clear();
+        g_fake->loaded_bitmaps.clear();
+        g_fake->music = nullptr;
+    }
+    g_bitmaps.clear();
+    g_sounds.clear();
 }
 
 void WriteMemFile(const char* path, const std::string& text) {

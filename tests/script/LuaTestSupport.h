@@ -30,6 +30,8 @@ struct FakeEngine {
 FakeEngine& InstallFakeEngine();
 // A fake sound entry of that name (kept for the whole run).
 vq_sound_t* FakeSound(const char* name);
+// Forgets the fake bitmaps and sounds and the recorded calls (pointers handed out die).
+void ResetFakeResources();
 // Writes a mem:// file.
 void WriteMemFile(const char* path, const std::string& text);
 

@@ -43,13 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     lua_State* L = LuaManager::NewState();
     if (!L) return 0;
-    // A chunk that would run sets this first; precompiled input must be refused before that.
-    lua_pushboolean(L, 0);
-    lua_setfield(L, LUA_GLOBALSINDEX, "__ran");
     bool result = LuaManager::ExecLuaString(L, text.c_str());
     if (!text.empty() && (unsigned char)text[0] == 0x1B && result) abort();
     LuaManager::CallFunction(L, "OnDraw");
     LuaManager::CallFunctionWithNumbersStringInteger(L, "OnInput", "MOUSE_BUTTON_LEFT", 1, 10, 20);
     LuaManager::CloseState(L);
+    luatest::ResetFakeResources();
     return 0;
 }
