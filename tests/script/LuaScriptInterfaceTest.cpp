@@ -228,6 +228,17 @@ TEST_F(LuaInterfaceTest, BitmapFunctions) {
     EXPECT_EQ(fake->Last("SetBitmapCacheMode"), "SetBitmapCacheMode pic 2");
 }
 
+TEST_F(LuaInterfaceTest, DeveloperModeChecksBitmapsBeforeDrawing) {
+    fake->loaded_bitmaps["flat"] = 0;
+    Run("VQ_DrawBitmap('flat', 1, 2)");
+    EXPECT_FALSE(LogContains("invalid dimensions"));
+    fake->developer_mode = true;
+    Run("VQ_DrawBitmap('flat', 1, 2) VQ_DrawBitmapS('!reserved', 0, 0, 1)");
+    EXPECT_TRUE(LogContains("In VQ_DrawBitmap: Bitmap 'flat' invalid dimensions 0x0."));
+    EXPECT_FALSE(LogContains("'!reserved'"));
+    EXPECT_EQ(fake->Last("DrawBitmap "), "DrawBitmap flat 1 2");
+}
+
 TEST_F(LuaInterfaceTest, CreateBitmapRefusesSizesOutsideTheImageLimits) {
     EXPECT_EQ(Eval(L, "VQ_CreateBitmap('rt_MIPMAP', 64, 32, 'render_target')"), "true");
     EXPECT_EQ(fake->Last("CreateBitmap"), "CreateBitmap rt_MIPMAP 64x32 mips 0 rt 1");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "LuaTestSupport.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
@@ -8,6 +10,9 @@
 using namespace luatest;
 
 namespace {
+
+int g_writes;
+std::string g_value;
 
 class VirtualCurrencyTest : public ::testing::Test {
 protected:
@@ -36,6 +41,25 @@ TEST_F(VirtualCurrencyTest, SpendAgainstAStoredBalance) {
     EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', 100)"), "true");
     EXPECT_STREQ(Stored("CREDITS"), "0");
     EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', -1)"), "false");
+}
+
+TEST_F(VirtualCurrencyTest, SpendingZeroWritesNothingThroughTheProfileHook) {
+    vq_lua_game_hooks_t* hooks = VQS_GetLuaGameHooks();
+    g_writes = 0;
+    g_value = "100";
+    hooks->get_profile_value = [](const char*, const char*, const char*) -> const char* { return g_value.c_str(); };
+    hooks->set_profile_value = [](const char* category, const char* node, const char* attribute, const char* value) {
+        ++g_writes;
+        g_value = value;
+    };
+    EXPECT_TRUE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 0));
+    EXPECT_EQ(g_writes, 0);
+    EXPECT_FALSE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 101));
+    EXPECT_EQ(g_writes, 0);
+    EXPECT_TRUE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 100));
+    EXPECT_EQ(g_writes, 1);
+    EXPECT_EQ(g_value, "0");
+    VQS_ResetLuaGameDefaults();
 }
 
 TEST_F(VirtualCurrencyTest, ZeroAndNegativeAmountsWriteNothing) {
