@@ -21,6 +21,14 @@ float Clamp01(float value) {
 
 const vq_audio_api_t* Audio() { return vq ? vq->audio : nullptr; }
 
+// Until the screen manager exists the program counts as in focus and no zero step is asked for.
+void ReportMissingScreenManager(bool* reported, const char* what) {
+    if (*reported) return;
+    *reported = true;
+    VQ_Log(1, "AudioManager: no screen manager yet; %s.", what);
+}
+bool g_focus_reported, g_zero_step_reported;
+
 }  // namespace
 
 bool AudioManager::Initialize() {
@@ -60,7 +68,10 @@ void AudioManager::PlayMusic(vq_sound_t* sound, float volume) {
 }
 
 void AudioManager::SwitchMusic(vq_sound_t* sound, float fade_in, float fade_out) {
-    if (request_zero_step_) request_zero_step_();
+    if (request_zero_step_)
+        request_zero_step_();
+    else
+        ReportMissingScreenManager(&g_zero_step_reported, "no zero-step update is requested");
     const vq_audio_api_t* audio = Audio();
     if (!audio) return;
     if (audio->GetMusic() == sound) {
@@ -86,6 +97,7 @@ void AudioManager::StopMusic(float fade_out) {
 }
 
 void AudioManager::Update(float seconds) {
+    if (!in_focus_) ReportMissingScreenManager(&g_focus_reported, "the program counts as in focus");
     bool in_focus = in_focus_ ? in_focus_() : true;
     focus_level_ = Clamp01(in_focus ? focus_level_ + seconds : focus_level_ - seconds);
     const vq_audio_api_t* audio = Audio();

@@ -9,6 +9,7 @@
 #include "ios/ProbeScript.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
+#include "script/VirtualCurrency.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void Lua(const char* args) {
         VQS_GetLuaGameHooks()->video_parameters = EngineVideoParameters;
         AudioManager::Initialize();
         LuaManager::Init();
+        VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
     }
     bool ran = LuaManager::ExecLuaFile(nullptr, args);
