@@ -72,9 +72,10 @@ TEST(Grammar, ProgramShapes) {
 
 TEST(Grammar, BranchScopesCloseAfterTheirStatement) {
     ParseRun run;
-    EXPECT_FALSE(run.Parse("void main() {\n  bool p = true;\n  if (p) { float k = 1.0; } else { float k = 2.0; }\n"
-                           "  float m = k;\n}\n",
-                           STAGE_PIXEL));
+    EXPECT_FALSE(
+        run.Parse("void main() {\n  bool p = true;\n  if (p) { float k = 1.0; } else { float k = 2.0; }\n"
+                  "  float m = k;\n}\n",
+                  STAGE_PIXEL));
     // The undeclared name has no type, so its use finds no operator either.
     EXPECT_EQ(
         "test.vqsl(4:13) error: undeclared identifier 'k'.\n"

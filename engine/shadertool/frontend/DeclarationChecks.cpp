@@ -13,7 +13,8 @@ namespace {
 
 // Names of the stage objects; no variable may take them.
 bool IsStageObjectName(const char* name) {
-    static const char* const kNames[] = {"buffers", "constants", "images", "input", "output", "ray_payloads", "texture"};
+    static const char* const kNames[] = {"buffers", "constants",    "images", "input",
+                                         "output",  "ray_payloads", "texture"};
     for (const char* stageName : kNames) {
         if (strcmp(name, stageName) == 0) return true;
     }
@@ -176,7 +177,8 @@ DeclarationNode* ParserContext::AddDeclarator(DeclarationNode* declaration, cons
         bool constant = initializer && TypeOf(initializer).isConstant;
         if (!(type.qualifier & QUALIFIER_CONST)) {
             if (!currentFunction && !initializer) {
-                ReportError(nameLocation, "global variables must be initialized at declaration with a constant expression.");
+                ReportError(nameLocation,
+                            "global variables must be initialized at declaration with a constant expression.");
             } else if (!currentFunction && !constant) {
                 ReportError(nameLocation, "initializer of a global variable must be a constant expression.");
             }
@@ -310,12 +312,13 @@ int32_t ParserContext::LayoutOf(const char* structName, uint64_t location, int32
             if (alignment == 16) {
                 size *= count;
             } else {
-                ReportFormatted(location, "'%s' array is not allowed in constant buffers.", GetTypeName(type, false).Get());
+                ReportFormatted(location, "'%s' array is not allowed in constant buffers.",
+                                GetTypeName(type, false).Get());
             }
         }
         if (offset % alignment != 0) {
-            ReportFormatted(location, "'%s::%s' must be aligned to %i bytes (currently aligned to %i bytes).", structName,
-                            member.name.Get(), (int)alignment, (int)(offset % alignment));
+            ReportFormatted(location, "'%s::%s' must be aligned to %i bytes (currently aligned to %i bytes).",
+                            structName, member.name.Get(), (int)alignment, (int)(offset % alignment));
         }
         offset += size;
         // Far beyond any device limit; keeps the sum and the returned size in range.

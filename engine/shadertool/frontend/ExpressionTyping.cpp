@@ -96,9 +96,8 @@ Node* ParserContext::ConvertExpression(Node* expression, const TypeInfo& target)
 
 void ParserContext::ResolveOperator(OperatorNode* node, Node* left, Node* right, bool isAssignment, bool allowArray) {
     const TypeInfo& leftType = TypeOf(left);
-    OperatorMatch match =
-        FindOperatorSignature(operatorTable_, node->op, leftType, right ? &TypeOf(right) : nullptr, isAssignment,
-                              allowArray);
+    OperatorMatch match = FindOperatorSignature(operatorTable_, node->op, leftType, right ? &TypeOf(right) : nullptr,
+                                                isAssignment, allowArray);
     node->left = left;
     node->right = right;
     if (!match.signature) {
@@ -187,8 +186,8 @@ Node* ParserContext::ResolveMemberAccess(OperatorNode* node, Node* object, const
                     base = static_cast<OperatorNode*>(base)->left;
                 }
                 if (base && base->kind == NODE_VARIABLE) {
-                    nString name = nString::CreateFormatted("_unused_%s_%s", static_cast<VariableNode*>(base)->name.Get(),
-                                                            memberToken.text);
+                    nString name = nString::CreateFormatted(
+                        "_unused_%s_%s", static_cast<VariableNode*>(base)->name.Get(), memberToken.text);
                     for (int32_t i = symbols_.Count() - 1; i >= 0; --i) {
                         if (symbols_[i]->name == name) return symbols_[i];
                     }

@@ -26,16 +26,16 @@ struct StructDeclarator {
 typedef nArray<StructDeclarator> StructDeclaratorList;
 
 struct GrammarValue {
-    Token token;                       // terminals; the keyword or name of a type specifier
-    Node* node;                        // the built node (a declaration list: its result)
-    Node* node2;                       // the second node (a declaration list: its variable declaration)
-    TypeInfo* type;                    // type specifiers, owned by the context's type pool
-    StructDeclaratorList* declarators; // struct member lists, owned by the context
-    uint64_t location;                 // of an operator token
-    int32_t op;                        // operator code, qualifier bits
-    int32_t typeCode;                  // type keyword code, 116 for any other type
+    Token token;                        // terminals; the keyword or name of a type specifier
+    Node* node;                         // the built node (a declaration list: its result)
+    Node* node2;                        // the second node (a declaration list: its variable declaration)
+    TypeInfo* type;                     // type specifiers, owned by the context's type pool
+    StructDeclaratorList* declarators;  // struct member lists, owned by the context
+    uint64_t location;                  // of an operator token
+    int32_t op;                         // operator code, qualifier bits
+    int32_t typeCode;                   // type keyword code, 116 for any other type
     int32_t arraySize;
-    bool fromStruct;                   // the type came from a struct specifier
+    bool fromStruct;  // the type came from a struct specifier
 };
 
 // Runs the grammar over the context's tokenizer: 0 accepted, 1 syntax error, 2 stack exhausted.

@@ -11,7 +11,6 @@ namespace ShaderTool {
 
 namespace {
 
-
 bool HasConstantsObject(const ShaderDescription* description) {
     return description && description->version > ShaderXmlVersion(2, 2);
 }
