@@ -69,14 +69,14 @@ TEST(ExpressionTyping, ConversionsOperatorsSwizzlesAndCalls) {
 
 TEST(ExpressionTyping, ConstantsAndTrace) {
     ParseRun run;
-    EXPECT_TRUE(run.Parse("const float k = 2.0 * 3;\nconst float3 v = float3(k, 1.0, 2);\nvoid main() {}",
-                          STAGE_PIXEL))
+    EXPECT_TRUE(run.Parse("const float k = 2.0 * 3;\nconst float3 v = float3(k, 1.0, 2);\nvoid main() {}", STAGE_PIXEL))
         << run.Log();
     ParseRun trace;
-    EXPECT_FALSE(trace.Parse("void main() {\n  uint x = 1u;\n"
-                             "  trace(x, 0u, 255u, 0u, float3(0.0), 0.0, float3(0.0), 100.0, 0u);\n"
-                             "  trace(x, 0u, 255u, 0u, float3(0.0), 0.0, float3(0.0), 100.0, x);\n}",
-                             STAGE_RGEN));
+    EXPECT_FALSE(
+        trace.Parse("void main() {\n  uint x = 1u;\n"
+                    "  trace(x, 0u, 255u, 0u, float3(0.0), 0.0, float3(0.0), 100.0, 0u);\n"
+                    "  trace(x, 0u, 255u, 0u, float3(0.0), 0.0, float3(0.0), 100.0, x);\n}",
+                    STAGE_RGEN));
     EXPECT_EQ("test.vqsl(4:3) error: the last argument of trace() must be a literal.\n", trace.Log());
 }
 

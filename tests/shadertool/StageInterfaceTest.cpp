@@ -50,8 +50,8 @@ TEST(StageInterface, StageObjectsAndOutputBookkeeping) {
         {'P', false, 0, "float t = constants.time;", "",
          "test.vqsl(3:22) error: '_Constants' has no member 'time'.\n"
          "test.vqsl(3:11) error: no operator '=' matches the operands.\n"},
-        {'G', false, 0, "float t = constants.time;\n  ray_payloads.hit = float4(t);\n  uint3 d = input.dispatch_id;", "",
-         ""},
+        {'G', false, 0, "float t = constants.time;\n  ray_payloads.hit = float4(t);\n  uint3 d = input.dispatch_id;",
+         "", ""},
         {'P', false, 0, "output.color = float4(input.face_direction) + input.uv.xyxy;", "", ""},
     };
     for (const StageCase& row : kCases) {
@@ -69,8 +69,8 @@ TEST(StageInterface, StageObjectsAndOutputBookkeeping) {
 
 TEST(StageInterface, PixelReadsMarkVertexOutputs) {
     ParseRun run;
-    EXPECT_TRUE(run.Parse("void main() {\n  output.color = float4(input.face_direction) + input.uv.xyxy;\n}",
-                          STAGE_PIXEL))
+    EXPECT_TRUE(
+        run.Parse("void main() {\n  output.color = float4(input.face_direction) + input.uv.xyxy;\n}", STAGE_PIXEL))
         << run.Log();
     EXPECT_TRUE(run.description.vertexOutputs[0].used);   // position, by the reader
     EXPECT_FALSE(run.description.vertexOutputs[1].used);  // color: face_direction marks nothing
