@@ -115,12 +115,32 @@ TEST(StageInterface, MendedFailuresFailTheParse) {
     }
     // A struct written with an initialised variable is declared too.
     ParseRun run;
-    run.Parse("struct C { float4 x; } c = 1.0;\nvoid main() {}", STAGE_PIXEL);
+    EXPECT_FALSE(run.Parse("struct C { float4 x; } c = 1.0;\nvoid main() {}", STAGE_PIXEL));
     EXPECT_EQ("[[struct(C); decl((= c 1.0f))]; fn main() {}]", PrintTree(run.context.Root()));
+    EXPECT_EQ("test.vqsl(1:26) error: no operator '=' matches the operands.\n", run.Log());
     // An error already in the log (the preprocessor's) fails an otherwise clean parse.
     ParseRun after;
     after.log.hasError = true;
     EXPECT_FALSE(after.Parse("void main() {}", STAGE_PIXEL));
+}
+
+TEST(StageInterface, ConstantBufferSizesFollowTheWrittenLayout) {
+    struct LayoutCase {
+        const char* members;
+        int32_t size;
+    } kCases[] = {
+        {"float2 a; float2 b; float4 c;", 32},
+        {"float3 a; float b;", 16},
+        {"float4 a; float b; float3 c;", 32},  // misaligned, reported, still 32
+        {"float a;", 0},
+        {"float4x4 m; float4 a[3];", 112},
+    };
+    for (const LayoutCase& row : kCases) {
+        ParseRun run;
+        std::string source = std::string("struct S { ") + row.members + " };\nvoid main() {}";
+        run.Parse(source.c_str(), STAGE_PIXEL);
+        EXPECT_EQ(row.size, run.context.CheckConstantBufferLayout("S", 0)) << row.members;
+    }
 }
 
 TEST(StageInterface, LinesCountFromTheSourcesFirstLine) {
