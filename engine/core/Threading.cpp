@@ -435,6 +435,8 @@ bool VQI_WaitForThreads(int checks) {
     {
         std::lock_guard<std::mutex> lock(s.registryMutex);
         waiting = s.registry.size();
+        // The flag speaks of this wait only: threads an earlier shutdown left behind may have ended.
+        s.threadsLeftRunning = false;
     }
     if (waiting == 0) return true;
     VQ_Log(3, "Waiting for %zu threads to exit...", waiting);
@@ -457,6 +459,24 @@ bool VQI_WaitForThreads(int checks) {
         VQ_Log(3, "  %zu. [%u] '%s'", i, left[i].id, left[i].name.IsEmpty() ? "UNKNOWN" : left[i].name.Get());
     }
     return false;
+}
+
+void VQI_RestartThreading() {
+    ThreadingState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mainQueueMutex);
+        s.mainQueueStopped = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.pool.mutex);
+        s.pool.stop = false;
+        s.pool.needsStart = true;
+        // StopPool joined the workers; their slots are free again.
+        for (WorkerSlot& slot : s.pool.slots)
+            if (!slot.thread.joinable()) slot.active = false;
+    }
+    std::lock_guard<std::mutex> lock(s.registryMutex);
+    if (s.registry.empty()) s.nextId = 2;
 }
 
 int VQI_GetRunningThreadCount() {

@@ -35,6 +35,11 @@ struct vq_host_interface_t {
     const char* executable_folder;
     // The start-argument text ("--features A,B --launch-uri x"), or null.
     const char* arguments;
+    // Null when the host has a display; otherwise why none was found, said instead of the
+    // graphics failure text when the renderer cannot start.
+    const char* missing_display;
+    // Frames as fast as the renderer allows: no frame-rate limit and present interval 0.
+    bool uncapped;
 };
 
 void VQI_SetHostInterface(const vq_host_interface_t* host);
