@@ -54,17 +54,6 @@ bool ParseLine(const std::string& line, Command* command) {
 
 ProbeVerb::ProbeVerb(const char* verb, probe_verb_fn run) { Verbs().push_back({verb, run}); }
 
-static std::vector<probe_draw_fn>& DrawHooks() {
-    static std::vector<probe_draw_fn>* hooks = new std::vector<probe_draw_fn>();
-    return *hooks;
-}
-
-ProbeDrawHook::ProbeDrawHook(probe_draw_fn draw) { DrawHooks().push_back(draw); }
-
-void Probe_RunDrawHooks() {
-    for (probe_draw_fn draw : DrawHooks()) draw();
-}
-
 bool Probe_LoadScript(const char* path, const char** error) {
     g_commands.clear();
     FILE* file = fopen(path, "r");
@@ -125,3 +114,16 @@ void Probe_RunFrame(unsigned frame) {
 }
 
 int Probe_PendingCommands() { return (int)g_commands.size(); }
+
+static std::vector<probe_draw_fn>& DrawHooks() {
+    static std::vector<probe_draw_fn> hooks;
+    return hooks;
+}
+
+void Probe_AddDrawHook(probe_draw_fn draw) {
+    if (draw) DrawHooks().push_back(draw);
+}
+
+void Probe_RunDrawHooks() {
+    for (probe_draw_fn draw : DrawHooks()) draw();
+}

@@ -20,9 +20,7 @@ void Probe_RunFrame(unsigned frame);
 // Number of commands still waiting (tests).
 int Probe_PendingCommands();
 
-// Called in every Draw of the probe program, after its test card (verbs that draw register one).
+// Work a verb leaves for every later Draw (after the test card), in the order added.
 typedef void (*probe_draw_fn)(void);
-struct ProbeDrawHook {
-    explicit ProbeDrawHook(probe_draw_fn draw);
-};
+void Probe_AddDrawHook(probe_draw_fn draw);
 void Probe_RunDrawHooks();

@@ -16,20 +16,6 @@ vq_bitmap_t* g_bitmap = nullptr;
 float g_x = 0, g_y = 0;
 bool g_logged = false;
 
-void ProbeBitmap(const char* args) {
-    char name[256] = "";
-    float x = 0, y = 0;
-    if (sscanf(args, "%255s %f %f", name, &x, &y) != 3 || !vq || !vq->graphics) {
-        VQ_Log(3, "Probe program: bitmap needs NAME X Y.");
-        return;
-    }
-    g_bitmap = vq->graphics->GetBitmap(name);
-    g_x = x, g_y = y;
-    g_logged = false;
-    VQ_Log(3, "Probe program: bitmap '%s' %dx%d, state %d.", name, g_bitmap ? g_bitmap->pixel_width : 0,
-           g_bitmap ? g_bitmap->pixel_height : 0, g_bitmap ? g_bitmap->state : 0);
-}
-
 void DrawBitmap() {
     if (!g_bitmap || !vq || !vq->graphics) return;
     vq->graphics->DrawBitmap(g_bitmap, &g_x, &g_y);
@@ -43,7 +29,21 @@ void DrawBitmap() {
     VQ_Log(3, "Probe program: bitmap drawn at window (%d, %d)-(%d, %d).", (int)left, (int)top, (int)right, (int)bottom);
 }
 
+void ProbeBitmap(const char* args) {
+    char name[256] = "";
+    float x = 0, y = 0;
+    if (sscanf(args, "%255s %f %f", name, &x, &y) != 3 || !vq || !vq->graphics) {
+        VQ_Log(3, "Probe program: bitmap needs NAME X Y.");
+        return;
+    }
+    if (!g_bitmap) Probe_AddDrawHook(DrawBitmap);
+    g_bitmap = vq->graphics->GetBitmap(name);
+    g_x = x, g_y = y;
+    g_logged = false;
+    VQ_Log(3, "Probe program: bitmap '%s' %dx%d, state %d.", name, g_bitmap ? g_bitmap->pixel_width : 0,
+           g_bitmap ? g_bitmap->pixel_height : 0, g_bitmap ? g_bitmap->state : 0);
+}
+
 const ProbeVerb kBitmap("bitmap", ProbeBitmap);
-const ProbeDrawHook kDraw(DrawBitmap);
 
 }  // namespace
