@@ -164,7 +164,8 @@ struct ZlibFixture {
         tga.assign(18, 0);
         tga[2] = 2, tga[12] = W & 255, tga[13] = W >> 8, tga[14] = H & 255, tga[15] = H >> 8, tga[16] = 32;
         tga[17] = 0x28;
-        for (size_t i = 0; i < rgba.size(); i += 4) tga.insert(tga.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            tga.insert(tga.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
         uLongf size = compressBound(tga.size());
         packed.resize(size);
         compress2(packed.data(), &size, tga.data(), tga.size(), 6);
