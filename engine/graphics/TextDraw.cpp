@@ -54,9 +54,11 @@ void SetDistanceFieldConstants(vq_font_t* font, vq_shader_t* shader, float x, fl
         l * font->scale * 0.714f * (s.text_scale_x > s.text_scale_y ? s.text_scale_x : s.text_scale_y) * font->spread;
     if (!(m > 0) || !isfinite(m)) return;
     float value = font->smoothing / m;
+    // The constant is a FLOAT4: its other components are kept.
     const float* current = (const float*)VQ_Graphics_GetShaderPixelConstant(shader, 0);
-    if (current && *current == value) return;
-    VQ_Graphics_SetShaderPixelConstant(shader, 0, 0, &value);
+    if (!current || current[0] == value) return;
+    float vector[4] = {value, current[1], current[2], current[3]};
+    VQ_Graphics_SetShaderPixelConstant(shader, 0, 0, vector);
 }
 
 int HexValue(char c) {
