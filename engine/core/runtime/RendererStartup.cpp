@@ -68,8 +68,7 @@ static void ReadDisplay(vq_graphics_display_t* display) {
 
 static void FrameSetColor(float r, float g, float b) { VQG_SetColorValues(r, g, b); }
 
-// The frame driver's graphics duties; texture releases, the zoom targets and text come with the
-// bitmap and font services.
+// The frame driver's graphics duties; text comes with the font service.
 static const vq_frame_graphics_t kFrameGraphics = {
     VQG_BeginFrameDrawing,
     VQG_GetStackHeights,
@@ -80,10 +79,10 @@ static const vq_frame_graphics_t kFrameGraphics = {
     VQ_Graphics_ClearScreen,
     FrameSetColor,
     VQG_DrawRectValues,
-    nullptr,  // PrepareZoomTargets
+    VQG_PrepareZoomTargets,
     VQ_Graphics_PopRenderTargets,
-    nullptr,  // DrawZoomTarget
-    nullptr,  // ProcessTextureReleases
+    VQG_DrawZoomTarget,
+    VQI_ProcessTextureReleases,
     VQG_BufferManagerFrame,
     VQI_ProcessQueuedShaders,
     VQG_CloseBatch,
