@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "graphics/BitmapLoader.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/Fonts.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "renderer_vulkan/BuiltinShaderHook.h"
@@ -91,6 +92,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);
     VQG_RegisterBitmapTables();
     RestoreBitmaps();
+    VQG_RecreateFontTextures();
     VQG_ReloadShadersAfterRendererStart();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();
     bool state = h->InitState(renderer);
@@ -101,6 +103,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
 
 void VQG_ReleaseGraphics(void) {
     VQG_SetReady(false);
+    VQG_ReleaseFontTextures();
     ReleaseBitmapTextures();
     VQG_DestroyShaderPrograms();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();

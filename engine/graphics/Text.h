@@ -87,5 +87,8 @@ float VQG_LayoutTextLines(vq_font_t* font, const char* text, const vq_text_state
                           nArray<vq_text_line_t>* lines);
 // Width and height in drawn pixels, as measuring reports them.
 void VQG_MeasureText(vq_font_t* font, const char* text, float* width, float* height);
+// The frame driver's overlay text: "core/console.mft", markup ignored, the text as a "%s"
+// argument. Nothing when the font has no glyphs.
+void VQG_FrameDrawText(float x, float y, const char* text);
 // Draws a formatted text; the drawn width.
 float VQG_DrawTextBody(vq_font_t* font, float x, float y, const char* text);

@@ -301,3 +301,16 @@ float VQ_Graphics_DrawText(vq_font_t* font, float* x, float* y, const char* fmt,
     va_end(args);
     return VQG_DrawTextBody(font, *x, *y, text.text());
 }
+
+void VQG_FrameDrawText(float x, float y, const char* text) {
+    static const char kName[] = "core/console.mft";
+    static vq_font_t* font = nullptr;  // main thread only, kept for the run
+    if (!text) return;
+    if (!font || !font->name || strcmp(font->name, kName) != 0) font = VQ_Graphics_GetFont(kName);
+    if (!font || !font->glyphs) return;
+    vq_text_state_t* s = VQG_TextState();
+    uint8_t markup = s->ignore_markup;
+    s->ignore_markup = 1;
+    VQ_Graphics_DrawText(font, &x, &y, "%s", text);
+    s->ignore_markup = markup;
+}

@@ -9,6 +9,7 @@
 #include "core/runtime/ServiceTable.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
+#include "graphics/Text.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 #include <stdio.h>
@@ -68,7 +69,7 @@ static void ReadDisplay(vq_graphics_display_t* display) {
 
 static void FrameSetColor(float r, float g, float b) { VQG_SetColorValues(r, g, b); }
 
-// The frame driver's graphics duties; text comes with the font service.
+// The frame driver's graphics duties.
 static const vq_frame_graphics_t kFrameGraphics = {
     VQG_BeginFrameDrawing,
     VQG_GetStackHeights,
@@ -88,7 +89,7 @@ static const vq_frame_graphics_t kFrameGraphics = {
     VQG_CloseBatch,
     VQG_FlushRenderState,
     VQG_DrawLineValues,
-    nullptr,  // DrawText
+    VQG_FrameDrawText,
 };
 
 int InitRenderer(void) {
