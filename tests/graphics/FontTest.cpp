@@ -134,6 +134,19 @@ TEST_F(FontTest, SavedAndReadAgainIsUnchangedAndVersion7PairsSurvive) {
     VQG_FreeGlyphTable(again.glyphs);
 }
 
+TEST_F(FontTest, BundledDejaVuFontSavesBackToTheSameBytes) {
+    std::vector<uint8_t> bytes = ReadHostFile(std::string(VQ_TEST_DATA_BASE) + "/fonts/small.mft");
+    ASSERT_FALSE(bytes.empty());
+    bool ok;
+    vq_font_t font = Read(bytes, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GT(font.glyphs->kerning_size, 0u);
+    std::vector<uint8_t> saved;
+    VQG_WriteMft(&font, &saved);
+    EXPECT_EQ(saved, bytes);
+    VQG_FreeGlyphTable(font.glyphs);
+}
+
 TEST_F(FontTest, HeaderVersionsAndDamage) {
     MftBytes v5;
     v5.Header(5, 0);
