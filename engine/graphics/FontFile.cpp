@@ -175,7 +175,7 @@ bool VQG_ReadMft(vq_font_t* font, const uint8_t* data, size_t size, const char* 
     const char* shown = name ? name : "";
     if (size < 11) {
         char header[12] = {};
-        memcpy(header, data, size);
+        if (size) memcpy(header, data, size);
         VQ_Log(1, "Font '%s' has invalid header ('%s')", shown, header);
         return false;
     }
