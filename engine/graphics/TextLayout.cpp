@@ -11,6 +11,14 @@ vq_bitmap_t* VQ_Graphics_GetBitmap(const char* name);
 FormattedText::FormattedText(const char* fmt, va_list args) {
     stack_[0] = 0;
     if (!fmt) return;
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {  // the common "%s": no copy
+        va_list copy;
+        va_copy(copy, args);
+        const char* text = va_arg(copy, const char*);
+        va_end(copy);
+        if (text) text_ = text;
+        return;
+    }
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(stack_, sizeof stack_, fmt, args);
@@ -160,6 +168,24 @@ float VQG_LayoutTextLines(vq_font_t* font, const char* text, const vq_text_state
         if (width > widest) widest = width;
     };
     while (*p) {
+        // Plain printable ASCII other than '|' and '-': no markup, no break opportunity.
+        unsigned char ch = (unsigned char)*p;
+        if (ch > ' ' && ch < 0x7F && ch != '|' && ch != '-' && table) {
+            const vq_glyph_t* glyph = table->direct[ch];
+            float room = glyph ? (float)glyph->advance + (float)VQG_Kerning(table, previous, glyph) : 0.0f;
+            if (w + room > limit && break_end) {
+                end_line(break_end, break_width);
+                p = break_resume;
+                w = 0;
+                previous = nullptr;
+                break_end = break_resume = nullptr;
+                continue;
+            }
+            if (room > 0) w += room + spacing;
+            previous = glyph;
+            p++;
+            continue;
+        }
         vq_text_item_t item = VQG_NextTextItem(font, p, !markup, true);
         float room = 0;
         const vq_glyph_t* glyph = nullptr;
