@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include "GraphicsTestSupport.h"
+#include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "filesystem/SearchPaths.h"
+#include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
 #include "graphics/Text.h"
 #include "graphics/GraphicsService.h"
@@ -169,6 +172,61 @@ TEST_F(VulkanDrawTest, DistanceFieldShaderSmoothsTheAlphaRamp) {
         float expected = 255.0f * t * t * (3 - 2 * t);
         EXPECT_NEAR(Pixel(rgba, x, 0)[0], expected, 2) << "x " << x;
     }
+}
+
+// A PNG of four flat quadrants, read by the bitmap loader from the fixtures, drawn 1:1.
+TEST_F(VulkanDrawTest, LoadedPngOfFlatQuadrantsShowsThemExactly) {
+    ASSERT_EQ(VQFileSystem::Initialize(VQ_SOURCE_DIR "/tests/fixtures/images"), 1);
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    vq_bitmap_t* card = VQ_Graphics_GetBitmap("quadrants");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->state, 3);
+    ASSERT_TRUE(card->has_texture);
+    std::vector<uint8_t> rgba = Frame([card] {
+        float x = 100, y = 50;
+        VQ_Graphics_DrawBitmap(card, &x, &y);
+    });
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } probes[] = {{100, 50, 255, 0, 0}, {131, 73, 255, 0, 0}, {132, 50, 0, 255, 0},     {163, 73, 0, 255, 0},
+                  {100, 74, 0, 0, 255}, {131, 97, 0, 0, 255}, {132, 74, 255, 255, 255}, {163, 97, 255, 255, 255},
+                  {99, 60, 0, 0, 0},    {164, 60, 0, 0, 0},   {120, 98, 0, 0, 0}};
+    for (const auto& p : probes) {
+        const uint8_t* px = Pixel(rgba, p.x, p.y);
+        EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+    }
+    VQG_ResetBitmapTable();
+    VQFileSystem::ClearSearchPaths();
+    VQFileSystem::Shutdown();
+}
+
+// Overlay zoom: the two targets are made on first use and only resized afterwards.
+TEST_F(VulkanDrawTest, ZoomTargetsAreMadeOnce) {
+    for (int frame = 0; frame < 3; frame++) {
+        Frame([] {
+            VQG_PrepareZoomTargets(640, 480);
+            float r = 0, g = 1, b = 0, x = 10, y = 10, w = 20, h = 20;
+            VQG_SetColorValues(r, g, b);
+            VQ_Graphics_DrawRect(&x, &y, &w, &h);
+            VQ_Graphics_PopRenderTargets();
+            VQG_DrawZoomTarget();
+        });
+    }
+    int colors = 0, depths = 0;
+    for (int32_t i = 0; i < VQ_Graphics_GetNumBitmaps(); i++) {
+        vq_bitmap_t* b = VQ_Graphics_GetBitmapByIndex(&i);
+        if (!b) continue;
+        colors += strcmp(b->name, "OVERLAY_ZOOM_COLOR") == 0;
+        depths += strcmp(b->name, "OVERLAY_ZOOM_DEPTH") == 0;
+        EXPECT_TRUE(b->has_texture) << b->name;
+    }
+    EXPECT_EQ(colors, 1);
+    EXPECT_EQ(depths, 1);
+    VQG_ResetBitmapTable();
+    VQG_ForgetZoomTargets();
 }
 
 }  // namespace
