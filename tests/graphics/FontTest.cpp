@@ -10,6 +10,7 @@
 #include "FontTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "filesystem/FileSystemSetup.h"
+#include "core/ResourceTables.h"
 #include "graphics/BitmapLoader.h"
 #include "graphics/Fonts.h"
 #include "graphics/Text.h"
@@ -303,6 +304,20 @@ TEST_F(FontTest, ReleasingOffTheMainThreadQueuesTheAtlasTexture) {
     EXPECT_EQ(font->atlas.pixels, nullptr);
     EXPECT_EQ(font->glyphs, nullptr);
     VQI_ProcessTextureReleases();
+}
+
+TEST_F(FontTest, DeveloperToolsSeeTheLoadedFonts) {
+    StartFrontEnd();
+    ASSERT_NE(VQ_Graphics_LoadFont("!NONE"), nullptr);
+    const vq_graphics_tables_t* tables = VQI_GetGraphicsTables();
+    ASSERT_NE(tables->ForEachFont, nullptr);
+    std::vector<std::string> names;
+    tables->ForEachFont(
+        [](const vq_font_view_t* views, int32_t count, void* user) {
+            for (int32_t i = 0; i < count; i++) ((std::vector<std::string>*)user)->push_back(views[i].name);
+        },
+        &names);
+    EXPECT_EQ(names, std::vector<std::string>{"!NONE"});
 }
 
 TEST_F(FontTest, SupportsTextFollowsMarkup) {
