@@ -238,6 +238,13 @@ bool BitmapLoader::GenerateBms() {
     }
     if (generated) {
         MarkRepeatedFrames(bitmap_->frames, bitmap_->frame_count);
+        // A repeated frame is stored once: its own copy of the pixels goes.
+        for (int32_t i = 0; i < bitmap_->frame_count; i++) {
+            vq_bitmap_t* frame = &bitmap_->frames[i];
+            if (!frame->duplicate_of) continue;
+            VQ_FreeMemory(frame->pixels);
+            frame->pixels = nullptr;
+        }
         generated = PackFrames();
     }
     if (generated) {
