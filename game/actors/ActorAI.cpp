@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "actors/Actor.h"
@@ -19,6 +21,8 @@ std::vector<ActorAI*> s_prototypes;
 // Action names are registered from game start and looked up from loader threads.
 std::recursive_mutex s_actionMutex;
 nArray<nString> s_actionNames;
+// First index of each name, so that a long list is searched in constant time.
+std::unordered_map<std::string, int> s_actionIndex;
 
 ActorAI::LineOfSightTest s_lineOfSight = nullptr;
 std::atomic<bool> s_lineOfSightReported{false};
@@ -120,18 +124,16 @@ void AIActionStack::Update(Actor* actor, ActorControls* controls, float dt) {
 uint16_t GetActorActionId(const char* name) {
     if (!name) name = "";
     std::lock_guard<std::recursive_mutex> lock(s_actionMutex);
-    for (int i = 0; i < s_actionNames.Count(); ++i) {
-        if (s_actionNames[i] == name) {
-            if (i == 0) break;
-            return (uint16_t)i;
-        }
-    }
+    auto found = s_actionIndex.find(name);
+    if (found != s_actionIndex.end() && found->second != 0) return (uint16_t)found->second;
     if (s_actionNames.Count() > 65535) {
         VQ_Popup(1, "Too many actor actions: '%s' gets no id.", name);
         return 0;
     }
     s_actionNames.Add(nString(name));
-    return (uint16_t)(s_actionNames.Count() - 1);
+    int index = s_actionNames.Count() - 1;
+    s_actionIndex.emplace(name, index);
+    return (uint16_t)index;
 }
 
 void RegisterBuiltInActorActions() {
@@ -148,6 +150,7 @@ int GetNumberOfActorActions() {
 void ClearActorActions() {
     std::lock_guard<std::recursive_mutex> lock(s_actionMutex);
     s_actionNames.Clear();
+    s_actionIndex.clear();
 }
 
 float AINormalizeAngle(float angle) {

@@ -35,21 +35,20 @@ FriendGroup* FriendGroup::Add(const char* id, int32_t value, int32_t tolerance) 
 void FriendGroup::LoadAll() {
     DMDatabase* database = DataManager::GetDatabase("friend-groups.xml");
     DMArray* array = database ? database->GetArray("FRIEND_GROUPS") : nullptr;
-    int added = 0;
     if (array) {
         for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
             DMNode* node = array->GetNodeByIndex(i);
             if (!node || !node->id) continue;
             Add(node->id, ReadInt(node->GetValue("group_id")), ReadInt(node->GetValue("tolerance")));
-            ++added;
         }
     }
+    // Read once: the cache need not keep it.
+    if (database) DataManager::ReleaseDatabase(database);
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (s_groups.empty()) {
         VQ_Popup(1, "friend-groups.xml defines no friend group. Using built-in group 'ENVIRONMENT'.");
         Add("ENVIRONMENT", 1000, 0);
     }
-    (void)added;
 }
 
 FriendGroup* FriendGroup::Get(const char* id) {
