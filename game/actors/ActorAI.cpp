@@ -16,7 +16,13 @@
 namespace {
 
 std::recursive_mutex s_registryMutex;
-std::vector<ActorAI*> s_prototypes;
+// Owns the prototypes until the end of the run.
+struct Prototypes : std::vector<ActorAI*> {
+    ~Prototypes() {
+        for (ActorAI* prototype : *this) delete prototype;
+    }
+};
+Prototypes s_prototypes;
 
 // Action names are registered from game start and looked up from loader threads.
 std::recursive_mutex s_actionMutex;

@@ -186,6 +186,8 @@ void ActorCollider::Load(const DMNode* node, Model* model) {
     edge_list.band_max_z = ReadKeyFloat(node, "edge_list_max_z", edge_list.band_max_z, nullptr);
     sphere_radius = ReadKeyFloat(node, "sphere_radius", sphere_radius, nullptr);
 
+    KeepFinite();
+
     // Bounds of an outline: the model box grown by the edges (or the edges alone).
     float emin[3], emax[3];
     edge_list.GetBounds(emin, emax);
@@ -206,6 +208,30 @@ void ActorCollider::Load(const DMNode* node, Model* model) {
             bounds_max[k] = emax[k];
         }
     }
+}
+
+void ActorCollider::KeepFinite() {
+    // Finite inputs may still overflow in products and sums (a huge radius times its multiplier).
+    bool bad = false;
+    auto fix = [&bad](float* v) {
+        if (!std::isfinite(*v)) {
+            *v = 0.0f;
+            bad = true;
+        }
+    };
+    fix(&sphere_radius);
+    for (float& v : cylinder_offset) fix(&v);
+    fix(&cylinder_min_z);
+    fix(&cylinder_max_z);
+    fix(&cylinder_radius);
+    fix(&edge_list.band_min_z);
+    fix(&edge_list.band_max_z);
+    fix(&edge_list.horizontal_radius);
+    for (ColliderEdge& edge : edge_list.edges) {
+        for (float* v : {&edge.start[0], &edge.start[1], &edge.end[0], &edge.end[1], &edge.normal[0], &edge.normal[1]})
+            fix(v);
+    }
+    if (bad) VQ_Log(1, "Collider values out of range were set to 0.");
 }
 
 bool CircleOverlapsSegment2D(const float p[2], float r, const float a[2], const float b[2]) {

@@ -27,6 +27,8 @@ public:
     // merges collinear edges.
     void LoadEdges(const DMNode* node);
     void SetBox(const float dimensions[3], const float offset[3]);
+    // Any value that overflowed becomes 0 (one report).
+    void KeepFinite();
 
     // Push-out of a circle against the edges; the caller moves the point by minus the push.
     bool CollideCircle(const float point[2], float radius, float push[2]) const;

@@ -13,8 +13,15 @@
 
 namespace {
 std::recursive_mutex s_mutex;
-std::vector<ActorRenderer*> s_renderers;
-std::vector<ActorPropRenderer*> s_propRenderers;
+// The registries own their renderers until the end of the run.
+template <class T>
+struct Owned : std::vector<T*> {
+    ~Owned() {
+        for (T* item : *this) delete item;
+    }
+};
+Owned<ActorRenderer> s_renderers;
+Owned<ActorPropRenderer> s_propRenderers;
 
 float ReadFloat(DMNode* node, const char* key, float fallback) {
     const char* text = node ? node->GetValue(key) : nullptr;

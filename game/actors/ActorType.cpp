@@ -46,7 +46,13 @@ const FlagName kFlagNames[] = {
 
 // The cache is read and grown from the main thread and from loader threads.
 std::recursive_mutex s_cacheMutex;
-nArray<ActorType*> s_types;
+// Owns the types until the end of the run.
+struct Types : nArray<ActorType*> {
+    ~Types() {
+        for (int i = 0; i < Count(); ++i) delete (*this)[i];
+    }
+};
+Types s_types;
 std::atomic<bool> s_materialsReported{false};
 
 const char* Value(const DMNode* node, const char* key) { return node ? node->GetValue(key) : nullptr; }
@@ -221,11 +227,13 @@ ActorType* ActorType::GetByIndex(int index) {
     return index >= 0 && index < s_types.Count() ? s_types[index] : nullptr;
 }
 
-void ActorType::LoadDefinition() {
+void ActorType::LoadDefinition() { LoadDefinition(VQ_FileSystem_FileExists(name.Get()) != 0); }
+
+void ActorType::LoadDefinition(bool fileExists) {
     if (g_mirefallow_listener) g_mirefallow_listener->FreeActorCustomData(this);
     if (renderer) renderer->ReleaseActorTypeData(&rendererData);
     rendererData.Reset();
-    if (!VQ_FileSystem_FileExists(name.Get())) {
+    if (!fileExists) {
         parameters.Reset();
         rendererData.Reset();
         return;
@@ -314,8 +322,10 @@ void ActorType::ReadDefinition(DMDatabase* database) {
 
 void ActorType::LoadAssets() {
     VQ_Print("Loading actor type %s assets..", name.Get());
-    LoadDefinition();
-    if (VQ_FileSystem_FileExists(name.Get())) {
+    // One look-up for both steps: the file system searches every search path.
+    bool exists = VQ_FileSystem_FileExists(name.Get()) != 0;
+    LoadDefinition(exists);
+    if (exists) {
         DMDatabase* database = DataManager::GetDatabase(name.Get());
         DMNode* node = database ? database->GetNode("ACTOR", "PARAMETERS") : nullptr;
         if (!node) {

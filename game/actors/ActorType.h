@@ -102,6 +102,7 @@ public:
     static ActorType* GetByIndex(int index);
 
     void LoadDefinition();
+    void LoadDefinition(bool fileExists);
     void ReadDefinition(DMDatabase* database);
     void LoadAssets();
     int GetLoadState() const { return load_state.load(std::memory_order_acquire); }

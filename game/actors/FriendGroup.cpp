@@ -11,7 +11,13 @@
 namespace {
 // Loader threads read the list while the main thread may still be filling it.
 std::recursive_mutex s_mutex;
-std::vector<FriendGroup*> s_groups;
+// Owns the groups until the end of the run.
+struct Groups : std::vector<FriendGroup*> {
+    ~Groups() {
+        for (FriendGroup* group : *this) delete group;
+    }
+};
+Groups s_groups;
 
 int32_t ReadInt(const char* text) {
     if (!text) return 0;
@@ -32,16 +38,22 @@ FriendGroup* FriendGroup::Add(const char* id, int32_t value, int32_t tolerance) 
     return group;
 }
 
+int FriendGroup::LoadFromDatabase(const DMDatabase* database) {
+    DMArray* array = database ? database->GetArray("FRIEND_GROUPS") : nullptr;
+    if (!array) return 0;
+    int added = 0;
+    for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
+        DMNode* node = array->GetNodeByIndex(i);
+        if (!node || !node->id) continue;
+        Add(node->id, ReadInt(node->GetValue("group_id")), ReadInt(node->GetValue("tolerance")));
+        ++added;
+    }
+    return added;
+}
+
 void FriendGroup::LoadAll() {
     DMDatabase* database = DataManager::GetDatabase("friend-groups.xml");
-    DMArray* array = database ? database->GetArray("FRIEND_GROUPS") : nullptr;
-    if (array) {
-        for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
-            DMNode* node = array->GetNodeByIndex(i);
-            if (!node || !node->id) continue;
-            Add(node->id, ReadInt(node->GetValue("group_id")), ReadInt(node->GetValue("tolerance")));
-        }
-    }
+    LoadFromDatabase(database);
     // Read once: the cache need not keep it.
     if (database) DataManager::ReleaseDatabase(database);
     std::lock_guard<std::recursive_mutex> lock(s_mutex);

@@ -7,6 +7,7 @@
 #include "core/nString.h"
 
 class Actor;
+class DMDatabase;
 
 class FriendGroup {
 public:
@@ -18,6 +19,8 @@ public:
     // built-in group ENVIRONMENT (value 1000, tolerance 0) with one report, so that unknown names
     // always have a default.
     static void LoadAll();
+    // Appends the groups of a database's FRIEND_GROUPS array; the number appended.
+    static int LoadFromDatabase(const DMDatabase* database);
     // First group whose id equals the text exactly, or null.
     static FriendGroup* Get(const char* id);
     static FriendGroup* GetNameByIndex(int index);

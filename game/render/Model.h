@@ -90,6 +90,11 @@ public:
 
 private:
     void RegisterBuiltIns();
+
+public:
+    ~ModelManager() { Clear(); }
+
+private:
     std::recursive_mutex mutex_;
     std::vector<Model*> models_;
     bool built_ins_ = false;
