@@ -31,8 +31,11 @@ void SetBounds(StageObject* object, float x, float y, float z, float extent) {
     object->transform.node.world_position[2] = z;
 }
 
-// A 64 x 64 stage (3840 units a side) holding 5,000 objects: two thirds moving actors in the
-// grid, the rest ground decals, lights and static actors in the trees.
+// A 64 x 64 stage (3840 units a side) holding 5,000 objects: two thirds actors (a quarter of
+// them static, in the tree), the rest ground decals and lights in the trees. 300 of the moving
+// actors crowd round the middle of the stage, 3 x 3 cells, as enemies round the player.
+const int kCrowd = 300;
+const float kCrowdCentre = 1935.0f;
 struct World {
     World() {
         VQI_InitMainThread();
@@ -44,11 +47,18 @@ struct World {
         srand(5);
         float origin[3] = {0, 0, 0};
         for (unsigned i = 0; i < kObjects; ++i) {
-            int pick = rand() % 6;
+            int pick = i < kCrowd ? 0 : rand() % 6;
             int kind = pick < 4 ? STAGE_OBJECT_ACTOR : pick == 4 ? STAGE_OBJECT_GROUND_DECAL : STAGE_OBJECT_LIGHT;
             StageObject* object = stage->CreateStageObject(kind, origin);
             if (kind == STAGE_OBJECT_ACTOR && rand() % 4 == 0) static_cast<Actor*>(object)->flags = ACTOR_FLAG_STATIC;
+            if (i < kCrowd) {
+                kind = STAGE_OBJECT_ACTOR;
+                static_cast<Actor*>(object)->flags = 0;
+            }
             SetBounds(object, (float)(rand() % 3840), (float)(rand() % 3840), 0, 10.0f + (float)(rand() % 40));
+            if (i < kCrowd)
+                SetBounds(object, kCrowdCentre - 135.0f + (float)(rand() % 270),
+                          kCrowdCentre - 135.0f + (float)(rand() % 270), 0, 20.0f);
             stage->spatial_database->Insert(object);
             objects.push_back(object);
         }
@@ -62,10 +72,13 @@ World& TheWorld() {
     return world;
 }
 
+// Sphere queries centred on the objects in turn; the argument is the kind mask (all kinds, or
+// actors only as damage and perception ask).
 void BM_QuerySphere(benchmark::State& state) {
     World& world = TheWorld();
+    const int32_t mask = (int32_t)state.range(0);
     std::vector<StageObject*> results(kObjects);
-    SpatialQuery query = {0x8, nullptr, results.data(), 0, kObjects};
+    SpatialQuery query = {mask, nullptr, results.data(), 0, kObjects};
     unsigned i = 0;
     int64_t found = 0;
     for (auto _ : state) {
@@ -76,10 +89,12 @@ void BM_QuerySphere(benchmark::State& state) {
     }
     state.counters["found"] = benchmark::Counter((double)found, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_QuerySphere);
+BENCHMARK(BM_QuerySphere)->Arg(0xffffff)->Arg(0x8);
 
+// The same questions answered by testing every object.
 void BM_BruteForceSphere(benchmark::State& state) {
     World& world = TheWorld();
+    const int32_t mask = (int32_t)state.range(0);
     std::vector<StageObject*> results(kObjects);
     unsigned i = 0;
     int64_t found = 0;
@@ -90,32 +105,32 @@ void BM_BruteForceSphere(benchmark::State& state) {
             const StageObjectBounds& b = object->bounds;
             float dx = b.centre[0] - at.centre[0], dy = b.centre[1] - at.centre[1], dz = b.centre[2];
             float reach = b.extent + kRadius;
-            if (dx * dx + dy * dy + dz * dz < reach * reach) results[count++] = object;
+            if (dx * dx + dy * dy + dz * dz < reach * reach && (mask & (1 << object->kind))) results[count++] = object;
         }
         found += count;
         benchmark::DoNotOptimize(results.data());
     }
     state.counters["found"] = benchmark::Counter((double)found, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_BruteForceSphere);
+BENCHMARK(BM_BruteForceSphere)->Arg(0xffffff)->Arg(0x8);
 
-// One actor walking 4 units a step through the crowd, as the movement pass moves it.
+// One actor of the crowd walking 4 units a step back and forth through it, as the movement pass
+// moves it: most steps stay in the cell, one in 22 crosses into the next.
 template <bool kUpdate>
 void MovingActor(benchmark::State& state) {
     World& world = TheWorld();
-    StageObject* actor = nullptr;
-    for (StageObject* object : world.objects) {
-        if (object->kind == STAGE_OBJECT_ACTOR && static_cast<Actor*>(object)->flags == 0) {
-            actor = object;
-            break;
-        }
-    }
+    StageObject* actor = world.objects[0];
     SpatialDatabaseImplementation* db = world.stage->spatial_database;
-    float x = 100.0f;
+    SetBounds(actor, kCrowdCentre - 130.0f, kCrowdCentre, 0.0f, 20.0f);
+    db->Update(actor);
+    StageObjectBounds& b = actor->bounds;
+    float step = 4.0f;
     for (auto _ : state) {
-        x += 4.0f;
-        if (x > 3700.0f) x = 100.0f;
-        SetBounds(actor, x, 1900.0f, 0.0f, 20.0f);
+        // Walking along x moves the box's centre and its x range.
+        b.centre[0] += step;
+        b.min[0] += step;
+        b.max[0] += step;
+        if (b.centre[0] > kCrowdCentre + 130.0f || b.centre[0] < kCrowdCentre - 130.0f) step = -step;
         if (kUpdate) {
             db->Update(actor);
         } else {

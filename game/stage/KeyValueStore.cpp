@@ -73,6 +73,25 @@ bool ReadUntil(const char*& p, char stop, nString* out) {
     return true;
 }
 
+// "&SC&" back to ";" and "&Q&" back to a double quote in one pass from the left: a marker that
+// ends where another begins ("&Q&SC&Q&" for the text "SC" in quotes) is then never misread.
+nString DecodeMarkers(const char* text) {
+    TextBuffer buffer;
+    for (const char* p = text; *p;) {
+        if (strncmp(p, "&SC&", 4) == 0) {
+            buffer.AppendBytes(";", 1);
+            p += 4;
+        } else if (strncmp(p, "&Q&", 3) == 0) {
+            buffer.AppendBytes("\"", 1);
+            p += 3;
+        } else {
+            buffer.AppendBytes(p++, 1);
+        }
+    }
+    buffer.AppendBytes("", 1);
+    return nString(buffer.data);
+}
+
 }  // namespace
 
 KeyValue* KeyValueStore::Find(const char* name) const {
@@ -322,9 +341,7 @@ nString KeyValueStore::WriteToString() const {
 
 void KeyValueStore::ReadFromString(const char* given) {
     if (!IsStoreString(given)) return;
-    nString decoded(given);
-    decoded.Replace("&SC&", ";");
-    decoded.Replace("&Q&", "\"");
+    nString decoded = DecodeMarkers(given);
     const char* p = decoded.Get() + 1;
     for (;;) {
         if (*p == 0 || *p == '}') return;

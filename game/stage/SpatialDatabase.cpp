@@ -12,24 +12,6 @@ namespace {
 
 const float kInverseCellSize = 0.011111111f;
 
-SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell) {
-    SpatialNode* node = new SpatialNode();
-    for (int i = 0; i < 3; ++i) node->min[i] = node->max[i] = 0.0f;
-    node->parent = parent;
-    node->depth = depth;
-    node->grid_cell = gridCell;
-    node->cell_index = 0;
-    node->subtree_objects = 0;
-    return node;
-}
-
-void FreeTree(SpatialNode* node) {
-    if (!node) return;
-    for (int i = 0; i < node->children.Count(); ++i) FreeTree(node->children[i]);
-    for (int i = 0; i < node->objects.Count(); ++i) node->objects[i]->spatial_node = nullptr;
-    delete node;
-}
-
 int CountNodes(const SpatialNode* node) {
     int n = 1;
     for (int i = 0; i < node->children.Count(); ++i) n += CountNodes(node->children[i]);
@@ -102,8 +84,36 @@ int SpatialQueryFilterActorQueryFilter::Test(StageObject* object) {
 
 // Database.
 
+// Nodes made while building: 9 trees of 1 + 36 + 144.
+const int kBuiltNodesPerTree = 181;
+
+SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int depth, bool gridCell) {
+    SpatialNode* node;
+    if (block_used_ < block_size_) {
+        node = &block_[block_used_++];
+        node->in_block = true;
+    } else {
+        node = new SpatialNode();
+        node->in_block = false;
+    }
+    for (int i = 0; i < 3; ++i) node->min[i] = node->max[i] = 0.0f;
+    node->parent = parent;
+    node->depth = depth;
+    node->grid_cell = gridCell;
+    node->cell_index = 0;
+    node->subtree_objects = 0;
+    return node;
+}
+
+void SpatialDatabaseImplementation::FreeTree(SpatialNode* node) {
+    if (!node) return;
+    for (int i = 0; i < node->children.Count(); ++i) FreeTree(node->children[i]);
+    for (int i = 0; i < node->objects.Count(); ++i) node->objects[i]->spatial_node = nullptr;
+    if (!node->in_block) delete node;
+}
+
 SpatialDatabaseImplementation::SpatialDatabaseImplementation()
-    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f) {
+    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f), block_(nullptr), block_used_(0), block_size_(0) {
     for (auto& root : roots_) root = nullptr;
 }
 
@@ -113,6 +123,13 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     Clear();
     stage_ = stage;
     float width = (float)stage->world_width, height = (float)stage->world_height;
+    int columns = (int)ceilf(width * kInverseCellSize);
+    int rows = (int)ceilf(height * kInverseCellSize);
+    if (columns < 1) columns = 1;
+    if (rows < 1) rows = 1;
+    block_size_ = kNumberOfTrees * kBuiltNodesPerTree + columns * rows + 1;
+    block_ = new SpatialNode[block_size_];
+    block_used_ = 0;
     nArray<SpatialNode*> work;
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {
         SpatialNode* root = NewNode(nullptr, 0, false);
@@ -142,10 +159,8 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
             }
         }
     }
-    columns_ = (int)ceilf(width * kInverseCellSize);
-    rows_ = (int)ceilf(height * kInverseCellSize);
-    if (columns_ < 1) columns_ = 1;
-    if (rows_ < 1) rows_ = 1;
+    columns_ = columns;
+    rows_ = rows;
     int count = columns_ * rows_ + 1;
     for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
     stack_.SetCapacity(100);
@@ -158,6 +173,9 @@ void SpatialDatabaseImplementation::Clear() {
     }
     for (int i = 0; i < cells_.Count(); ++i) FreeTree(cells_[i]);
     cells_.Clear();
+    delete[] block_;
+    block_ = nullptr;
+    block_used_ = block_size_ = 0;
     stack_.Clear();
     columns_ = rows_ = 0;
     grid_margin_ = 0.0f;
@@ -188,29 +206,30 @@ int SpatialDatabaseImplementation::CountEntries() const {
     return n;
 }
 
-bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object) {
+inline bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object) {
     if (object->kind != STAGE_OBJECT_ACTOR) return false;
     uint32_t flags = static_cast<const Actor*>(object)->flags;
     // STATIC actors stay in the tree unless they are doors.
     return (flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_DOOR)) != ACTOR_FLAG_STATIC;
 }
 
-int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
+inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
     // Clamped while still a float: NaN and huge values never reach the integer conversion.
     float cell = coordinate * (1.0f / kCellSize);
-    if (!(cell >= 0.0f)) return 0;
-    if (cell >= (float)(count - 1)) return count - 1;
+    float last = (float)(count - 1);
+    cell = cell > 0.0f ? cell : 0.0f;
+    cell = cell < last ? cell : last;
     return (int)cell;
 }
 
-int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
+inline int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
     if (object->bounds.extent > kOversizeRadius) return cells_.Count() - 1;
     int column = ClampedCell(object->bounds.centre[0], columns_);
     int row = ClampedCell(object->bounds.centre[1], rows_);
     return column + row * columns_;
 }
 
-void SpatialDatabaseImplementation::NoteGridExtent(const StageObject* object) {
+inline void SpatialDatabaseImplementation::NoteGridExtent(const StageObject* object) {
     float extent = object->bounds.extent;
     if (extent > grid_margin_ && extent <= kOversizeRadius) grid_margin_ = extent;
 }
@@ -345,13 +364,10 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
 }
 
 void SpatialDatabaseImplementation::Update(StageObject* object) {
-    if (!object || cells_.IsEmpty()) return;
+    if (!object) return;
     SpatialNode* node = object->spatial_node;
-    if (!node || node->grid_cell != LivesInGrid(object)) {
-        Insert(object);
-        return;
-    }
-    if (node->grid_cell) {
+    // The common case first: a moving actor, one index computation, usually the same cell.
+    if (node && node->grid_cell && LivesInGrid(object)) {
         int index = CellIndexFor(object);
         NoteGridExtent(object);
         if (index == node->cell_index) return;
@@ -360,6 +376,11 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
         cell->objects.Add(object);
         cell->cell_index = index;
         object->spatial_node = cell;
+        return;
+    }
+    if (cells_.IsEmpty()) return;
+    if (!node || node->grid_cell != LivesInGrid(object)) {
+        Insert(object);
         return;
     }
     SpatialNode* leaf = ChooseLeaf(object, false);
@@ -403,10 +424,27 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
     const int32_t capacity = query->capacity;
     int32_t count = 0;
     const float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
+    const float reachBase = r >= 0.0f ? r : INFINITY;
     // Visits the objects of one node or cell; false once the results are full.
     auto visit = [&](const nArray<StageObject*>& objects) {
-        for (int i = 0; i < objects.Count(); ++i) {
-            StageObject* object = objects[i];
+        const int n = objects.Count();
+        StageObject* const* items = objects.Data();
+        if (!filter && count + n <= capacity) {
+            // Room for all: every object is written and kept or not without a branch, since
+            // half of them fail the sphere test in no order a predictor could learn.
+            for (int i = 0; i < n; ++i) {
+                StageObject* object = items[i];
+                const StageObjectBounds& b = object->bounds;
+                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
+                float reach = b.extent + reachBase;
+                bool hit = (dx * dx + dy * dy + dz * dz < reach * reach) & ((mask >> object->kind) & 1);
+                results[count] = object;
+                count += hit;
+            }
+            return true;
+        }
+        for (int i = 0; i < n; ++i) {
+            StageObject* object = items[i];
             if (r >= 0.0f) {
                 const StageObjectBounds& b = object->bounds;
                 float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
@@ -442,12 +480,30 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         int row1 = ClampedCell(max[1] + grid_margin_, rows_);
         int column0 = ClampedCell(min[0] - grid_margin_, columns_);
         int column1 = ClampedCell(max[0] + grid_margin_, columns_);
+        // With a sphere, cells whose square lies farther from its centre than the radius plus
+        // the margin hold nothing to return. Edge cells also hold what lies past the edge.
+        const float reach = r + grid_margin_;
+        const float reachSquared = r >= 0.0f ? reach * reach : INFINITY;
+        // Squared distances from the centre to each scanned column.
+        if ((int)columnDistance_.size() < columns_) columnDistance_.resize(columns_);
+        float* columnDistance = columnDistance_.data();
+        for (int column = column0; column <= column1; ++column) {
+            float x0 = column == 0 ? -INFINITY : (float)column * kCellSize;
+            float x1 = column == columns_ - 1 ? INFINITY : (float)(column + 1) * kCellSize;
+            float dx = c[0] < x0 ? x0 - c[0] : c[0] > x1 ? c[0] - x1 : 0.0f;
+            columnDistance[column] = dx * dx;
+        }
         bool room = true;
         for (int row = row0; row <= row1 && room; ++row) {
             SpatialNode* const* line = cells_.Data() + row * columns_;
+            float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
+            float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
+            float dy = c[1] < y0 ? y0 - c[1] : c[1] > y1 ? c[1] - y1 : 0.0f;
+            float rowLeft = reachSquared - dy * dy;
             for (int column = column0; column <= column1 && room; ++column) {
                 const nArray<StageObject*>& objects = line[column]->objects;
-                if (!objects.IsEmpty()) room = visit(objects);
+                if (objects.IsEmpty() || columnDistance[column] >= rowLeft) continue;
+                room = visit(objects);
             }
         }
         if (room) visit(GetOversizeCell()->objects);

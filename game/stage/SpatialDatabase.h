@@ -4,6 +4,7 @@
 // per-step update is then an index computation. Queries fill caller arrays and stop silently at
 // capacity. Main thread only; queries must not nest.
 #include <cstdint>
+#include <vector>
 
 #include "core/nArray.h"
 
@@ -13,16 +14,19 @@ class StageCamera;
 class Actor;
 
 struct SpatialNode {
+    // Box and counts first: a query's look at a child reads one cache line.
     float min[3];
     float max[3];
+    // Objects of this node and all its descendants.
+    int32_t subtree_objects;
+    int32_t depth;
     SpatialNode* parent;
     nArray<SpatialNode*> children;
     nArray<StageObject*> objects;
-    int32_t depth;
-    // Objects of this node and all its descendants.
-    int32_t subtree_objects;
     bool grid_cell;
     int32_t cell_index;
+    // Part of the database's block of built nodes and cells (not freed one by one).
+    bool in_block;
 };
 
 class SpatialQueryFilter {
@@ -81,7 +85,7 @@ public:
     virtual void QueryCapsule(SpatialQuery* query, const float a[3], const float b[3], float width) = 0;
 };
 
-class SpatialDatabaseImplementation : public SpatialDatabase {
+class SpatialDatabaseImplementation final : public SpatialDatabase {
 public:
     static const int kNumberOfTrees = 9;
     static constexpr float kCellSize = 90.0f;
@@ -122,6 +126,9 @@ private:
     SpatialNode* ChooseLeaf(StageObject* object, bool create);
     void AddToNode(SpatialNode* node, StageObject* object);
     void SplitLeaf(SpatialNode* leaf);
+    // A new node, from the block while it lasts.
+    SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell);
+    static void FreeTree(SpatialNode* node);
     static void AdjustCounts(SpatialNode* node, int delta);
     void RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float radius);
 
@@ -134,6 +141,11 @@ private:
     // how far grid scans reach past the query box.
     float grid_margin_;
     nArray<SpatialNode*> stack_;
+    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
+    // The nodes and cells made by Build, side by side so that scans walk memory in order.
+    SpatialNode* block_;
+    int32_t block_used_;
+    int32_t block_size_;
 };
 
 // The per-frame visible objects of the stage, by kind.

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <atomic>
+
+#include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
+#include "core/vq_api.h"
 
 namespace {
 
@@ -21,6 +25,15 @@ void Cross(const float a[3], const float b[3], float out[3]) {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
     out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+std::atomic<bool> s_graphicsReported{false};
+
+// The graphics service, or null (reported once) while there is none.
+vq_graphics_api_t* Graphics() {
+    if (vq && vq->graphics && vq->graphics->PushViewTransform) return vq->graphics;
+    if (!s_graphicsReported.exchange(true)) VQ_Log(1, "StageCamera: no graphics service; the camera is not applied.");
+    return nullptr;
 }
 
 void Transform4(const float m[16], const float v[4], float out[4]) {
@@ -293,4 +306,18 @@ void StageCamera::ScreenToRay(const float screen[2], float out[3]) {
     out[0] = r[0] / w;
     out[1] = r[1] / w;
     out[2] = r[2] / w;
+}
+
+void StageCamera::Apply() {
+    vq_graphics_api_t* graphics = Graphics();
+    if (!graphics) return;
+    graphics->PushProjectionTransform(projection);
+    graphics->PushViewTransform(UpdateViewMatrix());
+}
+
+void StageCamera::RestoreScreenProjection() {
+    vq_graphics_api_t* graphics = Graphics();
+    if (!graphics) return;
+    graphics->PopViewTransform();
+    graphics->PopProjectionTransform();
 }

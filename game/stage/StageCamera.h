@@ -26,6 +26,10 @@ public:
     void GetUpVector(float out[3]);
     void GetForwardVector(float out[3]);
     const float* GetProjectionMatrix() const { return projection; }
+    // Pushes the projection and then the view on the graphics service before world drawing;
+    // RestoreScreenProjection pops both afterwards.
+    void Apply();
+    void RestoreScreenProjection();
 
     bool IsPointInView(const float point[3]);
     // Touching the frustum counts as in view.

@@ -23,13 +23,13 @@ void Detach(StageObject* child) {
 }  // namespace
 
 StageObject::StageObject(int32_t objectKind)
-    : serial_number(0),
+    : kind(objectKind),
+      serial_number(0),
+      bounds(),
       reference_number(0),
       puid(0),
       load_reference_number(0),
-      bounds(),
       spatial_node(nullptr),
-      kind(objectKind),
       key_values(new KeyValueStore()),
       stage(nullptr),
       visible(1),

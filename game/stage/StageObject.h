@@ -71,15 +71,17 @@ public:
     StageObject* GetChild(int index) const { return children[index]; }
     void GetWorldPosition(float out[3]) const { transform.node.GetWorldPosition(out); }
 
+    // Kind, serial and box first: together with the table pointer they fill one cache line,
+    // which is all a spatial query reads of an object.
+    int32_t kind;
     int32_t serial_number;
+    StageObjectBounds bounds;
     nString id;
     int32_t reference_number;
     int32_t puid;
     int32_t load_reference_number;
-    StageObjectBounds bounds;
     StageObjectTransform transform;
     SpatialNode* spatial_node;
-    int32_t kind;
     KeyValueStore* key_values;  // owned; made with the object
     TagSet tags;
     Stage* stage;

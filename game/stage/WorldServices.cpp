@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/vq_sound.h"
 #include "core/Log.h"
+#include "core/vq_api.h"
+#include "renderer_vulkan/RendererRecords.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 
@@ -122,24 +125,30 @@ void World_SetResourceHooks(const WorldResourceHooks* hooks) {
         s_hooks = WorldResourceHooks{};
 }
 
+// Bitmaps and sounds come from the engine's graphics and audio services; an installed hook
+// (tests, tools) answers first.
 vq_bitmap_t* World_GetBitmap(const char* name) {
     if (s_hooks.get_bitmap) return s_hooks.get_bitmap(name);
+    if (vq && vq->graphics && vq->graphics->GetBitmap) return vq->graphics->GetBitmap(name);
     ReportAbsentOnce(&s_bitmapsReported, "Bitmaps");
     return nullptr;
 }
 
 const char* World_GetBitmapName(const vq_bitmap_t* bitmap) {
-    return bitmap && s_hooks.bitmap_name ? s_hooks.bitmap_name(bitmap) : nullptr;
+    if (!bitmap) return nullptr;
+    return s_hooks.bitmap_name ? s_hooks.bitmap_name(bitmap) : bitmap->name;
 }
 
 vq_sound_t* World_GetSound(const char* name) {
     if (s_hooks.get_sound) return s_hooks.get_sound(name);
+    if (vq && vq->audio && vq->audio->GetSound) return vq->audio->GetSound(name);
     ReportAbsentOnce(&s_soundsReported, "Sounds");
     return nullptr;
 }
 
 const char* World_GetSoundName(const vq_sound_t* sound) {
-    return sound && s_hooks.sound_name ? s_hooks.sound_name(sound) : nullptr;
+    if (!sound) return nullptr;
+    return s_hooks.sound_name ? s_hooks.sound_name(sound) : sound->name;
 }
 
 ActorType* World_GetActorType(const char* name) {

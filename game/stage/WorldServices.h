@@ -115,9 +115,9 @@ private:
     bool loaded_;
 };
 
-// Resource look-ups of the key values. The graphics front end, the sound system, the actor-type
-// cache and the particle library install theirs; a missing look-up reports once per kind and
-// gives nothing.
+// Resource look-ups of the key values. Bitmaps and sounds come from the service table's graphics
+// and audio services; the actor-type cache and the particle library install their look-ups here.
+// An installed hook answers first; a missing service reports once per kind and gives nothing.
 struct WorldResourceHooks {
     vq_bitmap_t* (*get_bitmap)(const char* name);
     const char* (*bitmap_name)(const vq_bitmap_t* bitmap);

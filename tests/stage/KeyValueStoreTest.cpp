@@ -61,8 +61,8 @@ TEST(KeyValueStore, StringFormsFromTheFixture) {
 }
 
 TEST(KeyValueStore, EveryStringValueRoundTrips) {
-    const char* values[] = {"plain", "",    "a;b", "\"q\"", "back\\slash", "\b\t\n\r", "&Q&",
-                            "&SC&",  "x&Q", "&",   "\\x26", "{}",          "}{",       ",\",\""};
+    const char* values[] = {"plain", "",      "a;b", "\"q\"", "back\\slash", "\b\t\n\r", "&Q&", "&SC&", "x&Q",
+                            "&",     "\\x26", "{}",  "}{",    ",\",\"",      "SC",       "SC;", "Q&",   "&Q"};
     for (const char* text : values) {
         KeyValueStore store;
         store.SetString("s", text);
@@ -75,6 +75,16 @@ TEST(KeyValueStore, EveryStringValueRoundTrips) {
         EXPECT_STREQ(back.GetString("s", "<missing>"), text) << form.Get();
         EXPECT_STREQ(back.GetString("t", "<missing>"), "after") << form.Get();
     }
+}
+
+TEST(KeyValueStore, MarkersThatTouchAreReadOneAfterTheOther) {
+    KeyValueStore store;
+    store.SetString("SC", "SC");
+    KeyValueStore back;
+    LogCapture log;
+    back.ReadFromString(store.WriteToString().Get());
+    EXPECT_FALSE(log.Has("Broken")) << store.WriteToString().Get();
+    EXPECT_STREQ(back.GetString("SC", nullptr), "SC");
 }
 
 TEST(KeyValueStore, OverlongStringFieldsAreBroken) {

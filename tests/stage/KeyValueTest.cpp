@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "StageTestSupport.h"
+#include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
+#include "core/vq_api.h"
+#include "renderer_vulkan/RendererRecords.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 
@@ -130,6 +133,34 @@ TEST(KeyValue, ResourcesKeepTheirNamesWhileTheServiceIsAbsent) {
     auto sound = Make(KEY_VALUE_SOUND, "sfx/boom.wav");
     EXPECT_STREQ(sound->ToString().Get(), "sfx/boom.wav");
     EXPECT_LE(log.Count("Bitmaps are not available yet"), 1);
+}
+
+TEST(KeyValue, BitmapsAndSoundsComeFromTheServiceTable) {
+    static vq_bitmap_t bitmap = {};
+    static vq_sound_t sound = {};
+    static char bitmapName[] = "ui/icon.png";
+    static char soundName[] = "sfx/boom";
+    bitmap.name = bitmapName;
+    sound.name = soundName;
+    vq_graphics_api_t graphics = {};
+    vq_audio_api_t audio = {};
+    graphics.GetBitmap = [](const char* name) { return std::string(name) == "ui/icon.png" ? &bitmap : nullptr; };
+    audio.GetSound = [](const char* name) { return std::string(name) == "sfx/boom.wav" ? &sound : nullptr; };
+    vq_api_t api = {};
+    api.graphics = &graphics;
+    api.audio = &audio;
+    vq_api_t* previous = vq;
+    vq = &api;
+    auto b = Make(KEY_VALUE_BITMAP, "ui/icon.png");
+    auto s = Make(KEY_VALUE_SOUND, "sfx/boom.wav");
+    auto missing = Make(KEY_VALUE_BITMAP, "ui/none.png");
+    vq = previous;
+    EXPECT_EQ(static_cast<KeyValueBitmap*>(b.get())->value, &bitmap);
+    EXPECT_STREQ(b->ToString().Get(), "ui/icon.png");
+    EXPECT_EQ(static_cast<KeyValueSound*>(s.get())->value, &sound);
+    EXPECT_STREQ(s->ToString().Get(), "sfx/boom");
+    EXPECT_EQ(static_cast<KeyValueBitmap*>(missing.get())->value, nullptr);
+    EXPECT_STREQ(missing->ToString().Get(), "ui/none.png");
 }
 
 TEST(KeyValue, ResourceLookupsGoThroughTheInstalledHooks) {

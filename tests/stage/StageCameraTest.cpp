@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "StageTestSupport.h"
+#include "core/vq_api.h"
 #include "stage/StageCamera.h"
 
 namespace {
@@ -105,6 +106,39 @@ TEST(StageCamera, CopyTakesTheViewButNotUpAndTarget) {
     EXPECT_EQ(b.aspect, 2.0f);
     EXPECT_EQ(b.projection[0], a.projection[0]);
     EXPECT_EQ(b.up[0], 0.0f);
+}
+
+// Apply pushes projection then view; Restore pops view then projection.
+TEST(StageCamera, ApplyPushesOnTheGraphicsService) {
+    static std::vector<std::string> calls;
+    static float pushedProjection0, pushedView3;
+    calls.clear();
+    vq_graphics_api_t graphics = {};
+    graphics.PushProjectionTransform = [](const float* m) {
+        calls.push_back("push projection");
+        pushedProjection0 = m[0];
+    };
+    graphics.PushViewTransform = [](const float* m) {
+        calls.push_back("push view");
+        pushedView3 = m[3];
+    };
+    graphics.PopViewTransform = [] { calls.push_back("pop view"); };
+    graphics.PopProjectionTransform = [] { calls.push_back("pop projection"); };
+    vq_api_t api = {};
+    api.graphics = &graphics;
+    vq_api_t* previous = vq;
+    vq = &api;
+    StageCamera camera;
+    camera.SetPerspective(100, 175000, 0.5235988f, 16.0f / 9.0f);
+    float eye[3] = {10, 0, -1000};
+    camera.SetPosition(eye);
+    camera.Apply();
+    camera.RestoreScreenProjection();
+    vq = previous;
+    std::vector<std::string> expected = {"push projection", "push view", "pop view", "pop projection"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_NEAR(pushedProjection0, 2.0992787f, 1e-5);
+    EXPECT_FLOAT_EQ(pushedView3, -10.0f);
 }
 
 }  // namespace

@@ -224,3 +224,25 @@ TEST_F(StageFixture, FreeEmptiesEverythingAndIgnoresRelightsOfDeletedLights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StageFixture, InitInstallsTheCameraProjectionForScreenPositions) {
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    StageObject* marker = stage->CreateMarker(480, 480, 0, 10);
+    float point[3] = {480, 480, 0};
+    CacheScreenPosition(&marker->transform, point);
+    float expected[3];
+    stage->view_camera.WorldToScreen(point, expected);
+    EXPECT_NE(marker->transform.screen_position[2], 0.0f);
+    EXPECT_EQ(marker->transform.screen_position[2], expected[2]);
+    Stage::Destroy();
+    StageObjectTransform loose;
+    loose.screen_position[2] = 5.0f;
+    CacheScreenPosition(&loose, point);
+    EXPECT_EQ(loose.screen_position[2], 0.0f);
+    Stage::Construct();
+    stage = Stage::Get();
+}
+
+}  // namespace

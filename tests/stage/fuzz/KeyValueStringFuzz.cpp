@@ -11,6 +11,16 @@
 
 namespace {
 
+// The reader takes fields of up to 2047 characters; longer ones are reported as broken.
+const size_t kFieldLimit = 2047;
+
+bool FitsTheReader(const KeyValueStore& store) {
+    for (int i = 0; i < store.GetCount(); ++i) {
+        if ((size_t)store.GetAt(i)->ToString().Length() > kFieldLimit) return false;
+    }
+    return true;
+}
+
 void Check(bool ok) {
     if (!ok) abort();
 }
@@ -18,14 +28,16 @@ void Check(bool ok) {
 void StoreForm(const std::string& text) {
     KeyValueStore store;
     store.ReadFromString(text.c_str());
+    if (!FitsTheReader(store)) return;
     nString written = store.WriteToString();
     KeyValueStore back;
     back.ReadFromString(written.Get());
-    Check(back.GetCount() == store.GetCount() || store.GetCount() == 0);
+    Check(back.GetCount() == store.GetCount());
     Check(strcmp(back.WriteToString().Get(), written.Get()) == 0);
 }
 
-void StringValue(const std::string& text) {
+void StringValue(std::string text) {
+    if (text.size() > kFieldLimit) text.resize(kFieldLimit);
     KeyValueStore store;
     store.SetString("s", text.c_str());
     store.SetInteger("n", 1);
