@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ActorsTestSupport.h"
+#include "stage/KeyValue.h"
 
 namespace {
 
@@ -168,6 +169,33 @@ TEST_F(ActorTypeTest, ShippedTypesLoadWithTheirColliders) {
     for (ActorType* type : {wall, crate, dummy, door, inner})
         EXPECT_NE(type->parameters.ai, nullptr) << type->name.Get();
     EXPECT_FALSE(log.Has("WARNING")) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+using ActorTypeKeyValueTest = ActorWorld;
+
+TEST_F(ActorTypeKeyValueTest, ActorTypeKeyValuesLoadTheirTypesAndSelfReferencesEnd) {
+    Write("actors/spawner.xml",
+          ActorFile("renderer=\"Default\" ai=\"Obstacle\" friend_group=\"ENEMIES\"", "",
+                    "  <array id=\"ACTOR_DEFAULT_KEY_VALUES\">\n"
+                    "    <node id=\"spawns\" type=\"ACTOR_TYPE\" value=\"actors/dummy.xml\" />\n"
+                    "    <node id=\"itself\" type=\"ACTOR_TYPE\" value=\"actors/spawner.xml\" />\n"
+                    "  </array>\n"));
+    ActorType* spawner = ActorType::Get("actors/spawner.xml", 1);
+    ASSERT_TRUE(spawner->IsReady());
+    KeyValue* spawns = spawner->defaultKeyValues.Find("spawns");
+    ASSERT_NE(spawns, nullptr);
+    ASSERT_EQ(spawns->GetType(), KEY_VALUE_ACTOR_TYPE);
+    ActorType* dummy = static_cast<KeyValueActorType*>(spawns)->value;
+    EXPECT_EQ(dummy, ActorType::Get("actors/dummy.xml", 0));
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_TRUE(dummy->IsReady());
+    EXPECT_EQ(spawns->ToString(), "actors/dummy.xml");
+    EXPECT_EQ(static_cast<KeyValueActorType*>(spawner->defaultKeyValues.Find("itself"))->value, spawner);
+    EXPECT_EQ(spawner->referenceCount, 1);
 }
 
 }  // namespace
