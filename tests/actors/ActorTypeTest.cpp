@@ -149,6 +149,26 @@ TEST_F(ActorTypeTest, ThreadsAddingTheSameNewNamesMakeOneEntryEach) {
     }
 }
 
+TEST_F(ActorTypeTest, ThreeThreadsLoadingTypesSeeEachReadyOnce) {
+    const char* names[] = {"actors/wall-concrete.xml", "actors/crate-wood.xml", "actors/dummy.xml",
+                           "actors/door-sliding.xml", "actors/wall-broken-inner.xml"};
+    auto work = [&names] {
+        for (int round = 0; round < 3; ++round) {
+            for (const char* name : names) ActorType::Get(name, 1);
+        }
+    };
+    std::thread a(work), b(work), c(work);
+    a.join();
+    b.join();
+    c.join();
+    for (const char* name : names) {
+        ActorType* type = ActorType::Get(name, 0);
+        EXPECT_TRUE(type->IsReady()) << name;
+        EXPECT_EQ(type->referenceCount, 1) << name;
+        EXPECT_NE(type->parameters.ai, nullptr) << name;
+    }
+}
+
 TEST_F(ActorTypeTest, ShippedTypesLoadWithTheirColliders) {
     LogCapture log;
     ActorType* wall = ActorType::Get("actors/wall-concrete.xml", 1);
