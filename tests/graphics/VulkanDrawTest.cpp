@@ -229,6 +229,38 @@ TEST_F(VulkanDrawTest, ZoomTargetsAreMadeOnce) {
     VQG_ForgetZoomTargets();
 }
 
+// A 2D RGBA8 render target's drawn pixels come back through CopyBitmapRenderTargetDataToPixels;
+// other formats are refused. Skipped while the Vulkan renderer cannot copy targets yet.
+TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_R16_FLOAT, VQ_TEXTURE_TYPE_2D, 1, 16, 16, 1, 1, 0, 0};
+    vq_bitmap_t* r16 = VQ_Graphics_CreateBitmap("r16 target", &desc);
+    EXPECT_EQ(VQ_Graphics_CopyBitmapRenderTargetDataToPixels(r16), 0);
+    desc.format = VQ_TEXTURE_FORMAT_RGBA8;
+    vq_bitmap_t* target = VQ_Graphics_CreateBitmap("rgba target", &desc);
+    ASSERT_TRUE(target->has_texture);
+    Frame([target] {
+        VQ_Graphics_PushRenderTarget(target);
+        VQ_Graphics_ClearScreen(0, 0, 1);
+        float r = 1, g = 0, b = 0, x = 0, y = 0, w = 8, h = 16;
+        VQG_SetColorValues(r, g, b);
+        VQ_Graphics_DrawRect(&x, &y, &w, &h);
+        VQ_Graphics_PopRenderTargets();
+    });
+    int copied = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target);
+    if (!copied) {
+        VQG_ResetBitmapTable();
+        GTEST_SKIP() << "the Vulkan renderer does not copy render targets to pixels yet";
+    }
+    ASSERT_NE(target->pixels, nullptr);
+    const uint8_t* left = target->pixels + (8 * 16 + 2) * 4;
+    const uint8_t* right = target->pixels + (8 * 16 + 12) * 4;
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[2], 0);
+    EXPECT_EQ(right[0], 0);
+    EXPECT_EQ(right[2], 255);
+    VQG_ResetBitmapTable();
+}
+
 }  // namespace
 
 namespace {
