@@ -7,6 +7,7 @@
 namespace ShaderTool {
 
 Translator* CreateTranslator(uint32_t targetBit, CompilerLog* log) {
+    // glslang numbers the line after "#line N" as N + 1 in GLSL 1.40 only.
     switch (targetBit) {
         case TARGET_ESSL20:
             return new ESSL20Translator(log);
@@ -18,6 +19,21 @@ Translator* CreateTranslator(uint32_t targetBit, CompilerLog* log) {
             return new SPIRVTranslator(log);
         default:
             return nullptr;
+    }
+}
+
+const char* TargetVersionPrefix(uint32_t targetBit, int32_t stage) {
+    switch (targetBit) {
+        case TARGET_ESSL20:
+            return "#version 100\n#line 1\n";
+        case TARGET_ESSL30:
+            return "#version 300 es\n#line 1\n";
+        case TARGET_GLSL31:
+            return "#version 140\n#line 0\n";
+        case TARGET_SPIRV:
+            return IsRayTracingStage(stage) ? "#version 460\n#line 1\n" : "#version 450\n#line 1\n";
+        default:
+            return "";
     }
 }
 
