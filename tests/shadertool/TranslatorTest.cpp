@@ -83,7 +83,8 @@ TEST_F(TranslatorTest, BaseTranslatorWritesTheNeutralText) {
     ASSERT_TRUE(parser.Parse(&description, &source)) << log.text.Get();
     ASSERT_TRUE(base.Translate(&description, TARGET_GLSL31, 0, STAGE_PIXEL, parser.Root()));
     EXPECT_STREQ(
-        "float Half(float x);\n\nfloat Twice(float x)\n{\n\treturn x * 2.0f;\n}\n\nfloat Half(float x)\n{\n\treturn x * "
+        "float Half(float x);\n\nfloat Twice(float x)\n{\n\treturn x * 2.0f;\n}\n\nfloat Half(float x)\n{\n\treturn x "
+        "* "
         "0.5f;\n}\n\nvoid main()\n{\n\tfloat pair[2] =\n\t{\n\t\t1.0f,\n\t\t2.0f\n\t};\n\n\tfloat3 v = float3(pair[0], "
         "pair[1], Half(Twice(1.0f)));\n\toutput.color = float4(v, 1.0f);\n}\n",
         base.Text());
@@ -105,7 +106,8 @@ TEST_F(TranslatorTest, PixelPositionReadDeclaresTheViewportWithoutPixelConstants
               text.find("_out_color = vec4(gl_FragCoord.x, _constf_viewport_dimensions.y - gl_FragCoord.y, "
                         "gl_FragCoord.zw);"))
         << text;
-    std::string vulkan = Translate("void main()\n{\n    output.color = input.position;\n}\n", STAGE_PIXEL, TARGET_SPIRV);
+    std::string vulkan =
+        Translate("void main()\n{\n    output.color = input.position;\n}\n", STAGE_PIXEL, TARGET_SPIRV);
     EXPECT_NE(std::string::npos, vulkan.find("_out_color = gl_FragCoord;")) << vulkan;
     EXPECT_EQ(std::string::npos, vulkan.find("viewport")) << vulkan;
 }
@@ -115,9 +117,10 @@ TEST_F(TranslatorTest, VertexStageWithoutConstantsWritesNoConstantsGroup) {
     run_.Description().textures.Clear();
     std::string text = Translate("void main()\n{\n    output.position = float4(input.position, 1.0);\n}\n",
                                  STAGE_VERTEX, TARGET_GLSL31);
-    EXPECT_EQ("in vec3 _in_position;\nin vec2 _in_uv;\n\n\nvoid main()\n{\n\tvec4 _unused_output_color;\n"
-              "\tvec2 _unused_output_uv;\n\tgl_Position = vec4(_in_position, 1.0f);\n}\n",
-              text);
+    EXPECT_EQ(
+        "in vec3 _in_position;\nin vec2 _in_uv;\n\n\nvoid main()\n{\n\tvec4 _unused_output_color;\n"
+        "\tvec2 _unused_output_uv;\n\tgl_Position = vec4(_in_position, 1.0f);\n}\n",
+        text);
 }
 
 TEST_F(TranslatorTest, EssL20WritesEveryPixelOutputAsFragColor) {
@@ -149,10 +152,9 @@ TEST_F(TranslatorTest, VulkanConstantBlocks) {
                   .find("layout(push_constant) uniform Uniforms\n{\n\tmat4 _const_world;\n\tvec4 _const_tint;\n};\n"));
     // No constants, no block.
     description.vertexConstants.entries.Clear();
-    EXPECT_EQ(std::string::npos,
-              Translate("void main()\n{\n    output.position = float4(input.position, 1.0);\n}\n", STAGE_VERTEX,
-                        TARGET_SPIRV)
-                  .find("Uniforms"));
+    EXPECT_EQ(std::string::npos, Translate("void main()\n{\n    output.position = float4(input.position, 1.0);\n}\n",
+                                           STAGE_VERTEX, TARGET_SPIRV)
+                                     .find("Uniforms"));
 }
 
 TEST_F(TranslatorTest, VulkanRayTracingStages) {
@@ -204,7 +206,8 @@ struct FailureCase {
 TEST_F(TranslatorTest, RefusedConstructsReportAndFail) {
     run_.Description().constantBuffers.Add(ConstantBufferEntry{nString("frame"), 0});
     const FailureCase cases[] = {
-        {TARGET_GLSL31, STAGE_PIXEL, "", "uint u = floatBitsToUint(1.0);", "function 'floatBitsToUint' is not supported."},
+        {TARGET_GLSL31, STAGE_PIXEL, "", "uint u = floatBitsToUint(1.0);",
+         "function 'floatBitsToUint' is not supported."},
         {TARGET_ESSL30, STAGE_PIXEL, "", "float4 c = unpackUnorm4ToFloat4(3u);",
          "function 'unpackUnorm4ToFloat4' is not supported."},
         {TARGET_GLSL31, STAGE_RGEN, "", "uint3 id = input.dispatch_id;", "'input.dispatch_id' is not supported."},
@@ -221,7 +224,8 @@ TEST_F(TranslatorTest, RefusedConstructsReportAndFail) {
          "function 'transpose' is not supported."},
         {TARGET_ESSL20, STAGE_PIXEL, "", "float4 c = sampleTextureLod(texture.diffuse, float2(0.0, 0.0), 0.0);",
          "function 'sampleTextureLod' is not supported."},
-        {TARGET_ESSL20, STAGE_PIXEL, "", "float c = sampleTextureCompareLodZero(texture.shadow, float2(0.0, 0.0), 0.0);",
+        {TARGET_ESSL20, STAGE_PIXEL, "",
+         "float c = sampleTextureCompareLodZero(texture.shadow, float2(0.0, 0.0), 0.0);",
          "function 'sampleTextureCompareLodZero' is not supported."},
         {TARGET_ESSL20, STAGE_PIXEL, "float table[2] = {1.0, 2.0};\n", "float a = table[0];",
          "array declarations in global scope are not supported."},
