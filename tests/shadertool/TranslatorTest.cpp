@@ -96,6 +96,15 @@ TEST_F(TranslatorTest, ReservedUserNamesGetAPrefix) {
         STAGE_PIXEL, TARGET_SPIRV);
     EXPECT_NE(std::string::npos, text.find("float _u_mix = 1.0f;")) << text;
     EXPECT_NE(std::string::npos, text.find("vec3 _u_vec3 = vec3(_u_mix, _u_mix, _u_mix);")) << text;
+    // Across the whole reserved list, upper case first.
+    for (const char* name : {"Uniforms", "abs", "flat", "mod", "texture2D", "uvec4", "writeonly"}) {
+        std::string code = std::string("float ") + name + " = 1.0; output.color = float4(" + name + ", 0.0, 0.0, 1.0);";
+        std::string body = Main(PixelCode(code).c_str(), STAGE_PIXEL, TARGET_GLSL31);
+        EXPECT_NE(std::string::npos, body.find(std::string("float _u_") + name + " = 1.0f;")) << name << "\n" << body;
+    }
+    std::string plain = Main(PixelCode("float shade = 1.0; output.color = float4(shade, 0.0, 0.0, 1.0);").c_str(),
+                             STAGE_PIXEL, TARGET_GLSL31);
+    EXPECT_NE(std::string::npos, plain.find("float shade = 1.0f;")) << plain;
 }
 
 TEST_F(TranslatorTest, PixelPositionReadDeclaresTheViewportWithoutPixelConstants) {

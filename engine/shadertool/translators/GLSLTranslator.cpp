@@ -15,6 +15,7 @@ namespace {
 // Keywords, reserved words, type names and built-in functions of GLSL and ESSL (sorted for
 // bsearch): a user name among them is written with the "_u_" prefix.
 const char* const kReserved[] = {
+    "Uniforms",
     "abs",
     "acos",
     "acosh",
@@ -97,11 +98,11 @@ const char* const kReserved[] = {
     "in",
     "inline",
     "input",
-    "interface",
     "intBitsToFloat",
+    "interface",
+    "invariant",
     "inverse",
     "inversesqrt",
-    "invariant",
     "isampler2D",
     "isampler3D",
     "isamplerCube",

@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!description) {
         description = new ShaderDescription;
         FillDescription(description);
-        for (uint32_t bit = 1; bit <= TARGET_SPIRV; bit <<= 1) translators[TargetIndex(bit)] = CreateTranslator(bit, log);
+        for (uint32_t bit = 1; bit <= TARGET_SPIRV; bit <<= 1)
+            translators[TargetIndex(bit)] = CreateTranslator(bit, log);
     }
     ShaderSource source;
     source.file.Set("mem://stage.vqsl");
