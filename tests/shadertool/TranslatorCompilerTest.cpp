@@ -114,6 +114,48 @@ TEST_F(TranslatorCompilerTest, VulkanTextsCompileValidateAndReflectTheLayout) {
     }
 }
 
+// The members of a structure of an HLSL text as "type name : semantic" lines, without the
+// facing member only a pixel input has.
+std::vector<std::string> StructMembers(const std::string& text, const std::string& name) {
+    std::vector<std::string> members;
+    size_t at = text.find("struct " + name + "\n{\n");
+    if (at == std::string::npos) return members;
+    size_t end = text.find("};", at);
+    std::string block = text.substr(at, end - at);
+    size_t line = block.find("{\n") + 2;
+    while (line < block.size()) {
+        size_t next = block.find('\n', line);
+        std::string member = block.substr(line, next - line);
+        if (member.find("_facing") == std::string::npos) members.push_back(member);
+        line = next + 1;
+    }
+    return members;
+}
+
+TEST_F(TranslatorCompilerTest, HLSL11TextsCompileThroughGlslangsHLSLFrontEnd) {
+    CompilerCheck check;
+    int files = 0;
+    for (const std::string& file : CorpusFiles()) {
+        TranslationRun run;
+        ASSERT_TRUE(run.ReadXml(ReadTextFile(FixturePath("corpus/" + file)))) << file;
+        std::string base = file.substr(0, file.size() - 4) + "_HLSL11";
+        std::string vertex, pixel;
+        for (const TranslatedStage& stage : run.TranslateAll(TARGET_HLSL11)) {
+            EXPECT_TRUE(stage.ok) << file << " " << StageName(stage.stage) << "\n" << stage.log;
+            check.Add(base + "." + CompilerCheck::Extension(stage.stage), stage.text);
+            ++files;
+            if (stage.stage == STAGE_VERTEX) vertex = stage.text;
+            if (stage.stage == STAGE_PIXEL) pixel = stage.text;
+        }
+        if (!vertex.empty() && !pixel.empty()) {
+            EXPECT_EQ(StructMembers(vertex, "VertexOutput"), StructMembers(pixel, "PixelInput")) << base;
+            EXPECT_FALSE(StructMembers(pixel, "PixelInput").empty()) << base;
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_EQ("", check.CheckHLSL(""));
+}
+
 // The harness itself must catch what it is there to catch.
 TEST_F(TranslatorCompilerTest, NegativeControlsFailTheHarness) {
     CompilerCheck suffix;

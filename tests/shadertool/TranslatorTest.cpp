@@ -90,6 +90,13 @@ TEST_F(TranslatorTest, BaseTranslatorWritesTheNeutralText) {
         base.Text());
 }
 
+TEST_F(TranslatorTest, AnyAndAllOfAScalarBecomeABoolConversion) {
+    std::string text =
+        Main(PixelCode("float x = 1.0; if (all(x) || any(2)) x = 0.0; output.color = float4(x, x, x, x);").c_str(),
+             STAGE_PIXEL, TARGET_GLSL31);
+    EXPECT_NE(std::string::npos, text.find("if (bool(x) || bool(2))")) << text;
+}
+
 TEST_F(TranslatorTest, ReservedUserNamesGetAPrefix) {
     std::string text = Main(
         PixelCode("float mix = 1.0; float3 vec3 = float3(mix, mix, mix); output.color = float4(vec3, mix);").c_str(),
@@ -204,6 +211,34 @@ TEST_F(TranslatorTest, VulkanRayTracingStages) {
     EXPECT_NE(std::string::npos, hit.find("rayPayloadInNV vec4 _pay_hit;")) << hit;
 }
 
+TEST_F(TranslatorTest, HLSLInterfaceAndRewrites) {
+    const char* vertex =
+        "float scale = 2.0;\nvoid main()\n{\n    float4x4 m = constants.world;\n    m *= constants.world;\n"
+        "    float4 v = float4(1.0);\n    float4 same = float4(v);\n    v = v * 2.0;\n"
+        "    output.position = float4(input.position, float(input.vertex_id)) * m * scale;\n}\n";
+    std::string text = Translate(vertex, STAGE_VERTEX, TARGET_HLSL11);
+    EXPECT_NE(std::string::npos, text.find("\tfloat2 uv : VI1;\n\tuint _vertex_id : SV_VertexID;\n};")) << text;
+    EXPECT_NE(std::string::npos, text.find("static float scale = 2.0f;")) << text;
+    EXPECT_NE(std::string::npos, text.find("m = mul(m, _const_world);")) << text;
+    EXPECT_NE(std::string::npos, text.find("float4 v = (float4)(1.0f);")) << text;
+    EXPECT_NE(std::string::npos, text.find("float4 same = float4(v);")) << text;
+    EXPECT_NE(std::string::npos, text.find("v = v * 2.0f;")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find("output.position = mul(float4(input.position, float(input._vertex_id)), m) * scale;"))
+        << text;
+    std::string plain = Translate("void main()\n{\n    output.position = float4(input.position, 1.0);\n}\n",
+                                  STAGE_VERTEX, TARGET_HLSL11);
+    EXPECT_EQ(std::string::npos, plain.find("_vertex_id")) << plain;
+
+    std::string pixel = Translate(
+        "void main()\n{\n    float side = input.face_direction;\n    if (input.is_front_facing)\n        side = 2.0;\n"
+        "    output.color = float4(side, side, side, side);\n}\n",
+        STAGE_PIXEL, TARGET_HLSL11);
+    EXPECT_NE(std::string::npos, pixel.find("\tbool _facing : SV_IsFrontFace;\n};")) << pixel;
+    EXPECT_EQ(pixel.find("_facing : "), pixel.rfind("_facing : ")) << "declared once";
+    EXPECT_NE(std::string::npos, pixel.find("float side = (input._facing ? 1.0f : -1.0f);")) << pixel;
+}
+
 struct FailureCase {
     uint32_t target;
     int32_t stage;
@@ -240,6 +275,11 @@ TEST_F(TranslatorTest, RefusedConstructsReportAndFail) {
          "array declarations in global scope are not supported."},
         {TARGET_GLSL31, STAGE_PIXEL, "struct Frame\n{\n    float4 tint;\n};\nFrame frame : cb;\n",
          "float4 t = frame.tint;", "variable semantics are not supported."},
+        {TARGET_HLSL11, STAGE_PIXEL, "", "uint u = floatBitsToUint(1.0);",
+         "function 'floatBitsToUint' is not supported."},
+        {TARGET_HLSL11, STAGE_RMISS, "", "float r = input.ray_length;", "'input.ray_length' is not supported."},
+        {TARGET_HLSL11, STAGE_PIXEL, "struct Other\n{\n    float4 tint;\n};\nOther other : cb;\n",
+         "float4 t = other.tint;", "constant buffer 'other' is not defined in Shader XML."},
         {TARGET_SPIRV, STAGE_PIXEL, "struct Other\n{\n    float4 tint;\n};\nOther other : cb;\n",
          "float4 t = other.tint;", "constant buffer 'other' is not defined in Shader XML."},
     };

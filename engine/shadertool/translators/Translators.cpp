@@ -2,6 +2,7 @@
 
 #include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/translators/GLSLTranslator.h"
+#include "shadertool/translators/HLSLTranslator.h"
 #include "shadertool/translators/SPIRVTranslator.h"
 
 namespace ShaderTool {
@@ -15,6 +16,8 @@ Translator* CreateTranslator(uint32_t targetBit, CompilerLog* log) {
             return new ESSL30Translator(log);
         case TARGET_GLSL31:
             return new GLSLTranslator(log);
+        case TARGET_HLSL11:
+            return new HLSLTranslator(log);
         case TARGET_SPIRV:
             return new SPIRVTranslator(log);
         default:
