@@ -67,27 +67,35 @@ std::string CompilerCheck::CheckOpenGL() {
     return output.find("FAILED") == std::string::npos ? "" : output;
 }
 
-std::string CompilerCheck::CheckVulkan() {
-    std::string script = "true";
-    for (const std::string& file : files_) {
-        script += "; glslangValidator -V --target-env vulkan1.0 -o " + file + ".spv " + file +
-                  " >one.log || { echo COMPILE FAILED " + file + "; cat one.log; }";
-        script += "; spirv-val --target-env vulkan1.0 " + file + ".spv || echo VALIDATION FAILED " + file;
+// One small script per file, run four at a time; a failing job prints FAILED and its log.
+std::string CompilerCheck::RunJobs(const std::vector<std::string>& jobs) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::ofstream script(folder_ + "/job_" + std::to_string(i) + ".sh", std::ios::binary);
+        script << jobs[i] << "\n";
     }
-    std::string output = Run(script);
+    std::string output = Run("ls job_*.sh | xargs -P 4 -n 1 sh");
     return output.find("FAILED") == std::string::npos ? "" : output;
 }
 
+std::string CompilerCheck::CheckVulkan() {
+    std::vector<std::string> jobs;
+    for (const std::string& file : files_) {
+        jobs.push_back("glslangValidator -V --target-env vulkan1.0 -o " + file + ".spv " + file + " >" + file +
+                       ".log 2>&1 && spirv-val --target-env vulkan1.0 " + file + ".spv >>" + file +
+                       ".log 2>&1 || { echo FAILED " + file + "; cat " + file + ".log; }");
+    }
+    return RunJobs(jobs);
+}
+
 std::string CompilerCheck::CheckHLSL(const std::string& definitions) {
-    std::string script = "true";
+    std::vector<std::string> jobs;
     for (const std::string& file : files_) {
         std::string stage = file.substr(file.rfind('.') + 1);
-        script += "; glslangValidator -D -V -e main " + definitions + " -S " + stage + " -o " + file + ".spv " + file +
-                  " >one.log || { echo COMPILE FAILED " + file + "; cat one.log; }";
-        script += "; spirv-val " + file + ".spv || echo VALIDATION FAILED " + file;
+        jobs.push_back("glslangValidator -D -V -e main " + definitions + " -S " + stage + " -o " + file + ".spv " +
+                       file + " >" + file + ".log 2>&1 && spirv-val " + file + ".spv >>" + file +
+                       ".log 2>&1 || { echo FAILED " + file + "; cat " + file + ".log; }");
     }
-    std::string output = Run(script);
-    return output.find("FAILED") == std::string::npos ? "" : output;
+    return RunJobs(jobs);
 }
 
 std::string CompilerCheck::Reflect(const std::string& name) { return Run("spirv-cross " + name + ".spv --reflect"); }

@@ -37,6 +37,7 @@ public:
 
 private:
     std::string Run(const std::string& script);
+    std::string RunJobs(const std::vector<std::string>& jobs);
 
     std::string folder_;
     std::vector<std::string> files_;

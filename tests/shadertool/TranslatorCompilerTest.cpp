@@ -132,28 +132,48 @@ std::vector<std::string> StructMembers(const std::string& text, const std::strin
     return members;
 }
 
-TEST_F(TranslatorCompilerTest, HLSL11TextsCompileThroughGlslangsHLSLFrontEnd) {
-    CompilerCheck check;
-    int files = 0;
-    for (const std::string& file : CorpusFiles()) {
-        TranslationRun run;
-        ASSERT_TRUE(run.ReadXml(ReadTextFile(FixturePath("corpus/" + file)))) << file;
-        std::string base = file.substr(0, file.size() - 4) + "_HLSL11";
-        std::string vertex, pixel;
-        for (const TranslatedStage& stage : run.TranslateAll(TARGET_HLSL11)) {
-            EXPECT_TRUE(stage.ok) << file << " " << StageName(stage.stage) << "\n" << stage.log;
-            check.Add(base + "." + CompilerCheck::Extension(stage.stage), stage.text);
-            ++files;
-            if (stage.stage == STAGE_VERTEX) vertex = stage.text;
-            if (stage.stage == STAGE_PIXEL) pixel = stage.text;
+// PSSL goes through glslang's HLSL front end with its names defined to HLSL's: an
+// approximate check of the PSSL texts (no PSSL compiler is packaged).
+const char kPsslShims[] =
+    "-DConstantBuffer=cbuffer -DS_POSITION=SV_POSITION -DS_TARGET_OUTPUT0=SV_TARGET0 -DS_TARGET_OUTPUT1=SV_TARGET1 "
+    "-DS_FRONT_FACE=SV_IsFrontFace -DS_VERTEX_ID=SV_VertexID -DS_INSTANCE_ID=SV_InstanceID -DSampleLOD=SampleLevel "
+    "-DSampleGradient=SampleGrad -DSampleCmpLOD0=SampleCmpLevelZero";
+
+TEST_F(TranslatorCompilerTest, HLSLFamilyTextsCompileThroughGlslangsHLSLFrontEnd) {
+    struct Run {
+        uint32_t target;
+        std::string definitions;
+    } runs[] = {
+        {TARGET_HLSL11, ""},
+        {TARGET_HLSL12, ""},
+        {TARGET_PSSL, kPsslShims},
+        {TARGET_PSSL, std::string(kPsslShims) + " -D__PROSPERO__"},
+    };
+    for (const Run& run : runs) {
+        CompilerCheck check;
+        int files = 0;
+        for (const std::string& file : CorpusFiles()) {
+            TranslationRun translation;
+            ASSERT_TRUE(translation.ReadXml(ReadTextFile(FixturePath("corpus/" + file)))) << file;
+            std::string base = file.substr(0, file.size() - 4) + "_" + TargetName(run.target);
+            std::string vertex, pixel;
+            for (const TranslatedStage& stage : translation.TranslateAll(run.target)) {
+                EXPECT_TRUE(stage.ok) << file << " " << StageName(stage.stage) << "\n" << stage.log;
+                // Ray-tracing stages need DXR, which glslang's HLSL front end does not read.
+                if (IsRayTracingStage(stage.stage)) continue;
+                check.Add(base + "." + CompilerCheck::Extension(stage.stage), stage.text);
+                ++files;
+                if (stage.stage == STAGE_VERTEX) vertex = stage.text;
+                if (stage.stage == STAGE_PIXEL) pixel = stage.text;
+            }
+            if (!vertex.empty() && !pixel.empty()) {
+                EXPECT_EQ(StructMembers(vertex, "VertexOutput"), StructMembers(pixel, "PixelInput")) << base;
+                EXPECT_FALSE(StructMembers(pixel, "PixelInput").empty()) << base;
+            }
         }
-        if (!vertex.empty() && !pixel.empty()) {
-            EXPECT_EQ(StructMembers(vertex, "VertexOutput"), StructMembers(pixel, "PixelInput")) << base;
-            EXPECT_FALSE(StructMembers(pixel, "PixelInput").empty()) << base;
-        }
+        EXPECT_GT(files, 0);
+        EXPECT_EQ("", check.CheckHLSL(run.definitions)) << TargetName(run.target) << " " << run.definitions;
     }
-    EXPECT_GT(files, 0);
-    EXPECT_EQ("", check.CheckHLSL(""));
 }
 
 // The harness itself must catch what it is there to catch.

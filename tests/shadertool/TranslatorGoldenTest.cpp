@@ -10,7 +10,8 @@ using namespace ShaderTool;
 
 namespace {
 
-const uint32_t kGoldenTargets[] = {TARGET_ESSL20, TARGET_ESSL30, TARGET_GLSL31, TARGET_HLSL11, TARGET_SPIRV};
+const uint32_t kGoldenTargets[] = {TARGET_ESSL20, TARGET_ESSL30, TARGET_GLSL31, TARGET_HLSL11,
+                                   TARGET_HLSL12, TARGET_PSSL,   TARGET_SPIRV};
 
 // Every corpus stage's translation equals its golden text byte for byte. With
 // VQ_UPDATE_GOLDEN=1 the texts are written instead (then reviewed and committed).

@@ -239,6 +239,76 @@ TEST_F(TranslatorTest, HLSLInterfaceAndRewrites) {
     EXPECT_NE(std::string::npos, pixel.find("float side = (input._facing ? 1.0f : -1.0f);")) << pixel;
 }
 
+TEST_F(TranslatorTest, HLSL12RegistersAndRootSignature) {
+    const char* vertex = "void main()\n{\n    output.position = float4(input.position, 1.0) * constants.world;\n}\n";
+    const char* pixel = "void main()\n{\n    output.color = constants.tint;\n}\n";
+    EXPECT_NE(std::string::npos,
+              Translate(vertex, STAGE_VERTEX, TARGET_HLSL12).find("cbuffer Constants : register(b6)"));
+    EXPECT_NE(std::string::npos, Translate(pixel, STAGE_PIXEL, TARGET_HLSL12).find("cbuffer Constants : register(b7)"));
+    TranslatedStage plain = run_.TranslateStage(pixel, STAGE_PIXEL, TARGET_HLSL12, LEVEL_HLSL12_DEFAULT);
+    EXPECT_EQ(std::string::npos, plain.text.find("ROOT_SIGNATURE")) << plain.text;
+    EXPECT_EQ(std::string::npos, plain.text.find("#pragma")) << plain.text;
+    TranslatedStage console =
+        run_.TranslateStage(pixel, STAGE_PIXEL, TARGET_HLSL12, LEVEL_HLSL12_DEFAULT | LEVEL_HLSL12_XBOX_SX);
+    EXPECT_EQ(0u, console.text.find("#define ROOT_SIGNATURE \\\n\t\"RootFlags(\" \\\n")) << console.text;
+    EXPECT_NE(std::string::npos, console.text.find("\t\"CBV(b7, flags = DATA_STATIC_WHILE_SET_AT_EXECUTE, visibility = "
+                                                   "SHADER_VISIBILITY_ALL),\" \\\n\t\"DescriptorTable(Sampler(s0"))
+        << console.text;
+    EXPECT_NE(std::string::npos,
+              console.text.find("#if defined(__XBOX_ONE) || defined(__XBOX_SCARLETT)\n\n[RootSignature(ROOT_SIGNATURE)]"
+                                "\n\n#endif\n\nPixelOutput main(PixelInput input)"))
+        << console.text;
+    // The unpack support function once, after the declarations.
+    std::string unpack = Translate(
+        "void main()\n{\n    float4 a = unpackUnorm4ToFloat4(1u);\n    float4 b = unpackUnorm4ToFloat4(2u);\n"
+        "    output.color = a + b;\n}\n",
+        STAGE_PIXEL, TARGET_HLSL12);
+    size_t support = unpack.find("float4 _unpackUnorm4ToFloat4(uint value)");
+    EXPECT_NE(std::string::npos, support) << unpack;
+    EXPECT_EQ(support, unpack.rfind("float4 _unpackUnorm4ToFloat4(uint value)"));
+    EXPECT_LT(unpack.find("struct PixelOutput"), support);
+    EXPECT_NE(std::string::npos, unpack.find("float4 a = _unpackUnorm4ToFloat4(1u);")) << unpack;
+}
+
+TEST_F(TranslatorTest, HLSL12PayloadSlotsOutsideTheTableAreRefused) {
+    ShaderDescription& description = run_.Description();
+    description.rayPayloads[0].slot = 3;
+    TranslatedStage declared = run_.TranslateStage("void main()\n{\n}\n", STAGE_RGEN, TARGET_HLSL12);
+    EXPECT_FALSE(declared.ok);
+    EXPECT_NE(std::string::npos, declared.log.find("Error: invalid ray payload slot 3.")) << declared.log;
+    description.rayPayloads[0].slot = 0;
+    TranslatedStage traced = run_.TranslateStage(
+        "void main()\n{\n    trace(0u, 255u, 0u, 0u, float3(0.0, 0.0, 0.0), 0.0, float3(0.0, 0.0, 1.0), 10.0, "
+        "2u);\n}\n",
+        STAGE_RGEN, TARGET_HLSL12);
+    EXPECT_FALSE(traced.ok);
+    EXPECT_NE(std::string::npos, traced.log.find("Error: invalid ray payload slot 2.")) << traced.log;
+}
+
+TEST_F(TranslatorTest, PSSLColourSwizzleFacingAndBooleanCasts) {
+    ShaderDescription& description = run_.Description();
+    VertexInputEntry color;
+    color.id.Set("tone");
+    color.type = MakeVectorType(BASE_FLOAT, 4);
+    color.semantic = VERTEX_COLOR;
+    description.vertexInputs.Add(color);
+    std::string vertex =
+        Translate("void main()\n{\n    output.position = input.tone;\n    output.position.xy = input.uv;\n}\n",
+                  STAGE_VERTEX, TARGET_PSSL);
+    EXPECT_NE(std::string::npos,
+              vertex.find("output.position = input.tone\n\n#if defined(__PROSPERO__)\n\n\t.bgra\n\n#endif\n\n\t;"))
+        << vertex;
+    EXPECT_NE(std::string::npos, vertex.find("output.position.xy = input.uv;")) << vertex;
+    std::string pixel = Translate(
+        "void main()\n{\n    float2 v = float2(1.0, 0.0);\n    if (all(v) && input.is_front_facing)\n"
+        "        v.x = 2.0;\n    output.color = float4(v, 0.0, 1.0);\n}\n",
+        STAGE_PIXEL, TARGET_PSSL);
+    EXPECT_NE(std::string::npos, pixel.find("\tfloat _facing : S_FRONT_FACE;\n};")) << pixel;
+    EXPECT_NE(std::string::npos, pixel.find("if (all((bool2)(v)) && (input._facing > 0.0f))")) << pixel;
+    EXPECT_NE(std::string::npos, pixel.find("ConstantBuffer Constants : register(b0)")) << pixel;
+    EXPECT_NE(std::string::npos, pixel.find("float4 color : S_TARGET_OUTPUT0;")) << pixel;
+}
+
 struct FailureCase {
     uint32_t target;
     int32_t stage;
@@ -280,6 +350,10 @@ TEST_F(TranslatorTest, RefusedConstructsReportAndFail) {
         {TARGET_HLSL11, STAGE_RMISS, "", "float r = input.ray_length;", "'input.ray_length' is not supported."},
         {TARGET_HLSL11, STAGE_PIXEL, "struct Other\n{\n    float4 tint;\n};\nOther other : cb;\n",
          "float4 t = other.tint;", "constant buffer 'other' is not defined in Shader XML."},
+        {TARGET_PSSL, STAGE_PIXEL, "struct Frame\n{\n    float4 tint;\n};\nFrame frame : cb;\n",
+         "float4 t = frame.tint;", "variable semantics are not supported."},
+        {TARGET_PSSL, STAGE_PIXEL, "", "uint u = floatBitsToUint(1.0);",
+         "function 'floatBitsToUint' is not supported."},
         {TARGET_SPIRV, STAGE_PIXEL, "struct Other\n{\n    float4 tint;\n};\nOther other : cb;\n",
          "float4 t = other.tint;", "constant buffer 'other' is not defined in Shader XML."},
     };

@@ -31,7 +31,7 @@ Translator* TranslationRun::TranslatorOf(uint32_t target) {
     return translators_[index];
 }
 
-TranslatedStage TranslationRun::TranslateStage(const char* code, int32_t stage, uint32_t target) {
+TranslatedStage TranslationRun::TranslateStage(const char* code, int32_t stage, uint32_t target, uint32_t levels) {
     TranslatedStage result;
     result.stage = stage;
     log_.Clear();
@@ -51,7 +51,7 @@ TranslatedStage TranslationRun::TranslateStage(const char* code, int32_t stage, 
             for (int32_t i = 0; i < all.Count(); ++i) {
                 if (all[i].used) description_.vertexOutputs.Add(all[i]);
             }
-            result.ok = translator->Translate(&description_, target, 0, stage, parser_.Root());
+            result.ok = translator->Translate(&description_, target, levels, stage, parser_.Root());
             description_.vertexOutputs = all;
             result.text = translator->Text();
         }

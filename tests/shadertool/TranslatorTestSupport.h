@@ -35,7 +35,7 @@ public:
     // Every stage of the description that has code for the target, pixel stage first.
     std::vector<TranslatedStage> TranslateAll(uint32_t target);
     // One stage's code through preprocess, parse and translate.
-    TranslatedStage TranslateStage(const char* code, int32_t stage, uint32_t target);
+    TranslatedStage TranslateStage(const char* code, int32_t stage, uint32_t target, uint32_t levels = 0);
     Translator* TranslatorOf(uint32_t target);
     std::string Log() const { return log_.text.Get(); }
 

@@ -2,7 +2,9 @@
 
 #include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/translators/GLSLTranslator.h"
+#include "shadertool/translators/HLSL12Translator.h"
 #include "shadertool/translators/HLSLTranslator.h"
+#include "shadertool/translators/PSSLTranslator.h"
 #include "shadertool/translators/SPIRVTranslator.h"
 
 namespace ShaderTool {
@@ -18,6 +20,10 @@ Translator* CreateTranslator(uint32_t targetBit, CompilerLog* log) {
             return new GLSLTranslator(log);
         case TARGET_HLSL11:
             return new HLSLTranslator(log);
+        case TARGET_HLSL12:
+            return new HLSL12Translator(log);
+        case TARGET_PSSL:
+            return new PSSLTranslator(log);
         case TARGET_SPIRV:
             return new SPIRVTranslator(log);
         default:
