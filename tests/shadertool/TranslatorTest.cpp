@@ -270,6 +270,24 @@ TEST_F(TranslatorTest, HLSL12RegistersAndRootSignature) {
     EXPECT_NE(std::string::npos, unpack.find("float4 a = _unpackUnorm4ToFloat4(1u);")) << unpack;
 }
 
+TEST_F(TranslatorTest, RayTracingTextureArraysUseTheirSlot) {
+    ShaderDescription& description = run_.Description();
+    description.rayPayloads[0].slot = 0;
+    description.textures[1].slot = 2;
+    description.textures[1].type.arraySize = -1;
+    description.textures[0].slot = 0;
+    const char* code = "void main()\n{\n    ray_payloads.hit = float4(0.0, 0.0, 0.0, 0.0);\n}\n";
+    std::string hlsl = Translate(code, STAGE_RGEN, TARGET_HLSL12);
+    EXPECT_NE(std::string::npos, hlsl.find("SamplerState _smp_shadow[] : register(s0, space2);\n"
+                                           "Texture2D _tex_shadow[] : register(t0, space3);\n"))
+        << hlsl;
+    EXPECT_NE(std::string::npos, hlsl.find("Texture2D _tex_diffuse : register(t0, space1);")) << hlsl;
+    EXPECT_NE(std::string::npos, hlsl.find("void main()\n{\n\t_Pay_hit _pay_hit;\n\t_pay_hit.hit = ")) << hlsl;
+    std::string vulkan = Translate(code, STAGE_RGEN, TARGET_SPIRV);
+    EXPECT_NE(std::string::npos, vulkan.find("layout(set = 2, binding = 2) uniform sampler2D _tex_shadow[];"))
+        << vulkan;
+}
+
 TEST_F(TranslatorTest, HLSL12PayloadSlotsOutsideTheTableAreRefused) {
     ShaderDescription& description = run_.Description();
     description.rayPayloads[0].slot = 3;
