@@ -52,6 +52,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             if (!need_value(arg)) return false;
             options->probe_file = next;
             i++;
+        } else if (strcmp(arg, "--touch-from-mouse") == 0) {
+            options->touch_from_mouse = true;
+        } else if (strcmp(arg, "--no-controllers") == 0) {
+            options->no_controllers = true;
         } else if (strcmp(arg, "--unattended") == 0) {
             options->unattended = true;
         } else if (strcmp(arg, "--size") == 0) {

@@ -1,4 +1,5 @@
 // Window-system events and quit signals, turned into the application's lifecycle.
+#include "platform/HostInputInternal.h"
 #include "platform/HostPlatform.h"
 
 #include <SDL.h>
@@ -84,6 +85,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
                 }
                 break;
             default:
+                HPI_HandleInputEvent(&event);
                 break;
         }
     }

@@ -1,6 +1,7 @@
 // Window, Vulkan surface and display queries on SDL2.
 #include "platform/HostPlatform.h"
 #include "platform/HostError.h"
+#include "platform/HostInputInternal.h"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>
@@ -37,11 +38,13 @@ int HP_InitVideo(void) {
         return 0;
     }
     g_video_started = 1;
+    HPI_StartInput();
     return 1;
 }
 
 void HP_ShutdownVideo(void) {
     if (!g_video_started) return;
+    HPI_StopInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Quit();
     g_video_started = 0;
