@@ -96,72 +96,19 @@ int32_t AppViewController::GetKeyCode(int64_t usage) {
     if (usage >= 58 && usage <= 69) return (int32_t)(112 + usage - 58);     // F1..F12
     if (usage >= 89 && usage <= 97) return (int32_t)(97 + usage - 89);      // keypad 1..9
     if (usage >= 104 && usage <= 111) return (int32_t)(124 + usage - 104);  // F13..F20
-    switch (usage) {
-        case 39:
-            return 48;
-        case 40:
-            return 13;
-        case 41:
-            return 27;
-        case 42:
-            return 8;
-        case 43:
-            return 9;
-        case 44:
-            return 32;
-        case 57:
-            return 20;
-        case 74:
-            return 36;
-        case 75:
-            return 33;
-        case 76:
-            return 46;
-        case 77:
-            return 35;
-        case 78:
-            return 34;
-        case 79:
-            return 39;
-        case 80:
-            return 37;
-        case 81:
-            return 40;
-        case 82:
-            return 38;
-        case 83:
-            return 144;
-        case 84:
-            return 111;
-        case 85:
-            return 106;
-        case 86:
-            return 109;
-        case 87:
-            return 107;
-        case 88:
-            return 13;
-        case 98:
-            return 96;
-        case 99:
-            return 110;
-        case 117:
-            return 47;
-        case 224:
-            return 162;
-        case 225:
-            return 160;
-        case 226:
-            return 164;
-        case 228:
-            return 163;
-        case 229:
-            return 161;
-        case 230:
-            return 165;
-        default:
-            return -1;
+    // Single keys: HID usage, engine code.
+    static const struct {
+        int16_t usage, code;
+    } singles[] = {
+        {39, 48},  {40, 13},   {41, 27},   {42, 8},    {43, 9},    {44, 32},   {57, 20},   {74, 36},
+        {75, 33},  {76, 46},   {77, 35},   {78, 34},   {79, 39},   {80, 37},   {81, 40},   {82, 38},
+        {83, 144}, {84, 111},  {85, 106},  {86, 109},  {87, 107},  {88, 13},   {98, 96},   {99, 110},
+        {117, 47}, {224, 162}, {225, 160}, {226, 164}, {228, 163}, {229, 161}, {230, 165},
+    };
+    for (const auto& key : singles) {
+        if (key.usage == usage) return key.code;
     }
+    return -1;
 }
 
 int32_t AppViewController::GetAlternativeKeyCode(int32_t code) {

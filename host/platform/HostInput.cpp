@@ -330,8 +330,9 @@ int HP_SetVirtualPadAxis(int32_t id, int axis, float value) {
     if (!joystick) return 0;
     float raw;
     if (axis == HP_PAD_LEFT_TRIGGER || axis == HP_PAD_RIGHT_TRIGGER) {
-        // Triggers map the joystick's whole range onto 0..32767.
-        raw = roundf(value * 32767.0f) * 2.0f - 32768.0f;
+        // Triggers map the joystick's whole range onto 0..32767, truncating: the least raw value
+        // that reads back as the wanted one.
+        raw = (float)(ceil(round(value * 32767.0) * 65535.0 / 32767.0) - 32768.0);
     } else {
         raw = roundf(value * 32767.0f);
         if (axis == HP_PAD_LEFT_Y || axis == HP_PAD_RIGHT_Y) raw = -raw;
