@@ -114,7 +114,12 @@ bool HPI_HandleInputEvent(const SDL_Event* event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event->key.repeat) return true;
-            if (g_input.key) g_input.key(user, (int)event->key.keysym.scancode, event->type == SDL_KEYDOWN);
+            if (g_input.key) {
+                // Read as a plain number: a queued event may carry any value, not only SDL's.
+                int32_t scancode;
+                memcpy(&scancode, &event->key.keysym.scancode, sizeof scancode);
+                g_input.key(user, scancode, event->type == SDL_KEYDOWN);
+            }
             return true;
         case SDL_TEXTINPUT:
             if (g_input.text) g_input.text(user, event->text.text);
@@ -225,6 +230,15 @@ int HP_RumblePad(int32_t id, int milliseconds) {
 
 // ---- Simulated input ----------------------------------------------------------------------------
 
+// Window positions and wheel steps are whole numbers in SDL's events: NaN gives 0, and values
+// beyond the int32 range saturate.
+static Sint32 Whole(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return (Sint32)lroundf(v);
+}
+
 static int Push(SDL_Event* event) { return SDL_WasInit(SDL_INIT_EVENTS) && SDL_PushEvent(event) == 1; }
 
 int HP_SimulateKey(int scancode, int down, int repeat) {
@@ -233,7 +247,9 @@ int HP_SimulateKey(int scancode, int down, int repeat) {
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.repeat = (Uint8)(repeat ? 1 : 0);
-    event.key.keysym.scancode = (SDL_Scancode)scancode;
+    const int32_t code = scancode;  // any number, as a broken device might send
+    static_assert(sizeof(event.key.keysym.scancode) == sizeof code, "scancode is 32 bits");
+    memcpy(&event.key.keysym.scancode, &code, sizeof code);
     return Push(&event);
 }
 
@@ -262,8 +278,8 @@ int HP_SimulateMouseButton(int button, int down, float x, float y) {
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.button = (Uint8)button;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = (Sint32)lroundf(x);
-    event.button.y = (Sint32)lroundf(y);
+    event.button.x = Whole(x);
+    event.button.y = Whole(y);
     return Push(&event);
 }
 
@@ -271,8 +287,8 @@ int HP_SimulateMouseMotion(float x, float y) {
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_MOUSEMOTION;
-    event.motion.x = (Sint32)lroundf(x);
-    event.motion.y = (Sint32)lroundf(y);
+    event.motion.x = Whole(x);
+    event.motion.y = Whole(y);
     return Push(&event);
 }
 
@@ -282,10 +298,10 @@ int HP_SimulateMouseWheel(float dx, float dy, float x, float y) {
     event.type = SDL_MOUSEWHEEL;
     event.wheel.preciseX = dx;
     event.wheel.preciseY = dy;
-    event.wheel.x = (Sint32)dx;
-    event.wheel.y = (Sint32)dy;
-    event.wheel.mouseX = (Sint32)lroundf(x);
-    event.wheel.mouseY = (Sint32)lroundf(y);
+    event.wheel.x = Whole(truncf(dx));
+    event.wheel.y = Whole(truncf(dy));
+    event.wheel.mouseX = Whole(x);
+    event.wheel.mouseY = Whole(y);
     return Push(&event);
 }
 
@@ -328,6 +344,8 @@ int HP_SetVirtualPadButton(int32_t id, int button, int pressed) {
 int HP_SetVirtualPadAxis(int32_t id, int axis, float value) {
     SDL_Joystick* joystick = PadJoystick(id);
     if (!joystick) return 0;
+    if (!(value == value)) value = 0.0f;
+    value = value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
     float raw;
     if (axis == HP_PAD_LEFT_TRIGGER || axis == HP_PAD_RIGHT_TRIGGER) {
         // Triggers map the joystick's whole range onto 0..32767, truncating: the least raw value
