@@ -15,6 +15,7 @@ struct vq_event_t;
 struct vq_video_parameters_t;
 struct vq_file_t;
 struct vq_file_info_t;
+struct vq_sound_t;
 struct VQMutex;
 struct LeaderboardScore;
 class UgcItem;
@@ -78,12 +79,36 @@ struct vq_filesystem_api_t {
     uint32_t (*WriteFile)(const void* source, uint32_t count, vq_file_t* file);
 };
 
-// Audio; the sound system fills these (signatures come with it).
+// Audio (engine/audio/AudioService.h): the sound cache and the channels. Handles: 0 none, 1 the
+// music channel, other values an effect channel until it is reused. Every operation accepts a
+// null sound and handle 0; with sounds disabled channel operations do nothing and answer 0/null.
 struct vq_audio_api_t {
-    vq_generic_fn_t GetChannelSound, GetMusic, GetSound, GetSoundWithCacheMode, IncreaseSoundReferenceCount,
-        IsSoundReady, IsChannelAlive, LoadSound, PlayMusic, PlaySound, PlaySoundEx, ReleaseSound, SetChannelFrequency,
-        SetChannelLooping, SetChannelPan, SetChannelPaused, SetChannelVolume, SetMasterVolume, SetMusicPaused,
-        SlideChannelVolume, SlideMusicVolume, SoundFileExists, StopChannel, StopChannelWithFade, StopMusic;
+    vq_sound_t* (*GetChannelSound)(int32_t handle);  // handle 1: pending music first
+    vq_sound_t* (*GetMusic)();
+    vq_sound_t* (*GetSound)(const char* name);  // counts once per name; loads when the count leaves 0
+    vq_sound_t* (*GetSoundWithCacheMode)(const char* name, int mode);  // 0 cache nothing, 4 load, 16 look up
+    void (*IncreaseSoundReferenceCount)(vq_sound_t* sound, const int& amount);
+    bool (*IsSoundReady)(vq_sound_t* sound);  // true when sounds are disabled
+    bool (*IsChannelAlive)(int32_t handle);
+    vq_sound_t* (*LoadSound)(const char* name);  // counts every time
+    void (*PlayMusic)(vq_sound_t* sound, float volume, float fadeInSeconds);
+    int32_t (*PlaySound)(vq_sound_t* sound, float volume, float pan, float frequency);  // handle, 0 = not started
+    int32_t (*PlaySoundEx)(vq_sound_t* sound, bool looping, float volume, float pan, float frequency,
+                           float delaySeconds);
+    void (*ReleaseSound)(vq_sound_t* sound);                       // at count 0 the data is dropped, the entry kept
+    void (*SetChannelFrequency)(int32_t handle, float frequency);  // 0.25..1.5
+    void (*SetChannelLooping)(int32_t handle, bool looping);
+    void (*SetChannelPan)(int32_t handle, float pan);  // -1 left .. 1 right
+    void (*SetChannelPaused)(int32_t handle, bool paused);
+    void (*SetChannelVolume)(int32_t handle, float volume);  // 0..1; below 0.01 is 0, above 0.99 is 1
+    void (*SetMasterVolume)(float volume);
+    void (*SetMusicPaused)(bool paused);
+    void (*SlideChannelVolume)(int32_t handle, float volume, float seconds);  // volume < 0.001 fades out and stops
+    void (*SlideMusicVolume)(float volume, float seconds);                    // never stops
+    bool (*SoundFileExists)(const char* name);
+    void (*StopChannel)(int32_t handle);
+    void (*StopChannelWithFade)(int32_t handle, float seconds);
+    void (*StopMusic)(float fadeOutSeconds);
 };
 
 // Graphics: 158 operations in the graphics service's slot order; the graphics front end types them.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/AudioService.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -82,11 +83,6 @@ void FillFileSystemDefaults(vq_filesystem_api_t* fs) {
                               FsWriteFile};
 }
 
-void FillAudioDefaults(vq_audio_api_t* audio) {
-    vq_generic_fn_t* slots = reinterpret_cast<vq_generic_fn_t*>(audio);
-    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(vq_generic_fn_t); ++i) slots[i] = NoOperation;
-}
-
 void FillThreading(vq_threading_api_t* t) {
     *t = vq_threading_api_t{VQ_Threading_CreateThread,      VQ_Threading_GetCurrentThreadId,
                             VQ_Threading_CreateMutex,       VQ_Threading_IsMainThread,
@@ -110,7 +106,7 @@ void VQI_FillGraphicsTable(vq_api_t* table) {
 void VQI_FillServiceTable(vq_api_t* table) {
     VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social, &s_statistic,
                                   &s_ugc);
-    FillAudioDefaults(&s_audio);
+    VQI_FillAudioTable(&s_audio);
     FillFileSystemDefaults(&s_filesystem);
     FillThreading(&s_threading);
     table->achievements = &s_achievements;

@@ -369,8 +369,8 @@ bool VQI_Postinitialize(void) {
         input->Initialize(state);
     }
 
-    VQ_Log(0, "Initializing sound implementation...");
-    if (!state->no_sound) VQI_GetSoundSystem()->Initialize();
+    VQ_Log(3, "Initializing sound implementation...");
+    VQI_GetSoundSystem()->Initialize();
 
     program->developer_mode = VQ_IsDeveloperModeEnabled() ? 1 : 0;
     program->locale = VQI_GetProgramConfig()->locale;
