@@ -84,5 +84,21 @@ void BM_SdlPollEventAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 BENCHMARK(BM_SdlPollEventAlone)->Unit(benchmark::kMicrosecond);
+// The platform layer's own share: the same drain with no input handlers installed.
+void BM_PumpWithoutHandlers(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no video");
+        return;
+    }
+    HP_SetInputDelegate(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PushEvents();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(HP_PumpEvents(nullptr));
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_PumpWithoutHandlers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
