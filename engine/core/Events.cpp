@@ -201,12 +201,10 @@ void VQI_SendPointerEvent(const vq_event_t* event, float x, float y) {
         }
     } else if (!(e.type == VQ_EVENT_POINTER_MOVED && button != 0)) {
         // A move or wheel reports the lowest button held, so a drag carries its button.
-        for (int code = VQ_KEY_POINTER_BUTTON_0; code <= VQ_KEY_POINTER_BUTTON_0 + 7; ++code) {
-            if (VQI_PeekKeyState(base + code) > 0) {
-                const int16_t held = (int16_t)code;
-                memcpy((uint8_t*)&e + 32, &held, sizeof held);
-                break;
-            }
+        const int held = VQI_FirstKeyDown(base + VQ_KEY_POINTER_BUTTON_0, base + VQ_KEY_POINTER_BUTTON_0 + 7);
+        if (held) {
+            const int16_t code = (int16_t)(held - base);
+            memcpy((uint8_t*)&e + 32, &code, sizeof code);
         }
     }
 

@@ -207,6 +207,8 @@ hp_input_delegate_t AppViewController::MakeInputDelegate() {
     };
     input.finger = [](void* user, int phase, int64_t touch_id, int64_t finger_id, float x, float y) {
         AppViewController* self = static_cast<AppViewController*>(user);
+        // Moves and lifts of touches that hold no slot go nowhere.
+        if (phase != HP_FINGER_DOWN && self->TouchSlot(touch_id, finger_id) < 0) return;
         int width = 0, height = 0;
         HP_GetDrawableSize(self->window, &width, &height);
         HostTouch touch = {touch_id, finger_id, x * (float)width, y * (float)height, 0};
