@@ -15,9 +15,14 @@ struct HostOptions {
     std::string probe_file;           // --probe FILE: commands for the probe program
     bool touch_from_mouse = false;    // --touch-from-mouse: the mouse acts as a finger
     bool no_controllers = false;      // --no-controllers: no game pads (nor the mouse's buttons)
+    bool uncapped = false;            // --uncapped: frames as fast as the renderer allows
+    bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed
 };
 
-// False with options.error set for a malformed host option.
+// False with options.error set for a malformed or unknown option or a bad value.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options);
+
+// The usage text, ending with a line feed.
+const char* HostUsage();

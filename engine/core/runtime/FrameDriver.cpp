@@ -11,6 +11,7 @@
 #include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/FrameGraphics.h"
+#include "core/runtime/FrameTimes.h"
 #include "core/runtime/Startup.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
@@ -62,6 +63,7 @@ float VQI_DetermineFrameTimeDelta(void) {
             now = frame_clock_now();
         }
     }
+    if (!first) VQI_RecordFrameTime(now - state->previous_time_ns);
     double seconds = (double)(now - state->previous_time_ns) * 0.000000001;
     state->previous_time_ns = now;
     state->time_step = VQI_ClampFrameTimeDelta(seconds);
