@@ -114,8 +114,9 @@ void HLSL12Translator::EmitTextureArrayDeclarations() {
         int32_t kind = texture.type.textureKind;
         HeaderFormat("SamplerState _smp_%s%s : register(%c%i, space%i);\n", texture.id.Get(), array, 's', 0,
                      texture.slot);
-        HeaderFormat("Texture%s _tex_%s%s : register(%c%i, space%i);\n", kind >= 0 && kind <= 2 ? kSuffixes[kind] : "2D",
-                     texture.id.Get(), array, 't', 0, texture.slot + 1);
+        HeaderFormat("Texture%s _tex_%s%s : register(%c%i, space%i);\n",
+                     kind >= 0 && kind <= 2 ? kSuffixes[kind] : "2D", texture.id.Get(), array, 't', 0,
+                     texture.slot + 1);
     }
 }
 
