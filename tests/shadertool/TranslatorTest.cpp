@@ -114,6 +114,19 @@ TEST_F(TranslatorTest, ReservedUserNamesGetAPrefix) {
     EXPECT_NE(std::string::npos, plain.find("float shade = 1.0f;")) << plain;
 }
 
+TEST_F(TranslatorTest, HLSLInterfaceMembersWithReservedNamesMatchTheirUses) {
+    ShaderDescription& description = run_.Description();
+    description.vertexOutputs[2].id.Set("line");
+    description.vertexOutputs[2].used = true;
+    description.vertexInputs[1].id.Set("point");
+    std::string vertex = Translate(
+        "void main()\n{\n    output.position = float4(input.position, 1.0);\n    output.line = input.point;\n}\n",
+        STAGE_VERTEX, TARGET_HLSL11);
+    EXPECT_NE(std::string::npos, vertex.find("\tfloat2 _u_point : VI1;")) << vertex;
+    EXPECT_NE(std::string::npos, vertex.find("\tfloat2 _u_line : VO1;")) << vertex;
+    EXPECT_NE(std::string::npos, vertex.find("output._u_line = input._u_point;")) << vertex;
+}
+
 TEST_F(TranslatorTest, PixelPositionReadDeclaresTheViewportWithoutPixelConstants) {
     run_.Description().pixelConstants.entries.Clear();
     std::string text = Translate("void main()\n{\n    output.color = input.position;\n}\n", STAGE_PIXEL, TARGET_GLSL31);

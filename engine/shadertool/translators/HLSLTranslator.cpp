@@ -250,7 +250,7 @@ void HLSLTranslator::EmitVertexInputStruct() {
     WriteHeader("struct VertexInput\n{\n");
     for (int32_t i = 0; i < description_->vertexInputs.Count(); ++i) {
         const VertexInputEntry& input = description_->vertexInputs[i];
-        HeaderFormat("\t%s %s : VI%i;\n", GetTypeName(input.type).Get(), input.id.Get(), i);
+        HeaderFormat("\t%s %s : VI%i;\n", GetTypeName(input.type).Get(), UserName(input.id.Get()).Get(), i);
     }
     if (*instanceIdMember_) HeaderFormat("\t%s;\n", instanceIdMember_);
     if (*vertexIdMember_) HeaderFormat("\t%s;\n", vertexIdMember_);
@@ -266,7 +266,8 @@ void HLSLTranslator::EmitVaryingStruct(const char* name, bool pixelInput) {
         nString semantic = output.isPosition
                                ? nString(pixelInput ? pixelInputPositionSemantic_ : vertexOutputPositionSemantic_)
                                : nString::CreateFormatted("VO%i", i);
-        HeaderFormat("\t%s %s : %s;\n", GetTypeName(output.type).Get(), output.id.Get(), semantic.Get());
+        HeaderFormat("\t%s %s : %s;\n", GetTypeName(output.type).Get(), UserName(output.id.Get()).Get(),
+                     semantic.Get());
     }
     if (pixelInput && *facingMember_) HeaderFormat("\t%s;\n", facingMember_);
     WriteHeader("};\n");
@@ -276,7 +277,8 @@ void HLSLTranslator::EmitPixelOutputStruct() {
     if (description_->pixelOutputs.Count() > 0) WriteHeader("\n");
     WriteHeader("struct PixelOutput\n{\n");
     for (int32_t i = 0; i < description_->pixelOutputs.Count(); ++i) {
-        HeaderFormat("\tfloat4 %s : %s%i;\n", description_->pixelOutputs[i].Get(), pixelOutputSemantic_, i);
+        HeaderFormat("\tfloat4 %s : %s%i;\n", UserName(description_->pixelOutputs[i].Get()).Get(), pixelOutputSemantic_,
+                     i);
     }
     WriteHeader("};\n");
 }

@@ -37,7 +37,7 @@ void PSSLTranslator::PrepareStage(const ShaderDescription* description) {
 
 bool PSSLTranslator::EmitInputReference(const char* member) {
     if (stage_ == STAGE_VERTEX && !colorInput_.IsEmpty() && colorInput_ == member) {
-        WriteFormat("input.%s\n\n#if defined(__PROSPERO__)\n\n", member);
+        WriteFormat("input.%s\n\n#if defined(__PROSPERO__)\n\n", UserName(member).Get());
         WriteIndent();
         Write(".bgra\n\n#endif\n\n");
         WriteIndent();
