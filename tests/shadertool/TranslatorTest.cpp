@@ -97,6 +97,29 @@ TEST_F(TranslatorTest, AnyAndAllOfAScalarBecomeABoolConversion) {
     EXPECT_NE(std::string::npos, text.find("if (bool(x) || bool(2))")) << text;
 }
 
+TEST_F(TranslatorTest, BareDescriptionConstantsOfOlderVersions) {
+    ShaderDescription& description = run_.Description();
+    description.version = ShaderXmlVersion(2, 2);
+    ConstantEntry turn;
+    turn.id.Set("turn");
+    turn.type = MakeMatrixType(3);
+    description.pixelConstants.entries.Add(turn);
+    const char* code = "void main()\n{\n    output.color = float4(float3(1.0, 0.0, 0.0) * turn, 1.0) * tint;\n}\n";
+    struct Row {
+        uint32_t target;
+        const char* expected;
+    } rows[] = {
+        {TARGET_GLSL31, "_out_color = vec4(vec3(1.0f, 0.0f, 0.0f) * _constf_turn, 1.0f) * _constf_tint;"},
+        {TARGET_SPIRV, "_out_color = vec4(vec3(1.0f, 0.0f, 0.0f) * mat3(_const_turn), 1.0f) * _const_tint;"},
+        {TARGET_HLSL11,
+         "output.color = float4(mul(float3(1.0f, 0.0f, 0.0f), (float3x3)(_const_turn)), 1.0f) * _const_tint;"},
+    };
+    for (const Row& row : rows) {
+        std::string text = Translate(code, STAGE_PIXEL, row.target);
+        EXPECT_NE(std::string::npos, text.find(row.expected)) << TargetName(row.target) << "\n" << text;
+    }
+}
+
 TEST_F(TranslatorTest, ReservedUserNamesGetAPrefix) {
     std::string text = Main(
         PixelCode("float mix = 1.0; float3 vec3 = float3(mix, mix, mix); output.color = float4(vec3, mix);").c_str(),
