@@ -7,6 +7,7 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -145,6 +146,82 @@ void VQI_SetButtonState(int code, int down) {
     vq_event_t e;
     VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
     e.small.i = code;
+    if (!g_inputQueue.Append(&e)) DropEvent(&e);
+}
+
+static void (*g_pointerMappingSource)(vq_pointer_mapping_t*);
+
+void VQI_SetPointerMappingSource(void (*source)(vq_pointer_mapping_t* mapping)) { g_pointerMappingSource = source; }
+
+// Halves away from zero, saturating at the int32 range (NaN gives 0).
+static int32_t RoundPixel(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return (int32_t)lroundf(v);
+}
+
+void VQI_SendPointerEvent(const vq_event_t* event, float x, float y) {
+    if (!event) return;
+    vq_event_t e = *event;
+    const int index = ((const uint8_t*)&e)[34];
+    if (index > 9) return;
+
+    vq_pointer_mapping_t map = {0, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0, 0};
+    if (g_pointerMappingSource) g_pointerMappingSource(&map);
+    if (map.autoscale) {
+        x = (x - map.offset_x) * map.factor_x;
+        y = (y - map.offset_y) * map.factor_y;
+    }
+    if (fabsf(map.zoom - 1.0f) >= 0.000001f && map.zoom != 0.0f) {
+        x = (x - (float)map.zoom_offset_x) / map.zoom;
+        y = (y - (float)map.zoom_offset_y) / map.zoom;
+    }
+
+    const int base = VQ_KEY_POINTER_STRIDE * index;
+    VQ_EventSetInt32(&e, 8, RoundPixel(x));
+    VQ_EventSetInt32(&e, 12, RoundPixel(y));
+    VQ_EventSetInt32(&e, 16, (int32_t)VQI_PeekKeyState(VQ_KEY_POINTER_X + base));
+    VQ_EventSetInt32(&e, 20, (int32_t)VQI_PeekKeyState(VQ_KEY_POINTER_Y + base));
+
+    if (g_consoleOpen && ConsoleHandle(&e)) return;
+
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_X + base, x);
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y + base, y);
+    VQ_SetKeyState(VQ_KEY_POINTER_X + base, (uint32_t)VQ_EventGetInt32(&e, 8));
+    VQ_SetKeyState(VQ_KEY_POINTER_Y + base, (uint32_t)VQ_EventGetInt32(&e, 12));
+
+    int16_t button;
+    memcpy(&button, (const uint8_t*)&e + 32, sizeof button);
+    if (e.type == VQ_EVENT_POINTER_DOWN || e.type == VQ_EVENT_POINTER_UP) {
+        // Callers pass 510..517 only; anything else would write another pointer's codes.
+        if (button >= VQ_KEY_POINTER_BUTTON_0 && button <= VQ_KEY_POINTER_BUTTON_0 + 7) {
+            VQ_SetKeyState(base + button,
+                           e.type == VQ_EVENT_POINTER_DOWN ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+        }
+    } else if (!(e.type == VQ_EVENT_POINTER_MOVED && button != 0)) {
+        // A move or wheel reports the lowest button held, so a drag carries its button.
+        const int held = VQI_FirstKeyDown(base + VQ_KEY_POINTER_BUTTON_0, base + VQ_KEY_POINTER_BUTTON_0 + 7);
+        if (held) {
+            const int16_t code = (int16_t)(held - base);
+            memcpy((uint8_t*)&e + 32, &code, sizeof code);
+        }
+    }
+
+    if (e.type == VQ_EVENT_WHEEL) {
+        float wheel[2];
+        memcpy(wheel, (const uint8_t*)&e + 24, sizeof wheel);
+        for (int axis = 0; axis < 2; ++axis) {
+            const int code = VQ_KEY_POINTER_WHEEL_X + axis + base;
+            if (!(wheel[axis] == wheel[axis])) continue;  // NaN moves nothing
+            VQ_SetKeyStateFloat(code, VQ_GetKeyStateFloat(code) + wheel[axis]);
+            const int64_t total = (int64_t)(int32_t)VQI_PeekKeyState(code) + RoundPixel(truncf(wheel[axis]));
+            VQ_SetKeyState(code, (uint32_t)(int32_t)(total > INT32_MAX   ? INT32_MAX
+                                                     : total < INT32_MIN ? INT32_MIN
+                                                                         : total));
+        }
+    }
+
     if (!g_inputQueue.Append(&e)) DropEvent(&e);
 }
 
