@@ -9,6 +9,7 @@
 #include "core/runtime/ServiceTable.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
+#include "graphics/Text.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 #include <stdio.h>
@@ -68,8 +69,7 @@ static void ReadDisplay(vq_graphics_display_t* display) {
 
 static void FrameSetColor(float r, float g, float b) { VQG_SetColorValues(r, g, b); }
 
-// The frame driver's graphics duties; texture releases, the zoom targets and text come with the
-// bitmap and font services.
+// The frame driver's graphics duties.
 static const vq_frame_graphics_t kFrameGraphics = {
     VQG_BeginFrameDrawing,
     VQG_GetStackHeights,
@@ -80,16 +80,16 @@ static const vq_frame_graphics_t kFrameGraphics = {
     VQ_Graphics_ClearScreen,
     FrameSetColor,
     VQG_DrawRectValues,
-    nullptr,  // PrepareZoomTargets
+    VQG_PrepareZoomTargets,
     VQ_Graphics_PopRenderTargets,
-    nullptr,  // DrawZoomTarget
-    nullptr,  // ProcessTextureReleases
+    VQG_DrawZoomTarget,
+    VQI_ProcessTextureReleases,
     VQG_BufferManagerFrame,
     VQI_ProcessQueuedShaders,
     VQG_CloseBatch,
     VQG_FlushRenderState,
     VQG_DrawLineValues,
-    nullptr,  // DrawText
+    VQG_FrameDrawText,
 };
 
 int InitRenderer(void) {
