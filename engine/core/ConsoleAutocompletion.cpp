@@ -43,21 +43,24 @@ int ContainsTextIgnoreCase(const char* text, const char* pattern) {
     if (n == 0) return 1;
     size_t length = strnlen(text, kMaxCompared);
     if (length < n) return 0;
-    // The first character is searched with memchr in both cases; the rest compared through the table.
+    // Candidates are the places of the first character in either case, found with memchr; each
+    // case's next place is searched again only once the scan has passed it.
     const uint8_t first = lower[(uint8_t)pattern[0]];
     const uint8_t upper = (uint8_t)(first >= 'a' && first <= 'z' ? first - 32 : first);
     const uint8_t* t = (const uint8_t*)text;
-    const uint8_t* last = t + (length - n);
-    for (const uint8_t* p = t; p <= last; ++p) {
-        if (*p != first && *p != upper) {
-            const void* a = memchr(p, first, (size_t)(last - p) + 1);
-            const void* b = first != upper ? memchr(p, upper, (size_t)(last - p) + 1) : nullptr;
-            if (!a && !b) return 0;
-            p = (const uint8_t*)(!a ? b : !b ? a : (a < b ? a : b));
-        }
+    const uint8_t* end = t + (length - n) + 1;  // one past the last possible start
+    auto next = [end](const uint8_t* from, uint8_t c) {
+        return from < end ? (const uint8_t*)memchr(from, c, (size_t)(end - from)) : nullptr;
+    };
+    const uint8_t* a = next(t, first);
+    const uint8_t* b = first != upper ? next(t, upper) : nullptr;
+    while (a || b) {
+        const uint8_t* p = !a ? b : !b ? a : (a < b ? a : b);
         size_t i = 1;
         while (i < n && lower[p[i]] == lower[(uint8_t)pattern[i]]) ++i;
         if (i == n) return 1;
+        if (p == a) a = next(p + 1, first);
+        if (p == b) b = next(p + 1, upper);
     }
     return 0;
 }
