@@ -21,6 +21,7 @@
 #include "core/ProgramConfig.h"
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 
 namespace {
 
@@ -251,6 +252,11 @@ TEST_F(ConsoleTest, AutocompletionRegistration) {
     EXPECT_NE(all.find("Invalid autocompletion string registered: 'res:///x' is not allowed."), std::string::npos)
         << all;
     EXPECT_NE(all.find("Invalid autocompletion string registered: 'a//b' is not allowed."), std::string::npos);
+    // The extension call registers its parameter the same way, without description.
+    VQ_CallExtension("Console_AddCommand", "PlayMusic");
+    ASSERT_EQ(c->autocompletions.Count(), 3);
+    EXPECT_STREQ(c->autocompletions[2]->text.Get(), "PlayMusic");
+    EXPECT_TRUE(c->autocompletions[2]->description.IsEmpty());
 }
 
 TEST_F(ConsoleTest, FindAutocompletionPrefersPrefixThenContains) {
@@ -349,6 +355,31 @@ TEST_F(ConsoleTest, EditingKeysAndInputHistory) {
     // The draft saved while browsing is dropped again.
     ASSERT_EQ(Console()->input_history.Count(), 3);
     EXPECT_STREQ(Console()->input_history[2], "one");
+}
+
+TEST_F(ConsoleTest, ClickOnALineCopiesItAndTheScrollBarScrolls) {
+    for (int i = 0; i < 200; ++i) VQ_Print("line %d", i);
+    Draw();
+    auto press = [](int type, int x, int y) {
+        vq_event_t e;
+        VQ_InitEvent(&e, type);
+        VQ_EventSetInt32(&e, 8, x);
+        VQ_EventSetInt32(&e, 12, y);
+        int16_t button = 510;
+        memcpy((uint8_t*)&e + 32, &button, sizeof button);
+        VQI_PostInputEvent(&e);
+    };
+    const int newestBand = (int)Console()->text_area_height - 8;
+    press(VQ_EVENT_POINTER_DOWN, 100, newestBand);
+    press(VQ_EVENT_POINTER_UP, 100, newestBand);
+    ASSERT_EQ(recorder.clipboard_sets.size(), 1u);
+    EXPECT_EQ(recorder.clipboard_sets[0], "line 199");
+    // Dragging the thumb to the top of the track shows the oldest lines.
+    press(VQ_EVENT_POINTER_DOWN, 1275, 0);
+    EXPECT_GT(Console()->scroll_offset, 150);
+    press(VQ_EVENT_POINTER_UP, 1275, 0);
+    Frame();
+    EXPECT_TRUE(g_events.empty());
 }
 
 TEST_F(ConsoleTest, WheelAndPageKeysScrollWithinTheHistory) {
