@@ -11,6 +11,7 @@
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/ResourceTables.h"
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
 #include "graphics/BitmapPacking.h"
@@ -348,4 +349,43 @@ void VQG_ReleaseFontTextures(void) {
 void VQG_RecreateFontTextures(void) {
     for (int32_t i = 0; i < g_font_mark; i++)
         if (g_fonts[i].name) VQI_RecreateFontAtlas(&g_fonts[i]);
+}
+
+namespace {
+
+// The developer tools' view of the table; the caller holds GET_FONT.
+void ForEachFont(vq_font_visit_fn visit, void* user) {
+    vq_font_view_t views[VQ_FONT_TABLE_SIZE];
+    int32_t count = 0;
+    for (int32_t i = 0; i < g_font_mark; i++) {
+        const vq_font_t* font = &g_fonts[i];
+        if (!font->name) continue;
+        vq_font_view_t& v = views[count++];
+        memset(&v, 0, sizeof v);
+        v.slot = i;
+        v.name = font->name;
+        v.reference_count = font->ref_count;
+        v.width = font->atlas.width;
+        v.height = font->atlas.height;
+        v.keeps_pixels = font->atlas.pixels != nullptr;
+        v.has_texture = font->atlas.texture != nullptr;
+        v.texture_width = font->atlas.texture_width;
+        v.texture_height = font->atlas.texture_height;
+        v.file_time = font->file_time;
+    }
+    visit(views, count, user);
+}
+
+void RefreshFontSlot(int32_t slot) {
+    vq_font_t* font = VQG_FontTableEntry(slot);
+    if (font && font->name) VQ_Graphics_RefreshFont(font);
+}
+
+}  // namespace
+
+void VQG_RegisterFontTables(void) {
+    vq_graphics_tables_t tables = *VQI_GetGraphicsTables();
+    tables.ForEachFont = ForEachFont;
+    tables.RefreshFont = RefreshFontSlot;
+    VQI_SetGraphicsTables(&tables);
 }

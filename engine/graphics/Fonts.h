@@ -103,7 +103,7 @@ void VQG_InitGlyphBitmap(vq_glyph_t* glyph, int32_t width, int32_t height, uint8
 // "Font '%s' is damaged (%s)." and leaves no table. True on success.
 bool VQG_ReadMft(vq_font_t* font, const uint8_t* data, size_t size, const char* name);
 // The version 8 bytes of a font: glyphs in code order, kerning indices renumbered in that order
-// and the matrix remapped to them. False for a font without glyphs table... only for null.
+// and the matrix remapped to them. False only for a null font.
 bool VQG_WriteMft(const vq_font_t* font, std::vector<uint8_t>* out);
 
 // ---- The font table (graphics service slots) ----
@@ -122,6 +122,8 @@ int VQI_RecreateFontAtlas(vq_font_t* font);
 // The table's record for slot i (tests); frees every entry (tests, shutdown).
 vq_font_t* VQG_FontTableEntry(int32_t index);
 void VQG_ResetFontTable(void);
+// Registers the table's enumerator and refresh call for the developer tools.
+void VQG_RegisterFontTables(void);
 // Releases every font atlas texture (renderer shutdown) and makes them again (start-up).
 void VQG_ReleaseFontTextures(void);
 void VQG_RecreateFontTextures(void);

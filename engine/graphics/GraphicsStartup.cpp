@@ -91,6 +91,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     VQG_SetRendererByteOrders(renderer->UsesRGBAByteOrder(), renderer->UsesSwappedVertexColors());
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);
     VQG_RegisterBitmapTables();
+    VQG_RegisterFontTables();
     RestoreBitmaps();
     VQG_RecreateFontTextures();
     VQG_ReloadShadersAfterRendererStart();

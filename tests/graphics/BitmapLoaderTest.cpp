@@ -134,6 +134,8 @@ TEST_F(BitmapLoaderTest, RoundedTexturesCopyTheImagesLastRowAndColumn) {
     VQ_Graphics_SetBitmapCacheMode(b, VQ_CACHE_HW_DATA);
     const vqtest::RecordedTexture* t = Texture(b);
     ASSERT_EQ(t->width, 128);
+    EXPECT_EQ(t->height, 64);
+    EXPECT_EQ(b->mip_levels, 8);  // floor(log2(128 | 64)) + 1
     // Image at (1, 1)..(100, 50): the right border is column 101, the bottom border row 51.
     EXPECT_EQ(TexturePixel(t, 101, 10)[0], 99);
     EXPECT_EQ(TexturePixel(t, 10, 51)[1], 49);

@@ -302,4 +302,24 @@ TEST_F(BitmapTableTest, DeveloperToolsSeeTheTable) {
     EXPECT_EQ(names, std::vector<std::string>{"gfx/a"});
 }
 
+int g_restored = 0;
+
+TEST_F(BitmapTableTest, RendererRestartRemakesTexturesAndReportsTargets) {
+    Put("gfx/a.tga", FlatTga(4, 4, 10, 20, 30));
+    vq_bitmap_t* a = VQ_Graphics_GetBitmap("gfx/a");
+    vq_bitmap_desc_t desc = Desc(VQ_TEXTURE_FORMAT_RGBA8, 16, 16, true);
+    vq_bitmap_t* t = VQ_Graphics_CreateBitmap("target", &desc);
+    StopFrontEnd();  // the renderer's shutdown takes every texture
+    EXPECT_FALSE(a->has_texture);
+    EXPECT_FALSE(t->has_texture);
+    g_restored = 0;
+    VQG_SetRenderTargetRestoredHandler([](vq_bitmap_t* bitmap) { g_restored += strcmp(bitmap->name, "target") == 0; });
+    StartFrontEnd();
+    VQG_SetRenderTargetRestoredHandler(nullptr);
+    EXPECT_TRUE(a->has_texture);
+    EXPECT_EQ(a->state, 3);
+    EXPECT_TRUE(t->has_texture);
+    EXPECT_EQ(g_restored, 1);
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FontTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "filesystem/FileSystemSetup.h"
+#include "core/ResourceTables.h"
+#include "graphics/BitmapLoader.h"
 #include "graphics/Fonts.h"
 #include "graphics/Text.h"
 
@@ -262,6 +265,59 @@ TEST_F(FontTest, LoadsFromFileSavesAndReportsMissingFiles) {
     ASSERT_NE(missing, nullptr);  // returned all the same, draws nothing
     EXPECT_EQ(VQ_Graphics_GetFontGlyph(missing, 'a'), nullptr);
     EXPECT_EQ(CountLog("Font 'missing.mft' file not found."), 1);
+}
+
+TEST_F(FontTest, FindersWaitForAFontAnotherThreadIsBuilding) {
+    MftBytes m;
+    m.Header(8, 0);
+    m.U32(200);
+    for (uint32_t c = 0; c < 200; c++) m.Glyph(8, 300 + c, false, nullptr, 8, 8);
+    WriteHostFile(dir_ + "/big.mft", m.b);
+    for (int round = 0; round < 20; round++) {
+        const vq_glyph_t* seen[2] = {};
+        std::thread a([&] { seen[0] = VQ_Graphics_GetFontGlyph(VQ_Graphics_LoadFont("res://big.mft"), 499); });
+        std::thread b([&] { seen[1] = VQ_Graphics_GetFontGlyph(VQ_Graphics_LoadFont("res://big.mft"), 499); });
+        a.join();
+        b.join();
+        ASSERT_NE(seen[0], nullptr) << round;
+        ASSERT_NE(seen[1], nullptr) << round;
+        vq_font_t* font = VQG_FontTableEntry(0);
+        VQ_Graphics_ReleaseFont(font);
+        VQ_Graphics_ReleaseFont(font);
+        ASSERT_EQ(font->name, nullptr);
+    }
+}
+
+TEST_F(FontTest, ReleasingOffTheMainThreadQueuesTheAtlasTexture) {
+    StartFrontEnd();
+    MftBytes m;
+    m.Header(8, 0);
+    m.U32(1);
+    m.Glyph(8, 'a', false, nullptr, 4, 4);
+    WriteHostFile(dir_ + "/t.mft", m.b);
+    vq_font_t* font = VQ_Graphics_LoadFont("res://t.mft");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->atlas.texture, nullptr);
+    int before = VQG_GetQueuedTextureReleaseCount();
+    std::thread([font] { VQ_Graphics_ReleaseFont(font); }).join();
+    EXPECT_EQ(VQG_GetQueuedTextureReleaseCount(), before + 1);
+    EXPECT_EQ(font->atlas.pixels, nullptr);
+    EXPECT_EQ(font->glyphs, nullptr);
+    VQI_ProcessTextureReleases();
+}
+
+TEST_F(FontTest, DeveloperToolsSeeTheLoadedFonts) {
+    StartFrontEnd();
+    ASSERT_NE(VQ_Graphics_LoadFont("!NONE"), nullptr);
+    const vq_graphics_tables_t* tables = VQI_GetGraphicsTables();
+    ASSERT_NE(tables->ForEachFont, nullptr);
+    std::vector<std::string> names;
+    tables->ForEachFont(
+        [](const vq_font_view_t* views, int32_t count, void* user) {
+            for (int32_t i = 0; i < count; i++) ((std::vector<std::string>*)user)->push_back(views[i].name);
+        },
+        &names);
+    EXPECT_EQ(names, std::vector<std::string>{"!NONE"});
 }
 
 TEST_F(FontTest, SupportsTextFollowsMarkup) {

@@ -87,6 +87,8 @@ TEST_F(RendererStartupTest, FrameHooksComeWithTheRendererAndGoWithIt) {
     EXPECT_NE(frame->CloseBatch, nullptr);
     EXPECT_NE(frame->ProcessQueuedShaders, nullptr);
     EXPECT_NE(frame->ProcessTextureReleases, nullptr);
+    EXPECT_NE(frame->PrepareZoomTargets, nullptr);
+    EXPECT_NE(frame->DrawZoomTarget, nullptr);
     EXPECT_NE(frame->DrawText, nullptr);
     int32_t heights[VQ_FRAME_STACK_COUNT];
     frame->GetStackHeights(heights);
