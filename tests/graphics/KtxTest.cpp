@@ -66,6 +66,29 @@ TEST_F(KtxTest, Dxt5LevelsAreLaidOutAndRead) {
     EXPECT_EQ(data[43727], 9);
 }
 
+TEST_F(KtxTest, FormatCodesAndAlpha) {
+    const struct {
+        uint32_t internal_format, block_bytes;
+        int32_t code;
+        bool alpha;
+    } formats[] = {{0x83F0, 8, VQ_IMAGE_FORMAT_BC1_RGB, false},
+                   {0x83F3, 16, VQ_IMAGE_FORMAT_BC3_RGBA, true},
+                   {0x9274, 8, VQ_IMAGE_FORMAT_ETC2_RGB8, false},
+                   {0x9278, 16, VQ_IMAGE_FORMAT_ETC2_RGBA8, true}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.code);
+        KtxFields fields;
+        fields.internal_format = f.internal_format;
+        fields.width = 12, fields.height = 4, fields.levels = 2;
+        Bytes bytes = MakeKtx(fields, f.block_bytes, 2);
+        std::unique_ptr<ImageLoaderImplementation> loader(VQG_NewKtxLoader());
+        ASSERT_TRUE(OpenMemory(loader.get(), bytes));
+        EXPECT_EQ(loader->GetFormat(), f.code);
+        EXPECT_EQ(loader->HasAlpha(), f.alpha);
+        EXPECT_EQ(loader->GetDataSize(), 3 * f.block_bytes + 2 * f.block_bytes);
+    }
+}
+
 TEST_F(KtxTest, LevelsIntoPlacesAtTheirOwnPitch) {
     KtxFields fields;
     fields.internal_format = 0x83F0;
