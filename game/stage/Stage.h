@@ -16,7 +16,11 @@
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
+struct vq_sound_t;
 class GroundTileType;
+namespace Pathfinding {
+class Pathfinder;
+}
 
 struct StageCellTile {
     GroundTileType* tile;
@@ -100,6 +104,31 @@ public:
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
 
+    // Frame update and fixed steps (StageUpdate.cpp).
+    void Update(float frameTime);
+    void Step(float stepTime);
+    void UpdateActor(Actor* actor, float stepTime);
+    void PostUpdate(float time);
+    void StartGame();
+    void SetPaused(bool paused);
+    void RequestStageEditorMode(int32_t mode);
+    // Channel of the played sound, or 0 (no sound, sounds off, silenced or out of hearing).
+    int32_t PlaySoundAtPosition(vq_sound_t* sound, const float position[3], int32_t eventKind, StageObject* source,
+                                float volume, float pitch);
+    // Damage, kills, healing and commands (Damage.cpp). The attacker and sender may be null.
+    void DealDamage(Actor* attacker, Actor* target, int32_t damageType, float amount);
+    void KillActor(Actor* actor);
+    void HealActor(Actor* actor, float amount);
+    void SendActorCommand(Actor* actor, const char* name, float value, Actor* sender = nullptr);
+    void SendStageObjectCommand(StageObject* object, const char* name, const char* value);
+    // Moves an actor by a displacement (the movement and collision pass).
+    void MoveActor(Actor* actor, const float displacement[3]);
+    // The program's reference screen width, at least 1.
+    static float GetReferenceWidth();
+    // Steps counted by the last Update (tests).
+    int GetLastUpdateSteps() const { return last_update_steps_; }
+    float GetLastPostUpdateTime() const { return last_post_update_time_; }
+
     // Time.
     uint32_t GetTime() const { return time; }
     void SetTimeScale(float scale);
@@ -153,6 +182,7 @@ public:
     bool quick_restart;
     bool editor_request;
     int32_t editor_mode;
+    Pathfinding::Pathfinder* pathfinder;
 
 private:
     Stage(const Stage&) = delete;
@@ -170,6 +200,10 @@ private:
     bool freeing_;
     int last_free_leftovers_;
     int relight_requests_;
+    int last_update_steps_ = 0;
+    float last_post_update_time_ = 0.0f;
+    // The per-step actor list keeps its storage between steps.
+    nArray<Actor*> step_actors_;
 };
 
 // Stage users handle actors throughout.
