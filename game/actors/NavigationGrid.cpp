@@ -8,15 +8,12 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "actors/ActorType.h"
 #include "stage/Stage.h"
 
 namespace Pathfinding {
 
 namespace {
-
-std::atomic<bool> s_lineQueriesReported{false};
-std::atomic<bool> s_wallRaysReported{false};
-std::atomic<bool> s_sightReported{false};
 
 bool UpdatesOn() { return EngineSettings::GetBool("update_pathfinding_connections"); }
 
@@ -38,27 +35,21 @@ const int32_t kHighestBit[5] = {0x10, 0x08, 0x04, 0x02, 0x01};
 
 }  // namespace
 
-// The stage's line queries come with the query pass; until then the base validator answers as an
-// open floor and says so once.
 bool EdgeValidator::IsEdgeTraversable(const float from[2], const float to[2], float radius, float z) {
-    (void)from, (void)to, (void)radius, (void)z;
-    if (!s_lineQueriesReported.exchange(true))
-        VQ_Log(1, "Stage line queries are not available yet; every navigation edge counts as walkable.");
-    return true;
+    return !stage || stage->IsLineWalkable(from, to, nullptr, nullptr, 0, radius, z);
 }
 
 bool EdgeValidator::IsEdgeBlockedByIndestructibleWall(const float from[2], const float to[2]) {
-    (void)from, (void)to;
-    if (!s_wallRaysReported.exchange(true))
-        VQ_Log(1, "Stage ray casts are not available yet; no navigation edge crosses an indestructible wall.");
-    return false;
+    if (!stage) return false;
+    const uint32_t wall = ACTOR_FLAG_WALL | ACTOR_FLAG_INDESTRUCTIBLE;
+    float a[3] = {from[0], from[1], -10.0f}, b[3] = {to[0], to[1], -10.0f};
+    return stage->RayCastHitPoint(a, b, nullptr, wall) || stage->RayCastHitPoint(b, a, nullptr, wall);
 }
 
 bool EdgeValidator::IsLineOfSightClear(const float from[2], const float to[2], float z) {
-    (void)from, (void)to, (void)z;
-    if (!s_sightReported.exchange(true))
-        VQ_Log(1, "Stage line-of-sight queries are not available yet; every nearest node is in sight.");
-    return true;
+    if (!stage) return true;
+    float a[3] = {from[0], from[1], z}, b[3] = {to[0], to[1], z};
+    return stage->IsLineOfSightClear(a, b, ACTOR_FLAG_STATIC, ACTOR_FLAG_SEETHROUGH);
 }
 
 NavigationGrid::NavigationGrid(Stage* s, int w, int h, EdgeValidator* v)

@@ -121,8 +121,41 @@ public:
     void HealActor(Actor* actor, float amount);
     void SendActorCommand(Actor* actor, const char* name, float value, Actor* sender = nullptr);
     void SendStageObjectCommand(StageObject* object, const char* name, const char* value);
-    // Moves an actor by a displacement (the movement and collision pass).
+    // Moves an actor by a displacement (the movement and collision pass, ActorMovement.cpp).
     void MoveActor(Actor* actor, const float displacement[3]);
+    // 0 over a ground tile, 50000 over a pit or without cells.
+    float GetFallDepthAt(const float point[3]) const;
+    // The floor height over a ground tile, else -45000.
+    float GetGroundHeightAt(const float point[3]) const;
+
+    // Queries (StageQueries.cpp). Only actors block rays, sight and walking.
+    struct RayCastResult {
+        bool hit;
+        float point[3];
+        float normal[3];
+        Actor* actor;
+    };
+    RayCastResult RayCast(const float from[3], const float to[3], uint32_t requiredFlags);
+    Actor* RayCastHitPoint(const float from[3], const float to[3], float outPoint[3], uint32_t requiredFlags);
+    bool IsLineOfSightClear(const float from[3], const float to[3], uint32_t requiredFlags, uint32_t excludedFlags);
+    bool IsLineOfSightClearBetweenActors(Actor* a, Actor* b);
+    bool IsLineOfSightClearIgnoring(const float from[3], const float to[3], Actor* ignored);
+    // Doors on the way are listed (each once, at most doorCapacity) when a list is given; without
+    // one a door blocks.
+    bool IsLineWalkable(const float from[2], const float to[2], Actor** doors, int* doorCount, int doorCapacity,
+                        float radius, float z);
+    int QueryStageObjectsInsideRectangle(StageObject** results, int* capacity, int32_t kindMask, float x, float y,
+                                         float w, float h);
+    int QueryStageObjectsInRadius(StageObject** results, int* capacity, int32_t kindMask, float x, float y,
+                                  float radius);
+    // Result arrays hold kQueryCapacity actors.
+    static const int kQueryCapacity = 2048;
+    int QueryActorsInRadius(Actor** results, float x, float y, float radius);
+    int QueryActorsInRadiusWithFlags(Actor** results, uint32_t flags, float x, float y, float radius);
+    int QueryActorsWithFilter(Actor** results, ActorQueryFilter* filter, float x, float y, float radius);
+    Actor* FindNearestActor(ActorQueryFilter* filter, float x, float y, float radius);
+    Actor* GetActorById(const char* id) const;
+    int QueryMarkersInRadius(StageMarker** results, int capacity, float x, float y, float margin) const;
     // The program's reference screen width, at least 1.
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).
@@ -205,6 +238,10 @@ private:
     // The per-step actor list keeps its storage between steps.
     nArray<Actor*> step_actors_;
 };
+
+// The ray (origin o, through e, not limited by e) against a sphere: 0 miss, 1 or 2 points.
+int IntersectCircleSegment(const float centre[3], const float o[3], const float e[3], float radius, float nearPoint[3],
+                           float farPoint[3]);
 
 // Stage users handle actors throughout.
 #include "actors/Actor.h"

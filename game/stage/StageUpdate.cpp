@@ -18,7 +18,6 @@
 namespace {
 
 std::atomic<bool> s_editorReported{false};
-std::atomic<bool> s_collisionsReported{false};
 std::atomic<bool> s_playlistReported{false};
 std::atomic<bool> s_weaponsReported{false};
 // Steps must not nest: the per-step list and the counters are shared.
@@ -324,17 +323,4 @@ void Stage::StartGame() {
     started = true;
     if (VQ_IsShutdownRequested()) return;
     if (g_mirefallow_listener) g_mirefallow_listener->OnGameStart(this);
-}
-
-// Until the collision pass arrives an actor moves freely by its displacement.
-void Stage::MoveActor(Actor* actor, const float d[3]) {
-    if (!actor) return;
-    if (!s_collisionsReported.exchange(true))
-        VQ_Log(1, "The collision pass is not available yet; actors move without collisions.");
-    float* p = actor->transform.node.position;
-    float to[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]};
-    if (!(to[0] == to[0] && to[1] == to[1] && to[2] == to[2])) return;
-    p[0] = to[0];
-    p[1] = to[1];
-    p[2] = to[2];
 }
