@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
+
 #include "actors/ActorAI.h"
 #include "actors/ActorCollision.h"
 #include "actors/ActorType.h"
@@ -88,8 +90,8 @@ float ActorEdgeReach(const Actor* a) {
 
 float Stage::GetFallDepthAt(const float p[3]) const {
     if (!cells || width < 1 || height < 1 || cell_size < 1) return 50000.0f;
+    if (!(fabsf(p[0]) < 1e9f) || !(fabsf(p[1]) < 1e9f)) return 50000.0f;
     int x = (int)lroundf(p[0]) / cell_size, y = (int)lroundf(p[1]) / cell_size;
-    if (!(p[0] == p[0]) || !(p[1] == p[1])) return 50000.0f;
     x = x < 0 ? 0 : (x >= width ? width - 1 : x);
     y = y < 0 ? 0 : (y >= height ? height - 1 : y);
     return cells[x + y * width].tile.tile ? 0.0f : 50000.0f;
@@ -97,7 +99,7 @@ float Stage::GetFallDepthAt(const float p[3]) const {
 
 float Stage::GetGroundHeightAt(const float p[3]) const {
     if (!cells || width < 1 || height < 1 || cell_size < 1) return -45000.0f;
-    if (!(p[0] == p[0]) || !(p[1] == p[1])) return -45000.0f;
+    if (!(fabsf(p[0]) < 1e9f) || !(fabsf(p[1]) < 1e9f)) return -45000.0f;
     int x = (int)lroundf(p[0]) / cell_size, y = (int)lroundf(p[1]) / cell_size;
     x = x < 0 ? 0 : (x >= width ? width - 1 : x);
     y = y < 0 ? 0 : (y >= height ? height - 1 : y);
@@ -193,7 +195,8 @@ void Stage::MoveActor(Actor* actor, const float move[3]) {
         return;
     }
     float p[3] = {prev[0] + move[0], prev[1] + move[1], prev[2] + move[2]};
-    if (!(p[0] == p[0] && p[1] == p[1] && p[2] == p[2])) return;  // a NaN move leaves the actor put
+    // A move to no finite place (NaN or infinite velocities) leaves the actor put.
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
     const bool projectile = flags & ACTOR_FLAG_PROJECTILE;
     float depth = GetFallDepthAt(p);
     if (p[2] > depth && prev[2] <= depth) {

@@ -48,6 +48,12 @@ vq_sound_t* LoadImpactSound(const char* name) {
 void PhysicsMaterial::LoadAll() {
     DMDatabase* database = DataManager::GetDatabase(kFileName);
     if (!database) return;
+    LoadFromDatabase(database);
+    // Read once: the cache need not keep it.
+    DataManager::ReleaseDatabase(database);
+}
+
+void PhysicsMaterial::LoadFromDatabase(DMDatabase* database) {
     int arrays = database->GetNumberOfArrays();
     // A missing or unreadable file reads as an empty database.
     if (arrays == 0) VQ_Popup(1, "No physics materials in %s.", kFileName);
@@ -68,8 +74,6 @@ void PhysicsMaterial::LoadAll() {
     for (int i = 0; i < made.Count() && !VQ_IsShutdownRequested(); ++i) {
         if (made[i]) LoadReactions(made[i], database->GetArrayByIndex(i));
     }
-    // Read once: the cache need not keep it.
-    DataManager::ReleaseDatabase(database);
 }
 
 PhysicsMaterial* PhysicsMaterial::Get(const char* id) {

@@ -8,6 +8,7 @@
 
 class Actor;
 class DMArray;
+class DMDatabase;
 class ParticleEffect;
 struct vq_bitmap_t;
 struct vq_sound_t;
@@ -29,6 +30,8 @@ public:
     // Reads the file: one material per array with an id, then every array's reactions (so a
     // reaction may name a material further down). Reports arrays without ids and unknown names.
     static void LoadAll();
+    // The same from a database already read (tools and fuzzing).
+    static void LoadFromDatabase(DMDatabase* database);
     // The first material with the id (byte comparison); null for a null id or no match.
     static PhysicsMaterial* Get(const char* id);
     static int GetCount();
