@@ -1,6 +1,7 @@
 #include "actors/Actor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +276,8 @@ void Actor::ReleaseAttachedDecals() {
 void Actor::DrawAttachedDecals() {
     if (!EngineSettings::GetBool("draw_decals") || attachedDecals.IsEmpty()) return;
     // Drawing the attached decals comes with the decal drawing of the world rendering.
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) VQ_Log(1, "Attached decals are not drawn yet.");
 }
 
 void Actor::Draw(int pass) {

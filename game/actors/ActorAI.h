@@ -134,6 +134,18 @@ public:
     // Registers the base class under "Null" once.
     static void RegisterBuiltIns();
 
+    // Base helpers of the behaviours: 2D steering vectors and the target.
+    static void SteerSeparation(Actor* actor, float out[2]);
+    static void SteerAroundObstacles(Actor* actor, float out[2]);
+    static void SteerAroundObstaclesAt(Actor* actor, const float point[3], float radius, float out[2]);
+    static Actor* AcquireTarget(Actor* actor);
+    static void GetDirectionToTarget(Actor* actor, float out[2]);
+
+    // The stage's nearest visible enemy within a radius; until stage queries exist an absent
+    // finder is reported once and finds nothing.
+    typedef Actor* (*NearestEnemyFinder)(Actor* actor, float radius, bool mustSee);
+    static void SetNearestEnemyFinder(NearestEnemyFinder finder);
+
     // The stage's line-of-sight test between two actors; until stage queries exist an absent test
     // answers clear after one report.
     typedef bool (*LineOfSightTest)(Actor* a, Actor* b);

@@ -212,6 +212,11 @@ SkeletonAnimation* ActorType::GetAnimation(ActorType* type, const char* fileName
     return nullptr;
 }
 
+void ActorType::InstallResourceHooks() {
+    World_SetActorTypeHooks([](const char* n, int load) { return n && *n ? ActorType::Get(n, load) : nullptr; },
+                            [](const ActorType* type) { return type ? type->name.Get() : nullptr; });
+}
+
 void ActorType::DeleteAll() {
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
     for (int i = 0; i < s_types.Count(); ++i) delete s_types[i];

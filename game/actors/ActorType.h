@@ -98,6 +98,8 @@ public:
     static ActorType* LoadInBackground(const char* name);
     static SkeletonAnimation* GetAnimation(ActorType* type, const char* fileName);
     static void DeleteAll();
+    // ACTOR_TYPE key values look their types up here from then on.
+    static void InstallResourceHooks();
     static int GetNumberOfActorTypes();
     static ActorType* GetByIndex(int index);
 

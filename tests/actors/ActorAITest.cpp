@@ -235,3 +235,60 @@ TEST(EnhancementEffectsTest, MultipliersStartAtOneAndInverseOnesStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+class SteeringTest : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        ASSERT_TRUE(stage->Init(16, 16, 60));
+    }
+    Actor* Make(const char* type, float x, float y) {
+        float at[3] = {x, y, 0};
+        return stage->CreateActor(ActorType::Get(type, 1), at, 1, 0.0f);
+    }
+};
+
+TEST_F(SteeringTest, FriendsPushApartAndSolidStaticActorsPushAway) {
+    Actor* a = Make("actors/dummy.xml", 300, 300);
+    Actor* b = Make("actors/dummy.xml", 330, 300);
+    ASSERT_TRUE(a && b);
+    float steer[2];
+    ActorAI::SteerSeparation(a, steer);
+    EXPECT_FLOAT_EQ(steer[0], -30.0f * (1.0f - 10.0f / 24.0f) / 10.0f);
+    EXPECT_FLOAT_EQ(steer[1], 0.0f);
+    b->flags |= ACTOR_FLAG_PROJECTILE;
+    ActorAI::SteerSeparation(a, steer);
+    EXPECT_EQ(steer[0], 0.0f);
+
+    Actor* wall = Make("actors/wall-concrete.xml", 300, 600);
+    Actor* near = Make("actors/dummy.xml", 300, 615);
+    ASSERT_TRUE(wall && near);
+    ActorAI::SteerAroundObstacles(near, steer);
+    EXPECT_FLOAT_EQ(steer[1], 15.0f * (1.0f - 15.0f / 21.0f) / 15.0f);
+    wall->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
+    ActorAI::SteerAroundObstacles(near, steer);
+    EXPECT_EQ(steer[1], 0.0f);
+}
+
+TEST_F(SteeringTest, TargetsAreKeptDroppedWhenDyingAndBorrowedFromFriends) {
+    Actor* a = Make("actors/dummy.xml", 500, 500);
+    Actor* b = Make("actors/dummy.xml", 510, 500);
+    Actor* enemy = Make("actors/minimal.xml", 700, 500);
+    ASSERT_TRUE(a && b && enemy);
+    EXPECT_EQ(ActorAI::AcquireTarget(a), nullptr);
+    b->targetHandle.Set(enemy);
+    EXPECT_EQ(ActorAI::AcquireTarget(a), enemy);
+    float direction[2];
+    ActorAI::GetDirectionToTarget(a, direction);
+    EXPECT_FLOAT_EQ(direction[0], 1.0f);
+    enemy->lifeState = 2;
+    b->targetHandle.Clear();
+    EXPECT_EQ(ActorAI::AcquireTarget(a), nullptr);
+    ActorAI::SetNearestEnemyFinder([](Actor*, float, bool) { return (Actor*)nullptr; });
+    EXPECT_EQ(ActorAI::AcquireTarget(a), nullptr);
+    ActorAI::SetNearestEnemyFinder(nullptr);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ActorsTestSupport.h"
+#include "stage/KeyValue.h"
 
 namespace {
 
@@ -148,6 +149,26 @@ TEST_F(ActorTypeTest, ThreadsAddingTheSameNewNamesMakeOneEntryEach) {
     }
 }
 
+TEST_F(ActorTypeTest, ThreeThreadsLoadingTypesSeeEachReadyOnce) {
+    const char* names[] = {"actors/wall-concrete.xml", "actors/crate-wood.xml", "actors/dummy.xml",
+                           "actors/door-sliding.xml", "actors/wall-broken-inner.xml"};
+    auto work = [&names] {
+        for (int round = 0; round < 3; ++round) {
+            for (const char* name : names) ActorType::Get(name, 1);
+        }
+    };
+    std::thread a(work), b(work), c(work);
+    a.join();
+    b.join();
+    c.join();
+    for (const char* name : names) {
+        ActorType* type = ActorType::Get(name, 0);
+        EXPECT_TRUE(type->IsReady()) << name;
+        EXPECT_EQ(type->referenceCount, 1) << name;
+        EXPECT_NE(type->parameters.ai, nullptr) << name;
+    }
+}
+
 TEST_F(ActorTypeTest, ShippedTypesLoadWithTheirColliders) {
     LogCapture log;
     ActorType* wall = ActorType::Get("actors/wall-concrete.xml", 1);
@@ -168,6 +189,33 @@ TEST_F(ActorTypeTest, ShippedTypesLoadWithTheirColliders) {
     for (ActorType* type : {wall, crate, dummy, door, inner})
         EXPECT_NE(type->parameters.ai, nullptr) << type->name.Get();
     EXPECT_FALSE(log.Has("WARNING")) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+using ActorTypeKeyValueTest = ActorWorld;
+
+TEST_F(ActorTypeKeyValueTest, ActorTypeKeyValuesLoadTheirTypesAndSelfReferencesEnd) {
+    Write("actors/spawner.xml",
+          ActorFile("renderer=\"Default\" ai=\"Obstacle\" friend_group=\"ENEMIES\"", "",
+                    "  <array id=\"ACTOR_DEFAULT_KEY_VALUES\">\n"
+                    "    <node id=\"spawns\" type=\"ACTOR_TYPE\" value=\"actors/dummy.xml\" />\n"
+                    "    <node id=\"itself\" type=\"ACTOR_TYPE\" value=\"actors/spawner.xml\" />\n"
+                    "  </array>\n"));
+    ActorType* spawner = ActorType::Get("actors/spawner.xml", 1);
+    ASSERT_TRUE(spawner->IsReady());
+    KeyValue* spawns = spawner->defaultKeyValues.Find("spawns");
+    ASSERT_NE(spawns, nullptr);
+    ASSERT_EQ(spawns->GetType(), KEY_VALUE_ACTOR_TYPE);
+    ActorType* dummy = static_cast<KeyValueActorType*>(spawns)->value;
+    EXPECT_EQ(dummy, ActorType::Get("actors/dummy.xml", 0));
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_TRUE(dummy->IsReady());
+    EXPECT_EQ(spawns->ToString(), "actors/dummy.xml");
+    EXPECT_EQ(static_cast<KeyValueActorType*>(spawner->defaultKeyValues.Find("itself"))->value, spawner);
+    EXPECT_EQ(spawner->referenceCount, 1);
 }
 
 }  // namespace

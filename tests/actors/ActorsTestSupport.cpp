@@ -33,6 +33,7 @@ void ActorWorld::SetUp() {
     VQI_SetDeveloperMode(true);
     RegisterTestPrototypes();
     RegisterBuiltInActorActions();
+    ActorType::InstallResourceHooks();
     FriendGroup::LoadAll();
     StageObjectPools::Init();
     Stage::Construct();
