@@ -8,12 +8,18 @@ namespace {
 // Cancels every collision response while set.
 bool g_cancel = false;
 int g_collisions = 0;
+// Deletes the other actor of a collision while set.
+bool g_delete_other = false;
 
 class BlockingAI : public ActorAI {
 public:
     BlockingAI() : ActorAI("Blocking") {}
     void OnCollision(Actor* actor, ActorCollision* c) override {
         if (actor == c->mover) ++g_collisions;
+        if (g_delete_other && actor == c->mover && c->other->serial_number) {
+            Actor* other = c->other;
+            other->stage->DeleteStageObject(other);
+        }
         if (g_cancel) c->resolve = false;
     }
     float TakeDamage(Actor* actor, Actor*, int, float amount) override {
@@ -29,6 +35,7 @@ protected:
         StageWorld::SetUp();
         ActorAI::Register(new BlockingAI());
         g_cancel = false;
+        g_delete_other = false;
         Write("actors/wall.xml", ActorFile("renderer=\"Default\" ai=\"Blocking\" friend_group=\"ENVIRONMENT\" "
                                            "additional_flags=\"STATIC,SOLID,WALL\" hit_points=\"100\"",
                                            "generation_method=\"MANUAL\" type=\"BOX\" box_dimensions=\"60,60,100\""));
@@ -93,6 +100,16 @@ TEST_F(MovementTest, RayCastHitsTheNearestWall) {
     EXPECT_NEAR(r.normal[0], -1.0f, 1e-4f);
     // A required flag the wall lacks: no hit.
     EXPECT_FALSE(stage->RayCast(from, to, ACTOR_FLAG_DOOR).hit);
+}
+
+TEST_F(MovementTest, NonSolidActorsNeverBlock) {
+    Actor* wall = Spawn("actors/wall.xml", 300, 100);
+    wall->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
+    float from[3] = {100, 100, -20}, to[3] = {600, 100, -20};
+    EXPECT_FALSE(stage->RayCast(from, to, ACTOR_FLAG_SOLID).hit);
+    EXPECT_TRUE(stage->IsLineOfSightClear(from, to, 0, ACTOR_FLAG_SEETHROUGH));
+    float a[2] = {100, 100}, b[2] = {600, 100};
+    EXPECT_TRUE(stage->IsLineWalkable(a, b, nullptr, nullptr, 0, 20.0f, -12.0f));
 }
 
 TEST_F(MovementTest, NearestActorAtExactlyTheRadiusIsFound) {
@@ -222,6 +239,18 @@ TEST_F(MovementTest, ClearedResolveFlagCancelsTheResponse) {
     EXPECT_FLOAT_EQ(target->hitPoints, 100.0f);
     EXPECT_EQ(bullet->lifeState, 1);
     EXPECT_FLOAT_EQ(At(bullet)[0], 450.0f);
+}
+
+TEST_F(MovementTest, ActorsDeletedByHooksAreSkipped) {
+    Actor* target = Spawn("actors/walker.xml", 400, 100);
+    Actor* bullet = Spawn("actors/bullet.xml", 300, 100, -20.0f);
+    g_delete_other = true;
+    Move(bullet, 150, 0, 0);
+    EXPECT_EQ(target->serial_number, 0);
+    EXPECT_EQ(bullet->lifeState, 1);
+    // Its slot may be reused at once by a new actor, which the move does not touch.
+    Actor* fresh = Spawn("actors/walker.xml", 500, 100);
+    EXPECT_FLOAT_EQ(fresh->hitPoints, 100.0f);
 }
 
 TEST_F(MovementTest, TheSixthStaticContactReturnsToTheStart) {
