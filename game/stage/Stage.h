@@ -153,6 +153,12 @@ public:
     int QueryActorsInRadius(Actor** results, float x, float y, float radius);
     int QueryActorsInRadiusWithFlags(Actor** results, uint32_t flags, float x, float y, float radius);
     int QueryActorsWithFilter(Actor** results, ActorQueryFilter* filter, float x, float y, float radius);
+    int QueryActorsInRadiusInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y, float radius);
+    int QueryActorsInRadiusNotInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y,
+                                            float radius);
+    // mode false: the nearest enemy by the friendliness filter; true: the nearest live one the
+    // actor's AI can see.
+    Actor* FindNearestEnemy(Actor* actor, bool mode, float radius);
     Actor* FindNearestActor(ActorQueryFilter* filter, float x, float y, float radius);
     Actor* GetActorById(const char* id) const;
     int QueryMarkersInRadius(StageMarker** results, int capacity, float x, float y, float margin) const;

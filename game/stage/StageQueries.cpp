@@ -9,7 +9,9 @@
 
 #include "actors/ActorCollider.h"
 #include "actors/ActorCollision.h"
+#include "actors/ActorAI.h"
 #include "actors/ActorType.h"
+#include "actors/FriendGroup.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -51,6 +53,14 @@ bool SegmentTouchesSphere(const float c[3], float r, const float f[3], const flo
 }
 
 }  // namespace
+
+int ActorQueryFilterInFriendGroup::Test(Actor* actor) {
+    return actor && group && (actor->flags & (uint32_t)flag_mask) != 0 && group->IsFriendOfActor(actor);
+}
+
+int ActorQueryFilterNotInFriendGroup::Test(Actor* actor) {
+    return actor && group && (actor->flags & (uint32_t)flag_mask) != 0 && !group->IsFriendOfActor(actor);
+}
 
 int IntersectCircleSegment(const float c[3], const float o[3], const float e[3], float r, float nearPoint[3],
                            float farPoint[3]) {
@@ -298,4 +308,49 @@ int Stage::QueryMarkersInRadius(StageMarker** results, int capacity, float x, fl
         if (sqrtf(dx * dx + dy * dy) < m->radius + margin) results[count++] = m;
     }
     return count;
+}
+
+int Stage::QueryActorsInRadiusInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y,
+                                            float radius) {
+    ActorQueryFilterInFriendGroup filter(group);
+    return QueryActorsWithFilter(results, &filter, x, y, radius);
+}
+
+int Stage::QueryActorsInRadiusNotInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y,
+                                               float radius) {
+    ActorQueryFilterNotInFriendGroup filter(group);
+    return QueryActorsWithFilter(results, &filter, x, y, radius);
+}
+
+Actor* Stage::FindNearestEnemy(Actor* actor, bool mode, float radius) {
+    if (!actor) return nullptr;
+    const float* p = actor->transform.node.world_position;
+    ActorQueryFilterNotInFriendGroup filter(&actor->parameters.friend_group);
+    if (!mode) {
+        filter.flag_mask = ACTOR_FLAG_FRIEND_OR_FOE;
+        return FindNearestActor(&filter, p[0], p[1], radius);
+    }
+    Actor* found[kQueryCapacity];
+    int count = QueryActorsWithFilter(found, &filter, p[0], p[1], radius);
+    // Candidates are held by handle: the sight hook may delete actors.
+    nArray<ActorHandle> candidates;
+    for (int i = 0; i < count; ++i) candidates.Add(ActorHandle(found[i]));
+    ActorHandle self(actor);
+    Actor* best = nullptr;
+    float bestDistance = FLT_MAX;
+    for (int i = 0; i < candidates.Count(); ++i) {
+        Actor* c = candidates[i].Get();
+        if (!self.Get()) return nullptr;
+        if (!c || !(c->flags & ACTOR_FLAG_FRIEND_OR_FOE) || c->lifeState == 2) continue;
+        const float* q = c->transform.node.world_position;
+        float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        if (!(d < bestDistance)) continue;
+        ActorAI* ai = actor->parameters.ai;
+        if (ai && ai->CanSeeTarget(actor, c)) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    ActorHandle chosen(best);
+    return chosen.Get();
 }

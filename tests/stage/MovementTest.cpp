@@ -119,6 +119,23 @@ TEST_F(MovementTest, NearestActorAtExactlyTheRadiusIsFound) {
     EXPECT_EQ(stage->FindNearestActor(nullptr, 200, 100, 99.0f), nullptr);
 }
 
+TEST_F(MovementTest, FriendGroupQueriesAndNearestEnemy) {
+    Actor* walker = Spawn("actors/walker.xml", 100, 100);
+    Actor* friendOne = Spawn("actors/walker.xml", 150, 100);
+    Actor* enemy = Spawn("actors/player.xml", 220, 100);
+    Actor* found[Stage::kQueryCapacity];
+    const FriendGroupRef* group = &walker->parameters.friend_group;
+    int friends = stage->QueryActorsInRadiusInFriendGroup(found, group, 100, 100, 200);
+    EXPECT_EQ(friends, 2);
+    int enemies = stage->QueryActorsInRadiusNotInFriendGroup(found, group, 100, 100, 200);
+    ASSERT_EQ(enemies, 1);
+    EXPECT_EQ(found[0], enemy);
+    EXPECT_EQ(stage->FindNearestEnemy(walker, false, 300.0f), enemy);
+    EXPECT_EQ(stage->FindNearestEnemy(walker, false, 50.0f), nullptr);
+    EXPECT_NE(friendOne, nullptr);
+    EXPECT_EQ(stage->GetActorById(nullptr), nullptr);
+}
+
 TEST_F(MovementTest, DoorsOnAWalkAreListedOnce) {
     Actor* door = Spawn("actors/door.xml", 300, 100);
     float from[2] = {100, 100}, to[2] = {500, 100};
