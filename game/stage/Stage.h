@@ -162,6 +162,13 @@ public:
     Actor* FindNearestActor(ActorQueryFilter* filter, float x, float y, float radius);
     Actor* GetActorById(const char* id) const;
     int QueryMarkersInRadius(StageMarker** results, int capacity, float x, float y, float margin) const;
+    // Screen points and the ground plane through the view camera; false (and zeros) when the
+    // camera ray does not point down or the plane lies behind the camera.
+    bool ScreenToGround(float sx, float sy, float out[2]);
+    bool ScreenToWorldAtHeight(const float screen[2], float z, float out[3]);
+    bool ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]);
+    void WorldToScreen(const float point[3], float out[3]);
+    void WorldToScreenGround(const float point[2], float out[3]);
     // The program's reference screen width, at least 1.
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).

@@ -354,3 +354,40 @@ Actor* Stage::FindNearestEnemy(Actor* actor, bool mode, float radius) {
     ActorHandle chosen(best);
     return chosen.Get();
 }
+
+bool Stage::ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    float screen[2] = {sx, sy}, point[3];
+    view_camera.ScreenToRay(screen, point);
+    const float* eye = view_camera.GetPosition();
+    float d[3] = {point[0] - eye[0], point[1] - eye[1], point[2] - eye[2]};
+    float l = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(l > 0.0f)) return false;
+    for (float& v : d) v /= l;
+    // The ray must point down (z grows downwards) and meet the plane in front of the camera.
+    if (!(d[2] > 1e-6f)) return false;
+    float t = (z - eye[2]) / d[2];
+    if (!(t >= 0.0f)) return false;
+    for (int k = 0; k < 3; ++k) out[k] = eye[k] + t * d[k];
+    out[2] = z;
+    return true;
+}
+
+bool Stage::ScreenToWorldAtHeight(const float screen[2], float z, float out[3]) {
+    return ScreenPointToWorldAtHeight(screen[0], screen[1], z, out);
+}
+
+bool Stage::ScreenToGround(float sx, float sy, float out[2]) {
+    float p[3];
+    bool hit = ScreenPointToWorldAtHeight(sx, sy, 0.0f, p);
+    out[0] = p[0];
+    out[1] = p[1];
+    return hit;
+}
+
+void Stage::WorldToScreen(const float point[3], float out[3]) { view_camera.WorldToScreen(point, out); }
+
+void Stage::WorldToScreenGround(const float point[2], float out[3]) {
+    float p[3] = {point[0], point[1], 0.0f};
+    view_camera.WorldToScreen(p, out);
+}

@@ -285,3 +285,26 @@ TEST_F(MovementTest, TheSixthStaticContactReturnsToTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MovementTest, ScreenPointsAndTheGroundRoundTrip) {
+    float eye[3] = {500, 400, -1000}, target[3] = {520, 420, 0}, up[3] = {0, -1, 0};
+    stage->view_camera.SetPerspective(100, 175000, 0.5235988f, 16.0f / 9.0f);
+    stage->view_camera.LookAt(eye, target, up);
+    float ground[2] = {600, 450}, screen[3], back[2];
+    stage->WorldToScreenGround(ground, screen);
+    ASSERT_TRUE(stage->ScreenToGround(screen[0], screen[1], back));
+    EXPECT_NEAR(back[0], 600.0f, 0.5f);
+    EXPECT_NEAR(back[1], 450.0f, 0.5f);
+    float high[3];
+    ASSERT_TRUE(stage->ScreenPointToWorldAtHeight(screen[0], screen[1], -100.0f, high));
+    EXPECT_FLOAT_EQ(high[2], -100.0f);
+    // A camera looking up never meets the ground.
+    float skyTarget[3] = {500, 400, -2000};
+    stage->view_camera.LookAt(eye, skyTarget, up);
+    EXPECT_FALSE(stage->ScreenToGround(screen[0], screen[1], back));
+    EXPECT_EQ(back[0], 0.0f);
+}
+
+}  // namespace

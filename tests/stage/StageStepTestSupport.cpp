@@ -25,6 +25,8 @@ void StageWorld::SetUp() {
     stage->active = true;
     saved_program = VQI_GetCurrentProgram();
     program.reference_width = 1280;
+    program.width = 1280;
+    program.height = 720;
     VQI_SetCurrentProgram(&program);
     s_saved_api = vq;
     s_audio.PlaySound = RecordSound;
