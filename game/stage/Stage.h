@@ -250,6 +250,7 @@ private:
     float last_post_update_time_ = 0.0f;
     // The per-step actor list keeps its storage between steps.
     nArray<Actor*> step_actors_;
+    nArray<int32_t> step_serials_;
 };
 
 // The ray (origin o, through e, not limited by e) against a sphere: 0 miss, 1 or 2 points.

@@ -95,7 +95,8 @@ void Stage::Step(float s) {
     for (int i = 0; i < actors.Count(); ++i) step_actors_.Add(static_cast<Actor*>(actors[i]));
     // Entries are kept with their serial numbers: a hook may delete an actor and its slot may be
     // reused by a new actor during the step.
-    nArray<int32_t> serials;
+    nArray<int32_t>& serials = step_serials_;
+    serials.Clear();
     for (int i = 0; i < step_actors_.Count(); ++i) serials.Add(step_actors_[i]->serial_number);
 
     for (int i = 0; i < step_actors_.Count(); ++i) {
