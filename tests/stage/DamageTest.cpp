@@ -29,6 +29,17 @@ TEST_F(DamageTest, RedirectLoopEndsWithOneReport) {
     EXPECT_EQ(ai->taken.size(), 1u);
 }
 
+TEST_F(DamageTest, LongRedirectChainsAreCutAfterSixteenHops) {
+    std::vector<Actor*> chain;
+    for (int i = 0; i < 20; ++i) chain.push_back(Make(50.0f + 40.0f * i, 100));
+    for (int i = 0; i + 1 < 20; ++i) chain[i]->damageRedirect.Set(chain[i + 1]);
+    LogCapture log;
+    stage->DealDamage(nullptr, chain[0], 0, 10.0f);
+    EXPECT_EQ(log.Count("Damage redirect"), 1);
+    ASSERT_EQ(ai->taken.size(), 1u);
+    EXPECT_EQ(ai->taken[0], chain[16]);
+}
+
 TEST_F(DamageTest, LethalHitRecordsTheKillerAndKills) {
     Actor* attacker = Make(100, 100);
     Actor* target = Make(200, 100);
