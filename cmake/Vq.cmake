@@ -1,6 +1,9 @@
 # Small helpers every folder uses. Each is a no-op in the build modes that do not want it,
 # so folders call them unconditionally.
 
+# Leak-check suppressions shared by every test program, fuzzer and the game program.
+add_library(vq_sanitizer_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/SanitizerTestSupport.cpp)
+
 # vq_add_gtest(<target> SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>])
 # One GoogleTest executable, its cases discovered into CTest. DATA_DIR becomes the
 # compile definition VQ_TEST_DATA_DIR for fixtures under tests/fixtures.
@@ -10,7 +13,8 @@ function(vq_add_gtest target)
   endif()
   cmake_parse_arguments(A "" "DATA_DIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${A_LIBS} vq_sanitizer_support GTest::gtest GTest::gtest_main GTest::gmock
+                                          Threads::Threads)
   if(A_DATA_DIR)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
@@ -31,7 +35,7 @@ function(vq_add_fuzzer name)
     set(A_SECONDS 20)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vq_sanitizer_support Threads::Threads)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(vq_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")

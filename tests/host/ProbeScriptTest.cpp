@@ -31,7 +31,8 @@ std::string WriteFile(const char* text) {
 }  // namespace
 
 TEST(ProbeScript, RunsEachFramesCommandsInFileOrderWithTheirWholeArguments) {
-    std::string path = WriteFile("# comment\n\n5 testa OpenURL https://x;touch p\n2 testb one\n5 testb two  \r\n3 nosuch\n");
+    std::string path =
+        WriteFile("# comment\n\n5 testa OpenURL https://x;touch p\n2 testb one\n5 testb two  \r\n3 nosuch\n");
     const char* error = nullptr;
     ASSERT_TRUE(Probe_LoadScript(path.c_str(), &error));
     unlink(path.c_str());
