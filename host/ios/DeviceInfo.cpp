@@ -2,7 +2,7 @@
 
 #include "core/CoreServices.h"
 #include "core/ProgramConfig.h"
-#include "core/runtime/EngineState.h"
+#include "core/runtime/HostDisplay.h"
 #include "platform/HostPlatform.h"
 
 #include <stdio.h>
@@ -72,14 +72,9 @@ void VQI_HostGetDeviceInfo(void) {
     copy_cut(info->os, sizeof(info->os), facts.os);  // a long kernel release is cut to the field
     info->memory_size = facts.memory_bytes;
 
-    vq_engine_state_t* state = VQI_GetEngineState();
-    state->display_width = facts.display_width;
-    state->display_height = facts.display_height;
-    state->desktop_width = facts.desktop_width > 0 ? facts.desktop_width : facts.display_width;
-    state->desktop_height = facts.desktop_height > 0 ? facts.desktop_height : facts.display_height;
-    snprintf(state->unique_id, sizeof(state->unique_id), "%s", "0000");
     // The window's back buffer follows the window: the program's picture is never turned.
-    state->orientation.rotated_output = false;
+    VQI_SetDisplayFacts(facts.display_width, facts.display_height, facts.desktop_width, facts.desktop_height, "0000",
+                        false);
 }
 
 nString VQI_LanguageFromEntry(const char* entry) {
