@@ -18,7 +18,7 @@ FUZZ_TOTAL_SECONDS ?= 240
 CMAKE_GEN := -G Ninja
 XVFB      := xvfb-run -a -s "-screen 0 1280x720x24"
 STAGE     := bash $(CURDIR)/scripts/stage.sh
-export VQ_STAGE_LOG ?= $(CURDIR)/$(BUILD)/stage-times.txt
+export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR)
