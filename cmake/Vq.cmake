@@ -23,6 +23,10 @@ function(vq_add_gtest target)
   target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # GoogleTest's headers are most of a test file's compile time: parse them once per test program.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without a time stamp in it, clang's precompiled header can be cached by ccache.
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   if(A_PLAIN)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS plain)
   else()
