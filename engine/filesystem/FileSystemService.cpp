@@ -167,6 +167,13 @@ int VQFileSystem::CloseFileChecked(vq_file_t* handle) {
     return result;
 }
 
+int VQFileSystem::DiscardFile(vq_file_t* handle) {
+    if (!handle || !handle->file) return 0;
+    int dropped = handle->file->read_only ? 0 : handle->file->Discard();
+    CloseFileChecked(handle);
+    return dropped;
+}
+
 uint32_t VQ_FileSystem_ReadFile(void* destination, uint32_t count, vq_file_t* handle) {
     if (!handle || !destination || !handle->file || !handle->file->read_only) return 0;
     int64_t n = handle->file->Read(destination, count);

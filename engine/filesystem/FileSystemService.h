@@ -45,6 +45,11 @@ namespace VQFileSystem {
 // be saved (the file on storage is then left as it was) or the handle was empty.
 int CloseFileChecked(vq_file_t* file);
 
+// Closes a file opened for writing without keeping what was written: the file on storage
+// stays as it was. 1 when the written data was dropped, 0 when the file system cannot
+// (the file is closed all the same) or the handle was empty.
+int DiscardFile(vq_file_t* file);
+
 // The open-file registry and the mode warning start once early start-up is over.
 void SetEarlyStartupDone(bool done);
 bool IsEarlyStartupDone();

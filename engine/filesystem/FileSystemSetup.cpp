@@ -11,6 +11,7 @@
 #include "core/FilePrintf.h"
 #include "core/Log.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/HTTPSystem.h"
 #include "filesystem/MemorySystem.h"
 #include "filesystem/MountSystem.h"
 #include "filesystem/POSIXSystem.h"
@@ -26,6 +27,7 @@ LinuxPOSIXSystem* g_folders = nullptr;         // res, cache, docs
 LinuxPOSIXSystem* g_synced_folders = nullptr;  // logs, user and under save
 MemorySystem* g_memory = nullptr;
 MountSystem* g_mount = nullptr;
+HTTPSystem* g_http = nullptr;  // downloads into cache://
 
 std::string TrimFolder(const char* folder) {
     std::string s = folder ? folder : "";
@@ -123,10 +125,11 @@ int Initialize(const char* res_folder) {
     g_synced_folders = new LinuxPOSIXSystem(true);
     g_memory = new MemorySystem();
     g_mount = new MountSystem(g_synced_folders);
+    g_http = new HTTPSystem(g_folders);
     g_systems[PATH_RES] = g_folders;
     g_systems[PATH_CACHE] = g_folders;
     g_systems[PATH_DOCS] = g_folders;
-    // http:// waits for the HTTP client; until then its paths fail quietly.
+    g_systems[PATH_HTTP] = g_http;
     g_systems[PATH_LOGS] = g_synced_folders;
     g_systems[PATH_USER] = g_synced_folders;
     g_systems[PATH_MEM] = g_memory;
@@ -175,10 +178,12 @@ int GetHostPath(const char* path, nString* host_path) {
 
 void Shutdown() {
     for (int i = 0; i < VQ_FILESYSTEM_TABLE_SIZE; ++i) g_systems[i] = nullptr;
+    delete g_http;
     delete g_mount;
     delete g_memory;
     delete g_synced_folders;
     delete g_folders;
+    g_http = nullptr;
     g_mount = nullptr;
     g_memory = nullptr;
     g_synced_folders = nullptr;

@@ -66,6 +66,12 @@ int64_t POSIXFile::Write(const void* buffer, int64_t count) {
     return (int64_t)n;
 }
 
+int POSIXFile::Discard() {
+    if (temp_path.Length() == 0) return 0;
+    discarded = true;
+    return 1;
+}
+
 bool POSIXSystem::UsesArchives(int scheme) { return scheme != PATH_LOGS && scheme != PATH_SAVE && scheme != PATH_USER; }
 
 File* POSIXSystem::OpenFile(int scheme, const nString& native, int mode, int hint) {
@@ -111,6 +117,10 @@ int POSIXSystem::CloseFile(File* file) {
         return 1;
     }
     POSIXFile* pf = static_cast<POSIXFile*>(file);
+    if (pf->discarded) {
+        delete pf;  // closes the stream and removes the temporary file
+        return 1;
+    }
     int result = 1;
     if (pf->temp_path.Length() > 0) {
         // Written whole, checked, synced, then renamed over the old file.

@@ -17,6 +17,7 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int Seek(int32_t offset, int origin) override;
     int64_t Write(const void* buffer, int64_t count) override;
+    int Discard() override;
 
     FILE* stream = nullptr;
     // Files opened for writing are written to a temporary file beside the target and
@@ -25,6 +26,7 @@ public:
     nString final_path;
     int64_t bytes_written = 0;
     bool write_failed = false;
+    bool discarded = false;
 };
 
 class POSIXSystem : public PAKSystem {

@@ -39,6 +39,8 @@ public:
     // origin 0 start, 1 current, 2 end; returns 0 on success like fseek.
     virtual int Seek(int32_t offset, int origin) = 0;
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    // Drops what was written: closing then keeps the old file. 0 when the file cannot.
+    virtual int Discard() { return 0; }
 
     int64_t size = 0;
     uint32_t value = 0;

@@ -44,6 +44,21 @@ bool IsPathCharacter(unsigned char c) {
     }
 }
 
+// Position of the ':' of a port right after the host of an http:// rest ("host:8080/..."):
+// 1 to 5 digits that end the host. -1 when there is none or it is malformed.
+long PortSeparator(const char* rest) {
+    const char* host_end = strchr(rest, '/');
+    if (!host_end) host_end = rest + strlen(rest);
+    const char* colon = (const char*)memchr(rest, ':', (size_t)(host_end - rest));
+    if (!colon || colon == rest) return -1;
+    long digits = (long)(host_end - colon - 1);
+    if (digits < 1 || digits > 5) return -1;
+    for (const char* c = colon + 1; c < host_end; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+    }
+    return (long)(colon - rest);
+}
+
 }  // namespace
 
 PathScheme GetPathScheme(const char* path) {
@@ -75,8 +90,10 @@ int IsPathValid(const char* path, int scheme_required, int empty_rest_allowed) {
     if (rest[0] == '/') return 0;
     if (rest[0] == '\0') return (scheme != PATH_NONE && empty_rest_allowed) ? 1 : 0;
     if (strstr(rest, "..") || strstr(rest, "//")) return 0;
+    // Only a network path may name a port; no other path holds ':'.
+    long port_colon = scheme == PATH_HTTP ? PortSeparator(rest) : -1;
     for (const char* c = rest; *c; ++c) {
-        if (!IsPathCharacter((unsigned char)*c)) return 0;
+        if (!IsPathCharacter((unsigned char)*c) && (c - rest) != port_colon) return 0;
     }
     return 1;
 }

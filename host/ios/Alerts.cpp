@@ -2,11 +2,15 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/StringUtil.h"
+#include "core/Threading.h"
 #include "ios/DeviceInfo.h"
 #include "platform/HostPlatform.h"
 
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 const char* VQI_AlertTitle(int level) {
     switch (level) {
@@ -97,70 +101,161 @@ void VQI_SetMotionHandler(void (*handler)(int rate)) { g_motion = handler; }
 
 void VQI_SetPresentIntervalHandler(void (*handler)(int32_t interval)) { g_present_interval = handler; }
 
+namespace {
+
+bool Is(const char* name, const char* value) { return strcmp(name, value) == 0; }
+
+// The name itself or its "IPHONE_" second name.
+bool IsCall(const char* name, const char* value) {
+    return Is(name, value) || (strncmp(name, "IPHONE_", 7) == 0 && Is(name + 7, value));
+}
+
+// A decimal parameter clamped to low..high; fallback without a parameter.
+int ClampedParameter(const char* parameter, int fallback, int low, int high) {
+    if (!parameter) return fallback;
+    long value = strtol(parameter, nullptr, 10);
+    return value < low ? low : value > high ? high : (int)value;
+}
+
+// "message;url;image" (fields up to 127 characters); url and image count from 4 characters.
+const char* PostToSocialService(const char* service, const char* parameter) {
+    char message[128], url[128], image[128];
+    char* fields[3] = {message, url, image};
+    for (int i = 0; i < 3; i++) {
+        if (!CopyStringToken(fields[i], 128, parameter, ";", i)) fields[i][0] = 0;
+    }
+    VQI_PostToSocialService(service, message, strlen(url) >= 4 ? url : nullptr, strlen(image) >= 4 ? image : nullptr,
+                            nullptr);
+    return "OK";
+}
+
+// Social availability asks the compose view of the service named before the first '_'.
+bool IsSocialAvailabilityCall(const char* name) {
+    const char* underscore = strchr(name, '_');
+    if (!underscore || !Is(underscore, "_IsAvailable")) return false;
+    size_t length = (size_t)(underscore - name);
+    return (length == 8 && strncmp(name, "Facebook", 8) == 0) || (length == 7 && strncmp(name, "Twitter", 7) == 0) ||
+           (length == 9 && strncmp(name, "SinaWeibo", 9) == 0);
+}
+
+// The clipboard belongs to the window system's thread, the main thread.
+const char* Clipboard(const char* name, const char* parameter) {
+    if (!VQ_Threading_IsMainThread()) return nullptr;
+    if (Is(name, "Clipboard_SetText")) return HP_SetClipboardText(parameter) ? "OK" : nullptr;
+    static thread_local std::string text;
+    char* copy = HP_GetClipboardText();
+    if (!copy) return nullptr;
+    text = copy;
+    free(copy);
+    return text.c_str();
+}
+
+}  // namespace
+
 const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     if (!name) return nullptr;
-    static char language[32], locale[32], region[32], model[64];
-    if (strcmp(name, "GetLanguage") == 0) {
-        VQI_CopyPreferredLanguage(language, 31);
-        return language;
+    // Answers land in per-thread buffers: loader threads ask too.
+    static thread_local char language[32], locale[32], region[64], model[64];
+    if (Is(name, "GetEnterButton")) return "GAMEPAD_0_BUTTON_A";
+    if (strncmp(name, "FB_", 3) == 0) {
+        VQ_Popup(1,
+                 "Old facebook extension '%s' is deprecated. Use extension 'Facebook_Post' with parms "
+                 "'<message>;<url>;<image>' instead.",
+                 name);
     }
-    if (strcmp(name, "GetLocale") == 0 || strcmp(name, "IPHONE_GetLocale") == 0) {
-        VQI_GetAppleLocale(locale, 31);
-        return locale;
+    if (Is(name, "Facebook_Post")) return PostToSocialService("Facebook", parameter);
+    if (Is(name, "Twitter_Post")) return PostToSocialService("Twitter", parameter);
+    if (Is(name, "SinaWeibo_Post")) return PostToSocialService("SinaWeibo", parameter);
+    if (IsSocialAvailabilityCall(name)) return nullptr;  // no compose view for any service here
+    if (Is(name, "RequestRateApp")) {
+        VQ_Log(0, "Rate request: this platform has no store review prompt.");
+        return nullptr;
     }
-    if (strcmp(name, "GetRegion") == 0 || strcmp(name, "IPHONE_GetRegion") == 0) {
-        VQI_GetCountryCode(region, 31);
-        return region;
+    if (Is(name, "OpenStoreWithAppId")) {
+        VQ_Popup(1, "Add VQ_IOS_STOREKIT flag and StoreKIT FW to open apps on top of apps.");
+        return nullptr;
     }
-    if (strcmp(name, "GetDeviceModel") == 0) {
+    if (Is(name, "FACEBOOK_GetStatus")) return "FB_STATE_DISABLED";
+    if (Is(name, "EVERYPLAY_IsAvailable")) return "NO";
+    if (Is(name, "LogImportantEvent") || Is(name, "LogEvent")) {
+        VQI_ParseAnalyticsEvent(parameter);
+        return nullptr;
+    }
+    if (Is(name, "GetDeviceModel")) {
         VQI_GetMachineName(model);
         return model;
     }
-    if (strcmp(name, "OpenURL") == 0 || strcmp(name, "IPHONE_OpenURL") == 0) {
+    if (IsCall(name, "GetDeviceUID")) {
+        VQ_Popup(1,
+                 "Reading UDID has been removed as Apple deprecated the interface. Will need to figure out a new way "
+                 "to generate this.");
+        return "0000";
+    }
+    if (IsCall(name, "GetLocale")) {
+        VQI_GetAppleLocale(locale, sizeof locale);
+        return locale;
+    }
+    if (Is(name, "GetLanguage")) {
+        VQI_CopyPreferredLanguage(language, sizeof language);
+        return language;
+    }
+    if (IsCall(name, "GetRegion")) {
+        VQI_GetCountryCode(region, sizeof region);
+        return region;
+    }
+    if (IsCall(name, "OpenURL")) {
         if (!parameter) return nullptr;
+        // Mail links go to the mail composer, every other link to VQI_OpenURL (which refuses
+        // anything but web and mail links and never runs a shell).
         if (strncmp(parameter, "mailto:", 7) == 0)
             VQI_ComposeMail(parameter);
         else
             VQI_OpenURL(parameter);
         return "OK";
     }
-    if (strcmp(name, "ComposeMail") == 0 || strcmp(name, "IPHONE_ComposeMail") == 0) {
+    if (IsCall(name, "ComposeMail")) {
         VQI_ComposeMail(parameter);
         return nullptr;
     }
-    if (strcmp(name, "Facebook_Post") == 0 || strcmp(name, "Twitter_Post") == 0 ||
-        strcmp(name, "SinaWeibo_Post") == 0) {
-        // No composer for any service: nothing is shown and no result event follows.
-        return "OK";
-    }
-    if (strcmp(name, "LogEvent") == 0 || strcmp(name, "LogImportantEvent") == 0) {
-        VQI_ParseAnalyticsEvent(parameter);
-        return nullptr;
-    }
-    if (strcmp(name, "FACEBOOK_GetStatus") == 0) return "FB_STATE_DISABLED";
-    if (strncmp(name, "FB_", 3) == 0) {
-        VQ_Popup(1,
-                 "Old facebook extension '%s' is deprecated. Use extension 'Facebook_Post' with parms "
-                 "'<message>;<url>;<image>' instead.",
-                 name);
-        return nullptr;
-    }
-    if (strcmp(name, "SetRenderFrameInterval") == 0) {
-        if (g_present_interval) g_present_interval(parameter ? atoi(parameter) : 1);
-        return nullptr;
-    }
-    if (strcmp(name, "IOS_StartAccelerometer") == 0 || strcmp(name, "IPHONE_StartAccelerometer") == 0) {
-        int rate = parameter ? atoi(parameter) : 100;
-        if (rate < 1) rate = 1;
-        if (rate > 400) rate = 400;
+    if (Is(name, "IPHONE_ComposeMailSupported")) return nullptr;  // no mail composer here
+    if (Is(name, "IOS_StartAccelerometer") || Is(name, "IPHONE_StartAccelerometer")) {
+        int rate = ClampedParameter(parameter, 100, 1, 400);
         if (g_motion) g_motion(rate);
         return nullptr;
     }
     // The platform's idle timer is the desktop's screensaver here.
-    if (strcmp(name, "EnableIdleTimer") == 0 || strcmp(name, "DisableIdleTimer") == 0) {
-        HP_SetScreenSaverEnabled(name[0] == 'E');
+    if (IsCall(name, "DisableIdleTimer")) {
+        HP_SetScreenSaverEnabled(0);
         return nullptr;
     }
-    // Mail composer and social availability: not on this host, so no answer ("YES" never comes).
+    if (IsCall(name, "EnableIdleTimer")) {
+        HP_SetScreenSaverEnabled(1);
+        return nullptr;
+    }
+    if (Is(name, "SetRenderFrameInterval")) {
+        if (g_present_interval) g_present_interval(ClampedParameter(parameter, 1, -0x7FFFFFFF, 0x7FFFFFFF));
+        return nullptr;
+    }
+    if (Is(name, "Clipboard_GetText") || Is(name, "Clipboard_SetText")) return Clipboard(name, parameter);
     return nullptr;
+}
+
+int VQI_AskPopupQuestion_Host(int buttons, const char* text) {
+    if (!HP_IsAttended()) return 0;
+    static const char* const ok[] = {"OK"};
+    static const char* const okCancel[] = {"OK", "Cancel"};
+    static const char* const yesNoCancel[] = {"Yes", "No", "Cancel"};
+    static const char* const cancelTryContinue[] = {"Cancel", "Try Again", "Continue"};
+    struct Set {
+        const char* const* labels;
+        int count;
+        int results[3];
+    };
+    // Results: 1 OK, 2 CANCEL, 3 TRY_AGAIN, 4 CONTINUE; "Yes" answers OK and "No" CANCEL.
+    static const Set sets[] = {
+        {ok, 1, {1}}, {okCancel, 2, {1, 2}}, {yesNoCancel, 3, {1, 2, 2}}, {cancelTryContinue, 3, {2, 3, 4}}};
+    if (buttons < 1 || buttons > 4) return 0;
+    const Set& set = sets[buttons - 1];
+    int index = HP_AskMessageBox(0, VQI_AlertTitle(0), text ? text : "", set.labels, set.count, 0);
+    return index >= 0 && index < set.count ? set.results[index] : 0;
 }

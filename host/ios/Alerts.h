@@ -22,8 +22,13 @@ int VQI_PostToSocialService(const char* service, const char* message, const char
 // Checks an analytics event text ("name[,key,value]..."); logs invalid ones; always 0.
 int VQI_ParseAnalyticsEvent(const char* text);
 
-// The host's extension-call handler: its answer, or null to pass the name on.
+// The host's extension-call handler: its answer, or null to pass the name on. Answers are
+// constant texts or per-thread buffers.
 const char* VQI_ExtensionHost(const char* name, const char* parameter);
+// Asks a person at the display to answer a popup with the buttons of a set (1 "OK" .. 4
+// "CANCEL_TRY_CONTINUE"): the result 1..4, or 0 on an unattended run (the engine's
+// VQI_SetPopupQuestionHandler).
+int VQI_AskPopupQuestion_Host(int buttons, const char* text);
 // Where "IOS_StartAccelerometer" goes (the application delegate), with a rate of 1..400.
 void VQI_SetMotionHandler(void (*handler)(int rate));
 // Where "SetRenderFrameInterval" goes (the frame timer's owner).

@@ -110,7 +110,7 @@ uint32_t VQI_CopyPreferredLanguage(char* buffer, uint32_t size) {
 }
 
 uint32_t VQI_GetAppleLocale(char* buffer, uint32_t size) {
-    copy_cut(buffer, size, "??");
+    copy_cut(buffer, size, "??_??");
     char language[64], country[64];
     if (HP_GetPreferredLocale(language, sizeof(language), country, sizeof(country))) {
         char identifier[160];

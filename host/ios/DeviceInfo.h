@@ -22,7 +22,7 @@ nString VQI_GetPreferredLanguage(void);
 // The rule alone, on a preferred-language entry such as "en-GB".
 nString VQI_LanguageFromEntry(const char* entry);
 uint32_t VQI_CopyPreferredLanguage(char* buffer, uint32_t size);
-// The locale identifier ("fi_FI"), "??" when there is none.
+// The locale identifier ("fi_FI"), "??_??" when there is none.
 uint32_t VQI_GetAppleLocale(char* buffer, uint32_t size);
 // The region ("FI"), "??" when there is none.
 uint32_t VQI_GetCountryCode(char* buffer, uint32_t size);

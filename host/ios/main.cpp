@@ -3,6 +3,7 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/Startup.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         if (g_delegate) g_delegate->StartMotionManager(rate);
     });
     VQI_SetNativeAlertHandler(VQI_ShowNativeAlert_Host);
+    VQI_SetPopupQuestionHandler(VQI_AskPopupQuestion_Host);
     VQI_SetPlatformExtensionModuleFactory(VQI_CreateLinuxExtensionModule);
 
     std::string exe_folder = ExecutableFolder();

@@ -202,6 +202,15 @@ enum {
 int HP_IsOpenableURL(const char* url);
 int HP_OpenURL(const char* url);
 
+// ---- Clipboard --------------------------------------------------------------------------------
+
+// The clipboard's text as a heap copy (free()); "" when it holds no text; null (with
+// HP_GetLastError) before HP_InitVideo.
+char* HP_GetClipboardText(void);
+// Puts a copy of text on the clipboard. False (with HP_GetLastError) for a null text, before
+// HP_InitVideo, or when the window system refuses.
+int HP_SetClipboardText(const char* text);
+
 #ifdef __cplusplus
 }
 #endif

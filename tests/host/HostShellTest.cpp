@@ -43,7 +43,7 @@ TEST(HostLanguage, ExtensionAnswersFromLang) {
     EXPECT_STREQ(VQI_ExtensionHost("GetRegion", nullptr), "BR");
     setenv("LANG", "C", 1);
     EXPECT_STREQ(VQI_ExtensionHost("GetLanguage", nullptr), "") << "no language: empty, not null";
-    EXPECT_STREQ(VQI_ExtensionHost("GetLocale", nullptr), "??");
+    EXPECT_STREQ(VQI_ExtensionHost("GetLocale", nullptr), "??_??");
     EXPECT_STREQ(VQI_ExtensionHost("IPHONE_GetRegion", nullptr), "??");
     if (saved)
         setenv("LANG", keep.c_str(), 1);

@@ -1,7 +1,7 @@
 // What the host offers the engine, kept for start-up, the renderer and the extension calls.
 #include "core/runtime/Startup.h"
 
-#include "core/runtime/ExtensionModule.h"
+#include "core/runtime/ExtensionCalls.h"
 
 static vq_host_interface_t g_host;
 
@@ -14,8 +14,4 @@ void VQI_SetHostInterface(const vq_host_interface_t* host) {
 
 const vq_host_interface_t* VQI_GetHostInterface(void) { return &g_host; }
 
-const char* VQI_AskExtension(const char* name, const char* parameter) {
-    const char* answer = VQI_CallExtensionModules(name, parameter);
-    if (!answer && g_host.CallExtension) answer = g_host.CallExtension(name, parameter);
-    return answer;
-}
+const char* VQI_AskExtension(const char* name, const char* parameter) { return VQ_CallExtension(name, parameter); }

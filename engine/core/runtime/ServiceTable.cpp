@@ -9,7 +9,10 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/ProgramConfigLoader.h"
+#include "filesystem/HttpClient.h"
+#include "filesystem/ZipWriter.h"
 
 namespace {
 
@@ -31,20 +34,7 @@ void* s_hostWindow = nullptr;
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
-const char* CallExtensionDefault(const char*, const char*) { return nullptr; }
-int WriteZipFileDefault(const char*, const vq_named_data_t*, int) { return 0; }
 bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
-int HttpRequestDefault(int, const char*, const char*, const void*, uint32_t, vq_buffer_t** response, int*) {
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsRequestDefault(int, const char*, const char*, void*, const void*, uint32_t, vq_buffer_t** second,
-                        vq_buffer_t** response) {
-    if (second) *second = VQ_CreateByteBuffer(0);
-    if (response) *response = VQ_CreateByteBuffer(0);
-    return 0;
-}
-int HttpsPostMultipartDefault(const char*, void*, const vq_named_data_t*, int, void*, void*, const char*) { return 0; }
 
 int FsAddSearchPath(const char*, int) { return 0; }
 void FsCloseFile(vq_file_t*) {}
@@ -139,9 +129,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->RegisterAutocompletion = RegisterAutocompletionDefault;
     table->CreateByteBuffer = VQ_CreateByteBuffer;
     table->AllocateMemory = VQ_AllocateMemory;
-    table->CallExtension = CallExtensionDefault;
+    table->CallExtension = VQ_CallExtension;
     table->CompressByteBuffer = VQ_CompressByteBuffer;
-    table->WriteZipFile = WriteZipFileDefault;
+    table->WriteZipFile = VQ_WriteZipFile;
     table->FreeByteBuffer = VQ_FreeByteBuffer;
     table->FreeStringList = VQ_FreeStringList;
     table->FreeMemory = VQ_FreeMemory;
@@ -171,9 +161,9 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->PushThreadContext = VQ_PushThreadContext;
     table->ReinitializeWithParameters = ReinitializeDefault;
     table->PostEvent = VQ_PostEvent;
-    table->HttpRequest = HttpRequestDefault;
-    table->HttpsRequest = HttpsRequestDefault;
-    table->HttpsPostMultipart = HttpsPostMultipartDefault;
+    table->HttpRequest = VQ_HttpRequest;
+    table->HttpsRequest = VQ_HttpsRequest;
+    table->HttpsPostMultipart = VQ_HttpsPostMultipart;
     table->SetClipboardText = VQ_SetClipboardText;
     table->GetClipboardText = VQ_GetClipboardText;
     table->SetCursor = VQ_SetCursor;

@@ -18,6 +18,7 @@
 #include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "filesystem/HttpClient.h"
 #include "filesystem/SearchPaths.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererImplementationNull.h"
@@ -250,6 +251,7 @@ bool VQI_Preinitialize(void* hostWindow) {
     vq_engine_state_t* state = VQI_GetEngineState();
 
     VQI_CreateEngineMutexes();
+    VQI_InitializeHttp();  // libcurl's process-wide set-up, before any thread may download
 
     snprintf(state->unique_id, sizeof(state->unique_id), "%s", "UNKNOWN");
     if (VQI_GetHostInterface()->GetDeviceInfo) VQI_GetHostInterface()->GetDeviceInfo();

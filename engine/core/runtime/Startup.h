@@ -65,7 +65,7 @@ bool VQI_IsResolutionSupportedOnDisplay(uint32_t display, int32_t width, int32_t
 int32_t VQI_PickGfxPackage(const char* list, int32_t baseHeight, int32_t referenceHeight, int32_t screenHeight,
                            char* chosen, uint32_t chosenSize);
 
-// Extension call for start-up's questions: the modules first, then the host. Null when unanswered.
+// Extension call for start-up's questions: VQ_CallExtension (core/runtime/ExtensionCalls.h).
 const char* VQI_AskExtension(const char* name, const char* parameter);
 
 // Renderer start-up and shutdown (the graphics front end's part of them is not built yet).
