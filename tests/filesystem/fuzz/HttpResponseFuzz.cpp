@@ -39,6 +39,9 @@ httptest::Server* StartServer() {
         return reply;
     });
     if (!server->Start()) abort();
+    // The workers end before the leak check at exit; one cut off mid-request would be reported.
+    static httptest::Server* running = server;
+    atexit([] { running->Stop(); });
     return server;
 }
 
