@@ -1,22 +1,32 @@
 # Small helpers every folder uses. Each is a no-op in the build modes that do not want it,
 # so folders call them unconditionally.
 
-# Leak-check suppressions shared by every test program, fuzzer and the game program.
-add_library(vq_sanitizer_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/SanitizerTestSupport.cpp)
+# vq_sanitizer_support(<target> [<library file names>...])
+# The leak-check suppressions of system libraries (tests/support/SanitizerTestSupport.cpp), in every
+# test program, fuzzer and the game program; a program may name more libraries of its own.
+function(vq_sanitizer_support target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerTestSupport.cpp)
+  if(ARGN)
+    string(REPLACE ";" "," libraries "${ARGN}")
+    target_compile_definitions(${target} PRIVATE VQ_LEAK_SUPPRESSED_LIBRARIES="${libraries}")
+  endif()
+endfunction()
 
-# vq_add_gtest(<target> [PLAIN] SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>])
+# vq_add_gtest(<target> [PLAIN] SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>]
+#              [LEAK_SUPPRESSIONS <library file names>...])
 # One GoogleTest executable, its cases discovered into CTest. DATA_DIR becomes the
-# compile definition VQ_TEST_DATA_DIR for fixtures under tests/fixtures.
+# compile definition VQ_TEST_DATA_DIR for fixtures under tests/fixtures. LEAK_SUPPRESSIONS names
+# system libraries whose own leaks this program's leak check ignores (vq_sanitizer_support).
 # `make test` runs tests in the sanitized build only; PLAIN marks a test too slow under
 # sanitizers: it is left out of sanitized builds and `make test` runs it in the plain build.
 function(vq_add_gtest target)
-  cmake_parse_arguments(A "PLAIN" "DATA_DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "PLAIN" "DATA_DIR" "SOURCES;LIBS;LEAK_SUPPRESSIONS" ${ARGN})
   if(NOT VQ_TESTS OR (A_PLAIN AND VQ_SANITIZE))
     return()
   endif()
   add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_LIBS} vq_sanitizer_support GTest::gtest GTest::gtest_main GTest::gmock
-                                          Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  vq_sanitizer_support(${target} ${A_LEAK_SUPPRESSIONS})
   if(A_DATA_DIR)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
@@ -27,10 +37,12 @@ function(vq_add_gtest target)
     # Without a time stamp in it, clang's precompiled header can be cached by ccache.
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
+  # OpenAL Soft picks its driver from the environment: tests mix on the null driver, without a card.
   if(A_PLAIN)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS plain)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null
+                         LABELS plain)
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null)
     set_property(GLOBAL APPEND PROPERTY VQ_SANITIZED_TESTS ${target})
   endif()
 endfunction()
@@ -53,7 +65,8 @@ function(vq_add_fuzzer name)
   endif()
   cmake_parse_arguments(A "" "SECONDS;CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} vq_sanitizer_support Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads)
+  vq_sanitizer_support(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(vq_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")

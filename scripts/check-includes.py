@@ -8,6 +8,7 @@ Every tracked C/C++ file under engine/, host/, game/ and tools/ (or the files na
 Includes of system and third-party headers are not ours and are skipped.
 """
 import argparse
+import fnmatch
 import os
 import re
 import subprocess
@@ -44,7 +45,7 @@ def read_rules(path):
                 allowed_files = None
                 if ":" in entry:
                     entry, names = entry.split(":", 1)
-                    allowed_files = set(n for n in names.split(",") if n)
+                    allowed_files = [n for n in names.split(",") if n]
                 entries.append((entry, allowed_files))
             rules.append(Rule(folder, entries, number))
     return rules
@@ -79,6 +80,16 @@ def module_of(path, rules):
     return best[1], best[2]
 
 
+def files_match(files, name):
+    """None: every file. Otherwise names or file-name patterns; those after "!" are left out."""
+    if files is None:
+        return True
+    wanted = [f for f in files if not f.startswith("!")]
+    if wanted and not any(fnmatch.fnmatchcase(name, f) for f in wanted):
+        return False
+    return not any(fnmatch.fnmatchcase(name, f[1:]) for f in files if f.startswith("!"))
+
+
 def allowed(rule, source_module, target_module, target_name):
     if source_module == target_module:
         return True
@@ -87,7 +98,7 @@ def allowed(rule, source_module, target_module, target_name):
         if pattern.startswith("!"):
             if folder_matches(target_module, pattern[1:]):
                 result = False
-        elif folder_matches(target_module, pattern) and (files is None or target_name in files):
+        elif folder_matches(target_module, pattern) and files_match(files, target_name):
             result = True
     return result
 

@@ -1,6 +1,7 @@
 // The same small programs in our Squirrel and in Lua 5.1. Each Squirrel benchmark also times the
-// Lua version over the same number of iterations and reports the ratio as "vs_lua" (lower is
-// better; 1.0 means as fast as Lua).
+// Lua version and reports the ratio as "vs_lua" (lower is better; 1.0 means as fast as Lua). The
+// ratio compares the fastest of several alternating rounds of each, so load from other processes
+// on the machine does not tilt it.
 #include "squirrel.h"
 #include "sqstdmath.h"
 #include "sqstdstring.h"
@@ -41,6 +42,14 @@ const Program kTableLoop = {
 const Program kStrings = {
     "function Run() { local s = \"\"; for (local i = 0; i < 200; i++) s += \"ab\" + i; return s.len() }",
     "function Run() local s = \"\" for i = 0, 199 do s = s .. \"ab\" .. i end return #s end"};
+
+const Program kAppends = {
+    "function Run() { local s = \"\"; for (local i = 0; i < 20000; i++) s += \"x\"; return s.len() }",
+    "function Run() local s = \"\" for i = 0, 19999 do s = s .. \"x\" end return #s end"};
+
+const Program kIntKeys = {
+    "function Run() { local t = {}; for (local i = 0; i < 200000; i++) t[i] <- i; return t.len() }",
+    "function Run() local t = {} for i = 0, 199999 do t[i] = i end return #t end"};
 
 const Program kUpdate = {"total <- 0.0\nfunction Run(dt) { total += dt; return total }",
                          "total = 0.0\nfunction Run(dt) total = total + dt return total end"};
@@ -91,10 +100,10 @@ struct LuaVM {
     }
 };
 
-double LuaSeconds(const Program& p, bool withArg, int64_t iterations) {
-    LuaVM lua(p.lua);
+template <typename VM>
+double Seconds(VM& vm, bool withArg, int64_t calls) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < iterations; i++) lua.Call(withArg);
+    for (int64_t i = 0; i < calls; i++) vm.Call(withArg);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -103,9 +112,19 @@ void RunSquirrel(benchmark::State& state, const Program& p, bool withArg) {
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) sq.Call(withArg);
     double sqSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double luaSeconds = LuaSeconds(p, withArg, state.iterations());
-    state.counters["vs_lua"] = luaSeconds > 0 ? sqSeconds / luaSeconds : 0;
-    state.counters["ns_per_call"] = sqSeconds * 1e9 / (double)state.iterations();
+    double perCall = sqSeconds / (double)state.iterations();
+    state.counters["ns_per_call"] = perCall * 1e9;
+    // rounds of about 20 ms each, Squirrel and Lua by turns
+    int64_t calls = perCall > 0 ? (int64_t)(0.02 / perCall) + 1 : 1;
+    LuaVM lua(p.lua);
+    double bestSq = 1e30, bestLua = 1e30;
+    for (int round = 0; round < 7; round++) {
+        double s = Seconds(sq, withArg, calls);
+        double l = Seconds(lua, withArg, calls);
+        if (s < bestSq) bestSq = s;
+        if (l < bestLua) bestLua = l;
+    }
+    state.counters["vs_lua"] = bestLua > 0 ? bestSq / bestLua : 0;
 }
 
 void RunLua(benchmark::State& state, const Program& p, bool withArg) {
@@ -119,6 +138,10 @@ void BM_TableLoop_Squirrel(benchmark::State& s) { RunSquirrel(s, kTableLoop, fal
 void BM_TableLoop_Lua(benchmark::State& s) { RunLua(s, kTableLoop, false); }
 void BM_StringBuild_Squirrel(benchmark::State& s) { RunSquirrel(s, kStrings, false); }
 void BM_StringBuild_Lua(benchmark::State& s) { RunLua(s, kStrings, false); }
+void BM_OneCharAppends_Squirrel(benchmark::State& s) { RunSquirrel(s, kAppends, false); }
+void BM_OneCharAppends_Lua(benchmark::State& s) { RunLua(s, kAppends, false); }
+void BM_IntKeyFill_Squirrel(benchmark::State& s) { RunSquirrel(s, kIntKeys, false); }
+void BM_IntKeyFill_Lua(benchmark::State& s) { RunLua(s, kIntKeys, false); }
 void BM_CallFromC_Squirrel(benchmark::State& s) { RunSquirrel(s, kUpdate, true); }
 void BM_CallFromC_Lua(benchmark::State& s) { RunLua(s, kUpdate, true); }
 
@@ -128,6 +151,10 @@ BENCHMARK(BM_TableLoop_Squirrel);
 BENCHMARK(BM_TableLoop_Lua);
 BENCHMARK(BM_StringBuild_Squirrel);
 BENCHMARK(BM_StringBuild_Lua);
+BENCHMARK(BM_OneCharAppends_Squirrel);
+BENCHMARK(BM_OneCharAppends_Lua);
+BENCHMARK(BM_IntKeyFill_Squirrel);
+BENCHMARK(BM_IntKeyFill_Lua);
 BENCHMARK(BM_CallFromC_Squirrel)->Iterations(100000);
 BENCHMARK(BM_CallFromC_Lua)->Iterations(100000);
 

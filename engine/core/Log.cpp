@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/CoreServices.h"
@@ -46,6 +47,58 @@ PopupState& Popups() {
 std::mutex& FileMutex() {
     static std::mutex* m = new std::mutex();
     return *m;
+}
+
+enum HeldKind { HELD_PRINT, HELD_LOG, HELD_POPUP };
+struct HeldReport {
+    HeldKind kind;
+    int level;
+    std::string text;
+};
+struct EarlyReports {
+    std::atomic<bool> holding{false};
+    std::mutex mutex;
+    std::vector<HeldReport> held;
+};
+EarlyReports& Early() {
+    static EarlyReports* early = new EarlyReports();
+    return *early;
+}
+
+// True when the report was held.
+bool HoldIfEarly(HeldKind kind, int level, const char* text) {
+    EarlyReports& early = Early();
+    if (!early.holding.load()) return false;
+    std::lock_guard<std::mutex> lock(early.mutex);
+    if (!early.holding.load()) return false;
+    early.held.push_back(HeldReport{kind, level, text ? text : ""});
+    return true;
+}
+
+std::vector<HeldReport> StopHolding() {
+    EarlyReports& early = Early();
+    std::lock_guard<std::mutex> lock(early.mutex);
+    early.holding = false;
+    std::vector<HeldReport> held;
+    held.swap(early.held);
+    return held;
+}
+
+// Writes held reports as they would have been written, at the verbosity now in force.
+void ReplayHeld(const std::vector<HeldReport>& held) {
+    for (const HeldReport& r : held) {
+        switch (r.kind) {
+            case HELD_PRINT:
+                VQ_Print("%s", r.text.c_str());
+                break;
+            case HELD_LOG:
+                VQ_Log(r.level, "%s", r.text.c_str());
+                break;
+            case HELD_POPUP:
+                VQ_Popup(r.level, "%s", r.text.c_str());
+                break;
+        }
+    }
 }
 
 VQConsole* g_console = new VQConsole();
@@ -170,12 +223,15 @@ void VQConsole::Start(const char* hostLogPath) {
             VQ_Log(2, "Console: failed to open a file for logging.");
         }
     }
+    // The banner opens the log; reports held until now follow it.
+    std::vector<HeldReport> held = StopHolding();
     vq_datetime_t now = VQ_GetLocalDateTime();
     VQ_Log(3,
            "Ostrel VQ (API %.2i.%.2i.%.2i built %s %s)\n"
            "---------------------------------------------------\n"
            "Logging started on %.2hi-%.2hhi-%.2hhi.",
            15, 104, 17, __DATE__, __TIME__, (short)now.year, (char)now.month, (char)now.day);
+    ReplayHeld(held);
 }
 
 void VQConsole::Write(int level, const char* text) {
@@ -297,8 +353,25 @@ static int FormatReport(char* buf, const char* fmt, va_list args) {
     return n;
 }
 
+void VQI_HoldEarlyReports() {
+    EarlyReports& early = Early();
+    std::lock_guard<std::mutex> lock(early.mutex);
+    early.held.clear();
+    early.holding = true;
+}
+
+void VQI_ReleaseEarlyReports() { ReplayHeld(StopHolding()); }
+
+void VQI_ReleaseEarlyReportsToStderr() {
+    for (const HeldReport& r : StopHolding()) {
+        if (r.level >= 1 && r.level <= 2 && r.kind != HELD_PRINT)
+            fprintf(stderr, "[%s] %s\n", kLevelTags[r.level], r.text.c_str());
+    }
+}
+
 int VQ_Print(const char* fmt, ...) {
-    if (VQI_GetVerbosity() > 0) return 0;
+    const bool early = Early().holding.load();
+    if (!early && VQI_GetVerbosity() > 0) return 0;
     char buf[kFormatBuffer];
     va_list args;
     va_start(args, fmt);
@@ -306,12 +379,15 @@ int VQ_Print(const char* fmt, ...) {
     int n = FormatReport(buf, fmt, args);
     UnlockEngineMutex(VQ_MUTEX_PRINT);
     va_end(args);
+    if (early && HoldIfEarly(HELD_PRINT, 0, buf)) return n;
+    if (VQI_GetVerbosity() > 0) return 0;
     g_console->Write(0, buf);
     return n;
 }
 
 int VQ_Log(int level, const char* fmt, ...) {
-    if (level < VQI_GetVerbosity()) return 0;
+    const bool early = Early().holding.load();
+    if (!early && level < VQI_GetVerbosity()) return 0;
     char buf[kFormatBuffer];
     va_list args;
     va_start(args, fmt);
@@ -319,6 +395,8 @@ int VQ_Log(int level, const char* fmt, ...) {
     int n = FormatReport(buf, fmt, args);
     UnlockEngineMutex(VQ_MUTEX_PRINT);
     va_end(args);
+    if (early && HoldIfEarly(HELD_LOG, level, buf)) return n;
+    if (level < VQI_GetVerbosity()) return 0;
     g_console->Write(level, buf);
     return n;
 }
@@ -329,6 +407,7 @@ int VQ_Popup(int level, const char* fmt, ...) {
     va_start(args, fmt);
     FormatReport(buf, fmt, args);
     va_end(args);
+    if (HoldIfEarly(HELD_POPUP, level, buf)) return VQ_POPUP_RESULT_CONTINUE;
     if (level == 2 && !VQI_PopupsSuppressed()) {
         nString context = VQI_GetThreadContextText();
         if (!context.IsEmpty()) {

@@ -16,6 +16,15 @@ int VQ_Log(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3))
 // A report that is logged and, in developer mode, shown once per distinct text.
 int VQ_Popup(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Start-up reads its configuration before the log is open and before the configured verbosity
+// is known: reports made meanwhile are held (whatever their level) instead of dropped.
+// VQConsole::Start ends holding: the banner opens the log and the held reports follow it at the
+// verbosity then in force (ReleaseEarlyReports does the same without a log); ReleaseEarlyReportsToStderr
+// (start-up failed before any log) writes the warnings and errors held to stderr.
+void VQI_HoldEarlyReports();
+void VQI_ReleaseEarlyReports();
+void VQI_ReleaseEarlyReportsToStderr();
+
 // Per-thread context stack, appended to level-2 reports.
 void VQ_PushThreadContext(const char* text);
 void VQ_PopThreadContext();

@@ -435,6 +435,8 @@ bool VQI_WaitForThreads(int checks) {
     {
         std::lock_guard<std::mutex> lock(s.registryMutex);
         waiting = s.registry.size();
+        // The flag speaks of this wait only: threads an earlier shutdown left behind may have ended.
+        s.threadsLeftRunning = false;
     }
     if (waiting == 0) return true;
     VQ_Log(3, "Waiting for %zu threads to exit...", waiting);

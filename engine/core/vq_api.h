@@ -15,6 +15,7 @@ struct vq_event_t;
 struct vq_video_parameters_t;
 struct vq_file_t;
 struct vq_file_info_t;
+struct vq_sound_t;
 struct VQMutex;
 struct LeaderboardScore;
 class UgcItem;
@@ -78,17 +79,226 @@ struct vq_filesystem_api_t {
     uint32_t (*WriteFile)(const void* source, uint32_t count, vq_file_t* file);
 };
 
-// Audio; the sound system fills these (signatures come with it).
+// Audio (engine/audio/AudioService.h): the sound cache and the channels. Handles: 0 none, 1 the
+// music channel, other values an effect channel until it is reused. Every operation accepts a
+// null sound and handle 0; with sounds disabled channel operations do nothing and answer 0/null.
 struct vq_audio_api_t {
-    vq_generic_fn_t GetChannelSound, GetMusic, GetSound, GetSoundWithCacheMode, IncreaseSoundReferenceCount,
-        IsSoundReady, IsChannelAlive, LoadSound, PlayMusic, PlaySound, PlaySoundEx, ReleaseSound, SetChannelFrequency,
-        SetChannelLooping, SetChannelPan, SetChannelPaused, SetChannelVolume, SetMasterVolume, SetMusicPaused,
-        SlideChannelVolume, SlideMusicVolume, SoundFileExists, StopChannel, StopChannelWithFade, StopMusic;
+    vq_sound_t* (*GetChannelSound)(int32_t handle);  // handle 1: pending music first
+    vq_sound_t* (*GetMusic)();
+    vq_sound_t* (*GetSound)(const char* name);  // counts once per name; loads when the count leaves 0
+    vq_sound_t* (*GetSoundWithCacheMode)(const char* name, int mode);  // 0 cache nothing, 4 load, 16 look up
+    void (*IncreaseSoundReferenceCount)(vq_sound_t* sound, const int& amount);
+    bool (*IsSoundReady)(vq_sound_t* sound);  // true when sounds are disabled
+    bool (*IsChannelAlive)(int32_t handle);
+    vq_sound_t* (*LoadSound)(const char* name);  // counts every time
+    void (*PlayMusic)(vq_sound_t* sound, float volume, float fadeInSeconds);
+    int32_t (*PlaySound)(vq_sound_t* sound, float volume, float pan, float frequency);  // handle, 0 = not started
+    int32_t (*PlaySoundEx)(vq_sound_t* sound, bool looping, float volume, float pan, float frequency,
+                           float delaySeconds);
+    void (*ReleaseSound)(vq_sound_t* sound);                       // at count 0 the data is dropped, the entry kept
+    void (*SetChannelFrequency)(int32_t handle, float frequency);  // 0.25..1.5
+    void (*SetChannelLooping)(int32_t handle, bool looping);
+    void (*SetChannelPan)(int32_t handle, float pan);  // -1 left .. 1 right
+    void (*SetChannelPaused)(int32_t handle, bool paused);
+    void (*SetChannelVolume)(int32_t handle, float volume);  // 0..1; below 0.01 is 0, above 0.99 is 1
+    void (*SetMasterVolume)(float volume);
+    void (*SetMusicPaused)(bool paused);
+    void (*SlideChannelVolume)(int32_t handle, float volume, float seconds);  // volume < 0.001 fades out and stops
+    void (*SlideMusicVolume)(float volume, float seconds);                    // never stops
+    bool (*SoundFileExists)(const char* name);
+    void (*StopChannel)(int32_t handle);
+    void (*StopChannelWithFade)(int32_t handle, float seconds);
+    void (*StopMusic)(float fadeOutSeconds);
 };
 
-// Graphics: 158 operations in the graphics service's slot order; the graphics front end types them.
+// Graphics records; defined by the graphics front end and the renderer interface.
+struct vq_bitmap_t;
+struct vq_bitmap_desc_t;
+struct vq_shader_t;
+struct vq_font_t;
+struct vq_glyph_t;
+struct vq_vertex_t;
+struct vq_render_targets_t;
+struct vq_vertex_buffer_t;
+struct vq_index_buffer_t;
+struct vq_constant_buffer_t;
+struct vq_display_info_t;
+
+// A colour as four floats in 0..1 (VQ_Graphics_GetColor, VQ_Graphics_SetColorWithAlpha).
+struct vq_color_t {
+    float r, g, b, a;
+};
+
+// Graphics: 158 operations in slot order. Draw calls, clears, state setters, stacks and constant
+// setters run on the main thread inside the frame; bitmaps, fonts, shaders and buffers may be
+// got, created, filled and freed from any thread. Scalars of the 2D draw calls and of the colour,
+// alpha and depth setters are pointers to the caller's floats. Bad values (stages outside 0..7,
+// render states outside 0..31, slots outside 0..7, NaN) are ignored with a warning.
 struct vq_graphics_api_t {
-    vq_generic_fn_t ops[158];
+    intptr_t (*BackendHook1)(void* object, intptr_t a, intptr_t b, intptr_t c);  // 0
+    intptr_t (*BackendHook2)();
+    intptr_t (*BackendHook3)(void* object);
+    intptr_t (*BackendHook4)(void* object, vq_vertex_buffer_t* vertices, vq_index_buffer_t* indices);
+    intptr_t (*BackendHook5)(void* object);
+    void (*ClearColorAndDepth)(float r, float g, float b, float a, float depth);  // 5
+    void (*ClearDepth)(float depth);  // nothing while a colour target without depth target is bound
+    void (*ClearScreen)(float r, float g, float b);
+    void (*ClearScreenRGBA)(float r, float g, float b, float a);
+    intptr_t (*BackendHook6)(vq_vertex_buffer_t* vertices, vq_index_buffer_t* indices, intptr_t value);
+    vq_bitmap_t* (*CreateBitmap)(const char* name, const vq_bitmap_desc_t* desc);  // 10
+    int (*CopyBitmapRenderTargetDataToPixels)(vq_bitmap_t* bitmap);
+    vq_constant_buffer_t* (*CreateConstantBuffer)(uint32_t size, uint32_t usage, const void* data);  // null on refusal
+    vq_index_buffer_t* (*CreateIndexBuffer)(const void* data, uint32_t count, uint32_t usage);
+    vq_vertex_buffer_t* (*CreateVertexBuffer)(uint32_t format, const void* data, uint32_t count, uint32_t usage);
+    void (*DisableScissorRectangle)();  // 15
+    void (*DrawBitmap)(vq_bitmap_t* bitmap, const float* x, const float* y);
+    void (*DrawBitmapQuad)(vq_bitmap_t* bitmap, const vq_vertex_t* vertices);  // 4 vertices, colours blue first
+    // Points are two floats, colours four (r, g, b, a).
+    void (*DrawBitmapLine)(vq_bitmap_t* bitmap, const float* p0, const float* p1, const float* color0,
+                           const float* color1, float width0, float width1);
+    void (*DrawBitmapRS)(vq_bitmap_t* bitmap, const float* x, const float* y, const float* angle, const float* scale);
+    void (*DrawLine)(const float* x0, const float* y0, const float* x1, const float* y1);  // 20
+    void (*DrawLineVertices)(const vq_vertex_t* vertices);                                 // 2 vertices
+    void (*DrawRect)(const float* x, const float* y, const float* width, const float* height);
+    void (*DrawSubBitmap)(vq_bitmap_t* bitmap, const float* x, const float* y, const float* left, const float* top,
+                          const float* right, const float* bottom);
+    float (*DrawText)(vq_font_t* font, float* x, float* y, const char* fmt, ...);
+    void (*DrawVertexBuffer)(vq_vertex_buffer_t* vertices, vq_index_buffer_t* indices);  // 25
+    void (*DrawVertexData)(uint32_t format, const void* vertices, uint32_t vertex_count, const uint16_t* indices,
+                           uint32_t index_count);
+    void (*DrawVertexBufferInstanced)(vq_vertex_buffer_t* vertices, vq_index_buffer_t* indices, uint32_t instances);
+    void (*DrawVertexBufferCount)(vq_vertex_buffer_t* vertices, vq_index_buffer_t* indices, intptr_t ignored,
+                                  const uint32_t* index_count);
+    intptr_t (*BackendHook7)();
+    intptr_t (*BackendHook8)();  // 30
+    int (*FontSupportsText)(vq_font_t* font, const char* text);
+    intptr_t (*BackendHook9)(void* object);
+    void (*FreeConstantBuffer)(vq_constant_buffer_t* buffer);
+    void (*FreeIndexBuffer)(vq_index_buffer_t* buffer);
+    void (*FreeVertexBuffer)(vq_vertex_buffer_t* buffer);  // 35
+    float (*GetAlpha)();
+    vq_bitmap_t* (*GetBitmap)(const char* name);
+    vq_bitmap_t* (*GetBitmapByIndex)(const int32_t* index);
+    vq_bitmap_t* (*GetBitmapWithCacheMode)(const char* name, int32_t cache_mode);
+    int32_t (*GetBlend)();  // 40
+    vq_color_t (*GetColor)();
+    float (*GetDepth)();
+    int32_t (*GetDisplayCount)();
+    vq_display_info_t (*GetDisplayInfo)(int32_t display);
+    intptr_t (*BackendHook10)();  // 45
+    vq_font_t* (*GetFont)(const char* name);
+    uint32_t (*GetMaximumConstantBufferSlots)();  // 8
+    uint32_t (*GetMaximumConstantBufferSize)();
+    uint32_t (*GetMaximumTextureSize)();
+    int32_t (*GetNumBitmaps)();  // 50
+    int32_t (*GetPixelFilter)();
+    int (*GetRenderStateBool)(int32_t index);
+    float (*GetRenderStateFloat)(int32_t index);  // 0
+    int32_t (*GetRenderStateInt)(int32_t index);
+    vq_shader_t* (*GetShader)(const char* path);  // 55
+    void* (*GetShaderConstant)(vq_shader_t* shader, int32_t index);
+    int32_t (*GetShaderConstantBufferSlot)(vq_shader_t* shader, const char* name);
+    int32_t (*GetShaderConstantIndex)(vq_shader_t* shader, const char* name);
+    void* (*GetShaderPixelConstant)(vq_shader_t* shader, int32_t index);
+    int32_t (*GetShaderPixelConstantIndex)(vq_shader_t* shader, const char* name);  // 60
+    const char* (*GetShaderTags)(vq_shader_t* shader);
+    const char* (*GetShaderUserParameter)(vq_shader_t* shader, const char* name);
+    void* (*GetShaderVertexConstant)(vq_shader_t* shader, int32_t index);
+    int32_t (*GetShaderVertexConstantIndex)(vq_shader_t* shader, const char* name);
+    const char* (*GetSupportedResolutions)(int32_t display);  // 65
+    int32_t (*GetTextAlign)();
+    float (*GetTextHeight)(vq_font_t* font, const char* fmt, ...);
+    void (*GetTextSize)(vq_font_t* font, float* width, float* height, const char* fmt, ...);
+    int32_t (*GetShaderTextureSlot)(vq_shader_t* shader, const char* name);
+    float (*GetTextWidth)(vq_font_t* font, const char* fmt, ...);  // 70
+    void (*GetViewportSize)(int32_t* width, int32_t* height);
+    const float* (*GetViewPosition)();  // three floats
+    void (*IncreaseBitmapReferenceCount)(vq_bitmap_t* bitmap, const int32_t* amount);
+    intptr_t (*BackendHook11)();
+    int (*IsShaderReady)(vq_shader_t* shader);  // 75
+    int (*IsFeatureSupported)(const void* query);
+    vq_bitmap_t* (*LoadBitmap)(const char* name, int32_t cache_mode);
+    vq_font_t* (*LoadFont)(const char* name);
+    int (*LockConstantBuffer)(vq_constant_buffer_t* buffer);
+    void* (*LockTemporaryConstantBuffer)(uint32_t size, uint32_t slot, intptr_t value);  // 80
+    int (*LockIndexBuffer)(vq_index_buffer_t* buffer);
+    int (*LockVertexBuffer)(vq_vertex_buffer_t* buffer);
+    const float* (*GetProjectionTransform)();  // 16 floats, row by row
+    const vq_render_targets_t* (*GetRenderTargets)();
+    const float* (*GetViewTransform)();  // 85
+    const float* (*GetWorldTransform)();
+    void (*PopProjectionTransform)();
+    void (*PopRenderTargets)();
+    void (*PopScissorRectangle)();
+    void (*PopShader)();  // 90
+    vq_shader_t* (*GetCurrentShader)();
+    void (*PopViewTransform)();
+    void (*PopWorldTransform)();
+    void (*PushProjectionTransform)(const float* matrix);  // null: the default projection
+    void (*PushRenderTarget)(vq_bitmap_t* color);          // 95
+    void (*PushRenderTargetWithActions)(vq_bitmap_t* color, int32_t action0, int32_t action1);
+    void (*PushRenderTargets)(const vq_render_targets_t* targets);
+    void (*PushRenderTargetWithDepth)(vq_bitmap_t* color, vq_bitmap_t* depth);
+    void (*PushScissorRectangle)(int32_t x, int32_t y, int32_t width, int32_t height);
+    void (*PushShader)(vq_shader_t* shader);          // 100; null: the default shader
+    void (*PushViewTransform)(const float* matrix);   // null: identity
+    void (*PushWorldTransform)(const float* matrix);  // top x matrix; null: identity
+    void (*RefreshBitmap)(vq_bitmap_t* bitmap);
+    int (*RefreshFont)(vq_font_t* font);
+    void (*ReleaseBitmap)(vq_bitmap_t* bitmap);  // 105
+    void (*ReleaseFont)(vq_font_t* font);
+    int (*ReloadShader)(vq_shader_t* shader);
+    void (*RemoveBitmapHandle)(vq_bitmap_t* bitmap);
+    void (*ResizeBitmap)(vq_bitmap_t* bitmap, int32_t width, int32_t height);
+    int (*SaveBitmap)(vq_bitmap_t* bitmap, const char* path, int32_t quality);  // 110
+    int (*SaveFont)(vq_font_t* font, const char* path);
+    intptr_t (*BackendHook12)(void* object, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+    void (*SetAlpha)(const float* alpha);
+    vq_bitmap_t* (*SetBitmapCacheMode)(vq_bitmap_t* bitmap, int32_t cache_mode);
+    vq_bitmap_t* (*SetBitmapFrame)(vq_bitmap_t* bitmap, int32_t frame);  // 115
+    void (*SetBitmapName)(vq_bitmap_t* bitmap, const char* name);
+    void (*SetBlend)(int32_t mode);
+    void (*SetColor)(const float* r, const float* g, const float* b);  // blue first, or red first (see fill)
+    void (*SetColorWithAlpha)(const vq_color_t* color);
+    void (*SetConstantBuffer)(vq_constant_buffer_t* buffer, uint32_t slot);  // 120; null unbinds
+    int (*SetConstantBufferData)(vq_constant_buffer_t* buffer, const void* data, uint32_t bytes);
+    void (*SetDepth)(const float* depth);
+    void (*SetDepthRange)(float near_depth, float depth, float far_depth);
+    void (*SetFontShader)(vq_shader_t* shader);
+    int (*SetIndexBufferData)(vq_index_buffer_t* buffer, const void* data, uint32_t bytes);  // 125
+    void (*BackendHook13)(float value);
+    void (*SetPixelFilter)(int32_t mode);
+    void (*SetPresentInterval)(int32_t interval);
+    intptr_t (*BackendHook14)(void* object);
+    void (*SetRenderStateBool)(int32_t index, int value);     // 130
+    void (*SetRenderStateFloat)(int32_t index, float value);  // does nothing
+    void (*SetRenderStateInt)(int32_t index, int32_t value);
+    void (*SetBitmapRegion)(vq_bitmap_t* bitmap, int32_t x, int32_t y, int32_t width, int32_t height);
+    int (*SetScissorRectangle)(int32_t x, int32_t y, int32_t width, int32_t height);
+    void (*SetShader)(vq_shader_t* shader);  // 135
+    void (*SetShaderConstant)(vq_shader_t* shader, int32_t index, intptr_t ignored, const void* value);
+    void (*SetShaderPixelConstant)(vq_shader_t* shader, int32_t index, intptr_t ignored, const void* value);
+    void (*SetShaderVertexConstant)(vq_shader_t* shader, int32_t index, intptr_t ignored, const void* value);
+    void (*SetTextureAddressMode)(int32_t stage, int32_t u, int32_t v, int32_t w);
+    void (*SetTextureFilter)(int32_t stage, int32_t f1, int32_t f2, int32_t f3);  // 140
+    void (*SetTextAlign)(const int32_t* align);
+    void (*SetTextCharacterSpacing)(const float* spacing);
+    const vq_glyph_t* (*GetFontGlyph)(vq_font_t* font, uint32_t code);
+    void (*SetTextboxWidth)(const float* width);
+    void (*SetTextShrinkToFit)(int enable);  // 145
+    void (*SetTextJustify)(int enable);
+    void (*SetTextTransform)(const float* scale_x, const float* scale_y, const float* rotation);
+    void (*SetTextLineSpacing)(const float* spacing);
+    void (*SetTextIgnoreMarkup)(int enable);
+    void (*SetTexture)(int32_t stage, vq_bitmap_t* bitmap);  // 150; null unbinds
+    int (*SetVertexBufferData)(vq_vertex_buffer_t* buffer, const void* data, uint32_t bytes);
+    int (*ShaderHasTag)(vq_shader_t* shader, const char* tag);
+    intptr_t (*BackendHook15)(void* object);
+    void (*UnlockConstantBuffer)(vq_constant_buffer_t* buffer);
+    intptr_t (*BackendHook16)(void* object, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,  // 155
+                              intptr_t f);
+    void (*UnlockIndexBuffer)(vq_index_buffer_t* buffer);
+    void (*UnlockVertexBuffer)(vq_vertex_buffer_t* buffer);
 };
 
 // Platform services: forwarders to the registered implementation; defaults without one.
@@ -237,6 +447,16 @@ static_assert(sizeof(vq_threading_api_t) == 16 * sizeof(void*), "16 threading op
 static_assert(sizeof(vq_filesystem_api_t) == 24 * sizeof(void*), "24 file-system operations");
 static_assert(sizeof(vq_audio_api_t) == 25 * sizeof(void*), "25 audio operations");
 static_assert(sizeof(vq_graphics_api_t) == 158 * sizeof(void*), "158 graphics operations");
+static_assert(offsetof(vq_graphics_api_t, CreateBitmap) == 10 * sizeof(void*), "graphics slot 10");
+static_assert(offsetof(vq_graphics_api_t, DrawText) == 24 * sizeof(void*), "graphics slot 24");
+static_assert(offsetof(vq_graphics_api_t, GetBlend) == 40 * sizeof(void*), "graphics slot 40");
+static_assert(offsetof(vq_graphics_api_t, GetSupportedResolutions) == 65 * sizeof(void*), "graphics slot 65");
+static_assert(offsetof(vq_graphics_api_t, LockTemporaryConstantBuffer) == 80 * sizeof(void*), "graphics slot 80");
+static_assert(offsetof(vq_graphics_api_t, PushShader) == 100 * sizeof(void*), "graphics slot 100");
+static_assert(offsetof(vq_graphics_api_t, SetColor) == 118 * sizeof(void*), "graphics slot 118");
+static_assert(offsetof(vq_graphics_api_t, SetRenderStateBool) == 130 * sizeof(void*), "graphics slot 130");
+static_assert(offsetof(vq_graphics_api_t, SetTexture) == 150 * sizeof(void*), "graphics slot 150");
+static_assert(offsetof(vq_graphics_api_t, UnlockVertexBuffer) == 157 * sizeof(void*), "graphics slot 157");
 static_assert(sizeof(vq_achievements_api_t) == 6 * sizeof(void*), "6 achievement operations");
 static_assert(sizeof(vq_cloud_api_t) == 4 * sizeof(void*), "4 cloud operations");
 static_assert(sizeof(vq_leaderboards_api_t) == 16 * sizeof(void*), "16 leaderboard operations");

@@ -61,17 +61,25 @@ int CSVArrayFile::OpenMemory(const char* name, const void* bytes, size_t length)
 }
 
 int CSVArrayFile::ReadHeader(const char* path) {
-    // The first line holds one name per ';' plus one; a file without any line feed still has its
-    // last name, so a file of one word is one column and no rows.
-    uint64_t columns = 1;
-    for (uint64_t i = 0; i < m_length && m_data[i] != '\n'; ++i) {
+    // The first line holds one name per ';' and its line feed counts one more: a file without any
+    // line feed has as many columns as ';' ("a;b" is one column and one row, "word" none).
+    uint64_t columns = 0;
+    for (uint64_t i = 0; i < m_length; ++i) {
         if (m_data[i] == ';') ++columns;
+        if (m_data[i] == '\n') {
+            ++columns;
+            break;
+        }
     }
     if (columns > VQ_CSV_MAX_COLUMNS) {
         VQI_DataReport(1, "CSV Array File '%s' has too many columns (%llu, limit %d).", path ? path : "",
                        (unsigned long long)columns, VQ_CSV_MAX_COLUMNS);
         Close();
         return 0;
+    }
+    if (columns == 0) {
+        m_position = m_length;  // no names and no cells
+        return 1;
     }
     m_names = (char**)calloc((size_t)columns, sizeof(char*));
     if (!m_names) {

@@ -200,7 +200,8 @@ int DMDatabaseT<C>::LoadCSV(const char* filePath) {
     Array* array = AddArray(nullptr);
     const int columns = file.GetNumberOfColumns();
     int nodesRead = 0;
-    while (!file.IsAtEnd()) {
+    // Without columns a node would take no cell and the end would never come.
+    while (columns > 0 && !file.IsAtEnd()) {
         Node* node = new Node();
         node->parent = array;
         node->pairs.SetCapacity(columns);
@@ -325,8 +326,9 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
             if (!dm_detail::IsWritableKey(v.key, C::kEngine)) {
                 VQI_DataReport(1, "DMDatabase: invalid value key '%s'. Key names need to start with a-z or A-Z.",
                                v.key);
-                if (!dm_detail::IsReadableKey(v.key, C::kEngine)) continue;
             }
+            // The rule of the sizing above and of nodes: a key the reader refuses is left out.
+            if (!dm_detail::IsReadableKey(v.key, C::kEngine)) continue;
             ok = ok && Put(out, " ");
             putPair(v, caps[slot++]);
         }
@@ -407,6 +409,10 @@ TextBuffer* DMDatabaseT<C>::BuildXML() const {
                 } else {
                     ok = ok && Put(out, ">") && Put(out, text ? text : "") && Put(out, "</node>\n");
                 }
+            } else if (done == 0) {
+                // "<node />" right after another node reads as that node's closing tag: an empty
+                // node is written opened and closed, which the reader keeps.
+                ok = ok && Put(out, "></node>\n");
             } else {
                 ok = ok && Put(out, "/>\n");
             }

@@ -49,7 +49,8 @@ XMLReaderBase::XMLReaderBase(const vq_xml_reader_traits_t& traits, int entities,
       m_outLength(0),
       m_text(nullptr),
       m_active(0),
-      m_tokenIsCDATA(0) {
+      m_tokenIsCDATA(0),
+      m_tooManyReported(0) {
     m_work = (char*)malloc((size_t)m_traits.workBufferSize);
     m_block.keys = (char**)calloc((size_t)m_traits.pairLimit, sizeof(char*));
     m_block.values = (char**)calloc((size_t)m_traits.pairLimit, sizeof(char*));
@@ -83,6 +84,7 @@ void XMLReaderBase::DropDocument() {
     m_length = 0;
     m_position = 0;
     m_active = 0;
+    m_tooManyReported = 0;
 }
 
 int XMLReaderBase::OpenFile(const char* path) {
@@ -547,7 +549,8 @@ XMLBlock* XMLReaderBase::ReadNextBlock() {
         *q = 0;
         DecodeValue(value);
         int index = b.numPairs;
-        if (index >= m_traits.pairLimit - 1) {
+        if (index >= m_traits.pairLimit - 1 && !m_tooManyReported) {
+            m_tooManyReported = 1;
             VQI_DataReport(1, "Too many blocks (%d limit) in object '%s' in xml '%s'.", m_traits.pairLimit, b.name,
                            GetDocumentName());
         }

@@ -74,4 +74,5 @@ protected:
     char* m_text;
     uint8_t m_active;
     uint8_t m_tokenIsCDATA;
+    uint8_t m_tooManyReported;  // "Too many blocks" is said once per document
 };

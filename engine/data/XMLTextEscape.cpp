@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "core/TextBuffer.h"
 
 namespace {
@@ -32,30 +34,27 @@ size_t XML_EscapedLength(const char* text, int flavour) {
 bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size_t maxBytes) {
     if (!text) return true;
     const bool game = flavour == VQ_XML_ESCAPE_GAME;
-    size_t used = 0;
-    const char* run = text;
-    for (const char* p = text;; ++p) {
-        const char c = *p;
-        if (game && c == '!' && strncmp(p + strspn(p, "!"), "[CDATA[", 7) == 0) {
-            // The game's reader opens a CDATA section even inside a quoted value and no escape can
-            // spell '!': the '!'s before "[CDATA[" are left out so that the file stays readable.
-            if (p > run && !out->AppendBytes(run, (int32_t)(p - run))) return false;
-            run = p + 1;
-            continue;
-        }
-        const char* replacement = c ? EscapeOf(c, game) : nullptr;
+    std::string escaped;
+    for (const char* p = text; *p; ++p) {
+        const char* replacement = EscapeOf(*p, game);
         const size_t cost = replacement ? strlen(replacement) : 1;
-        const bool stop = !c || used + cost > maxBytes;
-        if (!stop && !replacement) {
-            ++used;
-            continue;
-        }
-        if (p > run && !out->AppendBytes(run, (int32_t)(p - run))) return false;
-        if (stop) return true;
-        if (!out->AppendBytes(replacement, (int32_t)cost)) return false;
-        used += cost;
-        run = p + 1;
+        if (escaped.size() + cost > maxBytes) break;  // an escape is never split
+        if (replacement)
+            escaped.append(replacement, cost);
+        else
+            escaped.push_back(*p);
     }
+    if (game) {
+        // The game's reader opens a CDATA section even inside a quoted value and no escape can
+        // spell '!': the '!' of every "![CDATA[" is left out so that the file stays readable. A
+        // removal can join the text around it into a new opener, which is looked for again.
+        size_t at = 0;
+        while ((at = escaped.find("![CDATA[", at)) != std::string::npos) {
+            escaped.erase(at, 1);
+            at = at >= 7 ? at - 7 : 0;
+        }
+    }
+    return escaped.empty() || out->AppendBytes(escaped.data(), (int32_t)escaped.size());
 }
 
 bool XML_TextFitsElement(const char* text, size_t limit) {

@@ -1,11 +1,15 @@
 #include "filesystem/FileSystemSetup.h"
 
+#include <errno.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/FilePrintf.h"
@@ -16,6 +20,7 @@
 #include "filesystem/MountSystem.h"
 #include "filesystem/POSIXSystem.h"
 #include "filesystem/SearchPaths.h"
+#include "filesystem/StaleTemps.h"
 #include "filesystem/VirtualPath.h"
 
 namespace VQFileSystem {
@@ -63,6 +68,43 @@ std::string JoinNames(const std::string& base, const std::string& developer, con
 bool IsFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Empty when the folder can be written, else why not.
+std::string WhyFolderIsUnusable(const std::string& folder) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        int error = errno;
+        // Find the level that stops it: a file in a folder's place is the usual one.
+        std::string level = folder;
+        while (true) {
+            size_t slash = level.rfind('/');
+            if (slash == std::string::npos || slash == 0) break;
+            level.resize(slash);
+            if (stat(level.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) return "'" + level + "' is a file, not a folder";
+                break;
+            }
+        }
+        return std::string("it cannot be created: ") + strerror(error);
+    }
+    if (!S_ISDIR(st.st_mode)) return "a file is in its place";
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::string("it cannot be written: ") + strerror(errno);
+    return std::string();
+}
+
+// Once per folder for the process: settings, saves and the log are then not kept there.
+void ReportUnusableFolder(const std::string& folder, const std::string& why) {
+    static std::mutex reported_mutex;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> lock(reported_mutex);
+        if (!reported.insert(folder).second) return;
+    }
+    fprintf(stderr,
+            "File System: the user folder '%s' cannot be used (%s); the game runs without keeping files there.\n",
+            folder.c_str(), why.c_str());
+    VQ_Log(2, "File System: the user folder '%s' cannot be used (%s).", folder.c_str(), why.c_str());
 }
 
 }  // namespace
@@ -153,7 +195,14 @@ int InitializeUserPaths(const vq_folder_roots_t* roots) {
     if (g_systems[PATH_CACHE]) ok &= g_systems[PATH_CACHE]->CreateBaseDirectory(PATH_CACHE);
     if (g_systems[PATH_LOGS]) ok &= g_systems[PATH_LOGS]->CreateBaseDirectory(PATH_LOGS);
     if (g_systems[PATH_DOCS]) ok &= g_systems[PATH_DOCS]->CreateBaseDirectory(PATH_DOCS);
+    // The log may live in one of these folders, so the reason also goes to stderr.
+    const std::string folders[] = {user, GetBaseFolder(PATH_CACHE).Get(), GetBaseFolder(PATH_LOGS).Get()};
+    for (const std::string& folder : folders) {
+        std::string why = WhyFolderIsUnusable(folder);
+        if (!why.empty()) ReportUnusableFolder(folder, why);
+    }
     if (!ok) VQ_Log(2, "File System: failed to create the user folders under '%s'.", user.c_str());
+    if (ok) RemoveStaleTempsBelow(user);
     return ok;
 }
 

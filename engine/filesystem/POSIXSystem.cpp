@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "filesystem/StaleTemps.h"
 #include "filesystem/VirtualPath.h"
 
 namespace VQFileSystem {
@@ -37,7 +38,10 @@ bool IsHostPath(const nString& native) { return native.Get()[0] == '/'; }
 
 POSIXFile::~POSIXFile() {
     if (stream) fclose(stream);
-    if (temp_path.Length() > 0) unlink(temp_path.Get());
+    if (temp_path.Length() > 0) {
+        unlink(temp_path.Get());
+        UnregisterLiveTemp(temp_path.Get());
+    }
 }
 
 int POSIXFile::Flush() { return stream ? fflush(stream) : -1; }
@@ -82,13 +86,17 @@ File* POSIXSystem::OpenFile(int scheme, const nString& native, int mode, int hin
     }
     POSIXFile* file = nullptr;
     if (mode == MODE_WRITE) {
+        // Temporary files of this file's earlier saves that a killed process left behind.
+        RemoveStaleTempsOf(native.Get());
         std::string temp = std::string(native.Get()) + ".tmp-XXXXXX";
         int fd = mkostemp(&temp[0], O_CLOEXEC);
         if (fd < 0) return nullptr;
+        RegisterLiveTemp(temp);
         FILE* stream = fdopen(fd, "wb");
         if (!stream) {
             close(fd);
             unlink(temp.c_str());
+            UnregisterLiveTemp(temp);
             return nullptr;
         }
         file = new POSIXFile();
@@ -96,12 +104,26 @@ File* POSIXSystem::OpenFile(int scheme, const nString& native, int mode, int hin
         file->temp_path.Set(temp.c_str());
         file->final_path.Set(native.Get());
     } else if (mode == MODE_READ || mode == MODE_APPEND) {
-        FILE* stream = fopen(native.Get(), mode == MODE_READ ? "rbe" : "abe");
-        if (!stream) return nullptr;
+        // Opened without blocking and checked to be a regular file: a FIFO, device or folder
+        // under a file's name is absent, never a stall or a handle reading nothing.
+        int flags = (mode == MODE_READ ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT) | O_CLOEXEC | O_NONBLOCK;
+        int fd = open(native.Get(), flags, 0666);
+        if (fd < 0) return nullptr;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return nullptr;
+        }
+        int fd_flags = fcntl(fd, F_GETFL);
+        if (fd_flags != -1) fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK);
+        FILE* stream = fdopen(fd, mode == MODE_READ ? "rb" : "ab");
+        if (!stream) {
+            close(fd);
+            return nullptr;
+        }
         file = new POSIXFile();
         file->stream = stream;
-        struct stat st;
-        if (fstat(fileno(stream), &st) == 0) file->size = (int64_t)st.st_size;
+        file->size = (int64_t)st.st_size;
     } else {
         return nullptr;
     }
@@ -131,6 +153,7 @@ int POSIXSystem::CloseFile(File* file) {
         ok = (fclose(pf->stream) == 0) && ok;
         pf->stream = nullptr;
         if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
+            UnregisterLiveTemp(pf->temp_path.Get());
             pf->temp_path.Set("");
             SyncParentFolder(pf->final_path.Get());
         } else {

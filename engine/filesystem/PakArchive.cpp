@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/Log.h"
+#include "filesystem/VirtualPath.h"
 
 const unsigned char kPakMagic[VQ_PAK_MAGIC_SIZE] = {'P', 'A', 'K', 0, 'V', '1', '1', 0};
 
@@ -41,6 +42,12 @@ PakArchive::~PakArchive() {
 const PakEntry* PakArchive::Find(const char* lower_name) const {
     auto it = index.find(lower_name);
     return it == index.end() ? nullptr : &it->second;
+}
+
+bool PakIsValidEntryName(const char* name, size_t length) {
+    if (!name || length == 0 || length > VQ_PAK_MAX_NAME || strlen(name) != length) return false;
+    if (name[length - 1] == '/') return false;
+    return GetPathScheme(name) == PATH_NONE && IsPathValid(name, 0, 0);
 }
 
 std::string PakLowerName(const char* name, size_t length) {
@@ -146,6 +153,13 @@ PakArchive* ReadPAK(PakByteSource* source, const char* archive_path) {
         if ((entry.offset & 0x80000000u) || (uint64_t)entry.offset + entry.size > file_size) {
             VQ_Log(1, "File System ReadPAK: PAK '%s' has a file '%s' that lies outside the archive.", archive_path,
                    name);
+            delete archive;
+            return nullptr;
+        }
+        // Listings hand these names out as virtual paths: one the writer would refuse is a hostile
+        // or broken index.
+        if (!PakIsValidEntryName(name, name_len)) {
+            VQ_Log(1, "File System ReadPAK: PAK '%s' has a file with an invalid name '%s'.", archive_path, name);
             delete archive;
             return nullptr;
         }

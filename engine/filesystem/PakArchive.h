@@ -69,5 +69,10 @@ struct PakArchive {
 // archive_path. The caller sets the archive's descriptor.
 PakArchive* ReadPAK(PakByteSource* source, const char* archive_path);
 
+// The one rule for entry names, kept by the writer and the reader alike: a relative virtual
+// path (no scheme, no leading or trailing '/', no "..", no empty folder level, path characters
+// only), 1 to 510 bytes.
+bool PakIsValidEntryName(const char* name, size_t length);
+
 // Lower-cases A-Z only (names are matched without regard to ASCII case).
 std::string PakLowerName(const char* name, size_t length);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "filesystem/VirtualPath.h"
@@ -91,15 +92,37 @@ PakArchive* PAKSystem::FindArchive(int scheme, const nString& native, std::strin
     if (it != archives_.end()) {
         archive = it->second;
     } else {
-        int fd = open(archive_path.Get(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        // A refused or absent archive is not read again on every lookup, only once it changed.
+        Refusal now = ObserveArchiveFile(archive_path.Get());
+        auto refused = refused_.find(archive_path.Get());
+        if (refused != refused_.end() && refused->second.exists == now.exists && refused->second.size == now.size &&
+            refused->second.mtime_ns == now.mtime_ns)
+            return nullptr;
+        if (!now.exists) {
+            refused_[archive_path.Get()] = now;
+            return nullptr;
+        }
+        open_attempts_++;
+        // Non-blocking: a FIFO named like an archive must not stall the lookup.
+        int fd = open(archive_path.Get(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd);
+            fd = -1;
+        }
+        if (fd < 0) {
+            refused_[archive_path.Get()] = now;
+            return nullptr;
+        }
         PakFdSource source(fd);
         archive = ReadPAK(&source, archive_path.Get());
         if (!archive) {
             close(fd);
+            refused_[archive_path.Get()] = now;
             return nullptr;
         }
         archive->fd = fd;
+        refused_.erase(archive_path.Get());
         archives_.emplace(archive_path.Get(), archive);
     }
 
@@ -183,6 +206,21 @@ void PAKSystem::ArchiveFindFiles(int scheme, const char* virtual_dir, const nStr
         std::string found = vdir + below;
         AddUniqueFoundPath(result, found.c_str());
     }
+}
+
+PAKSystem::Refusal PAKSystem::ObserveArchiveFile(const char* path) {
+    Refusal r;
+    struct stat st;
+    if (stat(path, &st) != 0) return r;
+    r.exists = true;
+    r.size = (int64_t)st.st_size;
+    r.mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    return r;
+}
+
+int PAKSystem::ArchiveOpenAttempts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_attempts_;
 }
 
 int PAKSystem::OpenArchiveCount() {

@@ -46,13 +46,26 @@ public:
 
     // Number of archive descriptors held open (one per archive read).
     int OpenArchiveCount();
+    // Number of times an archive file was opened to be read (tests of the refusal memory).
+    int ArchiveOpenAttempts();
 
 private:
     // Under mutex_: the archive for the native path and the lower-cased name inside it.
     PakArchive* FindArchive(int scheme, const nString& native, std::string* entry_key, nString* archive_folder);
 
+    // An archive path that gave no archive: absent, or refused when read. It is tried again
+    // only when the file at the path changes (appears, or another size or time).
+    struct Refusal {
+        bool exists = false;
+        int64_t size = 0;
+        int64_t mtime_ns = 0;
+    };
+    static Refusal ObserveArchiveFile(const char* path);
+
     std::mutex mutex_;
     std::unordered_map<std::string, PakArchive*> archives_;
+    std::unordered_map<std::string, Refusal> refused_;
+    int open_attempts_ = 0;
 };
 
 }  // namespace VQFileSystem

@@ -67,13 +67,13 @@ bool PadTo(PakWriter* w, uint64_t start) {
 }
 
 bool CheckEntry(PakWriter* w, const char* name, uint64_t size) {
-    if (!name || !name[0] || name[0] == '/') {
-        VQ_Log(2, "PakWriter: file name '%s' is invalid.", name ? name : "(null)");
-        return false;
-    }
-    size_t len = strlen(name);
+    size_t len = name ? strlen(name) : 0;
     if (len > VQ_PAK_MAX_NAME) {
         VQ_Log(2, "PakWriter: file name '%s' is longer than %d bytes.", name, VQ_PAK_MAX_NAME);
+        return false;
+    }
+    if (!PakIsValidEntryName(name, len)) {
+        VQ_Log(2, "PakWriter: file name '%s' is invalid.", name ? name : "(null)");
         return false;
     }
     if (w->keys.count(PakLowerName(name, len))) {
@@ -133,7 +133,7 @@ int PakWriter_AddData(PakWriter* w, const char* name, const void* data, uint64_t
 
 int PakWriter_AddFile(PakWriter* w, const char* name, const char* host_file, uint32_t value) {
     if (!w || w->failed || !host_file) return 0;
-    int in = open(host_file, O_RDONLY | O_CLOEXEC);
+    int in = open(host_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not stall the writer
     struct stat st;
     if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         VQ_Log(2, "PakWriter: failed to read '%s'.", host_file);

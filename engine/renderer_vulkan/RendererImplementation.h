@@ -86,7 +86,7 @@ public:
     virtual vq_shader_t* CreateDefaultShader() = 0;
     virtual vq_shader_t* CreateDistanceFieldShader() = 0;
     virtual bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
-                                     const ShaderCodeSet* code) = 0;
+                                     const ShaderTool::ShaderCodeSet* code) = 0;
     virtual void DestroyShaderProgram(vq_shader_t* shader) = 0;
     virtual void SetShaderProgram(vq_shader_t* shader) = 0;
     virtual bool IsShaderProgramReady(vq_shader_t* shader) = 0;

@@ -2,6 +2,7 @@
 // host memory. Used by tests of the front end and by runs that need no pictures.
 #pragma once
 
+#include "renderer_vulkan/BuiltinShaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 #include <atomic>
@@ -37,9 +38,14 @@ public:
     void ReleaseTexture(void* texture) override;
     uint32_t GetShaderLevel() override { return VQ_SHADER_LEVEL_SPIRV_DEFAULT; }
     uint32_t GetShaderTarget() override { return VQ_SHADER_TARGET_SPIRV; }
-    vq_shader_t* CreateDefaultShader() override { return nullptr; }
-    vq_shader_t* CreateDistanceFieldShader() override { return nullptr; }
-    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*, const ShaderCodeSet*) override {
+    vq_shader_t* CreateDefaultShader() override {
+        return VQR_CreateBuiltinDefaultShader(GetShaderTarget(), GetShaderLevel());
+    }
+    vq_shader_t* CreateDistanceFieldShader() override {
+        return VQR_CreateBuiltinDistanceFieldShader(GetShaderTarget(), GetShaderLevel());
+    }
+    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*,
+                             const ShaderTool::ShaderCodeSet*) override {
         return true;
     }
     void DestroyShaderProgram(vq_shader_t*) override {}

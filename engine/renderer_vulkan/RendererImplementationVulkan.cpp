@@ -153,6 +153,11 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
         return false;
     }
     pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
+    // Every stage starts clamped and nearest until the front end says otherwise.
+    for (uint32_t i = 0; i < 8; i++) {
+        samplers_state_[i] = {{1, 1, 1}, 1, 1, 1, false, 0};
+        UpdateSamplerKey(i);
+    }
     StartUploadWorker();
     return true;
 }
@@ -207,13 +212,15 @@ bool RendererImplementationVulkan::InitDevice() {
     if (offscreen_) enabled_count = 0;
     swapchain_extension_ = !offscreen_;
 
-    // Features: only anisotropy and ETC2, as the device offers them.
+    // Features: anisotropy and the compressed formats, as the device offers them.
     VkPhysicalDeviceFeatures offered;
     vki_.vkGetPhysicalDeviceFeatures(physical_device_, &offered);
     VkPhysicalDeviceFeatures features = {};
     features.samplerAnisotropy = offered.samplerAnisotropy;
     features.textureCompressionETC2 = offered.textureCompressionETC2;
+    features.textureCompressionBC = offered.textureCompressionBC;
     etc2_ = offered.textureCompressionETC2 == VK_TRUE;
+    bc_ = offered.textureCompressionBC == VK_TRUE;
 
     VkPhysicalDeviceProperties properties;
     vki_.vkGetPhysicalDeviceProperties(physical_device_, &properties);
@@ -379,6 +386,15 @@ void RendererImplementationVulkan::Shutdown() {
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         StopUploadWorker();
+        RunPipelineSetReleases(true);
+        current_shader_ = nullptr;
+        if (empty_uniform_ != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, empty_uniform_, empty_uniform_allocation_);
+        empty_uniform_ = VK_NULL_HANDLE;
+        for (auto& entry : samplers_) vkd_.vkDestroySampler(device_, entry.second, nullptr);
+        samplers_.clear();
+        if (white_texture_) ReleaseTexture(white_texture_);
+        white_texture_ = nullptr;
+        for (vq_vk_texture_t*& t : bound_textures_) t = nullptr;
         if (pipeline_layout_ != VK_NULL_HANDLE) vkd_.vkDestroyPipelineLayout(device_, pipeline_layout_, nullptr);
         pipeline_layout_ = VK_NULL_HANDLE;
         pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
@@ -409,6 +425,7 @@ void RendererImplementationVulkan::Shutdown() {
     queue_family_ = -1;
     queue_ = VK_NULL_HANDLE;
     frame_counter_ = 0;
+    safe_clock_ = 0;
     next_texture_id_ = 1;
     recreate_after_present_ = false;
     stats_ = {};

@@ -3,6 +3,7 @@
 // the per-frame constant ring and render targets.
 #pragma once
 
+#include "renderer_vulkan/BuiltinShaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererVulkanChoices.h"
 #include "renderer_vulkan/VulkanFunctions.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // A texture object of this back end (the bitmap's `texture`).
@@ -28,8 +30,37 @@ struct vq_vk_texture_t {
     std::atomic<uint64_t> stamp;  // frame counter of the last use (the upload worker writes it too)
     uint32_t levels;              // mip levels
     VkFramebuffer framebuffer;    // last framebuffer made with this texture first
+    VkImageView attachment_view;  // level 0 alone, for render targets with several levels
+    bool render_target;
     uint32_t id;
     char name[64];
+};
+
+// One version of a buffer's memory: the GPU may still read an older one while the CPU writes this.
+struct vq_vk_buffer_version_t {
+    VmaAllocation allocation;
+    VkBuffer buffer;
+    uint64_t stamp;  // frame counter of the last draw or binding that used it
+};
+
+// A buffer object of this back end; the handle the front end holds is `record`.
+struct vq_vk_buffer_t {
+    vq_renderer_buffer_t record;
+    std::vector<vq_vk_buffer_version_t> versions;
+    int32_t current;              // index into versions, -1 none
+    std::atomic<uint64_t> stamp;  // frame counter of the last use
+    bool reported_empty;          // a draw without contents was reported once
+};
+
+// What a shader record's `program` points at.
+struct vq_vk_program_t {
+    uint32_t set_index;  // pipeline set
+    uint32_t texture_count;
+    VkBuffer pixel_ring_buffer;
+    uint32_t pixel_offset;
+    VkBuffer vertex_ring_buffer;
+    uint32_t vertex_offset;
+    int64_t uploaded_frame;  // frame of the last upload of the constant blocks (-1 never)
 };
 
 // Counters the tests and tools read.
@@ -44,6 +75,20 @@ struct vq_vk_statistics_t {
     uint32_t swapchain_recreations;  // since Init
     int64_t last_waited_frame;       // frame whose fence the last BeginFrame waited on (-1 none)
     uint32_t last_render_pass_key;   // key of the last render pass begun
+    uint32_t pipelines_created;      // base and derived pipelines, since Init
+    uint32_t samplers_created;       // since Init
+    uint32_t descriptor_writes;      // descriptors written, since Init
+    uint32_t uniform_sets_written;   // set-0 descriptor sets written, since Init
+    uint32_t sampler_sets_written;   // since Init
+    uint32_t texture_sets_written;   // since Init
+    uint32_t buffer_versions_created;
+    uint32_t buffers_alive;             // buffer records not yet destroyed
+    uint32_t constant_blocks_uploaded;  // shader constant blocks copied into the ring, since Init
+    uint32_t draws;                     // recorded
+    uint32_t draws_skipped;             // refused for missing buffers, pipeline or set
+    uint32_t blits;                     // mip-level blits recorded by the upload worker
+    uint32_t copy_regions;              // buffer-to-image regions recorded by the upload worker
+    uint32_t copies;                    // buffer-to-image copy commands recorded by the upload worker
 };
 
 class RendererImplementationVulkan : public RendererImplementation {
@@ -78,18 +123,23 @@ public:
     vq_texture_lock_t LockTexturePixels(vq_bitmap_t* bitmap, int32_t width, int32_t height) override;
     void* CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height, void* pixels, int32_t pitch,
                                   bool abandon) override;
-    const char* GetNativeImageExtension() override { return etc2_ ? "ktx" : nullptr; }
+    void* CreateTextureFromImageLoader(vq_bitmap_t* bitmap, ImageLoaderImplementation* loader) override;
+    // "ktx" when the device samples a compressed format the native loader reads (BC or ETC2).
+    const char* GetNativeImageExtension() override { return bc_ || etc2_ ? "ktx" : nullptr; }
     bool CreateTexture(vq_bitmap_t* bitmap) override;
     void ReleaseTexture(void* texture) override;
     uint32_t GetShaderLevel() override { return VQ_SHADER_LEVEL_SPIRV_DEFAULT; }
     uint32_t GetShaderTarget() override { return VQ_SHADER_TARGET_SPIRV; }
-    vq_shader_t* CreateDefaultShader() override { return nullptr; }
-    vq_shader_t* CreateDistanceFieldShader() override { return nullptr; }
-    bool CreateShaderProgram(vq_shader_t*, const ShaderTool::ShaderDescription*, const ShaderCodeSet*) override {
-        return false;
+    vq_shader_t* CreateDefaultShader() override {
+        return VQR_CreateBuiltinDefaultShader(GetShaderTarget(), GetShaderLevel());
     }
-    void DestroyShaderProgram(vq_shader_t*) override {}
-    void SetShaderProgram(vq_shader_t*) override {}
+    vq_shader_t* CreateDistanceFieldShader() override {
+        return VQR_CreateBuiltinDistanceFieldShader(GetShaderTarget(), GetShaderLevel());
+    }
+    bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
+                             const ShaderTool::ShaderCodeSet* code) override;
+    void DestroyShaderProgram(vq_shader_t* shader) override;
+    void SetShaderProgram(vq_shader_t* shader) override;
     bool IsShaderProgramReady(vq_shader_t*) override { return true; }
     void BeginFrame(int32_t ignored) override;
     void OnFrameStarted() override {}
@@ -100,24 +150,28 @@ public:
     void ClearDepth(float depth) override;
     bool SetScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void DisableScissorRectangle() override;
-    void SetBlendMode(int32_t) override {}
-    void SetSamplerFilter(int32_t, int32_t, int32_t, int32_t, bool) override {}
-    void SetSamplerAddressMode(int32_t, int32_t, int32_t, int32_t) override {}
-    void SetDepthTestEnable(bool) override {}
-    void SetDepthCompareFunction(int32_t) override {}
-    void SetDepthWriteEnable(bool) override {}
-    void SetColorWriteEnable(bool) override {}
-    void SetCullMode(int32_t) override {}
-    void SetTextures(void* const*) override {}
-    void Draw(vq_renderer_buffer_t*, vq_renderer_buffer_t*, uint32_t) override {}
-    void DrawIndexed(vq_renderer_buffer_t*, vq_renderer_buffer_t*, uint32_t, uint32_t) override {}
+    void SetBlendMode(int32_t mode) override;
+    void SetSamplerFilter(int32_t stage, int32_t min, int32_t mag, int32_t mip, bool compare) override;
+    void SetSamplerAddressMode(int32_t stage, int32_t u, int32_t v, int32_t w) override;
+    void SetDepthTestEnable(bool enable) override;
+    void SetDepthCompareFunction(int32_t function) override;
+    void SetDepthWriteEnable(bool enable) override;
+    void SetColorWriteEnable(bool enable) override;
+    void SetCullMode(int32_t mode) override;
+    void SetTextures(void* const* textures) override;
+    void Draw(vq_renderer_buffer_t* vertices, vq_renderer_buffer_t* indices, uint32_t index_count) override;
+    void DrawIndexed(vq_renderer_buffer_t* vertices, vq_renderer_buffer_t* indices, uint32_t index_count,
+                     uint32_t instance_count) override;
     void* AllocateTemporaryConstantBuffer(uint32_t size, int32_t slot) override;
     void SetConstantBuffer(vq_renderer_buffer_t* buffer, int32_t slot) override;
     intptr_t BackendHook16(void*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
-    vq_renderer_buffer_t* CreateBuffer(uint32_t, uint32_t, uint32_t, uint32_t, const void*) override { return nullptr; }
-    void ReleaseBuffer(vq_renderer_buffer_t*) override {}
-    void* LockBuffer(vq_renderer_buffer_t*) override { return nullptr; }
-    void UnlockBuffer(vq_renderer_buffer_t*) override {}
+    vq_renderer_buffer_t* CreateBuffer(uint32_t size, uint32_t kind, uint32_t user0, uint32_t user1,
+                                       const void* initial) override;
+    // Fills the buffer from `data` (when given) on the calling thread; false when no version can be made.
+    bool CommitBuffer(vq_renderer_buffer_t* buffer, const void* data) override;
+    void ReleaseBuffer(vq_renderer_buffer_t* buffer) override;
+    void* LockBuffer(vq_renderer_buffer_t* buffer) override;
+    void UnlockBuffer(vq_renderer_buffer_t* buffer) override;
     intptr_t BackendHook11() override { return 0; }
     void BackendHook13(float) override {}
     void SetPresentInterval(int32_t interval) override;
@@ -139,7 +193,12 @@ public:
     VkExtent2D GetDepthExtent() const { return swapchain_.depth_extent; }
     VkExtent2D GetBackBufferFramebufferExtent() const;
     uint32_t GetMinUniformBufferOffsetAlignment() const { return min_uniform_alignment_; }
-    const vq_vk_statistics_t& GetStatistics() const { return stats_; }
+    vq_vk_statistics_t GetStatistics() const {
+        vq_vk_statistics_t copy = stats_;
+        copy.buffer_versions_created = buffer_versions_created_.load();
+        copy.buffers_alive = buffers_alive_.load();
+        return copy;
+    }
     VmaAllocator GetAllocator() const { return allocator_; }
 
     // Makes the next `count` image acquisitions fail as if the surface were out of date
@@ -156,6 +215,10 @@ public:
 
     // Shortens the 2 s frame-fence timeout (tests of the slow-frame path).
     void SetFenceTimeout(uint64_t nanoseconds) { fence_timeout_ = nanoseconds; }
+    // Makes the next `count` fence waits time out once before waiting again, as a slow frame does
+    // (the software device finishes frames too quickly to time out on its own).
+    void InjectFenceTimeouts(uint32_t count) { injected_fence_timeouts_ = count; }
+    uint32_t GetInjectedFenceTimeoutsLeft() const { return injected_fence_timeouts_; }
     VkImage GetDepthImage() const { return swapchain_.depth; }
     // Whether the frame context `index` has work pending on the GPU (its fence unsignalled).
     bool IsContextPending(uint32_t index);
@@ -166,8 +229,37 @@ public:
     bool ReadCapture(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height);
     // Uploads waiting for the worker, and recorded ones whose staging memory is not yet freed.
     void GetUploadCounts(uint32_t* queued, uint32_t* in_flight, uint32_t* pending_pixels);
-    // Like RequestCapture, for level 0 of a texture made from pixels.
-    bool RequestTextureCapture(void* texture);
+    // Like RequestCapture, for one level of a colour texture (RGBA8 or BGRA8).
+    bool RequestTextureCapture(void* texture, uint32_t level = 0);
+
+    // --- Render state inspection and test seams ---
+    uint64_t GetPipelineStateWord() const { return pipeline_state_word_; }
+    uint32_t GetSamplerKey(uint32_t stage) const { return stage < 8 ? samplers_state_[stage].key : 0; }
+    // Whether the last recorded draw used its shader's base pipeline, and that pipeline.
+    bool LastDrawUsedBasePipeline() const { return last_draw_base_; }
+    VkPipeline GetLastDrawPipeline() const { return last_draw_pipeline_; }
+    VkDescriptorSet GetLastSamplerSet() const { return bound_sampler_set_; }
+    VkDescriptorSet GetLastTextureSet() const { return bound_texture_set_; }
+    // Render-pass key of a program's base pipeline (its attachment description).
+    uint32_t GetProgramBaseRenderPassKey(const vq_shader_t* shader) const;
+    uint32_t GetBufferVersionCount(const vq_renderer_buffer_t* buffer) const;
+    // Which version the buffer's next draw reads (its buffer handle), null without one.
+    VkBuffer GetBufferCurrentVersion(const vq_renderer_buffer_t* buffer) const;
+    uint32_t GetPipelineSetCount() const { return static_cast<uint32_t>(pipeline_sets_.size()); }
+    // Every descriptor-cache hash becomes 0, so that lookups must tell sets apart by their keys.
+    void ForceDescriptorHashCollisions(bool on) { force_hash_collisions_ = on; }
+    // Comparison samplers become immutable samplers of the shader's own set-1 layout (the iOS
+    // path); programs created afterwards follow it.
+    void ForceImmutableComparisonSamplers(bool on) { immutable_comparison_samplers_ = on; }
+    // The frame's main command buffer (null outside a frame) and the device functions, for
+    // benchmarks that record raw commands beside the renderer's.
+    VkCommandBuffer GetFrameCommandBuffer() const {
+        return context_ && context_->recording ? context_->main : VK_NULL_HANDLE;
+    }
+    const vq_vk_device_functions_t& GetDeviceFunctions() const { return vkd_; }
+    // Whether the device samples BC1/BC3 or ETC2 (features enabled at Init).
+    bool SamplesBC() const { return bc_; }
+    bool SamplesETC2() const { return etc2_; }
 
 private:
     struct DescriptorPoolManager {
@@ -190,6 +282,37 @@ private:
         VkBuffer ring_buffer;
         uint32_t offset;
     };
+    // The shader modules, layout and pipelines of one shader program.
+    struct PipelineSet {
+        VkShaderModule vertex;
+        VkShaderModule pixel;
+        VkPipelineLayout layout;               // pipeline_layout_, or the set's own
+        VkDescriptorSetLayout sampler_layout;  // own set-1 layout (immutable samplers), else null
+        uint32_t immutable_mask;               // bindings of sampler_layout holding immutable samplers
+        VkPipeline base;                       // null: a free slot
+        uint32_t base_pass_key;
+        uint32_t color_count;  // colour attachments of the base pass
+        VkVertexInputAttributeDescription attributes[ShaderTool::MAX_VERTEX_INPUTS];
+        uint32_t attribute_count;
+        uint32_t stride;
+        std::unordered_map<uint64_t, VkPipeline> derived;
+        uint64_t stamp;
+    };
+    // Per-texture-stage sampler settings (filters 1 nearest, 2 linear, 3 anisotropic; address
+    // 1 clamp, 2 repeat, 3 mirror) and their packed key.
+    struct SamplerState {
+        int32_t address[3];
+        int32_t mag, min, mip;
+        bool compare;
+        uint32_t key;
+    };
+    // A descriptor set of this frame and what it holds, for the per-frame caches.
+    struct CachedSet {
+        uint32_t values[8];
+        uint32_t count;
+        VkDescriptorSetLayout layout;
+        VkDescriptorSet set;
+    };
     struct FrameContext {
         VkCommandPool pool;
         VkCommandPool staging_pool;
@@ -205,6 +328,11 @@ private:
         vq_vk_constant_cursor_t cursor;
         bool ring_used;
         ConstantSlot slots[8];
+        VkBuffer uniform_buffers[8];  // what the last set 0 written in this context holds
+        VkDescriptorSet uniform_set;  // that set, null before the first one this frame
+        // Sampler sets of programs with their own set-1 layout (immutable samplers).
+        std::vector<VkDescriptorPool> own_layout_pools;
+        uint32_t own_layout_pool;  // the pool sets are taken from now
         uint32_t image_index;
         VkViewport viewport;
         bool viewport_valid;
@@ -241,6 +369,7 @@ private:
         uint64_t stamp;
         VkFramebuffer framebuffer;
         vq_vk_texture_t* texture;
+        vq_vk_buffer_t* buffer;
     };
     struct Capture {
         vq_vk_texture_t* texture;  // null: the back buffer
@@ -251,6 +380,7 @@ private:
         VmaAllocation allocation;
         uint32_t width, height;
         VkFormat format;
+        uint32_t level;
     };
 
     // Construction and Init steps.
@@ -288,17 +418,26 @@ private:
 
     // Upload worker: records texture uploads into the current frame's staging command buffer.
     struct UploadJob {
-        VkBuffer staging;
+        VkBuffer staging;  // null: a layout change only (render targets sampled before drawn)
         VmaAllocation allocation;
         vq_vk_texture_t* texture;
         VkExtent2D extent;
-        uint32_t row_length;  // in pixels
+        uint32_t row_length;  // in pixels (level 0 of pixel uploads; 0 = tightly packed)
+        uint64_t level_offsets[VQ_VK_MAX_MIP_LEVELS];
+        uint32_t levels;
+        bool supplied;  // every level is in the staging buffer; else level 0 alone and blits
         uint64_t stamp;
+        VkDeviceSize staging_size;
     };
     struct PendingPixels {
         VkBuffer buffer;
         VmaAllocation allocation;
+        VkDeviceSize size;
     };
+    // Staging buffers whose copies have run, kept for the next uploads: their memory is already
+    // paged in, which is most of the cost of writing pixels into fresh memory.
+    bool TakePooledStaging(VkDeviceSize size, PendingPixels* staging);
+    void ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size);
     void StartUploadWorker();
     void StopUploadWorker();
     void UploadWorkerMain();
@@ -307,6 +446,37 @@ private:
     void WithdrawUploadCommandBuffer();
     void RunDeferredReleases(bool everything);
     void DestroyTexture(vq_vk_texture_t* texture);
+    vq_vk_texture_t* CreateImage(const char* name, VkFormat format, uint32_t width, uint32_t height, uint32_t levels,
+                                 VkImageUsageFlags usage, VkImageAspectFlags aspect);
+    void LevelBarrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, uint32_t level, uint32_t count,
+                      VkAccessFlags src_access, VkAccessFlags dst_access, VkImageLayout old_layout,
+                      VkImageLayout new_layout, VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage);
+    // Render targets sampled before they were drawn into: their levels leave UNDEFINED first.
+    void PrepareSampledRenderTarget(vq_vk_texture_t* texture);
+    vq_vk_texture_t* GetWhiteTexture();
+
+    // Programs, pipelines and descriptor sets.
+    bool CreateShaderModule(const ShaderTool::ShaderCodeSet* code, int32_t stage, VkShaderModule* module);
+    bool CreateProgramLayout(PipelineSet& set, const ShaderTool::ShaderDescription* description);
+    bool CreateBasePipeline(PipelineSet& set, const vq_vk_attachment_desc_t& desc);
+    VkPipeline FindPipeline(PipelineSet& set, uint64_t word);
+    VkSampler GetSampler(uint32_t key);
+    void UpdateSamplerKey(uint32_t stage);
+    bool BindTextureSets(PipelineSet& set, uint32_t texture_count, uint64_t clock);
+    VkDescriptorSet FindCachedSet(std::unordered_map<uint32_t, std::vector<CachedSet>>& cache, uint32_t hash,
+                                  const uint32_t* values, uint32_t count, VkDescriptorSetLayout layout);
+    VkDescriptorSet TakeDescriptorSetWithLayout(DescriptorPoolManager& manager, VkDescriptorSetLayout layout);
+    void DestroyPipelineSet(PipelineSet& set);
+    void RunPipelineSetReleases(bool everything);
+
+    // Buffers and draws.
+    bool MakeBufferVersion(vq_vk_buffer_t* buffer);
+    void DestroyBuffer(vq_vk_buffer_t* buffer);
+    void DrawCommon(vq_renderer_buffer_t* vertices, vq_renderer_buffer_t* indices, uint32_t index_count,
+                    uint32_t instance_count);
+    bool BindConstants(PipelineSet& set, VkPipelineLayout layout, uint64_t clock);
+    // Frame counter value whose fence BeginFrame has waited for: stamps at most this - 3 are free.
+    uint64_t GetSafeClock() const { return safe_clock_.load(); }
 
     void Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkAccessFlags src_access,
                  VkAccessFlags dst_access, VkImageLayout old_layout, VkImageLayout new_layout,
@@ -330,6 +500,7 @@ private:
     VkQueue queue_ = VK_NULL_HANDLE;
     int32_t queue_family_ = -1;
     bool immutable_comparison_samplers_ = false;
+    bool bc_ = false;
     float max_anisotropy_ = 0.0f;
     uint32_t max_texture_size_ = 0;
     uint32_t max_constant_buffer_size_ = 0;
@@ -355,6 +526,7 @@ private:
     uint64_t fence_timeout_ = 2000000000ull;  // 2 s
     uint32_t offscreen_next_image_ = 0;
     uint32_t injected_acquire_failures_ = 0;
+    uint32_t injected_fence_timeouts_ = 0;
     uint32_t injected_suboptimal_ = 0;
 
     // Render-target state: an extent of 0 x 0 means no render pass is open.
@@ -375,6 +547,41 @@ private:
 
     Capture capture_ = {};
 
+    // --- Programs and render state ---
+    std::vector<PipelineSet> pipeline_sets_;
+    std::vector<uint32_t> released_sets_;
+    vq_shader_t* current_shader_ = nullptr;
+    SamplerState samplers_state_[8] = {};
+    std::map<uint32_t, VkSampler> samplers_;
+    vq_vk_texture_t* bound_textures_[8] = {};
+    vq_vk_texture_t* white_texture_ = nullptr;
+    std::unordered_map<uint32_t, std::vector<CachedSet>> sampler_set_cache_;
+    std::unordered_map<uint32_t, std::vector<CachedSet>> texture_set_cache_;
+    VkDescriptorSet bound_sampler_set_ = VK_NULL_HANDLE;
+    VkDescriptorSet bound_texture_set_ = VK_NULL_HANDLE;
+    VkPipelineLayout bound_layout_ = VK_NULL_HANDLE;
+    // What the bound sampler and texture sets hold: a draw with the same needs no lookup.
+    uint32_t bound_keys_[8] = {};
+    uint32_t bound_ids_[8] = {};
+    uint32_t bound_count_ = 0;
+    VkPipeline bound_pipeline_ = VK_NULL_HANDLE;
+    // What the frame's command buffer has bound, so that unchanged bindings are not recorded again.
+    VkBuffer bound_vertex_buffer_ = VK_NULL_HANDLE;
+    VkBuffer bound_index_buffer_ = VK_NULL_HANDLE;
+    VkDescriptorSet bound_uniform_set_ = VK_NULL_HANDLE;
+    uint32_t bound_uniform_offsets_[8] = {};
+    bool force_hash_collisions_ = false;
+    bool last_draw_base_ = false;
+    VkPipeline last_draw_pipeline_ = VK_NULL_HANDLE;
+    std::atomic<uint64_t> safe_clock_{0};
+    std::atomic<uint32_t> buffer_versions_created_{0};  // buffers are made and locked on any thread
+    std::atomic<uint32_t> buffers_alive_{0};
+    bool null_buffer_reported_ = false;
+    // Set 0 holds a descriptor in every binding: slots without a buffer read this one (the
+    // software driver applies dynamic offsets to every binding of the set).
+    VkBuffer empty_uniform_ = VK_NULL_HANDLE;
+    VmaAllocation empty_uniform_allocation_ = nullptr;
+
     std::thread upload_thread_;
     bool upload_running_ = false;  // guarded by the wait lock
     std::mutex upload_wait_lock_;  // taken before the queue lock
@@ -385,6 +592,8 @@ private:
     std::vector<UploadJob> upload_queue_;
     std::vector<UploadJob> upload_in_flight_;
     std::map<void*, PendingPixels> pending_pixels_;
+    std::vector<PendingPixels> staging_pool_;  // guarded by the queue lock
+    VkDeviceSize staging_pool_bytes_ = 0;
     std::atomic<uint64_t> upload_clock_{0};
     vq_vk_statistics_t stats_ = {};
 };

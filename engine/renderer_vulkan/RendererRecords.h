@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "shadertool/driver/ShaderCodeSet.h"
+
 // ---------------------------------------------------------------------------------------------
 // Bitmaps and render targets
 // ---------------------------------------------------------------------------------------------
@@ -181,10 +183,59 @@ struct vq_renderer_platform_t {
     int32_t present_interval;        // 1 at start-up, 0 with vsync disabled
 };
 
-// Shader-program inputs are defined by the front end and the shader tool.
-struct vq_shader_t;
-struct ShaderCodeSet;
-namespace ShaderTool {
-struct ShaderDescription;
-}
+// ---------------------------------------------------------------------------------------------
+// Shaders
+// ---------------------------------------------------------------------------------------------
+
+enum {
+    VQ_SHADER_TABLE_SIZE = 256,
+    VQ_SHADER_TEXTURE_SLOTS = 8,
+    VQ_SHADER_FIXED_VALUE = 4,  // `fixed` of every claimed record
+};
+
+enum {
+    VQ_SHADER_FLAG_CONSTANTS_CLEAN = 0x01,  // no constant changed since the renderer last uploaded them
+    VQ_SHADER_FLAG_LOADED = 0x02,           // a renderer program exists
+};
+
+// One texture slot of a shader: its name and bound bitmap, and the sampler settings of its
+// declaration (address modes 1 clamp, 2 repeat, 3 mirror; filters 1 nearest, 2 linear,
+// 3 anisotropic; order mag, min, mip).
+struct vq_shader_texture_slot_t {
+    char* name;
+    vq_bitmap_t* bitmap;
+    int32_t address[3];  // u, v, w
+    int32_t filter[3];   // mag, min, mip
+    int32_t stages;      // 1 vertex, 2 pixel
+    uint8_t compare;     // comparison sampling
+};
+
+// A named constant buffer of a shader and the slot (0..7) it binds to.
+struct vq_shader_constant_buffer_slot_t {
+    char* name;
+    int32_t slot;
+};
+
+// One record of the shader table. The constant lists are the shader tool's constant blocks
+// (values back to back, one entry per constant with its value pointer and uploaded flag).
+struct vq_shader_t {
+    char* name;  // owned copy of the path; null = free record
+    uint32_t reserved0;
+    int32_t fixed;  // VQ_SHADER_FIXED_VALUE in every claimed record
+    int32_t index;  // position in the table
+    uint32_t reserved1[5];
+    int32_t dependency_time;  // newest modification time of the files last translated from
+    int32_t reserved2;
+    vq_shader_texture_slot_t textures[VQ_SHADER_TEXTURE_SLOTS];
+    vq_shader_constant_buffer_slot_t* constant_buffers;
+    void* program;  // the renderer's program (CreateShaderProgram); null when none
+    ShaderTool::ConstantBlock pixel_constants;
+    ShaderTool::ConstantBlock constants;
+    ShaderTool::ConstantBlock vertex_constants;
+    char* tags;
+    uint8_t texture_count;
+    uint8_t constant_buffer_count;
+    uint8_t flags;  // VQ_SHADER_FLAG_*
+};
+
 class ImageLoaderImplementation;

@@ -192,3 +192,142 @@ VkSubpassDependency VQ_Vulkan_RenderPassDependency() {
                                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     return dependency;
 }
+
+uint32_t VQ_Vulkan_FullMipChain(uint32_t width, uint32_t height) {
+    uint32_t side = width > height ? width : height;
+    uint32_t levels = 0;
+    while (side) {
+        levels++;
+        side >>= 1;
+    }
+    return levels;
+}
+
+uint32_t VQ_Vulkan_LevelExtent(uint32_t side, uint32_t level) {
+    uint32_t extent = level < 32 ? side >> level : 0;
+    return extent ? extent : 1;
+}
+
+uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count) {
+    if (count == 0) return 0;
+    uint32_t h = values[0];
+    for (uint32_t i = 1; i < count; i++) {
+        uint32_t k = values[i] * 0xCC9E2D51u;
+        k = (k << 15 | k >> 17) * 0x1B873593u;
+        h ^= k;
+        h = (h << 13 | h >> 19) * 5 + 0xE6546B64u;
+    }
+    return h;
+}
+
+uint32_t VQ_Vulkan_SamplerKey(int32_t u, int32_t v, int32_t w, int32_t mag, int32_t min, int32_t mip, bool compare) {
+    auto two = [](int32_t value) { return static_cast<uint32_t>(value - 1) & 3u; };
+    uint32_t key = two(u) | two(v) << 2 | two(w) << 4;
+    if (mag == 3 || min == 3 || mip == 3)
+        key |= 1u << 9;
+    else
+        key |= (static_cast<uint32_t>(mag - 1) & 1u) << 6 | (static_cast<uint32_t>(min - 1) & 1u) << 7 |
+               (static_cast<uint32_t>(mip - 1) & 1u) << 8;
+    if (compare) key |= 1u << 10;
+    return key;
+}
+
+VkPipelineColorBlendAttachmentState VQ_Vulkan_BlendAttachment(int32_t mode, bool write) {
+    VkPipelineColorBlendAttachmentState state = {};
+    state.colorWriteMask = write ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                                       VK_COLOR_COMPONENT_A_BIT
+                                 : 0;
+    struct Row {
+        VkBlendFactor src, dst;
+        VkBlendOp op;
+    };
+    static const Row rows[9] = {
+        {VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD},  // NULL: off
+        {VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_OP_ADD},
+        {VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE, VK_BLEND_OP_ADD},
+        {VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD},  // REPLACE: off
+        {VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE, VK_BLEND_OP_REVERSE_SUBTRACT},
+        {VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_ZERO, VK_BLEND_OP_ADD},
+        {VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_SRC_COLOR, VK_BLEND_OP_ADD},
+        {VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_ONE, VK_BLEND_OP_ADD},
+        {VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_OP_ADD},
+    };
+    if (mode <= 0 || mode == 3 || mode > 8) return state;
+    state.blendEnable = VK_TRUE;
+    state.srcColorBlendFactor = rows[mode].src;
+    state.dstColorBlendFactor = rows[mode].dst;
+    state.colorBlendOp = rows[mode].op;
+    state.srcAlphaBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    state.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    state.alphaBlendOp = VK_BLEND_OP_ADD;
+    return state;
+}
+
+VkFormat VQ_Vulkan_VertexFormat(int32_t semantic, uint32_t* bytes) {
+    switch (semantic) {
+        case 1:   // POSITION
+        case 8:   // NORMAL
+        case 32:  // TANGENT
+        case 64:  // BITANGENT
+            *bytes = 12;
+            return VK_FORMAT_R32G32B32_SFLOAT;
+        case 4:   // TEXTURE_COORDINATE_0
+        case 16:  // TEXTURE_COORDINATE_1
+            *bytes = 8;
+            return VK_FORMAT_R32G32_SFLOAT;
+        case 2:  // COLOR
+            *bytes = 4;
+            return VK_FORMAT_B8G8R8A8_UNORM;
+        case 128:  // 4_BONE_INDICES
+            *bytes = 4;
+            return VK_FORMAT_R8G8B8A8_UINT;
+        case 256:  // 4_BONE_WEIGHTS
+            *bytes = 16;
+            return VK_FORMAT_R32G32B32A32_SFLOAT;
+        default:
+            *bytes = 0;
+            return VK_FORMAT_UNDEFINED;
+    }
+}
+
+VkFormat VQ_Vulkan_LoaderFormat(int32_t code, bool bc, bool etc2) {
+    switch (code) {
+        case 1:
+            return bc ? VK_FORMAT_BC1_RGB_UNORM_BLOCK : VK_FORMAT_UNDEFINED;
+        case 2:
+            return bc ? VK_FORMAT_BC3_UNORM_BLOCK : VK_FORMAT_UNDEFINED;
+        case 3:
+            return etc2 ? VK_FORMAT_ETC2_R8G8B8_UNORM_BLOCK : VK_FORMAT_UNDEFINED;
+        case 4:
+            return etc2 ? VK_FORMAT_ETC2_R8G8B8A8_UNORM_BLOCK : VK_FORMAT_UNDEFINED;
+        default:
+            return VK_FORMAT_UNDEFINED;
+    }
+}
+
+uint32_t VQ_Vulkan_LoaderBlockBytes(int32_t code) {
+    switch (code) {
+        case 1:
+        case 3:
+            return 8;
+        case 2:
+        case 4:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+bool VQ_Vulkan_CheckLoaderLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t block_bytes,
+                                 uint64_t data_size, const uint64_t* offsets, const uint32_t* sizes) {
+    if (levels == 0 || levels > VQ_VK_MAX_MIP_LEVELS || levels > VQ_Vulkan_FullMipChain(width, height)) return false;
+    if (block_bytes == 0) return false;
+    for (uint32_t i = 0; i < levels; i++) {
+        uint64_t blocks_x = (VQ_Vulkan_LevelExtent(width, i) + 3) / 4;
+        uint64_t blocks_y = (VQ_Vulkan_LevelExtent(height, i) + 3) / 4;
+        uint64_t read = blocks_x * blocks_y * block_bytes;
+        if (offsets[i] % block_bytes != 0 || offsets[i] > data_size) return false;
+        if (sizes[i] > data_size - offsets[i] || read > data_size - offsets[i]) return false;
+    }
+    return true;
+}

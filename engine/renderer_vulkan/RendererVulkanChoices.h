@@ -88,3 +88,38 @@ struct vq_vk_constant_cursor_t {
 // Places `size` bytes: returns the offset inside chunk `cursor->chunk` (moving to the next
 // chunk when the rest of the current one is too small) and advances the cursor.
 uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t* cursor, uint32_t size, uint32_t alignment);
+
+// Mip levels: at most 15, and never more than the full chain of the extent.
+static const uint32_t VQ_VK_MAX_MIP_LEVELS = 15;
+// Levels of the full chain down to 1 x 1: floor(log2(max(width, height))) + 1 (0 for an empty extent).
+uint32_t VQ_Vulkan_FullMipChain(uint32_t width, uint32_t height);
+// Extent of `level` of a side: max(side >> level, 1).
+uint32_t VQ_Vulkan_LevelExtent(uint32_t side, uint32_t level);
+
+// Hash of descriptor-set contents (sampler keys or texture ids): the first value, then the
+// MurmurHash3 32-bit block step for each following one, no finalisation.
+uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count);
+
+// Packed sampler key (11 bits): bits 0-1 U - 1, 2-3 V - 1, 4-5 W - 1; bit 9 alone when any filter
+// is 3 (anisotropic), else bit 6 mag - 1, bit 7 min - 1, bit 8 mip - 1; bit 10 comparison.
+uint32_t VQ_Vulkan_SamplerKey(int32_t u, int32_t v, int32_t w, int32_t mag, int32_t min, int32_t mip, bool compare);
+
+// Colour-blend state of a blend mode (vq_blend_mode_t); NULL, REPLACE and unknown modes blend off.
+// `write` enables all four channels.
+VkPipelineColorBlendAttachmentState VQ_Vulkan_BlendAttachment(int32_t mode, bool write);
+
+// Vertex attribute format and size of a vertex-input semantic (ShaderTool::VertexSemantic);
+// UNDEFINED and 0 for anything else.
+VkFormat VQ_Vulkan_VertexFormat(int32_t semantic, uint32_t* bytes);
+
+// Image format of an image loader's compressed format code (1 BC1, 2 BC3, 3 ETC2 RGB, 4 ETC2
+// RGBA) when the device's matching feature is on; UNDEFINED otherwise.
+VkFormat VQ_Vulkan_LoaderFormat(int32_t code, bool bc, bool etc2);
+
+// Bytes of one 4 x 4 block of a loader format code (8 or 16; 0 for an unknown code).
+uint32_t VQ_Vulkan_LoaderBlockBytes(int32_t code);
+// Level table of an image loader, checked before anything is created: 1..15 levels, no more than
+// the full chain; every level's offset + size, and offset + the bytes its copy reads, inside the
+// data; offsets on block boundaries. `offsets`/`sizes` hold `levels` entries.
+bool VQ_Vulkan_CheckLoaderLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t block_bytes,
+                                 uint64_t data_size, const uint64_t* offsets, const uint32_t* sizes);

@@ -130,6 +130,8 @@ bool RendererImplementationVulkan::CreateFrameContext(FrameContext& c) {
 void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
     for (ConstantChunk& chunk : c.chunks) DestroyConstantChunk(chunk);
     c.chunks.clear();
+    for (VkDescriptorPool pool : c.own_layout_pools) vkd_.vkDestroyDescriptorPool(device_, pool, nullptr);
+    c.own_layout_pools.clear();
     for (DescriptorPoolManager& m : c.descriptors) {
         for (VkDescriptorPool pool : m.pools) vkd_.vkDestroyDescriptorPool(device_, pool, nullptr);
         m.pools.clear();
@@ -147,7 +149,11 @@ void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
 
 bool RendererImplementationVulkan::WaitForContextFence(FrameContext& c) {
     for (;;) {
-        VkResult result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
+        VkResult result = VK_TIMEOUT;
+        if (injected_fence_timeouts_ > 0)
+            injected_fence_timeouts_--;
+        else
+            result = vkd_.vkWaitForFences(device_, 1, &c.fence, VK_TRUE, fence_timeout_);
         if (result == VK_SUCCESS) return true;
         if (result != VK_TIMEOUT) {
             VQ_Vulkan_Report(VQ_VKERR_WAIT_FENCES, result);
@@ -239,6 +245,8 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
     }
     ResetDescriptorManager(c.descriptors[0]);
     ResetDescriptorManager(c.descriptors[1]);
+    for (VkDescriptorPool pool : c.own_layout_pools) vkd_.vkResetDescriptorPool(device_, pool, 0);
+    c.own_layout_pool = 0;
 
     if (swapchain_.images.empty()) return false;
     for (const SwapchainImage& image : swapchain_.images)
@@ -300,6 +308,8 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
     c.cursor = {0, 0};
     c.ring_used = false;
     for (ConstantSlot& slot : c.slots) slot = ConstantSlot{};
+    for (VkBuffer& buffer : c.uniform_buffers) buffer = VK_NULL_HANDLE;
+    c.uniform_set = VK_NULL_HANDLE;
     return true;
 }
 
@@ -308,6 +318,15 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     pipeline_state_word_ = default_state_word_;
     context_ = &contexts_[frame_index_];
     context_->recording = false;
+
+    // The pools behind the per-frame descriptor caches are reset with the context.
+    sampler_set_cache_.clear();
+    texture_set_cache_.clear();
+    bound_sampler_set_ = bound_texture_set_ = VK_NULL_HANDLE;
+    bound_layout_ = VK_NULL_HANDLE;
+    bound_pipeline_ = VK_NULL_HANDLE;
+    bound_vertex_buffer_ = bound_index_buffer_ = VK_NULL_HANDLE;
+    bound_uniform_set_ = VK_NULL_HANDLE;
 
     if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
@@ -320,6 +339,9 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
             VQ_Vulkan_Log(2, "Vulkan renderer - failed to start a frame with reinitialized swapchain.");
         }
     }
+    // Versions last used by frames up to this one minus three are free from now on: their
+    // fences have been waited for.
+    safe_clock_ = frame_counter_.load();
     // The upload worker records into this frame's staging command buffer from now on.
     if (context_->recording) HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
@@ -636,6 +658,7 @@ bool RendererImplementationVulkan::EndFrame() {
     frame_index_ = (frame_index_ + 1) % 3;
     context_ = &contexts_[frame_index_];
     RunDeferredReleases(false);
+    RunPipelineSetReleases(false);
     frame_counter_++;
     ClearRenderTargetState();
 

@@ -180,6 +180,12 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
         for (int i = 0; i < 4 && set->color[i]; i++) {
             vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(set->color[i]->texture);
             if (!t || t->depth) return false;
+            if (t->levels > 1 && t->state == 0) {
+                // Only level 0 is drawn into; the others leave UNDEFINED once, for sampling.
+                LevelBarrier(cmd, t->image, VK_IMAGE_ASPECT_COLOR_BIT, 1, t->levels - 1, 0, VK_ACCESS_SHADER_READ_BIT,
+                             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                             VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+            }
             VkImageMemoryBarrier& b = barriers[barrier_count++];
             b = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
             StateAccess(t->state, &b.srcAccessMask, &b.oldLayout);
@@ -192,7 +198,7 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
             t->stamp = now;
             color_targets_[i] = t;
             desc.color[i] = t->format;
-            views[view_count++] = t->view;
+            views[view_count++] = t->attachment_view != VK_NULL_HANDLE ? t->attachment_view : t->view;
             if (i == 0) extent = {t->width, t->height};
         }
         if (barrier_count)
@@ -216,7 +222,7 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
             d->stamp = now;
             depth_target_ = d;
             desc.depth = d->format;
-            views[view_count++] = d->view;
+            views[view_count++] = d->attachment_view != VK_NULL_HANDLE ? d->attachment_view : d->view;
             if (!color_targets_[0]) extent = {d->width, d->height};
         }
         // Load and store everything (zero-initialised description).
@@ -308,16 +314,22 @@ bool RendererImplementationVulkan::RequestCapture() {
     return true;
 }
 
-bool RendererImplementationVulkan::RequestTextureCapture(void* texture) {
+bool RendererImplementationVulkan::RequestTextureCapture(void* texture, uint32_t level) {
     vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(texture);
-    if (!t || t->depth || !RequestCapture()) return false;
+    if (!t || t->depth || level >= t->levels) return false;
+    if (t->format != VK_FORMAT_R8G8B8A8_UNORM && t->format != VK_FORMAT_B8G8R8A8_UNORM) return false;
+    if (!RequestCapture()) return false;
     capture_.texture = t;
+    capture_.level = level;
     return true;
 }
 
 void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
     vq_vk_texture_t* texture = capture_.texture;
-    VkExtent2D extent = texture ? VkExtent2D{texture->width, texture->height} : swapchain_.images[c.image_index].size;
+    uint32_t level = texture ? capture_.level : 0;
+    VkExtent2D extent = texture ? VkExtent2D{VQ_Vulkan_LevelExtent(texture->width, level),
+                                             VQ_Vulkan_LevelExtent(texture->height, level)}
+                                : swapchain_.images[c.image_index].size;
     VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
     info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
@@ -332,14 +344,19 @@ void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
         return;
     }
     VkImage image = texture ? texture->image : swapchain_.images[c.image_index].image;
+    // The layout the texture's level is in now: shader reading after uploads and passes, a
+    // colour attachment when the frame ended inside its pass.
+    VkImageLayout texture_layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (texture && texture->state == 6) texture_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    if (texture && (texture->state == 1 || texture->state == 2) && level == 0)
+        texture_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     if (texture) {
         // Uploads and earlier drawing of the texture come first (earlier in submission order).
-        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT,
-                VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-                texture->state == 6 ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                VK_PIPELINE_STAGE_TRANSFER_BIT);
+        LevelBarrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1,
+                     VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                     texture_layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT);
     } else {
         Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                 VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -347,14 +364,17 @@ void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
                 VK_PIPELINE_STAGE_TRANSFER_BIT);
     }
     VkBufferImageCopy copy = {};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
     copy.imageExtent = {extent.width, extent.height, 1};
     vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, capture_.buffer, 1, &copy);
     if (texture) {
-        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
-                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
-        texture->state = 6;
+        // Back to the layout it came from; a level never written becomes readable by shaders.
+        VkImageLayout back =
+            texture_layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : texture_layout;
+        LevelBarrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1, VK_ACCESS_TRANSFER_READ_BIT,
+                     VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, back,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        if (texture->state == 0) texture->state = 6;
         texture->stamp = frame_counter_.load();
     }
     VkBufferMemoryBarrier host = {VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
@@ -438,50 +458,38 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t* bitmap) {
     uint32_t width = static_cast<uint32_t>(bitmap->pixel_width), height = static_cast<uint32_t>(bitmap->pixel_height);
     if (width > max_texture_size_ || height > max_texture_size_) return false;
     bool sampled_depth = depth && (bitmap->flags & VQ_BITMAP_FLAG_READABLE_DEPTH);
+    uint32_t levels = bitmap->mip_levels > 1 ? static_cast<uint32_t>(bitmap->mip_levels) : 1;
+    uint32_t chain = VQ_Vulkan_FullMipChain(width, height);
+    if (levels > chain) levels = chain;
+    if (levels > VQ_VK_MAX_MIP_LEVELS) levels = VQ_VK_MAX_MIP_LEVELS;
 
-    vq_vk_texture_t* t = new vq_vk_texture_t();
-    t->format = format;
-    t->width = width;
-    t->height = height;
-    t->depth = depth;
-    t->sampled_depth = sampled_depth;
-    t->id = next_texture_id_++;
-    snprintf(t->name, sizeof(t->name), "%s", bitmap->name ? bitmap->name : "");
-    VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage =
+    VkImageUsageFlags usage =
         depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | (sampled_depth ? VK_IMAGE_USAGE_SAMPLED_BIT : 0)
               : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VmaAllocationCreateInfo memory = {};
-    memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
-    VkResult result = vmaCreateImage(allocator_, &info, &memory, &t->image, &t->allocation, nullptr);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE, result, t->name);
-        delete t;
-        return false;
+    VkImageAspectFlags aspect =
+        depth ? VQ_Vulkan_DepthAspect(format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT);
+    vq_vk_texture_t* t = CreateImage(bitmap->name, format, width, height, levels, usage, aspect);
+    if (!t) return false;
+    t->depth = depth;
+    t->sampled_depth = sampled_depth;
+    t->render_target = true;
+    if (levels > 1) {
+        // A framebuffer attachment is one level: level 0 gets a view of its own.
+        VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        view.image = t->image;
+        view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        view.format = format;
+        view.subresourceRange = {aspect, 0, 1, 0, 1};
+        VkResult result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->attachment_view);
+        if (result != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
+            t->attachment_view = VK_NULL_HANDLE;
+            DestroyTexture(t);
+            return false;
+        }
     }
-    VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view.image = t->image;
-    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = format;
-    view.subresourceRange = {
-        depth ? VQ_Vulkan_DepthAspect(format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT), 0, 1, 0, 1};
-    result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->view);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
-        vmaDestroyImage(allocator_, t->image, t->allocation);
-        delete t;
-        return false;
-    }
+    t->id = next_texture_id_++;
     t->stamp = frame_counter_.load();
-    t->levels = 1;
     bitmap->texture = t;
     bitmap->has_texture = 1;
     bitmap->texture_width = bitmap->pixel_width;
@@ -494,6 +502,12 @@ bool RendererImplementationVulkan::CreateTexture(vq_bitmap_t* bitmap) {
 void RendererImplementationVulkan::ReleaseTexture(void* texture) {
     if (!texture) return;
     vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(texture);
+    // A texture may be bound in the frame that releases it; a render target keeps the stamp of
+    // its last pass.
+    if (!t->render_target) {
+        uint64_t now = frame_counter_.load();
+        if (t->stamp.load() < now) t->stamp = now;
+    }
     std::lock_guard<std::mutex> guard(resource_lock_);
     deferred_.push_back({t->stamp.load(), VK_NULL_HANDLE, t});
 }
@@ -503,6 +517,7 @@ void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t* t) {
         vkd_.vkDestroyFramebuffer(device_, t->framebuffer, nullptr);
         stats_.framebuffers_alive--;
     }
+    if (t->attachment_view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->attachment_view, nullptr);
     if (t->view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->view, nullptr);
     if (t->image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, t->image, t->allocation);
     delete t;
@@ -515,8 +530,11 @@ void RendererImplementationVulkan::RunDeferredReleases(bool everything) {
         std::lock_guard<std::mutex> guard(resource_lock_);
         size_t kept = 0;
         for (size_t i = 0; i < deferred_.size(); i++) {
-            // A texture counts from its latest use: an upload may have stamped it after release.
-            uint64_t stamp = deferred_[i].texture ? deferred_[i].texture->stamp.load() : deferred_[i].stamp;
+            // A texture or buffer counts from its latest use: an upload or a draw may have stamped
+            // it after release.
+            uint64_t stamp = deferred_[i].texture  ? deferred_[i].texture->stamp.load()
+                             : deferred_[i].buffer ? deferred_[i].buffer->stamp.load()
+                                                   : deferred_[i].stamp;
             if (everything || now >= stamp + 3)
                 due.push_back(deferred_[i]);
             else
@@ -531,6 +549,7 @@ void RendererImplementationVulkan::RunDeferredReleases(bool everything) {
             stats_.framebuffers_alive--;
         }
         if (item.texture) DestroyTexture(item.texture);
+        if (item.buffer) DestroyBuffer(item.buffer);
     }
 }
 

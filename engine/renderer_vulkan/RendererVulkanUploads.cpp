@@ -3,13 +3,23 @@
 // staging command buffer, which the frame submits ahead of its drawing.
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
+#include "renderer_vulkan/ImageLoaderImplementation.h"
 #include "renderer_vulkan/RendererVulkanErrors.h"
+
+#include <string.h>
 
 namespace {
 
-void LevelBarrier(const vq_vk_device_functions_t& vkd, VkCommandBuffer cmd, VkImage image, uint32_t level,
-                  uint32_t count, VkAccessFlags src_access, VkAccessFlags dst_access, VkImageLayout old_layout,
-                  VkImageLayout new_layout, VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage) {
+// Staging memory kept for reuse.
+const VkDeviceSize kStagingPoolBytes = 32u << 20;
+
+}  // namespace
+
+void RendererImplementationVulkan::LevelBarrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
+                                                uint32_t level, uint32_t count, VkAccessFlags src_access,
+                                                VkAccessFlags dst_access, VkImageLayout old_layout,
+                                                VkImageLayout new_layout, VkPipelineStageFlags src_stage,
+                                                VkPipelineStageFlags dst_stage) {
     VkImageMemoryBarrier barrier = {VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     barrier.srcAccessMask = src_access;
     barrier.dstAccessMask = dst_access;
@@ -17,11 +27,52 @@ void LevelBarrier(const vq_vk_device_functions_t& vkd, VkCommandBuffer cmd, VkIm
     barrier.newLayout = new_layout;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, level, count, 0, 1};
-    vkd.vkCmdPipelineBarrier(cmd, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+    barrier.subresourceRange = {aspect, level, count, 0, 1};
+    vkd_.vkCmdPipelineBarrier(cmd, src_stage, dst_stage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
-}  // namespace
+vq_vk_texture_t* RendererImplementationVulkan::CreateImage(const char* name, VkFormat format, uint32_t width,
+                                                           uint32_t height, uint32_t levels, VkImageUsageFlags usage,
+                                                           VkImageAspectFlags aspect) {
+    vq_vk_texture_t* t = new vq_vk_texture_t();
+    t->format = format;
+    t->width = width;
+    t->height = height;
+    t->levels = levels;
+    snprintf(t->name, sizeof(t->name), "%s", name ? name : "");
+    VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {width, height, 1};
+    info.mipLevels = levels;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VmaAllocationCreateInfo memory = {};
+    memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
+    VkResult result = vmaCreateImage(allocator_, &info, &memory, &t->image, &t->allocation, nullptr);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE, result, t->name);
+        delete t;
+        return nullptr;
+    }
+    VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    view.image = t->image;
+    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view.format = format;
+    view.subresourceRange = {aspect, 0, levels, 0, 1};
+    result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->view);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
+        vmaDestroyImage(allocator_, t->image, t->allocation);
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
 
 vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t*, int32_t width, int32_t height) {
     vq_texture_lock_t lock = {nullptr, 0};
@@ -35,13 +86,16 @@ vq_texture_lock_t RendererImplementationVulkan::LockTexturePixels(vq_bitmap_t*, 
     VmaAllocationCreateInfo memory = {};
     memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
     PendingPixels pending = {};
-    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &pending.buffer, &pending.allocation, nullptr);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
-        return lock;
+    if (!TakePooledStaging(info.size, &pending)) {
+        VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &pending.buffer, &pending.allocation, nullptr);
+        if (result != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
+            return lock;
+        }
+        pending.size = info.size;
     }
     void* pixels = nullptr;
-    result = vmaMapMemory(allocator_, pending.allocation, &pixels);
+    VkResult result = vmaMapMemory(allocator_, pending.allocation, &pixels);
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result, "Staging");
         vmaDestroyBuffer(allocator_, pending.buffer, pending.allocation);
@@ -62,46 +116,15 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
     vq_vk_texture_t* t = nullptr;
     if (!abandon && pixels && width > 0 && height > 0) {
         uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-        // One level: the mip chain (blits on the worker) is not made yet.
-        uint32_t levels = 1;
-        t = new vq_vk_texture_t();
-        t->format = VK_FORMAT_R8G8B8A8_UNORM;
-        t->width = w;
-        t->height = h;
-        t->levels = levels;
-        snprintf(t->name, sizeof(t->name), "%s", bitmap && bitmap->name ? bitmap->name : "");
-        VkImageCreateInfo info = {VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-        info.imageType = VK_IMAGE_TYPE_2D;
-        info.format = t->format;
-        info.extent = {w, h, 1};
-        info.mipLevels = levels;
-        info.arrayLayers = 1;
-        info.samples = VK_SAMPLE_COUNT_1_BIT;
-        info.tiling = VK_IMAGE_TILING_OPTIMAL;
-        // Transfer source: captures read it.
-        info.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        VmaAllocationCreateInfo memory = {};
-        memory.usage = VMA_MEMORY_USAGE_GPU_ONLY;
-        VkResult result = vmaCreateImage(allocator_, &info, &memory, &t->image, &t->allocation, nullptr);
-        if (result != VK_SUCCESS) {
-            VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE, result, t->name);
-            delete t;
-            t = nullptr;
-        } else {
-            VkImageViewCreateInfo view = {VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-            view.image = t->image;
-            view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-            view.format = t->format;
-            view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, 1};
-            result = vkd_.vkCreateImageView(device_, &view, nullptr, &t->view);
-            if (result != VK_SUCCESS) {
-                VQ_Vulkan_Report(VQ_VKERR_CREATE_IMAGE_VIEW, result, t->name);
-                vmaDestroyImage(allocator_, t->image, t->allocation);
-                delete t;
-                t = nullptr;
-            }
-        }
+        // Levels as the bitmap asks, within the full chain; the worker makes them by blits.
+        uint32_t levels = bitmap && bitmap->mip_levels > 1 ? static_cast<uint32_t>(bitmap->mip_levels) : 1;
+        uint32_t chain = VQ_Vulkan_FullMipChain(w, h);
+        if (levels > chain) levels = chain;
+        if (levels > VQ_VK_MAX_MIP_LEVELS) levels = VQ_VK_MAX_MIP_LEVELS;
+        // Transfer source: the blits read the levels above, and captures read any level.
+        t = CreateImage(bitmap ? bitmap->name : nullptr, VK_FORMAT_R8G8B8A8_UNORM, w, h, levels,
+                        VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                        VK_IMAGE_ASPECT_COLOR_BIT);
     }
 
     // The staging memory comes back in every case: queued with the texture, or destroyed.
@@ -124,6 +147,9 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
                 job.extent = {t->width, t->height};
                 job.row_length = pitch > 0 ? static_cast<uint32_t>(pitch) / 4 : t->width;
                 if (job.row_length < t->width) job.row_length = t->width;
+                job.levels = t->levels;
+                job.supplied = false;
+                job.staging_size = pending.size;
                 t->stamp = upload_clock_.load();
                 upload_queue_.push_back(job);
                 queued = true;
@@ -145,22 +171,189 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
     return t;
 }
 
+void* RendererImplementationVulkan::CreateTextureFromImageLoader(vq_bitmap_t* bitmap,
+                                                                 ImageLoaderImplementation* loader) {
+    if (device_ == VK_NULL_HANDLE || !loader) return nullptr;
+    int32_t code = loader->GetFormat();
+    VkFormat format = VQ_Vulkan_LoaderFormat(code, bc_, etc2_);
+    uint32_t width = 0, height = 0;
+    loader->GetSize(&width, &height);
+    uint32_t levels = loader->GetMipLevelCount();
+    uint64_t data_size = loader->GetDataSize();
+    const char* name = bitmap && bitmap->name ? bitmap->name : "";
+    if (format == VK_FORMAT_UNDEFINED) {
+        VQ_Vulkan_Log(2, "Vulkan renderer - the device does not sample the format (%d) of '%s'.", code, name);
+        return nullptr;
+    }
+    // Every number of the loader is checked before anything is made from it.
+    uint64_t offsets[VQ_VK_MAX_MIP_LEVELS] = {};
+    uint32_t sizes[VQ_VK_MAX_MIP_LEVELS] = {};
+    bool ok = width > 0 && height > 0 && width <= max_texture_size_ && height <= max_texture_size_ && levels >= 1 &&
+              levels <= VQ_VK_MAX_MIP_LEVELS && data_size > 0 && data_size <= (256ull << 20);
+    for (uint32_t i = 0; ok && i < levels; i++) {
+        uint32_t pitch = 0;
+        loader->GetMipLevel(i, &offsets[i], &sizes[i], &pitch);
+    }
+    ok = ok && VQ_Vulkan_CheckLoaderLevels(width, height, levels, VQ_Vulkan_LoaderBlockBytes(code), data_size, offsets,
+                                           sizes);
+    if (!ok) {
+        VQ_Vulkan_Log(2, "Vulkan renderer - the image data of '%s' does not fit its size and levels.", name);
+        return nullptr;
+    }
+
+    VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    if (levels > 1) usage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    vq_vk_texture_t* t = CreateImage(name, format, width, height, levels, usage, VK_IMAGE_ASPECT_COLOR_BIT);
+    if (!t) return nullptr;
+
+    VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = data_size;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VmaAllocationCreateInfo memory = {};
+    memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
+    UploadJob job = {};
+    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &job.staging, &job.allocation, nullptr);
+    void* data = nullptr;
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Staging");
+        job.staging = VK_NULL_HANDLE;
+    } else if ((result = vmaMapMemory(allocator_, job.allocation, &data)) != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result, "Staging");
+        data = nullptr;
+    }
+    bool read = data && loader->ReadMipData(data, data_size);
+    if (data) vmaUnmapMemory(allocator_, job.allocation);
+    if (!read) {
+        if (job.staging != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+        vkd_.vkDestroyImageView(device_, t->view, nullptr);
+        vmaDestroyImage(allocator_, t->image, t->allocation);
+        delete t;
+        return nullptr;
+    }
+    job.texture = t;
+    job.extent = {width, height};
+    job.row_length = 0;
+    job.levels = levels;
+    job.supplied = true;
+    job.staging_size = data_size;
+    for (uint32_t i = 0; i < levels; i++) job.level_offsets[i] = offsets[i];
+    {
+        std::lock_guard<std::mutex> guard(upload_queue_lock_);
+        t->stamp = upload_clock_.load();
+        upload_queue_.push_back(job);
+    }
+    upload_work_.notify_one();
+    t->id = next_texture_id_++;
+    return t;
+}
+
 void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJob& job) {
     vq_vk_texture_t* t = job.texture;
-    LevelBarrier(vkd_, cmd, t->image, 0, t->levels, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                 VK_PIPELINE_STAGE_TRANSFER_BIT);
-    VkBufferImageCopy copy = {};
-    copy.bufferRowLength = job.row_length;
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {job.extent.width, job.extent.height, 1};
-    vkd_.vkCmdCopyBufferToImage(cmd, job.staging, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    LevelBarrier(vkd_, cmd, t->image, t->levels - 1, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
-                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                 VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    const VkImageAspectFlags color = VK_IMAGE_ASPECT_COLOR_BIT;
+    uint32_t copied = job.supplied ? job.levels : 1;
+    LevelBarrier(cmd, t->image, color, 0, copied, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy regions[VQ_VK_MAX_MIP_LEVELS];
+    for (uint32_t i = 0; i < copied; i++) {
+        regions[i] = {};
+        regions[i].bufferOffset = job.level_offsets[i];
+        regions[i].bufferRowLength = i == 0 ? job.row_length : 0;
+        regions[i].imageSubresource = {color, i, 0, 1};
+        regions[i].imageExtent = {VQ_Vulkan_LevelExtent(job.extent.width, i),
+                                  VQ_Vulkan_LevelExtent(job.extent.height, i), 1};
+    }
+    vkd_.vkCmdCopyBufferToImage(cmd, job.staging, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, copied, regions);
+    stats_.copies++;
+    stats_.copy_regions += copied;
+
+    if (job.levels > 1 && !job.supplied) {
+        // Each level is the linear reduction of the one above it.
+        LevelBarrier(cmd, t->image, color, 0, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        for (uint32_t i = 1; i < job.levels; i++) {
+            LevelBarrier(cmd, t->image, color, i, 1, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT,
+                         VK_PIPELINE_STAGE_TRANSFER_BIT);
+            VkImageBlit blit = {};
+            blit.srcSubresource = {color, i - 1, 0, 1};
+            blit.srcOffsets[1] = {static_cast<int32_t>(VQ_Vulkan_LevelExtent(job.extent.width, i - 1)),
+                                  static_cast<int32_t>(VQ_Vulkan_LevelExtent(job.extent.height, i - 1)), 1};
+            blit.dstSubresource = {color, i, 0, 1};
+            blit.dstOffsets[1] = {static_cast<int32_t>(VQ_Vulkan_LevelExtent(job.extent.width, i)),
+                                  static_cast<int32_t>(VQ_Vulkan_LevelExtent(job.extent.height, i)), 1};
+            vkd_.vkCmdBlitImage(cmd, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t->image,
+                                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+            stats_.blits++;
+            LevelBarrier(cmd, t->image, color, i, 1, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                         VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        }
+        LevelBarrier(cmd, t->image, color, 0, job.levels, VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT,
+                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    } else {
+        LevelBarrier(cmd, t->image, color, 0, copied, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    }
     t->state = 6;
     job.stamp = upload_clock_.load();
     t->stamp = job.stamp;
+}
+
+void RendererImplementationVulkan::PrepareSampledRenderTarget(vq_vk_texture_t* t) {
+    // Nothing has written the image yet: its levels leave UNDEFINED in this frame's staging
+    // commands, which run before the frame's drawing.
+    std::lock_guard<std::mutex> wait(upload_wait_lock_);
+    if (upload_cmd_ == VK_NULL_HANDLE || t->state != 0) return;
+    VkImageAspectFlags aspect =
+        t->depth ? VQ_Vulkan_DepthAspect(t->format) : static_cast<VkImageAspectFlags>(VK_IMAGE_ASPECT_COLOR_BIT);
+    LevelBarrier(upload_cmd_, t->image, aspect, 0, t->levels, 0, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                 VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    t->state = 6;
+}
+
+vq_vk_texture_t* RendererImplementationVulkan::GetWhiteTexture() {
+    if (white_texture_) return white_texture_;
+    vq_bitmap_t bitmap = {};
+    char name[] = "<white>";
+    bitmap.name = name;
+    vq_texture_lock_t lock = LockTexturePixels(&bitmap, 1, 1);
+    if (!lock.pixels) return nullptr;
+    memset(lock.pixels, 0xFF, 4);
+    white_texture_ = static_cast<vq_vk_texture_t*>(CreateTextureFromPixels(&bitmap, 1, 1, lock.pixels, 4, false));
+    return white_texture_;
+}
+
+bool RendererImplementationVulkan::TakePooledStaging(VkDeviceSize size, PendingPixels* staging) {
+    std::lock_guard<std::mutex> guard(upload_queue_lock_);
+    // The smallest buffer that fits, and no more than twice the size asked for.
+    size_t best = staging_pool_.size();
+    for (size_t i = 0; i < staging_pool_.size(); i++) {
+        VkDeviceSize s = staging_pool_[i].size;
+        if (s >= size && s / 2 <= size && (best == staging_pool_.size() || s < staging_pool_[best].size)) best = i;
+    }
+    if (best == staging_pool_.size()) return false;
+    *staging = staging_pool_[best];
+    staging_pool_bytes_ -= staging->size;
+    staging_pool_[best] = staging_pool_.back();
+    staging_pool_.pop_back();
+    return true;
+}
+
+void RendererImplementationVulkan::ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size) {
+    {
+        std::lock_guard<std::mutex> guard(upload_queue_lock_);
+        if (staging_pool_bytes_ + size <= kStagingPoolBytes) {
+            staging_pool_.push_back({buffer, allocation, size});
+            staging_pool_bytes_ += size;
+            return;
+        }
+    }
+    vmaDestroyBuffer(allocator_, buffer, allocation);
 }
 
 void RendererImplementationVulkan::StartUploadWorker() {
@@ -210,7 +403,7 @@ void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext& con
         }
         upload_in_flight_.resize(kept);
     }
-    for (UploadJob& job : finished) vmaDestroyBuffer(allocator_, job.staging, job.allocation);
+    for (UploadJob& job : finished) ReturnStaging(job.staging, job.allocation, job.staging_size);
     {
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
         upload_cmd_ = context.staging;
@@ -251,6 +444,9 @@ void RendererImplementationVulkan::StopUploadWorker() {
         vmaUnmapMemory(allocator_, entry.second.allocation);
         vmaDestroyBuffer(allocator_, entry.second.buffer, entry.second.allocation);
     }
+    for (PendingPixels& p : staging_pool_) vmaDestroyBuffer(allocator_, p.buffer, p.allocation);
+    staging_pool_.clear();
+    staging_pool_bytes_ = 0;
     upload_in_flight_.clear();
     upload_queue_.clear();
     pending_pixels_.clear();

@@ -24,6 +24,11 @@ static uint32_t copy_cut(char* buffer, uint32_t size, const char* text) {
     return (uint32_t)length;
 }
 
+int32_t VQI_SizeClassForDesktop(int width, int height) {
+    int longer = width > height ? width : height, shorter = width > height ? height : width;
+    return longer >= 1920 && shorter >= 1080 ? VQ_SIZE_CLASS_LARGE : VQ_SIZE_CLASS_SMALL;
+}
+
 int32_t VQI_RateDeviceModel(const char* model) {
     if (!model) return 0;
     struct Family {
@@ -65,16 +70,17 @@ void VQI_HostGetDeviceInfo(void) {
 
     vq_device_info_t* info = VQI_GetDeviceInfo();
     info->platform_kind = VQ_PLATFORM_LINUX;
-    info->screen_size_class = VQ_SIZE_CLASS_SMALL;
     VQI_GetDeviceName(info->model, sizeof(info->model) < 32 ? sizeof(info->model) : 32, "Model");
     info->performance = VQI_RateDeviceModel(info->model);
     copy_cut(info->cpu, sizeof(info->cpu), facts.cpu);
     copy_cut(info->os, sizeof(info->os), facts.os);  // a long kernel release is cut to the field
     info->memory_size = facts.memory_bytes;
 
+    int32_t desktop_width = facts.desktop_width > 0 ? facts.desktop_width : facts.display_width;
+    int32_t desktop_height = facts.desktop_height > 0 ? facts.desktop_height : facts.display_height;
+    info->screen_size_class = VQI_SizeClassForDesktop(desktop_width, desktop_height);
     // The window's back buffer follows the window: the program's picture is never turned.
-    VQI_SetDisplayFacts(facts.display_width, facts.display_height, facts.desktop_width, facts.desktop_height, "0000",
-                        false);
+    VQI_SetDisplayFacts(facts.display_width, facts.display_height, desktop_width, desktop_height, "0000", false);
 }
 
 nString VQI_LanguageFromEntry(const char* entry) {

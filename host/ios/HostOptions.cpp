@@ -10,9 +10,33 @@ static bool parse_count(const char* text, long* value) {
     errno = 0;
     char* end = nullptr;
     long n = strtol(text, &end, 10);
-    if (errno || *end || n < 0) return false;
+    if (errno || *end || n < 1) return false;
     *value = n;
     return true;
+}
+
+const char* HostUsage() {
+    return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
+           "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE]\n"
+           "             [--features A,B] [--launch-uri URI] [--no-mods-on-start]\n"
+           "  --frames N        run N frames (N >= 1), then shut down\n"
+           "  --data DIR        the data folder (res://)\n"
+           "  --user-dir DIR    the user folder, with cache and logs inside\n"
+           "  --size WxH        the window's size\n"
+           "  --renderer R      vulkan (default) or null\n"
+           "  --unattended      never wait for a person (alerts go to stderr and the log)\n"
+           "  --uncapped        frames as fast as the renderer allows (frame times are logged at exit)\n"
+           "  --probe FILE      commands for the probe program, one \"FRAME VERB ARGS\" a line\n"
+           "  --features A,B    engine features to turn on\n"
+           "  --launch-uri URI  the address the game was started with\n"
+           "  --no-mods-on-start  start without mods\n"
+           "Exit status: 0 after a normal run, 1 when the game could not run, 2 for a bad command line.\n";
+}
+
+// Options the engine reads from its start-argument text.
+static bool is_engine_option(const char* arg, bool* takes_value) {
+    *takes_value = strcmp(arg, "--features") == 0 || strcmp(arg, "--launch-uri") == 0;
+    return *takes_value || strcmp(arg, "--no-mods-on-start") == 0;
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
@@ -27,7 +51,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
         if (strcmp(arg, "--frames") == 0) {
             if (!need_value(arg)) return false;
             if (!parse_count(next, &options->frames)) {
-                options->error = std::string("--frames takes a whole number of frames, not '") + next + "'";
+                options->error = std::string("--frames takes a whole number of frames from 1, not '") + next + "'";
                 return false;
             }
             options->unattended = true;
@@ -54,6 +78,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             i++;
         } else if (strcmp(arg, "--unattended") == 0) {
             options->unattended = true;
+        } else if (strcmp(arg, "--uncapped") == 0) {
+            options->uncapped = true;
+        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            options->help = true;
         } else if (strcmp(arg, "--size") == 0) {
             if (!need_value(arg)) return false;
             int w = 0, h = 0;
@@ -66,9 +94,20 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             options->height = h;
             i++;
         } else {
-            // Engine start arguments pass through in order.
+            // Engine start arguments pass through in order; anything else is a mistake.
+            bool takes_value = false;
+            if (!is_engine_option(arg, &takes_value)) {
+                options->error = std::string("unknown option '") + arg + "'";
+                return false;
+            }
+            if (takes_value && !need_value(arg)) return false;
             if (!options->arguments.empty()) options->arguments += ' ';
             options->arguments += arg;
+            if (takes_value) {
+                options->arguments += ' ';
+                options->arguments += next;
+                i++;
+            }
         }
     }
     return true;

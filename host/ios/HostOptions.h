@@ -13,9 +13,14 @@ struct HostOptions {
     int width = 1280, height = 720;   // --size WxH: the window's drawable
     std::string renderer = "vulkan";  // --renderer vulkan|null
     std::string probe_file;           // --probe FILE: commands for the probe program
+    bool uncapped = false;            // --uncapped: frames as fast as the renderer allows
+    bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed
 };
 
-// False with options.error set for a malformed host option.
+// False with options.error set for a malformed or unknown option or a bad value.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options);
+
+// The usage text, ending with a line feed.
+const char* HostUsage();

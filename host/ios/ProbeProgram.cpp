@@ -3,6 +3,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "core/vq_api.h"
 #include "ios/ProbeScript.h"
 
 #include <string.h>
@@ -24,8 +25,42 @@ static void ProbeUpdate(float seconds) {
     Probe_RunFrame(g_updates);
 }
 
+// A test card in the program's pixels: red, green and blue rectangles and a white bar, below the
+// developer frame-time graph (10..110). The depth range is set every frame, as the screen
+// framework will.
+static void DrawTestCard(void) {
+    const vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
+    if (!g) return;
+    g->SetDepthRange(10.1f, 144.0f, 384.0f);
+    float depth = 144.0f, zero = 0.0f, one = 1.0f;
+    g->SetDepth(&depth);
+    const struct {
+        float x, y, w, h;
+        const float *r, *g, *b;
+    } bars[] = {{20, 200, 100, 60, &one, &zero, &zero},
+                {140, 200, 100, 60, &zero, &one, &zero},
+                {260, 200, 100, 60, &zero, &zero, &one},
+                {20, 280, 340, 20, &one, &one, &one}};
+    for (const auto& bar : bars) {
+        float x = bar.x, y = bar.y, w = bar.w, h = bar.h;
+        g->SetColor(bar.r, bar.g, bar.b);
+        g->DrawRect(&x, &y, &w, &h);
+    }
+    g->SetColor(&one, &one, &one);
+}
+
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
+    DrawTestCard();
+    if (g_draws == 2 && vq && vq->graphics) {
+        // Where the red rectangle's centre and a point just left of it land in the window: the
+        // frame's screen transform (autoscaling) is the world transform during Draw.
+        const float* m = vq->graphics->GetWorldTransform();
+        float cx = m[0] * 70 + m[1] * 230 + m[3], cy = m[4] * 70 + m[5] * 230 + m[7];
+        float lx = m[0] * 20 + m[1] * 230 + m[3] - 2;
+        VQ_Log(0, "Probe program: test card drawn; red centre at window (%d, %d), outside at (%d, %d).", (int)cx,
+               (int)cy, (int)lx, (int)cy);
+    }
 }
 
 static int ProbeOnEvent(const vq_event_t* event) {

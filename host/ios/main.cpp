@@ -79,12 +79,12 @@ std::string ExecutableFolder() {
 int main(int argc, char** argv) {
     HostOptions options;
     if (!ParseHostOptions(argc, argv, &options)) {
-        fprintf(stderr, "kvorn: %s\n", options.error.c_str());
-        fprintf(stderr,
-                "usage: kvorn [--frames N] [--data DIR] [--user-dir DIR] [--size WxH] [--renderer vulkan|null]\n"
-                "             [--unattended] [--probe FILE]\n"
-                "             [--features A,B] [--launch-uri URI]\n");
-        return 1;
+        fprintf(stderr, "kvorn: %s\n%s", options.error.c_str(), HostUsage());
+        return 2;
+    }
+    if (options.help) {
+        fputs(HostUsage(), stdout);
+        return 0;
     }
     if (!options.probe_file.empty()) {
         const char* error = nullptr;
@@ -137,6 +137,11 @@ int main(int argc, char** argv) {
     host.window = &host_window;
     g_host_window = &host_window;
     if (options.renderer == "vulkan") host.CreateRenderer = MakeVulkanRenderer;
+    // SDL falls back to drawing nowhere when no display server answers.
+    std::string video_driver = HP_GetVideoDriverName();
+    if (video_driver == "offscreen" || video_driver == "dummy")
+        host.missing_display = "neither DISPLAY nor WAYLAND_DISPLAY names a display server";
+    host.uncapped = options.uncapped;
     host.CallExtension = VQI_ExtensionHost;
     host.res_folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
     host.user_folder = options.user_folder.empty() ? nullptr : options.user_folder.c_str();
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
 
     delegate.didFinishLaunching();
     if (!controller.viewDidLoad()) {
+        // The log says more; where it is, as a normal run tells.
+        if (VQI_GetConsole()->log_path[0]) fprintf(stderr, "kvorn: log file %s\n", VQI_GetConsole()->log_path);
         VQI_Shutdown();
         HP_DestroyWindow(window);
         HP_ShutdownVideo();
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
     while (!g_quit) {
         HP_PumpEvents(&lifecycle);
         if (g_quit) break;
-        HP_FrameTimer_WaitForTick(&timer);
+        if (!options.uncapped) HP_FrameTimer_WaitForTick(&timer);
         controller.RunFrame();
         if (options.frames > 0 && (long)controller.frames_run >= options.frames) break;
         if (VQ_IsShutdownRequested()) break;

@@ -72,7 +72,7 @@ uint64_t HP_ReadMemoryBytes(const char* meminfo_path) {
 
 void HP_GetDeviceInfo(hp_device_info_t* info, const hp_window_t* window, const hp_device_sources_t* sources) {
     memset(info, 0, sizeof(*info));
-    HP_GetDesktopSize(&info->desktop_width, &info->desktop_height);
+    HP_GetWindowDesktopSize(window, &info->desktop_width, &info->desktop_height);
     HP_GetDrawableSize(window, &info->display_width, &info->display_height);
     if (info->display_width <= 0 || info->display_height <= 0) {
         info->display_width = info->desktop_width;

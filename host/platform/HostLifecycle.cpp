@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <SDL_vulkan.h>
 
+#include "platform/HostXErrors.h"
+
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 
 static volatile sig_atomic_t g_quit_signal;
@@ -88,6 +91,11 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
         }
     }
     if (g_quit_signal) quit = 1;
+    int error_code = 0;
+    unsigned long resource = 0;
+    if (HPI_TakeWindowLostReport(&error_code, &resource))
+        fprintf(stderr, "kvorn: the window is gone (X error %d on 0x%lx); shutting down.\n", error_code, resource);
+    if (HP_WindowLost()) quit = 1;
     if (quit) HP_CALL(quit_requested, user);
     return handled;
 }

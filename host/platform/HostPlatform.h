@@ -48,6 +48,8 @@ int HP_WindowHasVulkan(const hp_window_t* window);
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);
 // The size of the desktop the window is on (or of display 0); false when unknown.
 int HP_GetDesktopSize(int* width, int* height);
+// The desktop of the display the window is on (the first display without a window).
+int HP_GetWindowDesktopSize(const hp_window_t* window, int* width, int* height);
 // Lets the desktop's screensaver start (1) or keeps it away while the game runs (0).
 void HP_SetScreenSaverEnabled(int enabled);
 // Shows or hides the mouse cursor over the window.
@@ -123,6 +125,8 @@ void HP_ClearQuitSignal(void);
 // request (event or signal) is reported once per pump that sees it. Returns the number of
 // events handled.
 int HP_PumpEvents(const hp_app_delegate_t* delegate);
+// 1 once an X client destroyed one of our windows (the pump then asks to quit).
+int HP_WindowLost(void);
 
 // Puts a window-system event into the queue as if the window system had sent it, for automated
 // runs and tests: the next HP_PumpEvents handles it like a real one.

@@ -1,5 +1,6 @@
 // Window, Vulkan surface and display queries on SDL2.
 #include "platform/HostPlatform.h"
+#include "platform/HostXErrors.h"
 #include "platform/HostError.h"
 
 #include <SDL.h>
@@ -32,6 +33,9 @@ int HP_InitVideo(void) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game draws every frame itself; a screensaver-free, compositor-friendly window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Before SDL: its own handler passes errors on to the one it found, and puts that one back when
+    // it closes the display (where the errors of a destroyed window's last requests arrive).
+    HPI_InstallXErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         HPI_SetError("Cannot start the video system: %s", SDL_GetError());
         return 0;
@@ -74,6 +78,7 @@ hp_window_t* HP_CreateWindow(const hp_window_desc_t* desc) {
         delete window;
         return nullptr;
     }
+    HPI_WatchXWindow(window->window);
     return window;
 }
 
@@ -110,9 +115,14 @@ void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height) {
     if (height) *height = h;
 }
 
-int HP_GetDesktopSize(int* width, int* height) {
+int HP_GetDesktopSize(int* width, int* height) { return HP_GetWindowDesktopSize(nullptr, width, height); }
+
+int HP_GetWindowDesktopSize(const hp_window_t* window, int* width, int* height) {
     SDL_DisplayMode mode;
-    if (!g_video_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    if (!g_video_started) return 0;
+    int display = window && window->window ? SDL_GetWindowDisplayIndex(window->window) : 0;
+    if (display < 0) display = 0;
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return 0;
     if (width) *width = mode.w;
     if (height) *height = mode.h;
     return 1;

@@ -106,11 +106,11 @@ TEST_F(ProgramLoaderTest, MismatchInstallsTheFallbackWithAForcedPopup) {
 
 // A graphics table that records what the fallback program draws.
 std::vector<std::string> g_drawn;
-void RecordAlpha(float a) { g_drawn.push_back("alpha " + std::to_string(a)); }
-void RecordColor(float r, float g, float b) {
-    g_drawn.push_back("color " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+void RecordAlpha(const float* a) { g_drawn.push_back("alpha " + std::to_string(*a)); }
+void RecordColor(const float* r, const float* g, const float* b) {
+    g_drawn.push_back("color " + std::to_string(*r) + " " + std::to_string(*g) + " " + std::to_string(*b));
 }
-void RecordBlend(int mode) { g_drawn.push_back("blend " + std::to_string(mode)); }
+void RecordBlend(int32_t mode) { g_drawn.push_back("blend " + std::to_string(mode)); }
 void RecordClear(float r, float g, float b) {
     g_drawn.push_back("clear " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
 }
@@ -118,10 +118,10 @@ void RecordClear(float r, float g, float b) {
 TEST_F(ProgramLoaderTest, FallbackProgramClearsTheScreenGreen) {
     static vq_graphics_api_t graphics;
     static vq_api_t api;
-    graphics.ops[7] = reinterpret_cast<vq_generic_fn_t>(RecordClear);
-    graphics.ops[113] = reinterpret_cast<vq_generic_fn_t>(RecordAlpha);
-    graphics.ops[117] = reinterpret_cast<vq_generic_fn_t>(RecordBlend);
-    graphics.ops[118] = reinterpret_cast<vq_generic_fn_t>(RecordColor);
+    graphics.ClearScreen = RecordClear;
+    graphics.SetAlpha = RecordAlpha;
+    graphics.SetBlend = RecordBlend;
+    graphics.SetColor = RecordColor;
     api.graphics = &graphics;
     VQI_GetConfiguredProgram()->api = &api;
 

@@ -332,6 +332,8 @@ TEST(DatabaseFile, CSVFiles) {
          2,
          {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}, {"b", "4"}}}},
         {"no separator and no line feed", "word", 0, {}},
+        {"no line feed: as many columns as separators", "a;b", 1, {{{"a", "b"}}}},
+        {"no line feed, two separators", "a;b;c", 1, {{{"a", "c"}, {"b", nullptr}}}},
         {"empty cells", "a;b;c\n;;x\n", 1, {{{"a", ""}, {"b", ""}, {"c", "x"}}}},
     };
     TempDataFolder folder;
@@ -505,6 +507,102 @@ TEST(DatabaseFile, EngineAsksTheServiceTableWhenNoCallIsSet) {
     EXPECT_EQ(db.Load("user://still-missing.xml"), 0);
     vq = saved;
     EXPECT_EQ(calls, 1);
+}
+
+// What the writer writes reads back whole: writing the reloaded database gives the same text.
+template <class Database>
+void ExpectReadsBackWhole(const Database& db, const char* what) {
+    std::string first = Build(db);
+    Database back;
+    ASSERT_EQ(LoadText(back, first), 1) << what << "\n" << first;
+    EXPECT_EQ(Build(back), first) << what;
+}
+
+TEST(DatabaseFile, ArrayPairsFollowTheNodesRuleForKeysTheReaderRefuses) {
+    ReportCapture capture;
+    DMDatabase game;
+    DMArray* array = game.AddArray("A");
+    array->SetArrayValue("a-b", "refused by the game's reader");
+    array->SetArrayValue("kept", "1");
+    array->SetArrayValue("c-d", "refused too");
+    array->AddNode("n")->SetValue("x", "2");
+    std::string xml = Build(game);
+    EXPECT_EQ(xml.find("a-b"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("c-d"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\t<array id=\"A\" kept=\"1\">\n"), std::string::npos) << xml;
+    ExpectReadsBackWhole(game, "game arrays");
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, xml), 1);
+    EXPECT_STREQ(back.GetValue("A", "n", "x"), "2");
+}
+
+TEST(DatabaseFile, EmptyNodesAfterOthersSurviveReload) {
+    DMDatabase game;
+    DMArray* array = game.AddArray("A");
+    array->AddNode("first")->SetValue("x", "1");
+    array->nodes.Add(new DMNode());  // no id and no pairs
+    array->nodes.Last()->parent = array;
+    array->nodes.Add(new DMNode());
+    array->nodes.Last()->parent = array;
+    std::string xml = Build(game);
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, xml), 1) << xml;
+    ASSERT_EQ(back.GetNumberOfArrays(), 1);
+    EXPECT_EQ(back.GetArrayByIndex(0)->GetNumberOfNodes(), 3) << xml;
+    ExpectReadsBackWhole(game, "empty nodes");
+
+    EngineDMDatabase engine;
+    EngineDMArray* earray = engine.AddArray("A");
+    earray->AddNode("first")->SetValue("x", "1");
+    earray->nodes.Add(new EngineDMNode());
+    earray->nodes.Last()->parent = earray;
+    EngineDMDatabase eback;
+    ASSERT_EQ(LoadText(eback, Build(engine)), 1);
+    EXPECT_EQ(eback.GetArrayByIndex(0)->GetNumberOfNodes(), 2);
+}
+
+// Found by the game reader fuzzer: a node text made of CDATA openers loads, and once written it
+// must load again (the fuzzer's corpus holds the same bytes).
+TEST(DatabaseFile, CDATAOpenersInNodeTextStayReadableWhenWritten) {
+    const char* hex =
+        "3c3f3f3e3c726f6f743e3c61727261793e3c6e6f64653e215b43444154415b3c215b4344415441215b43444154415b5d5d3ec03c617272"
+        "61792f3e3c2f726f6f743e";
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes.push_back((char)strtol(std::string(hex + i, 2).c_str(), nullptr, 16));
+    ASSERT_EQ(bytes.size(), 66u);
+    DMDatabase db;
+    ASSERT_EQ(LoadText(db, bytes), 1);
+    std::string xml = Build(db);
+    EXPECT_EQ(xml.find("![CDATA["), std::string::npos) << xml;
+    DMDatabase again;
+    EXPECT_EQ(LoadText(again, xml), 1) << xml;
+    for (const char* value : {"<![CDATA![CDATA[", "x![CDATA!![CDATA[[", "!![CDATA[", "![CDATA![CDATA![CDATA[["}) {
+        DMDatabase one;
+        one.SetValue("A", "n", "v", value);
+        std::string text = Build(one);
+        EXPECT_EQ(text.find("![CDATA["), std::string::npos) << value << ": " << text;
+        DMDatabase back;
+        EXPECT_EQ(LoadText(back, text), 1) << value << ": " << text;
+    }
+}
+
+TEST(DatabaseFile, TooManyPairsAreReportedOncePerDocument) {
+    std::string tag = "<node";
+    for (int i = 0; i < 1100; ++i) tag += " k" + std::to_string(i) + "=\"v\"";
+    std::string doc = std::string(kDecl) + "<root><array id=\"A\">" + tag + "/>" + tag + "/></array></root>";
+    ReportCapture capture;
+    DMDatabase db;
+    LoadText(db, doc);
+    int reports = 0;
+    for (const std::string& r : capture.reports) reports += r.find("Too many blocks (1024 limit)") != std::string::npos;
+    EXPECT_EQ(reports, 1) << capture.Reports().substr(0, 400);
+    // A new document is told again.
+    DMDatabase other;
+    LoadText(other, doc);
+    reports = 0;
+    for (const std::string& r : capture.reports) reports += r.find("Too many blocks (1024 limit)") != std::string::npos;
+    EXPECT_EQ(reports, 2);
 }
 
 }  // namespace

@@ -106,4 +106,23 @@ TEST(SaveScrambler, KeyIsASettingOfThirteenCharacters) {
     EXPECT_TRUE(Unscrambles(image));
 }
 
+// The scrambled form is pinned by a known answer: any change to the transform (a sign, a shift,
+// the checksum) breaks every save already written.
+TEST(SaveScrambler, KnownAnswer) {
+    std::string previous = SaveScrambler::GetKey();
+    ASSERT_EQ(SaveScrambler::SetKey("VelqoSaveKey1"), 1);
+    const std::string text = "<r><a id=\"x\"/></r>";
+    ASSERT_EQ(text.size(), 18u);
+    const char* hex = "56656c716f536176654b657931001200000092e6ffffe60cd0c8eec802e7d0ce099ef2dbc9b4f1be";
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; hex[i]; i += 2)
+        expected.push_back((uint8_t)strtol(std::string(hex + i, 2).c_str(), nullptr, 16));
+    ASSERT_EQ(expected.size(), 40u);
+    EXPECT_EQ(Scramble(text), expected);
+    std::string back;
+    ASSERT_TRUE(Unscrambles(expected, &back));
+    EXPECT_EQ(back, text);
+    SaveScrambler::SetKey(previous.c_str());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include "FsTestSupport.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/PakArchive.h"
+#include "filesystem/PakSystem.h"
+#include "filesystem/VirtualPath.h"
 
 using namespace fstest;
 
@@ -187,13 +190,51 @@ TEST_F(PakTest, RejectedArchivesAreTreatedAsAbsent) {
                 EXPECT_EQ(line.find("ERROR"), std::string::npos) << c.what << ": " << line;
             }
         }
-        // A rejected archive is read again on the next lookup.
+        // A rejected archive is not read again while it stays as it is.
         LogMark();
         VQ_FileSystem_FileExists("res://data/other.txt");
-        if (c.bytes.size() >= 8 && c.bytes.compare(0, 8, std::string("PAK\0V11\0", 8)) == 0) {
-            EXPECT_EQ(LogCount("Opening PAK"), 1) << c.what;
-        }
+        EXPECT_EQ(Read("res://data/a.txt"), "loose") << c.what;
+        EXPECT_EQ(LogCount("Opening PAK"), 0) << c.what;
     }
+}
+
+TEST_F(PakTest, RefusedOrAbsentArchiveIsTriedAgainOnlyWhenItChanges) {
+    WriteHostFile(res_ + "/data/a.txt", "loose");
+    std::string corrupt = BuildPak({{"a.txt", "packed"}}, 1000000);
+    WritePak(corrupt);
+    VQFileSystem::PAKSystem* folders = static_cast<VQFileSystem::PAKSystem*>(VQFileSystem::GetSystem(PATH_RES));
+    int opened = folders->ArchiveOpenAttempts();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Read("res://data/a.txt"), "loose");
+    EXPECT_EQ(folders->ArchiveOpenAttempts(), opened + 1) << "a corrupt index is read once";
+    // An absent archive costs no open at all.
+    WriteHostFile(res_ + "/other/b.txt", "b");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Read("res://other/b.txt"), "b");
+    EXPECT_EQ(folders->ArchiveOpenAttempts(), opened + 1);
+    // Mended (another size): read again and used.
+    WritePak(BuildPak({{"a.txt", "packed!"}}));
+    EXPECT_EQ(Read("res://data/a.txt"), "packed!");
+    EXPECT_EQ(folders->ArchiveOpenAttempts(), opened + 2);
+    // An archive that appears is found.
+    WriteHostFile(res_ + "/other.pak", BuildPak({{"b.txt", "packed b"}}));
+    EXPECT_EQ(Read("res://other/b.txt"), "packed b");
+}
+
+// Names an archive's index may not hold: each would give an invalid virtual path, and the
+// writer refuses each of them, so the reader does too.
+TEST(PakIndex, NamesTheWriterRefusesAreRefusedWhenRead) {
+    const char* hostile[] = {"../../x", "/x", "", "a/../b", "a//b", "dir/", "res://x", "a\\b", "..", "x:y"};
+    for (const char* name : hostile) {
+        EXPECT_FALSE(PakIsValidEntryName(name, strlen(name))) << name;
+        std::string bytes = BuildPak({{"fine.txt", "ok"}, {name, "bad"}});
+        PakMemorySource source(bytes.data(), bytes.size());
+        LogMark();
+        PakArchive* archive = ReadPAK(&source, "mem.pak");
+        EXPECT_EQ(archive, nullptr) << name;
+        delete archive;
+        EXPECT_TRUE(LogContains("has a file with an invalid name")) << name;
+    }
+    for (const char* name : {"a", "dir/sub/file.txt", "Up (1)/x_y@z-2.bin"})
+        EXPECT_TRUE(PakIsValidEntryName(name, strlen(name))) << name;
 }
 
 TEST(PakIndex, NameOfFiveHundredTenBytesAccepted) {

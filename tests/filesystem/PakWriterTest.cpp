@@ -50,6 +50,9 @@ TEST_F(PakWriterTest, Refusals) {
         {std::string(511, 'n'), 1, "is longer than 510 bytes"},
         {"", 1, "is invalid"},
         {"/abs", 1, "is invalid"},
+        {"../../x", 1, "is invalid"},
+        {"a//b", 1, "is invalid"},
+        {"dir/", 1, "is invalid"},
         {"dup/NAME.txt", 1, "is already in the archive"},
         {"huge", 0x80000000ull, "2 GiB offset limit"},
         {"almost", 0x80000000ull - 16, "2 GiB offset limit"},  // would end at 2^31

@@ -279,23 +279,23 @@ TEST_F(Frames, FrameThatCannotStartIsSkippedAndLeavesItsContextReady) {
 }
 
 TEST_F(Frames, SlowFrameIsWaitedOutAndReportedOnce) {
-    // With no time allowed, every wait on unfinished work times out at first.
-    renderer->SetFenceTimeout(0);
-    int pending_reads = 0;
+    // Every wait on a frame's work times out a few times before it finishes, as on a slow device.
     for (int i = 0; i < 4; i++) {
         ASSERT_TRUE(renderer->RequestCapture());
         EmptyFrame();
-        pending_reads += renderer->IsContextPending((renderer->GetFrameContextIndex() + 2) % 3);
+        renderer->InjectFenceTimeouts(3);
         std::vector<uint8_t> rgba;
         uint32_t width = 0, height = 0;
         ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));  // waits for the frame
         EXPECT_EQ(width, 128u);
+        EXPECT_EQ(renderer->GetInjectedFenceTimeoutsLeft(), 0u) << "the wait went on past its time-outs";
     }
+    renderer->InjectFenceTimeouts(5);
     for (int i = 0; i < 20; i++) EmptyFrame();
+    EXPECT_EQ(renderer->GetInjectedFenceTimeoutsLeft(), 0u);
     // The waits went on past the timeout (no fence was reset while pending: the validation log
     // would say so) and the slow frame was logged once, not once per wait.
-    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."),
-              pending_reads ? 1 : 0);
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - a frame has not finished in time; still waiting."), 1);
     EXPECT_EQ(lines.CountAtLevel(2), 0);
 }
 

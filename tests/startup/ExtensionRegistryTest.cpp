@@ -3,6 +3,7 @@
 #include "core/EngineFlags.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/FrameDriver.h"
+#include "core/vq_api.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,30 @@ TEST_F(Registry, PausingModuleStopsUpdateButNotDraw) {
     FakePlatformModule::pauses = false;
     engine.RunFrameAt(EngineHarness::now_ns + 16000000);
     EXPECT_EQ(Calls().update, 1);
+}
+
+// A module is handed the service table it reaches the engine through.
+class TableKeepingModule : public ExtensionModule {
+public:
+    static vq_api_t* seen;
+    const char* GetName() override { return "TableKeeper"; }
+    bool Initialize(vq_api_t* services) override {
+        seen = services;
+        return services != nullptr;
+    }
+};
+vq_api_t* TableKeepingModule::seen = nullptr;
+
+TEST_F(Registry, ModulesAreInitializedWithTheServiceTable) {
+    EngineHarness engine;
+    TableKeepingModule::seen = nullptr;
+    VQI_SetPlatformExtensionModuleFactory([]() -> ExtensionModule* { return new TableKeepingModule(); });
+    VQI_InitializeExtensions();
+    ASSERT_NE(vq, nullptr);
+    EXPECT_EQ(TableKeepingModule::seen, vq);
+    ASSERT_EQ(VQI_GetExtensionModuleCount(), 3);
+    EXPECT_STREQ(VQI_GetExtensionModule(1)->GetName(), "TableKeeper");
+    EXPECT_EQ(engine.CountLines("Failed to initialize extension module"), 0);
 }
 
 }  // namespace

@@ -161,16 +161,20 @@ TEST(FrameDrawChecks, PopupContextStackLeftOnMainThreadIsReportedAndEmptied) {
 // The engine lock: a thread that asks for it while a frame runs gets it in the frame's window.
 std::atomic<uint64_t> g_acquired_at{0};
 std::atomic<bool> g_thread_started{false};
+std::atomic<bool> g_in_frame{false};
+std::atomic<bool> g_got_in_frame{false};
 
 void WaitForEngineLock(void*) {
     VQ_Threading_AcquireEngineLock();
+    g_got_in_frame = g_in_frame.load();
     g_acquired_at = VQI_GetEngineState()->frame_number;
     VQ_Threading_ReleaseEngineLock();
 }
 
-TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
+TEST(FrameEngineLock, WaitingThreadGetsTheLockInTheFramesWindow) {
     EngineHarness engine;
     g_acquired_at = 0;
+    g_got_in_frame = false;
     static uint64_t asked_in_frame;
     Calls().on_update = [](float) {
         if (g_thread_started) return;
@@ -185,15 +189,21 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockWithinTwoFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     g_thread_started = false;
-    // Frames follow each other as the host's timer calls them: work, then the rest of the period idle.
-    for (int i = 0; i < 6 && g_acquired_at == 0; i++) {
+    // Frames back to back, with no idle time between them: the waiting thread can only get the
+    // lock in the window each frame opens for it between its drawing and its chores. A loaded
+    // machine may not run the thread in the first window; three frames are allowed.
+    auto frame = [&]() {
+        g_in_frame = true;
         engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        g_in_frame = false;
+    };
+    for (int i = 0; i < 6 && !g_thread_started; i++) frame();
+    ASSERT_TRUE(g_thread_started.load());
+    for (int i = 0; i < 2 && g_acquired_at == 0; i++) frame();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_GT(g_acquired_at.load(), 0u);
-    EXPECT_LE(g_acquired_at.load() - asked_in_frame, 2u);
+    EXPECT_TRUE(g_got_in_frame.load()) << "the thread got the lock only after the frames, not in their window";
+    EXPECT_LE(g_acquired_at.load() - asked_in_frame, 3u);
     EXPECT_TRUE(VQI_WaitForThreads(50));
 }
 

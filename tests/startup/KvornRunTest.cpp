@@ -134,8 +134,16 @@ TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
         ASSERT_GE(found, 0) << "'" << text << "' missing or out of order";
         at = found + 1;
     }
-    EXPECT_TRUE(std::regex_search(lines.back(), std::regex("VELQO log: \\d+ errors, \\d+ warnings, \\d+ infos\\.$")))
-        << lines.back();
+    // The log ends with the frame times, the log summary and the open-file report.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_search(lines[lines.size() - 3],
+                                  std::regex("Frame times: 119 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
+                                             "99th percentile [0-9.]+ ms\\.$")))
+        << lines[lines.size() - 3];
+    EXPECT_TRUE(
+        std::regex_search(lines[lines.size() - 2], std::regex("VELQO log: \\d+ errors, \\d+ warnings, \\d+ infos\\.$")))
+        << lines[lines.size() - 2];
+    EXPECT_TRUE(std::regex_search(lines.back(), std::regex("\\] 0 files left open\\.\\.$"))) << lines.back();
     EXPECT_NE(FindLine(lines, "Shutdown after 119 updates and 120 draws."), -1)
         << "120 frames, the first with a zero step";
 }

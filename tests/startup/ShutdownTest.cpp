@@ -46,14 +46,20 @@ TEST(EngineShutdown, StepsLoggedInOrder) {
                            "Deinitializing sound implementation...",
                            "Velqo RendererImplementation Shutdown.",
                            "Shutdown successful. Closing console and logging.",
-                           "VELQO log: "};
+                           "Frame times: ",
+                           "VELQO log: ",
+                           "0 files left open.."};
+    const int count = (int)(sizeof(order) / sizeof(order[0]));
     VQConsole* console = VQI_GetConsole();
     int next = 0;
-    for (int i = 0; i < console->HistoryCount() && next < 6; i++) {
+    for (int i = 0; i < console->HistoryCount() && next < count; i++) {
         const ConsoleLine* line = console->HistoryLine(i);
         if (line && line->text && std::string(line->text).find(order[next]) != std::string::npos) next++;
     }
-    EXPECT_EQ(next, 6) << "missing or out of order: " << (next < 6 ? order[next] : "");
+    EXPECT_EQ(next, count) << "missing or out of order: " << (next < count ? order[next] : "");
+    const ConsoleLine* last = console->HistoryLine(console->HistoryCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->text, "0 files left open..") << "the open-file report ends the log";
 }
 
 std::atomic<bool> g_release{false};

@@ -85,17 +85,11 @@ void VQI_DrawDeveloperOverlays(float step) {
 void VQI_DrawSoundChannels(void) {
     const vq_frame_graphics_t* graphics = VQI_GetFrameGraphics();
     if (!graphics->DrawText) return;
-    SoundSystem* sound = VQI_GetSoundSystem();
-    std::lock_guard<std::recursive_mutex> lock(sound->mutex);
-    float y = 120;
-    for (int i = 0; i < SoundSystem::kChannelCount; i++) {
-        const vq_sound_channel_t& channel = sound->channels[i];
-        if (!channel.sound || !channel.sound->name) continue;
-        char text[300];
-        snprintf(text, sizeof(text), "%d: %s (%u)", i, channel.sound->name, channel.play_count);
-        graphics->DrawText(10, y, text);
-        y += 12;
-    }
+    int busy = 0, total = 0;
+    VQI_GetSoundSystem()->CountChannels(&busy, &total);
+    char text[64];
+    snprintf(text, sizeof(text), "Sound channels: %d / %d", busy, total);
+    graphics->DrawText(10, 120, text);
 }
 
 void VQI_FreeMemoryOverlayHistory(void) {

@@ -40,7 +40,7 @@ public:
 
 void add_built_in_module(ExtensionModule* module) {
     VQ_Print("Initializing extension module '%s'...", module->GetName());
-    if (module->Initialize(nullptr)) {
+    if (module->Initialize(vq)) {  // modules reach the engine through the service table
         VQI_AddExtensionModule(module, nullptr);
     } else {
         VQ_Popup(1, "Failed to initialize extension module '%s'.", module->GetName());

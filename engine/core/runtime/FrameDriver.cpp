@@ -11,6 +11,7 @@
 #include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/FrameGraphics.h"
+#include "core/runtime/FrameTimes.h"
 #include "core/runtime/Startup.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
@@ -62,6 +63,7 @@ float VQI_DetermineFrameTimeDelta(void) {
             now = frame_clock_now();
         }
     }
+    if (!first) VQI_RecordFrameTime(now - state->previous_time_ns);
     double seconds = (double)(now - state->previous_time_ns) * 0.000000001;
     state->previous_time_ns = now;
     state->time_step = VQI_ClampFrameTimeDelta(seconds);
@@ -222,7 +224,7 @@ void VQI_ApplyPendingReinit(void) {
     vq_program_t* program = VQI_GetCurrentProgram();
     if (state->last_applied.no_sound && !VQ_HasFeature("NO_SOUND") && program) {
         state->last_applied.no_sound = program->no_sound;
-        VQI_GetSoundSystem()->Restart();
+        VQI_GetSoundSystem()->Reinitialize();
         program->no_sound = 0;
     }
     // The display belongs to the host after post-initialisation: the announced request is dropped.
@@ -263,9 +265,9 @@ static void run_drawing_steps(vq_engine_state_t* state, vq_program_t* program) {
 
     SoundSystem* sound = VQI_GetSoundSystem();
     {
-        std::lock_guard<std::recursive_mutex> lock(sound->mutex);
+        std::lock_guard<std::mutex> lock(sound->GetLock());
         if (sound->GetImplementation()) sound->GetImplementation()->PreFrame();
-        sound->Update();
+        sound->Update(state->time_step);
     }
 
     if (VQI_IsProgramPausedByExtensions()) t = 0.0f;
@@ -366,7 +368,7 @@ static void run_drawing_steps(vq_engine_state_t* state, vq_program_t* program) {
     }
 
     {
-        std::lock_guard<std::recursive_mutex> lock(sound->mutex);
+        std::lock_guard<std::mutex> lock(sound->GetLock());
         if (sound->GetImplementation()) sound->GetImplementation()->PostFrame();
     }
     for (int i = 0; i < VQI_GetInputImplementationCount(); i++) VQI_GetInputImplementation(i)->PostFrame();

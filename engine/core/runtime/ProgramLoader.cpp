@@ -25,31 +25,16 @@ void FallbackShutdown(void) {}
 
 void FallbackUpdate(float) {}
 
-// Graphics service slots the fallback program draws with.
-enum {
-    kSlotClearScreen = 7,
-    kSlotSetAlpha = 113,
-    kSlotSetBlend = 117,
-    kSlotSetColor = 118,
-};
-
-template <typename F>
-F GraphicsSlot(int slot) {
-    const vq_program_t* program = VQI_GetCurrentProgram();
-    if (!program || !program->api || !program->api->graphics) return nullptr;
-    return reinterpret_cast<F>(program->api->graphics->ops[slot]);
-}
-
 // The user sees a green screen and the popup; the engine runs normally otherwise.
 void FallbackDraw(float) {
-    auto setAlpha = GraphicsSlot<void (*)(float)>(kSlotSetAlpha);
-    auto setColor = GraphicsSlot<void (*)(float, float, float)>(kSlotSetColor);
-    auto setBlend = GraphicsSlot<void (*)(int)>(kSlotSetBlend);
-    auto clearScreen = GraphicsSlot<void (*)(float, float, float)>(kSlotClearScreen);
-    if (setAlpha) setAlpha(1.0f);
-    if (setColor) setColor(1.0f, 1.0f, 1.0f);
-    if (setBlend) setBlend(1);  // NORMAL
-    if (clearScreen) clearScreen(0.0f, 1.0f, 0.0f);
+    const vq_program_t* program = VQI_GetCurrentProgram();
+    if (!program || !program->api || !program->api->graphics) return;
+    const vq_graphics_api_t* g = program->api->graphics;
+    const float one = 1.0f;
+    if (g->SetAlpha) g->SetAlpha(&one);
+    if (g->SetColor) g->SetColor(&one, &one, &one);
+    if (g->SetBlend) g->SetBlend(1);  // NORMAL
+    if (g->ClearScreen) g->ClearScreen(0.0f, 1.0f, 0.0f);
 }
 
 int FallbackOnEvent(const vq_event_t*) { return 0; }

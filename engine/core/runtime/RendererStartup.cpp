@@ -1,19 +1,21 @@
-// Renderer start-up and shutdown as far as the engine core needs them: the renderer's device,
-// the ready flag and the display modes. The graphics front end adds its resources when it exists.
+// Renderer start-up and shutdown: the renderer's device with its fallbacks, then the graphics
+// front end's resources; shutdown in the reverse order.
 #include "core/runtime/Startup.h"
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/runtime/EngineState.h"
+#include "core/runtime/FrameGraphics.h"
 #include "core/runtime/ServiceTable.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
-#include <algorithm>
 #include <stdio.h>
 #include <string.h>
-#include <vector>
 
-static int g_init_failures;  // consecutive refusals of the configured parameters
+static int g_init_failures;                   // consecutive refusals of the configured parameters
+static vq_display_parameters_t g_parameters;  // what the renderer was last asked for
 
 bool VQI_IsResolutionSupported(uint32_t display, const int32_t* modes, int32_t modeCount, int32_t width, int32_t height,
                                bool windowed) {
@@ -47,6 +49,49 @@ bool VQI_IsResolutionSupportedOnDisplay(uint32_t display, int32_t width, int32_t
     return VQI_IsResolutionSupported(display, modes, count, width, height, windowed);
 }
 
+// What the front end reads of the display: the back buffer, autoscaling and orientation.
+static void ReadDisplay(vq_graphics_display_t* display) {
+    const vq_engine_state_t* state = VQI_GetEngineState();
+    const vq_program_t* program = VQI_GetCurrentProgram();
+    display->back_buffer_width = state->display_width;
+    display->back_buffer_height = state->display_height;
+    display->back_buffer_scale = 1.0f;
+    display->autoscale = state->autoscale.enabled;
+    display->autoscale_x = state->autoscale.scale_x;
+    display->autoscale_y = state->autoscale.scale_y;
+    display->autoscale_offset_x = state->autoscale.offset_x;
+    display->autoscale_offset_y = state->autoscale.offset_y;
+    bool program_portrait = program && program->width < program->height;
+    bool buffer_portrait = state->orientation.device_buffer == VQ_ORIENTATION_PORTRAIT;
+    display->orientation_swaps = state->orientation.rotated_output && program_portrait != buffer_portrait;
+}
+
+static void FrameSetColor(float r, float g, float b) { VQG_SetColorValues(r, g, b); }
+
+// The frame driver's graphics duties; texture releases, the zoom targets and text come with the
+// bitmap and font services.
+static const vq_frame_graphics_t kFrameGraphics = {
+    VQG_BeginFrameDrawing,
+    VQG_GetStackHeights,
+    VQG_FrameResetState,
+    VQG_FoldFrameCounters,
+    VQ_Graphics_PushWorldTransform,
+    VQ_Graphics_PopWorldTransform,
+    VQ_Graphics_ClearScreen,
+    FrameSetColor,
+    VQG_DrawRectValues,
+    nullptr,  // PrepareZoomTargets
+    VQ_Graphics_PopRenderTargets,
+    nullptr,  // DrawZoomTarget
+    nullptr,  // ProcessTextureReleases
+    VQG_BufferManagerFrame,
+    VQI_ProcessQueuedShaders,
+    VQG_CloseBatch,
+    VQG_FlushRenderState,
+    VQG_DrawLineValues,
+    nullptr,  // DrawText
+};
+
 int InitRenderer(void) {
     vq_engine_state_t* state = VQI_GetEngineState();
     RendererImplementation* renderer = state->renderer;
@@ -54,101 +99,64 @@ int InitRenderer(void) {
         VQ_Print("Renderer doesn't exist, can't continue with init.");
         return 0;
     }
-    if (state->renderer_ready) {
-        VQ_Print("Renderer in ready state, shutting it down before new init.");
-        ShutdownRenderer();
-    }
-    state->renderer_ready = false;
-    const vq_program_t* program = VQI_GetCurrentProgram();
-    vq_display_parameters_t kept = {state->selected_width, state->selected_height,
-                                    (uint8_t)(program ? program->windowed : 1)};
-    vq_display_parameters_t parameters = kept;
-    vq_renderer_platform_t platform = {VQI_GetHostInterface()->window, state->vsync ? 1 : 0};
-
     for (;;) {
-        VQ_Log(3, "Initializing renderer '%s': %d x %d %s...", renderer->GetName(), parameters.width, parameters.height,
-               parameters.windowed ? "windowed" : "fullscreen");
-        if (renderer->Init(vq, &platform, &parameters)) break;
-        int before = g_init_failures++;
-        vq_display_parameters_t rollback = kept;
-        if (g_init_failures == 2) rollback.windowed = 1;
-        if (before >= 2 || (rollback.width == parameters.width && rollback.height == parameters.height &&
-                            rollback.windowed == parameters.windowed)) {
-            VQ_Popup(2,
-                     "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and "
-                     "rebooting.");
-            return 0;
+        if (state->renderer_ready) {
+            VQ_Print("Renderer in ready state, shutting it down before new init.");
+            ShutdownRenderer();
         }
-        parameters = rollback;
-        VQ_Log(3, "Rolling back parms..");
+        state->renderer_ready = false;
+        // The record as the last attempt left it is the fallback; the configuration's values are tried.
+        const vq_program_t* program = VQI_GetCurrentProgram();
+        vq_display_parameters_t kept = g_parameters;
+        g_parameters = {state->selected_width, state->selected_height, (uint8_t)(program ? program->windowed : 1)};
+        vq_renderer_platform_t platform = {VQI_GetHostInterface()->window, state->vsync ? 1 : 0};
+
+        VQ_Log(3, "Initializing renderer '%s': %d x %d %s...", renderer->GetName(), g_parameters.width,
+               g_parameters.height, g_parameters.windowed ? "windowed" : "fullscreen");
+        if (!renderer->Init(vq, &platform, &g_parameters)) {
+            int before = g_init_failures++;
+            vq_display_parameters_t rollback = kept;
+            if (g_init_failures == 2) rollback.windowed = 1;
+            if (before >= 2 || (rollback.width == g_parameters.width && rollback.height == g_parameters.height &&
+                                rollback.windowed == g_parameters.windowed)) {
+                VQ_Popup(2,
+                         "Unable to initialize the renderer.\n\nPlease try updating your display adapter drivers and "
+                         "rebooting.");
+                return 0;
+            }
+            g_parameters = rollback;
+            VQ_Log(3, "Rolling back parms..");
+            // A second refusal starts over; the failure count ends the attempts.
+            if (!renderer->Init(vq, &platform, &g_parameters)) continue;
+        }
+        g_init_failures = 0;
+
+        VQG_SetRenderer(renderer);
+        VQG_SetDisplaySource(ReadDisplay);
+        VQG_SetDeveloperMode(VQ_IsDeveloperModeEnabled());
+        VQG_StartShaderTranslator(renderer, VQ_IsDeveloperModeEnabled());
+        renderer->PostInit();
+        VQG_CreateBufferManager(renderer);
+        VQ_Log(3, "Renderer Initialization done.");
+        if (!state->host_owned_display) {
+            state->display_width = g_parameters.width;
+            state->display_height = g_parameters.height;
+        }
+        VQG_RestoreGraphics(renderer);
+        VQI_SetFrameGraphics(&kFrameGraphics);
+        state->renderer_ready = true;
+        VQ_Print("Renderer ready.");
+        return 1;
     }
-    g_init_failures = 0;
-    renderer->PostInit();
-    VQ_Log(3, "Renderer Initialization done.");
-    if (!state->host_owned_display) {
-        state->display_width = parameters.width;
-        state->display_height = parameters.height;
-    }
-    state->renderer_ready = true;
-    VQ_Print("Renderer ready.");
-    return 1;
 }
 
 void ShutdownRenderer(void) {
     vq_engine_state_t* state = VQI_GetEngineState();
     VQ_Log(3, "Velqo RendererImplementation Shutdown.");
     if (!state->renderer) return;
+    VQI_SetFrameGraphics(nullptr);
+    VQG_ReleaseGraphics();
     if (state->renderer_ready) state->renderer->Shutdown();
     state->renderer_ready = false;
-}
-
-int32_t GetSupportedDisplayModes(RendererImplementation* renderer, int32_t display, bool ascending, int32_t* modes,
-                                 int32_t max) {
-    if (!renderer) return 0;
-    vq_display_mode_t found[64];
-    int32_t count = renderer->GetDisplayModes(display, found, 64);
-    if (count > 64) count = 64;
-    std::vector<vq_display_mode_t> list;
-    for (int32_t i = 0; i < count; i++) {
-        if (found[i].width >= 640 && found[i].height >= 480) list.push_back(found[i]);
-    }
-    if (renderer->UsesStandardResolutions()) {
-        static const int32_t standard[29][2] = {{640, 480},   {800, 600},   {960, 600},   {1024, 576},  {1024, 600},
-                                                {1024, 768},  {1152, 864},  {1280, 720},  {1280, 768},  {1280, 800},
-                                                {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},  {1400, 1050},
-                                                {1440, 900},  {1600, 900},  {1600, 1024}, {1600, 1200}, {1680, 1050},
-                                                {1768, 992},  {1856, 1392}, {1920, 1080}, {1920, 1200}, {1920, 1440},
-                                                {2560, 1440}, {2560, 1600}, {3440, 1440}, {3840, 2160}};
-        for (const auto& s : standard) {
-            bool present = false;
-            for (const vq_display_mode_t& m : list) present |= m.width == s[0] && m.height == s[1];
-            if (!present) list.push_back(vq_display_mode_t{s[0], s[1]});
-        }
-    }
-    std::stable_sort(list.begin(), list.end(), [ascending](const vq_display_mode_t& a, const vq_display_mode_t& b) {
-        if (a.width != b.width) return ascending ? a.width < b.width : a.width > b.width;
-        return ascending ? a.height < b.height : a.height > b.height;
-    });
-    int32_t written = 0;
-    for (const vq_display_mode_t& m : list) {
-        if (written >= max) break;
-        modes[2 * written] = m.width;
-        modes[2 * written + 1] = m.height;
-        written++;
-    }
-    return written;
-}
-
-void FormatSupportedResolutions(RendererImplementation* renderer, int32_t display, char* buffer, uint32_t size) {
-    if (!buffer || !size) return;
-    buffer[0] = 0;
-    int32_t modes[2 * 64];
-    int32_t count = GetSupportedDisplayModes(renderer, display, true, modes, 64);
-    size_t used = 0;
-    for (int32_t i = 0; i < count; i++) {
-        int n = snprintf(buffer + used, size - used, "%s%ux%u", i ? "," : "", (unsigned)modes[2 * i],
-                         (unsigned)modes[2 * i + 1]);
-        if (n < 0 || (size_t)n >= size - used) break;
-        used += (size_t)n;
-    }
+    VQG_StopShaderTranslator();
 }

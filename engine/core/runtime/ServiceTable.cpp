@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/AudioService.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -9,10 +10,15 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/Threading.h"
+#include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionCalls.h"
+#include "core/runtime/FrameDriver.h"
 #include "core/runtime/ProgramConfigLoader.h"
+#include "filesystem/FileSystemService.h"
 #include "filesystem/HttpClient.h"
 #include "filesystem/ZipWriter.h"
+#include "graphics/GraphicsService.h"
+#include "renderer_vulkan/RendererImplementation.h"
 
 namespace {
 
@@ -34,57 +40,32 @@ void* s_hostWindow = nullptr;
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
-bool ReinitializeDefault(vq_video_parameters_t*) { return false; }
 
-int FsAddSearchPath(const char*, int) { return 0; }
-void FsCloseFile(vq_file_t*) {}
-int FsPath(const char*) { return 0; }
-int FsDeleteDirectory(const char*, int) { return 0; }
-vq_string_list_t* FsFindFileInstances(const char*) { return VQI_CreateStringList(0); }
-vq_string_list_t* FsFindFiles(const char*, const char*, int) { return VQI_CreateStringList(0); }
-int FsFile(vq_file_t*) { return 0; }
-int FsGetFileInfo(const char*, vq_file_info_t*) { return 0; }
-int64_t FsGetFilePosition(vq_file_t*) { return 0; }
-vq_string_list_t* FsGetSearchPaths() { return VQI_CreateStringList(0); }
-int FsQueryUserMount() { return 0; }
-int FsMount(const char*, int) { return 0; }
-vq_file_t* FsOpenFile(const char*, const char*) { return nullptr; }
-uint32_t FsReadFile(void*, uint32_t, vq_file_t*) { return 0; }
-void FsRemoveSearchPath(const char*) {}
-int FsSeekFile(vq_file_t*, int32_t, int) { return 0; }
-void FsUnmount(const char*) {}
-uint32_t FsWriteFile(const void*, uint32_t, vq_file_t*) { return 0; }
-
-void FillFileSystemDefaults(vq_filesystem_api_t* fs) {
-    *fs = vq_filesystem_api_t{FsAddSearchPath,
-                              FsCloseFile,
-                              FsPath,
-                              FsDeleteDirectory,
-                              FsPath,
-                              FsFindFileInstances,
-                              FsFindFiles,
-                              FsPath,
-                              FsFile,
-                              FsGetFileInfo,
-                              FsGetFilePosition,
-                              FsGetSearchPaths,
-                              FsPath,
-                              FsQueryUserMount,
-                              FsMount,
-                              FsOpenFile,
-                              FsPath,
-                              FsReadFile,
-                              FsRemoveSearchPath,
-                              FsPath,
-                              FsSeekFile,
-                              FsPath,
-                              FsUnmount,
-                              FsWriteFile};
-}
-
-void FillAudioDefaults(vq_audio_api_t* audio) {
-    vq_generic_fn_t* slots = reinterpret_cast<vq_generic_fn_t*>(audio);
-    for (size_t i = 0; i < sizeof(vq_audio_api_t) / sizeof(vq_generic_fn_t); ++i) slots[i] = NoOperation;
+void FillFileSystem(vq_filesystem_api_t* fs) {
+    *fs = vq_filesystem_api_t{VQ_FileSystem_AddSearchPath,
+                              VQ_FileSystem_CloseFile,
+                              VQ_FileSystem_CreateDirectory,
+                              VQ_FileSystem_DeleteDirectory,
+                              VQ_FileSystem_DeleteFile,
+                              VQ_FileSystem_FindFileInstances,
+                              VQ_FileSystem_FindFiles,
+                              VQ_FileSystem_FileExists,
+                              VQ_FileSystem_FlushFile,
+                              VQ_FileSystem_GetFileInfo,
+                              VQ_FileSystem_GetFilePosition,
+                              VQ_FileSystem_GetSearchPaths,
+                              VQ_FileSystem_IsPathValid,
+                              VQ_FileSystem_QueryUserMount,
+                              VQ_FileSystem_Mount,
+                              VQ_FileSystem_OpenFile,
+                              VQ_FileSystem_OpenPath,
+                              VQ_FileSystem_ReadFile,
+                              VQ_FileSystem_RemoveSearchPath,
+                              VQ_FileSystem_SearchPathExists,
+                              VQ_FileSystem_SeekFile,
+                              VQ_FileSystem_ShowNativeFileSelectDialog,
+                              VQ_FileSystem_Unmount,
+                              VQ_FileSystem_WriteFile};
 }
 
 void FillThreading(vq_threading_api_t* t) {
@@ -103,15 +84,17 @@ void FillThreading(vq_threading_api_t* t) {
 void* VQI_GetHostWindow() { return s_hostWindow; }
 
 void VQI_FillGraphicsTable(vq_api_t* table) {
-    for (vq_generic_fn_t& op : s_graphics.ops) op = NoOperation;
+    // Red-first colour setters until a renderer object exists, then the renderer's order.
+    RendererImplementation* renderer = VQI_GetEngineState()->renderer;
+    VQ_Graphics_FillTable(&s_graphics, !renderer || renderer->UsesSwappedVertexColors());
     table->graphics = &s_graphics;
 }
 
 void VQI_FillServiceTable(vq_api_t* table) {
     VQI_FillPlatformServiceTables(&s_achievements, &s_cloud, &s_leaderboards, &s_notification, &s_social, &s_statistic,
                                   &s_ugc);
-    FillAudioDefaults(&s_audio);
-    FillFileSystemDefaults(&s_filesystem);
+    VQI_FillAudioTable(&s_audio);
+    FillFileSystem(&s_filesystem);
     FillThreading(&s_threading);
     table->achievements = &s_achievements;
     table->audio = &s_audio;
@@ -159,7 +142,7 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->Print = VQ_Print;
     table->HasFeature = VQ_HasFeature;
     table->PushThreadContext = VQ_PushThreadContext;
-    table->ReinitializeWithParameters = ReinitializeDefault;
+    table->ReinitializeWithParameters = VQ_ReinitializeWithParameters;
     table->PostEvent = VQ_PostEvent;
     table->HttpRequest = VQ_HttpRequest;
     table->HttpsRequest = VQ_HttpsRequest;

@@ -11,6 +11,8 @@
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/ProgramLoader.h"
 #include "core/runtime/ServiceTable.h"
+#include "core/runtime/FrameTimes.h"
+#include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
 #include "renderer_vulkan/RendererImplementation.h"
@@ -50,13 +52,17 @@ void VQI_Shutdown(void) {
     VQI_SetEngineRunning(false);
 
     VQ_Log(0, "Shutdown successful. Closing console and logging.");
+    // Said before the summary, so that the summary stays last and counts it.
+    if (!threads_stopped)
+        VQ_Log(1, "Engine threads are still running: file systems and mutexes are left to the end of the process.");
+    VQI_LogFrameTimeSummary();
+    VQI_ResetFrameTimes();
     VQI_GetConsole()->PrintSummary();
+    if (VQI_GetConsole()->enabled) VQFileSystem::PrintOpenFilesSummary();
 
     if (threads_stopped) {
         VQFileSystem::Shutdown();
         VQI_DestroyEngineMutexes();
-    } else {
-        VQ_Log(1, "Engine threads are still running: file systems and mutexes are left to the end of the process.");
     }
     VQFileSystem::ClearSearchPaths();
     VQI_ResetProgramConfig();

@@ -41,6 +41,9 @@ static void reset_startup_defaults(void* hostWindow) {
         state->host_window = hostWindow;
     }
     VQI_SetVerbosity(2);
+    // Console and log stay off unless the configuration turns them on.
+    VQI_SetConsoleEnabled(false);
+    VQI_SetLoggingEnabled(false);
 }
 
 // ---- Resolution ---------------------------------------------------------------------------------
@@ -249,6 +252,8 @@ bool VQI_Preinitialize(void* hostWindow) {
     VQI_InitServiceTable(hostWindow);
     reset_startup_defaults(hostWindow);
     vq_engine_state_t* state = VQI_GetEngineState();
+    // Until the log is open and its verbosity read, reports are kept for it.
+    VQI_HoldEarlyReports();
 
     VQI_CreateEngineMutexes();
     VQI_InitializeHttp();  // libcurl's process-wide set-up, before any thread may download
@@ -269,7 +274,10 @@ bool VQI_Preinitialize(void* hostWindow) {
     // Questions asked while the configuration is read ("GetLanguage" for the locale "auto")
     // reach the extension modules and the host.
     EngineDataManager::SetExtensionCall(VQI_AskExtension);
-    if (!VQI_LoadProgramConfig()) return false;
+    if (!VQI_LoadProgramConfig()) {
+        VQI_ReleaseEarlyReportsToStderr();
+        return false;
+    }
 
     state->show_build_info = VQ_HasFeature("DEVELOPER_SHOW_BUILD_INFO");
     state->autoscale.enabled = VQ_HasFeature("AUTOSCALE");
@@ -278,6 +286,7 @@ bool VQI_Preinitialize(void* hostWindow) {
 
     VQI_CheckProgramIdentity();
     start_user_folders_and_log();
+    VQI_ReleaseEarlyReports();
     log_platform_info();
 
     if (!VQI_LoadProgram()) return false;
@@ -289,6 +298,11 @@ bool VQI_Preinitialize(void* hostWindow) {
     if (!state->host_owned_display) VQ_Log(0, "No other instances running.");
 
     state->vsync = !VQ_HasFeature("DISABLE_VSYNC");
+    if (VQI_GetHostInterface()->uncapped) {
+        VQ_Log(3, "Frames are uncapped: no frame-rate limit and no vertical sync.");
+        state->vsync = false;
+        state->frame_period_ns = 0;
+    }
 
     if (!state->renderer) {
         VQ_Log(0, "Loading renderer implementation...");
@@ -339,6 +353,16 @@ bool VQI_Postinitialize(void) {
 
     if (!InitRenderer()) {
         char text[1024];
+        const char* missing_display = VQI_GetHostInterface()->missing_display;
+        if (missing_display) {
+            // Nothing to draw on: the drivers are not to blame.
+            snprintf(text, sizeof(text),
+                     "No display was found (%s), so the game has no window to draw in.\nRun it on a desktop, or in "
+                     "a virtual display: xvfb-run -a kvorn ...",
+                     missing_display);
+            VQI_ShowPopup(2, 0, text, 1);
+            return false;
+        }
         snprintf(text, sizeof(text),
                  "Unable to initialize the graphics (%dx%d %s). Please try restarting the application.\nIf that "
                  "doesn't help, consider updating your display adapter driver software.\nFor more information on how "
@@ -369,8 +393,8 @@ bool VQI_Postinitialize(void) {
         input->Initialize(state);
     }
 
-    VQ_Log(0, "Initializing sound implementation...");
-    if (!state->no_sound) VQI_GetSoundSystem()->Initialize();
+    VQ_Log(3, "Initializing sound implementation...");
+    VQI_GetSoundSystem()->Initialize();
 
     program->developer_mode = VQ_IsDeveloperModeEnabled() ? 1 : 0;
     program->locale = VQI_GetProgramConfig()->locale;

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "core/ProgramDescription.h"
+#include "graphics/DisplayModes.h"
 
 class RendererImplementation;
 class ExtensionModule;
@@ -34,6 +35,11 @@ struct vq_host_interface_t {
     const char* executable_folder;
     // The start-argument text ("--features A,B --launch-uri x"), or null.
     const char* arguments;
+    // Null when the host has a display; otherwise why none was found, said instead of the
+    // graphics failure text when the renderer cannot start.
+    const char* missing_display;
+    // Frames as fast as the renderer allows: no frame-rate limit and present interval 0.
+    bool uncapped;
 };
 
 void VQI_SetHostInterface(const vq_host_interface_t* host);
@@ -68,11 +74,7 @@ int32_t VQI_PickGfxPackage(const char* list, int32_t baseHeight, int32_t referen
 // Extension call for start-up's questions: VQ_CallExtension (core/runtime/ExtensionCalls.h).
 const char* VQI_AskExtension(const char* name, const char* parameter);
 
-// Renderer start-up and shutdown (the graphics front end's part of them is not built yet).
+// Renderer start-up and shutdown, with the graphics front end's steps (bitmaps and fonts come with
+// their services).
 int InitRenderer(void);
 void ShutdownRenderer(void);
-// Display modes of a display (at least 640 x 480), sorted; writes up to max pairs, returns count.
-int32_t GetSupportedDisplayModes(RendererImplementation* renderer, int32_t display, bool ascending, int32_t* modes,
-                                 int32_t max);
-// "1024x768,1280x720": the modes in ascending order; written into buffer.
-void FormatSupportedResolutions(RendererImplementation* renderer, int32_t display, char* buffer, uint32_t size);

@@ -86,7 +86,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
     sqInitDelegates(ss, v);
     sqRegisterBaseLib(v);
     ss->collecting = false;
-    ss->gcThreshold = 4u << 20;
+    ss->gcThreshold = ss->bytes + kGcMinStep;
     return v;
 }
 
@@ -232,6 +232,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
         c->outers = src->outers;
         c->defaults = src->defaults;
         c->base = src->base;
+        c->root = src->root;
         c->env = env;
         sq_pop(v, 1);
         vmPush(v, vObj(c));

@@ -221,7 +221,8 @@ bool sliceRange(SQVM* v, SQInteger len, SQInteger& s, SQInteger& e) {
     e = ARGC > 2 && ARG(2)._type != OT_NULL ? numToInt(ARG(2)) : len;
     if (s < 0) s += len;
     if (e < 0) e += len;
-    if (s < 0 || s > len || e < s || e > len) return vmError(v, "slice out of range");
+    if (e < s) return vmError(v, "wrong indexes");
+    if (s < 0 || e > len) return vmError(v, "slice out of range");
     return true;
 }
 SQInteger str_slice(SQVM* v) {
@@ -315,14 +316,14 @@ SQInteger arr_extend(SQVM* v) {
 SQInteger arr_pop(SQVM* v) {
     std::vector<Value>& a = self(v)->values;
     if (a.empty()) return err(v, "pop on a empty array");
-    Value last = a.back();
+    Value last = derefWeak(a.back());
     a.pop_back();
     return ret(v, last);
 }
 SQInteger arr_top(SQVM* v) {
     std::vector<Value>& a = self(v)->values;
     if (a.empty()) return err(v, "top() on a empty array");
-    return ret(v, a.back());
+    return ret(v, derefWeak(a.back()));
 }
 SQInteger arr_insert(SQVM* v) {
     std::vector<Value>& a = self(v)->values;
@@ -335,7 +336,7 @@ SQInteger arr_remove(SQVM* v) {
     std::vector<Value>& a = self(v)->values;
     SQInteger i = numToInt(ARG(1));
     if (i < 0 || i >= (SQInteger)a.size()) return err(v, "index out of range");
-    Value old = a[(size_t)i];
+    Value old = derefWeak(a[(size_t)i]);
     a.erase(a.begin() + i);
     return ret(v, old);
 }

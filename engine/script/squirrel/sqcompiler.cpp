@@ -1014,8 +1014,8 @@ struct CodeGen {
                 LoopCtx l = fs->loops.back();
                 fs->loops.pop_back();
                 int contPc = pc();
-                // captured key/value get fresh variables each round
-                if (fs->locals[fs->locals.size() - 2].captured || fs->locals.back().captured) emit(OP_CLOSE, k);
+                // key and value are one pair of variables for the whole loop: closures made in the
+                // body share them, and they are closed when the loop ends
                 emit(OP_JMP, loop - (pc() + 1));
                 patchHere(loop);
                 patchList(l.breaks, pc());
@@ -1252,6 +1252,7 @@ SQClosure* sqCompile(SQVM* v, const char* src, SQInteger len, const char* source
             col = cg.errCol;
         } else {
             result = sqNewClosure(ss, fs.p);
+            result->root = v->roottable;
         }
     }
     ss->collecting = wasCollecting;

@@ -127,18 +127,25 @@ static void traverse(SQSharedState* ss, SQGCObject* o) {
         }
         case OT_THREAD: {
             SQVM* v = (SQVM*)o;
-            SQInteger hi = v->top;
             for (const CallFrame& f : v->frames) {
-                if (f.closure) {
-                    markObj(ss, f.closure);
-                    SQInteger e = f.base + f.closure->proto->stacksize;
-                    if (e > hi) hi = e;
-                }
+                markObj(ss, f.closure);
                 markObj(ss, f.native);
                 markObj(ss, f.gen);
             }
+            // Live values sit below top, and in every register of a script function that is
+            // running now. Above that are only temporaries of finished expressions (a script
+            // function writes a temporary before reading it): they are cleared, not marked, so
+            // what they held is freed now rather than whenever the register is reused.
+            SQInteger hi = v->top;
+            if (!v->frames.empty() && v->frames.back().closure) {
+                const CallFrame& f = v->frames.back();
+                SQInteger e = f.base + f.closure->proto->stacksize;
+                if (e > hi) hi = e;
+            }
             if (hi > (SQInteger)v->stack.size()) hi = (SQInteger)v->stack.size();
+            if (hi < 0) hi = 0;
             for (SQInteger i = 0; i < hi; i++) markVal(ss, v->stack[(size_t)i]);
+            for (size_t i = (size_t)hi; i < v->stack.size(); i++) v->stack[i] = vNull();
             for (SQOuter* u = v->openOuters; u; u = u->nextOpen) markObj(ss, u);
             markVal(ss, v->lasterror);
             markVal(ss, v->errorHandler);
@@ -196,7 +203,10 @@ SQInteger sqCollect(SQSharedState* ss) {
         }
     }
     ss->bytes = live;
-    ss->gcThreshold = live * 2 < (4u << 20) ? (4u << 20) : live * 2;
+    // The next collection comes after as much new memory as is live now (at least a small
+    // step): the work of a collection stays in proportion to what was allocated since the last,
+    // and garbage such as the strings a loop discards never outgrows what the script keeps.
+    ss->gcThreshold = live + (live < kGcMinStep ? kGcMinStep : live);
     if (ss->memLimit) {
         size_t room = ss->memLimit > live ? (ss->memLimit - live) / 2 : 0;
         if (live + room < ss->gcThreshold) ss->gcThreshold = live + room;
@@ -226,5 +236,5 @@ void sqDestroyState(SQSharedState* ss) {
 
 void sqSetGcStress(SQVM* v, bool on) {
     v->ss->gcStress = on;
-    v->ss->gcThreshold = on ? 0 : (4u << 20);
+    v->ss->gcThreshold = on ? 0 : v->ss->bytes + kGcMinStep;
 }

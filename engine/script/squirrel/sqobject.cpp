@@ -11,13 +11,7 @@ static void linkObject(SQSharedState* ss, SQGCObject* o, SQObjectType t, size_t 
     ss->objects = o;
     ss->nobjects++;
     ss->bytes += size;
-}
-
-void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
-    if (delta < 0 && (size_t)(-delta) > ss->bytes)
-        ss->bytes = 0;
-    else
-        ss->bytes += delta;
+    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
 }
 
 bool sqReserveBytes(SQVM* v, size_t more) {
@@ -61,26 +55,56 @@ static void growStrings(SQStringTable& st) {
     st.buckets.swap(nb);
 }
 
-SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len) {
-    if (len < 0) len = (SQInteger)strlen(s);
-    SQHash h = hashString(s, len);
+static SQString* findString(SQSharedState* ss, const char* s, SQInteger len, SQHash h) {
     SQStringTable& st = ss->strings;
     if (st.buckets.empty()) growStrings(st);
-    size_t i = h & (st.buckets.size() - 1);
-    for (SQString* p = st.buckets[i]; p; p = p->hnext) {
+    for (SQString* p = st.buckets[h & (st.buckets.size() - 1)]; p; p = p->hnext) {
         if (p->hash == h && p->len == len && memcmp(p->data, s, (size_t)len) == 0) return p;
     }
-    size_t size = sizeof(SQString) + (size_t)len + 1;
-    SQString* str = (SQString*)malloc(size);
-    if (!str) abort();
-    linkObject(ss, str, OT_STRING, size);
+    return nullptr;
+}
+
+static void internString(SQSharedState* ss, SQString* str, SQHash h) {
+    SQStringTable& st = ss->strings;
+    linkObject(ss, str, OT_STRING, sizeof(SQString) + (size_t)str->len + 1);
     str->hash = h;
-    str->len = len;
-    if (len) memcpy(str->data, s, (size_t)len);
-    str->data[len] = 0;
+    size_t i = h & (st.buckets.size() - 1);
     str->hnext = st.buckets[i];
     st.buckets[i] = str;
     if (++st.count > st.buckets.size()) growStrings(st);
+}
+
+static SQString* allocString(SQInteger len) {
+    SQString* str = (SQString*)malloc(sizeof(SQString) + (size_t)len + 1);
+    if (!str) abort();
+    str->len = len;
+    str->data[len] = 0;
+    return str;
+}
+
+SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len) {
+    if (len < 0) len = (SQInteger)strlen(s);
+    SQHash h = hashString(s, len);
+    if (SQString* found = findString(ss, s, len, h)) return found;
+    SQString* str = allocString(len);
+    if (len) memcpy(str->data, s, (size_t)len);
+    internString(ss, str, h);
+    return str;
+}
+
+SQString* sqNewStringConcat(SQSharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+    // The parts are copied once, into the new string; only when an equal string exists already
+    // is the copy dropped again.
+    SQInteger len = alen + blen;
+    SQString* str = allocString(len);
+    if (alen) memcpy(str->data, a, (size_t)alen);
+    if (blen) memcpy(str->data + alen, b, (size_t)blen);
+    SQHash h = hashString(str->data, len);
+    if (SQString* found = findString(ss, str->data, len, h)) {
+        free(str);
+        return found;
+    }
+    internString(ss, str, h);
     return str;
 }
 
@@ -99,50 +123,97 @@ static void unlinkString(SQSharedState* ss, SQString* s) {
 }
 
 // ---- table ----
-void SQTable::rehash(size_t want) {
-    std::vector<TNode> live;
-    live.reserve(want);
-    for (TNode& n : nodes)
-        if (n.key._type != OT_NULL) live.push_back(n);
-    nodes.swap(live);
-    nodes.reserve(want);
+void SQTable::reindex(size_t want) {
     size_t isz = 4;
     while (isz < want * 2) isz <<= 1;
     index.assign(isz, -1);
     size_t mask = isz - 1;
-    for (size_t n = 0; n < nodes.size(); n++) {
+    for (size_t n = (size_t)dense; n < nodes.size(); n++) {
+        if (nodes[n].key._type == OT_NULL) continue;
         size_t i = (size_t)hashValue(nodes[n].key) & mask;
         while (index[i] >= 0) i = (i + 1) & mask;
         index[i] = (int32_t)n;
     }
 }
 
-void SQTable::newSlot(const Value& key, const Value& val) {
-    SQInteger n = find(key);
-    if (n >= 0) {
-        nodes[(size_t)n].val = val;
-        return;
+void SQTable::rehash(size_t want) {
+    if ((SQInteger)nodes.size() != count) {
+        PodVector<TNode> live;
+        live.reserve(want);
+        for (TNode& n : nodes)
+            if (n.key._type != OT_NULL) live.push_back(n);
+        nodes.swap(live);
     }
-    if (index.empty() || nodes.size() * 2 + 2 > index.size()) {
-        size_t want = (size_t)count + 1;
-        want = want < 4 ? 4 : want * 2;
-        rehash(want);
+    nodes.reserve(want);
+    dense = 0;
+    while ((size_t)dense < nodes.size() && nodes[(size_t)dense].key._type == OT_INTEGER &&
+           nodes[(size_t)dense].key._unVal.nInteger == dense)
+        dense++;
+    size_t indexed = nodes.size() - (size_t)dense;
+    if (want > (size_t)dense) want -= (size_t)dense;
+    if (want < indexed + 1) want = indexed + 1;
+    reindex(want);
+}
+
+bool SQTable::newSlot(const Value& key, const Value& val) {
+    if (key._type == OT_INTEGER && (uint64_t)key._unVal.nInteger <= (uint64_t)dense) {
+        if (key._unVal.nInteger < dense) {
+            nodes[(size_t)key._unVal.nInteger].val = val;
+            return false;
+        }
+        if ((SQInteger)nodes.size() == dense) {  // every node is in the run: the next key extends it
+            nodes.push_back(TNode{key, val});
+            dense++;
+            count++;
+            return true;
+        }
     }
+    SQHash h = hashValue(key);
+    if (!index.empty()) {
+        // one probe finds the slot or the free place for it
+        size_t mask = index.size() - 1;
+        size_t i = (size_t)h & mask;
+        for (;;) {
+            int32_t n = index[i];
+            if (n < 0) break;
+            if (rawEqual(nodes[(size_t)n].key, key)) {
+                nodes[(size_t)n].val = val;
+                return false;
+            }
+            i = (i + 1) & mask;
+        }
+        if ((nodes.size() - (size_t)dense) * 2 + 2 <= index.size()) {
+            index[i] = (int32_t)nodes.size();
+            nodes.push_back(TNode{key, val});
+            count++;
+            return true;
+        }
+    }
+    size_t want = (size_t)count + 1;
+    want = want < 4 ? 4 : want * 2;
+    rehash(want);
     size_t mask = index.size() - 1;
-    size_t i = (size_t)hashValue(key) & mask;
+    size_t i = (size_t)h & mask;
     while (index[i] >= 0) i = (i + 1) & mask;
     index[i] = (int32_t)nodes.size();
     nodes.push_back(TNode{key, val});
     count++;
+    return true;
 }
 
 bool SQTable::remove(const Value& key) {
     SQInteger n = find(key);
     if (n < 0) return false;
     // The index keeps pointing at the dead node; lookups skip it because a null key never matches.
+    // Nodes keep their places (a foreach may be walking them).
     nodes[(size_t)n].key = vNull();
     nodes[(size_t)n].val = vNull();
     count--;
+    if (n < dense) {
+        // the run of counted keys ends before the removed one: the rest goes into the index
+        dense = n;
+        reindex(nodes.size() - (size_t)dense + 1);
+    }
     return true;
 }
 

@@ -5,7 +5,10 @@
 #include "squirrel.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -156,18 +159,64 @@ inline SQHash hashValue(const Value& k) {
     return hashMix((uint64_t)k._unVal.nInteger ^ ((uint64_t)k._type << 40));
 }
 
+// A growable array of plain values that grows with realloc, so a big table grows without copying
+// its nodes (the allocator moves the pages instead).
+template <typename T>
+struct PodVector {
+    static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+    T* p = nullptr;
+    size_t n = 0, cap = 0;
+
+    PodVector() = default;
+    PodVector(const PodVector&) = delete;
+    PodVector& operator=(const PodVector&) = delete;
+    ~PodVector() { free(p); }
+    size_t size() const { return n; }
+    size_t capacity() const { return cap; }
+    bool empty() const { return n == 0; }
+    T& operator[](size_t i) { return p[i]; }
+    const T& operator[](size_t i) const { return p[i]; }
+    T* begin() { return p; }
+    T* end() { return p + n; }
+    const T* begin() const { return p; }
+    const T* end() const { return p + n; }
+    void reserve(size_t c) {
+        if (c > cap) grow(c);
+    }
+    void push_back(const T& v) {
+        if (n == cap) grow(cap ? cap * 2 : 4);
+        p[n++] = v;
+    }
+    void clear() { n = 0; }
+    void swap(PodVector& o) {
+        std::swap(p, o.p);
+        std::swap(n, o.n);
+        std::swap(cap, o.cap);
+    }
+    void grow(size_t c) {
+        T* q = (T*)realloc(p, c * sizeof(T));
+        if (!q) abort();
+        p = q;
+        cap = c;
+    }
+};
+
 // ---- table: insertion ordered nodes with an open-addressing index ----
+// While a table's keys are 0, 1, 2 ... in the order they were added (an array-like table being
+// filled), node i holds key i: those nodes are found by position and left out of the index.
 struct TNode {
     Value key;
     Value val;
 };
 struct SQTable : SQGCObject {
     SQTable* delegate;
-    std::vector<TNode> nodes;    // dead nodes have a null key
+    PodVector<TNode> nodes;      // dead nodes have a null key
     std::vector<int32_t> index;  // -1 empty, else node position
     SQInteger count;
+    SQInteger dense = 0;  // nodes [0, dense) hold the keys 0 .. dense-1 and are not in the index
 
     SQInteger find(const Value& key) const {
+        if (key._type == OT_INTEGER && (uint64_t)key._unVal.nInteger < (uint64_t)dense) return key._unVal.nInteger;
         if (index.empty()) return -1;
         size_t mask = index.size() - 1;
         size_t i = (size_t)hashValue(key) & mask;
@@ -190,13 +239,16 @@ struct SQTable : SQGCObject {
         nodes[(size_t)n].val = val;
         return true;
     }
-    void rehash(size_t want);
-    void newSlot(const Value& key, const Value& val);
+    void rehash(size_t want);   // compacts, then indexes for want slots
+    void reindex(size_t want);  // rebuilds the index of nodes [dense, end) for want slots
+    // Sets key to val, adding the slot when missing; true when it was added.
+    bool newSlot(const Value& key, const Value& val);
     bool remove(const Value& key);
     void clear() {
         nodes.clear();
         index.clear();
         count = 0;
+        dense = 0;
     }
 };
 
@@ -295,6 +347,11 @@ struct SQInstance : SQGCObject {
 struct SQWeakRef : SQGCObject {
     Value obj;
 };
+// A weak reference read out of a container (table, array, class or instance slot) stands for the
+// object it refers to; held in a local it stays a weak reference.
+inline const Value& derefWeak(const Value& v) {
+    return v._type == OT_WEAKREF ? ((const SQWeakRef*)v._unVal.pGC)->obj : v;
+}
 
 enum GenState { GEN_SUSPENDED, GEN_RUNNING, GEN_DEAD };
 struct SQGenerator : SQGCObject {

@@ -54,6 +54,73 @@ const char* typeName(SQObjectType t) {
 }
 const char* typeNameOf(const Value& v) { return typeName(v._type); }
 
+std::string typeMaskText(SQInteger mask) {
+    std::string out;
+    for (int bit = 0; bit < 20; bit++) {
+        SQInteger b = (SQInteger)1 << bit;
+        if (!(mask & b)) continue;
+        SQObjectType t;
+        switch (b) {
+            case _RT_NULL:
+                t = OT_NULL;
+                break;
+            case _RT_INTEGER:
+                t = OT_INTEGER;
+                break;
+            case _RT_FLOAT:
+                t = OT_FLOAT;
+                break;
+            case _RT_BOOL:
+                t = OT_BOOL;
+                break;
+            case _RT_STRING:
+                t = OT_STRING;
+                break;
+            case _RT_TABLE:
+                t = OT_TABLE;
+                break;
+            case _RT_ARRAY:
+                t = OT_ARRAY;
+                break;
+            case _RT_USERDATA:
+                t = OT_USERDATA;
+                break;
+            case _RT_CLOSURE:
+                t = OT_CLOSURE;
+                break;
+            case _RT_NATIVECLOSURE:
+                t = OT_NATIVECLOSURE;
+                break;
+            case _RT_GENERATOR:
+                t = OT_GENERATOR;
+                break;
+            case _RT_USERPOINTER:
+                t = OT_USERPOINTER;
+                break;
+            case _RT_THREAD:
+                t = OT_THREAD;
+                break;
+            case _RT_CLASS:
+                t = OT_CLASS;
+                break;
+            case _RT_INSTANCE:
+                t = OT_INSTANCE;
+                break;
+            case _RT_WEAKREF:
+                t = OT_WEAKREF;
+                break;
+            default:
+                continue;
+        }
+        // closures and native closures are both "function" to a script
+        const char* name = (t == OT_CLOSURE || t == OT_NATIVECLOSURE) ? "function" : typeName(t);
+        if (t == OT_NATIVECLOSURE && (mask & _RT_CLOSURE)) continue;
+        if (!out.empty()) out += '|';
+        out += name;
+    }
+    return out;
+}
+
 bool vmThrow(SQVM* v, const Value& err) {
     v->lasterror = err;
     v->errorReported = false;
@@ -84,6 +151,10 @@ std::string vmPlainString(const Value& o) {
             return o._unVal.nInteger ? "true" : "false";
         case OT_NULL:
             return "null";
+        case OT_CLOSURE:
+        case OT_NATIVECLOSURE:
+            snprintf(buf, sizeof(buf), "(function : %p)", (void*)o._unVal.pGC);
+            return buf;
         default:
             snprintf(buf, sizeof(buf), "(%s : %p)", typeNameOf(o), (void*)o._unVal.pGC);
             return buf;
@@ -216,10 +287,16 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
     switch (obj._type) {
         case OT_TABLE: {
             SQTable* t = TABLE(obj);
-            if (t->get(key, out)) return 1;
+            if (t->get(key, out)) {
+                out = derefWeak(out);
+                return 1;
+            }
             if (flags & GET_RAW) break;
             for (SQTable* d = t->delegate; d; d = d->delegate)
-                if (d->get(key, out)) return 1;
+                if (d->get(key, out)) {
+                    out = derefWeak(out);
+                    return 1;
+                }
             Value mm;
             if (t->delegate && vmTableMeta(ss, t, MT_GET, mm)) {
                 if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
@@ -232,7 +309,7 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
                 SQInteger idx;
                 SQArray* a = ARRAY(obj);
                 if (indexOf(key, (SQInteger)a->values.size(), idx)) {
-                    out = a->values[(size_t)idx];
+                    out = derefWeak(a->values[(size_t)idx]);
                     return 1;
                 }
                 if (flags & GET_NOTHROW) return 0;
@@ -260,7 +337,8 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
             Value enc;
             if (i->cls->members->get(key, enc)) {
                 SQInteger e = enc._unVal.nInteger;
-                out = (e & 3) == MEMBER_FIELD ? i->fields[(size_t)(e >> 2)] : i->cls->methods[(size_t)(e >> 2)];
+                out = derefWeak((e & 3) == MEMBER_FIELD ? i->fields[(size_t)(e >> 2)]
+                                                        : i->cls->methods[(size_t)(e >> 2)]);
                 return 1;
             }
             if (flags & GET_RAW) break;
@@ -276,7 +354,7 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
             Value enc;
             if (c->members->get(key, enc)) {
                 SQInteger e = enc._unVal.nInteger;
-                out = (e & 3) == MEMBER_FIELD ? c->fields[(size_t)(e >> 2)] : c->methods[(size_t)(e >> 2)];
+                out = derefWeak((e & 3) == MEMBER_FIELD ? c->fields[(size_t)(e >> 2)] : c->methods[(size_t)(e >> 2)]);
                 return 1;
             }
             break;
@@ -299,9 +377,7 @@ bool vmExists(SQVM* v, Value obj, Value key) {
     Value tmp;
     switch (obj._type) {
         case OT_TABLE:
-            for (SQTable* t = TABLE(obj); t; t = t->delegate)
-                if (t->get(key, tmp)) return true;
-            return false;
+            return TABLE(obj)->find(key) >= 0;  // own slots only, as `in` asks
         case OT_ARRAY: {
             SQInteger i;
             return indexOf(key, (SQInteger)ARRAY(obj)->values.size(), i);
@@ -349,8 +425,7 @@ bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw) {
                     i->fields[(size_t)(e >> 2)] = val;
                     return true;
                 }
-                i->cls->methods[(size_t)(e >> 2)] = val;
-                return true;
+                // methods and static members belong to the class: an instance cannot replace them
             }
             Value mm = i->cls->meta[MT_SET];
             if (!raw && mm._type != OT_NULL) {
@@ -360,19 +435,9 @@ bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw) {
             }
             return vmMissingIndex(v, key);
         }
-        case OT_CLASS: {
-            SQClass* c = CLASS(obj);
-            Value enc;
-            if (c->members->get(key, enc)) {
-                SQInteger e = enc._unVal.nInteger;
-                if ((e & 3) == MEMBER_FIELD)
-                    c->fields[(size_t)(e >> 2)] = val;
-                else
-                    c->methods[(size_t)(e >> 2)] = val;
-                return true;
-            }
-            return vmMissingIndex(v, key);
-        }
+        case OT_CLASS:
+            // class members change only through `<-`
+            return vmError(v, "trying to set 'class'");
         default:
             return vmError(v, "trying to set '%s'", typeNameOf(obj));
     }
@@ -386,8 +451,11 @@ static bool classNewSlot(SQVM* v, SQClass* c, Value key, Value val, Value attrs,
         Value out;
         return vmCallMeta(v, c->meta[MT_NEWMEMBER], vObj(c), args, 4, out);
     }
-    if (c->locked) return vmError(v, "trying to modify a class that has already been instantiated");
     bool isFunc = val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
+    // Instances hold their own copy of the fields, so only methods and static members can be
+    // added or replaced once the class has an instance; existing instances see them at once.
+    if (c->locked && !isFunc && !bstatic)
+        return vmError(v, "trying to modify a class that has already been instantiated");
     if (val._type == OT_CLOSURE && !CLOSURE(val)->base) CLOSURE(val)->base = c->base;
     Value enc;
     bool asMethod = isFunc || bstatic;
@@ -436,11 +504,8 @@ bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstat
                 Value out;
                 return vmCallMeta(v, mm, obj, args, 2, out);
             }
-            if (t->find(key) < 0) {
-                if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
-                sqAccount(v->ss, sizeof(TNode) + 8);
-            }
-            t->newSlot(key, val);
+            if (v->ss->memLimit && !sqReserveBytes(v, sizeof(TNode) * 2)) return false;
+            if (t->newSlot(key, val)) sqAccount(v->ss, sizeof(TNode) + 8);
             return true;
         }
         case OT_CLASS:
@@ -557,6 +622,35 @@ static bool floatArith(SQVM* v, int op, SQFloat a, SQFloat b, Value& out) {
     }
 }
 
+// The text of a string, number, bool or null without making a string object; false for values
+// that need tostring.
+static bool plainText(const Value& o, char* buf, const char*& p, SQInteger& len) {
+    int n;
+    switch (o._type) {
+        case OT_STRING:
+            p = STR(o)->data;
+            len = STR(o)->len;
+            return true;
+        case OT_INTEGER:
+            n = snprintf(buf, 64, "%lld", (long long)o._unVal.nInteger);
+            break;
+        case OT_FLOAT:
+            n = snprintf(buf, 64, "%g", o._unVal.fFloat);
+            break;
+        case OT_BOOL:
+            n = snprintf(buf, 64, "%s", o._unVal.nInteger ? "true" : "false");
+            break;
+        case OT_NULL:
+            n = snprintf(buf, 64, "null");
+            break;
+        default:
+            return false;
+    }
+    p = buf;
+    len = n;
+    return true;
+}
+
 bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
     if (op >= OP_BAND && op <= OP_USHR) {
         if (a._type == OT_INTEGER && b._type == OT_INTEGER)
@@ -567,22 +661,34 @@ bool vmArith(SQVM* v, int op, Value a, Value b, Value& out) {
         return intArith(v, op, a._unVal.nInteger, b._unVal.nInteger, out);
     if (isNumber(a) && isNumber(b)) return floatArith(v, op, numToFloat(a), numToFloat(b), out);
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
-        Value sa, sb;
-        if (!vmToString(v, a, sa)) return false;
+        // Numbers, bools and null are written straight into the result; other values go
+        // through tostring.
+        char bufA[64], bufB[64];
+        const char* pa;
+        const char* pb;
+        SQInteger la, lb;
+        Value sa = a, sb = b;
+        if (!plainText(a, bufA, pa, la)) {
+            if (!vmToString(v, a, sa)) return false;
+            pa = STR(sa)->data;
+            la = STR(sa)->len;
+        }
         vmPush(v, sa);  // keep it reachable while b's _tostring may run
-        bool ok = vmToString(v, b, sb);
+        bool ok = true;
+        if (!plainText(b, bufB, pb, lb)) {
+            ok = vmToString(v, b, sb);
+            if (ok) {
+                pb = STR(sb)->data;
+                lb = STR(sb)->len;
+            }
+        }
         v->top--;
         if (!ok) return false;
-        SQString* x = STR(sa);
-        SQString* y = STR(sb);
-        size_t n = (size_t)x->len + (size_t)y->len;
+        if (sa._type == OT_STRING) pa = STR(sa)->data;  // b's _tostring may have run: read again
+        size_t n = (size_t)la + (size_t)lb;
         if (v->ss->memLimit && !sqReserveBytes(v, n)) return false;
         if (!sqCharge(v, n)) return false;
-        std::string s;
-        s.reserve(n);
-        s.append(x->data, (size_t)x->len);
-        s.append(y->data, (size_t)y->len);
-        out = vObj(sqNewString(v->ss, s));
+        out = vObj(sqNewStringConcat(v->ss, pa, la, pb, lb));
         return true;
     }
     SQMetaMethod mmid = op == OP_ADD   ? MT_ADD
@@ -653,7 +759,8 @@ bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res) {
         res = x < y ? -1 : x > y ? 1 : 0;
         return true;
     }
-    return vmError(v, "comparison between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
+    // the operands' values, as a script or a log reader sees them
+    return vmError(v, "comparison between '%s' and '%s'", keyText(a).c_str(), keyText(b).c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

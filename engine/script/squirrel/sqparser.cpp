@@ -404,8 +404,7 @@ Node* SQParser::enumDecl() {
         n->names.push_back(expectIdent());
         Node* v;
         if (accept('=')) {
-            v = constValue();
-            if (v->kind == N_INT) next = v->ival + 1;
+            v = constValue();  // an explicit value does not move the count of unvalued members
         } else {
             v = mk(N_INT);
             v->ival = next++;

@@ -9,7 +9,9 @@
 
 namespace {
 
-enum ROp { R_CHAR, R_ANY, R_CLASS, R_BOL, R_EOL, R_WORDB, R_NWORDB, R_SPLIT, R_JMP, R_SAVE, R_MATCH };
+// R_MARK x notes where an iteration of unbounded repeat x starts; R_LOOP x, y loops back to y only
+// when that iteration consumed input, so a repeat of something that can match nothing ends.
+enum ROp { R_CHAR, R_ANY, R_CLASS, R_BOL, R_EOL, R_WORDB, R_NWORDB, R_SPLIT, R_JMP, R_SAVE, R_MARK, R_LOOP, R_MATCH };
 
 struct RInstr {
     ROp op;
@@ -67,6 +69,7 @@ bool classMatch(int esc, unsigned char ch) {
 
 struct SQRegexProgram {
     std::vector<RInstr> code;
+    int nloops = 0;
     std::vector<std::vector<bool>> classes;
 };
 
@@ -362,11 +365,13 @@ struct RGen {
                 const RNode* x = n->kids[0];
                 for (int i = 0; i < n->min && !overflow; i++) gen(x);
                 if (n->max < 0) {
+                    int mark = prog->nloops++;
                     int loop = emit(R_SPLIT);
                     if (overflow) return;
                     prog->code[(size_t)loop].x = here();
+                    emit(R_MARK, mark);
                     gen(x);
-                    emit(R_JMP, loop);
+                    emit(R_LOOP, mark, loop);
                     if (overflow) return;
                     prog->code[(size_t)loop].y = here();
                 } else {
@@ -429,10 +434,11 @@ bool SQRegex::compile(const char* pattern, size_t len) {
 int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeString, std::vector<long>& caps,
                      long* budget) const {
     caps.assign((size_t)ngroups * 2, -1);
+    std::vector<long> marks((size_t)prog->nloops, -1);
     struct Entry {
         int pc;
         long sp;
-        int slot;
+        int slot;  // >= 0: restore caps[slot]; <= -2: restore marks[-2 - slot]
         long old;
     };
     std::vector<Entry> stack;
@@ -450,6 +456,10 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
         stack.pop_back();
         if (e.slot >= 0) {
             caps[(size_t)e.slot] = e.old;
+            continue;
+        }
+        if (e.slot <= -2) {
+            marks[(size_t)(-2 - e.slot)] = e.old;
             continue;
         }
         int pc = e.pc;
@@ -501,6 +511,14 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
                     stack.push_back(Entry{0, 0, in.x, caps[(size_t)in.x]});
                     caps[(size_t)in.x] = sp;
                     pc++;
+                    break;
+                case R_MARK:
+                    stack.push_back(Entry{0, 0, -2 - in.x, marks[(size_t)in.x]});
+                    marks[(size_t)in.x] = sp;
+                    pc++;
+                    break;
+                case R_LOOP:
+                    pc = sp != marks[(size_t)in.x] ? in.y : pc + 1;
                     break;
                 case R_MATCH:
                     if (wholeString && (size_t)sp != len) {

@@ -15,6 +15,9 @@ enum {
     SQ_MAX_NATIVE_NESTING = 160  // C-level re-entries (natives, metamethods) before "stack overflow"
 };
 
+// The least memory allocated between two collections.
+const size_t kGcMinStep = 256u << 10;
+
 struct SQStringTable {
     std::vector<SQString*> buckets;
     size_t count = 0;
@@ -24,6 +27,7 @@ struct SQSharedState {
     SQGCObject* objects = nullptr;
     size_t nobjects = 0;
     size_t bytes = 0;        // memory held by live objects (approximate)
+    size_t peakBytes = 0;    // the most bytes ever reached (tests reset it to measure a run)
     size_t gcThreshold = 0;  // collect when bytes passes this
     size_t memLimit = 0;     // 0: unbounded
     int64_t stepLimit = 0;   // 0: unbounded
@@ -95,6 +99,8 @@ SQString* sqNewString(SQSharedState* ss, const char* s, SQInteger len);
 inline SQString* sqNewString(SQSharedState* ss, const std::string& s) {
     return sqNewString(ss, s.data(), (SQInteger)s.size());
 }
+// a followed by b, copied once into the new string
+SQString* sqNewStringConcat(SQSharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen);
 SQTable* sqNewTable(SQSharedState* ss, SQInteger capacity);
 SQArray* sqNewArray(SQSharedState* ss, SQInteger size);
 SQFuncProto* sqNewFuncProto(SQSharedState* ss);
@@ -109,7 +115,13 @@ SQVM* sqNewThread(SQSharedState* ss, SQInteger stacksize);
 void sqFreeObject(SQSharedState* ss, SQGCObject* o);
 // Accounts for growth of container memory; false (with an error raised) past the memory limit.
 bool sqReserveBytes(SQVM* v, size_t more);
-void sqAccount(SQSharedState* ss, ptrdiff_t delta);
+inline void sqAccount(SQSharedState* ss, ptrdiff_t delta) {
+    if (delta < 0 && (size_t)(-delta) > ss->bytes)
+        ss->bytes = 0;
+    else
+        ss->bytes += delta;
+    if (ss->bytes > ss->peakBytes) ss->peakBytes = ss->bytes;
+}
 
 // ---- garbage collection (sqgc.cpp) ----
 SQInteger sqCollect(SQSharedState* ss);
@@ -126,6 +138,7 @@ bool vmThrow(SQVM* v, const Value& err);
 bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 const char* typeName(SQObjectType t);
 const char* typeNameOf(const Value& v);
+std::string typeMaskText(SQInteger mask);  // "integer|float" for a parameter type mask
 
 // Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
 // to the step budget, 64 units per step; false with an error raised once the budget is spent.

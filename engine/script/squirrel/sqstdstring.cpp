@@ -166,7 +166,8 @@ SQInteger str_split(HSQUIRRELVM v) {
     for (SQInteger i = 0; i <= len; i++) {
         bool sep = i == len || (nseps > 0 && memchr(seps, s[i], (size_t)nseps) != nullptr);
         if (!sep) continue;
-        if (!(skipEmpty && i == start)) {
+        // an empty piece after the last separator (or of an empty text) is not one
+        if (!((skipEmpty || i == len) && i == start)) {
             sq_pushstring(v, s + start, i - start);
             sq_arrayappend(v, -2);
         }

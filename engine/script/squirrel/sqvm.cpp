@@ -61,8 +61,8 @@ static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQIntege
     for (size_t i = 0; i < nc->typecheck.size() && (SQInteger)i < nargs; i++) {
         SQInteger m = nc->typecheck[i];
         if (m != -1 && !typeMatches(v->stack[(size_t)argBase + i], m))
-            return vmError(v, "parameter %d has an invalid type '%s'", (int)i,
-                           typeNameOf(v->stack[(size_t)argBase + i]));
+            return vmError(v, "parameter %d has an invalid type '%s' ; expected: '%s'", (int)i,
+                           typeNameOf(v->stack[(size_t)argBase + i]), typeMaskText(m).c_str());
     }
     if (v->ss->stepLimit) {
         size_t work = 0;
@@ -245,7 +245,7 @@ static int foreachStep(SQVM* v, SQInteger a, bool& err) {
             SQArray* arr = ARRAY(cont);
             if (idx >= (SQInteger)arr->values.size()) return 0;
             v->stack[(size_t)a + 2] = vInt(idx);
-            v->stack[(size_t)a + 3] = arr->values[(size_t)idx];
+            v->stack[(size_t)a + 3] = derefWeak(arr->values[(size_t)idx]);
             v->stack[(size_t)a + 1] = vInt(idx + 1);
             return 1;
         }
@@ -256,7 +256,7 @@ static int foreachStep(SQVM* v, SQInteger a, bool& err) {
             while (idx < (SQInteger)t->nodes.size() && t->nodes[(size_t)idx].key._type == OT_NULL) idx++;
             if (idx >= (SQInteger)t->nodes.size()) return 0;
             v->stack[(size_t)a + 2] = t->nodes[(size_t)idx].key;
-            v->stack[(size_t)a + 3] = t->nodes[(size_t)idx].val;
+            v->stack[(size_t)a + 3] = derefWeak(t->nodes[(size_t)idx].val);
             v->stack[(size_t)a + 1] = vInt(idx + 1);
             return 1;
         }
@@ -283,7 +283,7 @@ static int foreachStep(SQVM* v, SQInteger a, bool& err) {
             else
                 val = c->methods[(size_t)(e >> 2)];
             v->stack[(size_t)a + 2] = m->nodes[(size_t)idx].key;
-            v->stack[(size_t)a + 3] = val;
+            v->stack[(size_t)a + 3] = derefWeak(val);
             v->stack[(size_t)a + 1] = vInt(idx + 1);
             return 1;
         }
@@ -380,6 +380,8 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
         }                                                   \
     } while (0)
 #define RESETTOP() (v->top = base + cl->proto->stacksize)
+// A function keeps the root table of the machine it was made in, whatever setroottable does later.
+#define ROOT() (cl->root._type != OT_NULL ? cl->root : v->roottable)
 
     LOADFRAME();
     static const void* const kLabels[OP_COUNT] = {
@@ -425,7 +427,7 @@ dispatch:
         *cl->outers[(size_t)ins.a]->ptr = RK(ins.b);
         DISPATCH();
     L_OP_LOADROOT:
-        R[ins.a] = v->roottable;
+        R[ins.a] = ROOT();
         DISPATCH();
     L_OP_LOADBASE:
         R[ins.a] = cl->base ? vObj(cl->base) : vNull();
@@ -436,14 +438,14 @@ dispatch:
         if (o._type == OT_TABLE) {
             SQInteger n = TABLE(o)->find(key);
             if (n >= 0) {
-                R[ins.a] = TABLE(o)->nodes[(size_t)n].val;
+                R[ins.a] = derefWeak(TABLE(o)->nodes[(size_t)n].val);
                 DISPATCH();
             }
         } else if (o._type == OT_ARRAY && key._type == OT_INTEGER) {
             SQArray* arr = ARRAY(o);
             SQInteger i = key._unVal.nInteger;
             if (i >= 0 && i < (SQInteger)arr->values.size()) {
-                R[ins.a] = arr->values[(size_t)i];
+                R[ins.a] = derefWeak(arr->values[(size_t)i]);
                 DISPATCH();
             }
         } else if (o._type == OT_INSTANCE) {
@@ -451,7 +453,8 @@ dispatch:
             SQInteger n = in->cls->members->find(key);
             if (n >= 0) {
                 SQInteger e = in->cls->members->nodes[(size_t)n].val._unVal.nInteger;
-                R[ins.a] = (e & 3) == MEMBER_FIELD ? in->fields[(size_t)(e >> 2)] : in->cls->methods[(size_t)(e >> 2)];
+                R[ins.a] = derefWeak((e & 3) == MEMBER_FIELD ? in->fields[(size_t)(e >> 2)]
+                                                             : in->cls->methods[(size_t)(e >> 2)]);
                 DISPATCH();
             }
         }
@@ -483,7 +486,7 @@ dispatch:
         if (self._type == OT_TABLE) {
             SQInteger n = TABLE(self)->find(key);
             if (n >= 0) {
-                R[ins.a] = TABLE(self)->nodes[(size_t)n].val;
+                R[ins.a] = derefWeak(TABLE(self)->nodes[(size_t)n].val);
                 DISPATCH();
             }
         }
@@ -491,7 +494,7 @@ dispatch:
         int r = vmGetEx(v, self, key, tmp, GET_NOTHROW | GET_NODEFAULT);
         if (r < 0) FAIL();
         if (r == 0) {
-            r = vmGetEx(v, v->roottable, key, tmp, GET_NOTHROW);
+            r = vmGetEx(v, ROOT(), key, tmp, GET_NOTHROW);
             if (r < 0) FAIL();
             if (r == 0) {
                 vmMissingIndex(v, key);
@@ -507,11 +510,15 @@ dispatch:
         Value val = RK(ins.b);
         Value self = R[0];
         if (self._type == OT_TABLE && TABLE(self)->set(key, val)) DISPATCH();
+        Value root = ROOT();
         SAVEPC();
         Value mm;
-        if (vmExists(v, self, key) || (!vmExists(v, v->roottable, key) && vmGetMeta(v, self, MT_SET, mm))) {
+        bool inSelf = vmExists(v, self, key);
+        if (!inSelf && self._type == OT_TABLE)
+            for (SQTable* d = TABLE(self)->delegate; d && !inSelf; d = d->delegate) inSelf = d->find(key) >= 0;
+        if (inSelf || (!vmExists(v, root, key) && vmGetMeta(v, self, MT_SET, mm))) {
             if (!vmSet(v, self, key, val, false)) FAIL();
-        } else if (v->roottable._type == OT_TABLE && TABLE(v->roottable)->set(key, val)) {
+        } else if (root._type == OT_TABLE && TABLE(root)->set(key, val)) {
         } else {
             vmMissingIndex(v, key);
             FAIL();
@@ -520,6 +527,16 @@ dispatch:
         DISPATCH();
     }
     L_OP_NEWSLOT : {
+        const Value& o = R[ins.a];
+        if (o._type == OT_TABLE && !ins.x && !TABLE(o)->delegate &&
+            (!ss->memLimit || ss->bytes + 2 * sizeof(TNode) <= ss->memLimit)) {
+            // a plain table and an integer or string key: nothing can intercept the new slot
+            const Value& key = RK(ins.b);
+            if (key._type == OT_INTEGER || key._type == OT_STRING) {
+                if (TABLE(o)->newSlot(key, RK(ins.c))) sqAccount(ss, sizeof(TNode) + 8);
+                DISPATCH();
+            }
+        }
         SAVEPC();
         Value attrs = (ins.x & 2) ? R[ins.c + 1] : vNull();
         if (!vmNewSlot(v, R[ins.a], RK(ins.b), RK(ins.c), attrs, (ins.x & 1) != 0, false)) FAIL();
@@ -766,6 +783,9 @@ dispatch:
         bool ok = vmCall(v, fn, argBase, ins.b, tmp, raiseerror);
         RELOAD();
         RESETTOP();
+        // the callee and its arguments are dead now: leaving them in the registers would keep
+        // them alive (and weak references to them set) until the registers are reused
+        for (Value *q = R + ins.a, *e = R + ins.a + 1 + ins.b; q < e; q++) *q = vNull();
         if (!ok) FAIL();
         if (v->suspended) {
             // suspend() ran in this thread: leave the frames as they are for wakeup()
@@ -813,6 +833,7 @@ dispatch:
         }
         for (int j = 0; j < p->ndefaults; j++) c->defaults.push_back(R[ins.c + j]);
         c->base = cl->base;
+        c->root = v->roottable;
         R[ins.a] = vObj(c);
         DISPATCH();
     }
@@ -984,6 +1005,7 @@ on_error:
 #undef FAIL
 #undef STEP
 #undef RESETTOP
+#undef ROOT
 #undef DISPATCH
 }
 

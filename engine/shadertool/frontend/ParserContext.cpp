@@ -53,6 +53,7 @@ int32_t TypeCodeOfKeyword(int32_t kind) {
 
 ParserContext::ParserContext(CompilerLog* log) : log_(log), tokenizer_(log) {
     Tokenizer::AddBuiltinTypesAndFunctions(&builtins_);
+    BuildOperatorTable(&operatorTable_);
     tokenizer_.SetUnderscoreCheck(true);
     tokenizer_.SetTypeNames(&structs_);
     scopeCounts_.Add(0);
@@ -60,6 +61,7 @@ ParserContext::ParserContext(CompilerLog* log) : log_(log), tokenizer_(log) {
 
 ParserContext::~ParserContext() {
     ClearProgram();
+    FreeOperatorTable(&operatorTable_);
     Tokenizer::FreeBuiltins(&builtins_);
 }
 

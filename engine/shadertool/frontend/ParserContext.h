@@ -10,6 +10,7 @@
 #include "shadertool/frontend/SyntaxTree.h"
 #include "shadertool/frontend/Tokenizer.h"
 #include "shadertool/tables/BuiltinTables.h"
+#include "shadertool/tables/OperatorTable.h"
 
 namespace ShaderTool {
 
@@ -64,6 +65,7 @@ public:
     FunctionTable& Functions() { return functions_; }
     StructTable& Structs() { return structs_; }
     BuiltinTables& Builtins() { return builtins_; }
+    const OperatorTable& Operators() const { return operatorTable_; }
     Tokenizer& GetTokenizer() { return tokenizer_; }
     DeclarationNode* Root() const { return root_; }
     VariableNode* Placeholder() const { return placeholder_; }
@@ -81,6 +83,7 @@ private:
     T* Track(T* node, int32_t kind);
 
     BuiltinTables builtins_;
+    OperatorTable operatorTable_;
     VariableNode* placeholder_ = nullptr;
     FunctionTable functions_;
     CompilerLog* log_;

@@ -57,12 +57,12 @@ public:
     void SetText(const char* fileName, const char* text, int32_t firstLine);
 
     // The built-in function tables of the language (kept in the built-in tables code).
-    // Starts both tables empty and appends the permanent entries: the constructors of the
-    // sixteen numeric types.
+    // Starts both tables empty and appends the 270 permanent entries: the constructors of the
+    // sixteen numeric types, then the intrinsic functions.
     static void AddBuiltinTypesAndFunctions(BuiltinTables* tables);
     // Before a parse: the entries of the stage, then every permanent and stage entry entered
     // into the function table (not defined, not referenced; a present signature keeps its
-    // entry). No stage adds entries of its own in this build.
+    // entry). The caller has emptied stageFunctions and the function table before.
     static void AddStageFunctions(BuiltinTables* tables, int32_t stage, uint32_t version, FunctionTable* functionTable);
     // Releases both tables for good.
     static void FreeBuiltins(BuiltinTables* tables);

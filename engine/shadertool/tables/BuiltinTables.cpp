@@ -1,5 +1,6 @@
 #include "shadertool/tables/BuiltinTables.h"
 
+#include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/frontend/Tokenizer.h"
 
 namespace ShaderTool {
@@ -151,16 +152,156 @@ void AddConstructors(BuiltinTables* tables) {
     vectorConstructors("uint4", TYPE_CODE_UINT4, BASE_UINT, 4);
 }
 
+void AddIntrinsics(BuiltinTables* tables) {
+    nArray<FunctionNode>* table = &tables->functions;
+    typedef BuiltinTables B;
+    const TypeInfo sameAsArgument;  // unset: each overload returns its parameter type
+    const TypeInfo boolScalar = MakeVectorType(BASE_BOOL, 1);
+    const TypeInfo floatScalar = MakeVectorType(BASE_FLOAT, 1);
+    const TypeInfo voidScalar = MakeVectorType(BASE_VOID, 1);
+
+    // One row per function, in the order they are appended (alphabetical by name).
+    enum Families { F = 1, FI = 2 };
+    struct Row {
+        const char* name;
+        BuiltinId id;
+        int32_t families;
+        int32_t parameters;
+        const TypeInfo* result;
+    };
+    const Row rowsBeforeBits[] = {
+        {"abs", 51, FI, 1, &sameAsArgument},   {"acos", 52, F, 1, &sameAsArgument},
+        {"all", 53, FI, 1, &boolScalar},       {"any", 54, FI, 1, &boolScalar},
+        {"asin", 55, F, 1, &sameAsArgument},   {"atan", 56, F, 1, &sameAsArgument},
+        {"atan2", 57, F, 2, &sameAsArgument},  {"ceil", 59, F, 1, &sameAsArgument},
+        {"clamp", 60, FI, 3, &sameAsArgument}, {"cos", 61, F, 1, &sameAsArgument},
+    };
+    const Row rowsAfterCross[] = {
+        {"degrees", 63, F, 1, &sameAsArgument}, {"distance", 64, F, 2, &floatScalar}, {"dot", 65, F, 2, &floatScalar},
+        {"exp", 66, F, 1, &sameAsArgument},     {"exp2", 67, F, 1, &sameAsArgument},
+    };
+    const Row rowsAfterBits[] = {
+        {"floor", 68, F, 1, &sameAsArgument},     {"frac", 69, F, 1, &sameAsArgument},
+        {"length", 70, F, 1, &floatScalar},       {"lerp", 71, F, 3, &sameAsArgument},
+        {"log", 72, F, 1, &sameAsArgument},       {"log2", 73, F, 1, &sameAsArgument},
+        {"max", 74, FI, 2, &sameAsArgument},      {"min", 75, FI, 2, &sameAsArgument},
+        {"normalize", 76, F, 1, &sameAsArgument}, {"pow", 78, F, 2, &sameAsArgument},
+        {"radians", 79, F, 1, &sameAsArgument},   {"reflect", 80, F, 2, &sameAsArgument},
+        {"round", 81, F, 1, &sameAsArgument},     {"rsqrt", 82, F, 1, &sameAsArgument},
+        {"saturate", 89, F, 1, &sameAsArgument},
+    };
+    const Row rowsAfterSign[] = {
+        {"sin", 91, F, 1, &sameAsArgument},        {"sincos", 92, F, 3, &voidScalar},
+        {"smoothstep", 93, F, 3, &sameAsArgument}, {"sqrt", 94, F, 1, &sameAsArgument},
+        {"step", 95, F, 2, &sameAsArgument},       {"tan", 96, F, 1, &sameAsArgument},
+    };
+    auto addRows = [&](const Row* rows, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const Row& row = rows[i];
+            B::AddVectorFamily(table, BASE_FLOAT, row.name, row.id, row.parameters, *row.result);
+            if (row.families == FI) B::AddVectorFamily(table, BASE_INT, row.name, row.id, row.parameters, *row.result);
+        }
+    };
+
+    addRows(rowsBeforeBits, sizeof rowsBeforeBits / sizeof rowsBeforeBits[0]);
+    const TypeInfo float3 = MakeVectorType(BASE_FLOAT, 3);
+    B::AddRepeatedParameters(table, "cross", 62, float3, float3, 2);
+    addRows(rowsAfterCross, sizeof rowsAfterCross / sizeof rowsAfterCross[0]);
+    B::AddFunction("floatBitsToUint", MakeVectorType(BASE_UINT, 1), B::NewFunction("floatBitsToUint", 58, table),
+                   BASE_FLOAT);
+    addRows(rowsAfterBits, sizeof rowsAfterBits / sizeof rowsAfterBits[0]);
+    // sign of a float type gives the int type of its size; of an int type, that type.
+    B::AddFunction("sign", MakeVectorType(BASE_INT, 1), B::NewFunction("sign", 90, table), BASE_FLOAT);
+    for (int32_t size = 2; size <= 4; ++size) {
+        B::AddFunction("sign", MakeVectorType(BASE_INT, size), B::NewFunction("sign", 90, table),
+                       MakeVectorType(BASE_FLOAT, size));
+    }
+    B::AddVectorFamily(table, BASE_INT, "sign", 90, 1, sameAsArgument);
+    addRows(rowsAfterSign, sizeof rowsAfterSign / sizeof rowsAfterSign[0]);
+    for (int32_t size = 2; size <= 4; ++size) {
+        B::AddFunction("transpose", MakeMatrixType(size), B::NewFunction("transpose", 98, table), MakeMatrixType(size));
+    }
+    B::AddFunction("unpackUnorm4ToFloat4", MakeVectorType(BASE_FLOAT, 4),
+                   B::NewFunction("unpackUnorm4ToFloat4", 99, table), BASE_UINT);
+}
+
+void BuiltinTables::AddSamplingFunctions(int32_t stage, uint32_t version) {
+    bool implicit = false;
+    bool compare = false;
+    bool explicitLevel = false;
+    switch (stage) {
+        case STAGE_VERTEX:
+            explicitLevel = version > 0x20004u;
+            break;
+        case STAGE_PIXEL:
+            implicit = compare = explicitLevel = true;
+            break;
+        case STAGE_RCHIT:
+        case STAGE_RGEN:
+        case STAGE_RMISS:
+            compare = explicitLevel = true;
+            break;
+        default:
+            return;
+    }
+    nArray<FunctionNode>* table = &stageFunctions;
+    typedef BuiltinTables B;
+    const TypeInfo t2 = MakeTextureType(TEXTURE_KIND_2D);
+    const TypeInfo t3 = MakeTextureType(TEXTURE_KIND_3D);
+    const TypeInfo tc = MakeTextureType(TEXTURE_KIND_CUBE);
+    const TypeInfo f2 = MakeVectorType(BASE_FLOAT, 2);
+    const TypeInfo f3 = MakeVectorType(BASE_FLOAT, 3);
+    const TypeInfo f4 = MakeVectorType(BASE_FLOAT, 4);
+    const TypeInfo f = MakeVectorType(BASE_FLOAT, 1);
+    const TypeInfo i2 = MakeVectorType(BASE_INT, 2);
+    const TypeInfo i3 = MakeVectorType(BASE_INT, 3);
+    auto add = [&](const char* name, BuiltinId id) { return B::NewFunction(name, id, table); };
+    if (implicit) {
+        B::AddFunction("sampleTexture", f4, add("sampleTexture", 83), t2, f2);
+        B::AddFunction("sampleTexture", f4, add("sampleTexture", 83), t3, f3);
+        B::AddFunction("sampleTexture", f4, add("sampleTexture", 83), tc, f3);
+    }
+    if (compare) {
+        B::AddFunction("sampleTextureCompareLodZero", f, add("sampleTextureCompareLodZero", 84), t2, f2, BASE_FLOAT);
+        B::AddFunction("sampleTextureCompareLodZeroOffset", f, add("sampleTextureCompareLodZeroOffset", 85), t2, f2,
+                       BASE_FLOAT, i2);
+    }
+    if (explicitLevel) {
+        B::AddFunction("sampleTextureGrad", f4, add("sampleTextureGrad", 86), t2, f2, f2, f2);
+        B::AddFunction("sampleTextureGrad", f4, add("sampleTextureGrad", 86), t3, f3, f3, f3);
+        B::AddFunction("sampleTextureGrad", f4, add("sampleTextureGrad", 86), tc, f3, f3, f3);
+        B::AddFunction("sampleTextureLod", f4, add("sampleTextureLod", 87), t2, f2, BASE_FLOAT);
+        B::AddFunction("sampleTextureLod", f4, add("sampleTextureLod", 87), t3, f3, BASE_FLOAT);
+        B::AddFunction("sampleTextureLod", f4, add("sampleTextureLod", 87), tc, f3, BASE_FLOAT);
+        B::AddFunction("sampleTextureLodOffset", f4, add("sampleTextureLodOffset", 88), t2, f2, BASE_FLOAT, i2);
+        B::AddFunction("sampleTextureLodOffset", f4, add("sampleTextureLodOffset", 88), t3, f3, BASE_FLOAT, i3);
+    }
+}
+
+void BuiltinTables::AddRayTracingFunctions(int32_t stage) {
+    nArray<FunctionNode>* table = &stageFunctions;
+    if (stage == STAGE_RCHIT) {
+        AddFunction("objectSpaceToWorld", MakeVectorType(BASE_FLOAT, 3), NewFunction("objectSpaceToWorld", 77, table),
+                    MakeVectorType(BASE_FLOAT, 4));
+    }
+    if (stage == STAGE_RCHIT || stage == STAGE_RGEN) {
+        const TypeInfo f3 = MakeVectorType(BASE_FLOAT, 3);
+        AddFunction("trace", MakeVectorType(BASE_VOID, 1), NewFunction("trace", 97, table), BASE_UINT, BASE_UINT,
+                    BASE_UINT, BASE_UINT, f3, BASE_FLOAT, f3, BASE_FLOAT, BASE_UINT);
+    }
+}
+
 void Tokenizer::AddBuiltinTypesAndFunctions(BuiltinTables* tables) {
     BuiltinTables::ClearTable(&tables->functions);
     BuiltinTables::ClearTable(&tables->stageFunctions);
     AddConstructors(tables);
+    AddIntrinsics(tables);
 }
 
 void Tokenizer::AddStageFunctions(BuiltinTables* tables, int32_t stage, uint32_t version,
                                   FunctionTable* functionTable) {
-    (void)stage;
-    (void)version;
+    tables->AddSamplingFunctions(stage, version);
+    tables->AddRayTracingFunctions(stage);
     nArray<FunctionNode>* lists[] = {&tables->functions, &tables->stageFunctions};
     for (nArray<FunctionNode>* list : lists) {
         for (int32_t i = 0; i < list->Count(); ++i) {

@@ -1,7 +1,12 @@
-// The built-in functions of the shading language: the permanent overloads (constructors of
-// the sixteen numeric types) and the per-stage ones, held by value in two tables. They are
-// filled and freed by Tokenizer::AddBuiltinTypesAndFunctions, AddStageFunctions and
-// FreeBuiltins.
+// The built-in functions of the shading language: the permanent overloads (the constructors
+// of the sixteen numeric types, then the intrinsic functions) and the per-stage ones (texture
+// sampling and ray tracing), held by value in two tables. They are filled and freed by
+// Tokenizer::AddBuiltinTypesAndFunctions, AddStageFunctions and FreeBuiltins.
+//
+// Names used across the compiler: the lexer/parser context whose members hold these tables
+// is ParserContext (its Tokenizer only reads text), the type record is TypeInfo (also
+// spelled TypeDescriptor), and the operand test and conversion of the operator lookup are
+// the expression checker's TypesMatch and ConvertExpression.
 #pragma once
 
 #include <stdint.h>
@@ -47,6 +52,11 @@ struct BuiltinTables {
     // return type is the given one when it is a complete type, else the parameter type.
     static void AddVectorFamily(nArray<FunctionNode>* table, int32_t baseType, const char* name, BuiltinId id,
                                 int32_t count, const TypeInfo& returnType);
+    // The sampling groups of a stage (implicit, compare, explicit) into stageFunctions: the
+    // vertex stage gets the explicit group only for Shader XML versions above 2.4.
+    void AddSamplingFunctions(int32_t stage, uint32_t version);
+    // objectSpaceToWorld (closest hit) and trace (closest hit, ray generation).
+    void AddRayTracingFunctions(int32_t stage);
     // Releases every entry's parameter nodes and block; the count becomes 0.
     static void ClearTable(nArray<FunctionNode>* table);
 
@@ -57,5 +67,7 @@ struct BuiltinTables {
 
 // The constructors of the sixteen numeric types, in the order of their type codes.
 void AddConstructors(BuiltinTables* tables);
+// The 182 overloads of the 41 intrinsic functions, after the constructors.
+void AddIntrinsics(BuiltinTables* tables);
 
 }  // namespace ShaderTool

@@ -2,6 +2,7 @@
 // no crash, no read outside the document, bounded work.
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"
@@ -9,6 +10,15 @@
 #ifndef VQ_FUZZ_ENGINE
 #define VQ_FUZZ_ENGINE 1
 #endif
+
+// Writing the reloaded database gives the text it was read from: nothing written was lost.
+static void CheckSameText(const TextBuffer* first, TextBuffer* second) {
+    if (!second) return;  // out of memory
+    bool same = first->length == second->length &&
+                (first->length == 0 || memcmp(first->data, second->data, (size_t)first->length) == 0);
+    delete second;
+    if (!same) __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if VQ_FUZZ_ENGINE
@@ -22,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (db.LoadFromMemory(data, size)) {
         TextBuffer* text = db.BuildXML();
         if (text) {
-            // What the writer makes must read back.
+            // What the writer makes must read back whole: arrays, their own pairs and nodes.
             EngineDMDatabase again;
             if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
+            CheckSameText(text, again.BuildXML());
             delete text;
         }
     }
@@ -41,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text) {
             DMDatabase again;
             if (!again.LoadFromMemory(text->data, (size_t)text->length)) __builtin_trap();
+            CheckSameText(text, again.BuildXML());
             delete text;
         }
     }

@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PakEntry& entry = it.second;
         if ((uint64_t)entry.offset + entry.size > size) abort();  // the reader must refuse these
         if (archive->Find(it.first.c_str()) == nullptr) abort();
+        // Listings hand names out as virtual paths: only names the writer accepts get in.
+        if (!PakIsValidEntryName(entry.name.Get(), (size_t)entry.name.Length())) abort();
         VQFileSystem::PAKFile file(archive, entry, 0);
         uint64_t total = 0;
         int64_t n;

@@ -336,7 +336,10 @@ TEST(SquirrelApi, ParamsCheckAndFreeVariables) {
     EXPECT_TRUE(h.Run("print(AddBase(5))"));
     EXPECT_FALSE(h.Run("AddBase(\"x\")"));
     EXPECT_FALSE(h.Run("AddBase(1, 2)"));
-    EXPECT_EQ("1005\nERROR: parameter 1 has an invalid type 'string'\nERROR: wrong number of parameters\n", h.out);
+    EXPECT_EQ(
+        "1005\nERROR: parameter 1 has an invalid type 'string' ; expected: 'integer|float'\nERROR: wrong number of "
+        "parameters\n",
+        h.out);
 }
 
 TEST(SquirrelApi, MachinesAreIndependentAndMayMoveBetweenThreads) {

@@ -16,6 +16,8 @@ typedef uint64_t SQUnsignedInteger;
 typedef uint64_t SQHash;
 typedef int32_t SQInt32;
 typedef uint32_t SQUnsignedInteger32;
+// 64-bit floats, as built: scripts compute in double. The engine stores values it reads with
+// sq_getfloat into float fields with an explicit narrowing cast where it keeps them.
 typedef double SQFloat;
 typedef char SQChar;
 typedef SQInteger SQRESULT;

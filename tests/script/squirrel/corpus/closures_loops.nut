@@ -1,4 +1,4 @@
-// closures made in loops see the variable of their own round
+// closures made in a foreach body share the loop's key and value; block locals are per round
 local fs = []
 foreach (i, v in ["a", "b", "c"]) fs.append(@() i + v)
 foreach (f in fs) print(f())

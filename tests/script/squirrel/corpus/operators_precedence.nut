@@ -1,10 +1,11 @@
-// operator precedence, compound operations on nested slots, statics shared by instances
-class A { static count = 0; x = 0; function inc() { count++; x++; return count } }
+// operator precedence, compound operations on nested slots; statics are read through instances
+// but an instance cannot assign them
+class A { static count = 0; x = 0; function inc() { x++; count++; return count } }
 local a = A(), b = A()
-a.inc(); b.inc()
-print(A.count + " " + a.x)
+try { a.inc() } catch (e) { print(e) }
+print(A.count + " " + a.x + " " + b.count)
 class B extends A {}
-B().inc()
+try { B().inc() } catch (e) { print(e) }
 print(A.count + " " + B.count)
 local t = { function f() { return base } }
 print(t.f())

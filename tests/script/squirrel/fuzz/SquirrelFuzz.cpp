@@ -17,6 +17,11 @@ SQInteger QuietError(HSQUIRRELVM v) {
 }
 }  // namespace
 
+// AddressSanitizer holds freed memory in a quarantine (256 MB by default) to catch late uses; every
+// input here may free up to the machine's 64 MB bound, so a smaller quarantine keeps the resident
+// memory of a long run a measure of the library's own (leaks are still reported).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     HSQUIRRELVM v = sq_open(1024);

@@ -1,0 +1,33 @@
+// The graphics front end's part of renderer start-up and shutdown, and what the frame driver
+// asks of it each frame. Engine start-up calls these in this order around the renderer's own:
+//   Init -> VQG_StartShaderTranslator -> PostInit -> VQG_CreateBufferManager -> VQG_RestoreGraphics
+//   VQG_ReleaseGraphics -> Shutdown -> VQG_StopShaderTranslator
+#pragma once
+
+#include <stdint.h>
+
+#include "graphics/GraphicsBuffers.h"
+#include "graphics/GraphicsContext.h"
+#include "graphics/Shaders.h"
+
+class RendererImplementation;
+
+// Byte orders stored, claimed shaders reloaded, built-in shaders, WHITE_TEXTURE, stacks and the
+// batch buffers made; the front end is ready afterwards. False when the built-in shaders or the
+// batch buffers could not be made (drawing then does nothing).
+bool VQG_RestoreGraphics(RendererImplementation* renderer);
+// Programs destroyed (records kept), batch buffers and state released, buffer manager destroyed.
+void VQG_ReleaseGraphics(void);
+
+// Frame duties (the frame driver's hooks).
+void VQG_BeginFrameDrawing(void);
+void VQG_GetStackHeights(int32_t heights[5]);
+// Defaults again after the program's Draw; the 2D depth becomes the default depth.
+void VQG_FrameResetState(void);
+void VQG_FoldFrameCounters(void);
+void VQG_CloseBatch(void);
+void VQG_FlushRenderState(void);
+// Drawing with plain values (the overlays and the letterbox).
+void VQG_SetColorValues(float r, float g, float b);
+void VQG_DrawRectValues(float x, float y, float width, float height);
+void VQG_DrawLineValues(float x0, float y0, float x1, float y1);

@@ -1,0 +1,171 @@
+// The graphics front end drawing through the Vulkan renderer on the software device, frames
+// read back through the renderer's capture. Skipped (with the reason) while the renderer cannot
+// make the front end's buffers or shader programs.
+#include <dlfcn.h>
+#include <math.h>
+#include <string.h>
+
+#include "GraphicsTestSupport.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/GraphicsStartup.h"
+#include "graphics/HighLevelRenderer.h"
+#include "graphics/Shaders.h"
+#include "renderer_vulkan/RendererImplementationVulkan.h"
+
+namespace {
+
+void Display640x480(vq_graphics_display_t* display) {
+    display->back_buffer_width = 640;
+    display->back_buffer_height = 480;
+}
+
+class VulkanDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The software driver and libcrypto (which a driver the loader probes pulls in, and which
+        // keeps two small blocks) stay mapped after the loader closes them, so leak reports can
+        // name them.
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+        dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NODELETE);
+        renderer_ = new RendererImplementationVulkan(nullptr, "tests_graphics_vulkan");
+        if (!renderer_->HasInstance()) GTEST_SKIP() << "no Vulkan instance";
+        vq_renderer_platform_t platform = {nullptr, 1};
+        vq_display_parameters_t display = {640, 480, 1};
+        ASSERT_TRUE(renderer_->Init(nullptr, &platform, &display));
+        initialized_ = true;
+        VQG_SetDisplaySource(Display640x480);
+        VQG_SetRenderer(renderer_);
+        VQG_StartShaderTranslator(renderer_, false);
+        renderer_->PostInit();
+        VQG_CreateBufferManager(renderer_);
+        if (!VQG_RestoreGraphics(renderer_))
+            GTEST_SKIP() << "the Vulkan renderer does not yet make the front end's buffers or built-in shader "
+                            "programs";
+    }
+
+    void TearDown() override {
+        VQG_ReleaseGraphics();
+        for (vq_bitmap_t* bitmap : bitmaps_) {
+            renderer_->ReleaseTexture(bitmap->texture);
+            delete bitmap;
+        }
+        if (initialized_) renderer_->Shutdown();
+        VQG_StopShaderTranslator();
+        VQG_ResetShaderTable();
+        VQG_SetRenderer(nullptr);
+        delete renderer_;
+    }
+
+    // One frame: the frame driver's set-up, the depth range, the caller's drawing, read back.
+    template <typename Draw>
+    std::vector<uint8_t> Frame(Draw draw) {
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(renderer_->RequestCapture());
+        renderer_->BeginFrame(0);
+        VQG_BeginFrameDrawing();
+        renderer_->OnFrameStarted();
+        VQ_Graphics_ClearScreen(0, 0, 0);
+        VQ_Graphics_SetDepthRange(10.1f, 144.0f, 384.0f);
+        float z = 144.0f;
+        VQ_Graphics_SetDepth(&z);
+        draw();
+        renderer_->OnFrameFinishing();
+        VQG_CloseBatch();
+        EXPECT_TRUE(renderer_->EndFrame());
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE(renderer_->ReadCapture(&rgba, &width, &height));
+        EXPECT_EQ(width, 640u);
+        EXPECT_EQ(height, 480u);
+        return rgba;
+    }
+
+    // A loaded bitmap from RGBA pixels.
+    vq_bitmap_t* MakeBitmap(int32_t width, int32_t height, const uint8_t* pixels) {
+        vq_bitmap_t* bitmap = new vq_bitmap_t();
+        static char name[] = "test bitmap";
+        bitmap->name = name;
+        bitmap->width = bitmap->pixel_width = bitmap->texture_width = width;
+        bitmap->height = bitmap->pixel_height = bitmap->texture_height = height;
+        bitmap->format = VQ_TEXTURE_FORMAT_RGBA8;
+        bitmap->type = VQ_TEXTURE_TYPE_2D;
+        bitmap->mip_levels = 1;
+        vq_texture_lock_t lock = renderer_->LockTexturePixels(bitmap, width, height);
+        for (int32_t row = 0; lock.pixels && row < height; row++)
+            memcpy((uint8_t*)lock.pixels + row * lock.pitch, pixels + row * width * 4, width * 4);
+        bitmap->texture = renderer_->CreateTextureFromPixels(bitmap, width, height, lock.pixels, lock.pitch, false);
+        bitmap->has_texture = 1;
+        bitmap->state = 3;
+        bitmap->u_max = bitmap->v_max = 1.0f;
+        bitmaps_.push_back(bitmap);
+        return bitmap;
+    }
+
+    RendererImplementationVulkan* renderer_ = nullptr;
+    bool initialized_ = false;
+    std::vector<vq_bitmap_t*> bitmaps_;
+};
+
+const uint8_t* Pixel(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(size_t)(y * 640 + x) * 4]; }
+
+TEST_F(VulkanDrawTest, RedRectangleLightsItsPixelsOnly) {
+    std::vector<uint8_t> rgba = Frame([] {
+        float r = 1, g = 0, b = 0, x = 20, y = 30, w = 10, h = 10;
+        VQG_SetColorValues(r, g, b);
+        VQ_Graphics_DrawRect(&x, &y, &w, &h);
+    });
+    const uint8_t* inside = Pixel(rgba, 25, 35);
+    EXPECT_NEAR(inside[0], 255, 1);
+    EXPECT_NEAR(inside[1], 0, 1);
+    EXPECT_NEAR(inside[2], 0, 1);
+    const uint8_t* outside = Pixel(rgba, 19, 35);
+    EXPECT_NEAR(outside[0], 0, 1);
+}
+
+TEST_F(VulkanDrawTest, ScaledTextureWithNearestFilterShowsItsTexels) {
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    vq_bitmap_t* bitmap = MakeBitmap(2, 2, texels);
+    std::vector<uint8_t> rgba = Frame([bitmap] {
+        VQ_Graphics_SetPixelFilter(1);
+        float x = 100, y = 100, angle = 0, scale = 20;  // 40 x 40 from (80, 80)
+        VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    });
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } probes[] = {{85, 85, 255, 0, 0}, {115, 85, 0, 255, 0}, {85, 115, 0, 0, 255}, {115, 115, 255, 255, 255}};
+    for (const auto& p : probes) {
+        const uint8_t* px = Pixel(rgba, p.x, p.y);
+        EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(VulkanDrawTest, DistanceFieldShaderSmoothsTheAlphaRamp) {
+    std::vector<uint8_t> ramp(256 * 4);
+    for (int x = 0; x < 256; x++) {
+        ramp[x * 4 + 0] = ramp[x * 4 + 1] = ramp[x * 4 + 2] = 255;
+        ramp[x * 4 + 3] = (uint8_t)x;
+    }
+    vq_bitmap_t* bitmap = MakeBitmap(256, 1, ramp.data());
+    vq_shader_t* field = VQG_GetHighLevelRenderer()->distance_field_shader;
+    ASSERT_NE(field, nullptr);
+    std::vector<uint8_t> rgba = Frame([bitmap, field] {
+        VQ_Graphics_PushShader(field);
+        const float smoothing[4] = {0.25f, 0, 0, 0};
+        VQ_Graphics_SetShaderPixelConstant(field, VQ_Graphics_GetShaderPixelConstantIndex(field, "smoothing"), 0,
+                                           smoothing);
+        VQ_Graphics_SetPixelFilter(1);
+        float x = 0, y = 0, left = 0, top = 0, right = 256, bottom = 1;
+        VQ_Graphics_DrawSubBitmap(bitmap, &x, &y, &left, &top, &right, &bottom);
+        VQ_Graphics_PopShader();
+    });
+    for (int x = 0; x < 256; x += 15) {
+        float a = x / 255.0f;
+        float t = fminf(fmaxf((a - 0.25f) / 0.5f, 0.0f), 1.0f);
+        float expected = 255.0f * t * t * (3 - 2 * t);
+        EXPECT_NEAR(Pixel(rgba, x, 0)[0], expected, 2) << "x " << x;
+    }
+}
+
+}  // namespace

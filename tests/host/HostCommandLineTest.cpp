@@ -1,0 +1,60 @@
+// The host's command line and the device facts it derives from the display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ProgramConfig.h"
+#include "ios/DeviceInfo.h"
+#include "ios/HostOptions.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> arguments, HostOptions* options) {
+    arguments.insert(arguments.begin(), "kvorn");
+    return ParseHostOptions((int)arguments.size(), arguments.data(), options);
+}
+
+TEST(HostCommandLine, HelpAndUncappedAreHostOptions) {
+    HostOptions options;
+    ASSERT_TRUE(Parse({"--help"}, &options));
+    EXPECT_TRUE(options.help);
+    HostOptions uncapped;
+    ASSERT_TRUE(Parse({"--uncapped", "--frames", "10"}, &uncapped)) << uncapped.error;
+    EXPECT_TRUE(uncapped.uncapped);
+    EXPECT_EQ(uncapped.frames, 10);
+    EXPECT_TRUE(uncapped.arguments.empty());
+    std::string usage = HostUsage();
+    for (const char* option : {"--help", "--frames N", "--uncapped", "--probe FILE", "--features", "--launch-uri"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(HostCommandLine, UnknownOptionsAndBadValuesAreRefused) {
+    const std::vector<std::vector<const char*>> cases = {{"--bogus"},    {"stray"},        {"--frames", "0"},
+                                                         {"--features"}, {"--launch-uri"}, {"-x"}};
+    for (const auto& arguments : cases) {
+        HostOptions options;
+        EXPECT_FALSE(Parse(arguments, &options)) << arguments[0];
+        EXPECT_FALSE(options.error.empty()) << arguments[0];
+    }
+}
+
+TEST(HostCommandLine, EngineOptionsPassWithTheirValues) {
+    HostOptions options;
+    ASSERT_TRUE(Parse({"--no-mods-on-start", "--features", "A,B", "--launch-uri", "kvorn://x"}, &options))
+        << options.error;
+    EXPECT_EQ(options.arguments, "--no-mods-on-start --features A,B --launch-uri kvorn://x");
+}
+
+TEST(HostDeviceFacts, SizeClassFollowsTheDesktop) {
+    const struct {
+        int width, height, size_class;
+    } cases[] = {{1920, 1080, VQ_SIZE_CLASS_LARGE}, {1080, 1920, VQ_SIZE_CLASS_LARGE},
+                 {2560, 1440, VQ_SIZE_CLASS_LARGE}, {1280, 1024, VQ_SIZE_CLASS_SMALL},
+                 {1280, 720, VQ_SIZE_CLASS_SMALL},  {1919, 1080, VQ_SIZE_CLASS_SMALL},
+                 {1920, 1079, VQ_SIZE_CLASS_SMALL}, {0, 0, VQ_SIZE_CLASS_SMALL}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VQI_SizeClassForDesktop(c.width, c.height), c.size_class) << c.width << "x" << c.height;
+}
+
+}  // namespace
