@@ -38,7 +38,6 @@ void* s_hostWindow = nullptr;
 
 // Stand-ins for services whose subsystems are filled in by their own libraries: each gives the
 // service's failure or empty answer and does nothing else.
-void NoOperation() {}
 void RegisterAutocompletionDefault(const char*, const char*) {}
 
 void FillFileSystem(vq_filesystem_api_t* fs) {
