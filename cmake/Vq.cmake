@@ -1,14 +1,20 @@
 # Small helpers every folder uses. Each is a no-op in the build modes that do not want it,
 # so folders call them unconditionally.
 
-# vq_sanitizer_support(<target> [<library file names>...])
+# vq_sanitizer_support(<target> [<library file names>...] [KEEP_MAPPED <library file names>...])
 # The leak-check suppressions of system libraries (tests/support/SanitizerTestSupport.cpp), in every
-# test program, fuzzer and the game program; a program may name more libraries of its own.
+# test program, fuzzer and the game program; a program may name more libraries of its own, and
+# libraries to keep loaded until the leak check (a Vulkan driver unloaded with its instance).
 function(vq_sanitizer_support target)
+  cmake_parse_arguments(S "" "" "KEEP_MAPPED" ${ARGN})
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerTestSupport.cpp)
-  if(ARGN)
-    string(REPLACE ";" "," libraries "${ARGN}")
+  if(S_UNPARSED_ARGUMENTS)
+    string(REPLACE ";" "," libraries "${S_UNPARSED_ARGUMENTS}")
     target_compile_definitions(${target} PRIVATE VQ_LEAK_SUPPRESSED_LIBRARIES="${libraries}")
+  endif()
+  if(S_KEEP_MAPPED)
+    string(REPLACE ";" "," libraries "${S_KEEP_MAPPED}")
+    target_compile_definitions(${target} PRIVATE VQ_LEAK_KEEP_MAPPED="${libraries}")
   endif()
 endfunction()
 
