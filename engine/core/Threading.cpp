@@ -461,6 +461,24 @@ bool VQI_WaitForThreads(int checks) {
     return false;
 }
 
+void VQI_RestartThreading() {
+    ThreadingState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mainQueueMutex);
+        s.mainQueueStopped = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.pool.mutex);
+        s.pool.stop = false;
+        s.pool.needsStart = true;
+        // StopPool joined the workers; their slots are free again.
+        for (WorkerSlot& slot : s.pool.slots)
+            if (!slot.thread.joinable()) slot.active = false;
+    }
+    std::lock_guard<std::mutex> lock(s.registryMutex);
+    if (s.registry.empty()) s.nextId = 2;
+}
+
 int VQI_GetRunningThreadCount() {
     ThreadingState& s = State();
     std::lock_guard<std::mutex> lock(s.registryMutex);

@@ -100,6 +100,9 @@ void VQI_RunMainThreadCalls();
 // Shutdown: stops the call queue and the pool, waits (checks x 100 ms) for engine threads and
 // lists those left running. True when none remain.
 bool VQI_WaitForThreads(int checks = 60);
+// Reopens the call queue and the pool after VQI_WaitForThreads, for an engine started again in
+// the same process (tests do); thread ids start again at 2 when no engine thread is registered.
+void VQI_RestartThreading();
 // Number of engine threads now registered.
 int VQI_GetRunningThreadCount();
 

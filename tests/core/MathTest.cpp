@@ -136,22 +136,27 @@ TEST(MersenneTwister, RandomFloatStaysInRange) {
     }
 }
 
+// The global registry is shared by every test of this process, so these tests number tags
+// relative to what is registered already, or use a registry of their own.
 TEST(TagSet, ListRegistersInOrderAndPrintsBack) {
+    const int base = TagRegistry::Get()->Count();
     TagSet set;
-    TagSet::SetFromList(set, "a,b");
-    EXPECT_EQ(TagSet::RegisterTag("a"), 1);
-    EXPECT_EQ(TagSet::RegisterTag("b"), 2);
-    EXPECT_TRUE(TagSet::HasTagId(set, 1));
-    EXPECT_TRUE(TagSet::HasTagId(set, 2));
+    TagSet::SetFromList(set, "list-a,list-b");
+    const int a = TagSet::RegisterTag("list-a");
+    const int b = TagSet::RegisterTag("list-b");
+    EXPECT_EQ(a, base);
+    EXPECT_EQ(b, base + 1);
+    EXPECT_TRUE(TagSet::HasTagId(set, a));
+    EXPECT_TRUE(TagSet::HasTagId(set, b));
     EXPECT_FALSE(TagSet::HasTagId(set, 0));
-    EXPECT_STREQ(TagSet::ToString(set).Get(), "a,b");
-    EXPECT_TRUE(TagSet::HasTag(set, "a"));
-    EXPECT_FALSE(TagSet::HasTag(set, "c"));  // registers c as 3
-    EXPECT_EQ(TagSet::RegisterTag("c"), 3);
+    EXPECT_STREQ(TagSet::ToString(set).Get(), "list-a,list-b");
+    EXPECT_TRUE(TagSet::HasTag(set, "list-a"));
+    EXPECT_FALSE(TagSet::HasTag(set, "list-c"));  // registers list-c as the next number
+    EXPECT_EQ(TagSet::RegisterTag("list-c"), base + 2);
     EXPECT_EQ(TagSet::RegisterTag(nullptr), 0);
-    EXPECT_EQ(TagSet::RegisterTag("A"), 4);  // case-sensitive
+    EXPECT_EQ(TagSet::RegisterTag("LIST-A"), base + 3);  // case-sensitive
     TagSet other;
-    TagSet::SetFromList(other, "b,a");
+    TagSet::SetFromList(other, "list-b,list-a");
     EXPECT_TRUE(TagSet::Equals(set, other));
     TagSet longItem;
     TagSet::SetFromList(longItem, std::string(600, 'x').c_str());
@@ -160,19 +165,21 @@ TEST(TagSet, ListRegistersInOrderAndPrintsBack) {
 }
 
 TEST(TagSet, FullRegistryMapsNewNamesToZero) {
-    for (int i = 1; i < 256; ++i) ASSERT_EQ(TagSet::RegisterTag(("tag" + std::to_string(i)).c_str()), i);
-    EXPECT_EQ(TagSet::RegisterTag("one-too-many"), 0);
-    EXPECT_EQ(TagSet::RegisterTag("tag17"), 17);
+    TagRegistry registry;
+    for (int i = 1; i < 256; ++i) ASSERT_EQ(TagSet::RegisterTag(&registry, ("tag" + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(TagSet::RegisterTag(&registry, "one-too-many"), 0);
+    EXPECT_EQ(TagSet::RegisterTag(&registry, "tag17"), 17);
 }
 
 TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
+    TagRegistry registry;
     std::vector<std::thread> threads;
     std::vector<std::vector<int>> seen(8);
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([t, &seen] {
+        threads.emplace_back([t, &seen, &registry] {
             for (int round = 0; round < 50; ++round)
                 for (int i = 0; i < 40; ++i)
-                    seen[t].push_back(TagSet::RegisterTag(("name" + std::to_string(i)).c_str()));
+                    seen[t].push_back(TagSet::RegisterTag(&registry, ("name" + std::to_string(i)).c_str()));
         });
     }
     for (auto& th : threads) th.join();
@@ -181,5 +188,5 @@ TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
     EXPECT_EQ(numbers.size(), 40u);
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), 40);
-    EXPECT_EQ(TagRegistry::Get()->Count(), 41);
+    EXPECT_EQ(registry.Count(), 41);
 }

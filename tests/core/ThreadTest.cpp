@@ -31,6 +31,7 @@ void RecordId(void* p) {
 
 TEST(Threads, IdsStartAtTwoAndMainIsOne) {
     VQI_InitMainThread();
+    VQI_RestartThreading();  // an earlier test may have shut the pool down
     EXPECT_EQ(VQ_Threading_GetCurrentThreadId(), 1u);
     EXPECT_STREQ(VQI_GetCurrentThreadName(), "MAIN");
     EXPECT_EQ(VQ_Threading_IsMainThread(), 1);
@@ -134,6 +135,7 @@ TEST(Threads, WorkerCountFollowsHardwareThreads) {
 
 TEST(Threads, PoolRunsJobsRestartsIdleWorkersAndRefusesAfterShutdown) {
     VQI_InitMainThread();
+    VQI_RestartThreading();  // an earlier test may have shut the pool down
     VQI_SetWorkerIdleTimeout(50);
     std::atomic<int> ran{0};
     auto job = [](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); };
@@ -152,6 +154,7 @@ TEST(Threads, PoolRunsJobsRestartsIdleWorkersAndRefusesAfterShutdown) {
 
 TEST(Threads, JobsQueuedBeforeStopStillRun) {
     VQI_InitMainThread();
+    VQI_RestartThreading();  // an earlier test may have shut the pool down
     std::atomic<int> ran{0};
     auto slow = [](void* p) {
         VQ_Threading_Sleep(2);
@@ -164,6 +167,7 @@ TEST(Threads, JobsQueuedBeforeStopStillRun) {
 
 TEST(Threads, MainThreadCallQueuedDuringRunWaitsForNextFrame) {
     VQI_InitMainThread();
+    VQI_RestartThreading();  // an earlier test may have shut the pool down
     static std::vector<int> order;
     order.clear();
     auto second = [](void*) { order.push_back(2); };
