@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/nArray.h"
+#include "core/nString.h"
 #include "data/EngineDataManager.h"
 #include "filesystem/SearchPaths.h"
 
@@ -70,4 +71,18 @@ void VQI_ClearManifests() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_databases.Clear();
     g_arrays.Clear();
+}
+
+const EngineDMNode* VQI_FindImageFile(const char* name) {
+    if (!name) return nullptr;
+    if (const EngineDMNode* node = VQI_FindManifestNode(name)) return node;
+    const char* slash = strrchr(name, '/');
+    if (strchr(slash ? slash : name, '.')) return nullptr;  // the name has its extension already
+    static const char* const extensions[] = {"png", "jpg", "tga", "bms"};
+    for (const char* extension : extensions) {
+        nString candidate;
+        candidate.Format("%s.%s", name, extension);
+        if (const EngineDMNode* node = VQI_FindManifestNode(candidate.Get())) return node;
+    }
+    return nullptr;
 }

@@ -22,5 +22,9 @@ EngineDMArray* VQI_GetManifestArray(int index);
 // The first node with the id in the manifests' file lists, newest list first, or null.
 EngineDMNode* VQI_FindManifestNode(const char* id);
 
+// The stored image file for a resource name: the node of the name, or, for a name without
+// extension, of the name with ".png", ".jpg", ".tga" or ".bms"; null when none.
+const EngineDMNode* VQI_FindImageFile(const char* name);
+
 // Forgets the lists (tests, end of process); the databases stay in the data manager's cache.
 void VQI_ClearManifests();

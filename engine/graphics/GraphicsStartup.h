@@ -16,6 +16,10 @@ class RendererImplementation;
 // batch buffers made; the front end is ready afterwards. False when the built-in shaders or the
 // batch buffers could not be made (drawing then does nothing).
 bool VQG_RestoreGraphics(RendererImplementation* renderer);
+// Called for every render target in use after the renderer (re)started (the program's event
+// 15 carries it); null: none.
+typedef void (*vq_render_target_restored_fn)(vq_bitmap_t* bitmap);
+void VQG_SetRenderTargetRestoredHandler(vq_render_target_restored_fn handler);
 // Programs destroyed (records kept), batch buffers and state released, buffer manager destroyed.
 void VQG_ReleaseGraphics(void);
 
@@ -31,3 +35,11 @@ void VQG_FlushRenderState(void);
 void VQG_SetColorValues(float r, float g, float b);
 void VQG_DrawRectValues(float x, float y, float width, float height);
 void VQG_DrawLineValues(float x0, float y0, float x1, float y1);
+// Overlay zoom: the two zoom targets made (first use) or resized to the display size and pushed;
+// after the frame, the colour target drawn at (0, 0).
+void VQG_PrepareZoomTargets(int32_t width, int32_t height);
+void VQG_DrawZoomTarget(void);
+// Forgets the zoom targets (tests that empty the bitmap table).
+void VQG_ForgetZoomTargets(void);
+// Main thread, once a frame: at most 16 queued texture releases.
+void VQI_ProcessTextureReleases(void);

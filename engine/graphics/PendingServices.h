@@ -1,28 +1,11 @@
-// The bitmap, font and text operations of the graphics service. Until their services are built
-// each logs once when called and gives its failure or empty answer.
+// The font and text operations of the graphics service. Until their services are built each
+// logs once when called and gives its failure or empty answer.
 #pragma once
 
 #include <stdint.h>
 
 #include "core/vq_api.h"
-
-vq_bitmap_t* VQ_Graphics_CreateBitmap(const char* name, const vq_bitmap_desc_t* desc);
-int VQ_Graphics_CopyBitmapRenderTargetDataToPixels(vq_bitmap_t* bitmap);
-vq_bitmap_t* VQ_Graphics_GetBitmap(const char* name);
-vq_bitmap_t* VQ_Graphics_GetBitmapByIndex(const int32_t* index);
-vq_bitmap_t* VQ_Graphics_GetBitmapWithCacheMode(const char* name, int32_t cache_mode);
-int32_t VQ_Graphics_GetNumBitmaps(void);
-void VQ_Graphics_IncreaseBitmapReferenceCount(vq_bitmap_t* bitmap, const int32_t* amount);
-vq_bitmap_t* VQ_Graphics_LoadBitmap(const char* name, int32_t cache_mode);
-void VQ_Graphics_RefreshBitmap(vq_bitmap_t* bitmap);
-void VQ_Graphics_ReleaseBitmap(vq_bitmap_t* bitmap);
-void VQ_Graphics_RemoveBitmapHandle(vq_bitmap_t* bitmap);
-void VQ_Graphics_ResizeBitmap(vq_bitmap_t* bitmap, int32_t width, int32_t height);
-int VQ_Graphics_SaveBitmap(vq_bitmap_t* bitmap, const char* path, int32_t quality);
-vq_bitmap_t* VQ_Graphics_SetBitmapCacheMode(vq_bitmap_t* bitmap, int32_t cache_mode);
-vq_bitmap_t* VQ_Graphics_SetBitmapFrame(vq_bitmap_t* bitmap, int32_t frame);
-void VQ_Graphics_SetBitmapName(vq_bitmap_t* bitmap, const char* name);
-void VQ_Graphics_SetBitmapRegion(vq_bitmap_t* bitmap, int32_t x, int32_t y, int32_t width, int32_t height);
+#include "graphics/Bitmaps.h"
 
 vq_font_t* VQ_Graphics_GetFont(const char* name);
 vq_font_t* VQ_Graphics_LoadFont(const char* name);

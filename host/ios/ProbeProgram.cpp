@@ -52,6 +52,7 @@ static void DrawTestCard(void) {
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
     DrawTestCard();
+    Probe_RunDrawHooks();
     if (g_draws == 2 && vq && vq->graphics) {
         // Where the red rectangle's centre and a point just left of it land in the window: the
         // frame's screen transform (autoscaling) is the world transform during Draw.

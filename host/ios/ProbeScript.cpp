@@ -114,3 +114,16 @@ void Probe_RunFrame(unsigned frame) {
 }
 
 int Probe_PendingCommands() { return (int)g_commands.size(); }
+
+static std::vector<probe_draw_fn>& DrawHooks() {
+    static std::vector<probe_draw_fn> hooks;
+    return hooks;
+}
+
+void Probe_AddDrawHook(probe_draw_fn draw) {
+    if (draw) DrawHooks().push_back(draw);
+}
+
+void Probe_RunDrawHooks() {
+    for (probe_draw_fn draw : DrawHooks()) draw();
+}

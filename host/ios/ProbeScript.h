@@ -19,3 +19,8 @@ void Probe_RunFrame(unsigned frame);
 
 // Number of commands still waiting (tests).
 int Probe_PendingCommands();
+
+// Work a verb leaves for every later Draw (after the test card), in the order added.
+typedef void (*probe_draw_fn)(void);
+void Probe_AddDrawHook(probe_draw_fn draw);
+void Probe_RunDrawHooks();

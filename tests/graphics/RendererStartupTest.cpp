@@ -86,8 +86,10 @@ TEST_F(RendererStartupTest, FrameHooksComeWithTheRendererAndGoWithIt) {
     EXPECT_NE(frame->GetStackHeights, nullptr);
     EXPECT_NE(frame->CloseBatch, nullptr);
     EXPECT_NE(frame->ProcessQueuedShaders, nullptr);
-    EXPECT_EQ(frame->ProcessTextureReleases, nullptr);  // with the bitmap service
-    EXPECT_EQ(frame->DrawText, nullptr);                // with the font service
+    EXPECT_NE(frame->ProcessTextureReleases, nullptr);
+    EXPECT_NE(frame->PrepareZoomTargets, nullptr);
+    EXPECT_NE(frame->DrawZoomTarget, nullptr);
+    EXPECT_EQ(frame->DrawText, nullptr);  // with the font service
     int32_t heights[VQ_FRAME_STACK_COUNT];
     frame->GetStackHeights(heights);
     const int32_t base[VQ_FRAME_STACK_COUNT] = {0, 0, -1, 0, 0};

@@ -6,6 +6,10 @@
 #include <string.h>
 
 #include "GraphicsTestSupport.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "filesystem/SearchPaths.h"
+#include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "graphics/HighLevelRenderer.h"
@@ -166,6 +170,93 @@ TEST_F(VulkanDrawTest, DistanceFieldShaderSmoothsTheAlphaRamp) {
         float expected = 255.0f * t * t * (3 - 2 * t);
         EXPECT_NEAR(Pixel(rgba, x, 0)[0], expected, 2) << "x " << x;
     }
+}
+
+// A PNG of four flat quadrants, read by the bitmap loader from the fixtures, drawn 1:1.
+TEST_F(VulkanDrawTest, LoadedPngOfFlatQuadrantsShowsThemExactly) {
+    ASSERT_EQ(VQFileSystem::Initialize(VQ_SOURCE_DIR "/tests/fixtures/images"), 1);
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    vq_bitmap_t* card = VQ_Graphics_GetBitmap("quadrants");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->state, 3);
+    ASSERT_TRUE(card->has_texture);
+    std::vector<uint8_t> rgba = Frame([card] {
+        float x = 100, y = 50;
+        VQ_Graphics_DrawBitmap(card, &x, &y);
+    });
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } probes[] = {{100, 50, 255, 0, 0}, {131, 73, 255, 0, 0}, {132, 50, 0, 255, 0},     {163, 73, 0, 255, 0},
+                  {100, 74, 0, 0, 255}, {131, 97, 0, 0, 255}, {132, 74, 255, 255, 255}, {163, 97, 255, 255, 255},
+                  {99, 60, 0, 0, 0},    {164, 60, 0, 0, 0},   {120, 98, 0, 0, 0}};
+    for (const auto& p : probes) {
+        const uint8_t* px = Pixel(rgba, p.x, p.y);
+        EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+    }
+    VQG_ResetBitmapTable();
+    VQFileSystem::ClearSearchPaths();
+    VQFileSystem::Shutdown();
+}
+
+// Overlay zoom: the two targets are made on first use and only resized afterwards.
+TEST_F(VulkanDrawTest, ZoomTargetsAreMadeOnce) {
+    for (int frame = 0; frame < 3; frame++) {
+        Frame([] {
+            VQG_PrepareZoomTargets(640, 480);
+            float r = 0, g = 1, b = 0, x = 10, y = 10, w = 20, h = 20;
+            VQG_SetColorValues(r, g, b);
+            VQ_Graphics_DrawRect(&x, &y, &w, &h);
+            VQ_Graphics_PopRenderTargets();
+            VQG_DrawZoomTarget();
+        });
+    }
+    int colors = 0, depths = 0;
+    for (int32_t i = 0; i < VQ_Graphics_GetNumBitmaps(); i++) {
+        vq_bitmap_t* b = VQ_Graphics_GetBitmapByIndex(&i);
+        if (!b) continue;
+        colors += strcmp(b->name, "OVERLAY_ZOOM_COLOR") == 0;
+        depths += strcmp(b->name, "OVERLAY_ZOOM_DEPTH") == 0;
+        EXPECT_TRUE(b->has_texture) << b->name;
+    }
+    EXPECT_EQ(colors, 1);
+    EXPECT_EQ(depths, 1);
+    VQG_ResetBitmapTable();
+    VQG_ForgetZoomTargets();
+}
+
+// A 2D RGBA8 render target's drawn pixels come back through CopyBitmapRenderTargetDataToPixels;
+// other formats are refused. Skipped while the Vulkan renderer cannot copy targets yet.
+TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_R16_FLOAT, VQ_TEXTURE_TYPE_2D, 1, 16, 16, 1, 1, 0, 0};
+    vq_bitmap_t* r16 = VQ_Graphics_CreateBitmap("r16 target", &desc);
+    EXPECT_EQ(VQ_Graphics_CopyBitmapRenderTargetDataToPixels(r16), 0);
+    desc.format = VQ_TEXTURE_FORMAT_RGBA8;
+    vq_bitmap_t* target = VQ_Graphics_CreateBitmap("rgba target", &desc);
+    ASSERT_TRUE(target->has_texture);
+    Frame([target] {
+        VQ_Graphics_PushRenderTarget(target);
+        VQ_Graphics_ClearScreen(0, 0, 1);
+        float r = 1, g = 0, b = 0, x = 0, y = 0, w = 8, h = 16;
+        VQG_SetColorValues(r, g, b);
+        VQ_Graphics_DrawRect(&x, &y, &w, &h);
+        VQ_Graphics_PopRenderTargets();
+    });
+    int copied = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target);
+    if (!copied) {
+        VQG_ResetBitmapTable();
+        GTEST_SKIP() << "the Vulkan renderer does not copy render targets to pixels yet";
+    }
+    ASSERT_NE(target->pixels, nullptr);
+    const uint8_t* left = target->pixels + (8 * 16 + 2) * 4;
+    const uint8_t* right = target->pixels + (8 * 16 + 12) * 4;
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[2], 0);
+    EXPECT_EQ(right[0], 0);
+    EXPECT_EQ(right[2], 255);
+    VQG_ResetBitmapTable();
 }
 
 }  // namespace

@@ -52,13 +52,14 @@ TEST_F(HostDisplay, OrientationChangeOnlyToAnAllowedNewTarget) {
     EXPECT_FLOAT_EQ(state->orientation.rotation_duration, 0.3f);
 }
 
-TEST_F(HostDisplay, WindowAndCursorFlagReachTheState) {
+TEST_F(HostDisplay, WindowCursorFlagAndVideoParametersReachTheState) {
     int window = 0;
     VQI_SetHostWindow(&window);
     EXPECT_EQ(state->host_window, &window);
     EXPECT_FALSE(VQI_IsCursorHidden());
     state->hide_cursor = true;
     EXPECT_TRUE(VQI_IsCursorHidden());
+    EXPECT_EQ(VQI_GetVideoParameters(), &state->video_parameters);
 }
 
 }  // namespace

@@ -40,4 +40,6 @@ bool VQI_BeginOrientationChange(uint32_t orientation, float duration) {
     return true;
 }
 
+vq_video_parameters_t* VQI_GetVideoParameters(void) { return &VQI_GetEngineState()->video_parameters; }
+
 bool VQI_IsCursorHidden(void) { return VQI_GetEngineState()->hide_cursor; }

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/ProgramDescription.h"
+
 // The host's window, handed to the renderer at post-initialisation.
 void VQI_SetHostWindow(void* window);
 
@@ -21,6 +23,9 @@ uint32_t VQI_GetCurrentOrientation(void);
 // Starts turning to an orientation over duration seconds. False (and nothing changes) when it is
 // already the target or the program does not allow it.
 bool VQI_BeginOrientationChange(uint32_t orientation, float duration);
+
+// The engine's working copy of the video parameters (what the program asked for, as adjusted).
+vq_video_parameters_t* VQI_GetVideoParameters(void);
 
 // The HIDE_CURSOR feature: the host hides the pointer over its window.
 bool VQI_IsCursorHidden(void);

@@ -434,17 +434,3 @@ void VQI_CheckProgramConfig(void) {
     for (int i = 0; prog && i < prog->GetNumberOfArrays(); ++i)
         VQI_CheckProgramConfigDuplicates(prog->GetArrayByIndex(i));
 }
-
-const EngineDMNode* VQI_FindImageFile(const char* name) {
-    if (!name) return nullptr;
-    if (const EngineDMNode* node = VQI_FindManifestNode(name)) return node;
-    const char* slash = strrchr(name, '/');
-    if (strchr(slash ? slash : name, '.')) return nullptr;  // the name has its extension already
-    static const char* const extensions[] = {"png", "jpg", "tga", "bms"};
-    for (const char* extension : extensions) {
-        nString candidate;
-        candidate.Format("%s.%s", name, extension);
-        if (const EngineDMNode* node = VQI_FindManifestNode(candidate.Get())) return node;
-    }
-    return nullptr;
-}

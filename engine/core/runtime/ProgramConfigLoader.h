@@ -33,9 +33,6 @@ void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array);
 // Post-initialisation: in developer mode, VQI_CheckProgramConfigDuplicates on every prog.xml array.
 void VQI_CheckProgramConfig(void);
 
-// The stored image file for a resource name, from the manifests' file lists, or null.
-const EngineDMNode* VQI_FindImageFile(const char* name);
-
 // Helpers of the reader, exposed for the frame driver and for checks.
 // Frame period in nanoseconds for an fps_limit value (clamped to 2..1000 frames per second).
 int64_t VQI_FramePeriodFromFpsLimit(const char* value);

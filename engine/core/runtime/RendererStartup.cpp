@@ -4,6 +4,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/Events.h"
 #include "core/runtime/EngineState.h"
 #include "core/runtime/FrameGraphics.h"
 #include "core/runtime/ServiceTable.h"
@@ -68,8 +69,19 @@ static void ReadDisplay(vq_graphics_display_t* display) {
 
 static void FrameSetColor(float r, float g, float b) { VQG_SetColorValues(r, g, b); }
 
-// The frame driver's graphics duties; texture releases, the zoom targets and text come with the
-// bitmap and font services.
+// Every render target in use after the renderer (re)started reaches the program directly as
+// event 15, so that it can draw its contents again.
+static void DeliverRenderTargetRestored(vq_bitmap_t* bitmap) {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (!program || !program->OnEvent) return;
+    vq_event_t event;
+    memset(&event, 0, sizeof(event));
+    event.type = 15;
+    event.data.p[0] = bitmap;
+    program->OnEvent(&event);
+}
+
+// The frame driver's graphics duties; text comes with the font service.
 static const vq_frame_graphics_t kFrameGraphics = {
     VQG_BeginFrameDrawing,
     VQG_GetStackHeights,
@@ -80,10 +92,10 @@ static const vq_frame_graphics_t kFrameGraphics = {
     VQ_Graphics_ClearScreen,
     FrameSetColor,
     VQG_DrawRectValues,
-    nullptr,  // PrepareZoomTargets
+    VQG_PrepareZoomTargets,
     VQ_Graphics_PopRenderTargets,
-    nullptr,  // DrawZoomTarget
-    nullptr,  // ProcessTextureReleases
+    VQG_DrawZoomTarget,
+    VQI_ProcessTextureReleases,
     VQG_BufferManagerFrame,
     VQI_ProcessQueuedShaders,
     VQG_CloseBatch,
@@ -142,6 +154,7 @@ int InitRenderer(void) {
             state->display_width = g_parameters.width;
             state->display_height = g_parameters.height;
         }
+        VQG_SetRenderTargetRestoredHandler(DeliverRenderTargetRestored);
         VQG_RestoreGraphics(renderer);
         VQI_SetFrameGraphics(&kFrameGraphics);
         state->renderer_ready = true;

@@ -1,5 +1,7 @@
 #include "shadertool/frontend/ParserContext.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "shadertool/driver/CompilerLog.h"
@@ -87,11 +89,17 @@ void ParserContext::ClearProgram() {
     structs_.Clear();
     tokenizer_.Reset();
     unsetOutputs.Clear();
+    unusedOutputLocals_.Clear();
+    for (int32_t i = 0; i < typePool_.Count(); ++i) delete typePool_[i];
+    typePool_.Clear();
+    for (int32_t i = 0; i < declaratorPool_.Count(); ++i) delete declaratorPool_[i];
+    declaratorPool_.Clear();
     returnCount = 0;
+    stage_ = 0;
     success_ = true;
 }
 
-bool ParserContext::Parse(const ShaderDescription* description, const ShaderSource* source) {
+bool ParserContext::Parse(ShaderDescription* description, const ShaderSource* source) {
     ClearProgram();
     uint32_t version = description ? description->version : 0;
     if (version < 0x20002) version = 0x20002;
@@ -111,17 +119,19 @@ bool ParserContext::Parse(const ShaderDescription* description, const ShaderSour
     tokenizer_.SetText(source->file.Get(), source->code.Get(), source->line);
     stage_ = source->stage;
     root_ = MakeDeclaration(OP_BLOCK);
+    AddStageMembers();
 
-    // Without the grammar the text can only be read token by token, which reports every
-    // lexical error; no tree is built, so the parse cannot succeed.
-    Token token;
-    for (;;) {
-        token.kind = TOKEN_NONE;
-        tokenizer_.NextToken(&token);
-        if (token.kind == TOKEN_END) break;
+    int parsed = RunShaderParser(this);
+    if (parsed == 0) CheckNesting();
+    bool clean = parsed == 0 && success_ && !(log_ && log_->hasError);
+    if (clean) {
+        CheckProgram();
+        if (stage_ == STAGE_PIXEL) MarkReadVertexOutputs();
+        if (stage_ == STAGE_VERTEX) ReportUnsetOutputs();
     }
-    success_ = false;
-    return false;
+    // Errors of the final checks fail the parse too: the text they describe is no shader.
+    success_ = clean && success_;
+    return success_;
 }
 
 void ParserContext::ReportError(uint64_t location, const char* message) {
@@ -129,6 +139,159 @@ void ParserContext::ReportError(uint64_t location, const char* message) {
         log_->SourceError(tokenizer_.FileName(), LocationLine(location), LocationColumn(location), message);
     }
     success_ = false;
+}
+
+void ParserContext::ReportFormatted(uint64_t location, const char* format, ...) {
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    ReportError(location, message);
+}
+
+void ParserContext::GrammarError(const char* message) { ReportError(tokenizer_.TokenPosition(), message); }
+
+TypeInfo* ParserContext::NewType(const TypeInfo& type) {
+    TypeInfo* copy = new TypeInfo(type);
+    typePool_.Add(copy);
+    return copy;
+}
+
+StructDeclaratorList* ParserContext::NewDeclaratorList() {
+    StructDeclaratorList* list = new StructDeclaratorList();
+    declaratorPool_.Add(list);
+    return list;
+}
+
+void ParserContext::KeywordType(GrammarValue* value, const Token& token, const TypeInfo& type) {
+    value->token = token;
+    value->type = NewType(type);
+    value->typeCode = TypeCodeOfKeyword(token.kind);
+    value->fromStruct = false;
+    value->node = nullptr;
+    value->node2 = nullptr;
+}
+
+void ParserContext::AddStructDeclarator(StructDeclaratorList* list, const GrammarValue& declarator) {
+    StructDeclarator entry;
+    entry.name.Set(declarator.token.text);
+    entry.location = declarator.token.position;
+    entry.arraySize = declarator.arraySize;
+    list->Add(entry);
+}
+
+int32_t ParserContext::ArraySizeOf(const Token& literal) {
+    // Decimal as the C library reads it, but checked: no size may overflow the layout sums.
+    int64_t value = 0;
+    for (const char* c = literal.text; *c >= '0' && *c <= '9'; ++c) {
+        value = value * 10 + (*c - '0');
+        if (value > MAX_ARRAY_SIZE) {
+            ReportError(literal.position, "array size is too large.");
+            return MAX_ARRAY_SIZE;
+        }
+    }
+    return (int32_t)value;
+}
+
+Node* ParserContext::Binary(int32_t op, uint64_t location, Node* left, Node* right) {
+    return ResolveOperation(MakeOperator(op, location), left, right);
+}
+
+void ParserContext::AddArgument(FunctionNode* function, Node* node) {
+    if (!function || !node) return;
+    DeclarationNode* block = function->Parameters();
+    if (block) block->children.Add(node);
+}
+
+void ParserContext::AddStatement(DeclarationNode* block, Node* statement) {
+    if (block && statement) block->children.Add(statement);
+}
+
+void ParserContext::FinishSingleDeclaration(GrammarValue* value, DeclarationNode* declaration) {
+    value->node2 = declaration;
+    value->node = declaration;
+    if (!value->fromStruct) return;
+    // The struct written with the variable is declared too, initialised or not, so the
+    // translators write it.
+    DeclarationNode* block = MakeDeclaration(OP_BLOCK);
+    block->children.Add(DeclareStruct(*value->type));
+    block->children.Add(declaration);
+    value->node = block;
+}
+
+void ParserContext::AddListDeclarator(GrammarValue* list, const Token& nameToken, Node* initializer,
+                                      uint64_t location) {
+    DeclarationNode* declaration = static_cast<DeclarationNode*>(list->node2);
+    if (declaration) {
+        AddDeclarator(declaration, declaration->type, nameToken, initializer, location, false);
+        return;
+    }
+    // A type alone came first (a struct definition): the variables get a declaration of
+    // their own beside it.
+    declaration = AddDeclarator(nullptr, *list->type, nameToken, initializer, location, false);
+    DeclarationNode* block = MakeDeclaration(OP_BLOCK);
+    if (list->node) block->children.Add(list->node);
+    block->children.Add(declaration);
+    list->node = block;
+    list->node2 = declaration;
+}
+
+void ParserContext::CheckNesting() {
+    struct Entry {
+        Node* node;
+        int32_t depth;
+    };
+    nArray<Entry> stack;
+    if (root_) stack.Add(Entry{root_, 1});
+    int64_t visits = 0;
+    int64_t limit = 4 * (int64_t)nodes_.Count() + 16;
+    while (stack.Count() > 0 && visits++ < limit) {
+        Entry entry = stack.Last();
+        stack.RemoveLast();
+        Node* node = entry.node;
+        if (!node) continue;
+        if (entry.depth > MAX_NESTING) {
+            ReportError(node->Location(), "nesting is too deep.");
+            return;
+        }
+        int32_t next = entry.depth + 1;
+        switch (node->kind) {
+            case NODE_DECLARATION: {
+                DeclarationNode* block = static_cast<DeclarationNode*>(node);
+                for (int32_t i = 0; i < block->children.Count(); ++i) stack.Add(Entry{block->children[i], next});
+                break;
+            }
+            case NODE_FUNCTION:
+            case NODE_CALL: {
+                FunctionNode* function = static_cast<FunctionNode*>(node);
+                for (int32_t i = 0; i < function->children.Count(); ++i) stack.Add(Entry{function->children[i], next});
+                break;
+            }
+            case NODE_LOOP: {
+                LoopNode* loop = static_cast<LoopNode*>(node);
+                stack.Add(Entry{loop->init, next});
+                stack.Add(Entry{loop->condition, next});
+                stack.Add(Entry{loop->step, next});
+                stack.Add(Entry{loop->body, next});
+                break;
+            }
+            case NODE_JUMP:
+                stack.Add(Entry{static_cast<JumpNode*>(node)->value, next});
+                break;
+            case NODE_OPERATOR:
+                stack.Add(Entry{static_cast<OperatorNode*>(node)->left, next});
+                stack.Add(Entry{static_cast<OperatorNode*>(node)->right, next});
+                break;
+            case NODE_IF:
+                stack.Add(Entry{static_cast<IfNode*>(node)->condition, next});
+                stack.Add(Entry{static_cast<IfNode*>(node)->thenBranch, next});
+                stack.Add(Entry{static_cast<IfNode*>(node)->elseBranch, next});
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 DeclarationNode* ParserContext::MakeDeclaration(int32_t op) {
@@ -194,7 +357,10 @@ FunctionNode* ParserContext::MakeConstructorCall(const TypeInfo& type, int32_t t
 FunctionNode* ParserContext::MakeCall(const Token& functionIdentifier, uint64_t location) {
     int32_t code = TypeCodeOfKeyword(functionIdentifier.kind);
     if (code != TYPE_CODE_OTHER) return MakeConstructorCall(TypeFromCode(code), code, location);
-    return MakeFunction(NODE_CALL, functionIdentifier, location);
+    FunctionNode* call = MakeFunction(NODE_CALL, functionIdentifier, location);
+    // A struct, texture or void name called like a function.
+    if (functionIdentifier.kind != VQSL_IDENTIFIER) call->op = TYPE_CODE_OTHER;
+    return call;
 }
 
 LoopNode* ParserContext::MakeLoop(int32_t loopKind, Node* init, Node* condition, Node* step, Node* body) {

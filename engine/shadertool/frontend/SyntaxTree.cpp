@@ -72,37 +72,55 @@ void StructTable::Clear() {
     map_.clear();
 }
 
-FunctionTable::FunctionTable() { map_.max_load_factor(1.0f); }
+FunctionTable::FunctionTable() {
+    bySignature_.max_load_factor(1.0f);
+    byName_.max_load_factor(1.0f);
+}
 
 bool FunctionTable::Insert(const char* signature, const FunctionEntry& entry) {
-    return map_.emplace(signature ? signature : "", entry).second;
+    std::string key(signature ? signature : "");
+    if (bySignature_.count(key) != 0) return false;
+    entries_.push_back(entry);
+    FunctionEntry* stored = &entries_.back();
+    bySignature_.emplace(key, stored);
+    size_t comma = key.find(',');
+    byName_[key.substr(0, comma)].push_back(stored);
+    return true;
 }
 
 FunctionEntry* FunctionTable::Find(const char* signature) {
-    auto it = map_.find(signature ? signature : "");
-    return it == map_.end() ? nullptr : &it->second;
+    auto it = bySignature_.find(signature ? signature : "");
+    return it == bySignature_.end() ? nullptr : it->second;
 }
 
 nArray<FunctionEntry*> FunctionTable::FindOverloads(const char* name) {
     nArray<FunctionEntry*> result;
-    size_t length = strlen(name ? name : "");
-    for (auto& entry : map_) {
-        const std::string& key = entry.first;
-        if (key.size() > length && key.compare(0, length, name) == 0 && key[length] == ',') {
-            result.Add(&entry.second);
-        }
-    }
+    auto it = byName_.find(name ? name : "");
+    if (it == byName_.end()) return result;
+    for (FunctionEntry* entry : it->second) result.Add(entry);
     return result;
 }
 
 nArray<nString> FunctionTable::ListReferencedUndefined() const {
     nArray<nString> names;
-    for (const auto& entry : map_) {
-        if (entry.second.referenced && !entry.second.defined && entry.second.function) {
-            names.Add(entry.second.function->name);
-        }
+    for (const FunctionEntry& entry : entries_) {
+        if (entry.referenced && !entry.defined && entry.function) names.Add(entry.function->name);
     }
     return names;
+}
+
+nArray<FunctionEntry*> FunctionTable::ReferencedUndefined() {
+    nArray<FunctionEntry*> result;
+    for (FunctionEntry& entry : entries_) {
+        if (entry.referenced && !entry.defined && entry.function) result.Add(&entry);
+    }
+    return result;
+}
+
+void FunctionTable::Clear() {
+    entries_.clear();
+    bySignature_.clear();
+    byName_.clear();
 }
 
 nString FormatSignature(const char* name, const FunctionNode* function) {

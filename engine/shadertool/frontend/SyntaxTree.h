@@ -4,8 +4,10 @@
 
 #include <stdint.h>
 
+#include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/nArray.h"
 #include "core/nString.h"
@@ -204,21 +206,27 @@ private:
     std::unordered_map<std::string, StructMemberList*> map_;
 };
 
-// Signature text -> function entry; inserting a present key keeps the old entry.
+// Signature text -> function entry; inserting a present key keeps the old entry. Entries
+// keep their insertion order (built-ins, then the user's functions as declared), which
+// decides between equally good overloads.
 class FunctionTable {
 public:
     FunctionTable();
     bool Insert(const char* signature, const FunctionEntry& entry);
     FunctionEntry* Find(const char* signature);
-    // Every entry whose key begins with the name followed by ",", in table order.
+    // Every entry whose key begins with the name followed by ",", in insertion order.
     nArray<FunctionEntry*> FindOverloads(const char* name);
     // Names of the entries that are referenced and not defined.
     nArray<nString> ListReferencedUndefined() const;
-    int32_t Count() const { return (int32_t)map_.size(); }
-    void Clear() { map_.clear(); }
+    // The same entries themselves, in insertion order.
+    nArray<FunctionEntry*> ReferencedUndefined();
+    int32_t Count() const { return (int32_t)entries_.size(); }
+    void Clear();
 
 private:
-    std::unordered_map<std::string, FunctionEntry> map_;
+    std::deque<FunctionEntry> entries_;  // stable addresses while the table grows
+    std::unordered_map<std::string, FunctionEntry*> bySignature_;
+    std::unordered_map<std::string, std::vector<FunctionEntry*>> byName_;
 };
 
 // The signature text of a function: the name, then "," and the short type text of every

@@ -286,8 +286,8 @@ void BuiltinTables::AddRayTracingFunctions(int32_t stage) {
     }
     if (stage == STAGE_RCHIT || stage == STAGE_RGEN) {
         const TypeInfo f3 = MakeVectorType(BASE_FLOAT, 3);
-        AddFunction("trace", MakeVectorType(BASE_VOID, 1), NewFunction("trace", 97, table), BASE_UINT, BASE_UINT,
-                    BASE_UINT, BASE_UINT, f3, BASE_FLOAT, f3, BASE_FLOAT, BASE_UINT);
+        AddFunction("trace", MakeVectorType(BASE_VOID, 1), NewFunction("trace", TRACE_INTRINSIC, table), BASE_UINT,
+                    BASE_UINT, BASE_UINT, BASE_UINT, f3, BASE_FLOAT, f3, BASE_FLOAT, BASE_UINT);
     }
 }
 

@@ -20,6 +20,8 @@ namespace ShaderTool {
 // Identifier of a built-in function: 51..99 intrinsics, 100..115 constructors, 116 none.
 typedef int32_t BuiltinId;
 enum { BUILTIN_NONE = 116 };
+// The intrinsic number of trace, whose last argument must be a literal.
+enum { TRACE_INTRINSIC = 97 };
 
 class FunctionTable;
 

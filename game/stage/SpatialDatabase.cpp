@@ -1,0 +1,577 @@
+#include "stage/SpatialDatabase.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "stage/Stage.h"
+#include "stage/StageCamera.h"
+#include "stage/StageObject.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+const float kInverseCellSize = 0.011111111f;
+
+int CountNodes(const SpatialNode* node) {
+    int n = 1;
+    for (int i = 0; i < node->children.Count(); ++i) n += CountNodes(node->children[i]);
+    return n;
+}
+
+bool CountsMatch(const SpatialNode* node, int* total) {
+    int below = node->objects.Count();
+    for (int i = 0; i < node->children.Count(); ++i) {
+        int child = 0;
+        if (!CountsMatch(node->children[i], &child)) return false;
+        below += child;
+    }
+    *total = below;
+    return below == node->subtree_objects;
+}
+
+int CountObjects(const SpatialNode* node) {
+    int n = node->objects.Count();
+    for (int i = 0; i < node->children.Count(); ++i) n += CountObjects(node->children[i]);
+    return n;
+}
+
+float Volume(const float min[3], const float max[3]) {
+    return (max[0] - min[0]) * (max[1] - min[1]) * (max[2] - min[2]);
+}
+
+float UnionVolume(const SpatialNode* node, const StageObjectBounds& b) {
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = fminf(node->min[i], b.min[i]);
+        hi[i] = fmaxf(node->max[i], b.max[i]);
+    }
+    return Volume(lo, hi);
+}
+
+bool Contains(const SpatialNode* node, const StageObjectBounds& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(node->min[i] <= b.min[i] && b.max[i] <= node->max[i])) return false;
+    }
+    return true;
+}
+
+void Unite(SpatialNode* node, const StageObjectBounds& b) {
+    for (int i = 0; i < 3; ++i) {
+        node->min[i] = fminf(node->min[i], b.min[i]);
+        node->max[i] = fmaxf(node->max[i], b.max[i]);
+    }
+}
+
+bool Overlaps(const SpatialNode* node, const float min[3], const float max[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(max[i] > node->min[i] && min[i] < node->max[i])) return false;
+    }
+    return true;
+}
+
+int64_t ProcessorTicks() { return (int64_t)clock(); }
+
+}  // namespace
+
+// Filters.
+
+int ActorQueryFilterFlags::Test(Actor* actor) { return actor && (actor->flags & (uint32_t)flag_mask) != 0; }
+
+int SpatialQueryFilterActorQueryFilter::Test(StageObject* object) {
+    if (!filter || !object || object->kind != STAGE_OBJECT_ACTOR) return 0;
+    return filter->Test(static_cast<Actor*>(object));
+}
+
+// Database.
+
+// Nodes made while building: 9 trees of 1 + 36 + 144.
+const int kBuiltNodesPerTree = 181;
+
+SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int depth, bool gridCell) {
+    SpatialNode* node;
+    if (block_used_ < block_size_) {
+        node = &block_[block_used_++];
+        node->in_block = true;
+    } else {
+        node = new SpatialNode();
+        node->in_block = false;
+    }
+    for (int i = 0; i < 3; ++i) node->min[i] = node->max[i] = 0.0f;
+    node->parent = parent;
+    node->depth = depth;
+    node->grid_cell = gridCell;
+    node->cell_index = 0;
+    node->subtree_objects = 0;
+    return node;
+}
+
+void SpatialDatabaseImplementation::FreeTree(SpatialNode* node) {
+    if (!node) return;
+    for (int i = 0; i < node->children.Count(); ++i) FreeTree(node->children[i]);
+    for (int i = 0; i < node->objects.Count(); ++i) node->objects[i]->spatial_node = nullptr;
+    if (!node->in_block) delete node;
+}
+
+SpatialDatabaseImplementation::SpatialDatabaseImplementation()
+    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f), block_(nullptr), block_used_(0), block_size_(0) {
+    for (auto& root : roots_) root = nullptr;
+}
+
+SpatialDatabaseImplementation::~SpatialDatabaseImplementation() { Clear(); }
+
+void SpatialDatabaseImplementation::Build(Stage* stage) {
+    Clear();
+    stage_ = stage;
+    float width = (float)stage->world_width, height = (float)stage->world_height;
+    int columns = (int)ceilf(width * kInverseCellSize);
+    int rows = (int)ceilf(height * kInverseCellSize);
+    if (columns < 1) columns = 1;
+    if (rows < 1) rows = 1;
+    block_size_ = kNumberOfTrees * kBuiltNodesPerTree + columns * rows + 1;
+    block_ = new SpatialNode[block_size_];
+    block_used_ = 0;
+    nArray<SpatialNode*> work;
+    for (int kind = 0; kind < kNumberOfTrees; ++kind) {
+        SpatialNode* root = NewNode(nullptr, 0, false);
+        root->min[2] = -1.0f;
+        root->max[0] = width;
+        root->max[1] = height;
+        root->max[2] = 1.0f;
+        roots_[kind] = root;
+        work.Add(root);
+        while (!work.IsEmpty()) {
+            SpatialNode* node = work.Last();
+            work.RemoveLast();
+            int n = node->depth == 0 ? 6 : 2;
+            float w = (node->max[0] - node->min[0]) / n, h = (node->max[1] - node->min[1]) / n;
+            for (int k = 0; k < n; ++k) {
+                for (int l = 0; l < n; ++l) {
+                    SpatialNode* child = NewNode(node, node->depth + 1, false);
+                    child->min[0] = node->min[0] + l * w;
+                    child->min[1] = node->min[1] + k * h;
+                    child->min[2] = node->min[2];
+                    child->max[0] = child->min[0] + w;
+                    child->max[1] = child->min[1] + h;
+                    child->max[2] = node->max[2];
+                    node->children.Add(child);
+                    if (child->depth <= 1) work.Add(child);
+                }
+            }
+        }
+    }
+    columns_ = columns;
+    rows_ = rows;
+    int count = columns_ * rows_ + 1;
+    for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
+    stack_.SetCapacity(100);
+}
+
+void SpatialDatabaseImplementation::Clear() {
+    for (auto& root : roots_) {
+        FreeTree(root);
+        root = nullptr;
+    }
+    for (int i = 0; i < cells_.Count(); ++i) FreeTree(cells_[i]);
+    cells_.Clear();
+    delete[] block_;
+    block_ = nullptr;
+    block_used_ = block_size_ = 0;
+    stack_.Clear();
+    columns_ = rows_ = 0;
+    grid_margin_ = 0.0f;
+}
+
+bool SpatialDatabaseImplementation::CheckSubtreeCounts() const {
+    for (auto* root : roots_) {
+        int total = 0;
+        if (root && !CountsMatch(root, &total)) return false;
+    }
+    return true;
+}
+
+void SpatialDatabaseImplementation::AdjustCounts(SpatialNode* node, int delta) {
+    for (; node; node = node->parent) node->subtree_objects += delta;
+}
+
+int SpatialDatabaseImplementation::CountTreeNodes(int tree) const {
+    return tree >= 0 && tree < kNumberOfTrees && roots_[tree] ? CountNodes(roots_[tree]) : 0;
+}
+
+int SpatialDatabaseImplementation::CountEntries() const {
+    int n = 0;
+    for (auto* root : roots_) {
+        if (root) n += CountObjects(root);
+    }
+    for (int i = 0; i < cells_.Count(); ++i) n += cells_[i]->objects.Count();
+    return n;
+}
+
+inline bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object) {
+    if (object->kind != STAGE_OBJECT_ACTOR) return false;
+    uint32_t flags = static_cast<const Actor*>(object)->flags;
+    // STATIC actors stay in the tree unless they are doors.
+    return (flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_DOOR)) != ACTOR_FLAG_STATIC;
+}
+
+inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
+    // Clamped while still a float: NaN and huge values never reach the integer conversion.
+    float cell = coordinate * (1.0f / kCellSize);
+    float last = (float)(count - 1);
+    cell = cell > 0.0f ? cell : 0.0f;
+    cell = cell < last ? cell : last;
+    return (int)cell;
+}
+
+inline int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
+    if (object->bounds.extent > kOversizeRadius) return cells_.Count() - 1;
+    int column = ClampedCell(object->bounds.centre[0], columns_);
+    int row = ClampedCell(object->bounds.centre[1], rows_);
+    return column + row * columns_;
+}
+
+inline void SpatialDatabaseImplementation::NoteGridExtent(const StageObject* object) {
+    float extent = object->bounds.extent;
+    if (extent > grid_margin_ && extent <= kOversizeRadius) grid_margin_ = extent;
+}
+
+void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObject* object) {
+    nArray<StageObject*>& objects = cell->objects;
+    for (int i = 0; i < objects.Count(); ++i) {
+        if (objects[i] == object) {
+            objects[i] = objects.Last();
+            objects.RemoveLast();
+            return;
+        }
+    }
+}
+
+SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool create) {
+    int kind = object->kind >= 0 && object->kind < kNumberOfTrees ? object->kind : 0;
+    SpatialNode* node = roots_[kind];
+    const StageObjectBounds& b = object->bounds;
+    float objectVolume = Volume(b.min, b.max);
+    while (node->children.Count() > 0) {
+        SpatialNode* containing = nullptr;
+        int fewest = 0;
+        SpatialNode* cheapest = nullptr;
+        float least = 0.0f;
+        for (int i = 0; i < node->children.Count(); ++i) {
+            SpatialNode* child = node->children[i];
+            if (Contains(child, b)) {
+                int count = child->subtree_objects;
+                if (!containing || count < fewest) {
+                    containing = child;
+                    fewest = count;
+                }
+            }
+            float enlargement = UnionVolume(child, b) - Volume(child->min, child->max) - objectVolume;
+            if (!cheapest || enlargement < least) {
+                cheapest = child;
+                least = enlargement;
+            }
+        }
+        SpatialNode* chosen = containing ? containing : cheapest;
+        if (!create || node->children.Count() > 4 || (!containing && least <= objectVolume)) {
+            node = chosen;
+            continue;
+        }
+        SpatialNode* child = NewNode(node, node->depth + 1, false);
+        for (int i = 0; i < 3; ++i) {
+            child->min[i] = b.min[i];
+            child->max[i] = b.max[i];
+        }
+        node->children.Add(child);
+        node = child;
+    }
+    return node;
+}
+
+void SpatialDatabaseImplementation::AddToNode(SpatialNode* node, StageObject* object) {
+    node->objects.Add(object);
+    AdjustCounts(node, 1);
+    object->spatial_node = node;
+    const StageObjectBounds& b = object->bounds;
+    if (node->objects.Count() == 1) {
+        for (int i = 0; i < 3; ++i) {
+            node->min[i] = b.min[i];
+            node->max[i] = b.max[i];
+        }
+    } else if (Contains(node, b)) {
+        return;
+    } else {
+        Unite(node, b);
+    }
+    for (SpatialNode* a = node->parent; a; a = a->parent) Unite(a, b);
+}
+
+void SpatialDatabaseImplementation::SplitLeaf(SpatialNode* leaf) {
+    nArray<StageObject*>& objects = leaf->objects;
+    int first = 0, second = 1;
+    // Starts below any distance, so objects that all share one point still give two seeds.
+    float best = -1.0f;
+    for (int i = 0; i < objects.Count(); ++i) {
+        float pi[3];
+        objects[i]->GetWorldPosition(pi);
+        for (int j = 0; j < objects.Count(); ++j) {
+            if (i == j) continue;
+            float pj[3];
+            objects[j]->GetWorldPosition(pj);
+            float dx = pi[0] - pj[0], dy = pi[1] - pj[1], dz = pi[2] - pj[2];
+            float d = dx * dx + dy * dy + dz * dz;
+            if (d > best) {
+                best = d;
+                first = i;
+                second = j;
+            }
+        }
+    }
+    // The objects stay below the leaf; AddToNode counts them again on the way in.
+    AdjustCounts(leaf, -objects.Count());
+    SpatialNode* a = NewNode(leaf, leaf->depth + 1, false);
+    SpatialNode* b = NewNode(leaf, leaf->depth + 1, false);
+    StageObject* seedA = objects[first];
+    StageObject* seedB = objects[second];
+    AddToNode(a, seedA);
+    AddToNode(b, seedB);
+    objects.Remove(seedA);
+    objects.Remove(seedB);
+    for (int i = 0; i < objects.Count(); ++i) {
+        StageObject* object = objects[i];
+        float growA = UnionVolume(a, object->bounds) - Volume(a->min, a->max);
+        float growB = UnionVolume(b, object->bounds) - Volume(b->min, b->max);
+        AddToNode(growA < growB ? a : b, object);
+    }
+    leaf->children.Add(a);
+    leaf->children.Add(b);
+    objects.Clear();
+}
+
+void SpatialDatabaseImplementation::Insert(StageObject* object) {
+    if (!object || cells_.IsEmpty()) return;
+    if (object->spatial_node) Remove(object);
+    if (LivesInGrid(object)) {
+        int index = CellIndexFor(object);
+        NoteGridExtent(object);
+        SpatialNode* cell = cells_[index];
+        cell->objects.Add(object);
+        cell->cell_index = index;
+        object->spatial_node = cell;
+        return;
+    }
+    SpatialNode* leaf = ChooseLeaf(object, true);
+    AddToNode(leaf, object);
+    if (leaf->objects.Count() > 8 && leaf->depth <= 9) SplitLeaf(leaf);
+}
+
+void SpatialDatabaseImplementation::Update(StageObject* object) {
+    if (!object) return;
+    SpatialNode* node = object->spatial_node;
+    // The common case first: a moving actor, one index computation, usually the same cell.
+    if (node && node->grid_cell && LivesInGrid(object)) {
+        int index = CellIndexFor(object);
+        NoteGridExtent(object);
+        if (index == node->cell_index) return;
+        RemoveFromCell(node, object);
+        SpatialNode* cell = cells_[index];
+        cell->objects.Add(object);
+        cell->cell_index = index;
+        object->spatial_node = cell;
+        return;
+    }
+    if (cells_.IsEmpty()) return;
+    if (!node || node->grid_cell != LivesInGrid(object)) {
+        Insert(object);
+        return;
+    }
+    SpatialNode* leaf = ChooseLeaf(object, false);
+    if (leaf == node) {
+        const StageObjectBounds& b = object->bounds;
+        if (node->objects.Count() == 1) {
+            for (int i = 0; i < 3; ++i) {
+                node->min[i] = b.min[i];
+                node->max[i] = b.max[i];
+            }
+        } else if (Contains(node, b)) {
+            return;
+        } else {
+            Unite(node, b);
+        }
+        for (SpatialNode* a = node->parent; a; a = a->parent) Unite(a, b);
+        return;
+    }
+    Remove(object);
+    Insert(object);
+}
+
+void SpatialDatabaseImplementation::Remove(StageObject* object) {
+    if (!object || !object->spatial_node) return;
+    SpatialNode* node = object->spatial_node;
+    if (node->grid_cell) {
+        RemoveFromCell(node, object);
+    } else if (node->objects.Remove(object)) {
+        AdjustCounts(node, -1);
+    }
+    object->spatial_node = nullptr;
+}
+
+void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float r) {
+    query->count = 0;
+    if (cells_.IsEmpty()) return;
+    // Kept in locals: the result writes could otherwise alias the query's fields.
+    const int32_t mask = query->kind_mask;
+    SpatialQueryFilter* const filter = query->filter;
+    StageObject** const results = query->results;
+    const int32_t capacity = query->capacity;
+    int32_t count = 0;
+    const float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
+    const float reachBase = r >= 0.0f ? r : INFINITY;
+    // Visits the objects of one node or cell; false once the results are full.
+    auto visit = [&](const nArray<StageObject*>& objects) {
+        const int n = objects.Count();
+        StageObject* const* items = objects.Data();
+        if (!filter && count + n <= capacity) {
+            // Room for all: every object is written and kept or not without a branch, since
+            // half of them fail the sphere test in no order a predictor could learn.
+            for (int i = 0; i < n; ++i) {
+                StageObject* object = items[i];
+                const StageObjectBounds& b = object->bounds;
+                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
+                float reach = b.extent + reachBase;
+                bool hit = (dx * dx + dy * dy + dz * dz < reach * reach) & ((mask >> object->kind) & 1);
+                results[count] = object;
+                count += hit;
+            }
+            return true;
+        }
+        for (int i = 0; i < n; ++i) {
+            StageObject* object = items[i];
+            if (r >= 0.0f) {
+                const StageObjectBounds& b = object->bounds;
+                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
+                float reach = b.extent + r;
+                if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
+            }
+            if (count >= capacity) return false;
+            if (!(mask & (1 << object->kind))) continue;
+            if (filter && !filter->Test(object)) continue;
+            results[count++] = object;
+        }
+        return true;
+    };
+
+    stack_.Clear();
+    for (int kind = 0; kind < kNumberOfTrees; ++kind) {
+        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_.Add(roots_[kind]);
+    }
+    while (!stack_.IsEmpty() && count < capacity) {
+        SpatialNode* node = stack_.Last();
+        stack_.RemoveLast();
+        visit(node->objects);
+        for (int i = 0; i < node->children.Count(); ++i) {
+            SpatialNode* child = node->children[i];
+            // Empty subtrees hold nothing to return.
+            if (child->subtree_objects > 0 && Overlaps(child, min, max)) stack_.Add(child);
+        }
+    }
+    if (mask != 0x1 && count < capacity) {
+        // An object in an ordinary cell may stick out of it by its extent: the scan reaches as far
+        // past the query box as the largest extent in the grid (one and a half cells at most).
+        int row0 = ClampedCell(min[1] - grid_margin_, rows_);
+        int row1 = ClampedCell(max[1] + grid_margin_, rows_);
+        int column0 = ClampedCell(min[0] - grid_margin_, columns_);
+        int column1 = ClampedCell(max[0] + grid_margin_, columns_);
+        // With a sphere, cells whose square lies farther from its centre than the radius plus
+        // the margin hold nothing to return. Edge cells also hold what lies past the edge.
+        const float reach = r + grid_margin_;
+        const float reachSquared = r >= 0.0f ? reach * reach : INFINITY;
+        // Squared distances from the centre to each scanned column.
+        if ((int)columnDistance_.size() < columns_) columnDistance_.resize(columns_);
+        float* columnDistance = columnDistance_.data();
+        for (int column = column0; column <= column1; ++column) {
+            float x0 = column == 0 ? -INFINITY : (float)column * kCellSize;
+            float x1 = column == columns_ - 1 ? INFINITY : (float)(column + 1) * kCellSize;
+            float dx = c[0] < x0 ? x0 - c[0] : c[0] > x1 ? c[0] - x1 : 0.0f;
+            columnDistance[column] = dx * dx;
+        }
+        bool room = true;
+        for (int row = row0; row <= row1 && room; ++row) {
+            SpatialNode* const* line = cells_.Data() + row * columns_;
+            float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
+            float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
+            float dy = c[1] < y0 ? y0 - c[1] : c[1] > y1 ? c[1] - y1 : 0.0f;
+            float rowLeft = reachSquared - dy * dy;
+            for (int column = column0; column <= column1 && room; ++column) {
+                const nArray<StageObject*>& objects = line[column]->objects;
+                if (objects.IsEmpty() || columnDistance[column] >= rowLeft) continue;
+                room = visit(objects);
+            }
+        }
+        if (room) visit(GetOversizeCell()->objects);
+    }
+    query->count = count;
+}
+
+void SpatialDatabaseImplementation::QuerySphere(SpatialQuery* query, float x, float y, float z, float radius) {
+    float min[3] = {x - radius, y - radius, z - radius};
+    float max[3] = {x + radius, y + radius, z + radius};
+    RangeQuery(query, min, max, radius);
+}
+
+void SpatialDatabaseImplementation::QueryBox(SpatialQuery* query, float x, float y, float z, float sx, float sy,
+                                             float sz) {
+    float min[3] = {x - sx / 2, y - sy / 2, z - sz / 2};
+    float max[3] = {x + sx / 2, y + sy / 2, z + sz / 2};
+    RangeQuery(query, min, max, -1.0f);
+}
+
+void SpatialDatabaseImplementation::QueryCapsule(SpatialQuery* query, const float a[3], const float b[3], float width) {
+    float min[3], max[3];
+    for (int i = 0; i < 3; ++i) {
+        float centre = (a[i] + b[i]) / 2;
+        float half = (width + fabsf(b[i] - a[i])) / 2;
+        min[i] = centre - half;
+        max[i] = centre + half;
+    }
+    RangeQuery(query, min, max, -1.0f);
+}
+
+void SpatialDatabaseImplementation::QueryView(SpatialViewQuery* query, StageCamera* camera) {
+    if (!stage_ || !camera) return;
+    for (int kind = 1; kind < kNumberOfTrees; ++kind) {
+        if (!(query->kind_mask & (1 << kind))) continue;
+        int count = stage_->GetNumberOfObjectsOfKind(kind);
+        for (int i = 0; i < count; ++i) {
+            StageObject* object = stage_->GetObjectOfKind(kind, i);
+            if (!object || !object->IsVisible()) continue;
+            if (query->filter && !query->filter->Test(object)) continue;
+            const StageObjectBounds& b = object->bounds;
+            bool seen = camera->IsSphereInView(b.centre, b.extent);
+            if (!seen) {
+                // Mirrored under the ground plane, for reflections.
+                float mirrored[3] = {b.centre[0], b.centre[1], -b.centre[2]};
+                seen = camera->IsSphereInView(mirrored, b.extent);
+            }
+            if (seen) query->lists[kind].Add(object);
+        }
+    }
+}
+
+void StageVisibleSet::Reset() {
+    for (auto& list : lists) list.Clear();
+}
+
+void StageVisibleSet::Update(float dt) {
+    int64_t start = ProcessorTicks();
+    Reset();
+    if (!stage || !stage->spatial_database) return;
+    SpatialViewQuery query;
+    query.kind_mask = EngineSettings::GetBool("draw_actors") ? 0xffffff : 0xfffff7;
+    query.filter = nullptr;
+    query.lists = lists;
+    stage->spatial_database->QueryView(&query, &stage->view_camera);
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) static_cast<Actor*>(stage->GetActorByIndex(i))->awake = true;
+    for (auto& list : lists) {
+        for (int i = 0; i < list.Count(); ++i) list[i]->UpdateVisible(dt);
+    }
+    DebugStats::Get()->visible_set_ticks += ProcessorTicks() - start;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The stage's spatial index: nine loose bounding-box trees (one per object kind) for objects that
+// stay put, and a uniform 90 x 90 grid (plus one cell for oversized ones) for moving actors, whose
+// per-step update is then an index computation. Queries fill caller arrays and stop silently at
+// capacity. Main thread only; queries must not nest.
+#include <cstdint>
+#include <vector>
+
+#include "core/nArray.h"
+
+class Stage;
+class StageObject;
+class StageCamera;
+class Actor;
+
+struct SpatialNode {
+    // Box and counts first: a query's look at a child reads one cache line.
+    float min[3];
+    float max[3];
+    // Objects of this node and all its descendants.
+    int32_t subtree_objects;
+    int32_t depth;
+    SpatialNode* parent;
+    nArray<SpatialNode*> children;
+    nArray<StageObject*> objects;
+    bool grid_cell;
+    int32_t cell_index;
+    // Part of the database's block of built nodes and cells (not freed one by one).
+    bool in_block;
+};
+
+class SpatialQueryFilter {
+public:
+    virtual ~SpatialQueryFilter() {}
+    virtual int Test(StageObject* object) = 0;
+};
+
+class ActorQueryFilter {
+public:
+    virtual ~ActorQueryFilter() {}
+    // The base keeps every actor.
+    virtual int Test(Actor* actor) { return 1; }
+};
+
+class ActorQueryFilterFlags : public ActorQueryFilter {
+public:
+    int Test(Actor* actor) override;
+    int32_t flag_mask = -1;
+};
+
+// Hands actors to an actor filter.
+class SpatialQueryFilterActorQueryFilter : public SpatialQueryFilter {
+public:
+    explicit SpatialQueryFilterActorQueryFilter(ActorQueryFilter* f) : filter(f) {}
+    int Test(StageObject* object) override;
+    ActorQueryFilter* filter;
+};
+
+struct SpatialQuery {
+    int32_t kind_mask;
+    SpatialQueryFilter* filter;
+    StageObject** results;
+    int32_t count;
+    int32_t capacity;
+};
+
+struct SpatialViewQuery {
+    int32_t kind_mask;
+    SpatialQueryFilter* filter;
+    nArray<StageObject*>* lists;  // nine, one per kind 0..8; appended to
+};
+
+class SpatialDatabase {
+public:
+    virtual ~SpatialDatabase() {}
+    virtual void Build(Stage* stage) = 0;
+    virtual void Clear() = 0;
+    virtual bool IsReady() = 0;
+    virtual void Insert(StageObject* object) = 0;
+    virtual void Update(StageObject* object) = 0;
+    virtual void Remove(StageObject* object) = 0;
+    virtual void QuerySphere(SpatialQuery* query, float x, float y, float z, float radius) = 0;
+    virtual void QueryBox(SpatialQuery* query, float x, float y, float z, float sx, float sy, float sz) = 0;
+    virtual void QueryView(SpatialViewQuery* query, StageCamera* camera) = 0;
+    virtual void QueryCapsule(SpatialQuery* query, const float a[3], const float b[3], float width) = 0;
+};
+
+class SpatialDatabaseImplementation final : public SpatialDatabase {
+public:
+    static const int kNumberOfTrees = 9;
+    static constexpr float kCellSize = 90.0f;
+    static constexpr float kOversizeRadius = 135.0f;
+
+    SpatialDatabaseImplementation();
+    ~SpatialDatabaseImplementation() override;
+    void Build(Stage* stage) override;
+    void Clear() override;
+    bool IsReady() override { return true; }
+    void Insert(StageObject* object) override;
+    void Update(StageObject* object) override;
+    void Remove(StageObject* object) override;
+    void QuerySphere(SpatialQuery* query, float x, float y, float z, float radius) override;
+    void QueryBox(SpatialQuery* query, float x, float y, float z, float sx, float sy, float sz) override;
+    void QueryView(SpatialViewQuery* query, StageCamera* camera) override;
+    void QueryCapsule(SpatialQuery* query, const float a[3], const float b[3], float width) override;
+
+    // Inspection (tests, developer views).
+    int CountTreeNodes(int tree) const;
+    int GetNumberOfCells() const { return cells_.Count(); }
+    int GetColumns() const { return columns_; }
+    int GetRows() const { return rows_; }
+    SpatialNode* GetCell(int index) const { return cells_[index]; }
+    SpatialNode* GetOversizeCell() const { return cells_.Count() ? cells_[cells_.Count() - 1] : nullptr; }
+    SpatialNode* GetRoot(int tree) const { return roots_[tree]; }
+    // Objects held by every node and cell together.
+    int CountEntries() const;
+    // Whether every node's subtree count equals the objects below it.
+    bool CheckSubtreeCounts() const;
+
+private:
+    static bool LivesInGrid(const StageObject* object);
+    int CellIndexFor(const StageObject* object) const;
+    int ClampedCell(float coordinate, int count) const;
+    void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    void NoteGridExtent(const StageObject* object);
+    SpatialNode* ChooseLeaf(StageObject* object, bool create);
+    void AddToNode(SpatialNode* node, StageObject* object);
+    void SplitLeaf(SpatialNode* leaf);
+    // A new node, from the block while it lasts.
+    SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell);
+    static void FreeTree(SpatialNode* node);
+    static void AdjustCounts(SpatialNode* node, int delta);
+    void RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float radius);
+
+    Stage* stage_;
+    SpatialNode* roots_[kNumberOfTrees];
+    int32_t columns_;
+    int32_t rows_;
+    nArray<SpatialNode*> cells_;
+    // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
+    // how far grid scans reach past the query box.
+    float grid_margin_;
+    nArray<SpatialNode*> stack_;
+    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
+    // The nodes and cells made by Build, side by side so that scans walk memory in order.
+    SpatialNode* block_;
+    int32_t block_used_;
+    int32_t block_size_;
+};
+
+// The per-frame visible objects of the stage, by kind.
+class StageVisibleSet {
+public:
+    StageVisibleSet() : stage(nullptr) {}
+    void Reset();
+    void Update(float dt);
+    Stage* stage;
+    nArray<StageObject*> lists[9];
+};

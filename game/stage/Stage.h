@@ -1,0 +1,171 @@
+#pragma once
+// The model of the one level being played or edited: a grid of square cells, the eight kind lists
+// of stage objects and the list by reference number, the spatial database and the view camera.
+// Exactly one Stage exists per run (Construct / Destroy); everything reaches it through Get().
+// Main thread only, except that a level is loaded on the loading thread while the main thread
+// leaves the stage alone.
+#include <cstdint>
+#include <vector>
+
+#include "core/nArray.h"
+#include "core/nString.h"
+#include "stage/KeyValueStore.h"
+#include "stage/SpatialDatabase.h"
+#include "stage/StageCamera.h"
+#include "stage/StageObject.h"
+#include "stage/WorldServices.h"
+
+struct vq_bitmap_t;
+class GroundTileType;
+
+struct StageCellTile {
+    GroundTileType* tile;
+    float pair[2];
+    float angle;  // radians
+    float scale;
+    float colour[4];
+};
+
+struct StageCell {
+    // Ground decals lying on the cell: a circular list whose empty head points to itself.
+    void* decal_next;
+    void* decal_previous;
+    int32_t x, y;
+    vq_bitmap_t* ground_texture;
+    float origin[3];
+    float centre[3];
+    StageCellTile tile;
+};
+
+class Stage {
+public:
+    // Sides of a stage in cells.
+    static const int kMinimumSide = 1;
+    static const int kMaximumSide = 1024;
+
+    static void Construct();
+    static void Destroy();
+    static Stage* Get();
+
+    Stage();
+    ~Stage();
+
+    // Lifecycle. Init refuses sides outside 1..1024 (or a cell size below 1), leaving the stage
+    // as it was.
+    bool Init(int width, int height, int cellSize);
+    void Free();
+    bool Resize(int offsetX, int offsetY, int newWidth, int newHeight);
+    void SetStageScript(const char* file) { stage_script.Load(file); }
+
+    // Cells.
+    StageCell* GetCell(int x, int y);
+    StageCell* GetCellUnchecked(int x, int y) { return &cells[x + y * width]; }
+    bool IsCellOutside(int x, int y) const { return x < 0 || y < 0 || x >= width || y >= height; }
+    StageCell* GetCellAtPosition(float worldX, float worldY);
+    void CellToWorld(int x, int y, float out[2]) const;
+    void InitCells();
+
+    // Objects, in kind order LIGHT .. CAMERA.
+    int GetNumberOfStageObjects() const;
+    StageObject* GetStageObjectByIndex(int index) const;
+    int GetNumberOfObjectsOfKind(int32_t kind) const;
+    StageObject* GetObjectOfKind(int32_t kind, int index) const;
+    int GetNumberOfActors() const { return GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR); }
+    StageObject* GetActorByIndex(int index) const { return GetObjectOfKind(STAGE_OBJECT_ACTOR, index); }
+    StageObject* GetStageObjectByReference(int32_t reference) const;
+    StageObject* GetFirstStageObjectWithId(const char* objectId) const;
+    StageObject* GetMarkerById(const char* markerId) const;
+    int GetMarkersById(StageObject** destination, int capacity, const char* markerId) const;
+    nString GenerateUniqueObjectId() const;
+
+    // Creation and deletion.
+    StageObject* CreateStageObject(int32_t kind, const float position[3]);
+    StageLight* CreateLight(int32_t lightType, const float colour[4], float x, float y, float z);
+    StageMarker* CreateMarker(float x, float y, float z, float radius);
+    StageSoundSource* CreateSoundSource(float x, float y, float z, float radius);
+    StageCamera* CreateCamera(const float position[3]);
+    StageObject* DuplicateStageObject(StageObject* source, const float position[3]);
+    void DeleteStageObject(StageObject* object);
+
+    // Transforms; each re-places the object in the spatial database and carries its children.
+    void SetObjectTransform(StageObject* object, const float position[3], float angle, float scale);
+    void SetObjectPosition(StageObject* object, const float position[3]);
+    void SetObjectAngle(StageObject* object, float angle);
+    void SetObjectScale(StageObject* object, float scale);
+    void RefreshObjectTransform(StageObject* object);
+
+    // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
+    void RelightLight(StageLight* light);
+    void RelightObjectTree(StageObject* object);
+
+    // Time.
+    uint32_t GetTime() const { return time; }
+    void SetTimeScale(float scale);
+    float GetTimeScale() const { return time_scale; }
+    void StopAllSoundSources();
+
+    // Number of Init calls in this run (the log numbers them).
+    static int GetInitCount();
+    static void ResetInitCount();
+    // Entries the spatial database still held when the last Free cleared it (0 when sound).
+    int GetLastFreeLeftoverEntries() const { return last_free_leftovers_; }
+    int GetRelightRequests() const { return relight_requests_; }
+
+    KeyValueStore key_values;
+    StageCell* cells;
+    int32_t width;
+    int32_t height;
+    int32_t cell_size;
+    float ambient[4];
+    nArray<StageLight*> lights;
+    int32_t world_width;
+    int32_t world_height;
+    vq_bitmap_t* background_base_tile;
+    StageCamera view_camera;
+    bool write_puids;
+    int32_t puid_counter;
+    nString file_name;
+    nString name;
+    nString music_track;
+    float sound_listener[3];
+    StageScript stage_script;
+    SpatialDatabaseImplementation* spatial_database;
+    int32_t step_counter;
+    StageVisibleSet visible_set;
+    nArray<StageObject*> references;
+    nArray<StageObject*> kind_lists[9];
+    bool active;
+    float time_scale;
+    float floor_height;
+    float gravity[3];
+    uint32_t time;
+    float time_remainder;
+    int32_t serial_counter;
+    bool ground_texture_valid;
+    bool editor_open;
+    bool play_test;
+    bool started;
+    bool paused;
+    bool silenced;
+    bool preparing;
+    bool quick_restart;
+    bool editor_request;
+    int32_t editor_mode;
+
+private:
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    void ApplyStartRule(StageObject* object);
+    void UpdateBackgroundFlag(StageObject* object);
+    void PlaceInSpatialDatabase(StageObject* object);
+    int32_t TakeReferenceNumber();
+    void ReleaseReferenceNumber(int32_t reference);
+    void MoveKeyValues(StageObject* object, float dx, float dy);
+    void DeleteCells();
+
+    // Lowest free reference numbers (a min-heap of null entries from 1 up).
+    std::vector<int32_t> free_references_;
+    bool freeing_;
+    int last_free_leftovers_;
+    int relight_requests_;
+};

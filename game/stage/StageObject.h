@@ -1,0 +1,186 @@
+#pragma once
+// Everything placed in a stage is a StageObject of one of eight kinds, taken from a fixed pool
+// (StageObjectPools) and returned to it on deletion. A StageObjectHandle survives the reuse of
+// an object's memory: it resolves only while the object lives the life it was set on.
+#include <cstdint>
+
+#include "core/TagSet.h"
+#include "core/TransformNode.h"
+#include "core/nArray.h"
+#include "core/nString.h"
+
+class Stage;
+class KeyValue;
+class KeyValueStore;
+struct SpatialNode;
+
+enum StageObjectKind {
+    STAGE_OBJECT_UNKNOWN = 0,
+    STAGE_OBJECT_LIGHT = 1,
+    STAGE_OBJECT_MARKER = 2,
+    STAGE_OBJECT_ACTOR = 3,
+    STAGE_OBJECT_SOUND_SOURCE = 4,
+    STAGE_OBJECT_GROUND_DECAL = 5,
+    STAGE_OBJECT_PARTICLE_EMITTER = 6,
+    STAGE_OBJECT_SCRIPTABLE_SURFACE = 7,
+    STAGE_OBJECT_CAMERA = 8,
+};
+
+struct StageObjectBounds {
+    float centre[3];
+    float extent;
+    float min[3];
+    float max[3];
+};
+
+class StageObject {
+public:
+    explicit StageObject(int32_t kind);
+    virtual ~StageObject();
+    // Clears the object for a new life from its pool.
+    virtual void Reset();
+    // Detaches parent and children, clears the key values; serial 0.
+    virtual void Release();
+    virtual void SetScale(float scale);
+    virtual void CopyFrom(const StageObject* other);
+    virtual void UpdateTransformMatrix();
+    virtual void RefreshVisualState() {}
+    virtual void Draw(int pass) {}
+    virtual void UpdateVisible(float dt) {}
+    // This object's matrix, then every child's, then this object's box.
+    virtual void OnTransformChanged();
+    virtual void UpdateBoundingBox();
+    virtual void OnCommand(const char* name, const char* value) {}
+    virtual void OnKeyValueChanged(KeyValue* value) {}
+    virtual void OnGameStart() {}
+    virtual void OnPauseChanged(bool paused) {}
+
+    static int GetNumberOfKinds() { return 8; }
+    static int32_t KindFromIndex(int index) { return index + 1; }
+    static const char* KindToString(int32_t kind);
+    static int32_t KindFromString(const char* text);
+
+    bool IsKind(int32_t k) const { return kind == k; }
+    bool IsVisible() const { return visible != 0; }
+    void SetVisible(bool on) { visible = on ? 1 : 0; }
+    StageObject* GetParent() const { return parent; }
+    bool IsInSpatialDatabase() const { return spatial_node != nullptr; }
+    // Refuses (with a report) a link that would make a cycle; re-applies the own transform.
+    void SetParent(StageObject* newParent);
+    int GetNumberOfChildren() const { return children.Count(); }
+    StageObject* GetChild(int index) const { return children[index]; }
+    void GetWorldPosition(float out[3]) const { transform.node.GetWorldPosition(out); }
+
+    // Kind, serial and box first: together with the table pointer they fill one cache line,
+    // which is all a spatial query reads of an object.
+    int32_t kind;
+    int32_t serial_number;
+    StageObjectBounds bounds;
+    nString id;
+    int32_t reference_number;
+    int32_t puid;
+    int32_t load_reference_number;
+    StageObjectTransform transform;
+    SpatialNode* spatial_node;
+    KeyValueStore* key_values;  // owned; made with the object
+    TagSet tags;
+    Stage* stage;
+    int32_t visible;
+    StageObject* parent;
+    nArray<StageObject*> children;
+    bool started;
+
+private:
+    StageObject(const StageObject&) = delete;
+    StageObject& operator=(const StageObject&) = delete;
+};
+
+class StageObjectHandle {
+public:
+    StageObjectHandle() : object_(nullptr), serial_(0) {}
+    void Set(StageObject* object) {
+        object_ = object;
+        serial_ = object ? object->serial_number : 0;
+    }
+    StageObject* Get() const {
+        return object_ && serial_ != 0 && serial_ == object_->serial_number ? object_ : nullptr;
+    }
+
+private:
+    StageObject* object_;
+    int32_t serial_;
+};
+
+// The kinds whose own behaviour arrives with their subsystems hold only what the stage core
+// reads; they are filled in place.
+class StageLight : public StageObject {
+public:
+    StageLight() : StageObject(STAGE_OBJECT_LIGHT) { ResetLight(); }
+    void Reset() override {
+        StageObject::Reset();
+        ResetLight();
+    }
+    void ResetLight() {
+        light_type = 0;
+        radius = 450.0f;
+        colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+    }
+    int32_t light_type;
+    float radius;
+    float colour[4];
+};
+
+class StageMarker : public StageObject {
+public:
+    StageMarker() : StageObject(STAGE_OBJECT_MARKER), radius(0.0f) {}
+    void Reset() override {
+        StageObject::Reset();
+        radius = 0.0f;
+    }
+    float radius;
+};
+
+class StageSoundSource : public StageObject {
+public:
+    StageSoundSource() : StageObject(STAGE_OBJECT_SOUND_SOURCE), radius(0.0f) {}
+    void Reset() override {
+        StageObject::Reset();
+        radius = 0.0f;
+    }
+    float radius;
+};
+
+class StageGroundDecal : public StageObject {
+public:
+    StageGroundDecal() : StageObject(STAGE_OBJECT_GROUND_DECAL) {}
+};
+
+class StageParticleEmitter : public StageObject {
+public:
+    StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) {}
+};
+
+class StageScriptableSurface : public StageObject {
+public:
+    StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
+};
+
+// Actor flag bits the stage core reads.
+enum ActorFlag : uint32_t {
+    ACTOR_FLAG_STATIC = 0x2,
+    ACTOR_FLAG_FRIEND_OR_FOE = 0x4,
+    ACTOR_FLAG_BACKGROUND_ACTOR = 0x100,
+    ACTOR_FLAG_DOOR = 0x4000,
+};
+
+class Actor : public StageObject {
+public:
+    Actor() : StageObject(STAGE_OBJECT_ACTOR), flags(0), awake(false) {}
+    void Reset() override {
+        StageObject::Reset();
+        flags = 0;
+        awake = false;
+    }
+    uint32_t flags;
+    bool awake;
+};

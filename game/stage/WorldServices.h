@@ -1,0 +1,139 @@
+#pragma once
+// What the stage calls in subsystems above it or not built yet: the game listener, the engine
+// settings, the developer statistics, the stage script, and the bitmap, sound, actor-type and
+// particle-effect look-ups behind resource key values. Each answers as the game does while that
+// subsystem is absent (listener calls skipped, look-ups give nothing after one report) and is
+// filled in place when its subsystem arrives.
+#include <cstdint>
+
+class Stage;
+class Actor;
+class ActorType;
+class ParticleEffect;
+class StageObject;
+class KeyValueStore;
+class DMDatabase;
+class Weapon;
+class UIComp;
+struct TextBuffer;
+struct vq_event_t;
+struct vq_bitmap_t;
+struct vq_sound_t;
+
+// The game listener; slots in the framework's order. Every call site skips the call while no
+// listener is installed.
+class MirefallowListener {
+public:
+    virtual ~MirefallowListener() {}
+    virtual const char* GetName() { return ""; }
+    virtual void RegisterScriptFunctions() {}
+    virtual void RegisterActorAIs() {}
+    virtual void RegisterActorActions() {}
+    virtual void RegisterActorRenderers() {}
+    virtual void InitGame() {}
+    virtual void LoadAssets() {}
+    virtual void ReadActorCustomData(ActorType* type, DMDatabase* database) {}
+    virtual void ReservedHook() {}
+    virtual void FreeActorCustomData(ActorType* type) {}
+    virtual void WriteStageInfo(Stage* stage, TextBuffer* text) {}
+    virtual void ReadStageInfo(Stage* stage, DMDatabase* database) {}
+    virtual void OnStageInit(Stage* stage) {}
+    virtual void WriteStageExtras(Stage* stage, TextBuffer* text) {}
+    virtual void ReadStageKeyValues(Stage* stage, DMDatabase* database) {}
+    virtual void OnStageFileLoaded(Stage* stage) {}
+    virtual void OnStagePrepared(Stage* stage) {}
+    virtual void OnGameStart(Stage* stage) {}
+    virtual void OnEditorModeEntered(bool restartMode) {}
+    virtual void OnEditorModeLeft(bool restartMode) {}
+    virtual float ModifyDamage(Actor* target, StageObject* source, int damageType, float amount) { return amount; }
+    virtual void OnActorSpawned(Actor* actor) {}
+    virtual void OnActorKilled(Actor* actor) {}
+    virtual void DrawWorldOverlay(Stage* stage) {}
+    virtual void DrawActorExtras(Actor* actor) {}
+    virtual void DrawActorOverlay(Actor* actor) {}
+    virtual void DrawBeforeWorld(Stage* stage) {}
+    virtual void DrawStageExtras(Stage* stage, int view) {}
+    virtual void DrawHud() {}
+    virtual void OnUIComponentDraw(UIComp* component) {}
+    virtual void Update(Stage* stage, float seconds) {}
+    virtual bool OnInputEvent(const vq_event_t* event) { return false; }
+    virtual void OnStageSoundPlayed(Stage* stage, vq_sound_t* sound, const float position[3], Actor* source,
+                                    float volume) {}
+    virtual void OnWeaponReloadStarted(Weapon* weapon, Actor* owner) {}
+    virtual int32_t OnWeaponReloaded(Weapon* weapon, Actor* owner) { return 0; }
+    virtual bool ShouldCollide(Actor* a, Actor* b) { return true; }
+    virtual void OnWeaponPropAttached(Actor* actor, Weapon* weapon, void* prop) {}
+};
+
+// The installed game listener, null while none is installed.
+extern MirefallowListener* g_mirefallow_listener;
+
+// Engine settings: one store of named values read by name, made with the game's defaults on
+// first use. Values of another type than asked read as the default.
+class EngineSettings {
+public:
+    static KeyValueStore* Get();
+    static bool GetBool(const char* name);
+    static int32_t GetInt(const char* name);
+    static float GetFloat(const char* name);
+    static void SetBool(const char* name, bool on);
+    // Back to the defaults (tests).
+    static void Reset();
+};
+
+// Frame statistics the stage counts into; the developer overlay prints and resets them.
+struct DebugStats {
+    int32_t line_of_sight_tests;
+    int32_t broad_phase_candidates;
+    int32_t narrow_phase_tests;
+    int32_t bounding_box_rejections;
+    int32_t bounces;
+    int32_t actor_visits;
+    int32_t actor_updates;
+    int32_t actor_moves;
+    int64_t step_ticks;
+    int64_t visible_set_ticks;
+    int64_t draw_ticks;
+    int32_t particles_drawn;
+
+    static DebugStats* Get();
+    void Reset();
+};
+
+// The stage's Squirrel script. Scripts come with the script bridges; until then loading a file
+// reports once and defines no handler.
+class StageScript {
+public:
+    StageScript() : machine(nullptr), loaded_(false) {}
+    // Releases the old machine and, for a file, runs it in a new one; null only releases.
+    void Load(const char* file);
+    void Release();
+    bool IsLoaded() const { return loaded_; }
+    void* machine;
+
+private:
+    bool loaded_;
+};
+
+// Resource look-ups of the key values. Bitmaps and sounds come from the service table's graphics
+// and audio services; the actor-type cache and the particle library install their look-ups here.
+// An installed hook answers first; a missing service reports once per kind and gives nothing.
+struct WorldResourceHooks {
+    vq_bitmap_t* (*get_bitmap)(const char* name);
+    const char* (*bitmap_name)(const vq_bitmap_t* bitmap);
+    vq_sound_t* (*get_sound)(const char* name);
+    const char* (*sound_name)(const vq_sound_t* sound);
+    ActorType* (*get_actor_type)(const char* name, int load);
+    const char* (*actor_type_name)(const ActorType* type);
+    ParticleEffect* (*get_particle_effect)(const char* name);
+    const char* (*particle_effect_name)(const ParticleEffect* effect);
+};
+void World_SetResourceHooks(const WorldResourceHooks* hooks);
+vq_bitmap_t* World_GetBitmap(const char* name);
+const char* World_GetBitmapName(const vq_bitmap_t* bitmap);
+vq_sound_t* World_GetSound(const char* name);
+const char* World_GetSoundName(const vq_sound_t* sound);
+ActorType* World_GetActorType(const char* name);
+const char* World_GetActorTypeName(const ActorType* type);
+ParticleEffect* World_GetParticleEffect(const char* name);
+const char* World_GetParticleEffectName(const ParticleEffect* effect);

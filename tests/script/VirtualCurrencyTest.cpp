@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LuaTestSupport.h"
+#include "script/LuaManager.h"
+#include "script/LuaScriptInterface.h"
+#include "script/VirtualCurrency.h"
+
+using namespace luatest;
+
+namespace {
+
+int g_writes;
+std::string g_value;
+
+class VirtualCurrencyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallFakeEngine();
+        LuaManager::ResetForTests();
+        VQS_ResetLuaGameDefaults();
+        VirtualCurrency::RegisterLuaFunctions();
+        L = LuaManager::NewState();
+    }
+    void TearDown() override { LuaManager::ResetForTests(); }
+    const char* Stored(const char* currency) {
+        return VQS_GetLuaGameHooks()->get_profile_value("VIRTUAL_CURRENCY", currency, "amount");
+    }
+    void Put(const char* currency, const char* text) {
+        VQS_GetLuaGameHooks()->set_profile_value("VIRTUAL_CURRENCY", currency, "amount", text);
+    }
+    lua_State* L = nullptr;
+};
+
+TEST_F(VirtualCurrencyTest, SpendAgainstAStoredBalance) {
+    Put("CREDITS", "100");
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', 101)"), "false");
+    EXPECT_STREQ(Stored("CREDITS"), "100");
+    EXPECT_EQ(Eval(L, "VC_CanSpendVirtualCurrency('CREDITS', 100)"), "true");
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', 100)"), "true");
+    EXPECT_STREQ(Stored("CREDITS"), "0");
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', -1)"), "false");
+}
+
+TEST_F(VirtualCurrencyTest, SpendingZeroWritesNothingThroughTheProfileHook) {
+    vq_lua_game_hooks_t* hooks = VQS_GetLuaGameHooks();
+    g_writes = 0;
+    g_value = "100";
+    hooks->get_profile_value = [](const char*, const char*, const char*) -> const char* { return g_value.c_str(); };
+    hooks->set_profile_value = [](const char* category, const char* node, const char* attribute, const char* value) {
+        ++g_writes;
+        g_value = value;
+    };
+    EXPECT_TRUE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 0));
+    EXPECT_EQ(g_writes, 0);
+    EXPECT_FALSE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 101));
+    EXPECT_EQ(g_writes, 0);
+    EXPECT_TRUE(VirtualCurrency::SpendVirtualCurrency("CREDITS", 100));
+    EXPECT_EQ(g_writes, 1);
+    EXPECT_EQ(g_value, "0");
+    VQS_ResetLuaGameDefaults();
+}
+
+TEST_F(VirtualCurrencyTest, ZeroAndNegativeAmountsWriteNothing) {
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('GEMS', 0)"), "true");
+    EXPECT_EQ(Stored("GEMS"), nullptr);
+    EXPECT_EQ(Eval(L, "VC_CanSpendVirtualCurrency('GEMS', 0)"), "true");
+    EXPECT_EQ(Eval(L, "VC_CanSpendVirtualCurrency('GEMS', -1)"), "false");
+    VirtualCurrency::AddVirtualCurrency("GEMS", 0);
+    VirtualCurrency::AddVirtualCurrency("GEMS", -5);
+    EXPECT_EQ(Stored("GEMS"), nullptr);
+    EXPECT_EQ(Eval(L, "VC_GetAmountOfVirtualCurrency('GEMS')"), "0");
+}
+
+TEST_F(VirtualCurrencyTest, TextThatIsNotANumberReadsZero) {
+    Put("CREDITS", "abc");
+    EXPECT_EQ(Eval(L, "VC_GetAmountOfVirtualCurrency('CREDITS')"), "0");
+}
+
+TEST_F(VirtualCurrencyTest, SumsStopAtTheIntRange) {
+    Put("LIFETIME_CREDITS", "2147483000");
+    EXPECT_TRUE(LuaManager::ExecLuaString(L, "VC_AddVirtualCurrency('LIFETIME_CREDITS', 1000)"));
+    EXPECT_STREQ(Stored("LIFETIME_CREDITS"), "2147483647");
+    // Amounts past the int range clamp before use instead of wrapping.
+    Put("CREDITS", "5");
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', 1e300)"), "false");
+    EXPECT_EQ(Eval(L, "VC_SpendVirtualCurrency('CREDITS', 4294967297)"), "false");
+    EXPECT_STREQ(Stored("CREDITS"), "5");
+    EXPECT_TRUE(LuaManager::ExecLuaString(L, "VC_AddVirtualCurrency('CREDITS', 1e300)"));
+    EXPECT_STREQ(Stored("CREDITS"), "2147483647");
+}
+
+}  // namespace

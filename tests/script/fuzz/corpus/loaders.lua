@@ -1,0 +1,1 @@
+local f = loadstring(string.dump(function() end)) x = load(function() return nil end) math.randomseed(1) y = math.random(1, 6)
