@@ -7,6 +7,7 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -111,29 +112,36 @@ void VQ_PostEvent(const vq_event_t* event) { VQI_PushEventToQueue(event); }
 
 void VQI_PostInputEvent(const vq_event_t* event) {
     if (!event) return;
-    vq_event_t e = *event;
+    const int type = event->type;
+    const int code = event->small.i;
     const ProgramConfig* config = VQI_GetProgramConfig();
 
-    if (e.type == VQ_EVENT_KEY_DOWN && e.small.i == config->console_toggle_key) {
+    if (type == VQ_EVENT_KEY_DOWN && code == config->console_toggle_key) {
         int open = VQI_IsConsoleEnabled() ? !g_consoleOpen : 0;
         VQI_SetConsoleOpen(open);
         if (g_consoleHooks.OnToggle) g_consoleHooks.OnToggle(open);
         return;
     }
 
-    if (g_consoleOpen && e.type != VQ_EVENT_CONSOLE_COMMAND && ConsoleHandle(&e)) return;
+    if (g_consoleOpen && type != VQ_EVENT_CONSOLE_COMMAND && ConsoleHandle(event)) return;
 
-    if ((e.type == VQ_EVENT_KEY_DOWN || e.type == VQ_EVENT_KEY_UP) && e.small.i >= 1 &&
-        e.small.i < VQ_INPUT_STATE_COUNT) {
-        const int code = e.small.i;
-        const bool down = e.type == VQ_EVENT_KEY_DOWN;
+    uint8_t changed = 0;
+    const bool isKey =
+        (type == VQ_EVENT_KEY_DOWN || type == VQ_EVENT_KEY_UP) && code >= 1 && code < VQ_INPUT_STATE_COUNT;
+    if (isKey) {
+        const bool down = type == VQ_EVENT_KEY_DOWN;
         const uint32_t previous = VQI_PeekKeyState(code);
-        const bool changed = down != ((previous & VQ_KEY_STATE_DOWN) != 0);
-        e.data.b[0] = changed ? 1 : 0;
+        changed = down != ((previous & VQ_KEY_STATE_DOWN) != 0) ? 1 : 0;
         VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
     }
 
-    if (!g_inputQueue.Append(&e)) DropEvent(&e);
+    // The record is copied last and once, and completed in the queue: the poster has only just
+    // written it.
+    if (!g_inputQueue.Append(event)) {
+        DropEvent(event);
+        return;
+    }
+    if (isKey) g_inputQueue.items[g_inputQueue.count - 1].data.b[0] = changed;
 }
 
 void VQI_SetButtonState(int code, int down) {
@@ -146,6 +154,103 @@ void VQI_SetButtonState(int code, int down) {
     VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
     e.small.i = code;
     if (!g_inputQueue.Append(&e)) DropEvent(&e);
+}
+
+static void (*g_pointerMappingSource)(vq_pointer_mapping_t*);
+
+void VQI_SetPointerMappingSource(void (*source)(vq_pointer_mapping_t* mapping)) { g_pointerMappingSource = source; }
+
+// Halves away from zero, saturating at the int32 range (NaN gives 0).
+static int32_t RoundPixel(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    // lroundf without the library call: the fraction of a float in range is exact.
+    int64_t whole = (int64_t)v;
+    const float fraction = v - (float)whole;
+    if (fraction >= 0.5f)
+        whole++;
+    else if (fraction <= -0.5f)
+        whole--;
+    return (int32_t)(whole > INT32_MAX ? INT32_MAX : whole);
+}
+
+void VQI_SendPointerEvent(const vq_event_t* event, float x, float y) {
+    if (!event) return;
+    const int index = ((const uint8_t*)event)[34];
+    if (index > 9) return;
+
+    vq_pointer_mapping_t map = {0, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0, 0};
+    if (g_pointerMappingSource) g_pointerMappingSource(&map);
+    if (map.autoscale) {
+        x = (x - map.offset_x) * map.factor_x;
+        y = (y - map.offset_y) * map.factor_y;
+    }
+    if (fabsf(map.zoom - 1.0f) >= 0.000001f && map.zoom != 0.0f) {
+        x = (x - (float)map.zoom_offset_x) / map.zoom;
+        y = (y - (float)map.zoom_offset_y) / map.zoom;
+    }
+
+    const int base = VQ_KEY_POINTER_STRIDE * index;
+    const int type = event->type;
+    const int32_t rx = RoundPixel(x), ry = RoundPixel(y);
+    const int32_t previousX = (int32_t)VQI_PeekKeyState(VQ_KEY_POINTER_X + base);
+    const int32_t previousY = (int32_t)VQI_PeekKeyState(VQ_KEY_POINTER_Y + base);
+
+    if (g_consoleOpen) {
+        vq_event_t offered = *event;
+        VQ_EventSetInt32(&offered, 8, rx);
+        VQ_EventSetInt32(&offered, 12, ry);
+        VQ_EventSetInt32(&offered, 16, previousX);
+        VQ_EventSetInt32(&offered, 20, previousY);
+        if (ConsoleHandle(&offered)) return;
+    }
+
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_X + base, x);
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y + base, y);
+    VQ_SetKeyState(VQ_KEY_POINTER_X + base, (uint32_t)rx);
+    VQ_SetKeyState(VQ_KEY_POINTER_Y + base, (uint32_t)ry);
+
+    int16_t button;
+    memcpy(&button, (const uint8_t*)event + 32, sizeof button);
+    if (type == VQ_EVENT_POINTER_DOWN || type == VQ_EVENT_POINTER_UP) {
+        // Callers pass 510..517 only; anything else would write another pointer's codes.
+        if (button >= VQ_KEY_POINTER_BUTTON_0 && button <= VQ_KEY_POINTER_BUTTON_0 + 7) {
+            VQ_SetKeyState(base + button,
+                           type == VQ_EVENT_POINTER_DOWN ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+        }
+    } else if (!(type == VQ_EVENT_POINTER_MOVED && button != 0)) {
+        // A move or wheel reports the lowest button held, so a drag carries its button.
+        const int held = VQI_FirstKeyDown(base + VQ_KEY_POINTER_BUTTON_0, base + VQ_KEY_POINTER_BUTTON_0 + 7);
+        if (held) button = (int16_t)(held - base);
+    }
+
+    if (type == VQ_EVENT_WHEEL) {
+        float wheel[2];
+        memcpy(wheel, (const uint8_t*)event + 24, sizeof wheel);
+        for (int axis = 0; axis < 2; ++axis) {
+            const int code = VQ_KEY_POINTER_WHEEL_X + axis + base;
+            if (!(wheel[axis] == wheel[axis])) continue;  // NaN moves nothing
+            VQ_SetKeyStateFloat(code, VQ_GetKeyStateFloat(code) + wheel[axis]);
+            const int64_t total = (int64_t)(int32_t)VQI_PeekKeyState(code) + RoundPixel(truncf(wheel[axis]));
+            VQ_SetKeyState(code, (uint32_t)(int32_t)(total > INT32_MAX   ? INT32_MAX
+                                                     : total < INT32_MIN ? INT32_MIN
+                                                                         : total));
+        }
+    }
+
+    // The poster's record goes in as it is and is completed in the queue (the poster has only
+    // just written it: copying it late and once is the cheap way).
+    if (!g_inputQueue.Append(event)) {
+        DropEvent(event);
+        return;
+    }
+    vq_event_t* queued = &g_inputQueue.items[g_inputQueue.count - 1];
+    VQ_EventSetInt32(queued, 8, rx);
+    VQ_EventSetInt32(queued, 12, ry);
+    VQ_EventSetInt32(queued, 16, previousX);
+    VQ_EventSetInt32(queued, 20, previousY);
+    memcpy((uint8_t*)queued + 32, &button, sizeof button);
 }
 
 void VQI_PostTextEvent(const char* text) {

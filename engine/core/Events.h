@@ -80,6 +80,21 @@ void VQ_PostEvent(const vq_event_t* event);
 void VQI_PostInputEvent(const vq_event_t* event);
 // Main thread (game-controller polling): stores 3 or 0; queues a key-down/up on a change.
 void VQI_SetButtonState(int code, int down);
+// How pointer positions reach program pixels: autoscaling (x - offset) * factor, then the display
+// zoom (x - zoom offset) / zoom when it differs from 1 by at least 1e-6.
+typedef struct vq_pointer_mapping_t {
+    int autoscale;
+    float offset_x, offset_y;
+    float factor_x, factor_y;  // device to program pixels
+    float zoom;
+    int32_t zoom_offset_x, zoom_offset_y;
+} vq_pointer_mapping_t;
+// The engine's start-up registers where the current mapping comes from; none means identity.
+void VQI_SetPointerMappingSource(void (*source)(vq_pointer_mapping_t* mapping));
+// Main thread (touches, hover, mouse): maps (x, y) from device pixels, fills the event's position
+// and previous position, keeps pointer i's state (codes 503..517 + 20i) and queues the event after
+// the console has had it. Pointer indexes above 9 are dropped; so are events the console takes.
+void VQI_SendPointerEvent(const vq_event_t* event, float x, float y);
 // Appends a console command (type 7) carrying a heap copy of text (empty text for null).
 void VQI_PostTextEvent(const char* text);
 // Main thread, once a frame after the first-frame Init: input queue, then the general queue.

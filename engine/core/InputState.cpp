@@ -38,6 +38,15 @@ vq_float2_t VQ_GetPointerPosition(int ignore) {
     return vq_float2_t{VQ_GetKeyStateFloat(VQ_KEY_POINTER_X), VQ_GetKeyStateFloat(VQ_KEY_POINTER_Y)};
 }
 
+int VQI_FirstKeyDown(int first, int last) {
+    if (first < 1) first = 1;
+    if (last >= VQ_INPUT_STATE_COUNT) last = VQ_INPUT_STATE_COUNT - 1;
+    for (int code = first; code <= last; ++code) {
+        if (g_keyStates[code].load(std::memory_order_relaxed) > 0) return code;
+    }
+    return 0;
+}
+
 void VQI_ResetInputState(void) {
     for (int i = 0; i < VQ_INPUT_STATE_COUNT; ++i) {
         g_keyStates[i].store(0, std::memory_order_relaxed);

@@ -31,5 +31,7 @@ void VQ_SetKeyStateFloat(int code, float value);
 vq_float2_t VQ_GetPointerPosition(int ignore);
 // The stored state without the read side effect (for the engine's own bookkeeping).
 uint32_t VQI_PeekKeyState(int code);
+// The lowest code from first to last (inclusive) whose state is above 0, or 0 when none.
+int VQI_FirstKeyDown(int first, int last);
 // Zeroes both arrays.
 void VQI_ResetInputState(void);

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "graphics/BitmapLoader.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/Fonts.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "renderer_vulkan/BuiltinShaderHook.h"
@@ -90,7 +91,9 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     VQG_SetRendererByteOrders(renderer->UsesRGBAByteOrder(), renderer->UsesSwappedVertexColors());
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);
     VQG_RegisterBitmapTables();
+    VQG_RegisterFontTables();
     RestoreBitmaps();
+    VQG_RecreateFontTextures();
     VQG_ReloadShadersAfterRendererStart();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();
     bool state = h->InitState(renderer);
@@ -101,6 +104,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
 
 void VQG_ReleaseGraphics(void) {
     VQG_SetReady(false);
+    VQG_ReleaseFontTextures();
     ReleaseBitmapTextures();
     VQG_DestroyShaderPrograms();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();

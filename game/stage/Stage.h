@@ -84,6 +84,8 @@ public:
     StageMarker* CreateMarker(float x, float y, float z, float radius);
     StageSoundSource* CreateSoundSource(float x, float y, float z, float radius);
     StageCamera* CreateCamera(const float position[3]);
+    // Null unless the type is named, has an AI and a renderer and is fully loaded.
+    Actor* CreateActor(ActorType* type, const float position[3], int creationKind, float angle);
     StageObject* DuplicateStageObject(StageObject* source, const float position[3]);
     void DeleteStageObject(StageObject* object);
 
@@ -169,3 +171,6 @@ private:
     int last_free_leftovers_;
     int relight_requests_;
 };
+
+// Stage users handle actors throughout.
+#include "actors/Actor.h"

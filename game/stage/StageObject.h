@@ -165,22 +165,5 @@ public:
     StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
 };
 
-// Actor flag bits the stage core reads.
-enum ActorFlag : uint32_t {
-    ACTOR_FLAG_STATIC = 0x2,
-    ACTOR_FLAG_FRIEND_OR_FOE = 0x4,
-    ACTOR_FLAG_BACKGROUND_ACTOR = 0x100,
-    ACTOR_FLAG_DOOR = 0x4000,
-};
-
-class Actor : public StageObject {
-public:
-    Actor() : StageObject(STAGE_OBJECT_ACTOR), flags(0), awake(false) {}
-    void Reset() override {
-        StageObject::Reset();
-        flags = 0;
-        awake = false;
-    }
-    uint32_t flags;
-    bool awake;
-};
+// The actor (actors/Actor.h) is the stage object of kind ACTOR; Stage.h brings it in.
+class Actor;

@@ -1,5 +1,7 @@
 #include "stage/StageObjectPools.h"
 
+#include "actors/Actor.h"
+
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "stage/StageCamera.h"

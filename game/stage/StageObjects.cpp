@@ -119,6 +119,21 @@ StageCamera* Stage::CreateCamera(const float position[3]) {
     return camera;
 }
 
+Actor* Stage::CreateActor(ActorType* type, const float position[3], int creationKind, float angle) {
+    if (!type || type->name.IsEmpty() || !type->parameters.ai || !type->renderer || !type->IsReady()) return nullptr;
+    Actor* actor = static_cast<Actor*>(CreateStageObject(STAGE_OBJECT_ACTOR, position));
+    if (!actor) return nullptr;
+    actor->InitFromActorType(type, position, creationKind, angle);
+    if ((creationKind & 1) == 0) actor->awake = true;
+    if (g_mirefallow_listener) g_mirefallow_listener->OnActorSpawned(actor);
+    ApplyStartRule(actor);
+    type->renderer->UpdateAnimation(actor);
+    actor->OnTransformChanged();
+    UpdateBackgroundFlag(actor);
+    PlaceInSpatialDatabase(actor);
+    return actor;
+}
+
 StageObject* Stage::DuplicateStageObject(StageObject* source, const float position[3]) {
     if (!source) return nullptr;
     StageObject* copy = nullptr;

@@ -127,6 +127,11 @@ void World_SetResourceHooks(const WorldResourceHooks* hooks) {
 
 // Bitmaps and sounds come from the engine's graphics and audio services; an installed hook
 // (tests, tools) answers first.
+void World_SetActorTypeHooks(ActorType* (*get)(const char*, int), const char* (*name)(const ActorType*)) {
+    s_hooks.get_actor_type = get;
+    s_hooks.actor_type_name = name;
+}
+
 vq_bitmap_t* World_GetBitmap(const char* name) {
     if (s_hooks.get_bitmap) return s_hooks.get_bitmap(name);
     if (vq && vq->graphics && vq->graphics->GetBitmap) return vq->graphics->GetBitmap(name);

@@ -129,6 +129,8 @@ struct WorldResourceHooks {
     const char* (*particle_effect_name)(const ParticleEffect* effect);
 };
 void World_SetResourceHooks(const WorldResourceHooks* hooks);
+// The actor-type cache installs its two look-ups; the other hooks stay as they are.
+void World_SetActorTypeHooks(ActorType* (*get)(const char* name, int load), const char* (*name)(const ActorType* type));
 vq_bitmap_t* World_GetBitmap(const char* name);
 const char* World_GetBitmapName(const vq_bitmap_t* bitmap);
 vq_sound_t* World_GetSound(const char* name);

@@ -5,6 +5,8 @@
 #include "core/StringUtil.h"
 #include "core/Threading.h"
 #include "ios/DeviceInfo.h"
+#include "ios/GameControllerManager.h"
+#include "ios/KeyboardTextEntry.h"
 #include "platform/HostPlatform.h"
 
 #include <stdlib.h>
@@ -177,6 +179,22 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (Is(name, "FACEBOOK_GetStatus")) return "FB_STATE_DISABLED";
     if (Is(name, "EVERYPLAY_IsAvailable")) return "NO";
+    // Text entry and the pads belong to the main thread, where the frame asks for them.
+    if (IsCall(name, "BeginKeyboardInput")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        VQI_ShowKeyboard();
+        return "OK";
+    }
+    if (IsCall(name, "EndKeyboardInput")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        VQI_DismissKeyboard();
+        return "OK";
+    }
+    if (Is(name, "IPHONE_Vibration")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        VQI_Vibrate();
+        return "OK";
+    }
     if (Is(name, "LogImportantEvent") || Is(name, "LogEvent")) {
         VQI_ParseAnalyticsEvent(parameter);
         return nullptr;

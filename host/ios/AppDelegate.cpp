@@ -60,6 +60,8 @@ void AppDelegate::applicationWillTerminate() {
 // The window system also reports focus on its own; only a change from what the program last
 // heard becomes an event, so showing the window does not announce the same focus twice.
 void AppDelegate::windowDidLoseFocus() {
+    // Releases made outside the window never reach it: what the mouse held is let go now.
+    view_controller->ReleaseMouseButtons();
     if (engine_listens() && posted_focus != 1) PostFocus(true);
 }
 

@@ -4,6 +4,7 @@
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/Startup.h"
+#include "ios/GameControllerManager.h"
 
 #include <stdio.h>
 
@@ -27,6 +28,8 @@ uint32_t AppViewController::OrientationCodeFromInterface(int interfaceOrientatio
 bool AppViewController::viewDidLoad() {
     is_active = true;
     if (!InitializeVelqo()) return false;
+    game_controller_manager = GameControllerManager::Create();
+    VQI_SetGameControllerManager(game_controller_manager);
     InitializeDisplayLink();
     return true;
 }
@@ -57,6 +60,8 @@ void AppViewController::InitializeDisplayLink() {
 
 void AppViewController::RunFrame() {
     if (!is_active || !display_link_running) return;
+    // Pads are read first, so this frame sees them.
+    if (game_controller_manager) game_controller_manager->Update();
     VQI_RunFrame();
     frames_run++;
 }

@@ -6,6 +6,17 @@
 
 #include "platform/HostPlatform.h"
 
+class GameControllerManager;
+
+// A touch as the window system reports it: identity, position in device pixels, and its kind
+// (0 a finger on the screen, 3 an indirect pointer).
+struct HostTouch {
+    int64_t touch_id;
+    int64_t finger_id;
+    float x, y;
+    int type;
+};
+
 class AppViewController {
 public:
     AppViewController(hp_window_t* window, hp_frame_timer_t* timer);
@@ -30,9 +41,47 @@ public:
     int preferredInterfaceOrientationForPresentation() const;
     static uint32_t OrientationCodeFromInterface(int interfaceOrientation);
 
+    // ---- Touches and pointer (AppViewControllerInput.cpp) ----
+    void touchesBegan(const HostTouch* touches, int count);
+    void touchesMoved(const HostTouch* touches, int count);
+    void touchesEnded(const HostTouch* touches, int count);
+    void touchesCancelled(const HostTouch* touches, int count);
+    bool ShouldSendTouchBeginAndEndEvents(const HostTouch& touch) const;
+    void SendTouchEventWithType(int32_t type, int slot);
+    // A pointer hovering over the window (device pixels): a move of pointer 0.
+    void PointerHovered(float x, float y);
+    // The slot a touch holds, -1 when none (tests).
+    int TouchSlot(int64_t touch_id, int64_t finger_id) const;
+
+    // ---- Hardware keys ----
+    // A key by its HID usage; down false is a release or a cancel. While text entry runs only
+    // Backspace and Return reach it, as text entry's own events.
+    void HandleKey(int usage, bool down);
+    void pressesBegan(int usage);
+    void pressesEnded(int usage);
+    static int32_t GetKeyCode(int64_t usage);
+    static int32_t GetAlternativeKeyCode(int32_t code);
+    static void SendKeyEventWithType(int32_t type, int32_t code);
+
+    // ---- Game controllers and the mouse ----
+    GameControllerManager* game_controller_manager = nullptr;
+    // The window system's input, routed to the methods above.
+    hp_input_delegate_t MakeInputDelegate();
+    // The window lost the mouse: held buttons are released.
+    void ReleaseMouseButtons();
+    ~AppViewController();
+
     uint64_t frames_run = 0;
 
 private:
+    struct TouchSlotState {
+        bool used;
+        HostTouch touch;
+    };
+    TouchSlotState touches[10] = {};
+    uint8_t key_down_[512] = {};      // keys whose press was posted as a key
+    uint8_t key_for_text_[512] = {};  // keys text entry took; their releases go nowhere
+
     hp_window_t* window;
     hp_frame_timer_t* timer;
     bool is_active = false;

@@ -18,6 +18,7 @@ static bool parse_count(const char* text, long* value) {
 const char* HostUsage() {
     return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE]\n"
+           "             [--touch-from-mouse] [--no-controllers]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
            "  --data DIR        the data folder (res://)\n"
@@ -27,6 +28,8 @@ const char* HostUsage() {
            "  --unattended      never wait for a person (alerts go to stderr and the log)\n"
            "  --uncapped        frames as fast as the renderer allows (frame times are logged at exit)\n"
            "  --probe FILE      commands for the probe program, one \"FRAME VERB ARGS\" a line\n"
+           "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
+           "  --no-controllers  leave game pads alone\n"
            "  --features A,B    engine features to turn on\n"
            "  --launch-uri URI  the address the game was started with\n"
            "  --no-mods-on-start  start without mods\n"
@@ -76,6 +79,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             if (!need_value(arg)) return false;
             options->probe_file = next;
             i++;
+        } else if (strcmp(arg, "--touch-from-mouse") == 0) {
+            options->touch_from_mouse = true;
+        } else if (strcmp(arg, "--no-controllers") == 0) {
+            options->no_controllers = true;
         } else if (strcmp(arg, "--unattended") == 0) {
             options->unattended = true;
         } else if (strcmp(arg, "--uncapped") == 0) {

@@ -13,6 +13,8 @@ struct HostOptions {
     int width = 1280, height = 720;   // --size WxH: the window's drawable
     std::string renderer = "vulkan";  // --renderer vulkan|null
     std::string probe_file;           // --probe FILE: commands for the probe program
+    bool touch_from_mouse = false;    // --touch-from-mouse: the mouse acts as a finger
+    bool no_controllers = false;      // --no-controllers: no game pads (nor the mouse's buttons)
     bool uncapped = false;            // --uncapped: frames as fast as the renderer allows
     bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text

@@ -64,8 +64,43 @@ static void ProbeDraw(float seconds) {
     }
 }
 
+// Input events with their payloads, so runs driven from outside can be checked in the log.
 static int ProbeOnEvent(const vq_event_t* event) {
-    VQ_Log(0, "Probe program: event %d.", event->type);
+    switch (event->type) {
+        case VQ_EVENT_CHARACTER:
+            VQ_Log(0, "Probe program: event 1 char %d", event->small.b[0]);
+            break;
+        case VQ_EVENT_CONSOLE_COMMAND: {
+            const char* text = (const char*)VQ_EventGetPointer(event, 8);
+            VQ_Log(0, "Probe program: event 7 '%s'", text ? text : "");
+            break;
+        }
+        case VQ_EVENT_KEY_DOWN:
+        case VQ_EVENT_KEY_UP:
+            VQ_Log(0, "Probe program: event %d key %d", event->type, event->small.i);
+            break;
+        case VQ_EVENT_POINTER_MOVED:
+        case VQ_EVENT_WHEEL:
+        case VQ_EVENT_POINTER_UP:
+        case VQ_EVENT_POINTER_DOWN: {
+            int16_t button;
+            float wheel[2];
+            memcpy(&button, (const uint8_t*)event + 32, sizeof button);
+            memcpy(wheel, (const uint8_t*)event + 24, sizeof wheel);
+            const int index = ((const uint8_t*)event)[34];
+            if (event->type == VQ_EVENT_WHEEL) {
+                VQ_Log(0, "Probe program: event 4 kind %d at %d,%d button %d index %d wheel %g,%g", event->small.i,
+                       VQ_EventGetInt32(event, 8), VQ_EventGetInt32(event, 12), button, index, wheel[0], wheel[1]);
+            } else {
+                VQ_Log(0, "Probe program: event %d kind %d at %d,%d button %d index %d", event->type, event->small.i,
+                       VQ_EventGetInt32(event, 8), VQ_EventGetInt32(event, 12), button, index);
+            }
+            break;
+        }
+        default:
+            VQ_Log(0, "Probe program: event %d.", event->type);
+            break;
+    }
     return 0;
 }
 

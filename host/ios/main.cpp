@@ -11,6 +11,7 @@
 #include "ios/AppDelegate.h"
 #include "ios/AppViewController.h"
 #include "ios/DeviceInfo.h"
+#include "ios/GameControllerManager.h"
 #include "ios/ExtensionModuleLinux.h"
 #include "ios/HostOptions.h"
 #include "ios/HostWindowAdapter.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();
     if (options.unattended) HP_SetUnattended(1);
+    HP_SetTouchFromMouse(options.touch_from_mouse);
+    HP_SetControllersEnabled(!options.no_controllers);
+    GameControllerManager::SetControllersSupported(!options.no_controllers);
 
     if (!HP_InitVideo()) {
         fprintf(stderr, "kvorn: %s\n", HP_GetLastError());
@@ -165,6 +169,8 @@ int main(int argc, char** argv) {
     if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);
 
     hp_app_delegate_t lifecycle = MakeLifecycle();
+    hp_input_delegate_t input = controller.MakeInputDelegate();
+    HP_SetInputDelegate(&input);
     while (!g_quit) {
         HP_PumpEvents(&lifecycle);
         if (g_quit) break;
@@ -175,6 +181,7 @@ int main(int argc, char** argv) {
     }
 
     delegate.applicationWillTerminate();
+    HP_SetInputDelegate(nullptr);
     g_controller = nullptr;
     g_delegate = nullptr;
     HP_DestroyWindow(window);

@@ -1,4 +1,5 @@
 // Window-system events and quit signals, turned into the application's lifecycle.
+#include "platform/HostInputInternal.h"
 #include "platform/HostPlatform.h"
 
 #include <SDL.h>
@@ -39,7 +40,9 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
     int handled = 0;
     int quit = 0;
     SDL_Event event;
-    while (SDL_WasInit(SDL_INIT_EVENTS) && SDL_PollEvent(&event)) {
+    // Nothing called from the loop stops SDL, so one look at its state serves the whole drain.
+    const bool events_started = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+    while (events_started && SDL_PollEvent(&event)) {
         handled++;
         switch (event.type) {
             case SDL_QUIT:
@@ -87,6 +90,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
                 }
                 break;
             default:
+                HPI_HandleInputEvent(&event);
                 break;
         }
     }

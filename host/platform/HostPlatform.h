@@ -142,6 +142,98 @@ enum {
 };
 int HP_SimulateWindowEvent(int kind, int data1, int data2);
 
+// ---- Input ------------------------------------------------------------------------------------
+
+// What the window system reports of keys, text, fingers, the mouse and game pads, for the
+// input handlers beside the lifecycle delegate. HP_PumpEvents calls these while it drains the
+// queue. Every member may be null.
+enum { HP_FINGER_DOWN = 1, HP_FINGER_MOVED, HP_FINGER_UP };
+typedef struct hp_input_delegate_t {
+    void* user;
+    // A key by its scancode (the keyboard's HID usage); key repeats never arrive. down 0 is a
+    // release, or the cancel the window system sends for held keys when focus goes.
+    void (*key)(void* user, int scancode, int down);
+    // UTF-8 text typed while text input runs (HP_StartTextInput).
+    void (*text)(void* user, const char* utf8);
+    // A finger of a touch device; x and y from 0 to 1 across the window.
+    void (*finger)(void* user, int phase, int64_t touch_id, int64_t finger_id, float x, float y);
+    // Mouse buttons by the window system's numbers (1 left, 2 middle, 3 right, 4 and 5 extra),
+    // at the pointer's window position in pixels.
+    void (*mouse_button)(void* user, int button, int down, float x, float y);
+    void (*mouse_moved)(void* user, float x, float y);
+    // Precise wheel movement (1 a notch, y up positive) at the pointer's window position.
+    void (*mouse_wheel)(void* user, float dx, float dy, float x, float y);
+    // A game pad appeared (each pad once): answer 1 to keep it open, 0 to let it go.
+    int (*pad_added)(void* user, int32_t pad);
+    // The pad went away; its id is no longer valid after the call.
+    void (*pad_removed)(void* user, int32_t pad);
+} hp_input_delegate_t;
+
+// The handlers HP_PumpEvents calls (a copy is kept); null stops input callbacks.
+void HP_SetInputDelegate(const hp_input_delegate_t* delegate);
+// Before HP_InitVideo: 1 lets the mouse act as a finger (its own events are then ignored).
+void HP_SetTouchFromMouse(int enabled);
+// Before HP_InitVideo: 0 leaves game pads alone (not opened, no pad callbacks).
+void HP_SetControllersEnabled(int enabled);
+
+// The character a key types without modifiers (1..126), 0 when none.
+int HP_KeyCharacter(int scancode);
+
+// Text input: off after HP_InitVideo; while it runs, typed text arrives through the text handler.
+void HP_StartTextInput(void);
+void HP_StopTextInput(void);
+int HP_IsTextInputActive(void);
+
+// A game pad's state: sticks and triggers in -1..1 and 0..1 (up is positive on the sticks),
+// buttons 1 while pressed.
+typedef struct hp_pad_state_t {
+    float left_x, left_y, right_x, right_y;
+    float left_trigger, right_trigger;
+    uint8_t dpad_up, dpad_down, dpad_left, dpad_right;
+    uint8_t start, back, left_stick, right_stick, left_shoulder, right_shoulder;
+    uint8_t a, b, x, y;
+} hp_pad_state_t;
+
+// Reads an open pad; false (state zeroed) for an unknown pad.
+int HP_ReadPad(int32_t pad, hp_pad_state_t* state);
+void HP_SetPadPlayerIndex(int32_t pad, int index);
+// Rumbles the pad at full strength for the time given; false when it cannot.
+int HP_RumblePad(int32_t pad, int milliseconds);
+
+// Input as if the window system had sent it, for automated runs and tests (repeat marks an
+// automatic key repeat). Each puts one event into the queue; false when the queue refuses it.
+int HP_SimulateKey(int scancode, int down, int repeat);
+int HP_SimulateText(const char* utf8);  // refused while text input is off, as the system does
+int HP_SimulateFinger(int phase, int64_t touch_id, int64_t finger_id, float x, float y);
+int HP_SimulateMouseButton(int button, int down, float x, float y);
+int HP_SimulateMouseMotion(float x, float y);
+int HP_SimulateMouseWheel(float dx, float dy, float x, float y);
+
+// Virtual game pads (tests): attach answers the new pad's id once HP_PumpEvents has seen it
+// (-1 on failure); values are in the units HP_ReadPad reports.
+int32_t HP_AttachVirtualPad(void);
+int HP_DetachVirtualPad(int32_t pad);
+enum {
+    HP_PAD_A,
+    HP_PAD_B,
+    HP_PAD_X,
+    HP_PAD_Y,
+    HP_PAD_BACK,
+    HP_PAD_GUIDE,
+    HP_PAD_START,
+    HP_PAD_LEFT_STICK,
+    HP_PAD_RIGHT_STICK,
+    HP_PAD_LEFT_SHOULDER,
+    HP_PAD_RIGHT_SHOULDER,
+    HP_PAD_DPAD_UP,
+    HP_PAD_DPAD_DOWN,
+    HP_PAD_DPAD_LEFT,
+    HP_PAD_DPAD_RIGHT
+};
+enum { HP_PAD_LEFT_X, HP_PAD_LEFT_Y, HP_PAD_RIGHT_X, HP_PAD_RIGHT_Y, HP_PAD_LEFT_TRIGGER, HP_PAD_RIGHT_TRIGGER };
+int HP_SetVirtualPadButton(int32_t pad, int button, int pressed);
+int HP_SetVirtualPadAxis(int32_t pad, int axis, float value);
+
 // ---- Device information -----------------------------------------------------------------------
 
 typedef struct hp_device_info_t {

@@ -2,6 +2,7 @@
 #include "platform/HostPlatform.h"
 #include "platform/HostXErrors.h"
 #include "platform/HostError.h"
+#include "platform/HostInputInternal.h"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>
@@ -41,11 +42,13 @@ int HP_InitVideo(void) {
         return 0;
     }
     g_video_started = 1;
+    HPI_StartInput();
     return 1;
 }
 
 void HP_ShutdownVideo(void) {
     if (!g_video_started) return;
+    HPI_StopInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Quit();
     g_video_started = 0;

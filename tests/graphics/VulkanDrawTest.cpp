@@ -10,6 +10,8 @@
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/SearchPaths.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/Fonts.h"
+#include "graphics/Text.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "graphics/HighLevelRenderer.h"
@@ -257,6 +259,49 @@ TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
     EXPECT_EQ(right[0], 0);
     EXPECT_EQ(right[2], 255);
     VQG_ResetBitmapTable();
+}
+
+}  // namespace
+
+namespace {
+
+class VulkanTextTest : public VulkanDrawTest {
+protected:
+    void SetUp() override {
+        VulkanDrawTest::SetUp();
+        if (IsSkipped()) return;
+        VQFileSystem::Initialize(VQ_TEST_DATA_BASE);
+    }
+    void TearDown() override {
+        VQG_ResetFontTable();
+        VQFileSystem::Shutdown();
+        VulkanDrawTest::TearDown();
+    }
+};
+
+TEST_F(VulkanTextTest, HelloLightsOnlyPixelsInsideItsMeasuredBox) {
+    vq_font_t* font = VQ_Graphics_LoadFont("res://core/console.mft");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->atlas.texture, nullptr);
+    float width = VQ_Graphics_GetTextWidth(font, "Hello");
+    ASSERT_GT(width, 0);
+    auto draw = [font] {
+        float x = 10, y = 10;
+        VQ_Graphics_DrawText(font, &x, &y, "Hello");
+    };
+    Frame(draw);  // the atlas upload runs with the first frame
+    std::vector<uint8_t> rgba = Frame(draw);
+    int lit_inside = 0, lit_outside = 0;
+    for (int y = 0; y < 480; y++) {
+        for (int x = 0; x < 640; x++) {
+            const uint8_t* p = Pixel(rgba, x, y);
+            if (p[0] < 40 && p[1] < 40 && p[2] < 40) continue;
+            bool inside = x >= 10 && x < 10 + width && y >= 10 && y < 10 + font->line_height;
+            (inside ? lit_inside : lit_outside)++;
+        }
+    }
+    EXPECT_GT(lit_inside, 20);
+    EXPECT_EQ(lit_outside, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/runtime/EngineState.h"
 
+#include "core/Events.h"
+
 #include <string.h>
 
 static vq_engine_state_t g_state;
@@ -10,8 +12,22 @@ vq_engine_state_t* VQI_GetEngineState(void) {
     return &g_state;
 }
 
+// Pointer events map their positions by the autoscale and zoom kept here.
+static void fill_pointer_mapping(vq_pointer_mapping_t* mapping) {
+    const vq_autoscale_state_t& a = g_state.autoscale;
+    mapping->autoscale = a.enabled ? 1 : 0;
+    mapping->offset_x = a.offset_x;
+    mapping->offset_y = a.offset_y;
+    mapping->factor_x = a.inverse_scale_x;
+    mapping->factor_y = a.inverse_scale_y;
+    mapping->zoom = a.zoom;
+    mapping->zoom_offset_x = a.zoom_offset_x;
+    mapping->zoom_offset_y = a.zoom_offset_y;
+}
+
 void VQI_ResetEngineState(void) {
     g_state_set = true;
+    VQI_SetPointerMappingSource(fill_pointer_mapping);
     memset(&g_state, 0, sizeof(g_state));
     g_state.supported_resolutions_display = -1;
     g_state.vsync = true;

@@ -1,0 +1,493 @@
+#include "actors/Actor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "actors/ActorRenderer.h"
+#include "actors/CindervaleAIState.h"
+#include "actors/Weapon.h"
+#include "core/Log.h"
+#include "core/MathUtil.h"
+#include "stage/KeyValueStore.h"
+#include "stage/Stage.h"
+#include "stage/StageObjectPools.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+void TransformPoint(const float m[16], const float p[3], float out[3]) {
+    float r[3];
+    for (int row = 0; row < 3; ++row)
+        r[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
+    memcpy(out, r, sizeof r);
+}
+
+void ZRotation(float angle, float out[16]) {
+    IdentityMatrix4x4(out);
+    float c = cosf(angle), s = sinf(angle);
+    out[0] = c;
+    out[1] = -s;
+    out[4] = s;
+    out[5] = c;
+}
+
+}  // namespace
+
+Actor::Actor()
+    : StageObject(STAGE_OBJECT_ACTOR), type(nullptr), customData(nullptr), aiState(nullptr), weapon(nullptr) {
+    Reset();
+}
+
+Actor::~Actor() {
+    ClearProps();
+    Weapon::Destroy(weapon);
+    weapon = nullptr;
+    delete customData;
+    customData = nullptr;
+    if (aiState) {
+        delete aiState;
+        aiState = nullptr;
+    }
+}
+
+void Actor::Reset() {
+    StageObject::Reset();
+    type = nullptr;
+    flags = 0;
+    for (int k = 0; k < 3; ++k) {
+        boundsCenter[k] = boundsHalfExtents[k] = sphereCenter[k] = cylinderCenter[k] = velocity[k] = 0.0f;
+    }
+    sphereRadius = cylinderRadius = cylinderHalfHeight = 0.0f;
+    randomPhase = 0.0f;
+    debugText.Clear();
+    ownerHandle.Clear();
+    flightRange = 100.0f;
+    clock = 0.0f;
+    lifeState = 0;
+    stateProgress = 0.0f;
+    damageRedirect.Clear();
+    killer.Clear();
+    deathHandled = 0;
+    shake = 0.0f;
+    lastShotTime = -10000;
+    weaponRaise = 0.0f;
+    hitPoints = 0.0f;
+    actionTimer = 0.0f;
+    actionFlag = 0;
+    actionData = 0;
+    targetAngle = 0.0f;
+    targetHandle.Clear();
+    awake = false;
+    lastVisibleTime = 0;
+    // The queue keeps room for exactly 16 events between lives.
+    controls.actionQueue.Clear();
+    controls.actionQueue.SetCapacity(16);
+    controls.actionBits = 0;
+    controls.move[0] = controls.move[1] = controls.move[2] = 0.0f;
+}
+
+void Actor::Release() {
+    StageObject::Release();
+    Weapon::Destroy(weapon);
+    weapon = nullptr;
+    if (parameters.ai) parameters.ai->DestroyState(this);
+    // A prototype that left its state behind must not leak it into the next life.
+    delete aiState;
+    aiState = nullptr;
+    delete customData;
+    customData = nullptr;
+    controls.actionQueue.Clear();
+    controls.actionBits = 0;
+    controls.move[0] = controls.move[1] = controls.move[2] = 0.0f;
+    debugText.Clear();
+    ReleaseAttachedDecals();
+    ClearProps();
+    if (modelInstance.model) modelInstance.Release();
+    damageRedirect.Clear();
+    killer.Clear();
+    if (type && type->renderer) type->renderer->ReleaseActor(this);
+    type = nullptr;
+}
+
+void Actor::InitFromActorType(ActorType* t, const float position[3], int k, float angle) {
+    if (!t) return;
+    delete customData;
+    customData = nullptr;
+    ActorCustomData* typeData = t->parameters.customData;
+    parameters = t->parameters;
+    parameters.customData = nullptr;
+    if (typeData) customData = typeData->Clone();
+    visible = 1;
+    flags = 0;
+    ownerHandle.Clear();
+    awake = false;
+    hitPoints = parameters.hit_points;
+    TransformNode& node = transform.node;
+    node.position[0] = position[0];
+    node.position[1] = position[1];
+    node.position[2] = position[2];
+    node.rotation[0] = node.rotation[1] = 0.0f;
+    node.SetAngle(angle);
+    node.UpdateWorldMatrix();
+    previousTransform = node;
+    launchTransform = node;
+    targetHandle.Clear();
+    randomPhase = (float)rand() / 2147483647.0f;
+    clock = 0.0f;
+    targetAngle = angle;
+    velocity[0] = velocity[1] = velocity[2] = 0.0f;
+    weapon = nullptr;
+    flags = t->parameters.flags;
+    if (type && type->renderer) type->renderer->ReleaseActor(this);
+    type = t;
+    tags = t->tags;
+    modelInstance.SetModel(t->rendererData.model, (flags & ACTOR_FLAG_STATIC) != 0,
+                           t->rendererData.allow_gpu_skinning != 0);
+    if (t->renderer) t->renderer->InitActor(this);
+    key_values->Clear();
+    key_values->CopyFrom(&t->defaultKeyValues);
+    node.scale = parameters.scale;
+    node.UpdateWorldMatrix();
+    if (parameters.weapon && !weapon) {
+        weapon = Weapon::Create(parameters.weapon, this);
+        RemoveProp("weapon");
+        AttachWeaponProp();
+    }
+    if (parameters.ai) parameters.ai->CreateState(this);
+    flags = t->parameters.flags | flags | (k != 0 ? (uint32_t)ACTOR_FLAG_PERMAMENT : 0u);
+    lifeState = k;
+    stateProgress = 0.0f;
+    if (modelInstance.model) {
+        modelInstance.is_static = (flags & ACTOR_FLAG_STATIC) != 0;
+        OnTransformChanged();
+        modelInstance.InvalidateTransform();
+        modelInstance.Update(false);
+    }
+}
+
+void Actor::CopyFrom(const StageObject* other) {
+    if (!other || other == this || other->kind != STAGE_OBJECT_ACTOR) return;
+    const Actor* source = static_cast<const Actor*>(other);
+    StageObject::CopyFrom(other);
+    type = source->type;
+    ClearProps();
+    if (source->type) {
+        InitFromActorType(source->type, source->transform.node.position, 1, source->transform.node.GetAngle());
+    }
+    TransformNode* link = transform.node.parent;
+    transform.node = source->transform.node;
+    transform.node.parent = link;
+    flags = source->flags;
+    lifeState = source->lifeState;
+    stateProgress = source->stateProgress;
+    OnTransformChanged();
+}
+
+void Actor::AttachWeaponProp() {
+    if (!weapon || !weapon->type || !weapon->type->model) return;
+    ActorProp* prop = AddPropWithId("weapon", "weapon", weapon->type->model);
+    if (prop && g_mirefallow_listener) g_mirefallow_listener->OnWeaponPropAttached(this, weapon, prop);
+}
+
+ActorProp* Actor::AddPropWithId(const char* id, const char* boneName, Model* model) {
+    if (!modelInstance.pose) return nullptr;
+    const char* modelName = model ? model->name.Get() : "";
+    if (id && GetProp(id)) {
+        VQ_Popup(1, "AddPropWithId('%s', '%s'): prop with id already found - remove it first.", id, modelName);
+        return nullptr;
+    }
+    int bone = modelInstance.pose->GetBoneIndex(boneName);
+    if (bone < 0) {
+        VQ_Popup(1, "AddPropWithId('%s', '%s', '%s'): bone index not found.", id ? id : "", boneName ? boneName : "",
+                 modelName);
+        return nullptr;
+    }
+    ActorProp* prop = new ActorProp();
+    prop->owner = this;
+    prop->id = id ? id : "";
+    prop->renderer = ActorPropRenderer::Find("Model");
+    prop->modelInstance.SetModel(model, false, false);
+    prop->boneIndex = bone;
+    props.Add(prop);
+    return prop;
+}
+
+void Actor::RemoveProp(const char* id) {
+    if (!id) return;
+    for (int i = 0; i < props.Count(); ++i) {
+        if (props[i]->id == id) {
+            ActorProp* prop = props[i];
+            props.RemoveAt(i);
+            delete prop;
+            return;
+        }
+    }
+}
+
+ActorProp* Actor::GetProp(const char* id) const {
+    if (!id) return nullptr;
+    for (int i = 0; i < props.Count(); ++i) {
+        if (props[i]->id == id) return props[i];
+    }
+    return nullptr;
+}
+
+void Actor::ClearProps() {
+    for (int i = 0; i < props.Count(); ++i) delete props[i];
+    props.Clear();
+}
+
+void Actor::SetWeapon(WeaponType* weaponType) {
+    if (weapon) {
+        Weapon::Destroy(weapon);
+        weapon = nullptr;
+        RemoveProp("weapon");
+    }
+    if (!weaponType) return;
+    weapon = Weapon::Create(weaponType, this);
+    RemoveProp("weapon");
+    AttachWeaponProp();
+}
+
+void Actor::AttachWeapon(Weapon* w) {
+    RemoveProp("weapon");
+    weapon = w;
+    AttachWeaponProp();
+}
+
+void Actor::AttachDecal(StageGroundDecal* decal) {
+    if (!decal) return;
+    if (attachedDecals.Count() >= kMaxAttachedDecals) {
+        StageGroundDecal* oldest = attachedDecals[0];
+        attachedDecals.RemoveAt(0);
+        StageObjectPools::Release(oldest);
+    }
+    attachedDecals.Add(decal);
+}
+
+void Actor::ReleaseAttachedDecals() {
+    for (int i = 0; i < attachedDecals.Count(); ++i) StageObjectPools::Release(attachedDecals[i]);
+    attachedDecals.Clear();
+}
+
+void Actor::DrawAttachedDecals() {
+    if (!EngineSettings::GetBool("draw_decals") || attachedDecals.IsEmpty()) return;
+    // Drawing the attached decals comes with the decal drawing of the world rendering.
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) VQ_Log(1, "Attached decals are not drawn yet.");
+}
+
+void Actor::Draw(int pass) {
+    if (pass == 2) {
+        DrawAttachedDecals();
+        return;
+    }
+    if (type && type->renderer) type->renderer->Draw(this, pass);
+    if (EngineSettings::GetBool("draw_props")) {
+        for (int i = 0; i < props.Count(); ++i) {
+            if (props[i]->renderer) props[i]->renderer->Draw(props[i], pass);
+        }
+    }
+}
+
+void Actor::RefreshVisualState() {
+    if (type && type->renderer) type->renderer->UpdateAnimation(this);
+    for (int i = 0; i < props.Count(); ++i) {
+        if (props[i]->renderer) props[i]->renderer->UpdateTransform(props[i]);
+    }
+}
+
+void Actor::UpdateVisible(float dt) {
+    uint32_t now = stage ? stage->GetTime() : 0;
+    lastVisibleTime = (int32_t)now;
+    if (type && type->renderer) type->renderer->Update(this, dt);
+    if (weapon) {
+        double age = fabs((double)((int64_t)now - (int64_t)lastShotTime)) * 0.001;
+        if (age < 1.0 || targetHandle.Get())
+            weaponRaise += 3.0f * dt;
+        else
+            weaponRaise -= dt;
+        if (weaponRaise < 0.0f) weaponRaise = 0.0f;
+        if (weaponRaise > 1.0f) weaponRaise = 1.0f;
+    }
+    for (int i = 0; i < props.Count(); ++i) {
+        if (props[i]->renderer) props[i]->renderer->Update(props[i], dt);
+    }
+}
+
+void Actor::OnTransformChanged() {
+    StageObject::OnTransformChanged();
+    modelInstance.SetTransform(transform.node.world_matrix);
+    if ((flags & ACTOR_FLAG_STATIC) && modelInstance.model) modelInstance.InvalidateTransform();
+    UpdateBoundingBox();
+}
+
+void Actor::OnKeyValueChanged(KeyValue* value) {
+    if (type && type->renderer) type->renderer->OnSetKeyValue(this, value);
+}
+
+void Actor::OnGameStart() {
+    if (parameters.ai) parameters.ai->OnGameStart(this);
+}
+
+void Actor::UpdateBounds() {
+    if (!type) return;
+    const float* m = transform.node.world_matrix;
+    float s = transform.node.scale;
+    Model* model = type->rendererData.model;
+    if ((flags & ACTOR_FLAG_STATIC) && model) {
+        float c[3], h[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = (model->bbox_min[k] + model->bbox_max[k]) * 0.5f;
+            h[k] = (model->bbox_max[k] - model->bbox_min[k]) * 0.5f;
+        }
+        float wc[3];
+        TransformPoint(m, c, wc);
+        float mn[3], mx[3];
+        for (int row = 0; row < 3; ++row) {
+            float e = fabsf(m[row * 4]) * h[0] + fabsf(m[row * 4 + 1]) * h[1] + fabsf(m[row * 4 + 2]) * h[2];
+            mn[row] = wc[row] - e;
+            mx[row] = wc[row] + e;
+        }
+        if (modelInstance.model) {
+            float imn[3], imx[3];
+            modelInstance.GetWorldBounds(imn, imx);
+            for (int k = 0; k < 3; ++k) {
+                mn[k] = std::min(mn[k], imn[k]);
+                mx[k] = std::max(mx[k], imx[k]);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            boundsCenter[k] = (mn[k] + mx[k]) * 0.5f;
+            boundsHalfExtents[k] = (mx[k] - mn[k]) * 0.5f;
+        }
+    } else {
+        float mn[3], mx[3];
+        type->collider.GetBounds(mn, mx);
+        const float* p = transform.node.world_position;
+        for (int k = 0; k < 3; ++k) {
+            float a = p[k] + mn[k] * s, b = p[k] + mx[k] * s;
+            boundsCenter[k] = (a + b) * 0.5f;
+            boundsHalfExtents[k] = fabsf(b - a) * 0.5f;
+        }
+    }
+    const ActorCollider& c = type->collider;
+    memcpy(sphereCenter, boundsCenter, sizeof sphereCenter);
+    sphereRadius = c.sphere_radius * s;
+    TransformPoint(m, c.cylinder_offset, cylinderCenter);
+    cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
+    cylinderRadius = c.cylinder_radius * s;
+    cylinderHalfHeight = (c.cylinder_max_z - c.cylinder_min_z) * s * 0.5f;
+}
+
+void Actor::ExpandSphere(float centre[3], float* radius, const float other[3], float otherRadius) {
+    float d[3] = {other[0] - centre[0], other[1] - centre[1], other[2] - centre[2]};
+    float dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    float r = *radius;
+    if (dist > fabsf(otherRadius - r) && dist > 1e-6f) {
+        float u[3] = {d[0] / dist, d[1] / dist, d[2] / dist};
+        float nearFar[3], farFar[3];
+        for (int k = 0; k < 3; ++k) {
+            nearFar[k] = centre[k] - u[k] * r;
+            farFar[k] = other[k] + u[k] * otherRadius;
+        }
+        for (int k = 0; k < 3; ++k) centre[k] = (nearFar[k] + farFar[k]) * 0.5f;
+        *radius = (dist + r + otherRadius) * 0.5f;
+    } else if (dist <= fabsf(otherRadius - r) && otherRadius > r) {
+        memcpy(centre, other, sizeof(float) * 3);
+        *radius = otherRadius;
+    }
+}
+
+void Actor::UpdateBoundingBox() {
+    if (!type) {
+        StageObject::UpdateBoundingBox();
+        return;
+    }
+    UpdateBounds();
+    if (modelInstance.model) modelInstance.UpdateBoundingSphere(serial_number == 0 || hitPoints <= 0.0f);
+    float centre[3];
+    memcpy(centre, sphereCenter, sizeof centre);
+    float radius = sphereRadius;
+    float vc[3] = {0, 0, 0}, ve[3] = {0, 0, 0};
+    float vr = 0.0f;
+    if (type->renderer) {
+        type->renderer->GetVisualCenter(this, vc);
+        vr = type->renderer->GetVisualRadius(this);
+        type->renderer->GetVisualExtents(this, ve);
+    }
+    ExpandSphere(centre, &radius, vc, vr);
+    memcpy(bounds.centre, centre, sizeof centre);
+    bounds.extent = radius;
+    for (int k = 0; k < 3; ++k) {
+        bounds.min[k] = std::min(vc[k] - ve[k] * 0.5f, boundsCenter[k] - boundsHalfExtents[k]);
+        bounds.max[k] = std::max(vc[k] + ve[k] * 0.5f, boundsCenter[k] + boundsHalfExtents[k]);
+    }
+}
+
+void Actor::UpdateModelLighting() {
+    modelInstance.InvalidateTransform();
+    for (int i = 0; i < props.Count(); ++i) props[i]->modelInstance.InvalidateTransform();
+}
+
+void Actor::GetFacingDirection(float out[2]) const {
+    out[0] = cosf(targetAngle);
+    out[1] = sinf(targetAngle);
+}
+
+void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
+    if (!w) w = weapon;
+    const float* p = transform.node.world_position;
+    Model* model = modelInstance.model;
+    if (!w || !model || !model->HasBones()) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2] - 50.0f;
+        return;
+    }
+    const char* boneName = w->GetMuzzleBoneName();
+    float boneWorld[16];
+    if (modelInstance.pose) {
+        int bone = modelInstance.pose->GetBoneIndex(boneName);
+        if (bone < 0) {
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2] - 50.0f;
+            return;
+        }
+        // A quarter turn about z maps the model's bone space onto the actor's.
+        float quarter[16], tmp[16];
+        ZRotation(1.5707963f, quarter);
+        MultiplyMatrix4x4(transform.node.world_matrix, quarter, tmp);
+        MultiplyMatrix4x4(tmp, modelInstance.pose->BoneMatrix(bone), boneWorld);
+    } else {
+        int bone = model->skeleton->GetBoneIndex(boneName);
+        if (bone < 0) {
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2] - 50.0f;
+            return;
+        }
+        float turn[16], rotated[16];
+        ZRotation(transform.node.GetAngle() - targetAngle, turn);
+        MultiplyMatrix4x4(turn, model->skeleton->bones[bone].rest, rotated);
+        MultiplyMatrix4x4(transform.node.world_matrix, rotated, boneWorld);
+    }
+    if (!w->type) {
+        out[0] = boneWorld[3];
+        out[1] = boneWorld[7];
+        out[2] = boneWorld[11];
+        return;
+    }
+    if (shellEject)
+        w->type->TransformShellEjectPosition(boneWorld, out);
+    else
+        w->type->TransformBarrelPosition(boneWorld, out);
+}
+
+void Actor::GetMuzzlePosition(Weapon* w, float out[3]) const { GetWeaponPoint(w, false, out); }
+
+void Actor::GetShellEjectPosition(Weapon* w, float out[3]) const { GetWeaponPoint(w, true, out); }

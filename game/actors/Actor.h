@@ -1,0 +1,142 @@
+#pragma once
+// The stage object of kind ACTOR: everything with a type, hit points, behaviour or a model. Actors
+// live in the stage's pool and get a type through InitFromActorType; deleting one releases and
+// resets it for the next life.
+#include <cstdint>
+
+#include "actors/ActorAI.h"
+#include "actors/ActorType.h"
+#include "core/TransformNode.h"
+#include "core/nArray.h"
+#include "core/nString.h"
+#include "render/ModelInstance.h"
+#include "stage/StageObject.h"
+
+class Weapon;
+class WeaponType;
+class StageGroundDecal;
+class ActorPropRenderer;
+
+struct ActorActionEvent {
+    uint16_t actionId;
+    int64_t actionValues[2];
+    StageObjectHandle actionObject;
+};
+
+enum ActorActionBit : uint8_t {
+    ACTOR_ACTION_FIRE = 1,
+    ACTOR_ACTION_RELOAD = 2,
+    ACTOR_ACTION_USE = 4,
+    ACTOR_ACTION_SELF_DESTRUCT = 8,
+};
+
+struct ActorControls {
+    ActorControls() : move{0, 0, 0}, actionBits(0) {}
+    static void QueueAction(ActorControls* controls, const ActorActionEvent& event) {
+        controls->actionQueue.Add(event);
+    }
+    float move[3];
+    nArray<ActorActionEvent> actionQueue;
+    uint8_t actionBits;
+};
+
+class Actor;
+
+class ActorProp {
+public:
+    ActorProp() : owner(nullptr), boneIndex(-1), renderer(nullptr) {
+        for (int i = 0; i < 16; ++i) placement[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    nString id;
+    Actor* owner;
+    int32_t boneIndex;
+    ModelInstance modelInstance;
+    float placement[16];
+    ActorPropRenderer* renderer;
+};
+
+class Actor : public StageObject {
+public:
+    static const int kMaxAttachedDecals = 16;
+
+    Actor();
+    ~Actor() override;
+
+    void Reset() override;
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void RefreshVisualState() override;
+    void Draw(int pass) override;
+    void UpdateVisible(float dt) override;
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
+    void OnKeyValueChanged(KeyValue* value) override;
+    void OnGameStart() override;
+
+    void InitFromActorType(ActorType* type, const float position[3], int creationKind, float angle);
+    ActorProp* AddPropWithId(const char* id, const char* boneName, Model* model);
+    void RemoveProp(const char* id);
+    ActorProp* GetProp(const char* id) const;
+    void ClearProps();
+    void SetWeapon(WeaponType* weaponType);
+    void AttachWeapon(Weapon* weapon);
+    void AttachDecal(StageGroundDecal* decal);
+    void ReleaseAttachedDecals();
+    void DrawAttachedDecals();
+    void GetMuzzlePosition(Weapon* weapon, float out[3]) const;
+    void GetShellEjectPosition(Weapon* weapon, float out[3]) const;
+    void GetFacingDirection(float out[2]) const;
+    void UpdateBounds();
+    void UpdateModelLighting();
+    bool IsAwake() const { return awake; }
+    // Grows the sphere (centre, radius) to contain the other sphere.
+    static void ExpandSphere(float centre[3], float* radius, const float otherCentre[3], float otherRadius);
+
+    CindervaleAIState* GetCindervaleState() const { return ActorAIState::AsCindervaleState(aiState); }
+
+    uint32_t flags;
+    float boundsCenter[3];
+    float boundsHalfExtents[3];
+    float sphereCenter[3];
+    float sphereRadius;
+    float cylinderCenter[3];
+    float cylinderRadius;
+    float cylinderHalfHeight;
+    ActorType* type;
+    float randomPhase;
+    nString debugText;
+    TransformNode previousTransform;
+    float velocity[3];
+    TransformNode launchTransform;
+    ActorHandle ownerHandle;
+    float flightRange;
+    float clock;
+    int32_t lifeState;
+    float stateProgress;
+    ActorHandle damageRedirect;
+    ActorHandle killer;
+    uint8_t deathHandled;
+    ActorParameters parameters;
+    ActorCustomData* customData;
+    ModelInstance modelInstance;
+    float shake;
+    int32_t lastShotTime;
+    float weaponRaise;
+    float hitPoints;
+    float actionTimer;
+    uint8_t actionFlag;
+    int64_t actionData;
+    ActorAIState* aiState;
+    float targetAngle;
+    ActorHandle targetHandle;
+    nArray<ActorProp*> props;
+    nArray<StageGroundDecal*> attachedDecals;
+    bool awake;
+    int32_t lastVisibleTime;
+    Weapon* weapon;
+    ActorControls controls;
+
+private:
+    void GetWeaponPoint(Weapon* weapon, bool shellEject, float out[3]) const;
+    void AttachWeaponProp();
+};

@@ -1,0 +1,126 @@
+#pragma once
+// The state base of every game AI: the action stack, the fire controller, the enhancement
+// effects, the stat points and the combat fields the shared combat AI, the AI helpers and the
+// enhancement system read and write. Initial values are the constructor's.
+#include <cstdint>
+
+#include "actors/ActorAI.h"
+#include "actors/EnhancementEffects.h"
+#include "core/nArray.h"
+#include "core/nString.h"
+#include "stage/StageObject.h"
+#include "stage/WorldServices.h"
+
+struct vq_bitmap_t;
+class CindervalePlayer;
+
+// Comes with the weapons; the state embeds one per combat actor.
+class WeaponFireController {
+public:
+    float recoil = 0.0f;
+    bool moving = false;
+};
+
+// Five stat counters, constructed and destroyed with the state.
+struct StatPoints {
+    int32_t points[5] = {0, 0, 0, 0, 0};
+};
+
+class CindervaleAIState : public ActorAIState {
+public:
+    CindervaleAIState();
+    ~CindervaleAIState() override;
+
+    // Action stack (top = last); it never shrinks.
+    nArray<AIAction*> actionStack;
+    WeaponFireController fireController;
+    ParticleEffect* burnEffect;  // "effects/burning_damage.xml"
+    EnhancementEffects enhancements;
+    StatPoints statPoints;
+
+    // Combat state.
+    float damageNumberDelay;
+    float pendingDamageNumber;
+    uint8_t pendingDamageCritical;
+    float awareness;
+    float separationTimer;
+    float separation[2];
+    float fireAvoidanceTimer;
+    float fireAvoidance[2];
+    uint8_t empoweredShot;
+    float stunElapsed;
+    float stunDuration;
+    uint8_t stunned;
+    int32_t alertTargetSerial;
+    uint8_t alertPending;
+    uint8_t disorientable;
+    float burnTime;
+    float burnDamagePerSecond;
+    float burnEffectTimer;
+    ActorHandle burner;
+    float selfDestructDelay;
+    uint8_t selfDestructPending;
+    uint8_t requiresValidTarget;
+    int32_t shotCounter;
+    int32_t pathfindingSizeClass;
+    ActorHandle spawner;
+    nString displayName;
+    float invulnerableTime;
+    uint8_t fadingOut;
+    float pendingStabDamage;
+    float stabDelay;
+    ActorHandle stabber;
+    uint8_t showOwnHealthBar;
+    uint8_t triggered;
+    float lastWalkCheckTime;
+    float hitCooldown;
+    float timeSinceHealthDamage;
+    float bossPlayerScale;
+    float attackTimer;
+    float fireCountdown;
+    uint8_t firing;
+    uint8_t spotted;
+    float spotTimer;
+    uint8_t targetable;
+    uint8_t ignoresSneakAttacks;
+    uint8_t dropsItemOnDeath;
+    float baseColorValue;
+    float randomValue;
+    float noticeTimer[2];
+    uint8_t isCivilian;
+    uint8_t untargetable;
+    float nameTagColor[4];
+    vq_bitmap_t* nameTagBitmap;
+    CindervalePlayer* player;
+    ActorHandleList linkedActors;
+    nArray<StageObjectHandle> linkedSoundSources;
+
+    // Aim record (AI helpers).
+    float aimHitPoint[3];
+    float aimOrigin[3];
+    float aimEndPoint[3];
+    uint8_t aimObstructed;
+    ActorHandle aimHitActor;
+    // Conversion (AI helpers).
+    uint8_t converted;
+    float conversionElapsed;
+    float conversionLifetime;
+    uint8_t immuneToFire;
+
+    // Enhancement values read by the fire controller.
+    float projectileRangeBonus;
+    float projectileMassFactor;
+    float pierceActorsBonus;
+    float leadPiercingBonus;
+    float overchargedClip;
+    float damageBonusByType[14];
+    float lowHealthDamageThreshold;
+    int32_t splitCount;
+    ActorHandle aimTarget;
+};
+
+// The state of bullet and missile actors; filled by the weapons.
+class CVBulletState : public CindervaleAIState {
+public:
+    CVBulletState() { kind = KIND_BULLET; }
+};

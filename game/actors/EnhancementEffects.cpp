@@ -1,0 +1,44 @@
+#include "actors/EnhancementEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+EnhancementEffects::EnhancementEffects() { Reset(); }
+
+float EnhancementEffects::InverseMultiplier(float x) {
+    // A combined increase of -1 or below would divide by zero or turn the multiplier negative.
+    float divisor = 1.0f + x;
+    if (!(divisor >= 0.05f)) divisor = 0.05f;
+    return 1.0f / divisor;
+}
+
+void EnhancementEffects::Reset() {
+    installed.Clear();
+    boosters.Clear();
+    meleeDamageMultiplier = healthMultiplier = speedMultiplier = fireIntervalMultiplier = 1.0f;
+    bulletMassMultiplier = clipSizeMultiplier = spreadMultiplier = 1.0f;
+    reloadTimeMultiplier = manualReloadTimeMultiplier = 1.0f;
+    deflectorField = 0.0f;
+    damageTakenMultiplier = fireDamageTakenMultiplier = electricDamageTakenMultiplier = 1.0f;
+    explosionDamageTakenMultiplier = laserDamageTakenMultiplier = 1.0f;
+    vampiricRingPower = vampiricRingRange = healingPower = healingRange = 0.0f;
+    healthRegenerationRate = healthRegenerationDelay = 0.0f;
+    energyDrainPower = energyDrainRange = healthDrainPower = healthDrainRange = 0.0f;
+    slowdownFieldRange = slowdownFieldTime = 0.0f;
+    maxShield = shieldRegenerationRate = shield = 0.0f;
+    shieldRegenerationDelay = 2.0f;
+    timeSinceShieldDamage = 0.0f;
+    nanoVampires = ignoreCritsChance = 0.0f;
+    bossDamageMultiplier = 1.0f;
+    stunChance = 0.0f;
+    autodocHealthMultiplier = grenadeRadiusMultiplier = 1.0f;
+    fireStarter = scaleChange = movementOverride = 0.0f;
+    damageImmunity = damageReflection = lowHealthDamageBonus = contactKills = 0.0f;
+    fireDurationMultiplier = plasmaBurnTime = 0.0f;
+    grenadeDamageMultiplier = 1.0f;
+    meleeBonus = 0.0f;
+    spawnedObjects.Clear();
+    referencedObjects.Clear();
+    auraObjects.Clear();
+    auraRange = 0.0f;
+}

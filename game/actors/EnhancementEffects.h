@@ -1,0 +1,106 @@
+#pragma once
+// The combined effect of an actor's enhancements and boosters, kept ready for the combat code,
+// and the four area effects an enhancement can give an actor. The enhancement manager fills it.
+#include "core/nArray.h"
+
+class Enhancement;
+
+// Area effects; their behaviour comes with the actor behaviours. Stand-ins hold nothing yet.
+class AOESystem {
+public:
+    AOESystem() : range(0.0f) {}
+    virtual ~AOESystem() {}
+    float range;
+};
+class VampiricAttack : public AOESystem {};
+class AllyHealer : public AOESystem {};
+class HealthDrainer : public AOESystem {};
+class SlowDownField : public AOESystem {};
+
+struct TimedBooster {
+    Enhancement* enhancement;
+    float remaining;
+};
+
+class EnhancementEffects {
+public:
+    EnhancementEffects();
+    ~EnhancementEffects() {}
+    // Back to the construction values (the arrays emptied).
+    void Reset();
+    // A 1 / (1 + X) multiplier whose divisor never falls below 0.05.
+    static float InverseMultiplier(float x);
+    // Derived values from the combined values X of the named effect keys (the enhancement
+    // manager's job); here for the manager and the tests.
+    void SetRateOfFireIncrease(float x) { fireIntervalMultiplier = InverseMultiplier(x); }
+    void SetReloadSpeedIncrease(float x) { reloadTimeMultiplier = InverseMultiplier(x); }
+    void SetManualReloadSpeedIncrease(float x) { manualReloadTimeMultiplier = InverseMultiplier(x); }
+
+    nArray<Enhancement*> installed;
+    nArray<TimedBooster> boosters;
+
+    float meleeDamageMultiplier;
+    float healthMultiplier;
+    float speedMultiplier;
+    float fireIntervalMultiplier;
+    float bulletMassMultiplier;
+    float clipSizeMultiplier;
+    float spreadMultiplier;
+    float reloadTimeMultiplier;
+    float manualReloadTimeMultiplier;
+    float deflectorField;
+    float damageTakenMultiplier;
+    float fireDamageTakenMultiplier;
+    float electricDamageTakenMultiplier;
+    float explosionDamageTakenMultiplier;
+    float laserDamageTakenMultiplier;
+    float vampiricRingPower;
+    float vampiricRingRange;
+    float healingPower;
+    float healingRange;
+    float healthRegenerationRate;
+    float healthRegenerationDelay;
+    float energyDrainPower;
+    float energyDrainRange;
+    float healthDrainPower;
+    float healthDrainRange;
+    float slowdownFieldRange;
+    float slowdownFieldTime;
+    float maxShield;
+    float shieldRegenerationRate;
+    float shield;
+    float shieldRegenerationDelay;
+    float timeSinceShieldDamage;
+    float nanoVampires;
+    float ignoreCritsChance;
+    float bossDamageMultiplier;
+    float stunChance;
+    float autodocHealthMultiplier;
+    float grenadeRadiusMultiplier;
+    float fireStarter;
+    float scaleChange;
+    float movementOverride;
+    // Fields the shared combat AI reads.
+    float damageImmunity;
+    float damageReflection;
+    float lowHealthDamageBonus;
+    float contactKills;
+    float fireDurationMultiplier;
+    float plasmaBurnTime;
+    float grenadeDamageMultiplier;
+    float meleeBonus;
+
+    nArray<void*> spawnedObjects;
+    nArray<void*> referencedObjects;
+    nArray<void*> auraObjects;
+
+    VampiricAttack vampiricAttack;
+    AllyHealer allyHealer;
+    HealthDrainer healthDrainer;
+    SlowDownField slowDownField;
+    float auraRange;
+
+private:
+    EnhancementEffects(const EnhancementEffects&) = delete;
+    EnhancementEffects& operator=(const EnhancementEffects&) = delete;
+};
