@@ -1,4 +1,4 @@
-#include "DataTestUtil.h"
+#include "DataTestSupport.h"
 
 #include "filesystem/FileSystemSetup.h"
 
