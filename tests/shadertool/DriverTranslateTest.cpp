@@ -361,7 +361,8 @@ TEST_F(DriverTranslate, CompilerCodeLevelsAndMessages) {
     options.levels = 0;
     EXPECT_FALSE(driver.TranslateShaderXml("mem://fx/plain.xml", options));
     std::string log = driver.MainLog().text.Get();
-    EXPECT_TRUE(Contains(log, "    Compiling...\n      Error: ERROR: 0:3: 'x' : undeclared\n      Error: second line\n"))
+    EXPECT_TRUE(
+        Contains(log, "    Compiling...\n      Error: ERROR: 0:3: 'x' : undeclared\n      Error: second line\n"))
         << log;
 }
 
@@ -369,8 +370,7 @@ TEST_F(DriverTranslate, RequestedTargetsGetTranslatorsWithoutInitialize) {
     Driver driver;
     driver.Initialize(TARGET_SPIRV, 0, "", false);
     EXPECT_EQ(nullptr, driver.GetTranslator(TARGET_HLSL11));
-    ASSERT_TRUE(driver.TranslateShaderXml("mem://fx/plain.xml", Options(TARGET_HLSL11)))
-        << driver.MainLog().text.Get();
+    ASSERT_TRUE(driver.TranslateShaderXml("mem://fx/plain.xml", Options(TARGET_HLSL11))) << driver.MainLog().text.Get();
     EXPECT_NE(nullptr, driver.GetTranslator(TARGET_HLSL11));
 }
 
