@@ -42,7 +42,7 @@ const char kUsage[] =
     "  --compile          compile SPIRV texts; code goes to SPIRV/bin/<name>_<LEVEL>.<stage>\n"
     "  --preprocess-only  the preprocessed text is the output\n"
     "  --list-macros      list each stage's macros; nothing is written\n"
-    "  --c-array NAME     write compiled code as C arrays NAME_<stage> in NAME_<stage>.h\n";
+    "  --c-array NAME     also write compiled code as C arrays NAME_<stage> in NAME_<stage>.h\n";
 
 int Usage(const char* problem) {
     if (problem) fprintf(stderr, "vqshader: %s\n", problem);
@@ -167,13 +167,12 @@ bool WriteCompiled(ShaderTool::Driver& driver, const Request& request, const std
     for (int32_t stage = 0; stage < STAGE_COUNT; ++stage) {
         if (!(driver.Code().stages & (1u << stage))) continue;
         const TextBuffer& code = driver.Code().code[stage];
+        std::string path = base + "SPIRV/bin/" + name + LevelSuffix(level) + "." + StageName(stage);
+        ok = WriteFile(path, code.data, (size_t)code.length) && ok;
         if (!request.cArray.empty()) {
             std::string arrayName = request.cArray + "_" + StageName(stage);
             std::string text = CArray(arrayName, (const uint8_t*)code.data, (size_t)code.length);
             ok = WriteFile(base + arrayName + ".h", text.data(), text.size()) && ok;
-        } else {
-            std::string path = base + "SPIRV/bin/" + name + LevelSuffix(level) + "." + StageName(stage);
-            ok = WriteFile(path, code.data, (size_t)code.length) && ok;
         }
     }
     return ok;
