@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/vq_api.h"
 
 CindervaleGame* g_cindervale_game = nullptr;
 GameHUD* g_game_hud = nullptr;
@@ -16,6 +17,7 @@ std::mutex s_modifierMutex;
 std::set<std::string>* s_modifiers = nullptr;
 std::atomic<int32_t> s_difficulty{0};
 std::atomic<bool> s_ringReported{false};
+float s_depthScale = 1.0f;
 }  // namespace
 
 MissionStartState* MissionStartState::Get() { return &s_missionStart; }
@@ -58,4 +60,11 @@ void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, floa
         return;
     }
     if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
+}
+
+float ScreenManager::GetDepthScale() { return s_depthScale; }
+void ScreenManager::SetDepthScale(float scale) { s_depthScale = scale; }
+void ScreenManager::ResetDrawDepth() {
+    float depth = 0.3f * s_depthScale;
+    if (vq && vq->graphics && vq->graphics->SetDepth) vq->graphics->SetDepth(&depth);
 }

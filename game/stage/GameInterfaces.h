@@ -64,3 +64,11 @@ public:
     static void DrawRingAt(const float colour[4], int kind, float x, float y, float z, float radius);
 };
 extern GameHUD* g_game_hud;
+
+// The screen manager's 2D draw depth: 0.3 x its depth scale after a reset.
+class ScreenManager {
+public:
+    static float GetDepthScale();
+    static void SetDepthScale(float scale);
+    static void ResetDrawDepth();
+};
