@@ -16,6 +16,16 @@ void Add(const char* fmt, ...) {
     va_end(args);
     s_current->calls.push_back(text);
 }
+
+void RecordTextSize(vq_font_t*, float* w, float* h, const char*, ...) {
+    *w = s_current->text_width;
+    *h = 10.0f;
+}
+
+float RecordText(vq_font_t*, float* x, float* y, const char*, ...) {
+    Add("DrawText %.1f %.1f", *x, *y);
+    return 0.0f;
+}
 }  // namespace
 
 RecordingGraphics::RecordingGraphics() {
@@ -78,6 +88,30 @@ RecordingGraphics::RecordingGraphics() {
         s_current->quads.push_back(q);
         Add("DrawBitmapQuad");
     };
+    t.GetColor = []() -> vq_color_t { return vq_color_t{1, 1, 1, 1}; };
+    t.GetTextSize = RecordTextSize;
+    t.DrawText = RecordText;
+    // Read-back: the red clear everywhere but one white pixel and one red-fringed grey pixel.
+    t.CopyBitmapRenderTargetDataToPixels = [](vq_bitmap_t* b) -> int {
+        if (!s_current->read_back_works) return 0;
+        size_t n = (size_t)b->pixel_width * b->pixel_height;
+        b->pixels = new uint8_t[n * 4];
+        s_current->pixel_buffers.push_back(b->pixels);
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t* p = b->pixels + i * 4;
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+        }
+        uint8_t* white = b->pixels;
+        white[0] = white[1] = white[2] = 255;
+        uint8_t* fringe = b->pixels + 4;
+        fringe[0] = 200, fringe[1] = 90, fringe[2] = 90;
+        return 1;
+    };
+    t.SaveBitmap = [](vq_bitmap_t* b, const char* path, int32_t quality) -> int {
+        Add("SaveBitmap %s %d", path, quality);
+        s_current->saved.assign(b->pixels, b->pixels + (size_t)b->pixel_width * b->pixel_height * 4);
+        return 1;
+    };
     previous_ = vq;
     api_ = vq ? *vq : vq_api_t{};
     api_.graphics = &table_;
@@ -87,6 +121,7 @@ RecordingGraphics::RecordingGraphics() {
 RecordingGraphics::~RecordingGraphics() {
     vq = previous_;
     for (vq_bitmap_t* b : created) delete b;
+    for (uint8_t* p : pixel_buffers) delete[] p;
     s_current = nullptr;
 }
 

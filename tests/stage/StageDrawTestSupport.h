@@ -26,6 +26,10 @@ public:
     float depth = 0.0f;
     float alpha = 1.0f;
     int32_t blend = 1;
+    float text_width = 40.0f;
+    bool read_back_works = true;
+    std::vector<uint8_t> saved;  // pixels SaveBitmap was given
+    std::vector<uint8_t*> pixel_buffers;
 
 private:
     vq_graphics_api_t table_ = {};
