@@ -34,6 +34,7 @@ RecordingGraphics::RecordingGraphics() {
     bitmap.height = bitmap.pixel_height = 32;
     vq_graphics_api_t& t = table_;
     t.ClearScreen = [](float r, float g, float b) { Add("ClearScreen %.2f %.2f %.2f", r, g, b); };
+    t.ClearScreenRGBA = [](float r, float g, float b, float a) { Add("ClearScreen %.2f %.2f %.2f %.2f", r, g, b, a); };
     t.CreateBitmap = [](const char* name, const vq_bitmap_desc_t* desc) -> vq_bitmap_t* {
         Add("CreateBitmap %s %dx%d", name, desc->width, desc->height);
         vq_bitmap_t* b = new vq_bitmap_t();
