@@ -172,7 +172,8 @@ void StageMinimap::DrawWall(ActorType* type, float x, float y, float angle, floa
     }
     vq_graphics_api_t* g = Gfx();
     float c = cosf(angle) * scaleValue, s = sinf(angle) * scaleValue;
-    float placement[16] = {c, -s, 0, x, s, c, 0, y, 0, 0, scaleValue, 0, 0, 0, 0, 1};
+    // Scaled in the plane only: the drawing depth stays as it is.
+    float placement[16] = {c, -s, 0, x, s, c, 0, y, 0, 0, 1, 0, 0, 0, 0, 1};
     g->PushWorldTransform(placement);
     SetColour(g, grey, grey, grey);
     type->collider.DrawOutline(line_bitmap_, 1.0f);
