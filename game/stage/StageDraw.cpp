@@ -314,8 +314,15 @@ void Stage::DrawScriptableSurfaces() {
     SetDepth(g, 0);
     g->SetRenderStateBool(2, 1);
     g->SetRenderStateBool(4, 0);
-    // Surfaces call their script's "OnDraw" only when the script defines it; scripts come with the
-    // script bridges, so no surface has a handler yet.
+    // A surface calls its script's "OnDraw" only when the script defines it (learnt when the
+    // script is set). Surface scripts come with the script bridges: until then a visible surface
+    // is reported once and draws nothing.
+    static std::atomic<bool> reported{false};
+    const nArray<StageObject*>& surfaces = visible_set.lists[STAGE_OBJECT_SCRIPTABLE_SURFACE];
+    for (int i = 0; i < surfaces.Count(); ++i) {
+        if (surfaces[i]->IsVisible() && !reported.exchange(true))
+            VQ_Log(1, "Scriptable surface scripts are not available yet; surfaces are not drawn.");
+    }
     g->SetRenderStateBool(2, 0);
     g->SetRenderStateBool(4, 0);
 }
