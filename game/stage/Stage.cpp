@@ -160,6 +160,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 
     background_base_tile = nullptr;
     InitCells();
+    RebuildGroundTexture();
 
     if (g_mirefallow_listener) g_mirefallow_listener->OnStageInit(this);
     return true;
@@ -283,6 +284,7 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
         UpdateBackgroundFlag(object);
         if (spatial_database) spatial_database->Insert(object);
     }
+    RebuildGroundTexture();
     return true;
 }
 

@@ -65,8 +65,9 @@ TEST(StageGroundTextureSize, DivisorMaximumAndDegenerateValues) {
 }
 
 TEST_F(StageDrawTest, InactiveStageOnlyClears) {
-    RecordingGraphics graphics;
     ASSERT_TRUE(stage->Init(4, 4, 60));
+    world.order.clear();
+    RecordingGraphics graphics;
     stage->active = false;
     stage->Draw();
     ASSERT_EQ(graphics.calls.size(), 1u);
@@ -77,8 +78,7 @@ TEST_F(StageDrawTest, InactiveStageOnlyClears) {
 TEST_F(StageDrawTest, RebuildMakesCell0AndReusesItAtTheSameSize) {
     RecordingGraphics graphics;
     EngineSettings::Get()->SetInteger("floor_texture_size_divisor", 2);
-    ASSERT_TRUE(stage->Init(10, 6, 60));
-    stage->RebuildGroundTexture();
+    ASSERT_TRUE(stage->Init(10, 6, 60));  // Init bakes the ground
     EXPECT_EQ(graphics.Count("CreateBitmap CELL_0 300x180"), 1);
     EXPECT_EQ(world.tiles, 60);
     EXPECT_EQ(world.swept, 60);
@@ -92,22 +92,26 @@ TEST_F(StageDrawTest, RebuildMakesCell0AndReusesItAtTheSameSize) {
     EXPECT_EQ(graphics.Count("PushWorldTransform"), graphics.Count("PopWorldTransform"));
 }
 
-TEST_F(StageDrawTest, ResizeKeepsTheGroundTextureInCell0) {
+TEST_F(StageDrawTest, ResizeHandsTheGroundTextureToTheNewCell0) {
     RecordingGraphics graphics;
     ASSERT_TRUE(stage->Init(4, 4, 60));
-    stage->RebuildGroundTexture();
-    vq_bitmap_t* texture = stage->cells[0].ground_texture;
-    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(stage->cells[0].ground_texture, nullptr);
+    // The resize rebuilds at the new size: the old texture reaches it and goes back, not stranded.
     ASSERT_TRUE(stage->Resize(1, 1, 6, 6));
-    EXPECT_EQ(stage->cells[0].ground_texture, texture);
-    stage->RebuildGroundTexture();  // new size: the old texture goes back, a new one is made
     EXPECT_EQ(graphics.Count("ReleaseBitmap 240x240"), 1);
     EXPECT_EQ(graphics.Count("CreateBitmap CELL_0 360x360"), 1);
+    EXPECT_EQ(stage->cells[0].ground_texture->width, 360);
+    // Resizing to the same world size keeps the same texture.
+    vq_bitmap_t* texture = stage->cells[0].ground_texture;
+    ASSERT_TRUE(stage->Resize(0, 0, 6, 6));
+    EXPECT_EQ(stage->cells[0].ground_texture, texture);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 2);
 }
 
 TEST_F(StageDrawTest, RebuildOffTheMainThreadWaitsForTheNextFrame) {
-    RecordingGraphics graphics;
     ASSERT_TRUE(stage->Init(4, 4, 60));
+    world.order.clear();
+    RecordingGraphics graphics;
     std::thread loader([this] { stage->RebuildGroundTexture(); });
     loader.join();
     EXPECT_TRUE(stage->ground_rebuild_pending);
@@ -147,6 +151,7 @@ TEST_F(StageDrawTest, ACameraAboveTheGroundPlaneSeesEveryCell) {
 TEST_F(StageDrawTest, PassesRunInTheFrameOrder) {
     RecordingGraphics graphics;
     ASSERT_TRUE(stage->Init(4, 4, 60));
+    world.order.clear();
     stage->active = true;
     float eye[3] = {120, 120, 5.0f};
     stage->view_camera.SetPosition(eye);

@@ -55,7 +55,8 @@ protected:
     }
 
     void TearDown() override {
-        if (stage->cells) stage->cells[0].ground_texture = nullptr;
+        // The stage gives its ground texture back while the front end still runs.
+        if (restored_) stage->Free();
         vq = previous_;
         if (restored_) VQG_ReleaseGraphics();
         for (vq_bitmap_t* bitmap : bitmaps_) {
