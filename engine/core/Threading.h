@@ -17,12 +17,33 @@ struct VQMutex {
     std::atomic<uint8_t> locked{0};
 };
 
+// Text layout settings of one thread (graphics text drawing); a new thread starts with these.
+struct vq_text_state_t {
+    int32_t text_align = 0;
+    float text_rotation = 0.0f;  // radians
+    float textbox_width = 0.0f;  // drawn pixels; 64000 = no wrapping
+    float text_scale_x = 1.0f, text_scale_y = 1.0f;
+    float character_spacing = 0.0f;  // glyph pixels
+    float line_spacing = 0.0f;       // glyph pixels
+    uint8_t ignore_markup = 0;
+    uint8_t justify = 0;
+    uint8_t shrink_to_fit = 0;
+};
+
+// One laid-out line: where it ends in the text and its width in glyph pixels.
+struct vq_text_line_t {
+    const char* end;
+    float width;
+};
+
 // Per-thread record, created on first use and destroyed when the thread ends.
 struct ThreadContext {
     nString name;                        // empty for threads the engine did not create
     uint32_t id = 0;                     // 1 main thread, 2.. engine threads, 0 until assigned
     nArray<nString> contextStack{true};  // popup context stack, oldest first
     int engineLockDepth = 0;             // acquires (held or requested) by this thread
+    vq_text_state_t text;                // text drawing settings
+    nArray<vq_text_line_t> textLines;    // lines of the last layout, reused
 };
 
 ThreadContext* VQI_GetThreadContext();

@@ -4,9 +4,11 @@
 #include "core/Log.h"
 #include "graphics/BitmapLoader.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/Fonts.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "renderer_vulkan/BuiltinShaderHook.h"
+#include "renderer_vulkan/NativeImageLoaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "shadertool/driver/ShaderXmlData.h"
 
@@ -87,10 +89,13 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     VQG_SetRenderer(renderer);
     if (!renderer) return false;
     VQR_SetBuiltinShaderCreators(CreateInternalDefaultShader, CreateInternalDistanceFieldShader);
+    VQR_SetNativeImageLoaderCreator(VQG_NewKtxLoader);
     VQG_SetRendererByteOrders(renderer->UsesRGBAByteOrder(), renderer->UsesSwappedVertexColors());
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);
     VQG_RegisterBitmapTables();
+    VQG_RegisterFontTables();
     RestoreBitmaps();
+    VQG_RecreateFontTextures();
     VQG_ReloadShadersAfterRendererStart();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();
     bool state = h->InitState(renderer);
@@ -101,6 +106,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
 
 void VQG_ReleaseGraphics(void) {
     VQG_SetReady(false);
+    VQG_ReleaseFontTextures();
     ReleaseBitmapTextures();
     VQG_DestroyShaderPrograms();
     HighLevelRenderer* h = VQG_GetHighLevelRenderer();

@@ -9,6 +9,7 @@
 #include "graphics/GraphicsBuffers.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/Shaders.h"
+#include "graphics/Text.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 namespace {
@@ -207,6 +208,7 @@ void HighLevelRenderer::ResetState() {
     if (current_shader != default_shader) shader_handed_ = false, clean_ = false;
     current_shader = text_shader = default_shader;
     if (shader_top_ >= 0) shaders_[shader_top_] = default_shader;
+    VQG_ResetTextState();
 }
 
 void HighLevelRenderer::CloseBatch() {

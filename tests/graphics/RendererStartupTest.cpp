@@ -89,7 +89,7 @@ TEST_F(RendererStartupTest, FrameHooksComeWithTheRendererAndGoWithIt) {
     EXPECT_NE(frame->ProcessTextureReleases, nullptr);
     EXPECT_NE(frame->PrepareZoomTargets, nullptr);
     EXPECT_NE(frame->DrawZoomTarget, nullptr);
-    EXPECT_EQ(frame->DrawText, nullptr);  // with the font service
+    EXPECT_NE(frame->DrawText, nullptr);
     int32_t heights[VQ_FRAME_STACK_COUNT];
     frame->GetStackHeights(heights);
     const int32_t base[VQ_FRAME_STACK_COUNT] = {0, 0, -1, 0, 0};

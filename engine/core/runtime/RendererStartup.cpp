@@ -10,6 +10,7 @@
 #include "core/runtime/ServiceTable.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
+#include "graphics/Text.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
 #include <stdio.h>
@@ -81,7 +82,7 @@ static void DeliverRenderTargetRestored(vq_bitmap_t* bitmap) {
     program->OnEvent(&event);
 }
 
-// The frame driver's graphics duties; text comes with the font service.
+// The frame driver's graphics duties.
 static const vq_frame_graphics_t kFrameGraphics = {
     VQG_BeginFrameDrawing,
     VQG_GetStackHeights,
@@ -101,7 +102,7 @@ static const vq_frame_graphics_t kFrameGraphics = {
     VQG_CloseBatch,
     VQG_FlushRenderState,
     VQG_DrawLineValues,
-    nullptr,  // DrawText
+    VQG_FrameDrawText,
 };
 
 int InitRenderer(void) {

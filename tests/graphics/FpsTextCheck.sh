@@ -1,0 +1,33 @@
+#!/bin/sh
+# From outside: kvorn with the FPS overlay in an X server of its own; the window dump (xwd)
+# shows lit pixels inside the FPS text's box at (2, 2) in window coordinates, none around it.
+set -u
+kvorn="$1"
+data="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+
+xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
+    "$0" --frames 240 --size 640x480 --features SHOW_FPS > "$1/out.txt" 2>&1 &
+    pid=$!
+    i=0
+    window=""
+    while [ $i -lt 200 ] && [ -z "$window" ]; do
+        window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+        sleep 0.05
+        i=$((i + 1))
+    done
+    sleep 1
+    if [ -n "$window" ]; then xwd -silent -id "$window" > "$1/fps.xwd"; fi
+    wait $pid
+' "$kvorn" "$work"
+
+log=$(find "$work/state" -name "*.log" | head -n 1)
+if [ -n "$log" ] && grep -q "the built-in shaders or WHITE_TEXTURE are missing" "$log"; then
+    echo "skipped: the renderer does not make the built-in shader programs yet"
+    exit 77
+fi
+[ -s "$work/fps.xwd" ] || { echo "no Kvorn window found"; cat "$work/out.txt"; exit 1; }
+# "NN fps" at 60 frames a second; one more character of room for three digits.
+python3 "$(dirname "$0")/fps_text_box.py" "$work/fps.xwd" "$data/base/core/console.mft" 7

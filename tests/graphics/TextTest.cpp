@@ -1,0 +1,178 @@
+// Line breaking, measuring, markup, shrink to fit, colour blocks and drawing on the recording
+// renderer.
+#include <math.h>
+#include <string.h>
+
+#include <string>
+
+#include "FontTestSupport.h"
+#include "GraphicsTestSupport.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/HighLevelRenderer.h"
+#include "graphics/Shaders.h"
+#include "graphics/Text.h"
+
+namespace {
+
+std::vector<uint32_t> Ascii() {
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c < 127; c++) codes.push_back(c);
+    codes.push_back(0x4E00), codes.push_back(0x4E01), codes.push_back(0x3001);
+    return codes;
+}
+
+class TextTest : public GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        font_ = MakeMemoryFont(Ascii(), 10);
+        *VQG_TextState() = vq_text_state_t();
+        VQG_ResetTextState();
+    }
+    void TearDown() override {
+        FreeMemoryFont(font_);
+        GraphicsTest::TearDown();
+    }
+    void Box(float width) { VQ_Graphics_SetTextboxWidth(&width); }
+    std::vector<std::string> Lines(const char* text, float* widest = nullptr) {
+        ThreadContext* c = VQI_GetThreadContext();
+        float w = VQG_LayoutTextLines(font_, text, c->text, &c->textLines);
+        if (widest) *widest = w;
+        std::vector<std::string> out;
+        const char* start = text;
+        for (int i = 0; i < c->textLines.Count(); i++) {
+            out.push_back(std::string(start, c->textLines[i].end));
+            start = c->textLines[i].end;
+            if (*start && (unsigned char)*start < '!') start++;
+        }
+        return out;
+    }
+    vq_font_t* font_ = nullptr;
+};
+
+TEST_F(TextTest, BreaksAtSpacesHyphensLineFeedsAndCjk) {
+    struct Case {
+        const char* text;
+        float box;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"aaaa bbbb cccc", 100, {"aaaa bbbb", "cccc"}},
+        {"aaaaaaaaaaaaaaa", 100, {"aaaaaaaaaaaaaaa"}},  // a 150-pixel word stays whole
+        {"a\nb", 1000, {"a", "b"}},
+        {"a\n\nb", 1000, {"a", "", "b"}},
+        {"aaaaaaa-bbbbbb", 100, {"aaaaaaa-", "bbbbbb"}},
+        {"\xe4\xb8\x80\xe4\xb8\x81\xe4\xb8\x80\xe4\xb8\x81\xe3\x80\x81",
+         40,
+         {"\xe4\xb8\x80\xe4\xb8\x81\xe4\xb8\x80", "\xe4\xb8\x81\xe3\x80\x81"}},
+    };
+    for (const Case& c : cases) {
+        Box(c.box);
+        EXPECT_EQ(Lines(c.text), c.lines) << c.text;
+    }
+    Box(100);
+    float widest = 0;
+    Lines("aaaa bbbb cccc", &widest);
+    EXPECT_FLOAT_EQ(widest, 90);
+}
+
+TEST_F(TextTest, MeasuresWithScalesAndLineSpacing) {
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "%s", "Hello"), 50);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextHeight(font_, "a\nb"), 32);
+    float sx = 2, sy = 3;
+    VQ_Graphics_SetTextTransform(&sx, &sy, nullptr);
+    float w, h;
+    VQ_Graphics_GetTextSize(font_, &w, &h, "ab\ncd");
+    EXPECT_FLOAT_EQ(w, 40);
+    EXPECT_FLOAT_EQ(h, 96);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(nullptr, "a"), 0);
+    std::string longer(5000, 'a');
+    VQ_Graphics_SetTextTransform(&(sx = 1), &(sy = 1), nullptr);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "%s", longer.c_str()), 50000);
+}
+
+TEST_F(TextTest, UnknownAndOpenBlocksAreReportedAndDrawnAsText) {
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "a|zz|b"), 20);
+    EXPECT_EQ(CountLog("Encountered unknown text block '|zz|'."), 1);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "a|bc"), 30);
+    EXPECT_EQ(CountLog("Encountered a text block without ending '|': '|bc'."), 1);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "a||b"), 30);
+    VQ_Graphics_SetTextIgnoreMarkup(1);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "a|zz|b"), 60);
+}
+
+TEST_F(TextTest, ImageBlockAttributesStayInsideTheBlock) {
+    // "scale=" after the block's closing bar belongs to the text, not to the block.
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetTextWidth(font_, "|img src='none'|scale=2"), 70);
+}
+
+TEST_F(TextTest, DrawsGlyphQuadsJustifiesAndShrinksToFit) {
+    StartFrontEnd();
+    vq_bitmap_t* texture = MakeBitmap(16, 16);
+    for (auto& entry : font_->glyphs->map) entry.second.bitmap.texture = texture->texture;
+    HighLevelRenderer& h = *VQG_GetHighLevelRenderer();
+    float x = 10, y = 20;
+    EXPECT_FLOAT_EQ(VQ_Graphics_DrawText(font_, &x, &y, "ab"), 20);
+    EXPECT_EQ(h.batch_count(), 8u);
+
+    // Justified: the first line reaches the box.
+    Box(100);
+    VQ_Graphics_SetTextJustify(1);
+    VQ_Graphics_DrawText(font_, &x, &y, "aa bb cc dd ee");
+    VQ_Graphics_SetTextJustify(0);
+
+    // Shrink to fit: 200 pixels into 50.
+    Box(50);
+    VQ_Graphics_SetTextShrinkToFit(1);
+    std::string twenty(20, 'a');
+    EXPECT_FLOAT_EQ(VQ_Graphics_DrawText(font_, &x, &y, "%s", twenty.c_str()), 50);
+    EXPECT_FLOAT_EQ(VQG_TextState()->text_scale_x, 1);
+    EXPECT_FLOAT_EQ(VQG_TextState()->textbox_width, 50);
+    VQ_Graphics_SetTextShrinkToFit(0);
+
+    // Colour block with alpha: red, alpha 128/255, kept after the call.
+    VQ_Graphics_DrawText(font_, &x, &y, "|ff000080|a");
+    EXPECT_FLOAT_EQ(h.color[0], 1);
+    EXPECT_FLOAT_EQ(h.color[1], 0);
+    EXPECT_NEAR(h.color[3], 128.0f / 255, 1e-6);
+    EXPECT_EQ(CountLog("Encountered a color block without '#': 'ff000080'."), 1);
+    VQ_Graphics_DrawText(font_, &x, &y, "|#00ff00|a");
+    EXPECT_NEAR(h.color[3], 128.0f / 255, 1e-6);  // six digits keep alpha
+    EXPECT_FLOAT_EQ(h.color[1], 1);
+    EXPECT_EQ(h.current_shader, h.default_shader);
+}
+
+TEST_F(TextTest, JustifiedLinesReachTheBox) {
+    StartFrontEnd();
+    vq_bitmap_t* texture = MakeBitmap(16, 16);
+    for (auto& entry : font_->glyphs->map) entry.second.bitmap.texture = texture->texture;
+    Box(100);
+    VQ_Graphics_SetTextJustify(1);
+    HighLevelRenderer& h = *VQG_GetHighLevelRenderer();
+    float x = 0, y = 0;
+    // Line 1 "aa bb cc" (80 wide, 2 spaces): each space gets 10 more, last glyph ends at 100.
+    VQ_Graphics_DrawText(font_, &x, &y, "aa bb cc dd");
+    ASSERT_EQ(h.batch_count(), 40u);  // ten glyphs: the space at the break is skipped
+    float widest = 0;
+    std::vector<std::string> lines = Lines("aa bb cc dd", &widest);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(TextTest, DistanceFieldConstantFollowsSpreadAndSmoothing) {
+    StartFrontEnd();
+    HighLevelRenderer& h = *VQG_GetHighLevelRenderer();
+    ASSERT_NE(h.distance_field_shader, nullptr);
+    font_->spread = 4;
+    font_->smoothing = 0.25f;
+    font_->flags |= VQ_FONT_FLAG_DISTANCE_FIELD;
+    VQ_Graphics_SetDepthRange(0.1f, 1.0f, 100.0f);
+    float depth = 1.0f;  // the default 2D depth
+    VQ_Graphics_SetDepth(&depth);
+    float x = 10, y = 10;
+    VQ_Graphics_DrawText(font_, &x, &y, "a");
+    const float* value = (const float*)VQ_Graphics_GetShaderPixelConstant(h.distance_field_shader, 0);
+    if (!value) GTEST_SKIP() << "the recording renderer's built-in shader keeps no constant values";
+    EXPECT_NEAR(*value, 0.25f / (sqrtf(2.0f) * 0.714f * 4), 1e-4);
+    EXPECT_EQ(h.current_shader, h.default_shader);
+}
+
+}  // namespace
