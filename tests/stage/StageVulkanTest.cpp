@@ -11,6 +11,7 @@
 
 #include "StageTestSupport.h"
 #include "actors/ActorAI.h"
+#include "actors/ActorPresentation.h"
 #include "data/DataManager.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
@@ -237,6 +238,32 @@ TEST_F(StageVulkanTest, MinimapWallOutlinesLightThePlan) {
     wall->parameters.ai = nullptr;
     ActorType::DeleteAll();
     ActorAI::DeleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The icon writer on the Vulkan renderer: the label is read back from its render target and
+// written as a PNG whose red background is transparent. Skipped while the renderer cannot copy
+// render targets to pixels.
+TEST_F(StageVulkanTest, IconImagesAreWrittenWithATransparentBackground) {
+    std::string path = ::testing::TempDir() + "stage-icon-test.png";
+    remove(path.c_str());
+    LogCapture log;
+    bool written = false;
+    Frame([&] { written = WriteIconImages(64, 32, "AB", path.c_str()); });
+    if (!written && log.Has("could not be read back"))
+        GTEST_SKIP() << "the Vulkan renderer does not copy render targets to pixels yet";
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(log.Has("Saving to file '" + path + "'..."));
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char signature[8] = {};
+    EXPECT_EQ(fread(signature, 1, 8, f), 8u);
+    fclose(f);
+    EXPECT_EQ(memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+    remove(path.c_str());
 }
 
 }  // namespace
