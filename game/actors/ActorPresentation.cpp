@@ -376,6 +376,7 @@ bool WriteIconImages(int width, int height, const char* text, const char* path) 
             if (p[0] > 249 && p[1] == 0 && p[2] == 0) p[0] = p[1] = p[2] = p[3] = 0;
             p[0] = p[1];
         }
+        target->flags |= VQ_BITMAP_FLAG_ALPHA;  // the writer keeps the alpha channel only when told
         VQ_Print("Saving to file '%s'...", path);
         written = g->SaveBitmap(target, path, 100) != 0;
     }

@@ -2,6 +2,8 @@
 // (software device), frames read back through the renderer's capture. Skipped, with the reason,
 // while the renderer cannot make the front end's buffers or shader programs.
 #include <dlfcn.h>
+#include <png.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorPresentation.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemSetup.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
@@ -248,22 +251,42 @@ namespace {
 // written as a PNG whose red background is transparent. Skipped while the renderer cannot copy
 // render targets to pixels.
 TEST_F(StageVulkanTest, IconImagesAreWrittenWithATransparentBackground) {
-    std::string path = ::testing::TempDir() + "stage-icon-test.png";
-    remove(path.c_str());
+    char folder[] = "/tmp/vq-stage-icon-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string root = folder;
+    ASSERT_EQ(system(("mkdir -p '" + root + "/res' '" + root + "/cache' '" + root + "/logs'").c_str()), 0);
+    ASSERT_EQ(VQFileSystem::Initialize((root + "/res").c_str()), 1);
+    vq_folder_roots_t roots;
+    roots.res.Set((root + "/res").c_str());
+    roots.user.Set((root + "/user").c_str());
+    roots.cache.Set((root + "/cache").c_str());
+    roots.logs.Set((root + "/logs").c_str());
+    ASSERT_EQ(VQFileSystem::InitializeUserPaths(&roots), 1);
+    std::string path = root + "/user/icon.png";
     LogCapture log;
     bool written = false;
-    Frame([&] { written = WriteIconImages(64, 32, "AB", path.c_str()); });
-    if (!written && log.Has("could not be read back"))
+    Frame([&] { written = WriteIconImages(64, 32, "AB", "user://icon.png"); });
+    VQFileSystem::Shutdown();
+    if (!written && log.Has("could not be read back")) {
+        EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
         GTEST_SKIP() << "the Vulkan renderer does not copy render targets to pixels yet";
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(log.Has("Saving to file '" + path + "'..."));
-    FILE* f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char signature[8] = {};
-    EXPECT_EQ(fread(signature, 1, 8, f), 8u);
-    fclose(f);
-    EXPECT_EQ(memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
-    remove(path.c_str());
+    }
+    ASSERT_TRUE(written) << log.All();
+    EXPECT_TRUE(log.Has("Saving to file 'user://icon.png'..."));
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 32u);
+    // The red corner became transparent; the label's grey box in the middle stays opaque.
+    EXPECT_EQ(pixels[3], 0) << (int)pixels[0] << "," << (int)pixels[1] << "," << (int)pixels[2];
+    const uint8_t* middle = &pixels[(16 * 64 + 32) * 4];
+    EXPECT_EQ(middle[3], 255);
+    EXPECT_EQ(middle[0], middle[1]);  // red follows green: no red fringe
+    ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 }  // namespace
