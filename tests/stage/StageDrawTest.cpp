@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "StageDrawTestSupport.h"
+#include "core/ProgramDescription.h"
 #include "StageTestSupport.h"
 #include "stage/GameInterfaces.h"
 #include "stage/StageDraw.h"
@@ -146,6 +147,27 @@ TEST_F(StageDrawTest, ACameraAboveTheGroundPlaneSeesEveryCell) {
     EXPECT_EQ(range[1], 0);
     EXPECT_EQ(range[2], 7);
     EXPECT_EQ(range[3], 5);
+}
+
+// A 640 x 480 screen looking straight down from 1000 above (150, 150): the view reaches world
+// x 507 and y 418, inside cells 8 and 6, which are partly visible and still visited.
+TEST_F(StageDrawTest, ThePartlyVisibleLastColumnAndRowAreIncluded) {
+    vq_program_t program = {};
+    program.width = 640;
+    program.height = 480;
+    program.reference_width = 640;
+    vq_program_t* saved = VQI_GetCurrentProgram();
+    VQI_SetCurrentProgram(&program);
+    ASSERT_TRUE(stage->Init(20, 20, 60));
+    float eye[3] = {150, 150, -1000}, target[3] = {150, 150, 0}, up[3] = {0, -1, 0};
+    stage->view_camera.LookAt(eye, target, up);
+    int range[4];
+    Stage_VisibleCellRange(stage, range);
+    VQI_SetCurrentProgram(saved);
+    EXPECT_EQ(range[0], 0);
+    EXPECT_EQ(range[1], 0);
+    EXPECT_EQ(range[2], 9);
+    EXPECT_EQ(range[3], 7);
 }
 
 TEST_F(StageDrawTest, PassesRunInTheFrameOrder) {
