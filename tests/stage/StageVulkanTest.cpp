@@ -21,8 +21,6 @@
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 #include "stage/StageMinimap.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
-
 namespace {
 
 void Display640x480(vq_graphics_display_t* display) {

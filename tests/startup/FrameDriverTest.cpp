@@ -199,7 +199,9 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockInTheFramesWindow) {
     for (int i = 0; i < 6 && !g_thread_started; i++) {
         uint64_t yields = VQI_GetEngineState()->engine_lock_yields;
         frame();
-        if (g_thread_started) EXPECT_EQ(VQI_GetEngineState()->engine_lock_yields, yields + 1);
+        if (g_thread_started) {
+            EXPECT_EQ(VQI_GetEngineState()->engine_lock_yields, yields + 1);
+        }
     }
     ASSERT_TRUE(g_thread_started.load());
     // Frames back to back, with no idle time between them: the waiting thread can only get the
