@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/StringUtil.h"
@@ -209,6 +210,7 @@ void VQConsole::Start(const char* hostLogPath) {
     mutex = VQ_Threading_CreateMutex("VQ_CONSOLE");
     if (VQ_IsDeveloperModeEnabled()) overlay_feature = VQ_HasFeature("CONSOLE_OVERLAY") ? 1 : 0;
     enabled = VQI_GetConsoleEnabled() ? 1 : 0;
+    VQI_InstallConsoleEventHooks();
     if (enabled && VQI_GetLoggingEnabled() && hostLogPath && *hostLogPath) {
         bool ok = strlen(hostLogPath) < sizeof log_path;
         if (ok) {

@@ -4,10 +4,14 @@
 // whole line. Levels: 0 information, 1 "WARNING", 2 "ERROR", 3 "SYSTEM".
 #include <cstdint>
 
+#include "core/nArray.h"
 #include "core/nString.h"
 #include "core/vq_types.h"
 
 struct VQMutex;
+struct vq_event_t;
+struct vq_font_t;
+struct ConsoleAutocompletion;
 
 // Information line; 0 (dropped) when the verbosity is above 0, else the formatted length.
 int VQ_Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -96,6 +100,22 @@ public:
     int HistoryCount() const;
     const ConsoleLine* HistoryLine(int index) const;
 
+    // The developer overlay (Console*.cpp): input, filter, scrolling, drawing, autocompletion.
+    // Main thread, except the autocompletion list, which is guarded by the console mutex.
+    int HandleEvent(const vq_event_t* event);  // 1 when consumed
+    void Draw();
+    const char* FindAutocompletion(const char* text);  // entry text or null
+    void AddAutocompletion(const char* text, const char* description);
+    void FreeAutocompletions();
+    void SetInput(const char* text);
+    void UpdateSuggestions(const char* input);
+    const ConsoleLine* GetLineUnderPointer();  // console mutex held by the caller
+    // Toggled by the console key: the modifier flags start again.
+    void OnToggle(int open);
+    // Whether a history line passes the input line's filter.
+    bool PassesFilter(const ConsoleLine& line) const;
+    void FreeInputHistory();
+
     uint8_t enabled = 0;
     uint8_t overlay_open = 0;
     uint8_t overlay_feature = 0;
@@ -105,6 +125,26 @@ public:
     int32_t counters[8] = {0};
     int16_t verbosity = 2;
     VQMutex* mutex = nullptr;
+
+    // Overlay state.
+    uint8_t control_held = 0;
+    uint8_t left_button_held = 0;
+    float open_amount = 0.0f;  // slide-in, 0..1
+    float blink_timer = 0.0f;  // cursor blink phase, 0..1
+    vq_font_t* font = nullptr;
+    char input[512] = {0};  // at most 511 characters
+    int32_t cursor = 0;
+    uint8_t browsing = 0;
+    nArray<char*> input_history;  // heap copies, oldest first
+    int32_t browse_index = 0;
+    nArray<ConsoleAutocompletion*> autocompletions;  // registration order, under the console mutex
+    nString suggestions;                             // shown under the input, with markup
+    // Layout of the last draw, used by the events that follow it.
+    float screen_width = 0, panel_height = 0, line_height = 16, text_area_height = 0;
+    int32_t visible_lines = 0, filtered_lines = 0;
+    float scroll_bar_width = 10, thumb_height = 0;
+    float input_x = 0, input_y = 0;
+    float pointer_x = 0, pointer_y = 0;
 
 private:
     void AppendLine(const ConsoleLine& line);

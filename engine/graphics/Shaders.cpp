@@ -617,3 +617,10 @@ void VQG_ResetShaderTable(void) {
     }
     g_high_water = 0;
 }
+
+int32_t VQG_CountShaders(void) {
+    EngineMutexScope lock(VQ_MUTEX_GET_SHADER);
+    int32_t count = 0;
+    for (int32_t i = 0; i < g_high_water; i++) count += g_table[i].name != nullptr;
+    return count;
+}

@@ -16,6 +16,9 @@ struct ShaderCodeSet;
 
 enum { VQ_CONSTANT_BUFFER_SLOTS = 8 };
 
+// Named records in the table (the developer information panel).
+int32_t VQG_CountShaders(void);
+
 // ---- Service operations ----
 vq_shader_t* VQ_Graphics_GetShader(const char* path);
 int VQ_Graphics_ReloadShader(vq_shader_t* shader);

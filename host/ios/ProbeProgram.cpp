@@ -70,6 +70,11 @@ static int ProbeOnEvent(const vq_event_t* event) {
         case VQ_EVENT_CHARACTER:
             VQ_Log(0, "Probe program: event 1 char %d", event->small.b[0]);
             break;
+        case VQ_EVENT_CONSOLE_COMMAND: {
+            const char* text = (const char*)VQ_EventGetPointer(event, 8);
+            VQ_Log(0, "Probe program: event 7 '%s'", text ? text : "");
+            break;
+        }
         case VQ_EVENT_KEY_DOWN:
         case VQ_EVENT_KEY_UP:
             VQ_Log(0, "Probe program: event %d key %d", event->type, event->small.i);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/AudioService.h"
+#include "core/Console.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -34,6 +35,7 @@ struct NamedSlot {
     { #field, offsetof(vq_api_t, field), reinterpret_cast < void*>(&op) }
 
 const NamedSlot kCoreSlots[] = {
+    VQ_SLOT(RegisterAutocompletion, VQ_RegisterAutocompletion),
     VQ_SLOT(CreateByteBuffer, VQ_CreateByteBuffer),
     VQ_SLOT(AllocateMemory, VQ_AllocateMemory),
     VQ_SLOT(CallExtension, VQ_CallExtension),
@@ -89,7 +91,6 @@ const NamedSlot kCoreSlots[] = {
 // Slots whose subsystems are filled by later work: they hold stand-ins for now. Move a slot from
 // here into the tables above when its real operation lands.
 const char* const kLeftForLater[] = {
-    "RegisterAutocompletion",
     "graphics",
 };
 

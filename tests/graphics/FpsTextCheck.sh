@@ -1,6 +1,6 @@
 #!/bin/sh
 # From outside: kvorn with the FPS overlay in an X server of its own; the window dump (xwd)
-# shows lit pixels inside the FPS text's box at (10, 10) in window coordinates, none around it.
+# shows lit pixels inside the FPS text's box at (2, 2) in window coordinates, none around it.
 set -u
 kvorn="$1"
 data="$2"
@@ -29,5 +29,5 @@ if [ -n "$log" ] && grep -q "the built-in shaders or WHITE_TEXTURE are missing" 
     exit 77
 fi
 [ -s "$work/fps.xwd" ] || { echo "no Kvorn window found"; cat "$work/out.txt"; exit 1; }
-# "NN FPS" at 60 frames a second; one more character of room for three digits.
+# "NN fps" at 60 frames a second; one more character of room for three digits.
 python3 "$(dirname "$0")/fps_text_box.py" "$work/fps.xwd" "$data/base/core/console.mft" 7

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks an XWD dump of the Kvorn window for the FPS overlay text drawn at (10, 10):
+"""Checks an XWD dump of the Kvorn window for the FPS overlay text drawn at (2, 2) in its black box:
 fps_text_box.py DUMP FONT.mft CHARS. The box is CHARS glyph advances of the monospaced font
 wide and one line high; lit pixels must be inside it and none in the 20-pixel band around it."""
 import struct
@@ -34,7 +34,8 @@ def main():
     ncolors = fields[19]
     if bits_per_pixel != 32:
         sys.exit("unsupported dump")
-    right, bottom = 10 + chars * advance, 10 + line_height
+    origin = 2
+    right, bottom = origin + chars * advance, origin + line_height
     inside = outside = 0
     for y in range(0, min(height, bottom + 20)):
         for x in range(0, min(width, right + 20)):
@@ -42,11 +43,12 @@ def main():
             value = struct.unpack("<I" if byte_order == 0 else ">I", data[offset:offset + 4])[0]
             if (value & 0xFFFFFF) == 0:
                 continue
-            if 10 <= x < right and 10 <= y < bottom:
+            if origin <= x < right and origin <= y < bottom:
                 inside += 1
             else:
                 outside += 1
-    print("box %dx%d at (10,10): %d lit inside, %d outside" % (right - 10, bottom - 10, inside, outside))
+    print("box %dx%d at (%d,%d): %d lit inside, %d outside" % (right - origin, bottom - origin, origin, origin, inside,
+                                                                outside))
     sys.exit(0 if inside > 20 and outside == 0 else 1)
 
 

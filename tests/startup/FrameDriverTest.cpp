@@ -275,24 +275,6 @@ TEST(FrameOverlays, GraphsStayValidOnAnyWindowWidth) {
     EXPECT_TRUE(VQI_MemoryGraphMustDropSample(100, 40, 2.0f));
 }
 
-TEST(FrameOverlays, FrameTimeGraphDrawsOnATinyWindowInDeveloperMode) {
-    EngineHarness engine;
-    VQI_SetDeveloperMode(true);
-    VQI_SetFrameTimeGraphVisible(true);
-    static int lines;
-    lines = 0;
-    vq_frame_graphics_t graphics = {};
-    graphics.SetColor = [](float, float, float) {};
-    graphics.DrawRect = [](float, float, float, float) {};
-    graphics.DrawLine = [](float, float, float, float) { lines++; };
-    VQI_SetFrameGraphics(&graphics);
-    engine.state->display_width = 8;
-    engine.state->display_height = 8;
-    for (int i = 0; i < 3; i++) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-    EXPECT_GT(lines, 0);
-    VQI_SetFrameTimeGraphVisible(false);
-}
-
 }  // namespace
 
 namespace {

@@ -1,6 +1,8 @@
-// The engine's own overlays drawn after the program: the frames-per-second counter and, in
-// developer mode, the frame-time graph. The graphs are sized from the window and stay valid on
-// a window of any size, however small.
+// The engine's own overlays drawn after the program through the graphics service: the
+// frames-per-second counter and, in developer mode, the function-key overlays (F1 rate, F2 memory
+// graph, F3 frame-time graph, F4 resource list, F5 resource reload, F6 information panel), the
+// console and the build line; the sound-channel list in frame step 26. The graphs are sized from
+// the window and stay valid on a window of any size, however small.
 #pragma once
 
 #include <stdint.h>
@@ -18,8 +20,10 @@ int32_t VQI_MemoryGraphWidth(int32_t programWidth);
 float VQI_MemoryGraphSampleSpacing(int32_t graphWidth, int32_t sampleCount, float sampleDistance);
 bool VQI_MemoryGraphMustDropSample(int32_t graphWidth, int32_t sampleCount, float sampleDistance);
 
-// Switches (developer keys and features set them).
-void VQI_SetFrameTimeGraphVisible(bool visible);
+// What the overlays last measured or sampled (tests, the information panel).
+float VQI_GetFramesPerSecond(void);
+int32_t VQI_GetMemoryGraphRange(void);          // bytes; 32 MiB until a total rises above it
+int32_t VQI_GetMemoryHistorySampleCount(void);  // samples of the total series
 
 // Frame step 30 and step 26.
 void VQI_DrawDeveloperOverlays(float step);

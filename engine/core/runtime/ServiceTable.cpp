@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/AudioService.h"
+#include "core/Console.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -39,7 +40,6 @@ void* s_hostWindow = nullptr;
 // Stand-ins for services whose subsystems are filled in by their own libraries: each gives the
 // service's failure or empty answer and does nothing else.
 void NoOperation() {}
-void RegisterAutocompletionDefault(const char*, const char*) {}
 
 void FillFileSystem(vq_filesystem_api_t* fs) {
     *fs = vq_filesystem_api_t{VQ_FileSystem_AddSearchPath,
@@ -109,7 +109,7 @@ void VQI_FillServiceTable(vq_api_t* table) {
     table->threading = &s_threading;
     table->ugc = &s_ugc;
 
-    table->RegisterAutocompletion = RegisterAutocompletionDefault;
+    table->RegisterAutocompletion = VQ_RegisterAutocompletion;
     table->CreateByteBuffer = VQ_CreateByteBuffer;
     table->AllocateMemory = VQ_AllocateMemory;
     table->CallExtension = VQ_CallExtension;

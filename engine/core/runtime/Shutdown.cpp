@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/ProgramConfig.h"
 #include "core/Threading.h"
+#include "core/Console.h"
 #include "core/runtime/DeveloperOverlays.h"
 #include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionModule.h"
@@ -59,6 +60,7 @@ void VQI_Shutdown(void) {
     VQI_ResetFrameTimes();
     VQI_GetConsole()->PrintSummary();
     if (VQI_GetConsole()->enabled) VQFileSystem::PrintOpenFilesSummary();
+    VQI_FreeConsoleAutocompletions();
 
     if (threads_stopped) {
         VQFileSystem::Shutdown();

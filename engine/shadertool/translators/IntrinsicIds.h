@@ -1,0 +1,30 @@
+// Intrinsic numbers of the built-in functions the translators rewrite.
+#pragma once
+
+namespace ShaderTool {
+
+enum IntrinsicId {
+    INTRINSIC_ABS = 51,
+    INTRINSIC_ALL = 53,
+    INTRINSIC_ANY = 54,
+    INTRINSIC_FLOAT_BITS_TO_UINT = 58,
+    INTRINSIC_CLAMP = 60,
+    INTRINSIC_MAX = 74,
+    INTRINSIC_MIN = 75,
+    INTRINSIC_OBJECT_SPACE_TO_WORLD = 77,
+    INTRINSIC_ROUND = 81,
+    INTRINSIC_SAMPLE = 83,
+    INTRINSIC_SAMPLE_COMPARE = 84,
+    INTRINSIC_SAMPLE_COMPARE_OFFSET = 85,
+    INTRINSIC_SAMPLE_GRAD = 86,
+    INTRINSIC_SAMPLE_LOD = 87,
+    INTRINSIC_SAMPLE_LOD_OFFSET = 88,
+    INTRINSIC_SATURATE = 89,
+    INTRINSIC_SIGN = 90,
+    INTRINSIC_SINCOS = 92,
+    INTRINSIC_TRACE = 97,
+    INTRINSIC_TRANSPOSE = 98,
+    INTRINSIC_UNPACK_UNORM4 = 99,
+};
+
+}  // namespace ShaderTool
