@@ -9,6 +9,7 @@
 
 #include "FontTestSupport.h"
 #include "GraphicsTestSupport.h"
+#include "core/CoreServices.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "graphics/Shaders.h"
@@ -198,7 +199,11 @@ TEST_F(TextTest, LongAndShortPlainTextsMatchTheGlyphByGlyphSum) {
     // Letters of several advances, kerning from -12 to +5 (some pairs advance by nothing), 'q'
     // missing, 'z' without a kerning index; matrices small enough to copy and larger ones.
     for (uint32_t matrix : {26u, 200u}) {
-        font_->glyphs->map.erase('q');
+        auto q = font_->glyphs->map.find('q');
+        if (q != font_->glyphs->map.end()) {
+            VQ_FreeMemory(q->second.bitmap.pixels);
+            font_->glyphs->map.erase(q);
+        }
         font_->glyphs->direct['q'] = nullptr;
         free(font_->glyphs->kerning);
         font_->glyphs->kerning_size = matrix;
