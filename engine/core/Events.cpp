@@ -114,9 +114,9 @@ void VQI_PostInputEvent(const vq_event_t* event) {
     if (!event) return;
     const int type = event->type;
     const int code = event->small.i;
-    const ProgramConfig* config = VQI_GetProgramConfig();
 
-    if (type == VQ_EVENT_KEY_DOWN && code == config->console_toggle_key) {
+    // The configuration is read only for key presses: moves and releases are most of the input.
+    if (type == VQ_EVENT_KEY_DOWN && code == VQI_GetProgramConfig()->console_toggle_key) {
         int open = VQI_IsConsoleEnabled() ? !g_consoleOpen : 0;
         VQI_SetConsoleOpen(open);
         if (g_consoleHooks.OnToggle) g_consoleHooks.OnToggle(open);

@@ -98,10 +98,18 @@ struct MftReader {
     }
 };
 
+// A header number that is NaN or infinite takes its default, with one report naming the field.
+void FiniteOrDefault(float* value, float fallback, const char* field, const char* name) {
+    if (std::isfinite(*value)) return;
+    VQ_Log(1, "Font '%s' %s is not a finite number; using %g.", name, field, (double)fallback);
+    *value = fallback;
+}
+
 // The smallest glyph record of a version: code, offsets, advance, kerned, width, height.
 size_t MinimumGlyphBytes(int version) { return version == 6 ? 15 : 17; }
 
-bool ReadGlyphs(MftReader& r, int version, vq_glyph_table_t* table, uint32_t count) {
+// `bad_offsets` counts glyph y offsets that were not finite; they read 0.
+bool ReadGlyphs(MftReader& r, int version, vq_glyph_table_t* table, uint32_t count, uint32_t* bad_offsets) {
     bool old_kerning = version < 8;
     uint32_t next_index = 0;
     for (uint32_t i = 0; i < count && !r.failed; i++) {
@@ -148,6 +156,10 @@ bool ReadGlyphs(MftReader& r, int version, vq_glyph_table_t* table, uint32_t cou
         if (!created) {  // a code that occurs twice keeps its first record
             r.at += bytes;
             continue;
+        }
+        if (!std::isfinite(y_offset)) {
+            y_offset = 0;
+            ++*bad_offsets;
         }
         glyph->y_offset = y_offset;
         glyph->x_offset = x_offset;
@@ -230,15 +242,19 @@ bool VQG_ReadMft(vq_font_t* font, const uint8_t* data, size_t size, const char* 
     }
     uint32_t count = r.U32("glyph count");
     if (!r.failed && count > r.Left() / MinimumGlyphBytes(version)) r.Fail("glyph count");
-    if (!r.failed) ReadGlyphs(r, version, table, count);
+    uint32_t bad_offsets = 0;
+    if (!r.failed) ReadGlyphs(r, version, table, count, &bad_offsets);
     if (r.failed) {
         VQ_Log(1, "Font '%s' is damaged (%s).", shown, r.failed);
         VQG_FreeGlyphTable(table);
         return false;
     }
-    if (!std::isfinite(spread)) spread = 0;
-    if (!std::isfinite(smoothing)) smoothing = 0;
-    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    FiniteOrDefault(&spread, 0, "spread", shown);
+    FiniteOrDefault(&smoothing, 0, "smoothing", shown);
+    FiniteOrDefault(&scale, 1, "scale", shown);
+    if (scale <= 0) scale = 1;
+    if (bad_offsets)
+        VQ_Log(1, "Font '%s' has %u glyph y offsets that are not finite numbers; using 0.", shown, bad_offsets);
 
     // No-break space: a copy of the space when the file has none.
     const vq_glyph_t* space = VQG_FindGlyph(table, 32);

@@ -7,7 +7,8 @@
 // (row = second glyph's index - 1, column = first glyph's index - 1); the glyph count (uint32);
 // each glyph: code (uint32), y offset (float; int16 in version 6), x offset, advance (int16),
 // kerned (byte), in versions 6 and 7 a 256-byte kerning row when kerned, width and height
-// (int16) and width x height RGBA pixels.
+// (int16) and width x height RGBA pixels. A spread, smoothing, scale or glyph y offset that is
+// NaN or infinite takes its default (0, 0, 1, 0) with one report for the file.
 #pragma once
 
 #include <stddef.h>

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+
 #include "core/Log.h"
 #include "graphics/Text.h"
 
@@ -94,6 +96,163 @@ bool QuotedValue(const char* from, const char* to, const char* key, char* out, s
 
 bool BreaksBefore(uint32_t c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
+// Printable ASCII other than '|' and '-': no markup, and the only break opportunity is a space.
+bool PlainByte(unsigned char c) { return c >= ' ' && c < 0x7F && c != '|' && c != '-'; }
+
+// A run of plain bytes measured in whole pixels. Advances and kerning are integers, so while the
+// running sum stays below 2^24 the float sum of the general loop gives exactly the same value;
+// a run is at most kPlainRunMax glyphs, so it adds less than 2^23.
+const int kPlainRunMax = 255;
+const float kPlainWidthMax = 8388608.0f;  // 2^23: the line width a run may start from
+
+struct PlainRun {
+    const char* end;
+    int32_t width;
+    const vq_glyph_t* previous;
+    const char* last_space;  // null when the run has none
+    int32_t width_before_space;
+};
+
+// A run read from the glyphs themselves (short texts, where copying the metrics would cost more).
+// Kept out of line so that its few values stay in registers.
+__attribute__((noinline)) PlainRun MeasurePlainRun(const vq_glyph_table_t* table, const char* p,
+                                                   const vq_glyph_t* previous) {
+    static const int8_t kNoKerning = 0;
+    const int8_t* kerning = table->kerning ? table->kerning : &kNoKerning;
+    const uint32_t size = table->kerning ? table->kerning_size : 0;
+    uint32_t before = previous ? previous->kerning_index : 0;  // 0: no kerning with the next glyph
+    int32_t sum = 0, width_before_space = 0;
+    const char* last_space = nullptr;
+    const char* q = p;
+    for (int n = 0; n < kPlainRunMax; n++, q++) {
+        unsigned char ch = (unsigned char)*q;
+        if (!PlainByte(ch)) break;
+        const vq_glyph_t* glyph = table->direct[ch];
+        if (ch == ' ') last_space = q, width_before_space = sum;
+        if (!glyph) {
+            before = 0;
+            continue;
+        }
+        uint32_t current = glyph->kerning_index;
+        bool kerned = before - 1 < size && current - 1 < size;
+        size_t at = kerned ? (size_t)(current - 1) * size + (before - 1) : 0;
+        int32_t room = (int32_t)glyph->advance + (kerned ? (int32_t)kerning[at] : 0);
+        sum += room > 0 ? room : 0;
+        before = current;
+    }
+    PlainRun run;
+    run.end = q;
+    run.width = sum;
+    run.last_space = last_space;
+    run.width_before_space = width_before_space;
+    // The glyph before the run's end, as the general loop keeps it.
+    run.previous = q > p ? table->direct[(unsigned char)q[-1]] : previous;
+    return run;
+}
+
+// Long texts copy the plain codes' metrics once into a compact form: per code its advance and
+// kerning index in one word, and a kerning matrix padded with a zero row and column, so that a
+// glyph costs two small loads and no branch. Index 0 stands for "not kerned" (missing glyph, no
+// index, or one past the matrix), as the general loop treats them. Only for matrices up to
+// kCopiedKerningMax a side.
+const uint32_t kCopiedKerningMax = 127;
+const uint32_t kNotPlain = 0xFFFFFFFFu;
+
+struct CopiedMetrics {
+    uint32_t entry[256];  // advance (low 16 bits, signed) | index << 16; kNotPlain ends a run
+    uint32_t side;        // kerning size + 1
+    bool rooms_positive;  // no glyph pair can advance by zero or less
+    int8_t kerning[(kCopiedKerningMax + 1) * (kCopiedKerningMax + 1)];
+    // The matrix the padded copy was made from: a thread measuring with the same matrix again
+    // (compared byte for byte) keeps its copy.
+    int8_t source[kCopiedKerningMax * kCopiedKerningMax];
+    uint32_t source_size;
+    int32_t least_kerning;
+};
+
+bool CopyMetrics(const vq_glyph_table_t* table, CopiedMetrics* m) {
+    uint32_t size = table->kerning ? table->kerning_size : 0;
+    if (size > kCopiedKerningMax) return false;
+    size_t bytes = (size_t)size * size;
+    if (m->source_size != size || (bytes && memcmp(m->source, table->kerning, bytes) != 0)) {
+        m->side = size + 1;
+        if (bytes) memcpy(m->source, table->kerning, bytes);
+        m->source_size = size;
+        memset(m->kerning, 0, (size_t)m->side * m->side);
+        int8_t least = 0;
+        for (size_t i = 0; i < bytes; i++) least = m->source[i] < least ? m->source[i] : least;
+        m->least_kerning = least;
+        for (uint32_t row = 1; row <= size; row++)
+            memcpy(m->kerning + (size_t)row * m->side + 1, m->source + (size_t)(row - 1) * size, size);
+    }
+    m->rooms_positive = true;
+    for (int c = 0; c < 256; c++) {
+        if (!PlainByte((unsigned char)c)) {
+            m->entry[c] = kNotPlain;
+            continue;
+        }
+        const vq_glyph_t* glyph = table->direct[c];
+        int32_t advance = glyph ? glyph->advance : 0;
+        uint32_t index = glyph ? glyph->kerning_index : 0;
+        if (index > size) index = 0;
+        if (glyph && advance + (index ? m->least_kerning : 0) <= 0) m->rooms_positive = false;
+        m->entry[c] = (uint32_t)(uint16_t)advance | index << 16;
+    }
+    return true;
+}
+
+// The calling thread's copy (loader threads measure too).
+CopiedMetrics* ThreadCopiedMetrics() {
+    static thread_local std::unique_ptr<CopiedMetrics> metrics;
+    if (!metrics) {
+        metrics.reset(new CopiedMetrics);
+        metrics->source_size = UINT32_MAX;  // nothing copied yet
+    }
+    return metrics.get();
+}
+
+template <bool kRoomsPositive>
+__attribute__((noinline)) PlainRun MeasureCopiedRun(const vq_glyph_table_t* table, const CopiedMetrics& m,
+                                                    const char* p, const vq_glyph_t* previous) {
+    uint32_t before = previous ? previous->kerning_index : 0;
+    if (before > m.side - 1) before = 0;
+    const uint32_t first_before = before, side = m.side;
+    int32_t sum = 0;
+    const char* q = p;
+    for (int n = 0; n < kPlainRunMax; n++, q++) {
+        uint32_t entry = m.entry[(unsigned char)*q];
+        if (entry == kNotPlain) break;
+        uint32_t current = entry >> 16;
+        int32_t room = (int32_t)(int16_t)(entry & 0xFFFF) + (int32_t)m.kerning[current * side + before];
+        sum += kRoomsPositive || room > 0 ? room : 0;
+        before = current;
+    }
+    PlainRun run;
+    run.end = q;
+    run.width = sum;
+    run.last_space = nullptr;
+    run.width_before_space = 0;
+    // The last space and the width before it: the run's tail from there is summed again (a word).
+    for (const char* s = q; s > p; s--) {
+        if (s[-1] != ' ') continue;
+        run.last_space = s - 1;
+        const char* from = s - 1;
+        uint32_t back = from > p ? m.entry[(unsigned char)from[-1]] >> 16 : first_before;
+        int32_t tail = 0;
+        for (const char* t = from; t < q; t++) {
+            uint32_t entry = m.entry[(unsigned char)*t];
+            uint32_t current = entry >> 16;
+            int32_t room = (int32_t)(int16_t)(entry & 0xFFFF) + (int32_t)m.kerning[current * side + back];
+            tail += room > 0 ? room : 0;
+            back = current;
+        }
+        run.width_before_space = sum - tail;
+        break;
+    }
+    run.previous = q > p ? table->direct[(unsigned char)q[-1]] : previous;
+    return run;
+}
+
 }  // namespace
 
 float VQG_ImageBlockNumber(const char* from, const char* to, const char* key, float fallback) {
@@ -167,9 +326,39 @@ float VQG_LayoutTextLines(vq_font_t* font, const char* text, const vq_text_state
         lines->Add({end, width});
         if (width > widest) widest = width;
     };
+    // Whole-pixel runs apply when no spacing is added; a run that would pass the box width is
+    // measured again glyph by glyph below, up to its end.
+    bool runs = spacing == 0 && table;
+    const char* no_run_before = text;
+    const CopiedMetrics* copied = nullptr;
+    bool copy_tried = false;
     while (*p) {
-        // Plain printable ASCII other than '|' and '-': no markup, no break opportunity.
         unsigned char ch = (unsigned char)*p;
+        if (runs && p >= no_run_before && PlainByte(ch) && w < kPlainWidthMax && w == (float)(int32_t)w) {
+            PlainRun run = !copied                  ? MeasurePlainRun(table, p, previous)
+                           : copied->rooms_positive ? MeasureCopiedRun<true>(table, *copied, p, previous)
+                                                    : MeasureCopiedRun<false>(table, *copied, p, previous);
+            if (!copied && !copy_tried && run.end - p == kPlainRunMax) {  // a long text
+                copy_tried = true;
+                CopiedMetrics* metrics = ThreadCopiedMetrics();
+                if (CopyMetrics(table, metrics)) copied = metrics;
+            }
+            float after = w + (float)run.width;
+            // Widths only grow along a run, so no glyph in it passed the box when its end does not.
+            if (after <= limit) {
+                if (run.last_space) {
+                    break_end = run.last_space;
+                    break_resume = run.last_space + 1;
+                    break_width = w + (float)run.width_before_space;
+                }
+                w = after;
+                previous = run.previous;
+                p = run.end;
+                continue;
+            }
+            no_run_before = run.end;
+        }
+        // Plain printable ASCII other than '|' and '-': no markup, no break opportunity.
         if (ch > ' ' && ch < 0x7F && ch != '|' && ch != '-' && table) {
             const vq_glyph_t* glyph = table->direct[ch];
             float room = glyph ? (float)glyph->advance + (float)VQG_Kerning(table, previous, glyph) : 0.0f;

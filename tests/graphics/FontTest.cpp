@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +34,13 @@ struct MftBytes {
         U32(v);
     }
     void Text(const char* t) { b.insert(b.end(), t, t + strlen(t) + 1); }
-    void Header(int version, uint32_t kerning) {
+    void Header(int version, uint32_t kerning, float spread = 0, float smoothing = 0, float scale = 1) {
         char magic[12];
         snprintf(magic, sizeof magic, "VQO_Font_v%d", version);
         b.insert(b.end(), magic, magic + 12);
         Text("UTF-8");
         U32(12), U32(16), U32(18);
-        if (version >= 7) F32(0), F32(0), F32(1);
+        if (version >= 7) F32(spread), F32(smoothing), F32(scale);
         if (version >= 8) U32(kerning);
     }
     void Glyph(int version, uint32_t code, bool kerned, const uint8_t* row = nullptr, int16_t w = 1, int16_t h = 1) {
@@ -202,6 +203,75 @@ TEST_F(FontTest, HeaderVersionsAndDamage) {
     }
     vq_font_t font = Read(good.b, &ok);
     EXPECT_TRUE(ok);
+    VQG_FreeGlyphTable(font.glyphs);
+}
+
+TEST_F(FontTest, NonFiniteNumbersTakeTheirDefaultsWithOneReport) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* field;
+        float spread, smoothing, scale;
+        float want_spread, want_smoothing, want_scale;
+    };
+    const Case cases[] = {
+        {"spread", nan, 0.25f, 2, 0, 0.25f, 2}, {"spread", inf, 0.25f, 2, 0, 0.25f, 2},
+        {"smoothing", 4, -inf, 2, 4, 0, 2},     {"smoothing", 4, nan, 2, 4, 0, 2},
+        {"scale", 4, 0.25f, nan, 4, 0.25f, 1},  {"scale", 4, 0.25f, inf, 4, 0.25f, 1},
+    };
+    for (const Case& c : cases) {
+        for (int version : {7, 8}) {
+            MftBytes m;
+            m.Header(version, 0, c.spread, c.smoothing, c.scale);
+            m.U32(1);
+            m.Glyph(version, 'A', false);
+            ClearLog();
+            bool ok;
+            vq_font_t font = Read(m.b, &ok);
+            ASSERT_TRUE(ok) << c.field;
+            EXPECT_EQ(font.spread, c.want_spread) << c.field;
+            EXPECT_EQ(font.smoothing, c.want_smoothing) << c.field;
+            EXPECT_EQ(font.scale, c.want_scale) << c.field;
+            EXPECT_EQ(CountLog("is not a finite number"), 1) << c.field << " v" << version;
+            EXPECT_EQ(CountLog(std::string("Font 'test.mft' ") + c.field + " is not a finite number"), 1) << c.field;
+            VQG_FreeGlyphTable(font.glyphs);
+        }
+    }
+    // Glyph y offsets: each bad one reads 0, one report for the file.
+    {
+        MftBytes m;
+        m.Header(8, 0);
+        m.U32(3);
+        m.Glyph(8, 'A', false);
+        m.Glyph(8, 'B', false);
+        m.Glyph(8, 'C', false);
+        const size_t glyph_bytes = 4 + 4 + 2 + 2 + 1 + 2 + 2 + 4;
+        const size_t first = m.b.size() - 3 * glyph_bytes;
+        for (size_t i : {first, first + 2 * glyph_bytes}) {
+            float bad = i == first ? nan : -inf;
+            memcpy(&m.b[i + 4], &bad, 4);
+        }
+        ClearLog();
+        bool ok;
+        vq_font_t font = Read(m.b, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(VQG_FindGlyph(font.glyphs, 'A')->y_offset, 0);
+        EXPECT_EQ(VQG_FindGlyph(font.glyphs, 'B')->y_offset, 2);
+        EXPECT_EQ(VQG_FindGlyph(font.glyphs, 'C')->y_offset, 0);
+        EXPECT_EQ(CountLog("Font 'test.mft' has 2 glyph y offsets that are not finite numbers; using 0."), 1);
+        VQG_FreeGlyphTable(font.glyphs);
+    }
+    // Finite numbers are kept and not reported.
+    MftBytes m;
+    m.Header(8, 0, 4, 0.25f, 2);
+    m.U32(0);
+    ClearLog();
+    bool ok;
+    vq_font_t font = Read(m.b, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(font.spread, 4);
+    EXPECT_EQ(font.scale, 2);
+    EXPECT_TRUE(font.flags & VQ_FONT_FLAG_DISTANCE_FIELD);
+    EXPECT_EQ(CountLog("not a finite number"), 0);
     VQG_FreeGlyphTable(font.glyphs);
 }
 

@@ -1,12 +1,15 @@
 // Line breaking, measuring, markup, shrink to fit, colour blocks and drawing on the recording
 // renderer.
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "FontTestSupport.h"
 #include "GraphicsTestSupport.h"
+#include "core/CoreServices.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "graphics/Shaders.h"
@@ -155,6 +158,96 @@ TEST_F(TextTest, JustifiedLinesReachTheBox) {
     float widest = 0;
     std::vector<std::string> lines = Lines("aa bb cc dd", &widest);
     EXPECT_EQ(lines.size(), 2u);
+}
+
+// Plain text (letters and spaces) measured and broken into lines by a simple greedy reference:
+// each glyph adds its advance plus the kerning with the glyph before, when that is positive; a
+// missing glyph adds nothing and ends kerning; a line that would pass the box breaks at its
+// last space.
+struct ReferenceLayout {
+    std::vector<size_t> ends;
+    std::vector<float> widths;
+};
+
+ReferenceLayout LayOutPlain(const vq_font_t* font, const std::string& text, float limit) {
+    ReferenceLayout out;
+    const vq_glyph_table_t* t = font->glyphs;
+    int64_t w = 0, break_width = 0;
+    size_t break_at = std::string::npos;
+    const vq_glyph_t* previous = nullptr;
+    for (size_t i = 0; i < text.size();) {
+        const vq_glyph_t* g = t->direct[(unsigned char)text[i]];
+        int64_t room = g ? g->advance + VQG_Kerning(t, previous, g) : 0;
+        if (text[i] == ' ') break_at = i, break_width = w;
+        if ((float)(w + room) > limit && break_at != std::string::npos) {
+            out.ends.push_back(break_at);
+            out.widths.push_back((float)break_width);
+            i = break_at + 1;
+            w = 0, previous = nullptr, break_at = std::string::npos;
+            continue;
+        }
+        if (room > 0) w += room;
+        previous = g;
+        i++;
+    }
+    out.ends.push_back(text.size());
+    out.widths.push_back((float)w);
+    return out;
+}
+
+TEST_F(TextTest, LongAndShortPlainTextsMatchTheGlyphByGlyphSum) {
+    // Letters of several advances, kerning from -12 to +5 (some pairs advance by nothing), 'q'
+    // missing, 'z' without a kerning index; matrices small enough to copy and larger ones.
+    for (uint32_t matrix : {26u, 200u}) {
+        auto q = font_->glyphs->map.find('q');
+        if (q != font_->glyphs->map.end()) {
+            VQ_FreeMemory(q->second.bitmap.pixels);
+            font_->glyphs->map.erase(q);
+        }
+        font_->glyphs->direct['q'] = nullptr;
+        free(font_->glyphs->kerning);
+        font_->glyphs->kerning_size = matrix;
+        font_->glyphs->kerning = (int8_t*)malloc((size_t)matrix * matrix);
+        uint32_t seed = 12345;
+        auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+        for (size_t i = 0; i < (size_t)matrix * matrix; i++)
+            font_->glyphs->kerning[i] = (int8_t)((int)(next() % 18) - 12);
+        for (uint32_t c = 'a'; c <= 'z'; c++) {
+            vq_glyph_t* g = font_->glyphs->direct[c];
+            if (!g) continue;
+            g->advance = (int16_t)(3 + (c * 7) % 11);
+            g->kerning_index = (uint16_t)(c == 'z' ? 0 : (c - 'a') * (matrix / 26) + 1);
+        }
+        font_->glyphs->direct[' ']->kerning_index = (uint16_t)matrix;  // spaces kern too
+        for (size_t length : {5u, 40u, 254u, 255u, 256u, 700u, 3000u}) {
+            std::string text;
+            while (text.size() < length) {
+                if (!text.empty() && next() % 5 == 0) {
+                    text += ' ';
+                } else {
+                    text += (char)('a' + next() % 26);
+                }
+            }
+            ReferenceLayout whole = LayOutPlain(font_, text, 64000);
+            VQG_ResetTextState();
+            EXPECT_EQ(VQ_Graphics_GetTextWidth(font_, "%s", text.c_str()), whole.widths[0])
+                << "matrix " << matrix << " length " << length;
+            for (float box : {50.0f, 333.0f, 1000.0f}) {
+                Box(box);
+                ReferenceLayout want = LayOutPlain(font_, text, box);
+                ThreadContext* c = VQI_GetThreadContext();
+                float widest = VQG_LayoutTextLines(font_, text.c_str(), c->text, &c->textLines);
+                ASSERT_EQ((size_t)c->textLines.Count(), want.ends.size()) << "length " << length << " box " << box;
+                float want_widest = 0;
+                for (size_t i = 0; i < want.ends.size(); i++) {
+                    EXPECT_EQ(c->textLines[(int)i].end, text.c_str() + want.ends[i]) << i;
+                    EXPECT_EQ(c->textLines[(int)i].width, want.widths[i]) << i;
+                    if (want.widths[i] > want_widest) want_widest = want.widths[i];
+                }
+                EXPECT_EQ(widest, want_widest);
+            }
+        }
+    }
 }
 
 TEST_F(TextTest, DistanceFieldConstantFollowsSpreadAndSmoothing) {
