@@ -69,10 +69,6 @@ int FloorDiv(int a, int b) {
     return q;
 }
 
-bool IsAnyAngle(const float r[3]) {
-    return std::fabs(r[0]) >= 1e-6f || std::fabs(r[1]) >= 1e-6f || std::fabs(r[2]) >= 1e-6f;
-}
-
 void WriteCommonAttributes(TextBuffer* out, const Stage* stage, const StageObject* object) {
     FormatAppend(out, " <node ");
     if (!object->id.IsEmpty()) AppendText(out, "id", object->id.Get());
