@@ -66,7 +66,9 @@ int64_t POSIXFile::Write(const void* buffer, int64_t count) {
     if (!stream || !buffer || count <= 0) return 0;
     size_t n = fwrite(buffer, 1, (size_t)count, stream);
     if ((int64_t)n != count) write_failed = true;
-    bytes_written += (int64_t)n;
+    // The end of what was written: a writer that seeks back to patch a field does not grow it.
+    off_t end = ftello(stream);
+    if (end > bytes_written) bytes_written = (int64_t)end;
     return (int64_t)n;
 }
 

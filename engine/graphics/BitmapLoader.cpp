@@ -68,12 +68,7 @@ bool BitmapLoader::Load(int32_t flags) {
         return false;
     }
     ResetBitmapData();
-    if (bms || pattern) {
-        // Image sequences come with their own reader.
-        VQG_ReportPending("BitmapLoader::LoadSequence");
-        bitmap_->state = 1;
-        return false;
-    }
+    if (bms || pattern) return LoadSequence(bms ? kBmsFile : kFramePattern, flags);
     if (strncmp(path_.Get(), "http://", 7) == 0) return LoadFromUrl(flags);
     return LoadFile(flags);
 }

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "core/nString.h"
 #include "core/vq_types.h"
 #include "graphics/ImageLoaders.h"
@@ -41,6 +43,17 @@ public:
     // Manifest attributes w, h and pack_mode of the record's name.
     static void ApplyManifestAttributes(vq_bitmap_t* record);
 
+    // Image sequences (BitmapSequences.cpp): a frame pattern ('*' stands for four digits) or a
+    // .bms file, generated from numbered frames when it is missing or unreadable.
+    enum SequenceKind { kFramePattern = 0, kBmsFile = 1 };
+    bool LoadSequence(SequenceKind kind, int32_t flags);
+    // Frame numbers of the pattern from `first` on (probed with FileExists).
+    static std::vector<uint32_t> FindFrameNumbers(const char* pattern, uint32_t first);
+    bool LoadNumberedFrames(int32_t flags, uint32_t first);
+    bool LoadBmsFile(int32_t flags, bool generate_on_failure);
+    void ScaleFramesToManifest();
+    bool GenerateBms();
+
     uint32_t texture_width = 0, texture_height = 0;
     uint32_t border_x = 0, border_y = 0;
 
@@ -54,6 +67,8 @@ private:
     void ResetBitmapData();
     void FillBorders(uint8_t* buffer, uint32_t pitch);
     void Report(const char* text);
+    bool FindSourceFrames(nString* pattern, uint32_t* first);
+    bool PackFrames();
 
     vq_bitmap_t* bitmap_;
     ImageHolder image_;
@@ -67,6 +82,13 @@ bool LoadBitmapFromMemory(vq_bitmap_t* bitmap, const char* extension, const void
 void FreeBitmapFrames(vq_bitmap_t* record, bool free_names);
 // Frees the pixel buffers of the atlas, the frames and the record (nothing twice).
 void VQG_FreeBitmapPixels(vq_bitmap_t* record);
+
+// Frame name of a pattern: every '*' replaced by the four-digit number (nothing else in the
+// pattern is interpreted).
+nString VQG_FrameName(const char* pattern, uint32_t number);
+// Marks each frame repeated by the first later frame of the same size and pixels (each
+// channel within 3) with duplicate_of.
+void MarkRepeatedFrames(vq_bitmap_t* frames, int32_t count);
 
 // Releases the record's texture (main thread: at once after flushing the batch; other threads:
 // queued) and clears the texture part.

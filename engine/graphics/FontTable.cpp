@@ -17,6 +17,7 @@
 #include "graphics/BitmapPacking.h"
 #include "graphics/FontGlue.h"
 #include "graphics/Fonts.h"
+#include "graphics/FontGeneration.h"
 #include "graphics/GraphicsContext.h"
 
 namespace {
@@ -108,8 +109,14 @@ bool LoadFontData(vq_font_t* font) {
         return true;
     }
     if (!EndsWith(name, ".mft") || !LoadFontFile(font, name)) {
-        VQ_Print("Failed: bad or unfound font file '%s'", name);
-        return false;
+        // Generated from its source, saved, and read back like any .mft.
+        bool generated =
+            EndsWith(name, ".mft") && VQI_GenerateFontFromSource(font, 1.0f) && VQG_SaveGeneratedFont(font);
+        if (generated) FreeGlyphs(font);
+        if (!generated || !LoadFontFile(font, name)) {
+            VQ_Print("Failed: bad or unfound font file '%s'", name);
+            return false;
+        }
     }
     int32_t manifest_height = VQG_FontManifestHeight(name);
     if (!(font->flags & VQ_FONT_FLAG_DISTANCE_FIELD) && font->height >= 2 && manifest_height >= 2) {

@@ -8,6 +8,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "renderer_vulkan/BuiltinShaderHook.h"
+#include "renderer_vulkan/NativeImageLoaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "shadertool/driver/ShaderXmlData.h"
 
@@ -88,6 +89,7 @@ bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     VQG_SetRenderer(renderer);
     if (!renderer) return false;
     VQR_SetBuiltinShaderCreators(CreateInternalDefaultShader, CreateInternalDistanceFieldShader);
+    VQR_SetNativeImageLoaderCreator(VQG_NewKtxLoader);
     VQG_SetRendererByteOrders(renderer->UsesRGBAByteOrder(), renderer->UsesSwappedVertexColors());
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);
     VQG_RegisterBitmapTables();

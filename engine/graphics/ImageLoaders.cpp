@@ -41,6 +41,13 @@ uint64_t FileImageSource::Read(void* destination, uint64_t count) {
     return done;
 }
 
+uint64_t FileImageSource::Remaining() {
+    if (!file_) return 0;
+    int64_t position = VQ_FileSystem_GetFilePosition(file_);
+    if (file_->size <= 0 || position < 0) return UINT64_MAX;
+    return position >= file_->size ? 0 : (uint64_t)(file_->size - position);
+}
+
 void FileImageSource::Skip(uint64_t count) {
     while (count > 0) {
         int32_t step = count > 0x40000000u ? 0x40000000 : (int32_t)count;
@@ -163,8 +170,7 @@ bool CreateImageLoader(ImageHolder* holder, const char* name, const char* extens
     } else if (strcasecmp(extension, "tga") == 0) {
         loader = VQG_NewTgaLoader();
     } else if (strcasecmp(extension, "bms") == 0) {
-        // Image sequences come with their own reader; until then a .bms file does not load.
-        VQG_ReportPending("ImageLoaderBms");
+        loader = VQG_NewBmsLoader();
     }
     holder->DestroyLoader();
     if (!loader) {
@@ -202,7 +208,7 @@ bool CreateImageWriter(ImageHolder* holder, vq_file_t* file) {
     const char* extension = VQG_PathExtension(path);
     ImageWriterImplementation* writer = nullptr;
     if (strcasecmp(extension, "bms") == 0) {
-        VQG_ReportPending("ImageWriterBMS");
+        writer = VQG_NewBmsWriter(file);
     } else if (strcasecmp(extension, "png") == 0) {
         writer = VQG_NewPngWriter(file);
     } else if (strcasecmp(extension, "jpg") == 0) {

@@ -23,6 +23,7 @@ public:
     const char* GetName() override;
     uint64_t Read(void* destination, uint64_t count) override;
     void Skip(uint64_t count) override;
+    uint64_t Remaining() override;
 
 protected:
     vq_file_t* file_;
@@ -34,6 +35,7 @@ public:
     const char* GetName() override { return "MEMORY"; }
     uint64_t Read(void* destination, uint64_t count) override;
     void Skip(uint64_t count) override;
+    uint64_t Remaining() override { return size_ - position_; }
 
 private:
     const uint8_t* data_;
@@ -48,6 +50,8 @@ public:
     ~CompressedFileImageSource() override;
     uint64_t Read(void* destination, uint64_t count) override;
     void Skip(uint64_t count) override;
+    // The inflated length is not known ahead.
+    uint64_t Remaining() override { return UINT64_MAX; }
 
 private:
     enum { kInputSize = 262144 };
@@ -112,6 +116,10 @@ ImageLoaderImplementation* VQG_NewJpegLoader();
 ImageWriterImplementation* VQG_NewTgaWriter(vq_file_t* file);
 ImageWriterImplementation* VQG_NewPngWriter(vq_file_t* file);
 ImageWriterImplementation* VQG_NewJpegWriter(vq_file_t* file);
+ImageLoaderImplementation* VQG_NewBmsLoader();
+ImageWriterImplementation* VQG_NewBmsWriter(vq_file_t* file);
+// The renderer's native format; installed as the renderer's native loader factory.
+ImageLoaderImplementation* VQG_NewKtxLoader();
 
 // Extension text after the last '.' that follows the last '/', or "" when none.
 const char* VQG_PathExtension(const char* path);

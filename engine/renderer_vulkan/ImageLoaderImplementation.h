@@ -46,6 +46,9 @@ public:
         // Up to `count` bytes into `destination`; the number read (0 at the end).
         virtual uint64_t Read(void* destination, uint64_t count) = 0;
         virtual void Skip(uint64_t count) = 0;
+        // Bytes still to read when the source knows them (files, memory), else UINT64_MAX:
+        // counts in headers are checked against it before anything is allocated from them.
+        virtual uint64_t Remaining() { return UINT64_MAX; }
     };
 
     ImageLoaderImplementation() {}

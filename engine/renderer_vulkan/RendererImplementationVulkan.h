@@ -4,6 +4,7 @@
 #pragma once
 
 #include "renderer_vulkan/BuiltinShaderHook.h"
+#include "renderer_vulkan/NativeImageLoaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererVulkanChoices.h"
 #include "renderer_vulkan/VulkanFunctions.h"
@@ -123,6 +124,8 @@ public:
     vq_texture_lock_t LockTexturePixels(vq_bitmap_t* bitmap, int32_t width, int32_t height) override;
     void* CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height, void* pixels, int32_t pitch,
                                   bool abandon) override;
+    // The front end's KTX loader, through the factory it installs.
+    ImageLoaderImplementation* CreateNativeImageLoader() override { return VQR_CreateNativeImageLoader(); }
     void* CreateTextureFromImageLoader(vq_bitmap_t* bitmap, ImageLoaderImplementation* loader) override;
     // "ktx" when the device samples a compressed format the native loader reads (BC or ETC2).
     const char* GetNativeImageExtension() override { return bc_ || etc2_ ? "ktx" : nullptr; }

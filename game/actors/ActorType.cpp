@@ -1,5 +1,7 @@
 #include "actors/ActorType.h"
 
+#include "actors/PhysicsMaterial.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -53,7 +55,6 @@ struct Types : nArray<ActorType*> {
     }
 };
 Types s_types;
-std::atomic<bool> s_materialsReported{false};
 
 const char* Value(const DMNode* node, const char* key) { return node ? node->GetValue(key) : nullptr; }
 
@@ -279,9 +280,7 @@ void ActorType::ReadDefinition(DMDatabase* database) {
     DMNode* node = database->GetNode("ACTOR", "PARAMETERS");
     if (!node) return;
     if (const char* display = node->GetValue("name")) displayName = display;
-    physicsMaterial = nullptr;
-    if (node->GetValue("physics_material") && !s_materialsReported.exchange(true))
-        VQ_Log(1, "Physics materials are not available yet; actor types get none.");
+    physicsMaterial = PhysicsMaterial::Get(node->GetValue("physics_material"));
 
     ActorParameters& p = parameters;
     if (const char* weaponName = node->GetValue("weapon")) p.weapon = WeaponType::Get(weaponName);

@@ -569,7 +569,9 @@ void StageVisibleSet::Update(float dt) {
     query.filter = nullptr;
     query.lists = lists;
     stage->spatial_database->QueryView(&query, &stage->view_camera);
-    for (int i = 0; i < stage->GetNumberOfActors(); ++i) static_cast<Actor*>(stage->GetActorByIndex(i))->awake = true;
+    // Only actors in view wake; the others sleep once unseen long enough.
+    const nArray<StageObject*>& seen = lists[STAGE_OBJECT_ACTOR];
+    for (int i = 0; i < seen.Count(); ++i) static_cast<Actor*>(seen[i])->awake = true;
     for (auto& list : lists) {
         for (int i = 0; i < list.Count(); ++i) list[i]->UpdateVisible(dt);
     }

@@ -48,6 +48,25 @@ public:
     int32_t flag_mask = -1;
 };
 
+struct FriendGroupRef;
+
+// Actors with a flag of the mask that the group reference counts as friends (or not).
+class ActorQueryFilterInFriendGroup : public ActorQueryFilter {
+public:
+    explicit ActorQueryFilterInFriendGroup(const FriendGroupRef* g) : group(g) {}
+    int Test(Actor* actor) override;
+    const FriendGroupRef* group;
+    int32_t flag_mask = -1;
+};
+
+class ActorQueryFilterNotInFriendGroup : public ActorQueryFilter {
+public:
+    explicit ActorQueryFilterNotInFriendGroup(const FriendGroupRef* g) : group(g) {}
+    int Test(Actor* actor) override;
+    const FriendGroupRef* group;
+    int32_t flag_mask = -1;
+};
+
 // Hands actors to an actor filter.
 class SpatialQueryFilterActorQueryFilter : public SpatialQueryFilter {
 public:

@@ -1,5 +1,7 @@
 #include "stage/Stage.h"
 
+#include "actors/NavigationGrid.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -93,6 +95,7 @@ Stage::Stage()
       quick_restart(false),
       editor_request(false),
       editor_mode(0),
+      pathfinder(nullptr),
       freeing_(false),
       last_free_leftovers_(0),
       relight_requests_(0) {
@@ -220,6 +223,8 @@ void Stage::Free() {
     lights.Clear();
     stage_script.Release();
     music_track.Clear();
+    delete pathfinder;
+    pathfinder = nullptr;
 
     if (references.IsEmpty()) references.Add(nullptr);
     for (int i = 0; i < references.Count(); ++i) references[i] = nullptr;

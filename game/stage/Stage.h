@@ -18,7 +18,11 @@
 struct vq_bitmap_t;
 struct TextBuffer;
 class DMDatabase;
+struct vq_sound_t;
 class GroundTileType;
+namespace Pathfinding {
+class Pathfinder;
+}
 
 struct StageCellTile {
     GroundTileType* tile;
@@ -113,6 +117,77 @@ public:
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
 
+    // Frame update and fixed steps (StageUpdate.cpp).
+    void Update(float frameTime);
+    void Step(float stepTime);
+    void UpdateActor(Actor* actor, float stepTime);
+    void PostUpdate(float time);
+    void StartGame();
+    void SetPaused(bool paused);
+    void RequestStageEditorMode(int32_t mode);
+    // Channel of the played sound, or 0 (no sound, sounds off, silenced or out of hearing).
+    int32_t PlaySoundAtPosition(vq_sound_t* sound, const float position[3], int32_t eventKind, StageObject* source,
+                                float volume, float pitch);
+    // Damage, kills, healing and commands (Damage.cpp). The attacker and sender may be null.
+    void DealDamage(Actor* attacker, Actor* target, int32_t damageType, float amount);
+    void KillActor(Actor* actor);
+    void HealActor(Actor* actor, float amount);
+    void SendActorCommand(Actor* actor, const char* name, float value, Actor* sender = nullptr);
+    void SendStageObjectCommand(StageObject* object, const char* name, const char* value);
+    // Moves an actor by a displacement (the movement and collision pass, ActorMovement.cpp).
+    void MoveActor(Actor* actor, const float displacement[3]);
+    // 0 over a ground tile, 50000 over a pit or without cells.
+    float GetFallDepthAt(const float point[3]) const;
+    // The floor height over a ground tile, else -45000.
+    float GetGroundHeightAt(const float point[3]) const;
+
+    // Queries (StageQueries.cpp). Only actors block rays, sight and walking.
+    struct RayCastResult {
+        bool hit;
+        float point[3];
+        float normal[3];
+        Actor* actor;
+    };
+    RayCastResult RayCast(const float from[3], const float to[3], uint32_t requiredFlags);
+    Actor* RayCastHitPoint(const float from[3], const float to[3], float outPoint[3], uint32_t requiredFlags);
+    bool IsLineOfSightClear(const float from[3], const float to[3], uint32_t requiredFlags, uint32_t excludedFlags);
+    bool IsLineOfSightClearBetweenActors(Actor* a, Actor* b);
+    bool IsLineOfSightClearIgnoring(const float from[3], const float to[3], Actor* ignored);
+    // Doors on the way are listed (each once, at most doorCapacity) when a list is given; without
+    // one a door blocks.
+    bool IsLineWalkable(const float from[2], const float to[2], Actor** doors, int* doorCount, int doorCapacity,
+                        float radius, float z);
+    int QueryStageObjectsInsideRectangle(StageObject** results, int* capacity, int32_t kindMask, float x, float y,
+                                         float w, float h);
+    int QueryStageObjectsInRadius(StageObject** results, int* capacity, int32_t kindMask, float x, float y,
+                                  float radius);
+    // Result arrays hold kQueryCapacity actors.
+    static const int kQueryCapacity = 2048;
+    int QueryActorsInRadius(Actor** results, float x, float y, float radius);
+    int QueryActorsInRadiusWithFlags(Actor** results, uint32_t flags, float x, float y, float radius);
+    int QueryActorsWithFilter(Actor** results, ActorQueryFilter* filter, float x, float y, float radius);
+    int QueryActorsInRadiusInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y, float radius);
+    int QueryActorsInRadiusNotInFriendGroup(Actor** results, const FriendGroupRef* group, float x, float y,
+                                            float radius);
+    // mode false: the nearest enemy by the friendliness filter; true: the nearest live one the
+    // actor's AI can see.
+    Actor* FindNearestEnemy(Actor* actor, bool mode, float radius);
+    Actor* FindNearestActor(ActorQueryFilter* filter, float x, float y, float radius);
+    Actor* GetActorById(const char* id) const;
+    int QueryMarkersInRadius(StageMarker** results, int capacity, float x, float y, float margin) const;
+    // Screen points and the ground plane through the view camera; false (and zeros) when the
+    // camera ray does not point down or the plane lies behind the camera.
+    bool ScreenToGround(float sx, float sy, float out[2]);
+    bool ScreenToWorldAtHeight(const float screen[2], float z, float out[3]);
+    bool ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]);
+    void WorldToScreen(const float point[3], float out[3]);
+    void WorldToScreenGround(const float point[2], float out[3]);
+    // The program's reference screen width, at least 1.
+    static float GetReferenceWidth();
+    // Steps counted by the last Update (tests).
+    int GetLastUpdateSteps() const { return last_update_steps_; }
+    float GetLastPostUpdateTime() const { return last_post_update_time_; }
+
     // Time.
     uint32_t GetTime() const { return time; }
     void SetTimeScale(float scale);
@@ -168,6 +243,7 @@ public:
     bool quick_restart;
     bool editor_request;
     int32_t editor_mode;
+    Pathfinding::Pathfinder* pathfinder;
 
 private:
     Stage(const Stage&) = delete;
@@ -185,7 +261,16 @@ private:
     bool freeing_;
     int last_free_leftovers_;
     int relight_requests_;
+    int last_update_steps_ = 0;
+    float last_post_update_time_ = 0.0f;
+    // The per-step actor list keeps its storage between steps.
+    nArray<Actor*> step_actors_;
+    nArray<int32_t> step_serials_;
 };
+
+// The ray (origin o, through e, not limited by e) against a sphere: 0 miss, 1 or 2 points.
+int IntersectCircleSegment(const float centre[3], const float o[3], const float e[3], float radius, float nearPoint[3],
+                           float farPoint[3]);
 
 // Stage users handle actors throughout.
 #include "actors/Actor.h"

@@ -2,6 +2,9 @@
 // read back through the renderer's capture. Skipped (with the reason) while the renderer cannot
 // make the front end's buffers or shader programs.
 #include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <math.h>
 #include <string.h>
 
@@ -305,3 +308,79 @@ TEST_F(VulkanTextTest, HelloLightsOnlyPixelsInsideItsMeasuredBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// One BC1 block of a single RGB565 colour (both end points equal, every index 0).
+void PutSolidBc1Block(std::vector<uint8_t>* out, uint16_t color) {
+    out->insert(out->end(), {(uint8_t)color, (uint8_t)(color >> 8), (uint8_t)color, (uint8_t)(color >> 8), 0, 0, 0, 0});
+}
+
+// A 16 x 16 BC1 KTX of four 8 x 8 quadrants (top: blue, white; bottom: red, green) with its
+// full chain of 5 levels (the smaller levels one colour).
+std::vector<uint8_t> QuadrantKtx() {
+    static const uint8_t identifier[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> out(identifier, identifier + 12);
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+    };
+    for (uint32_t v : {0x04030201u, 0u, 1u, 0u, 0x83F0u, 0x1907u, 16u, 16u, 0u, 0u, 1u, 5u, 0u}) put(v);
+    const uint16_t blue = 0x001F, white = 0xFFFF, red = 0xF800, green = 0x07E0;
+    put(16 * 8);
+    for (int by = 0; by < 4; by++)
+        for (int bx = 0; bx < 4; bx++)
+            PutSolidBc1Block(&out, by < 2 ? (bx < 2 ? blue : white) : (bx < 2 ? red : green));
+    for (uint32_t blocks : {4u, 1u, 1u, 1u}) {
+        put(blocks * 8);
+        for (uint32_t i = 0; i < blocks; i++) PutSolidBc1Block(&out, white);
+    }
+    return out;
+}
+
+}  // namespace
+
+// gfx/logo.png with gfx/logo.png.ktx beside it: the KTX is loaded and its blocks drawn exactly.
+TEST_F(VulkanDrawTest, Bc1KtxBesideAPngDrawsItsBlockColours) {
+    if (!renderer_->GetNativeImageExtension()) GTEST_SKIP() << "the device samples no compressed format";
+    char folder[] = "/tmp/vq-ktx-draw-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string gfx = std::string(folder) + "/gfx";
+    ASSERT_EQ(mkdir(gfx.c_str(), 0755), 0);
+    std::vector<uint8_t> ktx = QuadrantKtx();
+    FILE* f = fopen((gfx + "/logo.png.ktx").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(ktx.data(), 1, ktx.size(), f);
+    fclose(f);
+    std::string copy =
+        std::string("cp '") + VQ_SOURCE_DIR "/tests/fixtures/images/quadrants.png' '" + gfx + "/logo.png'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    ASSERT_EQ(VQFileSystem::Initialize(folder), 1);
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    vq_bitmap_t* logo = VQ_Graphics_GetBitmap("gfx/logo.png");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->state, 3);
+    EXPECT_STREQ(logo->source_path, "gfx/logo.png.ktx");
+    EXPECT_EQ(logo->mip_levels, 5);
+    ASSERT_TRUE(logo->has_texture);
+    std::vector<uint8_t> rgba = Frame([logo] {
+        float x = 40, y = 30;
+        VQ_Graphics_DrawBitmap(logo, &x, &y);
+    });
+    const struct {
+        int x, y;
+        uint8_t r, g, b;
+    } probes[] = {{40, 30, 0, 0, 255}, {47, 37, 0, 0, 255}, {48, 30, 255, 255, 255}, {55, 37, 255, 255, 255},
+                  {40, 38, 255, 0, 0}, {47, 45, 255, 0, 0}, {48, 38, 0, 255, 0},     {55, 45, 0, 255, 0},
+                  {39, 30, 0, 0, 0},   {56, 45, 0, 0, 0}};
+    for (const auto& p : probes) {
+        const uint8_t* px = Pixel(rgba, p.x, p.y);
+        EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+    }
+    VQG_ResetBitmapTable();
+    VQFileSystem::ClearSearchPaths();
+    VQFileSystem::Shutdown();
+    std::string remove = std::string("rm -rf '") + folder + "'";
+    ASSERT_EQ(system(remove.c_str()), 0);
+}

@@ -1,0 +1,159 @@
+#include "actors/PhysicsMaterial.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "core/CoreServices.h"
+#include "core/Log.h"
+#include "core/vq_api.h"
+#include "data/DataManager.h"
+#include "stage/Stage.h"
+#include "stage/WorldServices.h"
+
+const char* const PhysicsMaterial::kFileName = "physics-materials.xml";
+
+namespace {
+
+nArray<PhysicsMaterial*> s_materials;
+std::atomic<bool> s_decalsReported{false};
+std::atomic<bool> s_effectsReported{false};
+
+void ReserveForOneMore() {
+    // First allocation 32, then doubling (at least count + 1).
+    int count = s_materials.Count();
+    if (count < s_materials.Capacity()) return;
+    int grown = count == 0 ? 32 : count * 2;
+    if (grown < count + 1) grown = count + 1;
+    s_materials.SetCapacity(grown);
+}
+
+vq_bitmap_t* LoadDecalBitmap(const char* name) {
+    if (vq && vq->graphics && vq->graphics->LoadBitmap) return vq->graphics->LoadBitmap(name, 4);
+    return World_GetBitmap(name);
+}
+
+vq_sound_t* LoadImpactSound(const char* name) {
+    if (vq && vq->audio && vq->audio->LoadSound) return vq->audio->LoadSound(name);
+    return World_GetSound(name);
+}
+
+}  // namespace
+
+void PhysicsMaterial::LoadAll() {
+    DMDatabase* database = DataManager::GetDatabase(kFileName);
+    if (!database) return;
+    LoadFromDatabase(database);
+    // Read once: the cache need not keep it.
+    DataManager::ReleaseDatabase(database);
+}
+
+void PhysicsMaterial::LoadFromDatabase(DMDatabase* database) {
+    int arrays = database->GetNumberOfArrays();
+    // A missing or unreadable file reads as an empty database.
+    if (arrays == 0) VQ_Popup(1, "No physics materials in %s.", kFileName);
+    nArray<PhysicsMaterial*> made;
+    for (int i = 0; i < arrays && !VQ_IsShutdownRequested(); ++i) {
+        DMArray* array = database->GetArrayByIndex(i);
+        if (!array || !array->id || !*array->id) {
+            VQ_Popup(1, "Array #%d is missing id in %s.", i, kFileName);
+            made.Add(nullptr);
+            continue;
+        }
+        PhysicsMaterial* material = new PhysicsMaterial();
+        material->id = array->id;
+        ReserveForOneMore();
+        s_materials.Add(material);
+        made.Add(material);
+    }
+    for (int i = 0; i < made.Count() && !VQ_IsShutdownRequested(); ++i) {
+        if (made[i]) LoadReactions(made[i], database->GetArrayByIndex(i));
+    }
+}
+
+PhysicsMaterial* PhysicsMaterial::Get(const char* id) {
+    if (!id) return nullptr;
+    for (int i = 0; i < s_materials.Count(); ++i) {
+        if (strcmp(s_materials[i]->id.Get(), id) == 0) return s_materials[i];
+    }
+    return nullptr;
+}
+
+int PhysicsMaterial::GetCount() { return s_materials.Count(); }
+
+PhysicsMaterial* PhysicsMaterial::GetByIndex(int index) {
+    return index >= 0 && index < s_materials.Count() ? s_materials[index] : nullptr;
+}
+
+void PhysicsMaterial::DeleteAll() {
+    for (int i = 0; i < s_materials.Count(); ++i) {
+        PhysicsMaterial* material = s_materials[i];
+        for (int r = 0; r < material->reactions.Count(); ++r) delete material->reactions[r];
+        delete material;
+    }
+    s_materials.Clear();
+}
+
+void PhysicsMaterial::LoadReactions(PhysicsMaterial* material, DMArray* array) {
+    if (!material || !array) return;
+    for (int n = 0; n < array->GetNumberOfNodes(); ++n) {
+        DMNode* node = array->GetNodeByIndex(n);
+        if (!node) continue;
+        PhysicsMaterial* other = Get(node->id);
+        if (!other) {
+            VQ_Popup(1, "Unknown material id '%s' reaction in material '%s'. Not loading.", node->id ? node->id : "",
+                     array->id ? array->id : "");
+            continue;
+        }
+        PhysicsMaterialReaction* reaction = new PhysicsMaterialReaction();
+        reaction->other = other;
+        reaction->hit_effect = nullptr;
+        if (const char* effect = node->GetValue("hit_effect")) reaction->hit_effect = World_GetParticleEffect(effect);
+        char key[32];
+        for (int j = 0; j < PhysicsMaterialReaction::kMaxEntries; ++j) {
+            snprintf(key, sizeof key, "decal_%d", j);
+            if (const char* name = node->GetValue(key)) {
+                if (vq_bitmap_t* bitmap = LoadDecalBitmap(name)) reaction->decals.Add(bitmap);
+            }
+            snprintf(key, sizeof key, "sound_%d", j);
+            if (const char* name = node->GetValue(key)) {
+                if (vq_sound_t* sound = LoadImpactSound(name)) reaction->sounds.Add(sound);
+            }
+        }
+        material->reactions.Add(reaction);
+    }
+}
+
+const PhysicsMaterialReaction* PhysicsMaterial::FindReaction(const PhysicsMaterial* other) const {
+    for (int i = 0; i < reactions.Count(); ++i) {
+        if (reactions[i]->other == other) return reactions[i];
+    }
+    return nullptr;
+}
+
+void PhysicsMaterial::SpawnImpact(PhysicsMaterial* material, Actor* struckActor, Actor* movingActor,
+                                  const float velocity[3], const float contactPoint[3], const float contactNormal[3]) {
+    if (!material || !struckActor || !movingActor || !movingActor->type) return;
+    const PhysicsMaterialReaction* reaction = material->FindReaction(movingActor->type->physicsMaterial);
+    if (!reaction) return;
+    Stage* stage = Stage::Get();
+    if (reaction->sounds.Count() > 0 && stage) {
+        vq_sound_t* sound = reaction->sounds[rand() % reaction->sounds.Count()];
+        stage->PlaySoundAtPosition(sound, contactPoint, 2, movingActor, 1.0f, 1.0f);
+    }
+    if (reaction->decals.Count() > 0 && EngineSettings::GetBool("leave_actor_decals") &&
+        !s_decalsReported.exchange(true)) {
+        VQ_Log(1, "Impact decals wait for ground decals; impacts leave none.");
+    }
+    if (reaction->hit_effect && !s_effectsReported.exchange(true)) {
+        // The bounce direction the burst would follow is worked out once particles exist.
+        VQ_Log(1, "Impact effects wait for the particle system; impacts spawn none.");
+    }
+    (void)velocity;
+    (void)contactNormal;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What a surface is made of and how it reacts when an actor of another material strikes it:
+// impact sounds, decals left on it and a particle burst. All materials come from
+// "physics-materials.xml", read once while the game is initialised; afterwards the list is only
+// read (loading threads and the main thread) and kept until the program exits.
+#include "core/nArray.h"
+#include "core/nString.h"
+
+class Actor;
+class DMArray;
+class DMDatabase;
+class ParticleEffect;
+struct vq_bitmap_t;
+struct vq_sound_t;
+
+class PhysicsMaterial;
+
+struct PhysicsMaterialReaction {
+    static const int kMaxEntries = 8;
+    PhysicsMaterial* other;  // the striking actor's material
+    ParticleEffect* hit_effect;
+    nArray<vq_bitmap_t*> decals;
+    nArray<vq_sound_t*> sounds;
+};
+
+class PhysicsMaterial {
+public:
+    static const char* const kFileName;
+
+    // Reads the file: one material per array with an id, then every array's reactions (so a
+    // reaction may name a material further down). Reports arrays without ids and unknown names.
+    static void LoadAll();
+    // The same from a database already read (tools and fuzzing).
+    static void LoadFromDatabase(DMDatabase* database);
+    // The first material with the id (byte comparison); null for a null id or no match.
+    static PhysicsMaterial* Get(const char* id);
+    static int GetCount();
+    static PhysicsMaterial* GetByIndex(int index);
+    // Frees every material (tests and tools; the game keeps them until exit).
+    static void DeleteAll();
+
+    static void LoadReactions(PhysicsMaterial* material, DMArray* array);
+    // Plays the reaction of `material` (the struck actor's) to the moving actor's material.
+    static void SpawnImpact(PhysicsMaterial* material, Actor* struckActor, Actor* movingActor, const float velocity[3],
+                            const float contactPoint[3], const float contactNormal[3]);
+
+    // The first reaction to the other material, or null.
+    const PhysicsMaterialReaction* FindReaction(const PhysicsMaterial* other) const;
+
+    nString id;
+    nArray<PhysicsMaterialReaction*> reactions;
+};

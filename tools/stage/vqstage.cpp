@@ -1,0 +1,198 @@
+// vqstage: headless stage runs.
+//   vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F
+// builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
+// frames of 1/60 s and prints, every 60 frames, a hash of every object's kind, reference,
+// position, flags and hit points. Equal arguments print equal hashes.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <math.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "actors/ActorAI.h"
+#include "actors/ActorType.h"
+#include "actors/FriendGroup.h"
+#include "actors/PhysicsMaterial.h"
+#include "core/CoreServices.h"
+#include "core/EngineFlags.h"
+#include "core/Threading.h"
+#include "core/Log.h"
+#include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "stage/Stage.h"
+#include "stage/StageObjectPools.h"
+
+namespace {
+
+const char* const kWallType = "actors/wall-concrete.xml";
+const char* const kWalkerType = "actors/dummy.xml";
+
+int Usage() {
+    fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
+    return 2;
+}
+
+// Until the behaviours exist, every AI name the data's actor types use is a base prototype.
+void RegisterDataPrototypes(const std::string& dataDir) {
+    ActorAI::RegisterBuiltIns();
+    std::error_code error;
+    std::filesystem::path actors = std::filesystem::path(dataDir) / "actors";
+    for (const auto& entry : std::filesystem::directory_iterator(actors, error)) {
+        if (entry.path().extension() != ".xml") continue;
+        std::string name = "actors/" + entry.path().filename().string();
+        DMDatabase* database = DataManager::GetDatabase(name.c_str());
+        const char* ai = database ? database->GetValue("ACTOR", "PARAMETERS", "ai") : nullptr;
+        if (ai && *ai && !ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
+        if (database) DataManager::ReleaseDatabase(database);
+    }
+}
+
+void Mix(uint64_t* hash, const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        *hash ^= bytes[i];
+        *hash *= 1099511628211ull;
+    }
+}
+
+uint64_t HashStage(Stage* stage) {
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
+        StageObject* object = stage->GetStageObjectByIndex(i);
+        if (!object) continue;
+        Mix(&hash, &object->kind, sizeof object->kind);
+        Mix(&hash, &object->reference_number, sizeof object->reference_number);
+        Mix(&hash, object->transform.node.position, sizeof object->transform.node.position);
+        if (object->kind == STAGE_OBJECT_ACTOR) {
+            Actor* actor = static_cast<Actor*>(object);
+            Mix(&hash, &actor->flags, sizeof actor->flags);
+            Mix(&hash, &actor->hitPoints, sizeof actor->hitPoints);
+        }
+    }
+    return hash;
+}
+
+int Run(int width, int height, int actors, uint32_t seed, int frames) {
+    Stage::Construct();
+    Stage* stage = Stage::Get();
+    if (!stage->Init(width, height, 60)) return 1;
+    stage->active = true;
+    ActorType* wallType = ActorType::Get(kWallType, 1);
+    ActorType* walkerType = ActorType::Get(kWalkerType, 1);
+    if (!wallType || !walkerType) {
+        fprintf(stderr, "vqstage: the data has no %s or %s\n", kWallType, kWalkerType);
+        return 1;
+    }
+    std::mt19937 random(seed);
+    srand(seed);
+    auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * (float)(random() >> 8) / (float)(1u << 24);
+    };
+    // Border walls, then a few inner walls on whole cells.
+    std::vector<char> taken((size_t)width * height, 0);
+    auto wall = [&](int x, int y) {
+        if (taken[x + (size_t)width * y]) return;
+        taken[x + (size_t)width * y] = 1;
+        float at[3] = {x * 60.0f + 30.0f, y * 60.0f + 30.0f, 0.0f};
+        stage->CreateActor(wallType, at, 1, 0.0f);
+    };
+    for (int x = 0; x < width; ++x) wall(x, 0), wall(x, height - 1);
+    for (int y = 0; y < height; ++y) wall(0, y), wall(width - 1, y);
+    int inner = width * height / 12;
+    for (int i = 0; i < inner && width > 2 && height > 2; ++i)
+        wall(1 + (int)(random() % (uint32_t)(width - 2)), 1 + (int)(random() % (uint32_t)(height - 2)));
+    std::vector<ActorHandle> walkers;
+    for (int tries = 0; (int)walkers.size() < actors && tries < actors * 20; ++tries) {
+        int x = (int)(random() % (uint32_t)width), y = (int)(random() % (uint32_t)height);
+        if (taken[x + (size_t)width * y]) continue;
+        float at[3] = {x * 60.0f + uniform(10.0f, 50.0f), y * 60.0f + uniform(10.0f, 50.0f), 0.0f};
+        Actor* actor = stage->CreateActor(walkerType, at, 1, uniform(-3.14159f, 3.14159f));
+        if (!actor) continue;
+        actor->flags |= ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES;
+        actor->parameters.move_acceleration = 600.0f;
+        actor->parameters.dampening_factor = 4.0f;
+        actor->parameters.move_speed = 150.0f;
+        if (actor->parameters.mass <= 0.0f) actor->parameters.mass = 1.0f;
+        walkers.push_back(ActorHandle(actor));
+    }
+    stage->StartGame();
+    printf("arena %dx%d walls %d actors %d seed %u\n", width, height, stage->GetNumberOfActors() - (int)walkers.size(),
+           (int)walkers.size(), seed);
+    std::vector<float> heading(walkers.size(), 0.0f);
+    for (size_t i = 0; i < heading.size(); ++i) heading[i] = uniform(-3.14159f, 3.14159f);
+    for (int frame = 1; frame <= frames; ++frame) {
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            Actor* actor = walkers[i].Get();
+            if (!actor) continue;
+            // Wander: a new heading now and then; the tool watches every actor, so none sleeps.
+            if (random() % 90 == 0) heading[i] = uniform(-3.14159f, 3.14159f);
+            actor->controls.move[0] = cosf(heading[i]);
+            actor->controls.move[1] = sinf(heading[i]);
+            actor->lastVisibleTime = (int32_t)stage->GetTime();
+            actor->awake = true;
+        }
+        stage->Update(1.0f / 60.0f);
+        if (frame % 60 == 0)
+            printf("frame %d time %u hash %016llx\n", frame, stage->GetTime(), (unsigned long long)HashStage(stage));
+    }
+    Stage::Destroy();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir = std::string(VQ_SOURCE_DIR) + "/data/base";
+    int width = 32, height = 24, actors = 100, frames = 600;
+    uint32_t seed = 1;
+    bool run = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "run") {
+            run = true;
+        } else if (a == "--data" && (v = next())) {
+            dataDir = v;
+        } else if (a == "--arena" && (v = next())) {
+            if (sscanf(v, "%dx%d", &width, &height) != 2) return Usage();
+        } else if (a == "--actors" && (v = next())) {
+            actors = atoi(v);
+        } else if (a == "--seed" && (v = next())) {
+            seed = (uint32_t)strtoul(v, nullptr, 10);
+        } else if (a == "--frames" && (v = next())) {
+            frames = atoi(v);
+        } else {
+            return Usage();
+        }
+    }
+    if (!run || width < 1 || height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 ||
+        frames < 0)
+        return Usage();
+    VQI_InitMainThread();
+    VQI_CreateEngineMutexes();
+    VQI_GetConsole()->Start(nullptr);
+    if (!VQFileSystem::Initialize(dataDir.c_str())) {
+        fprintf(stderr, "vqstage: can't use %s as res://\n", dataDir.c_str());
+        return 1;
+    }
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    RegisterDataPrototypes(dataDir);
+    FriendGroup::LoadAll();
+    PhysicsMaterial::LoadAll();
+    StageObjectPools::Init();
+    int result = Run(width, height, actors, seed, frames);
+    StageObjectPools::Free();
+    ActorType::DeleteAll();
+    PhysicsMaterial::DeleteAll();
+    FriendGroup::DeleteAll();
+    ActorAI::DeleteAll();
+    VQFileSystem::Shutdown();
+    return result;
+}
