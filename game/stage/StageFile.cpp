@@ -478,13 +478,17 @@ bool StageDefinition::ReadActors(const DMDatabase* database, const Transform& f)
         if (!actor) continue;
         actor->id.Set(node->id);
         actor->flags |= ACTOR_FLAG_PERMAMENT;
+        // Creation gave the type's scale and the heading; only what differs is applied again.
         float scale = ReadFloat(node, "scale", 1.0f) * type->parameters.scale;
-        actor->SetScale(scale);
         TransformNode& t = actor->transform.node;
-        t.rotation[0] = ReadFloat(node, "angle_x", 0.0f) * kRadians;
-        t.rotation[1] = ReadFloat(node, "angle_y", 0.0f) * kRadians;
-        t.rotation[2] = angle;
-        actor->OnTransformChanged();
+        if (scale != t.scale) actor->SetScale(scale);
+        float ax = ReadFloat(node, "angle_x", 0.0f) * kRadians, ay = ReadFloat(node, "angle_y", 0.0f) * kRadians;
+        if (ax != t.rotation[0] || ay != t.rotation[1] || angle != t.rotation[2]) {
+            t.rotation[0] = ax;
+            t.rotation[1] = ay;
+            t.rotation[2] = angle;
+            actor->OnTransformChanged();
+        }
         Track(actor, node);
     }
     return true;
@@ -514,8 +518,14 @@ void StageDefinition::LinkObjects() {
         if (parent != pair.first) pair.first->SetParent(parent);
     }
     for (auto& pair : pairs_) {
-        pair.first->OnTransformChanged();
-        stage_->RefreshObjectTransform(pair.first);
+        StageObject* object = pair.first;
+        object->OnTransformChanged();
+        // Objects are placed when they are created (actors) or when the game starts (the rest):
+        // only children, and actors turned or scaled after creation, need placing again.
+        const TransformNode& t = object->transform.node;
+        bool reshaped =
+            object->kind == STAGE_OBJECT_ACTOR && (t.rotation[0] != 0.0f || t.rotation[1] != 0.0f || t.scale != 1.0f);
+        if (object->parent || reshaped || stage_->started) stage_->RefreshObjectTransform(object);
     }
     for (auto& pair : pairs_) {
         StageObject* object = pair.first;
