@@ -58,7 +58,7 @@ void Fill(Stage* stage) {
             StageMarker* marker = stage->CreateMarker(p[0], p[1], 0.0f, 160.0f);
             if (marker) marker->id.Format("marker_%d", i);
         } else {
-            stage->CreateLight(0, nullptr, p[0], p[1], -100.0f);
+            stage->CreateLight(StageLight::kPoint, nullptr, p[0], p[1], -100.0f);
         }
     }
 }

@@ -113,6 +113,13 @@ public:
     void SetObjectScale(StageObject* object, float scale);
     void RefreshObjectTransform(StageObject* object);
 
+    // Light sampled at a point: ambient plus every light's colour times its falloff, clamped.
+    void GetLightColorAt(const float point[3], float out[4]) const;
+    void GetLightColorAtSurface(const float point[3], const float normal[3], float out[4]) const;
+    // Lights within radius + margin of the point, the first 1024 in list order.
+    static const int kMaximumLightsInRange = 1024;
+    int GetLightsInRange(StageLight** out, const float point[3], float margin) const;
+
     // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);

@@ -630,7 +630,8 @@ TextBuffer* StageDefinition::BuildXml() const {
         if (light->colour[1] < 1.0f) FormatAppend(out, "color_g=\"%.2f\" ", light->colour[1]);
         if (light->colour[2] < 1.0f) FormatAppend(out, "color_b=\"%.2f\" ", light->colour[2]);
         if (std::fabs(light->intensity - 1.0f) >= 1e-6f) FormatAppend(out, "intensity=\"%.2f\" ", light->intensity);
-        if (light->light_type != 1) FormatAppend(out, "radius=\"%.2f\" ", light->radius);
+        if (light->light_type == StageLight::kPoint || light->light_type == StageLight::kSpot)
+            FormatAppend(out, "radius=\"%.2f\" ", light->radius);
         if (light->cast_shadows) FormatAppend(out, "cast_shadows=\"true\" ");
         if (!light->draw_hilight) FormatAppend(out, "draw_hilight=\"false\" ");
         if (!light->affects_dynamic_actors) FormatAppend(out, "affects_dynamic_actors=\"false\" ");

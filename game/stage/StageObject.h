@@ -121,7 +121,7 @@ public:
         ResetLight();
     }
     void ResetLight() {
-        light_type = 0;
+        light_type = 1;
         radius = 450.0f;
         colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
         intensity = 1.0f;
@@ -131,9 +131,15 @@ public:
         draw_hilight = affects_dynamic_actors = affects_static_actors = true;
         glow_bitmap.Clear();
     }
-    // "POINT", "DIRECTIONAL", "SPOT"; an unknown text is reported and keeps the type.
+    enum { kPoint = 1, kDirectional = 2, kSpot = 3 };
+    // "POINT" 1, "DIRECTIONAL" 2, "SPOT" 3; other numbers are "UNKNOWN", other names 0.
     static const char* GetTypeName(int32_t type);
-    bool SetTypeFromString(const char* text);
+    static int32_t TypeFromString(const char* text);
+    void SetTypeFromString(const char* text) { light_type = TypeFromString(text); }
+    // Linear falloff 0..1 to the radius; a light without a positive radius reaches nothing.
+    float GetIntensityAt(const float point[3]) const;
+    float GetIntensityAtSurface(const float point[3], const float normal[3]) const;
+    bool AffectsSphere(const float centre[3], float sphereRadius) const;
     int32_t light_type;
     float radius;
     float colour[4];

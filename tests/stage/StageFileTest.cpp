@@ -75,7 +75,7 @@ TEST_F(StageFileFixture, ATwoByTwoStageWithAMarkerAndALightSavesToTheGoldenText)
     StageMarker* marker = stage->CreateMarker(30, 90, 0, 160);
     marker->id = "entry_point";
     float colour[4] = {0.5f, 1.0f, 0.25f, 1.0f};
-    StageLight* light = stage->CreateLight(0, colour, 60, 60, -100);
+    StageLight* light = stage->CreateLight(StageLight::kPoint, colour, 60, 60, -100);
     light->radius = 300;
     EXPECT_EQ(Build(), ReadStageFixture("golden-2x2.xml"));
 }
