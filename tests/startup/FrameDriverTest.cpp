@@ -189,22 +189,28 @@ TEST(FrameEngineLock, WaitingThreadGetsTheLockInTheFramesWindow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     g_thread_started = false;
-    // Frames back to back, with no idle time between them: the waiting thread can only get the
-    // lock in the window each frame opens for it between its drawing and its chores. A loaded
-    // machine (parallel test runs under sanitizers) may not run the thread in the first windows;
-    // eight frames are allowed, still far too few to win the lock by chance without the window.
+    // The frame in which the thread starts waiting must pause for it: the thread blocks on the
+    // lock during that frame's Update, so it is still waiting when the frame's drawing ends.
     auto frame = [&]() {
         g_in_frame = true;
         engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
         g_in_frame = false;
     };
-    for (int i = 0; i < 6 && !g_thread_started; i++) frame();
+    for (int i = 0; i < 6 && !g_thread_started; i++) {
+        uint64_t yields = VQI_GetEngineState()->engine_lock_yields;
+        frame();
+        if (g_thread_started) EXPECT_EQ(VQI_GetEngineState()->engine_lock_yields, yields + 1);
+    }
     ASSERT_TRUE(g_thread_started.load());
-    for (int i = 0; i < 8 && g_acquired_at == 0; i++) frame();
+    // Frames back to back, with no idle time between them: the waiting thread can only get the
+    // lock in the window a frame opens for it. A loaded machine (parallel runs under sanitizers)
+    // may not run the thread in the first windows, so many frames are allowed here; the pause
+    // itself is checked above.
+    for (int i = 0; i < 40 && g_acquired_at == 0; i++) frame();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_acquired_at == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_TRUE(g_got_in_frame.load()) << "the thread got the lock only after the frames, not in their window";
-    EXPECT_LE(g_acquired_at.load() - asked_in_frame, 9u);
+    EXPECT_LE(g_acquired_at.load() - asked_in_frame, 41u);
     EXPECT_TRUE(VQI_WaitForThreads(50));
 }
 

@@ -75,7 +75,8 @@ struct vq_engine_state_t {
 
     RendererImplementation* renderer;
     bool renderer_ready;
-    uint64_t frame_number;  // frames that ran the drawing steps
+    uint64_t frame_number;        // frames that ran the drawing steps
+    uint64_t engine_lock_yields;  // frames that paused for a thread waiting for the engine lock
 };
 
 vq_engine_state_t* VQI_GetEngineState(void);

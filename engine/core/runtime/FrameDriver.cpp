@@ -389,7 +389,10 @@ void VQI_RunFrame(void) {
 
     // Let threads that wait for the engine lock in before the display-independent chores.
     VQI_UnlockEngineLock();
-    if (VQI_GetEngineLockWaiters() > 0) VQ_Threading_Sleep(1);
+    if (VQI_GetEngineLockWaiters() > 0) {
+        VQ_Threading_Sleep(1);
+        state->engine_lock_yields++;
+    }
     VQI_LockEngineLock();
 
     if (state->autoscale.enabled) VQI_RecomputeAutoscale();
