@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -51,6 +52,25 @@ bool ReadBool(const DMNode* node, const char* key, bool fallback) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// Whether a value written with the format differs in text from the default: a value that would
+// be written as its default is left out, so that a stage writes the same text after a reload.
+bool Shows(const char* format, float value, float fallback) {
+    char a[64], b[64];
+    snprintf(a, sizeof a, format, value);
+    snprintf(b, sizeof b, format, fallback);
+    return strcmp(a, b) != 0 && !(strcmp(a, "-0") == 0 || strcmp(a, "-0.00") == 0);
+}
+
+// A whole number for the file: cut toward zero (or rounded half away from zero) and held inside
+// the int range, so that any float the stage holds writes a number that reads back the same.
+int ToInt(float v, bool round) {
+    if (!(v == v)) return 0;
+    double d = round ? std::round((double)v) : std::trunc((double)v);
+    if (d >= 2147483647.0) return INT_MAX;
+    if (d <= -2147483648.0) return INT_MIN;
+    return (int)d;
+}
+
 // Appends ` key="escaped text"` the way every attribute is laid out: the value, then one space.
 void AppendText(TextBuffer* out, const char* key, const char* text) {
     FormatAppend(out, "%s=\"", key);
@@ -77,11 +97,16 @@ void WriteCommonAttributes(TextBuffer* out, const Stage* stage, const StageObjec
     if (object->parent) FormatAppend(out, "parent=\"%d\" ", object->parent->reference_number);
     const TransformNode& node = object->transform.node;
     FormatAppend(out, "x=\"%.0f\" y=\"%.0f\" ", node.position[0], node.position[1]);
-    if (node.position[2] != 0.0f) FormatAppend(out, "z=\"%.0f\" ", node.position[2]);
-    if (std::fabs(node.rotation[0]) >= 1e-6f) FormatAppend(out, "angle_x=\"%.2f\" ", node.rotation[0] * kDegrees);
-    if (std::fabs(node.rotation[1]) >= 1e-6f) FormatAppend(out, "angle_y=\"%.2f\" ", node.rotation[1] * kDegrees);
-    if (std::fabs(node.rotation[2]) >= 1e-6f) FormatAppend(out, "angle_z=\"%.2f\" ", node.rotation[2] * kDegrees);
-    if (std::fabs(node.scale - 1.0f) >= 1e-6f) FormatAppend(out, "scale=\"%.2f\" ", node.scale);
+    if (node.position[2] != 0.0f && Shows("%.0f", node.position[2], 0.0f))
+        FormatAppend(out, "z=\"%.0f\" ", node.position[2]);
+    if (std::fabs(node.rotation[0]) >= 1e-6f && Shows("%.2f", node.rotation[0] * kDegrees, 0.0f))
+        FormatAppend(out, "angle_x=\"%.2f\" ", node.rotation[0] * kDegrees);
+    if (std::fabs(node.rotation[1]) >= 1e-6f && Shows("%.2f", node.rotation[1] * kDegrees, 0.0f))
+        FormatAppend(out, "angle_y=\"%.2f\" ", node.rotation[1] * kDegrees);
+    if (std::fabs(node.rotation[2]) >= 1e-6f && Shows("%.2f", node.rotation[2] * kDegrees, 0.0f))
+        FormatAppend(out, "angle_z=\"%.2f\" ", node.rotation[2] * kDegrees);
+    if (std::fabs(node.scale - 1.0f) >= 1e-6f && Shows("%.2f", node.scale, 1.0f))
+        FormatAppend(out, "scale=\"%.2f\" ", node.scale);
 }
 
 void EndNode(TextBuffer* out, const StageObject* object, bool spaced) {
@@ -593,7 +618,7 @@ TextBuffer* StageDefinition::BuildXml() const {
     for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER); ++i) {
         const StageMarker* marker = static_cast<const StageMarker*>(stage->GetObjectOfKind(STAGE_OBJECT_MARKER, i));
         WriteCommonAttributes(out, stage, marker);
-        FormatAppend(out, "radius=\"%d\" ", (int)marker->radius);
+        FormatAppend(out, "radius=\"%d\" ", ToInt(marker->radius, false));
         if (!marker->value.IsEmpty()) AppendText(out, "value", marker->value.Get());
         EndNode(out, marker, false);
     }
@@ -606,7 +631,7 @@ TextBuffer* StageDefinition::BuildXml() const {
         WriteCommonAttributes(out, stage, source);
         if (source->play_type == 1) FormatAppend(out, "play_type=\"AMBIENT_SOUND\" ");
         if (source->play_type == 2) FormatAppend(out, "play_type=\"CHANGE_MUSIC_TRACK\" ");
-        FormatAppend(out, "radius=\"%d\" ", (int)source->radius);
+        FormatAppend(out, "radius=\"%d\" ", ToInt(source->radius, false));
         if (!source->sound.IsEmpty()) AppendText(out, "sound", source->sound.Get());
         FormatAppend(out, "looping=\"%d\" volume=\"%.1f\" ", source->looping ? 1 : 0, source->volume);
         if (source->trigger_playing_once_per_level) FormatAppend(out, "trigger_playing_once_per_level=\"true\" ");
@@ -625,11 +650,16 @@ TextBuffer* StageDefinition::BuildXml() const {
                      StageLight::GetTypeName(light->light_type), t.position[0], t.position[1], t.position[2],
                      light->reference_number);
         if (light->parent) FormatAppend(out, "parent=\"%d\" ", light->parent->reference_number);
-        if (std::fabs(t.rotation[2]) >= 1e-6f) FormatAppend(out, "angle_z=\"%.2f\" ", t.rotation[2] * kDegrees);
-        if (light->colour[0] < 1.0f) FormatAppend(out, "color_r=\"%.2f\" ", light->colour[0]);
-        if (light->colour[1] < 1.0f) FormatAppend(out, "color_g=\"%.2f\" ", light->colour[1]);
-        if (light->colour[2] < 1.0f) FormatAppend(out, "color_b=\"%.2f\" ", light->colour[2]);
-        if (std::fabs(light->intensity - 1.0f) >= 1e-6f) FormatAppend(out, "intensity=\"%.2f\" ", light->intensity);
+        if (std::fabs(t.rotation[2]) >= 1e-6f && Shows("%.2f", t.rotation[2] * kDegrees, 0.0f))
+            FormatAppend(out, "angle_z=\"%.2f\" ", t.rotation[2] * kDegrees);
+        if (light->colour[0] < 1.0f && Shows("%.2f", light->colour[0], 1.0f))
+            FormatAppend(out, "color_r=\"%.2f\" ", light->colour[0]);
+        if (light->colour[1] < 1.0f && Shows("%.2f", light->colour[1], 1.0f))
+            FormatAppend(out, "color_g=\"%.2f\" ", light->colour[1]);
+        if (light->colour[2] < 1.0f && Shows("%.2f", light->colour[2], 1.0f))
+            FormatAppend(out, "color_b=\"%.2f\" ", light->colour[2]);
+        if (std::fabs(light->intensity - 1.0f) >= 1e-6f && Shows("%.2f", light->intensity, 1.0f))
+            FormatAppend(out, "intensity=\"%.2f\" ", light->intensity);
         if (light->light_type == StageLight::kPoint || light->light_type == StageLight::kSpot)
             FormatAppend(out, "radius=\"%.2f\" ", light->radius);
         if (light->cast_shadows) FormatAppend(out, "cast_shadows=\"true\" ");
@@ -648,7 +678,8 @@ TextBuffer* StageDefinition::BuildXml() const {
         WriteCommonAttributes(out, stage, emitter);
         FormatAppend(out, "emit_interval=\"%.2f\" ", emitter->emit_interval);
         if (!emitter->effect.IsEmpty()) AppendText(out, "effect", emitter->effect.Get());
-        if (std::fabs(emitter->particle_spawn_alpha - 1.0f) >= 1e-6f)
+        if (std::fabs(emitter->particle_spawn_alpha - 1.0f) >= 1e-6f &&
+            Shows("%.2f", emitter->particle_spawn_alpha, 1.0f))
             FormatAppend(out, "particle_spawn_alpha=\"%.2f\" ", emitter->particle_spawn_alpha);
         if (emitter->number_of_times_to_emit >= 0)
             FormatAppend(out, "number_of_times_to_emit=\"%d\" ", emitter->number_of_times_to_emit);
@@ -674,11 +705,16 @@ TextBuffer* StageDefinition::BuildXml() const {
                 continue;
             FormatAppend(out, " <node x=\"%d\" y=\"%d\" ", x, y);
             AppendText(out, "bm", tile.tile->name.Get());
-            if (std::fabs(tile.angle) >= 1e-6f) FormatAppend(out, "a=\"%.2f\" ", tile.angle * kDegrees);
-            if (std::fabs(tile.scale - 1.0f) >= 1e-6f) FormatAppend(out, "s=\"%.2f\" ", tile.scale);
-            if (std::fabs(tile.colour[0] - 1.0f) >= 1e-6f) FormatAppend(out, "r=\"%.2f\" ", tile.colour[0]);
-            if (std::fabs(tile.colour[1] - 1.0f) >= 1e-6f) FormatAppend(out, "g=\"%.2f\" ", tile.colour[1]);
-            if (std::fabs(tile.colour[2] - 1.0f) >= 1e-6f) FormatAppend(out, "b=\"%.2f\" ", tile.colour[2]);
+            if (std::fabs(tile.angle) >= 1e-6f && Shows("%.2f", tile.angle * kDegrees, 0.0f))
+                FormatAppend(out, "a=\"%.2f\" ", tile.angle * kDegrees);
+            if (std::fabs(tile.scale - 1.0f) >= 1e-6f && Shows("%.2f", tile.scale, 1.0f))
+                FormatAppend(out, "s=\"%.2f\" ", tile.scale);
+            if (std::fabs(tile.colour[0] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[0], 1.0f))
+                FormatAppend(out, "r=\"%.2f\" ", tile.colour[0]);
+            if (std::fabs(tile.colour[1] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[1], 1.0f))
+                FormatAppend(out, "g=\"%.2f\" ", tile.colour[1]);
+            if (std::fabs(tile.colour[2] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[2], 1.0f))
+                FormatAppend(out, "b=\"%.2f\" ", tile.colour[2]);
             FormatAppend(out, "/>\n");
         }
     }
@@ -699,8 +735,11 @@ TextBuffer* StageDefinition::BuildXml() const {
         }
         static const char* const kColour[4] = {"color_r", "color_g", "color_b", "color_a"};
         for (int c = 0; c < 4; ++c) {
-            if (std::fabs(decal->colour[c] - 1.0f) > 0.01f)
-                FormatAppend(out, "%s=\"%.2f\" ", kColour[c], decal->colour[c]);
+            // Decided on the written value too, so that what is read back is written again.
+            char text[64];
+            snprintf(text, sizeof text, "%.2f", decal->colour[c]);
+            if (std::fabs(decal->colour[c] - 1.0f) > 0.01f && std::fabs((float)atof(text) - 1.0f) > 0.01f)
+                FormatAppend(out, "%s=\"%s\" ", kColour[c], text);
         }
         if (decal->blend_mode != VQ_BLEND_NORMAL)
             FormatAppend(out, "blend_mode=\"%s\" ", VQ_BlendModeToString(decal->blend_mode));
@@ -721,12 +760,12 @@ TextBuffer* StageDefinition::BuildXml() const {
         const char* typeName = World_GetActorTypeName(actor->type);
         AppendText(out, "type", typeName ? typeName : "");
         const TransformNode& t = actor->transform.node;
-        FormatAppend(out, "x=\"%d\" y=\"%d\" ", (int)lroundf(t.position[0]), (int)lroundf(t.position[1]));
-        if (std::fabs(t.position[2]) >= 1e-6f) FormatAppend(out, "z=\"%d\" ", (int)lroundf(t.position[2]));
+        FormatAppend(out, "x=\"%d\" y=\"%d\" ", ToInt(t.position[0], true), ToInt(t.position[1], true));
+        if (std::fabs(t.position[2]) >= 1e-6f) FormatAppend(out, "z=\"%d\" ", ToInt(t.position[2], true));
         static const char* const kAngles[3] = {"angle_x", "angle_y", "angle_z"};
         for (int a = 0; a < 3; ++a) {
             if (std::fabs(t.rotation[a]) >= 1e-6f)
-                FormatAppend(out, "%s=\"%d\" ", kAngles[a], (int)lroundf(t.rotation[a] * kDegrees));
+                FormatAppend(out, "%s=\"%d\" ", kAngles[a], ToInt(t.rotation[a] * kDegrees, true));
         }
         float typeScale = actor->type && actor->type->parameters.scale != 0.0f ? actor->type->parameters.scale : 1.0f;
         if (std::fabs(t.scale - typeScale) >= 1e-6f) FormatAppend(out, "scale=\"%f\" ", t.scale / typeScale);

@@ -264,7 +264,7 @@ TEST_F(StageFileFixture, TheReaderAppliesItsRules) {
 TEST_F(StageFileFixture, BadNumbersTakeTheirDefaults) {
     std::string arrays =
         "<array id=\"markers\">\n <node id=\"nan\" x=\"nan\" y=\"inf\" radius=\"-inf\" />\n"
-        " <node id=\"huge\" x=\"1e300\" y=\"12abc\" />\n</array>\n"
+        " <node id=\"huge\" x=\"1e300\" y=\"12abc\" radius=\"1e15\" />\n</array>\n"
         "<array id=\"cells\">\n <node x=\"-1\" y=\"0\" bm=\"grass\" />\n <node y=\"1\" bm=\"grass\" />\n"
         " <node x=\"1\" y=\"1\" bm=\"grass\" a=\"nan\" />\n <node x=\"99999999999\" y=\"0\" bm=\"grass\" "
         "/>\n</array>\n";
@@ -277,6 +277,11 @@ TEST_F(StageFileFixture, BadNumbersTakeTheirDefaults) {
     StageMarker* huge = static_cast<StageMarker*>(stage->GetMarkerById("huge"));
     EXPECT_FLOAT_EQ(huge->transform.node.position[0], 200.0f);
     EXPECT_FLOAT_EQ(huge->transform.node.position[1], 12.0f);
+    // A radius beyond the int range is written as the largest int, which reads back the same.
+    std::string written = Build();
+    EXPECT_NE(written.find("radius=\"2147483647\""), std::string::npos);
+    ASSERT_TRUE(LoadText(written));
+    EXPECT_EQ(Build(), written);
     // x = -1 lies left of the grid (it used to land on cell 0); a cell without x names none.
     EXPECT_EQ(stage->GetCell(0, 0)->tile.tile, nullptr);
     EXPECT_EQ(stage->GetCell(0, 1)->tile.tile, nullptr);
