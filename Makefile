@@ -1,52 +1,91 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
+#
+# `make test` is what CI runs. It builds the tree twice, each stage timed (scripts/stage.sh):
+#   plain      gcc, optimized: the game, the tools, the benchmarks and the tests marked PLAIN (too slow
+#              under sanitizers); runs those tests.
+#   sanitized  clang, ASan+UBSan, with libFuzzer coverage in every object: every other test, and every
+#              fuzz target linked from the same objects; runs the tests, then each fuzzer for a bounded time.
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
-ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
+SAN_BUILD ?= build-san
 SANITIZE  ?= 1
 FUZZ      ?= 1
+# Warnings in our own sources stop the build.
+WERROR    ?= 1
+# Seconds each fuzz target runs in `make test`, and the bound on their sum (cmake/Vq.cmake).
+FUZZ_SECONDS       ?= 10
+FUZZ_TOTAL_SECONDS ?= 240
 CMAKE_GEN := -G Ninja
 XVFB      := xvfb-run -a -s "-screen 0 1280x720x24"
+STAGE     := bash $(CURDIR)/scripts/stage.sh
+export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
+SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test test-main test-asan test-fuzz run bench clean format format-check
+PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR)
+SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) \
+                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                -DVQ_FUZZ=$(if $(filter 1,$(FUZZ)),ON,OFF) \
+                -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS)
+
+.PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench clean \
+        format format-check check-includes
+.NOTPARALLEL:
 
 all: build
 
 deps:
-	@bash scripts/install-deps.sh
+	@$(STAGE) "install dependencies" bash scripts/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
 
 configure: deps $(BUILD)/build.ninja
 
+# Everything of the plain build, tests included, for development.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test-main: build
-	cd $(BUILD) && $(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
+# The plain half of `make test`: what is not a sanitized test.
+test-main: deps
+	@$(STAGE) "configure plain" cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
+	@$(STAGE) "build plain" cmake --build $(BUILD) -j $(JOBS) --target vq_plain
+	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
+		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain; \
+	else echo "== stage: test plain: no test is marked PLAIN"; fi
 
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		$(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
+san-build: deps
+	@$(STAGE) "configure sanitized" cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) $(SAN_CONFIG)
+	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
 
-test-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_FUZZ=ON \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vq_fuzzers
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
+test-asan: san-build
+	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
 
-TEST_STEPS := test-main
+test-fuzz: san-build
+	@cd $(SAN_BUILD) && $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
+
+test-start:
+	@$(STAGE) --reset
+
+TEST_STEPS := test-start test-main
 ifeq ($(SANITIZE),1)
 TEST_STEPS += test-asan
-endif
 ifeq ($(FUZZ),1)
 TEST_STEPS += test-fuzz
 endif
+endif
 
 test: $(TEST_STEPS)
+	@echo "== stage times (make test)"
+	@$(STAGE) --summary
+
+# What .ci/run runs: the layout and include checks first, then `make test`.
+ci-checks: deps
+	@$(STAGE) "format check" $(MAKE) --no-print-directory format-check
+	@$(STAGE) "include directions" python3 scripts/check-includes.py
+
+ci: test-start ci-checks $(filter-out test-start,$(TEST_STEPS))
+	@echo "== stage times (make ci)"
+	@$(STAGE) --summary
 
 run: build
 	@bash scripts/run-game.sh $(BUILD)
@@ -56,7 +95,7 @@ bench: configure
 	@set -e; for b in $(BUILD)/bench/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) build-asan build-fuzz
 
 # One layout for the tree (.clang-format); data/ and test fixtures are not code.
 FORMAT_FILES = git ls-files -z -- '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' '*.inl' ':!:data/**' ':!:tests/fixtures/**'
@@ -66,3 +105,7 @@ format:
 
 format-check:
 	@$(FORMAT_FILES) | xargs -0 -r clang-format --dry-run --Werror
+
+# Includes follow the dependency arrows of the architecture (scripts/check-includes.py).
+check-includes:
+	@python3 scripts/check-includes.py

@@ -1,51 +1,122 @@
 # Small helpers every folder uses. Each is a no-op in the build modes that do not want it,
 # so folders call them unconditionally.
 
-# vq_add_gtest(<target> SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>])
+# vq_sanitizer_support(<target> [<library file names>...] [KEEP_MAPPED <library file names>...])
+# The leak-check suppressions of system libraries (tests/support/SanitizerTestSupport.cpp), in every
+# test program, fuzzer and the game program; a program may name more libraries of its own, and
+# libraries to keep loaded until the leak check (a Vulkan driver unloaded with its instance).
+function(vq_sanitizer_support target)
+  cmake_parse_arguments(S "" "" "KEEP_MAPPED" ${ARGN})
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerTestSupport.cpp)
+  if(S_UNPARSED_ARGUMENTS)
+    string(REPLACE ";" "," libraries "${S_UNPARSED_ARGUMENTS}")
+    target_compile_definitions(${target} PRIVATE VQ_LEAK_SUPPRESSED_LIBRARIES="${libraries}")
+  endif()
+  if(S_KEEP_MAPPED)
+    string(REPLACE ";" "," libraries "${S_KEEP_MAPPED}")
+    target_compile_definitions(${target} PRIVATE VQ_LEAK_KEEP_MAPPED="${libraries}")
+  endif()
+endfunction()
+
+# vq_add_gtest(<target> [PLAIN] SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>]
+#              [LEAK_SUPPRESSIONS <library file names>...])
 # One GoogleTest executable, its cases discovered into CTest. DATA_DIR becomes the
-# compile definition VQ_TEST_DATA_DIR for fixtures under tests/fixtures.
+# compile definition VQ_TEST_DATA_DIR for fixtures under tests/fixtures. LEAK_SUPPRESSIONS names
+# system libraries whose own leaks this program's leak check ignores (vq_sanitizer_support).
+# `make test` runs tests in the sanitized build only; PLAIN marks a test too slow under
+# sanitizers: it is left out of sanitized builds and `make test` runs it in the plain build.
 function(vq_add_gtest target)
-  if(NOT VQ_TESTS)
+  cmake_parse_arguments(A "PLAIN" "DATA_DIR" "SOURCES;LIBS;LEAK_SUPPRESSIONS" ${ARGN})
+  if(NOT VQ_TESTS OR (A_PLAIN AND VQ_SANITIZE))
     return()
   endif()
-  cmake_parse_arguments(A "" "DATA_DIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  vq_sanitizer_support(${target} ${A_LEAK_SUPPRESSIONS})
   if(A_DATA_DIR)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
   target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # GoogleTest's headers are most of a test file's compile time: parse them once per test program.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without a time stamp in it, clang's precompiled header can be cached by ccache.
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   # OpenAL Soft picks its driver from the environment: tests mix on the null driver, without a card.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null)
+  if(A_PLAIN)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null
+                         LABELS plain)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null)
+    set_property(GLOBAL APPEND PROPERTY VQ_SANITIZED_TESTS ${target})
+  endif()
+endfunction()
+
+# vq_generated_sources(<files...>)
+# Generated sources (bison parsers) keep their warnings as warnings under VQ_WERROR.
+function(vq_generated_sources)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -Wno-error)
 endfunction()
 
 # vq_add_fuzzer(<name> SOURCES <files...> LIBS <libs...> [SECONDS n] [CORPUS <dir>])
-# A libFuzzer target, built only with -DVQ_FUZZ=ON (clang). It becomes a CTest test labelled
-# "fuzz" that runs for SECONDS (default 20) with bounded memory and per-input time.
+# A libFuzzer target, built only with -DVQ_FUZZ=ON (clang), from the same sanitized objects as the
+# tests. It becomes a CTest test labelled "fuzz" with bounded memory and per-input time. Its run time
+# in CTest is VQ_FUZZ_SECONDS, less when VQ_FUZZ_TOTAL_SECONDS shared among all targets gives less;
+# SECONDS, if given, can only shorten it. Longer runs are made by hand: <name> -max_total_time=N <dirs>.
 add_custom_target(vq_fuzzers)
 function(vq_add_fuzzer name)
   if(NOT VQ_FUZZ)
     return()
   endif()
   cmake_parse_arguments(A "" "SECONDS;CORPUS" "SOURCES;LIBS" ${ARGN})
-  if(NOT A_SECONDS)
-    set(A_SECONDS 20)
-  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads)
+  vq_sanitizer_support(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(vq_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  file(MAKE_DIRECTORY "${work}")
   set(dirs "${work}")
   if(A_CORPUS)
     list(APPEND dirs "${A_CORPUS}")
   endif()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                   $<TARGET_FILE:${name}> -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
-                   -max_len=65536 -print_final_stats=1 ${dirs})
-  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
-  file(MAKE_DIRECTORY "${work}")
+  set_property(GLOBAL APPEND PROPERTY VQ_FUZZERS ${name})
+  set_property(GLOBAL PROPERTY VQ_FUZZER_${name}_DIRS "${dirs}")
+  set_property(GLOBAL PROPERTY VQ_FUZZER_${name}_SECONDS "${A_SECONDS}")
+endfunction()
+
+# One CTest test per fuzz target, each given min(VQ_FUZZ_SECONDS, SECONDS, VQ_FUZZ_TOTAL_SECONDS / count),
+# at least one second.
+function(vq_add_fuzz_tests)
+  get_property(fuzzers GLOBAL PROPERTY VQ_FUZZERS)
+  list(LENGTH fuzzers count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR share "${VQ_FUZZ_TOTAL_SECONDS} / ${count}")
+  set(each ${VQ_FUZZ_SECONDS})
+  if(share LESS each)
+    set(each ${share})
+  endif()
+  foreach(name IN LISTS fuzzers)
+    get_property(dirs GLOBAL PROPERTY VQ_FUZZER_${name}_DIRS)
+    get_property(own GLOBAL PROPERTY VQ_FUZZER_${name}_SECONDS)
+    set(seconds ${each})
+    if(own AND own LESS seconds)
+      set(seconds ${own})
+    endif()
+    if(seconds LESS 1)
+      set(seconds 1)
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                     $<TARGET_FILE:${name}> -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
+                     -max_len=65536 -print_final_stats=1 ${dirs})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  endforeach()
+  message(STATUS "Fuzz targets: ${count}, ${each} s each in CTest (VQ_FUZZ_SECONDS ${VQ_FUZZ_SECONDS}, "
+                 "VQ_FUZZ_TOTAL_SECONDS ${VQ_FUZZ_TOTAL_SECONDS})")
 endfunction()
 
 # vq_add_bench(<target> SOURCES <files...> LIBS <libs...>)
@@ -61,4 +132,28 @@ function(vq_add_bench target)
   target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   add_dependencies(vq_benchmarks ${target})
+endfunction()
+
+# Every executable of the tree except the tests that `make test` runs sanitized: the game, the tools,
+# the benchmarks and the PLAIN tests. `make test` builds this in the plain build.
+function(vq_collect_plain dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(sanitized GLOBAL PROPERTY VQ_SANITIZED_TESTS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND NOT t IN_LIST sanitized)
+      add_dependencies(vq_plain ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    vq_collect_plain("${sub}")
+  endforeach()
+endfunction()
+
+# Called once at the end of the top CMakeLists.txt, when every target is known.
+function(vq_finish)
+  add_custom_target(vq_plain)
+  vq_collect_plain("${CMAKE_SOURCE_DIR}")
+  vq_add_fuzz_tests()
 endfunction()

@@ -53,9 +53,9 @@ const Bytes& AtlasPng() {
 // 64 frames of 128 x 128 over the atlas.
 const Bytes& Bms() {
     static Bytes bms = [] {
-        Bytes out;
+        // Made from the signature at once: gcc 12 misreads an insert into the empty vector as an overflow.
         const char signature[] = "VQ_Bm_Seq_v1";
-        out.insert(out.end(), signature, signature + 13);
+        Bytes out(signature, signature + 13);
         PutU32(&out, 64);
         out.insert(out.end(), {'R', 'G', 'B', 'A', 'A', 'T', 'L', 'A', 'S', 0, 0, 0, 0, 0, 0, 0});
         for (uint32_t i = 0; i < 64; i++) {

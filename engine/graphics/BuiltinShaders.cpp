@@ -1,6 +1,6 @@
 // The two built-in shaders: their Shader XML descriptions and the code tables per target and
-// level. SPIR-V is compiled from shaders/*.vert|frag at build time; the text targets are the
-// shaders/*.<target>.* files; HLSL and PSSL have no entries (no compiler here).
+// level, all built by vqshader from shaders/<name>.xml and its sources at build time; HLSL and
+// PSSL have no entries (no compiler here).
 #include <stdio.h>
 #include <string.h>
 
@@ -12,18 +12,20 @@
 #include "internal_default_essl20_vert.h"
 #include "internal_default_essl30_frag.h"
 #include "internal_default_essl30_vert.h"
-#include "internal_default_frag_spirv.h"
+#include "internal_default_spirv_pixel.h"
 #include "internal_default_glsl31_frag.h"
 #include "internal_default_glsl31_vert.h"
-#include "internal_default_vert_spirv.h"
+#include "internal_default_spirv_vertex.h"
+#include "internal_default_xml.h"
 #include "internal_distance_field_essl20_frag.h"
 #include "internal_distance_field_essl20_vert.h"
 #include "internal_distance_field_essl30_frag.h"
 #include "internal_distance_field_essl30_vert.h"
-#include "internal_distance_field_frag_spirv.h"
+#include "internal_distance_field_spirv_pixel.h"
 #include "internal_distance_field_glsl31_frag.h"
 #include "internal_distance_field_glsl31_vert.h"
-#include "internal_distance_field_vert_spirv.h"
+#include "internal_distance_field_spirv_vertex.h"
+#include "internal_distance_field_xml.h"
 
 namespace {
 
@@ -46,13 +48,14 @@ struct TextPair {
 };
 
 const BinaryCode kDefaultVertexSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
-                                        sizeof internal_default_vert_spirv, internal_default_vert_spirv};
+                                        sizeof internal_default_spirv_vertex, internal_default_spirv_vertex};
 const BinaryCode kDefaultPixelSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
-                                       sizeof internal_default_frag_spirv, internal_default_frag_spirv};
+                                       sizeof internal_default_spirv_pixel, internal_default_spirv_pixel};
 const BinaryCode kFieldVertexSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
-                                      sizeof internal_distance_field_vert_spirv, internal_distance_field_vert_spirv};
+                                      sizeof internal_distance_field_spirv_vertex,
+                                      internal_distance_field_spirv_vertex};
 const BinaryCode kFieldPixelSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
-                                     sizeof internal_distance_field_frag_spirv, internal_distance_field_frag_spirv};
+                                     sizeof internal_distance_field_spirv_pixel, internal_distance_field_spirv_pixel};
 
 const BinaryPair kDefaultBinary[] = {{&kDefaultVertexSpirv, &kDefaultPixelSpirv}, {nullptr, nullptr}};
 const BinaryPair kFieldBinary[] = {{&kFieldVertexSpirv, &kFieldPixelSpirv}, {nullptr, nullptr}};
@@ -65,74 +68,6 @@ const TextPair kFieldText[] = {{internal_distance_field_essl20_vert, internal_di
                                {internal_distance_field_essl30_vert, internal_distance_field_essl30_frag},
                                {internal_distance_field_glsl31_vert, internal_distance_field_glsl31_frag},
                                {nullptr, nullptr}};
-
-const char kDefaultXml[] = R"XML(<?xml version="1.0" encoding="utf-8"?>
-<root>
-  <array id="info">
-    <node id="version" value="2"/>
-    <node id="revision" value="3"/>
-  </array>
-  <array id="vertex_input">
-    <node id="position" semantic="POSITION"/>
-    <node id="color" semantic="COLOR"/>
-    <node id="texture_coordinate" semantic="TEXTURE_COORDINATE_0"/>
-  </array>
-  <array id="vertex_constants">
-    <node id="world_view_proj" type="FLOAT4X4" semantic="WORLD_VIEW_PROJECTION_TRANSFORM"/>
-  </array>
-  <array id="vertex_output">
-    <node id="position" type="FLOAT4" semantic="POSITION"/>
-    <node id="color" type="FLOAT4" semantic="COLOR"/>
-    <node id="texture_coordinate" type="FLOAT2" semantic="TEXTURE_COORDINATE"/>
-  </array>
-  <array id="pixel_textures">
-    <node id="diffuse" type="2D"/>
-  </array>
-  <array id="pixel_output">
-    <node id="color"/>
-  </array>
-  <array id="sources">
-    <node type="vertex"/>
-    <node type="pixel"/>
-  </array>
-</root>
-)XML";
-
-const char kFieldXml[] = R"XML(<?xml version="1.0" encoding="utf-8"?>
-<root>
-  <array id="info">
-    <node id="version" value="2"/>
-    <node id="revision" value="3"/>
-    <node id="tags" value="DISTANCE_FIELD"/>
-  </array>
-  <array id="vertex_input">
-    <node id="position" semantic="POSITION"/>
-    <node id="color" semantic="COLOR"/>
-    <node id="texture_coordinate" semantic="TEXTURE_COORDINATE_0"/>
-  </array>
-  <array id="vertex_constants">
-    <node id="world_view_proj" type="FLOAT4X4" semantic="WORLD_VIEW_PROJECTION_TRANSFORM"/>
-  </array>
-  <array id="vertex_output">
-    <node id="position" type="FLOAT4" semantic="POSITION"/>
-    <node id="texture_coordinate" type="FLOAT2" semantic="TEXTURE_COORDINATE"/>
-    <node id="color" type="FLOAT4" semantic="COLOR"/>
-  </array>
-  <array id="pixel_constants">
-    <node id="smoothing" type="FLOAT4"/>
-  </array>
-  <array id="pixel_textures">
-    <node id="diffuse" type="2D"/>
-  </array>
-  <array id="pixel_output">
-    <node id="color"/>
-  </array>
-  <array id="sources">
-    <node type="vertex"/>
-    <node type="pixel"/>
-  </array>
-</root>
-)XML";
 
 // Copies the field of a "TARGET,LEVEL,\n" first line that ends at `stop`; false when it does not
 // fit a 512-byte field.
@@ -203,9 +138,10 @@ static vq_shader_t* CreateBuiltin(const char* name, const char* xml, const Binar
 }
 
 vq_shader_t* CreateInternalDefaultShader(uint32_t target, uint32_t level) {
-    return CreateBuiltin("internal_default", kDefaultXml, kDefaultBinary, kDefaultText, target, level);
+    return CreateBuiltin("internal_default", internal_default_xml, kDefaultBinary, kDefaultText, target, level);
 }
 
 vq_shader_t* CreateInternalDistanceFieldShader(uint32_t target, uint32_t level) {
-    return CreateBuiltin("internal_distance_field", kFieldXml, kFieldBinary, kFieldText, target, level);
+    return CreateBuiltin("internal_distance_field", internal_distance_field_xml, kFieldBinary, kFieldText, target,
+                         level);
 }

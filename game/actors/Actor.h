@@ -92,6 +92,13 @@ public:
     // Grows the sphere (centre, radius) to contain the other sphere.
     static void ExpandSphere(float centre[3], float* radius, const float otherCentre[3], float otherRadius);
 
+    // Presentation (ActorPresentation.cpp): tint, colour and scale of the model and every prop,
+    // and whether the other actor stands inside this actor's box grown by the margin.
+    static void SetPropsTint(Actor* actor, float v);
+    static void SetPropsColor(Actor* actor, float v);
+    static void SetModelScale(Actor* actor, float s);
+    static bool ContainsActorInBox(const Actor* actor, const Actor* other, float margin);
+
     CindervaleAIState* GetCindervaleState() const { return ActorAIState::AsCindervaleState(aiState); }
 
     uint32_t flags;

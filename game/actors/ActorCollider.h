@@ -42,6 +42,9 @@ public:
     // Lines of the shape in local space, handed to a sink (the graphics service draws them).
     typedef void (*LineSink)(void* context, const float a[3], const float b[3]);
     void DebugDraw(LineSink sink, void* context) const;
+    // Top-view outline (ActorColliderOutline.cpp) in the current world transform: circles of
+    // cylinders and spheres as lines, each edge as a tri-patch line of the bitmap and width.
+    void DrawOutline(struct vq_bitmap_t* lineBitmap, float width) const;
 
     uint8_t type;
     float sphere_radius;

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "core/TransformNode.h"
+#include "core/vq_api.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
@@ -164,6 +165,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 
     background_base_tile = nullptr;
     InitCells();
+    RebuildGroundTexture();
 
     if (g_mirefallow_listener) g_mirefallow_listener->OnStageInit(this);
     return true;
@@ -199,7 +201,8 @@ void Stage::InitCells() {
 }
 
 void Stage::DeleteCells() {
-    // Baked ground textures belong to the graphics front end; none are made without it.
+    if (cells && cells[0].ground_texture && vq && vq->graphics && vq->graphics->ReleaseBitmap)
+        vq->graphics->ReleaseBitmap(cells[0].ground_texture);
     delete[] cells;
     cells = nullptr;
     width = height = 0;
@@ -263,6 +266,8 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
 
     StageCell* old = cells;
     int oldWidth = width, oldHeight = height;
+    // The baked ground texture stays with cell 0: the next rebuild reuses or replaces it.
+    vq_bitmap_t* groundTexture = old ? old[0].ground_texture : nullptr;
     cells = new StageCell[(size_t)newWidth * newHeight];
     width = newWidth;
     height = newHeight;
@@ -277,6 +282,7 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
         }
     }
     delete[] old;
+    cells[0].ground_texture = groundTexture;
 
     // The database is empty here: rebuild it for the new world size.
     if (spatial_database) spatial_database->Build(this);
@@ -285,6 +291,7 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
         UpdateBackgroundFlag(object);
         if (spatial_database) spatial_database->Insert(object);
     }
+    RebuildGroundTexture();
     return true;
 }
 

@@ -208,6 +208,20 @@ public:
     int GetLastFreeLeftoverEntries() const { return last_free_leftovers_; }
     int GetRelightRequests() const { return relight_requests_; }
 
+    // Drawing (StageDraw.cpp): the frame's picture, the main pass with its pass flags, and the
+    // baked ground texture in cell 0.
+    void Draw();
+    void DrawScene(uint32_t passFlags, uint32_t nodeMask);
+    void RebuildGroundTexture();
+    void BakeGroundDecals();
+    void DrawGroundLayer();
+    void DrawScriptableSurfaces();
+    void DrawDebugLines();
+    void DrawLightHighlights();
+    bool ground_rebuild_pending = false;  // a rebuild asked for off the main thread
+    int32_t draw_counter = 0;             // raised once per actor pass
+    vq_bitmap_t* highlight_bitmap = nullptr;
+
     KeyValueStore key_values;
     StageCell* cells;
     int32_t width;

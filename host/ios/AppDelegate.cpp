@@ -2,7 +2,6 @@
 
 #include "core/CoreServices.h"
 #include "core/Events.h"
-#include "core/runtime/EngineState.h"
 #include "core/runtime/Startup.h"
 #include "core/vq_api.h"
 #include "ios/AppViewController.h"

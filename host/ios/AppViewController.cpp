@@ -1,7 +1,7 @@
 #include "ios/AppViewController.h"
 
 #include "core/Log.h"
-#include "core/runtime/EngineState.h"
+#include "core/runtime/HostDisplay.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/Startup.h"
 #include "ios/GameControllerManager.h"
@@ -43,10 +43,9 @@ bool AppViewController::InitializeVelqo() {
     int width = 0, height = 0;
     HP_GetDrawableSize(window, &width, &height);
     uint32_t code = OrientationCodeFromInterface(width >= height ? 3 : 1);
-    vq_engine_state_t* state = VQI_GetEngineState();
-    state->orientation.current = state->orientation.target = code;
+    VQI_SetStartOrientation(code);
     VQI_ApplyInterfaceOrientation(code);
-    state->host_window = window;
+    VQI_SetHostWindow(window);
     if (!VQI_Postinitialize()) {
         fprintf(stderr, "VELQO (post)initialization failed.\n");
         return false;
@@ -76,12 +75,8 @@ void AppViewController::SetPresentInterval(int32_t interval) {
 void AppViewController::Shutdown() { display_link_running = false; }
 
 void AppViewController::willRotateToInterfaceOrientation(int interfaceOrientation, double duration) {
-    vq_engine_state_t* state = VQI_GetEngineState();
     uint32_t code = OrientationCodeFromInterface(interfaceOrientation);
-    if (code == state->orientation.target || (code & state->orientation.allowed) == 0) return;
-    state->orientation.target = code;
-    state->orientation.rotation_elapsed = 0.0f;
-    state->orientation.rotation_duration = (float)duration;
+    if (!VQI_BeginOrientationChange(code, (float)duration)) return;
     VQI_ApplyInterfaceOrientation(code);
 }
 
@@ -99,7 +94,7 @@ uint32_t AppViewController::supportedInterfaceOrientations() const {
 
 int AppViewController::preferredInterfaceOrientationForPresentation() const {
     if (!loaded_program()) return 3;
-    switch (VQI_GetEngineState()->orientation.current) {
+    switch (VQI_GetCurrentOrientation()) {
         case 1:
             return 1;
         case 2:

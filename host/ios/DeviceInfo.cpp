@@ -2,7 +2,7 @@
 
 #include "core/CoreServices.h"
 #include "core/ProgramConfig.h"
-#include "core/runtime/EngineState.h"
+#include "core/runtime/HostDisplay.h"
 #include "platform/HostPlatform.h"
 
 #include <stdio.h>
@@ -76,15 +76,11 @@ void VQI_HostGetDeviceInfo(void) {
     copy_cut(info->os, sizeof(info->os), facts.os);  // a long kernel release is cut to the field
     info->memory_size = facts.memory_bytes;
 
-    vq_engine_state_t* state = VQI_GetEngineState();
-    state->display_width = facts.display_width;
-    state->display_height = facts.display_height;
-    state->desktop_width = facts.desktop_width > 0 ? facts.desktop_width : facts.display_width;
-    state->desktop_height = facts.desktop_height > 0 ? facts.desktop_height : facts.display_height;
-    info->screen_size_class = VQI_SizeClassForDesktop(state->desktop_width, state->desktop_height);
-    snprintf(state->unique_id, sizeof(state->unique_id), "%s", "0000");
+    int32_t desktop_width = facts.desktop_width > 0 ? facts.desktop_width : facts.display_width;
+    int32_t desktop_height = facts.desktop_height > 0 ? facts.desktop_height : facts.display_height;
+    info->screen_size_class = VQI_SizeClassForDesktop(desktop_width, desktop_height);
     // The window's back buffer follows the window: the program's picture is never turned.
-    state->orientation.rotated_output = false;
+    VQI_SetDisplayFacts(facts.display_width, facts.display_height, desktop_width, desktop_height, "0000", false);
 }
 
 nString VQI_LanguageFromEntry(const char* entry) {

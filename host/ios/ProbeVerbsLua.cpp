@@ -4,7 +4,7 @@
 // The answer is logged as a "Probe program: ..." line.
 #include "audio/AudioManager.h"
 #include "core/Log.h"
-#include "core/runtime/EngineState.h"
+#include "core/runtime/HostDisplay.h"
 #include "core/vq_api.h"
 #include "ios/ProbeScript.h"
 #include "script/LuaManager.h"
@@ -14,8 +14,6 @@
 namespace {
 
 bool g_started;
-
-vq_video_parameters_t* EngineVideoParameters() { return &VQI_GetEngineState()->video_parameters; }
 
 void DrawScript() {
     lua_State* state = LuaManager::GetMainState();
@@ -34,7 +32,7 @@ void Lua(const char* args) {
     }
     if (!g_started) {
         g_started = true;
-        VQS_GetLuaGameHooks()->video_parameters = EngineVideoParameters;
+        VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
         AudioManager::Initialize();
         LuaManager::Init();
         VirtualCurrency::RegisterLuaFunctions();

@@ -3,8 +3,8 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
-#include "core/runtime/EngineState.h"
 #include "core/runtime/ExtensionCalls.h"
+#include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/Startup.h"
 #include "ios/Alerts.h"
@@ -53,13 +53,7 @@ hp_app_delegate_t MakeLifecycle() {
     lifecycle.low_memory = [](void*) { g_delegate->applicationDidReceiveMemoryWarning(); };
     lifecycle.quit_requested = [](void*) { g_quit = true; };
     // The window manager may resize the window: the back buffer follows, and autoscaling with it.
-    lifecycle.drawable_resized = [](void*, int width, int height) {
-        vq_engine_state_t* state = VQI_GetEngineState();
-        if (width > 0 && height > 0) {
-            state->display_width = width;
-            state->display_height = height;
-        }
-    };
+    lifecycle.drawable_resized = [](void*, int width, int height) { VQI_SetDisplaySize(width, height); };
     return lifecycle;
 }
 
@@ -170,7 +164,7 @@ int main(int argc, char** argv) {
     }
     const vq_program_t* program = VQI_GetCurrentProgram();
     if (program && program->title[0]) HP_SetWindowTitle(window, program->title);
-    if (VQI_GetEngineState()->hide_cursor) HP_SetCursorVisible(0);
+    if (VQI_IsCursorHidden()) HP_SetCursorVisible(0);
     const char* log_path = VQI_GetConsole()->log_path;
     if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);
 

@@ -53,7 +53,9 @@ TEST(ColliderPropertyTest, CollideCirclePushesAreFiniteAndOnlyReportedContacts) 
                 EXPECT_EQ(push[0], 0.0f);
                 EXPECT_EQ(push[1], 0.0f);
             }
-            if (touched) EXPECT_TRUE(collider.CircleOverlapsEdges(p, r + 1e-3f) || r > 0.0f);
+            if (touched) {
+                EXPECT_TRUE(collider.CircleOverlapsEdges(p, r + 1e-3f) || r > 0.0f);
+            }
         }
     }
 }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "DataTestUtil.h"
+#include "DataTestSupport.h"
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "DataTestUtil.h"
+#include "DataTestSupport.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"

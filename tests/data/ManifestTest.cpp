@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "DataTestUtil.h"
+#include "DataTestSupport.h"
 #include "data/EngineDataManager.h"
 #include "data/Manifests.h"
 #include "filesystem/FileSystemService.h"

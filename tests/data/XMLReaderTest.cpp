@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "DataTestUtil.h"
+#include "DataTestSupport.h"
 #include "data/EngineXMLReader.h"
 #include "data/SaveScrambler.h"
 #include "data/XMLReader.h"

@@ -182,7 +182,9 @@ TEST_F(BitmapTableTest, CubeMapsAreChecked) {
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(b->type, VQ_TEXTURE_TYPE_CUBE) << c.name;
         EXPECT_EQ(CountLog("ube map '"), c.message ? 1 : 0) << c.name;
-        if (c.message) EXPECT_EQ(CountLog(c.message), 1) << c.name;
+        if (c.message) {
+            EXPECT_EQ(CountLog(c.message), 1) << c.name;
+        }
     }
 }
 

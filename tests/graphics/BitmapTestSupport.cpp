@@ -1,5 +1,6 @@
 #include "BitmapTestSupport.h"
 
+#include <algorithm>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,13 +32,14 @@ Bytes Fixture(const std::string& name) {
 }
 
 Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const Bytes& pixels) {
-    Bytes out(18, 0);
+    // Header and pixels in one block (gcc 12 misreads an insert after an 18-byte header as out of bounds).
+    Bytes out(18 + pixels.size(), 0);
     out[2] = (uint8_t)type;
     out[12] = (uint8_t)width, out[13] = (uint8_t)(width >> 8);
     out[14] = (uint8_t)height, out[15] = (uint8_t)(height >> 8);
     out[16] = (uint8_t)depth;
     out[17] = (uint8_t)descriptor;
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), out.begin() + 18);
     return out;
 }
 

@@ -105,9 +105,9 @@ TEST_F(FontTest, Version8KerningPairsReadByIndex) {
 
 TEST_F(FontTest, SavedAndReadAgainIsUnchangedAndVersion7PairsSurvive) {
     uint8_t row_v[256] = {}, row_a[256] = {};
-    row_v['A'] = (uint8_t)-3;  // A then V
-    row_a['V'] = (uint8_t)-5;  // V then A
-    row_a['A'] = 7;
+    row_v[(uint8_t)'A'] = (uint8_t)-3;  // A then V
+    row_a[(uint8_t)'V'] = (uint8_t)-5;  // V then A
+    row_a[(uint8_t)'A'] = 7;
     MftBytes m;
     m.Header(7, 0);
     m.U32(3);

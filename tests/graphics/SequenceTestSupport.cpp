@@ -52,9 +52,9 @@ static void PutU32(Bytes* out, uint32_t v) {
 
 Bytes RleBms(uint32_t width, uint32_t height, const std::vector<std::pair<int, const uint8_t*>>& runs,
              uint32_t frames) {
-    Bytes out;
+    // Made from the header at once: gcc 12 misreads an insert into the empty vector as an overflow.
     const char header[] = "VQ_Bm_Seq_v1";
-    out.insert(out.end(), header, header + 13);
+    Bytes out(header, header + 13);
     PutU32(&out, frames);
     out.insert(out.end(), {'R', 'G', 'B', 'A', 'A', 'T', 'L', 'A', 'S', 0, 0, 0, 0, 0, 0, 0});
     out.insert(out.end(), (size_t)frames * 32, 0);

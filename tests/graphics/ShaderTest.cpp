@@ -122,7 +122,8 @@ TEST_F(ShaderTest, PixelCodeAloneIsTranslatedAtRunTime) {
     EXPECT_EQ(renderer_->Count("CreateShaderProgram(shaders/gaussian-blur.xml"), 0u);
     // The report is the name line, then the driver's log.
     EXPECT_EQ(CountLog("Failed to translate shader 'shaders/gaussian-blur.xml':"), 1);
-    EXPECT_GE(CountLog("no translator is available for target 'SPIRV'"), 1);
+    // The text is translated, but the game has no SPIR-V compiler.
+    EXPECT_GE(CountLog("target 'SPIRV' does not have a compiler set up."), 1);
 }
 
 TEST_F(ShaderTest, TagsAreWholeItems) {

@@ -6,7 +6,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "GraphicsTestSupport.h"
 #include "filesystem/FileSystemService.h"
@@ -85,7 +89,22 @@ protected:
         EXPECT_TRUE(renderer_->ReadCapture(&rgba, &width, &height));
         EXPECT_EQ(width, 640u);
         EXPECT_EQ(height, 480u);
+        SaveCapture(rgba);
         return rgba;
+    }
+
+    // With VQ_CAPTURE_DIR set, each frame is kept as raw RGBA, so that two builds' pictures can
+    // be compared byte for byte.
+    void SaveCapture(const std::vector<uint8_t>& rgba) {
+        const char* folder = getenv("VQ_CAPTURE_DIR");
+        if (!folder || !folder[0]) return;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path = std::string(folder) + "/" + info->test_suite_name() + "." + info->name() + "." +
+                           std::to_string(captures_++) + ".rgba";
+        if (FILE* file = fopen(path.c_str(), "wb")) {
+            fwrite(rgba.data(), 1, rgba.size(), file);
+            fclose(file);
+        }
     }
 
     // A loaded bitmap from RGBA pixels.
@@ -112,6 +131,7 @@ protected:
     RendererImplementationVulkan* renderer_ = nullptr;
     bool initialized_ = false;
     std::vector<vq_bitmap_t*> bitmaps_;
+    int32_t captures_ = 0;
 };
 
 const uint8_t* Pixel(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(size_t)(y * 640 + x) * 4]; }

@@ -263,7 +263,9 @@ TEST_F(ExtensionCalls, AnswersTable) {
         } else {
             EXPECT_STREQ(answer, row.answer);
         }
-        if (row.check) EXPECT_TRUE(row.check());
+        if (row.check) {
+            EXPECT_TRUE(row.check());
+        }
     }
 }
 

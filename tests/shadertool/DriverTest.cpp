@@ -113,22 +113,6 @@ TEST(Driver, TargetWithoutSourceIsReportedAndOthersStillRun) {
     EXPECT_TRUE(Contains(log, "\nTranslation FAILED\n"));
 }
 
-TEST(Driver, TranslationFailsWithReasonInMainLog) {
-    Driver driver;
-    FillDescription(&driver.Description());
-    TranslateOptions options = ReadOptions(TARGET_SPIRV);
-    options.compile = true;
-    EXPECT_FALSE(driver.TranslateShaderXml("shaders/fx/glow.xml", options));
-    const CompilerLog& log = driver.MainLog();
-    EXPECT_TRUE(Contains(log, "Translating Shader XML 'shaders/fx/glow.xml'...\n"));
-    EXPECT_TRUE(Contains(log, "  Translating pixel shader for target 'SPIRV'...\n"));
-    EXPECT_TRUE(Contains(log, "    Error: no translator is available for target 'SPIRV'.\n"));
-    EXPECT_TRUE(Contains(log, "\nTranslation FAILED\n"));
-    EXPECT_TRUE(log.hasError);
-    EXPECT_EQ(0u, driver.Code().stages);
-    EXPECT_STREQ("shaders/fx/glow", driver.Name().Get());
-}
-
 TEST(Driver, OutputNameDropsRootPrefixAndExtension) {
     struct Case {
         const char* prefix;

@@ -46,7 +46,6 @@ TEST(Grammar, ExpressionAndStatementShapes) {
         std::string body = run.MainBody();
         ASSERT_EQ(0u, body.find(prefix)) << body;
         std::string statements = body.substr(prefix.size(), body.size() - prefix.size() - 1);
-        size_t last = statements.rfind("; decl");
         if (strncmp(row.statements, "float arr", 9) == 0) statements = statements.substr(statements.rfind("; ") + 2);
         EXPECT_EQ(row.shape, statements) << row.statements;
     }

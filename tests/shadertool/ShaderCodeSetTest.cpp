@@ -75,7 +75,9 @@ TEST(ShaderCodeSet, AssignmentOverBorrowedLeavesTheirBytesAlone) {
     EXPECT_STREQ("new code", destination.code[STAGE_VERTEX].data);
     EXPECT_EQ(0, destination.code[STAGE_VERTEX].fixed);
     EXPECT_EQ(1u, destination.stages);
-    destination = destination;
+    // Self-assignment keeps the code (through a reference, so the compiler does not flag it).
+    const ShaderCodeSet& same = destination;
+    destination = same;
     EXPECT_STREQ("new code", destination.code[STAGE_VERTEX].data);
 }
 

@@ -63,7 +63,9 @@ TEST(StageInterface, StageObjectsAndOutputBookkeeping) {
         bool ok = run.Parse(source.c_str(), stage);
         EXPECT_EQ(row.log, run.Log()) << row.main;
         EXPECT_EQ(std::string(row.log).empty(), ok) << row.main;
-        if (row.body[0]) EXPECT_EQ(row.body, run.MainBody()) << row.main;
+        if (row.body[0]) {
+            EXPECT_EQ(row.body, run.MainBody()) << row.main;
+        }
     }
 }
 

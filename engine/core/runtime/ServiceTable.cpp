@@ -39,7 +39,6 @@ void* s_hostWindow = nullptr;
 
 // Stand-ins for services whose subsystems are filled in by their own libraries: each gives the
 // service's failure or empty answer and does nothing else.
-void NoOperation() {}
 
 void FillFileSystem(vq_filesystem_api_t* fs) {
     *fs = vq_filesystem_api_t{VQ_FileSystem_AddSearchPath,

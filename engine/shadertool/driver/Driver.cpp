@@ -2,17 +2,53 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "filesystem/FileSystemService.h"
+#include "shadertool/translators/Translators.h"
 
 namespace ShaderTool {
 
-Driver::Driver() : parser_(&stageLog_), reader_(&stageLog_) { capabilities_ = BuildTargetCapabilities(); }
+Driver::Driver() : parser_(&stageLog_), preprocessor_(&stageLog_), reader_(&stageLog_) {
+    capabilities_ = BuildTargetCapabilities();
+}
 
-Driver::~Driver() { delete dependencies_; }
+Driver::~Driver() {
+    for (int32_t i = 0; i < TARGET_COUNT; ++i) {
+        delete translators_[i];
+        delete compilers_[i];
+    }
+    delete dependencies_;
+}
+
+Translator* Driver::CreateTranslator(uint32_t targetBit) { return ShaderTool::CreateTranslator(targetBit, &stageLog_); }
+
+void Driver::RegisterTranslators(uint32_t targets) {
+    for (uint32_t bit = 1; bit <= TARGET_SPIRV; bit <<= 1) {
+        if (!(targets & bit)) continue;
+        int32_t index = TargetIndex(bit);
+        if (index >= 0 && !translators_[index]) translators_[index] = CreateTranslator(bit);
+    }
+}
+
+Translator* Driver::GetTranslator(uint32_t targetBit) {
+    int32_t index = TargetIndex(targetBit);
+    return index >= 0 ? translators_[index] : nullptr;
+}
+
+void Driver::SetCompiler(uint32_t targetBit, Compiler* compiler) {
+    int32_t index = CompilerIndex(targetBit);
+    if (index < 0) {
+        delete compiler;
+        return;
+    }
+    if (compilers_[index] != compiler) delete compilers_[index];
+    compilers_[index] = compiler;
+}
 
 bool Driver::Initialize(uint32_t targets, uint32_t level, const char* outputDirectory, bool createDependencyMap) {
-    (void)targets;
     (void)level;
+    RegisterTranslators(targets);
     outputDirectory_.Set(outputDirectory);
     int32_t length = outputDirectory_.Length();
     if (length > 0) {
@@ -159,6 +195,8 @@ void Driver::PrepareShaderXml(const char* path, const TranslateOptions& options,
     options_.listMacros = options.listMacros;
     options_.preprocessOnly = options.preprocessOnly;
     options_.descriptionRead = options.descriptionRead;
+    // A request may name targets Initialize did not: their slots must not stay empty.
+    RegisterTranslators(options_.targets);
     if (!options.descriptionRead) {
         bool read = ReadShaderXmlFile(path, false, false);
         Log(read ? "" : "Failed to read the Shader XML");
@@ -223,27 +261,198 @@ bool Driver::CollectSources(uint32_t targetBit, nArray<nString>* dependencyList)
     return true;
 }
 
-bool Driver::TranslateStage(const ShaderSource* source, uint32_t targetBit) {
+bool Driver::TranslateStage(const ShaderSource* source, uint32_t targetBit, nArray<nString>* dependencyList) {
     const char* stage = StageName(source->stage);
     const char* target = TargetName(targetBit);
     stageLog_.InfoFormat("Translating %s shader for target '%s'...", stage ? stage : "", target ? target : "");
     stageLog_.indent += 1;
-    // The preprocessor and the target translators are not part of this build.
-    stageLog_.ErrorFormat("no translator is available for target '%s'.", target ? target : "");
+    nArray<nString> definitions = options_.definitions;
+    if (!preprocessor_.Preprocess(&Description(), targetBit, source, definitions, options_.listMacros,
+                                  dependencyList)) {
+        stageLog_.indent -= 1;
+        return false;
+    }
+    Translator* translator = GetTranslator(targetBit);
+    if (!options_.preprocessOnly && !options_.listMacros) {
+        if (!translator) {
+            // Only reachable for a target bit without a translator class.
+            stageLog_.ErrorFormat("no translator is available for target '%s'.", target ? target : "");
+            stageLog_.indent -= 1;
+            return false;
+        }
+        if (!ParseAndTranslate(source, targetBit, translator)) {
+            stageLog_.indent -= 1;
+            return false;
+        }
+    }
+    bool result = true;
+    if (options_.listMacros) {
+        result = true;
+    } else if (IsBinaryTarget(targetBit)) {
+        result = WriteOutput(translator, source->stage, true);
+        if (options_.compile && !options_.preprocessOnly) {
+            result = Compile(translator->Text(), targetBit, source->stage) && result;
+        }
+    } else {
+        result = WriteOutput(translator, source->stage, false);
+    }
     stageLog_.indent -= 1;
-    return false;
+    return result;
+}
+
+bool Driver::ParseAndTranslate(const ShaderSource* source, uint32_t targetBit, Translator* translator) {
+    ShaderSource record;
+    record.file = source->file;
+    record.code = preprocessor_.Output();
+    record.number = source->number;
+    record.line = source->line;
+    record.targets = source->targets;
+    record.stage = source->stage;
+    if (!parser_.Parse(&Description(), &record)) return false;
+    return RunTranslator(translator, source->stage, targetBit);
+}
+
+bool Driver::RunTranslator(Translator* translator, int32_t stage, uint32_t targetBit) {
+    ShaderDescription& description = Description();
+    nArray<VertexOutputEntry> all = description.vertexOutputs;
+    nArray<VertexOutputEntry> used;
+    for (int32_t i = 0; i < all.Count(); ++i) {
+        if (all[i].used) used.Add(all[i]);
+    }
+    description.vertexOutputs = used;
+    bool result = translator->Translate(&description, targetBit, options_.levels, stage, parser_.Root());
+    description.vertexOutputs = all;
+    return result;
+}
+
+bool Driver::WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly) {
+    const char* text = "";
+    int32_t length = 0;
+    if (options_.preprocessOnly || !translator) {
+        text = preprocessor_.Output().Get();
+        length = preprocessor_.Output().Length();
+    } else {
+        text = translator->Text();
+        length = translator->TextLength();
+    }
+    if (!text) {
+        text = "";
+        length = 0;
+    }
+    if (!outputToFileOnly && stage >= 0 && stage < STAGE_COUNT) {
+        AppendString(&code_.code[stage], text);
+        code_.stages |= 1u << stage;
+    }
+    if (outputDirectory_.Length() == 0) return true;
+    nString path;
+    path.Format("%s%s%s.%s", outputDirectory_.Get(), name_.Get(), "", StageName(stage) ? StageName(stage) : "");
+    return WriteTextFile(path.Get(), text, length);
+}
+
+// Creates the folders of a path below the output directory (fx/ of out/fx/glow.pixel).
+static void CreateParentDirectories(const char* path, int32_t skip) {
+    std::string folder(path);
+    for (size_t at = folder.find('/', (size_t)skip); at != std::string::npos; at = folder.find('/', at + 1)) {
+        VQ_FileSystem_CreateDirectory(folder.substr(0, at).c_str());
+    }
+}
+
+bool Driver::WriteTextFile(const char* path, const char* text, int32_t length) {
+    if (outputDirectory_.Length() > 0 && strncmp(path, outputDirectory_.Get(), outputDirectory_.Length()) == 0) {
+        CreateParentDirectories(path, outputDirectory_.Length());
+    }
+    vq_file_t* file = VQ_FileSystem_OpenFile(path, "w");
+    if (!file) {
+        stageLog_.ErrorFormat("could not open output file '%s'.", path);
+        return false;
+    }
+    uint32_t written = length > 0 ? VQ_FileSystem_WriteFile(text, (uint32_t)length, file) : 0;
+    VQ_FileSystem_CloseFile(file);
+    if (length > 0 && written < (uint32_t)length) {
+        stageLog_.ErrorFormat("could not write to output file '%s'.", path);
+        return false;
+    }
+    return true;
+}
+
+bool Driver::Compile(const char* text, uint32_t targetBit, int32_t stage) {
+    int32_t index = CompilerIndex(targetBit);
+    Compiler* compiler = index >= 0 ? compilers_[index] : nullptr;
+    if (!compiler) {
+        const char* target = TargetName(targetBit);
+        stageLog_.ErrorFormat(
+            "target '%s' does not have a compiler set up. If this occurred at runtime, most likely the target does not "
+            "support runtime compilation.",
+            target ? target : "");
+        return false;
+    }
+    uint32_t family = TargetLevels(targetBit);
+    uint32_t requested = family & options_.levels;
+    if (requested == 0) return CompileLevels(compiler, text, targetBit, 0, stage);
+    bool result = true;
+    for (uint32_t bit = 1; bit != 0 && bit <= requested; bit <<= 1) {
+        if (!(requested & bit)) continue;
+        if (!CompileLevels(compiler, text, targetBit, bit, stage)) result = false;
+    }
+    return result;
+}
+
+bool Driver::CompileLevels(Compiler* compiler, const char* text, uint32_t targetBit, uint32_t level, int32_t stage) {
+    if (level == 0) {
+        stageLog_.Info("Compiling...");
+    } else {
+        stageLog_.InfoFormat("Compiling for level '%s'...", LevelName(level));
+    }
+    stageLog_.indent += 1;
+    uint32_t word = (options_.compilerOption0 ? 1u : 0u) | (options_.compilerOption1 ? 2u : 0u);
+    CompileResult result;
+    bool ok = compiler->Compile(targetBit, level, stage, text ? text : "", word, &result);
+    // The compiler's message holds the reason of a failure: it must reach the log.
+    if (result.message.Length() > 0) {
+        std::string message(result.message.Get());
+        size_t begin = 0;
+        while (begin < message.size()) {
+            size_t end = message.find('\n', begin);
+            if (end == std::string::npos) end = message.size();
+            if (end > begin) {
+                std::string line = message.substr(begin, end - begin);
+                if (ok) {
+                    stageLog_.Info(line.c_str());
+                } else {
+                    stageLog_.Error(line.c_str());
+                }
+            }
+            begin = end + 1;
+        }
+    }
+    if (ok && stage >= 0 && stage < STAGE_COUNT) {
+        AppendCodeBytes(&code_.code[stage], result.code.Count() ? &result.code[0] : nullptr, result.code.Count());
+        code_.stages |= 1u << stage;
+    }
+    stageLog_.indent -= 1;
+    return ok;
 }
 
 bool Driver::TranslateAllTargets(nArray<nString>* dependencyList) {
     bool result = true;
     for (uint32_t bit = 1; bit <= TARGET_SPIRV; bit <<= 1) {
         if (!(targets_ & bit)) continue;
+        // Marks from the previous target's pixel stage would declare varyings it does not read.
+        nArray<VertexOutputEntry>& outputs = Description().vertexOutputs;
+        for (int32_t i = 0; i < outputs.Count(); ++i) {
+            if (!outputs[i].isPosition) outputs[i].used = false;
+        }
         if (!CollectSources(bit, dependencyList)) {
+            // The error must leave the stage log now: the preprocessor and parser of the next
+            // target would take it for one of their own.
+            AppendLog(&mainLog_, stageLog_);
+            stageLog_.Clear();
+            stageLog_.indent = 1;
             result = false;
             continue;
         }
         for (int32_t i = 0; i < selectedSources_.Count(); ++i) {
-            if (!TranslateStage(selectedSources_[i], bit)) result = false;
+            if (!TranslateStage(selectedSources_[i], bit, dependencyList)) result = false;
             AppendLog(&mainLog_, stageLog_);
             stageLog_.Clear();
             stageLog_.indent = 1;
@@ -256,7 +465,11 @@ void Driver::Reset() {
     name_.Set("");
     mainLog_.Clear();
     stageLog_.Clear();
+    for (int32_t i = 0; i < TARGET_COUNT; ++i) {
+        if (translators_[i]) translators_[i]->Reset();
+    }
     parser_.ClearProgram();
+    preprocessor_.Reset();
     code_.Free();
     reader_.Clear();
     reader_.ClearReadState();

@@ -1,7 +1,6 @@
 // The single entry object of the shader compiler. The engine's shader loader reads a Shader
-// XML through it, takes the description and code out, and resets it for the next shader.
-// Translation to the target languages is not part of this build yet: TranslateShaderXml
-// checks the description and the sources, then fails with the reason in the main log.
+// XML through it, takes the description and code out, and resets it for the next shader;
+// the vqshader tool translates and compiles through the same object.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +16,7 @@
 #include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/driver/ShaderXml.h"
 #include "shadertool/frontend/ParserContext.h"
+#include "shadertool/frontend/Preprocessor.h"
 
 namespace ShaderTool {
 
@@ -33,6 +33,23 @@ struct TranslateOptions {
     bool descriptionRead = false;
 };
 
+class Translator;
+
+// What a back-end compiler hands back: the Driver keeps the code and logs the message.
+struct CompileResult {
+    nArray<uint8_t> code;
+    nArray<uint8_t> extra;
+    nString message;
+};
+
+// A back-end compiler of a binary target's text; the game installs none.
+class Compiler {
+public:
+    virtual ~Compiler() {}
+    virtual bool Compile(uint32_t targetBit, uint32_t levelBit, int32_t stage, const char* text, uint32_t options,
+                         CompileResult* result) = 0;
+};
+
 typedef std::unordered_map<std::string, nArray<nString>> DependencyMap;
 
 class Driver {
@@ -42,16 +59,31 @@ public:
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
-    // Stores the output directory (with a final "/") and, on request, a new dependency map.
+    // Makes the targets' translators, stores the output directory (with a final "/") and, on
+    // request, a new dependency map.
     bool Initialize(uint32_t targets, uint32_t level, const char* outputDirectory, bool createDependencyMap);
     bool TranslateShaderXml(const char* path, const TranslateOptions& options);
     // ok: the file was read and checked; translate: there is something to translate.
     void PrepareShaderXml(const char* path, const TranslateOptions& options, bool* ok, bool* translate);
+    void RegisterTranslators(uint32_t targets);
+    Translator* CreateTranslator(uint32_t targetBit);
+    // Installs (or with null removes) the compiler of the target's compiler slot; the Driver
+    // owns it from then on.
+    void SetCompiler(uint32_t targetBit, Compiler* compiler);
+    Translator* GetTranslator(uint32_t targetBit);
     bool CheckTargetCapabilities(const ShaderDescription& description, const TargetCapabilities& capabilities,
                                  uint32_t targetBit);
     bool CheckAllTargetCapabilities();
     // Chooses the sources of a target: a target-specific source wins over a general one.
     bool CollectSources(uint32_t targetBit, nArray<nString>* dependencyList);
+
+    bool TranslateStage(const ShaderSource* source, uint32_t targetBit, nArray<nString>* dependencyList);
+    bool ParseAndTranslate(const ShaderSource* source, uint32_t targetBit, Translator* translator);
+    bool RunTranslator(Translator* translator, int32_t stage, uint32_t targetBit);
+    bool WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly);
+    bool WriteTextFile(const char* path, const char* text, int32_t length);
+    bool Compile(const char* text, uint32_t targetBit, int32_t stage);
+    bool CompileLevels(Compiler* compiler, const char* text, uint32_t targetBit, uint32_t level, int32_t stage);
 
     bool ReadShaderXmlFile(const char* path, bool reload, bool sourcesWithoutCode);
     bool ReadSources();
@@ -74,6 +106,7 @@ public:
     CompilerLog& MainLog() { return mainLog_; }
     CompilerLog& StageLog() { return stageLog_; }
     ParserContext& Parser() { return parser_; }
+    Preprocessor& GetPreprocessor() { return preprocessor_; }
     const nArray<const ShaderSource*>& SelectedSources() const { return selectedSources_; }
     const nString& Name() const { return name_; }
     const char* OutputDirectory() const { return outputDirectory_.Get(); }
@@ -82,18 +115,20 @@ public:
 
 private:
     bool TranslateAllTargets(nArray<nString>* dependencyList);
-    bool TranslateStage(const ShaderSource* source, uint32_t targetBit);
     nArray<nString>* DependencyList(const char* path);
 
     nString name_;
+    Compiler* compilers_[TARGET_COUNT] = {};
     CompilerLog stageLog_;
     CompilerLog mainLog_;
     nString outputDirectory_;
     ParserContext parser_;
+    Preprocessor preprocessor_;
     ShaderCodeSet code_;
     ShaderXml reader_;
     nArray<const ShaderSource*> selectedSources_;
     DependencyMap* dependencies_ = nullptr;
+    Translator* translators_[TARGET_COUNT] = {};
     nArray<TargetCapabilities> capabilities_;
     TranslateOptions options_;
     uint32_t targets_ = 0;

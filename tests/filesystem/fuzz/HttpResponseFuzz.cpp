@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
 #include <string>
 
 #include "../HttpTestSupport.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+// Each request gets its own copy: a worker still sending an earlier answer (after the client gave
+// up on it) must not read the string the next input is written into.
+std::mutex g_answer_mutex;
 std::string g_answer;
 const uint32_t kMaxResponse = 1 << 20;
 
@@ -30,10 +34,14 @@ httptest::Server* StartServer() {
     VQI_SetHttpSettings(&settings);
     httptest::Server* server = new httptest::Server([](const httptest::Request&) {
         httptest::Reply reply;
-        reply.shared_bytes = &g_answer;
+        std::lock_guard<std::mutex> lock(g_answer_mutex);
+        reply.bytes = g_answer;
         return reply;
     });
     if (!server->Start()) abort();
+    // The workers end before the leak check at exit; one cut off mid-request would be reported.
+    static httptest::Server* running = server;
+    atexit([] { running->Stop(); });
     return server;
 }
 
@@ -52,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& cache = fuzzfs::SetUpFileSystems();
     static httptest::Server* server = StartServer();
     static unsigned serial = 0;
-    g_answer.assign((const char*)data, size);
+    {
+        std::lock_guard<std::mutex> lock(g_answer_mutex);
+        g_answer.assign((const char*)data, size);
+    }
 
     vq_buffer_t* response = nullptr;
     std::string url = server->Url("/r" + std::to_string(serial++) + ".bin");

@@ -1,0 +1,45 @@
+#include "core/runtime/HostDisplay.h"
+
+#include <stdio.h>
+
+#include "core/runtime/EngineState.h"
+
+void VQI_SetHostWindow(void* window) { VQI_GetEngineState()->host_window = window; }
+
+void VQI_SetDisplayFacts(int32_t display_width, int32_t display_height, int32_t desktop_width, int32_t desktop_height,
+                         const char* unique_id, bool rotated_output) {
+    vq_engine_state_t* state = VQI_GetEngineState();
+    state->display_width = display_width;
+    state->display_height = display_height;
+    state->desktop_width = desktop_width > 0 ? desktop_width : display_width;
+    state->desktop_height = desktop_height > 0 ? desktop_height : display_height;
+    if (unique_id) snprintf(state->unique_id, sizeof(state->unique_id), "%s", unique_id);
+    state->orientation.rotated_output = rotated_output;
+}
+
+void VQI_SetDisplaySize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    vq_engine_state_t* state = VQI_GetEngineState();
+    state->display_width = width;
+    state->display_height = height;
+}
+
+void VQI_SetStartOrientation(uint32_t orientation) {
+    vq_engine_state_t* state = VQI_GetEngineState();
+    state->orientation.current = state->orientation.target = orientation;
+}
+
+uint32_t VQI_GetCurrentOrientation(void) { return VQI_GetEngineState()->orientation.current; }
+
+bool VQI_BeginOrientationChange(uint32_t orientation, float duration) {
+    vq_engine_state_t* state = VQI_GetEngineState();
+    if (orientation == state->orientation.target || (orientation & state->orientation.allowed) == 0) return false;
+    state->orientation.target = orientation;
+    state->orientation.rotation_elapsed = 0.0f;
+    state->orientation.rotation_duration = duration;
+    return true;
+}
+
+vq_video_parameters_t* VQI_GetVideoParameters(void) { return &VQI_GetEngineState()->video_parameters; }
+
+bool VQI_IsCursorHidden(void) { return VQI_GetEngineState()->hide_cursor; }

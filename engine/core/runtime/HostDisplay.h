@@ -1,0 +1,31 @@
+// What the host tells the engine about its window and display, and asks back: the engine state's
+// display fields are set only through these calls (main thread, like start-up).
+#pragma once
+
+#include <stdint.h>
+
+#include "core/ProgramDescription.h"
+
+// The host's window, handed to the renderer at post-initialisation.
+void VQI_SetHostWindow(void* window);
+
+// Display facts the host measured (device-information step of start-up): the back buffer and the
+// desktop size (zero or less: the same as the back buffer), the device's unique id (null leaves it)
+// and whether the engine turns the picture itself.
+void VQI_SetDisplayFacts(int32_t display_width, int32_t display_height, int32_t desktop_width, int32_t desktop_height,
+                         const char* unique_id, bool rotated_output);
+// The window's back buffer changed size; a size of zero or less is ignored.
+void VQI_SetDisplaySize(int32_t width, int32_t height);
+
+// Orientation codes are the VQ_ORIENTATION_* bits. The starting orientation is current and target at once.
+void VQI_SetStartOrientation(uint32_t orientation);
+uint32_t VQI_GetCurrentOrientation(void);
+// Starts turning to an orientation over duration seconds. False (and nothing changes) when it is
+// already the target or the program does not allow it.
+bool VQI_BeginOrientationChange(uint32_t orientation, float duration);
+
+// The engine's working copy of the video parameters (what the program asked for, as adjusted).
+vq_video_parameters_t* VQI_GetVideoParameters(void);
+
+// The HIDE_CURSOR feature: the host hides the pointer over its window.
+bool VQI_IsCursorHidden(void);

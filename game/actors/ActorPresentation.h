@@ -1,0 +1,56 @@
+#pragma once
+// Drawing and feedback helpers shared by the AIs, the player, the HUD and a developer tool:
+// floating texts above actors, laser beams with fading ends and burn marks, model tints and
+// scales of actors and their props, two HUD bars, the ability icon look-up and the icon writer.
+// Main thread only.
+#include <cstdint>
+
+class Actor;
+struct vq_bitmap_t;
+
+// A text particle as the stage's particle system keeps it; the helpers fill these fields.
+struct TextParticle {
+    float life;  // seconds
+    float position[3];
+    float velocity[3];
+    float colour[4];
+    float scale;
+    int32_t motion_set;  // 0 plain, 2 floating text
+    char text[64];
+};
+
+// The particle system spawns text particles through this hook; until particles arrive it is
+// null, and the floating-text helpers report once and give none.
+typedef TextParticle* (*TextParticleSpawner)(const char* font, const char* text);
+void ParticleSystem_SetTextParticleSpawner(TextParticleSpawner spawner);
+
+TextParticle* ShowFloatingText(Actor* actor, const char* text, float r, float g, float b, float a, float scale);
+TextParticle* ShowFloatingTextLimited(Actor* actor, const char* text);
+TextParticle* ShowConfusedText(Actor* actor);
+// The scattering angle of floating texts back to 0 (tests).
+void ResetFloatingTextAngle();
+
+// Packed colours: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
+void DrawLaserQuad(const float from[3], const float to[3], vq_bitmap_t* bitmap, uint32_t colourTo, uint32_t colourFrom,
+                   float widthScale);
+// Returns the hit point (x, y) with useHit, else (0, 0).
+void DrawLaserSegment(const float start[3], const float end[3], uint32_t colour, bool useHit, const float hit[3],
+                      vq_bitmap_t* bitmap, float fadeIn, float fadeOut, float out[2]);
+void DrawLaserBeam(const float start[3], const float end[3], uint32_t colour, bool useHit, const float hit[3],
+                   float fadeIn, float fadeOut, float out[2]);
+void DrawBurningLaser(const float start[3], const float end[3], uint32_t colour, bool useHit, const float hit[3],
+                      float fadeIn, float fadeOut, float out[2]);
+
+// Turrets and drones fade in and out of activation at 2 colour units per second.
+void UpdateActivationColorFade(Actor* actor, float dt);
+
+void DrawHudBar(vq_bitmap_t* background, vq_bitmap_t* fill, uint32_t colour, float x, float y, float fraction,
+                float alpha, float width, float height);
+void DrawHudBitmapBar(vq_bitmap_t* rest, vq_bitmap_t* fill, uint32_t colour, float x, float y, float fraction,
+                      float alpha, float scale);
+
+vq_bitmap_t* GetAbilityIcon(const char* abilityId);
+
+// Renders the text on a W x H label and writes it as a PNG with the red background transparent.
+// False (with a report) for sizes below 1 or above the maximum texture size, or a failed read-back.
+bool WriteIconImages(int width, int height, const char* text, const char* path);

@@ -1,0 +1,70 @@
+#include "stage/GameInterfaces.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "core/Log.h"
+#include "core/vq_api.h"
+
+CindervaleGame* g_cindervale_game = nullptr;
+GameHUD* g_game_hud = nullptr;
+
+namespace {
+MissionStartState s_missionStart;
+std::mutex s_modifierMutex;
+std::set<std::string>* s_modifiers = nullptr;
+std::atomic<int32_t> s_difficulty{0};
+std::atomic<bool> s_ringReported{false};
+float s_depthScale = 1.0f;
+}  // namespace
+
+MissionStartState* MissionStartState::Get() { return &s_missionStart; }
+
+void MissionStartState::Reset() {
+    mission_clock = 0;
+    pan_end_time = 0;
+    start_pan_finished = false;
+    entry_point_chosen = false;
+    entry_point = StageObjectHandle();
+    intro_timer = 0.0f;
+}
+
+bool LoadoutModifiers::IsOn(const char* name) {
+    std::lock_guard<std::mutex> lock(s_modifierMutex);
+    return name && s_modifiers && s_modifiers->count(name) != 0;
+}
+
+void LoadoutModifiers::Set(const char* name, bool on) {
+    if (!name) return;
+    std::lock_guard<std::mutex> lock(s_modifierMutex);
+    if (!s_modifiers) s_modifiers = new std::set<std::string>();
+    if (on)
+        s_modifiers->insert(name);
+    else
+        s_modifiers->erase(name);
+}
+
+void LoadoutModifiers::Clear() {
+    std::lock_guard<std::mutex> lock(s_modifierMutex);
+    if (s_modifiers) s_modifiers->clear();
+}
+
+int32_t GetCurrentDifficulty() { return s_difficulty.load(); }
+void SetCurrentDifficulty(int32_t difficulty) { s_difficulty.store(difficulty); }
+
+void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, float z, float radius) {
+    if (g_game_hud) {
+        g_game_hud->DrawRing(colour, kind, x, y, z, radius);
+        return;
+    }
+    if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
+}
+
+float ScreenManager::GetDepthScale() { return s_depthScale; }
+void ScreenManager::SetDepthScale(float scale) { s_depthScale = scale; }
+void ScreenManager::ResetDrawDepth() {
+    float depth = 0.3f * s_depthScale;
+    if (vq && vq->graphics && vq->graphics->SetDepth) vq->graphics->SetDepth(&depth);
+}

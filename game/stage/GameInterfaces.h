@@ -1,0 +1,74 @@
+#pragma once
+// What the game camera, the minimap and the presentation helpers read of the game, the mission
+// logic and the HUD, which are built above the stage. Each is filled by its subsystem when it
+// arrives; until then the answers are neutral: single player with no players, no modifiers,
+// difficulty 0, and HUD rings that report once and draw nothing.
+#include <cstdint>
+
+#include "stage/StageObject.h"
+
+class Actor;
+
+// Set up by the mission logic when a mission starts; the game camera reads it and marks the
+// start pan finished.
+struct MissionStartState {
+    int32_t mission_clock;  // milliseconds since the mission began
+    int32_t pan_end_time;   // (initial delay + pan duration) x 1000 with a start-camera marker, else 0
+    bool start_pan_finished;
+    bool entry_point_chosen;
+    StageObjectHandle entry_point;
+    float intro_timer;  // seconds
+
+    static MissionStartState* Get();
+    void Reset();
+};
+
+// Mission modifiers of the loadout, by name ("TACTICAL_VIEW", "SHOW_NEAREST_FRIENDS_OR_FOES", ...).
+class LoadoutModifiers {
+public:
+    static bool IsOn(const char* name);
+    static void Set(const char* name, bool on);
+    static void Clear();
+};
+
+// The difficulty of the current mission, 0 upward.
+int32_t GetCurrentDifficulty();
+void SetCurrentDifficulty(int32_t difficulty);
+
+// One player as the game keeps it.
+struct GamePlayerRecord {
+    Actor* actor;             // null without an actor
+    float time_since_death;   // seconds; 0 or less while alive
+    float death_position[3];  // where the player died
+};
+
+// The game. Game mode 1 is co-op.
+class CindervaleGame {
+public:
+    virtual ~CindervaleGame() {}
+    virtual int32_t GetGameMode() { return 0; }
+    virtual int GetNumberOfPlayers() { return 0; }
+    virtual bool GetPlayer(int index, GamePlayerRecord* out) { return false; }
+    // Whether the actor's aim record says it is aiming, and at which angle (radians).
+    virtual bool GetAim(Actor* actor, float* aimAngle) { return false; }
+};
+// The installed game, or null (the neutral answers above).
+extern CindervaleGame* g_cindervale_game;
+
+// The HUD's ring drawing at world positions (kind 0 circle, 1 arc, 2 outline).
+class GameHUD {
+public:
+    virtual ~GameHUD() {}
+    virtual void DrawRing(const float colour[4], int kind, float x, float y, float z, float radius) = 0;
+    // Through the installed HUD; reports once while none is installed.
+    static void DrawRingAt(const float colour[4], int kind, float x, float y, float z, float radius);
+};
+extern GameHUD* g_game_hud;
+
+// The screen manager's 2D draw depth: 0.3 x its depth scale after a reset.
+class ScreenManager {
+public:
+    static float GetDepthScale();
+    static void SetDepthScale(float scale);
+    static void ResetDrawDepth();
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The world-rendering pieces the stage's frame draws through: ground lighting, ground tiles and
+// ground decals, the actor draw list with shadows, particles. They come with world rendering and
+// the placed-object issues; until then each call of this default set reports once and draws
+// nothing, and the stage draws what it owns itself (clears, the ground texture, highlights,
+// overlays). Tests install a recording set.
+class Stage;
+struct StageCell;
+struct vq_bitmap_t;
+
+class StageWorldRenderer {
+public:
+    virtual ~StageWorldRenderer() {}
+    // Lighting grid.
+    virtual void SetSamplePositions(Stage* stage, int width, int height);
+    virtual void SetGroundTexture(Stage* stage, vq_bitmap_t* texture);
+    virtual void RefreshLighting(Stage* stage);  // marks every cell dirty and relights
+    virtual void DrawGroundLighting(Stage* stage, int layer, int x0, int y0, int x1, int y1);
+    // Ground.
+    virtual void DrawCellGroundTile(Stage* stage, StageCell* cell);
+    virtual void DrawPlacedGroundDecals(Stage* stage);
+    virtual void DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);
+    virtual void SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);
+    // Actors: selection into the draw list, shadows, models and attached decals.
+    virtual void DrawActorPasses(Stage* stage);
+    // Particles, emitters and model particles.
+    virtual void DrawParticles(Stage* stage);
+};
+
+// The installed set; never null (the reporting default when none is installed).
+StageWorldRenderer* Stage_GetWorldRenderer();
+void Stage_SetWorldRenderer(StageWorldRenderer* renderer);
+
+// The ground texture's size for a world: divided by the divisor (below 1 counts as 1), halved
+// while a side exceeds the maximum (0 = the renderer's maximum texture size), at least 1 x 1.
+void Stage_GroundTextureSize(int worldWidth, int worldHeight, int divisor, int maximum, int* width, int* height);
+
+// The cells whose ground the camera may see: x0 <= x < x1, y0 <= y < y1, the partly visible last
+// column and row included.
+void Stage_VisibleCellRange(Stage* stage, int range[4]);
+
+// Pass flags of Stage::DrawScene.
+enum StageDrawPass {
+    STAGE_DRAW_GROUND = 2,
+    STAGE_DRAW_GROUND_DECALS = 4,
+    STAGE_DRAW_ACTORS = 8,
+    STAGE_DRAW_SCRIPTS_AND_PARTICLES = 16,
+};

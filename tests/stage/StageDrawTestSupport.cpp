@@ -1,0 +1,133 @@
+#include "StageDrawTestSupport.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+RecordingGraphics* s_current = nullptr;
+
+void Add(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Add(const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    s_current->calls.push_back(text);
+}
+
+void RecordTextSize(vq_font_t*, float* w, float* h, const char*, ...) {
+    *w = s_current->text_width;
+    *h = 10.0f;
+}
+
+float RecordText(vq_font_t*, float* x, float* y, const char*, ...) {
+    Add("DrawText %.1f %.1f", *x, *y);
+    return 0.0f;
+}
+}  // namespace
+
+RecordingGraphics::RecordingGraphics() {
+    s_current = this;
+    bitmap.width = bitmap.pixel_width = 64;
+    bitmap.height = bitmap.pixel_height = 32;
+    vq_graphics_api_t& t = table_;
+    t.ClearScreen = [](float r, float g, float b) { Add("ClearScreen %.2f %.2f %.2f", r, g, b); };
+    t.ClearScreenRGBA = [](float r, float g, float b, float a) { Add("ClearScreen %.2f %.2f %.2f %.2f", r, g, b, a); };
+    t.CreateBitmap = [](const char* name, const vq_bitmap_desc_t* desc) -> vq_bitmap_t* {
+        Add("CreateBitmap %s %dx%d", name, desc->width, desc->height);
+        vq_bitmap_t* b = new vq_bitmap_t();
+        b->width = b->pixel_width = desc->width;
+        b->height = b->pixel_height = desc->height;
+        s_current->created.push_back(b);
+        return b;
+    };
+    t.ReleaseBitmap = [](vq_bitmap_t* b) { Add("ReleaseBitmap %dx%d", b->width, b->height); };
+    t.GetMaximumTextureSize = []() -> uint32_t { return s_current->maximum_texture_size; };
+    t.GetBitmap = [](const char* name) -> vq_bitmap_t* {
+        Add("GetBitmap %s", name);
+        return &s_current->bitmap;
+    };
+    t.GetBitmapWithCacheMode = [](const char* name, int32_t mode) -> vq_bitmap_t* {
+        Add("GetBitmap %s", name);
+        return &s_current->bitmap;
+    };
+    t.PushRenderTarget = [](vq_bitmap_t* b) { Add("PushRenderTarget %dx%d", b->width, b->height); };
+    t.PopRenderTargets = [] { Add("PopRenderTargets"); };
+    t.PushWorldTransform = [](const float* m) { Add("PushWorldTransform"); };
+    t.PopWorldTransform = [] { Add("PopWorldTransform"); };
+    t.PushProjectionTransform = [](const float* m) { Add("PushProjection"); };
+    t.PopProjectionTransform = [] { Add("PopProjection"); };
+    t.SetDepth = [](const float* d) { s_current->depth = *d; };
+    t.GetDepth = []() -> float { return s_current->depth; };
+    t.SetAlpha = [](const float* a) { s_current->alpha = *a; };
+    t.GetAlpha = []() -> float { return s_current->alpha; };
+    t.SetBlend = [](int32_t mode) {
+        s_current->blend = mode;
+        Add("SetBlend %d", mode);
+    };
+    t.GetBlend = []() -> int32_t { return s_current->blend; };
+    t.SetColor = [](const float* r, const float* g, const float* b) { Add("SetColor %.2f %.2f %.2f", *r, *g, *b); };
+    t.SetTextAlign = [](const int32_t*) {};
+    t.SetTextTransform = [](const float* sx, const float* sy, const float* r) { Add("SetTextTransform %.2f", *sx); };
+    t.SetTextboxWidth = [](const float*) {};
+    t.SetPixelFilter = [](int32_t) {};
+    t.SetRenderStateBool = [](int32_t i, int v) {};
+    t.SetRenderStateInt = [](int32_t i, int32_t v) {};
+    t.DrawLine = [](const float* x0, const float* y0, const float* x1, const float* y1) { Add("DrawLine"); };
+    t.DrawRect = [](const float* x, const float* y, const float* w, const float* h) {
+        Add("DrawRect %.1f %.1f %.1f %.1f", *x, *y, *w, *h);
+    };
+    t.DrawBitmapRS = [](vq_bitmap_t* b, const float* x, const float* y, const float* a, const float* s) {
+        Add("DrawBitmapRS %.1f %.1f %.3f %.3f", *x, *y, *a, *s);
+    };
+    t.DrawBitmapQuad = [](vq_bitmap_t* b, const vq_vertex_t* v) {
+        RecordedQuad q;
+        q.bitmap = b;
+        memcpy(q.vertices, v, sizeof q.vertices);
+        s_current->quads.push_back(q);
+        Add("DrawBitmapQuad");
+    };
+    t.GetColor = []() -> vq_color_t { return vq_color_t{1, 1, 1, 1}; };
+    t.GetTextSize = RecordTextSize;
+    t.DrawText = RecordText;
+    // Read-back: the red clear everywhere but one white pixel and one red-fringed grey pixel.
+    t.CopyBitmapRenderTargetDataToPixels = [](vq_bitmap_t* b) -> int {
+        if (!s_current->read_back_works) return 0;
+        size_t n = (size_t)b->pixel_width * b->pixel_height;
+        b->pixels = new uint8_t[n * 4];
+        s_current->pixel_buffers.push_back(b->pixels);
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t* p = b->pixels + i * 4;
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+        }
+        uint8_t* white = b->pixels;
+        white[0] = white[1] = white[2] = 255;
+        uint8_t* fringe = b->pixels + 4;
+        fringe[0] = 200, fringe[1] = 90, fringe[2] = 90;
+        return 1;
+    };
+    t.SaveBitmap = [](vq_bitmap_t* b, const char* path, int32_t quality) -> int {
+        Add("SaveBitmap %s %d", path, quality);
+        s_current->saved.assign(b->pixels, b->pixels + (size_t)b->pixel_width * b->pixel_height * 4);
+        return 1;
+    };
+    previous_ = vq;
+    api_ = vq ? *vq : vq_api_t{};
+    api_.graphics = &table_;
+    vq = &api_;
+}
+
+RecordingGraphics::~RecordingGraphics() {
+    vq = previous_;
+    for (vq_bitmap_t* b : created) delete b;
+    for (uint8_t* p : pixel_buffers) delete[] p;
+    s_current = nullptr;
+}
+
+int RecordingGraphics::Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& c : calls) n += c.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+}

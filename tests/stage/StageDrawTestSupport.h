@@ -1,0 +1,38 @@
+#pragma once
+// A graphics service table that records the calls the stage drawing and presentation helpers
+// make, for tests that read the order and arguments of draws without a renderer.
+#include <string>
+#include <vector>
+
+#include "core/vq_api.h"
+#include "graphics/GraphicsTypes.h"
+
+struct RecordedQuad {
+    vq_bitmap_t* bitmap;
+    vq_vertex_t vertices[4];
+};
+
+class RecordingGraphics {
+public:
+    RecordingGraphics();
+    ~RecordingGraphics();
+    // Calls whose text starts with the prefix.
+    int Count(const std::string& prefix) const;
+    std::vector<std::string> calls;
+    std::vector<RecordedQuad> quads;
+    std::vector<vq_bitmap_t*> created;
+    uint32_t maximum_texture_size = 16384;
+    vq_bitmap_t bitmap = {};  // what GetBitmap answers; 64 x 32
+    float depth = 0.0f;
+    float alpha = 1.0f;
+    int32_t blend = 1;
+    float text_width = 40.0f;
+    bool read_back_works = true;
+    std::vector<uint8_t> saved;  // pixels SaveBitmap was given
+    std::vector<uint8_t*> pixel_buffers;
+
+private:
+    vq_graphics_api_t table_ = {};
+    vq_api_t api_ = {};
+    vq_api_t* previous_;
+};
