@@ -136,6 +136,8 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
     serial_counter = 1;
     file_name.Clear();
     name.Clear();
+    script_file.Clear();
+    background_base_tile_name.Clear();
 
     VQ_Print("Stage::Init #%d (%d, %d)", count, newWidth, newHeight);
     vq_datetime_t now = VQ_GetLocalDateTime();

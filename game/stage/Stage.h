@@ -16,6 +16,8 @@
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
+struct TextBuffer;
+class DMDatabase;
 struct vq_sound_t;
 class GroundTileType;
 namespace Pathfinding {
@@ -59,7 +61,18 @@ public:
     bool Init(int width, int height, int cellSize);
     void Free();
     bool Resize(int offsetX, int offsetY, int newWidth, int newHeight);
-    void SetStageScript(const char* file) { stage_script.Load(file); }
+    void SetStageScript(const char* file) {
+        script_file.Set(file);
+        stage_script.Load(file);
+    }
+
+    // Stage files (StageFile.cpp).
+    bool Load(const char* path);
+    bool Save(const char* path);
+    // Caller deletes the buffer.
+    TextBuffer* WriteXmlToMemory();
+    bool LoadFromXmlText(const char* text, size_t length);
+    void PasteExternalStage(const DMDatabase* database, int aroundCorner, float x, float y, float angle);
 
     // Cells.
     StageCell* GetCell(int x, int y);
@@ -99,6 +112,13 @@ public:
     void SetObjectAngle(StageObject* object, float angle);
     void SetObjectScale(StageObject* object, float scale);
     void RefreshObjectTransform(StageObject* object);
+
+    // Light sampled at a point: ambient plus every light's colour times its falloff, clamped.
+    void GetLightColorAt(const float point[3], float out[4]) const;
+    void GetLightColorAtSurface(const float point[3], const float normal[3], float out[4]) const;
+    // Lights within radius + margin of the point, the first 1024 in list order.
+    static const int kMaximumLightsInRange = 1024;
+    int GetLightsInRange(StageLight** out, const float point[3], float margin) const;
 
     // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
     void RelightLight(StageLight* light);
@@ -212,12 +232,14 @@ public:
     int32_t world_width;
     int32_t world_height;
     vq_bitmap_t* background_base_tile;
+    nString background_base_tile_name;  // as the stage file names it
     StageCamera view_camera;
     bool write_puids;
     int32_t puid_counter;
     nString file_name;
     nString name;
     nString music_track;
+    nString script_file;
     float sound_listener[3];
     StageScript stage_script;
     SpatialDatabaseImplementation* spatial_database;

@@ -121,13 +121,35 @@ public:
         ResetLight();
     }
     void ResetLight() {
-        light_type = 0;
+        light_type = 1;
         radius = 450.0f;
         colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+        intensity = 1.0f;
+        direction[0] = 1.0f;
+        direction[1] = direction[2] = 0.0f;
+        cast_shadows = false;
+        draw_hilight = affects_dynamic_actors = affects_static_actors = true;
+        glow_bitmap.Clear();
     }
+    enum { kPoint = 1, kDirectional = 2, kSpot = 3 };
+    // "POINT" 1, "DIRECTIONAL" 2, "SPOT" 3; other numbers are "UNKNOWN", other names 0.
+    static const char* GetTypeName(int32_t type);
+    static int32_t TypeFromString(const char* text);
+    void SetTypeFromString(const char* text) { light_type = TypeFromString(text); }
+    // Linear falloff 0..1 to the radius; a light without a positive radius reaches nothing.
+    float GetIntensityAt(const float point[3]) const;
+    float GetIntensityAtSurface(const float point[3], const float normal[3]) const;
+    bool AffectsSphere(const float centre[3], float sphereRadius) const;
     int32_t light_type;
     float radius;
     float colour[4];
+    float intensity;
+    float direction[3];
+    bool cast_shadows;
+    bool draw_hilight;
+    bool affects_dynamic_actors;
+    bool affects_static_actors;
+    nString glow_bitmap;  // bitmap name; empty for none
 };
 
 class StageMarker : public StageObject {
@@ -136,33 +158,87 @@ public:
     void Reset() override {
         StageObject::Reset();
         radius = 0.0f;
+        value.Clear();
     }
     float radius;
+    nString value;
 };
 
 class StageSoundSource : public StageObject {
 public:
-    StageSoundSource() : StageObject(STAGE_OBJECT_SOUND_SOURCE), radius(0.0f) {}
+    StageSoundSource() : StageObject(STAGE_OBJECT_SOUND_SOURCE) { ResetSource(); }
     void Reset() override {
         StageObject::Reset();
+        ResetSource();
+    }
+    void ResetSource() {
         radius = 0.0f;
+        play_type = 0;
+        sound.Clear();
+        looping = true;
+        volume = 1.0f;
+        trigger_playing_once_per_level = trigger_on_game_start = false;
+        trigger_on_enter_radius = trigger_end_on_leave_radius = true;
     }
     float radius;
+    int32_t play_type;  // 0 POSITIONAL_SOUND, 1 AMBIENT_SOUND, 2 CHANGE_MUSIC_TRACK
+    nString sound;
+    bool looping;
+    float volume;
+    bool trigger_playing_once_per_level;
+    bool trigger_on_game_start;
+    bool trigger_on_enter_radius;
+    bool trigger_end_on_leave_radius;
 };
 
 class StageGroundDecal : public StageObject {
 public:
-    StageGroundDecal() : StageObject(STAGE_OBJECT_GROUND_DECAL) {}
+    StageGroundDecal() : StageObject(STAGE_OBJECT_GROUND_DECAL) { ResetDecal(); }
+    void Reset() override {
+        StageObject::Reset();
+        ResetDecal();
+    }
+    void ResetDecal() {
+        bitmap.Clear();
+        font.Clear();
+        text.Clear();
+        colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+        blend_mode = 1;
+    }
+    nString bitmap;  // a bitmap decal names its bitmap; a text decal its font and text
+    nString font;
+    nString text;
+    float colour[4];
+    int32_t blend_mode;  // VQ_BLEND_*
 };
 
 class StageParticleEmitter : public StageObject {
 public:
-    StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) {}
+    StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) { ResetEmitter(); }
+    void Reset() override {
+        StageObject::Reset();
+        ResetEmitter();
+    }
+    void ResetEmitter() {
+        emit_interval = 0.5f;
+        effect.Clear();
+        particle_spawn_alpha = 1.0f;
+        number_of_times_to_emit = -1;
+    }
+    float emit_interval;
+    nString effect;  // effect file name
+    float particle_spawn_alpha;
+    int32_t number_of_times_to_emit;  // -1: no limit
 };
 
 class StageScriptableSurface : public StageObject {
 public:
     StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
+    void Reset() override {
+        StageObject::Reset();
+        script.Clear();
+    }
+    nString script;
 };
 
 // The actor (actors/Actor.h) is the stage object of kind ACTOR; Stage.h brings it in.

@@ -27,6 +27,7 @@
 #include "filesystem/FileSystemSetup.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
+#include "VqStageFiles.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
     return 2;
 }
 
@@ -152,12 +154,18 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
+    std::string fileCommand, filePath, outPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         if (a == "run") {
             run = true;
+        } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
+            fileCommand = a;
+            filePath = v;
+            if (a == "save" && (v = next())) outPath = v;
+            if (a == "save" && outPath.empty()) return Usage();
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--arena" && (v = next())) {
@@ -172,8 +180,8 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!run || width < 1 || height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 ||
-        frames < 0)
+    if ((!run && fileCommand.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
+        height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -187,7 +195,8 @@ int main(int argc, char** argv) {
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
-    int result = Run(width, height, actors, seed, frames);
+    int result = fileCommand.empty() ? Run(width, height, actors, seed, frames)
+                                     : RunStageFileCommand(fileCommand, filePath, outPath);
     StageObjectPools::Free();
     ActorType::DeleteAll();
     PhysicsMaterial::DeleteAll();

@@ -1,0 +1,55 @@
+#pragma once
+// The stage file: the XML text a stage is saved as, the reader that builds a stage from a parsed
+// file (also pasting one stage into another through an import transform) and the writer.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class Stage;
+class StageObject;
+class DMDatabase;
+class DMNode;
+struct TextBuffer;
+
+class StageDefinition {
+public:
+    explicit StageDefinition(Stage* stage) : stage_(stage) {}
+
+    // False (with a report and an empty 8 x 8 stage) for a missing file or one without a usable "info".
+    bool Load(const char* path);
+    bool ReadDatabase(const DMDatabase* database);
+    bool ReadObjects(const DMDatabase* database, int aroundCorner, float x0, float y0, float angle);
+    bool LoadFromText(const char* text, size_t length);
+    // The file text, owned by the caller (delete); never null.
+    TextBuffer* BuildXml() const;
+    // The old file stays whole unless the new one was written completely.
+    bool SaveXml(const char* path) const;
+
+    // Side of a stage the "info" array asks for: 16 when absent, 0 when unusable.
+    static int ReadSide(const DMDatabase* database, const char* nodeId);
+
+private:
+    struct Transform {
+        float c, s, tx, ty;
+        void Map(float& x, float& y) const {
+            float nx = c * x - s * y + tx;
+            y = s * x + c * y + ty;
+            x = nx;
+        }
+        float Turn() const;
+    };
+    void Track(StageObject* object, const DMNode* node) { pairs_.push_back(std::make_pair(object, node)); }
+    void ReadCells(const DMDatabase* database, const Transform& f);
+    void ReadMarkers(const DMDatabase* database, const Transform& f);
+    void ReadSoundSources(const DMDatabase* database, const Transform& f);
+    void ReadLights(const DMDatabase* database, const Transform& f);
+    void ReadDecals(const DMDatabase* database, const Transform& f);
+    void ReadEmitters(const DMDatabase* database, const Transform& f);
+    void ReadSurfaces(const DMDatabase* database, const Transform& f);
+    void ReadCameras(const DMDatabase* database, const Transform& f);
+    bool ReadActors(const DMDatabase* database, const Transform& f);
+    void LinkObjects();
+
+    Stage* stage_;
+    std::vector<std::pair<StageObject*, const DMNode*>> pairs_;
+};
