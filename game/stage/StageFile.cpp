@@ -83,12 +83,6 @@ void EndArray(TextBuffer* out) { FormatAppend(out, "</array>\n\n"); }
 
 const DMArray* FindArray(const DMDatabase* database, const char* id) { return database->GetArray(id); }
 
-int FloorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 void WriteCommonAttributes(TextBuffer* out, const Stage* stage, const StageObject* object) {
     FormatAppend(out, " <node ");
     if (!object->id.IsEmpty()) AppendText(out, "id", object->id.Get());
