@@ -410,6 +410,7 @@ void RendererImplementationVulkan::Shutdown() {
         for (auto& entry : render_passes_) vkd_.vkDestroyRenderPass(device_, entry.second, nullptr);
         render_passes_.clear();
         RunDeferredReleases(true);
+        ReleaseImagePool();
         for (VkDescriptorSetLayout& layout : set_layouts_) {
             if (layout != VK_NULL_HANDLE) vkd_.vkDestroyDescriptorSetLayout(device_, layout, nullptr);
             layout = VK_NULL_HANDLE;

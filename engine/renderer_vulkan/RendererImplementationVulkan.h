@@ -454,10 +454,23 @@ private:
     // Staging buffers whose copies have run, kept for the next uploads: their memory is already
     // paged in, which is most of the cost of writing pixels into fresh memory.
     bool TakePooledStaging(VkDeviceSize size, PendingPixels* staging);
+    // Images of destroyed pixel textures, kept for the next texture of the same size: creating an
+    // image, its memory and its view is most of the fixed cost of a small texture.
+    struct PooledImage {
+        VkImage image;
+        VmaAllocation allocation;
+        VkImageView view;
+        uint32_t width, height, levels;
+        VkDeviceSize bytes;
+    };
+    vq_vk_texture_t* TakePooledImage(const char* name, uint32_t width, uint32_t height, uint32_t levels);
+    bool KeepPooledImage(vq_vk_texture_t* texture);
+    void ReleaseImagePool();
     void ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size);
     void StartUploadWorker();
     void StopUploadWorker();
     void UploadWorkerMain();
+    void WakeUploadWorker();
     void RecordUploadJob(VkCommandBuffer cmd, UploadJob& job);
     void HandOverUploadCommandBuffer(FrameContext& context, uint64_t clock);
     void WithdrawUploadCommandBuffer();
@@ -616,5 +629,9 @@ private:
     std::vector<PendingPixels> staging_pool_;  // guarded by the queue lock
     VkDeviceSize staging_pool_bytes_ = 0;
     std::atomic<uint64_t> upload_clock_{0};
+    std::atomic<uint32_t> upload_queued_{0};  // jobs waiting to be recorded, for the worker's short spin
+    std::mutex image_pool_lock_;
+    std::vector<PooledImage> image_pool_;  // guarded by image_pool_lock_
+    VkDeviceSize image_pool_bytes_ = 0;
     vq_vk_statistics_t stats_ = {};
 };

@@ -625,6 +625,10 @@ void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t* t) {
         vkd_.vkDestroyFramebuffer(device_, t->framebuffer, nullptr);
         stats_.framebuffers_alive--;
     }
+    if (KeepPooledImage(t)) {
+        delete t;
+        return;
+    }
     if (t->attachment_view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->attachment_view, nullptr);
     if (t->view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->view, nullptr);
     if (t->image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, t->image, t->allocation);
