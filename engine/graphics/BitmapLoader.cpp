@@ -235,10 +235,12 @@ bool BitmapLoader::DownloadToCache(const nString& cache_name) {
     int status = g_download(path_.Get(), response, &complete);
     bool saved = false;
     char text[64];
+    // A dot past "cache://" starts the file's extension.
+    const char* dot = strrchr(cache_name.Get(), '.');
     if (status != 200 || !complete) {
         snprintf(text, sizeof text, "failed to download (%i)", status);
         Report(text);
-    } else if (!strchr(cache_name.Get() + 8, '.')) {
+    } else if (!dot || dot - cache_name.Get() < 8) {
         // The response headers do not reach us, so there is nothing to name the type with.
         VQ_Log(1, "BitmapLoader: %s - '%s'.", "failed to determine image type from HTTP header\n\n\n\n", path_.Get());
     } else {

@@ -1,5 +1,5 @@
-// A bitmap named by an http:// URL, fetched by the real downloader from a loopback server,
-// loads again from the cache once the server is gone.
+// Bitmaps named by http:// URLs, fetched by the real downloader from a loopback server: a
+// downloaded image loads again from the cache once the server is gone; one without a type is not kept.
 #include <stdio.h>
 #include <string.h>
 
@@ -67,6 +67,18 @@ TEST_F(BitmapHttpCacheTest, DownloadedBitmapReloadsFromTheCacheWithTheServerStop
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->state, 1);
     EXPECT_FALSE(lost->has_texture);
+}
+
+// A URL without a dot after its host gives the cached copy no image type: nothing is kept.
+TEST_F(BitmapHttpCacheTest, DownloadWithoutAnExtensionIsNotCached) {
+    httptest::Server server([](const httptest::Request&) { return httptest::Response(200, "not looked at"); });
+    ASSERT_TRUE(server.Start());
+    const std::string url = "http://localhost:" + std::to_string(server.port()) + "/picture";
+    vq_bitmap_t* b = VQ_Graphics_GetBitmap(url.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->state, 1);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(CountLog("BitmapLoader: failed to determine image type from HTTP header"), 1);
 }
 
 }  // namespace
