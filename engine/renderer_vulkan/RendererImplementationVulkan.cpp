@@ -399,12 +399,18 @@ void RendererImplementationVulkan::Shutdown() {
         pipeline_layout_ = VK_NULL_HANDLE;
         pipeline_state_word_ = default_state_word_ = 0x048C400000000000ull;
         for (FrameContext& context : contexts_) DestroyFrameContext(context);
+        if (copy_fence_ != VK_NULL_HANDLE) vkd_.vkDestroyFence(device_, copy_fence_, nullptr);
+        if (copy_pool_ != VK_NULL_HANDLE) vkd_.vkDestroyCommandPool(device_, copy_pool_, nullptr);
+        copy_fence_ = VK_NULL_HANDLE;
+        copy_pool_ = VK_NULL_HANDLE;
+        copy_cmd_ = VK_NULL_HANDLE;
         if (capture_.buffer != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
         capture_ = {};
         DestroySwapchain();
         for (auto& entry : render_passes_) vkd_.vkDestroyRenderPass(device_, entry.second, nullptr);
         render_passes_.clear();
         RunDeferredReleases(true);
+        ReleaseImagePool();
         for (VkDescriptorSetLayout& layout : set_layouts_) {
             if (layout != VK_NULL_HANDLE) vkd_.vkDestroyDescriptorSetLayout(device_, layout, nullptr);
             layout = VK_NULL_HANDLE;

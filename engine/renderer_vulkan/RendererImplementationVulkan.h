@@ -119,7 +119,9 @@ public:
     void Shutdown() override;
     void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
     bool SetRenderTargets(const vq_render_targets_t* set) override;
-    bool CopyRenderTargetToPixels(vq_bitmap_t*, void*) override { return false; }
+    // 2D RGBA8 render targets only. Inside a frame, the work recorded so far is submitted and
+    // waited for first, so the copy holds what was drawn; the frame then goes on recording.
+    bool CopyRenderTargetToPixels(vq_bitmap_t* bitmap, void* pixels) override;
     bool IsFeatureSupported(const void* feature) override;
     vq_texture_lock_t LockTexturePixels(vq_bitmap_t* bitmap, int32_t width, int32_t height) override;
     void* CreateTextureFromPixels(vq_bitmap_t* bitmap, int32_t width, int32_t height, void* pixels, int32_t pitch,
@@ -343,6 +345,7 @@ private:
         bool scissor_valid;
         bool scissor_enabled;
         bool recording;           // command buffers begun this frame
+        bool image_wait_pending;  // the next submission waits for image_acquired
         int64_t submitted_frame;  // frame counter of the last submission (-1 none)
     };
     struct SwapchainImage {
@@ -417,7 +420,18 @@ private:
     VkRenderPass GetRenderPass(const vq_vk_attachment_desc_t& desc);
     void EndRenderPassBarriers(VkCommandBuffer cmd);
     void ClearRenderTargetState();
-    void RecordCapture(FrameContext& context);
+    void RecordCapture(FrameContext& context, VkCommandBuffer cmd);
+    // Submits what the current frame recorded so far (ending with the requested capture when
+    // `record_capture`), waits for it and begins its command buffers again, with the same
+    // targets bound (loaded, not cleared).
+    bool SubmitRecordedWork(bool record_capture);
+    // The one-time command buffer of copies outside a frame: begun, then submitted and waited for.
+    bool BeginCopyCommands();
+    bool SubmitCopyCommands();
+    // Records the constant ring's copies into the context's copy command buffer.
+    void RecordConstantCopies(FrameContext& context);
+    // Bindings the next draw must record again (a new command buffer, a new frame).
+    void ForgetBoundState();
 
     // Upload worker: records texture uploads into the current frame's staging command buffer.
     struct UploadJob {
@@ -440,10 +454,23 @@ private:
     // Staging buffers whose copies have run, kept for the next uploads: their memory is already
     // paged in, which is most of the cost of writing pixels into fresh memory.
     bool TakePooledStaging(VkDeviceSize size, PendingPixels* staging);
+    // Images of destroyed pixel textures, kept for the next texture of the same size: creating an
+    // image, its memory and its view is most of the fixed cost of a small texture.
+    struct PooledImage {
+        VkImage image;
+        VmaAllocation allocation;
+        VkImageView view;
+        uint32_t width, height, levels;
+        VkDeviceSize bytes;
+    };
+    vq_vk_texture_t* TakePooledImage(const char* name, uint32_t width, uint32_t height, uint32_t levels);
+    bool KeepPooledImage(vq_vk_texture_t* texture);
+    void ReleaseImagePool();
     void ReturnStaging(VkBuffer buffer, VmaAllocation allocation, VkDeviceSize size);
     void StartUploadWorker();
     void StopUploadWorker();
     void UploadWorkerMain();
+    void WakeUploadWorker();
     void RecordUploadJob(VkCommandBuffer cmd, UploadJob& job);
     void HandOverUploadCommandBuffer(FrameContext& context, uint64_t clock);
     void WithdrawUploadCommandBuffer();
@@ -549,6 +576,10 @@ private:
     std::vector<DeferredRelease> deferred_;
 
     Capture capture_ = {};
+    // One-time command buffer of CopyRenderTargetToPixels and the fence it waits on.
+    VkCommandPool copy_pool_ = VK_NULL_HANDLE;
+    VkCommandBuffer copy_cmd_ = VK_NULL_HANDLE;
+    VkFence copy_fence_ = VK_NULL_HANDLE;
 
     // --- Programs and render state ---
     std::vector<PipelineSet> pipeline_sets_;
@@ -598,5 +629,9 @@ private:
     std::vector<PendingPixels> staging_pool_;  // guarded by the queue lock
     VkDeviceSize staging_pool_bytes_ = 0;
     std::atomic<uint64_t> upload_clock_{0};
+    std::atomic<uint32_t> upload_queued_{0};  // jobs waiting to be recorded, for the worker's short spin
+    std::mutex image_pool_lock_;
+    std::vector<PooledImage> image_pool_;  // guarded by image_pool_lock_
+    VkDeviceSize image_pool_bytes_ = 0;
     vq_vk_statistics_t stats_ = {};
 };

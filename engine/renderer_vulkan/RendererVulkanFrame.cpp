@@ -278,6 +278,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
             return false;
         }
     }
+    c.image_wait_pending = !offscreen_;
 
     VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -322,11 +323,7 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     // The pools behind the per-frame descriptor caches are reset with the context.
     sampler_set_cache_.clear();
     texture_set_cache_.clear();
-    bound_sampler_set_ = bound_texture_set_ = VK_NULL_HANDLE;
-    bound_layout_ = VK_NULL_HANDLE;
-    bound_pipeline_ = VK_NULL_HANDLE;
-    bound_vertex_buffer_ = bound_index_buffer_ = VK_NULL_HANDLE;
-    bound_uniform_set_ = VK_NULL_HANDLE;
+    ForgetBoundState();
 
     if (!StartFrameContext(true)) {
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
@@ -346,6 +343,14 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     if (context_->recording) HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
     first_pass_of_frame_ = true;
+}
+
+void RendererImplementationVulkan::ForgetBoundState() {
+    bound_sampler_set_ = bound_texture_set_ = VK_NULL_HANDLE;
+    bound_layout_ = VK_NULL_HANDLE;
+    bound_pipeline_ = VK_NULL_HANDLE;
+    bound_vertex_buffer_ = bound_index_buffer_ = VK_NULL_HANDLE;
+    bound_uniform_set_ = VK_NULL_HANDLE;
 }
 
 void RendererImplementationVulkan::ClearRenderTargetState() {
@@ -544,6 +549,117 @@ void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t* buffe
     context_->slots[slot].offset = 0;
 }
 
+void RendererImplementationVulkan::RecordConstantCopies(FrameContext& c) {
+    // Constant ring: one copy per used chunk, before the frame's drawing.
+    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    VkResult result = vkd_.vkBeginCommandBuffer(c.constant_copy, &begin);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "UniformManager");
+    stats_.last_copy_count = 0;
+    if (c.ring_used) {
+        for (uint32_t i = 0; i <= c.cursor.chunk && i < c.chunks.size(); i++) {
+            VkBufferCopy copy = {0, 0, i < c.cursor.chunk ? VQ_VK_CONSTANT_CHUNK_SIZE : c.cursor.offset};
+            if (copy.size > VQ_VK_CONSTANT_CHUNK_SIZE) copy.size = VQ_VK_CONSTANT_CHUNK_SIZE;
+            if (copy.size == 0) continue;
+            vkd_.vkCmdCopyBuffer(c.constant_copy, c.chunks[i].staging, c.chunks[i].device, 1, &copy);
+            if (stats_.last_copy_count < 8)
+                stats_.last_copy_sizes[stats_.last_copy_count] = static_cast<uint32_t>(copy.size);
+            stats_.last_copy_count++;
+        }
+    }
+    result = vkd_.vkEndCommandBuffer(c.constant_copy);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result);
+}
+
+bool RendererImplementationVulkan::SubmitRecordedWork(bool record_capture) {
+    FrameContext& c = *context_;
+    // What is bound now, to bind again afterwards.
+    vq_vk_texture_t* colors[4];
+    memcpy(colors, color_targets_, sizeof(colors));
+    vq_vk_texture_t* depth = depth_target_;
+    bool back_buffer = back_buffer_current_;
+    bool pass_open = pass_extent_.width != 0 || pass_extent_.height != 0;
+    if (pass_open) {
+        vkd_.vkCmdEndRenderPass(c.main);
+        EndRenderPassBarriers(c.main);
+        first_pass_of_frame_ = false;
+    }
+    ClearRenderTargetState();
+    WithdrawUploadCommandBuffer();
+    if (record_capture) RecordCapture(c, c.main);
+    RecordConstantCopies(c);
+    VkResult staging_end = vkd_.vkEndCommandBuffer(c.staging);
+    VkResult main_end = vkd_.vkEndCommandBuffer(c.main);
+    c.recording = false;
+    if (staging_end != VK_SUCCESS || main_end != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, staging_end != VK_SUCCESS ? staging_end : main_end);
+        return false;
+    }
+    VkResult result = vkd_.vkResetFences(device_, 1, &c.fence);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_RESET_FENCES, result);
+    VkCommandBuffer first[2] = {c.staging, c.constant_copy};
+    VkSubmitInfo batches[2] = {{VK_STRUCTURE_TYPE_SUBMIT_INFO}, {VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+    batches[0].commandBufferCount = 2;
+    batches[0].pCommandBuffers = first;
+    batches[0].signalSemaphoreCount = 1;
+    batches[0].pSignalSemaphores = &c.staging_done;
+    // The swapchain image's semaphore is waited for once, by whichever submission comes first.
+    VkSemaphore waits[2] = {c.staging_done, c.image_acquired};
+    VkPipelineStageFlags wait_stages[2] = {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT,
+                                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
+    batches[1].waitSemaphoreCount = c.image_wait_pending ? 2 : 1;
+    batches[1].pWaitSemaphores = waits;
+    batches[1].pWaitDstStageMask = wait_stages;
+    batches[1].commandBufferCount = 1;
+    batches[1].pCommandBuffers = &c.main;
+    result = vkd_.vkQueueSubmit(queue_, 2, batches, c.fence);
+    bool submitted = result == VK_SUCCESS;
+    if (submitted) {
+        c.image_wait_pending = false;
+        submitted = WaitForContextFence(c);
+    } else {
+        VQ_Vulkan_Report(VQ_VKERR_SUBMIT, result);
+        vkd_.vkDestroyFence(device_, c.fence, nullptr);
+        VkFenceCreateInfo fence = {VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        if (vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence) != VK_SUCCESS) c.fence = VK_NULL_HANDLE;
+    }
+
+    // The frame goes on in fresh command buffers; the descriptor sets and the ring stay.
+    result = vkd_.vkResetCommandPool(device_, c.pool, 0);
+    if (result == VK_SUCCESS) result = vkd_.vkResetCommandPool(device_, c.staging_pool, 0);
+    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (result == VK_SUCCESS) result = vkd_.vkBeginCommandBuffer(c.main, &begin);
+    if (result == VK_SUCCESS) result = vkd_.vkBeginCommandBuffer(c.staging, &begin);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result);
+        return false;
+    }
+    c.recording = true;
+    HandOverUploadCommandBuffer(c, frame_counter_.load());
+    ForgetBoundState();
+    if (c.viewport_valid) vkd_.vkCmdSetViewport(c.main, 0, 1, &c.viewport);
+    if (c.scissor_valid) vkd_.vkCmdSetScissor(c.main, 0, 1, &c.scissor);
+    if (pass_open) {
+        // SetRenderTargets reads only the bitmaps' textures; a target pass loads what is there.
+        vq_bitmap_t bitmaps[5] = {};
+        vq_render_targets_t set = {};
+        if (!back_buffer) {
+            for (int i = 0; i < 4 && colors[i]; i++) {
+                bitmaps[i].texture = colors[i];
+                set.color[i] = &bitmaps[i];
+            }
+            if (depth) {
+                bitmaps[4].texture = depth;
+                set.depth = &bitmaps[4];
+            }
+        }
+        SetRenderTargets(&set);
+    }
+    return submitted;
+}
+
 bool RendererImplementationVulkan::EndFrame() {
     if (device_ == VK_NULL_HANDLE || !context_) return true;
     FrameContext& c = *context_;
@@ -565,7 +681,7 @@ bool RendererImplementationVulkan::EndFrame() {
     VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     if (capture_.requested) {
         bool back_buffer = capture_.texture == nullptr;
-        RecordCapture(c);
+        RecordCapture(c, c.main);
         if (back_buffer && capture_.recorded && capture_.context == frame_index_) {
             layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
             access = VK_ACCESS_TRANSFER_READ_BIT;
@@ -573,26 +689,8 @@ bool RendererImplementationVulkan::EndFrame() {
         }
     }
 
-    // Constant ring: one copy per used chunk, before the frame's drawing.
+    RecordConstantCopies(c);
     VkResult result;
-    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    result = vkd_.vkBeginCommandBuffer(c.constant_copy, &begin);
-    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "UniformManager");
-    stats_.last_copy_count = 0;
-    if (c.ring_used) {
-        for (uint32_t i = 0; i <= c.cursor.chunk && i < c.chunks.size(); i++) {
-            VkBufferCopy copy = {0, 0, i < c.cursor.chunk ? VQ_VK_CONSTANT_CHUNK_SIZE : c.cursor.offset};
-            if (copy.size > VQ_VK_CONSTANT_CHUNK_SIZE) copy.size = VQ_VK_CONSTANT_CHUNK_SIZE;
-            if (copy.size == 0) continue;
-            vkd_.vkCmdCopyBuffer(c.constant_copy, c.chunks[i].staging, c.chunks[i].device, 1, &copy);
-            if (stats_.last_copy_count < 8)
-                stats_.last_copy_sizes[stats_.last_copy_count] = static_cast<uint32_t>(copy.size);
-            stats_.last_copy_count++;
-        }
-    }
-    result = vkd_.vkEndCommandBuffer(c.constant_copy);
-    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result);
 
     // Hand the image over to presentation (or, offscreen, leave it ready to be copied).
     VkImageLayout final_layout = offscreen_ ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
@@ -619,7 +717,8 @@ bool RendererImplementationVulkan::EndFrame() {
     VkSemaphore waits[2] = {c.staging_done, c.image_acquired};
     VkPipelineStageFlags wait_stages[2] = {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT,
                                            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
-    batches[1].waitSemaphoreCount = offscreen_ ? 1 : 2;
+    batches[1].waitSemaphoreCount = c.image_wait_pending ? 2 : 1;
+    c.image_wait_pending = false;
     batches[1].pWaitSemaphores = waits;
     batches[1].pWaitDstStageMask = wait_stages;
     batches[1].commandBufferCount = 1;

@@ -5,6 +5,7 @@
 
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
+#include <stdint.h>
 #include <string.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +325,7 @@ bool RendererImplementationVulkan::RequestTextureCapture(void* texture, uint32_t
     return true;
 }
 
-void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
+void RendererImplementationVulkan::RecordCapture(FrameContext& c, VkCommandBuffer cmd) {
     vq_vk_texture_t* texture = capture_.texture;
     uint32_t level = texture ? capture_.level : 0;
     VkExtent2D extent = texture ? VkExtent2D{VQ_Vulkan_LevelExtent(texture->width, level),
@@ -352,13 +353,13 @@ void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
         texture_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     if (texture) {
         // Uploads and earlier drawing of the texture come first (earlier in submission order).
-        LevelBarrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1,
+        LevelBarrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1,
                      VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
                      texture_layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                      VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                      VK_PIPELINE_STAGE_TRANSFER_BIT);
     } else {
-        Barrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+        Barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                 VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                 VK_PIPELINE_STAGE_TRANSFER_BIT);
@@ -366,12 +367,12 @@ void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
     VkBufferImageCopy copy = {};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
     copy.imageExtent = {extent.width, extent.height, 1};
-    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, capture_.buffer, 1, &copy);
+    vkd_.vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, capture_.buffer, 1, &copy);
     if (texture) {
         // Back to the layout it came from; a level never written becomes readable by shaders.
         VkImageLayout back =
             texture_layout == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : texture_layout;
-        LevelBarrier(c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1, VK_ACCESS_TRANSFER_READ_BIT,
+        LevelBarrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, level, 1, VK_ACCESS_TRANSFER_READ_BIT,
                      VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, back,
                      VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
         if (texture->state == 0) texture->state = 6;
@@ -383,8 +384,8 @@ void RendererImplementationVulkan::RecordCapture(FrameContext& c) {
     host.srcQueueFamilyIndex = host.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     host.buffer = capture_.buffer;
     host.size = VK_WHOLE_SIZE;
-    vkd_.vkCmdPipelineBarrier(c.main, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
-                              &host, 0, nullptr);
+    vkd_.vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &host,
+                              0, nullptr);
     capture_.recorded = true;
     capture_.context = frame_index_;
     capture_.width = extent.width;
@@ -413,6 +414,113 @@ bool RendererImplementationVulkan::ReadCapture(std::vector<uint8_t>* rgba, uint3
     *height = capture_.height;
     vmaDestroyBuffer(allocator_, capture_.buffer, capture_.allocation);
     capture_ = {};
+    return true;
+}
+
+bool RendererImplementationVulkan::CopyRenderTargetToPixels(vq_bitmap_t* bitmap, void* pixels) {
+    if (device_ == VK_NULL_HANDLE || !context_ || !bitmap || !pixels || bitmap->type != VQ_TEXTURE_TYPE_2D)
+        return false;
+    vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(bitmap->texture);
+    if (!t || !t->render_target || t->depth || t->format != VK_FORMAT_R8G8B8A8_UNORM) return false;
+    // Drawing into the target recorded in this frame must reach the GPU first: the frame's work
+    // so far is submitted with the copy at its end. Otherwise a copy of its own is submitted,
+    // after every frame submitted before it.
+    bool inside_frame = context_->recording && t->stamp.load() == frame_counter_.load();
+    if (!inside_frame && !BeginCopyCommands()) return false;
+    // The capture machinery records the copy; a frame capture asked for meanwhile is kept aside.
+    Capture frame_capture = capture_;
+    capture_ = {};
+    capture_.requested = true;
+    capture_.texture = t;
+    bool done;
+    if (inside_frame) {
+        done = SubmitRecordedWork(true);
+    } else {
+        RecordCapture(*context_, copy_cmd_);
+        done = SubmitCopyCommands();
+    }
+    Capture copy = capture_;
+    capture_ = frame_capture;
+    void* data = nullptr;
+    done = done && copy.buffer != VK_NULL_HANDLE && vmaMapMemory(allocator_, copy.allocation, &data) == VK_SUCCESS;
+    if (done) {
+        // The bitmap's pixels are pixel_width x pixel_height: copy the rows both have.
+        uint32_t width = bitmap->pixel_width > 0 ? static_cast<uint32_t>(bitmap->pixel_width) : 0;
+        uint32_t height = bitmap->pixel_height > 0 ? static_cast<uint32_t>(bitmap->pixel_height) : 0;
+        size_t row = static_cast<size_t>(width < copy.width ? width : copy.width) * 4;
+        for (uint32_t y = 0; y < height && y < copy.height; y++)
+            memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * width * 4,
+                   static_cast<const uint8_t*>(data) + static_cast<size_t>(y) * copy.width * 4, row);
+        vmaUnmapMemory(allocator_, copy.allocation);
+    }
+    if (copy.buffer != VK_NULL_HANDLE) vmaDestroyBuffer(allocator_, copy.buffer, copy.allocation);
+    return done;
+}
+
+bool RendererImplementationVulkan::BeginCopyCommands() {
+    VkResult result = VK_SUCCESS;
+    if (copy_pool_ == VK_NULL_HANDLE) {
+        VkCommandPoolCreateInfo pool = {VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+        pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+        pool.queueFamilyIndex = static_cast<uint32_t>(queue_family_);
+        if ((result = vkd_.vkCreateCommandPool(device_, &pool, nullptr, &copy_pool_)) != VK_SUCCESS) {
+            copy_pool_ = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_COMMAND_POOL, result, "Copy");
+            return false;
+        }
+        VkCommandBufferAllocateInfo allocate = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        allocate.commandPool = copy_pool_;
+        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        allocate.commandBufferCount = 1;
+        if ((result = vkd_.vkAllocateCommandBuffers(device_, &allocate, &copy_cmd_)) != VK_SUCCESS) {
+            vkd_.vkDestroyCommandPool(device_, copy_pool_, nullptr);
+            copy_pool_ = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_ALLOCATE_COMMAND_BUFFERS, result, "Copy");
+            return false;
+        }
+    }
+    if (copy_fence_ == VK_NULL_HANDLE) {
+        VkFenceCreateInfo fence = {VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        if ((result = vkd_.vkCreateFence(device_, &fence, nullptr, &copy_fence_)) != VK_SUCCESS) {
+            copy_fence_ = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_FENCE, result, "Copy");
+            return false;
+        }
+    }
+    result = vkd_.vkResetCommandPool(device_, copy_pool_, 0);
+    VkCommandBufferBeginInfo begin = {VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (result == VK_SUCCESS) result = vkd_.vkBeginCommandBuffer(copy_cmd_, &begin);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_BEGIN_COMMAND_BUFFER, result, "Copy");
+        return false;
+    }
+    return true;
+}
+
+bool RendererImplementationVulkan::SubmitCopyCommands() {
+    VkResult result = vkd_.vkEndCommandBuffer(copy_cmd_);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_END_COMMAND_BUFFER, result, "Copy");
+        return false;
+    }
+    VkSubmitInfo submit = {VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &copy_cmd_;
+    result = vkd_.vkResetFences(device_, 1, &copy_fence_);
+    if (result == VK_SUCCESS) result = vkd_.vkQueueSubmit(queue_, 1, &submit, copy_fence_);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_SUBMIT, result, "Copy");
+        // The fence may never be signalled now: make a new one next time.
+        vkd_.vkDestroyFence(device_, copy_fence_, nullptr);
+        copy_fence_ = VK_NULL_HANDLE;
+        return false;
+    }
+    result = vkd_.vkWaitForFences(device_, 1, &copy_fence_, VK_TRUE, UINT64_MAX);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_WAIT_FENCES, result, "Copy");
+        return false;
+    }
     return true;
 }
 
@@ -516,6 +624,10 @@ void RendererImplementationVulkan::DestroyTexture(vq_vk_texture_t* t) {
     if (t->framebuffer != VK_NULL_HANDLE) {
         vkd_.vkDestroyFramebuffer(device_, t->framebuffer, nullptr);
         stats_.framebuffers_alive--;
+    }
+    if (KeepPooledImage(t)) {
+        delete t;
+        return;
     }
     if (t->attachment_view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->attachment_view, nullptr);
     if (t->view != VK_NULL_HANDLE) vkd_.vkDestroyImageView(device_, t->view, nullptr);

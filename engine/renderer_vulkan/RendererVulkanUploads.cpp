@@ -6,12 +6,19 @@
 #include "renderer_vulkan/ImageLoaderImplementation.h"
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
+#include <chrono>
 #include <string.h>
+#include <thread>
 
 namespace {
 
 // Staging memory kept for reuse.
 const VkDeviceSize kStagingPoolBytes = 32u << 20;
+// Images of destroyed pixel textures kept for reuse.
+const VkDeviceSize kImagePoolBytes = 32u << 20;
+// How long the worker looks for more jobs before it sleeps: textures come in bursts, and waking
+// a sleeping thread costs more than recording a copy.
+const auto kWorkerSpin = std::chrono::microseconds(100);
 
 }  // namespace
 
@@ -122,9 +129,12 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
         if (levels > chain) levels = chain;
         if (levels > VQ_VK_MAX_MIP_LEVELS) levels = VQ_VK_MAX_MIP_LEVELS;
         // Transfer source: the blits read the levels above, and captures read any level.
-        t = CreateImage(bitmap ? bitmap->name : nullptr, VK_FORMAT_R8G8B8A8_UNORM, w, h, levels,
-                        VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                        VK_IMAGE_ASPECT_COLOR_BIT);
+        t = TakePooledImage(bitmap ? bitmap->name : nullptr, w, h, levels);
+        if (!t)
+            t = CreateImage(
+                bitmap ? bitmap->name : nullptr, VK_FORMAT_R8G8B8A8_UNORM, w, h, levels,
+                VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                VK_IMAGE_ASPECT_COLOR_BIT);
     }
 
     // The staging memory comes back in every case: queued with the texture, or destroyed.
@@ -152,6 +162,7 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
                 job.staging_size = pending.size;
                 t->stamp = upload_clock_.load();
                 upload_queue_.push_back(job);
+                upload_queued_++;
                 queued = true;
             }
         }
@@ -166,7 +177,7 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
         }
         return nullptr;
     }
-    upload_work_.notify_one();
+    WakeUploadWorker();
     t->id = next_texture_id_++;
     return t;
 }
@@ -242,8 +253,9 @@ void* RendererImplementationVulkan::CreateTextureFromImageLoader(vq_bitmap_t* bi
         std::lock_guard<std::mutex> guard(upload_queue_lock_);
         t->stamp = upload_clock_.load();
         upload_queue_.push_back(job);
+        upload_queued_++;
     }
-    upload_work_.notify_one();
+    WakeUploadWorker();
     t->id = next_texture_id_++;
     return t;
 }
@@ -328,6 +340,60 @@ vq_vk_texture_t* RendererImplementationVulkan::GetWhiteTexture() {
     return white_texture_;
 }
 
+vq_vk_texture_t* RendererImplementationVulkan::TakePooledImage(const char* name, uint32_t width, uint32_t height,
+                                                               uint32_t levels) {
+    PooledImage found = {};
+    {
+        std::lock_guard<std::mutex> guard(image_pool_lock_);
+        for (size_t i = 0; i < image_pool_.size(); i++) {
+            const PooledImage& p = image_pool_[i];
+            if (p.width != width || p.height != height || p.levels != levels) continue;
+            found = p;
+            image_pool_bytes_ -= p.bytes;
+            image_pool_[i] = image_pool_.back();
+            image_pool_.pop_back();
+            break;
+        }
+    }
+    if (found.image == VK_NULL_HANDLE) return nullptr;
+    // A new record (and id): only the image, its memory and its view are reused. Its contents
+    // start over from UNDEFINED with the upload's first barrier.
+    vq_vk_texture_t* t = new vq_vk_texture_t();
+    t->format = VK_FORMAT_R8G8B8A8_UNORM;
+    t->width = width;
+    t->height = height;
+    t->levels = levels;
+    t->image = found.image;
+    t->allocation = found.allocation;
+    t->view = found.view;
+    snprintf(t->name, sizeof(t->name), "%s", name ? name : "");
+    return t;
+}
+
+bool RendererImplementationVulkan::KeepPooledImage(vq_vk_texture_t* t) {
+    // Pixel textures only: RGBA8, not a target, made with the usage CreateTextureFromPixels gives.
+    if (t->render_target || t->depth || t->format != VK_FORMAT_R8G8B8A8_UNORM || t->image == VK_NULL_HANDLE ||
+        t->view == VK_NULL_HANDLE || t->framebuffer != VK_NULL_HANDLE || t->attachment_view != VK_NULL_HANDLE)
+        return false;
+    VkDeviceSize bytes = static_cast<VkDeviceSize>(t->width) * t->height * 4;
+    if (t->levels > 1) bytes += bytes / 3;
+    std::lock_guard<std::mutex> guard(image_pool_lock_);
+    if (image_pool_bytes_ + bytes > kImagePoolBytes) return false;
+    image_pool_.push_back({t->image, t->allocation, t->view, t->width, t->height, t->levels, bytes});
+    image_pool_bytes_ += bytes;
+    return true;
+}
+
+void RendererImplementationVulkan::ReleaseImagePool() {
+    std::lock_guard<std::mutex> guard(image_pool_lock_);
+    for (PooledImage& p : image_pool_) {
+        vkd_.vkDestroyImageView(device_, p.view, nullptr);
+        vmaDestroyImage(allocator_, p.image, p.allocation);
+    }
+    image_pool_.clear();
+    image_pool_bytes_ = 0;
+}
+
 bool RendererImplementationVulkan::TakePooledStaging(VkDeviceSize size, PendingPixels* staging) {
     std::lock_guard<std::mutex> guard(upload_queue_lock_);
     // The smallest buffer that fits, and no more than twice the size asked for.
@@ -365,8 +431,16 @@ void RendererImplementationVulkan::StartUploadWorker() {
     upload_thread_ = std::thread(&RendererImplementationVulkan::UploadWorkerMain, this);
 }
 
+void RendererImplementationVulkan::WakeUploadWorker() {
+    // Passing through the wait lock orders this wake after the worker's look at the queue, or
+    // before it: the worker cannot miss the job between looking and sleeping.
+    { std::lock_guard<std::mutex> order(upload_wait_lock_); }
+    upload_work_.notify_one();
+}
+
 void RendererImplementationVulkan::UploadWorkerMain() {
     std::unique_lock<std::mutex> wait(upload_wait_lock_);
+    bool spun = false;
     for (;;) {
         if (!upload_running_) return;
         bool recorded = false;
@@ -378,13 +452,26 @@ void RendererImplementationVulkan::UploadWorkerMain() {
                 recorded = true;
             }
             upload_queue_.clear();
+            upload_queued_ = 0;
         }
         if (recorded) {
+            spun = false;
             wait.unlock();
             upload_done_.notify_all();
             wait.lock();
             continue;
         }
+        if (upload_cmd_ != VK_NULL_HANDLE && !spun) {
+            // A frame is open: look for the next job a little longer, without the lock, before
+            // sleeping; then everything is looked at again under the lock.
+            spun = true;
+            wait.unlock();
+            auto until = std::chrono::steady_clock::now() + kWorkerSpin;
+            while (upload_queued_.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            wait.lock();
+            continue;
+        }
+        spun = false;
         upload_work_.wait(wait);
     }
 }

@@ -204,7 +204,7 @@ TEST_F(TextTest, LongAndShortPlainTextsMatchTheGlyphByGlyphSum) {
             VQ_FreeMemory(q->second.bitmap.pixels);
             font_->glyphs->map.erase(q);
         }
-        font_->glyphs->direct['q'] = nullptr;
+        font_->glyphs->direct[(unsigned char)'q'] = nullptr;
         free(font_->glyphs->kerning);
         font_->glyphs->kerning_size = matrix;
         font_->glyphs->kerning = (int8_t*)malloc((size_t)matrix * matrix);
@@ -218,7 +218,7 @@ TEST_F(TextTest, LongAndShortPlainTextsMatchTheGlyphByGlyphSum) {
             g->advance = (int16_t)(3 + (c * 7) % 11);
             g->kerning_index = (uint16_t)(c == 'z' ? 0 : (c - 'a') * (matrix / 26) + 1);
         }
-        font_->glyphs->direct[' ']->kerning_index = (uint16_t)matrix;  // spaces kern too
+        font_->glyphs->direct[(unsigned char)' ']->kerning_index = (uint16_t)matrix;  // spaces kern too
         for (size_t length : {5u, 40u, 254u, 255u, 256u, 700u, 3000u}) {
             std::string text;
             while (text.size() < length) {

@@ -252,8 +252,8 @@ TEST_F(VulkanDrawTest, ZoomTargetsAreMadeOnce) {
     VQG_ForgetZoomTargets();
 }
 
-// A 2D RGBA8 render target's drawn pixels come back through CopyBitmapRenderTargetDataToPixels;
-// other formats are refused. Skipped while the Vulkan renderer cannot copy targets yet.
+// A 2D RGBA8 render target's drawn pixels come back through CopyBitmapRenderTargetDataToPixels,
+// after the frame and inside it; other formats are refused.
 TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
     vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_R16_FLOAT, VQ_TEXTURE_TYPE_2D, 1, 16, 16, 1, 1, 0, 0};
     vq_bitmap_t* r16 = VQ_Graphics_CreateBitmap("r16 target", &desc);
@@ -269,11 +269,7 @@ TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
         VQ_Graphics_DrawRect(&x, &y, &w, &h);
         VQ_Graphics_PopRenderTargets();
     });
-    int copied = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target);
-    if (!copied) {
-        VQG_ResetBitmapTable();
-        GTEST_SKIP() << "the Vulkan renderer does not copy render targets to pixels yet";
-    }
+    ASSERT_EQ(VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target), 1);
     ASSERT_NE(target->pixels, nullptr);
     const uint8_t* left = target->pixels + (8 * 16 + 2) * 4;
     const uint8_t* right = target->pixels + (8 * 16 + 12) * 4;
@@ -281,6 +277,29 @@ TEST_F(VulkanDrawTest, RenderTargetPixelsComeBack) {
     EXPECT_EQ(left[2], 0);
     EXPECT_EQ(right[0], 0);
     EXPECT_EQ(right[2], 255);
+
+    // Inside a frame: the rectangle just drawn (its batch flushed by the copy) comes back, and
+    // the frame's own drawing after the copy still reaches the screen.
+    int copied_inside = 0;
+    std::vector<uint8_t> rgba = Frame([target, &copied_inside] {
+        VQ_Graphics_PushRenderTarget(target);
+        VQ_Graphics_ClearScreen(0, 1, 0);
+        float r = 0, g = 0, b = 1, x = 8, y = 0, w = 8, h = 16;
+        VQG_SetColorValues(r, g, b);
+        VQ_Graphics_DrawRect(&x, &y, &w, &h);
+        VQ_Graphics_PopRenderTargets();
+        copied_inside = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target);
+        float r2 = 1, g2 = 0, b2 = 0, x2 = 20, y2 = 30, w2 = 10, h2 = 10;
+        VQG_SetColorValues(r2, g2, b2);
+        VQ_Graphics_DrawRect(&x2, &y2, &w2, &h2);
+    });
+    EXPECT_EQ(copied_inside, 1);
+    EXPECT_EQ(left[1], 255);
+    EXPECT_EQ(left[2], 0);
+    EXPECT_EQ(right[1], 0);
+    EXPECT_EQ(right[2], 255);
+    EXPECT_NEAR(Pixel(rgba, 25, 35)[0], 255, 1);
+    EXPECT_NEAR(Pixel(rgba, 19, 35)[0], 0, 1);
     VQG_ResetBitmapTable();
 }
 

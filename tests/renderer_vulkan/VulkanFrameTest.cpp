@@ -319,3 +319,45 @@ TEST_F(Frames, ShutdownAndInitAgain) {
 }
 
 }  // namespace
+
+// An RGBA8 target copied inside a frame holds what the frame drew into it so far; the frame goes
+// on (its capture still comes back) and a copy after the frame holds the later drawing. Other
+// formats are refused. The validation log stays empty (TearDown).
+TEST_F(Frames, RenderTargetCopiedInsideAndAfterTheFrame) {
+    vq_bitmap_t target = Target("copied", VQ_TEXTURE_FORMAT_RGBA8);
+    vq_bitmap_t r16 = Target("r16", VQ_TEXTURE_FORMAT_R16_FLOAT);
+    ASSERT_TRUE(renderer->CreateTexture(&target));
+    ASSERT_TRUE(renderer->CreateTexture(&r16));
+    std::vector<uint8_t> pixels(64 * 32 * 4, 7);
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    vq_render_targets_t to_target = {};
+    to_target.color[0] = &target;
+
+    ASSERT_TRUE(renderer->RequestCapture());
+    renderer->BeginFrame(0);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    renderer->Clear(kColor);
+    ASSERT_TRUE(renderer->SetRenderTargets(&to_target));
+    renderer->Clear(red);
+    // Still inside the target's pass: the copy ends it and opens it again afterwards.
+    ASSERT_TRUE(renderer->CopyRenderTargetToPixels(&target, pixels.data()));
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[(64 * 32 - 1) * 4], 255);
+    renderer->Clear(blue);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_FALSE(renderer->CopyRenderTargetToPixels(&r16, pixels.data()));
+    EXPECT_TRUE(renderer->EndFrame());
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(renderer->ReadCapture(&rgba, &width, &height));
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(128 * 96 * 4));
+    EXPECT_EQ(rgba[1], 255);  // the green clear before the copy survived the split
+
+    ASSERT_TRUE(renderer->CopyRenderTargetToPixels(&target, pixels.data()));
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 255);
+    EmptyFrame();  // frames go on after the copies
+    renderer->ReleaseTexture(target.texture);
+    renderer->ReleaseTexture(r16.texture);
+}

@@ -152,3 +152,31 @@ TEST_F(Uploads, LoadingThreadsCreateTexturesWhileFramesRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A destroyed pixel texture's image is reused by the next one of the same size and levels, which
+// still gets its own id and holds its own pixels; another size gets a new image.
+TEST_F(Uploads, DestroyedTextureImageIsReusedWithNewContents) {
+    void* first = MakeTexture(24, 8, 3);
+    ASSERT_NE(first, nullptr);
+    VkImage image = static_cast<vq_vk_texture_t*>(first)->image;
+    uint32_t first_id = static_cast<vq_vk_texture_t*>(first)->id;
+    ExpectContents(first, 24, 8, 3);
+    renderer->ReleaseTexture(first);
+    for (int i = 0; i < 4; i++) EmptyFrame();
+    ASSERT_EQ(renderer->GetStatistics().deferred_pending, 0u);
+    void* other = MakeTexture(8, 24, 4);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(static_cast<vq_vk_texture_t*>(other)->image, image);
+    void* second = MakeTexture(24, 8, 5);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<vq_vk_texture_t*>(second)->image, image);
+    EXPECT_NE(static_cast<vq_vk_texture_t*>(second)->id, first_id);
+    ExpectContents(second, 24, 8, 5);
+    ExpectContents(other, 8, 24, 4);
+    renderer->ReleaseTexture(second);
+    renderer->ReleaseTexture(other);
+}
+
+}  // namespace
