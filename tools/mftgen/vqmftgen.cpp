@@ -2,6 +2,9 @@
 //
 //   vqmftgen --size PX --out FILE.mft [--face FILE.ttf] [--chars UTF8] [--utf8]
 //            [--sdf [--spread N] [--smoothing S]]
+//   vqmftgen --size PX --source-out DIR [--name NAME] [--face ...] [--chars ...]
+//                                      writes DIR/NAME.mft.xml and DIR/NAME.png, the source the
+//                                      engine generates the font from (NAME: --out's, without .mft)
 //   vqmftgen --bundled DATA_DIR        makes the fonts data/base ships
 //   vqmftgen --check-bundled DATA_DIR  makes them again and compares bytes with DATA_DIR's
 #include <errno.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "FontRaster.h"
+#include "FontSource.h"
 #include "filesystem/FileSystemSetup.h"
 #include "graphics/Fonts.h"
 
@@ -43,7 +47,7 @@ const BundledFont kBundled[] = {
 int Usage(FILE* out, int code) {
     fprintf(out,
             "usage: vqmftgen --size PX --out FILE.mft [--face FILE.ttf] [--chars UTF8] [--utf8]\n"
-            "                [--sdf [--spread N] [--smoothing S]]\n"
+            "                [--sdf [--spread N] [--smoothing S]] [--source-out DIR [--name NAME]]\n"
             "       vqmftgen --bundled DATA_DIR\n"
             "       vqmftgen --check-bundled DATA_DIR\n");
     return code;
@@ -69,6 +73,8 @@ bool MakeDirectories(const std::string& path) {
     }
     return true;
 }
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The engine's writer works on virtual paths: a scratch user folder receives the file, whose
 // bytes are then handed back.
@@ -97,22 +103,42 @@ public:
     bool Save(vq_font_t* font, std::vector<uint8_t>* bytes) {
         return VQ_Graphics_SaveFont(font, "user://font.mft") && ReadFile(dir_ + "/user/font.mft", bytes);
     }
+    // The database and strip, written by the engine's writers, then copied into `out_dir`.
+    bool SaveSource(vq_font_t* font, const std::string& name, const std::string& out_dir) {
+        std::string error;
+        if (!VQT_WriteFontSource(font, "user://", name, &error)) {
+            fprintf(stderr, "vqmftgen: %s\n", error.c_str());
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        for (const char* suffix : {".mft.xml", ".png"}) {
+            std::string target = out_dir + "/" + name + suffix;
+            if (!ReadFile(dir_ + "/user/" + name + suffix, &bytes) || !WriteBytes(target, bytes)) {
+                fprintf(stderr, "vqmftgen: cannot write %s\n", target.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
     std::string dir_;
     bool ready_ = false;
 };
 
-bool Render(const vq_raster_options_t& options, Scratch* scratch, std::vector<uint8_t>* bytes) {
+// The .mft bytes into `bytes` (when given) and the source into `source_dir` (when not empty).
+bool Render(const vq_raster_options_t& options, Scratch* scratch, std::vector<uint8_t>* bytes,
+            const std::string& source_dir = "", const std::string& source_name = "") {
     vq_font_t font = {};
     std::string error;
     if (!VQT_RasterizeFont(options, &font, &error)) {
         fprintf(stderr, "vqmftgen: %s\n", error.c_str());
         return false;
     }
-    bool ok = scratch->Save(&font, bytes);
-    VQG_FreeGlyphTable(font.glyphs);
+    bool ok = !bytes || scratch->Save(&font, bytes);
     if (!ok) fprintf(stderr, "vqmftgen: the font could not be written\n");
+    if (ok && !source_dir.empty()) ok = scratch->SaveSource(&font, source_name, source_dir);
+    VQG_FreeGlyphTable(font.glyphs);
     return ok;
 }
 
@@ -168,7 +194,7 @@ int main(int argc, char** argv) {
     vq_raster_options_t options;
     options.face_path = std::string(kFaceDir) + "DejaVuSans.ttf";
     options.size_px = 0;
-    std::string out;
+    std::string out, source_dir, source_name;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -194,17 +220,42 @@ int main(int argc, char** argv) {
             options.codes = VQT_CodesFromUtf8(argv[++i]);
         } else if (a == "--out") {
             out = argv[++i];
+        } else if (a == "--source-out") {
+            source_dir = argv[++i];
+        } else if (a == "--name") {
+            source_name = argv[++i];
         } else {
             return Usage(stderr, 2);
         }
     }
-    if (out.empty() || options.size_px == 0) return Usage(stderr, 2);
+    if ((out.empty() && source_dir.empty()) || options.size_px == 0) return Usage(stderr, 2);
+    if (!source_dir.empty() && source_name.empty()) {
+        size_t slash = out.find_last_of('/');
+        source_name = out.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (source_name.size() > 4 && source_name.compare(source_name.size() - 4, 4, ".mft") == 0)
+            source_name.resize(source_name.size() - 4);
+    }
+    // A database's strip holds coverage; the engine makes distance fields only from TrueType sources.
+    if (!source_dir.empty() && options.sdf) {
+        fprintf(stderr, "vqmftgen: --source-out writes coverage glyphs; it does not take --sdf\n");
+        return 2;
+    }
+    // The name goes into file names and the database's XML: letters, digits, '.', '_' and '-' only.
+    if (!source_dir.empty() &&
+        (source_name.empty() || source_name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              "0123456789._-") != std::string::npos))
+        return Usage(stderr, 2);
+    if (!source_dir.empty() && !MakeDirectories(source_dir)) {
+        fprintf(stderr, "vqmftgen: cannot make %s\n", source_dir.c_str());
+        return 1;
+    }
     for (uint32_t code : options.codes)
         if (code > 255) options.utf8 = true;  // codes above 255 exist only in UTF-8 texts
     Scratch scratch;
     std::vector<uint8_t> bytes;
-    if (!scratch.ready() || !Render(options, &scratch, &bytes)) return 1;
-    if (!WriteBytes(out, bytes)) {
+    if (!scratch.ready() || !Render(options, &scratch, out.empty() ? nullptr : &bytes, source_dir, source_name))
+        return 1;
+    if (!out.empty() && !WriteBytes(out, bytes)) {
         fprintf(stderr, "vqmftgen: cannot write %s\n", out.c_str());
         return 1;
     }
