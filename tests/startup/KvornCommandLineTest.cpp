@@ -91,11 +91,11 @@ RunResult RunCommand(const std::vector<std::string>& command, const std::string&
     return run;
 }
 
-// kvorn under the display the tests share (or a virtual one of its own when there is none).
+// kvorn in a virtual display of its own: the display the tests share refuses clients when many
+// parallel tests hold it.
 RunResult RunKvorn(const std::vector<std::string>& arguments, const std::string& folder,
                    const std::map<std::string, std::string>& env = {}) {
-    std::vector<std::string> command;
-    if (!getenv("DISPLAY")) command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
     command.push_back(kKvorn);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunCommand(command, folder, env);

@@ -54,10 +54,9 @@ struct Child {
 };
 
 Child Start(const std::vector<std::string>& arguments, const std::string& stderr_path) {
-    std::vector<std::string> command;
-    if (!getenv("DISPLAY")) {
-        command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
-    }
+    // A virtual display of its own: the display the tests share refuses clients when many
+    // parallel tests hold it.
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
     command.push_back(kKvorn);
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
