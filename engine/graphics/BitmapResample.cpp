@@ -4,6 +4,7 @@
 
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "graphics/BitmapPacking.h"
 #include "graphics/Bitmaps.h"
 
 namespace {
@@ -57,6 +58,9 @@ int VQ_Bitmaps_Resize(vq_bitmap_t* target, vq_bitmap_t* source, int32_t width, i
         return 0;
     }
     if (width < 1 || width > 65534 || height < 1 || height > 65534) return 0;
+    // Transparent pixels take their neighbours' colours first, so filtering at a shape's edge
+    // does not pull in the black of empty pixels.
+    if (source->flags & VQ_BITMAP_FLAG_ALPHA) VQI_BleedTransparentPixels(source);
     // The pixel buffer's own size: a manifest may have changed the drawn size.
     const Image image = {source->pixels, source->pixel_width, source->pixel_height,
                          (source->flags & VQ_BITMAP_FLAG_ALPHA) != 0};
@@ -106,5 +110,6 @@ int VQ_Bitmaps_Resize(vq_bitmap_t* target, vq_bitmap_t* source, int32_t width, i
             }
         }
     }
+    if (target->flags & VQ_BITMAP_FLAG_ALPHA) VQI_BleedTransparentPixels(target);
     return 1;
 }

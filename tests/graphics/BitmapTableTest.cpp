@@ -231,6 +231,31 @@ TEST_F(BitmapTableTest, ResamplingKeepsOpaqueColourUnderTransparency) {
     VQ_FreeMemory(target.pixels);
 }
 
+TEST_F(BitmapTableTest, ResamplingBleedsColourIntoTransparentPixels) {
+    // One opaque pixel beside a fully transparent one: both the source and the enlarged target give
+    // their transparent pixels the opaque colour, so filtering never pulls in black.
+    vq_bitmap_t source = {}, target = {};
+    uint8_t pixels[2 * 4] = {10, 20, 30, 255, 0, 0, 0, 0};
+    source.pixels = pixels;
+    source.width = source.pixel_width = 2;
+    source.height = source.pixel_height = 1;
+    source.flags = VQ_BITMAP_FLAG_ALPHA;
+    ASSERT_EQ(VQ_Bitmaps_Resize(&target, &source, 8, 1), 1);
+    EXPECT_EQ(pixels[4], 10);
+    EXPECT_EQ(pixels[5], 20);
+    EXPECT_EQ(pixels[6], 30);
+    int transparent = 0;
+    for (int x = 0; x < 8; x++) {
+        const uint8_t* p = target.pixels + x * 4;
+        EXPECT_EQ(p[0], 10) << x;
+        EXPECT_EQ(p[1], 20) << x;
+        EXPECT_EQ(p[2], 30) << x;
+        if (p[3] == 0) transparent++;
+    }
+    EXPECT_GT(transparent, 0);
+    VQ_FreeMemory(target.pixels);
+}
+
 TEST_F(BitmapTableTest, ResizeOfABoundTargetResetsTheTargets) {
     vq_bitmap_desc_t desc = Desc(VQ_TEXTURE_FORMAT_RGBA8, 32, 32, true);
     vq_bitmap_t* t = VQ_Graphics_CreateBitmap("bound", &desc);
