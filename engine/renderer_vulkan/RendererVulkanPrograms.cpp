@@ -241,6 +241,31 @@ struct PipelineParts {
     VkGraphicsPipelineCreateInfo info;
 };
 
+// Shader stages and vertex input: the same for a program's base pipeline and its derived ones.
+// Returns the number of stages.
+uint32_t FillStagesAndVertexInput(PipelineParts* p, VkShaderModule vertex, VkShaderModule pixel, uint32_t stride,
+                                  uint32_t attribute_count, const VkVertexInputAttributeDescription* attributes) {
+    uint32_t stage_count = 1;
+    p->stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    p->stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    p->stages[0].module = vertex;
+    p->stages[0].pName = "main";
+    if (pixel != VK_NULL_HANDLE) {
+        p->stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+        p->stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+        p->stages[1].module = pixel;
+        p->stages[1].pName = "main";
+        stage_count = 2;
+    }
+    p->binding = {0, stride, VK_VERTEX_INPUT_RATE_VERTEX};
+    p->vertex_input = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    p->vertex_input.vertexBindingDescriptionCount = attribute_count ? 1 : 0;
+    p->vertex_input.pVertexBindingDescriptions = &p->binding;
+    p->vertex_input.vertexAttributeDescriptionCount = attribute_count;
+    p->vertex_input.pVertexAttributeDescriptions = attributes;
+    return stage_count;
+}
+
 }  // namespace
 
 VkPipeline RendererImplementationVulkan::FindPipeline(PipelineSet& set, uint64_t word) {
@@ -256,24 +281,8 @@ VkPipeline RendererImplementationVulkan::FindPipeline(PipelineSet& set, uint64_t
     if (pass == render_passes_.end()) return VK_NULL_HANDLE;
     PipelineParts p;
     memset(&p, 0, sizeof(p));
-    uint32_t stage_count = 1;
-    p.stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-    p.stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    p.stages[0].module = set.vertex;
-    p.stages[0].pName = "main";
-    if (set.pixel != VK_NULL_HANDLE) {
-        p.stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-        p.stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        p.stages[1].module = set.pixel;
-        p.stages[1].pName = "main";
-        stage_count = 2;
-    }
-    p.binding = {0, set.stride, VK_VERTEX_INPUT_RATE_VERTEX};
-    p.vertex_input = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    p.vertex_input.vertexBindingDescriptionCount = set.attribute_count ? 1 : 0;
-    p.vertex_input.pVertexBindingDescriptions = &p.binding;
-    p.vertex_input.vertexAttributeDescriptionCount = set.attribute_count;
-    p.vertex_input.pVertexAttributeDescriptions = set.attributes;
+    uint32_t stage_count =
+        FillStagesAndVertexInput(&p, set.vertex, set.pixel, set.stride, set.attribute_count, set.attributes);
     p.assembly = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     p.assembly.topology =
         (word & kTriangleListBit) ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST : VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
@@ -339,24 +348,8 @@ bool RendererImplementationVulkan::CreateBasePipeline(PipelineSet& set, const vq
     set.color_count = PassColorCount(set.base_pass_key);
     PipelineParts p;
     memset(&p, 0, sizeof(p));
-    uint32_t stage_count = 1;
-    p.stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-    p.stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    p.stages[0].module = set.vertex;
-    p.stages[0].pName = "main";
-    if (set.pixel != VK_NULL_HANDLE) {
-        p.stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-        p.stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        p.stages[1].module = set.pixel;
-        p.stages[1].pName = "main";
-        stage_count = 2;
-    }
-    p.binding = {0, set.stride, VK_VERTEX_INPUT_RATE_VERTEX};
-    p.vertex_input = {VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    p.vertex_input.vertexBindingDescriptionCount = set.attribute_count ? 1 : 0;
-    p.vertex_input.pVertexBindingDescriptions = &p.binding;
-    p.vertex_input.vertexAttributeDescriptionCount = set.attribute_count;
-    p.vertex_input.pVertexAttributeDescriptions = set.attributes;
+    uint32_t stage_count =
+        FillStagesAndVertexInput(&p, set.vertex, set.pixel, set.stride, set.attribute_count, set.attributes);
     p.assembly = {VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     p.assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     p.viewport = {VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
