@@ -28,6 +28,26 @@ struct ManagerLock {
     }
 };
 
+// Vertex, index and constant buffer records share the lock rule: the renderer buffer's memory
+// becomes the record's `mapped` pointer until the unlock.
+template <typename Record>
+int LockRecord(Record* record) {
+    if (!record) return 0;
+    ManagerLock lock;
+    void* mapped = VQG_LockBuffer(record->buffer);
+    if (!mapped) return 0;
+    record->mapped = mapped;
+    return 1;
+}
+
+template <typename Record>
+void UnlockRecord(Record* record) {
+    if (!record) return;
+    ManagerLock lock;
+    record->mapped = nullptr;
+    VQG_UnlockBuffer(record->buffer);
+}
+
 }  // namespace
 
 uint32_t VQG_VertexStride(uint32_t format) {
@@ -160,37 +180,13 @@ static int SetBufferData(vq_renderer_buffer_t* buffer, const void* data, uint32_
     return 1;
 }
 
-int VQ_Graphics_LockVertexBuffer(vq_vertex_buffer_t* buffer) {
-    if (!buffer) return 0;
-    ManagerLock lock;
-    void* mapped = VQG_LockBuffer(buffer->buffer);
-    if (!mapped) return 0;
-    buffer->mapped = mapped;
-    return 1;
-}
+int VQ_Graphics_LockVertexBuffer(vq_vertex_buffer_t* buffer) { return LockRecord(buffer); }
 
-int VQ_Graphics_LockIndexBuffer(vq_index_buffer_t* buffer) {
-    if (!buffer) return 0;
-    ManagerLock lock;
-    void* mapped = VQG_LockBuffer(buffer->buffer);
-    if (!mapped) return 0;
-    buffer->mapped = mapped;
-    return 1;
-}
+int VQ_Graphics_LockIndexBuffer(vq_index_buffer_t* buffer) { return LockRecord(buffer); }
 
-void VQ_Graphics_UnlockVertexBuffer(vq_vertex_buffer_t* buffer) {
-    if (!buffer) return;
-    ManagerLock lock;
-    buffer->mapped = nullptr;
-    VQG_UnlockBuffer(buffer->buffer);
-}
+void VQ_Graphics_UnlockVertexBuffer(vq_vertex_buffer_t* buffer) { UnlockRecord(buffer); }
 
-void VQ_Graphics_UnlockIndexBuffer(vq_index_buffer_t* buffer) {
-    if (!buffer) return;
-    ManagerLock lock;
-    buffer->mapped = nullptr;
-    VQG_UnlockBuffer(buffer->buffer);
-}
+void VQ_Graphics_UnlockIndexBuffer(vq_index_buffer_t* buffer) { UnlockRecord(buffer); }
 
 int VQ_Graphics_SetVertexBufferData(vq_vertex_buffer_t* buffer, const void* data, uint32_t bytes) {
     return buffer ? SetBufferData(buffer->buffer, data, bytes) : 0;
@@ -235,21 +231,9 @@ vq_constant_buffer_t* VQ_Graphics_CreateConstantBuffer(uint32_t size, uint32_t u
     return record;
 }
 
-int VQ_Graphics_LockConstantBuffer(vq_constant_buffer_t* buffer) {
-    if (!buffer) return 0;
-    ManagerLock lock;
-    void* mapped = VQG_LockBuffer(buffer->buffer);
-    if (!mapped) return 0;
-    buffer->mapped = mapped;
-    return 1;
-}
+int VQ_Graphics_LockConstantBuffer(vq_constant_buffer_t* buffer) { return LockRecord(buffer); }
 
-void VQ_Graphics_UnlockConstantBuffer(vq_constant_buffer_t* buffer) {
-    if (!buffer) return;
-    ManagerLock lock;
-    buffer->mapped = nullptr;
-    VQG_UnlockBuffer(buffer->buffer);
-}
+void VQ_Graphics_UnlockConstantBuffer(vq_constant_buffer_t* buffer) { UnlockRecord(buffer); }
 
 int VQ_Graphics_SetConstantBufferData(vq_constant_buffer_t* buffer, const void* data, uint32_t bytes) {
     return buffer ? SetBufferData(buffer->buffer, data, bytes) : 0;
