@@ -132,8 +132,8 @@ void BM_SameQuadsIntoATarget(benchmark::State& state) {
         const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
         for (int k = 0; k < 4; ++k) {
             quads.push_back({cell.centre[0] + corners[k][0] * c - corners[k][1] * s,
-                             cell.centre[1] + corners[k][0] * s + corners[k][1] * c, 0.0f, colour,
-                             (float)(k & 1), (float)(k >> 1)});
+                             cell.centre[1] + corners[k][0] * s + corners[k][1] * c, 0.0f, colour, (float)(k & 1),
+                             (float)(k >> 1)});
         }
     }
     for (auto _ : state) {

@@ -576,3 +576,29 @@ TEST_F(TileWorld, TheSampleYardLoadsWithItsTilesAndWallsAndWritesTheSameTextTwic
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TileWorld, StackingPutsAnObjectOnTopOfTheSolidActorsUnderIt) {
+    Write("actors/table.xml", ActorFile("renderer=\"Default\" ai=\"Wall\" friend_group=\"ENVIRONMENT\" "
+                                        "additional_flags=\"STATIC,SOLID\" hit_points=\"100\"",
+                                        "generation_method=\"MANUAL\" type=\"SPHERE\" sphere_radius=\"40\""));
+    StartStage(8);
+    ASSERT_NE(stage->AddWallTileActor(2, 2, ActorType::Get("actors/table.xml", 1), 1.0f, 0.0f), nullptr);
+    float start[3] = {400, 400, 150};
+    Actor* crate = stage->CreateActor(ActorType::Get("actors/crate-wood.xml", 1), start, 1, 0.5f);
+    ASSERT_NE(crate, nullptr);
+    stage->StackObjectOnTop(crate, 120.0f, 120.0f);
+    const float* p = crate->transform.node.position;
+    EXPECT_EQ(p[0], 120.0f);
+    EXPECT_EQ(p[1], 120.0f);
+    EXPECT_NEAR(p[2], -40.0f, 0.01f);  // the top of the sphere
+    EXPECT_FLOAT_EQ(crate->transform.node.GetAngle(), 0.5f);
+    EXPECT_TRUE(crate->IsInSpatialDatabase());
+    // Over open ground it stands at 0.
+    stage->StackObjectOnTop(crate, 300.0f, 300.0f);
+    EXPECT_EQ(crate->transform.node.position[2], 0.0f);
+    EXPECT_FALSE(crate->flags & ACTOR_FLAG_BACKGROUND_ACTOR);
+}
+
+}  // namespace
