@@ -59,8 +59,8 @@ GroundTileType* GroundTileType::Add(const char* name, vq_bitmap_t* bitmap, const
     type->name.Set(name);
     type->SetBitmap(bitmap);
     if (node) {
-        type->physics_material = PhysicsMaterial::Get(node->GetValue("physics_material"));
         const char* material = node->GetValue("physics_material");
+        type->physics_material = PhysicsMaterial::Get(material);
         if (material && *material && !type->physics_material)
             VQ_Log(1, "Ground tile '%s': unknown physics material '%s'.", type->name.Get(), material);
         if (const char* offset = node->GetValue("z_offset")) {
