@@ -25,7 +25,12 @@ struct Library {
     std::vector<std::unique_ptr<WallTileAssembler>> assemblers;
     nArray<ActorType*> all_destroyed_caps;
 };
-Library s_library;
+// Kept for the whole run and never destroyed at exit: assemblers hand their files back to the data
+// manager, which may be gone by then (FreeAll empties it earlier).
+Library& TheLibrary() {
+    static Library* library = new Library();
+    return *library;
+}
 
 const char* TypeName(const ActorType* type) {
     if (!type) return nullptr;
@@ -237,39 +242,39 @@ void WallTilesets::LoadAll() {
 
 void WallTilesets::Add(WallTileAssembler* assembler) {
     if (!assembler) return;
-    for (std::unique_ptr<WallTileAssembler>& existing : s_library.assemblers) {
+    for (std::unique_ptr<WallTileAssembler>& existing : TheLibrary().assemblers) {
         if (existing->id == assembler->id) {
             existing.reset(assembler);
             return;
         }
     }
-    s_library.assemblers.emplace_back(assembler);
+    TheLibrary().assemblers.emplace_back(assembler);
 }
 
 void WallTilesets::FreeAll() {
-    s_library.assemblers.clear();
-    s_library.all_destroyed_caps.Clear();
+    TheLibrary().assemblers.clear();
+    TheLibrary().all_destroyed_caps.Clear();
 }
 
-int WallTilesets::GetCount() { return (int)s_library.assemblers.size(); }
+int WallTilesets::GetCount() { return (int)TheLibrary().assemblers.size(); }
 
 WallTileAssembler* WallTilesets::GetByIndex(int index) {
-    return index >= 0 && index < GetCount() ? s_library.assemblers[(size_t)index].get() : nullptr;
+    return index >= 0 && index < GetCount() ? TheLibrary().assemblers[(size_t)index].get() : nullptr;
 }
 
-const nArray<ActorType*>& WallTilesets::GetAllDestroyedCaps() { return s_library.all_destroyed_caps; }
+const nArray<ActorType*>& WallTilesets::GetAllDestroyedCaps() { return TheLibrary().all_destroyed_caps; }
 
 void WallTilesets::NoteDestroyedCap(ActorType* type) {
     if (!type) return;
-    for (int i = 0; i < s_library.all_destroyed_caps.Count(); ++i) {
-        if (s_library.all_destroyed_caps[i] == type) return;
+    for (int i = 0; i < TheLibrary().all_destroyed_caps.Count(); ++i) {
+        if (TheLibrary().all_destroyed_caps[i] == type) return;
     }
-    s_library.all_destroyed_caps.Add(type);
+    TheLibrary().all_destroyed_caps.Add(type);
 }
 
 WallTileAssembler* WallTilesets::GetWallTileAssemblerByTilesetId(const char* id) {
     if (IsTextEmpty(id)) return nullptr;
-    for (const std::unique_ptr<WallTileAssembler>& assembler : s_library.assemblers) {
+    for (const std::unique_ptr<WallTileAssembler>& assembler : TheLibrary().assemblers) {
         if (assembler->id == id) return assembler.get();
     }
     VQ_Popup(1, "GetWallTileAssemblerByTilesetId: Unknown tileset id '%s'.", id);
@@ -278,7 +283,7 @@ WallTileAssembler* WallTilesets::GetWallTileAssemblerByTilesetId(const char* id)
 
 WallTileAssembler* WallTilesets::FindByActorType(const ActorType* type) {
     if (!type) return nullptr;
-    for (const std::unique_ptr<WallTileAssembler>& assembler : s_library.assemblers) {
+    for (const std::unique_ptr<WallTileAssembler>& assembler : TheLibrary().assemblers) {
         if (assembler->ProducesActorType(type)) return assembler.get();
     }
     return nullptr;
@@ -286,7 +291,7 @@ WallTileAssembler* WallTilesets::FindByActorType(const ActorType* type) {
 
 bool WallTilesets::ActorTypeBelongsToCategory(const ActorType* type, const char* category) {
     if (!type) return false;
-    for (const std::unique_ptr<WallTileAssembler>& assembler : s_library.assemblers) {
+    for (const std::unique_ptr<WallTileAssembler>& assembler : TheLibrary().assemblers) {
         if (assembler->category == (category ? category : "") && assembler->ProducesActorType(type)) return true;
     }
     return false;
