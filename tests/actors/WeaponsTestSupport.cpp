@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/Actor.h"
+#include "actors/Weapon.h"
 
 std::string WeaponFile(const std::string& attributes, bool noParameters) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"WEAPON\">\n";
@@ -21,6 +22,7 @@ void CountingAI::DestroyState(Actor* actor) {
 bool CountingAI::FireWeapon(Actor* actor, Weapon* weapon) {
     if (!succeed) return false;
     ++shots;
+    lastCharge = weapon->charge;
     return true;
 }
 
