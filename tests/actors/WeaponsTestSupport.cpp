@@ -4,6 +4,7 @@
 
 #include "actors/Actor.h"
 #include "actors/Weapon.h"
+#include "stage/GameCamera.h"
 
 std::string WeaponFile(const std::string& attributes, bool noParameters) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"WEAPON\">\n";
@@ -63,6 +64,7 @@ void WeaponWorld::SetUp() {
 void WeaponWorld::TearDown() {
     g_cindervale_game = nullptr;
     LoadoutModifiers::Clear();
+    GameCamera::Get()->Shutdown();
     ActorWorld::TearDown();
     WeaponType::DeleteAll();
 }
