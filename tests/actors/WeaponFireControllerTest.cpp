@@ -98,10 +98,10 @@ TEST_F(FireControllerTest, SpreadStandingStillIsTheMinimumAndTheAimErrorIsCapped
 
 TEST_F(FireControllerTest, TheAttributesScaleSpreadAndRecovery) {
     Make("min_accuracy_spread=\"2\" rebound_speed=\"1\"");
-    CindervaleActorAttributesData* attributes = new CindervaleActorAttributesData();
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(shooter);
+    ASSERT_NE(attributes, nullptr);  // a type without CUSTOM_DATA still has its record
     attributes->accuracy_spread_multiplier = 0.5f;
     attributes->rebound_speed_multiplier = 2.0f;
-    shooter->customData = attributes;
     EXPECT_NEAR(controller.GetCurrentSpread(shooter, weapon), kDegrees, 1e-6f);
     controller.recoil = 0.2f;
     controller.Update(shooter, weapon, 0.05f);
