@@ -220,6 +220,12 @@ TEST_F(FireControllerTest, WithoutAProjectileTypeAShotStillCountsForRecoil) {
     EXPECT_GT(recoil, 0.0f);
     EXPECT_TRUE(Projectiles().empty());
     EXPECT_EQ(controller.projectilesSpawned, 1);
+
+    // A projectile type whose file is missing can make no actor: nothing spawns.
+    Make("projectile_actor=\"actors/missing-projectile.xml\" projectiles_per_shot=\"2\"");
+    ASSERT_NE(weapon->weaponType->projectileActorType, nullptr);
+    controller.Fire(shooter, weapon, nullptr, 0.0f, 0.0f);
+    EXPECT_TRUE(Projectiles().empty());
 }
 
 TEST_F(FireControllerTest, HeavyLeadShotsShakeTheCamera) {
