@@ -18,6 +18,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Threading.h"
@@ -30,6 +31,7 @@
 #include "stage/StageObjectPools.h"
 #include "stage/WallTiles.h"
 #include "VqStageFiles.h"
+#include "VqStageWeapons.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ const char* const kWalkerType = "actors/dummy.xml";
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath;
+    std::string fileCommand, filePath, outPath, weaponFile;
+    bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -168,6 +172,13 @@ int main(int argc, char** argv) {
             filePath = v;
             if (a == "save" && (v = next())) outPath = v;
             if (a == "save" && outPath.empty()) return Usage();
+        } else if (a == "weapon" && (v = next())) {
+            weaponCommand = true;
+            weaponFile = v;
+        } else if (a == "shoot") {
+            shootCommand = true;
+        } else if (a == "--weapon" && (v = next())) {
+            weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--arena" && (v = next())) {
@@ -182,8 +193,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if ((!run && fileCommand.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
-        height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if (shootCommand && weaponFile.empty()) return Usage();
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand) || width < 1 || height < 1 ||
+        width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -204,12 +216,15 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = fileCommand.empty() ? Run(width, height, actors, seed, frames)
-                                     : RunStageFileCommand(fileCommand, filePath, outPath);
+    int result = weaponCommand         ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand        ? RunShootCommand(weaponFile.c_str(), seed, frames)
+                 : fileCommand.empty() ? Run(width, height, actors, seed, frames)
+                                       : RunStageFileCommand(fileCommand, filePath, outPath);
     StageObjectPools::Free();
     WallTilesets::FreeAll();
     GroundTileType::FreeAll();
     ActorType::DeleteAll();
+    WeaponType::DeleteAll();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
