@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "core/MathUtil.h"
 
@@ -18,7 +20,8 @@ void TransformNode::Reset() {
     scale = 1.0f;
     memset(world_position, 0, sizeof world_position);
     IdentityMatrix4x4(world_matrix);
-    IdentityMatrix4x4(inverse_world_matrix);
+    IdentityMatrix4x4(inverse_world_matrix.matrix_);
+    inverse_world_matrix.stale_ = false;
 }
 
 void TransformNode::Set(const float p[3], float angle, float s) {
@@ -52,11 +55,24 @@ void TransformNode::ComputeWorldMatrix(float out[16]) const {
 
 void TransformNode::UpdateWorldMatrix() {
     ComputeWorldMatrix(world_matrix);
-    memcpy(inverse_world_matrix, world_matrix, sizeof world_matrix);
-    InvertMatrix4x4(inverse_world_matrix);
+    inverse_world_matrix.stale_ = true;
     world_position[0] = world_matrix[3];
     world_position[1] = world_matrix[7];
     world_position[2] = world_matrix[11];
+}
+
+// The inverse lives inside its node; the node is found from the member's place in it.
+static_assert(std::is_standard_layout<TransformNode>::value, "the inverse finds its node by offset");
+
+TransformNode::InverseWorldMatrix::operator const float*() const {
+    if (stale_) {
+        const TransformNode* node = reinterpret_cast<const TransformNode*>(
+            reinterpret_cast<const char*>(this) - offsetof(TransformNode, inverse_world_matrix));
+        memcpy(matrix_, node->world_matrix, sizeof matrix_);
+        InvertMatrix4x4(matrix_);
+        stale_ = false;
+    }
+    return matrix_;
 }
 
 void TransformNode::GetPosition(float out[3]) const { memcpy(out, position, sizeof position); }

@@ -32,7 +32,17 @@ public:
     float scale;
     float world_position[3];
     float world_matrix[16];
-    float inverse_world_matrix[16];
+    // Reads as the inverse of world_matrix. It is worked out on the first read after
+    // UpdateWorldMatrix: most nodes move every step and only a few are ever asked for it.
+    class InverseWorldMatrix {
+    public:
+        operator const float*() const;
+
+    private:
+        friend class TransformNode;
+        mutable float matrix_[16];
+        mutable bool stale_;
+    } inverse_world_matrix;
 };
 
 // A stage object's node with its cached screen position right after it.
