@@ -190,3 +190,58 @@ TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
     EXPECT_EQ(*numbers.rbegin(), 40);
     EXPECT_EQ(registry.Count(), 41);
 }
+
+TEST(TransformNode, InverseFollowsEveryUpdateAndEveryCopy) {
+    auto expectInverse = [](const TransformNode& n) {
+        float product[16];
+        MultiplyMatrix4x4(n.world_matrix, n.inverse_world_matrix, product);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-4f) << i;
+    };
+    TransformNode node;
+    const float first[3] = {3, -4, 5};
+    node.Set(first, 0.7f, 1.5f);
+    node.UpdateWorldMatrix();
+    expectInverse(node);
+    const float second[3] = {-250, 80, 0};
+    node.Set(second, -2.1f, 0.5f);
+    node.UpdateWorldMatrix();
+    expectInverse(node);
+    TransformNode copy;
+    copy = node;
+    node.Set(first, 1.0f, 2.0f);
+    node.UpdateWorldMatrix();
+    expectInverse(copy);
+    expectInverse(node);
+    node.Reset();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(node.inverse_world_matrix[i], (i % 5 == 0) ? 1.0f : 0.0f);
+}
+
+TEST(MathUtil, TransformMatrixMatchesCosAndSinForEveryAngle) {
+    const float angles[] = {0.0f, -0.0f, 0.3f, -1.2f};
+    const float p[3] = {1, 2, 3};
+    for (float x : angles) {
+        for (float z : angles) {
+            const float rotation[3] = {x, -0.0f, z};
+            float m[16];
+            MakeTransformMatrix(p, rotation, 2.0f, m);
+            float cz = cosf(z), sz = sinf(z), cy = cosf(0.0f), sy = sinf(0.0f), cx = cosf(-x), sx = sinf(-x);
+            const float r[9] = {cz * cy,
+                                cz * sy * sx - sz * cx,
+                                cz * sy * cx + sz * sx,
+                                sz * cy,
+                                sz * sy * sx + cz * cx,
+                                sz * sy * cx - cz * sx,
+                                -sy,
+                                cy * sx,
+                                cy * cx};
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    float want = r[row * 3 + col] * 2.0f;
+                    float got = m[row * 4 + col];
+                    EXPECT_EQ(got, want) << x << " " << z << " " << row << col;
+                    EXPECT_EQ(std::signbit(got), std::signbit(want)) << x << " " << z << " " << row << col;
+                }
+            }
+        }
+    }
+}
