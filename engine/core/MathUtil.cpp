@@ -74,8 +74,14 @@ inline void CosSin(float a, float* c, float* s) {
 }  // namespace
 
 void MakeTransformMatrix(const float position[3], const float rotation[3], float scale, float out[16]) {
-    float cz, sz, cy, sy, cx, sx;
+    float cz, sz;
     CosSin(rotation[2], &cz, &sz);
+    MakeTransformMatrixWithZ(position, rotation, cz, sz, scale, out);
+}
+
+void MakeTransformMatrixWithZ(const float position[3], const float rotation[3], float cz, float sz, float scale,
+                              float out[16]) {
+    float cy, sy, cx, sx;
     CosSin(-rotation[1], &cy, &sy);
     CosSin(-rotation[0], &cx, &sx);
     // Rz x Ry x Rx, then scaled and translated.

@@ -20,6 +20,7 @@ void TransformNode::Reset() {
     scale = 1.0f;
     memset(world_position, 0, sizeof world_position);
     IdentityMatrix4x4(world_matrix);
+    heading_trig.valid = false;
     IdentityMatrix4x4(inverse_world_matrix.matrix_);
     inverse_world_matrix.stale_ = false;
 }
@@ -39,15 +40,25 @@ void TransformNode::ApplyMatrix(const float m[16]) {
     rotation[2] -= atan2f(m[1], m[0]);
 }
 
-void TransformNode::GetLocalMatrix(float out[16]) const { MakeTransformMatrix(position, rotation, scale, out); }
+void TransformNode::GetLocalMatrix(float out[16]) const {
+    uint32_t bits;
+    memcpy(&bits, &rotation[2], sizeof bits);
+    if (!heading_trig.valid || heading_trig.angle_bits != bits) {
+        heading_trig.cos_z = cosf(rotation[2]);
+        heading_trig.sin_z = sinf(rotation[2]);
+        heading_trig.angle_bits = bits;
+        heading_trig.valid = true;
+    }
+    MakeTransformMatrixWithZ(position, rotation, heading_trig.cos_z, heading_trig.sin_z, scale, out);
+}
 
 void TransformNode::ComputeWorldMatrix(float out[16]) const {
-    float local[16];
-    GetLocalMatrix(local);
     if (!parent) {
-        memcpy(out, local, sizeof local);
+        GetLocalMatrix(out);
         return;
     }
+    float local[16];
+    GetLocalMatrix(local);
     float parentWorld[16];
     parent->ComputeWorldMatrix(parentWorld);
     MultiplyMatrix4x4(parentWorld, local, out);

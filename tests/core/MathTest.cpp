@@ -245,3 +245,19 @@ TEST(MathUtil, TransformMatrixMatchesCosAndSinForEveryAngle) {
         }
     }
 }
+
+TEST(TransformNode, LocalMatrixFollowsEveryHeading) {
+    TransformNode node;
+    const float p[3] = {7, 8, 9};
+    const float headings[] = {0.0f, 0.4f, 0.4f, -0.0f, 0.0f, 2.5f, -0.0f};
+    for (float heading : headings) {
+        node.Set(p, heading, 1.25f);
+        float got[16], want[16];
+        node.GetLocalMatrix(got);
+        MakeTransformMatrix(node.position, node.rotation, node.scale, want);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(got[i], want[i]) << heading << " " << i;
+            EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << heading << " " << i;
+        }
+    }
+}
