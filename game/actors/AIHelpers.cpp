@@ -20,7 +20,6 @@
 
 namespace {
 
-const float kPi = 3.14159265f;
 const float kTwoPi = 6.2831855f;
 // A trail wider than this many cells would plan more fires than the retries can place.
 const float kMaximumTrailCells = 10.0f;
@@ -37,13 +36,6 @@ float Distance2D(const float a[3], const float b[3]) {
     float dx = a[0] - b[0], dy = a[1] - b[1];
     return sqrtf(dx * dx + dy * dy);
 }
-
-void ClearSolid(Actor* a, uint32_t* saved) {
-    *saved = a->flags & ACTOR_FLAG_SOLID;
-    a->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
-}
-
-void RestoreSolid(Actor* a, uint32_t saved) { a->flags = (a->flags & ~(uint32_t)ACTOR_FLAG_SOLID) | saved; }
 
 // The trail's reach test: the line at height -10 crosses no solid wall or door.
 bool TrailLineClear(Stage* stage, const float from[3], const float to[3]) {
@@ -173,7 +165,8 @@ void SpawnFireTrail(const float centre[3], ActorType* type, Actor* fireOwner, Ac
     nArray<float> remembered;
     {
         Actor* found[Stage::kQueryCapacity];
-        int count = stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_FRIEND_OR_FOE, centre[0], centre[1], a + 20.0f);
+        int count =
+            stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_FRIEND_OR_FOE, centre[0], centre[1], a + 20.0f);
         for (int i = 0; i < count; ++i) {
             Actor* v = found[i];
             if (!v || v->serial_number == 0) continue;
@@ -239,7 +232,8 @@ void SpawnFireTrail(const float centre[3], ActorType* type, Actor* fireOwner, Ac
             }
         }
     }
-    if (created > 0) SoundDefinitions::AddTimedLoop(FireLoopSound(), centre[0], centre[1], centre[2], lastLifetime + 0.5f);
+    if (created > 0)
+        SoundDefinitions::AddTimedLoop(FireLoopSound(), centre[0], centre[1], centre[2], lastLifetime + 0.5f);
 }
 
 void SpawnFireTrailOfFire(const float centre[3], Actor* fireOwner, Actor* responsible, float radius) {

@@ -231,13 +231,16 @@ bool CheckCriticalHit(Actor* v, Actor* a, float d) {
     if (!AIHelpers::IsInUseAndAlive(r) || !IsFoF(r) || !IsPlayer(r)) return false;
     a->parameters.bonusDamage = 0.0f;
     if (d == 0.0f) return false;
-    // The player's fire controller draws criticals from its shuffle bag (weapons); without a draw
-    // only unaware targets hit in the back qualify.
-    CindervaleAIState* vs = v->GetCindervaleState();
-    if (!vs || vs->awareness >= 25.0f) return false;
-    if (fabsf(AIHelpers::WrappedAngleDifference(a->transform.node.GetAngle(), v->transform.node.GetAngle())) >=
-        1.5707963f)
-        return false;
+    // Without a critical drawn from the player's shuffle bag only unaware targets hit in the back
+    // qualify.
+    CindervaleAIState* rs = r->GetCindervaleState();
+    if (!rs || !rs->fireController.RollCritical()) {
+        CindervaleAIState* vs = v->GetCindervaleState();
+        if (!vs || vs->awareness >= 25.0f) return false;
+        if (fabsf(AIHelpers::WrappedAngleDifference(a->transform.node.GetAngle(), v->transform.node.GetAngle())) >=
+            1.5707963f)
+            return false;
+    }
     a->parameters.bonusDamage = ceilf(3.0f * a->parameters.damage);
     return true;
 }
@@ -305,9 +308,8 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
                 r2s->enhancements.plasmaBurnTime > 0.0f) {
                 float b = r2s->enhancements.plasmaBurnTime;
                 s->burnDamagePerSecond = 6.0f;
-                s->burnTime = r2s->enhancements.fireDurationMultiplier > 0.0f
-                                  ? b * r2s->enhancements.fireDurationMultiplier
-                                  : b;
+                s->burnTime =
+                    r2s->enhancements.fireDurationMultiplier > 0.0f ? b * r2s->enhancements.fireDurationMultiplier : b;
             }
         }
         float dPrime = g * sneak * d;
@@ -385,7 +387,8 @@ void CindervaleActorAI::TriggerAlertLinks(Actor* actor) {
     for (int i = 0; i < s->linkedSoundSources.Count(); ++i) sounds.Add(s->linkedSoundSources[i]);
     for (int i = 0; i < linked.Count(); ++i) {
         Actor* other = linked[i].Get();
-        if (AIHelpers::IsInUseAndAlive(other) && other->parameters.ai) other->parameters.ai->OnCommand(other, "hack", value);
+        if (AIHelpers::IsInUseAndAlive(other) && other->parameters.ai)
+            other->parameters.ai->OnCommand(other, "hack", value);
     }
     for (int i = 0; i < sounds.Count(); ++i) {
         StageObject* object = sounds[i].Get();
@@ -469,8 +472,11 @@ void CindervaleActorAI::ApplySpawnParameters(Actor* actor) {
             if (!object) continue;
             if (object->kind == STAGE_OBJECT_ACTOR)
                 s->linkedActors.Add(ActorHandle(static_cast<Actor*>(object)));
-            else if (object->kind == STAGE_OBJECT_SOUND_SOURCE)
-                s->linkedSoundSources.Add(StageObjectHandle(object));
+            else if (object->kind == STAGE_OBJECT_SOUND_SOURCE) {
+                StageObjectHandle handle;
+                handle.Set(object);
+                s->linkedSoundSources.Add(handle);
+            }
         }
     }
     EnhancementManager::UpdateActorEffects(actor);
@@ -605,15 +611,14 @@ bool CindervaleActorAI::FireWeapon(Actor* actor, Weapon* weapon) {
         grenade->velocity[2] = -v;
         if (stage) stage->SendActorCommand(grenade, "set_fuse", heavy ? 0.8f : CombatAttributes::WeaponFuseTime(actor));
         if (CombatAttributes::ExplosionDamage(grenade) > 0.0f && IsFoF(actor) && CombatAttributes::IsBoss(actor)) {
-            const EnhancementEffects& e = s->enhancements;
-            if (e.grenadeDamageMultiplier > 0.0f)
-                CombatAttributes::SetExplosionDamage(grenade,
-                                                     CombatAttributes::ExplosionDamage(grenade) * e.grenadeDamageMultiplier);
-            if (e.grenadeRadiusMultiplier > 0.0f) {
-                CombatAttributes::SetExplosionRange(grenade,
-                                                    CombatAttributes::ExplosionRange(grenade) * e.grenadeRadiusMultiplier);
+            if (s->grenadeDamageMultiplier > 0.0f)
+                CombatAttributes::SetExplosionDamage(
+                    grenade, CombatAttributes::ExplosionDamage(grenade) * s->grenadeDamageMultiplier);
+            if (s->grenadeRangeMultiplier > 0.0f) {
+                CombatAttributes::SetExplosionRange(
+                    grenade, CombatAttributes::ExplosionRange(grenade) * s->grenadeRangeMultiplier);
                 CombatAttributes::SetFlameExplosionRange(
-                    grenade, CombatAttributes::FlameExplosionRange(grenade) * e.grenadeRadiusMultiplier);
+                    grenade, CombatAttributes::FlameExplosionRange(grenade) * s->grenadeRangeMultiplier);
             }
         }
         return true;
@@ -633,7 +638,8 @@ void CindervaleActorAI::OnCollision(Actor* actor, ActorCollision* collision) {
     Actor* v = o->damageRedirect.Get();
     if (!v) v = o;
     Stage* stage = StageOf(actor);
-    const float limit = s->enhancements.crushesHeavyProps ? 250.0f : (actor->transform.node.scale >= 0.9f ? 15.0f : 0.0f);
+    const float limit =
+        s->enhancements.crushesHeavyProps ? 250.0f : (actor->transform.node.scale >= 0.9f ? 15.0f : 0.0f);
     if (!s->isCivilian && o->hitPoints <= limit && (o->flags & ACTOR_FLAG_STATIC) && v->hitPoints <= limit &&
         ((v->flags & ACTOR_FLAG_WALL) || !(v->flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_FRIEND_OR_FOE))) &&
         !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) && v->lifeState != 2) {

@@ -75,9 +75,8 @@ bool CindervaleActorAI::HasLineOfSightTo(Actor* observer, const float point[3], 
     if (!stage) return true;
     uint32_t saved;
     ClearSolid(observer, &saved);
-    bool clear = stage->IsLineOfSightClear(eye, point, useStaticMask ? (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID)
-                                                                     : (uint32_t)ACTOR_FLAG_SOLID,
-                                           flags);
+    bool clear = stage->IsLineOfSightClear(
+        eye, point, useStaticMask ? (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID) : (uint32_t)ACTOR_FLAG_SOLID, flags);
     RestoreSolid(observer, saved);
     return clear;
 }

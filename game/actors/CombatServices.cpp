@@ -9,6 +9,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "core/Log.h"
+#include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -142,7 +143,9 @@ void OnBossFightStarted(const char*) { CombatServices_ReportAbsent("CindervaleGa
 void UpdateActorAttributes(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::UpdateActorAttributes"); }
 void AddSoundEvent(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::AddSoundEvent"); }
 int GetNumPlayers() { return 1; }
-float GetCameraShakeAmount() { return s_cameraShakeAmount; }
+float GetCameraShakeAmount() {
+    return g_cindervale_game ? g_cindervale_game->GetCameraShakeAmount() : s_cameraShakeAmount;
+}
 void SetCameraShakeAmount(float amount) { s_cameraShakeAmount = amount; }
 FriendGroup* GetPlayersGroup() { return FriendGroup::Get("PLAYERS"); }
 FriendGroup* GetFireGroup() { return FriendGroup::Get("FIRE"); }

@@ -76,7 +76,8 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
     exploding = explodingHandle.Get();
     if (exploding) {
         Actor* owner = exploding->ownerHandle.Get();
-        if (AIHelpers::IsInUseAndAlive(owner) && IsFoF(owner)) EnhancementManager::TrySpawnClusterGrenades(owner, exploding);
+        if (AIHelpers::IsInUseAndAlive(owner) && IsFoF(owner))
+            EnhancementManager::TrySpawnClusterGrenades(owner, exploding);
     }
 
     const bool cellOrMore = r >= (float)stage->cell_size;

@@ -68,8 +68,10 @@ void TestCombatAI::Update(Actor* actor, ActorControls* controls, float dt) {
     target->GetWorldPosition(t);
     float dx = t[0] - p[0], dy = t[1] - p[1];
     const bool seen = CanSeeTarget(actor, target);
-    // Keep some distance while the target is in sight; otherwise walk the path towards it.
-    if (!seen || dx * dx + dy * dy > 200.0f * 200.0f) {
+    // Shots lose their damage towards the end of their range: close in to 0.6 of it.
+    const float range = actor->weapon ? actor->weapon->parameters.projectile_range : 200.0f;
+    const bool inRange = dx * dx + dy * dy <= 0.6f * range * 0.6f * range;
+    if (!seen || !inRange) {
         nArray<PathPoint> path;
         Stage* stage = actor->stage ? actor->stage : Stage::Get();
         if (stage && stage->pathfinder) {
@@ -88,7 +90,11 @@ void TestCombatAI::Update(Actor* actor, ActorControls* controls, float dt) {
     }
     if (seen) {
         TurnTowardsTarget(actor, dt);
-        if (actor->weapon) controls->actionBits |= ACTOR_ACTION_FIRE;
+        if (!inRange) return;
+        // Pulled and released in turn, so semi-automatic weapons fire too.
+        s->firing = s->firing ? 0 : 1;
+        if (actor->weapon && s->firing) controls->actionBits |= ACTOR_ACTION_FIRE;
+        if (actor->weapon && actor->weapon->IsEmpty()) controls->actionBits |= ACTOR_ACTION_RELOAD;
     } else {
         TurnTowardsDirection(actor, controls->move, 0.0f, dt);
     }
@@ -145,6 +151,7 @@ void MarkAsPlayer(Actor* actor) {
 }
 
 int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out) {
+    ActorType::InstallResourceHooks();
     srand(seed);
     CindervaleGameServices::Reset();
     RegisterScenarioPrototypes();

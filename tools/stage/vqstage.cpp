@@ -27,6 +27,7 @@
 #include "filesystem/FileSystemSetup.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
+#include "CombatScenario.h"
 #include "VqStageFiles.h"
 
 namespace {
@@ -37,6 +38,7 @@ const char* const kWalkerType = "actors/dummy.xml";
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] scenario STAGE --seed S --frames F\n");
     return 2;
 }
 
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
+    std::string scenario;
     std::string fileCommand, filePath, outPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "run") {
             run = true;
+        } else if (a == "scenario" && (v = next())) {
+            scenario = v;
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
             fileCommand = a;
             filePath = v;
@@ -180,7 +185,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if ((!run && fileCommand.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
+    if ((!run && fileCommand.empty() && scenario.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
         height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
@@ -191,12 +196,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     VQ_FileSystem_AddSearchPath("res://", 0);
+    if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes(dataDir);
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
-    int result = fileCommand.empty() ? Run(width, height, actors, seed, frames)
-                                     : RunStageFileCommand(fileCommand, filePath, outPath);
+    int result = !scenario.empty()     ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : fileCommand.empty() ? Run(width, height, actors, seed, frames)
+                                       : RunStageFileCommand(fileCommand, filePath, outPath);
     StageObjectPools::Free();
     ActorType::DeleteAll();
     PhysicsMaterial::DeleteAll();
