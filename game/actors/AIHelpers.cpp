@@ -53,10 +53,7 @@ float NodeRadius(int sizeClass) {
 
 float ActorRadius2D(const Actor* a) {
     if (!a) return 0.0f;
-    if (a->cylinderRadius > 0.0f) return a->cylinderRadius;
-    if (a->sphereRadius > 0.0f) return a->sphereRadius;
-    float h = a->boundsHalfExtents[0] > a->boundsHalfExtents[1] ? a->boundsHalfExtents[0] : a->boundsHalfExtents[1];
-    return h > 0.0f ? h : 0.0f;
+    return a->cylinderRadius > 0.0f ? a->cylinderRadius : (a->sphereRadius > 0.0f ? a->sphereRadius : 0.0f);
 }
 
 namespace AIHelpers {

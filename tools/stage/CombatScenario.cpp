@@ -8,6 +8,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
@@ -26,6 +27,8 @@ char s_playerMarker;
 // Blows up actors with "explosion_damage" when they die, as the game does.
 class ScenarioListener : public MirefallowListener {
 public:
+    void ReadActorCustomData(ActorType* type, DMDatabase* database) override { ::ReadActorCustomData(type, database); }
+    void FreeActorCustomData(ActorType* type) override { ::FreeActorCustomData(type); }
     void OnActorKilled(Actor* actor) override {
         if (!actor || CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
         Actor* killer = actor->killer.Get();
