@@ -128,10 +128,11 @@ TEST_F(AIHelpersTest, SizeClassesFollowTheRadius) {
 }
 
 TEST_F(AIHelpersTest, StabsFromBehindOnUnawareVictimsCountFourTimes) {
-    WriteType("actors/t-stabber.xml",
-              "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"PLAYERS\" "
-              "hit_points=\"100\" mass=\"1\"",
-              "", "melee_damage=\"10\"");
+    WriteType(
+        "actors/t-stabber.xml",
+        "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"PLAYERS\" "
+        "hit_points=\"100\" mass=\"1\"",
+        "", "melee_damage=\"10\"");
     Actor* victim = Spawn("actors/t-soldier.xml", 300, 300, 0.0f);
     Actor* behind = Spawn("actors/t-stabber.xml", 270, 300, 0.0f);
     ASSERT_TRUE(victim && behind);

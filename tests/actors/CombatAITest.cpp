@@ -65,10 +65,11 @@ TEST_F(CombatAITest, ReflectionSkipsAttackersThatReflectThemselves) {
 }
 
 TEST_F(CombatAITest, SneakAttacksDoubleProjectileDamageExceptAgainstAllSeeingVictims) {
-    WriteType("actors/t-watcher.xml",
-              "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
-              "hit_points=\"100\"",
-              "", "field_of_vision=\"360\"");
+    WriteType(
+        "actors/t-watcher.xml",
+        "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
+        "hit_points=\"100\"",
+        "", "field_of_vision=\"360\"");
     struct Case {
         const char* type;
         float bulletAngle;
@@ -76,7 +77,7 @@ TEST_F(CombatAITest, SneakAttacksDoubleProjectileDamageExceptAgainstAllSeeingVic
         float expected;
         int confused;
     } cases[] = {
-        {"actors/t-soldier.xml", 0.0f, 0.0f, 20.0f, 1},    // from behind, unaware
+        {"actors/t-soldier.xml", 0.0f, 0.0f, 20.0f, 1},     // from behind, unaware
         {"actors/t-soldier.xml", 3.1415f, 0.0f, 10.0f, 0},  // from the front
         {"actors/t-soldier.xml", 0.0f, 60.0f, 10.0f, 0},    // aware
         {"actors/t-watcher.xml", 0.0f, 0.0f, 10.0f, 0},     // 360 degrees of vision
@@ -206,10 +207,11 @@ TEST_F(CombatAITest, StunNeedsABusyActorAndRestartsWhenRepeated) {
 }
 
 TEST_F(CombatAITest, GrenadeThrowsScaleTheirSpeedWithTheTargetDistance) {
-    WriteType("actors/t-grenadier.xml",
-              "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
-              "hit_points=\"100\"",
-              "", "varying_grenade_distance=\"1\"");
+    WriteType(
+        "actors/t-grenadier.xml",
+        "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
+        "hit_points=\"100\"",
+        "", "varying_grenade_distance=\"1\"");
     Actor* thrower = Spawn("actors/t-grenadier.xml", 200, 300);
     Actor* target = Spawn("actors/t-player.xml", 530, 300);
     ASSERT_TRUE(thrower && target);

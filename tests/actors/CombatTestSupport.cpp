@@ -53,15 +53,17 @@ void CombatWorld::SetUp() {
     stage->active = true;
     // Players are seen only in the first second of a level; the tests start later.
     CindervaleGameServices::SetLevelTimeOverride(5000);
-    WriteType("actors/t-soldier.xml",
-              "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
-              "hit_points=\"100\" aggro_radius=\"600\" mass=\"1\"",
-              "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
-              "field_of_vision=\"90\"");
-    WriteType("actors/t-player.xml",
-              "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"PLAYERS\" "
-              "hit_points=\"100\"",
-              "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"");
+    WriteType(
+        "actors/t-soldier.xml",
+        "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
+        "hit_points=\"100\" aggro_radius=\"600\" mass=\"1\"",
+        "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
+        "field_of_vision=\"90\"");
+    WriteType(
+        "actors/t-player.xml",
+        "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"PLAYERS\" "
+        "hit_points=\"100\"",
+        "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"");
     WriteType("actors/t-bullet.xml",
               "ai=\"Bullet\" renderer=\"Default\" additional_flags=\"PROJECTILE\" friend_group=\"ENVIRONMENT\" "
               "hit_points=\"1\" damage=\"10\"");

@@ -28,4 +28,3 @@ protected:
     // Runs the stage for the time in steps of 1/30 s, keeping every actor awake.
     void Run(float seconds);
 };
-

@@ -5,6 +5,14 @@
 #include <stdlib.h>
 
 #include "actors/AIHelpers.h"
+#include "actors/FriendGroup.h"
+#include "actors/PhysicsMaterial.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
+#include "core/Threading.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "stage/StageObjectPools.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
@@ -209,4 +217,26 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
     delete validator;
     UninstallScenarioListener();
     return result;
+}
+
+bool StartHeadlessCombatWorld(const std::string& dataDir) {
+    static int started = 0;
+    if (started) return started > 0;
+    started = -1;
+    VQI_InitMainThread();
+    VQI_CreateEngineMutexes();
+    VQI_SetVerbosity(0);
+    VQI_GetConsole()->Start(nullptr);
+    if (!VQFileSystem::Initialize(dataDir.c_str())) return false;
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    RegisterScenarioPrototypes();
+    for (const char* name : {"Wall", "Obstacle", "Bullet", "Door", "Grenade"}) {
+        if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
+    }
+    FriendGroup::LoadAll();
+    PhysicsMaterial::LoadAll();
+    StageObjectPools::Init();
+    ActorType::InstallResourceHooks();
+    started = 1;
+    return true;
 }

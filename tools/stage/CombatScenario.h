@@ -49,6 +49,12 @@ void UninstallScenarioListener();
 // Marks the actor as the player (a non-null player record).
 void MarkAsPlayer(Actor* actor);
 
+// Once per process for the fuzzer and the benchmark: the engine's base services, res:// at the
+// data folder, the scenario prototypes (and base ones for the data's other AI names), the friend
+// groups, the physics materials, the object pools and the type look-ups. False when the folder
+// cannot be used.
+bool StartHeadlessCombatWorld(const std::string& dataDir);
+
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a
 // trace of positions, targets, hit points and shots; the process exit code.
 int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out);
