@@ -99,7 +99,8 @@ void MakeBlastField() {
     srand(11);
     for (int i = 0; i < kCandidates; ++i) {
         float angle = (float)(rand() % 6283) * 0.001f, distance = 20.0f + (float)(rand() % 260);
-        Actor* block = Place(stage, "actors/crate-wood.xml", 960 + distance * cosf(angle), 960 + distance * sinf(angle));
+        Actor* block =
+            Place(stage, "actors/crate-wood.xml", 960 + distance * cosf(angle), 960 + distance * sinf(angle));
         if (block) {
             block->hitPoints = 1e30f;
             block->flags &= ~(uint32_t)ACTOR_FLAG_STATIC;

@@ -7,6 +7,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
+#include "actors/CombatStates.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 
@@ -355,6 +356,31 @@ TEST_F(CombatAITest, CriticalsNeedAPlayersProjectile) {
     State(v)->awareness = 30.0f;
     EXPECT_FALSE(CheckCriticalHit(v, bullet, 10.0f));
     EXPECT_FLOAT_EQ(bullet->parameters.bonusDamage, 0.0f);
+}
+
+TEST_F(CombatAITest, StateValuesAreReadOnlyThroughTheirOwnKindOfState) {
+    Actor* v = Soldier(500, 300);
+    Actor* bullet = Spawn("actors/t-bullet.xml", 100, 300);
+    ASSERT_TRUE(v && bullet);
+    State(v)->awareness = 100.0f;
+    bullet->flightRange = 400.0f;
+    float far[3] = {500, 300, 0};
+    stage->SetObjectPosition(bullet, far);
+    // A projectile whose AI keeps a plain combat state: no bullet values are read or written.
+    ActorAIState* old = bullet->aiState;
+    CindervaleAIState plain;
+    bullet->aiState = &plain;
+    EXPECT_FALSE(CombatAttributes::IsBullet(bullet));
+    EXPECT_FLOAT_EQ(CombatAttributes::BulletDamageMultiplier(bullet), 1.0f);
+    EXPECT_NEAR(Hit(v, bullet, kProjectile, 10.0f), 5.0f, 1e-4f);
+    CombatAttributes::ClearShrapnelFlags(bullet);
+    EXPECT_EQ(ActorAIState::AsFireState(&plain), nullptr);
+    EXPECT_EQ(ActorAIState::AsDoorState(&plain), nullptr);
+    bullet->aiState = old;
+    FireState fire;
+    EXPECT_EQ(ActorAIState::AsBulletState(&fire), nullptr);
+    EXPECT_EQ(ActorAIState::AsDoorState(&fire), nullptr);
+    EXPECT_EQ(ActorAIState::AsCindervaleState(&fire), &fire);
 }
 
 }  // namespace

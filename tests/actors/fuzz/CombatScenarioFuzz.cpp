@@ -20,9 +20,11 @@
 namespace {
 
 const char* const kTypes[] = {
-    "actors/arena-enemy.xml",   "actors/arena-player.xml",   "actors/barrel-explosive.xml",
-    "actors/wall-concrete.xml", "actors/wall-broken-inner.xml", "actors/door-sliding-destructible.xml",
-    "actors/crate-wood.xml",    "actors/fire.xml",           "actors/projectile-shrapnel.xml",
+    "actors/arena-enemy.xml",         "actors/arena-player.xml",
+    "actors/barrel-explosive.xml",    "actors/wall-concrete.xml",
+    "actors/wall-broken-inner.xml",   "actors/door-sliding-destructible.xml",
+    "actors/crate-wood.xml",          "actors/fire.xml",
+    "actors/projectile-shrapnel.xml",
 };
 const int kTypeCount = sizeof kTypes / sizeof kTypes[0];
 const char* const kCommands[] = {"stun", "disorient", "trigger", "read_keyvalue_storage", "hack", "spawn_died"};
@@ -131,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 8: {
                 Actor* actor = pick();
-                if (actor && actor->weapon && actor->parameters.ai) actor->parameters.ai->FireWeapon(actor, actor->weapon);
+                if (actor && actor->weapon && actor->parameters.ai)
+                    actor->parameters.ai->FireWeapon(actor, actor->weapon);
                 break;
             }
             default: {
