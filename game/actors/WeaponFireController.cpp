@@ -66,14 +66,23 @@ int32_t ShuffleBag::CountOnes() const {
 }
 
 WeaponFireController::WeaponFireController() {
-    criticalBag.Fill(1000, 0.0f);
-    Seed();
+    // 1000 misses; the entries are made only by a rebuild, because nothing draws from this bag:
+    // RollCritical answers false until the first shot rebuilds it. Every projectile's state embeds
+    // a controller, so this keeps spawning cheap.
+    criticalBag.size = 1000;
+    criticalBag.ratio = 0.0f;
 }
 
 void WeaponFireController::Seed() {
     // From the gameplay generator, so a fixed seed repeats every shot; MT19937 treats 0 as "time".
     uint32_t seed = (uint32_t)rand();
     random.Seed(seed ? seed : 1u);
+    seeded_ = true;
+}
+
+MersenneTwister& WeaponFireController::Random() {
+    if (!seeded_) Seed();
+    return random;
 }
 
 float WeaponFireController::GetCurrentSpread(Actor* shooter, Weapon* weapon) const {
@@ -107,9 +116,9 @@ void WeaponFireController::ComputeShotDirection(Actor* shooter, Weapon* weapon, 
                                                 float out[3]) {
     if (!aimOffset) aimOffset = kZero;
     float spread = GetCurrentSpread(shooter, weapon);
-    float theta = random.RandomFloatInRange(-spread, spread);
+    float theta = Random().RandomFloatInRange(-spread, spread);
     theta = std::fmax(-kMaxAimError, std::fmin(theta, kMaxAimError));
-    float phi = random.RandomFloatInRange(0.0f, kTwoPi);
+    float phi = Random().RandomFloatInRange(0.0f, kTwoPi);
     out[0] = std::cos(phi) * theta;
     out[1] = std::fabs(std::cos(theta));
     out[2] = std::fabs(aimOffset[2]) >= 1e-6f ? 0.0f : std::sin(phi) * theta;
@@ -121,8 +130,8 @@ void WeaponFireController::ApplyProjectileSpread(Weapon* weapon, const float aim
     if (weapon && !weapon->parameters.projectiles_spread_evenly) s = weapon->parameters.projectile_angle_spread;
     float e[3] = {0.0f, 0.0f, 0.0f};
     if (std::fabs(s) >= 1e-6f) {
-        float theta = random.RandomFloatInRange(-s, s);
-        float phi = random.RandomFloatInRange(0.0f, kTwoPi);
+        float theta = Random().RandomFloatInRange(-s, s);
+        float phi = Random().RandomFloatInRange(0.0f, kTwoPi);
         e[0] = std::cos(phi) * theta;
         e[1] = std::fabs(std::cos(theta));
         e[2] = std::sin(phi) * theta;
@@ -189,7 +198,7 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
     CVBulletState* bullet = ActorAIState::AsBulletState(projectile->aiState);
 
     float r = p.projectile_speed_random;
-    float speed = p.projectile_speed * (1.0f + 0.5f * random.RandomFloatInRange(-r, r));
+    float speed = p.projectile_speed * (1.0f + 0.5f * Random().RandomFloatInRange(-r, r));
     projectile->parameters.move_speed = speed;
     if (attributes) {
         attributes->damage_multiplier_robotic = p.damage_multiplier_robotic;
@@ -217,7 +226,7 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
 
     float q = p.projectile_range_random;
     float bonus = shooterState ? shooterState->projectileRangeBonus : 0.0f;
-    projectile->flightRange = p.projectile_range * (1.0f + 0.5f * random.RandomFloatInRange(-q, q)) * (1.0f + bonus);
+    projectile->flightRange = p.projectile_range * (1.0f + 0.5f * Random().RandomFloatInRange(-q, q)) * (1.0f + bonus);
 
     projectile->ownerHandle.Set(shooter);
     projectile->parameters.friend_group = shooter->parameters.friend_group;

@@ -31,8 +31,11 @@ class WeaponFireController {
 public:
     WeaponFireController();
 
-    // Seeds the aim generator from the gameplay generator (never 0); the constructor does it.
+    // Seeds the aim generator from the gameplay generator (never 0); the first draw does it when
+    // nothing did before (most controllers, those of projectiles, never draw).
     void Seed();
+    // The aim generator, seeded.
+    MersenneTwister& Random();
     // Recoil recovery and movement tracking; every step for an actor with a weapon.
     void Update(Actor* shooter, Weapon* weapon, float dt);
     // Fires one shot; angle is the shooter's facing (radians), angleOffset an aim correction.
@@ -63,6 +66,9 @@ public:
     int32_t criticalMisses = 0;
     int32_t criticalHits = 0;
     int32_t projectilesSpawned = 0;
+
+private:
+    bool seeded_ = false;
 };
 
 // The damage multiplier of explosive bullets (1.5 until the game setting is read).

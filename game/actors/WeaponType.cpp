@@ -391,14 +391,11 @@ void WeaponType::GetDamageTypeColor(float out[4]) const {
 
 void WeaponType::DrawIcon(bool highlighted, float x, float y, float angle, float scale) const {
     if (!icon || !vq || !vq->graphics) return;
-    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (highlighted) {
-        // The animated highlight needs world rendering's "Icon" effect; until then the icon is
-        // tinted by its damage type without the effect.
-        if (!s_iconReported.exchange(true))
-            VQ_Log(1, "WeaponType::DrawIcon: the \"Icon\" effect is not available yet; icons are drawn plain.");
-        GetDamageTypeColor(colour);
-    }
-    if (vq->graphics->SetColor) vq->graphics->SetColor(&colour[0], &colour[1], &colour[2]);
+    // The animated highlight is world rendering's "Icon" effect; until it exists a highlighted
+    // icon is drawn plain, like any other.
+    if (highlighted && !s_iconReported.exchange(true))
+        VQ_Log(1, "WeaponType::DrawIcon: the \"Icon\" effect is not available yet; highlighted icons are drawn plain.");
+    float white = 1.0f;
+    if (vq->graphics->SetColor) vq->graphics->SetColor(&white, &white, &white);
     if (vq->graphics->DrawBitmapRS) vq->graphics->DrawBitmapRS(icon, &x, &y, &angle, &scale);
 }

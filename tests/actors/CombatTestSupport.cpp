@@ -4,6 +4,7 @@
 
 #include "CombatScenario.h"
 #include "actors/CombatServices.h"
+#include "actors/WeaponType.h"
 #include "stage/GroundTile.h"
 
 namespace {
@@ -81,6 +82,7 @@ void CombatWorld::TearDown() {
     UninstallScenarioListener();
     CindervaleGameServices::Reset();
     ActorWorld::TearDown();
+    WeaponType::DeleteAll();
     GroundTileType::FreeAll();
 }
 

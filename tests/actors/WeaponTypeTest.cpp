@@ -1,4 +1,8 @@
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "WeaponsTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -192,6 +196,33 @@ TEST_F(WeaponTypeTest, ModelBonesGiveTheBarrelAndShellPositions) {
     float sum = 0.0f;
     for (int k = 0; k < 3; ++k) sum += std::fabs(type->barrel_position[k]) + std::fabs(type->shell_eject_position[k]);
     EXPECT_GT(sum, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WeaponSounds, GenSoundsRemakesTheCommittedWeaponSounds) {
+    char pattern[] = "/tmp/vq-weapon-sounds-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string out = pattern;
+    std::string command = std::string(VQ_SOURCE_DIR) + "/tools/gen-sounds.sh --weapons '" + out + "' 2>/dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+    const std::string committed = std::string(VQ_SOURCE_DIR) + "/data/base/sfx/weapons";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(committed)) {
+        std::string made = ReadBytes(out + "/sfx/weapons/" + entry.path().filename().string());
+        EXPECT_FALSE(made.empty()) << entry.path();
+        EXPECT_TRUE(made == ReadBytes(entry.path().string())) << entry.path() << " differs from the committed one";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 13);
+    std::filesystem::remove_all(out);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "actors/Actor.h"
+#include "actors/Weapon.h"
+#include "stage/GameCamera.h"
 
 std::string WeaponFile(const std::string& attributes, bool noParameters) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"WEAPON\">\n";
@@ -21,6 +23,7 @@ void CountingAI::DestroyState(Actor* actor) {
 bool CountingAI::FireWeapon(Actor* actor, Weapon* weapon) {
     if (!succeed) return false;
     ++shots;
+    lastCharge = weapon->charge;
     return true;
 }
 
@@ -61,6 +64,7 @@ void WeaponWorld::SetUp() {
 void WeaponWorld::TearDown() {
     g_cindervale_game = nullptr;
     LoadoutModifiers::Clear();
+    GameCamera::Get()->Shutdown();
     ActorWorld::TearDown();
     WeaponType::DeleteAll();
 }

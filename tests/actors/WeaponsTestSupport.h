@@ -22,6 +22,7 @@ public:
     bool FireWeapon(Actor* actor, Weapon* weapon) override;
     bool succeed = true;
     int shots = 0;
+    float lastCharge = 0.0f;  // the weapon's charge at the last shot
 };
 
 // The projectiles' prototype: a bullet state, and the commands it received.

@@ -18,6 +18,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Threading.h"
@@ -29,6 +30,7 @@
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
 #include "VqStageFiles.h"
+#include "VqStageWeapons.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(stderr, "       vqstage [--data DIR] scenario STAGE --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -157,7 +160,8 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool run = false;
     std::string scenario;
-    std::string fileCommand, filePath, outPath;
+    std::string fileCommand, filePath, outPath, weaponFile;
+    bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -171,6 +175,13 @@ int main(int argc, char** argv) {
             filePath = v;
             if (a == "save" && (v = next())) outPath = v;
             if (a == "save" && outPath.empty()) return Usage();
+        } else if (a == "weapon" && (v = next())) {
+            weaponCommand = true;
+            weaponFile = v;
+        } else if (a == "shoot") {
+            shootCommand = true;
+        } else if (a == "--weapon" && (v = next())) {
+            weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--arena" && (v = next())) {
@@ -185,8 +196,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if ((!run && fileCommand.empty() && scenario.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
-        height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if (shootCommand && weaponFile.empty()) return Usage();
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand && scenario.empty()) || width < 1 ||
+        height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -202,10 +214,13 @@ int main(int argc, char** argv) {
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
     int result = !scenario.empty()     ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : weaponCommand       ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand        ? RunShootCommand(weaponFile.c_str(), seed, frames)
                  : fileCommand.empty() ? Run(width, height, actors, seed, frames)
                                        : RunStageFileCommand(fileCommand, filePath, outPath);
     StageObjectPools::Free();
     ActorType::DeleteAll();
+    WeaponType::DeleteAll();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
