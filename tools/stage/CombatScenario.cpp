@@ -12,6 +12,7 @@
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "stage/GroundTile.h"
 #include "stage/StageObjectPools.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -23,6 +24,7 @@
 #include "actors/Explosions.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "stage/GameCamera.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -219,6 +221,22 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
     return result;
 }
 
+namespace {
+// The caches live for the whole process; they are freed at its exit.
+void StopHeadlessCombatWorld() {
+    Stage::Destroy();
+    StageObjectPools::Free();
+    ActorType::DeleteAll();
+    WeaponType::DeleteAll();
+    PhysicsMaterial::DeleteAll();
+    FriendGroup::DeleteAll();
+    UninstallScenarioListener();
+    ActorAI::DeleteAll();
+    GroundTileType::FreeAll();
+    VQFileSystem::Shutdown();
+}
+}  // namespace
+
 bool StartHeadlessCombatWorld(const std::string& dataDir) {
     static int started = 0;
     if (started) return started > 0;
@@ -237,6 +255,7 @@ bool StartHeadlessCombatWorld(const std::string& dataDir) {
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
     ActorType::InstallResourceHooks();
+    atexit(StopHeadlessCombatWorld);
     started = 1;
     return true;
 }
