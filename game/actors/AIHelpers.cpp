@@ -15,6 +15,7 @@
 #include "actors/CombatStates.h"
 #include "actors/FriendGroup.h"
 #include "core/Log.h"
+#include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 
@@ -273,8 +274,9 @@ bool IsActorInCameraView(Actor* actor) {
 void GetBoneTransform(Actor* actor, const char* boneName, float out[3]) {
     out[0] = out[1] = out[2] = 0.0f;
     if (!actor) return;
-    // Skeletons come with world rendering; until then the actor's own position serves.
+    // Skeleton poses come with world rendering; until then the actor's own position serves.
     (void)boneName;
+    CombatServices_ReportAbsent("AIHelpers::GetBoneTransform (skeleton poses)");
     actor->GetWorldPosition(out);
 }
 
@@ -464,8 +466,8 @@ bool IsActorInDarkness(Actor* actor) {
     if (!actor || actor->serial_number == 0) return false;
     Stage* stage = actor->stage ? actor->stage : Stage::Get();
     if (!stage) return false;
-    // The game setting "ASSASSIN_LIGHT_THRESHOLD" comes with the game settings; its default here.
-    const float threshold = 0.22f;
+    const float threshold =
+        g_cindervale_game ? g_cindervale_game->GetGameSetting("ASSASSIN_LIGHT_THRESHOLD", 0.22f) : 0.22f;
     float p[3], colour[4];
     actor->GetWorldPosition(p);
     stage->GetLightColorAt(p, colour);

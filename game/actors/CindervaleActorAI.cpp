@@ -176,6 +176,7 @@ void CindervaleActorAI::Update(Actor* actor, ActorControls* controls, float dt) 
         }
     }
     s->invulnerableTime = s->invulnerableTime - dt > 0.0f ? s->invulnerableTime - dt : 0.0f;
+    if (actor->weapon) s->fireController.Update(actor, actor->weapon, dt);
     if (s->burnTime > 0.0f) {
         s->burnTime = s->burnTime - dt > 0.0f ? s->burnTime - dt : 0.0f;
         if (stage) stage->DealDamage(s->burner.Get(), actor, DAMAGE_FIRE, s->burnDamagePerSecond * dt);

@@ -1,6 +1,7 @@
 // AI helpers: targets and alerts, fire trails, size classes, stabs, conversion, the attacker
 // record, the responsible actor and the pathfinding edge test.
 #include <cmath>
+#include <cstring>
 
 #include "CombatScenario.h"
 #include "CombatTestSupport.h"
@@ -234,6 +235,17 @@ TEST_F(AIHelpersTest, EdgesThroughLockedDoorsAndOverPitsAreNotTraversable) {
     door->aiState = &state;
     EXPECT_TRUE(validator.IsEdgeTraversable(from, to, 15.0f, -12.0f));
     door->aiState = old;
+}
+
+TEST_F(AIHelpersTest, DarknessIsLightBelowTheThresholdOnEveryChannel) {
+    Actor* soldier = Spawn("actors/t-soldier.xml", 300, 300);
+    ASSERT_NE(soldier, nullptr);
+    float dim[4] = {0.1f, 0.1f, 0.2f, 1.0f};
+    memcpy(stage->ambient, dim, sizeof dim);
+    EXPECT_TRUE(AIHelpers::IsActorInDarkness(soldier));
+    stage->ambient[1] = 0.3f;
+    EXPECT_FALSE(AIHelpers::IsActorInDarkness(soldier));
+    EXPECT_FALSE(AIHelpers::IsActorInDarkness(nullptr));
 }
 
 TEST_F(AIHelpersTest, RandomHelpersStayInTheirRanges) {
