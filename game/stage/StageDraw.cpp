@@ -91,7 +91,7 @@ void StageWorldRenderer::SetSamplePositions(Stage*, int, int) { ReportOnce(0); }
 void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1); }
 void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
-void StageWorldRenderer::DrawCellGroundTile(Stage*, StageCell*) { ReportOnce(4); }
+void StageWorldRenderer::DrawCellGroundTile(Stage* stage, StageCell* cell) { stage->DrawCellGroundTile(cell); }
 void StageWorldRenderer::DrawPlacedGroundDecals(Stage*) { ReportOnce(5); }
 void StageWorldRenderer::DrawGroundDecalNodes(Stage*, StageCell*, unsigned) { ReportOnce(6); }
 void StageWorldRenderer::SweepGroundDecalNodes(Stage*, StageCell*, unsigned) {}

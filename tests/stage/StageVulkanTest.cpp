@@ -19,6 +19,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "stage/GroundTile.h"
 #include "stage/StageMinimap.h"
 
 namespace {
@@ -98,8 +99,9 @@ protected:
     }
 
     // A loaded bitmap of one colour, or a radial white glow.
-    vq_bitmap_t* MakeBitmap(int32_t width, int32_t height, bool glow) {
+    vq_bitmap_t* MakeBitmap(int32_t width, int32_t height, bool glow, const uint8_t* colour = nullptr) {
         std::vector<uint8_t> pixels((size_t)width * height * 4, 255);
+        for (size_t i = 0; colour && i < pixels.size(); i += 4) memcpy(&pixels[i], colour, 3);
         if (glow) {
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -148,6 +150,37 @@ TEST_F(StageVulkanTest, AnInactiveStageClearsToItsBrown) {
         EXPECT_NEAR(p[0], 128, 1);
         EXPECT_NEAR(p[1], 77, 1);
         EXPECT_NEAR(p[2], 26, 1);
+    }
+}
+
+// With a one-colour tile sheet on every cell, each cell's centre in the baked ground texture is the
+// tile colour times the cell's shade (drawn from the fixed seed when the cells were made).
+TEST_F(StageVulkanTest, EachCellShowsItsTileColourTimesItsShade) {
+    ASSERT_TRUE(stage->Init(4, 3, 60));
+    const uint8_t colour[3] = {200, 120, 40};
+    GroundTileType* tile = GroundTileType::Add("one-colour", MakeBitmap(60, 60, false, colour), nullptr);
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = tile;
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    Frame([&] {
+        stage->RebuildGroundTexture();
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(table_.CopyBitmapRenderTargetDataToPixels(texture) && texture->pixels);
+        w = texture->pixel_width;
+        h = texture->pixel_height;
+        pixels.assign(texture->pixels, texture->pixels + (size_t)w * h * 4);
+    });
+    GroundTileType::FreeAll();
+    ASSERT_EQ(w, 240);
+    ASSERT_EQ(h, 180);
+    for (int y = 0; y < stage->height; ++y) {
+        for (int x = 0; x < stage->width; ++x) {
+            const StageCell* cell = stage->GetCell(x, y);
+            const uint8_t* p = &pixels[((size_t)(y * 60 + 30) * w + (x * 60 + 30)) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], colour[c] * cell->tile.colour[c], 2) << x << "," << y << " channel " << c;
+        }
     }
 }
 

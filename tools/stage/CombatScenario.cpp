@@ -43,6 +43,10 @@ public:
         if (!actor || CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
         Actor* killer = actor->killer.Get();
         Actor* owner = killer && (killer->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? killer : nullptr;
+        float at[3];
+        actor->GetWorldPosition(at);
+        ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/explosion-generic-small.xml"), at,
+                                           0.0f);
         ExplodeActor(CindervaleGameServices::GetShrapnelTypeHolder(), actor, GameCamera::Get(), owner);
     }
 };
