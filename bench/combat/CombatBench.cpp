@@ -30,7 +30,7 @@ Stage* MakeStage(int cells) {
     Stage* stage = Stage::Get();
     stage->Init(cells, cells, 60);
     stage->active = true;
-    GroundTileType* tile = GroundTileType::Get("ground");
+    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
     for (int i = 0; i < cells * cells; ++i) stage->cells[i].tile.tile = tile;
     return stage;
 }

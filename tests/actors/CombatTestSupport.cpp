@@ -49,7 +49,7 @@ void CombatWorld::SetUp() {
     RecordedTexts().clear();
     RecordedFuses().clear();
     ASSERT_TRUE(stage->Init(16, 16, 60));
-    GroundTileType* tile = GroundTileType::Get("ground");
+    GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
     for (int i = 0; i < 16 * 16; ++i) stage->cells[i].tile.tile = tile;
     stage->active = true;
     // Players are seen only in the first second of a level; the tests start later.

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     stage->active = true;
-    GroundTileType* tile = GroundTileType::Get("ground");
+    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
     for (int i = 0; i < width * height; ++i) stage->cells[i].tile.tile = in.Byte() % 8 ? tile : nullptr;
     std::vector<ActorHandle> actors;
     const int count = in.Byte() % 24;
