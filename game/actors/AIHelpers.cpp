@@ -176,7 +176,6 @@ void SpawnFireTrail(const float centre[3], ActorType* type, Actor* fireOwner, Ac
             if (!fireType) continue;
             vs->burnDamagePerSecond = fireDps;
             vs->burnTime = fireTime * b;
-            vs->burner = responsibleHandle;
             remembered.Add(p[0]);
             remembered.Add(p[1]);
         }
