@@ -179,7 +179,9 @@ public:
     uint8_t removed_after_death;
 };
 
-// The game's reader: builds the type's record (replacing an old one) from the database.
+// The game's reader: builds the type's record (replacing an old one) from the database. Actor types
+// call it while no game listener is installed; a listener's slot of the same name calls it as
+// ::ReadActorCustomData (and ::FreeActorCustomData), which the unqualified member name would hide.
 void ReadActorCustomData(ActorType* type, DMDatabase* database);
 // Deletes the type's record; a second call finds none.
 void FreeActorCustomData(ActorType* type);

@@ -325,7 +325,10 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     if (const char* notes = node->GetValue("notes")) type->notes.Set(notes);
     BonePosition(type->model, "barrel_position", type->barrel_position);
     BonePosition(type->model, "shell_eject_position", type->shell_eject_position);
-    // Spin and fire animations belong to weapons with a weapon actor; none has one.
+    // Spin and fire animations belong to weapons with a weapon actor; none has one, so the keys
+    // are read and set nothing.
+    (void)node->GetValue("anim_spin");
+    (void)node->GetValue("anim_fire");
     type->spinAnimation = nullptr;
     type->fireAnimation = nullptr;
     DataManager::ReleaseDatabase(database);

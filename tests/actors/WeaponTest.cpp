@@ -215,3 +215,48 @@ TEST_F(WeaponTest, TheLastRoundsSoundHigher) {
 }
 
 }  // namespace
+
+namespace {
+
+class WeaponStageTest : public WeaponWorld {};
+
+TEST_F(WeaponStageTest, TheStageStepsTheWeaponWithTheActorsInputs) {
+    Actor* shooter = MakeShooter();
+    ASSERT_NE(shooter, nullptr);
+    shooter->SetWeapon(WeaponType::Get("weapons/rifle.xml"));
+    ASSERT_NE(shooter->weapon, nullptr);
+    shooter->weapon->triggerHeld = false;
+    shooter->awake = true;
+    shooter->controls.actionBits = ACTOR_ACTION_FIRE;
+    stage->Step(1.0f / 60.0f);
+    EXPECT_EQ(ai->shots, 1);
+    EXPECT_FLOAT_EQ(shooter->weapon->ammo, 29.0f);
+    shooter->controls.actionBits = ACTOR_ACTION_RELOAD;
+    stage->Step(1.0f / 60.0f);
+    EXPECT_TRUE(shooter->weapon->reloading);
+}
+
+TEST_F(WeaponStageTest, TheBasePrototypeSpawnsTheWeaponsProjectiles) {
+    float at[3] = {300, 300, 0};
+    Actor* dummy = stage->CreateActor(ActorType::Get("actors/dummy.xml", 1), at, 1, 0.0f);
+    ASSERT_NE(dummy, nullptr);
+    dummy->SetWeapon(WeaponType::Get("weapons/shotgun.xml"));
+    dummy->targetAngle = 0.5f;
+    int before = stage->GetNumberOfActors();
+    ASSERT_TRUE(dummy->weapon->Fire(dummy));
+    ASSERT_EQ(stage->GetNumberOfActors(), before + 3);
+    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
+        StageObject* object = stage->GetStageObjectByIndex(i);
+        if (!object || object->kind != STAGE_OBJECT_ACTOR || object == dummy) continue;
+        Actor* p = static_cast<Actor*>(object);
+        EXPECT_EQ(p->ownerHandle.Get(), dummy);
+        EXPECT_EQ(p->lifeState, 1);
+        float speed = std::hypot(p->velocity[0], p->velocity[1]);
+        EXPECT_NEAR(speed, p->parameters.move_speed, 1e-2f);
+        EXPECT_NEAR(std::remainder(std::atan2(p->velocity[1], p->velocity[0]) - 0.5f, 6.2831853), 0.0, 0.18);
+        EXPECT_GE(p->velocity[2], -60.0f);
+        EXPECT_LE(p->velocity[2], 60.0f);
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "WeaponsTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -120,6 +121,21 @@ TEST_F(WeaponTypeTest, OneReadPerNameAndACaseVariantIsAnotherEntry) {
     WeaponType* upper = WeaponType::Get("weapons/Rifle.xml");
     EXPECT_NE(upper, rifle);
     EXPECT_EQ(WeaponType::GetNumberOfWeaponTypes(), count + 1);
+}
+
+TEST_F(WeaponTypeTest, LoaderThreadsShareTheCache) {
+    const char* names[] = {"weapons/pistol.xml", "weapons/rifle.xml", "weapons/shotgun.xml", "weapons/knife.xml"};
+    WeaponType* seen[2][4] = {};
+    std::thread other([&] {
+        for (int i = 0; i < 4; ++i) seen[1][i] = WeaponType::Get(names[3 - i]);
+    });
+    for (int i = 0; i < 4; ++i) seen[0][i] = WeaponType::Get(names[i]);
+    other.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[0][i], seen[1][3 - i]) << names[i];
+        EXPECT_EQ(seen[0][i]->loadCount, 1) << names[i];
+    }
+    EXPECT_EQ(WeaponType::GetNumberOfWeaponTypes(), 4);
 }
 
 TEST_F(WeaponTypeTest, ReloadAllKeepsPointersAndOldWeaponsKeepTheirCopy) {
