@@ -14,6 +14,7 @@
 #include "core/ProgramDescription.h"
 #include "core/TransformNode.h"
 #include "core/vq_api.h"
+#include "stage/GroundDecals.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
@@ -109,6 +110,7 @@ Stage::Stage()
 
 Stage::~Stage() {
     if (cells || spatial_database || GetNumberOfStageObjects() > 0) Free();
+    GroundDecalNodePool::Free();
     VQI_SetWorldToScreen(nullptr);
 }
 
@@ -123,6 +125,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
     paused = silenced = preparing = editor_request = false;
     visible_set.Reset();
     Free();
+    GroundDecalNodePool::Init();
 
     for (float& s : sound_listener) s = 0.0f;
     active = true;
@@ -175,7 +178,7 @@ void Stage::InitCells() {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             StageCell& cell = cells[x + y * width];
-            cell.decal_next = cell.decal_previous = &cell.decal_next;
+            cell.decals.next = cell.decals.previous = &cell.decals;
             cell.x = x;
             cell.y = y;
             cell.ground_texture = nullptr;
@@ -203,6 +206,7 @@ void Stage::InitCells() {
 void Stage::DeleteCells() {
     if (cells && cells[0].ground_texture && vq && vq->graphics && vq->graphics->ReleaseBitmap)
         vq->graphics->ReleaseBitmap(cells[0].ground_texture);
+    Stage_ReleaseGroundDecalNodes(cells, width * height);
     delete[] cells;
     cells = nullptr;
     width = height = 0;
@@ -281,6 +285,8 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
             cells[x + y * width].tile = old[sx + sy * oldWidth].tile;
         }
     }
+    // The old cells' transient decals go back to the pool (they were lost with the cells).
+    Stage_ReleaseGroundDecalNodes(old, oldWidth * oldHeight);
     delete[] old;
     cells[0].ground_texture = groundTexture;
 

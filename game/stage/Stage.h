@@ -32,10 +32,16 @@ struct StageCellTile {
     float colour[4];
 };
 
+// Links of the transient ground-decal nodes (stage/GroundDecals.h).
+struct GroundDecalLink {
+    GroundDecalLink* next;
+    GroundDecalLink* previous;
+};
+struct GroundDecalNode;
+
 struct StageCell {
     // Ground decals lying on the cell: a circular list whose empty head points to itself.
-    void* decal_next;
-    void* decal_previous;
+    GroundDecalLink decals;
     int32_t x, y;
     vq_bitmap_t* ground_texture;
     float origin[3];
@@ -112,6 +118,13 @@ public:
     void SetObjectAngle(StageObject* object, float angle);
     void SetObjectScale(StageObject* object, float scale);
     void RefreshObjectTransform(StageObject* object);
+
+    // Transient ground decals (GroundDecals.cpp): a node from the pool of 512 hung on the cell
+    // under (x, y), or null when the pool is empty.
+    GroundDecalNode* AddGroundDecal(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                    float scale);
+    // False when the node went straight back to the pool (the editor is open).
+    bool AttachGroundDecalNode(GroundDecalNode* node);
 
     // Light sampled at a point: ambient plus every light's colour times its falloff, clamped.
     void GetLightColorAt(const float point[3], float out[4]) const;

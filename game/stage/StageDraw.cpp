@@ -11,6 +11,7 @@
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
 #include "stage/GameInterfaces.h"
+#include "stage/GroundDecals.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -93,8 +94,12 @@ void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
 void StageWorldRenderer::DrawCellGroundTile(Stage*, StageCell*) { ReportOnce(4); }
 void StageWorldRenderer::DrawPlacedGroundDecals(Stage*) { ReportOnce(5); }
-void StageWorldRenderer::DrawGroundDecalNodes(Stage*, StageCell*, unsigned) { ReportOnce(6); }
-void StageWorldRenderer::SweepGroundDecalNodes(Stage*, StageCell*, unsigned) {}
+void StageWorldRenderer::DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_DrawGroundDecalNodes(stage, cell, mask);
+}
+void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_SweepGroundDecalNodes(stage, cell, mask);
+}
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
 void StageWorldRenderer::DrawParticles(Stage*) { ReportOnce(8); }
 
