@@ -413,8 +413,3 @@ void Stage::SetTimeScale(float scale) {
     }
     time_scale = std::min(std::max(scale, 0.0f), 4.0f);
 }
-
-void Stage::StopAllSoundSources() {
-    silenced = true;
-    // Sound sources play nothing until the sound system and their own behaviour arrive.
-}

@@ -212,7 +212,16 @@ public:
     uint32_t GetTime() const { return time; }
     void SetTimeScale(float scale);
     float GetTimeScale() const { return time_scale; }
+    // Particle emitters (StageParticleEmitter.cpp): the one-second pre-run at play start, the
+    // per-frame update of the emitters in view, and steps of at most 0.5 s of the stage's own
+    // particle system (returns the number of steps).
+    void PrepareParticleEmitters();
+    void UpdateParticleEmittersInView(float dt);
+    int AdvanceEffects(float seconds);
+    // Sets the silenced flag and stops every sound source (a mission ended).
     void StopAllSoundSources();
+    // Every sound source's per-frame update against the listener under the view (post-update).
+    void UpdateSoundSources();
 
     // Number of Init calls in this run (the log numbers them).
     static int GetInitCount();
@@ -236,6 +245,7 @@ public:
     vq_bitmap_t* highlight_bitmap = nullptr;
 
     KeyValueStore key_values;
+    ParticleSystem particles;  // impacts, explosions, deaths and floating texts spawn here
     StageCell* cells;
     int32_t width;
     int32_t height;

@@ -8,8 +8,10 @@
 #include "core/TransformNode.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "stage/ParticleSystem.h"
 
 class Stage;
+struct vq_sound_t;
 class KeyValue;
 class KeyValueStore;
 struct SpatialNode;
@@ -154,41 +156,79 @@ public:
 
 class StageMarker : public StageObject {
 public:
-    StageMarker() : StageObject(STAGE_OBJECT_MARKER), radius(0.0f) {}
+    StageMarker() : StageObject(STAGE_OBJECT_MARKER), radius(60.0f) {}
     void Reset() override {
         StageObject::Reset();
-        radius = 0.0f;
+        radius = 60.0f;
         value.Clear();
+    }
+    void CopyFrom(const StageObject* other) override {
+        StageObject::CopyFrom(other);
+        if (!other || other->kind != STAGE_OBJECT_MARKER) return;
+        radius = static_cast<const StageMarker*>(other)->radius;
+        value = static_cast<const StageMarker*>(other)->value;
     }
     float radius;
     nString value;
 };
 
+// A positional or ambient sound, or a music switch, started by play start, by the listener
+// coming within its radius or by the command "TriggerStart" (StageSoundSource.cpp).
 class StageSoundSource : public StageObject {
 public:
+    enum { kPositional = 0, kAmbient = 1, kChangeMusicTrack = 2 };
     StageSoundSource() : StageObject(STAGE_OBJECT_SOUND_SOURCE) { ResetSource(); }
     void Reset() override {
         StageObject::Reset();
         ResetSource();
     }
     void ResetSource() {
-        radius = 0.0f;
-        play_type = 0;
+        radius = 256.0f;
+        play_type = kPositional;
         sound.Clear();
-        looping = true;
+        sound_handle_ = nullptr;
+        resolved_sound_.Clear();
+        looping = false;
         volume = 1.0f;
+        frequency = 1.0f;
+        channel = 0;
+        triggered = false;
         trigger_playing_once_per_level = trigger_on_game_start = false;
         trigger_on_enter_radius = trigger_end_on_leave_radius = true;
     }
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void UpdateBoundingBox() override;
+    void OnCommand(const char* name, const char* value) override;
+    void OnGameStart() override;
+    void OnPauseChanged(bool paused) override;
+
+    // A non-empty name takes the sound of that name; an empty or null one clears it.
+    void SetSound(const char* file);
+    // The sound the name gives (looked up when the name changed), or null.
+    vq_sound_t* GetSound();
+    void Start(float volumeFactor);
+    void Stop();
+    // The per-frame trigger, fade and pan with the listener point and the point under the middle
+    // of the view's left edge.
+    void Update(const float listener[3], const float leftEdge[3]);
+
     float radius;
     int32_t play_type;  // 0 POSITIONAL_SOUND, 1 AMBIENT_SOUND, 2 CHANGE_MUSIC_TRACK
-    nString sound;
+    nString sound;      // the sound's name
     bool looping;
     float volume;
+    float frequency;
+    int32_t channel;  // 0: nothing playing
+    bool triggered;
     bool trigger_playing_once_per_level;
     bool trigger_on_game_start;
     bool trigger_on_enter_radius;
     bool trigger_end_on_leave_radius;
+
+private:
+    vq_sound_t* sound_handle_;
+    nString resolved_sound_;
 };
 
 class StageGroundDecal : public StageObject {
@@ -212,6 +252,8 @@ public:
     int32_t blend_mode;  // VQ_BLEND_*
 };
 
+// A particle effect emitted at a fixed interval from a point into the emitter's own particle
+// system (StageParticleEmitter.cpp).
 class StageParticleEmitter : public StageObject {
 public:
     StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) { ResetEmitter(); }
@@ -222,13 +264,45 @@ public:
     void ResetEmitter() {
         emit_interval = 0.5f;
         effect.Clear();
+        effect_handle_ = nullptr;
+        resolved_effect_.Clear();
         particle_spawn_alpha = 1.0f;
         number_of_times_to_emit = -1;
+        emit_count = 0;
+        emit_timer = 0.0f;
+        visual_radius = 10.0f;
+        particles = ParticleSystem();
     }
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void RefreshVisualState() override {}
+    void Draw(int pass) override { particles.Draw(pass); }
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
+
+    // The effect the name gives (looked up when the name changed), or null.
+    ParticleEffect* GetEffect();
+    void SetEffect(const char* file);
+    void SetEmitInterval(float seconds);
+    // The timer; at most one emission per update.
+    void Update(float dt);
+    void Emit();
+    // From the start again with a fixed seed (the editor shows a moved emitter this way).
+    void Restart();
+    void RefreshVisualRadius();
+
     float emit_interval;
     nString effect;  // effect file name
     float particle_spawn_alpha;
     int32_t number_of_times_to_emit;  // -1: no limit
+    int32_t emit_count;
+    float emit_timer;
+    float visual_radius;
+    ParticleSystem particles;
+
+private:
+    ParticleEffect* effect_handle_;
+    nString resolved_effect_;
 };
 
 class StageScriptableSurface : public StageObject {
