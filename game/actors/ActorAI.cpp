@@ -57,7 +57,8 @@ bool ActorHandleList::RemoveAt(int index) {
 }
 
 CindervaleAIState* ActorAIState::AsCindervaleState(ActorAIState* state) {
-    if (!state || (state->kind != KIND_CINDERVALE && state->kind != KIND_BULLET)) return nullptr;
+    if (!state || (state->kind != KIND_CINDERVALE && state->kind != KIND_BULLET && state->kind != KIND_LOGIC))
+        return nullptr;
     return static_cast<CindervaleAIState*>(state);
 }
 
