@@ -1,8 +1,10 @@
 // vqstage: headless stage runs.
 //   vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F
-// builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
+//   vqstage [--data DIR] run FILE [--seed S] [--frames F]
+// The first builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
 // frames of 1/60 s and prints, every 60 frames, a hash of every object's kind, reference,
-// position, flags and hit points. Equal arguments print equal hashes.
+// position, flags and hit points. Equal arguments print equal hashes. The second loads a stage
+// file, starts play and runs its frames the same way, printing the same hashes.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +38,7 @@ const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
     return 2;
 }
@@ -147,6 +150,28 @@ int Run(int width, int height, int actors, uint32_t seed, int frames) {
     return 0;
 }
 
+int RunFile(const std::string& path, uint32_t seed, int frames) {
+    ActorType::InstallResourceHooks();
+    Stage::Construct();
+    Stage* stage = Stage::Get();
+    srand(seed);
+    if (!stage->Load(path.c_str())) {
+        fprintf(stderr, "vqstage: %s did not load\n", path.c_str());
+        Stage::Destroy();
+        return 1;
+    }
+    stage->StartGame();
+    printf("stage %s %dx%d objects %d actors %d seed %u\n", path.c_str(), stage->width, stage->height,
+           stage->GetNumberOfStageObjects(), stage->GetNumberOfActors(), seed);
+    for (int frame = 1; frame <= frames; ++frame) {
+        stage->Update(1.0f / 60.0f);
+        if (frame % 60 == 0)
+            printf("frame %d time %u hash %016llx\n", frame, stage->GetTime(), (unsigned long long)HashStage(stage));
+    }
+    Stage::Destroy();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,13 +179,14 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath;
+    std::string fileCommand, filePath, outPath, runFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         if (a == "run") {
             run = true;
+            if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
             fileCommand = a;
             filePath = v;
@@ -195,8 +221,9 @@ int main(int argc, char** argv) {
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
-    int result = fileCommand.empty() ? Run(width, height, actors, seed, frames)
-                                     : RunStageFileCommand(fileCommand, filePath, outPath);
+    int result = !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
+                 : !runFile.empty()   ? RunFile(runFile, seed, frames)
+                                      : Run(width, height, actors, seed, frames);
     StageObjectPools::Free();
     ActorType::DeleteAll();
     PhysicsMaterial::DeleteAll();
