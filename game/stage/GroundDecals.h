@@ -49,6 +49,8 @@ float GroundDecal_FadeFactor(float age);
 // meet the mask, and after a bake the nodes that are done (baked ones, faded-out ones).
 void Stage_DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);
 void Stage_SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);
+// Every placed decal into the current target (the ground texture's rebuild).
+void Stage_DrawPlacedGroundDecals(Stage* stage);
 // Every node of the cells back to the pool (freeing or resizing the grid).
 void Stage_ReleaseGroundDecalNodes(StageCell* cells, int count);
 // Number of nodes hung on a cell (tests, the developer overlay).

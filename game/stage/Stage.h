@@ -16,6 +16,7 @@
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
+struct vq_font_t;
 struct TextBuffer;
 class DMDatabase;
 struct vq_sound_t;
@@ -123,6 +124,11 @@ public:
     // under (x, y), or null when the pool is empty.
     GroundDecalNode* AddGroundDecal(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
                                     float scale);
+    // Placed decals (StageGroundDecal.cpp), baked into the ground texture by its next rebuild.
+    StageGroundDecal* CreateDecalOnGround(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                          float scale);
+    StageGroundDecal* CreateTextDecalOnGround(vq_font_t* font, const char* text, float x, float y,
+                                              const float colour[4], float angle, float scale);
     // False when the node went straight back to the pool (the editor is open).
     bool AttachGroundDecalNode(GroundDecalNode* node);
 
@@ -202,6 +208,10 @@ public:
     bool ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]);
     void WorldToScreen(const float point[3], float out[3]);
     void WorldToScreenGround(const float point[2], float out[3]);
+    // The editor's pick (StagePicking.cpp): the nearest object of the kinds in the mask (bit
+    // 1 << kind) under the screen point; ground decals by their rectangle, actors by a ray, the
+    // others within the pick radius in pixels. Null when none.
+    StageObject* PickObjectAtScreenPosition(const float screen[2], int32_t kindMask, float pickRadius);
     // The program's reference screen width, at least 1.
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).

@@ -93,7 +93,7 @@ void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1);
 void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
 void StageWorldRenderer::DrawCellGroundTile(Stage*, StageCell*) { ReportOnce(4); }
-void StageWorldRenderer::DrawPlacedGroundDecals(Stage*) { ReportOnce(5); }
+void StageWorldRenderer::DrawPlacedGroundDecals(Stage* stage) { Stage_DrawPlacedGroundDecals(stage); }
 void StageWorldRenderer::DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
     Stage_DrawGroundDecalNodes(stage, cell, mask);
 }

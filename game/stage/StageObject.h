@@ -11,7 +11,10 @@
 #include "stage/ParticleSystem.h"
 
 class Stage;
+class Actor;
 struct vq_sound_t;
+struct vq_bitmap_t;
+struct vq_font_t;
 class KeyValue;
 class KeyValueStore;
 struct SpatialNode;
@@ -231,25 +234,61 @@ private:
     nString resolved_sound_;
 };
 
+// A placed mark on the ground (a bitmap quad or a line of text), or an impact mark held by an
+// actor in its own space (StageGroundDecal.cpp). Placed decals are baked into the ground texture.
 class StageGroundDecal : public StageObject {
 public:
+    enum { kBitmapDecal = 0, kTextDecal = 1 };
+    // One corner of the quad: position, packed colour 0xAARRGGBB, texture coordinates.
+    struct Corner {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
     StageGroundDecal() : StageObject(STAGE_OBJECT_GROUND_DECAL) { ResetDecal(); }
     void Reset() override {
         StageObject::Reset();
         ResetDecal();
     }
-    void ResetDecal() {
-        bitmap.Clear();
-        font.Clear();
-        text.Clear();
-        colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
-        blend_mode = 1;
-    }
+    void ResetDecal();
+    void CopyFrom(const StageObject* other) override;
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
+
+    // The bitmap and font the names give (looked up when a name changed), or null.
+    vq_bitmap_t* GetBitmap();
+    vq_font_t* GetFont();
+    // Width and height of the bitmap, or of the text for a text decal; false without either.
+    bool GetSize(float* width, float* height);
+    void SetBitmapDecal(vq_bitmap_t* image, const float position[3], const float rgba[4], bool isLit, float angle,
+                        float scale);
+    void SetTextDecal(vq_font_t* textFont, const char* line);
+    void SetFontByName(const char* file);
+    // An impact mark at a point of the holder's surface (holder space), facing along the normal.
+    void SetupImpactDecal(vq_bitmap_t* image, const float point[3], const float normal[3], const float tangent[3],
+                          const float rgba[4], bool isLit, float scale);
+    // Into the current target: the quad, or the text under the decal's world matrix.
+    void DrawOnGround();
+    // Bitmap decals: the quad carried by the holder's world matrix; text decals draw nothing.
+    void DrawAttached(const float holderMatrix[16]);
+
     nString bitmap;  // a bitmap decal names its bitmap; a text decal its font and text
     nString font;
     nString text;
     float colour[4];
     int32_t blend_mode;  // VQ_BLEND_*
+    int32_t decal_type;
+    bool lit;
+    float half_size;
+    Corner quad[4];
+    Actor* holder;  // impact decals: the actor whose space the decal lies in
+
+private:
+    void RebuildQuad();
+    vq_bitmap_t* bitmap_handle_;
+    nString resolved_bitmap_;
+    vq_font_t* font_handle_;
+    nString resolved_font_;
 };
 
 // A particle effect emitted at a fixed interval from a point into the emitter's own particle
