@@ -159,6 +159,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 
     spatial_database = new SpatialDatabaseImplementation();
     spatial_database->Build(this);
+    lighting_grid.Init(this, 2);
 
     view_camera.Reset();
     view_camera.SetPerspective(100.0f, 175000.0f, 0.5235988f, ScreenAspect());
@@ -228,6 +229,7 @@ void Stage::Free() {
         kind_lists[kind].Clear();
     }
     lights.Clear();
+    lighting_grid.Free();
     stage_script.Release();
     music_track.Clear();
     delete pathfinder;

@@ -12,6 +12,7 @@
 #include "stage/KeyValueStore.h"
 #include "stage/SpatialDatabase.h"
 #include "stage/StageCamera.h"
+#include "stage/StageLightingGrid.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
 
@@ -139,9 +140,18 @@ public:
     static const int kMaximumLightsInRange = 1024;
     int GetLightsInRange(StageLight** out, const float point[3], float margin) const;
 
-    // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
+    // Lighting (StageLight.cpp). The ambient r, g, b, then everything relit.
+    void SetAmbientLight(float r, float g, float b);
+    // Every actor's model lighting, then the grid reset to the ambient with every light applied.
+    void RefreshLighting();
+    // Before play: the region an obstacle at the point shadows is marked for relighting.
+    void RelightAround(const float point[2], float margin);
+    // A moved or deleted light: its region and the models around it are relit (nothing while the
+    // stage is being freed).
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
+    // The open dirty region of the grid is recalculated (the next draw).
+    void RecalculateLighting();
 
     // Frame update and fixed steps (StageUpdate.cpp).
     void Update(float frameTime);
@@ -267,6 +277,7 @@ public:
     vq_bitmap_t* background_base_tile;
     nString background_base_tile_name;  // as the stage file names it
     StageCamera view_camera;
+    StageLightingGrid lighting_grid;
     bool write_puids;
     int32_t puid_counter;
     nString file_name;

@@ -177,6 +177,7 @@ void Stage::Draw() {
         return;
     }
     clock_t start = clock();
+    RecalculateLighting();
     DrawScene(STAGE_DRAW_GROUND | STAGE_DRAW_GROUND_DECALS | STAGE_DRAW_ACTORS | STAGE_DRAW_SCRIPTS_AND_PARTICLES,
               0x0FFFFFFFu);
     DebugStats::Get()->draw_ticks += (int64_t)(clock() - start);

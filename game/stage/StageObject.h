@@ -127,7 +127,8 @@ public:
     }
     void ResetLight() {
         light_type = 1;
-        radius = 450.0f;
+        radius = 200.0f;
+        spot_falloff_length = 36.0f;
         colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
         intensity = 1.0f;
         direction[0] = 1.0f;
@@ -145,8 +146,17 @@ public:
     float GetIntensityAt(const float point[3]) const;
     float GetIntensityAtSurface(const float point[3], const float normal[3]) const;
     bool AffectsSphere(const float centre[3], float sphereRadius) const;
+    // Neither rebuilds the lighting grid: the editor refreshes the stage's lighting afterwards.
+    void SetRadius(float newRadius);
+    void SetColor(float r, float g, float b);
+    // Copies every light parameter, intensity included (it is saved with the light).
+    void CopyFrom(const StageObject* other) override;
+    // The direction follows the world angle; the box is the radius.
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
     int32_t light_type;
     float radius;
+    float spot_falloff_length;
     float colour[4];
     float intensity;
     float direction[3];

@@ -9,7 +9,6 @@
 #include "stage/StageObjectPools.h"
 
 namespace {
-std::atomic<bool> s_lightingReported{false};
 std::atomic<bool> s_duplicateReported{false};
 }  // namespace
 
@@ -228,16 +227,4 @@ void Stage::RefreshObjectTransform(StageObject* object) {
     if (!object) return;
     SetObjectTransform(object, object->transform.node.position, object->transform.node.GetAngle(),
                        object->transform.node.scale);
-}
-
-void Stage::RelightLight(StageLight* light) {
-    if (!light || freeing_ || !cells) return;
-    ++relight_requests_;
-    if (!s_lightingReported.exchange(true)) VQ_Log(1, "Stage lighting is not available yet: lights are not applied.");
-}
-
-void Stage::RelightObjectTree(StageObject* object) {
-    if (!object) return;
-    if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
-    for (int i = 0; i < object->children.Count(); ++i) RelightObjectTree(object->children[i]);
 }
