@@ -357,9 +357,25 @@ private:
 class StageScriptableSurface : public StageObject {
 public:
     StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
+    // A surface taken again from the pool starts without the previous surface's script.
     void Reset() override {
         StageObject::Reset();
         script.Clear();
+    }
+    void CopyFrom(const StageObject* other) override {
+        StageObject::CopyFrom(other);
+        if (other && other->kind == STAGE_OBJECT_SCRIPTABLE_SURFACE && other != this)
+            script = static_cast<const StageScriptableSurface*>(other)->script;
+    }
+    // Without a script's own radius: 100 x the world scale.
+    void UpdateBoundingBox() override {
+        transform.node.GetWorldPosition(bounds.centre);
+        float radius = 100.0f * transform.node.GetWorldScale();
+        bounds.extent = radius;
+        for (int i = 0; i < 3; ++i) {
+            bounds.min[i] = bounds.centre[i] - radius;
+            bounds.max[i] = bounds.centre[i] + radius;
+        }
     }
     nString script;
 };
