@@ -28,7 +28,7 @@ struct GroundDecalNode : GroundDecalLink {
 
 class GroundDecalNodePool {
 public:
-    static const int kSize = 512;
+    static constexpr int kSize = 512;
     // 512 zeroed nodes chained into the free list (the old array is freed first).
     static void Init();
     static void Free();
