@@ -109,6 +109,8 @@ public:
     StageMarker* CreateMarker(float x, float y, float z, float radius);
     StageSoundSource* CreateSoundSource(float x, float y, float z, float radius);
     StageCamera* CreateCamera(const float position[3]);
+    StageParticleEmitter* CreateParticleEmitter(const float position[3]);
+    StageScriptableSurface* CreateScriptableSurface(const float position[3]);
     // Null unless the type is named, has an AI and a renderer and is fully loaded.
     Actor* CreateActor(ActorType* type, const float position[3], int creationKind, float angle);
     StageObject* DuplicateStageObject(StageObject* source, const float position[3]);

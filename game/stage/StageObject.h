@@ -357,9 +357,11 @@ private:
 class StageScriptableSurface : public StageObject {
 public:
     StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
-    // A surface taken again from the pool starts without the previous surface's script.
+    // A surface taken again from the pool starts without the previous surface's script or
+    // transform.
     void Reset() override {
         StageObject::Reset();
+        transform.node.Reset();
         script.Clear();
     }
     void CopyFrom(const StageObject* other) override {

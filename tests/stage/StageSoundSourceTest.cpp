@@ -283,4 +283,47 @@ TEST_F(EmitterTest, SpawningWithoutParticlesIsReportedOnce) {
     EXPECT_LE(log.Count("Particles are not available yet"), 1);
 }
 
+TEST_F(EmitterTest, DuplicatesKeepTheirParametersAndStartUntriggered) {
+    StageParticleEmitter* emitter = Emitter("smoke.xml", 0.75f, 3);
+    emitter->particle_spawn_alpha = 0.5f;
+    float at[3] = {900, 900, 0};
+    StageParticleEmitter* copy = static_cast<StageParticleEmitter*>(stage->DuplicateStageObject(emitter, at));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->emit_interval, 0.75f);
+    EXPECT_EQ(copy->number_of_times_to_emit, 3);
+    EXPECT_EQ(copy->particle_spawn_alpha, 0.5f);
+    EXPECT_NE(copy->GetEffect(), nullptr);
+
+    StageSoundSource* source = Source(200.0f);
+    source->looping = true;
+    source->play_type = StageSoundSource::kAmbient;
+    UpdateAt(source, 0.0f);
+    ASSERT_TRUE(source->triggered);
+    StageSoundSource* twin = static_cast<StageSoundSource*>(stage->DuplicateStageObject(source, at));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->radius, 200.0f);
+    EXPECT_TRUE(twin->looping);
+    EXPECT_EQ(twin->play_type, StageSoundSource::kAmbient);
+    EXPECT_FALSE(twin->triggered);
+    EXPECT_EQ(twin->channel, 0);
+    EXPECT_EQ(twin->bounds.extent, 200.0f);
+
+    StageMarker* marker = stage->CreateMarker(10, 10, 0, 75);
+    marker->value.Set("exit");
+    StageMarker* other = static_cast<StageMarker*>(stage->DuplicateStageObject(marker, at));
+    EXPECT_EQ(other->radius, 75.0f);
+    EXPECT_EQ(other->value, "exit");
+    EXPECT_EQ(static_cast<StageMarker*>(stage->CreateStageObject(STAGE_OBJECT_MARKER, at))->radius, 60.0f);
+}
+
+TEST_F(EmitterTest, ASurfaceWithoutAScriptReaches100TimesItsScale) {
+    float at[3] = {300, 300, 0};
+    StageScriptableSurface* surface = stage->CreateScriptableSurface(at);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->bounds.extent, 100.0f);
+    stage->SetObjectScale(surface, 1.5f);
+    EXPECT_EQ(surface->bounds.extent, 150.0f);
+    EXPECT_EQ(surface->bounds.max[0], 450.0f);
+}
+
 }  // namespace
