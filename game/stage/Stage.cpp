@@ -15,6 +15,7 @@
 #include "core/TransformNode.h"
 #include "core/vq_api.h"
 #include "stage/GroundDecals.h"
+#include "stage/GroundTile.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
@@ -176,6 +177,9 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 }
 
 void Stage::InitCells() {
+    // New cells show the type named by the background base tile's picture.
+    GroundTileType* base =
+        background_base_tile ? GroundTileType::Get(World_GetBitmapName(background_base_tile)) : nullptr;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             StageCell& cell = cells[x + y * width];
@@ -189,8 +193,7 @@ void Stage::InitCells() {
             cell.centre[0] = cell.origin[0] + (float)(cell_size / 2);
             cell.centre[1] = cell.origin[1] + (float)(cell_size / 2);
             cell.centre[2] = 0.0f;
-            // Ground tile types come with the ground tiles; no base tile names none.
-            cell.tile.tile = nullptr;
+            cell.tile.tile = base;
             cell.tile.pair[0] = cell.centre[0];
             cell.tile.pair[1] = cell.centre[1];
             double shade =

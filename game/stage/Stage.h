@@ -179,6 +179,24 @@ public:
     // The floor height over a ground tile, else -45000.
     float GetGroundHeightAt(const float point[3]) const;
 
+    // Ground tiles and wall-tile pieces (StageTiles.cpp). A cell's pieces stand on its wall point
+    // (cx x cell size, cy x cell size, 0); living ones have hit points above 0. Output arrays hold
+    // kQueryCapacity actors.
+    void DrawCellGroundTile(StageCell* cell);
+    int GetWallTileActorsInCell(int cx, int cy, Actor** out);
+    int GetDeadActorsInCell(int cx, int cy, Actor** out);
+    // The first living piece whose flags include every bit of the mask.
+    Actor* GetFirstWallTileActor(int cx, int cy, uint32_t mask);
+    Actor* GetFirstWallTileActorButNoCables(int cx, int cy, uint32_t mask);
+    Actor* GetWallTileActorInTileset(int cx, int cy, const char* tilesetId);
+    Actor* GetWallTileActorOfCategory(int cx, int cy, const char* category);
+    void RemoveWallTileActorsInCell(int cx, int cy);
+    void RemoveWallTileActorsOfCategory(int cx, int cy, const char* category);
+    // A permanent piece on the wall point; null without a type or cells.
+    Actor* AddWallTileActor(int cx, int cy, ActorType* type, float scale, float angle);
+    // Places the object at (x, y) on top of the solid actors under it (z 0 over open ground).
+    void StackObjectOnTop(StageObject* object, float x, float y);
+
     // Queries (StageQueries.cpp). Only actors block rays, sight and walking.
     struct RayCastResult {
         bool hit;
@@ -322,6 +340,7 @@ private:
     void ReleaseReferenceNumber(int32_t reference);
     void MoveKeyValues(StageObject* object, float dx, float dy);
     void DeleteCells();
+    int CollectWallTileActors(int cx, int cy, Actor** out, bool living);
 
     // Lowest free reference numbers (a min-heap of null entries from 1 up).
     std::vector<int32_t> free_references_;

@@ -92,7 +92,7 @@ void StageWorldRenderer::SetSamplePositions(Stage*, int, int) { ReportOnce(0); }
 void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1); }
 void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
-void StageWorldRenderer::DrawCellGroundTile(Stage*, StageCell*) { ReportOnce(4); }
+void StageWorldRenderer::DrawCellGroundTile(Stage* stage, StageCell* cell) { stage->DrawCellGroundTile(cell); }
 void StageWorldRenderer::DrawPlacedGroundDecals(Stage* stage) { Stage_DrawPlacedGroundDecals(stage); }
 void StageWorldRenderer::DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
     Stage_DrawGroundDecalNodes(stage, cell, mask);

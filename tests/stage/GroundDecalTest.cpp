@@ -28,8 +28,7 @@ protected:
     }
     // Gives the cell a tile whose sheet carries flag bit 0.
     void MakeFadingTile(int x, int y) {
-        GroundTileType* tile = GroundTileType::Get("ground-tiles/wet.png");
-        tile->bitmap = &fading_sheet;
+        GroundTileType* tile = GroundTileType::Add("ground-tiles/wet.png", &fading_sheet, nullptr);
         stage->GetCellUnchecked(x, y)->tile.tile = tile;
     }
     // The alpha of the one DrawBitmapRS of a cell's nodes at a stage time.

@@ -27,8 +27,10 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
+#include "stage/WallTiles.h"
 #include "VqStageFiles.h"
 
 namespace {
@@ -212,19 +214,28 @@ int main(int argc, char** argv) {
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
     VQI_GetConsole()->Start(nullptr);
-    if (!VQFileSystem::Initialize(dataDir.c_str())) {
+    // The data folder is a package under res://, as the game mounts res://base/: folder listings
+    // (ground tiles, tilesets) walk the packages, not res:// itself.
+    std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
+    if (!data.has_filename()) data = data.parent_path();
+    if (!VQFileSystem::Initialize(data.parent_path().c_str())) {
         fprintf(stderr, "vqstage: can't use %s as res://\n", dataDir.c_str());
         return 1;
     }
-    VQ_FileSystem_AddSearchPath("res://", 0);
+    VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
     RegisterDataPrototypes(dataDir);
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
+    ActorType::InstallResourceHooks();
+    GroundTileType::LoadAll();
+    WallTilesets::LoadAll();
     StageObjectPools::Init();
     int result = !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
                  : !runFile.empty()   ? RunFile(runFile, seed, frames)
                                       : Run(width, height, actors, seed, frames);
     StageObjectPools::Free();
+    WallTilesets::FreeAll();
+    GroundTileType::FreeAll();
     ActorType::DeleteAll();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
