@@ -20,6 +20,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Threading.h"
@@ -32,6 +33,7 @@
 #include "stage/StageObjectPools.h"
 #include "stage/WallTiles.h"
 #include "VqStageFiles.h"
+#include "VqStageWeapons.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -181,7 +184,8 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath, runFile;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile;
+    bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -194,6 +198,13 @@ int main(int argc, char** argv) {
             filePath = v;
             if (a == "save" && (v = next())) outPath = v;
             if (a == "save" && outPath.empty()) return Usage();
+        } else if (a == "weapon" && (v = next())) {
+            weaponCommand = true;
+            weaponFile = v;
+        } else if (a == "shoot") {
+            shootCommand = true;
+        } else if (a == "--weapon" && (v = next())) {
+            weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--arena" && (v = next())) {
@@ -208,8 +219,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if ((!run && fileCommand.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
-        height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if (shootCommand && weaponFile.empty()) return Usage();
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand) || width < 1 || height < 1 ||
+        width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -230,13 +242,16 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
-                 : !runFile.empty()   ? RunFile(runFile, seed, frames)
-                                      : Run(width, height, actors, seed, frames);
+    int result = weaponCommand          ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
+                 : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
+                 : !runFile.empty()     ? RunFile(runFile, seed, frames)
+                                        : Run(width, height, actors, seed, frames);
     StageObjectPools::Free();
     WallTilesets::FreeAll();
     GroundTileType::FreeAll();
     ActorType::DeleteAll();
+    WeaponType::DeleteAll();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
