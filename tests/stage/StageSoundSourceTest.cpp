@@ -326,4 +326,27 @@ TEST_F(EmitterTest, ASurfaceWithoutAScriptReaches100TimesItsScale) {
     EXPECT_EQ(surface->bounds.max[0], 450.0f);
 }
 
+TEST_F(EmitterTest, AStageFileWithNonPositiveRadiiAndIntervalsLoadsHarmlessObjects) {
+    std::string text = ReadStageFixture("bad-radii.xml");
+    ASSERT_TRUE(stage->LoadFromXmlText(text.data(), text.size()));
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SOUND_SOURCE), 2);
+    for (int i = 0; i < 2; ++i) {
+        StageSoundSource* source = static_cast<StageSoundSource*>(stage->GetObjectOfKind(STAGE_OBJECT_SOUND_SOURCE, i));
+        UpdateAt(source, 0.0f);
+        EXPECT_FALSE(source->triggered) << i;
+    }
+    EXPECT_TRUE(record.played.empty());
+    float at[3] = {120, 120, 0}, out[4];
+    stage->GetLightColorAt(at, out);
+    EXPECT_EQ(out[0], 0.0f);
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_PARTICLE_EMITTER), 1);
+    StageParticleEmitter* emitter =
+        static_cast<StageParticleEmitter*>(stage->GetObjectOfKind(STAGE_OBJECT_PARTICLE_EMITTER, 0));
+    EXPECT_EQ(emitter->emit_interval, 0.5f);
+    EXPECT_EQ(emitter->number_of_times_to_emit, -1);
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    emitter->Update(0.5f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount() - spawns, 1);
+}
+
 }  // namespace
