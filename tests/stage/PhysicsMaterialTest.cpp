@@ -176,6 +176,12 @@ TEST_F(ImpactTest, WithoutLeaveActorDecalsOrFreeDecalsNoDecalIsLeft) {
     PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
     EXPECT_EQ(stone->attachedDecals.Count(), 0);
     EngineSettings::SetBool("leave_actor_decals", true);
+    // A struck actor of no scale keeps the decal's own size (1 / scale would divide by zero).
+    stone->transform.node.scale = 0.0f;
+    PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
+    ASSERT_EQ(stone->attachedDecals.Count(), 1);
+    EXPECT_EQ(stone->attachedDecals[0]->half_size, 8.0f);
+    stone->transform.node.scale = 1.0f;
     // Sixteen decals at most: the oldest goes back to the pool.
     for (int i = 0; i < 20; ++i)
         PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
