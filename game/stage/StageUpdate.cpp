@@ -254,8 +254,10 @@ void Stage::UpdateActor(Actor* actor, float s) {
 void Stage::PostUpdate(float t) {
     if (EngineSettings::GetBool("paused")) t = 0.00005f;
     last_post_update_time_ = t;
-    // Particles, scriptable surfaces and sound sources have no per-frame work until their
-    // subsystems arrive; the visible set rebuilds and wakes what is in view.
+    particles.Update(t);
+    UpdateParticleEmittersInView(t);
+    // Surface scripts ("OnUpdate") come with the script bridges.
+    UpdateSoundSources();
     visible_set.Update(t);
 }
 
@@ -327,4 +329,5 @@ void Stage::StartGame() {
     started = true;
     if (VQ_IsShutdownRequested()) return;
     if (g_mirefallow_listener) g_mirefallow_listener->OnGameStart(this);
+    PrepareParticleEmitters();
 }

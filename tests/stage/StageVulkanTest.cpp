@@ -19,6 +19,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
 #include "stage/StageMinimap.h"
 
@@ -318,6 +319,76 @@ TEST_F(StageVulkanTest, IconImagesAreWrittenWithATransparentBackground) {
     EXPECT_EQ(middle[3], 255);
     EXPECT_EQ(middle[0], middle[1]);  // red follows green: no red fringe
     ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Ground decals in the ground texture "CELL_0", drawn to the screen at (320, 240) and read back.
+class StageDecalVulkanTest : public StageVulkanTest {
+protected:
+    // The brightest red of the texture's pixel under a world point.
+    int GroundAt(const std::vector<uint8_t>& rgba, float x, float y) {
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        float sx = 320.0f - texture->width * 0.5f + x * texture->width / stage->world_width;
+        float sy = 240.0f - texture->height * 0.5f + y * texture->height / stage->world_height;
+        int best = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) best = std::max(best, (int)Pixel(rgba, (int)sx + dx, (int)sy + dy)[0]);
+        }
+        return best;
+    }
+    std::vector<uint8_t> ShowGround() {
+        return Frame([this] {
+            float x = 320, y = 240, a = 0, sc = 1;
+            VQ_Graphics_DrawBitmapRS(stage->cells[0].ground_texture, &x, &y, &a, &sc);
+        });
+    }
+};
+
+TEST_F(StageDecalVulkanTest, ATransientDecalIsInTheGroundTextureOneFrameAfterTheBake) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    ASSERT_NE(stage->cells[0].ground_texture, nullptr);
+    ASSERT_STREQ(stage->cells[0].ground_texture->name, "CELL_0");
+    Frame([this] { stage->RebuildGroundTexture(); });
+    int before = GroundAt(ShowGround(), 90, 150);
+    vq_bitmap_t* mark = MakeBitmap(16, 16, false);
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_NE(stage->AddGroundDecal(mark, 90, 150, white, 0.0f, 1.0f), nullptr);
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize);
+    std::vector<uint8_t> rgba = ShowGround();
+    EXPECT_GT(GroundAt(rgba, 90, 150), before + 100);
+    EXPECT_GT(GroundAt(rgba, 90, 150), 200);
+}
+
+TEST_F(StageDecalVulkanTest, OnAFlagBit0TileADecalIsNotBakedAndReturnsToThePoolAfterItsFade) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    vq_bitmap_t sheet = {};
+    sheet.flags = 1;
+    GroundTileType* wet = GroundTileType::Add("ground-tiles/wet.png", &sheet, nullptr);
+    stage->GetCellAtPosition(90, 150)->tile.tile = wet;
+    Frame([this] { stage->RebuildGroundTexture(); });
+    int before = GroundAt(ShowGround(), 90, 150);
+    vq_bitmap_t* mark = MakeBitmap(16, 16, false);
+    const float white[4] = {1, 1, 1, 1};
+    GroundDecalNode* node = stage->AddGroundDecal(mark, 90, 150, white, 0.0f, 1.0f);
+    ASSERT_NE(node, nullptr);
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_NEAR(GroundAt(ShowGround(), 90, 150), before, 3) << "drawn every frame, not baked";
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize - 1);
+    // Full for 3 s, fading in the 4th; the bake after that frees it.
+    stage->time = 3500;
+    stage->ground_texture_valid = false;
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize - 1);
+    stage->time = 4001;
+    stage->ground_texture_valid = false;
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize);
+    stage->GetCellAtPosition(90, 150)->tile.tile = nullptr;
+    GroundTileType::FreeAll();
 }
 
 }  // namespace

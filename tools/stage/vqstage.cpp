@@ -1,8 +1,10 @@
 // vqstage: headless stage runs.
 //   vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F
-// builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
+//   vqstage [--data DIR] run FILE [--seed S] [--frames F]
+// The first builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
 // frames of 1/60 s and prints, every 60 frames, a hash of every object's kind, reference,
-// position, flags and hit points. Equal arguments print equal hashes.
+// position, flags and hit points. Equal arguments print equal hashes. The second loads a stage
+// file, starts play and runs its frames the same way, printing the same hashes.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,6 +43,7 @@ const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(stderr, "       vqstage [--data DIR] scenario STAGE --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
@@ -154,6 +157,28 @@ int Run(int width, int height, int actors, uint32_t seed, int frames) {
     return 0;
 }
 
+int RunFile(const std::string& path, uint32_t seed, int frames) {
+    ActorType::InstallResourceHooks();
+    Stage::Construct();
+    Stage* stage = Stage::Get();
+    srand(seed);
+    if (!stage->Load(path.c_str())) {
+        fprintf(stderr, "vqstage: %s did not load\n", path.c_str());
+        Stage::Destroy();
+        return 1;
+    }
+    stage->StartGame();
+    printf("stage %s %dx%d objects %d actors %d seed %u\n", path.c_str(), stage->width, stage->height,
+           stage->GetNumberOfStageObjects(), stage->GetNumberOfActors(), seed);
+    for (int frame = 1; frame <= frames; ++frame) {
+        stage->Update(1.0f / 60.0f);
+        if (frame % 60 == 0)
+            printf("frame %d time %u hash %016llx\n", frame, stage->GetTime(), (unsigned long long)HashStage(stage));
+    }
+    Stage::Destroy();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +187,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool run = false;
     std::string scenario;
-    std::string fileCommand, filePath, outPath, weaponFile;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -170,6 +195,7 @@ int main(int argc, char** argv) {
         const char* v = nullptr;
         if (a == "run") {
             run = true;
+            if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
         } else if (a == "scenario" && (v = next())) {
             scenario = v;
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
@@ -222,11 +248,12 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = !scenario.empty()     ? RunCombatScenario(scenario, seed, frames, stdout)
-                 : weaponCommand       ? PrintWeaponJson(weaponFile.c_str())
-                 : shootCommand        ? RunShootCommand(weaponFile.c_str(), seed, frames)
-                 : fileCommand.empty() ? Run(width, height, actors, seed, frames)
-                                       : RunStageFileCommand(fileCommand, filePath, outPath);
+    int result = !scenario.empty()      ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : weaponCommand        ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
+                 : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
+                 : !runFile.empty()     ? RunFile(runFile, seed, frames)
+                                        : Run(width, height, actors, seed, frames);
     StageObjectPools::Free();
     WallTilesets::FreeAll();
     GroundTileType::FreeAll();
