@@ -16,6 +16,7 @@
 #include "actors/FriendGroup.h"
 #include "core/Log.h"
 #include "stage/GameInterfaces.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 

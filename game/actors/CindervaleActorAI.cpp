@@ -17,6 +17,7 @@
 #include "audio/AudioManager.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 

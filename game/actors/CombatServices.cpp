@@ -20,7 +20,6 @@ std::set<std::string>& Reported() {
     return reported;
 }
 
-int s_effectSpawns = 0;
 float s_cameraShakeAmount = 0.5f;
 int32_t s_levelTimeOverride = -1;
 bool s_levelFinished = false;
@@ -89,17 +88,6 @@ void AddTimedLoop(vq_sound_t*, float, float, float, float) {
 }
 }  // namespace SoundDefinitions
 
-namespace ParticleEffectLibrary {
-ParticleEffect* GetEffect(const char* name) { return World_GetParticleEffect(name); }
-void SpawnEffect(ParticleEffect*, const float*, float) {
-    // Counted even without an effect: the particle system that would draw it comes later.
-    ++s_effectSpawns;
-    CombatServices_ReportAbsent("ParticleEffectLibrary::SpawnEffect");
-}
-int GetSpawnCount() { return s_effectSpawns; }
-void ResetSpawnCount() { s_effectSpawns = 0; }
-}  // namespace ParticleEffectLibrary
-
 namespace MissionLogic {
 bool IsCountedEnemy(Actor*) {
     CombatServices_ReportAbsent("MissionLogic::IsCountedEnemy");
@@ -166,7 +154,6 @@ void Reset() {
     s_levelTimeOverride = -1;
     s_levelFinished = false;
     s_shrapnelType = nullptr;
-    s_effectSpawns = 0;
     Statistics().enemiesAtStart.Clear();
     Statistics().enemiesKilled.Clear();
 }

@@ -48,15 +48,6 @@ void PlayDamageSound(Actor* actor);
 void AddTimedLoop(vq_sound_t* sound, float x, float y, float z, float duration);
 }  // namespace SoundDefinitions
 
-namespace ParticleEffectLibrary {
-ParticleEffect* GetEffect(const char* name);
-// Spawns into the stage's particle system; a null effect spawns nothing.
-void SpawnEffect(ParticleEffect* effect, const float position[3], float delay);
-// Effects spawned so far (tests count trail effects).
-int GetSpawnCount();
-void ResetSpawnCount();
-}  // namespace ParticleEffectLibrary
-
 namespace MissionLogic {
 bool IsCountedEnemy(Actor* actor);
 void RecordActorDeath(Actor* actor);

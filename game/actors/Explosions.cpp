@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "stage/CamFX.h"
 #include "stage/GameCamera.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 
 namespace {

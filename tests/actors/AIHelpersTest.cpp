@@ -10,6 +10,8 @@
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
 #include "actors/Weapon.h"
+#include "stage/ParticleSystem.h"
+#include "stage/WorldServices.h"
 #include "actors/WeaponType.h"
 
 namespace {
@@ -80,22 +82,28 @@ TEST_F(AIHelpersTest, AlertsRiseOncePerTargetAndAPendingOneClearsSilently) {
 TEST_F(AIHelpersTest, FireTrailsArePlannedByRadiusAndBurnTheActorsAround) {
     Actor* victim = Spawn("actors/t-soldier.xml", 330, 300);
     ASSERT_NE(victim, nullptr);
+    // Every effect resolves, so that the trail effects are counted.
+    static char effect;
+    WorldResourceHooks hooks = {};
+    hooks.get_particle_effect = [](const char*) { return reinterpret_cast<ParticleEffect*>(&effect); };
+    World_SetResourceHooks(&hooks);
+    ActorType::InstallResourceHooks();
     float centre[3] = {300, 300, 0};
-    ParticleEffectLibrary::ResetSpawnCount();
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
     AIHelpers::SpawnFireTrailOfFire(centre, nullptr, nullptr, 100.0f);
     int fires = CountActorsOfType("actors/fire.xml");
     EXPECT_GE(fires, 1);
     EXPECT_LE(fires, 10);
-    EXPECT_GT(ParticleEffectLibrary::GetSpawnCount(), 0);
+    EXPECT_GT(ParticleEffectLibrary::GetSpawnCount(), spawns);
     EXPECT_FLOAT_EQ(State(victim)->burnDamagePerSecond, 20.0f);
     EXPECT_FLOAT_EQ(State(victim)->burnTime, 4.0f);
 
     // A small trail: no trail effects and the fires keep their own radius.
-    ParticleEffectLibrary::ResetSpawnCount();
+    spawns = ParticleEffectLibrary::GetSpawnCount();
     float other[3] = {700, 700, 0};
     int before = stage->GetNumberOfActors();
     AIHelpers::SpawnFireTrailOfGas(other, nullptr, nullptr, 30.0f);
-    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), 0);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns);
     ASSERT_GT(stage->GetNumberOfActors(), before);
     Actor* gas = static_cast<Actor*>(stage->GetActorByIndex(stage->GetNumberOfActors() - 1));
     EXPECT_FLOAT_EQ(gas->parameters.aggro_radius, 15.0f);
@@ -113,6 +121,8 @@ TEST_F(AIHelpersTest, FireTrailsArePlannedByRadiusAndBurnTheActorsAround) {
     before = stage->GetNumberOfActors();
     AIHelpers::SpawnFireTrailOfFire(centre, nullptr, nullptr, 1e30f);
     EXPECT_LE(stage->GetNumberOfActors() - before, 51);
+    World_SetResourceHooks(nullptr);
+    ActorType::InstallResourceHooks();
 }
 
 TEST_F(AIHelpersTest, SizeClassesFollowTheRadius) {

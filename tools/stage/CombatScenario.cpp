@@ -26,6 +26,7 @@
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "stage/GameCamera.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 
