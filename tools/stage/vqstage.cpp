@@ -230,7 +230,10 @@ int main(int argc, char** argv) {
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
-    VQI_GetConsole()->Start(nullptr);
+    // The log goes to standard error with warnings: what loading reports is seen beside the
+    // command's output.
+    VQI_SetVerbosity(1);
+    VQI_GetConsole()->Start("/dev/stderr");
     // The data folder is a package under res://, as the game mounts res://base/: folder listings
     // (ground tiles, tilesets) walk the packages, not res:// itself.
     std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
