@@ -515,7 +515,7 @@ void SquirrelManager::SetExecutionLimits(int64_t steps, int64_t bytes) {
     R().bytes = bytes;
 }
 
-void SquirrelManager::ResetForTests() {
+void SquirrelManager::Shutdown() {
     Registry& r = R();
     for (auto& entry : r.states)
         if (entry.second.close_pending) sq_close(entry.first);

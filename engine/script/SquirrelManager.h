@@ -99,9 +99,10 @@ public:
     // are far above any shipped script.
     static void SetExecutionLimits(int64_t steps, int64_t bytes);
 
-    // Back to the zero state of program load (tests, fuzzers, benchmarks): closes every machine,
-    // empties the registries and the handle tables.
-    static void ResetForTests();
+    // Closes every machine and empties the registries and the handle tables (program end, and
+    // back to the zero state of program load for tests, fuzzers and benchmarks).
+    static void Shutdown();
+    static void ResetForTests() { Shutdown(); }
 };
 
 // Calls that must run on the main thread (stage flow, UI) when a script runs elsewhere (stage

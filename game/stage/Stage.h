@@ -13,6 +13,7 @@
 #include "stage/SpatialDatabase.h"
 #include "stage/StageCamera.h"
 #include "stage/StageObject.h"
+#include "stage/StageScript.h"
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
@@ -68,6 +69,7 @@ public:
 
     // Stage files (StageFile.cpp).
     bool Load(const char* path);
+    bool LoadScriptedStage(const char* path);
     bool Save(const char* path);
     // Caller deletes the buffer.
     TextBuffer* WriteXmlToMemory();
@@ -129,6 +131,7 @@ public:
     void Step(float stepTime);
     void UpdateActor(Actor* actor, float stepTime);
     void PostUpdate(float time);
+    void UpdateScriptableSurfaces(float time);
     void StartGame();
     void SetPaused(bool paused);
     void RequestStageEditorMode(int32_t mode);

@@ -231,14 +231,39 @@ public:
     int32_t number_of_times_to_emit;  // -1: no limit
 };
 
+// A surface whose behaviour and drawing come from a Squirrel script of its own, run in one
+// machine per surface with the integer global "so_self" holding the surface's handle
+// (StageScriptableSurface.cpp).
 class StageScriptableSurface : public StageObject {
 public:
-    StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
-    void Reset() override {
-        StageObject::Reset();
-        script.Clear();
-    }
+    StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) { ResetSurface(); }
+    void Reset() override;
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void UpdateBoundingBox() override;
+    void OnGameStart() override;
+    // Releases the old machine, runs the file in a new one and learns its handlers.
+    void SetScript(const char* file);
+    void SetKeyValue(const char* name, const char* text);
+    void SendKeyValuesToScript();
+    // "OnDraw" / "OnDrawHUD" / "OnUpdate", each only when the script defines it.
+    void DrawScript();
+    void DrawHUD();
+    void UpdateScript(float seconds);
     nString script;
+    struct SQVM* machine;
+    bool has_on_draw;
+    bool has_on_draw_hud;
+    bool has_on_update;
+    bool has_radius;
+    bool loaded;
+
+private:
+    void ResetSurface() {
+        machine = nullptr;
+        has_on_draw = has_on_draw_hud = has_on_update = has_radius = loaded = false;
+    }
+    void ReleaseMachine();
 };
 
 // The actor (actors/Actor.h) is the stage object of kind ACTOR; Stage.h brings it in.

@@ -25,7 +25,9 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "script/SquirrelManager.h"
 #include "stage/Stage.h"
+#include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "VqStageFiles.h"
 
@@ -35,8 +37,8 @@ const char* const kWallType = "actors/wall-concrete.xml";
 const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
-    fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     return 2;
 }
 
@@ -53,31 +55,6 @@ void RegisterDataPrototypes(const std::string& dataDir) {
         if (ai && *ai && !ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
         if (database) DataManager::ReleaseDatabase(database);
     }
-}
-
-void Mix(uint64_t* hash, const void* data, size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        *hash ^= bytes[i];
-        *hash *= 1099511628211ull;
-    }
-}
-
-uint64_t HashStage(Stage* stage) {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
-        StageObject* object = stage->GetStageObjectByIndex(i);
-        if (!object) continue;
-        Mix(&hash, &object->kind, sizeof object->kind);
-        Mix(&hash, &object->reference_number, sizeof object->reference_number);
-        Mix(&hash, object->transform.node.position, sizeof object->transform.node.position);
-        if (object->kind == STAGE_OBJECT_ACTOR) {
-            Actor* actor = static_cast<Actor*>(object);
-            Mix(&hash, &actor->flags, sizeof actor->flags);
-            Mix(&hash, &actor->hitPoints, sizeof actor->hitPoints);
-        }
-    }
-    return hash;
 }
 
 int Run(int width, int height, int actors, uint32_t seed, int frames) {
@@ -154,7 +131,7 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath;
+    std::string fileCommand, filePath, outPath, logPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -168,6 +145,8 @@ int main(int argc, char** argv) {
             if (a == "save" && outPath.empty()) return Usage();
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
+        } else if (a == "--log" && (v = next())) {
+            logPath = v;
         } else if (a == "--arena" && (v = next())) {
             if (sscanf(v, "%dx%d", &width, &height) != 2) return Usage();
         } else if (a == "--actors" && (v = next())) {
@@ -185,13 +164,20 @@ int main(int argc, char** argv) {
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
-    VQI_GetConsole()->Start(nullptr);
+    if (!logPath.empty()) {
+        VQI_SetConsoleEnabled(true);
+        VQI_SetLoggingEnabled(true);
+        VQI_SetVerbosity(0);
+    }
+    VQI_GetConsole()->Start(logPath.empty() ? nullptr : logPath.c_str());
     if (!VQFileSystem::Initialize(dataDir.c_str())) {
         fprintf(stderr, "vqstage: can't use %s as res://\n", dataDir.c_str());
         return 1;
     }
     VQ_FileSystem_AddSearchPath("res://", 0);
     RegisterDataPrototypes(dataDir);
+    SquirrelManager::Init();
+    RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     StageObjectPools::Init();
@@ -202,6 +188,7 @@ int main(int argc, char** argv) {
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
+    SquirrelManager::Shutdown();
     VQFileSystem::Shutdown();
     return result;
 }
