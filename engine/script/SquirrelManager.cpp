@@ -120,10 +120,21 @@ SQInteger RuntimeErrorHandler(HSQUIRRELVM vm) {
     return 0;
 }
 
+// Files including each other (or themselves) stop here instead of exhausting the C stack.
+const int kMaximumIncludeDepth = 16;
+thread_local int t_includeDepth = 0;
+
 SQInteger IncludeFunction(HSQUIRRELVM vm) {
     const SQChar* path = nullptr;
     if (SQ_FAILED(sq_getstring(vm, -1, &path))) return 0;
-    SquirrelManager::ExecFile(vm, path);
+    if (t_includeDepth >= kMaximumIncludeDepth) {
+        VQ_Popup(1, "Include of '%s' refused: includes nest more than %d deep.", path, kMaximumIncludeDepth);
+        return 0;
+    }
+    nString copy(path);
+    ++t_includeDepth;
+    SquirrelManager::ExecFile(vm, copy.Get());
+    --t_includeDepth;
     return 0;
 }
 
@@ -260,15 +271,16 @@ HSQUIRRELVM SquirrelManager::CreateVM() {
 }
 
 void SquirrelManager::DestroyVM(HSQUIRRELVM vm) {
-    if (!vm) return;
+    // Only machines of ours, once: a holder may outlive the manager's shutdown.
+    auto it = vm ? R().states.find(vm) : R().states.end();
+    if (it == R().states.end() || it->second.close_pending) return;
     R().live.Remove(vm);
     if (vm == R().main_vm) R().main_vm = nullptr;
-    auto it = R().states.find(vm);
-    if (it != R().states.end() && it->second.depth > 0) {
+    if (it->second.depth > 0) {
         it->second.close_pending = true;
         return;
     }
-    if (it != R().states.end()) R().states.erase(it);
+    R().states.erase(it);
     sq_close(vm);
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/Log.h"
+#include "filesystem/FileSystemService.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/Model.h"
 #include "script/ScriptPaths.h"
@@ -507,7 +508,9 @@ SQInteger ActorTypeIdByIndex(HSQUIRRELVM vm) {
 
 ActorType* TypeAt(HSQUIRRELVM vm, SQInteger index) {
     const char* name = nullptr;
-    if (!SQS_GetString(vm, index, &name) || !VQS_CheckScriptPath(name)) return nullptr;
+    // A name without a file is no actor type (the cache would make an empty one).
+    if (!SQS_GetString(vm, index, &name) || !VQS_CheckScriptFile(name) || !VQ_FileSystem_FileExists(name))
+        return nullptr;
     return ActorType::Get(name, 1);
 }
 

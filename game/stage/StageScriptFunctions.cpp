@@ -12,6 +12,7 @@
 #include "audio/AudioManager.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "filesystem/FileSystemService.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "graphics/GraphicsTypes.h"
@@ -131,7 +132,9 @@ SQInteger SetWallTileFromTileset(HSQUIRRELVM) {
 }
 
 ActorType* ActorTypeNamed(const char* name) {
-    return name && VQS_CheckScriptPath(name) ? ActorType::Get(name, 1) : nullptr;
+    // A name without a file is no actor type (the cache would make an empty one).
+    if (!name || !VQS_CheckScriptFile(name) || !VQ_FileSystem_FileExists(name)) return nullptr;
+    return ActorType::Get(name, 1);
 }
 
 Actor* CreateActorAt(const char* typeName, const float position[3], float angle) {
@@ -194,12 +197,14 @@ void Paste(HSQUIRRELVM vm, int mode) {
         VQ_Popup(1, "Pasting '%s' refused: stages paste each other more than %d deep.", file, kMaximumPasteDepth);
         return;
     }
-    DMDatabase* database = DataManager::GetDatabase(file);
-    if (!database) return;
+    // A copy of the paste's own: a handler of the pasted description may paste (or release) the
+    // same file, which would free a shared cached database under the outer paste.
+    nString path(file);
+    DMDatabase database;
+    if (!database.Load(path.Get())) return;
     ++t_pasteDepth;
-    Built()->PasteExternalStage(database, mode, v[0], v[1], v[2] * kRadians);
+    Built()->PasteExternalStage(&database, mode, v[0], v[1], v[2] * kRadians);
     --t_pasteDepth;
-    if (VQ_IsDeveloperModeEnabled()) DataManager::ReleaseDatabase(database);
 }
 
 SQInteger PasteToStage(HSQUIRRELVM vm) {
