@@ -1,7 +1,14 @@
 // The stage script's machine and its events.
 #include "stage/StageScript.h"
 
+#include "core/Log.h"
 #include "script/SquirrelManager.h"
+
+namespace {
+// A script whose top level sets a stage script (itself, say) loads again inside its own load.
+const int kMaximumLoadDepth = 8;
+thread_local int t_loadDepth = 0;
+}  // namespace
 
 const char* const StageScript::kHandlerNames[HANDLER_COUNT] = {
     "OnGameStart",      "OnUpdate",      "OnDraw",        "OnActorBirth", "OnActorDeath",
@@ -17,12 +24,19 @@ void StageScript::Load(const char* path) {
     for (bool& handler : handlers_) handler = false;
     file_name_.Set(path ? path : "");
     if (!path) return;
+    if (t_loadDepth >= kMaximumLoadDepth) {
+        VQ_Popup(1, "Stage script '%s' refused: scripts set stage scripts more than %d deep.", path, kMaximumLoadDepth);
+        return;
+    }
     machine = SquirrelManager::CreateVM();
     if (!machine) return;
     // The file may replace this script (Stage_SetStageScript): learn the handlers of the machine
     // that ran it only while it is still ours.
     SQVM* ran = machine;
-    SquirrelManager::ExecFile(ran, path);
+    nString file(path);
+    ++t_loadDepth;
+    SquirrelManager::ExecFile(ran, file.Get());
+    --t_loadDepth;
     if (machine != ran) return;
     for (int i = 0; i < HANDLER_COUNT; ++i) handlers_[i] = SquirrelManager::HasFunction(machine, kHandlerNames[i]);
 }

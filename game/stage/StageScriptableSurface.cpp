@@ -1,9 +1,21 @@
 // Scriptable surfaces: one Squirrel machine per surface. Every call into a surface's script asks
 // first whether the script defines the handler (learnt when the script is set), so a script
 // without OnDraw draws nothing and reports nothing.
+#include "core/Log.h"
 #include "script/SquirrelManager.h"
 #include "stage/KeyValue.h"
 #include "stage/Stage.h"
+
+namespace {
+// A surface script whose top level creates surfaces of its own script runs again inside its run.
+const int kMaximumScriptDepth = 8;
+thread_local int t_scriptDepth = 0;
+
+struct ScriptDepth {
+    ScriptDepth() { ++t_scriptDepth; }
+    ~ScriptDepth() { --t_scriptDepth; }
+};
+}  // namespace
 
 void StageScriptableSurface::Reset() {
     StageObject::Reset();
@@ -39,10 +51,16 @@ void StageScriptableSurface::SetScript(const char* file) {
     script = path;
     ReleaseMachine();
     if (path.IsEmpty()) return;
+    if (t_scriptDepth >= kMaximumScriptDepth) {
+        VQ_Popup(1, "Surface script '%s' refused: surface scripts nest more than %d deep.", path.Get(),
+                 kMaximumScriptDepth);
+        return;
+    }
     SQVM* vm = SquirrelManager::CreateVM();
     machine = vm;
     if (!vm) return;
     SquirrelManager::SetGlobalInteger(vm, "so_self", reference_number);
+    ScriptDepth depth;
     SquirrelManager::ExecFile(vm, path.Get());
     // The file may have deleted its own surface or set another script.
     if (machine != vm) return;
