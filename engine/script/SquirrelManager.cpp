@@ -46,9 +46,10 @@ struct Registry {
     int64_t bytes = kDefaultBytes;
 };
 
+// Never destroyed: records and machines stay reachable for the whole run (Shutdown frees them).
 Registry& R() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 char* CopyText(const char* text) {

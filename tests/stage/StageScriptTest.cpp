@@ -221,6 +221,14 @@ TEST_F(StageScriptTest, ScriptsThatPullTheGroundFromUnderThemselves) {
     stage->Update(0.1f);
     EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SCRIPTABLE_SURFACE), 0);
 
+    Write("scripts/again.nut", "Stage_SetStageScript(\"scripts/again.nut\");");
+    stage->SetStageScript("scripts/again.nut");
+    EXPECT_TRUE(log.Has("scripts set stage scripts more than 8 deep")) << log.All();
+
+    Write("scripts/spawn.nut", "Stage_CreateScriptableSurface(\"scripts/spawn.nut\", 10, 10, 0);");
+    Eval("Stage_CreateScriptableSurface(\"scripts/spawn.nut\", 10, 10, 0);");
+    EXPECT_TRUE(log.Has("surface scripts nest more than 8 deep")) << log.All();
+
     Write("scripts/inc.nut", "Include(\"scripts/inc.nut\");");
     Eval("Include(\"scripts/inc.nut\");");
     EXPECT_TRUE(log.Has("includes nest more than")) << log.All();

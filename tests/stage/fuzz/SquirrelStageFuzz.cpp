@@ -11,7 +11,6 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
-#include "actors/PhysicsMaterial.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/Threading.h"
@@ -49,7 +48,6 @@ void Start() {
     for (const char* ai : {"Obstacle", "Wall", "Door", "Bullet", "Null"})
         if (!ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
     FriendGroup::LoadAll();
-    PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
     StageObjectPools::Init();
     Stage::Construct();
