@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "LuaTestSupport.h"
 #include "core/EngineFlags.h"
@@ -235,6 +238,45 @@ TEST_F(SquirrelManagerTest, DestroyingARunningMachineWaitsForItsOutermostCall) {
     Run(vm, "d.nut", "function Go() { DestroyMe(); local t = [1, 2, 3]; after <- t.len(); }");
     SquirrelManager::CallFunction(vm, "Go");
     EXPECT_EQ(SquirrelManager::GetNumberOfLiveVMs(), live - 1);
+}
+
+// Each edge-case script of tests/fixtures/squirrel run as a file: the report it must give, and the
+// machine's stack left as it was.
+TEST_F(SquirrelManagerTest, EdgeCaseScriptsAreReportedAndTheMachineGoesOn) {
+    struct Case {
+        const char* file;
+        const char* report;
+    } cases[] = {
+        {"syntax-error-line-3.nut", "Squirrel compiler error in 'mem://syntax-error-line-3.nut' line 3 column "},
+        {"undefined-call.nut", "[1]: function [f()] mem://undefined-call.nut line [1]"},
+        {"throw-table.nut", "Stack trace:"},
+        {"percent-print.nut", "<Squirrel> %s %n %d %x"},
+        {"self-include.nut", "includes nest more than 16 deep"},
+        {"endless-loop.nut", "instruction limit reached"},
+        {"wrong-arguments.nut", "SquirrelManager::ReleaseFontByIndex index 7 out of bounds."},
+    };
+    SquirrelManager::SetExecutionLimits(100000, 0);
+    for (const Case& c : cases) {
+        std::ifstream in(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/squirrel/" + c.file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << c.file;
+        HSQUIRRELVM vm = SquirrelManager::CreateVM();
+        LogMark();
+        Run(vm, c.file, text.str());
+        EXPECT_TRUE(LogContains(c.report)) << c.file;
+        EXPECT_EQ(sq_gettop(vm), 1) << c.file;
+    }
+}
+
+TEST_F(SquirrelManagerTest, DrawingOffTheMainThreadIsRefusedWithAReport) {
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "draw.nut", "function Draw() { VQ_DrawRect(1, 2, 3, 4); }");
+    std::thread([vm]() { SquirrelManager::CallFunction(vm, "Draw"); }).join();
+    EXPECT_FALSE(fake->Called("DrawRect"));
+    EXPECT_TRUE(LogContains("VQ_DrawRect: drawing is refused outside the main thread"));
+    SquirrelManager::CallFunction(vm, "Draw");
+    EXPECT_TRUE(fake->Called("DrawRect"));
 }
 
 }  // namespace
