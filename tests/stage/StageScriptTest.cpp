@@ -244,6 +244,15 @@ TEST_F(StageScriptTest, ScriptsThatPullTheGroundFromUnderThemselves) {
     EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER), 8);
 }
 
+TEST_F(StageScriptTest, ConsoleHelpNamesTheStageFunctions) {
+    LogCapture log;
+    EXPECT_TRUE(SquirrelManager::PrintConsoleHelp("Stage_CreateActor"));
+    EXPECT_TRUE(log.Has("so_handle Stage_CreateActor(string actor_type,float x,float y,float z)")) << log.All();
+    EXPECT_TRUE(log.Has("Creates actor of given type (filename) to given xyz position.")) << log.All();
+    EXPECT_TRUE(SquirrelManager::PrintConsoleHelp("STAGE_OBJECT_TYPE_ACTOR"));
+    EXPECT_TRUE(log.Has("STAGE_OBJECT_TYPE_ACTOR, Stage object type for Actors.")) << log.All();
+}
+
 TEST_F(StageScriptTest, NetworkPathsMakeNoConnection) {
     LogCapture log;
     Eval(

@@ -2,6 +2,7 @@
 // three actors. stages/built.xml describes the same stage as a file: both load to equal objects.
 Stage_Create(12, 10);
 Stage_SetName("Built yard");
+Stage_SetStageScript("scripts/stage-scripts/yard.nut");
 
 for (local y = 2; y < 8; y++)
     for (local x = 2; x < 10; x++)
