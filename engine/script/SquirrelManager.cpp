@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <unordered_map>
 
 #include "core/EngineFlags.h"
@@ -153,19 +154,44 @@ void SeedMachineGenerator(HSQUIRRELVM vm) {
     sq_settop(vm, top);
 }
 
+// The state of a machine of ours that is still open, or null (a holder may keep a pointer past
+// a shutdown). Entries are erased only when a machine closes, so the pointer stays good while a
+// call into the machine runs.
+// The last machine asked about, per thread: a stage script's handlers are called many times in
+// a row. Every close or shutdown starts a new epoch, which every thread's cache must match.
+std::atomic<uint64_t> g_stateEpoch{1};
+thread_local HSQUIRRELVM t_lastMachine = nullptr;
+thread_local MachineState* t_lastState = nullptr;
+thread_local uint64_t t_lastEpoch = 0;
+
+MachineState* StateOf(HSQUIRRELVM vm) {
+    if (!vm) return nullptr;
+    uint64_t epoch = g_stateEpoch.load(std::memory_order_acquire);
+    if (vm == t_lastMachine && epoch == t_lastEpoch) return t_lastState;
+    auto it = R().states.find(vm);
+    if (it == R().states.end() || (it->second.close_pending && it->second.depth == 0)) return nullptr;
+    t_lastMachine = vm;
+    t_lastState = &it->second;
+    t_lastEpoch = epoch;
+    return t_lastState;
+}
+
+// Called before machine states go (a close, the shutdown).
+void ForgetStates() { g_stateEpoch.fetch_add(1, std::memory_order_release); }
+
+bool Known(HSQUIRRELVM vm) { return StateOf(vm) != nullptr; }
+
 // Counts entries into a machine: the outermost one arms the limits, and the last one out closes
 // a machine destroyed meanwhile.
 class MachineEntry {
 public:
-    explicit MachineEntry(HSQUIRRELVM vm) : vm_(vm) {
-        MachineState& state = R().states[vm_];
-        if (state.depth++ == 0) sq_setexecutionlimits(vm_, R().steps, R().bytes);
+    MachineEntry(HSQUIRRELVM vm, MachineState* state) : vm_(vm), state_(state) {
+        if (state_->depth++ == 0) sq_setexecutionlimits(vm_, R().steps, R().bytes);
     }
     ~MachineEntry() {
-        auto it = R().states.find(vm_);
-        if (it == R().states.end()) return;
-        if (--it->second.depth > 0 || !it->second.close_pending) return;
-        R().states.erase(it);
+        if (--state_->depth > 0 || !state_->close_pending) return;
+        ForgetStates();
+        R().states.erase(vm_);
         sq_close(vm_);
     }
     MachineEntry(const MachineEntry&) = delete;
@@ -173,6 +199,7 @@ public:
 
 private:
     HSQUIRRELVM vm_;
+    MachineState* state_;
 };
 
 void ReportCallError(HSQUIRRELVM vm) {
@@ -205,8 +232,6 @@ bool FinishCall(HSQUIRRELVM vm, int arguments) {
     }
     return true;
 }
-
-bool Callable(HSQUIRRELVM vm, const char* name) { return vm && name; }
 
 }  // namespace
 
@@ -281,6 +306,7 @@ void SquirrelManager::DestroyVM(HSQUIRRELVM vm) {
         it->second.close_pending = true;
         return;
     }
+    ForgetStates();
     R().states.erase(it);
     sq_close(vm);
 }
@@ -288,8 +314,9 @@ void SquirrelManager::DestroyVM(HSQUIRRELVM vm) {
 HSQUIRRELVM SquirrelManager::GetMainVM() { return R().main_vm; }
 
 bool SquirrelManager::ExecText(HSQUIRRELVM vm, const char* text, size_t length, const char* source_name) {
-    if (!vm || !text) return false;
-    MachineEntry entry(vm);
+    MachineState* state = text ? StateOf(vm) : nullptr;
+    if (!state) return false;
+    MachineEntry entry(vm, state);
     SQInteger top = sq_gettop(vm);
     if (SQ_FAILED(sq_compilebuffer(vm, text, (SQInteger)length, OrEmpty(source_name), SQTrue))) {
         sq_settop(vm, top);
@@ -302,7 +329,7 @@ bool SquirrelManager::ExecText(HSQUIRRELVM vm, const char* text, size_t length, 
 }
 
 bool SquirrelManager::ExecFile(HSQUIRRELVM vm, const char* path) {
-    if (!vm || !path) return false;
+    if (!path || !Known(vm)) return false;
     if (!VQS_CheckScriptFile(path)) return false;
     vq_file_t* file = VQ_FileSystem_OpenFile(path, "rb");
     if (!file) {
@@ -350,7 +377,7 @@ const SquirrelConstantRecord* SquirrelManager::GetConstant(int index) {
 int SquirrelManager::GetNumberOfLiveVMs() { return R().live.Count(); }
 
 void SquirrelManager::SetGlobalInteger(HSQUIRRELVM vm, const char* name, int32_t value) {
-    if (!vm || !name) return;
+    if (!name || !Known(vm)) return;
     sq_pushstring(vm, name, -1);
     sq_pushinteger(vm, value);
     sq_newslot(vm, 1, SQFalse);
@@ -369,7 +396,7 @@ nString SquirrelManager::PrintStackTrace(HSQUIRRELVM vm) {
 }
 
 bool SquirrelManager::HasFunction(HSQUIRRELVM vm, const char* name) {
-    if (!vm || !name) return false;
+    if (!name || !Known(vm)) return false;
     SQInteger top = sq_gettop(vm);
     sq_pushroottable(vm);
     sq_pushstring(vm, name, -1);
@@ -378,14 +405,15 @@ bool SquirrelManager::HasFunction(HSQUIRRELVM vm, const char* name) {
     return found;
 }
 
-#define VQ_SQ_CALL(PUSHES, COUNT)    \
-    if (!Callable(vm, name)) return; \
-    MachineEntry entry(vm);          \
-    SQInteger top = sq_gettop(vm);   \
-    if (BeginCall(vm, name)) {       \
-        PUSHES;                      \
-        FinishCall(vm, COUNT);       \
-    }                                \
+#define VQ_SQ_CALL(PUSHES, COUNT)                       \
+    MachineState* state = name ? StateOf(vm) : nullptr; \
+    if (!state) return;                                 \
+    MachineEntry entry(vm, state);                      \
+    SQInteger top = sq_gettop(vm);                      \
+    if (BeginCall(vm, name)) {                          \
+        PUSHES;                                         \
+        FinishCall(vm, COUNT);                          \
+    }                                                   \
     sq_settop(vm, top)
 
 void SquirrelManager::CallFunction(HSQUIRRELVM vm, const char* name) { VQ_SQ_CALL((void)0, 0); }
@@ -423,8 +451,9 @@ void SquirrelManager::CallFunctionWithIntegersAndString(HSQUIRRELVM vm, const ch
 #undef VQ_SQ_CALL
 
 float SquirrelManager::CallFunctionReturningFloat(HSQUIRRELVM vm, const char* name) {
-    if (!Callable(vm, name)) return 0.0f;
-    MachineEntry entry(vm);
+    MachineState* state = name ? StateOf(vm) : nullptr;
+    if (!state) return 0.0f;
+    MachineEntry entry(vm, state);
     SQInteger top = sq_gettop(vm);
     float result = 0.0f;
     if (BeginCall(vm, name) && FinishCall(vm, 0)) {
@@ -534,6 +563,7 @@ void SquirrelManager::Shutdown() {
         if (entry.second.close_pending) sq_close(entry.first);
     for (int i = 0; i < r.live.Count(); ++i) sq_close(r.live[i]);
     r.live.Clear();
+    ForgetStates();
     r.states.clear();
     r.main_vm = nullptr;
     for (int i = 0; i < r.functions.Count(); ++i) {

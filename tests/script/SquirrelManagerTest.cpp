@@ -269,6 +269,18 @@ TEST_F(SquirrelManagerTest, EdgeCaseScriptsAreReportedAndTheMachineGoesOn) {
     }
 }
 
+// A holder (a surface, the stage script) may keep its machine past the manager's shutdown.
+TEST_F(SquirrelManagerTest, MachinesHeldPastShutdownAreLeftAlone) {
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "f.nut", "function F() {}");
+    SquirrelManager::Shutdown();
+    EXPECT_FALSE(SquirrelManager::HasFunction(vm, "F"));
+    SquirrelManager::CallFunction(vm, "F");
+    EXPECT_FALSE(SquirrelManager::ExecFile(vm, "mem://f.nut"));
+    SquirrelManager::DestroyVM(vm);
+    EXPECT_EQ(SquirrelManager::GetNumberOfLiveVMs(), 0);
+}
+
 TEST_F(SquirrelManagerTest, DrawingOffTheMainThreadIsRefusedWithAReport) {
     HSQUIRRELVM vm = SquirrelManager::CreateVM();
     Run(vm, "draw.nut", "function Draw() { VQ_DrawRect(1, 2, 3, 4); }");
