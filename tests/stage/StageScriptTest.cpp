@@ -1,5 +1,9 @@
 // Stage scripts, their events and the stage and object functions for Squirrel.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -254,12 +258,26 @@ TEST_F(StageScriptTest, ConsoleHelpNamesTheStageFunctions) {
 }
 
 TEST_F(StageScriptTest, NetworkPathsMakeNoConnection) {
+    // A server of the test's own on the loopback: no script path may reach it.
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
     LogCapture log;
-    Eval(
-        "Include(\"http://127.0.0.1:1/x.nut\"); Stage_SetStageScript(\"https://127.0.0.1:1/s.nut\");"
-        "Stage_PasteExternalStageToStage(\"http://127.0.0.1:1/p.xml\", 0, 0, 0);");
-    EXPECT_EQ(log.Count("refused."), 3) << log.All();
+    Eval("Include(\"" + base + "/x.nut\"); Stage_SetStageScript(\"" + base + "/s.nut\");" +
+         "Stage_PasteExternalStageToStage(\"" + base + "/p.xml\", 0, 0, 0); DM_GetNumberOfArrays(\"" + base +
+         "/d.xml\");");
+    EXPECT_EQ(log.Count("refused."), 4) << log.All();
     EXPECT_EQ(stage->stage_script.machine, nullptr);
+    EXPECT_LT(accept(server, nullptr, nullptr), 0);
+    close(server);
 }
 
 }  // namespace
