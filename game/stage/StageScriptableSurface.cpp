@@ -17,8 +17,10 @@ struct ScriptDepth {
 };
 }  // namespace
 
+// A surface taken again from the pool starts without the previous surface's script or transform.
 void StageScriptableSurface::Reset() {
     StageObject::Reset();
+    transform.node.Reset();
     ReleaseMachine();
     script.Clear();
     ResetSurface();
