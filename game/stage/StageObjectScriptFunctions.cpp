@@ -13,6 +13,7 @@
 #include "stage/KeyValue.h"
 #include "stage/Stage.h"
 #include "stage/StageScriptFunctions.h"
+#include "stage/WallTiles.h"
 
 namespace {
 
@@ -31,19 +32,14 @@ SQInteger PushFloat(HSQUIRRELVM vm, float value) {
 SQInteger LightSetRadius(HSQUIRRELVM vm) {
     StageObject* o = SQW_ObjectAt(vm, -2, "sqf_Light_SetRadius - bad stage object index", STAGE_OBJECT_LIGHT);
     float radius = 0.0f;
-    if (!o || !SQS_GetFloat(vm, -1, &radius)) return 0;
-    static_cast<StageLight*>(o)->radius = radius;
-    S()->RelightLight(static_cast<StageLight*>(o));
+    if (o && SQS_GetFloat(vm, -1, &radius)) static_cast<StageLight*>(o)->SetRadius(radius);
     return 0;
 }
 
 SQInteger LightSetColor(HSQUIRRELVM vm) {
     StageObject* o = SQW_ObjectAt(vm, -4, "sqf_Light_SetColor - bad stage object index", STAGE_OBJECT_LIGHT);
     float rgb[3];
-    if (!o || !SQS_GetFloats(vm, -3, 3, rgb)) return 0;
-    StageLight* light = static_cast<StageLight*>(o);
-    for (int i = 0; i < 3; ++i) light->colour[i] = rgb[i];
-    S()->RelightLight(light);
+    if (o && SQS_GetFloats(vm, -3, 3, rgb)) static_cast<StageLight*>(o)->SetColor(rgb[0], rgb[1], rgb[2]);
     return 0;
 }
 
@@ -160,20 +156,10 @@ SQInteger SetPosition(HSQUIRRELVM vm) {
     return 0;
 }
 
-// The highest top-down hit of a solid actor at (x, y), or the ground.
 SQInteger SetPositionByStackingOnTop(HSQUIRRELVM vm) {
     StageObject* o = SQW_ObjectAt(vm, -3, "sqf_StageObject_SetPositionByStackingOnTop - bad stage object index");
     float xy[2];
-    if (!o || !SQS_GetFloats(vm, -2, 2, xy)) return 0;
-    float from[3] = {xy[0], xy[1], 100000.0f}, to[3] = {xy[0], xy[1], -100000.0f};
-    float p[3] = {xy[0], xy[1], 0.0f};
-    Actor* self = o->kind == STAGE_OBJECT_ACTOR ? static_cast<Actor*>(o) : nullptr;
-    uint32_t saved = self ? self->flags : 0;
-    if (self) self->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
-    Stage::RayCastResult hit = S()->RayCast(from, to, ACTOR_FLAG_SOLID);
-    if (self) self->flags = saved;
-    if (hit.hit) p[2] = hit.point[2];
-    S()->SetObjectPosition(o, p);
+    if (o && SQS_GetFloats(vm, -2, 2, xy)) S()->StackObjectOnTop(o, xy[0], xy[1]);
     return 0;
 }
 
@@ -377,7 +363,7 @@ StageSoundSource* SourceAt(HSQUIRRELVM vm, SQInteger index, const char* warning)
 SQInteger SoundSetSound(HSQUIRRELVM vm) {
     StageSoundSource* s = SourceAt(vm, -2, "sqf_SoundSource_SetSound - bad stage object index");
     const char* file = nullptr;
-    if (s && SQS_GetString(vm, -1, &file) && VQS_CheckScriptPath(file)) s->sound.Set(file);
+    if (s && SQS_GetString(vm, -1, &file) && VQS_CheckScriptPath(file)) s->SetSound(file);
     return 0;
 }
 
@@ -549,9 +535,11 @@ SQInteger BoundingBoxCenterOffset(HSQUIRRELVM vm) {
 }
 
 SQInteger BelongsToTilesetCategory(HSQUIRRELVM vm) {
-    if (!TypeAt(vm, -2)) return 0;
-    SQW_ReportAbsent("ActorType_BelongsToTilesetCategory", "wall tilesets");
-    return 0;
+    ActorType* type = TypeAt(vm, -2);
+    const char* category = nullptr;
+    if (!type || !SQS_GetString(vm, -1, &category)) return 0;
+    sq_pushbool(vm, WallTilesets::ActorTypeBelongsToCategory(type, category) ? SQTrue : SQFalse);
+    return 1;
 }
 
 struct Row {

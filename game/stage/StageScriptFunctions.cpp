@@ -20,6 +20,8 @@
 #include "script/SquirrelFunctions.h"
 #include "script/SquirrelManager.h"
 #include "stage/GroundTile.h"
+#include "stage/ParticleSystem.h"
+#include "stage/WallTiles.h"
 #include "stage/KeyValue.h"
 #include "stage/Stage.h"
 
@@ -126,8 +128,13 @@ SQInteger GetGroundTileBitmap(HSQUIRRELVM vm) {
     return PushInt(vm, SquirrelManager::FindOrAddBitmap(World_GetBitmap(type->name.Get())));
 }
 
-SQInteger SetWallTileFromTileset(HSQUIRRELVM) {
-    SQW_ReportAbsent("Stage_SetWallTileFromTileset", "wall tilesets");
+SQInteger SetWallTileFromTileset(HSQUIRRELVM vm) {
+    int32_t x = 0, y = 0;
+    const char* id = nullptr;
+    if (!CellAt(vm, -3, &x, &y) || !SQS_GetString(vm, -1, &id)) return 0;
+    float p[2];
+    Built()->CellToWorld(x, y, p);
+    WallTilesets::SetWallTileFromTileset(id, p[0], p[1]);
     return 0;
 }
 
@@ -157,26 +164,18 @@ SQInteger AddWallTileFromActorType(HSQUIRRELVM vm) {
     return SQW_PushHandle(vm, CreateActorAt(type, p, angle * kRadians));
 }
 
-SQInteger GetWallTileActorInTileset(HSQUIRRELVM) {
-    SQW_ReportAbsent("Stage_GetWallTileActorInTileset", "wall tilesets");
-    return 0;
+SQInteger GetWallTileActorInTileset(HSQUIRRELVM vm) {
+    int32_t x = 0, y = 0;
+    const char* id = nullptr;
+    if (!CellAt(vm, -3, &x, &y) || !SQS_GetString(vm, -1, &id)) return 0;
+    return SQW_PushHandle(vm, Built()->GetWallTileActorInTileset(x, y, id));
 }
 
-// The first actor carrying the WALL flag whose position lies in the cell.
 Actor* FirstWallActor(HSQUIRRELVM vm, bool skipCables) {
     int32_t x = 0, y = 0;
     if (!CellAt(vm, -2, &x, &y)) return nullptr;
-    Stage* stage = Built();
-    StageCell* cell = stage->GetCellUnchecked(x, y);
-    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
-        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
-        if (!actor || !(actor->flags & ACTOR_FLAG_WALL)) continue;
-        const float* p = actor->transform.node.position;
-        if (stage->GetCellAtPosition(p[0], p[1]) != cell) continue;
-        if (skipCables && actor->type && strstr(actor->type->name.Get(), "cable-")) continue;
-        return actor;
-    }
-    return nullptr;
+    return skipCables ? Built()->GetFirstWallTileActorButNoCables(x, y, ACTOR_FLAG_WALL)
+                      : Built()->GetFirstWallTileActor(x, y, ACTOR_FLAG_WALL);
 }
 
 SQInteger GetFirstWallTileActor(HSQUIRRELVM vm) { return SQW_PushHandle(vm, FirstWallActor(vm, false)); }
@@ -244,20 +243,12 @@ SQInteger CreateActor(HSQUIRRELVM vm) {
     return SQW_PushHandle(vm, CreateActorAt(type, p, 0.0f));
 }
 
-// Placed as the stage places objects it creates; the script sees it at once.
-StageObject* CreatePlaced(int32_t kind, const float p[3]) {
-    Stage* stage = Built();
-    StageObject* object = stage ? stage->CreateStageObject(kind, p) : nullptr;
-    if (object) stage->RefreshObjectTransform(object);
-    return object;
-}
-
 SQInteger CreateScriptableSurface(HSQUIRRELVM vm) {
     const char* script = nullptr;
     float p[3];
     if (!SQS_GetString(vm, -4, &script) || !SQS_GetFloats(vm, -3, 3, p)) return 0;
     nString copy(script);
-    StageObject* object = CreatePlaced(STAGE_OBJECT_SCRIPTABLE_SURFACE, p);
+    StageObject* object = Built() ? Built()->CreateScriptableSurface(p) : nullptr;
     if (!object) return 0;
     StageObjectHandle handle;
     handle.Set(object);
@@ -279,7 +270,7 @@ SQInteger CreateSoundSource(HSQUIRRELVM vm) {
     float p[3];
     if (!SQS_GetString(vm, -4, &sound) || !SQS_GetFloats(vm, -3, 3, p) || !Built()) return 0;
     StageSoundSource* source = Built()->CreateSoundSource(p[0], p[1], p[2], 16.0f);
-    if (source && VQS_CheckScriptPath(sound)) source->sound.Set(sound);
+    if (source && VQS_CheckScriptPath(sound)) source->SetSound(sound);
     return SQW_PushHandle(vm, source);
 }
 
@@ -291,51 +282,38 @@ SQInteger CreateLight(HSQUIRRELVM vm) {
     return SQW_PushHandle(vm, Built()->CreateLight(type, white, p[0], p[1], p[2]));
 }
 
-StageObject* CreateDecal(const float xy[2], float angle, float scale) {
-    float p[3] = {xy[0], xy[1], 0.0f};
-    StageObject* object = CreatePlaced(STAGE_OBJECT_GROUND_DECAL, p);
-    if (!object) return nullptr;
-    object->transform.node.rotation[2] = angle * kRadians;
-    object->transform.node.scale = scale;
-    Built()->RefreshObjectTransform(object);
-    return object;
-}
+const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 SQInteger CreateDecalOnGround(HSQUIRRELVM vm) {
     const char* file = nullptr;
     float v[4];
-    if (!SQS_GetString(vm, -5, &file) || !SQS_GetFloats(vm, -4, 4, v) || !VQS_CheckScriptPath(file)) return 0;
-    StageObject* object = CreateDecal(v, v[2], v[3]);
-    if (object) static_cast<StageGroundDecal*>(object)->bitmap.Set(file);
-    return SQW_PushHandle(vm, object);
+    if (!SQS_GetString(vm, -5, &file) || !SQS_GetFloats(vm, -4, 4, v) || !Built()) return 0;
+    vq_bitmap_t* bitmap = VQS_CheckScriptPath(file) ? World_GetBitmap(file) : nullptr;
+    return SQW_PushHandle(vm, Built()->CreateDecalOnGround(bitmap, v[0], v[1], kWhite, v[2], v[3]));
 }
 
 SQInteger CreateTextDecalOnGround(HSQUIRRELVM vm) {
-    const char* font = nullptr;
+    const char* fontName = nullptr;
     const char* text = nullptr;
     float v[4];
-    if (!SQS_GetString(vm, -6, &font) || !SQS_GetString(vm, -5, &text) || !SQS_GetFloats(vm, -4, 4, v)) return 0;
-    if (!VQS_CheckScriptPath(font)) return 0;
-    StageObject* object = CreateDecal(v, v[2], v[3]);
-    if (object) {
-        StageGroundDecal* decal = static_cast<StageGroundDecal*>(object);
-        decal->font.Set(font);
-        decal->text.Set(text);
-    }
-    return SQW_PushHandle(vm, object);
+    if (!SQS_GetString(vm, -6, &fontName) || !SQS_GetString(vm, -5, &text) || !SQS_GetFloats(vm, -4, 4, v) || !Built())
+        return 0;
+    vq_font_t* font = VQS_CheckScriptPath(fontName) && vq && vq->graphics && vq->graphics->GetFont
+                          ? vq->graphics->GetFont(fontName)
+                          : nullptr;
+    return SQW_PushHandle(vm, Built()->CreateTextDecalOnGround(font, text, v[0], v[1], kWhite, v[2], v[3]));
 }
 
 SQInteger CreateParticleEmitter(HSQUIRRELVM vm) {
     const char* effect = nullptr;
     float v[4];
     if (!SQS_GetString(vm, -5, &effect) || !SQS_GetFloats(vm, -4, 4, v) || !VQS_CheckScriptPath(effect)) return 0;
-    StageObject* object = CreatePlaced(STAGE_OBJECT_PARTICLE_EMITTER, v);
-    if (object) {
-        StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
-        emitter->effect.Set(effect);
-        emitter->emit_interval = v[3];
+    StageParticleEmitter* emitter = Built() ? Built()->CreateParticleEmitter(v) : nullptr;
+    if (emitter) {
+        emitter->SetEffect(effect);
+        emitter->SetEmitInterval(v[3]);
     }
-    return SQW_PushHandle(vm, object);
+    return SQW_PushHandle(vm, emitter);
 }
 
 SQInteger DeleteStageObject(HSQUIRRELVM vm) {
@@ -382,9 +360,7 @@ SQInteger IsStageEditorOpen(HSQUIRRELVM vm) {
 SQInteger SetAmbientLight(HSQUIRRELVM vm) {
     float rgb[3];
     if (!SQS_GetFloats(vm, -3, 3, rgb) || !S()) return 0;
-    for (int i = 0; i < 3; ++i) S()->ambient[i] = rgb[i];
-    S()->ambient[3] = 1.0f;
-    for (int i = 0; i < S()->GetNumberOfActors(); ++i) S()->RelightObjectTree(S()->GetActorByIndex(i));
+    S()->SetAmbientLight(rgb[0], rgb[1], rgb[2]);
     return 0;
 }
 
@@ -438,8 +414,21 @@ SQInteger SendActorCommand(HSQUIRRELVM vm) {
 SQInteger SpawnEffect(HSQUIRRELVM vm) {
     const char* effect = nullptr;
     float v[4];
-    if (!SQS_GetString(vm, -5, &effect) || !SQS_GetFloats(vm, -4, 4, v) || !VQS_CheckScriptPath(effect)) return 0;
-    SQW_ReportAbsent("Stage_SpawnEffect", "the stage's particle system");
+    if (!SQS_GetString(vm, -5, &effect) || !SQS_GetFloats(vm, -4, 4, v) || !VQS_CheckScriptPath(effect) || !S())
+        return 0;
+    ParticleSpawnRecord record;
+    record.system = &S()->particles;
+    for (int i = 0; i < 3; ++i) record.position[i] = v[i];
+    // A turn about z by the angle, as a quaternion (w, x, y, z).
+    float half = v[3] * kRadians * 0.5f;
+    record.rotation[0] = cosf(half);
+    record.rotation[1] = 0.0f;
+    record.rotation[2] = 0.0f;
+    record.rotation[3] = sinf(half);
+    record.scale = 1.0f;
+    record.alpha = 1.0f;
+    record.owner = nullptr;
+    ParticleEffectLibrary::SpawnEffectWithParameters(World_GetParticleEffect(effect), record);
     return 0;
 }
 
