@@ -185,6 +185,40 @@ TEST_F(StageVulkanTest, EachCellShowsItsTileColourTimesItsShade) {
     }
 }
 
+// Placed decals are baked with their blend mode: on a mid-grey ground a grey ADDITIVE decal lifts
+// the pixels under it above the ground, the same decal blended NORMAL leaves its own grey.
+TEST_F(StageVulkanTest, AnAdditiveDecalBrightensTheGroundUnderIt) {
+    ASSERT_TRUE(stage->Init(4, 3, 60));
+    const uint8_t ground[3] = {100, 100, 100}, grey[3] = {80, 80, 80};
+    GroundTileType* tile = GroundTileType::Add("one-colour", MakeBitmap(60, 60, false, ground), nullptr);
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = tile;
+    vq_bitmap_t* mark = MakeBitmap(20, 20, false, grey);
+    const float white[4] = {1, 1, 1, 1};
+    StageGroundDecal* additive = stage->CreateDecalOnGround(mark, 90, 90, white, 0.0f, 1.0f);
+    StageGroundDecal* normal = stage->CreateDecalOnGround(mark, 150, 90, white, 0.0f, 1.0f);
+    ASSERT_TRUE(additive && normal);
+    additive->blend_mode = VQ_BLEND_ADDITIVE;
+    normal->blend_mode = VQ_BLEND_NORMAL;
+    std::vector<uint8_t> pixels;
+    int w = 0;
+    Frame([&] {
+        stage->RebuildGroundTexture();
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(table_.CopyBitmapRenderTargetDataToPixels(texture) && texture->pixels);
+        w = texture->pixel_width;
+        pixels.assign(texture->pixels, texture->pixels + (size_t)w * texture->pixel_height * 4);
+    });
+    GroundTileType::FreeAll();
+    ASSERT_EQ(w, 240);
+    auto at = [&](int x, int y) { return &pixels[((size_t)y * w + x) * 4]; };
+    const StageCell* cell = stage->GetCellAtPosition(90, 90);
+    int under = (int)(ground[1] * cell->tile.colour[1]);
+    EXPECT_GT((int)at(90, 90)[1], under + 40) << "additive decal adds onto the ground";
+    EXPECT_NEAR((int)at(150, 90)[1], grey[1], 3) << "normal decal covers the ground";
+    EXPECT_NEAR((int)at(210, 150)[1], (int)(ground[1] * stage->GetCellAtPosition(210, 150)->tile.colour[1]), 2);
+}
+
 // Highlights multiply and add onto the ground, seen through the stage camera: a light on the
 // ground under the camera's target lights the screen's centre, one at z 0.3 does not.
 TEST_F(StageVulkanTest, AGroundLightsItsHighlightAtItsPosition) {

@@ -208,8 +208,13 @@ int main(int argc, char** argv) {
         VQI_SetConsoleEnabled(true);
         VQI_SetLoggingEnabled(true);
         VQI_SetVerbosity(0);
+        VQI_GetConsole()->Start(logPath.c_str());
+    } else {
+        // The log goes to standard error with warnings: what loading reports is seen beside the
+        // command's output.
+        VQI_SetVerbosity(1);
+        VQI_GetConsole()->Start("/dev/stderr");
     }
-    VQI_GetConsole()->Start(logPath.empty() ? nullptr : logPath.c_str());
     // The data folder is a package under res://, as the game mounts res://base/: folder listings
     // (ground tiles, tilesets) walk the packages, not res:// itself.
     std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
