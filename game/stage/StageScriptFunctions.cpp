@@ -665,7 +665,7 @@ SQInteger SQW_PushHandle(HSQUIRRELVM vm, StageObject* object) {
 
 void SQW_ReportAbsent(const char* function, const char* what) {
     std::lock_guard<std::mutex> lock(g_absentMutex);
-    if (g_absent.insert(function).second) VQ_Log(1, "%s: %s are not built yet; nothing is done.", function, what);
+    if (g_absent.insert(function).second) VQ_Log(1, "%s: %s is not built yet; nothing is done.", function, what);
 }
 
 SQInteger SQW_PushKeyValue(HSQUIRRELVM vm, const KeyValue* value) {
