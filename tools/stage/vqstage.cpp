@@ -33,6 +33,7 @@
 #include "stage/Stage.h"
 #include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
+#include "CombatScenario.h"
 #include "stage/WallTiles.h"
 #include "VqStageFiles.h"
 #include "VqStageWeapons.h"
@@ -46,6 +47,7 @@ int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
     fprintf(stderr, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
     fprintf(stderr, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
+    std::string scenario;
     std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
         if (a == "run") {
             run = true;
             if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
+        } else if (a == "scenario" && (v = next())) {
+            scenario = v;
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
             fileCommand = a;
             filePath = v;
@@ -199,8 +204,8 @@ int main(int argc, char** argv) {
         }
     }
     if (shootCommand && weaponFile.empty()) return Usage();
-    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand) || width < 1 || height < 1 ||
-        width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand && scenario.empty()) || width < 1 ||
+        height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -224,6 +229,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
+    if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes(dataDir);
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
@@ -233,7 +239,8 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = weaponCommand          ? PrintWeaponJson(weaponFile.c_str())
+    int result = !scenario.empty()      ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : weaponCommand        ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
                  : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
                  : !runFile.empty()     ? RunFile(runFile, seed, frames)
