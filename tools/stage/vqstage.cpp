@@ -28,8 +28,10 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "script/SquirrelManager.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
+#include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
 #include "stage/WallTiles.h"
@@ -42,11 +44,11 @@ const char* const kWallType = "actors/wall-concrete.xml";
 const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
-    fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
-    fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
-    fprintf(stderr, "       vqstage [--data DIR] scenario STAGE --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
+    fprintf(stderr, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -63,31 +65,6 @@ void RegisterDataPrototypes(const std::string& dataDir) {
         if (ai && *ai && !ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
         if (database) DataManager::ReleaseDatabase(database);
     }
-}
-
-void Mix(uint64_t* hash, const void* data, size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        *hash ^= bytes[i];
-        *hash *= 1099511628211ull;
-    }
-}
-
-uint64_t HashStage(Stage* stage) {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
-        StageObject* object = stage->GetStageObjectByIndex(i);
-        if (!object) continue;
-        Mix(&hash, &object->kind, sizeof object->kind);
-        Mix(&hash, &object->reference_number, sizeof object->reference_number);
-        Mix(&hash, object->transform.node.position, sizeof object->transform.node.position);
-        if (object->kind == STAGE_OBJECT_ACTOR) {
-            Actor* actor = static_cast<Actor*>(object);
-            Mix(&hash, &actor->flags, sizeof actor->flags);
-            Mix(&hash, &actor->hitPoints, sizeof actor->hitPoints);
-        }
-    }
-    return hash;
 }
 
 int Run(int width, int height, int actors, uint32_t seed, int frames) {
@@ -187,7 +164,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool run = false;
     std::string scenario;
-    std::string fileCommand, filePath, outPath, weaponFile, runFile;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -212,6 +189,8 @@ int main(int argc, char** argv) {
             weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
+        } else if (a == "--log" && (v = next())) {
+            logPath = v;
         } else if (a == "--arena" && (v = next())) {
             if (sscanf(v, "%dx%d", &width, &height) != 2) return Usage();
         } else if (a == "--actors" && (v = next())) {
@@ -230,10 +209,17 @@ int main(int argc, char** argv) {
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
-    // The log goes to standard error with warnings: what loading reports is seen beside the
-    // command's output.
-    VQI_SetVerbosity(1);
-    VQI_GetConsole()->Start("/dev/stderr");
+    if (!logPath.empty()) {
+        VQI_SetConsoleEnabled(true);
+        VQI_SetLoggingEnabled(true);
+        VQI_SetVerbosity(0);
+        VQI_GetConsole()->Start(logPath.c_str());
+    } else {
+        // The log goes to standard error with warnings: what loading reports is seen beside the
+        // command's output.
+        VQI_SetVerbosity(1);
+        VQI_GetConsole()->Start("/dev/stderr");
+    }
     // The data folder is a package under res://, as the game mounts res://base/: folder listings
     // (ground tiles, tilesets) walk the packages, not res:// itself.
     std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
@@ -245,6 +231,8 @@ int main(int argc, char** argv) {
     VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
     if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes(dataDir);
+    SquirrelManager::Init();
+    RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
@@ -265,6 +253,7 @@ int main(int argc, char** argv) {
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
+    SquirrelManager::Shutdown();
     VQFileSystem::Shutdown();
     return result;
 }
