@@ -275,9 +275,7 @@ void Actor::ReleaseAttachedDecals() {
 
 void Actor::DrawAttachedDecals() {
     if (!EngineSettings::GetBool("draw_decals") || attachedDecals.IsEmpty()) return;
-    // Drawing the attached decals comes with the decal drawing of the world rendering.
-    static std::atomic<bool> reported{false};
-    if (!reported.exchange(true)) VQ_Log(1, "Attached decals are not drawn yet.");
+    for (int i = 0; i < attachedDecals.Count(); ++i) attachedDecals[i]->DrawAttached(transform.node.world_matrix);
 }
 
 void Actor::Draw(int pass) {

@@ -79,4 +79,8 @@ public:
     static float GetDepthScale();
     static void SetDepthScale(float scale);
     static void ResetDrawDepth();
+    // Whether a screen of that name is on the stack; false (reported once) until the screen
+    // framework installs its answer.
+    static bool IsScreenInStack(const char* name);
+    static void SetScreenStackHook(bool (*inStack)(const char* name));
 };

@@ -12,10 +12,13 @@
 #include "stage/KeyValueStore.h"
 #include "stage/SpatialDatabase.h"
 #include "stage/StageCamera.h"
+#include "stage/StageLightingGrid.h"
 #include "stage/StageObject.h"
+#include "stage/StageScript.h"
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
+struct vq_font_t;
 struct TextBuffer;
 class DMDatabase;
 struct vq_sound_t;
@@ -32,10 +35,16 @@ struct StageCellTile {
     float colour[4];
 };
 
+// Links of the transient ground-decal nodes (stage/GroundDecals.h).
+struct GroundDecalLink {
+    GroundDecalLink* next;
+    GroundDecalLink* previous;
+};
+struct GroundDecalNode;
+
 struct StageCell {
     // Ground decals lying on the cell: a circular list whose empty head points to itself.
-    void* decal_next;
-    void* decal_previous;
+    GroundDecalLink decals;
     int32_t x, y;
     vq_bitmap_t* ground_texture;
     float origin[3];
@@ -68,6 +77,7 @@ public:
 
     // Stage files (StageFile.cpp).
     bool Load(const char* path);
+    bool LoadScriptedStage(const char* path);
     bool Save(const char* path);
     // Caller deletes the buffer.
     TextBuffer* WriteXmlToMemory();
@@ -101,6 +111,8 @@ public:
     StageMarker* CreateMarker(float x, float y, float z, float radius);
     StageSoundSource* CreateSoundSource(float x, float y, float z, float radius);
     StageCamera* CreateCamera(const float position[3]);
+    StageParticleEmitter* CreateParticleEmitter(const float position[3]);
+    StageScriptableSurface* CreateScriptableSurface(const float position[3]);
     // Null unless the type is named, has an AI and a renderer and is fully loaded.
     Actor* CreateActor(ActorType* type, const float position[3], int creationKind, float angle);
     StageObject* DuplicateStageObject(StageObject* source, const float position[3]);
@@ -113,6 +125,18 @@ public:
     void SetObjectScale(StageObject* object, float scale);
     void RefreshObjectTransform(StageObject* object);
 
+    // Transient ground decals (GroundDecals.cpp): a node from the pool of 512 hung on the cell
+    // under (x, y), or null when the pool is empty.
+    GroundDecalNode* AddGroundDecal(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                    float scale);
+    // Placed decals (StageGroundDecal.cpp), baked into the ground texture by its next rebuild.
+    StageGroundDecal* CreateDecalOnGround(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                          float scale);
+    StageGroundDecal* CreateTextDecalOnGround(vq_font_t* font, const char* text, float x, float y,
+                                              const float colour[4], float angle, float scale);
+    // False when the node went straight back to the pool (the editor is open).
+    bool AttachGroundDecalNode(GroundDecalNode* node);
+
     // Light sampled at a point: ambient plus every light's colour times its falloff, clamped.
     void GetLightColorAt(const float point[3], float out[4]) const;
     void GetLightColorAtSurface(const float point[3], const float normal[3], float out[4]) const;
@@ -120,15 +144,25 @@ public:
     static const int kMaximumLightsInRange = 1024;
     int GetLightsInRange(StageLight** out, const float point[3], float margin) const;
 
-    // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
+    // Lighting (StageLight.cpp). The ambient r, g, b, then everything relit.
+    void SetAmbientLight(float r, float g, float b);
+    // Every actor's model lighting, then the grid reset to the ambient with every light applied.
+    void RefreshLighting();
+    // Before play: the region an obstacle at the point shadows is marked for relighting.
+    void RelightAround(const float point[2], float margin);
+    // A moved or deleted light: its region and the models around it are relit (nothing while the
+    // stage is being freed).
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
+    // The open dirty region of the grid is recalculated (the next draw).
+    void RecalculateLighting();
 
     // Frame update and fixed steps (StageUpdate.cpp).
     void Update(float frameTime);
     void Step(float stepTime);
     void UpdateActor(Actor* actor, float stepTime);
     void PostUpdate(float time);
+    void UpdateScriptableSurfaces(float time);
     void StartGame();
     void SetPaused(bool paused);
     void RequestStageEditorMode(int32_t mode);
@@ -207,6 +241,10 @@ public:
     bool ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]);
     void WorldToScreen(const float point[3], float out[3]);
     void WorldToScreenGround(const float point[2], float out[3]);
+    // The editor's pick (StagePicking.cpp): the nearest object of the kinds in the mask (bit
+    // 1 << kind) under the screen point; ground decals by their rectangle, actors by a ray, the
+    // others within the pick radius in pixels. Null when none.
+    StageObject* PickObjectAtScreenPosition(const float screen[2], int32_t kindMask, float pickRadius);
     // The program's reference screen width, at least 1.
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).
@@ -217,7 +255,16 @@ public:
     uint32_t GetTime() const { return time; }
     void SetTimeScale(float scale);
     float GetTimeScale() const { return time_scale; }
+    // Particle emitters (StageParticleEmitter.cpp): the one-second pre-run at play start, the
+    // per-frame update of the emitters in view, and steps of at most 0.5 s of the stage's own
+    // particle system (returns the number of steps).
+    void PrepareParticleEmitters();
+    void UpdateParticleEmittersInView(float dt);
+    int AdvanceEffects(float seconds);
+    // Sets the silenced flag and stops every sound source (a mission ended).
     void StopAllSoundSources();
+    // Every sound source's per-frame update against the listener under the view (post-update).
+    void UpdateSoundSources();
 
     // Number of Init calls in this run (the log numbers them).
     static int GetInitCount();
@@ -241,6 +288,7 @@ public:
     vq_bitmap_t* highlight_bitmap = nullptr;
 
     KeyValueStore key_values;
+    ParticleSystem particles;  // impacts, explosions, deaths and floating texts spawn here
     StageCell* cells;
     int32_t width;
     int32_t height;
@@ -252,6 +300,7 @@ public:
     vq_bitmap_t* background_base_tile;
     nString background_base_tile_name;  // as the stage file names it
     StageCamera view_camera;
+    StageLightingGrid lighting_grid;
     bool write_puids;
     int32_t puid_counter;
     nString file_name;

@@ -11,6 +11,7 @@
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
 #include "stage/GameInterfaces.h"
+#include "stage/GroundDecals.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -92,9 +93,13 @@ void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1);
 void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
 void StageWorldRenderer::DrawCellGroundTile(Stage* stage, StageCell* cell) { stage->DrawCellGroundTile(cell); }
-void StageWorldRenderer::DrawPlacedGroundDecals(Stage*) { ReportOnce(5); }
-void StageWorldRenderer::DrawGroundDecalNodes(Stage*, StageCell*, unsigned) { ReportOnce(6); }
-void StageWorldRenderer::SweepGroundDecalNodes(Stage*, StageCell*, unsigned) {}
+void StageWorldRenderer::DrawPlacedGroundDecals(Stage* stage) { Stage_DrawPlacedGroundDecals(stage); }
+void StageWorldRenderer::DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_DrawGroundDecalNodes(stage, cell, mask);
+}
+void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_SweepGroundDecalNodes(stage, cell, mask);
+}
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
 void StageWorldRenderer::DrawParticles(Stage*) { ReportOnce(8); }
 
@@ -172,6 +177,7 @@ void Stage::Draw() {
         return;
     }
     clock_t start = clock();
+    RecalculateLighting();
     DrawScene(STAGE_DRAW_GROUND | STAGE_DRAW_GROUND_DECALS | STAGE_DRAW_ACTORS | STAGE_DRAW_SCRIPTS_AND_PARTICLES,
               0x0FFFFFFFu);
     DebugStats::Get()->draw_ticks += (int64_t)(clock() - start);
@@ -315,13 +321,16 @@ void Stage::DrawScriptableSurfaces() {
     g->SetRenderStateBool(2, 1);
     g->SetRenderStateBool(4, 0);
     // A surface calls its script's "OnDraw" only when the script defines it (learnt when the
-    // script is set). Surface scripts come with the script bridges: until then a visible surface
-    // is reported once and draws nothing.
-    static std::atomic<bool> reported{false};
+    // script is set). A script may delete surfaces while drawing: each is held by its handle.
     const nArray<StageObject*>& surfaces = visible_set.lists[STAGE_OBJECT_SCRIPTABLE_SURFACE];
-    for (int i = 0; i < surfaces.Count(); ++i) {
-        if (surfaces[i]->IsVisible() && !reported.exchange(true))
-            VQ_Log(1, "Scriptable surface scripts are not available yet; surfaces are not drawn.");
+    std::vector<StageObjectHandle> drawn(surfaces.Count());
+    for (int i = 0; i < surfaces.Count(); ++i) drawn[i].Set(surfaces[i]);
+    for (const StageObjectHandle& handle : drawn) {
+        StageObject* surface = handle.Get();
+        if (!surface || !surface->IsVisible()) continue;
+        g->PushWorldTransform(surface->transform.node.world_matrix);
+        static_cast<StageScriptableSurface*>(surface)->DrawScript();
+        g->PopWorldTransform();
     }
     g->SetRenderStateBool(2, 0);
     g->SetRenderStateBool(4, 0);

@@ -86,6 +86,8 @@ void Stage::Step(float s) {
         time_remainder = 0.0f;
     }
     ++step_counter;
+    stage_script.OnUpdate(s);
+    if (VQ_IsShutdownRequested()) return;
     DebugStats* stats = DebugStats::Get();
     s_insideStep = true;
     stepping_ = true;
@@ -192,6 +194,8 @@ void Stage::UpdateActor(Actor* actor, float s) {
                         actor->RefreshVisualState();
                         actor->OnTransformChanged();
                         if (deleted()) return;
+                        stage_script.OnActorDeath(actor->reference_number);
+                        if (deleted()) return;
                     }
                 }
             }
@@ -223,6 +227,9 @@ void Stage::UpdateActor(Actor* actor, float s) {
     if (actor->controls.actionBits & 4) {
         if (Actor* target = actor->targetHandle.Get()) {
             if (target->parameters.ai) target->parameters.ai->OnUsedByActor(target, actor);
+            if (deleted()) return;
+            if (Actor* used = actor->targetHandle.Get())
+                stage_script.OnUsedByActor(used->reference_number, actor->reference_number);
             if (deleted()) return;
         }
     }
@@ -258,9 +265,22 @@ void Stage::UpdateActor(Actor* actor, float s) {
 void Stage::PostUpdate(float t) {
     if (EngineSettings::GetBool("paused")) t = 0.00005f;
     last_post_update_time_ = t;
-    // Particles, scriptable surfaces and sound sources have no per-frame work until their
-    // subsystems arrive; the visible set rebuilds and wakes what is in view.
+    particles.Update(t);
+    UpdateParticleEmittersInView(t);
+    UpdateSoundSources();
     visible_set.Update(t);
+    if (started && !editor_open) UpdateScriptableSurfaces(t);
+}
+
+// Every surface of the kind list runs its script's "OnUpdate"; a script may delete surfaces.
+void Stage::UpdateScriptableSurfaces(float t) {
+    const nArray<StageObject*>& surfaces = kind_lists[STAGE_OBJECT_SCRIPTABLE_SURFACE];
+    if (surfaces.IsEmpty()) return;
+    std::vector<StageObjectHandle> handles(surfaces.Count());
+    for (int i = 0; i < surfaces.Count(); ++i) handles[i].Set(surfaces[i]);
+    for (const StageObjectHandle& handle : handles) {
+        if (StageObject* surface = handle.Get()) static_cast<StageScriptableSurface*>(surface)->UpdateScript(t);
+    }
 }
 
 void Stage::SetPaused(bool on) {
@@ -331,4 +351,6 @@ void Stage::StartGame() {
     started = true;
     if (VQ_IsShutdownRequested()) return;
     if (g_mirefallow_listener) g_mirefallow_listener->OnGameStart(this);
+    PrepareParticleEmitters();
+    stage_script.OnGameStart();
 }
