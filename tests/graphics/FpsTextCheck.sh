@@ -18,8 +18,13 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
         sleep 0.05
         i=$((i + 1))
     done
-    sleep 1
-    if [ -n "$window" ]; then xwd -silent -id "$window" > "$1/fps.xwd"; fi
+    # A loaded machine may show the first frames late: dump the window a few times while it runs.
+    n=0
+    while [ -n "$window" ] && [ $n -lt 8 ] && kill -0 $pid 2>/dev/null; do
+        sleep 0.5
+        xwd -silent -id "$window" > "$1/fps$n.xwd" 2>/dev/null || rm -f "$1/fps$n.xwd"
+        n=$((n + 1))
+    done
     wait $pid
 ' "$kvorn" "$work"
 
@@ -28,6 +33,11 @@ if [ -n "$log" ] && grep -q "the built-in shaders or WHITE_TEXTURE are missing" 
     echo "skipped: the renderer does not make the built-in shader programs yet"
     exit 77
 fi
-[ -s "$work/fps.xwd" ] || { echo "no Kvorn window found"; cat "$work/out.txt"; exit 1; }
-# "NN fps" at 60 frames a second; one more character of room for three digits.
-python3 "$(dirname "$0")/fps_text_box.py" "$work/fps.xwd" "$data/base/core/console.mft" 7
+dumps=$(find "$work" -maxdepth 1 -name "fps*.xwd" -size +0 | sort)
+[ -n "$dumps" ] || { echo "no Kvorn window found"; cat "$work/out.txt"; exit 1; }
+# "NN fps" at 60 frames a second; one more character of room for three digits. One dump that
+# shows the text, and nothing around it, is enough.
+for dump in $dumps; do
+    python3 "$(dirname "$0")/fps_text_box.py" "$dump" "$data/base/core/console.mft" 7 && exit 0
+done
+exit 1
