@@ -113,7 +113,15 @@ void SpatialDatabaseImplementation::FreeTree(SpatialNode* node) {
 }
 
 SpatialDatabaseImplementation::SpatialDatabaseImplementation()
-    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f), block_(nullptr), block_used_(0), block_size_(0) {
+    : stage_(nullptr),
+      columns_(0),
+      rows_(0),
+      last_column_(-1.0f),
+      last_row_(-1.0f),
+      grid_margin_(0.0f),
+      block_(nullptr),
+      block_used_(0),
+      block_size_(0) {
     for (auto& root : roots_) root = nullptr;
 }
 
@@ -161,6 +169,8 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     }
     columns_ = columns;
     rows_ = rows;
+    last_column_ = (float)(columns - 1);
+    last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
     for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
     stack_.SetCapacity(100);
@@ -178,6 +188,7 @@ void SpatialDatabaseImplementation::Clear() {
     block_used_ = block_size_ = 0;
     stack_.Clear();
     columns_ = rows_ = 0;
+    last_column_ = last_row_ = -1.0f;
     grid_margin_ = 0.0f;
 }
 
@@ -213,10 +224,9 @@ inline bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object
     return (flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_DOOR)) != ACTOR_FLAG_STATIC;
 }
 
-inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
+inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, float last) {
     // Clamped while still a float: NaN and huge values never reach the integer conversion.
     float cell = coordinate * (1.0f / kCellSize);
-    float last = (float)(count - 1);
     cell = cell > 0.0f ? cell : 0.0f;
     cell = cell < last ? cell : last;
     return (int)cell;
@@ -224,8 +234,8 @@ inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int coun
 
 inline int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
     if (object->bounds.extent > kOversizeRadius) return cells_.Count() - 1;
-    int column = ClampedCell(object->bounds.centre[0], columns_);
-    int row = ClampedCell(object->bounds.centre[1], rows_);
+    int column = ClampedCell(object->bounds.centre[0], last_column_);
+    int row = ClampedCell(object->bounds.centre[1], last_row_);
     return column + row * columns_;
 }
 
@@ -366,18 +376,27 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
 void SpatialDatabaseImplementation::Update(StageObject* object) {
     if (!object) return;
     SpatialNode* node = object->spatial_node;
-    // The common case first: a moving actor, one index computation, usually the same cell.
+    // The common case first: a moving actor, one index computation, usually the same cell. The
+    // rest lies in functions of their own, so that this path saves and restores no registers.
     if (node && node->grid_cell && LivesInGrid(object)) {
         int index = CellIndexFor(object);
         NoteGridExtent(object);
-        if (index == node->cell_index) return;
-        RemoveFromCell(node, object);
-        SpatialNode* cell = cells_[index];
-        cell->objects.Add(object);
-        cell->cell_index = index;
-        object->spatial_node = cell;
+        if (index != node->cell_index) MoveToCell(node, object, index);
         return;
     }
+    UpdateElsewhere(object);
+}
+
+void SpatialDatabaseImplementation::MoveToCell(SpatialNode* node, StageObject* object, int index) {
+    RemoveFromCell(node, object);
+    SpatialNode* cell = cells_[index];
+    cell->objects.Add(object);
+    cell->cell_index = index;
+    object->spatial_node = cell;
+}
+
+void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
+    SpatialNode* node = object->spatial_node;
     if (cells_.IsEmpty()) return;
     if (!node || node->grid_cell != LivesInGrid(object)) {
         Insert(object);
@@ -476,10 +495,10 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
     if (mask != 0x1 && count < capacity) {
         // An object in an ordinary cell may stick out of it by its extent: the scan reaches as far
         // past the query box as the largest extent in the grid (one and a half cells at most).
-        int row0 = ClampedCell(min[1] - grid_margin_, rows_);
-        int row1 = ClampedCell(max[1] + grid_margin_, rows_);
-        int column0 = ClampedCell(min[0] - grid_margin_, columns_);
-        int column1 = ClampedCell(max[0] + grid_margin_, columns_);
+        int row0 = ClampedCell(min[1] - grid_margin_, last_row_);
+        int row1 = ClampedCell(max[1] + grid_margin_, last_row_);
+        int column0 = ClampedCell(min[0] - grid_margin_, last_column_);
+        int column1 = ClampedCell(max[0] + grid_margin_, last_column_);
         // With a sphere, cells whose square lies farther from its centre than the radius plus
         // the margin hold nothing to return. Edge cells also hold what lies past the edge.
         const float reach = r + grid_margin_;

@@ -139,8 +139,12 @@ public:
 private:
     static bool LivesInGrid(const StageObject* object);
     int CellIndexFor(const StageObject* object) const;
-    int ClampedCell(float coordinate, int count) const;
+    // The cell of a coordinate along one side, whose last index is given as a float.
+    static int ClampedCell(float coordinate, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    // Update's paths past an actor staying in its cell.
+    __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
+    __attribute__((noinline)) void UpdateElsewhere(StageObject* object);
     void NoteGridExtent(const StageObject* object);
     SpatialNode* ChooseLeaf(StageObject* object, bool create);
     void AddToNode(SpatialNode* node, StageObject* object);
@@ -155,6 +159,9 @@ private:
     SpatialNode* roots_[kNumberOfTrees];
     int32_t columns_;
     int32_t rows_;
+    // columns_ - 1 and rows_ - 1, converted once.
+    float last_column_;
+    float last_row_;
     nArray<SpatialNode*> cells_;
     // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
     // how far grid scans reach past the query box.
