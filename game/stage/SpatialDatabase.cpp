@@ -35,6 +35,11 @@ int CountObjects(const SpatialNode* node) {
     return n;
 }
 
+// fminf and fmaxf (a NaN gives way to the other value) without a call into the maths library:
+// building a stage puts every object through many of these.
+inline float Min(float a, float b) { return a < b || b != b ? a : b; }
+inline float Max(float a, float b) { return a > b || b != b ? a : b; }
+
 float Volume(const float min[3], const float max[3]) {
     return (max[0] - min[0]) * (max[1] - min[1]) * (max[2] - min[2]);
 }
@@ -42,8 +47,8 @@ float Volume(const float min[3], const float max[3]) {
 float UnionVolume(const SpatialNode* node, const StageObjectBounds& b) {
     float lo[3], hi[3];
     for (int i = 0; i < 3; ++i) {
-        lo[i] = fminf(node->min[i], b.min[i]);
-        hi[i] = fmaxf(node->max[i], b.max[i]);
+        lo[i] = Min(node->min[i], b.min[i]);
+        hi[i] = Max(node->max[i], b.max[i]);
     }
     return Volume(lo, hi);
 }
@@ -57,8 +62,8 @@ bool Contains(const SpatialNode* node, const StageObjectBounds& b) {
 
 void Unite(SpatialNode* node, const StageObjectBounds& b) {
     for (int i = 0; i < 3; ++i) {
-        node->min[i] = fminf(node->min[i], b.min[i]);
-        node->max[i] = fmaxf(node->max[i], b.max[i]);
+        node->min[i] = Min(node->min[i], b.min[i]);
+        node->max[i] = Max(node->max[i], b.max[i]);
     }
 }
 
@@ -261,12 +266,12 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
     const StageObjectBounds& b = object->bounds;
     float objectVolume = Volume(b.min, b.max);
     while (node->children.Count() > 0) {
+        const int n = node->children.Count();
+        SpatialNode* const* children = node->children.Data();
         SpatialNode* containing = nullptr;
         int fewest = 0;
-        SpatialNode* cheapest = nullptr;
-        float least = 0.0f;
-        for (int i = 0; i < node->children.Count(); ++i) {
-            SpatialNode* child = node->children[i];
+        for (int i = 0; i < n; ++i) {
+            SpatialNode* child = children[i];
             if (Contains(child, b)) {
                 int count = child->subtree_objects;
                 if (!containing || count < fewest) {
@@ -274,10 +279,18 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
                     fewest = count;
                 }
             }
-            float enlargement = UnionVolume(child, b) - Volume(child->min, child->max) - objectVolume;
-            if (!cheapest || enlargement < least) {
-                cheapest = child;
-                least = enlargement;
+        }
+        // The least enlargement matters only when no child holds the box already.
+        SpatialNode* cheapest = nullptr;
+        float least = 0.0f;
+        if (!containing) {
+            for (int i = 0; i < n; ++i) {
+                SpatialNode* child = children[i];
+                float enlargement = UnionVolume(child, b) - Volume(child->min, child->max) - objectVolume;
+                if (!cheapest || enlargement < least) {
+                    cheapest = child;
+                    least = enlargement;
+                }
             }
         }
         SpatialNode* chosen = containing ? containing : cheapest;
