@@ -51,9 +51,15 @@ void TransformNode::ComputeWorldMatrix(float out[16]) const {
 }
 
 void TransformNode::UpdateWorldMatrix() {
-    ComputeWorldMatrix(world_matrix);
-    memcpy(inverse_world_matrix, world_matrix, sizeof world_matrix);
-    InvertMatrix4x4(inverse_world_matrix);
+    float m[16];
+    ComputeWorldMatrix(m);
+    // The inverse is a function of the world matrix alone (and the identity's is the identity):
+    // an unchanged matrix, as placing an object asks several times, keeps the inverse it has.
+    if (memcmp(m, world_matrix, sizeof m) != 0) {
+        memcpy(world_matrix, m, sizeof m);
+        memcpy(inverse_world_matrix, m, sizeof m);
+        InvertMatrix4x4(inverse_world_matrix);
+    }
     world_position[0] = world_matrix[3];
     world_position[1] = world_matrix[7];
     world_position[2] = world_matrix[11];

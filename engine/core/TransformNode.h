@@ -1,6 +1,7 @@
 #pragma once
 // The transform that places stage objects, particle emitters and decals. World data is cached
-// only by UpdateWorldMatrix; owners call it after changing the node or a parent.
+// only by UpdateWorldMatrix; owners call it after changing the node or a parent. It inverts the
+// world matrix only when that changes, so the two matrices are never written directly.
 
 class TransformNode {
 public:
