@@ -2,6 +2,7 @@
 #include "stage/StageFile.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,33 @@ namespace {
 const float kDegrees = 57.29578f;
 const float kRadians = 0.017453292f;
 
+// The value of a plain decimal text ([+-]digits[.digits], 15 digits at most) into *value, as
+// strtod gives it: a whole number below 10^15 and a power of ten up to 10^15 are exact doubles,
+// so their one division is correctly rounded. False for any other text.
+bool ParsePlainDecimal(const char* text, double* value) {
+    static const double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    }
+    if (*p || digits == 0 || digits > 15) return false;
+    double magnitude = (double)mantissa / kPowers[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // A number of the file: absent, malformed beyond atof or not finite gives the default.
 float ReadFloat(const DMNode* node, const char* key, float fallback) {
     const char* text = node ? node->GetValue(key) : nullptr;
     if (!text) return fallback;
-    double value = atof(text);
+    double value;
+    if (!ParsePlainDecimal(text, &value)) value = atof(text);
     if (!std::isfinite(value) || std::fabs(value) > 3.0e38) return fallback;
     return (float)value;
 }
@@ -38,6 +61,17 @@ float ReadFloat(const DMNode* node, const char* key, float fallback) {
 int ReadInt(const DMNode* node, const char* key, int fallback) {
     const char* text = node ? node->GetValue(key) : nullptr;
     if (!text) return fallback;
+    // Most are short runs of digits; anything else goes through strtoll.
+    const char* p = text + (*text == '-');
+    int digits = 0;
+    long long whole = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) whole = whole * 10 + (*p - '0');
+    if (digits > 0 && !*p) {
+        long long value = *text == '-' ? -whole : whole;
+        if (value > INT_MAX) return INT_MAX;
+        if (value < INT_MIN) return INT_MIN;
+        return (int)value;
+    }
     long long value = strtoll(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
