@@ -1,10 +1,36 @@
 #!/bin/sh
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
-# Usage: tools/gen-sounds.sh [OUTPUT_DIR]   (default: tests/fixtures/audio)
-# The outputs are committed; the audio tests run this into a temporary folder and compare bytes.
+# Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
+#        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+# The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
-out=${1:-$(dirname "$0")/../tests/fixtures/audio}
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
+
+if [ "${1:-}" = "--weapons" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx/weapons"
+    w() { # name seconds synth arguments...; 16-bit mono 22050 Hz with a short fade out
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/weapons/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.02 vol 0.5
+    }
+    w pistol-fire 0.12 square 180 square 90
+    w rifle-fire 0.09 square 220 square 110
+    w shotgun-fire 0.2 square 120 square 60
+    w minigun-fire 0.05 square 260
+    w charger-fire 0.25 sine 900-300
+    w launcher-fire 0.2 sine 160-60
+    w knife-swing 0.15 sine 1200-400
+    w empty-clip 0.05 sine 1500
+    w reload 0.4 square 300 square 330
+    w charge 1.5 sine 200-900
+    w spin-up 0.6 sawtooth 40-180
+    w spin-loop 0.2 sawtooth 180
+    w spin-down 0.6 sawtooth 180-40
+    exit 0
+fi
+
+out=${1:-$(dirname "$0")/../tests/fixtures/audio}
 mkdir -p "$out/sfx/test" "$out/music/test"
 
 tone() { # name seconds frequency rate channels [extra sox options]

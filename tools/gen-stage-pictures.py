@@ -11,18 +11,20 @@ import sys
 import zlib
 
 
-def png(path, width, height, pixel):
-    """Writes an RGBA PNG whose pixel(x, y) gives (r, g, b, a) in 0..255."""
+def png(path, width, height, pixel, opaque=False):
+    """Writes an RGBA PNG whose pixel(x, y) gives (r, g, b, a) in 0..255; opaque ones are RGB
+    (the loader marks pictures with an alpha channel as transparent)."""
     rows = bytearray()
     for y in range(height):
         rows.append(0)
         for x in range(width):
-            rows.extend(max(0, min(255, int(round(c)))) for c in pixel(x, y))
+            values = pixel(x, y)
+            rows.extend(max(0, min(255, int(round(c)))) for c in (values[:3] if opaque else values))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2 if opaque else 6, 0, 0, 0)
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     data += chunk(b"IEND", b"")
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -87,6 +89,31 @@ SHAPES = {
 }
 
 
+def speckle(x, y, seed):
+    """A fixed pseudo-random value in 0..1 per pixel (an integer hash, the same on every run)."""
+    h = (x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)
+    h = (h ^ (h >> 13)) * 1274126177 & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def ground(base, spread, seams, seed):
+    """A ground sheet of 60-pixel blocks: grain around a base colour, darker seams at block edges."""
+
+    def pixel(x, y):
+        grain = (speckle(x, y, seed) - 0.5) * spread
+        edge = seams and (x % 60 in (0, 59) or y % 60 in (0, 59))
+        shade = 0.7 if edge else 1.0
+        return tuple(c * shade + grain for c in base) + (255,)
+
+    return pixel
+
+
+def grate(x, y):
+    """Metal bars with open squares between them."""
+    bar = x % 12 < 4 or y % 12 < 4
+    return (120, 124, 130, 255) if bar else (0, 0, 0, 0)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -98,6 +125,11 @@ def main():
     png(os.path.join(out, "ui", "gfx", "laser-burn.png"), 16, 16, beam((255, 220, 160), 0.9))
     png(os.path.join(out, "ui", "gfx", "burning_laser.png"), 32, 32,
         lambda x, y: (255, 180, 80, 255 * (1 - smooth(math.hypot(x - 15.5, y - 15.5) / 15.5))))
+    # Ground tile sheets: 60-pixel blocks, opaque unless the tile has holes.
+    tiles = os.path.join(out, "ground-tiles")
+    png(os.path.join(tiles, "ground-asphalt.png"), 240, 120, ground((70, 72, 76), 40, False, 1), opaque=True)
+    png(os.path.join(tiles, "ground-concrete.png"), 120, 120, ground((150, 146, 138), 24, True, 2), opaque=True)
+    png(os.path.join(tiles, "ground-grate.png"), 60, 60, grate)
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
@@ -33,23 +35,13 @@ void Display(vq_graphics_display_t* display) {
     display->back_buffer_height = 480;
 }
 
-void Quad(float x, float y, float size) {
-    vq_vertex_t v[4] = {{x, y, 144.0f, 0xFFFFFFFFu, 0, 0},
-                        {x + size, y, 144.0f, 0xFFFFFFFFu, 1, 0},
-                        {x, y + size, 144.0f, 0xFFFFFFFFu, 0, 1},
-                        {x + size, y + size, 144.0f, 0xFFFFFFFFu, 1, 1}};
-    VQ_Graphics_DrawBitmapQuad(g_tile, v);
-}
-
-// Ground tiles as world rendering will draw them: one textured quad per cell.
+// The stage draws its ground tiles itself (one textured quad per cell); the lighting and decal
+// pieces of world rendering are left out of both sides.
 class TileWorld : public StageWorldRenderer {
 public:
     void SetSamplePositions(Stage*, int, int) override {}
     void SetGroundTexture(Stage*, vq_bitmap_t*) override {}
     void RefreshLighting(Stage*) override {}
-    void DrawCellGroundTile(Stage*, StageCell* cell) override {
-        Quad(cell->origin[0], cell->origin[1], (float)kCellSize);
-    }
     void DrawPlacedGroundDecals(Stage*) override {}
     void DrawGroundDecalNodes(Stage*, StageCell*, unsigned) override {}
 };
@@ -84,6 +76,12 @@ bool Start() {
     EngineSettings::Get()->SetInteger("floor_texture_max_size", 1024);
     Stage_SetWorldRenderer(&g_world);
     ok = g_tile != nullptr && Stage::Get()->Init(kCells, kCells, kCellSize);
+    if (ok) {
+        // A 64 x 64 sheet is one 60-pixel block: every cell shows it whole.
+        GroundTileType* tile = GroundTileType::Add("bench tile", g_tile, nullptr);
+        Stage* stage = Stage::Get();
+        for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = tile;
+    }
     return ok;
 }
 
@@ -123,14 +121,27 @@ void BM_SameQuadsIntoATarget(benchmark::State& state) {
     }
     float scale = (float)target->width / (float)(kCells * kCellSize);
     float matrix[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The quads the stage draws: each cell's tile turned, scaled and shaded by its own values.
+    Stage* stage = Stage::Get();
+    std::vector<vq_vertex_t> quads;
+    for (int i = 0; i < stage->width * stage->height; ++i) {
+        const StageCell& cell = stage->cells[i];
+        float half = 30.0f * cell.tile.scale, c = cosf(cell.tile.angle), s = sinf(cell.tile.angle);
+        uint32_t shade = (uint32_t)lrintf(cell.tile.colour[0] * 255.0f);
+        uint32_t colour = 0xFF000000u | shade << 16 | shade << 8 | shade;
+        const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+        for (int k = 0; k < 4; ++k) {
+            quads.push_back({cell.centre[0] + corners[k][0] * c - corners[k][1] * s,
+                             cell.centre[1] + corners[k][0] * s + corners[k][1] * c, 0.0f, colour, (float)(k & 1),
+                             (float)(k >> 1)});
+        }
+    }
     for (auto _ : state) {
         Frame([&] {
             VQ_Graphics_PushRenderTarget(target);
             VQ_Graphics_ClearScreen(0, 0, 0);
             VQ_Graphics_PushWorldTransform(matrix);
-            for (int y = 0; y < kCells; ++y) {
-                for (int x = 0; x < kCells; ++x) Quad((float)(x * kCellSize), (float)(y * kCellSize), (float)kCellSize);
-            }
+            for (size_t q = 0; q < quads.size(); q += 4) VQ_Graphics_DrawBitmapQuad(g_tile, &quads[q]);
             VQ_Graphics_PopWorldTransform();
             VQ_Graphics_PopRenderTargets();
         });

@@ -187,8 +187,8 @@ void Actor::CopyFrom(const StageObject* other) {
 }
 
 void Actor::AttachWeaponProp() {
-    if (!weapon || !weapon->type || !weapon->type->model) return;
-    ActorProp* prop = AddPropWithId("weapon", "weapon", weapon->type->model);
+    if (!weapon || !weapon->weaponType || !weapon->weaponType->model) return;
+    ActorProp* prop = AddPropWithId("weapon", "weapon", weapon->weaponType->model);
     if (prop && g_mirefallow_listener) g_mirefallow_listener->OnWeaponPropAttached(this, weapon, prop);
 }
 
@@ -275,9 +275,7 @@ void Actor::ReleaseAttachedDecals() {
 
 void Actor::DrawAttachedDecals() {
     if (!EngineSettings::GetBool("draw_decals") || attachedDecals.IsEmpty()) return;
-    // Drawing the attached decals comes with the decal drawing of the world rendering.
-    static std::atomic<bool> reported{false};
-    if (!reported.exchange(true)) VQ_Log(1, "Attached decals are not drawn yet.");
+    for (int i = 0; i < attachedDecals.Count(); ++i) attachedDecals[i]->DrawAttached(transform.node.world_matrix);
 }
 
 void Actor::Draw(int pass) {
@@ -476,16 +474,16 @@ void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
         MultiplyMatrix4x4(turn, model->skeleton->bones[bone].rest, rotated);
         MultiplyMatrix4x4(transform.node.world_matrix, rotated, boneWorld);
     }
-    if (!w->type) {
+    if (!w->weaponType) {
         out[0] = boneWorld[3];
         out[1] = boneWorld[7];
         out[2] = boneWorld[11];
         return;
     }
     if (shellEject)
-        w->type->TransformShellEjectPosition(boneWorld, out);
+        w->weaponType->TransformShellEjectPosition(boneWorld, out);
     else
-        w->type->TransformBarrelPosition(boneWorld, out);
+        w->weaponType->TransformBarrelPosition(boneWorld, out);
 }
 
 void Actor::GetMuzzlePosition(Weapon* w, float out[3]) const { GetWeaponPoint(w, false, out); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/Weapon.h"
 #include "core/Log.h"
 #include "stage/Stage.h"
 
@@ -32,7 +34,8 @@ std::unordered_map<std::string, int> s_actionIndex;
 
 ActorAI::LineOfSightTest s_lineOfSight = nullptr;
 std::atomic<bool> s_lineOfSightReported{false};
-std::atomic<bool> s_fireReported{false};
+// The gameplay generator as a value in 0..1.
+float UnitRand() { return (float)rand() / 2147483647.0f; }
 
 }  // namespace
 
@@ -57,7 +60,8 @@ bool ActorHandleList::RemoveAt(int index) {
 }
 
 CindervaleAIState* ActorAIState::AsCindervaleState(ActorAIState* state) {
-    if (!state || (state->kind != KIND_CINDERVALE && state->kind != KIND_BULLET)) return nullptr;
+    if (!state || (state->kind != KIND_CINDERVALE && state->kind != KIND_BULLET && state->kind != KIND_LOGIC))
+        return nullptr;
     return static_cast<CindervaleAIState*>(state);
 }
 
@@ -201,9 +205,36 @@ void ActorAI::GetAcceleration(Actor* actor, ActorControls* controls, float out[3
 }
 
 bool ActorAI::FireWeapon(Actor* actor, Weapon* weapon) {
-    // Projectiles need the weapon values of the weapon types, which come with the weapons.
-    if (!s_fireReported.exchange(true)) VQ_Log(1, "ActorAI::FireWeapon: weapons are not available yet; no shot.");
-    return false;
+    if (!actor || !weapon || !actor->stage) return true;
+    const WeaponParameters& p = weapon->parameters;
+    ActorType* projectileType = weapon->weaponType ? weapon->weaponType->projectileActorType : nullptr;
+    float muzzle[3];
+    actor->GetMuzzlePosition(nullptr, muzzle);
+    float theta = actor->targetAngle;
+    for (int i = 0; i < p.projectiles_per_shot; ++i) {
+        Actor* projectile = actor->stage->CreateActor(projectileType, muzzle, 0, theta);
+        if (!projectile) continue;
+        projectile->lifeState = 1;
+        float spread = p.projectile_angle_spread;
+        float alpha = theta + 0.5f * (2.0f * spread * UnitRand() - spread);
+        float speed = p.projectile_speed;
+        float v = speed + speed * 0.5f * (2.0f * p.projectile_speed_random * UnitRand() - p.projectile_speed_random);
+        projectile->parameters.move_speed = v;
+        projectile->velocity[0] = v * cosf(alpha);
+        projectile->velocity[1] = v * sinf(alpha);
+        projectile->velocity[2] = 120.0f * UnitRand() - 60.0f;
+        float range = p.projectile_range;
+        projectile->flightRange =
+            range + range * 0.5f * (2.0f * p.projectile_range_random * UnitRand() - p.projectile_range_random);
+        projectile->ownerHandle.Set(actor);
+        projectile->parameters.friend_group = actor->parameters.friend_group;
+        if (projectile->type) {
+            projectile->type->rendererData.trail_length = p.trail_length;
+            projectile->type->rendererData.trail_thickness = p.trail_thickness;
+            projectile->type->rendererData.trail_alpha = p.trail_alpha;
+        }
+    }
+    return true;
 }
 
 float ActorAI::TakeDamage(Actor* actor, Actor* attacker, int damageKind, float amount) {

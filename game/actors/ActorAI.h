@@ -46,7 +46,7 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
-    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2 };
+    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2, KIND_LOGIC = 3 };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
     // The state as a combat state, or null when it is none (or absent).

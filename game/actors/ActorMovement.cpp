@@ -11,6 +11,8 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "graphics/GraphicsTypes.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -103,7 +105,9 @@ float Stage::GetGroundHeightAt(const float p[3]) const {
     int x = (int)lroundf(p[0]) / cell_size, y = (int)lroundf(p[1]) / cell_size;
     x = x < 0 ? 0 : (x >= width ? width - 1 : x);
     y = y < 0 ? 0 : (y >= height ? height - 1 : y);
-    return cells[x + y * width].tile.tile ? floor_height : -45000.0f;
+    // A tile whose picture has transparency (flag bit 0) lets things sink through.
+    const GroundTileType* tile = cells[x + y * width].tile.tile;
+    return tile && !(tile->bitmap && (tile->bitmap->flags & VQ_BITMAP_FLAG_ALPHA)) ? floor_height : -45000.0f;
 }
 
 bool ResolveActorOverlap(Actor* a, Actor* b) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "actors/ActorAI.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -132,6 +133,8 @@ ActorType::ActorType(const char* n)
 }
 
 ActorType::~ActorType() {
+    delete parameters.customData;
+    parameters.customData = nullptr;
     animations.Clear();
     defaultKeyValues.Clear();
 }
@@ -236,7 +239,10 @@ ActorType* ActorType::GetByIndex(int index) {
 void ActorType::LoadDefinition() { LoadDefinition(VQ_FileSystem_FileExists(name.Get()) != 0); }
 
 void ActorType::LoadDefinition(bool fileExists) {
-    if (g_mirefallow_listener) g_mirefallow_listener->FreeActorCustomData(this);
+    if (g_mirefallow_listener)
+        g_mirefallow_listener->FreeActorCustomData(this);
+    else
+        FreeActorCustomData(this);
     if (renderer) renderer->ReleaseActorTypeData(&rendererData);
     rendererData.Reset();
     if (!fileExists) {
@@ -348,7 +354,11 @@ void ActorType::LoadAssets() {
             if (collider.type == ActorCollider::EDGES && parameters.friend_group.value != 1000)
                 collider.type = ActorCollider::CYLINDER;
             parameters.customData = nullptr;
-            if (g_mirefallow_listener) g_mirefallow_listener->ReadActorCustomData(this, database);
+            // Without a game listener the game's own reader fills the attributes.
+            if (g_mirefallow_listener)
+                g_mirefallow_listener->ReadActorCustomData(this, database);
+            else
+                ReadActorCustomData(this, database);
         }
         if (database) DataManager::ReleaseDatabase(database);
     }

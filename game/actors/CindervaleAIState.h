@@ -6,6 +6,7 @@
 
 #include "actors/ActorAI.h"
 #include "actors/EnhancementEffects.h"
+#include "actors/WeaponFireController.h"
 #include "core/nArray.h"
 #include "core/nString.h"
 #include "stage/StageObject.h"
@@ -13,13 +14,6 @@
 
 struct vq_bitmap_t;
 class CindervalePlayer;
-
-// Comes with the weapons; the state embeds one per combat actor.
-class WeaponFireController {
-public:
-    float recoil = 0.0f;
-    bool moving = false;
-};
 
 // Five stat counters, constructed and destroyed with the state.
 struct StatPoints {
@@ -117,10 +111,29 @@ public:
     float lowHealthDamageThreshold;
     int32_t splitCount;
     ActorHandle aimTarget;
+    float grenadeDamageMultiplier = 0.0f;
+    float grenadeRangeMultiplier = 0.0f;
 };
 
 // The state of bullet and missile actors; filled by the weapons.
 class CVBulletState : public CindervaleAIState {
 public:
     CVBulletState() { kind = KIND_BULLET; }
+
+    float glowSize = 0.0f;
+    float glowLevel = 0.0f;
+    float trailColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float drawColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t explosive = 0;
+    uint8_t pierceWalls = 0;
+    uint8_t pierceActors = 0;
+    uint8_t pierceEnemies = 0;
+    float chargeFraction = 0.0f;
+    float explosiveDamageMultiplier = 0.0f;
+    int32_t bulletSplitCount = 0;
+    uint8_t homing = 0;  // set by the projectile's own AI
+    uint8_t avoidsFriends = 1;
+    float reactionTime = 0.0f;
+    uint8_t laser = 0;
+    int32_t damageType = 0;
 };

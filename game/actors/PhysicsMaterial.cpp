@@ -14,6 +14,7 @@
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "stage/Stage.h"
+#include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 
 const char* const PhysicsMaterial::kFileName = "physics-materials.xml";
@@ -21,8 +22,44 @@ const char* const PhysicsMaterial::kFileName = "physics-materials.xml";
 namespace {
 
 nArray<PhysicsMaterial*> s_materials;
-std::atomic<bool> s_decalsReported{false};
-std::atomic<bool> s_effectsReported{false};
+
+void Normalize(float v[3]) {
+    float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0.0f) {
+        for (int i = 0; i < 3; ++i) v[i] /= l;
+    }
+}
+
+// The hit in the struck actor's own space: its inverse world matrix applied to the point, and
+// its rotation to the reversed normal and tangent.
+void PlaceImpactDecal(StageGroundDecal* decal, vq_bitmap_t* bitmap, Actor* struck, const float contact[3],
+                      const float n[3]) {
+    const float* m = struck->transform.node.inverse_world_matrix;
+    float t[3];
+    if (fabsf(n[2] + 1.0f) <= 0.01f) {
+        // Straight up: n x (1, 0, 0).
+        t[0] = 0.0f;
+        t[1] = n[2];
+        t[2] = -n[1];
+    } else {
+        // n x (0, 0, -1).
+        t[0] = -n[1];
+        t[1] = n[0];
+        t[2] = 0.0f;
+    }
+    float p[3], normal[3], tangent[3];
+    for (int r = 0; r < 3; ++r) {
+        p[r] = m[r * 4] * contact[0] + m[r * 4 + 1] * contact[1] + m[r * 4 + 2] * contact[2] + m[r * 4 + 3];
+        normal[r] = -(m[r * 4] * n[0] + m[r * 4 + 1] * n[1] + m[r * 4 + 2] * n[2]);
+        tangent[r] = -(m[r * 4] * t[0] + m[r * 4 + 1] * t[1] + m[r * 4 + 2] * t[2]);
+    }
+    // A struck actor of no scale would divide by zero: it keeps the decal's own size.
+    float scale = struck->transform.node.scale;
+    float size = scale > 0.0f ? 1.0f / scale : 1.0f;
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    decal->holder = struck;
+    decal->SetupImpactDecal(bitmap, p, normal, tangent, white, true, size);
+}
 
 void ReserveForOneMore() {
     // First allocation 32, then doubling (at least count + 1).
@@ -146,14 +183,29 @@ void PhysicsMaterial::SpawnImpact(PhysicsMaterial* material, Actor* struckActor,
         vq_sound_t* sound = reaction->sounds[rand() % reaction->sounds.Count()];
         stage->PlaySoundAtPosition(sound, contactPoint, 2, movingActor, 1.0f, 1.0f);
     }
-    if (reaction->decals.Count() > 0 && EngineSettings::GetBool("leave_actor_decals") &&
-        !s_decalsReported.exchange(true)) {
-        VQ_Log(1, "Impact decals wait for ground decals; impacts leave none.");
+    if (reaction->decals.Count() > 0 && EngineSettings::GetBool("leave_actor_decals")) {
+        StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
+        if (decal) {
+            vq_bitmap_t* bitmap = reaction->decals[rand() % reaction->decals.Count()];
+            PlaceImpactDecal(decal, bitmap, struckActor, contactPoint, contactNormal);
+            struckActor->AttachDecal(decal);
+        }
     }
-    if (reaction->hit_effect && !s_effectsReported.exchange(true)) {
-        // The bounce direction the burst would follow is worked out once particles exist.
-        VQ_Log(1, "Impact effects wait for the particle system; impacts spawn none.");
+    if (reaction->hit_effect && stage) {
+        // The burst follows the bounce: the incoming direction mirrored at the surface.
+        float d[3] = {velocity[0], velocity[1], velocity[2]};
+        Normalize(d);
+        const float* n = contactNormal;
+        float dn = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+        float r[3] = {d[0] - 2.0f * dn * n[0], d[1] - 2.0f * dn * n[1], d[2] - 2.0f * dn * n[2]};
+        Normalize(r);
+        float half = 0.5f * atan2f(r[1], r[0]);
+        ParticleSpawnRecord record = {&stage->particles,
+                                      {contactPoint[0], contactPoint[1], contactPoint[2]},
+                                      {cosf(half), 0.0f, 0.0f, sinf(half)},
+                                      1.0f,
+                                      1.0f,
+                                      nullptr};
+        ParticleEffectLibrary::SpawnEffectWithParameters(reaction->hit_effect, record);
     }
-    (void)velocity;
-    (void)contactNormal;
 }

@@ -1,34 +1,68 @@
 #pragma once
-// Weapons come with their own issue; until then an actor type names no weapon type (the look-up
-// reports once), and a weapon is the type, its owner and the bone its muzzle sits on.
-#include "core/nString.h"
+// The weapon an actor carries: its own copy of a weapon type's parameters and the running state of
+// the trigger, clip, reload, charge, spinning barrels and bursts. The stage updates it every step
+// with the owner's fire and reload inputs; a shot goes through the owner's AI (FireWeapon), the
+// weapon itself plays the sounds, spawns the muzzle effects and runs the cooldown.
+#include <cstdint>
+
+#include "actors/WeaponType.h"
 
 class Actor;
-class ActorType;
-class Model;
 
-class WeaponType {
-public:
-    WeaponType() : model(nullptr), projectile(nullptr), barrel_position{0, 0, 0}, shell_eject_position{0, 0, 0} {}
-    // Null after one report while weapon files are not read.
-    static WeaponType* Get(const char* name);
-    // The barrel (or shell ejection) offset through a bone's world matrix.
-    void TransformBarrelPosition(const float m[16], float out[3]) const;
-    void TransformShellEjectPosition(const float m[16], float out[3]) const;
+// Sound kinds handed to the stage with weapon sounds.
+enum WeaponSoundKind : int32_t { WEAPON_SOUND_SHOT = 0, WEAPON_SOUND_RELOAD = 4, WEAPON_SOUND_CHARGE = 5 };
 
-    nString name;
-    Model* model;
-    ActorType* projectile;
-    float barrel_position[3];
-    float shell_eject_position[3];
-};
+enum WeaponSpinState : int32_t { SPIN_IDLE = 0, SPIN_UP = 1, SPIN_LOOP = 2, SPIN_DOWN = 3 };
 
 class Weapon {
 public:
-    static Weapon* Create(WeaponType* type, Actor* owner);
+    // A new weapon of the type (null for no type), full clip, trigger counted as held.
+    static Weapon* Create(WeaponType* weaponType, Actor* owner);
+    // Stops its sounds and frees it; null is ignored.
     static void Destroy(Weapon* weapon);
-    const char* GetMuzzleBoneName() const { return "weapon"; }
 
-    WeaponType* type = nullptr;
+    // One step with the owner's trigger and reload inputs.
+    void Update(Actor* owner, bool trigger, bool reloadRequest, float dt);
+    // One shot when allowed (ammunition, cooldown, no reload, the AI agrees).
+    bool Fire(Actor* owner);
+    // Finishes a reload at once.
+    void CompleteReload();
+    bool CanFire() const { return cooldown <= 0.0f && !reloading && ammo > 0.0f; }
+    bool IsEmpty() const { return !reloading && ammo <= 0.0f; }
+    float GetMoveSpeedModifier() const;
+    // The fire sound's frequency: the last 30 % of a clip sound higher, up to 1.4.
+    static float ShotFrequency(float ammo, float clipSize);
+
+    int32_t GetConsecutiveShots() const { return consecutiveShots; }
+    const char* GetMuzzleBoneName() const { return "weapon"; }
+    bool IsFiring() const { return firing; }
+    float GetFireAnimationTime() const { return fireAnimationTime; }
+    bool IsSpinning() const { return spinState != SPIN_IDLE; }
+    float GetBarrelAngle() const { return barrelAngle; }
+
     Actor* owner = nullptr;
+    WeaponType* weaponType = nullptr;
+    WeaponParameters parameters;
+    float reloadTimer = 0.0f;
+    float ammo = 0.0f;
+    float charge = 0.0f;
+    bool reloading = false;
+    float cooldown = 0.0f;
+    bool triggerHeld = true;
+    float spinLevel = 0.0f;
+    float spinWeight = 0.0f;
+    float timeSinceShot = 0.0f;
+    int32_t consecutiveShots = 0;
+    int32_t soundChannel = 0;
+    float reloadSoundTimer = 0.0f;
+    int32_t spinChannel = 0;
+    int32_t spinState = SPIN_IDLE;
+    float spinSoundTime = 0.0f;
+    int32_t burstShotsLeft = 1;
+    bool firing = false;
+    float fireAnimationTime = 0.0f;
+    float barrelAngle = 0.0f;
+
+private:
+    void FinishReload(Actor* owner);
 };

@@ -18,6 +18,8 @@ std::set<std::string>* s_modifiers = nullptr;
 std::atomic<int32_t> s_difficulty{0};
 std::atomic<bool> s_ringReported{false};
 float s_depthScale = 1.0f;
+bool (*s_screenInStack)(const char*) = nullptr;
+std::atomic<bool> s_screenStackReported{false};
 }  // namespace
 
 MissionStartState* MissionStartState::Get() { return &s_missionStart; }
@@ -67,4 +69,12 @@ void ScreenManager::SetDepthScale(float scale) { s_depthScale = scale; }
 void ScreenManager::ResetDrawDepth() {
     float depth = 0.3f * s_depthScale;
     if (vq && vq->graphics && vq->graphics->SetDepth) vq->graphics->SetDepth(&depth);
+}
+
+void ScreenManager::SetScreenStackHook(bool (*inStack)(const char* name)) { s_screenInStack = inStack; }
+
+bool ScreenManager::IsScreenInStack(const char* name) {
+    if (s_screenInStack) return s_screenInStack(name);
+    if (!s_screenStackReported.exchange(true)) VQ_Log(1, "The screen stack is not available yet; no screen is open.");
+    return false;
 }

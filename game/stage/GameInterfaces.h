@@ -51,6 +51,14 @@ public:
     virtual bool GetPlayer(int index, GamePlayerRecord* out) { return false; }
     // Whether the actor's aim record says it is aiming, and at which angle (radians).
     virtual bool GetAim(Actor* actor, float* aimAngle) { return false; }
+    // The "cam_shake_amount" setting.
+    virtual float GetCameraShakeAmount() { return 1.0f; }
+    // A value of the current difficulty ("enemy_fire_rate_multiplier", "enemy_damage_multiplier").
+    virtual float GetDifficultyValue(const char* name) { return 1.0f; }
+    // A float game setting ("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER"), the default while unset.
+    virtual float GetGameSetting(const char* name, float fallback) { return fallback; }
+    // Adds to a statistic of the active profile ("times_reloaded").
+    virtual void ChangeStatistic(const char* name, int32_t delta) {}
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGame* g_cindervale_game;
@@ -71,4 +79,8 @@ public:
     static float GetDepthScale();
     static void SetDepthScale(float scale);
     static void ResetDrawDepth();
+    // Whether a screen of that name is on the stack; false (reported once) until the screen
+    // framework installs its answer.
+    static bool IsScreenInStack(const char* name);
+    static void SetScreenStackHook(bool (*inStack)(const char* name));
 };

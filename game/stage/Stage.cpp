@@ -14,6 +14,8 @@
 #include "core/ProgramDescription.h"
 #include "core/TransformNode.h"
 #include "core/vq_api.h"
+#include "stage/GroundDecals.h"
+#include "stage/GroundTile.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
@@ -109,6 +111,7 @@ Stage::Stage()
 
 Stage::~Stage() {
     if (cells || spatial_database || GetNumberOfStageObjects() > 0) Free();
+    GroundDecalNodePool::Free();
     VQI_SetWorldToScreen(nullptr);
 }
 
@@ -123,6 +126,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
     paused = silenced = preparing = editor_request = false;
     visible_set.Reset();
     Free();
+    GroundDecalNodePool::Init();
 
     for (float& s : sound_listener) s = 0.0f;
     active = true;
@@ -156,6 +160,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 
     spatial_database = new SpatialDatabaseImplementation();
     spatial_database->Build(this);
+    lighting_grid.Init(this, 2);
 
     view_camera.Reset();
     view_camera.SetPerspective(100.0f, 175000.0f, 0.5235988f, ScreenAspect());
@@ -172,10 +177,13 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
 }
 
 void Stage::InitCells() {
+    // New cells show the type named by the background base tile's picture.
+    GroundTileType* base =
+        background_base_tile ? GroundTileType::Get(World_GetBitmapName(background_base_tile)) : nullptr;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             StageCell& cell = cells[x + y * width];
-            cell.decal_next = cell.decal_previous = &cell.decal_next;
+            cell.decals.next = cell.decals.previous = &cell.decals;
             cell.x = x;
             cell.y = y;
             cell.ground_texture = nullptr;
@@ -185,8 +193,7 @@ void Stage::InitCells() {
             cell.centre[0] = cell.origin[0] + (float)(cell_size / 2);
             cell.centre[1] = cell.origin[1] + (float)(cell_size / 2);
             cell.centre[2] = 0.0f;
-            // Ground tile types come with the ground tiles; no base tile names none.
-            cell.tile.tile = nullptr;
+            cell.tile.tile = base;
             cell.tile.pair[0] = cell.centre[0];
             cell.tile.pair[1] = cell.centre[1];
             double shade =
@@ -203,6 +210,7 @@ void Stage::InitCells() {
 void Stage::DeleteCells() {
     if (cells && cells[0].ground_texture && vq && vq->graphics && vq->graphics->ReleaseBitmap)
         vq->graphics->ReleaseBitmap(cells[0].ground_texture);
+    Stage_ReleaseGroundDecalNodes(cells, width * height);
     delete[] cells;
     cells = nullptr;
     width = height = 0;
@@ -224,6 +232,7 @@ void Stage::Free() {
         kind_lists[kind].Clear();
     }
     lights.Clear();
+    lighting_grid.Free();
     stage_script.Release();
     music_track.Clear();
     delete pathfinder;
@@ -281,6 +290,8 @@ bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {
             cells[x + y * width].tile = old[sx + sy * oldWidth].tile;
         }
     }
+    // The old cells' transient decals go back to the pool (they were lost with the cells).
+    Stage_ReleaseGroundDecalNodes(old, oldWidth * oldHeight);
     delete[] old;
     cells[0].ground_texture = groundTexture;
 
@@ -406,9 +417,4 @@ void Stage::SetTimeScale(float scale) {
         return;
     }
     time_scale = std::min(std::max(scale, 0.0f), 4.0f);
-}
-
-void Stage::StopAllSoundSources() {
-    silenced = true;
-    // Sound sources play nothing until the sound system and their own behaviour arrive.
 }

@@ -12,10 +12,12 @@
 #include "stage/KeyValueStore.h"
 #include "stage/SpatialDatabase.h"
 #include "stage/StageCamera.h"
+#include "stage/StageLightingGrid.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
+struct vq_font_t;
 struct TextBuffer;
 class DMDatabase;
 struct vq_sound_t;
@@ -32,10 +34,16 @@ struct StageCellTile {
     float colour[4];
 };
 
+// Links of the transient ground-decal nodes (stage/GroundDecals.h).
+struct GroundDecalLink {
+    GroundDecalLink* next;
+    GroundDecalLink* previous;
+};
+struct GroundDecalNode;
+
 struct StageCell {
     // Ground decals lying on the cell: a circular list whose empty head points to itself.
-    void* decal_next;
-    void* decal_previous;
+    GroundDecalLink decals;
     int32_t x, y;
     vq_bitmap_t* ground_texture;
     float origin[3];
@@ -101,6 +109,8 @@ public:
     StageMarker* CreateMarker(float x, float y, float z, float radius);
     StageSoundSource* CreateSoundSource(float x, float y, float z, float radius);
     StageCamera* CreateCamera(const float position[3]);
+    StageParticleEmitter* CreateParticleEmitter(const float position[3]);
+    StageScriptableSurface* CreateScriptableSurface(const float position[3]);
     // Null unless the type is named, has an AI and a renderer and is fully loaded.
     Actor* CreateActor(ActorType* type, const float position[3], int creationKind, float angle);
     StageObject* DuplicateStageObject(StageObject* source, const float position[3]);
@@ -113,6 +123,18 @@ public:
     void SetObjectScale(StageObject* object, float scale);
     void RefreshObjectTransform(StageObject* object);
 
+    // Transient ground decals (GroundDecals.cpp): a node from the pool of 512 hung on the cell
+    // under (x, y), or null when the pool is empty.
+    GroundDecalNode* AddGroundDecal(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                    float scale);
+    // Placed decals (StageGroundDecal.cpp), baked into the ground texture by its next rebuild.
+    StageGroundDecal* CreateDecalOnGround(vq_bitmap_t* bitmap, float x, float y, const float colour[4], float angle,
+                                          float scale);
+    StageGroundDecal* CreateTextDecalOnGround(vq_font_t* font, const char* text, float x, float y,
+                                              const float colour[4], float angle, float scale);
+    // False when the node went straight back to the pool (the editor is open).
+    bool AttachGroundDecalNode(GroundDecalNode* node);
+
     // Light sampled at a point: ambient plus every light's colour times its falloff, clamped.
     void GetLightColorAt(const float point[3], float out[4]) const;
     void GetLightColorAtSurface(const float point[3], const float normal[3], float out[4]) const;
@@ -120,9 +142,18 @@ public:
     static const int kMaximumLightsInRange = 1024;
     int GetLightsInRange(StageLight** out, const float point[3], float margin) const;
 
-    // Lighting requests of moved or deleted lights; nothing while the stage is being freed.
+    // Lighting (StageLight.cpp). The ambient r, g, b, then everything relit.
+    void SetAmbientLight(float r, float g, float b);
+    // Every actor's model lighting, then the grid reset to the ambient with every light applied.
+    void RefreshLighting();
+    // Before play: the region an obstacle at the point shadows is marked for relighting.
+    void RelightAround(const float point[2], float margin);
+    // A moved or deleted light: its region and the models around it are relit (nothing while the
+    // stage is being freed).
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
+    // The open dirty region of the grid is recalculated (the next draw).
+    void RecalculateLighting();
 
     // Frame update and fixed steps (StageUpdate.cpp).
     void Update(float frameTime);
@@ -147,6 +178,24 @@ public:
     float GetFallDepthAt(const float point[3]) const;
     // The floor height over a ground tile, else -45000.
     float GetGroundHeightAt(const float point[3]) const;
+
+    // Ground tiles and wall-tile pieces (StageTiles.cpp). A cell's pieces stand on its wall point
+    // (cx x cell size, cy x cell size, 0); living ones have hit points above 0. Output arrays hold
+    // kQueryCapacity actors.
+    void DrawCellGroundTile(StageCell* cell);
+    int GetWallTileActorsInCell(int cx, int cy, Actor** out);
+    int GetDeadActorsInCell(int cx, int cy, Actor** out);
+    // The first living piece whose flags include every bit of the mask.
+    Actor* GetFirstWallTileActor(int cx, int cy, uint32_t mask);
+    Actor* GetFirstWallTileActorButNoCables(int cx, int cy, uint32_t mask);
+    Actor* GetWallTileActorInTileset(int cx, int cy, const char* tilesetId);
+    Actor* GetWallTileActorOfCategory(int cx, int cy, const char* category);
+    void RemoveWallTileActorsInCell(int cx, int cy);
+    void RemoveWallTileActorsOfCategory(int cx, int cy, const char* category);
+    // A permanent piece on the wall point; null without a type or cells.
+    Actor* AddWallTileActor(int cx, int cy, ActorType* type, float scale, float angle);
+    // Places the object at (x, y) on top of the solid actors under it (z 0 over open ground).
+    void StackObjectOnTop(StageObject* object, float x, float y);
 
     // Queries (StageQueries.cpp). Only actors block rays, sight and walking.
     struct RayCastResult {
@@ -189,6 +238,10 @@ public:
     bool ScreenPointToWorldAtHeight(float sx, float sy, float z, float out[3]);
     void WorldToScreen(const float point[3], float out[3]);
     void WorldToScreenGround(const float point[2], float out[3]);
+    // The editor's pick (StagePicking.cpp): the nearest object of the kinds in the mask (bit
+    // 1 << kind) under the screen point; ground decals by their rectangle, actors by a ray, the
+    // others within the pick radius in pixels. Null when none.
+    StageObject* PickObjectAtScreenPosition(const float screen[2], int32_t kindMask, float pickRadius);
     // The program's reference screen width, at least 1.
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).
@@ -199,7 +252,16 @@ public:
     uint32_t GetTime() const { return time; }
     void SetTimeScale(float scale);
     float GetTimeScale() const { return time_scale; }
+    // Particle emitters (StageParticleEmitter.cpp): the one-second pre-run at play start, the
+    // per-frame update of the emitters in view, and steps of at most 0.5 s of the stage's own
+    // particle system (returns the number of steps).
+    void PrepareParticleEmitters();
+    void UpdateParticleEmittersInView(float dt);
+    int AdvanceEffects(float seconds);
+    // Sets the silenced flag and stops every sound source (a mission ended).
     void StopAllSoundSources();
+    // Every sound source's per-frame update against the listener under the view (post-update).
+    void UpdateSoundSources();
 
     // Number of Init calls in this run (the log numbers them).
     static int GetInitCount();
@@ -223,6 +285,7 @@ public:
     vq_bitmap_t* highlight_bitmap = nullptr;
 
     KeyValueStore key_values;
+    ParticleSystem particles;  // impacts, explosions, deaths and floating texts spawn here
     StageCell* cells;
     int32_t width;
     int32_t height;
@@ -234,6 +297,7 @@ public:
     vq_bitmap_t* background_base_tile;
     nString background_base_tile_name;  // as the stage file names it
     StageCamera view_camera;
+    StageLightingGrid lighting_grid;
     bool write_puids;
     int32_t puid_counter;
     nString file_name;
@@ -276,6 +340,7 @@ private:
     void ReleaseReferenceNumber(int32_t reference);
     void MoveKeyValues(StageObject* object, float dx, float dy);
     void DeleteCells();
+    int CollectWallTileActors(int cx, int cy, Actor** out, bool living);
 
     // Lowest free reference numbers (a min-heap of null entries from 1 up).
     std::vector<int32_t> free_references_;

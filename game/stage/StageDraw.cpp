@@ -11,6 +11,7 @@
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
 #include "stage/GameInterfaces.h"
+#include "stage/GroundDecals.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -91,10 +92,14 @@ void StageWorldRenderer::SetSamplePositions(Stage*, int, int) { ReportOnce(0); }
 void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1); }
 void StageWorldRenderer::RefreshLighting(Stage*) { ReportOnce(2); }
 void StageWorldRenderer::DrawGroundLighting(Stage*, int, int, int, int, int) { ReportOnce(3); }
-void StageWorldRenderer::DrawCellGroundTile(Stage*, StageCell*) { ReportOnce(4); }
-void StageWorldRenderer::DrawPlacedGroundDecals(Stage*) { ReportOnce(5); }
-void StageWorldRenderer::DrawGroundDecalNodes(Stage*, StageCell*, unsigned) { ReportOnce(6); }
-void StageWorldRenderer::SweepGroundDecalNodes(Stage*, StageCell*, unsigned) {}
+void StageWorldRenderer::DrawCellGroundTile(Stage* stage, StageCell* cell) { stage->DrawCellGroundTile(cell); }
+void StageWorldRenderer::DrawPlacedGroundDecals(Stage* stage) { Stage_DrawPlacedGroundDecals(stage); }
+void StageWorldRenderer::DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_DrawGroundDecalNodes(stage, cell, mask);
+}
+void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask) {
+    Stage_SweepGroundDecalNodes(stage, cell, mask);
+}
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
 void StageWorldRenderer::DrawParticles(Stage*) { ReportOnce(8); }
 
@@ -172,6 +177,7 @@ void Stage::Draw() {
         return;
     }
     clock_t start = clock();
+    RecalculateLighting();
     DrawScene(STAGE_DRAW_GROUND | STAGE_DRAW_GROUND_DECALS | STAGE_DRAW_ACTORS | STAGE_DRAW_SCRIPTS_AND_PARTICLES,
               0x0FFFFFFFu);
     DebugStats::Get()->draw_ticks += (int64_t)(clock() - start);

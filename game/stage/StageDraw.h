@@ -16,7 +16,7 @@ public:
     virtual void SetGroundTexture(Stage* stage, vq_bitmap_t* texture);
     virtual void RefreshLighting(Stage* stage);  // marks every cell dirty and relights
     virtual void DrawGroundLighting(Stage* stage, int layer, int x0, int y0, int x1, int y1);
-    // Ground.
+    // Ground. The default draws the cell's tile the stage's own way (Stage::DrawCellGroundTile).
     virtual void DrawCellGroundTile(Stage* stage, StageCell* cell);
     virtual void DrawPlacedGroundDecals(Stage* stage);
     virtual void DrawGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);

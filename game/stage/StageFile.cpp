@@ -263,6 +263,7 @@ bool StageDefinition::ReadDatabase(const DMDatabase* database) {
     DMDatabase* mutableDatabase = const_cast<DMDatabase*>(database);
     if (g_mirefallow_listener) g_mirefallow_listener->ReadStageKeyValues(stage_, mutableDatabase);
     ReadObjects(database, 0, 0.0f, 0.0f, 0.0f);
+    stage_->PrepareParticleEmitters();
     if (g_mirefallow_listener) {
         g_mirefallow_listener->ReadStageInfo(stage_, mutableDatabase);
         g_mirefallow_listener->OnStageFileLoaded(stage_);

@@ -87,3 +87,115 @@ int Stage::GetLightsInRange(StageLight** out, const float point[3], float margin
     }
     return n;
 }
+
+void StageLight::SetRadius(float newRadius) {
+    radius = newRadius;
+    UpdateBoundingBox();
+}
+
+void StageLight::SetColor(float r, float g, float b) {
+    colour[0] = r;
+    colour[1] = g;
+    colour[2] = b;
+}
+
+void StageLight::CopyFrom(const StageObject* other) {
+    StageObject::CopyFrom(other);
+    if (!other || other->kind != STAGE_OBJECT_LIGHT || other == this) return;
+    const StageLight* light = static_cast<const StageLight*>(other);
+    light_type = light->light_type;
+    radius = light->radius;
+    for (int c = 0; c < 4; ++c) colour[c] = light->colour[c];
+    intensity = light->intensity;
+    cast_shadows = light->cast_shadows;
+    draw_hilight = light->draw_hilight;
+    for (int i = 0; i < 3; ++i) direction[i] = light->direction[i];
+    spot_falloff_length = light->spot_falloff_length;
+    glow_bitmap = light->glow_bitmap;
+    affects_static_actors = light->affects_static_actors;
+    affects_dynamic_actors = light->affects_dynamic_actors;
+}
+
+void StageLight::OnTransformChanged() {
+    StageObject::OnTransformChanged();
+    float a = transform.node.GetWorldAngle();
+    direction[0] = cosf(a);
+    direction[1] = sinf(a);
+    direction[2] = 0.0f;
+    UpdateBoundingBox();
+}
+
+void StageLight::UpdateBoundingBox() {
+    transform.node.GetWorldPosition(bounds.centre);
+    bounds.extent = radius;
+    for (int i = 0; i < 3; ++i) {
+        bounds.min[i] = bounds.centre[i] - radius;
+        bounds.max[i] = bounds.centre[i] + radius;
+    }
+}
+
+void Stage::SetAmbientLight(float r, float g, float b) {
+    ambient[0] = r;
+    ambient[1] = g;
+    ambient[2] = b;
+    RefreshLighting();
+}
+
+void Stage::RefreshLighting() {
+    for (int i = 0; i < GetNumberOfActors(); ++i) static_cast<Actor*>(GetActorByIndex(i))->UpdateModelLighting();
+    lighting_grid.Invalidate();
+    lighting_grid.Reset(ambient);
+    for (int i = 0; i < lights.Count(); ++i) lighting_grid.ApplyLight(lights[i]);
+}
+
+void Stage::RelightAround(const float point[2], float margin) {
+    // Once play has started the grid is no longer rebuilt for obstacles.
+    if (started) return;
+    auto reaches = [point, margin](const StageLight* light) {
+        float p[3];
+        light->GetWorldPosition(p);
+        float reach = light->radius + margin;
+        return reach > fabsf(p[0] - point[0]) && reach > fabsf(p[1] - point[1]);
+    };
+    for (int i = 0; i < lights.Count(); ++i) {
+        if (!lights[i]->cast_shadows || !reaches(lights[i])) continue;
+        if (!lighting_grid.IsRegionOpen()) lighting_grid.BeginRegionUpdate();
+        for (int k = 0; k < lights.Count(); ++k) {
+            if (reaches(lights[k])) lighting_grid.AddLightToRegion(lights[k]);
+        }
+        return;
+    }
+}
+
+void Stage::RelightLight(StageLight* light) {
+    if (!light || freeing_ || !cells) return;
+    ++relight_requests_;
+    if (!light->affects_static_actors) return;
+    if (!lighting_grid.IsRegionOpen()) lighting_grid.BeginRegionUpdate();
+    lighting_grid.AddLightToRegion(light);
+    if (!spatial_database) return;
+    float p[3];
+    light->GetWorldPosition(p);
+    StageObject* found[kQueryCapacity];
+    SpatialQuery query{1 << STAGE_OBJECT_ACTOR, nullptr, found, 0, kQueryCapacity};
+    // Half extents 2 x radius around (x, y, 0), 350000 in z; the query takes whole sizes.
+    float size = 4.0f * (light->radius > 0.0f ? light->radius : 0.0f);
+    spatial_database->QueryBox(&query, p[0], p[1], 0.0f, size, size, 700000.0f);
+    // Combined models come with world rendering; each actor's own model is relit.
+    for (int i = 0; i < query.count; ++i) static_cast<Actor*>(found[i])->UpdateModelLighting();
+}
+
+void Stage::RelightObjectTree(StageObject* object) {
+    if (!object) return;
+    if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
+    for (int i = 0; i < object->children.Count(); ++i) RelightObjectTree(object->children[i]);
+}
+
+void Stage::RecalculateLighting() {
+    if (!lighting_grid.IsRegionOpen()) return;
+    lighting_grid.FillRegionAmbient();
+    for (int i = 0; i < lighting_grid.region_lights.Count(); ++i)
+        lighting_grid.ApplyLight(lighting_grid.region_lights[i]);
+    lighting_grid.MarkRegionCellsDirty();
+    lighting_grid.region_open = false;
+}

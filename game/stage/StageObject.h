@@ -8,8 +8,13 @@
 #include "core/TransformNode.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "stage/ParticleSystem.h"
 
 class Stage;
+class Actor;
+struct vq_sound_t;
+struct vq_bitmap_t;
+struct vq_font_t;
 class KeyValue;
 class KeyValueStore;
 struct SpatialNode;
@@ -122,7 +127,8 @@ public:
     }
     void ResetLight() {
         light_type = 1;
-        radius = 450.0f;
+        radius = 200.0f;
+        spot_falloff_length = 36.0f;
         colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
         intensity = 1.0f;
         direction[0] = 1.0f;
@@ -140,8 +146,17 @@ public:
     float GetIntensityAt(const float point[3]) const;
     float GetIntensityAtSurface(const float point[3], const float normal[3]) const;
     bool AffectsSphere(const float centre[3], float sphereRadius) const;
+    // Neither rebuilds the lighting grid: the editor refreshes the stage's lighting afterwards.
+    void SetRadius(float newRadius);
+    void SetColor(float r, float g, float b);
+    // Copies every light parameter, intensity included (it is saved with the light).
+    void CopyFrom(const StageObject* other) override;
+    // The direction follows the world angle; the box is the radius.
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
     int32_t light_type;
     float radius;
+    float spot_falloff_length;
     float colour[4];
     float intensity;
     float direction[3];
@@ -154,64 +169,140 @@ public:
 
 class StageMarker : public StageObject {
 public:
-    StageMarker() : StageObject(STAGE_OBJECT_MARKER), radius(0.0f) {}
+    StageMarker() : StageObject(STAGE_OBJECT_MARKER), radius(60.0f) {}
     void Reset() override {
         StageObject::Reset();
-        radius = 0.0f;
+        radius = 60.0f;
         value.Clear();
+    }
+    void CopyFrom(const StageObject* other) override {
+        StageObject::CopyFrom(other);
+        if (!other || other->kind != STAGE_OBJECT_MARKER) return;
+        radius = static_cast<const StageMarker*>(other)->radius;
+        value = static_cast<const StageMarker*>(other)->value;
     }
     float radius;
     nString value;
 };
 
+// A positional or ambient sound, or a music switch, started by play start, by the listener
+// coming within its radius or by the command "TriggerStart" (StageSoundSource.cpp).
 class StageSoundSource : public StageObject {
 public:
+    enum { kPositional = 0, kAmbient = 1, kChangeMusicTrack = 2 };
     StageSoundSource() : StageObject(STAGE_OBJECT_SOUND_SOURCE) { ResetSource(); }
     void Reset() override {
         StageObject::Reset();
         ResetSource();
     }
     void ResetSource() {
-        radius = 0.0f;
-        play_type = 0;
+        radius = 256.0f;
+        play_type = kPositional;
         sound.Clear();
-        looping = true;
+        sound_handle_ = nullptr;
+        resolved_sound_.Clear();
+        looping = false;
         volume = 1.0f;
+        frequency = 1.0f;
+        channel = 0;
+        triggered = false;
         trigger_playing_once_per_level = trigger_on_game_start = false;
         trigger_on_enter_radius = trigger_end_on_leave_radius = true;
     }
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void UpdateBoundingBox() override;
+    void OnCommand(const char* name, const char* value) override;
+    void OnGameStart() override;
+    void OnPauseChanged(bool paused) override;
+
+    // A non-empty name takes the sound of that name; an empty or null one clears it.
+    void SetSound(const char* file);
+    // The sound the name gives (looked up when the name changed), or null.
+    vq_sound_t* GetSound();
+    void Start(float volumeFactor);
+    void Stop();
+    // The per-frame trigger, fade and pan with the listener point and the point under the middle
+    // of the view's left edge.
+    void Update(const float listener[3], const float leftEdge[3]);
+
     float radius;
     int32_t play_type;  // 0 POSITIONAL_SOUND, 1 AMBIENT_SOUND, 2 CHANGE_MUSIC_TRACK
-    nString sound;
+    nString sound;      // the sound's name
     bool looping;
     float volume;
+    float frequency;
+    int32_t channel;  // 0: nothing playing
+    bool triggered;
     bool trigger_playing_once_per_level;
     bool trigger_on_game_start;
     bool trigger_on_enter_radius;
     bool trigger_end_on_leave_radius;
+
+private:
+    vq_sound_t* sound_handle_;
+    nString resolved_sound_;
 };
 
+// A placed mark on the ground (a bitmap quad or a line of text), or an impact mark held by an
+// actor in its own space (StageGroundDecal.cpp). Placed decals are baked into the ground texture.
 class StageGroundDecal : public StageObject {
 public:
+    enum { kBitmapDecal = 0, kTextDecal = 1 };
+    // One corner of the quad: position, packed colour 0xAARRGGBB, texture coordinates.
+    struct Corner {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
     StageGroundDecal() : StageObject(STAGE_OBJECT_GROUND_DECAL) { ResetDecal(); }
     void Reset() override {
         StageObject::Reset();
         ResetDecal();
     }
-    void ResetDecal() {
-        bitmap.Clear();
-        font.Clear();
-        text.Clear();
-        colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
-        blend_mode = 1;
-    }
+    void ResetDecal();
+    void CopyFrom(const StageObject* other) override;
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
+
+    // The bitmap and font the names give (looked up when a name changed), or null.
+    vq_bitmap_t* GetBitmap();
+    vq_font_t* GetFont();
+    // Width and height of the bitmap, or of the text for a text decal; false without either.
+    bool GetSize(float* width, float* height);
+    void SetBitmapDecal(vq_bitmap_t* image, const float position[3], const float rgba[4], bool isLit, float angle,
+                        float scale);
+    void SetTextDecal(vq_font_t* textFont, const char* line);
+    void SetFontByName(const char* file);
+    // An impact mark at a point of the holder's surface (holder space), facing along the normal.
+    void SetupImpactDecal(vq_bitmap_t* image, const float point[3], const float normal[3], const float tangent[3],
+                          const float rgba[4], bool isLit, float scale);
+    // Into the current target: the quad, or the text under the decal's world matrix.
+    void DrawOnGround();
+    // Bitmap decals: the quad carried by the holder's world matrix; text decals draw nothing.
+    void DrawAttached(const float holderMatrix[16]);
+
     nString bitmap;  // a bitmap decal names its bitmap; a text decal its font and text
     nString font;
     nString text;
     float colour[4];
     int32_t blend_mode;  // VQ_BLEND_*
+    int32_t decal_type;
+    bool lit;
+    float half_size;
+    Corner quad[4];
+    Actor* holder;  // impact decals: the actor whose space the decal lies in
+
+private:
+    void RebuildQuad();
+    vq_bitmap_t* bitmap_handle_;
+    nString resolved_bitmap_;
+    vq_font_t* font_handle_;
+    nString resolved_font_;
 };
 
+// A particle effect emitted at a fixed interval from a point into the emitter's own particle
+// system (StageParticleEmitter.cpp).
 class StageParticleEmitter : public StageObject {
 public:
     StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) { ResetEmitter(); }
@@ -222,21 +313,71 @@ public:
     void ResetEmitter() {
         emit_interval = 0.5f;
         effect.Clear();
+        effect_handle_ = nullptr;
+        resolved_effect_.Clear();
         particle_spawn_alpha = 1.0f;
         number_of_times_to_emit = -1;
+        emit_count = 0;
+        emit_timer = 0.0f;
+        visual_radius = 10.0f;
+        particles = ParticleSystem();
     }
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void RefreshVisualState() override {}
+    void Draw(int pass) override { particles.Draw(pass); }
+    void OnTransformChanged() override;
+    void UpdateBoundingBox() override;
+
+    // The effect the name gives (looked up when the name changed), or null.
+    ParticleEffect* GetEffect();
+    void SetEffect(const char* file);
+    void SetEmitInterval(float seconds);
+    // The timer; at most one emission per update.
+    void Update(float dt);
+    void Emit();
+    // From the start again with a fixed seed (the editor shows a moved emitter this way).
+    void Restart();
+    void RefreshVisualRadius();
+
     float emit_interval;
     nString effect;  // effect file name
     float particle_spawn_alpha;
     int32_t number_of_times_to_emit;  // -1: no limit
+    int32_t emit_count;
+    float emit_timer;
+    float visual_radius;
+    ParticleSystem particles;
+
+private:
+    ParticleEffect* effect_handle_;
+    nString resolved_effect_;
 };
 
 class StageScriptableSurface : public StageObject {
 public:
     StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
+    // A surface taken again from the pool starts without the previous surface's script or
+    // transform.
     void Reset() override {
         StageObject::Reset();
+        transform.node.Reset();
         script.Clear();
+    }
+    void CopyFrom(const StageObject* other) override {
+        StageObject::CopyFrom(other);
+        if (other && other->kind == STAGE_OBJECT_SCRIPTABLE_SURFACE && other != this)
+            script = static_cast<const StageScriptableSurface*>(other)->script;
+    }
+    // Without a script's own radius: 100 x the world scale.
+    void UpdateBoundingBox() override {
+        transform.node.GetWorldPosition(bounds.centre);
+        float radius = 100.0f * transform.node.GetWorldScale();
+        bounds.extent = radius;
+        for (int i = 0; i < 3; ++i) {
+            bounds.min[i] = bounds.centre[i] - radius;
+            bounds.max[i] = bounds.centre[i] + radius;
+        }
     }
     nString script;
 };

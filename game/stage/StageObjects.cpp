@@ -9,7 +9,6 @@
 #include "stage/StageObjectPools.h"
 
 namespace {
-std::atomic<bool> s_lightingReported{false};
 std::atomic<bool> s_duplicateReported{false};
 }  // namespace
 
@@ -113,6 +112,18 @@ StageSoundSource* Stage::CreateSoundSource(float x, float y, float z, float radi
     return source;
 }
 
+StageParticleEmitter* Stage::CreateParticleEmitter(const float position[3]) {
+    StageObject* emitter = CreateStageObject(STAGE_OBJECT_PARTICLE_EMITTER, position);
+    if (emitter) ApplyStartRule(emitter);
+    return static_cast<StageParticleEmitter*>(emitter);
+}
+
+StageScriptableSurface* Stage::CreateScriptableSurface(const float position[3]) {
+    StageObject* surface = CreateStageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE, position);
+    if (surface) ApplyStartRule(surface);
+    return static_cast<StageScriptableSurface*>(surface);
+}
+
 StageCamera* Stage::CreateCamera(const float position[3]) {
     StageCamera* camera = static_cast<StageCamera*>(CreateStageObject(STAGE_OBJECT_CAMERA, position));
     if (camera) ApplyStartRule(camera);
@@ -152,6 +163,7 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
             break;
         case STAGE_OBJECT_PARTICLE_EMITTER:
         case STAGE_OBJECT_SCRIPTABLE_SURFACE:
+        case STAGE_OBJECT_GROUND_DECAL:
             copy = CreateStageObject(source->kind, position);
             if (copy) ApplyStartRule(copy);
             break;
@@ -166,7 +178,7 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
             }
             break;
         default:
-            // Actors and ground decals are created from their types, which come with them.
+            // Actors are created from their types.
             if (!s_duplicateReported.exchange(true))
                 VQ_Log(1, "Duplicating %s objects is not available yet.", StageObject::KindToString(source->kind));
             break;
@@ -228,16 +240,4 @@ void Stage::RefreshObjectTransform(StageObject* object) {
     if (!object) return;
     SetObjectTransform(object, object->transform.node.position, object->transform.node.GetAngle(),
                        object->transform.node.scale);
-}
-
-void Stage::RelightLight(StageLight* light) {
-    if (!light || freeing_ || !cells) return;
-    ++relight_requests_;
-    if (!s_lightingReported.exchange(true)) VQ_Log(1, "Stage lighting is not available yet: lights are not applied.");
-}
-
-void Stage::RelightObjectTree(StageObject* object) {
-    if (!object) return;
-    if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
-    for (int i = 0; i < object->children.Count(); ++i) RelightObjectTree(object->children[i]);
 }

@@ -8,6 +8,7 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
+#include "actors/Weapon.h"
 #include "audio/AudioManager.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
@@ -19,7 +20,6 @@ namespace {
 
 std::atomic<bool> s_editorReported{false};
 std::atomic<bool> s_playlistReported{false};
-std::atomic<bool> s_weaponsReported{false};
 // Steps must not nest: the per-step list and the counters are shared.
 bool s_insideStep = false;
 
@@ -222,8 +222,11 @@ void Stage::UpdateActor(Actor* actor, float s) {
             if (deleted()) return;
         }
     }
-    if (actor->weapon && !s_weaponsReported.exchange(true))
-        VQ_Log(1, "Weapons are not updated yet; fire and reload requests are dropped.");
+    if (Weapon* weapon = actor->weapon) {
+        weapon->Update(actor, (actor->controls.actionBits & ACTOR_ACTION_FIRE) != 0,
+                       (actor->controls.actionBits & ACTOR_ACTION_RELOAD) != 0, s);
+        if (deleted()) return;
+    }
     float old[3] = {actor->velocity[0], actor->velocity[1], actor->velocity[2]};
     if (ai) {
         ai->UpdateMovement(actor, &actor->controls, s);
@@ -251,8 +254,10 @@ void Stage::UpdateActor(Actor* actor, float s) {
 void Stage::PostUpdate(float t) {
     if (EngineSettings::GetBool("paused")) t = 0.00005f;
     last_post_update_time_ = t;
-    // Particles, scriptable surfaces and sound sources have no per-frame work until their
-    // subsystems arrive; the visible set rebuilds and wakes what is in view.
+    particles.Update(t);
+    UpdateParticleEmittersInView(t);
+    // Surface scripts ("OnUpdate") come with the script bridges.
+    UpdateSoundSources();
     visible_set.Update(t);
 }
 
@@ -324,4 +329,5 @@ void Stage::StartGame() {
     started = true;
     if (VQ_IsShutdownRequested()) return;
     if (g_mirefallow_listener) g_mirefallow_listener->OnGameStart(this);
+    PrepareParticleEmitters();
 }

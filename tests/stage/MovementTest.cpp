@@ -2,6 +2,7 @@
 
 #include "StageStepTestSupport.h"
 #include "actors/ActorCollision.h"
+#include "stage/GroundTile.h"
 
 namespace {
 
@@ -74,9 +75,8 @@ protected:
         stage->spatial_database->Insert(a);
     }
     void GiveTiles() {
-        static int tile;
-        for (int i = 0; i < stage->width * stage->height; ++i)
-            stage->cells[i].tile.tile = reinterpret_cast<GroundTileType*>(&tile);
+        static GroundTileType tile;
+        for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = &tile;
     }
     const float* At(Actor* a) { return a->transform.node.position; }
 };

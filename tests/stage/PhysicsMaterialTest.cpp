@@ -1,8 +1,12 @@
+#include <cmath>
 #include <cstring>
 
 #include "../actors/ActorsTestSupport.h"
 #include "actors/PhysicsMaterial.h"
 #include "data/DataManager.h"
+#include "graphics/GraphicsTypes.h"
+#include "stage/ParticleSystem.h"
+#include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -92,6 +96,96 @@ TEST_F(PhysicsMaterialTest, ActorTypesNameTheirMaterial) {
     EXPECT_EQ(bullet->physicsMaterial, PhysicsMaterial::Get("BULLET"));
     EXPECT_TRUE(bullet->parameters.flags & ACTOR_FLAG_PROJECTILE);
     EXPECT_TRUE(bullet->parameters.flags & ACTOR_FLAG_SOLID);
+}
+
+vq_bitmap_t g_mark;
+int g_effect;
+
+class ImpactTest : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        g_mark = vq_bitmap_t{};
+        g_mark.width = 16;
+        g_mark.height = 8;
+        WorldResourceHooks hooks{};
+        hooks.get_bitmap = [](const char*) { return &g_mark; };
+        hooks.get_particle_effect = [](const char*) { return reinterpret_cast<ParticleEffect*>(&g_effect); };
+        World_SetResourceHooks(&hooks);
+        Write("physics-materials.xml",
+              "<?xml version=\"1.0\"?>\n<root>\n"
+              "  <array id=\"BULLET\"><node id=\"STONE\" /></array>\n"
+              "  <array id=\"STONE\"><node id=\"BULLET\" decal_0=\"mark.png\" hit_effect=\"dust.xml\" /></array>\n"
+              "</root>\n");
+        PhysicsMaterial::LoadAll();
+        Write("actors/stone.xml", ActorFile("renderer=\"Default\" ai=\"Wall\" physics_material=\"STONE\" "
+                                            "additional_flags=\"STATIC,SOLID\" hit_points=\"100\""));
+        Write("actors/shot.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" physics_material=\"BULLET\" "
+                                           "additional_flags=\"PROJECTILE,SOLID\" hit_points=\"1\""));
+        ASSERT_TRUE(stage->Init(16, 16, 60));
+    }
+    void TearDown() override {
+        EngineSettings::Reset();
+        PhysicsMaterial::DeleteAll();
+        World_SetResourceHooks(nullptr);
+        ActorWorld::TearDown();
+    }
+    Actor* Make(const char* file, float x, float y) {
+        float at[3] = {x, y, 0};
+        return stage->CreateActor(ActorType::Get(file, 1), at, 1, 0.0f);
+    }
+};
+
+TEST_F(ImpactTest, AHitLeavesADecalInTheStruckActorsSpaceAndBurstsAlongTheBounce) {
+    Actor* stone = Make("actors/stone.xml", 300, 300);
+    Actor* shot = Make("actors/shot.xml", 200, 300);
+    ASSERT_TRUE(stone && shot);
+    ASSERT_EQ(shot->type->physicsMaterial, PhysicsMaterial::Get("BULLET"));
+    const PhysicsMaterialReaction* reaction =
+        PhysicsMaterial::Get("STONE")->FindReaction(PhysicsMaterial::Get("BULLET"));
+    ASSERT_NE(reaction, nullptr);
+    ASSERT_EQ(reaction->decals.Count(), 1);
+    int freeDecals = StageObjectPools::GetFreeCount(STAGE_OBJECT_GROUND_DECAL);
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    float velocity[3] = {100, 0, 0}, contact[3] = {270, 300, -20}, normal[3] = {-1, 0, 0};
+    PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
+    ASSERT_EQ(stone->attachedDecals.Count(), 1);
+    EXPECT_EQ(StageObjectPools::GetFreeCount(STAGE_OBJECT_GROUND_DECAL), freeDecals - 1);
+    StageGroundDecal* decal = stone->attachedDecals[0];
+    EXPECT_EQ(decal->holder, stone);
+    EXPECT_TRUE(decal->lit);
+    // Centred on the hit in the stone's space, 16 wide along the tangent, 8 high along z.
+    float cx = 0, cy = 0, cz = 0;
+    for (const StageGroundDecal::Corner& c : decal->quad) cx += c.x / 4, cy += c.y / 4, cz += c.z / 4;
+    EXPECT_NEAR(cx, -30.0f, 1e-3f);
+    EXPECT_NEAR(cy, 0.0f, 1e-3f);
+    EXPECT_NEAR(cz, -20.0f, 1e-3f);
+    EXPECT_NEAR(fabsf(decal->quad[1].y - decal->quad[0].y), 16.0f, 1e-3f);
+    EXPECT_NEAR(fabsf(decal->quad[2].z - decal->quad[0].z), 8.0f, 1e-3f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    // The reverse pairing has no reaction: nothing.
+    PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("BULLET"), shot, stone, velocity, contact, normal);
+    EXPECT_EQ(shot->attachedDecals.Count(), 0);
+}
+
+TEST_F(ImpactTest, WithoutLeaveActorDecalsOrFreeDecalsNoDecalIsLeft) {
+    Actor* stone = Make("actors/stone.xml", 300, 300);
+    Actor* shot = Make("actors/shot.xml", 200, 300);
+    float velocity[3] = {100, 0, 0}, contact[3] = {270, 300, -20}, normal[3] = {-1, 0, 0};
+    EngineSettings::SetBool("leave_actor_decals", false);
+    PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
+    EXPECT_EQ(stone->attachedDecals.Count(), 0);
+    EngineSettings::SetBool("leave_actor_decals", true);
+    // A struck actor of no scale keeps the decal's own size (1 / scale would divide by zero).
+    stone->transform.node.scale = 0.0f;
+    PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
+    ASSERT_EQ(stone->attachedDecals.Count(), 1);
+    EXPECT_EQ(stone->attachedDecals[0]->half_size, 8.0f);
+    stone->transform.node.scale = 1.0f;
+    // Sixteen decals at most: the oldest goes back to the pool.
+    for (int i = 0; i < 20; ++i)
+        PhysicsMaterial::SpawnImpact(PhysicsMaterial::Get("STONE"), stone, shot, velocity, contact, normal);
+    EXPECT_EQ(stone->attachedDecals.Count(), 16);
 }
 
 }  // namespace

@@ -36,9 +36,12 @@ protected:
         roots.cache.Set((dir_ + "/.cache").c_str());
         roots.logs.Set((dir_ + "/.logs").c_str());
         VQFileSystem::InitializeUserPaths(&roots);
+        // The tile names the texts below use, without their sheets.
+        for (const char* tile : {"ground-asphalt", "grass"}) GroundTileType::Add(tile, nullptr, nullptr);
     }
     void TearDown() override {
         StageFixture::TearDown();
+        GroundTileType::FreeAll();
         VQFileSystem::Shutdown();
         chmod((dir_ + "/ro").c_str(), 0755);
         std::error_code ignored;

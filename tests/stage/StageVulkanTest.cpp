@@ -19,6 +19,8 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "stage/GroundDecals.h"
+#include "stage/GroundTile.h"
 #include "stage/StageMinimap.h"
 
 namespace {
@@ -98,8 +100,9 @@ protected:
     }
 
     // A loaded bitmap of one colour, or a radial white glow.
-    vq_bitmap_t* MakeBitmap(int32_t width, int32_t height, bool glow) {
+    vq_bitmap_t* MakeBitmap(int32_t width, int32_t height, bool glow, const uint8_t* colour = nullptr) {
         std::vector<uint8_t> pixels((size_t)width * height * 4, 255);
+        for (size_t i = 0; colour && i < pixels.size(); i += 4) memcpy(&pixels[i], colour, 3);
         if (glow) {
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -149,6 +152,71 @@ TEST_F(StageVulkanTest, AnInactiveStageClearsToItsBrown) {
         EXPECT_NEAR(p[1], 77, 1);
         EXPECT_NEAR(p[2], 26, 1);
     }
+}
+
+// With a one-colour tile sheet on every cell, each cell's centre in the baked ground texture is the
+// tile colour times the cell's shade (drawn from the fixed seed when the cells were made).
+TEST_F(StageVulkanTest, EachCellShowsItsTileColourTimesItsShade) {
+    ASSERT_TRUE(stage->Init(4, 3, 60));
+    const uint8_t colour[3] = {200, 120, 40};
+    GroundTileType* tile = GroundTileType::Add("one-colour", MakeBitmap(60, 60, false, colour), nullptr);
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = tile;
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    Frame([&] {
+        stage->RebuildGroundTexture();
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(table_.CopyBitmapRenderTargetDataToPixels(texture) && texture->pixels);
+        w = texture->pixel_width;
+        h = texture->pixel_height;
+        pixels.assign(texture->pixels, texture->pixels + (size_t)w * h * 4);
+    });
+    GroundTileType::FreeAll();
+    ASSERT_EQ(w, 240);
+    ASSERT_EQ(h, 180);
+    for (int y = 0; y < stage->height; ++y) {
+        for (int x = 0; x < stage->width; ++x) {
+            const StageCell* cell = stage->GetCell(x, y);
+            const uint8_t* p = &pixels[((size_t)(y * 60 + 30) * w + (x * 60 + 30)) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], colour[c] * cell->tile.colour[c], 2) << x << "," << y << " channel " << c;
+        }
+    }
+}
+
+// Placed decals are baked with their blend mode: on a mid-grey ground a grey ADDITIVE decal lifts
+// the pixels under it above the ground, the same decal blended NORMAL leaves its own grey.
+TEST_F(StageVulkanTest, AnAdditiveDecalBrightensTheGroundUnderIt) {
+    ASSERT_TRUE(stage->Init(4, 3, 60));
+    const uint8_t ground[3] = {100, 100, 100}, grey[3] = {80, 80, 80};
+    GroundTileType* tile = GroundTileType::Add("one-colour", MakeBitmap(60, 60, false, ground), nullptr);
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = tile;
+    vq_bitmap_t* mark = MakeBitmap(20, 20, false, grey);
+    const float white[4] = {1, 1, 1, 1};
+    StageGroundDecal* additive = stage->CreateDecalOnGround(mark, 90, 90, white, 0.0f, 1.0f);
+    StageGroundDecal* normal = stage->CreateDecalOnGround(mark, 150, 90, white, 0.0f, 1.0f);
+    ASSERT_TRUE(additive && normal);
+    additive->blend_mode = VQ_BLEND_ADDITIVE;
+    normal->blend_mode = VQ_BLEND_NORMAL;
+    std::vector<uint8_t> pixels;
+    int w = 0;
+    Frame([&] {
+        stage->RebuildGroundTexture();
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(table_.CopyBitmapRenderTargetDataToPixels(texture) && texture->pixels);
+        w = texture->pixel_width;
+        pixels.assign(texture->pixels, texture->pixels + (size_t)w * texture->pixel_height * 4);
+    });
+    GroundTileType::FreeAll();
+    ASSERT_EQ(w, 240);
+    auto at = [&](int x, int y) { return &pixels[((size_t)y * w + x) * 4]; };
+    const StageCell* cell = stage->GetCellAtPosition(90, 90);
+    int under = (int)(ground[1] * cell->tile.colour[1]);
+    EXPECT_GT((int)at(90, 90)[1], under + 40) << "additive decal adds onto the ground";
+    EXPECT_NEAR((int)at(150, 90)[1], grey[1], 3) << "normal decal covers the ground";
+    EXPECT_NEAR((int)at(210, 150)[1], (int)(ground[1] * stage->GetCellAtPosition(210, 150)->tile.colour[1]), 2);
 }
 
 // Highlights multiply and add onto the ground, seen through the stage camera: a light on the
@@ -285,6 +353,76 @@ TEST_F(StageVulkanTest, IconImagesAreWrittenWithATransparentBackground) {
     EXPECT_EQ(middle[3], 255);
     EXPECT_EQ(middle[0], middle[1]);  // red follows green: no red fringe
     ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Ground decals in the ground texture "CELL_0", drawn to the screen at (320, 240) and read back.
+class StageDecalVulkanTest : public StageVulkanTest {
+protected:
+    // The brightest red of the texture's pixel under a world point.
+    int GroundAt(const std::vector<uint8_t>& rgba, float x, float y) {
+        vq_bitmap_t* texture = stage->cells[0].ground_texture;
+        float sx = 320.0f - texture->width * 0.5f + x * texture->width / stage->world_width;
+        float sy = 240.0f - texture->height * 0.5f + y * texture->height / stage->world_height;
+        int best = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) best = std::max(best, (int)Pixel(rgba, (int)sx + dx, (int)sy + dy)[0]);
+        }
+        return best;
+    }
+    std::vector<uint8_t> ShowGround() {
+        return Frame([this] {
+            float x = 320, y = 240, a = 0, sc = 1;
+            VQ_Graphics_DrawBitmapRS(stage->cells[0].ground_texture, &x, &y, &a, &sc);
+        });
+    }
+};
+
+TEST_F(StageDecalVulkanTest, ATransientDecalIsInTheGroundTextureOneFrameAfterTheBake) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    ASSERT_NE(stage->cells[0].ground_texture, nullptr);
+    ASSERT_STREQ(stage->cells[0].ground_texture->name, "CELL_0");
+    Frame([this] { stage->RebuildGroundTexture(); });
+    int before = GroundAt(ShowGround(), 90, 150);
+    vq_bitmap_t* mark = MakeBitmap(16, 16, false);
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_NE(stage->AddGroundDecal(mark, 90, 150, white, 0.0f, 1.0f), nullptr);
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize);
+    std::vector<uint8_t> rgba = ShowGround();
+    EXPECT_GT(GroundAt(rgba, 90, 150), before + 100);
+    EXPECT_GT(GroundAt(rgba, 90, 150), 200);
+}
+
+TEST_F(StageDecalVulkanTest, OnAFlagBit0TileADecalIsNotBakedAndReturnsToThePoolAfterItsFade) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    vq_bitmap_t sheet = {};
+    sheet.flags = 1;
+    GroundTileType* wet = GroundTileType::Add("ground-tiles/wet.png", &sheet, nullptr);
+    stage->GetCellAtPosition(90, 150)->tile.tile = wet;
+    Frame([this] { stage->RebuildGroundTexture(); });
+    int before = GroundAt(ShowGround(), 90, 150);
+    vq_bitmap_t* mark = MakeBitmap(16, 16, false);
+    const float white[4] = {1, 1, 1, 1};
+    GroundDecalNode* node = stage->AddGroundDecal(mark, 90, 150, white, 0.0f, 1.0f);
+    ASSERT_NE(node, nullptr);
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_NEAR(GroundAt(ShowGround(), 90, 150), before, 3) << "drawn every frame, not baked";
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize - 1);
+    // Full for 3 s, fading in the 4th; the bake after that frees it.
+    stage->time = 3500;
+    stage->ground_texture_valid = false;
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize - 1);
+    stage->time = 4001;
+    stage->ground_texture_valid = false;
+    Frame([this] { stage->BakeGroundDecals(); });
+    EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), GroundDecalNodePool::kSize);
+    stage->GetCellAtPosition(90, 150)->tile.tile = nullptr;
+    GroundTileType::FreeAll();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // vqstage: headless stage runs.
 //   vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F
-// builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
+//   vqstage [--data DIR] run FILE [--seed S] [--frames F]
+// The first builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
 // frames of 1/60 s and prints, every 60 frames, a hash of every object's kind, reference,
-// position, flags and hit points. Equal arguments print equal hashes.
+// position, flags and hit points. Equal arguments print equal hashes. The second loads a stage
+// file, starts play and runs its frames the same way, printing the same hashes.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +20,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Threading.h"
@@ -25,9 +28,12 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
+#include "stage/WallTiles.h"
 #include "VqStageFiles.h"
+#include "VqStageWeapons.h"
 
 namespace {
 
@@ -36,7 +42,9 @@ const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
     fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
     fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -147,6 +155,28 @@ int Run(int width, int height, int actors, uint32_t seed, int frames) {
     return 0;
 }
 
+int RunFile(const std::string& path, uint32_t seed, int frames) {
+    ActorType::InstallResourceHooks();
+    Stage::Construct();
+    Stage* stage = Stage::Get();
+    srand(seed);
+    if (!stage->Load(path.c_str())) {
+        fprintf(stderr, "vqstage: %s did not load\n", path.c_str());
+        Stage::Destroy();
+        return 1;
+    }
+    stage->StartGame();
+    printf("stage %s %dx%d objects %d actors %d seed %u\n", path.c_str(), stage->width, stage->height,
+           stage->GetNumberOfStageObjects(), stage->GetNumberOfActors(), seed);
+    for (int frame = 1; frame <= frames; ++frame) {
+        stage->Update(1.0f / 60.0f);
+        if (frame % 60 == 0)
+            printf("frame %d time %u hash %016llx\n", frame, stage->GetTime(), (unsigned long long)HashStage(stage));
+    }
+    Stage::Destroy();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,18 +184,27 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile;
+    bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         if (a == "run") {
             run = true;
+            if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
             fileCommand = a;
             filePath = v;
             if (a == "save" && (v = next())) outPath = v;
             if (a == "save" && outPath.empty()) return Usage();
+        } else if (a == "weapon" && (v = next())) {
+            weaponCommand = true;
+            weaponFile = v;
+        } else if (a == "shoot") {
+            shootCommand = true;
+        } else if (a == "--weapon" && (v = next())) {
+            weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--arena" && (v = next())) {
@@ -180,25 +219,42 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if ((!run && fileCommand.empty()) || width < 1 || height < 1 || width > Stage::kMaximumSide ||
-        height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if (shootCommand && weaponFile.empty()) return Usage();
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand) || width < 1 || height < 1 ||
+        width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
-    VQI_GetConsole()->Start(nullptr);
-    if (!VQFileSystem::Initialize(dataDir.c_str())) {
+    // The log goes to standard error with warnings: what loading reports is seen beside the
+    // command's output.
+    VQI_SetVerbosity(1);
+    VQI_GetConsole()->Start("/dev/stderr");
+    // The data folder is a package under res://, as the game mounts res://base/: folder listings
+    // (ground tiles, tilesets) walk the packages, not res:// itself.
+    std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
+    if (!data.has_filename()) data = data.parent_path();
+    if (!VQFileSystem::Initialize(data.parent_path().c_str())) {
         fprintf(stderr, "vqstage: can't use %s as res://\n", dataDir.c_str());
         return 1;
     }
-    VQ_FileSystem_AddSearchPath("res://", 0);
+    VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
     RegisterDataPrototypes(dataDir);
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
+    ActorType::InstallResourceHooks();
+    GroundTileType::LoadAll();
+    WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = fileCommand.empty() ? Run(width, height, actors, seed, frames)
-                                     : RunStageFileCommand(fileCommand, filePath, outPath);
+    int result = weaponCommand          ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
+                 : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
+                 : !runFile.empty()     ? RunFile(runFile, seed, frames)
+                                        : Run(width, height, actors, seed, frames);
     StageObjectPools::Free();
+    WallTilesets::FreeAll();
+    GroundTileType::FreeAll();
     ActorType::DeleteAll();
+    WeaponType::DeleteAll();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();

@@ -19,6 +19,7 @@
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
 
@@ -100,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stage* stage = Stage::Get();
     if (!stage->Init(4 + data[0] % 29, 4 + data[1] % 29, 60)) abort();
     stage->active = true;
-    static int tile;
+    static GroundTileType tile;
     for (int i = 0; i < stage->width * stage->height; ++i)
-        if ((i * 7) % 5) stage->cells[i].tile.tile = reinterpret_cast<GroundTileType*>(&tile);
+        if ((i * 7) % 5) stage->cells[i].tile.tile = &tile;
     const uint32_t kToggled[6] = {
         ACTOR_FLAG_SOLID,     ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES, ACTOR_FLAG_STAYS_ON_GROUND,
         ACTOR_FLAG_IMMOVABLE, ACTOR_FLAG_AFFECTED_BY_GRAVITY,          ACTOR_FLAG_PROJECTILE};

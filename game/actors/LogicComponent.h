@@ -1,0 +1,49 @@
+#pragma once
+// Logic components: invisible actors a designer places to wire game events together (timers,
+// relays, observers, area killers ...). Each links to other stage objects through its stage-object
+// reference key values and "signals" them: linked actors get the command "hack", linked sound
+// sources "TriggerStart", linked markers their "allow_entry" set. The devices derive from
+// ActorAILogicComponent and call these shared operations from their own hooks.
+#include "actors/CindervaleAIState.h"
+
+class LogicState : public CindervaleAIState {
+public:
+    LogicState();
+    // The linked actors are the inherited `linkedActors`; sound sources and markers go here.
+    nArray<StageObjectHandle> linkedObjects;
+    int32_t signalsSent;
+    nArray<float> pendingSignals;  // seconds left before each delayed signal
+    nString statusText;
+    uint8_t drawInGame;
+    uint8_t oneTimer;
+    uint8_t active;
+    uint8_t started;
+};
+
+class ActorAILogicComponent : public ActorAI {
+public:
+    explicit ActorAILogicComponent(const char* name) : ActorAI(name) {}
+
+    // The actor's logic state, or null when it has none.
+    static LogicState* GetState(Actor* actor);
+
+    // From CreateState: static, indestructible, on the ground and awake; declares the BOOLEAN
+    // parameters "draw_in_game" and "is_one_timer" (false) unless the actor has them.
+    void DeclareCommonParameters(Actor* actor);
+    // From OnGameStart: the two parameters and the links (live referenced actors, sound sources
+    // and markers; other kinds are not linked).
+    void ReadCommonParameters(Actor* actor);
+    // From Update: counts the delayed signals down, sending those that expire (last added first).
+    void UpdateSignals(Actor* actor, float dt);
+    // Signals every live link; a one-timer signals once. A value of 0 sends the sender's serial.
+    void SendSignal(Actor* actor, float value);
+    // Appends a delayed signal.
+    void AddDelayedSignal(Actor* actor, float seconds);
+
+    void CreateState(Actor* actor) override;
+    void DestroyState(Actor* actor) override;
+    void OnGameStart(Actor* actor) override { ReadCommonParameters(actor); }
+    void Update(Actor* actor, ActorControls* controls, float dt) override { UpdateSignals(actor, dt); }
+    // Logic components keep running while nobody sees them.
+    bool ShouldStayAwake(Actor* actor, float shake) override { return true; }
+};

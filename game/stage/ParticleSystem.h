@@ -1,0 +1,43 @@
+#pragma once
+// The particle system and effect library as the stage calls them. Particles come with their own
+// subsystem; until then a system holds no particles and spawning makes none (reported once), while
+// the callers' timing (emitter timers, steps of AdvanceEffects) runs as it will with particles.
+#include <cstdint>
+
+class ParticleEffect;
+class ParticleSystem;
+class StageObject;
+
+// What an effect is spawned with.
+struct ParticleSpawnRecord {
+    ParticleSystem* system;
+    float position[3];
+    float rotation[4];  // quaternion w, x, y, z; the identity is (1, 0, 0, 0)
+    float scale;
+    float alpha;
+    StageObject* owner;
+};
+
+class ParticleSystem {
+public:
+    // Advances every live particle by dt.
+    void Update(float dt);
+    void Draw(int pass);
+    void Clear();
+    int GetParticleCount() const { return 0; }
+    // The largest distance from the point to a live particle plus its radius; 1 while empty.
+    float GetBoundingRadius(const float point[3]) const;
+    void ResizePoolsForEffect(ParticleEffect* effect, float interval);
+
+    // Updates so far and their total time (tests and the developer overlay).
+    int32_t update_count = 0;
+    double updated_time = 0.0;
+};
+
+class ParticleEffectLibrary {
+public:
+    // Spawns the effect into the record's system; a null effect spawns nothing.
+    static void SpawnEffectWithParameters(ParticleEffect* effect, const ParticleSpawnRecord& record);
+    // Spawn requests with an effect so far (tests).
+    static int32_t GetSpawnCount();
+};
