@@ -178,6 +178,23 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
     for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
+    // Each ordinary cell keeps the range of centres that ClampedCell gives it, so that Update can
+    // see an actor staying in its cell by four comparisons; no centre lies in the oversize cell's.
+    std::vector<float> columnStart(columns + 1), rowStart(rows + 1);
+    for (int c = 0; c <= columns; ++c) columnStart[c] = FirstCoordinateOfCell(c, last_column_);
+    for (int r = 0; r <= rows; ++r) rowStart[r] = FirstCoordinateOfCell(r, last_row_);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            SpatialNode* cell = cells_[c + r * columns];
+            cell->min[0] = columnStart[c];
+            cell->max[0] = columnStart[c + 1];
+            cell->min[1] = rowStart[r];
+            cell->max[1] = rowStart[r + 1];
+        }
+    }
+    SpatialNode* oversize = cells_[count - 1];
+    oversize->min[0] = oversize->min[1] = INFINITY;
+    oversize->max[0] = oversize->max[1] = -INFINITY;
     stack_.SetCapacity(100);
 }
 
@@ -235,6 +252,16 @@ inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, float la
     cell = cell > 0.0f ? cell : 0.0f;
     cell = cell < last ? cell : last;
     return (int)cell;
+}
+
+float SpatialDatabaseImplementation::FirstCoordinateOfCell(int cell, float last) {
+    if (cell <= 0) return -INFINITY;
+    if ((float)cell > last) return INFINITY;
+    // Near cell * kCellSize; then stepped to the exact float where the rounded product crosses.
+    float x = (float)cell * kCellSize;
+    while (ClampedCell(x, last) >= cell) x = nextafterf(x, -INFINITY);
+    while (ClampedCell(x, last) < cell) x = nextafterf(x, INFINITY);
+    return x;
 }
 
 inline int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
@@ -392,8 +419,12 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
     // The common case first: a moving actor, one index computation, usually the same cell. The
     // rest lies in functions of their own, so that this path saves and restores no registers.
     if (node && node->grid_cell && LivesInGrid(object)) {
-        int index = CellIndexFor(object);
         NoteGridExtent(object);
+        const StageObjectBounds& b = object->bounds;
+        if (b.centre[0] >= node->min[0] && b.centre[0] < node->max[0] && b.centre[1] >= node->min[1] &&
+            b.centre[1] < node->max[1] && b.extent <= kOversizeRadius)
+            return;
+        int index = CellIndexFor(object);
         if (index != node->cell_index) MoveToCell(node, object, index);
         return;
     }

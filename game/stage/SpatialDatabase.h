@@ -141,6 +141,8 @@ private:
     int CellIndexFor(const StageObject* object) const;
     // The cell of a coordinate along one side, whose last index is given as a float.
     static int ClampedCell(float coordinate, float last);
+    // The least coordinate ClampedCell puts in the cell (-inf for the first, inf past the last).
+    static float FirstCoordinateOfCell(int cell, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
     // Update's paths past an actor staying in its cell.
     __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
