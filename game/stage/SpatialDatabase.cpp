@@ -68,10 +68,9 @@ void Unite(SpatialNode* node, const StageObjectBounds& b) {
 }
 
 bool Overlaps(const SpatialNode* node, const float min[3], const float max[3]) {
-    for (int i = 0; i < 3; ++i) {
-        if (!(max[i] > node->min[i] && min[i] < node->max[i])) return false;
-    }
-    return true;
+    // All six comparisons, joined without branches.
+    return (max[0] > node->min[0]) & (min[0] < node->max[0]) & (max[1] > node->min[1]) & (min[1] < node->max[1]) &
+           (max[2] > node->min[2]) & (min[2] < node->max[2]);
 }
 
 int64_t ProcessorTicks() { return (int64_t)clock(); }
@@ -195,7 +194,7 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     SpatialNode* oversize = cells_[count - 1];
     oversize->min[0] = oversize->min[1] = INFINITY;
     oversize->max[0] = oversize->max[1] = -INFINITY;
-    stack_.SetCapacity(100);
+    stack_.resize(100);
 }
 
 void SpatialDatabaseImplementation::Clear() {
@@ -208,7 +207,7 @@ void SpatialDatabaseImplementation::Clear() {
     delete[] block_;
     block_ = nullptr;
     block_used_ = block_size_ = 0;
-    stack_.Clear();
+    stack_.clear();
     columns_ = rows_ = 0;
     last_column_ = last_row_ = -1.0f;
     grid_margin_ = 0.0f;
@@ -522,18 +521,25 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         return true;
     };
 
-    stack_.Clear();
+    // The walk's stack: room is made before a node's children are looked at, so that each is
+    // written and kept or not without a branch (whether a child overlaps follows no pattern).
+    int top = 0;
+    if ((int)stack_.size() < kNumberOfTrees) stack_.resize(64);
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {
-        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_.Add(roots_[kind]);
+        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_[top++] = roots_[kind];
     }
-    while (!stack_.IsEmpty() && count < capacity) {
-        SpatialNode* node = stack_.Last();
-        stack_.RemoveLast();
+    while (top > 0 && count < capacity) {
+        SpatialNode* node = stack_[--top];
         visit(node->objects);
-        for (int i = 0; i < node->children.Count(); ++i) {
-            SpatialNode* child = node->children[i];
+        const int n = node->children.Count();
+        if (top + n > (int)stack_.size()) stack_.resize((size_t)(top + n) * 2);
+        SpatialNode** stack = stack_.data();
+        SpatialNode* const* children = node->children.Data();
+        for (int i = 0; i < n; ++i) {
+            SpatialNode* child = children[i];
             // Empty subtrees hold nothing to return.
-            if (child->subtree_objects > 0 && Overlaps(child, min, max)) stack_.Add(child);
+            stack[top] = child;
+            top += (child->subtree_objects > 0) & Overlaps(child, min, max);
         }
     }
     if (mask != 0x1 && count < capacity) {

@@ -168,7 +168,7 @@ private:
     // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
     // how far grid scans reach past the query box.
     float grid_margin_;
-    nArray<SpatialNode*> stack_;
+    std::vector<SpatialNode*> stack_;
     std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
