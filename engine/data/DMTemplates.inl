@@ -295,6 +295,9 @@ void DMDatabaseT<C>::FreeArrays() {
 
 template <class C>
 void DMDatabaseT<C>::SetPath(const char* text) {
+    // Loading sets the path the cache already gave it while other threads compare cached paths
+    // under the cache lock: the same text keeps the same storage.
+    if (path && strcmp(path, text ? text : "") == 0) return;
     char* copy = DM_CopyText(text ? text : "");
     free(path);
     path = copy;

@@ -11,6 +11,7 @@
 
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CombatStates.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
 #include "stage/Stage.h"
@@ -60,8 +61,7 @@ bool ActorHandleList::RemoveAt(int index) {
 }
 
 CindervaleAIState* ActorAIState::AsCindervaleState(ActorAIState* state) {
-    if (!state || (state->kind != KIND_CINDERVALE && state->kind != KIND_BULLET && state->kind != KIND_LOGIC))
-        return nullptr;
+    if (!state || state->kind < KIND_CINDERVALE || state->kind > KIND_DOOR) return nullptr;
     return static_cast<CindervaleAIState*>(state);
 }
 
@@ -289,4 +289,14 @@ void ActorAI::DeleteAll() {
 void ActorAI::RegisterBuiltIns() {
     std::lock_guard<std::recursive_mutex> lock(s_registryMutex);
     if (!FindByName("Null")) Register(new ActorAI("Null"));
+}
+
+FireState* ActorAIState::AsFireState(ActorAIState* state) {
+    if (!state || state->kind != KIND_FIRE) return nullptr;
+    return static_cast<FireState*>(state);
+}
+
+DoorState* ActorAIState::AsDoorState(ActorAIState* state) {
+    if (!state || state->kind != KIND_DOOR) return nullptr;
+    return static_cast<DoorState*>(state);
 }

@@ -14,6 +14,8 @@ struct ActorActionEvent;
 struct ActorCollision;
 class CindervaleAIState;
 class CVBulletState;
+class FireState;
+class DoorState;
 
 // A reference to an actor that survives its death and the reuse of its pool slot.
 class ActorHandle {
@@ -46,12 +48,14 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
-    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2, KIND_LOGIC = 3 };
+    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2, KIND_LOGIC = 3, KIND_FIRE = 4, KIND_DOOR = 5 };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
     // The state as a combat state, or null when it is none (or absent).
     static CindervaleAIState* AsCindervaleState(ActorAIState* state);
     static CVBulletState* AsBulletState(ActorAIState* state);
+    static FireState* AsFireState(ActorAIState* state);
+    static DoorState* AsDoorState(ActorAIState* state);
     int kind;
 };
 

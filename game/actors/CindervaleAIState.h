@@ -136,4 +136,8 @@ public:
     float reactionTime = 0.0f;
     uint8_t laser = 0;
     int32_t damageType = 0;
+    // Read by the damage pipeline: the projectile's damage multiplier and whether its damage
+    // falls off with the distance flown.
+    float damageMultiplier = 1.0f;
+    uint8_t noFallOff = 0;
 };

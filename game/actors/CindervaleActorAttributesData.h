@@ -54,7 +54,7 @@ struct LastAttackerRecord {
     int32_t attackerReference = 0;
     uint8_t grenade = 0;
     uint8_t railgun = 0;
-    float direction[2] = {0.0f, 0.0f};
+    float direction[3] = {0.0f, 0.0f, 0.0f};
 };
 
 class CindervaleActorAttributesData : public ActorCustomData {

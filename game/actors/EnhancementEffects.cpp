@@ -37,6 +37,8 @@ void EnhancementEffects::Reset() {
     fireDurationMultiplier = plasmaBurnTime = 0.0f;
     grenadeDamageMultiplier = 1.0f;
     meleeBonus = 0.0f;
+    meleeKnockbackMultiplier = 1.0f;
+    crushesHeavyProps = 0;
     spawnedObjects.Clear();
     referencedObjects.Clear();
     auraObjects.Clear();

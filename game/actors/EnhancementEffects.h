@@ -1,6 +1,8 @@
 #pragma once
 // The combined effect of an actor's enhancements and boosters, kept ready for the combat code,
 // and the four area effects an enhancement can give an actor. The enhancement manager fills it.
+#include <cstdint>
+
 #include "core/nArray.h"
 
 class Enhancement;
@@ -89,6 +91,8 @@ public:
     float plasmaBurnTime;
     float grenadeDamageMultiplier;
     float meleeBonus;
+    float meleeKnockbackMultiplier;
+    uint8_t crushesHeavyProps;
 
     nArray<void*> spawnedObjects;
     nArray<void*> referencedObjects;

@@ -70,7 +70,11 @@ void ActorAILogicComponent::SendSignal(Actor* actor, float value) {
     if (!state) return;
     if (state->oneTimer && state->signalsSent > 0) return;
     ++state->signalsSent;
-    // The stage script's OnSentHack event comes with the stage scripts.
+    // The stage script hears of the signal before it goes out; its handler may delete the sender.
+    if (actor->stage) {
+        actor->stage->stage_script.OnSentHack(actor->reference_number);
+        if (!GetState(actor)) return;
+    }
     char text[32];
     snprintf(text, sizeof text, "%.9g", value == 0.0f ? (double)actor->serial_number : (double)value);
     // A command may delete actors: each link is resolved when its turn comes.

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "core/Log.h"
+#include "stage/Stage.h"
+#include "stage/WorldServices.h"
 
 namespace {
 std::atomic<bool> s_reported{false};
@@ -40,3 +42,18 @@ void ParticleEffectLibrary::SpawnEffectWithParameters(ParticleEffect* effect, co
 }
 
 int32_t ParticleEffectLibrary::GetSpawnCount() { return s_spawns.load(); }
+
+ParticleEffect* ParticleEffectLibrary::GetEffect(const char* name) { return World_GetParticleEffect(name); }
+
+void ParticleEffectLibrary::SpawnEffect(ParticleEffect* effect, const float position[3], float delay) {
+    // Delays take effect once particles exist; until then the request is counted like any other.
+    (void)delay;
+    Stage* stage = Stage::Get();
+    ParticleSpawnRecord record = {stage ? &stage->particles : nullptr,
+                                  {position[0], position[1], position[2]},
+                                  {1.0f, 0.0f, 0.0f, 0.0f},
+                                  1.0f,
+                                  1.0f,
+                                  nullptr};
+    SpawnEffectWithParameters(effect, record);
+}

@@ -40,4 +40,8 @@ public:
     static void SpawnEffectWithParameters(ParticleEffect* effect, const ParticleSpawnRecord& record);
     // Spawn requests with an effect so far (tests).
     static int32_t GetSpawnCount();
+    // The effect of that file through the stage's resource look-up (null when it cannot be had).
+    static ParticleEffect* GetEffect(const char* name);
+    // Spawns the effect into the stage's particle system at the point, unrotated, after the delay.
+    static void SpawnEffect(ParticleEffect* effect, const float position[3], float delay);
 };

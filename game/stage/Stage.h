@@ -14,6 +14,7 @@
 #include "stage/StageCamera.h"
 #include "stage/StageLightingGrid.h"
 #include "stage/StageObject.h"
+#include "stage/StageScript.h"
 #include "stage/WorldServices.h"
 
 struct vq_bitmap_t;
@@ -76,6 +77,7 @@ public:
 
     // Stage files (StageFile.cpp).
     bool Load(const char* path);
+    bool LoadScriptedStage(const char* path);
     bool Save(const char* path);
     // Caller deletes the buffer.
     TextBuffer* WriteXmlToMemory();
@@ -160,6 +162,7 @@ public:
     void Step(float stepTime);
     void UpdateActor(Actor* actor, float stepTime);
     void PostUpdate(float time);
+    void UpdateScriptableSurfaces(float time);
     void StartGame();
     void SetPaused(bool paused);
     void RequestStageEditorMode(int32_t mode);

@@ -321,13 +321,16 @@ void Stage::DrawScriptableSurfaces() {
     g->SetRenderStateBool(2, 1);
     g->SetRenderStateBool(4, 0);
     // A surface calls its script's "OnDraw" only when the script defines it (learnt when the
-    // script is set). Surface scripts come with the script bridges: until then a visible surface
-    // is reported once and draws nothing.
-    static std::atomic<bool> reported{false};
+    // script is set). A script may delete surfaces while drawing: each is held by its handle.
     const nArray<StageObject*>& surfaces = visible_set.lists[STAGE_OBJECT_SCRIPTABLE_SURFACE];
-    for (int i = 0; i < surfaces.Count(); ++i) {
-        if (surfaces[i]->IsVisible() && !reported.exchange(true))
-            VQ_Log(1, "Scriptable surface scripts are not available yet; surfaces are not drawn.");
+    std::vector<StageObjectHandle> drawn(surfaces.Count());
+    for (int i = 0; i < surfaces.Count(); ++i) drawn[i].Set(surfaces[i]);
+    for (const StageObjectHandle& handle : drawn) {
+        StageObject* surface = handle.Get();
+        if (!surface || !surface->IsVisible()) continue;
+        g->PushWorldTransform(surface->transform.node.world_matrix);
+        static_cast<StageScriptableSurface*>(surface)->DrawScript();
+        g->PopWorldTransform();
     }
     g->SetRenderStateBool(2, 0);
     g->SetRenderStateBool(4, 0);

@@ -13,6 +13,7 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "script/SquirrelManager.h"
 #include "core/TextBuffer.h"
 #include "data/DataBase.h"
 #include "data/DataManager.h"
@@ -196,10 +197,7 @@ bool Stage::Load(const char* path) {
     }
     bool loaded;
     if (nut) {
-        // Script-built stages need the Squirrel bridge.
-        VQ_Popup(1, "Stage scripts (.nut) are not supported yet: '%s' was not loaded.", path);
-        if (!cells) Init(8, 8, 60);
-        loaded = false;
+        loaded = LoadScriptedStage(path);
     } else {
         StageDefinition definition(this);
         loaded = definition.Load(path);
@@ -209,6 +207,21 @@ bool Stage::Load(const char* path) {
         if (actor->parameters.ai) actor->parameters.ai->OnStageLoaded(actor);
     }
     return loaded;
+}
+
+// A stage built by a Squirrel script in a machine of its own, destroyed as soon as the file ran.
+bool Stage::LoadScriptedStage(const char* path) {
+    uint32_t start = VQ_GetTime();
+    nString file(path);
+    SQVM* vm = SquirrelManager::CreateVM();
+    bool found = vm && SquirrelManager::ExecFile(vm, file.Get());
+    SquirrelManager::DestroyVM(vm);
+    if (!cells) Init(8, 8, 60);
+    if (found) file_name.Set(file.Get());
+    RebuildGroundTexture();
+    for (int i = 0; i < GetNumberOfActors(); ++i) RelightObjectTree(GetActorByIndex(i));
+    VQ_Print("Running script '%s' took %d msecs.", file.Get(), (int)(VQ_GetTime() - start));
+    return found;
 }
 
 bool StageDefinition::Load(const char* path) {
@@ -289,6 +302,8 @@ bool StageDefinition::ReadObjects(const DMDatabase* database, int aroundCorner, 
     float w = (float)(sideW ? sideW : 16) * stage_->cell_size;
     float h = (float)(sideH ? sideH : 16) * stage_->cell_size;
     stage_->key_values.ReadXmlAttributes(database->GetNode("info", "key_values"));
+    stage_->stage_script.OnLoadStageFromDatabase();
+    if (!stage_->cells) return false;  // the handler may have freed the stage
 
     if (!std::isfinite(x0)) x0 = 0.0f;
     if (!std::isfinite(y0)) y0 = 0.0f;
@@ -320,7 +335,43 @@ bool StageDefinition::ReadObjects(const DMDatabase* database, int aroundCorner, 
     if (VQ_IsShutdownRequested()) return false;
     if (!ReadActors(database, f)) return false;
     LinkObjects();
+    StartSurfaceScripts();
+    FinalizeActors();
     return true;
+}
+
+// Surface scripts run once the surfaces carry their key values.
+void StageDefinition::StartSurfaceScripts() {
+    std::vector<StageObjectHandle> surfaces;
+    for (auto& pair : pairs_) {
+        if (pair.first->kind != STAGE_OBJECT_SCRIPTABLE_SURFACE) continue;
+        surfaces.emplace_back();
+        surfaces.back().Set(pair.first);
+    }
+    for (const StageObjectHandle& handle : surfaces) {
+        StageScriptableSurface* surface = static_cast<StageScriptableSurface*>(handle.Get());
+        if (surface && !surface->script.IsEmpty()) {
+            nString file = surface->script;
+            surface->SetScript(file.Get());
+        }
+    }
+}
+
+// The script hears of every created actor of a friend-or-foe type, in the order of the file;
+// a handler may delete actors, so each is held by its handle.
+void StageDefinition::FinalizeActors() {
+    if (!stage_->stage_script.Defines(StageScript::ON_ACTOR_FINALIZED)) return;
+    std::vector<StageObjectHandle> actors;
+    for (auto& pair : pairs_) {
+        if (pair.first->kind != STAGE_OBJECT_ACTOR) continue;
+        const Actor* actor = static_cast<const Actor*>(pair.first);
+        if (!actor->type || !(actor->type->parameters.flags & ACTOR_FLAG_FRIEND_OR_FOE)) continue;
+        actors.emplace_back();
+        actors.back().Set(pair.first);
+    }
+    for (const StageObjectHandle& handle : actors) {
+        if (StageObject* object = handle.Get()) stage_->stage_script.OnActorFinalized(object->reference_number);
+    }
 }
 
 void StageDefinition::ReadCells(const DMDatabase* database, const Transform& f) {

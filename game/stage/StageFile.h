@@ -49,6 +49,8 @@ private:
     void ReadCameras(const DMDatabase* database, const Transform& f);
     bool ReadActors(const DMDatabase* database, const Transform& f);
     void LinkObjects();
+    void StartSurfaceScripts();
+    void FinalizeActors();
 
     Stage* stage_;
     std::vector<std::pair<StageObject*, const DMNode*>> pairs_;

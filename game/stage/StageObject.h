@@ -354,32 +354,39 @@ private:
     nString resolved_effect_;
 };
 
+// A surface whose behaviour and drawing come from a Squirrel script of its own, run in one
+// machine per surface with the integer global "so_self" holding the surface's handle
+// (StageScriptableSurface.cpp).
 class StageScriptableSurface : public StageObject {
 public:
-    StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) {}
-    // A surface taken again from the pool starts without the previous surface's script or
-    // transform.
-    void Reset() override {
-        StageObject::Reset();
-        transform.node.Reset();
-        script.Clear();
-    }
-    void CopyFrom(const StageObject* other) override {
-        StageObject::CopyFrom(other);
-        if (other && other->kind == STAGE_OBJECT_SCRIPTABLE_SURFACE && other != this)
-            script = static_cast<const StageScriptableSurface*>(other)->script;
-    }
-    // Without a script's own radius: 100 x the world scale.
-    void UpdateBoundingBox() override {
-        transform.node.GetWorldPosition(bounds.centre);
-        float radius = 100.0f * transform.node.GetWorldScale();
-        bounds.extent = radius;
-        for (int i = 0; i < 3; ++i) {
-            bounds.min[i] = bounds.centre[i] - radius;
-            bounds.max[i] = bounds.centre[i] + radius;
-        }
-    }
+    StageScriptableSurface() : StageObject(STAGE_OBJECT_SCRIPTABLE_SURFACE) { ResetSurface(); }
+    void Reset() override;
+    void Release() override;
+    void CopyFrom(const StageObject* other) override;
+    void UpdateBoundingBox() override;
+    void OnGameStart() override;
+    // Releases the old machine, runs the file in a new one and learns its handlers.
+    void SetScript(const char* file);
+    void SetKeyValue(const char* name, const char* text);
+    void SendKeyValuesToScript();
+    // "OnDraw" / "OnDrawHUD" / "OnUpdate", each only when the script defines it.
+    void DrawScript();
+    void DrawHUD();
+    void UpdateScript(float seconds);
     nString script;
+    struct SQVM* machine;
+    bool has_on_draw;
+    bool has_on_draw_hud;
+    bool has_on_update;
+    bool has_radius;
+    bool loaded;
+
+private:
+    void ResetSurface() {
+        machine = nullptr;
+        has_on_draw = has_on_draw_hud = has_on_update = has_radius = loaded = false;
+    }
+    void ReleaseMachine();
 };
 
 // The actor (actors/Actor.h) is the stage object of kind ACTOR; Stage.h brings it in.

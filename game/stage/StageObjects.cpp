@@ -142,6 +142,13 @@ Actor* Stage::CreateActor(ActorType* type, const float position[3], int creation
     actor->OnTransformChanged();
     UpdateBackgroundFlag(actor);
     PlaceInSpatialDatabase(actor);
+    if (type->parameters.flags & ACTOR_FLAG_FRIEND_OR_FOE) {
+        StageObjectHandle handle;
+        handle.Set(actor);
+        stage_script.OnActorBirth(actor->reference_number);
+        // The handler may have deleted it.
+        if (!handle.Get()) return nullptr;
+    }
     return actor;
 }
 

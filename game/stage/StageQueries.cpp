@@ -158,10 +158,9 @@ bool Stage::IsLineOfSightClear(const float from[3], const float to[3], uint32_t 
             continue;
         }
         ++stats->narrow_phase_tests;
-        float lf[3], lt[3], point[3], normal[3];
-        ApplyPoint(a->transform.node.inverse_world_matrix, from, lf);
-        ApplyPoint(a->transform.node.inverse_world_matrix, to, lt);
-        if (a->modelInstance.RayIntersect(lf, lt, point, normal)) return false;
+        // The model instance takes world points and applies its own inverse transform.
+        float point[3], normal[3];
+        if (a->modelInstance.RayIntersect(from, to, point, normal)) return false;
     }
     return true;
 }

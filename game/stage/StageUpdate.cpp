@@ -86,6 +86,8 @@ void Stage::Step(float s) {
         time_remainder = 0.0f;
     }
     ++step_counter;
+    stage_script.OnUpdate(s);
+    if (VQ_IsShutdownRequested()) return;
     DebugStats* stats = DebugStats::Get();
     s_insideStep = true;
     int64_t start = (int64_t)clock();
@@ -188,6 +190,8 @@ void Stage::UpdateActor(Actor* actor, float s) {
                         actor->RefreshVisualState();
                         actor->OnTransformChanged();
                         if (deleted()) return;
+                        stage_script.OnActorDeath(actor->reference_number);
+                        if (deleted()) return;
                     }
                 }
             }
@@ -219,6 +223,9 @@ void Stage::UpdateActor(Actor* actor, float s) {
     if (actor->controls.actionBits & 4) {
         if (Actor* target = actor->targetHandle.Get()) {
             if (target->parameters.ai) target->parameters.ai->OnUsedByActor(target, actor);
+            if (deleted()) return;
+            if (Actor* used = actor->targetHandle.Get())
+                stage_script.OnUsedByActor(used->reference_number, actor->reference_number);
             if (deleted()) return;
         }
     }
@@ -256,9 +263,20 @@ void Stage::PostUpdate(float t) {
     last_post_update_time_ = t;
     particles.Update(t);
     UpdateParticleEmittersInView(t);
-    // Surface scripts ("OnUpdate") come with the script bridges.
     UpdateSoundSources();
     visible_set.Update(t);
+    if (started && !editor_open) UpdateScriptableSurfaces(t);
+}
+
+// Every surface of the kind list runs its script's "OnUpdate"; a script may delete surfaces.
+void Stage::UpdateScriptableSurfaces(float t) {
+    const nArray<StageObject*>& surfaces = kind_lists[STAGE_OBJECT_SCRIPTABLE_SURFACE];
+    if (surfaces.IsEmpty()) return;
+    std::vector<StageObjectHandle> handles(surfaces.Count());
+    for (int i = 0; i < surfaces.Count(); ++i) handles[i].Set(surfaces[i]);
+    for (const StageObjectHandle& handle : handles) {
+        if (StageObject* surface = handle.Get()) static_cast<StageScriptableSurface*>(surface)->UpdateScript(t);
+    }
 }
 
 void Stage::SetPaused(bool on) {
@@ -330,4 +348,5 @@ void Stage::StartGame() {
     if (VQ_IsShutdownRequested()) return;
     if (g_mirefallow_listener) g_mirefallow_listener->OnGameStart(this);
     PrepareParticleEmitters();
+    stage_script.OnGameStart();
 }

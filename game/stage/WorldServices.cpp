@@ -69,7 +69,6 @@ std::atomic<bool> s_bitmapsReported{false};
 std::atomic<bool> s_soundsReported{false};
 std::atomic<bool> s_actorTypesReported{false};
 std::atomic<bool> s_effectsReported{false};
-std::atomic<bool> s_scriptsReported{false};
 
 DebugStats s_stats;
 
@@ -106,17 +105,6 @@ void EngineSettings::Reset() {
 
 DebugStats* DebugStats::Get() { return &s_stats; }
 void DebugStats::Reset() { memset(this, 0, sizeof *this); }
-
-void StageScript::Load(const char* file) {
-    Release();
-    if (!file) return;
-    if (!s_scriptsReported.exchange(true)) VQ_Log(1, "Stage scripts are not available yet; '%s' is not run.", file);
-}
-
-void StageScript::Release() {
-    machine = nullptr;
-    loaded_ = false;
-}
 
 void World_SetResourceHooks(const WorldResourceHooks* hooks) {
     if (hooks)

@@ -1,6 +1,6 @@
 #pragma once
 // What the stage calls in subsystems above it or not built yet: the game listener, the engine
-// settings, the developer statistics, the stage script, and the bitmap, sound, actor-type and
+// settings, the developer statistics, and the bitmap, sound, actor-type and
 // particle-effect look-ups behind resource key values. Each answers as the game does while that
 // subsystem is absent (listener calls skipped, look-ups give nothing after one report) and is
 // filled in place when its subsystem arrives.
@@ -98,21 +98,6 @@ struct DebugStats {
 
     static DebugStats* Get();
     void Reset();
-};
-
-// The stage's Squirrel script. Scripts come with the script bridges; until then loading a file
-// reports once and defines no handler.
-class StageScript {
-public:
-    StageScript() : machine(nullptr), loaded_(false) {}
-    // Releases the old machine and, for a file, runs it in a new one; null only releases.
-    void Load(const char* file);
-    void Release();
-    bool IsLoaded() const { return loaded_; }
-    void* machine;
-
-private:
-    bool loaded_;
 };
 
 // Resource look-ups of the key values. Bitmaps and sounds come from the service table's graphics

@@ -1,6 +1,7 @@
 // Links, signals and delayed signals shared by the logic components.
 #include "StageStepTestSupport.h"
 #include "actors/LogicComponent.h"
+#include "script/SquirrelManager.h"
 
 namespace {
 
@@ -139,3 +140,18 @@ TEST_F(LogicComponentTest, AComponentKeepsUpdatingUnseen) {
 }
 
 }  // namespace
+
+// The stage script hears each signal before it goes out; a one-timer's only once.
+TEST_F(LogicComponentTest, TheStageScriptHearsEachSentSignal) {
+    Write("scripts/hack.nut", "function OnSentHack(id) { print(\"OnSentHack \" + id); }");
+    stage->SetStageScript("scripts/hack.nut");
+    Actor* component = MakeLogic();
+    component->key_values->SetBoolean("is_one_timer", true);
+    logic->OnGameStart(component);
+    LogCapture log;
+    logic->SendSignal(component, 0.0f);
+    logic->SendSignal(component, 0.0f);
+    EXPECT_EQ(log.Count("<Squirrel> OnSentHack " + std::to_string(component->reference_number)), 1) << log.All();
+    stage->SetStageScript(nullptr);
+    SquirrelManager::Shutdown();
+}

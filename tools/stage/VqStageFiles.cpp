@@ -31,7 +31,35 @@ void Summary(Stage* stage) {
            stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_GROUND_DECAL), stage->GetNumberOfActors());
 }
 
+void Mix(uint64_t* hash, const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        *hash ^= bytes[i];
+        *hash *= 1099511628211ull;
+    }
+}
+
 }  // namespace
+
+uint64_t HashStage(Stage* stage) {
+    uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
+        StageObject* object = stage->GetStageObjectByIndex(i);
+        if (!object) continue;
+        Mix(&hash, &object->kind, sizeof object->kind);
+        Mix(&hash, &object->reference_number, sizeof object->reference_number);
+        Mix(&hash, object->transform.node.position, sizeof object->transform.node.position);
+        if (object->kind == STAGE_OBJECT_ACTOR) {
+            Actor* actor = static_cast<Actor*>(object);
+            // Whether an actor came from a file (PERMAMENT) is bookkeeping, not what the stage holds:
+            // a stage built by script hashes like its file.
+            uint32_t flags = actor->flags & ~(uint32_t)ACTOR_FLAG_PERMAMENT;
+            Mix(&hash, &flags, sizeof flags);
+            Mix(&hash, &actor->hitPoints, sizeof actor->hitPoints);
+        }
+    }
+    return hash;
+}
 
 int RunStageFileCommand(const std::string& command, const std::string& file, const std::string& out) {
     ActorType::InstallResourceHooks();
@@ -44,6 +72,7 @@ int RunStageFileCommand(const std::string& command, const std::string& file, con
     } else if (command == "load") {
         stage->StartGame();
         Summary(stage);
+        printf("hash %016llx\n", (unsigned long long)HashStage(stage));
     } else if (command == "save") {
         // A host path is saved through "user://", rooted at its folder.
         std::string target = out;

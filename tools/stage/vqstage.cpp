@@ -28,9 +28,12 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "script/SquirrelManager.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
+#include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
+#include "CombatScenario.h"
 #include "stage/WallTiles.h"
 #include "VqStageFiles.h"
 #include "VqStageWeapons.h"
@@ -41,10 +44,11 @@ const char* const kWallType = "actors/wall-concrete.xml";
 const char* const kWalkerType = "actors/dummy.xml";
 
 int Usage() {
-    fprintf(stderr, "usage: vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] run FILE [--seed S] [--frames F]\n");
-    fprintf(stderr, "       vqstage [--data DIR] load FILE | save FILE OUT | roundtrip FILE\n");
-    fprintf(stderr, "       vqstage [--data DIR] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
+    fprintf(stderr, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
+    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
     return 2;
 }
 
@@ -61,31 +65,6 @@ void RegisterDataPrototypes(const std::string& dataDir) {
         if (ai && *ai && !ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
         if (database) DataManager::ReleaseDatabase(database);
     }
-}
-
-void Mix(uint64_t* hash, const void* data, size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        *hash ^= bytes[i];
-        *hash *= 1099511628211ull;
-    }
-}
-
-uint64_t HashStage(Stage* stage) {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
-        StageObject* object = stage->GetStageObjectByIndex(i);
-        if (!object) continue;
-        Mix(&hash, &object->kind, sizeof object->kind);
-        Mix(&hash, &object->reference_number, sizeof object->reference_number);
-        Mix(&hash, object->transform.node.position, sizeof object->transform.node.position);
-        if (object->kind == STAGE_OBJECT_ACTOR) {
-            Actor* actor = static_cast<Actor*>(object);
-            Mix(&hash, &actor->flags, sizeof actor->flags);
-            Mix(&hash, &actor->hitPoints, sizeof actor->hitPoints);
-        }
-    }
-    return hash;
 }
 
 int Run(int width, int height, int actors, uint32_t seed, int frames) {
@@ -184,7 +163,8 @@ int main(int argc, char** argv) {
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
-    std::string fileCommand, filePath, outPath, weaponFile, runFile;
+    std::string scenario;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -193,6 +173,8 @@ int main(int argc, char** argv) {
         if (a == "run") {
             run = true;
             if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
+        } else if (a == "scenario" && (v = next())) {
+            scenario = v;
         } else if ((a == "load" || a == "save" || a == "roundtrip") && (v = next())) {
             fileCommand = a;
             filePath = v;
@@ -207,6 +189,8 @@ int main(int argc, char** argv) {
             weaponFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
+        } else if (a == "--log" && (v = next())) {
+            logPath = v;
         } else if (a == "--arena" && (v = next())) {
             if (sscanf(v, "%dx%d", &width, &height) != 2) return Usage();
         } else if (a == "--actors" && (v = next())) {
@@ -220,15 +204,22 @@ int main(int argc, char** argv) {
         }
     }
     if (shootCommand && weaponFile.empty()) return Usage();
-    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand) || width < 1 || height < 1 ||
-        width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
+    if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand && scenario.empty()) || width < 1 ||
+        height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
-    // The log goes to standard error with warnings: what loading reports is seen beside the
-    // command's output.
-    VQI_SetVerbosity(1);
-    VQI_GetConsole()->Start("/dev/stderr");
+    if (!logPath.empty()) {
+        VQI_SetConsoleEnabled(true);
+        VQI_SetLoggingEnabled(true);
+        VQI_SetVerbosity(0);
+        VQI_GetConsole()->Start(logPath.c_str());
+    } else {
+        // The log goes to standard error with warnings: what loading reports is seen beside the
+        // command's output.
+        VQI_SetVerbosity(1);
+        VQI_GetConsole()->Start("/dev/stderr");
+    }
     // The data folder is a package under res://, as the game mounts res://base/: folder listings
     // (ground tiles, tilesets) walk the packages, not res:// itself.
     std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
@@ -238,14 +229,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
+    if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes(dataDir);
+    SquirrelManager::Init();
+    RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
     PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = weaponCommand          ? PrintWeaponJson(weaponFile.c_str())
+    int result = !scenario.empty()      ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : weaponCommand        ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
                  : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
                  : !runFile.empty()     ? RunFile(runFile, seed, frames)
@@ -258,6 +253,7 @@ int main(int argc, char** argv) {
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
+    SquirrelManager::Shutdown();
     VQFileSystem::Shutdown();
     return result;
 }

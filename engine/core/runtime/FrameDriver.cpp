@@ -387,9 +387,11 @@ void VQI_RunFrame(void) {
 
     if (state->renderer && state->renderer_ready) run_drawing_steps(state, program);
 
-    // Let threads that wait for the engine lock in before the display-independent chores.
+    // Let threads that wait for the engine lock in before the display-independent chores. The
+    // waiters are counted before unlocking: a waiter that takes the lock at once leaves the count.
+    const bool waiters = VQI_GetEngineLockWaiters() > 0;
     VQI_UnlockEngineLock();
-    if (VQI_GetEngineLockWaiters() > 0) {
+    if (waiters) {
         VQ_Threading_Sleep(1);
         state->engine_lock_yields++;
     }

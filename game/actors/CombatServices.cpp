@@ -1,0 +1,160 @@
+#include "actors/CombatServices.h"
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "actors/FriendGroup.h"
+#include "core/Log.h"
+#include "stage/GameInterfaces.h"
+#include "stage/Stage.h"
+
+namespace {
+
+std::mutex s_reportMutex;
+std::set<std::string>& Reported() {
+    static std::set<std::string> reported;
+    return reported;
+}
+
+float s_cameraShakeAmount = 0.5f;
+int32_t s_levelTimeOverride = -1;
+bool s_levelFinished = false;
+ActorType* s_shrapnelType = nullptr;
+
+LevelStatistics& Statistics() {
+    static LevelStatistics statistics;
+    return statistics;
+}
+
+}  // namespace
+
+void CombatServices_ReportAbsent(const char* name) {
+    std::lock_guard<std::mutex> lock(s_reportMutex);
+    if (Reported().insert(name).second) VQ_Log(1, "%s waits for its subsystem; neutral answer.", name);
+}
+
+namespace EnhancementManager {
+float ApplyIncomingDamageEffects(Actor*, Actor*, int, float amount) {
+    CombatServices_ReportAbsent("EnhancementManager::ApplyIncomingDamageEffects");
+    return amount;
+}
+void ApplyLifeSteal(Actor*, Actor*) { CombatServices_ReportAbsent("EnhancementManager::ApplyLifeSteal"); }
+void ApplyDeathEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::ApplyDeathEffects"); }
+bool IsActorHidden(Actor*, Actor*) {
+    CombatServices_ReportAbsent("EnhancementManager::IsActorHidden");
+    return false;
+}
+bool IsTargetIgnored(Actor*, Actor*) {
+    CombatServices_ReportAbsent("EnhancementManager::IsTargetIgnored");
+    return false;
+}
+void OnWeaponFired(Actor*, Weapon*) { CombatServices_ReportAbsent("EnhancementManager::OnWeaponFired"); }
+void StopShockArcs(Actor*) { CombatServices_ReportAbsent("EnhancementManager::StopShockArcs"); }
+void TrySpawnClusterGrenades(Actor*, Actor*) {
+    CombatServices_ReportAbsent("EnhancementManager::TrySpawnClusterGrenades");
+}
+void* FindEnhancement(const char*) {
+    CombatServices_ReportAbsent("EnhancementManager::FindEnhancement");
+    return nullptr;
+}
+void InstallEnhancement(Actor*, void*) { CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement"); }
+void UninstallAll(Actor*, bool) { CombatServices_ReportAbsent("EnhancementManager::UninstallAll"); }
+void UpdateActorEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::UpdateActorEffects"); }
+void AttachEnhancementModels(Actor*) { CombatServices_ReportAbsent("EnhancementManager::AttachEnhancementModels"); }
+void UpdateActor(Actor*, float) { CombatServices_ReportAbsent("EnhancementManager::UpdateActor"); }
+}  // namespace EnhancementManager
+
+namespace CindervaleLootManager {
+void OnActorKilled(Actor*, Actor*) { CombatServices_ReportAbsent("CindervaleLootManager::OnActorKilled"); }
+void DropItemTowardsPlayer(Actor*, ActorType*, int) {
+    CombatServices_ReportAbsent("CindervaleLootManager::DropItemTowardsPlayer");
+}
+}  // namespace CindervaleLootManager
+
+namespace GibSystem {
+void EmitHitParticles(Actor*, Actor*) { CombatServices_ReportAbsent("GibSystem::EmitHitParticles"); }
+void SpawnDeathEffects(Actor*) { CombatServices_ReportAbsent("GibSystem::SpawnDeathEffects"); }
+}  // namespace GibSystem
+
+namespace SoundDefinitions {
+void PlayAlertSound(Actor*) { CombatServices_ReportAbsent("SoundDefinitions::PlayAlertSound"); }
+void PlayDamageSound(Actor*) { CombatServices_ReportAbsent("SoundDefinitions::PlayDamageSound"); }
+void AddTimedLoop(vq_sound_t*, float, float, float, float) {
+    CombatServices_ReportAbsent("SoundDefinitions::AddTimedLoop");
+}
+}  // namespace SoundDefinitions
+
+namespace MissionLogic {
+bool IsCountedEnemy(Actor*) {
+    CombatServices_ReportAbsent("MissionLogic::IsCountedEnemy");
+    return false;
+}
+void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
+void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
+}  // namespace MissionLogic
+
+namespace KvornGame {
+nString GetActorDisplayName(Actor* actor) {
+    CombatServices_ReportAbsent("KvornGame::GetActorDisplayName");
+    if (!actor || !actor->type) return nString("");
+    return actor->type->displayName.Length() ? actor->type->displayName : actor->type->name;
+}
+}  // namespace KvornGame
+
+NamedCounterMap::~NamedCounterMap() { Clear(); }
+
+int32_t& NamedCounterMap::Get(const char* name) {
+    if (!name) name = "";
+    for (int i = 0; i < entries_.Count(); ++i) {
+        if (strcmp(entries_[i]->name.Get(), name) == 0) return entries_[i]->value;
+    }
+    Entry* entry = new Entry{nString(name), 0};
+    entries_.Add(entry);
+    return entry->value;
+}
+
+void NamedCounterMap::Clear() {
+    for (int i = 0; i < entries_.Count(); ++i) delete entries_[i];
+    entries_.Clear();
+}
+
+namespace CindervaleGameServices {
+void SetBossHealth(const char*, float) { CombatServices_ReportAbsent("CindervaleGame::SetBossHealth"); }
+void AddBoss(const char*) { CombatServices_ReportAbsent("CindervaleGame::AddBoss"); }
+void RemoveBoss(const char*) { CombatServices_ReportAbsent("CindervaleGame::RemoveBoss"); }
+void SetBossTitle(const char*, const char*) { CombatServices_ReportAbsent("CindervaleGame::SetBossTitle"); }
+void OnBossFightStarted(const char*) { CombatServices_ReportAbsent("CindervaleGame::OnBossFightStarted"); }
+void UpdateActorAttributes(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::UpdateActorAttributes"); }
+void AddSoundEvent(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::AddSoundEvent"); }
+int GetNumPlayers() { return 1; }
+float GetCameraShakeAmount() {
+    return g_cindervale_game ? g_cindervale_game->GetCameraShakeAmount() : s_cameraShakeAmount;
+}
+void SetCameraShakeAmount(float amount) { s_cameraShakeAmount = amount; }
+FriendGroup* GetPlayersGroup() { return FriendGroup::Get("PLAYERS"); }
+FriendGroup* GetFireGroup() { return FriendGroup::Get("FIRE"); }
+FriendGroup* GetGrenadesGroup() { return FriendGroup::Get("GRENADES"); }
+LevelStatistics* GetLevelStatistics() { return &Statistics(); }
+int32_t GetLevelTime() {
+    if (s_levelTimeOverride >= 0) return s_levelTimeOverride;
+    Stage* stage = Stage::Get();
+    return stage ? (int32_t)stage->GetTime() : 0;
+}
+void SetLevelTimeOverride(int32_t milliseconds) { s_levelTimeOverride = milliseconds; }
+bool IsLevelFinished() { return s_levelFinished; }
+void SetLevelFinished(bool finished) { s_levelFinished = finished; }
+bool IsDeveloper() { return false; }
+ActorType** GetShrapnelTypeHolder() { return &s_shrapnelType; }
+void Reset() {
+    s_cameraShakeAmount = 0.5f;
+    s_levelTimeOverride = -1;
+    s_levelFinished = false;
+    s_shrapnelType = nullptr;
+    Statistics().enemiesAtStart.Clear();
+    Statistics().enemiesKilled.Clear();
+}
+}  // namespace CindervaleGameServices

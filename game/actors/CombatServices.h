@@ -1,0 +1,114 @@
+#pragma once
+// What the shared combat AI, the AI helpers and the explosions call in the subsystems built above
+// the actors: enhancements, loot, gibs, sound sets, particle effects, mission logic and the game's
+// globals. Until each subsystem arrives its calls answer neutrally (nothing changed, nothing
+// dropped, amounts passed through) and every operation reports once that it stands in.
+#include <cstdint>
+
+#include "core/nArray.h"
+#include "core/nString.h"
+
+class Actor;
+class ActorType;
+class Weapon;
+class ParticleEffect;
+struct vq_sound_t;
+class FriendGroup;
+
+namespace EnhancementManager {
+float ApplyIncomingDamageEffects(Actor* victim, Actor* attacker, int damageType, float amount);
+void ApplyLifeSteal(Actor* victim, Actor* attacker);
+void ApplyDeathEffects(Actor* actor);
+bool IsActorHidden(Actor* observer, Actor* target);
+bool IsTargetIgnored(Actor* observer, Actor* candidate);
+void OnWeaponFired(Actor* actor, Weapon* weapon);
+void StopShockArcs(Actor* actor);
+void TrySpawnClusterGrenades(Actor* owner, Actor* exploding);
+void* FindEnhancement(const char* id);
+void InstallEnhancement(Actor* actor, void* enhancement);
+void UninstallAll(Actor* actor, bool nonPermanentOnly);
+void UpdateActorEffects(Actor* actor);
+void AttachEnhancementModels(Actor* actor);
+void UpdateActor(Actor* actor, float dt);
+}  // namespace EnhancementManager
+
+namespace CindervaleLootManager {
+void OnActorKilled(Actor* actor, Actor* attacker);
+void DropItemTowardsPlayer(Actor* actor, ActorType* type, int flags);
+}  // namespace CindervaleLootManager
+
+namespace GibSystem {
+void EmitHitParticles(Actor* attacker, Actor* victim);
+void SpawnDeathEffects(Actor* actor);
+}  // namespace GibSystem
+
+namespace SoundDefinitions {
+void PlayAlertSound(Actor* actor);
+void PlayDamageSound(Actor* actor);
+void AddTimedLoop(vq_sound_t* sound, float x, float y, float z, float duration);
+}  // namespace SoundDefinitions
+
+namespace MissionLogic {
+bool IsCountedEnemy(Actor* actor);
+void RecordActorDeath(Actor* actor);
+void OnActorDied(Actor* actor);
+}  // namespace MissionLogic
+
+namespace KvornGame {
+// The actor type's display name until localisation names actors.
+nString GetActorDisplayName(Actor* actor);
+}  // namespace KvornGame
+
+// A list of {name, count}; Get appends a zero entry for a new name.
+class NamedCounterMap {
+public:
+    ~NamedCounterMap();
+    int32_t& Get(const char* name);
+    void Clear();
+    int Count() const { return entries_.Count(); }
+
+private:
+    struct Entry {
+        nString name;
+        int32_t value;
+    };
+    nArray<Entry*> entries_;
+};
+
+struct LevelStatistics {
+    NamedCounterMap enemiesAtStart;
+    NamedCounterMap enemiesKilled;
+};
+
+// The game-side services of the combat code. The boss bar, sound events and attribute updates
+// belong to the game; the level clock, finished flag, statistics, camera shake amount and the
+// shrapnel type are kept here so that the stage tools and tests can run fights.
+namespace CindervaleGameServices {
+void SetBossHealth(const char* bossId, float fraction);
+void AddBoss(const char* bossId);
+void RemoveBoss(const char* bossId);
+void SetBossTitle(const char* bossId, const char* title);
+void OnBossFightStarted(const char* bossId);
+void UpdateActorAttributes(Actor* actor, int firstTime);
+void AddSoundEvent(Actor* actor, int kind);
+int GetNumPlayers();
+float GetCameraShakeAmount();
+void SetCameraShakeAmount(float amount);
+FriendGroup* GetPlayersGroup();
+FriendGroup* GetFireGroup();
+FriendGroup* GetGrenadesGroup();
+LevelStatistics* GetLevelStatistics();
+// Level time in milliseconds: the stage clock since the game started, unless a game sets it.
+int32_t GetLevelTime();
+void SetLevelTimeOverride(int32_t milliseconds);  // -1: back to the stage clock
+bool IsLevelFinished();
+void SetLevelFinished(bool finished);
+bool IsDeveloper();
+// The shrapnel actor type holder, filled by LoadShrapnelActorType.
+ActorType** GetShrapnelTypeHolder();
+// Back to the start values (tests, tools).
+void Reset();
+}  // namespace CindervaleGameServices
+
+// Stand-ins report once per name: "<name> waits for its subsystem; neutral answer."
+void CombatServices_ReportAbsent(const char* name);

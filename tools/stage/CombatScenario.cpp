@@ -1,0 +1,266 @@
+#include "CombatScenario.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "actors/AIHelpers.h"
+#include "actors/FriendGroup.h"
+#include "actors/PhysicsMaterial.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
+#include "core/Threading.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "stage/GroundTile.h"
+#include "stage/StageObjectPools.h"
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatAttributes.h"
+#include "actors/CombatServices.h"
+#include "actors/CombatStates.h"
+#include "actors/Explosions.h"
+#include "actors/NavigationGrid.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
+#include "stage/GameCamera.h"
+#include "stage/ParticleSystem.h"
+#include "stage/Stage.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+// A player record is only ever tested for presence by the combat code.
+char s_playerMarker;
+
+// Blows up actors with "explosion_damage" when they die, as the game does.
+class ScenarioListener : public MirefallowListener {
+public:
+    void ReadActorCustomData(ActorType* type, DMDatabase* database) override { ::ReadActorCustomData(type, database); }
+    void FreeActorCustomData(ActorType* type) override { ::FreeActorCustomData(type); }
+    void OnActorKilled(Actor* actor) override {
+        if (!actor || CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
+        Actor* killer = actor->killer.Get();
+        Actor* owner = killer && (killer->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? killer : nullptr;
+        float at[3];
+        actor->GetWorldPosition(at);
+        ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/explosion-generic-small.xml"), at,
+                                           0.0f);
+        ExplodeActor(CindervaleGameServices::GetShrapnelTypeHolder(), actor, GameCamera::Get(), owner);
+    }
+};
+ScenarioListener s_listener;
+
+void RegisterOnce(const char* name, ActorAI* (*make)()) {
+    if (!ActorAI::FindByName(name)) ActorAI::Register(make());
+}
+
+}  // namespace
+
+void TestCombatAI::CreateState(Actor* actor) {
+    CindervaleActorAI::CreateState(actor);
+    if (!actor->aiState) actor->aiState = new CindervaleAIState();
+    AIHelpers::SetPathfindingSizeClass(actor, false);
+}
+
+void TestCombatAI::Update(Actor* actor, ActorControls* controls, float dt) {
+    ActorHandle self(actor);
+    CindervaleActorAI::Update(actor, controls, dt);
+    if (!(actor = self.Get()) || actor->hitPoints <= 0.0f) return;
+    CindervaleAIState* s = actor->GetCindervaleState();
+    if (!s || s->stunned) return;
+    Actor* target = actor->targetHandle.Get();
+    if (!target || target->hitPoints <= 0.0f) {
+        if (target) AIHelpers::ClearTarget(actor);
+        Actor* candidate = FindTarget(actor, true, false, true, -1.0f);
+        if (candidate) AIHelpers::TryTakeTarget(actor, candidate, true, 1);
+        if (!(actor = self.Get())) return;
+        target = actor->targetHandle.Get();
+    }
+    controls->move[0] = controls->move[1] = 0.0f;
+    if (!target) return;
+    float p[3], t[3];
+    actor->GetWorldPosition(p);
+    target->GetWorldPosition(t);
+    float dx = t[0] - p[0], dy = t[1] - p[1];
+    const bool seen = CanSeeTarget(actor, target);
+    // Shots lose their damage towards the end of their range: close in to 0.6 of it.
+    const float range = actor->weapon ? actor->weapon->parameters.projectile_range : 200.0f;
+    const bool inRange = dx * dx + dy * dy <= 0.6f * range * 0.6f * range;
+    if (!seen || !inRange) {
+        nArray<PathPoint> path;
+        Stage* stage = actor->stage ? actor->stage : Stage::Get();
+        if (stage && stage->pathfinder) {
+            nArray<float> points;
+            float from[2] = {p[0], p[1]}, to[2] = {t[0], t[1]};
+            stage->pathfinder->FindPath(from, to, s->pathfindingSizeClass, 64, true, &points);
+            for (int i = 0; i + 1 < points.Count(); i += 2) path.Add(PathPoint{points[i], points[i + 1]});
+        }
+        if (path.IsEmpty()) path.Add(PathPoint{t[0], t[1]});
+        float move[2];
+        FollowPath(actor, &path, move, true, 0.5f, 60.0f, 0.0f);
+        const float* separation = UpdateSeparation(actor, dt);
+        const float* fire = UpdateFireAvoidance(actor, dt);
+        controls->move[0] = move[0] + separation[0] + fire[0];
+        controls->move[1] = move[1] + separation[1] + fire[1];
+    }
+    if (seen) {
+        TurnTowardsTarget(actor, dt);
+        if (!inRange) return;
+        // Pulled and released in turn, so semi-automatic weapons fire too.
+        s->firing = s->firing ? 0 : 1;
+        if (actor->weapon && s->firing) controls->actionBits |= ACTOR_ACTION_FIRE;
+        if (actor->weapon && actor->weapon->IsEmpty()) controls->actionBits |= ACTOR_ACTION_RELOAD;
+    } else {
+        TurnTowardsDirection(actor, controls->move, 0.0f, dt);
+    }
+}
+
+void TestTargetAI::CreateState(Actor* actor) {
+    CindervaleActorAI::CreateState(actor);
+    if (!actor->aiState) actor->aiState = new CindervaleAIState();
+}
+
+void ExplosiveAI::CreateState(Actor* actor) {
+    CindervaleActorAI::CreateState(actor);
+    if (!actor->aiState) actor->aiState = new CindervaleAIState();
+}
+
+void FireAI::CreateState(Actor* actor) {
+    CindervaleActorAI::CreateState(actor);
+    if (actor->aiState) return;
+    FireState* state = new FireState();
+    float dps = 0.0f, lifetime = 0.0f;
+    CombatAttributes::TypeFireValues(actor->type, &dps, &lifetime);
+    state->lifetime = lifetime;
+    state->immuneToFire = 1;
+    actor->aiState = state;
+}
+
+void FireAI::Update(Actor* actor, ActorControls* controls, float dt) {
+    FireState* state = ActorAIState::AsFireState(actor->aiState);
+    if (!state) return;
+    if (state->delay > 0.0f) {
+        state->delay -= dt;
+        return;
+    }
+    if (actor->clock > state->lifetime + 0.5f * actor->randomPhase) controls->actionBits |= ACTOR_ACTION_SELF_DESTRUCT;
+}
+
+void RegisterScenarioPrototypes() {
+    ActorAI::RegisterBuiltIns();
+    RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
+    RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
+    RegisterOnce("Explosive", []() -> ActorAI* { return new ExplosiveAI(); });
+    RegisterOnce("Fire", []() -> ActorAI* { return new FireAI("Fire"); });
+    RegisterOnce("Gas", []() -> ActorAI* { return new FireAI("Gas"); });
+    g_mirefallow_listener = &s_listener;
+}
+
+void UninstallScenarioListener() {
+    if (g_mirefallow_listener == &s_listener) g_mirefallow_listener = nullptr;
+}
+
+void MarkAsPlayer(Actor* actor) {
+    CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+    if (state) state->player = reinterpret_cast<CindervalePlayer*>(&s_playerMarker);
+}
+
+int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out) {
+    ActorType::InstallResourceHooks();
+    srand(seed);
+    CindervaleGameServices::Reset();
+    RegisterScenarioPrototypes();
+    LoadShrapnelActorType(CindervaleGameServices::GetShrapnelTypeHolder());
+    Stage::Construct();
+    Stage* stage = Stage::Get();
+    int result = 0;
+    Pathfinding::EdgeValidator* validator = nullptr;
+    if (!stage->Load(stageFile.c_str())) {
+        fprintf(stderr, "vqstage: can't load %s\n", stageFile.c_str());
+        result = 1;
+    } else {
+        stage->active = true;
+        // The whole arena stays in view, so that the enemies may see the player.
+        float eye[3] = {stage->world_width * 0.5f, stage->world_height * 0.5f, -1400.0f};
+        float centre[3] = {stage->world_width * 0.5f, stage->world_height * 0.5f, 0.0f};
+        float up[3] = {0.0f, -1.0f, 0.0f};
+        stage->view_camera.LookAt(eye, centre, up);
+        stage->view_camera.UpdateViewMatrix();
+        validator = new CindervaleEdgeValidator(stage, 1);
+        stage->pathfinder = new Pathfinding::Pathfinder();
+        stage->pathfinder->SetEdgeValidator(validator);
+        stage->pathfinder->Build(stage);
+        Actor* player = stage->GetActorById("player");
+        MarkAsPlayer(player);
+        stage->StartGame();
+        fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
+        GameCamera* camera = GameCamera::Get();
+        for (int frame = 1; frame <= frames; ++frame) {
+            for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+                Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+                actor->lastVisibleTime = (int32_t)stage->GetTime();
+                actor->awake = true;
+            }
+            stage->Update(1.0f / 60.0f);
+            if (camera) camera->UpdateEffects(1.0f / 60.0f);
+            if (frame % 30 != 0) continue;
+            fprintf(out, "frame %d time %u\n", frame, stage->GetTime());
+            for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+                Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+                if (!actor->type || (actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE))) continue;
+                CindervaleAIState* s = actor->GetCindervaleState();
+                Actor* target = actor->targetHandle.Get();
+                const float* p = actor->transform.node.world_position;
+                fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d\n", actor->reference_number,
+                        actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->hitPoints,
+                        target ? target->reference_number : 0, s ? s->shotCounter : 0);
+            }
+        }
+    }
+    Stage::Destroy();
+    delete validator;
+    UninstallScenarioListener();
+    return result;
+}
+
+namespace {
+// The caches live for the whole process; they are freed at its exit.
+void StopHeadlessCombatWorld() {
+    Stage::Destroy();
+    StageObjectPools::Free();
+    ActorType::DeleteAll();
+    WeaponType::DeleteAll();
+    PhysicsMaterial::DeleteAll();
+    FriendGroup::DeleteAll();
+    UninstallScenarioListener();
+    ActorAI::DeleteAll();
+    GroundTileType::FreeAll();
+    VQFileSystem::Shutdown();
+}
+}  // namespace
+
+bool StartHeadlessCombatWorld(const std::string& dataDir) {
+    static int started = 0;
+    if (started) return started > 0;
+    started = -1;
+    VQI_InitMainThread();
+    VQI_CreateEngineMutexes();
+    VQI_SetVerbosity(0);
+    VQI_GetConsole()->Start(nullptr);
+    if (!VQFileSystem::Initialize(dataDir.c_str())) return false;
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    RegisterScenarioPrototypes();
+    for (const char* name : {"Wall", "Obstacle", "Bullet", "Door", "Grenade"}) {
+        if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
+    }
+    FriendGroup::LoadAll();
+    PhysicsMaterial::LoadAll();
+    StageObjectPools::Init();
+    ActorType::InstallResourceHooks();
+    atexit(StopHeadlessCombatWorld);
+    started = 1;
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Fights without the behaviours: a test combat AI ("TestCombat") that takes the nearest visible
+// target, follows a path towards it, turns and fires; a passive target that can be marked as the
+// player ("TestTarget"); explosive actors ("Explosive"), fire and gas ("Fire", "Gas") and a game
+// listener that blows up actors with "explosion_damage" when they die. Used by `vqstage
+// scenario`, the actor tests, the combat fuzzer and the combat benchmark.
+#include <cstdint>
+#include <string>
+
+#include "actors/CindervaleActorAI.h"
+
+class Actor;
+class Stage;
+
+class TestCombatAI : public CindervaleActorAI {
+public:
+    TestCombatAI() : CindervaleActorAI("TestCombat") {}
+    explicit TestCombatAI(const char* name) : CindervaleActorAI(name) {}
+    void CreateState(Actor* actor) override;
+    void Update(Actor* actor, ActorControls* controls, float dt) override;
+};
+
+// Stands still; the tool marks one of them as the player.
+class TestTargetAI : public CindervaleActorAI {
+public:
+    TestTargetAI() : CindervaleActorAI("TestTarget") {}
+    void CreateState(Actor* actor) override;
+};
+
+// Explosive props: a combat state (for the fuse) and nothing else.
+class ExplosiveAI : public CindervaleActorAI {
+public:
+    ExplosiveAI() : CindervaleActorAI("Explosive") {}
+    void CreateState(Actor* actor) override;
+};
+
+// Fire and gas: burn for their lifetime (after the trail's delay), then self-destruct.
+class FireAI : public CindervaleActorAI {
+public:
+    explicit FireAI(const char* name) : CindervaleActorAI(name) {}
+    void CreateState(Actor* actor) override;
+    void Update(Actor* actor, ActorControls* controls, float dt) override;
+};
+
+// Registers the prototypes above (each once) and installs the scenario listener.
+void RegisterScenarioPrototypes();
+// Removes the listener (the prototypes stay registered until ActorAI::DeleteAll).
+void UninstallScenarioListener();
+// Marks the actor as the player (a non-null player record).
+void MarkAsPlayer(Actor* actor);
+
+// Once per process for the fuzzer and the benchmark: the engine's base services, res:// at the
+// data folder, the scenario prototypes (and base ones for the data's other AI names), the friend
+// groups, the physics materials, the object pools and the type look-ups. False when the folder
+// cannot be used.
+bool StartHeadlessCombatWorld(const std::string& dataDir);
+
+// Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a
+// trace of positions, targets, hit points and shots; the process exit code.
+int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out);

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs the arena scenario twice: the traces must be equal, no enemy may hold a target before the
+# level is 1000 ms old (players are unseen that long), and the player dummy must lose hit points.
+vqstage="$1"
+a=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
+b=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
+[ "$a" = "$b" ] || { echo "the two traces differ"; exit 1; }
+echo "$a" | grep -q 'frame 900' || { echo "the run stopped early"; exit 1; }
+echo "$a" | awk '
+    /^frame/ { t = $4 }
+    /arena-enemy/ && $8 != 0 && t < 1000 { early = 1 }
+    /arena-enemy/ && $8 != 0 { seen = 1 }
+    /arena-player/ && $6 < 400 { hit = 1 }
+    END { if (early) print "an enemy took a target before 1000 ms"; if (!seen) print "no enemy took a target";
+          if (!hit) print "the player dummy was never hit"; exit (early || !seen || !hit) }'
