@@ -415,8 +415,8 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
 void SpatialDatabaseImplementation::Update(StageObject* object) {
     if (!object) return;
     SpatialNode* node = object->spatial_node;
-    // The common case first: a moving actor, one index computation, usually the same cell. The
-    // rest lies in functions of their own, so that this path saves and restores no registers.
+    // The common case first: a moving actor that stays in its cell, four comparisons. The rest
+    // lies in functions of their own, so that this path saves and restores no registers.
     if (node && node->grid_cell && LivesInGrid(object)) {
         NoteGridExtent(object);
         const StageObjectBounds& b = object->bounds;
