@@ -59,10 +59,31 @@ void InvertMatrix4x4(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = inv[i] * r;
 }
 
+namespace {
+// Most nodes turn only about z: an angle of zero (either sign) gives exactly what cosf and sinf
+// would, without calling them.
+inline void CosSin(float a, float* c, float* s) {
+    if (a == 0.0f) {
+        *c = 1.0f;
+        *s = a;
+        return;
+    }
+    *c = cosf(a);
+    *s = sinf(a);
+}
+}  // namespace
+
 void MakeTransformMatrix(const float position[3], const float rotation[3], float scale, float out[16]) {
-    float cz = cosf(rotation[2]), sz = sinf(rotation[2]);
-    float cy = cosf(-rotation[1]), sy = sinf(-rotation[1]);
-    float cx = cosf(-rotation[0]), sx = sinf(-rotation[0]);
+    float cz, sz;
+    CosSin(rotation[2], &cz, &sz);
+    MakeTransformMatrixWithZ(position, rotation, cz, sz, scale, out);
+}
+
+void MakeTransformMatrixWithZ(const float position[3], const float rotation[3], float cz, float sz, float scale,
+                              float out[16]) {
+    float cy, sy, cx, sx;
+    CosSin(-rotation[1], &cy, &sy);
+    CosSin(-rotation[0], &cx, &sx);
     // Rz x Ry x Rx, then scaled and translated.
     float r[9] = {
         cz * cy,

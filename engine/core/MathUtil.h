@@ -10,6 +10,9 @@ void MultiplyMatrix4x4(const float a[16], const float b[16], float out[16]);
 void IdentityMatrix4x4(float m[16]);
 // T(position) x Rz(rotation z) x Ry(-rotation y) x Rx(-rotation x) x S(scale).
 void MakeTransformMatrix(const float position[3], const float rotation[3], float scale, float out[16]);
+// The same with cos and sin of rotation z given (kept by callers whose heading seldom changes).
+void MakeTransformMatrixWithZ(const float position[3], const float rotation[3], float cosZ, float sinZ, float scale,
+                              float out[16]);
 // The signed turn to add this step: never overshoots, always the short way round, angles
 // compared at 1/65536 of a turn.
 float RotateAngleTowards(float current, float target, float step);

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "core/MathUtil.h"
 
@@ -18,7 +20,9 @@ void TransformNode::Reset() {
     scale = 1.0f;
     memset(world_position, 0, sizeof world_position);
     IdentityMatrix4x4(world_matrix);
-    IdentityMatrix4x4(inverse_world_matrix);
+    heading_trig.valid = false;
+    IdentityMatrix4x4(inverse_world_matrix.matrix_);
+    inverse_world_matrix.stale_ = false;
 }
 
 void TransformNode::Set(const float p[3], float angle, float s) {
@@ -36,33 +40,50 @@ void TransformNode::ApplyMatrix(const float m[16]) {
     rotation[2] -= atan2f(m[1], m[0]);
 }
 
-void TransformNode::GetLocalMatrix(float out[16]) const { MakeTransformMatrix(position, rotation, scale, out); }
+void TransformNode::GetLocalMatrix(float out[16]) const {
+    uint32_t bits;
+    memcpy(&bits, &rotation[2], sizeof bits);
+    if (!heading_trig.valid || heading_trig.angle_bits != bits) {
+        heading_trig.cos_z = cosf(rotation[2]);
+        heading_trig.sin_z = sinf(rotation[2]);
+        heading_trig.angle_bits = bits;
+        heading_trig.valid = true;
+    }
+    MakeTransformMatrixWithZ(position, rotation, heading_trig.cos_z, heading_trig.sin_z, scale, out);
+}
 
 void TransformNode::ComputeWorldMatrix(float out[16]) const {
-    float local[16];
-    GetLocalMatrix(local);
     if (!parent) {
-        memcpy(out, local, sizeof local);
+        GetLocalMatrix(out);
         return;
     }
+    float local[16];
+    GetLocalMatrix(local);
     float parentWorld[16];
     parent->ComputeWorldMatrix(parentWorld);
     MultiplyMatrix4x4(parentWorld, local, out);
 }
 
 void TransformNode::UpdateWorldMatrix() {
-    float m[16];
-    ComputeWorldMatrix(m);
-    // The inverse is a function of the world matrix alone (and the identity's is the identity):
-    // an unchanged matrix, as placing an object asks several times, keeps the inverse it has.
-    if (memcmp(m, world_matrix, sizeof m) != 0) {
-        memcpy(world_matrix, m, sizeof m);
-        memcpy(inverse_world_matrix, m, sizeof m);
-        InvertMatrix4x4(inverse_world_matrix);
-    }
+    ComputeWorldMatrix(world_matrix);
+    inverse_world_matrix.stale_ = true;
     world_position[0] = world_matrix[3];
     world_position[1] = world_matrix[7];
     world_position[2] = world_matrix[11];
+}
+
+// The inverse lives inside its node; the node is found from the member's place in it.
+static_assert(std::is_standard_layout<TransformNode>::value, "the inverse finds its node by offset");
+
+TransformNode::InverseWorldMatrix::operator const float*() const {
+    if (stale_) {
+        const TransformNode* node = reinterpret_cast<const TransformNode*>(
+            reinterpret_cast<const char*>(this) - offsetof(TransformNode, inverse_world_matrix));
+        memcpy(matrix_, node->world_matrix, sizeof matrix_);
+        InvertMatrix4x4(matrix_);
+        stale_ = false;
+    }
+    return matrix_;
 }
 
 void TransformNode::GetPosition(float out[3]) const { memcpy(out, position, sizeof position); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The transform that places stage objects, particle emitters and decals. World data is cached
 // only by UpdateWorldMatrix; owners call it after changing the node or a parent. It inverts the
 // world matrix only when that changes, so the two matrices are never written directly.
@@ -33,7 +35,24 @@ public:
     float scale;
     float world_position[3];
     float world_matrix[16];
-    float inverse_world_matrix[16];
+    // cos and sin of the heading (rotation z) as last worked out: most nodes keep their heading.
+    struct HeadingTrig {
+        bool valid;
+        uint32_t angle_bits;  // bits, not value: -0 and 0 have sines of different signs
+        float cos_z, sin_z;
+    };
+    mutable HeadingTrig heading_trig;
+    // Reads as the inverse of world_matrix. It is worked out on the first read after
+    // UpdateWorldMatrix: most nodes move every step and only a few are ever asked for it.
+    class InverseWorldMatrix {
+    public:
+        operator const float*() const;
+
+    private:
+        friend class TransformNode;
+        mutable float matrix_[16];
+        mutable bool stale_;
+    } inverse_world_matrix;
 };
 
 // A stage object's node with its cached screen position right after it.

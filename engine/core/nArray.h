@@ -4,6 +4,8 @@
 // the storage when a quarter or less is in use. Elements are copied by assignment, so arrays of
 // nString hold deep copies. The array owns its storage, not what pointer elements point to.
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 template <typename T>
 class nArray {
@@ -61,7 +63,12 @@ public:
     void RemoveAt(int index) {
         if (index < 0 || index >= count_) return;
         int oldCount = count_;
-        for (int i = index; i + 1 < count_; ++i) items_[i] = items_[i + 1];
+        // Long lists (the stage's actors) lose elements near the front every step: one block move.
+        if constexpr (std::is_trivially_copyable<T>::value) {
+            memmove(items_ + index, items_ + index + 1, sizeof(T) * (size_t)(count_ - index - 1));
+        } else {
+            for (int i = index; i + 1 < count_; ++i) items_[i] = items_[i + 1];
+        }
         --count_;
         items_[count_] = T();
         ShrinkAfterRemoval(oldCount);

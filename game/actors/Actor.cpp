@@ -317,7 +317,8 @@ void Actor::UpdateVisible(float dt) {
 }
 
 void Actor::OnTransformChanged() {
-    StageObject::OnTransformChanged();
+    // The box is worked out once, after the model instance has the new matrix.
+    UpdateTransformAndChildren();
     modelInstance.SetTransform(transform.node.world_matrix);
     if ((flags & ACTOR_FLAG_STATIC) && modelInstance.model) modelInstance.InvalidateTransform();
     UpdateBoundingBox();

@@ -187,7 +187,7 @@ void ComputeActorPush(ActorCollision* c) {
 
 void Stage::MoveActor(Actor* actor, const float move[3]) {
     if (!actor || actor->serial_number == 0) return;
-    if (!EngineSettings::GetBool("enabled_collisions")) return;
+    if (!(stepping_ ? step_collisions_enabled_ : EngineSettings::GetBool("enabled_collisions"))) return;
     const int32_t serial = actor->serial_number;
     DebugStats* stats = DebugStats::Get();
     float* pos = actor->transform.node.position;

@@ -355,6 +355,11 @@ private:
     // The per-step actor list keeps its storage between steps.
     nArray<Actor*> step_actors_;
     nArray<int32_t> step_serials_;
+    // Settings read once at the start of a step for every actor in it: they are changed between
+    // frames (console, tools), and a lookup per actor cost more than the actors' own work.
+    bool stepping_ = false;
+    bool step_ai_enabled_ = true;
+    bool step_collisions_enabled_ = true;
 };
 
 // The ray (origin o, through e, not limited by e) against a sphere: 0 miss, 1 or 2 points.

@@ -82,9 +82,13 @@ void StageObject::CopyFrom(const StageObject* other) {
 void StageObject::UpdateTransformMatrix() { transform.node.UpdateWorldMatrix(); }
 
 void StageObject::OnTransformChanged() {
+    UpdateTransformAndChildren();
+    UpdateBoundingBox();
+}
+
+void StageObject::UpdateTransformAndChildren() {
     UpdateTransformMatrix();
     for (int i = 0; i < children.Count(); ++i) children[i]->OnTransformChanged();
-    UpdateBoundingBox();
 }
 
 void StageObject::UpdateBoundingBox() {

@@ -54,6 +54,8 @@ public:
     virtual void UpdateVisible(float dt) {}
     // This object's matrix, then every child's, then this object's box.
     virtual void OnTransformChanged();
+    // The first two steps of OnTransformChanged: this object's matrix, then every child's.
+    void UpdateTransformAndChildren();
     virtual void UpdateBoundingBox();
     virtual void OnCommand(const char* name, const char* value) {}
     virtual void OnKeyValueChanged(KeyValue* value) {}

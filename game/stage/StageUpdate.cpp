@@ -90,6 +90,9 @@ void Stage::Step(float s) {
     if (VQ_IsShutdownRequested()) return;
     DebugStats* stats = DebugStats::Get();
     s_insideStep = true;
+    stepping_ = true;
+    step_ai_enabled_ = EngineSettings::GetBool("enabled_ai");
+    step_collisions_enabled_ = EngineSettings::GetBool("enabled_collisions");
     int64_t start = (int64_t)clock();
 
     step_actors_.Clear();
@@ -126,6 +129,7 @@ void Stage::Step(float s) {
     }
     stats->step_ticks += (int64_t)clock() - start;
     s_insideStep = false;
+    stepping_ = false;
 }
 
 void Stage::UpdateActor(Actor* actor, float s) {
@@ -150,7 +154,7 @@ void Stage::UpdateActor(Actor* actor, float s) {
             break;
         }
         case 1: {
-            if (EngineSettings::GetBool("enabled_ai") && ai) {
+            if ((stepping_ ? step_ai_enabled_ : EngineSettings::GetBool("enabled_ai")) && ai) {
                 ai->Update(actor, &actor->controls, s);
                 if (deleted()) return;
             }

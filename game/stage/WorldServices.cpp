@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "audio/vq_sound.h"
 #include "core/Log.h"
@@ -54,9 +53,6 @@ const BoolDefault kBoolDefaults[] = {
     {"use_bitmap_batchers", true},
 };
 
-std::mutex s_settingsMutex;
-KeyValueStore* s_settings = nullptr;
-
 void FillDefaults(KeyValueStore* store) {
     for (const BoolDefault& d : kBoolDefaults) store->SetBoolean(d.name, d.on);
     store->SetInteger("floor_texture_size_divisor", 1);
@@ -74,13 +70,14 @@ DebugStats s_stats;
 
 }  // namespace
 
+// Made on first use (the language makes that thread-safe); every lookup of a setting passes here.
 KeyValueStore* EngineSettings::Get() {
-    std::lock_guard<std::mutex> lock(s_settingsMutex);
-    if (!s_settings) {
-        s_settings = new KeyValueStore();
-        FillDefaults(s_settings);
-    }
-    return s_settings;
+    static KeyValueStore* settings = [] {
+        KeyValueStore* store = new KeyValueStore();
+        FillDefaults(store);
+        return store;
+    }();
+    return settings;
 }
 
 bool EngineSettings::GetBool(const char* name) {

@@ -80,8 +80,8 @@ TEST(TransformNode, ChildOfTurnedParent) {
     EXPECT_FLOAT_EQ(child.scale, 1.0f);
 }
 
-// The inverse is worked out again only when the world matrix changes: after any sequence of
-// updates it equals a fresh inversion of the matrix, bit for bit.
+// Whatever the inverse's caching, after any sequence of updates (local changes, unchanged ones,
+// a parent's move) it equals a fresh inversion of the world matrix, bit for bit.
 TEST(TransformNode, InverseFollowsEveryChangeOfTheWorldMatrix) {
     TransformNode parent, node;
     node.parent = &parent;
@@ -209,4 +209,75 @@ TEST(TagSet, ConcurrentRegistrationGivesEachNameOneNumber) {
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), 40);
     EXPECT_EQ(registry.Count(), 41);
+}
+
+TEST(TransformNode, InverseFollowsEveryUpdateAndEveryCopy) {
+    auto expectInverse = [](const TransformNode& n) {
+        float product[16];
+        MultiplyMatrix4x4(n.world_matrix, n.inverse_world_matrix, product);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-4f) << i;
+    };
+    TransformNode node;
+    const float first[3] = {3, -4, 5};
+    node.Set(first, 0.7f, 1.5f);
+    node.UpdateWorldMatrix();
+    expectInverse(node);
+    const float second[3] = {-250, 80, 0};
+    node.Set(second, -2.1f, 0.5f);
+    node.UpdateWorldMatrix();
+    expectInverse(node);
+    TransformNode copy;
+    copy = node;
+    node.Set(first, 1.0f, 2.0f);
+    node.UpdateWorldMatrix();
+    expectInverse(copy);
+    expectInverse(node);
+    node.Reset();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(node.inverse_world_matrix[i], (i % 5 == 0) ? 1.0f : 0.0f);
+}
+
+TEST(MathUtil, TransformMatrixMatchesCosAndSinForEveryAngle) {
+    const float angles[] = {0.0f, -0.0f, 0.3f, -1.2f};
+    const float p[3] = {1, 2, 3};
+    for (float x : angles) {
+        for (float z : angles) {
+            const float rotation[3] = {x, -0.0f, z};
+            float m[16];
+            MakeTransformMatrix(p, rotation, 2.0f, m);
+            float cz = cosf(z), sz = sinf(z), cy = cosf(0.0f), sy = sinf(0.0f), cx = cosf(-x), sx = sinf(-x);
+            const float r[9] = {cz * cy,
+                                cz * sy * sx - sz * cx,
+                                cz * sy * cx + sz * sx,
+                                sz * cy,
+                                sz * sy * sx + cz * cx,
+                                sz * sy * cx - cz * sx,
+                                -sy,
+                                cy * sx,
+                                cy * cx};
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    float want = r[row * 3 + col] * 2.0f;
+                    float got = m[row * 4 + col];
+                    EXPECT_EQ(got, want) << x << " " << z << " " << row << col;
+                    EXPECT_EQ(std::signbit(got), std::signbit(want)) << x << " " << z << " " << row << col;
+                }
+            }
+        }
+    }
+}
+
+TEST(TransformNode, LocalMatrixFollowsEveryHeading) {
+    TransformNode node;
+    const float p[3] = {7, 8, 9};
+    const float headings[] = {0.0f, 0.4f, 0.4f, -0.0f, 0.0f, 2.5f, -0.0f};
+    for (float heading : headings) {
+        node.Set(p, heading, 1.25f);
+        float got[16], want[16];
+        node.GetLocalMatrix(got);
+        MakeTransformMatrix(node.position, node.rotation, node.scale, want);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(got[i], want[i]) << heading << " " << i;
+            EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << heading << " " << i;
+        }
+    }
 }

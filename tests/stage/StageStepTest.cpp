@@ -97,6 +97,37 @@ TEST_F(StageStepTest, MovingActorsAreReinsertedAndMoved) {
     EXPECT_GT(actor->transform.node.position[0], 200.0f);
 }
 
+// The AI and collision settings are read as a step starts: a change made during a step (here by an
+// actor's own update) holds from the next one.
+TEST_F(StageStepTest, AiAndCollisionSettingsHoldFromTheNextStep) {
+    Actor* first = Make(200, 200);
+    Actor* second = Make(400, 400);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->velocity[0] = second->velocity[0] = 60.0f;
+    std::vector<Actor*> updated;
+    ai->on_update = [&](Actor* a, ActorControls*, float) {
+        updated.push_back(a);
+        if (a == first) {
+            EngineSettings::SetBool("enabled_ai", false);
+            EngineSettings::SetBool("enabled_collisions", false);
+        }
+    };
+    stage->Step(0.1f);
+    EXPECT_EQ(updated, (std::vector<Actor*>{first, second}));
+    EXPECT_GT(second->transform.node.position[0], 400.0f);
+    float at = second->transform.node.position[0];
+    updated.clear();
+    stage->Step(0.1f);
+    EXPECT_TRUE(updated.empty());
+    EXPECT_FLOAT_EQ(second->transform.node.position[0], at);
+    EngineSettings::SetBool("enabled_ai", true);
+    EngineSettings::SetBool("enabled_collisions", true);
+    stage->Step(0.1f);
+    EXPECT_EQ(updated.size(), 2u);
+    EXPECT_GT(second->transform.node.position[0], at);
+}
+
 TEST_F(StageStepTest, BirthAndDeathOfNoLengthFinishAtOnce) {
     Actor* born = Make(100, 100);
     ASSERT_NE(born, nullptr);
