@@ -2,8 +2,7 @@
 #include <cstdint>
 
 // The transform that places stage objects, particle emitters and decals. World data is cached
-// only by UpdateWorldMatrix; owners call it after changing the node or a parent. It inverts the
-// world matrix only when that changes, so the two matrices are never written directly.
+// only by UpdateWorldMatrix; owners call it after changing the node or a parent.
 
 class TransformNode {
 public:
