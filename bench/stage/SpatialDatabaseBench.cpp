@@ -124,13 +124,17 @@ void MovingActor(benchmark::State& state) {
     SetBounds(actor, kCrowdCentre - 130.0f, kCrowdCentre, 0.0f, 20.0f);
     db->Update(actor);
     StageObjectBounds& b = actor->bounds;
+    // The walker's x is kept here, not read back from the box it was just written to: reading it
+    // back would chain every step to the last one's store and time that chain besides the update.
+    float x = b.centre[0];
     float step = 4.0f;
     for (auto _ : state) {
         // Walking along x moves the box's centre and its x range.
-        b.centre[0] += step;
-        b.min[0] += step;
-        b.max[0] += step;
-        if (b.centre[0] > kCrowdCentre + 130.0f || b.centre[0] < kCrowdCentre - 130.0f) step = -step;
+        x += step;
+        b.centre[0] = x;
+        b.min[0] = x - 20.0f;
+        b.max[0] = x + 20.0f;
+        if (x > kCrowdCentre + 130.0f || x < kCrowdCentre - 130.0f) step = -step;
         if (kUpdate) {
             db->Update(actor);
         } else {

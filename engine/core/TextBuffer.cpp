@@ -1,5 +1,6 @@
 #include "core/TextBuffer.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -75,4 +76,58 @@ bool FormatAppend(TextBuffer* buffer, const char* fmt, ...) {
     }
     va_end(copy);
     return ok;
+}
+
+bool AppendInt(TextBuffer* buffer, int32_t value) {
+    if (!buffer) return false;
+    char digits[16];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    // In unsigned arithmetic, so that INT_MIN has a magnitude.
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        *--p = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--p = '-';
+    return buffer->AppendBytes(p, (int32_t)(end - p));
+}
+
+int FormatFixed(char* out, float value, int decimals) {
+    static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0) decimals = 0;
+    if (decimals > 9) decimals = 9;
+    // A float has 24 significant bits and 10^9 needs 21 more: the scaled value is exact in a
+    // double, so rounding it to a whole number rounds the decimal text exactly as printf does.
+    double scaled = std::fabs((double)value * kScale[decimals]);
+    if (!(scaled < 1e15)) return snprintf(out, kFixedTextSize, "%.*f", decimals, (double)value);
+    double whole = std::floor(scaled);
+    double rest = scaled - whole;
+    uint64_t digits = (uint64_t)whole;
+    if (rest > 0.5 || (rest == 0.5 && (digits & 1))) ++digits;
+    char text[kFixedTextSize];
+    char* end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = (char)('0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = (char)('0' + digits % 10);
+        digits /= 10;
+    } while (digits);
+    // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+    if (std::signbit(value)) *--p = '-';
+    int length = (int)(end - p);
+    memcpy(out, p, (size_t)length);
+    out[length] = '\0';
+    return length;
+}
+
+bool AppendFixed(TextBuffer* buffer, float value, int decimals) {
+    if (!buffer) return false;
+    char text[kFixedTextSize];
+    int length = FormatFixed(text, value, decimals);
+    return buffer->AppendBytes(text, length);
 }

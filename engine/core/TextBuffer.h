@@ -26,3 +26,11 @@ struct TextBuffer {
 // buffer grows to twice the needed length; a fixed buffer that is too small takes what fits and
 // the loss is reported at level 2. Returns false when text was lost.
 bool FormatAppend(TextBuffer* buffer, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Fast forms of FormatAppend for the writers' commonest pieces. AppendInt is "%d".
+bool AppendInt(TextBuffer* buffer, int32_t value);
+// The text printf's "%.<decimals>f" gives a float (rounded to nearest, ties to even), for
+// decimals 0..9, into out (at least kFixedTextSize bytes, zero-terminated); returns its length.
+enum { kFixedTextSize = 64 };
+int FormatFixed(char* out, float value, int decimals);
+bool AppendFixed(TextBuffer* buffer, float value, int decimals);

@@ -34,6 +34,12 @@ size_t XML_EscapedLength(const char* text, int flavour) {
 bool XML_AppendEscapedValue(TextBuffer* out, const char* text, int flavour, size_t maxBytes) {
     if (!text) return true;
     const bool game = flavour == VQ_XML_ESCAPE_GAME;
+    // Most values need no escape and hold no '!': they are appended as they are.
+    const size_t plain = strcspn(text, game ? "&\"\\!" : "&\"<>");
+    if (!text[plain]) {
+        size_t length = plain < maxBytes ? plain : maxBytes;
+        return length == 0 || out->AppendBytes(text, (int32_t)length);
+    }
     std::string escaped;
     for (const char* p = text; *p; ++p) {
         const char* replacement = EscapeOf(*p, game);

@@ -35,6 +35,11 @@ int CountObjects(const SpatialNode* node) {
     return n;
 }
 
+// fminf and fmaxf (a NaN gives way to the other value) without a call into the maths library:
+// building a stage puts every object through many of these.
+inline float Min(float a, float b) { return a < b || b != b ? a : b; }
+inline float Max(float a, float b) { return a > b || b != b ? a : b; }
+
 float Volume(const float min[3], const float max[3]) {
     return (max[0] - min[0]) * (max[1] - min[1]) * (max[2] - min[2]);
 }
@@ -42,8 +47,8 @@ float Volume(const float min[3], const float max[3]) {
 float UnionVolume(const SpatialNode* node, const StageObjectBounds& b) {
     float lo[3], hi[3];
     for (int i = 0; i < 3; ++i) {
-        lo[i] = fminf(node->min[i], b.min[i]);
-        hi[i] = fmaxf(node->max[i], b.max[i]);
+        lo[i] = Min(node->min[i], b.min[i]);
+        hi[i] = Max(node->max[i], b.max[i]);
     }
     return Volume(lo, hi);
 }
@@ -57,16 +62,15 @@ bool Contains(const SpatialNode* node, const StageObjectBounds& b) {
 
 void Unite(SpatialNode* node, const StageObjectBounds& b) {
     for (int i = 0; i < 3; ++i) {
-        node->min[i] = fminf(node->min[i], b.min[i]);
-        node->max[i] = fmaxf(node->max[i], b.max[i]);
+        node->min[i] = Min(node->min[i], b.min[i]);
+        node->max[i] = Max(node->max[i], b.max[i]);
     }
 }
 
 bool Overlaps(const SpatialNode* node, const float min[3], const float max[3]) {
-    for (int i = 0; i < 3; ++i) {
-        if (!(max[i] > node->min[i] && min[i] < node->max[i])) return false;
-    }
-    return true;
+    // All six comparisons, joined without branches.
+    return (max[0] > node->min[0]) & (min[0] < node->max[0]) & (max[1] > node->min[1]) & (min[1] < node->max[1]) &
+           (max[2] > node->min[2]) & (min[2] < node->max[2]);
 }
 
 int64_t ProcessorTicks() { return (int64_t)clock(); }
@@ -113,7 +117,15 @@ void SpatialDatabaseImplementation::FreeTree(SpatialNode* node) {
 }
 
 SpatialDatabaseImplementation::SpatialDatabaseImplementation()
-    : stage_(nullptr), columns_(0), rows_(0), grid_margin_(0.0f), block_(nullptr), block_used_(0), block_size_(0) {
+    : stage_(nullptr),
+      columns_(0),
+      rows_(0),
+      last_column_(-1.0f),
+      last_row_(-1.0f),
+      grid_margin_(0.0f),
+      block_(nullptr),
+      block_used_(0),
+      block_size_(0) {
     for (auto& root : roots_) root = nullptr;
 }
 
@@ -161,9 +173,28 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     }
     columns_ = columns;
     rows_ = rows;
+    last_column_ = (float)(columns - 1);
+    last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
     for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
-    stack_.SetCapacity(100);
+    // Each ordinary cell keeps the range of centres that ClampedCell gives it, so that Update can
+    // see an actor staying in its cell by four comparisons; no centre lies in the oversize cell's.
+    std::vector<float> columnStart(columns + 1), rowStart(rows + 1);
+    for (int c = 0; c <= columns; ++c) columnStart[c] = FirstCoordinateOfCell(c, last_column_);
+    for (int r = 0; r <= rows; ++r) rowStart[r] = FirstCoordinateOfCell(r, last_row_);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            SpatialNode* cell = cells_[c + r * columns];
+            cell->min[0] = columnStart[c];
+            cell->max[0] = columnStart[c + 1];
+            cell->min[1] = rowStart[r];
+            cell->max[1] = rowStart[r + 1];
+        }
+    }
+    SpatialNode* oversize = cells_[count - 1];
+    oversize->min[0] = oversize->min[1] = INFINITY;
+    oversize->max[0] = oversize->max[1] = -INFINITY;
+    stack_.resize(100);
 }
 
 void SpatialDatabaseImplementation::Clear() {
@@ -176,8 +207,9 @@ void SpatialDatabaseImplementation::Clear() {
     delete[] block_;
     block_ = nullptr;
     block_used_ = block_size_ = 0;
-    stack_.Clear();
+    stack_.clear();
     columns_ = rows_ = 0;
+    last_column_ = last_row_ = -1.0f;
     grid_margin_ = 0.0f;
 }
 
@@ -213,19 +245,28 @@ inline bool SpatialDatabaseImplementation::LivesInGrid(const StageObject* object
     return (flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_DOOR)) != ACTOR_FLAG_STATIC;
 }
 
-inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, int count) const {
+inline int SpatialDatabaseImplementation::ClampedCell(float coordinate, float last) {
     // Clamped while still a float: NaN and huge values never reach the integer conversion.
     float cell = coordinate * (1.0f / kCellSize);
-    float last = (float)(count - 1);
     cell = cell > 0.0f ? cell : 0.0f;
     cell = cell < last ? cell : last;
     return (int)cell;
 }
 
+float SpatialDatabaseImplementation::FirstCoordinateOfCell(int cell, float last) {
+    if (cell <= 0) return -INFINITY;
+    if ((float)cell > last) return INFINITY;
+    // Near cell * kCellSize; then stepped to the exact float where the rounded product crosses.
+    float x = (float)cell * kCellSize;
+    while (ClampedCell(x, last) >= cell) x = nextafterf(x, -INFINITY);
+    while (ClampedCell(x, last) < cell) x = nextafterf(x, INFINITY);
+    return x;
+}
+
 inline int SpatialDatabaseImplementation::CellIndexFor(const StageObject* object) const {
     if (object->bounds.extent > kOversizeRadius) return cells_.Count() - 1;
-    int column = ClampedCell(object->bounds.centre[0], columns_);
-    int row = ClampedCell(object->bounds.centre[1], rows_);
+    int column = ClampedCell(object->bounds.centre[0], last_column_);
+    int row = ClampedCell(object->bounds.centre[1], last_row_);
     return column + row * columns_;
 }
 
@@ -251,12 +292,12 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
     const StageObjectBounds& b = object->bounds;
     float objectVolume = Volume(b.min, b.max);
     while (node->children.Count() > 0) {
+        const int n = node->children.Count();
+        SpatialNode* const* children = node->children.Data();
         SpatialNode* containing = nullptr;
         int fewest = 0;
-        SpatialNode* cheapest = nullptr;
-        float least = 0.0f;
-        for (int i = 0; i < node->children.Count(); ++i) {
-            SpatialNode* child = node->children[i];
+        for (int i = 0; i < n; ++i) {
+            SpatialNode* child = children[i];
             if (Contains(child, b)) {
                 int count = child->subtree_objects;
                 if (!containing || count < fewest) {
@@ -264,10 +305,18 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
                     fewest = count;
                 }
             }
-            float enlargement = UnionVolume(child, b) - Volume(child->min, child->max) - objectVolume;
-            if (!cheapest || enlargement < least) {
-                cheapest = child;
-                least = enlargement;
+        }
+        // The least enlargement matters only when no child holds the box already.
+        SpatialNode* cheapest = nullptr;
+        float least = 0.0f;
+        if (!containing) {
+            for (int i = 0; i < n; ++i) {
+                SpatialNode* child = children[i];
+                float enlargement = UnionVolume(child, b) - Volume(child->min, child->max) - objectVolume;
+                if (!cheapest || enlargement < least) {
+                    cheapest = child;
+                    least = enlargement;
+                }
             }
         }
         SpatialNode* chosen = containing ? containing : cheapest;
@@ -366,18 +415,31 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
 void SpatialDatabaseImplementation::Update(StageObject* object) {
     if (!object) return;
     SpatialNode* node = object->spatial_node;
-    // The common case first: a moving actor, one index computation, usually the same cell.
+    // The common case first: a moving actor that stays in its cell, four comparisons. The rest
+    // lies in functions of their own, so that this path saves and restores no registers.
     if (node && node->grid_cell && LivesInGrid(object)) {
-        int index = CellIndexFor(object);
         NoteGridExtent(object);
-        if (index == node->cell_index) return;
-        RemoveFromCell(node, object);
-        SpatialNode* cell = cells_[index];
-        cell->objects.Add(object);
-        cell->cell_index = index;
-        object->spatial_node = cell;
+        const StageObjectBounds& b = object->bounds;
+        if (b.centre[0] >= node->min[0] && b.centre[0] < node->max[0] && b.centre[1] >= node->min[1] &&
+            b.centre[1] < node->max[1] && b.extent <= kOversizeRadius)
+            return;
+        int index = CellIndexFor(object);
+        if (index != node->cell_index) MoveToCell(node, object, index);
         return;
     }
+    UpdateElsewhere(object);
+}
+
+void SpatialDatabaseImplementation::MoveToCell(SpatialNode* node, StageObject* object, int index) {
+    RemoveFromCell(node, object);
+    SpatialNode* cell = cells_[index];
+    cell->objects.Add(object);
+    cell->cell_index = index;
+    object->spatial_node = cell;
+}
+
+void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
+    SpatialNode* node = object->spatial_node;
     if (cells_.IsEmpty()) return;
     if (!node || node->grid_cell != LivesInGrid(object)) {
         Insert(object);
@@ -459,27 +521,34 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         return true;
     };
 
-    stack_.Clear();
+    // The walk's stack: room is made before a node's children are looked at, so that each is
+    // written and kept or not without a branch (whether a child overlaps follows no pattern).
+    int top = 0;
+    if ((int)stack_.size() < kNumberOfTrees) stack_.resize(64);
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {
-        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_.Add(roots_[kind]);
+        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_[top++] = roots_[kind];
     }
-    while (!stack_.IsEmpty() && count < capacity) {
-        SpatialNode* node = stack_.Last();
-        stack_.RemoveLast();
+    while (top > 0 && count < capacity) {
+        SpatialNode* node = stack_[--top];
         visit(node->objects);
-        for (int i = 0; i < node->children.Count(); ++i) {
-            SpatialNode* child = node->children[i];
+        const int n = node->children.Count();
+        if (top + n > (int)stack_.size()) stack_.resize((size_t)(top + n) * 2);
+        SpatialNode** stack = stack_.data();
+        SpatialNode* const* children = node->children.Data();
+        for (int i = 0; i < n; ++i) {
+            SpatialNode* child = children[i];
             // Empty subtrees hold nothing to return.
-            if (child->subtree_objects > 0 && Overlaps(child, min, max)) stack_.Add(child);
+            stack[top] = child;
+            top += (child->subtree_objects > 0) & Overlaps(child, min, max);
         }
     }
     if (mask != 0x1 && count < capacity) {
         // An object in an ordinary cell may stick out of it by its extent: the scan reaches as far
         // past the query box as the largest extent in the grid (one and a half cells at most).
-        int row0 = ClampedCell(min[1] - grid_margin_, rows_);
-        int row1 = ClampedCell(max[1] + grid_margin_, rows_);
-        int column0 = ClampedCell(min[0] - grid_margin_, columns_);
-        int column1 = ClampedCell(max[0] + grid_margin_, columns_);
+        int row0 = ClampedCell(min[1] - grid_margin_, last_row_);
+        int row1 = ClampedCell(max[1] + grid_margin_, last_row_);
+        int column0 = ClampedCell(min[0] - grid_margin_, last_column_);
+        int column1 = ClampedCell(max[0] + grid_margin_, last_column_);
         // With a sphere, cells whose square lies farther from its centre than the radius plus
         // the margin hold nothing to return. Edge cells also hold what lies past the edge.
         const float reach = r + grid_margin_;

@@ -139,8 +139,14 @@ public:
 private:
     static bool LivesInGrid(const StageObject* object);
     int CellIndexFor(const StageObject* object) const;
-    int ClampedCell(float coordinate, int count) const;
+    // The cell of a coordinate along one side, whose last index is given as a float.
+    static int ClampedCell(float coordinate, float last);
+    // The least coordinate ClampedCell puts in the cell (-inf for the first, inf past the last).
+    static float FirstCoordinateOfCell(int cell, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    // Update's paths past an actor staying in its cell.
+    __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
+    __attribute__((noinline)) void UpdateElsewhere(StageObject* object);
     void NoteGridExtent(const StageObject* object);
     SpatialNode* ChooseLeaf(StageObject* object, bool create);
     void AddToNode(SpatialNode* node, StageObject* object);
@@ -155,11 +161,14 @@ private:
     SpatialNode* roots_[kNumberOfTrees];
     int32_t columns_;
     int32_t rows_;
+    // columns_ - 1 and rows_ - 1, converted once.
+    float last_column_;
+    float last_row_;
     nArray<SpatialNode*> cells_;
     // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
     // how far grid scans reach past the query box.
     float grid_margin_;
-    nArray<SpatialNode*> stack_;
+    std::vector<SpatialNode*> stack_;
     std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;

@@ -2,6 +2,7 @@
 #include "stage/StageFile.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +28,33 @@ namespace {
 const float kDegrees = 57.29578f;
 const float kRadians = 0.017453292f;
 
+// The value of a plain decimal text ([+-]digits[.digits], 15 digits at most) into *value, as
+// strtod gives it: a whole number below 10^15 and a power of ten up to 10^15 are exact doubles,
+// so their one division is correctly rounded. False for any other text.
+bool ParsePlainDecimal(const char* text, double* value) {
+    static const double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    }
+    if (*p || digits == 0 || digits > 15) return false;
+    double magnitude = (double)mantissa / kPowers[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // A number of the file: absent, malformed beyond atof or not finite gives the default.
 float ReadFloat(const DMNode* node, const char* key, float fallback) {
     const char* text = node ? node->GetValue(key) : nullptr;
     if (!text) return fallback;
-    double value = atof(text);
+    double value;
+    if (!ParsePlainDecimal(text, &value)) value = atof(text);
     if (!std::isfinite(value) || std::fabs(value) > 3.0e38) return fallback;
     return (float)value;
 }
@@ -39,6 +62,17 @@ float ReadFloat(const DMNode* node, const char* key, float fallback) {
 int ReadInt(const DMNode* node, const char* key, int fallback) {
     const char* text = node ? node->GetValue(key) : nullptr;
     if (!text) return fallback;
+    // Most are short runs of digits; anything else goes through strtoll.
+    const char* p = text + (*text == '-');
+    int digits = 0;
+    long long whole = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) whole = whole * 10 + (*p - '0');
+    if (digits > 0 && !*p) {
+        long long value = *text == '-' ? -whole : whole;
+        if (value > INT_MAX) return INT_MAX;
+        if (value < INT_MIN) return INT_MIN;
+        return (int)value;
+    }
     long long value = strtoll(text, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
@@ -55,10 +89,10 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Whether a value written with the format differs in text from the default: a value that would
 // be written as its default is left out, so that a stage writes the same text after a reload.
-bool Shows(const char* format, float value, float fallback) {
-    char a[64], b[64];
-    snprintf(a, sizeof a, format, value);
-    snprintf(b, sizeof b, format, fallback);
+bool Shows(int decimals, float value, float fallback) {
+    char a[kFixedTextSize], b[kFixedTextSize];
+    FormatFixed(a, value, decimals);
+    FormatFixed(b, fallback, decimals);
     return strcmp(a, b) != 0 && !(strcmp(a, "-0") == 0 || strcmp(a, "-0.00") == 0);
 }
 
@@ -72,47 +106,66 @@ int ToInt(float v, bool round) {
     return (int)d;
 }
 
+// The writer appends its pieces directly: formatting through printf took most of its time.
+void Put(TextBuffer* out, const char* text) { out->AppendBytes(text, (int32_t)strlen(text)); }
+
+// Every attribute is laid out as `key="value" `: the value, then one space.
+void PutInt(TextBuffer* out, const char* key, int32_t value) {
+    Put(out, key);
+    Put(out, "=\"");
+    AppendInt(out, value);
+    Put(out, "\" ");
+}
+
+// As printf's "%.<decimals>f".
+void PutFixed(TextBuffer* out, const char* key, float value, int decimals) {
+    Put(out, key);
+    Put(out, "=\"");
+    AppendFixed(out, value, decimals);
+    Put(out, "\" ");
+}
+
 // Appends ` key="escaped text"` the way every attribute is laid out: the value, then one space.
 void AppendText(TextBuffer* out, const char* key, const char* text) {
-    FormatAppend(out, "%s=\"", key);
+    Put(out, key);
+    Put(out, "=\"");
     XML_AppendEscapedValue(out, text, VQ_XML_ESCAPE_GAME);
-    FormatAppend(out, "\" ");
+    Put(out, "\" ");
 }
 
 void BeginArray(TextBuffer* out, const char* id) { FormatAppend(out, "<array id=\"%s\">\n", id); }
-void EndArray(TextBuffer* out) { FormatAppend(out, "</array>\n\n"); }
+void EndArray(TextBuffer* out) { Put(out, "</array>\n\n"); }
 
 const DMArray* FindArray(const DMDatabase* database, const char* id) { return database->GetArray(id); }
 
 void WriteCommonAttributes(TextBuffer* out, const Stage* stage, const StageObject* object) {
-    FormatAppend(out, " <node ");
+    Put(out, " <node ");
     if (!object->id.IsEmpty()) AppendText(out, "id", object->id.Get());
-    if (stage->write_puids) FormatAppend(out, "puid=\"%d\" ", object->puid);
-    FormatAppend(out, "ref_number=\"%d\" ", object->reference_number);
-    if (object->parent) FormatAppend(out, "parent=\"%d\" ", object->parent->reference_number);
+    if (stage->write_puids) PutInt(out, "puid", object->puid);
+    PutInt(out, "ref_number", object->reference_number);
+    if (object->parent) PutInt(out, "parent", object->parent->reference_number);
     const TransformNode& node = object->transform.node;
-    FormatAppend(out, "x=\"%.0f\" y=\"%.0f\" ", node.position[0], node.position[1]);
-    if (node.position[2] != 0.0f && Shows("%.0f", node.position[2], 0.0f))
-        FormatAppend(out, "z=\"%.0f\" ", node.position[2]);
-    if (std::fabs(node.rotation[0]) >= 1e-6f && Shows("%.2f", node.rotation[0] * kDegrees, 0.0f))
-        FormatAppend(out, "angle_x=\"%.2f\" ", node.rotation[0] * kDegrees);
-    if (std::fabs(node.rotation[1]) >= 1e-6f && Shows("%.2f", node.rotation[1] * kDegrees, 0.0f))
-        FormatAppend(out, "angle_y=\"%.2f\" ", node.rotation[1] * kDegrees);
-    if (std::fabs(node.rotation[2]) >= 1e-6f && Shows("%.2f", node.rotation[2] * kDegrees, 0.0f))
-        FormatAppend(out, "angle_z=\"%.2f\" ", node.rotation[2] * kDegrees);
-    if (std::fabs(node.scale - 1.0f) >= 1e-6f && Shows("%.2f", node.scale, 1.0f))
-        FormatAppend(out, "scale=\"%.2f\" ", node.scale);
+    PutFixed(out, "x", node.position[0], 0);
+    PutFixed(out, "y", node.position[1], 0);
+    if (node.position[2] != 0.0f && Shows(0, node.position[2], 0.0f)) PutFixed(out, "z", node.position[2], 0);
+    if (std::fabs(node.rotation[0]) >= 1e-6f && Shows(2, node.rotation[0] * kDegrees, 0.0f))
+        PutFixed(out, "angle_x", node.rotation[0] * kDegrees, 2);
+    if (std::fabs(node.rotation[1]) >= 1e-6f && Shows(2, node.rotation[1] * kDegrees, 0.0f))
+        PutFixed(out, "angle_y", node.rotation[1] * kDegrees, 2);
+    if (std::fabs(node.rotation[2]) >= 1e-6f && Shows(2, node.rotation[2] * kDegrees, 0.0f))
+        PutFixed(out, "angle_z", node.rotation[2] * kDegrees, 2);
+    if (std::fabs(node.scale - 1.0f) >= 1e-6f && Shows(2, node.scale, 1.0f)) PutFixed(out, "scale", node.scale, 2);
 }
 
 void EndNode(TextBuffer* out, const StageObject* object, bool spaced) {
     object->key_values->WriteXmlAttributes(out);
-    FormatAppend(out, spaced ? " />\n" : "/>\n");
+    Put(out, spaced ? " />\n" : "/>\n");
 }
 
 void InfoValue(TextBuffer* out, const char* id, const char* value) {
     FormatAppend(out, " <node id=\"%s\" ", id);
     AppendText(out, "value", value);
-    FormatAppend(out, "/>\n");
+    Put(out, "/>\n");
 }
 
 bool IsDeveloperMode() {
@@ -664,7 +717,7 @@ TextBuffer* StageDefinition::BuildXml() const {
     for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER); ++i) {
         const StageMarker* marker = static_cast<const StageMarker*>(stage->GetObjectOfKind(STAGE_OBJECT_MARKER, i));
         WriteCommonAttributes(out, stage, marker);
-        FormatAppend(out, "radius=\"%d\" ", ToInt(marker->radius, false));
+        PutInt(out, "radius", ToInt(marker->radius, false));
         if (!marker->value.IsEmpty()) AppendText(out, "value", marker->value.Get());
         EndNode(out, marker, false);
     }
@@ -675,15 +728,16 @@ TextBuffer* StageDefinition::BuildXml() const {
         const StageSoundSource* source =
             static_cast<const StageSoundSource*>(stage->GetObjectOfKind(STAGE_OBJECT_SOUND_SOURCE, i));
         WriteCommonAttributes(out, stage, source);
-        if (source->play_type == 1) FormatAppend(out, "play_type=\"AMBIENT_SOUND\" ");
-        if (source->play_type == 2) FormatAppend(out, "play_type=\"CHANGE_MUSIC_TRACK\" ");
-        FormatAppend(out, "radius=\"%d\" ", ToInt(source->radius, false));
+        if (source->play_type == 1) Put(out, "play_type=\"AMBIENT_SOUND\" ");
+        if (source->play_type == 2) Put(out, "play_type=\"CHANGE_MUSIC_TRACK\" ");
+        PutInt(out, "radius", ToInt(source->radius, false));
         if (!source->sound.IsEmpty()) AppendText(out, "sound", source->sound.Get());
-        FormatAppend(out, "looping=\"%d\" volume=\"%.1f\" ", source->looping ? 1 : 0, source->volume);
-        if (source->trigger_playing_once_per_level) FormatAppend(out, "trigger_playing_once_per_level=\"true\" ");
-        if (source->trigger_on_game_start) FormatAppend(out, "trigger_on_game_start=\"true\" ");
-        if (!source->trigger_on_enter_radius) FormatAppend(out, "trigger_on_enter_radius=\"false\" ");
-        if (!source->trigger_end_on_leave_radius) FormatAppend(out, "trigger_end_on_leave_radius=\"false\" ");
+        PutInt(out, "looping", source->looping ? 1 : 0);
+        PutFixed(out, "volume", source->volume, 1);
+        if (source->trigger_playing_once_per_level) Put(out, "trigger_playing_once_per_level=\"true\" ");
+        if (source->trigger_on_game_start) Put(out, "trigger_on_game_start=\"true\" ");
+        if (!source->trigger_on_enter_radius) Put(out, "trigger_on_enter_radius=\"false\" ");
+        if (!source->trigger_end_on_leave_radius) Put(out, "trigger_end_on_leave_radius=\"false\" ");
         EndNode(out, source, false);
     }
     EndArray(out);
@@ -692,26 +746,27 @@ TextBuffer* StageDefinition::BuildXml() const {
     for (int i = 0; i < stage->lights.Count(); ++i) {
         const StageLight* light = stage->lights[i];
         const TransformNode& t = light->transform.node;
-        FormatAppend(out, " <node type=\"%s\" x=\"%.0f\" y=\"%.0f\" z=\"%.0f\" ref_number=\"%d\" ",
-                     StageLight::GetTypeName(light->light_type), t.position[0], t.position[1], t.position[2],
-                     light->reference_number);
-        if (light->parent) FormatAppend(out, "parent=\"%d\" ", light->parent->reference_number);
-        if (std::fabs(t.rotation[2]) >= 1e-6f && Shows("%.2f", t.rotation[2] * kDegrees, 0.0f))
-            FormatAppend(out, "angle_z=\"%.2f\" ", t.rotation[2] * kDegrees);
-        if (light->colour[0] < 1.0f && Shows("%.2f", light->colour[0], 1.0f))
-            FormatAppend(out, "color_r=\"%.2f\" ", light->colour[0]);
-        if (light->colour[1] < 1.0f && Shows("%.2f", light->colour[1], 1.0f))
-            FormatAppend(out, "color_g=\"%.2f\" ", light->colour[1]);
-        if (light->colour[2] < 1.0f && Shows("%.2f", light->colour[2], 1.0f))
-            FormatAppend(out, "color_b=\"%.2f\" ", light->colour[2]);
-        if (std::fabs(light->intensity - 1.0f) >= 1e-6f && Shows("%.2f", light->intensity, 1.0f))
-            FormatAppend(out, "intensity=\"%.2f\" ", light->intensity);
+        Put(out, " <node type=\"");
+        Put(out, StageLight::GetTypeName(light->light_type));
+        Put(out, "\" ");
+        PutFixed(out, "x", t.position[0], 0);
+        PutFixed(out, "y", t.position[1], 0);
+        PutFixed(out, "z", t.position[2], 0);
+        PutInt(out, "ref_number", light->reference_number);
+        if (light->parent) PutInt(out, "parent", light->parent->reference_number);
+        if (std::fabs(t.rotation[2]) >= 1e-6f && Shows(2, t.rotation[2] * kDegrees, 0.0f))
+            PutFixed(out, "angle_z", t.rotation[2] * kDegrees, 2);
+        if (light->colour[0] < 1.0f && Shows(2, light->colour[0], 1.0f)) PutFixed(out, "color_r", light->colour[0], 2);
+        if (light->colour[1] < 1.0f && Shows(2, light->colour[1], 1.0f)) PutFixed(out, "color_g", light->colour[1], 2);
+        if (light->colour[2] < 1.0f && Shows(2, light->colour[2], 1.0f)) PutFixed(out, "color_b", light->colour[2], 2);
+        if (std::fabs(light->intensity - 1.0f) >= 1e-6f && Shows(2, light->intensity, 1.0f))
+            PutFixed(out, "intensity", light->intensity, 2);
         if (light->light_type == StageLight::kPoint || light->light_type == StageLight::kSpot)
-            FormatAppend(out, "radius=\"%.2f\" ", light->radius);
-        if (light->cast_shadows) FormatAppend(out, "cast_shadows=\"true\" ");
-        if (!light->draw_hilight) FormatAppend(out, "draw_hilight=\"false\" ");
-        if (!light->affects_dynamic_actors) FormatAppend(out, "affects_dynamic_actors=\"false\" ");
-        if (!light->affects_static_actors) FormatAppend(out, "affects_static_actors=\"false\" ");
+            PutFixed(out, "radius", light->radius, 2);
+        if (light->cast_shadows) Put(out, "cast_shadows=\"true\" ");
+        if (!light->draw_hilight) Put(out, "draw_hilight=\"false\" ");
+        if (!light->affects_dynamic_actors) Put(out, "affects_dynamic_actors=\"false\" ");
+        if (!light->affects_static_actors) Put(out, "affects_static_actors=\"false\" ");
         if (!light->glow_bitmap.IsEmpty()) AppendText(out, "bm_glow", light->glow_bitmap.Get());
         EndNode(out, light, false);
     }
@@ -722,13 +777,12 @@ TextBuffer* StageDefinition::BuildXml() const {
         const StageParticleEmitter* emitter =
             static_cast<const StageParticleEmitter*>(stage->GetObjectOfKind(STAGE_OBJECT_PARTICLE_EMITTER, i));
         WriteCommonAttributes(out, stage, emitter);
-        FormatAppend(out, "emit_interval=\"%.2f\" ", emitter->emit_interval);
+        PutFixed(out, "emit_interval", emitter->emit_interval, 2);
         if (!emitter->effect.IsEmpty()) AppendText(out, "effect", emitter->effect.Get());
-        if (std::fabs(emitter->particle_spawn_alpha - 1.0f) >= 1e-6f &&
-            Shows("%.2f", emitter->particle_spawn_alpha, 1.0f))
-            FormatAppend(out, "particle_spawn_alpha=\"%.2f\" ", emitter->particle_spawn_alpha);
+        if (std::fabs(emitter->particle_spawn_alpha - 1.0f) >= 1e-6f && Shows(2, emitter->particle_spawn_alpha, 1.0f))
+            PutFixed(out, "particle_spawn_alpha", emitter->particle_spawn_alpha, 2);
         if (emitter->number_of_times_to_emit >= 0)
-            FormatAppend(out, "number_of_times_to_emit=\"%d\" ", emitter->number_of_times_to_emit);
+            PutInt(out, "number_of_times_to_emit", emitter->number_of_times_to_emit);
         EndNode(out, emitter, false);
     }
     EndArray(out);
@@ -749,19 +803,20 @@ TextBuffer* StageDefinition::BuildXml() const {
             const StageCellTile& tile = stage->cells[x + y * stage->width].tile;
             if (!tile.tile || tile.tile->name.IsEmpty() || tile.tile->name == stage->background_base_tile_name)
                 continue;
-            FormatAppend(out, " <node x=\"%d\" y=\"%d\" ", x, y);
+            Put(out, " <node ");
+            PutInt(out, "x", x);
+            PutInt(out, "y", y);
             AppendText(out, "bm", tile.tile->name.Get());
-            if (std::fabs(tile.angle) >= 1e-6f && Shows("%.2f", tile.angle * kDegrees, 0.0f))
-                FormatAppend(out, "a=\"%.2f\" ", tile.angle * kDegrees);
-            if (std::fabs(tile.scale - 1.0f) >= 1e-6f && Shows("%.2f", tile.scale, 1.0f))
-                FormatAppend(out, "s=\"%.2f\" ", tile.scale);
-            if (std::fabs(tile.colour[0] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[0], 1.0f))
-                FormatAppend(out, "r=\"%.2f\" ", tile.colour[0]);
-            if (std::fabs(tile.colour[1] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[1], 1.0f))
-                FormatAppend(out, "g=\"%.2f\" ", tile.colour[1]);
-            if (std::fabs(tile.colour[2] - 1.0f) >= 1e-6f && Shows("%.2f", tile.colour[2], 1.0f))
-                FormatAppend(out, "b=\"%.2f\" ", tile.colour[2]);
-            FormatAppend(out, "/>\n");
+            if (std::fabs(tile.angle) >= 1e-6f && Shows(2, tile.angle * kDegrees, 0.0f))
+                PutFixed(out, "a", tile.angle * kDegrees, 2);
+            if (std::fabs(tile.scale - 1.0f) >= 1e-6f && Shows(2, tile.scale, 1.0f)) PutFixed(out, "s", tile.scale, 2);
+            if (std::fabs(tile.colour[0] - 1.0f) >= 1e-6f && Shows(2, tile.colour[0], 1.0f))
+                PutFixed(out, "r", tile.colour[0], 2);
+            if (std::fabs(tile.colour[1] - 1.0f) >= 1e-6f && Shows(2, tile.colour[1], 1.0f))
+                PutFixed(out, "g", tile.colour[1], 2);
+            if (std::fabs(tile.colour[2] - 1.0f) >= 1e-6f && Shows(2, tile.colour[2], 1.0f))
+                PutFixed(out, "b", tile.colour[2], 2);
+            Put(out, "/>\n");
         }
     }
     EndArray(out);
@@ -771,8 +826,11 @@ TextBuffer* StageDefinition::BuildXml() const {
         const StageGroundDecal* decal =
             static_cast<const StageGroundDecal*>(stage->GetObjectOfKind(STAGE_OBJECT_GROUND_DECAL, i));
         const TransformNode& t = decal->transform.node;
-        FormatAppend(out, " <node x=\"%.2f\" y=\"%.2f\" a=\"%.2f\" s=\"%.2f\" ", t.position[0], t.position[1],
-                     t.rotation[2] * kDegrees, t.scale);
+        Put(out, " <node ");
+        PutFixed(out, "x", t.position[0], 2);
+        PutFixed(out, "y", t.position[1], 2);
+        PutFixed(out, "a", t.rotation[2] * kDegrees, 2);
+        PutFixed(out, "s", t.scale, 2);
         if (!decal->bitmap.IsEmpty()) {
             AppendText(out, "bm", decal->bitmap.Get());
         } else {
@@ -782,13 +840,21 @@ TextBuffer* StageDefinition::BuildXml() const {
         static const char* const kColour[4] = {"color_r", "color_g", "color_b", "color_a"};
         for (int c = 0; c < 4; ++c) {
             // Decided on the written value too, so that what is read back is written again.
-            char text[64];
-            snprintf(text, sizeof text, "%.2f", decal->colour[c]);
-            if (std::fabs(decal->colour[c] - 1.0f) > 0.01f && std::fabs((float)atof(text) - 1.0f) > 0.01f)
-                FormatAppend(out, "%s=\"%s\" ", kColour[c], text);
+            if (!(std::fabs(decal->colour[c] - 1.0f) > 0.01f)) continue;
+            char text[kFixedTextSize];
+            FormatFixed(text, decal->colour[c], 2);
+            if (std::fabs((float)atof(text) - 1.0f) > 0.01f) {
+                Put(out, kColour[c]);
+                Put(out, "=\"");
+                Put(out, text);
+                Put(out, "\" ");
+            }
         }
-        if (decal->blend_mode != VQ_BLEND_NORMAL)
-            FormatAppend(out, "blend_mode=\"%s\" ", VQ_BlendModeToString(decal->blend_mode));
+        if (decal->blend_mode != VQ_BLEND_NORMAL) {
+            Put(out, "blend_mode=\"");
+            Put(out, VQ_BlendModeToString(decal->blend_mode));
+            Put(out, "\" ");
+        }
         EndNode(out, decal, true);
     }
     EndArray(out);
@@ -798,23 +864,23 @@ TextBuffer* StageDefinition::BuildXml() const {
         Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
         if (actor->serial_number == 0 || actor->hitPoints <= 0.0f || !(actor->flags & ACTOR_FLAG_PERMAMENT)) continue;
         if ((actor->flags & ACTOR_FLAG_LOOTABLE) && actor->id.IsEmpty()) actor->id = stage->GenerateUniqueObjectId();
-        FormatAppend(out, " <node ");
+        Put(out, " <node ");
         if (!actor->id.IsEmpty()) AppendText(out, "id", actor->id.Get());
-        if (stage->write_puids) FormatAppend(out, "puid=\"%d\" ", actor->puid);
-        FormatAppend(out, "ref_number=\"%d\" ", actor->reference_number);
-        if (actor->parent) FormatAppend(out, "parent=\"%d\" ", actor->parent->reference_number);
+        if (stage->write_puids) PutInt(out, "puid", actor->puid);
+        PutInt(out, "ref_number", actor->reference_number);
+        if (actor->parent) PutInt(out, "parent", actor->parent->reference_number);
         const char* typeName = World_GetActorTypeName(actor->type);
         AppendText(out, "type", typeName ? typeName : "");
         const TransformNode& t = actor->transform.node;
-        FormatAppend(out, "x=\"%d\" y=\"%d\" ", ToInt(t.position[0], true), ToInt(t.position[1], true));
-        if (std::fabs(t.position[2]) >= 1e-6f) FormatAppend(out, "z=\"%d\" ", ToInt(t.position[2], true));
+        PutInt(out, "x", ToInt(t.position[0], true));
+        PutInt(out, "y", ToInt(t.position[1], true));
+        if (std::fabs(t.position[2]) >= 1e-6f) PutInt(out, "z", ToInt(t.position[2], true));
         static const char* const kAngles[3] = {"angle_x", "angle_y", "angle_z"};
         for (int a = 0; a < 3; ++a) {
-            if (std::fabs(t.rotation[a]) >= 1e-6f)
-                FormatAppend(out, "%s=\"%d\" ", kAngles[a], ToInt(t.rotation[a] * kDegrees, true));
+            if (std::fabs(t.rotation[a]) >= 1e-6f) PutInt(out, kAngles[a], ToInt(t.rotation[a] * kDegrees, true));
         }
         float typeScale = actor->type && actor->type->parameters.scale != 0.0f ? actor->type->parameters.scale : 1.0f;
-        if (std::fabs(t.scale - typeScale) >= 1e-6f) FormatAppend(out, "scale=\"%f\" ", t.scale / typeScale);
+        if (std::fabs(t.scale - typeScale) >= 1e-6f) PutFixed(out, "scale", t.scale / typeScale, 6);
         EndNode(out, actor, true);
     }
     EndArray(out);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,6 +78,25 @@ TEST(TransformNode, ChildOfTurnedParent) {
     child.Reset();
     EXPECT_EQ(child.parent, &parent);
     EXPECT_FLOAT_EQ(child.scale, 1.0f);
+}
+
+// Whatever the inverse's caching, after any sequence of updates (local changes, unchanged ones,
+// a parent's move) it equals a fresh inversion of the world matrix, bit for bit.
+TEST(TransformNode, InverseFollowsEveryChangeOfTheWorldMatrix) {
+    TransformNode parent, node;
+    node.parent = &parent;
+    const float kPositions[][3] = {{0, 0, 0}, {0, 0, 0}, {5, -3, 2}, {9, 9, 9}, {7, 1, 0}};
+    const float kAngles[] = {0.0f, 0.0f, 0.3f, 0.3f, -1.2f};
+    for (int step = 0; step < 10; ++step) {
+        int i = step % 5;
+        node.Set(kPositions[i], kAngles[i], 1.0f + (float)(step / 5));
+        if (step == 6) parent.Set(kPositions[2], 0.5f, 2.0f);  // only the parent moves
+        node.UpdateWorldMatrix();
+        float expected[16];
+        node.ComputeWorldMatrix(expected);
+        InvertMatrix4x4(expected);
+        EXPECT_EQ(memcmp(expected, node.inverse_world_matrix, sizeof expected), 0) << "step " << step;
+    }
 }
 
 TEST(TransformNode, ApplyMatrixMovesAndTurns) {

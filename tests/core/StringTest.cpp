@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/StringSplitter.h"
 #include "core/StringUtil.h"
@@ -194,4 +199,41 @@ TEST(TextBuffer, GrowsAndFixedBufferNeverOverruns) {
     EXPECT_EQ(fixed.length, 8);
     EXPECT_EQ(std::string(storage, 8), "12345678");
     for (int i = 8; i < 16; ++i) EXPECT_EQ(storage[i], '#');
+}
+
+TEST(TextBuffer, FixedAndIntegerFormsMatchPrintf) {
+    // Halves at the last digit round to even as printf does; signs of values rounding to zero stay.
+    const float kValues[] = {0.0f,    -0.0f,    0.125f,     0.375f,   2.5f,    3.5f,   -2.5f,       0.005f,
+                             -0.004f, 1.0f / 3, 59.999996f, 119.5f,   -119.5f, 1e-30f, 16777216.0f, 3.0e9f,
+                             1e15f,   1e16f,    -3.4e38f,   1.4e-45f, 0.995f,  1.005f, 99.995f,     57.29578f};
+    const float kSpecial[] = {INFINITY, -INFINITY, NAN};
+    std::vector<float> values(std::begin(kValues), std::end(kValues));
+    values.insert(values.end(), std::begin(kSpecial), std::end(kSpecial));
+    uint32_t bits = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f;
+        memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back((float)(int32_t)(bits >> 12) / 64.0f);  // whole, halves and quarters
+        values.push_back((float)(int32_t)(bits >> 8) / 1000.0f);
+    }
+    for (float v : values) {
+        for (int decimals = 0; decimals <= 9; ++decimals) {
+            char expected[128], text[kFixedTextSize];
+            snprintf(expected, sizeof expected, "%.*f", decimals, (double)v);
+            int length = FormatFixed(text, v, decimals);
+            ASSERT_STREQ(text, expected) << "decimals " << decimals;
+            ASSERT_EQ(length, (int)strlen(expected));
+        }
+    }
+    TextBuffer out;
+    const int32_t kInts[] = {0, 7, -7, 120, -45000, 2147483647, -2147483647 - 1};
+    std::string expected;
+    for (int32_t n : kInts) {
+        EXPECT_TRUE(AppendInt(&out, n));
+        expected += std::to_string(n);
+    }
+    EXPECT_TRUE(AppendFixed(&out, -0.001f, 2));
+    EXPECT_EQ(std::string(out.data, (size_t)out.length), expected + "-0.00");
 }

@@ -15,6 +15,7 @@
 #include "data/DataManager.h"
 #include "data/EngineDataManager.h"
 #include "data/SaveScrambler.h"
+#include "data/XMLTextEscape.h"
 
 namespace {
 
@@ -563,6 +564,36 @@ TEST(DatabaseFile, EmptyNodesAfterOthersSurviveReload) {
 
 // Found by the game reader fuzzer: a node text made of CDATA openers loads, and once written it
 // must load again (the fuzzer's corpus holds the same bytes).
+// Texts with nothing to escape take a shorter way than the others: both give the same rules.
+TEST(DatabaseFile, EscapedValuesFollowTheFlavourAndTheByteLimit) {
+    const size_t kAll = (size_t)-1;
+    struct Case {
+        const char* text;
+        int flavour;
+        size_t limit;
+        const char* expected;
+    } cases[] = {
+        {"plain", VQ_XML_ESCAPE_GAME, kAll, "plain"},
+        {"plain", VQ_XML_ESCAPE_GAME, 3, "pla"},
+        {"plain", VQ_XML_ESCAPE_ENGINE, 0, ""},
+        {"", VQ_XML_ESCAPE_GAME, kAll, ""},
+        {"a&b\"c", VQ_XML_ESCAPE_GAME, kAll, "a&amp;b&quot;c"},
+        {"a&b", VQ_XML_ESCAPE_GAME, 5, "a"},  // an escape is never split
+        {"a\\b", VQ_XML_ESCAPE_GAME, kAll, "a\\\\b"},
+        {"a\\b", VQ_XML_ESCAPE_ENGINE, kAll, "a\\b"},
+        {"<x>", VQ_XML_ESCAPE_GAME, kAll, "<x>"},
+        {"<x>", VQ_XML_ESCAPE_ENGINE, kAll, "&lt;x&gt;"},
+        {"a![CDATA[b", VQ_XML_ESCAPE_GAME, kAll, "a[CDATA[b"},
+        {"a![CDATA[b", VQ_XML_ESCAPE_ENGINE, kAll, "a![CDATA[b"},
+        {"wow!", VQ_XML_ESCAPE_GAME, kAll, "wow!"},
+    };
+    for (const Case& c : cases) {
+        TextBuffer out;
+        EXPECT_TRUE(XML_AppendEscapedValue(&out, c.text, c.flavour, c.limit));
+        EXPECT_EQ(Text(&out), c.expected) << c.text << " limit " << c.limit;
+    }
+}
+
 TEST(DatabaseFile, CDATAOpenersInNodeTextStayReadableWhenWritten) {
     const char* hex =
         "3c3f3f3e3c726f6f743e3c61727261793e3c6e6f64653e215b43444154415b3c215b4344415441215b43444154415b5d5d3ec03c617272"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "StageTestSupport.h"
 #include "stage/SpatialDatabase.h"
@@ -87,6 +88,37 @@ TEST_F(SpatialFixture, MovingActorsLiveInTheGridStaticOnesInTheTree) {
     db->Insert(huge);
     EXPECT_EQ(Sphere(900, 900, 0, 1, 0x8).count(huge), 1u);
     EXPECT_EQ(Sphere(900, 900, 0, 1, 0x1).size(), 0u);
+}
+
+// Update finds an actor still in its cell by comparing with the cell's range of centres: at and
+// around every cell border (and off the grid, NaN, oversize) it must place it where Insert does.
+TEST_F(SpatialFixture, UpdatePlacesMovingActorsWhereInsertDoes) {
+    StageObject* walker = Make(STAGE_OBJECT_ACTOR);
+    StageObject* placed = Make(STAGE_OBJECT_ACTOR);
+    SetBounds(walker, 45, 45, 0, 20);
+    db->Insert(walker);
+    std::vector<float> xs = {-1e30f, -90.0f, -0.0f, NAN, 1e30f, INFINITY, 960.0f, 989.99994f, 990.0f};
+    for (int border = 1; border <= 11; ++border) {
+        float x = (float)border * 90.0f;
+        for (int step = 0; step < 4; ++step) x = nextafterf(x, -INFINITY);
+        for (int step = 0; step < 9; ++step, x = nextafterf(x, INFINITY)) xs.push_back(x);
+    }
+    const float kExtents[] = {20.0f, 135.0f, 135.1f, 20.0f};
+    int checked = 0;
+    for (float extent : kExtents) {
+        for (float x : xs) {
+            for (float y : {x, 45.0f, 899.99994f}) {
+                SetBounds(walker, x, y, 0, extent);
+                db->Update(walker);
+                SetBounds(placed, x, y, 0, extent);
+                db->Remove(placed);
+                db->Insert(placed);
+                ASSERT_EQ(walker->spatial_node, placed->spatial_node) << x << ", " << y << " extent " << extent;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 4 * (int)xs.size() * 3);
 }
 
 TEST_F(SpatialFixture, CapacityAndMasksLimitQueries) {

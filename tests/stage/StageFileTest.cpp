@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -366,3 +367,51 @@ TEST(BlendModeTest, NamesAndNumbersMapBothWays) {
 }
 
 }  // namespace
+
+// Plain decimals are read without strtod; every text must still give what atof gives.
+TEST_F(StageFileFixture, NumbersReadAsTheCLibraryReadsThem) {
+    const char* const kTexts[] = {"0.1",
+                                  "-0",
+                                  "1e3",
+                                  " 12",
+                                  "12abc",
+                                  "123456789012345678",
+                                  ".5",
+                                  "5.",
+                                  "-.25",
+                                  "1.0000001",
+                                  "16777217",
+                                  "0.30000000000000004",
+                                  "+7.125",
+                                  "-",
+                                  ".",
+                                  "",
+                                  "00012.500",
+                                  "999999999999999",
+                                  "9999999999999999",
+                                  "0.000000000000001",
+                                  "1234567.891",
+                                  "-3388.335",
+                                  "2.5e-3",
+                                  "0x10",
+                                  "1.5.2",
+                                  "119.49999999999",
+                                  "-42",
+                                  "+42",
+                                  "2147483648"};
+    std::string markers = "<array id=\"markers\">\n";
+    int count = 0;
+    for (const char* text : kTexts) {
+        markers += " <node id=\"m" + std::to_string(count++) + "\" x=\"" + text + "\" y=\"0\" ref_number=\"" + text +
+                   "\" />\n";
+    }
+    ASSERT_TRUE(LoadText(Sized(4, 4, markers + "</array>\n")));
+    for (int i = 0; i < count; ++i) {
+        StageObject* marker = stage->GetMarkerById(("m" + std::to_string(i)).c_str());
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->transform.node.position[0], (float)atof(kTexts[i])) << kTexts[i];
+        long long reference = strtoll(kTexts[i], nullptr, 10);
+        if (reference > INT_MAX) reference = INT_MAX;
+        EXPECT_EQ(marker->load_reference_number, (int)reference) << kTexts[i];
+    }
+}
