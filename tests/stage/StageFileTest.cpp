@@ -1,4 +1,5 @@
 // Stage files: layout of the written text, the reader's rules, round trips and bad input.
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,10 +221,13 @@ TEST_F(StageFileFixture, SavingWritesTheFileAndKeepsTheOldOneOnFailure) {
     std::filesystem::create_directories(dir_ + "/ro");
     WriteNative("ro/level.xml", "old contents");
     chmod((dir_ + "/ro").c_str(), 0555);
-    if (access((dir_ + "/ro/probe").c_str(), F_OK) != 0 && geteuid() != 0) {
-        EXPECT_FALSE(stage->Save("user://ro/level.xml"));
-        EXPECT_EQ(ReadNative("ro/level.xml"), "old contents");
-    }
+    // Root passes every permission check: this thread takes an ordinary user's file-system
+    // identity for the save, which drops those rights for it alone.
+    const bool root = geteuid() == 0;
+    if (root) setfsuid(65534);
+    EXPECT_FALSE(stage->Save("user://ro/level.xml"));
+    if (root) setfsuid(0);
+    EXPECT_EQ(ReadNative("ro/level.xml"), "old contents");
     chmod((dir_ + "/ro").c_str(), 0755);
     EXPECT_FALSE(stage->Save("user://no/such/folder/level.xml"));
 }
