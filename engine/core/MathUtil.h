@@ -18,3 +18,6 @@ void MakeTransformMatrixWithZ(const float position[3], const float rotation[3], 
 float RotateAngleTowards(float current, float target, float step);
 // An angle reduced to a 16-bit binary angle, in (-pi, pi].
 float ReduceAngle16(float angle);
+// v held to [lo, hi]; not-a-number passes through unchanged.
+inline float ClampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float ClampUnit(float v) { return ClampFloat(v, 0.0f, 1.0f); }

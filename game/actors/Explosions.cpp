@@ -1,4 +1,5 @@
 #include "actors/Explosions.h"
+#include "core/MathUtil.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -23,8 +24,6 @@ const float kTwoPi = 6.2831855f;
 const int kMaximumPasses = Stage::kQueryCapacity + 1;
 
 bool IsFoF(const Actor* a) { return a && (a->flags & ACTOR_FLAG_FRIEND_OR_FOE); }
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -59,11 +58,11 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
         const float* eye = stage->view_camera.GetPosition();
         float dx = eye[0] - centre[0], dy = eye[1] - centre[1], dz = eye[2] - centre[2];
         float distance = sqrtf(dx * dx + dy * dy + dz * dz);
-        float k = Clamp(1.0f - 0.00125f * distance, 0.0f, 1.0f);
+        float k = ClampFloat(1.0f - 0.00125f * distance, 0.0f, 1.0f);
         CamShake* shake = new CamShake();
         shake->duration = (k - 1.0f) * 0.4f + 0.44f;
         float amplitude =
-            Clamp(CindervaleGameServices::GetCameraShakeAmount() * Clamp(d, 0.0f, 500.0f) * k, 0.0f, 160.0f);
+            ClampFloat(CindervaleGameServices::GetCameraShakeAmount() * ClampFloat(d, 0.0f, 500.0f) * k, 0.0f, 160.0f);
         for (int i = 0; i < 3; ++i) {
             shake->phase[i] = (float)((double)rand() / 2147483647.0);
             shake->base_amplitude[i] = shake->amplitude[i] = amplitude;

@@ -8,6 +8,7 @@
 #include "actors/CindervaleAIState.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -38,8 +39,6 @@ void SpawnEffect(ParticleEffect* effect) {
     if (!s_effectsReported.exchange(true))
         VQ_Log(1, "Weapon effects: the particle system is not available yet; muzzle effects are not spawned.");
 }
-
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -248,10 +247,10 @@ void Weapon::Update(Actor* ownerActor, bool trigger, bool reloadRequest, float d
     (void)animate;
 
     if (spinState == SPIN_DOWN) {
-        float w = Clamp01(spinLevel + 0.4f);
+        float w = ClampUnit(spinLevel + 0.4f);
         barrelAngle += w * (2.0f - w) * dt;
     } else {
-        float w = Clamp01(2.0f * spinLevel + 0.5f);
+        float w = ClampUnit(2.0f * spinLevel + 0.5f);
         barrelAngle += w * dt;
     }
 }

@@ -6,6 +6,7 @@
 #include "actors/Actor.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
 #include "stage/GameInterfaces.h"
@@ -20,7 +21,6 @@ float s_glide[3] = {0.0f, 0.0f, 0.0f};
 bool s_glideInitialised = false;
 std::atomic<bool> s_freeCameraReported{false};
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float Smoothstep(float t) { return t * t * (3.0f - 2.0f * t); }
 
 bool KeyDown(int key) { return vq && vq->GetKeyState && vq->GetKeyState(key) != 0; }
@@ -165,7 +165,7 @@ float GameCamera::UpdateCoopFocus(bool snap, float dt) {
         for (int k = 0; k < 3; ++k) focus[k] += 5.0f * dt * d[k];
     }
     float width = hi[0] - lo[0], height = hi[1] - lo[1];
-    return 0.1f * fmaxf(Clamp(width * 0.0011111111f, 1.0f, 1.3f), Clamp(height * 0.0022222223f, 1.0f, 1.3f));
+    return 0.1f * fmaxf(ClampFloat(width * 0.0011111111f, 1.0f, 1.3f), ClampFloat(height * 0.0022222223f, 1.0f, 1.3f));
 }
 
 // Single player: the player's position plus the aim look-ahead; returns the zoom input.
@@ -180,7 +180,7 @@ float GameCamera::UpdateSinglePlayerFocus(bool snap, float dt) {
     } else {
         float aim = 0.0f;
         if (ActorLive(actor) && g_cindervale_game->GetAim(actor, &aim)) {
-            float difference = Clamp(WrappedDifference(aim, actor->targetAngle), -kPi * 0.5f, kPi * 0.5f);
+            float difference = ClampFloat(WrappedDifference(aim, actor->targetAngle), -kPi * 0.5f, kPi * 0.5f);
             float r = fabsf(difference) * (2.0f / kPi);
             float distance = 150.0f - 150.0f * r;
             look_ahead_target[0] = distance * cosf(aim);
@@ -210,7 +210,7 @@ void GameCamera::ApplyStartPan(Stage* stage, float dt) {
         }
         float t = duration > 0.0f ? ((float)mission->mission_clock * 0.001f - delay) / duration : 1.0f;
         if (t >= 1.0f) mission->start_pan_finished = true;
-        float s = Smoothstep(Clamp(t, 0.0f, 1.0f));
+        float s = Smoothstep(ClampFloat(t, 0.0f, 1.0f));
         float start[3];
         marker->GetWorldPosition(start);
         for (int k = 0; k < 3; ++k) s_glide[k] = start[k] * (1.0f - s) + focus[k] * s;
@@ -277,7 +277,7 @@ void GameCamera::Update(Stage* stage, bool snap, float dt) {
 
     for (int k = 0; k < 3; ++k) stage->sound_listener[k] = focus[k];
 
-    float u = Clamp(MissionStartState::Get()->intro_timer * 0.5f, 0.0f, 1.0f);
+    float u = ClampFloat(MissionStartState::Get()->intro_timer * 0.5f, 0.0f, 1.0f);
     p += Smoothstep(u) * 0.39269908f;
 
     camera->SetRotation(0.0f, p, yaw);

@@ -12,6 +12,7 @@
 
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "script/SquirrelManager.h"
 #include "core/TextBuffer.h"
@@ -84,8 +85,6 @@ bool ReadBool(const DMNode* node, const char* key, bool fallback) {
     if (!text) return fallback;
     return strcmp(text, "true") == 0 || strcmp(text, "1") == 0 || strcmp(text, "TRUE") == 0;
 }
-
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Whether a value written with the format differs in text from the default: a value that would
 // be written as its default is left out, so that a stage writes the same text after a reload.
@@ -260,9 +259,9 @@ bool StageDefinition::ReadDatabase(const DMDatabase* database) {
     }
     if (!stage_->Init(width, height, 60)) return false;
     const DMNode* ambient = database->GetNode("info", "ambient_light");
-    stage_->ambient[0] = Clamp01(ReadFloat(ambient, "r", 1.0f));
-    stage_->ambient[1] = Clamp01(ReadFloat(ambient, "g", 1.0f));
-    stage_->ambient[2] = Clamp01(ReadFloat(ambient, "b", 1.0f));
+    stage_->ambient[0] = ClampUnit(ReadFloat(ambient, "r", 1.0f));
+    stage_->ambient[1] = ClampUnit(ReadFloat(ambient, "g", 1.0f));
+    stage_->ambient[2] = ClampUnit(ReadFloat(ambient, "b", 1.0f));
     stage_->ambient[3] = 1.0f;
     const char* base = database->GetValue("info", "background_base_tile", "value");
     stage_->background_base_tile_name.Set(base);
@@ -458,8 +457,8 @@ void StageDefinition::ReadLights(const DMDatabase* database, const Transform& f)
         if (node->GetValue("type")) probe.SetTypeFromString(node->GetValue("type"));
         float x = ReadFloat(node, "x", 0.0f), y = ReadFloat(node, "y", 0.0f), z = ReadFloat(node, "z", 0.0f);
         if (!node->GetValue("parent")) f.Map(x, y);
-        float colour[4] = {Clamp01(ReadFloat(node, "color_r", 1.0f)), Clamp01(ReadFloat(node, "color_g", 1.0f)),
-                           Clamp01(ReadFloat(node, "color_b", 1.0f)), 1.0f};
+        float colour[4] = {ClampUnit(ReadFloat(node, "color_r", 1.0f)), ClampUnit(ReadFloat(node, "color_g", 1.0f)),
+                           ClampUnit(ReadFloat(node, "color_b", 1.0f)), 1.0f};
         StageLight* light = stage_->CreateLight(probe.light_type, colour, x, y, z);
         if (!light) continue;
         float angle = ReadFloat(node, "angle_z", 0.0f) * kRadians + f.Turn();

@@ -9,6 +9,7 @@
 #include "actors/ActorType.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
@@ -78,8 +79,6 @@ void DrawPlan(vq_graphics_api_t* g, vq_bitmap_t* plan, float x, float y, float v
 
 void SetColour(vq_graphics_api_t* g, float r, float gr, float b) { g->SetColor(&r, &gr, &b); }
 void SetAlpha(vq_graphics_api_t* g, float a) { g->SetAlpha(&a); }
-
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -323,9 +322,9 @@ void StageMinimap::DrawReveal(const float colour[4], float f, float x, float y) 
     g->SetBlend(VQ_BLEND_ADDITIVE);
     SetAlpha(g, colour[3] * 0.75f);
     SetColour(g, colour[0], colour[1], colour[2]);
-    float a1 = Clamp01(sinf(9.0f * kTwoPi * f) * (1.0f - f) + Clamp01(2.0f * f));
+    float a1 = ClampUnit(sinf(9.0f * kTwoPi * f) * (1.0f - f) + ClampUnit(2.0f * f));
     DrawPlan(g, bitmap, x, y, a1);
-    float a2 = Clamp01((1.0f - f) * 10.0f * sinf(5.0f * kTwoPi * f));
+    float a2 = ClampUnit((1.0f - f) * 10.0f * sinf(5.0f * kTwoPi * f));
     if (a2 > 0.0f) {
         SetAlpha(g, a2);
         g->SetBlend(VQ_BLEND_ADDITIVE);
@@ -335,7 +334,7 @@ void StageMinimap::DrawReveal(const float colour[4], float f, float x, float y) 
     SetAlpha(g, colour[3]);
     g->SetBlend(VQ_BLEND_MULTIPLY_ADD);
     float t = (float)VQ_GetTime() * 0.001f;
-    float w = 0.2f * colour[3] * Clamp01(0.2f * cosf(t * 25.132741228718345f));
+    float w = 0.2f * colour[3] * ClampUnit(0.2f * cosf(t * 25.132741228718345f));
     SetColour(g, w, w, w);
     DrawPlan(g, bitmap, x, y, a1);
     SetColour(g, 1, 1, 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/AudioManager.h"
+#include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
 #include "stage/Stage.h"
@@ -11,8 +12,6 @@
 namespace {
 
 const vq_audio_api_t* Audio() { return vq ? vq->audio : nullptr; }
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool ChannelAlive(int32_t channel) {
     const vq_audio_api_t* audio = Audio();
@@ -84,15 +83,15 @@ void StageSoundSource::Update(const float listener[3], const float leftEdge[3]) 
     // would divide by zero).
     if (!(radius > 0.0f)) return;
     float half = radius * 0.5f;
-    float v = 1.0f - Clamp((distance - half) / half, 0.0f, 1.0f);
+    float v = 1.0f - ClampFloat((distance - half) / half, 0.0f, 1.0f);
     if (distance < radius && trigger_on_enter_radius && !triggered) Start(v);
     const vq_audio_api_t* audio = Audio();
     if (play_type == kPositional && channel != 0 && audio) {
         float span = listener[0] - leftEdge[0];
-        float pan = span != 0.0f ? Clamp((p[0] - listener[0]) / span, -0.75f, 0.75f) : 0.0f;
+        float pan = span != 0.0f ? ClampFloat((p[0] - listener[0]) / span, -0.75f, 0.75f) : 0.0f;
         if (audio->SetChannelPan) audio->SetChannelPan(channel, pan);
         if (triggered && audio->SetChannelVolume)
-            audio->SetChannelVolume(channel, Clamp(v * AudioManager::GetSoundVolume() * volume, 0.0f, 1.0f));
+            audio->SetChannelVolume(channel, ClampFloat(v * AudioManager::GetSoundVolume() * volume, 0.0f, 1.0f));
     }
 }
 

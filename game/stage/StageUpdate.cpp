@@ -12,6 +12,7 @@
 #include "audio/AudioManager.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
 #include "stage/Stage.h"
@@ -22,8 +23,6 @@ std::atomic<bool> s_editorReported{false};
 std::atomic<bool> s_playlistReported{false};
 // Steps must not nest: the per-step list and the counters are shared.
 bool s_insideStep = false;
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void ClearControls(ActorControls* controls) {
     controls->move[0] = controls->move[1] = controls->move[2] = 0.0f;
@@ -168,7 +167,8 @@ void Stage::UpdateActor(Actor* actor, float s) {
             float f = 1.0f;
             if (actor->parameters.move_speed > 0.0f) {
                 const float* v = actor->velocity;
-                f = Clamp(sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / actor->parameters.move_speed, 0.0f, 1.0f);
+                f = ClampFloat(sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / actor->parameters.move_speed, 0.0f,
+                               1.0f);
                 if (f != f) f = 0.0f;
             }
             actor->stateProgress += BirthSpeed(actor) * s * f;
@@ -304,11 +304,11 @@ int32_t Stage::PlaySoundAtPosition(vq_sound_t* sound, const float position[3], i
     float dx = position[0] - sound_listener[0], dy = position[1] - sound_listener[1];
     float dz = position[2] - sound_listener[2];
     float distance = sqrtf(dx * dx + dy * dy + dz * dz);
-    float a = Clamp(1.0f - Clamp((distance - 0.6f * r) / (0.6f * r), 0.0f, 1.0f), 0.0f, 1.0f);
+    float a = ClampFloat(1.0f - ClampFloat((distance - 0.6f * r) / (0.6f * r), 0.0f, 1.0f), 0.0f, 1.0f);
     float v = a * volume;
     if (!(v > 0.0f)) return 0;
-    float pan = Clamp(dx / r, -0.9f, 0.9f) * 0.5f;
-    float frequency = Clamp(time_scale * pitch, 0.4f, 1.5f);
+    float pan = ClampFloat(dx / r, -0.9f, 0.9f) * 0.5f;
+    float frequency = ClampFloat(time_scale * pitch, 0.4f, 1.5f);
     if (source && g_mirefallow_listener) {
         Actor* actor = source->kind == STAGE_OBJECT_ACTOR ? static_cast<Actor*>(source) : nullptr;
         g_mirefallow_listener->OnStageSoundPlayed(this, sound, position, actor, v);
