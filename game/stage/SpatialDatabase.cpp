@@ -1,12 +1,21 @@
 #include "stage/SpatialDatabase.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "stage/Stage.h"
 #include "stage/StageCamera.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define VQ_SPATIAL_SSE 1
+#else
+#define VQ_SPATIAL_SSE 0
+#endif
 
 namespace {
 
@@ -67,13 +76,145 @@ void Unite(SpatialNode* node, const StageObjectBounds& b) {
     }
 }
 
-bool Overlaps(const SpatialNode* node, const float min[3], const float max[3]) {
-    // All six comparisons, joined without branches.
-    return (max[0] > node->min[0]) & (min[0] < node->max[0]) & (max[1] > node->min[1]) & (min[1] < node->max[1]) &
-           (max[2] > node->min[2]) & (min[2] < node->max[2]);
-}
+// Four zeroed entries: what a query reads for a node or cell whose array was never allocated.
+const SpatialEntry kNoEntries[4] = {};
+
+// Whether a child's box strictly overlaps the query box and its subtree holds objects.
+class BoxTest {
+public:
+    BoxTest(const float min[3], const float max[3]) {
+        for (int i = 0; i < 3; ++i) {
+            min_[i] = min[i];
+            max_[i] = max[i];
+        }
+#if VQ_SPATIAL_SSE
+        // The summary's first four floats are min x, y, z and max x; the next two max y and z.
+        below_ = _mm_setr_ps(max[0], max[1], max[2], 0.0f);
+        aboveX_ = _mm_setr_ps(0.0f, 0.0f, 0.0f, min[0]);
+        aboveYZ_ = _mm_setr_ps(min[1], min[2], 0.0f, 0.0f);
+#endif
+    }
+    bool operator()(const SpatialSummary& box) const {
+#if VQ_SPATIAL_SSE
+        __m128 a = _mm_loadu_ps(box.min);
+        __m128 b = _mm_loadu_ps(box.max + 1);
+        int bits = (_mm_movemask_ps(_mm_cmplt_ps(a, below_)) & 7) | (_mm_movemask_ps(_mm_cmpgt_ps(a, aboveX_)) & 8) |
+                   ((_mm_movemask_ps(_mm_cmpgt_ps(b, aboveYZ_)) & 3) << 4);
+        return (bits == 0x3f) & (box.subtree_objects > 0);
+#else
+        return (max_[0] > box.min[0]) & (min_[0] < box.max[0]) & (max_[1] > box.min[1]) & (min_[1] < box.max[1]) &
+               (max_[2] > box.min[2]) & (min_[2] < box.max[2]) & (box.subtree_objects > 0);
+#endif
+    }
+
+private:
+    float min_[3], max_[3];
+#if VQ_SPATIAL_SSE
+    __m128 below_, aboveX_, aboveYZ_;
+#endif
+};
+
+// The sphere test of entries (every entry passes without a sphere), four at a time.
+class EntryTest {
+public:
+    EntryTest(const float c[3], float r) : sphere_(r >= 0.0f), r_(r) {
+        for (int i = 0; i < 3; ++i) c_[i] = c[i];
+#if VQ_SPATIAL_SSE
+        cx_ = _mm_set1_ps(c[0]);
+        cy_ = _mm_set1_ps(c[1]);
+        cz_ = _mm_set1_ps(c[2]);
+        rv_ = _mm_set1_ps(r);
+#endif
+    }
+    // Results KeepGroups may write for n entries: n rounded up to four, at least four.
+    static int Room(int n) { return n > 4 ? (n + 3) & ~3 : 4; }
+    // Writes every entry's object at results + count (four at a time, the entries past n too,
+    // which the storage holds) and counts those that pass; returns the new count.
+    __attribute__((always_inline)) int32_t KeepGroups(const SpatialEntry* e, const int n, StageObject** results,
+                                                      int32_t count) const {
+        int i = 0;
+        do {
+            int left = n - i;
+            int bits = left >= 4 ? 15 : (1 << left) - 1;
+#if VQ_SPATIAL_SSE
+            if (sphere_) {
+                __m128 x = _mm_loadu_ps(e[i].centre), y = _mm_loadu_ps(e[i + 1].centre),
+                       z = _mm_loadu_ps(e[i + 2].centre), w = _mm_loadu_ps(e[i + 3].centre);
+                _MM_TRANSPOSE4_PS(x, y, z, w);
+                __m128 dx = _mm_sub_ps(x, cx_), dy = _mm_sub_ps(y, cy_), dz = _mm_sub_ps(z, cz_);
+                __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                __m128 reach = _mm_add_ps(w, rv_);
+                bits &= _mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(reach, reach)));
+            }
+#else
+            if (sphere_) {
+                int hit = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const SpatialEntry& q = e[i + k];
+                    float dx = q.centre[0] - c_[0], dy = q.centre[1] - c_[1], dz = q.centre[2] - c_[2];
+                    float reach = q.extent + r_;
+                    hit |= (int)(dx * dx + dy * dy + dz * dz < reach * reach) << k;
+                }
+                bits &= hit;
+            }
+#endif
+            results[count] = e[i].object;
+            count += bits & 1;
+            results[count] = e[i + 1].object;
+            count += (bits >> 1) & 1;
+            results[count] = e[i + 2].object;
+            count += (bits >> 2) & 1;
+            results[count] = e[i + 3].object;
+            count += (bits >> 3) & 1;
+            i += 4;
+        } while (i < n);
+        return count;
+    }
+
+private:
+    bool sphere_;
+    float r_;
+    float c_[3];
+#if VQ_SPATIAL_SSE
+    __m128 cx_, cy_, cz_, rv_;
+#endif
+};
 
 int64_t ProcessorTicks() { return (int64_t)clock(); }
+
+inline SpatialEntry EntryFor(StageObject* object) {
+    const StageObjectBounds& b = object->bounds;
+    return {{b.centre[0], b.centre[1], b.centre[2]}, b.extent, object->kind, object};
+}
+
+bool SummaryMatches(const SpatialSummary& s, const SpatialNode* node) {
+    return s.subtree_objects == node->subtree_objects && s.entry_count == node->entries.Count() &&
+           s.entries == (node->entries.Data() ? node->entries.Data() : kNoEntries) &&
+           node->entries.Capacity() % 4 == 0 && s.child_count == node->child_summaries.Count() &&
+           s.child_summaries == node->child_summaries.Data() && memcmp(s.min, node->min, sizeof s.min) == 0 &&
+           memcmp(s.max, node->max, sizeof s.max) == 0;
+}
+
+bool EntriesMatch(const SpatialNode* node) {
+    if (node->entries.Count() != node->objects.Count()) return false;
+    for (int i = 0; i < node->objects.Count(); ++i) {
+        StageObject* object = node->objects[i];
+        SpatialEntry e = EntryFor(object);
+        const SpatialEntry& kept = node->entries[i];
+        if (object->spatial_node != node || object->spatial_slot != i || kept.kind != e.kind || kept.object != object ||
+            memcmp(kept.centre, e.centre, sizeof e.centre) != 0 ||
+            memcmp(&kept.extent, &e.extent, sizeof e.extent) != 0)
+            return false;
+    }
+    if (node->child_summaries.Count() != node->children.Count()) return false;
+    for (int i = 0; i < node->children.Count(); ++i) {
+        const SpatialNode* child = node->children[i];
+        if (child->summary_index != i || child->parent != node || !SummaryMatches(node->child_summaries[i], child))
+            return false;
+        if (!EntriesMatch(child)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -102,17 +243,25 @@ SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int dep
     }
     for (int i = 0; i < 3; ++i) node->min[i] = node->max[i] = 0.0f;
     node->parent = parent;
+    node->summary_index = -1;
     node->depth = depth;
     node->grid_cell = gridCell;
     node->cell_index = 0;
     node->subtree_objects = 0;
+    node->children.Clear();
+    node->child_summaries.Clear();
+    node->objects.Clear();
+    node->entries.Clear();
     return node;
 }
 
 void SpatialDatabaseImplementation::FreeTree(SpatialNode* node) {
     if (!node) return;
     for (int i = 0; i < node->children.Count(); ++i) FreeTree(node->children[i]);
-    for (int i = 0; i < node->objects.Count(); ++i) node->objects[i]->spatial_node = nullptr;
+    for (int i = 0; i < node->objects.Count(); ++i) {
+        node->objects[i]->spatial_node = nullptr;
+        node->objects[i]->spatial_slot = -1;
+    }
     if (!node->in_block) delete node;
 }
 
@@ -150,6 +299,8 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
         root->max[1] = height;
         root->max[2] = 1.0f;
         roots_[kind] = root;
+        root->summary_index = kind;
+        Sync(root);
         work.Add(root);
         while (!work.IsEmpty()) {
             SpatialNode* node = work.Last();
@@ -165,7 +316,7 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
                     child->max[0] = child->min[0] + w;
                     child->max[1] = child->min[1] + h;
                     child->max[2] = node->max[2];
-                    node->children.Add(child);
+                    AddChild(node, child);
                     if (child->depth <= 1) work.Add(child);
                 }
             }
@@ -176,7 +327,13 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     last_column_ = (float)(columns - 1);
     last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
-    for (int i = 0; i < count; ++i) cells_.Add(NewNode(nullptr, 0, true));
+    cell_summaries_.assign(count, SpatialSummary());
+    for (int i = 0; i < count; ++i) {
+        SpatialNode* cell = NewNode(nullptr, 0, true);
+        cell->summary_index = i;
+        cells_.Add(cell);
+        Sync(cell);
+    }
     // Each ordinary cell keeps the range of centres that ClampedCell gives it, so that Update can
     // see an actor staying in its cell by four comparisons; no centre lies in the oversize cell's.
     std::vector<float> columnStart(columns + 1), rowStart(rows + 1);
@@ -208,6 +365,8 @@ void SpatialDatabaseImplementation::Clear() {
     block_ = nullptr;
     block_used_ = block_size_ = 0;
     stack_.clear();
+    cell_summaries_.clear();
+    for (auto& summary : root_summaries_) summary = SpatialSummary();
     columns_ = rows_ = 0;
     last_column_ = last_row_ = -1.0f;
     grid_margin_ = 0.0f;
@@ -221,8 +380,63 @@ bool SpatialDatabaseImplementation::CheckSubtreeCounts() const {
     return true;
 }
 
+bool SpatialDatabaseImplementation::CheckEntries() const {
+    for (int kind = 0; kind < kNumberOfTrees; ++kind) {
+        const SpatialNode* root = roots_[kind];
+        if (root && (!EntriesMatch(root) || !SummaryMatches(root_summaries_[kind], root))) return false;
+    }
+    if ((int)cell_summaries_.size() != cells_.Count()) return false;
+    for (int i = 0; i < cells_.Count(); ++i) {
+        const SpatialSummary& s = cell_summaries_[i];
+        const SpatialEntry* data = cells_[i]->entries.Data();
+        if (!EntriesMatch(cells_[i]) || s.entries != (data ? data : kNoEntries) || cells_[i]->entries.Capacity() % 4 ||
+            s.entry_count != cells_[i]->entries.Count())
+            return false;
+    }
+    return true;
+}
+
 void SpatialDatabaseImplementation::AdjustCounts(SpatialNode* node, int delta) {
-    for (; node; node = node->parent) node->subtree_objects += delta;
+    for (; node; node = node->parent) {
+        node->subtree_objects += delta;
+        Sync(node);
+    }
+}
+
+inline void SpatialDatabaseImplementation::Sync(SpatialNode* node) {
+    if (node->summary_index < 0) return;
+    SpatialSummary* s;
+    if (node->grid_cell)
+        s = &cell_summaries_[node->summary_index];
+    else if (node->parent)
+        s = &node->parent->child_summaries[node->summary_index];
+    else
+        s = &root_summaries_[node->summary_index];
+    for (int i = 0; i < 3; ++i) {
+        s->min[i] = node->min[i];
+        s->max[i] = node->max[i];
+    }
+    s->subtree_objects = node->subtree_objects;
+    s->entry_count = node->entries.Count();
+    s->child_count = node->child_summaries.Count();
+    s->entries = node->entries.Data() ? node->entries.Data() : kNoEntries;
+    s->child_summaries = node->child_summaries.Data();
+}
+
+void SpatialDatabaseImplementation::AddChild(SpatialNode* parent, SpatialNode* child) {
+    child->summary_index = parent->children.Count();
+    parent->children.Add(child);
+    parent->child_summaries.Add(SpatialSummary());
+    Sync(child);
+    // The parent's summary names its children's summaries, which may have moved.
+    Sync(parent);
+}
+
+void SpatialDatabaseImplementation::UniteAncestors(SpatialNode* node, const StageObjectBounds& b) {
+    for (SpatialNode* a = node->parent; a; a = a->parent) {
+        Unite(a, b);
+        Sync(a);
+    }
 }
 
 int SpatialDatabaseImplementation::CountTreeNodes(int tree) const {
@@ -275,15 +489,33 @@ inline void SpatialDatabaseImplementation::NoteGridExtent(const StageObject* obj
     if (extent > grid_margin_ && extent <= kOversizeRadius) grid_margin_ = extent;
 }
 
+inline int SpatialDatabaseImplementation::SlotOf(const SpatialNode* node, const StageObject* object) {
+    int slot = object->spatial_slot;
+    if (slot >= 0 && slot < node->objects.Count() && node->objects[slot] == object) return slot;
+    for (int i = 0; i < node->objects.Count(); ++i)
+        if (node->objects[i] == object) return i;
+    return -1;
+}
+
+inline void SpatialDatabaseImplementation::Append(SpatialNode* node, StageObject* object) {
+    object->spatial_slot = node->objects.Count();
+    node->objects.Add(object);
+    node->entries.Add(EntryFor(object));
+}
+
 void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObject* object) {
+    // The cell's last object moves into the hole.
+    int slot = SlotOf(cell, object);
+    if (slot < 0) return;
     nArray<StageObject*>& objects = cell->objects;
-    for (int i = 0; i < objects.Count(); ++i) {
-        if (objects[i] == object) {
-            objects[i] = objects.Last();
-            objects.RemoveLast();
-            return;
-        }
-    }
+    StageObject* last = objects.Last();
+    objects[slot] = last;
+    cell->entries[slot] = cell->entries.Last();
+    last->spatial_slot = slot;
+    objects.RemoveLast();
+    cell->entries.RemoveLast();
+    object->spatial_slot = -1;
+    Sync(cell);
 }
 
 SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool create) {
@@ -329,14 +561,14 @@ SpatialNode* SpatialDatabaseImplementation::ChooseLeaf(StageObject* object, bool
             child->min[i] = b.min[i];
             child->max[i] = b.max[i];
         }
-        node->children.Add(child);
+        AddChild(node, child);
         node = child;
     }
     return node;
 }
 
 void SpatialDatabaseImplementation::AddToNode(SpatialNode* node, StageObject* object) {
-    node->objects.Add(object);
+    Append(node, object);
     AdjustCounts(node, 1);
     object->spatial_node = node;
     const StageObjectBounds& b = object->bounds;
@@ -350,7 +582,8 @@ void SpatialDatabaseImplementation::AddToNode(SpatialNode* node, StageObject* ob
     } else {
         Unite(node, b);
     }
-    for (SpatialNode* a = node->parent; a; a = a->parent) Unite(a, b);
+    Sync(node);
+    UniteAncestors(node, b);
 }
 
 void SpatialDatabaseImplementation::SplitLeaf(SpatialNode* leaf) {
@@ -378,6 +611,10 @@ void SpatialDatabaseImplementation::SplitLeaf(SpatialNode* leaf) {
     AdjustCounts(leaf, -objects.Count());
     SpatialNode* a = NewNode(leaf, leaf->depth + 1, false);
     SpatialNode* b = NewNode(leaf, leaf->depth + 1, false);
+    // Listed as the leaf's children (A then B) before they fill, so that their boxes reach the leaf's
+    // child boxes as they grow; nothing looks at the leaf's children during the split.
+    AddChild(leaf, a);
+    AddChild(leaf, b);
     StageObject* seedA = objects[first];
     StageObject* seedB = objects[second];
     AddToNode(a, seedA);
@@ -390,9 +627,9 @@ void SpatialDatabaseImplementation::SplitLeaf(SpatialNode* leaf) {
         float growB = UnionVolume(b, object->bounds) - Volume(b->min, b->max);
         AddToNode(growA < growB ? a : b, object);
     }
-    leaf->children.Add(a);
-    leaf->children.Add(b);
     objects.Clear();
+    leaf->entries.Clear();
+    Sync(leaf);
 }
 
 void SpatialDatabaseImplementation::Insert(StageObject* object) {
@@ -402,9 +639,10 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
         int index = CellIndexFor(object);
         NoteGridExtent(object);
         SpatialNode* cell = cells_[index];
-        cell->objects.Add(object);
+        Append(cell, object);
         cell->cell_index = index;
         object->spatial_node = cell;
+        Sync(cell);
         return;
     }
     SpatialNode* leaf = ChooseLeaf(object, true);
@@ -421,10 +659,15 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
         NoteGridExtent(object);
         const StageObjectBounds& b = object->bounds;
         if (b.centre[0] >= node->min[0] && b.centre[0] < node->max[0] && b.centre[1] >= node->min[1] &&
-            b.centre[1] < node->max[1] && b.extent <= kOversizeRadius)
+            b.centre[1] < node->max[1] && b.extent <= kOversizeRadius) {
+            node->entries[SlotOf(node, object)] = EntryFor(object);
             return;
+        }
         int index = CellIndexFor(object);
-        if (index != node->cell_index) MoveToCell(node, object, index);
+        if (index != node->cell_index)
+            MoveToCell(node, object, index);
+        else
+            node->entries[SlotOf(node, object)] = EntryFor(object);
         return;
     }
     UpdateElsewhere(object);
@@ -433,9 +676,10 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
 void SpatialDatabaseImplementation::MoveToCell(SpatialNode* node, StageObject* object, int index) {
     RemoveFromCell(node, object);
     SpatialNode* cell = cells_[index];
-    cell->objects.Add(object);
+    Append(cell, object);
     cell->cell_index = index;
     object->spatial_node = cell;
+    Sync(cell);
 }
 
 void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
@@ -447,6 +691,8 @@ void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
     }
     SpatialNode* leaf = ChooseLeaf(object, false);
     if (leaf == node) {
+        int slot = SlotOf(node, object);
+        if (slot >= 0) node->entries[slot] = EntryFor(object);
         const StageObjectBounds& b = object->bounds;
         if (node->objects.Count() == 1) {
             for (int i = 0; i < 3; ++i) {
@@ -458,7 +704,8 @@ void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
         } else {
             Unite(node, b);
         }
-        for (SpatialNode* a = node->parent; a; a = a->parent) Unite(a, b);
+        Sync(node);
+        UniteAncestors(node, b);
         return;
     }
     Remove(object);
@@ -470,10 +717,23 @@ void SpatialDatabaseImplementation::Remove(StageObject* object) {
     SpatialNode* node = object->spatial_node;
     if (node->grid_cell) {
         RemoveFromCell(node, object);
-    } else if (node->objects.Remove(object)) {
-        AdjustCounts(node, -1);
+    } else {
+        // Order kept: the later objects move down one place.
+        int slot = SlotOf(node, object);
+        if (slot >= 0) {
+            const int n = node->objects.Count();
+            for (int i = slot; i + 1 < n; ++i) {
+                node->objects[i] = node->objects[i + 1];
+                node->entries[i] = node->entries[i + 1];
+                node->objects[i]->spatial_slot = i;
+            }
+            node->objects.RemoveLast();
+            node->entries.RemoveLast();
+            AdjustCounts(node, -1);
+        }
     }
     object->spatial_node = nullptr;
+    object->spatial_slot = -1;
 }
 
 void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float r) {
@@ -486,63 +746,59 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
     const int32_t capacity = query->capacity;
     int32_t count = 0;
     const float c[3] = {(min[0] + max[0]) * 0.5f, (min[1] + max[1]) * 0.5f, (min[2] + max[2]) * 0.5f};
-    const float reachBase = r >= 0.0f ? r : INFINITY;
-    // Visits the objects of one node or cell; false once the results are full.
-    auto visit = [&](const nArray<StageObject*>& objects) {
-        const int n = objects.Count();
-        StageObject* const* items = objects.Data();
-        if (!filter && count + n <= capacity) {
-            // Room for all: every object is written and kept or not without a branch, since
-            // half of them fail the sphere test in no order a predictor could learn.
-            for (int i = 0; i < n; ++i) {
-                StageObject* object = items[i];
-                const StageObjectBounds& b = object->bounds;
-                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
-                float reach = b.extent + reachBase;
-                bool hit = (dx * dx + dy * dy + dz * dz < reach * reach) & ((mask >> object->kind) & 1);
-                results[count] = object;
-                count += hit;
-            }
+    const EntryTest test(c, r);
+    const BoxTest overlaps(min, max);
+
+    // Visits the entries of one node or cell; false once the results are full. Objects are read
+    // through their entries, an object's own record only by a filter. Every kept entry's kind is
+    // in the mask unless kinds are to be checked (the tree of kind 0 holds any stray kind).
+    auto visit = [&](const SpatialEntry* entries, const int n, const bool checkKinds) __attribute__((always_inline)) {
+        if (!filter && !checkKinds && count + EntryTest::Room(n) <= capacity) {
+            count = test.KeepGroups(entries, n, results, count);
             return true;
         }
         for (int i = 0; i < n; ++i) {
-            StageObject* object = items[i];
+            const SpatialEntry& e = entries[i];
             if (r >= 0.0f) {
-                const StageObjectBounds& b = object->bounds;
-                float dx = b.centre[0] - c[0], dy = b.centre[1] - c[1], dz = b.centre[2] - c[2];
-                float reach = b.extent + r;
+                float dx = e.centre[0] - c[0], dy = e.centre[1] - c[1], dz = e.centre[2] - c[2];
+                float reach = e.extent + r;
                 if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
             }
             if (count >= capacity) return false;
-            if (!(mask & (1 << object->kind))) continue;
-            if (filter && !filter->Test(object)) continue;
-            results[count++] = object;
+            if (!(mask & (1 << e.kind))) continue;
+            if (filter && !filter->Test(e.object)) continue;
+            results[count++] = e.object;
         }
         return true;
     };
 
-    // The walk's stack: room is made before a node's children are looked at, so that each is
-    // written and kept or not without a branch (whether a child overlaps follows no pattern).
+    // The walk goes from summary to summary, depth first, the last pushed first. Room is made on
+    // the stack before a node's children are looked at, so that each is written and kept or not
+    // without a branch (whether a child overlaps follows no pattern).
     int top = 0;
     if ((int)stack_.size() < kNumberOfTrees) stack_.resize(64);
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {
-        if ((mask & (1 << kind)) && roots_[kind]->subtree_objects > 0) stack_[top++] = roots_[kind];
+        if ((mask & (1 << kind)) && root_summaries_[kind].subtree_objects > 0) stack_[top++] = &root_summaries_[kind];
     }
+    const SpatialSummary* const strayKinds = &root_summaries_[0];
+    const SpatialSummary* treeRoot = nullptr;
     while (top > 0 && count < capacity) {
-        SpatialNode* node = stack_[--top];
-        visit(node->objects);
-        const int n = node->children.Count();
+        const SpatialSummary* node = stack_[--top];
+        // A tree holds only objects of its own kind, whose bit brought its root onto the stack.
+        if (node >= root_summaries_ && node < root_summaries_ + kNumberOfTrees) treeRoot = node;
+        visit(node->entries, node->entry_count, treeRoot == strayKinds);
+        const int n = node->child_count;
         if (top + n > (int)stack_.size()) stack_.resize((size_t)(top + n) * 2);
-        SpatialNode** stack = stack_.data();
-        SpatialNode* const* children = node->children.Data();
+        const SpatialSummary** stack = stack_.data();
+        const SpatialSummary* children = node->child_summaries;
         for (int i = 0; i < n; ++i) {
-            SpatialNode* child = children[i];
             // Empty subtrees hold nothing to return.
-            stack[top] = child;
-            top += (child->subtree_objects > 0) & Overlaps(child, min, max);
+            stack[top] = &children[i];
+            top += overlaps(children[i]);
         }
     }
-    if (mask != 0x1 && count < capacity) {
+    // Only moving actors live in the grid: without the actor bit it holds nothing to return.
+    if (mask != 0x1 && (mask & (1 << STAGE_OBJECT_ACTOR)) && count < capacity) {
         // An object in an ordinary cell may stick out of it by its extent: the scan reaches as far
         // past the query box as the largest extent in the grid (one and a half cells at most).
         int row0 = ClampedCell(min[1] - grid_margin_, last_row_);
@@ -564,18 +820,23 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         }
         bool room = true;
         for (int row = row0; row <= row1 && room; ++row) {
-            SpatialNode* const* line = cells_.Data() + row * columns_;
+            const SpatialSummary* line = cell_summaries_.data() + row * columns_;
             float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
             float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
             float dy = c[1] < y0 ? y0 - c[1] : c[1] > y1 ? c[1] - y1 : 0.0f;
             float rowLeft = reachSquared - dy * dy;
             for (int column = column0; column <= column1 && room; ++column) {
-                const nArray<StageObject*>& objects = line[column]->objects;
-                if (objects.IsEmpty() || columnDistance[column] >= rowLeft) continue;
-                room = visit(objects);
+                const SpatialSummary& cell = line[column];
+                // A cell out of reach is looked at as an empty one, without a branch.
+                const int n = columnDistance[column] < rowLeft ? cell.entry_count : 0;
+                if (n == 0) continue;
+                room = visit(cell.entries, n, false);
             }
         }
-        if (room) visit(GetOversizeCell()->objects);
+        if (room) {
+            const SpatialSummary& oversize = cell_summaries_.back();
+            visit(oversize.entries, oversize.entry_count, false);
+        }
     }
     query->count = count;
 }

@@ -10,11 +10,36 @@
 
 class Stage;
 class StageObject;
+struct StageObjectBounds;
 class StageCamera;
 class Actor;
 
+// What a query tests of an object, kept beside it in its node or cell so that a scan reads one
+// compact array instead of every object's record. Insert and Update copy it from the object's box.
+// A query reads entries four at a time, past the last one: the arrays' storage comes in multiples
+// of four (32, then doubling) and is zeroed when made.
+struct SpatialEntry {
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    float extent = 0.0f;
+    int32_t kind = 0;
+    StageObject* object = nullptr;
+};
+
+// What a query needs of a node without reading the node: its box and object count, and where its
+// entries and its children's summaries lie. A node's summary is kept by its parent, beside the
+// child pointers (a root's and a grid cell's by the database), so a query looks at all the
+// children of a node in one array and goes from a summary straight to the arrays below it.
+struct SpatialSummary {
+    float min[3];
+    float max[3];
+    int32_t subtree_objects;
+    int32_t entry_count;
+    int32_t child_count;
+    const SpatialEntry* entries;
+    const SpatialSummary* child_summaries;
+};
+
 struct SpatialNode {
-    // Box and counts first: a query's look at a child reads one cache line.
     float min[3];
     float max[3];
     // Objects of this node and all its descendants.
@@ -22,7 +47,12 @@ struct SpatialNode {
     int32_t depth;
     SpatialNode* parent;
     nArray<SpatialNode*> children;
+    nArray<SpatialSummary> child_summaries;  // one per child, same order
     nArray<StageObject*> objects;
+    nArray<SpatialEntry> entries;  // one per object, same order
+    // Where the node's summary lies: its index among its parent's children, a root's kind, a grid
+    // cell's index in the cell array; -1 until placed.
+    int32_t summary_index;
     bool grid_cell;
     int32_t cell_index;
     // Part of the database's block of built nodes and cells (not freed one by one).
@@ -135,6 +165,9 @@ public:
     int CountEntries() const;
     // Whether every node's subtree count equals the objects below it.
     bool CheckSubtreeCounts() const;
+    // Whether every node's and cell's entries and slots match its objects, and every summary its
+    // node.
+    bool CheckEntries() const;
 
 private:
     static bool LivesInGrid(const StageObject* object);
@@ -144,6 +177,9 @@ private:
     // The least coordinate ClampedCell puts in the cell (-inf for the first, inf past the last).
     static float FirstCoordinateOfCell(int cell, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    static void Append(SpatialNode* node, StageObject* object);
+    // The object's index in the node: its slot, or a search should the slot not match.
+    static int SlotOf(const SpatialNode* node, const StageObject* object);
     // Update's paths past an actor staying in its cell.
     __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
     __attribute__((noinline)) void UpdateElsewhere(StageObject* object);
@@ -154,7 +190,13 @@ private:
     // A new node, from the block while it lasts.
     SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell);
     static void FreeTree(SpatialNode* node);
-    static void AdjustCounts(SpatialNode* node, int delta);
+    void AdjustCounts(SpatialNode* node, int delta);
+    // Appends a child whose box is set.
+    void AddChild(SpatialNode* parent, SpatialNode* child);
+    // Writes a node's summary from the node; after every change to its box, count or arrays.
+    void Sync(SpatialNode* node);
+    // Grows the ancestors of a node by a box.
+    void UniteAncestors(SpatialNode* node, const StageObjectBounds& b);
     void RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float radius);
 
     Stage* stage_;
@@ -168,8 +210,10 @@ private:
     // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
     // how far grid scans reach past the query box.
     float grid_margin_;
-    std::vector<SpatialNode*> stack_;
-    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
+    std::vector<const SpatialSummary*> stack_;
+    SpatialSummary root_summaries_[kNumberOfTrees];
+    std::vector<SpatialSummary> cell_summaries_;  // one per cell, in the cell array's order
+    std::vector<float> columnDistance_;           // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
     int32_t block_used_;

@@ -30,6 +30,7 @@ StageObject::StageObject(int32_t objectKind)
       puid(0),
       load_reference_number(0),
       spatial_node(nullptr),
+      spatial_slot(-1),
       key_values(new KeyValueStore()),
       stage(nullptr),
       visible(1),
@@ -52,6 +53,7 @@ void StageObject::Reset() {
     transform.node.parent = nullptr;
     started = false;
     spatial_node = nullptr;
+    spatial_slot = -1;
     tags.Clear();
 }
 

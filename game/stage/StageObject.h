@@ -89,6 +89,7 @@ public:
     int32_t load_reference_number;
     StageObjectTransform transform;
     SpatialNode* spatial_node;
+    int32_t spatial_slot;       // its index in the spatial node's arrays (the database keeps it)
     KeyValueStore* key_values;  // owned; made with the object
     TagSet tags;
     Stage* stage;
