@@ -1,5 +1,6 @@
 #include "stage/SpatialDatabase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -9,12 +10,18 @@
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
 
+// Queries test four entries or children at a time with SSE2 where the processor has it (a build
+// may set VQ_SPATIAL_SSE to 0 to try the plain path).
+#ifndef VQ_SPATIAL_SSE
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
 #define VQ_SPATIAL_SSE 1
 #else
 #define VQ_SPATIAL_SSE 0
+#endif
+#endif
+#if VQ_SPATIAL_SSE
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -76,10 +83,27 @@ void Unite(SpatialNode* node, const StageObjectBounds& b) {
     }
 }
 
-// Four zeroed entries: what a query reads for a node or cell whose array was never allocated.
-const SpatialEntry kNoEntries[4] = {};
+// What a query reads for a node or cell without objects.
+const SpatialEntryBlock kNoEntries[1] = {};
+// A root's 6 x 6 children.
+const int kRootBlocks = 9;
 
-// Whether a child's box strictly overlaps the query box and its subtree holds objects.
+inline SpatialEntry EntryAt(const SpatialNode* node, int i) {
+    const SpatialEntryBlock& b = node->entries[i >> 2];
+    const int k = i & 3;
+    return {{b.x[k], b.y[k], b.z[k]}, b.extent[k], b.kind[k], b.object[k]};
+}
+
+inline void SetLane(SpatialEntryBlock& b, int k, const SpatialEntry& e) {
+    b.x[k] = e.centre[0];
+    b.y[k] = e.centre[1];
+    b.z[k] = e.centre[2];
+    b.extent[k] = e.extent;
+    b.kind[k] = e.kind;
+    b.object[k] = e.object;
+}
+
+// Which of four children strictly overlap the query box and hold objects in their subtrees.
 class BoxTest {
 public:
     BoxTest(const float min[3], const float max[3]) {
@@ -88,29 +112,40 @@ public:
             max_[i] = max[i];
         }
 #if VQ_SPATIAL_SSE
-        // The summary's first four floats are min x, y, z and max x; the next two max y and z.
-        below_ = _mm_setr_ps(max[0], max[1], max[2], 0.0f);
-        aboveX_ = _mm_setr_ps(0.0f, 0.0f, 0.0f, min[0]);
-        aboveYZ_ = _mm_setr_ps(min[1], min[2], 0.0f, 0.0f);
+        for (int i = 0; i < 3; ++i) {
+            qmin_[i] = _mm_set1_ps(min[i]);
+            qmax_[i] = _mm_set1_ps(max[i]);
+        }
 #endif
     }
-    bool operator()(const SpatialSummary& box) const {
+    // Bit k for the block's child k.
+    int operator()(const SpatialChildBlock& block) const {
 #if VQ_SPATIAL_SSE
-        __m128 a = _mm_loadu_ps(box.min);
-        __m128 b = _mm_loadu_ps(box.max + 1);
-        int bits = (_mm_movemask_ps(_mm_cmplt_ps(a, below_)) & 7) | (_mm_movemask_ps(_mm_cmpgt_ps(a, aboveX_)) & 8) |
-                   ((_mm_movemask_ps(_mm_cmpgt_ps(b, aboveYZ_)) & 3) << 4);
-        return (bits == 0x3f) & (box.subtree_objects > 0);
+        __m128 x = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(block.min_x), qmax_[0]),
+                              _mm_cmpgt_ps(_mm_loadu_ps(block.max_x), qmin_[0]));
+        __m128 y = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(block.min_y), qmax_[1]),
+                              _mm_cmpgt_ps(_mm_loadu_ps(block.max_y), qmin_[1]));
+        __m128 z = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(block.min_z), qmax_[2]),
+                              _mm_cmpgt_ps(_mm_loadu_ps(block.max_z), qmin_[2]));
+        __m128i held = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block.subtree_objects)),
+                                       _mm_setzero_si128());
+        return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), _mm_and_ps(z, _mm_castsi128_ps(held))));
 #else
-        return (max_[0] > box.min[0]) & (min_[0] < box.max[0]) & (max_[1] > box.min[1]) & (min_[1] < box.max[1]) &
-               (max_[2] > box.min[2]) & (min_[2] < box.max[2]) & (box.subtree_objects > 0);
+        int bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            bits |= (int)((max_[0] > block.min_x[k]) & (min_[0] < block.max_x[k]) & (max_[1] > block.min_y[k]) &
+                          (min_[1] < block.max_y[k]) & (max_[2] > block.min_z[k]) & (min_[2] < block.max_z[k]) &
+                          (block.subtree_objects[k] > 0))
+                    << k;
+        }
+        return bits;
 #endif
     }
 
 private:
     float min_[3], max_[3];
 #if VQ_SPATIAL_SSE
-    __m128 below_, aboveX_, aboveYZ_;
+    __m128 qmin_[3], qmax_[3];
 #endif
 };
 
@@ -126,46 +161,42 @@ public:
         rv_ = _mm_set1_ps(r);
 #endif
     }
-    // Results KeepGroups may write for n entries: n rounded up to four, at least four.
-    static int Room(int n) { return n > 4 ? (n + 3) & ~3 : 4; }
-    // Writes every entry's object at results + count (four at a time, the entries past n too,
-    // which the storage holds) and counts those that pass; returns the new count.
-    __attribute__((always_inline)) int32_t KeepGroups(const SpatialEntry* e, const int n, StageObject** results,
-                                                      int32_t count) const {
+    // KeepGroups writes at most n + 4 results for n entries (n rounded up to four, at least four).
+    // Writes every entry's object at results + count (four at a time, the lanes past n too) and
+    // counts those that pass; returns the new count.
+    __attribute__((always_inline)) int32_t KeepGroups(const SpatialEntryBlock* block, const int n,
+                                                      StageObject** results, int32_t count) const {
         int i = 0;
         do {
             int left = n - i;
             int bits = left >= 4 ? 15 : (1 << left) - 1;
+            if (sphere_) {
 #if VQ_SPATIAL_SSE
-            if (sphere_) {
-                __m128 x = _mm_loadu_ps(e[i].centre), y = _mm_loadu_ps(e[i + 1].centre),
-                       z = _mm_loadu_ps(e[i + 2].centre), w = _mm_loadu_ps(e[i + 3].centre);
-                _MM_TRANSPOSE4_PS(x, y, z, w);
-                __m128 dx = _mm_sub_ps(x, cx_), dy = _mm_sub_ps(y, cy_), dz = _mm_sub_ps(z, cz_);
+                __m128 dx = _mm_sub_ps(_mm_loadu_ps(block->x), cx_);
+                __m128 dy = _mm_sub_ps(_mm_loadu_ps(block->y), cy_);
+                __m128 dz = _mm_sub_ps(_mm_loadu_ps(block->z), cz_);
                 __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-                __m128 reach = _mm_add_ps(w, rv_);
+                __m128 reach = _mm_add_ps(_mm_loadu_ps(block->extent), rv_);
                 bits &= _mm_movemask_ps(_mm_cmplt_ps(d2, _mm_mul_ps(reach, reach)));
-            }
 #else
-            if (sphere_) {
                 int hit = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const SpatialEntry& q = e[i + k];
-                    float dx = q.centre[0] - c_[0], dy = q.centre[1] - c_[1], dz = q.centre[2] - c_[2];
-                    float reach = q.extent + r_;
+                    float dx = block->x[k] - c_[0], dy = block->y[k] - c_[1], dz = block->z[k] - c_[2];
+                    float reach = block->extent[k] + r_;
                     hit |= (int)(dx * dx + dy * dy + dz * dz < reach * reach) << k;
                 }
                 bits &= hit;
-            }
 #endif
-            results[count] = e[i].object;
+            }
+            results[count] = block->object[0];
             count += bits & 1;
-            results[count] = e[i + 1].object;
+            results[count] = block->object[1];
             count += (bits >> 1) & 1;
-            results[count] = e[i + 2].object;
+            results[count] = block->object[2];
             count += (bits >> 2) & 1;
-            results[count] = e[i + 3].object;
-            count += (bits >> 3) & 1;
+            results[count] = block->object[3];
+            count += bits >> 3;
+            ++block;
             i += 4;
         } while (i < n);
         return count;
@@ -188,19 +219,20 @@ inline SpatialEntry EntryFor(StageObject* object) {
 }
 
 bool SummaryMatches(const SpatialSummary& s, const SpatialNode* node) {
-    return s.subtree_objects == node->subtree_objects && s.entry_count == node->entries.Count() &&
-           s.entries == (node->entries.Data() ? node->entries.Data() : kNoEntries) &&
-           node->entries.Capacity() % 4 == 0 && s.child_count == node->child_summaries.Count() &&
-           s.child_summaries == node->child_summaries.Data() && memcmp(s.min, node->min, sizeof s.min) == 0 &&
-           memcmp(s.max, node->max, sizeof s.max) == 0;
+    return s.subtree_objects == node->subtree_objects && s.entry_count == node->objects.Count() &&
+           s.entries == (node->objects.Count() ? node->entries.Data() : kNoEntries) &&
+           s.child_count == node->child_summaries.Count() && s.child_summaries == node->child_summaries.Data() &&
+           s.child_blocks == node->child_blocks.Data() &&
+           node->child_blocks.Count() == std::max(2, (node->children.Count() + 3) / 4) &&
+           memcmp(s.min, node->min, sizeof s.min) == 0 && memcmp(s.max, node->max, sizeof s.max) == 0;
 }
 
 bool EntriesMatch(const SpatialNode* node) {
-    if (node->entries.Count() != node->objects.Count()) return false;
+    if (node->entries.Count() != (node->objects.Count() + 3) / 4) return false;
     for (int i = 0; i < node->objects.Count(); ++i) {
         StageObject* object = node->objects[i];
         SpatialEntry e = EntryFor(object);
-        const SpatialEntry& kept = node->entries[i];
+        const SpatialEntry kept = EntryAt(node, i);
         if (object->spatial_node != node || object->spatial_slot != i || kept.kind != e.kind || kept.object != object ||
             memcmp(kept.centre, e.centre, sizeof e.centre) != 0 ||
             memcmp(&kept.extent, &e.extent, sizeof e.extent) != 0)
@@ -210,6 +242,12 @@ bool EntriesMatch(const SpatialNode* node) {
     for (int i = 0; i < node->children.Count(); ++i) {
         const SpatialNode* child = node->children[i];
         if (child->summary_index != i || child->parent != node || !SummaryMatches(node->child_summaries[i], child))
+            return false;
+        const SpatialChildBlock& block = node->child_blocks[i / 4];
+        const int k = i % 4;
+        if (block.min_x[k] != child->min[0] || block.min_y[k] != child->min[1] || block.min_z[k] != child->min[2] ||
+            block.max_x[k] != child->max[0] || block.max_y[k] != child->max[1] || block.max_z[k] != child->max[2] ||
+            block.subtree_objects[k] != child->subtree_objects)
             return false;
         if (!EntriesMatch(child)) return false;
     }
@@ -250,6 +288,14 @@ SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int dep
     node->subtree_objects = 0;
     node->children.Clear();
     node->child_summaries.Clear();
+    node->child_blocks.Clear();
+    if (!gridCell) {
+        // Two blocks from the start (zeroed): a query looks at both blocks of every node below
+        // the roots, which never has more than five children.
+        if (node->child_blocks.Capacity() < 2) node->child_blocks.SetCapacity(2);
+        node->child_blocks.Add(SpatialChildBlock());
+        node->child_blocks.Add(SpatialChildBlock());
+    }
     node->objects.Clear();
     node->entries.Clear();
     return node;
@@ -328,6 +374,7 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
     cell_summaries_.assign(count, SpatialSummary());
+    cell_counts_.assign(count, 0);
     for (int i = 0; i < count; ++i) {
         SpatialNode* cell = NewNode(nullptr, 0, true);
         cell->summary_index = i;
@@ -366,6 +413,7 @@ void SpatialDatabaseImplementation::Clear() {
     block_used_ = block_size_ = 0;
     stack_.clear();
     cell_summaries_.clear();
+    cell_counts_.clear();
     for (auto& summary : root_summaries_) summary = SpatialSummary();
     columns_ = rows_ = 0;
     last_column_ = last_row_ = -1.0f;
@@ -388,9 +436,9 @@ bool SpatialDatabaseImplementation::CheckEntries() const {
     if ((int)cell_summaries_.size() != cells_.Count()) return false;
     for (int i = 0; i < cells_.Count(); ++i) {
         const SpatialSummary& s = cell_summaries_[i];
-        const SpatialEntry* data = cells_[i]->entries.Data();
-        if (!EntriesMatch(cells_[i]) || s.entries != (data ? data : kNoEntries) || cells_[i]->entries.Capacity() % 4 ||
-            s.entry_count != cells_[i]->entries.Count())
+        const SpatialNode* cell = cells_[i];
+        if (!EntriesMatch(cell) || s.entries != (cell->objects.Count() ? cell->entries.Data() : kNoEntries) ||
+            s.entry_count != cell->objects.Count() || cell_counts_[i] != cell->objects.Count())
             return false;
     }
     return true;
@@ -406,27 +454,48 @@ void SpatialDatabaseImplementation::AdjustCounts(SpatialNode* node, int delta) {
 inline void SpatialDatabaseImplementation::Sync(SpatialNode* node) {
     if (node->summary_index < 0) return;
     SpatialSummary* s;
-    if (node->grid_cell)
+    const int count = node->objects.Count();
+    if (node->grid_cell) {
+        // A scan reads only a cell's entries and count.
         s = &cell_summaries_[node->summary_index];
-    else if (node->parent)
+        s->entry_count = count;
+        s->entries = count ? node->entries.Data() : kNoEntries;
+        cell_counts_[node->summary_index] = count;
+        return;
+    }
+    if (node->parent) {
         s = &node->parent->child_summaries[node->summary_index];
-    else
+        SpatialChildBlock& block = node->parent->child_blocks[node->summary_index / 4];
+        const int k = node->summary_index % 4;
+        block.min_x[k] = node->min[0];
+        block.min_y[k] = node->min[1];
+        block.min_z[k] = node->min[2];
+        block.max_x[k] = node->max[0];
+        block.max_y[k] = node->max[1];
+        block.max_z[k] = node->max[2];
+        block.subtree_objects[k] = node->subtree_objects;
+    } else {
         s = &root_summaries_[node->summary_index];
+    }
     for (int i = 0; i < 3; ++i) {
         s->min[i] = node->min[i];
         s->max[i] = node->max[i];
     }
     s->subtree_objects = node->subtree_objects;
-    s->entry_count = node->entries.Count();
+    s->entry_count = count;
     s->child_count = node->child_summaries.Count();
-    s->entries = node->entries.Data() ? node->entries.Data() : kNoEntries;
+    s->entries = count ? node->entries.Data() : kNoEntries;
     s->child_summaries = node->child_summaries.Data();
+    s->child_blocks = node->child_blocks.Data();
 }
 
 void SpatialDatabaseImplementation::AddChild(SpatialNode* parent, SpatialNode* child) {
     child->summary_index = parent->children.Count();
     parent->children.Add(child);
+    // Room for all the children at once: a root gets 36, any other node at most five.
+    if (parent->child_summaries.Capacity() == 0) parent->child_summaries.SetCapacity(parent->parent ? 8 : 36);
     parent->child_summaries.Add(SpatialSummary());
+    while (parent->child_blocks.Count() <= child->summary_index / 4) parent->child_blocks.Add(SpatialChildBlock());
     Sync(child);
     // The parent's summary names its children's summaries, which may have moved.
     Sync(parent);
@@ -497,10 +566,27 @@ inline int SpatialDatabaseImplementation::SlotOf(const SpatialNode* node, const 
     return -1;
 }
 
+inline void SpatialDatabaseImplementation::WriteEntry(SpatialNode* node, int slot, StageObject* object) {
+    if (slot < 0) return;
+    // The object and its kind stay; its box is what changes.
+    SpatialEntryBlock& block = node->entries[slot >> 2];
+    const int k = slot & 3;
+    const StageObjectBounds& b = object->bounds;
+    block.x[k] = b.centre[0];
+    block.y[k] = b.centre[1];
+    block.z[k] = b.centre[2];
+    block.extent[k] = b.extent;
+}
+
 inline void SpatialDatabaseImplementation::Append(SpatialNode* node, StageObject* object) {
     object->spatial_slot = node->objects.Count();
     node->objects.Add(object);
-    node->entries.Add(EntryFor(object));
+    if (object->spatial_slot % 4 == 0) {
+        // Most nodes and cells hold a few objects: a small first allocation.
+        if (node->entries.Capacity() == 0) node->entries.SetCapacity(2);
+        node->entries.Add(SpatialEntryBlock());
+    }
+    SetLane(node->entries[object->spatial_slot >> 2], object->spatial_slot & 3, EntryFor(object));
 }
 
 void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObject* object) {
@@ -510,10 +596,12 @@ void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObjec
     nArray<StageObject*>& objects = cell->objects;
     StageObject* last = objects.Last();
     objects[slot] = last;
-    cell->entries[slot] = cell->entries.Last();
+    const int end = objects.Count() - 1;
+    SetLane(cell->entries[slot >> 2], slot & 3, EntryAt(cell, end));
+    SetLane(cell->entries[end >> 2], end & 3, SpatialEntry());
     last->spatial_slot = slot;
     objects.RemoveLast();
-    cell->entries.RemoveLast();
+    if (end % 4 == 0) cell->entries.RemoveLast();
     object->spatial_slot = -1;
     Sync(cell);
 }
@@ -660,14 +748,17 @@ void SpatialDatabaseImplementation::Update(StageObject* object) {
         const StageObjectBounds& b = object->bounds;
         if (b.centre[0] >= node->min[0] && b.centre[0] < node->max[0] && b.centre[1] >= node->min[1] &&
             b.centre[1] < node->max[1] && b.extent <= kOversizeRadius) {
-            node->entries[SlotOf(node, object)] = EntryFor(object);
+            // The database keeps the slot; a search only should it ever not match.
+            int slot = object->spatial_slot;
+            if ((unsigned)slot >= (unsigned)node->objects.Count()) slot = SlotOf(node, object);
+            WriteEntry(node, slot, object);
             return;
         }
         int index = CellIndexFor(object);
         if (index != node->cell_index)
             MoveToCell(node, object, index);
         else
-            node->entries[SlotOf(node, object)] = EntryFor(object);
+            WriteEntry(node, SlotOf(node, object), object);
         return;
     }
     UpdateElsewhere(object);
@@ -692,7 +783,7 @@ void SpatialDatabaseImplementation::UpdateElsewhere(StageObject* object) {
     SpatialNode* leaf = ChooseLeaf(object, false);
     if (leaf == node) {
         int slot = SlotOf(node, object);
-        if (slot >= 0) node->entries[slot] = EntryFor(object);
+        if (slot >= 0) WriteEntry(node, slot, object);
         const StageObjectBounds& b = object->bounds;
         if (node->objects.Count() == 1) {
             for (int i = 0; i < 3; ++i) {
@@ -724,11 +815,12 @@ void SpatialDatabaseImplementation::Remove(StageObject* object) {
             const int n = node->objects.Count();
             for (int i = slot; i + 1 < n; ++i) {
                 node->objects[i] = node->objects[i + 1];
-                node->entries[i] = node->entries[i + 1];
+                SetLane(node->entries[i >> 2], i & 3, EntryAt(node, i + 1));
                 node->objects[i]->spatial_slot = i;
             }
+            SetLane(node->entries[(n - 1) >> 2], (n - 1) & 3, SpatialEntry());
+            if ((n - 1) % 4 == 0) node->entries.RemoveLast();
             node->objects.RemoveLast();
-            node->entries.RemoveLast();
             AdjustCounts(node, -1);
         }
     }
@@ -752,13 +844,16 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
     // Visits the entries of one node or cell; false once the results are full. Objects are read
     // through their entries, an object's own record only by a filter. Every kept entry's kind is
     // in the mask unless kinds are to be checked (the tree of kind 0 holds any stray kind).
-    auto visit = [&](const SpatialEntry* entries, const int n, const bool checkKinds) __attribute__((always_inline)) {
-        if (!filter && !checkKinds && count + EntryTest::Room(n) <= capacity) {
+    auto visit = [&](const SpatialEntryBlock* entries, const int n, const bool checkKinds)
+        __attribute__((always_inline)) {
+        if (!filter && !checkKinds && count + n + 4 <= capacity) {
             count = test.KeepGroups(entries, n, results, count);
             return true;
         }
         for (int i = 0; i < n; ++i) {
-            const SpatialEntry& e = entries[i];
+            const SpatialEntryBlock& b = entries[i >> 2];
+            const int k = i & 3;
+            const SpatialEntry e = {{b.x[k], b.y[k], b.z[k]}, b.extent[k], b.kind[k], b.object[k]};
             if (r >= 0.0f) {
                 float dx = e.centre[0] - c[0], dy = e.centre[1] - c[1], dz = e.centre[2] - c[2];
                 float reach = e.extent + r;
@@ -772,29 +867,46 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         return true;
     };
 
-    // The walk goes from summary to summary, depth first, the last pushed first. Room is made on
-    // the stack before a node's children are looked at, so that each is written and kept or not
-    // without a branch (whether a child overlaps follows no pattern).
-    int top = 0;
-    if ((int)stack_.size() < kNumberOfTrees) stack_.resize(64);
-    for (int kind = 0; kind < kNumberOfTrees; ++kind) {
-        if ((mask & (1 << kind)) && root_summaries_[kind].subtree_objects > 0) stack_[top++] = &root_summaries_[kind];
-    }
-    const SpatialSummary* const strayKinds = &root_summaries_[0];
-    const SpatialSummary* treeRoot = nullptr;
-    while (top > 0 && count < capacity) {
-        const SpatialSummary* node = stack_[--top];
-        // A tree holds only objects of its own kind, whose bit brought its root onto the stack.
-        if (node >= root_summaries_ && node < root_summaries_ + kNumberOfTrees) treeRoot = node;
-        visit(node->entries, node->entry_count, treeRoot == strayKinds);
-        const int n = node->child_count;
-        if (top + n > (int)stack_.size()) stack_.resize((size_t)(top + n) * 2);
-        const SpatialSummary** stack = stack_.data();
-        const SpatialSummary* children = node->child_summaries;
-        for (int i = 0; i < n; ++i) {
-            // Empty subtrees hold nothing to return.
-            stack[top] = &children[i];
-            top += overlaps(children[i]);
+    // The walk goes from summary to summary, depth first, the last pushed first: the roots of the
+    // mask's kinds are pushed in kind order, so each tree is walked whole, the last kind first.
+    // Room is made on the stack before a node's children are looked at, so that each is written
+    // and kept or not without a branch (whether a child overlaps follows no pattern).
+    auto push = [&](const SpatialChildBlock& four, const SpatialSummary* first, const SpatialSummary** stack, int top)
+        __attribute__((always_inline)) {
+        const int bits = overlaps(four);
+        stack[top] = first;
+        top += bits & 1;
+        stack[top] = first + 1;
+        top += (bits >> 1) & 1;
+        stack[top] = first + 2;
+        top += (bits >> 2) & 1;
+        stack[top] = first + 3;
+        return top + (bits >> 3);
+    };
+    if ((int)stack_.size() < 4 * kRootBlocks + 8) stack_.resize(4 * kRootBlocks + 8);
+    for (int kind = kNumberOfTrees - 1; kind >= 0 && count < capacity; --kind) {
+        const SpatialSummary* root = &root_summaries_[kind];
+        if (!(mask & (1 << kind)) || root->subtree_objects == 0) continue;
+        // A tree holds only objects of its own kind, whose bit is in the mask; the tree of kind 0
+        // also takes any stray kind, so its objects are checked.
+        const bool checkKinds = kind == 0;
+        if (root->entry_count > 0) visit(root->entries, root->entry_count, checkKinds);
+        int top = 0;
+        for (int b = 0; 4 * b < root->child_count; ++b)
+            top = push(root->child_blocks[b], root->child_summaries + 4 * b, stack_.data(), top);
+        while (top > 0 && count < capacity) {
+            const SpatialSummary* node = stack_[--top];
+            // Objects sit in the leaves: a node with children holds none but while it is split.
+            if (node->child_count == 0) {
+                visit(node->entries, node->entry_count, checkKinds);
+                continue;
+            }
+            if (node->entry_count > 0) visit(node->entries, node->entry_count, checkKinds);
+            if (top + 8 > (int)stack_.size()) stack_.resize((size_t)(top + 8) * 2);
+            // Below the roots a node has at most five children: both blocks are looked at (an
+            // absent one holds nothing), so that no loop ends where a predictor cannot tell.
+            top = push(node->child_blocks[0], node->child_summaries, stack_.data(), top);
+            top = push(node->child_blocks[1], node->child_summaries + 4, stack_.data(), top);
         }
     }
     // Only moving actors live in the grid: without the actor bit it holds nothing to return.
@@ -815,22 +927,39 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         for (int column = column0; column <= column1; ++column) {
             float x0 = column == 0 ? -INFINITY : (float)column * kCellSize;
             float x1 = column == columns_ - 1 ? INFINITY : (float)(column + 1) * kCellSize;
-            float dx = c[0] < x0 ? x0 - c[0] : c[0] > x1 ? c[0] - x1 : 0.0f;
+            float dx = std::max(std::max(x0 - c[0], c[0] - x1), 0.0f);
             columnDistance[column] = dx * dx;
         }
         bool room = true;
         for (int row = row0; row <= row1 && room; ++row) {
             const SpatialSummary* line = cell_summaries_.data() + row * columns_;
+            const int32_t* counts = cell_counts_.data() + row * columns_;
             float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
             float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
-            float dy = c[1] < y0 ? y0 - c[1] : c[1] > y1 ? c[1] - y1 : 0.0f;
+            float dy = std::max(std::max(y0 - c[1], c[1] - y1), 0.0f);
             float rowLeft = reachSquared - dy * dy;
-            for (int column = column0; column <= column1 && room; ++column) {
-                const SpatialSummary& cell = line[column];
-                // A cell out of reach is looked at as an empty one, without a branch.
-                const int n = columnDistance[column] < rowLeft ? cell.entry_count : 0;
-                if (n == 0) continue;
-                room = visit(cell.entries, n, false);
+            // The cells of the row worth a visit (in reach and not empty) as bits, 64 columns at a
+            // time; only those are visited, without a branch per cell.
+            for (int base = column0; base <= column1 && room; base += 64) {
+                const int last = column1 - base < 63 ? column1 : base + 63;
+                uint64_t visits = 0;
+                int column = base;
+#if VQ_SPATIAL_SSE
+                const __m128 left = _mm_set1_ps(rowLeft);
+                for (; column + 3 <= last; column += 4) {
+                    __m128i held = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + column)),
+                                                   _mm_setzero_si128());
+                    __m128 near = _mm_cmplt_ps(_mm_loadu_ps(columnDistance + column), left);
+                    visits |= (uint64_t)_mm_movemask_ps(_mm_and_ps(near, _mm_castsi128_ps(held))) << (column - base);
+                }
+#endif
+                for (; column <= last; ++column)
+                    visits |= (uint64_t)((counts[column] > 0) & (columnDistance[column] < rowLeft)) << (column - base);
+                while (visits && room) {
+                    const SpatialSummary& cell = line[base + __builtin_ctzll(visits)];
+                    visits &= visits - 1;
+                    room = visit(cell.entries, cell.entry_count, false);
+                }
             }
         }
         if (room) {

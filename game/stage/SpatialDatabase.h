@@ -16,27 +16,42 @@ class Actor;
 
 // What a query tests of an object, kept beside it in its node or cell so that a scan reads one
 // compact array instead of every object's record. Insert and Update copy it from the object's box.
-// A query reads entries four at a time, past the last one: the arrays' storage comes in multiples
-// of four (32, then doubling) and is zeroed when made.
+// What a query tests of an object, kept beside it in its node or cell so that a scan reads one
+// compact array instead of every object's record. Insert and Update copy it from the object's box.
 struct SpatialEntry {
-    float centre[3] = {0.0f, 0.0f, 0.0f};
-    float extent = 0.0f;
-    int32_t kind = 0;
-    StageObject* object = nullptr;
+    float centre[3];
+    float extent;
+    int32_t kind;
+    StageObject* object;
 };
 
-// What a query needs of a node without reading the node: its box and object count, and where its
-// entries and its children's summaries lie. A node's summary is kept by its parent, beside the
-// child pointers (a root's and a grid cell's by the database), so a query looks at all the
-// children of a node in one array and goes from a summary straight to the arrays below it.
+// Four entries side by side, so that a query tests four objects at once; lanes past the last
+// object are zero. Two cache lines: the numbers a query tests, then what it keeps.
+struct alignas(64) SpatialEntryBlock {
+    float x[4] = {}, y[4] = {}, z[4] = {}, extent[4] = {};
+    StageObject* object[4] = {};
+    int32_t kind[4] = {};
+};
+
+struct SpatialChildBlock;
+
 struct SpatialSummary {
     float min[3];
     float max[3];
     int32_t subtree_objects;
     int32_t entry_count;
     int32_t child_count;
-    const SpatialEntry* entries;
+    const SpatialEntryBlock* entries;
     const SpatialSummary* child_summaries;
+    const SpatialChildBlock* child_blocks;
+};
+
+// The boxes and object counts of four children side by side, so that a query tests four children
+// at once; lanes past the last child hold nothing (count 0).
+struct SpatialChildBlock {
+    float min_x[4] = {}, min_y[4] = {}, min_z[4] = {};
+    float max_x[4] = {}, max_y[4] = {}, max_z[4] = {};
+    int32_t subtree_objects[4] = {};
 };
 
 struct SpatialNode {
@@ -48,8 +63,9 @@ struct SpatialNode {
     SpatialNode* parent;
     nArray<SpatialNode*> children;
     nArray<SpatialSummary> child_summaries;  // one per child, same order
+    nArray<SpatialChildBlock> child_blocks;  // one per four children, same order
     nArray<StageObject*> objects;
-    nArray<SpatialEntry> entries;  // one per object, same order
+    nArray<SpatialEntryBlock> entries;  // one lane per object, same order
     // Where the node's summary lies: its index among its parent's children, a root's kind, a grid
     // cell's index in the cell array; -1 until placed.
     int32_t summary_index;
@@ -178,6 +194,7 @@ private:
     static float FirstCoordinateOfCell(int cell, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
     static void Append(SpatialNode* node, StageObject* object);
+    static void WriteEntry(SpatialNode* node, int slot, StageObject* object);
     // The object's index in the node: its slot, or a search should the slot not match.
     static int SlotOf(const SpatialNode* node, const StageObject* object);
     // Update's paths past an actor staying in its cell.
@@ -213,6 +230,7 @@ private:
     std::vector<const SpatialSummary*> stack_;
     SpatialSummary root_summaries_[kNumberOfTrees];
     std::vector<SpatialSummary> cell_summaries_;  // one per cell, in the cell array's order
+    std::vector<int32_t> cell_counts_;            // each cell's object count, side by side for scans
     std::vector<float> columnDistance_;           // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;

@@ -322,7 +322,7 @@ TEST_F(SpatialFixture, QueriesAnswerInTheOrderOfTheWalk) {
     for (int i = 0; i < 1500; ++i) {
         int pick = rand() % 4;
         int kind = pick == 0 ? STAGE_OBJECT_LIGHT : pick == 1 ? STAGE_OBJECT_MARKER : STAGE_OBJECT_ACTOR;
-        StageObject* object = Make(kind, pick == 2 ? ACTOR_FLAG_STATIC : 0);
+        StageObject* object = Make(kind, pick == 2 ? (uint32_t)ACTOR_FLAG_STATIC : 0u);
         float extent = 4.0f + (float)(rand() % (pick == 3 ? 160 : 60));
         SetBounds(object, (float)(rand() % 1100) - 70.0f, (float)(rand() % 1100) - 70.0f, (float)(rand() % 40) - 20.0f,
                   extent);
