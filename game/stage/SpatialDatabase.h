@@ -14,10 +14,9 @@ struct StageObjectBounds;
 class StageCamera;
 class Actor;
 
-// What a query tests of an object, kept beside it in its node or cell so that a scan reads one
-// compact array instead of every object's record. Insert and Update copy it from the object's box.
-// What a query tests of an object, kept beside it in its node or cell so that a scan reads one
-// compact array instead of every object's record. Insert and Update copy it from the object's box.
+// What a query tests of an object, kept beside it in its node or cell so that a scan reads
+// compact blocks instead of every object's record. Insert and Update copy it from the object's box;
+// queries therefore see the box as of the object's last Insert or Update.
 struct SpatialEntry {
     float centre[3];
     float extent;
@@ -35,6 +34,10 @@ struct alignas(64) SpatialEntryBlock {
 
 struct SpatialChildBlock;
 
+// What a query needs of a node without reading the node: its box and object count, and where its
+// entries and its children lie. A node's summary is kept by its parent beside the child pointers
+// (a root's and a grid cell's by the database), so a query goes from a summary straight to the
+// arrays below it.
 struct SpatialSummary {
     float min[3];
     float max[3];
@@ -63,7 +66,7 @@ struct SpatialNode {
     SpatialNode* parent;
     nArray<SpatialNode*> children;
     nArray<SpatialSummary> child_summaries;  // one per child, same order
-    nArray<SpatialChildBlock> child_blocks;  // one per four children, same order
+    nArray<SpatialChildBlock> child_blocks;  // one per four children, same order; two at least in a tree
     nArray<StageObject*> objects;
     nArray<SpatialEntryBlock> entries;  // one lane per object, same order
     // Where the node's summary lies: its index among its parent's children, a root's kind, a grid
