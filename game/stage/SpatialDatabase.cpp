@@ -108,15 +108,14 @@ class BoxTest {
 public:
     BoxTest(const float min[3], const float max[3]) {
         for (int i = 0; i < 3; ++i) {
-            min_[i] = min[i];
-            max_[i] = max[i];
-        }
 #if VQ_SPATIAL_SSE
-        for (int i = 0; i < 3; ++i) {
             qmin_[i] = _mm_set1_ps(min[i]);
             qmax_[i] = _mm_set1_ps(max[i]);
-        }
+#else
+            min_[i] = min[i];
+            max_[i] = max[i];
 #endif
+        }
     }
     // Bit k for the block's child k.
     int operator()(const SpatialChildBlock& block) const {
@@ -143,27 +142,30 @@ public:
     }
 
 private:
-    float min_[3], max_[3];
 #if VQ_SPATIAL_SSE
     __m128 qmin_[3], qmax_[3];
+#else
+    float min_[3], max_[3];
 #endif
 };
 
 // The sphere test of entries (every entry passes without a sphere), four at a time.
 class EntryTest {
 public:
-    EntryTest(const float c[3], float r) : sphere_(r >= 0.0f), r_(r) {
-        for (int i = 0; i < 3; ++i) c_[i] = c[i];
+    EntryTest(const float c[3], float r) : sphere_(r >= 0.0f) {
 #if VQ_SPATIAL_SSE
         cx_ = _mm_set1_ps(c[0]);
         cy_ = _mm_set1_ps(c[1]);
         cz_ = _mm_set1_ps(c[2]);
         rv_ = _mm_set1_ps(r);
+#else
+        for (int i = 0; i < 3; ++i) c_[i] = c[i];
+        r_ = r;
 #endif
     }
-    // KeepGroups writes at most n + 4 results for n entries (n rounded up to four, at least four).
-    // Writes every entry's object at results + count (four at a time, the lanes past n too) and
-    // counts those that pass; returns the new count.
+    // Writes every entry's object at results + count (four at a time, the lanes past n too: at
+    // most n + 4 results, n rounded up to four and at least four) and counts those that pass;
+    // returns the new count.
     __attribute__((always_inline)) int32_t KeepGroups(const SpatialEntryBlock* block, const int n,
                                                       StageObject** results, int32_t count) const {
         int i = 0;
@@ -204,10 +206,11 @@ public:
 
 private:
     bool sphere_;
-    float r_;
-    float c_[3];
 #if VQ_SPATIAL_SSE
     __m128 cx_, cy_, cz_, rv_;
+#else
+    float c_[3];
+    float r_;
 #endif
 };
 
