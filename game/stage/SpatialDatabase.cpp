@@ -231,7 +231,7 @@ bool SummaryMatches(const SpatialSummary& s, const SpatialNode* node) {
 }
 
 bool EntriesMatch(const SpatialNode* node) {
-    if (node->entries.Count() != (node->objects.Count() + 3) / 4) return false;
+    if (node->entries.Count() < (node->objects.Count() + 3) / 4) return false;
     for (int i = 0; i < node->objects.Count(); ++i) {
         StageObject* object = node->objects[i];
         SpatialEntry e = EntryFor(object);
@@ -581,7 +581,9 @@ inline void SpatialDatabaseImplementation::WriteEntry(SpatialNode* node, int slo
 inline void SpatialDatabaseImplementation::Append(SpatialNode* node, StageObject* object) {
     object->spatial_slot = node->objects.Count();
     node->objects.Add(object);
-    if (object->spatial_slot % 4 == 0) {
+    // Blocks stay once made (lanes past the last object are never looked at), so that objects
+    // coming and going every step make and drop none.
+    if (object->spatial_slot >= 4 * node->entries.Count()) {
         // Most nodes and cells hold a few objects: a small first allocation.
         if (node->entries.Capacity() == 0) node->entries.SetCapacity(2);
         node->entries.Add(SpatialEntryBlock());
@@ -598,10 +600,8 @@ void SpatialDatabaseImplementation::RemoveFromCell(SpatialNode* cell, StageObjec
     objects[slot] = last;
     const int end = objects.Count() - 1;
     SetLane(cell->entries[slot >> 2], slot & 3, EntryAt(cell, end));
-    SetLane(cell->entries[end >> 2], end & 3, SpatialEntry());
     last->spatial_slot = slot;
     objects.RemoveLast();
-    if (end % 4 == 0) cell->entries.RemoveLast();
     object->spatial_slot = -1;
     Sync(cell);
 }
@@ -818,8 +818,6 @@ void SpatialDatabaseImplementation::Remove(StageObject* object) {
                 SetLane(node->entries[i >> 2], i & 3, EntryAt(node, i + 1));
                 node->objects[i]->spatial_slot = i;
             }
-            SetLane(node->entries[(n - 1) >> 2], (n - 1) & 3, SpatialEntry());
-            if ((n - 1) % 4 == 0) node->entries.RemoveLast();
             node->objects.RemoveLast();
             AdjustCounts(node, -1);
         }

@@ -25,7 +25,7 @@ struct SpatialEntry {
 };
 
 // Four entries side by side, so that a query tests four objects at once; lanes past the last
-// object are zero. Two cache lines: the numbers a query tests, then what it keeps.
+// object are left as they were and never looked at. Two cache lines: the numbers a query tests, then what it keeps.
 struct alignas(64) SpatialEntryBlock {
     float x[4] = {}, y[4] = {}, z[4] = {}, extent[4] = {};
     StageObject* object[4] = {};
@@ -67,7 +67,7 @@ struct SpatialNode {
     nArray<SpatialSummary> child_summaries;  // one per child, same order
     nArray<SpatialChildBlock> child_blocks;  // one per four children, same order; two at least in a tree
     nArray<StageObject*> objects;
-    nArray<SpatialEntryBlock> entries;  // one lane per object, same order
+    nArray<SpatialEntryBlock> entries;  // one lane per object, same order; blocks are kept when emptied
     // Where the node's summary lies: its index among its parent's children, a root's kind, a grid
     // cell's index in the cell array; -1 until placed.
     int32_t summary_index;
