@@ -19,10 +19,30 @@
 namespace {
 
 void TransformPoint(const float m[16], const float p[3], float out[3]) {
-    float r[3];
-    for (int row = 0; row < 3; ++row)
-        r[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
-    memcpy(out, r, sizeof r);
+    const float x = p[0], y = p[1], z = p[2];
+    StoreFloat3(out, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                m[8] * x + m[9] * y + m[10] * z + m[11]);
+}
+
+// Grows the sphere (centre, radius) to contain the other sphere, on values the caller keeps in
+// registers.
+inline void Expand(float& cx, float& cy, float& cz, float& r, const float other[3], float otherRadius) {
+    const float ox = other[0], oy = other[1], oz = other[2];
+    const float dx = ox - cx, dy = oy - cy, dz = oz - cz;
+    const float dist = sqrtf(dx * dx + dy * dy + dz * dz);
+    const float radius = r;
+    if (dist > fabsf(otherRadius - radius) && dist > 1e-6f) {
+        const float ux = dx / dist, uy = dy / dist, uz = dz / dist;
+        cx = ((cx - ux * radius) + (ox + ux * otherRadius)) * 0.5f;
+        cy = ((cy - uy * radius) + (oy + uy * otherRadius)) * 0.5f;
+        cz = ((cz - uz * radius) + (oz + uz * otherRadius)) * 0.5f;
+        r = (dist + radius + otherRadius) * 0.5f;
+    } else if (dist <= fabsf(otherRadius - radius) && otherRadius > radius) {
+        cx = ox;
+        cy = oy;
+        cz = oz;
+        r = otherRadius;
+    }
 }
 
 void ZRotation(float angle, float out[16]) {
@@ -37,7 +57,7 @@ void ZRotation(float angle, float out[16]) {
 }  // namespace
 
 Actor::Actor()
-    : StageObject(STAGE_OBJECT_ACTOR), type(nullptr), customData(nullptr), aiState(nullptr), weapon(nullptr) {
+    : StageObject(STAGE_OBJECT_ACTOR), type(nullptr), aiState(nullptr), weapon(nullptr), customData(nullptr) {
     Reset();
 }
 
@@ -363,18 +383,22 @@ void Actor::UpdateBounds() {
             boundsCenter[k] = (mn[k] + mx[k]) * 0.5f;
             boundsHalfExtents[k] = (mx[k] - mn[k]) * 0.5f;
         }
+        memcpy(sphereCenter, boundsCenter, sizeof sphereCenter);
     } else {
+        // Worked out in registers and stored whole: the box and sphere are read as vectors next.
         float mn[3], mx[3];
         type->collider.GetBounds(mn, mx);
         const float* p = transform.node.world_position;
-        for (int k = 0; k < 3; ++k) {
-            float a = p[k] + mn[k] * s, b = p[k] + mx[k] * s;
-            boundsCenter[k] = (a + b) * 0.5f;
-            boundsHalfExtents[k] = fabsf(b - a) * 0.5f;
-        }
+        const float px = p[0], py = p[1], pz = p[2];
+        const float ax = px + mn[0] * s, bx = px + mx[0] * s;
+        const float ay = py + mn[1] * s, by = py + mx[1] * s;
+        const float az = pz + mn[2] * s, bz = pz + mx[2] * s;
+        const float cx = (ax + bx) * 0.5f, cy = (ay + by) * 0.5f, cz = (az + bz) * 0.5f;
+        StoreFloat3(boundsCenter, cx, cy, cz);
+        StoreFloat3(boundsHalfExtents, fabsf(bx - ax) * 0.5f, fabsf(by - ay) * 0.5f, fabsf(bz - az) * 0.5f);
+        StoreFloat3(sphereCenter, cx, cy, cz);
     }
     const ActorCollider& c = type->collider;
-    memcpy(sphereCenter, boundsCenter, sizeof sphereCenter);
     sphereRadius = c.sphere_radius * s;
     TransformPoint(m, c.cylinder_offset, cylinderCenter);
     cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
@@ -383,22 +407,10 @@ void Actor::UpdateBounds() {
 }
 
 void Actor::ExpandSphere(float centre[3], float* radius, const float other[3], float otherRadius) {
-    float d[3] = {other[0] - centre[0], other[1] - centre[1], other[2] - centre[2]};
-    float dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    float r = *radius;
-    if (dist > fabsf(otherRadius - r) && dist > 1e-6f) {
-        float u[3] = {d[0] / dist, d[1] / dist, d[2] / dist};
-        float nearFar[3], farFar[3];
-        for (int k = 0; k < 3; ++k) {
-            nearFar[k] = centre[k] - u[k] * r;
-            farFar[k] = other[k] + u[k] * otherRadius;
-        }
-        for (int k = 0; k < 3; ++k) centre[k] = (nearFar[k] + farFar[k]) * 0.5f;
-        *radius = (dist + r + otherRadius) * 0.5f;
-    } else if (dist <= fabsf(otherRadius - r) && otherRadius > r) {
-        memcpy(centre, other, sizeof(float) * 3);
-        *radius = otherRadius;
-    }
+    float cx = centre[0], cy = centre[1], cz = centre[2], r = *radius;
+    Expand(cx, cy, cz, r, other, otherRadius);
+    StoreFloat3(centre, cx, cy, cz);
+    *radius = r;
 }
 
 void Actor::UpdateBoundingBox() {
@@ -408,9 +420,7 @@ void Actor::UpdateBoundingBox() {
     }
     UpdateBounds();
     if (modelInstance.model) modelInstance.UpdateBoundingSphere(serial_number == 0 || hitPoints <= 0.0f);
-    float centre[3];
-    memcpy(centre, sphereCenter, sizeof centre);
-    float radius = sphereRadius;
+    float cx = sphereCenter[0], cy = sphereCenter[1], cz = sphereCenter[2], radius = sphereRadius;
     float vc[3] = {0, 0, 0}, ve[3] = {0, 0, 0};
     float vr = 0.0f;
     if (type->renderer) {
@@ -418,8 +428,8 @@ void Actor::UpdateBoundingBox() {
         vr = type->renderer->GetVisualRadius(this);
         type->renderer->GetVisualExtents(this, ve);
     }
-    ExpandSphere(centre, &radius, vc, vr);
-    memcpy(bounds.centre, centre, sizeof centre);
+    Expand(cx, cy, cz, radius, vc, vr);
+    StoreFloat3(bounds.centre, cx, cy, cz);
     bounds.extent = radius;
     for (int k = 0; k < 3; ++k) {
         bounds.min[k] = std::min(vc[k] - ve[k] * 0.5f, boundsCenter[k] - boundsHalfExtents[k]);
