@@ -337,8 +337,11 @@ void Actor::UpdateVisible(float dt) {
 }
 
 void Actor::OnTransformChanged() {
-    // The box is worked out once, after the model instance has the new matrix.
-    UpdateTransformAndChildren();
+    // The box is worked out once, after the model instance has the new matrix. The steps of
+    // StageObject::UpdateTransformAndChildren, spelled out so that the calls on this final class
+    // are direct.
+    UpdateTransformMatrix();
+    for (int i = 0; i < children.Count(); ++i) children[i]->OnTransformChanged();
     modelInstance.SetTransform(transform.node.world_matrix);
     if ((flags & ACTOR_FLAG_STATIC) && modelInstance.model) modelInstance.InvalidateTransform();
     UpdateBoundingBox();
@@ -352,12 +355,25 @@ void Actor::OnGameStart() {
     if (parameters.ai) parameters.ai->OnGameStart(this);
 }
 
-void Actor::UpdateBounds() {
-    if (!type) return;
-    const float* m = transform.node.world_matrix;
-    float s = transform.node.scale;
+namespace {
+
+// The box (centre, half extents) and sphere an actor's bounds update wrote, as values.
+struct BoundsValues {
+    float cx, cy, cz;
+    float hx, hy, hz;
+    float sx, sy, sz, radius;
+};
+
+// Writes the actor's box, sphere and cylinder, and hands the box and sphere back in registers:
+// the bounding box is made from them next, and reading back what was just written (the compiler
+// pairs neighbouring floats into one wide read) would wait for the writes to retire.
+inline __attribute__((always_inline)) BoundsValues ComputeBounds(Actor* actor) {
+    BoundsValues v;
+    const float* m = actor->transform.node.world_matrix;
+    float s = actor->transform.node.scale;
+    const ActorType* type = actor->type;
     Model* model = type->rendererData.model;
-    if ((flags & ACTOR_FLAG_STATIC) && model) {
+    if ((actor->flags & ACTOR_FLAG_STATIC) && model) {
         float c[3], h[3];
         for (int k = 0; k < 3; ++k) {
             c[k] = (model->bbox_min[k] + model->bbox_max[k]) * 0.5f;
@@ -371,39 +387,60 @@ void Actor::UpdateBounds() {
             mn[row] = wc[row] - e;
             mx[row] = wc[row] + e;
         }
-        if (modelInstance.model) {
+        if (actor->modelInstance.model) {
             float imn[3], imx[3];
-            modelInstance.GetWorldBounds(imn, imx);
+            actor->modelInstance.GetWorldBounds(imn, imx);
             for (int k = 0; k < 3; ++k) {
                 mn[k] = std::min(mn[k], imn[k]);
                 mx[k] = std::max(mx[k], imx[k]);
             }
         }
-        for (int k = 0; k < 3; ++k) {
-            boundsCenter[k] = (mn[k] + mx[k]) * 0.5f;
-            boundsHalfExtents[k] = (mx[k] - mn[k]) * 0.5f;
-        }
-        memcpy(sphereCenter, boundsCenter, sizeof sphereCenter);
+        v.cx = (mn[0] + mx[0]) * 0.5f;
+        v.cy = (mn[1] + mx[1]) * 0.5f;
+        v.cz = (mn[2] + mx[2]) * 0.5f;
+        v.hx = (mx[0] - mn[0]) * 0.5f;
+        v.hy = (mx[1] - mn[1]) * 0.5f;
+        v.hz = (mx[2] - mn[2]) * 0.5f;
     } else {
-        // Worked out in registers and stored whole: the box and sphere are read as vectors next.
         float mn[3], mx[3];
         type->collider.GetBounds(mn, mx);
-        const float* p = transform.node.world_position;
+        const float* p = actor->transform.node.world_position;
         const float px = p[0], py = p[1], pz = p[2];
         const float ax = px + mn[0] * s, bx = px + mx[0] * s;
         const float ay = py + mn[1] * s, by = py + mx[1] * s;
         const float az = pz + mn[2] * s, bz = pz + mx[2] * s;
-        const float cx = (ax + bx) * 0.5f, cy = (ay + by) * 0.5f, cz = (az + bz) * 0.5f;
-        StoreFloat3(boundsCenter, cx, cy, cz);
-        StoreFloat3(boundsHalfExtents, fabsf(bx - ax) * 0.5f, fabsf(by - ay) * 0.5f, fabsf(bz - az) * 0.5f);
-        StoreFloat3(sphereCenter, cx, cy, cz);
+        v.cx = (ax + bx) * 0.5f;
+        v.cy = (ay + by) * 0.5f;
+        v.cz = (az + bz) * 0.5f;
+        v.hx = fabsf(bx - ax) * 0.5f;
+        v.hy = fabsf(by - ay) * 0.5f;
+        v.hz = fabsf(bz - az) * 0.5f;
     }
+    StoreFloat3(actor->boundsCenter, v.cx, v.cy, v.cz);
+    StoreFloat3(actor->boundsHalfExtents, v.hx, v.hy, v.hz);
     const ActorCollider& c = type->collider;
-    sphereRadius = c.sphere_radius * s;
-    TransformPoint(m, c.cylinder_offset, cylinderCenter);
-    cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
-    cylinderRadius = c.cylinder_radius * s;
-    cylinderHalfHeight = (c.cylinder_max_z - c.cylinder_min_z) * s * 0.5f;
+    v.sx = v.cx;
+    v.sy = v.cy;
+    v.sz = v.cz;
+    v.radius = c.sphere_radius * s;
+    StoreFloat3(actor->sphereCenter, v.sx, v.sy, v.sz);
+    actor->sphereRadius = v.radius;
+    TransformPoint(m, c.cylinder_offset, actor->cylinderCenter);
+    actor->cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
+    actor->cylinderRadius = c.cylinder_radius * s;
+    actor->cylinderHalfHeight = (c.cylinder_max_z - c.cylinder_min_z) * s * 0.5f;
+    return v;
+}
+
+// A float that a called function has just written, read alone: callees write out-parameters as
+// they please, and a wider read over narrower writes waits for them to retire.
+inline float ReadAlone(const float* p) { return *static_cast<const volatile float*>(p); }
+
+}  // namespace
+
+void Actor::UpdateBounds() {
+    if (!type) return;
+    ComputeBounds(this);
 }
 
 void Actor::ExpandSphere(float centre[3], float* radius, const float other[3], float otherRadius) {
@@ -418,9 +455,9 @@ void Actor::UpdateBoundingBox() {
         StageObject::UpdateBoundingBox();
         return;
     }
-    UpdateBounds();
+    const BoundsValues b = ComputeBounds(this);
     if (modelInstance.model) modelInstance.UpdateBoundingSphere(serial_number == 0 || hitPoints <= 0.0f);
-    float cx = sphereCenter[0], cy = sphereCenter[1], cz = sphereCenter[2], radius = sphereRadius;
+    float cx = b.sx, cy = b.sy, cz = b.sz, radius = b.radius;
     float vc[3] = {0, 0, 0}, ve[3] = {0, 0, 0};
     float vr = 0.0f;
     if (type->renderer) {
@@ -428,13 +465,15 @@ void Actor::UpdateBoundingBox() {
         vr = type->renderer->GetVisualRadius(this);
         type->renderer->GetVisualExtents(this, ve);
     }
-    Expand(cx, cy, cz, radius, vc, vr);
+    const float visual[3] = {ReadAlone(vc), ReadAlone(vc + 1), ReadAlone(vc + 2)};
+    const float vx = ReadAlone(ve) * 0.5f, vy = ReadAlone(ve + 1) * 0.5f, vz = ReadAlone(ve + 2) * 0.5f;
+    Expand(cx, cy, cz, radius, visual, vr);
     StoreFloat3(bounds.centre, cx, cy, cz);
     bounds.extent = radius;
-    for (int k = 0; k < 3; ++k) {
-        bounds.min[k] = std::min(vc[k] - ve[k] * 0.5f, boundsCenter[k] - boundsHalfExtents[k]);
-        bounds.max[k] = std::max(vc[k] + ve[k] * 0.5f, boundsCenter[k] + boundsHalfExtents[k]);
-    }
+    StoreFloat3(bounds.min, std::min(visual[0] - vx, b.cx - b.hx), std::min(visual[1] - vy, b.cy - b.hy),
+                std::min(visual[2] - vz, b.cz - b.hz));
+    StoreFloat3(bounds.max, std::max(visual[0] + vx, b.cx + b.hx), std::max(visual[1] + vy, b.cy + b.hy),
+                std::max(visual[2] + vz, b.cz + b.hz));
 }
 
 void Actor::UpdateModelLighting() {

@@ -55,7 +55,7 @@ public:
     ActorPropRenderer* renderer;
 };
 
-class Actor : public StageObject {
+class Actor final : public StageObject {
 public:
     static const int kMaxAttachedDecals = 16;
 

@@ -79,8 +79,6 @@ void StageObject::CopyFrom(const StageObject* other) {
     SetParent(other->parent);
 }
 
-void StageObject::UpdateTransformMatrix() { transform.node.UpdateWorldMatrix(); }
-
 void StageObject::OnTransformChanged() {
     UpdateTransformAndChildren();
     UpdateBoundingBox();

@@ -48,7 +48,7 @@ public:
     virtual void Release();
     virtual void SetScale(float scale);
     virtual void CopyFrom(const StageObject* other);
-    virtual void UpdateTransformMatrix();
+    virtual void UpdateTransformMatrix() { transform.node.UpdateWorldMatrix(); }
     virtual void RefreshVisualState() {}
     virtual void Draw(int pass) {}
     virtual void UpdateVisible(float dt) {}
