@@ -106,7 +106,8 @@ void Stage::Step(float s) {
         Actor* actor = step_actors_[i].actor;
         if (actor->serial_number == 0 || actor->serial_number != step_actors_[i].serial) continue;
         ++stats->actor_visits;
-        // As fmaxf: a NaN shake becomes 0.
+        // As the library's fmaxf(shake, 0), bit for bit: a NaN or a negative value gives +0, and
+        // either zero stays as it is.
         const float shaken = actor->shake - 3.0f * s;
         actor->shake = shaken >= 0.0f ? shaken : 0.0f;
         if (!actor->awake) continue;
