@@ -92,9 +92,9 @@ void TransformNode::UpdateWorldMatrix() {
             matrix_key.valid = true;
         }
         // Without a parent the translation is the position itself, as the full matrix has it.
-        // Rows are rewritten whole: readers copy the matrix in wide loads right after, and a wide
-        // load over a narrow store that has not retired yet waits for it.
-        // Read one float at a time: the position is often just written float by float.
+        // The position is read a float at a time (it is often just written so), and the rows are
+        // rewritten whole: readers copy the matrix in wide loads right after, and a load over
+        // narrower stores that have not retired yet waits for them.
         const volatile float* p = position;
         const float x = p[0], y = p[1], z = p[2];
         SetTranslation(0, x);
