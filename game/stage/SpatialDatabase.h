@@ -10,11 +10,54 @@
 
 class Stage;
 class StageObject;
+struct StageObjectBounds;
 class StageCamera;
 class Actor;
 
+// What a query tests of an object, kept beside it in its node or cell so that a scan reads
+// compact blocks instead of every object's record. Insert and Update copy it from the object's box;
+// queries therefore see the box as of the object's last Insert or Update.
+struct SpatialEntry {
+    float centre[3];
+    float extent;
+    int32_t kind;
+    StageObject* object;
+};
+
+// Four entries side by side, so that a query tests four objects at once; lanes past the last
+// object are zero. Two cache lines: the numbers a query tests, then what it keeps.
+struct alignas(64) SpatialEntryBlock {
+    float x[4] = {}, y[4] = {}, z[4] = {}, extent[4] = {};
+    StageObject* object[4] = {};
+    int32_t kind[4] = {};
+};
+
+struct SpatialChildBlock;
+
+// What a query needs of a node without reading the node: its box and object count, and where its
+// entries and its children lie. A node's summary is kept by its parent beside the child pointers
+// (a root's and a grid cell's by the database), so a query goes from a summary straight to the
+// arrays below it.
+struct SpatialSummary {
+    float min[3];
+    float max[3];
+    int32_t subtree_objects;
+    int32_t entry_count;
+    int32_t child_count;
+    const SpatialEntryBlock* entries;
+    const SpatialSummary* child_summaries;
+    const SpatialChildBlock* child_blocks;
+};
+
+// The boxes and object counts of four children side by side, so that a query tests four children
+// at once; lanes past the last child hold nothing (count 0).
+struct SpatialChildBlock {
+    float min_x[4] = {}, min_y[4] = {}, min_z[4] = {};
+    float max_x[4] = {}, max_y[4] = {}, max_z[4] = {};
+    int32_t subtree_objects[4] = {};
+};
+
 struct SpatialNode {
-    // Box and counts first: a query's look at a child reads one cache line.
     float min[3];
     float max[3];
     // Objects of this node and all its descendants.
@@ -22,7 +65,13 @@ struct SpatialNode {
     int32_t depth;
     SpatialNode* parent;
     nArray<SpatialNode*> children;
+    nArray<SpatialSummary> child_summaries;  // one per child, same order
+    nArray<SpatialChildBlock> child_blocks;  // one per four children, same order; two at least in a tree
     nArray<StageObject*> objects;
+    nArray<SpatialEntryBlock> entries;  // one lane per object, same order
+    // Where the node's summary lies: its index among its parent's children, a root's kind, a grid
+    // cell's index in the cell array; -1 until placed.
+    int32_t summary_index;
     bool grid_cell;
     int32_t cell_index;
     // Part of the database's block of built nodes and cells (not freed one by one).
@@ -135,6 +184,9 @@ public:
     int CountEntries() const;
     // Whether every node's subtree count equals the objects below it.
     bool CheckSubtreeCounts() const;
+    // Whether every node's and cell's entries and slots match its objects, and every summary its
+    // node.
+    bool CheckEntries() const;
 
 private:
     static bool LivesInGrid(const StageObject* object);
@@ -144,6 +196,10 @@ private:
     // The least coordinate ClampedCell puts in the cell (-inf for the first, inf past the last).
     static float FirstCoordinateOfCell(int cell, float last);
     void RemoveFromCell(SpatialNode* cell, StageObject* object);
+    static void Append(SpatialNode* node, StageObject* object);
+    static void WriteEntry(SpatialNode* node, int slot, StageObject* object);
+    // The object's index in the node: its slot, or a search should the slot not match.
+    static int SlotOf(const SpatialNode* node, const StageObject* object);
     // Update's paths past an actor staying in its cell.
     __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
     __attribute__((noinline)) void UpdateElsewhere(StageObject* object);
@@ -154,7 +210,13 @@ private:
     // A new node, from the block while it lasts.
     SpatialNode* NewNode(SpatialNode* parent, int depth, bool gridCell);
     static void FreeTree(SpatialNode* node);
-    static void AdjustCounts(SpatialNode* node, int delta);
+    void AdjustCounts(SpatialNode* node, int delta);
+    // Appends a child whose box is set.
+    void AddChild(SpatialNode* parent, SpatialNode* child);
+    // Writes a node's summary from the node; after every change to its box, count or arrays.
+    void Sync(SpatialNode* node);
+    // Grows the ancestors of a node by a box.
+    void UniteAncestors(SpatialNode* node, const StageObjectBounds& b);
     void RangeQuery(SpatialQuery* query, const float min[3], const float max[3], float radius);
 
     Stage* stage_;
@@ -168,8 +230,11 @@ private:
     // Largest extent of an object in an ordinary cell since Build (at most the oversize radius):
     // how far grid scans reach past the query box.
     float grid_margin_;
-    std::vector<SpatialNode*> stack_;
-    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
+    std::vector<const SpatialSummary*> stack_;
+    SpatialSummary root_summaries_[kNumberOfTrees];
+    std::vector<SpatialSummary> cell_summaries_;  // one per cell, in the cell array's order
+    std::vector<int32_t> cell_counts_;            // each cell's object count, side by side for scans
+    std::vector<float> columnDistance_;           // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
     int32_t block_used_;

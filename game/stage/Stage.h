@@ -123,6 +123,9 @@ public:
     void SetObjectPosition(StageObject* object, const float position[3]);
     void SetObjectAngle(StageObject* object, float angle);
     void SetObjectScale(StageObject* object, float scale);
+    // An object's box changed without a transform change (a light's radius, a surface's script):
+    // the spatial database takes the new box if it holds the object.
+    void RefreshObjectBounds(StageObject* object);
     void RefreshObjectTransform(StageObject* object);
 
     // Transient ground decals (GroundDecals.cpp): a node from the pool of 512 hung on the cell

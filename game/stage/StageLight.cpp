@@ -91,6 +91,7 @@ int Stage::GetLightsInRange(StageLight** out, const float point[3], float margin
 void StageLight::SetRadius(float newRadius) {
     radius = newRadius;
     UpdateBoundingBox();
+    if (stage) stage->RefreshObjectBounds(this);
 }
 
 void StageLight::SetColor(float r, float g, float b) {

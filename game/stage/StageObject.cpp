@@ -27,6 +27,7 @@ StageObject::StageObject(int32_t objectKind)
       serial_number(0),
       bounds(),
       spatial_node(nullptr),
+      spatial_slot(-1),
       stage(nullptr),
       parent(nullptr),
       visible(1),
@@ -52,6 +53,7 @@ void StageObject::Reset() {
     transform.node.parent = nullptr;
     started = false;
     spatial_node = nullptr;
+    spatial_slot = -1;
     tags.Clear();
 }
 

@@ -86,6 +86,7 @@ public:
     StageObjectBounds bounds;
     StageObjectTransform transform;
     SpatialNode* spatial_node;
+    int32_t spatial_slot;  // its index in the spatial node's arrays (the database keeps it)
     Stage* stage;
     StageObject* parent;
     nArray<StageObject*> children;

@@ -68,6 +68,10 @@ void Stage::PlaceInSpatialDatabase(StageObject* object) {
         spatial_database->Insert(object);
 }
 
+void Stage::RefreshObjectBounds(StageObject* object) {
+    if (spatial_database && object && object->IsInSpatialDatabase()) spatial_database->Update(object);
+}
+
 void Stage::ApplyStartRule(StageObject* object) {
     if (!started || object->started) return;
     object->OnTransformChanged();

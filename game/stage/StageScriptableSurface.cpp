@@ -78,6 +78,7 @@ void StageScriptableSurface::SetScript(const char* file) {
     SendKeyValuesToScript();
     if (machine != vm) return;
     UpdateBoundingBox();
+    if (stage) stage->RefreshObjectBounds(this);
 }
 
 void StageScriptableSurface::SendKeyValuesToScript() {

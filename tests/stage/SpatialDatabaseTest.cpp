@@ -243,6 +243,7 @@ TEST_F(SpatialFixture, RandomChangesMatchABruteForceScan) {
     int live = (int)std::count(inside.begin(), inside.end(), true);
     EXPECT_EQ(db->CountEntries(), live);
     EXPECT_TRUE(db->CheckSubtreeCounts());
+    EXPECT_TRUE(db->CheckEntries());
     for (int q = 0; q < 1000; ++q) {
         float x = (float)(rand() % 1200) - 100.0f, y = (float)(rand() % 1200) - 100.0f,
               z = (float)(rand() % 60) - 30.0f;
@@ -264,6 +265,123 @@ TEST_F(SpatialFixture, RandomChangesMatchABruteForceScan) {
     }
     EXPECT_EQ(db->CountEntries(), 0);
     EXPECT_TRUE(db->CheckSubtreeCounts());
+    EXPECT_TRUE(db->CheckEntries());
+}
+
+// Keeps objects of even reference number.
+class EvenReferences : public SpatialQueryFilter {
+public:
+    int Test(StageObject* object) override { return object->reference_number % 2 == 0; }
+};
+
+// The query as walked over the nodes and cells themselves, reading every object's own box: roots
+// of the mask's kinds in order, depth first with the last pushed child first, then every grid cell
+// row by row and the oversize cell; the capacity ends a node or cell.
+std::vector<StageObject*> WalkedSphere(SpatialDatabaseImplementation* db, float x, float y, float z, float r, int mask,
+                                       SpatialQueryFilter* filter, int capacity) {
+    std::vector<StageObject*> out;
+    auto visit = [&](const SpatialNode* node) {
+        for (int i = 0; i < node->objects.Count(); ++i) {
+            StageObject* object = node->objects[i];
+            const StageObjectBounds& b = object->bounds;
+            float dx = b.centre[0] - x, dy = b.centre[1] - y, dz = b.centre[2] - z;
+            float reach = b.extent + r;
+            if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
+            if ((int)out.size() >= capacity) return false;
+            if (!(mask & (1 << object->kind))) continue;
+            if (filter && !filter->Test(object)) continue;
+            out.push_back(object);
+        }
+        return true;
+    };
+    std::vector<const SpatialNode*> stack;
+    for (int kind = 0; kind < 9; ++kind) {
+        if (mask & (1 << kind)) stack.push_back(db->GetRoot(kind));
+    }
+    while (!stack.empty() && (int)out.size() < capacity) {
+        const SpatialNode* node = stack.back();
+        stack.pop_back();
+        visit(node);
+        for (int i = 0; i < node->children.Count(); ++i) {
+            const SpatialNode* child = node->children[i];
+            if (x + r > child->min[0] && x - r < child->max[0] && y + r > child->min[1] && y - r < child->max[1] &&
+                z + r > child->min[2] && z - r < child->max[2])
+                stack.push_back(child);
+        }
+    }
+    if (mask != 0x1) {
+        bool room = (int)out.size() < capacity;
+        for (int i = 0; i < db->GetNumberOfCells() && room; ++i) room = visit(db->GetCell(i));
+    }
+    return out;
+}
+
+TEST_F(SpatialFixture, QueriesAnswerInTheOrderOfTheWalk) {
+    srand(23);
+    std::vector<StageObject*> objects;
+    for (int i = 0; i < 1500; ++i) {
+        int pick = rand() % 4;
+        int kind = pick == 0 ? STAGE_OBJECT_LIGHT : pick == 1 ? STAGE_OBJECT_MARKER : STAGE_OBJECT_ACTOR;
+        StageObject* object = Make(kind, pick == 2 ? (uint32_t)ACTOR_FLAG_STATIC : 0u);
+        float extent = 4.0f + (float)(rand() % (pick == 3 ? 160 : 60));
+        SetBounds(object, (float)(rand() % 1100) - 70.0f, (float)(rand() % 1100) - 70.0f, (float)(rand() % 40) - 20.0f,
+                  extent);
+        db->Insert(object);
+        objects.push_back(object);
+    }
+    // Half of them move afterwards, as the step and the editor move them.
+    for (int i = 0; i < 750; ++i) {
+        StageObject* object = objects[rand() % objects.size()];
+        const StageObjectBounds& b = object->bounds;
+        SetBounds(object, b.centre[0] + (float)(rand() % 201 - 100), b.centre[1] + (float)(rand() % 201 - 100),
+                  b.centre[2], b.extent);
+        db->Update(object);
+    }
+    ASSERT_TRUE(db->CheckEntries());
+    EvenReferences even;
+    const int capacities[] = {1, 3, 17, 64, 4096};
+    const int masks[] = {0xffffff, 0x8, 0xfffff7, 0x2, 0x4};
+    for (int q = 0; q < 400; ++q) {
+        float x = (float)(rand() % 1100) - 70.0f, y = (float)(rand() % 1100) - 70.0f, z = (float)(rand() % 40) - 20.0f;
+        float r = (float)(rand() % 300);
+        int mask = masks[q % 5];
+        int capacity = capacities[(q / 5) % 5];
+        SpatialQueryFilter* filter = q % 3 == 0 ? &even : nullptr;
+        std::vector<StageObject*> results(capacity + 8, nullptr);
+        SpatialQuery query = {mask, filter, results.data(), -1, capacity};
+        db->QuerySphere(&query, x, y, z, r);
+        std::vector<StageObject*> found(results.begin(), results.begin() + query.count);
+        ASSERT_EQ(found, WalkedSphere(db, x, y, z, r, mask, filter, capacity))
+            << "query " << q << " at " << x << ", " << y << " r " << r << " mask " << mask << " capacity " << capacity;
+    }
+}
+
+TEST_F(SpatialFixture, BoxQueriesReturnEveryObjectOfAScannedCell) {
+    // Far past the stage's edge, so in the first cell; a box query scanning that cell returns it
+    // however far its own box lies.
+    StageObject* actor = Make(STAGE_OBJECT_ACTOR);
+    SetBounds(actor, -1e30f, 10.0f, 0.0f, 16.0f);
+    db->Insert(actor);
+    ASSERT_EQ(actor->spatial_node, db->GetCell(0));
+    StageObject* results[4] = {};
+    SpatialQuery query = {0x8, nullptr, results, 0, 4};
+    db->QueryBox(&query, 10, 10, 0, 20, 20, 20);
+    ASSERT_EQ(query.count, 1);
+    EXPECT_EQ(results[0], actor);
+}
+
+TEST_F(SpatialFixture, ALightsNewRadiusReachesTheDatabase) {
+    const float colour[4] = {1, 1, 1, 1};
+    StageLight* light = stage->CreateLight(0, colour, 300, 300, 0);
+    ASSERT_NE(light, nullptr);
+    light->SetRadius(100);
+    float at[3] = {300, 300, 0};
+    stage->SetObjectTransform(light, at, 0, 1);
+    ASSERT_TRUE(light->IsInSpatialDatabase());
+    EXPECT_EQ(Sphere(600, 300, 0, 1, 0x2).count(light), 0u);
+    light->SetRadius(400);
+    EXPECT_EQ(Sphere(600, 300, 0, 1, 0x2).count(light), 1u);
+    EXPECT_TRUE(db->CheckEntries());
 }
 
 TEST_F(SpatialFixture, ViewQueryAndVisibleSet) {
