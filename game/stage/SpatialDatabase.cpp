@@ -376,7 +376,7 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     last_column_ = (float)(columns - 1);
     last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
-    cell_summaries_.assign(count, SpatialSummary());
+    cell_entries_.assign(count, kNoEntries);
     cell_counts_.assign(count, 0);
     for (int i = 0; i < count; ++i) {
         SpatialNode* cell = NewNode(nullptr, 0, true);
@@ -415,7 +415,7 @@ void SpatialDatabaseImplementation::Clear() {
     block_ = nullptr;
     block_used_ = block_size_ = 0;
     stack_.clear();
-    cell_summaries_.clear();
+    cell_entries_.clear();
     cell_counts_.clear();
     for (auto& summary : root_summaries_) summary = SpatialSummary();
     columns_ = rows_ = 0;
@@ -436,12 +436,11 @@ bool SpatialDatabaseImplementation::CheckEntries() const {
         const SpatialNode* root = roots_[kind];
         if (root && (!EntriesMatch(root) || !SummaryMatches(root_summaries_[kind], root))) return false;
     }
-    if ((int)cell_summaries_.size() != cells_.Count()) return false;
+    if ((int)cell_entries_.size() != cells_.Count() || (int)cell_counts_.size() != cells_.Count()) return false;
     for (int i = 0; i < cells_.Count(); ++i) {
-        const SpatialSummary& s = cell_summaries_[i];
         const SpatialNode* cell = cells_[i];
-        if (!EntriesMatch(cell) || s.entries != (cell->objects.Count() ? cell->entries.Data() : kNoEntries) ||
-            s.entry_count != cell->objects.Count() || cell_counts_[i] != cell->objects.Count())
+        if (!EntriesMatch(cell) || cell_entries_[i] != (cell->objects.Count() ? cell->entries.Data() : kNoEntries) ||
+            cell_counts_[i] != cell->objects.Count())
             return false;
     }
     return true;
@@ -460,9 +459,7 @@ inline void SpatialDatabaseImplementation::Sync(SpatialNode* node) {
     const int count = node->objects.Count();
     if (node->grid_cell) {
         // A scan reads only a cell's entries and count.
-        s = &cell_summaries_[node->summary_index];
-        s->entry_count = count;
-        s->entries = count ? node->entries.Data() : kNoEntries;
+        cell_entries_[node->summary_index] = count ? node->entries.Data() : kNoEntries;
         cell_counts_[node->summary_index] = count;
         return;
     }
@@ -935,7 +932,7 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         }
         bool room = true;
         for (int row = row0; row <= row1 && room; ++row) {
-            const SpatialSummary* line = cell_summaries_.data() + row * columns_;
+            const SpatialEntryBlock* const* line = cell_entries_.data() + row * columns_;
             const int32_t* counts = cell_counts_.data() + row * columns_;
             float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
             float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
@@ -959,15 +956,14 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
                 for (; column <= last; ++column)
                     visits |= (uint64_t)((counts[column] > 0) & (columnDistance[column] < rowLeft)) << (column - base);
                 while (visits && room) {
-                    const SpatialSummary& cell = line[base + __builtin_ctzll(visits)];
+                    const int at = base + __builtin_ctzll(visits);
                     visits &= visits - 1;
-                    room = visit(cell.entries, cell.entry_count, false);
+                    room = visit(line[at], counts[at], false);
                 }
             }
         }
         if (room) {
-            const SpatialSummary& oversize = cell_summaries_.back();
-            visit(oversize.entries, oversize.entry_count, false);
+            visit(cell_entries_.back(), cell_counts_.back(), false);
         }
     }
     query->count = count;

@@ -36,8 +36,7 @@ struct SpatialChildBlock;
 
 // What a query needs of a node without reading the node: its box and object count, and where its
 // entries and its children lie. A node's summary is kept by its parent beside the child pointers
-// (a root's and a grid cell's by the database), so a query goes from a summary straight to the
-// arrays below it.
+// (a root's by the database), so a query goes from a summary straight to the arrays below it.
 struct SpatialSummary {
     float min[3];
     float max[3];
@@ -232,9 +231,10 @@ private:
     float grid_margin_;
     std::vector<const SpatialSummary*> stack_;
     SpatialSummary root_summaries_[kNumberOfTrees];
-    std::vector<SpatialSummary> cell_summaries_;  // one per cell, in the cell array's order
-    std::vector<int32_t> cell_counts_;            // each cell's object count, side by side for scans
-    std::vector<float> columnDistance_;           // scratch of the grid scan, one entry per column
+    // Each cell's entries and object count, in the cell array's order, side by side for scans.
+    std::vector<const SpatialEntryBlock*> cell_entries_;
+    std::vector<int32_t> cell_counts_;
+    std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
     int32_t block_used_;
