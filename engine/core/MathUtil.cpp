@@ -96,12 +96,15 @@ void MakeTransformMatrixWithZ(const float position[3], const float rotation[3], 
         cy * sx,
         cy * cx,
     };
+    // Each row is put together in a register and stored whole: readers copy the matrix in wide
+    // loads right after, and a load that spans several narrow stores waits for them to retire.
+    typedef float Row __attribute__((vector_size(16)));
     for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) out[row * 4 + col] = r[row * 3 + col] * scale;
-        out[row * 4 + 3] = position[row];
+        const Row v = {r[row * 3] * scale, r[row * 3 + 1] * scale, r[row * 3 + 2] * scale, position[row]};
+        memcpy(out + row * 4, &v, sizeof v);
     }
-    out[12] = out[13] = out[14] = 0.0f;
-    out[15] = 1.0f;
+    const Row last = {0.0f, 0.0f, 0.0f, 1.0f};
+    memcpy(out + 12, &last, sizeof last);
 }
 
 float ReduceAngle16(float angle) {

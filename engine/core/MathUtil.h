@@ -21,3 +21,13 @@ float ReduceAngle16(float angle);
 // v held to [lo, hi]; not-a-number passes through unchanged.
 inline float ClampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float ClampUnit(float v) { return ClampFloat(v, 0.0f, 1.0f); }
+
+// Three floats stored as one 8-byte and one 4-byte write, the way a 12-byte copy reads them back.
+// A read that spans several narrower writes still in flight waits until they retire; hot paths
+// store vectors whole so that the next copy of them goes straight on.
+inline void StoreFloat3(float out[3], float x, float y, float z) {
+    typedef float Pair __attribute__((vector_size(8)));
+    const Pair xy = {x, y};
+    __builtin_memcpy(out, &xy, sizeof xy);
+    out[2] = z;
+}

@@ -10,7 +10,15 @@
 
 namespace {
 std::atomic<vq_world_to_screen_fn> s_project{nullptr};
+
+typedef float Row __attribute__((vector_size(16)));
+
+inline uint32_t FloatBits(float f) {
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
+}  // namespace
 
 TransformNode::TransformNode() : parent(nullptr) { Reset(); }
 
@@ -21,6 +29,7 @@ void TransformNode::Reset() {
     memset(world_position, 0, sizeof world_position);
     IdentityMatrix4x4(world_matrix);
     heading_trig.valid = false;
+    matrix_key.valid = false;
     IdentityMatrix4x4(inverse_world_matrix.matrix_);
     inverse_world_matrix.stale_ = false;
 }
@@ -64,9 +73,38 @@ void TransformNode::ComputeWorldMatrix(float out[16]) const {
     MultiplyMatrix4x4(parentWorld, local, out);
 }
 
+inline void TransformNode::SetTranslation(int row, float value) {
+    Row r;
+    memcpy(&r, world_matrix + row * 4, sizeof r);
+    r[3] = value;
+    memcpy(world_matrix + row * 4, &r, sizeof r);
+}
+
 void TransformNode::UpdateWorldMatrix() {
-    ComputeWorldMatrix(world_matrix);
     inverse_world_matrix.stale_ = true;
+    if (!parent) {
+        const uint32_t key[4] = {FloatBits(rotation[0]), FloatBits(rotation[1]), FloatBits(rotation[2]),
+                                 FloatBits(scale)};
+        if (!matrix_key.valid || key[0] != matrix_key.bits[0] || key[1] != matrix_key.bits[1] ||
+            key[2] != matrix_key.bits[2] || key[3] != matrix_key.bits[3]) {
+            GetLocalMatrix(world_matrix);
+            for (int k = 0; k < 4; ++k) matrix_key.bits[k] = key[k];
+            matrix_key.valid = true;
+        }
+        // Without a parent the translation is the position itself, as the full matrix has it.
+        // The position is read a float at a time (it is often just written so), and the rows are
+        // rewritten whole: readers copy the matrix in wide loads right after, and a load over
+        // narrower stores that have not retired yet waits for them.
+        const volatile float* p = position;
+        const float x = p[0], y = p[1], z = p[2];
+        SetTranslation(0, x);
+        SetTranslation(1, y);
+        SetTranslation(2, z);
+        StoreFloat3(world_position, x, y, z);
+        return;
+    }
+    matrix_key.valid = false;
+    ComputeWorldMatrix(world_matrix);
     world_position[0] = world_matrix[3];
     world_position[1] = world_matrix[7];
     world_position[2] = world_matrix[11];

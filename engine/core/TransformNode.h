@@ -41,17 +41,29 @@ public:
         float cos_z, sin_z;
     };
     mutable HeadingTrig heading_trig;
+    // The rotation and scale (as bits) that the world matrix's 3x3 part was last made from, when
+    // it was made without a parent: a node that only moves then gets a new translation alone.
+    struct MatrixKey {
+        bool valid;
+        uint32_t bits[4];
+    };
+    MatrixKey matrix_key;
     // Reads as the inverse of world_matrix. It is worked out on the first read after
     // UpdateWorldMatrix: most nodes move every step and only a few are ever asked for it.
+    // The flag comes first: a step that moves the node touches it and not the matrix.
     class InverseWorldMatrix {
     public:
         operator const float*() const;
 
     private:
         friend class TransformNode;
-        mutable float matrix_[16];
         mutable bool stale_;
+        mutable float matrix_[16];
     } inverse_world_matrix;
+
+private:
+    // A row's translation; the row is stored whole.
+    void SetTranslation(int row, float value);
 };
 
 // A stage object's node with its cached screen position right after it.

@@ -19,10 +19,30 @@
 namespace {
 
 void TransformPoint(const float m[16], const float p[3], float out[3]) {
-    float r[3];
-    for (int row = 0; row < 3; ++row)
-        r[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
-    memcpy(out, r, sizeof r);
+    const float x = p[0], y = p[1], z = p[2];
+    StoreFloat3(out, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                m[8] * x + m[9] * y + m[10] * z + m[11]);
+}
+
+// Grows the sphere (centre, radius) to contain the other sphere, on values the caller keeps in
+// registers.
+inline void Expand(float& cx, float& cy, float& cz, float& r, const float other[3], float otherRadius) {
+    const float ox = other[0], oy = other[1], oz = other[2];
+    const float dx = ox - cx, dy = oy - cy, dz = oz - cz;
+    const float dist = sqrtf(dx * dx + dy * dy + dz * dz);
+    const float radius = r;
+    if (dist > fabsf(otherRadius - radius) && dist > 1e-6f) {
+        const float ux = dx / dist, uy = dy / dist, uz = dz / dist;
+        cx = ((cx - ux * radius) + (ox + ux * otherRadius)) * 0.5f;
+        cy = ((cy - uy * radius) + (oy + uy * otherRadius)) * 0.5f;
+        cz = ((cz - uz * radius) + (oz + uz * otherRadius)) * 0.5f;
+        r = (dist + radius + otherRadius) * 0.5f;
+    } else if (dist <= fabsf(otherRadius - radius) && otherRadius > radius) {
+        cx = ox;
+        cy = oy;
+        cz = oz;
+        r = otherRadius;
+    }
 }
 
 void ZRotation(float angle, float out[16]) {
@@ -37,7 +57,7 @@ void ZRotation(float angle, float out[16]) {
 }  // namespace
 
 Actor::Actor()
-    : StageObject(STAGE_OBJECT_ACTOR), type(nullptr), customData(nullptr), aiState(nullptr), weapon(nullptr) {
+    : StageObject(STAGE_OBJECT_ACTOR), type(nullptr), aiState(nullptr), weapon(nullptr), customData(nullptr) {
     Reset();
 }
 
@@ -317,8 +337,11 @@ void Actor::UpdateVisible(float dt) {
 }
 
 void Actor::OnTransformChanged() {
-    // The box is worked out once, after the model instance has the new matrix.
-    UpdateTransformAndChildren();
+    // The box is worked out once, after the model instance has the new matrix. The steps of
+    // StageObject::UpdateTransformAndChildren, spelled out so that the calls on this final class
+    // are direct.
+    UpdateTransformMatrix();
+    for (int i = 0; i < children.Count(); ++i) children[i]->OnTransformChanged();
     modelInstance.SetTransform(transform.node.world_matrix);
     if ((flags & ACTOR_FLAG_STATIC) && modelInstance.model) modelInstance.InvalidateTransform();
     UpdateBoundingBox();
@@ -332,12 +355,25 @@ void Actor::OnGameStart() {
     if (parameters.ai) parameters.ai->OnGameStart(this);
 }
 
-void Actor::UpdateBounds() {
-    if (!type) return;
-    const float* m = transform.node.world_matrix;
-    float s = transform.node.scale;
+namespace {
+
+// The box (centre, half extents) and sphere an actor's bounds update wrote, as values.
+struct BoundsValues {
+    float cx, cy, cz;
+    float hx, hy, hz;
+    float sx, sy, sz, radius;
+};
+
+// Writes the actor's box, sphere and cylinder, and hands the box and sphere back in registers:
+// the bounding box is made from them next, and reading back what was just written (the compiler
+// pairs neighbouring floats into one wide read) would wait for the writes to retire.
+inline __attribute__((always_inline)) BoundsValues ComputeBounds(Actor* actor) {
+    BoundsValues v;
+    const float* m = actor->transform.node.world_matrix;
+    float s = actor->transform.node.scale;
+    const ActorType* type = actor->type;
     Model* model = type->rendererData.model;
-    if ((flags & ACTOR_FLAG_STATIC) && model) {
+    if ((actor->flags & ACTOR_FLAG_STATIC) && model) {
         float c[3], h[3];
         for (int k = 0; k < 3; ++k) {
             c[k] = (model->bbox_min[k] + model->bbox_max[k]) * 0.5f;
@@ -351,54 +387,67 @@ void Actor::UpdateBounds() {
             mn[row] = wc[row] - e;
             mx[row] = wc[row] + e;
         }
-        if (modelInstance.model) {
+        if (actor->modelInstance.model) {
             float imn[3], imx[3];
-            modelInstance.GetWorldBounds(imn, imx);
+            actor->modelInstance.GetWorldBounds(imn, imx);
             for (int k = 0; k < 3; ++k) {
                 mn[k] = std::min(mn[k], imn[k]);
                 mx[k] = std::max(mx[k], imx[k]);
             }
         }
-        for (int k = 0; k < 3; ++k) {
-            boundsCenter[k] = (mn[k] + mx[k]) * 0.5f;
-            boundsHalfExtents[k] = (mx[k] - mn[k]) * 0.5f;
-        }
+        v.cx = (mn[0] + mx[0]) * 0.5f;
+        v.cy = (mn[1] + mx[1]) * 0.5f;
+        v.cz = (mn[2] + mx[2]) * 0.5f;
+        v.hx = (mx[0] - mn[0]) * 0.5f;
+        v.hy = (mx[1] - mn[1]) * 0.5f;
+        v.hz = (mx[2] - mn[2]) * 0.5f;
     } else {
         float mn[3], mx[3];
         type->collider.GetBounds(mn, mx);
-        const float* p = transform.node.world_position;
-        for (int k = 0; k < 3; ++k) {
-            float a = p[k] + mn[k] * s, b = p[k] + mx[k] * s;
-            boundsCenter[k] = (a + b) * 0.5f;
-            boundsHalfExtents[k] = fabsf(b - a) * 0.5f;
-        }
+        const float* p = actor->transform.node.world_position;
+        const float px = p[0], py = p[1], pz = p[2];
+        const float ax = px + mn[0] * s, bx = px + mx[0] * s;
+        const float ay = py + mn[1] * s, by = py + mx[1] * s;
+        const float az = pz + mn[2] * s, bz = pz + mx[2] * s;
+        v.cx = (ax + bx) * 0.5f;
+        v.cy = (ay + by) * 0.5f;
+        v.cz = (az + bz) * 0.5f;
+        v.hx = fabsf(bx - ax) * 0.5f;
+        v.hy = fabsf(by - ay) * 0.5f;
+        v.hz = fabsf(bz - az) * 0.5f;
     }
+    StoreFloat3(actor->boundsCenter, v.cx, v.cy, v.cz);
+    StoreFloat3(actor->boundsHalfExtents, v.hx, v.hy, v.hz);
     const ActorCollider& c = type->collider;
-    memcpy(sphereCenter, boundsCenter, sizeof sphereCenter);
-    sphereRadius = c.sphere_radius * s;
-    TransformPoint(m, c.cylinder_offset, cylinderCenter);
-    cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
-    cylinderRadius = c.cylinder_radius * s;
-    cylinderHalfHeight = (c.cylinder_max_z - c.cylinder_min_z) * s * 0.5f;
+    v.sx = v.cx;
+    v.sy = v.cy;
+    v.sz = v.cz;
+    v.radius = c.sphere_radius * s;
+    StoreFloat3(actor->sphereCenter, v.sx, v.sy, v.sz);
+    actor->sphereRadius = v.radius;
+    TransformPoint(m, c.cylinder_offset, actor->cylinderCenter);
+    actor->cylinderCenter[2] += (c.cylinder_min_z + c.cylinder_max_z) * s * 0.5f;
+    actor->cylinderRadius = c.cylinder_radius * s;
+    actor->cylinderHalfHeight = (c.cylinder_max_z - c.cylinder_min_z) * s * 0.5f;
+    return v;
+}
+
+// A float that a called function has just written, read alone: callees write out-parameters as
+// they please, and a wider read over narrower writes waits for them to retire.
+inline float ReadAlone(const float* p) { return *static_cast<const volatile float*>(p); }
+
+}  // namespace
+
+void Actor::UpdateBounds() {
+    if (!type) return;
+    ComputeBounds(this);
 }
 
 void Actor::ExpandSphere(float centre[3], float* radius, const float other[3], float otherRadius) {
-    float d[3] = {other[0] - centre[0], other[1] - centre[1], other[2] - centre[2]};
-    float dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    float r = *radius;
-    if (dist > fabsf(otherRadius - r) && dist > 1e-6f) {
-        float u[3] = {d[0] / dist, d[1] / dist, d[2] / dist};
-        float nearFar[3], farFar[3];
-        for (int k = 0; k < 3; ++k) {
-            nearFar[k] = centre[k] - u[k] * r;
-            farFar[k] = other[k] + u[k] * otherRadius;
-        }
-        for (int k = 0; k < 3; ++k) centre[k] = (nearFar[k] + farFar[k]) * 0.5f;
-        *radius = (dist + r + otherRadius) * 0.5f;
-    } else if (dist <= fabsf(otherRadius - r) && otherRadius > r) {
-        memcpy(centre, other, sizeof(float) * 3);
-        *radius = otherRadius;
-    }
+    float cx = centre[0], cy = centre[1], cz = centre[2], r = *radius;
+    Expand(cx, cy, cz, r, other, otherRadius);
+    StoreFloat3(centre, cx, cy, cz);
+    *radius = r;
 }
 
 void Actor::UpdateBoundingBox() {
@@ -406,11 +455,9 @@ void Actor::UpdateBoundingBox() {
         StageObject::UpdateBoundingBox();
         return;
     }
-    UpdateBounds();
+    const BoundsValues b = ComputeBounds(this);
     if (modelInstance.model) modelInstance.UpdateBoundingSphere(serial_number == 0 || hitPoints <= 0.0f);
-    float centre[3];
-    memcpy(centre, sphereCenter, sizeof centre);
-    float radius = sphereRadius;
+    float cx = b.sx, cy = b.sy, cz = b.sz, radius = b.radius;
     float vc[3] = {0, 0, 0}, ve[3] = {0, 0, 0};
     float vr = 0.0f;
     if (type->renderer) {
@@ -418,13 +465,15 @@ void Actor::UpdateBoundingBox() {
         vr = type->renderer->GetVisualRadius(this);
         type->renderer->GetVisualExtents(this, ve);
     }
-    ExpandSphere(centre, &radius, vc, vr);
-    memcpy(bounds.centre, centre, sizeof centre);
+    const float visual[3] = {ReadAlone(vc), ReadAlone(vc + 1), ReadAlone(vc + 2)};
+    const float vx = ReadAlone(ve) * 0.5f, vy = ReadAlone(ve + 1) * 0.5f, vz = ReadAlone(ve + 2) * 0.5f;
+    Expand(cx, cy, cz, radius, visual, vr);
+    StoreFloat3(bounds.centre, cx, cy, cz);
     bounds.extent = radius;
-    for (int k = 0; k < 3; ++k) {
-        bounds.min[k] = std::min(vc[k] - ve[k] * 0.5f, boundsCenter[k] - boundsHalfExtents[k]);
-        bounds.max[k] = std::max(vc[k] + ve[k] * 0.5f, boundsCenter[k] + boundsHalfExtents[k]);
-    }
+    StoreFloat3(bounds.min, std::min(visual[0] - vx, b.cx - b.hx), std::min(visual[1] - vy, b.cy - b.hy),
+                std::min(visual[2] - vz, b.cz - b.hz));
+    StoreFloat3(bounds.max, std::max(visual[0] + vx, b.cx + b.hx), std::max(visual[1] + vy, b.cy + b.hy),
+                std::max(visual[2] + vz, b.cz + b.hz));
 }
 
 void Actor::UpdateModelLighting() {

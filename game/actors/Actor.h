@@ -55,7 +55,7 @@ public:
     ActorPropRenderer* renderer;
 };
 
-class Actor : public StageObject {
+class Actor final : public StageObject {
 public:
     static const int kMaxAttachedDecals = 16;
 
@@ -101,7 +101,23 @@ public:
 
     CindervaleAIState* GetCindervaleState() const { return ActorAIState::AsCindervaleState(aiState); }
 
+    // What every step of a moving actor reads or writes comes first, right after the stage
+    // object's node and links, so that a step touches few cache lines of the record.
     uint32_t flags;
+    int32_t lifeState;
+    float stateProgress;
+    float clock;
+    float shake;
+    int32_t lastVisibleTime;
+    bool awake;
+    uint8_t deathHandled;
+    float velocity[3];
+    float flightRange;
+    float hitPoints;
+    ActorType* type;
+    ActorAIState* aiState;
+    Weapon* weapon;
+    ActorControls controls;
     float boundsCenter[3];
     float boundsHalfExtents[3];
     float sphereCenter[3];
@@ -109,39 +125,26 @@ public:
     float cylinderCenter[3];
     float cylinderRadius;
     float cylinderHalfHeight;
-    ActorType* type;
+    ActorParameters parameters;
+    ModelInstance modelInstance;
+    TransformNode previousTransform;
+
     float randomPhase;
     nString debugText;
-    TransformNode previousTransform;
-    float velocity[3];
     TransformNode launchTransform;
     ActorHandle ownerHandle;
-    float flightRange;
-    float clock;
-    int32_t lifeState;
-    float stateProgress;
     ActorHandle damageRedirect;
     ActorHandle killer;
-    uint8_t deathHandled;
-    ActorParameters parameters;
     ActorCustomData* customData;
-    ModelInstance modelInstance;
-    float shake;
     int32_t lastShotTime;
     float weaponRaise;
-    float hitPoints;
     float actionTimer;
     uint8_t actionFlag;
     int64_t actionData;
-    ActorAIState* aiState;
     float targetAngle;
     ActorHandle targetHandle;
     nArray<ActorProp*> props;
     nArray<StageGroundDecal*> attachedDecals;
-    bool awake;
-    int32_t lastVisibleTime;
-    Weapon* weapon;
-    ActorControls controls;
 
 private:
     void GetWeaponPoint(Weapon* weapon, bool shellEject, float out[3]) const;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "data/DataManager.h"
 #include "render/Model.h"
 
@@ -463,21 +464,16 @@ bool ActorCollider::RayIntersectTransformed(ColliderHit* hit, const float from[3
 
 void ActorCollider::GetBounds(float outMin[3], float outMax[3]) const {
     switch (type) {
+        // Corners are stored whole: callers read them back as vectors right away.
         case SPHERE:
-            for (int k = 0; k < 3; ++k) {
-                outMin[k] = -sphere_radius;
-                outMax[k] = sphere_radius;
-            }
+            StoreFloat3(outMin, -sphere_radius, -sphere_radius, -sphere_radius);
+            StoreFloat3(outMax, sphere_radius, sphere_radius, sphere_radius);
             break;
         case CYLINDER: {
             float mid = cylinder_offset[2] + (cylinder_min_z + cylinder_max_z) * 0.5f;
             float half = fabsf(cylinder_max_z - cylinder_min_z) * 0.5f;
-            for (int k = 0; k < 2; ++k) {
-                outMin[k] = cylinder_offset[k] - cylinder_radius;
-                outMax[k] = cylinder_offset[k] + cylinder_radius;
-            }
-            outMin[2] = mid - half;
-            outMax[2] = mid + half;
+            StoreFloat3(outMin, cylinder_offset[0] - cylinder_radius, cylinder_offset[1] - cylinder_radius, mid - half);
+            StoreFloat3(outMax, cylinder_offset[0] + cylinder_radius, cylinder_offset[1] + cylinder_radius, mid + half);
             break;
         }
         case EDGES:
@@ -485,7 +481,8 @@ void ActorCollider::GetBounds(float outMin[3], float outMax[3]) const {
             memcpy(outMax, bounds_max, sizeof bounds_max);
             break;
         default:
-            for (int k = 0; k < 3; ++k) outMin[k] = outMax[k] = 0.0f;
+            StoreFloat3(outMin, 0.0f, 0.0f, 0.0f);
+            StoreFloat3(outMax, 0.0f, 0.0f, 0.0f);
             break;
     }
 }

@@ -355,9 +355,14 @@ private:
     int relight_requests_;
     int last_update_steps_ = 0;
     float last_post_update_time_ = 0.0f;
-    // The per-step actor list keeps its storage between steps.
-    nArray<Actor*> step_actors_;
-    nArray<int32_t> step_serials_;
+    // The per-step actor list keeps its storage between steps. Entries are kept with their
+    // serial numbers: a hook may delete an actor and its slot may be reused by a new actor
+    // during the step.
+    struct StepEntry {
+        Actor* actor;
+        int32_t serial;
+    };
+    std::vector<StepEntry> step_actors_;
     // Settings read once at the start of a step for every actor in it: they are changed between
     // frames (console, tools), and a lookup per actor cost more than the actors' own work.
     bool stepping_ = false;

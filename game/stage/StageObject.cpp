@@ -26,16 +26,16 @@ StageObject::StageObject(int32_t objectKind)
     : kind(objectKind),
       serial_number(0),
       bounds(),
+      spatial_node(nullptr),
+      spatial_slot(-1),
+      stage(nullptr),
+      parent(nullptr),
+      visible(1),
+      started(false),
       reference_number(0),
       puid(0),
       load_reference_number(0),
-      spatial_node(nullptr),
-      spatial_slot(-1),
-      key_values(new KeyValueStore()),
-      stage(nullptr),
-      visible(1),
-      parent(nullptr),
-      started(false) {
+      key_values(new KeyValueStore()) {
     memset(transform.screen_position, 0, sizeof transform.screen_position);
 }
 
@@ -80,8 +80,6 @@ void StageObject::CopyFrom(const StageObject* other) {
     bounds = other->bounds;
     SetParent(other->parent);
 }
-
-void StageObject::UpdateTransformMatrix() { transform.node.UpdateWorldMatrix(); }
 
 void StageObject::OnTransformChanged() {
     UpdateTransformAndChildren();

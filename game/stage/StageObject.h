@@ -48,7 +48,7 @@ public:
     virtual void Release();
     virtual void SetScale(float scale);
     virtual void CopyFrom(const StageObject* other);
-    virtual void UpdateTransformMatrix();
+    virtual void UpdateTransformMatrix() { transform.node.UpdateWorldMatrix(); }
     virtual void RefreshVisualState() {}
     virtual void Draw(int pass) {}
     virtual void UpdateVisible(float dt) {}
@@ -79,24 +79,25 @@ public:
     void GetWorldPosition(float out[3]) const { transform.node.GetWorldPosition(out); }
 
     // Kind, serial and box first: together with the table pointer they fill one cache line,
-    // which is all a spatial query reads of an object.
+    // which is all a spatial query reads of an object. The node and the links follow: a moving
+    // object's step reads and writes these first lines and leaves the rest alone.
     int32_t kind;
     int32_t serial_number;
     StageObjectBounds bounds;
+    StageObjectTransform transform;
+    SpatialNode* spatial_node;
+    int32_t spatial_slot;  // its index in the spatial node's arrays (the database keeps it)
+    Stage* stage;
+    StageObject* parent;
+    nArray<StageObject*> children;
+    int32_t visible;
+    bool started;
     nString id;
     int32_t reference_number;
     int32_t puid;
     int32_t load_reference_number;
-    StageObjectTransform transform;
-    SpatialNode* spatial_node;
-    int32_t spatial_slot;       // its index in the spatial node's arrays (the database keeps it)
     KeyValueStore* key_values;  // owned; made with the object
     TagSet tags;
-    Stage* stage;
-    int32_t visible;
-    StageObject* parent;
-    nArray<StageObject*> children;
-    bool started;
 
 private:
     StageObject(const StageObject&) = delete;

@@ -94,20 +94,22 @@ void Stage::Step(float s) {
     step_collisions_enabled_ = EngineSettings::GetBool("enabled_collisions");
     int64_t start = (int64_t)clock();
 
-    step_actors_.Clear();
     const nArray<StageObject*>& actors = kind_lists[STAGE_OBJECT_ACTOR];
-    for (int i = 0; i < actors.Count(); ++i) step_actors_.Add(static_cast<Actor*>(actors[i]));
-    // Entries are kept with their serial numbers: a hook may delete an actor and its slot may be
-    // reused by a new actor during the step.
-    nArray<int32_t>& serials = step_serials_;
-    serials.Clear();
-    for (int i = 0; i < step_actors_.Count(); ++i) serials.Add(step_actors_[i]->serial_number);
+    step_actors_.resize((size_t)actors.Count());
+    StageObject* const* from = actors.Data();
+    for (StepEntry& entry : step_actors_) {
+        entry.actor = static_cast<Actor*>(*from++);
+        entry.serial = entry.actor->serial_number;
+    }
 
-    for (int i = 0; i < step_actors_.Count(); ++i) {
-        Actor* actor = step_actors_[i];
-        if (actor->serial_number == 0 || actor->serial_number != serials[i]) continue;
+    for (size_t i = 0; i < step_actors_.size(); ++i) {
+        Actor* actor = step_actors_[i].actor;
+        if (actor->serial_number == 0 || actor->serial_number != step_actors_[i].serial) continue;
         ++stats->actor_visits;
-        actor->shake = fmaxf(actor->shake - 3.0f * s, 0.0f);
+        // As the library's fmaxf(shake, 0), bit for bit: a NaN or a negative value gives +0, and
+        // either zero stays as it is.
+        const float shaken = actor->shake - 3.0f * s;
+        actor->shake = shaken >= 0.0f ? shaken : 0.0f;
         if (!actor->awake) continue;
         if (time - (uint32_t)actor->lastVisibleTime >= 3001u) {
             ActorAI* ai = actor->parameters.ai;
@@ -119,7 +121,7 @@ void Stage::Step(float s) {
         const bool moving = !(actor->flags & ACTOR_FLAG_STATIC);
         if (moving && actor->IsInSpatialDatabase() && spatial_database) spatial_database->Remove(actor);
         UpdateActor(actor, s);
-        if (actor->serial_number != serials[i]) continue;
+        if (actor->serial_number != step_actors_[i].serial) continue;
         ClearControls(&actor->controls);
         if (moving) {
             UpdateBackgroundFlag(actor);

@@ -16,7 +16,8 @@ namespace {
 
 // Reports a missing service once per run.
 void ReportAbsentOnce(std::atomic<bool>* reported, const char* what) {
-    if (reported->exchange(true)) return;
+    // A plain read first: the look-ups run for every new actor state, and an exchange is a locked write.
+    if (reported->load(std::memory_order_relaxed) || reported->exchange(true)) return;
     VQ_Log(1, "%s are not available yet: key values of that type hold no resource.", what);
 }
 

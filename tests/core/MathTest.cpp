@@ -281,3 +281,65 @@ TEST(TransformNode, LocalMatrixFollowsEveryHeading) {
         }
     }
 }
+
+// A parentless node that only moved keeps its matrix's 3x3 part and takes the new translation;
+// every other change (a turn about any axis, a new scale, a zero of the other sign, a parent
+// gained or lost, a copy, a reset) makes the whole matrix afresh. After each update the matrix
+// and the world position equal a full computation bit for bit.
+TEST(TransformNode, MovesAloneKeepTheMatrixBitForBit) {
+    struct Change {
+        float position[3];
+        float rotation[3];
+        float scale;
+        bool withParent;
+    };
+    const Change kChanges[] = {
+        {{0, 0, 0}, {0, 0, 0}, 1.0f, false},
+        {{12.5f, -3, 7}, {0, 0, 0}, 1.0f, false},
+        {{12.5f, -3, 7}, {0, 0, 0.7f}, 1.0f, false},
+        {{-40, 8, 0.25f}, {0, 0, 0.7f}, 1.0f, false},
+        {{-40, 8, 0.25f}, {0.2f, 0, 0.7f}, 1.0f, false},
+        {{3, 3, 3}, {0.2f, -0.4f, 0.7f}, 1.0f, false},
+        {{3, 3, 3}, {0.2f, -0.4f, 0.7f}, 2.5f, false},
+        {{1e6f, -1e6f, 0}, {0.2f, -0.4f, 0.7f}, 2.5f, false},
+        {{1e6f, -1e6f, 0}, {0, 0, -0.0f}, 2.5f, false},
+        {{1e6f, -1e6f, 0}, {0, 0, 0}, 2.5f, false},
+        {{5, 6, 7}, {0, 0, 1.1f}, 1.0f, true},
+        {{5, 6, 8}, {0, 0, 1.1f}, 1.0f, true},
+        {{5, 6, 8}, {0, 0, 1.1f}, 1.0f, false},
+        {{9, 6, 8}, {0, 0, 1.1f}, 1.0f, false},
+    };
+    TransformNode parent;
+    const float parentAt[3] = {100, -20, 0};
+    parent.Set(parentAt, 0.9f, 3.0f);
+    parent.UpdateWorldMatrix();
+    TransformNode node;
+    int index = 0;
+    for (const Change& c : kChanges) {
+        memcpy(node.position, c.position, sizeof node.position);
+        memcpy(node.rotation, c.rotation, sizeof node.rotation);
+        node.scale = c.scale;
+        node.parent = c.withParent ? &parent : nullptr;
+        node.UpdateWorldMatrix();
+        float expected[16];
+        node.ComputeWorldMatrix(expected);
+        EXPECT_EQ(memcmp(expected, node.world_matrix, sizeof expected), 0) << "change " << index;
+        const float expectedPosition[3] = {expected[3], expected[7], expected[11]};
+        EXPECT_EQ(memcmp(expectedPosition, node.world_position, sizeof expectedPosition), 0) << "change " << index;
+        ++index;
+    }
+    // A copy carries the matrix it was made with; moving the copy alone keeps that matrix right.
+    TransformNode copy;
+    copy = node;
+    copy.position[0] += 1.0f;
+    copy.UpdateWorldMatrix();
+    float expected[16];
+    copy.ComputeWorldMatrix(expected);
+    EXPECT_EQ(memcmp(expected, copy.world_matrix, sizeof expected), 0);
+    // After a reset the identity stands until the next update, which makes the matrix afresh.
+    node.Reset();
+    node.rotation[2] = 1.1f;
+    node.UpdateWorldMatrix();
+    node.ComputeWorldMatrix(expected);
+    EXPECT_EQ(memcmp(expected, node.world_matrix, sizeof expected), 0);
+}
