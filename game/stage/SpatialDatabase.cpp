@@ -230,15 +230,16 @@ bool SummaryMatches(const SpatialSummary& s, const SpatialNode* node) {
            memcmp(s.min, node->min, sizeof s.min) == 0 && memcmp(s.max, node->max, sizeof s.max) == 0;
 }
 
-bool EntriesMatch(const SpatialNode* node) {
+bool EntriesMatch(const SpatialNode* node, bool boxesStale = false) {
     if (node->entries.Count() < (node->objects.Count() + 3) / 4) return false;
     for (int i = 0; i < node->objects.Count(); ++i) {
         StageObject* object = node->objects[i];
         SpatialEntry e = EntryFor(object);
         const SpatialEntry kept = EntryAt(node, i);
-        if (object->spatial_node != node || object->spatial_slot != i || kept.kind != e.kind || kept.object != object ||
-            memcmp(kept.centre, e.centre, sizeof e.centre) != 0 ||
-            memcmp(&kept.extent, &e.extent, sizeof e.extent) != 0)
+        if (object->spatial_node != node || object->spatial_slot != i || kept.kind != e.kind || kept.object != object)
+            return false;
+        if (!boxesStale && (memcmp(kept.centre, e.centre, sizeof e.centre) != 0 ||
+                            memcmp(&kept.extent, &e.extent, sizeof e.extent) != 0))
             return false;
     }
     if (node->child_summaries.Count() != node->children.Count()) return false;
@@ -377,6 +378,7 @@ void SpatialDatabaseImplementation::Build(Stage* stage) {
     last_row_ = (float)(rows - 1);
     int count = columns_ * rows_ + 1;
     cell_entries_.assign(count, kNoEntries);
+    cell_stale_.assign(count, 0);
     cell_counts_.assign(count, 0);
     for (int i = 0; i < count; ++i) {
         SpatialNode* cell = NewNode(nullptr, 0, true);
@@ -416,6 +418,7 @@ void SpatialDatabaseImplementation::Clear() {
     block_used_ = block_size_ = 0;
     stack_.clear();
     cell_entries_.clear();
+    cell_stale_.clear();
     cell_counts_.clear();
     for (auto& summary : root_summaries_) summary = SpatialSummary();
     columns_ = rows_ = 0;
@@ -439,7 +442,9 @@ bool SpatialDatabaseImplementation::CheckEntries() const {
     if ((int)cell_entries_.size() != cells_.Count() || (int)cell_counts_.size() != cells_.Count()) return false;
     for (int i = 0; i < cells_.Count(); ++i) {
         const SpatialNode* cell = cells_[i];
-        if (!EntriesMatch(cell) || cell_entries_[i] != (cell->objects.Count() ? cell->entries.Data() : kNoEntries) ||
+        // A stale cell's boxes are brought up to date by the next query; the rest must hold.
+        if (!EntriesMatch(cell, cell_stale_[i] != 0) ||
+            cell_entries_[i] != (cell->objects.Count() ? cell->entries.Data() : kNoEntries) ||
             cell_counts_[i] != cell->objects.Count())
             return false;
     }
@@ -741,27 +746,34 @@ void SpatialDatabaseImplementation::Insert(StageObject* object) {
 void SpatialDatabaseImplementation::Update(StageObject* object) {
     if (!object) return;
     SpatialNode* node = object->spatial_node;
-    // The common case first: a moving actor that stays in its cell, four comparisons. The rest
-    // lies in functions of their own, so that this path saves and restores no registers.
-    if (node && node->grid_cell && LivesInGrid(object)) {
+    // The common case first: a moving actor that stays in its cell, four comparisons. A grid
+    // object staying in its cell stays in the grid; one leaving it is placed again by its flags.
+    // The rest lies in functions of their own, so that this path saves and restores no registers.
+    if (node && node->grid_cell) {
         NoteGridExtent(object);
         const StageObjectBounds& b = object->bounds;
         if (b.centre[0] >= node->min[0] && b.centre[0] < node->max[0] && b.centre[1] >= node->min[1] &&
             b.centre[1] < node->max[1] && b.extent <= kOversizeRadius) {
-            // The database keeps the slot; a search only should it ever not match.
-            int slot = object->spatial_slot;
-            if ((unsigned)slot >= (unsigned)node->objects.Count()) slot = SlotOf(node, object);
-            WriteEntry(node, slot, object);
+            // The cell's entries are brought up to date by the next query that scans it.
+            cell_stale_[node->summary_index] = 1;
             return;
         }
-        int index = CellIndexFor(object);
-        if (index != node->cell_index)
-            MoveToCell(node, object, index);
-        else
-            WriteEntry(node, SlotOf(node, object), object);
-        return;
+        if (LivesInGrid(object)) {
+            int index = CellIndexFor(object);
+            if (index != node->cell_index)
+                MoveToCell(node, object, index);
+            else
+                cell_stale_[node->summary_index] = 1;
+            return;
+        }
     }
     UpdateElsewhere(object);
+}
+
+void SpatialDatabaseImplementation::RefreshCell(int index) {
+    SpatialNode* cell = cells_[index];
+    for (int i = 0; i < cell->objects.Count(); ++i) WriteEntry(cell, i, cell->objects[i]);
+    cell_stale_[index] = 0;
 }
 
 void SpatialDatabaseImplementation::MoveToCell(SpatialNode* node, StageObject* object, int index) {
@@ -932,6 +944,7 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
         for (int row = row0; row <= row1 && room; ++row) {
             const SpatialEntryBlock* const* line = cell_entries_.data() + row * columns_;
             const int32_t* counts = cell_counts_.data() + row * columns_;
+            const uint8_t* stale = cell_stale_.data() + row * columns_;
             float y0 = row == 0 ? -INFINITY : (float)row * kCellSize;
             float y1 = row == rows_ - 1 ? INFINITY : (float)(row + 1) * kCellSize;
             float dy = std::max(std::max(y0 - c[1], c[1] - y1), 0.0f);
@@ -956,11 +969,13 @@ void SpatialDatabaseImplementation::RangeQuery(SpatialQuery* query, const float 
                 while (visits && room) {
                     const int at = base + __builtin_ctzll(visits);
                     visits &= visits - 1;
+                    if (stale[at]) RefreshCell(row * columns_ + at);
                     room = visit(line[at], counts[at], false);
                 }
             }
         }
         if (room) {
+            if (cell_stale_.back()) RefreshCell(cells_.Count() - 1);
             visit(cell_entries_.back(), cell_counts_.back(), false);
         }
     }

@@ -201,6 +201,8 @@ private:
     static int SlotOf(const SpatialNode* node, const StageObject* object);
     // Update's paths past an actor staying in its cell.
     __attribute__((noinline)) void MoveToCell(SpatialNode* node, StageObject* object, int index);
+    // Copies the boxes of a stale cell's objects into its entries.
+    void RefreshCell(int index);
     __attribute__((noinline)) void UpdateElsewhere(StageObject* object);
     void NoteGridExtent(const StageObject* object);
     SpatialNode* ChooseLeaf(StageObject* object, bool create);
@@ -234,6 +236,9 @@ private:
     // Each cell's entries and object count, in the cell array's order, side by side for scans.
     std::vector<const SpatialEntryBlock*> cell_entries_;
     std::vector<int32_t> cell_counts_;
+    // Cells whose objects moved within them by Update since their entries were written: an
+    // actor moved there every step costs a mark, and a query scanning the cell copies the boxes.
+    std::vector<uint8_t> cell_stale_;
     std::vector<float> columnDistance_;  // scratch of the grid scan, one entry per column
     // The nodes and cells made by Build, side by side so that scans walk memory in order.
     SpatialNode* block_;
