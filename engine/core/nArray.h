@@ -3,6 +3,7 @@
 // a full array grows to twice its capacity (at least 8). With the shrink flag set, removals halve
 // the storage when a quarter or less is in use. Elements are copied by assignment, so arrays of
 // nString hold deep copies. The array owns its storage, not what pointer elements point to.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -49,15 +50,14 @@ public:
         ++count_;
     }
 
-    // Removes the first element equal to the given one, keeping the order; 1 when found.
+    // Removes the first element equal to the given one, keeping the order; 1 when found. Long
+    // lists (the stage's actors, left by projectiles every step) are searched by the library's
+    // unrolled find.
     int Remove(const T& element) {
-        for (int i = 0; i < count_; ++i) {
-            if (items_[i] == element) {
-                RemoveAt(i);
-                return 1;
-            }
-        }
-        return 0;
+        T* at = std::find(items_, items_ + count_, element);
+        if (at == items_ + count_) return 0;
+        RemoveAt((int)(at - items_));
+        return 1;
     }
 
     void RemoveAt(int index) {

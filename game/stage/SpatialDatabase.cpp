@@ -226,8 +226,7 @@ bool SummaryMatches(const SpatialSummary& s, const SpatialNode* node) {
            s.entries == (node->objects.Count() ? node->entries.Data() : kNoEntries) &&
            s.child_count == node->child_summaries.Count() && s.child_summaries == node->child_summaries.Data() &&
            s.child_blocks == node->child_blocks.Data() &&
-           node->child_blocks.Count() == std::max(2, (node->children.Count() + 3) / 4) &&
-           memcmp(s.min, node->min, sizeof s.min) == 0 && memcmp(s.max, node->max, sizeof s.max) == 0;
+           node->child_blocks.Count() == std::max(2, (node->children.Count() + 3) / 4);
 }
 
 bool EntriesMatch(const SpatialNode* node, bool boxesStale = false) {
@@ -290,9 +289,6 @@ SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int dep
     node->grid_cell = gridCell;
     node->cell_index = 0;
     node->subtree_objects = 0;
-    node->children.Clear();
-    node->child_summaries.Clear();
-    node->child_blocks.Clear();
     if (!gridCell) {
         // Two blocks from the start (zeroed): a query looks at both blocks of every node below
         // the roots, which never has more than five children.
@@ -300,8 +296,6 @@ SpatialNode* SpatialDatabaseImplementation::NewNode(SpatialNode* parent, int dep
         node->child_blocks.Add(SpatialChildBlock());
         node->child_blocks.Add(SpatialChildBlock());
     }
-    node->objects.Clear();
-    node->entries.Clear();
     return node;
 }
 
@@ -481,10 +475,6 @@ inline void SpatialDatabaseImplementation::Sync(SpatialNode* node) {
         block.subtree_objects[k] = node->subtree_objects;
     } else {
         s = &root_summaries_[node->summary_index];
-    }
-    for (int i = 0; i < 3; ++i) {
-        s->min[i] = node->min[i];
-        s->max[i] = node->max[i];
     }
     s->subtree_objects = node->subtree_objects;
     s->entry_count = count;

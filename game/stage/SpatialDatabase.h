@@ -34,12 +34,10 @@ struct alignas(64) SpatialEntryBlock {
 
 struct SpatialChildBlock;
 
-// What a query needs of a node without reading the node: its box and object count, and where its
-// entries and its children lie. A node's summary is kept by its parent beside the child pointers
+// What a query needs of a node without reading the node: its object counts, and where its entries
+// and its children lie (its box stands in its parent's child block). A node's summary is kept by its parent beside the child pointers
 // (a root's by the database), so a query goes from a summary straight to the arrays below it.
 struct SpatialSummary {
-    float min[3];
-    float max[3];
     int32_t subtree_objects;
     int32_t entry_count;
     int32_t child_count;

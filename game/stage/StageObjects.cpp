@@ -211,15 +211,7 @@ void Stage::DeleteStageObject(StageObject* object) {
     if (object->parent) object->SetParent(nullptr);
     while (!object->children.IsEmpty()) DeleteStageObject(object->children.Last());
     object->children.Clear();
-    if (object->kind >= 1 && object->kind <= 8) {
-        // The first match, as nArray::Remove, found by the library's unrolled search: the actor
-        // list is long and projectiles leave it every step.
-        nArray<StageObject*>& list = kind_lists[object->kind];
-        StageObject** begin = list.Data();
-        StageObject** end = begin + list.Count();
-        StageObject** at = std::find(begin, end, object);
-        if (at != end) list.RemoveAt((int)(at - begin));
-    }
+    if (object->kind >= 1 && object->kind <= 8) kind_lists[object->kind].Remove(object);
     ReleaseReferenceNumber(object->reference_number);
     if (object->kind == STAGE_OBJECT_LIGHT) lights.Remove(static_cast<StageLight*>(object));
     // Every kind may be indexed once play has started; none may stay behind in the database.
