@@ -412,16 +412,13 @@ void Stage::MoveActor(Actor* actor, const float move[3]) {
                     break;
                 }
                 ++stats->narrow_phase_tests;
-                float la[3], le[3], hit[3], hn[3];
-                ApplyPoint(c->transform.node.inverse_world_matrix, a3, la);
-                ApplyPoint(c->transform.node.inverse_world_matrix, e3, le);
-                if (c->modelInstance.RayIntersect(la, le, hit, hn)) {
+                // The model instance takes world points, applies its own inverse transform and
+                // answers the hit point and unit normal in world space.
+                float hit[3], hn[3];
+                if (c->modelInstance.RayIntersect(a3, e3, hit, hn)) {
                     other = c;
-                    ApplyPoint(c->transform.node.world_matrix, hit, contact);
-                    float cs = Scale(c), sn[3] = {hn[0] / cs, hn[1] / cs, hn[2] / cs};
-                    ApplyDirection(c->transform.node.world_matrix, sn, normal);
-                    float l = Length3(normal);
-                    if (l > 0.0f) normal[0] /= l, normal[1] /= l, normal[2] /= l;
+                    memcpy(contact, hit, sizeof contact);
+                    memcpy(normal, hn, sizeof normal);
                 }
                 break;
             }

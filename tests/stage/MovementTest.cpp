@@ -248,6 +248,46 @@ TEST_F(MovementTest, ProjectilesHitOthersButNeverTheirOwner) {
     EXPECT_EQ(bullet->lifeState, 2);
 }
 
+// Static obstacles stop a bullet at the face of their model wherever they stand and however they
+// are turned; the obstacle takes the bullet's damage unless it is indestructible.
+TEST_F(MovementTest, BulletsStopAtTheFaceOfStaticObstacles) {
+    Write("actors/glass.xml",
+          ActorFile("name=\"Glass wall\" renderer=\"Model\" model=\"box\" ai=\"Wall\" friend_group=\"ENVIRONMENT\" "
+                    "additional_flags=\"STATIC,SOLID,WALL,SEETHROUGH,INDESTRUCTIBLE\" hit_points=\"1000\"",
+                    "generation_method=\"MANUAL\" type=\"BOX\" box_dimensions=\"60,60,100\""));
+    struct Case {
+        const char* type;
+        float x, y, angle;
+        bool takesDamage;
+    };
+    const Case cases[] = {
+        {"actors/wall-concrete.xml", 400, 300, 0.0f, true},
+        {"actors/crate-wood.xml", 520, 610, 0.0f, true},
+        {"actors/door-sliding.xml", 700, 200, 1.5707964f, true},
+        {"actors/glass.xml", 330, 820, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        float at[3] = {c.x, c.y, 0.0f};
+        Actor* obstacle = stage->CreateActor(ActorType::Get(c.type, 1), at, 1, c.angle);
+        ASSERT_NE(obstacle, nullptr);
+        const float before = obstacle->hitPoints;
+        // Fired from 200 units to the left at bullet height, one frame's flight per move.
+        Actor* bullet = Spawn("actors/projectile-bullet.xml", c.x - 200.0f, c.y, -20.0f);
+        ASSERT_NE(bullet, nullptr);
+        const float damage = bullet->parameters.damage;
+        ActorHandle handle(bullet);
+        bullet->velocity[0] = 1200.0f;
+        for (int frame = 0; frame < 20 && handle.Get() && bullet->lifeState != 2; ++frame) Move(bullet, 20, 0, 0);
+        ASSERT_NE(handle.Get(), nullptr);
+        EXPECT_EQ(bullet->lifeState, 2);
+        // The box model's face stands 30 units before the centre.
+        EXPECT_NEAR(At(bullet)[0], c.x - 30.0f, 0.5f);
+        EXPECT_FLOAT_EQ(At(bullet)[1], c.y);
+        EXPECT_FLOAT_EQ(obstacle->hitPoints, c.takesDamage ? before - damage : before);
+    }
+}
+
 TEST_F(MovementTest, ClearedResolveFlagCancelsTheResponse) {
     Actor* target = Spawn("actors/walker.xml", 400, 100);
     Actor* bullet = Spawn("actors/bullet.xml", 300, 100, -20.0f);
