@@ -198,7 +198,8 @@ bool Stage::IsLineWalkable(const float from[2], const float to[2], Actor** doors
     float a[3] = {from[0], from[1], z}, b[3] = {to[0], to[1], z};
     std::vector<StageObject*>& buffer = CapsuleBuffer();
     SpatialQuery query{(int32_t)kKindActor, nullptr, buffer.data(), 0, kCapsuleCapacity};
-    spatial_database->QueryCapsule(&query, a, b, radius);
+    // The capsule's width is its full breadth: the walker's radius on each side of the line.
+    spatial_database->QueryCapsule(&query, a, b, 2.0f * radius);
     float dx = b[0] - a[0], dy = b[1] - a[1];
     float steps = sqrtf(dx * dx + dy * dy) / (radius * 0.9f) + 1.0f;
     if (!(steps >= 0.0f) || query.count == 0) return true;

@@ -158,6 +158,28 @@ TEST_F(MovementTest, DoorsOnAWalkAreListedOnce) {
     EXPECT_FALSE(stage->IsLineWalkable(wa, wb, nullptr, nullptr, 0, 0.0f, -12.0f));
 }
 
+// The sweep keeps the walker's whole radius clear of walls: beside one wall and through a gap
+// between two (faces at y 360 and 420, 60 units apart).
+TEST_F(MovementTest, WalkersKeepTheirWholeRadiusClearOfWalls) {
+    Spawn("actors/wall.xml", 300, 330);
+    Spawn("actors/wall.xml", 300, 450);
+    struct Case {
+        float y, radius;
+        bool walkable;
+    };
+    const Case cases[] = {
+        {285, 20, false},  // 15 units from the lower wall's face
+        {275, 20, true},   // 25 units from it
+        {390, 31, false},  // a 62-unit walker in the 60-unit gap
+        {390, 29, true},   // a 58-unit one
+    };
+    for (const Case& c : cases) {
+        float from[2] = {100, c.y}, to[2] = {500, c.y};
+        EXPECT_EQ(stage->IsLineWalkable(from, to, nullptr, nullptr, 0, c.radius, -12.0f), c.walkable)
+            << "y " << c.y << " radius " << c.radius;
+    }
+}
+
 TEST_F(MovementTest, CollisionsOffLeaveTheActorPut) {
     EngineSettings::SetBool("enabled_collisions", false);
     Actor* a = Spawn("actors/walker.xml", 100, 100);
