@@ -145,13 +145,13 @@ public:
     static Actor* AcquireTarget(Actor* actor);
     static void GetDirectionToTarget(Actor* actor, float out[2]);
 
-    // The stage's nearest visible enemy within a radius; until stage queries exist an absent
-    // finder is reported once and finds nothing.
+    // The stage's nearest (visible) enemy within a radius, installed by the stage when it is
+    // constructed; with no stage an absent finder is reported once and finds nothing.
     typedef Actor* (*NearestEnemyFinder)(Actor* actor, float radius, bool mustSee);
     static void SetNearestEnemyFinder(NearestEnemyFinder finder);
 
-    // The stage's line-of-sight test between two actors; until stage queries exist an absent test
-    // answers clear after one report.
+    // The stage's line-of-sight test between two actors, installed by the stage when it is
+    // constructed; with no stage an absent test answers clear after one report.
     typedef bool (*LineOfSightTest)(Actor* a, Actor* b);
     static void SetLineOfSightTest(LineOfSightTest test);
 

@@ -1,5 +1,6 @@
 #include "stage/Stage.h"
 
+#include "actors/ActorAI.h"
 #include "actors/NavigationGrid.h"
 
 #include <algorithm>
@@ -36,6 +37,17 @@ void ProjectThroughStageCamera(float x, float y, float z, float out[3]) {
     }
     float point[3] = {x, y, z};
     stage->view_camera.WorldToScreen(point, out);
+}
+
+// The base AI's sight and nearest-enemy look-ups, answered by the actor's stage.
+bool LineOfSightBetweenActors(Actor* a, Actor* b) {
+    Stage* stage = a && a->stage ? a->stage : Stage::Get();
+    return stage && stage->IsLineOfSightClearBetweenActors(a, b);
+}
+
+Actor* NearestEnemy(Actor* actor, float radius, bool mustSee) {
+    Stage* stage = actor && actor->stage ? actor->stage : Stage::Get();
+    return stage ? stage->FindNearestEnemy(actor, mustSee, radius) : nullptr;
 }
 
 float ScreenAspect() {
@@ -107,12 +119,17 @@ Stage::Stage()
     gravity[0] = gravity[1] = 0.0f;
     gravity[2] = 2000.0f;
     visible_set.stage = this;
+    // From now on the base AI sees through the stage: walls block its sight.
+    ActorAI::SetLineOfSightTest(LineOfSightBetweenActors);
+    ActorAI::SetNearestEnemyFinder(NearestEnemy);
 }
 
 Stage::~Stage() {
     if (cells || spatial_database || GetNumberOfStageObjects() > 0) Free();
     GroundDecalNodePool::Free();
     VQI_SetWorldToScreen(nullptr);
+    ActorAI::SetLineOfSightTest(nullptr);
+    ActorAI::SetNearestEnemyFinder(nullptr);
 }
 
 bool Stage::Init(int newWidth, int newHeight, int newCellSize) {

@@ -136,6 +136,20 @@ TEST_F(MovementTest, FriendGroupQueriesAndNearestEnemy) {
     EXPECT_EQ(stage->GetActorById(nullptr), nullptr);
 }
 
+// The stage answers the base AI's sight and nearest-enemy questions as soon as it exists: a wall
+// hides an enemy the walker sees and takes as its target in the open.
+TEST_F(MovementTest, TheBaseAISeesAndFindsEnemiesThroughTheStage) {
+    Actor* walker = Spawn("actors/walker.xml", 100, 300);
+    Actor* enemy = Spawn("actors/player.xml", 220, 300);
+    ActorAI* ai = walker->parameters.ai;
+    EXPECT_TRUE(ai->CanSeeTarget(walker, enemy));
+    EXPECT_EQ(ActorAI::AcquireTarget(walker), enemy);
+    walker->targetHandle.Clear();
+    Spawn("actors/wall-concrete.xml", 160, 300);
+    EXPECT_FALSE(ai->CanSeeTarget(walker, enemy));
+    EXPECT_EQ(ActorAI::AcquireTarget(walker), nullptr);
+}
+
 TEST_F(MovementTest, DoorsOnAWalkAreListedOnce) {
     Actor* door = Spawn("actors/door.xml", 300, 100);
     float from[2] = {100, 100}, to[2] = {500, 100};
