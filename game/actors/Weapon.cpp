@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
@@ -72,13 +73,8 @@ void Weapon::FinishReload(Actor* ownerActor) {
     cooldown = 0.0f;
     burstShotsLeft = parameters.burst_size;
     if (IsPlayer(ownerActor) && g_cindervale_game) g_cindervale_game->ChangeStatistic("times_reloaded", 1);
-    double filled;
-    if (g_mirefallow_listener) {
-        filled = g_mirefallow_listener->OnWeaponReloaded(this, ownerActor);
-    } else {
-        // The game's rule: the reload size rounded up.
-        filled = std::ceil((double)parameters.reload_size);
-    }
+    double filled =
+        g_mirefallow_listener ? g_mirefallow_listener->OnWeaponReloaded(this, ownerActor) : GetReloadSizeRounded();
     if (filled > parameters.clip_size) filled = parameters.clip_size;
     ammo = (float)filled;
     if (!parameters.unlimited_ammo) parameters.number_of_clips -= 1;
@@ -86,6 +82,12 @@ void Weapon::FinishReload(Actor* ownerActor) {
         VQ_Audio_StopChannelWithFade(soundChannel, 0.3f);
         soundChannel = 0;
     }
+}
+
+int32_t Weapon::GetReloadSizeRounded() const {
+    double rounds = std::ceil((double)parameters.reload_size);
+    if (!(rounds > (double)INT32_MIN)) return rounds != rounds ? 0 : INT32_MIN;
+    return rounds < (double)INT32_MAX ? (int32_t)rounds : INT32_MAX;
 }
 
 void Weapon::CompleteReload() {

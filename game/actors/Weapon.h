@@ -27,6 +27,9 @@ public:
     bool Fire(Actor* owner);
     // Finishes a reload at once.
     void CompleteReload();
+    // The rounds a finished reload gives by the game's rule: the reload size rounded up, as a
+    // saturated integer (the clip size caps it when the clip is filled).
+    int32_t GetReloadSizeRounded() const;
     bool CanFire() const { return cooldown <= 0.0f && !reloading && ammo > 0.0f; }
     bool IsEmpty() const { return !reloading && ammo <= 0.0f; }
     float GetMoveSpeedModifier() const;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "actors/Weapon.h"
 #include "audio/vq_sound.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
@@ -11,6 +12,10 @@
 #include "stage/KeyValueStore.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
+
+int32_t MirefallowListener::OnWeaponReloaded(Weapon* weapon, Actor*) {
+    return weapon ? weapon->GetReloadSizeRounded() : 0;
+}
 
 namespace {
 

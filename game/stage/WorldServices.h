@@ -60,7 +60,9 @@ public:
     virtual void OnStageSoundPlayed(Stage* stage, vq_sound_t* sound, const float position[3], Actor* source,
                                     float volume) {}
     virtual void OnWeaponReloadStarted(Weapon* weapon, Actor* owner) {}
-    virtual int32_t OnWeaponReloaded(Weapon* weapon, Actor* owner) { return 0; }
+    // The rounds the clip holds after a reload; the neutral answer is the weapon's reload size
+    // rounded up.
+    virtual int32_t OnWeaponReloaded(Weapon* weapon, Actor* owner);
     virtual bool ShouldCollide(Actor* a, Actor* b) { return true; }
     virtual void OnWeaponPropAttached(Actor* actor, Weapon* weapon, void* prop) {}
 };

@@ -113,6 +113,24 @@ TEST_F(WeaponTest, AnEmptyClipReloadsItselfWithoutASound) {
     EXPECT_EQ(weapon->cooldown, 0.0f);
 }
 
+// A game listener that leaves the reload slot alone gives the same rounds as no listener.
+TEST_F(WeaponTest, AListenerKeepingTheNeutralReloadAnswerFillsTheReloadSize) {
+    class NeutralListener : public MirefallowListener {};
+    NeutralListener neutral;
+    MirefallowListener* saved = g_mirefallow_listener;
+    for (MirefallowListener* listener : {saved, static_cast<MirefallowListener*>(&neutral)}) {
+        g_mirefallow_listener = listener;
+        Make("clip_size=\"30\" reload_size=\"7.2\" reload_time=\"0.5\"");
+        weapon->ammo = 0.0f;
+        for (int i = 0; i < 30 && (i == 0 || weapon->reloading); ++i) weapon->Update(shooter, false, false, kStep);
+        EXPECT_FALSE(weapon->reloading);
+        EXPECT_FLOAT_EQ(weapon->ammo, 8.0f) << (listener ? "neutral listener" : "no listener");
+        EXPECT_EQ(neutral.OnWeaponReloaded(weapon, shooter), 8);
+    }
+    g_mirefallow_listener = saved;
+    EXPECT_EQ(neutral.OnWeaponReloaded(nullptr, shooter), 0);
+}
+
 int StepsUntil(Weapon* weapon, Actor* shooter, bool reloading) {
     int steps = 0;
     while (weapon->reloading != reloading && steps < 1000) {

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs the arena scenario twice: the traces must be equal, no enemy may hold a target before the
-# level is 1000 ms old (players are unseen that long), and the player dummy must lose hit points.
+# level is 1000 ms old (players are unseen that long), the player dummy must lose hit points, an
+# enemy must fire past its pistol's first clip of 12 (it reloaded and went on) and the dummy must
+# be killed.
 vqstage="$1"
 a=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
 b=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
@@ -11,5 +13,10 @@ echo "$a" | awk '
     /arena-enemy/ && $8 != 0 && t < 1000 { early = 1 }
     /arena-enemy/ && $8 != 0 { seen = 1 }
     /arena-player/ && $6 < 400 { hit = 1 }
+    /arena-player/ && $6 <= 0 { killed = 1 }
+    /arena-enemy/ && $10 > 12 { reloaded = 1 }
     END { if (early) print "an enemy took a target before 1000 ms"; if (!seen) print "no enemy took a target";
-          if (!hit) print "the player dummy was never hit"; exit (early || !seen || !hit) }'
+          if (!hit) print "the player dummy was never hit";
+          if (!reloaded) print "no enemy fired after its first clip";
+          if (!killed) print "the player dummy was never killed";
+          exit (early || !seen || !hit || !reloaded || !killed) }'
