@@ -16,6 +16,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "render/Model.h"
+#include "stage/HeldDatabases.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -250,10 +251,12 @@ void ActorType::LoadDefinition(bool fileExists) {
         rendererData.Reset();
         return;
     }
-    DMDatabase* database = DataManager::GetDatabase(name.Get());
-    DMNode* node = database ? database->GetNode("ACTOR", "PARAMETERS") : nullptr;
+    // Held while read: the weapon's load may read this very file.
+    DMDatabase* database = World_HoldDatabase(name.Get());
+    DMNode* node = database->GetNode("ACTOR", "PARAMETERS");
     if (!node) {
         VQ_Popup(1, "ActorType '%s' doesn't have array ACTOR and node PARAMETERS defined.", name.Get());
+        World_LetGoOfDatabase(database);
         return;
     }
     const char* rendererName = node->GetValue("renderer");
@@ -269,6 +272,7 @@ void ActorType::LoadDefinition(bool fileExists) {
     tags.Clear();
     if (const char* list = node->GetValue("tags")) TagSet::SetFromList(tags, list);
     ReadDefinition(database);
+    World_LetGoOfDatabase(database);
     rendererData.Reset();
 }
 
@@ -334,10 +338,12 @@ void ActorType::LoadAssets() {
     VQ_Print("Loading actor type %s assets..", name.Get());
     // One look-up for both steps: the file system searches every search path.
     bool exists = VQ_FileSystem_FileExists(name.Get()) != 0;
+    // One hold across both steps: the file is read once, and loads it starts (weapons, custom
+    // data) cannot free it under either step.
+    DMDatabase* database = exists ? World_HoldDatabase(name.Get()) : nullptr;
     LoadDefinition(exists);
     if (exists) {
-        DMDatabase* database = DataManager::GetDatabase(name.Get());
-        DMNode* node = database ? database->GetNode("ACTOR", "PARAMETERS") : nullptr;
+        DMNode* node = database->GetNode("ACTOR", "PARAMETERS");
         if (!node) {
             VQ_Popup(1, "ActorType '%s' doesn't have array ACTOR and node PARAMETERS defined.", name.Get());
         } else {
@@ -360,7 +366,7 @@ void ActorType::LoadAssets() {
             else
                 ReadActorCustomData(this, database);
         }
-        if (database) DataManager::ReleaseDatabase(database);
+        World_LetGoOfDatabase(database);
     }
     load_state.store(ASSETS_READ, std::memory_order_release);
     if (rendererData.model) rendererData.model->ResetVertexWeightBoneMaps();

@@ -12,6 +12,7 @@
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "render/Model.h"
+#include "stage/HeldDatabases.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -286,12 +287,13 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     if (!type) return;
     if (!name) name = "";
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
-    DMDatabase* database = DataManager::GetDatabase(name);
+    // Held while read: the projectile's load may read this very file.
+    DMDatabase* database = World_HoldDatabase(name);
     DMArray* array = database ? database->GetArray("WEAPON") : nullptr;
     DMNode* node = array ? array->GetNode("PARAMETERS") : nullptr;
     if (!node) {
         VQ_Popup(1, "WeaponType '%s' doesn't have array WEAPON and node PARAMETERS defined.", name);
-        if (database) DataManager::ReleaseDatabase(database);
+        World_LetGoOfDatabase(database);
         return;
     }
     type->loadCount++;
@@ -331,7 +333,7 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     (void)node->GetValue("anim_fire");
     type->spinAnimation = nullptr;
     type->fireAnimation = nullptr;
-    DataManager::ReleaseDatabase(database);
+    World_LetGoOfDatabase(database);
 }
 
 void WeaponType::ReloadAll() {

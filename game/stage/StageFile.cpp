@@ -22,6 +22,7 @@
 #include "filesystem/FileSystemService.h"
 #include "stage/BlendMode.h"
 #include "stage/GroundTile.h"
+#include "stage/HeldDatabases.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -231,11 +232,12 @@ bool StageDefinition::Load(const char* path) {
         return false;
     }
     VQ_FileSystem_CloseFile(file);
-    DMDatabase* database = DataManager::GetDatabase(path);
+    // Held while read: an actor type the stage names may be this very file.
+    DMDatabase* database = World_HoldDatabase(path);
     bool read = ReadDatabase(database);
     if (read) stage_->file_name.Set(path);
     // Stage files are read once per load: drop the cached copy (once, whatever the mode).
-    DataManager::ReleaseDatabase(database);
+    World_LetGoOfDatabase(database);
     return read;
 }
 

@@ -10,6 +10,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "stage/GroundTile.h"
+#include "stage/HeldDatabases.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 
@@ -56,7 +57,7 @@ void WallTileAssembler::ReleaseDatabase() {
         if (owns_database_)
             delete database;
         else
-            DataManager::ReleaseDatabase(database);
+            World_LetGoOfDatabase(database);
     }
     database = nullptr;
     owns_database_ = false;
@@ -111,10 +112,12 @@ void WallTileAssembler::AddDestroyedCap(ActorType* type) {
 void WallTileAssembler::Load(const char* tilesetId) {
     nString path;
     path.Format("tilesets/tileset-%s.xml", tilesetId ? tilesetId : "");
-    DMDatabase* tileset = DataManager::GetDatabase(path.Get());
-    DMDatabase* shared = DataManager::GetDatabase(kPatternsFile);
+    // Both held while read (the tileset for the assembler's life): the actor types they name load
+    // meanwhile and may read the same files.
+    DMDatabase* tileset = World_HoldDatabase(path.Get());
+    DMDatabase* shared = World_HoldDatabase(kPatternsFile);
     LoadFromDatabases(tilesetId, tileset, shared, false);
-    if (shared) DataManager::ReleaseDatabase(shared);
+    World_LetGoOfDatabase(shared);
 }
 
 void WallTileAssembler::LoadFromDatabases(const char* tilesetId, DMDatabase* tileset, const DMDatabase* shared,

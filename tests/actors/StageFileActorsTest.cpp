@@ -31,6 +31,22 @@ TEST_F(StageFileActors, TheSampleYardLoadsAndSavesTheSameTextTwice) {
     }
 }
 
+// A stage naming its own file as an actor type: the type's load reads the file the stage is still
+// reading, reports the missing actor definition, and the stage reads on.
+TEST_F(StageFileActors, AStageNamingItselfAsAnActorTypeReadsOn) {
+    Write("stages/self.xml",
+          "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n <node id=\"cells_width\" value=\"4\" />\n"
+          "</array>\n<array id=\"actors\">\n"
+          " <node id=\"self\" type=\"stages/self.xml\" x=\"60\" y=\"60\" />\n"
+          " <node id=\"after\" type=\"actors/minimal.xml\" x=\"120\" y=\"60\" />\n</array>\n</root>\n");
+    LogCapture log;
+    ASSERT_TRUE(stage->Load("stages/self.xml")) << log.All();
+    EXPECT_EQ(stage->width, 4);
+    EXPECT_NE(stage->GetFirstStageObjectWithId("after"), nullptr) << log.All();
+    EXPECT_TRUE(log.Has("ActorType 'stages/self.xml' doesn't have array ACTOR and node PARAMETERS defined."))
+        << log.All();
+}
+
 TEST_F(StageFileActors, PositionsAreRoundedOnWritingAndSnappedOnReading) {
     ASSERT_TRUE(stage->Init(4, 4, 60));
     float at[3] = {119.5f, 60.2f, 0.0f};

@@ -112,6 +112,44 @@ TEST_F(WeaponTypeTest, WithoutParametersOneReportAndTheValuesBeforeLoad) {
     EXPECT_NE(WeaponType::Get("weapons/missing.xml"), nullptr);
 }
 
+// A file named as its own projectile or as its own weapon is read by an inner load while the outer
+// one still reads it: the outer read goes on with the file's values, the inner one reports what the
+// file lacks, and no copy stays cached. A file holding both kinds serves as both.
+TEST_F(WeaponTypeTest, FilesNamingThemselvesAreReadWhileTheOuterLoadHoldsThem) {
+    const std::string weaponArray = "  <array id=\"WEAPON\">\n    <node id=\"PARAMETERS\" name=\"Looped\" "
+                                    "clip_size=\"9\" projectile_actor=\"weapons/both.xml\" notes=\"kept\" />\n"
+                                    "  </array>\n";
+    const std::string actorArray = "  <array id=\"ACTOR\">\n    <node id=\"PARAMETERS\" renderer=\"Default\" ai=\"Bullet\" "
+                                   "weapon=\"weapons/both.xml\" friend_group=\"ENVIRONMENT\" hit_points=\"33\" />\n"
+                                   "  </array>\n";
+    Write("weapons/self.xml", WeaponFile("name=\"Self\" projectile_actor=\"weapons/self.xml\" notes=\"kept\""));
+    Write("actors/self.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" weapon=\"actors/self.xml\" "
+                                       "friend_group=\"ENVIRONMENT\" hit_points=\"33\""));
+    Write("weapons/both.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n" + weaponArray + actorArray + "</root>\n");
+    const int cached = DataManager::GetNumberOfDatabases();
+    LogCapture log;
+
+    WeaponType* weapon = WeaponType::Get("weapons/self.xml");
+    EXPECT_STREQ(weapon->notes.Get(), "kept");
+    ASSERT_NE(weapon->projectileActorType, nullptr);
+    EXPECT_TRUE(log.Has("ActorType 'weapons/self.xml' doesn't have array ACTOR and node PARAMETERS defined."))
+        << log.All();
+
+    ActorType* actor = ActorType::Get("actors/self.xml", 1);
+    EXPECT_FLOAT_EQ(actor->parameters.hit_points, 33.0f);
+    EXPECT_EQ(actor->parameters.ai, ActorAI::FindByName("Bullet"));
+    EXPECT_TRUE(log.Has("WeaponType 'actors/self.xml' doesn't have array WEAPON and node PARAMETERS defined."))
+        << log.All();
+
+    WeaponType* both = WeaponType::Get("weapons/both.xml");
+    EXPECT_STREQ(both->notes.Get(), "kept");
+    EXPECT_FLOAT_EQ(both->parameters.clip_size, 9.0f);
+    ASSERT_NE(both->projectileActorType, nullptr);
+    EXPECT_FLOAT_EQ(both->projectileActorType->parameters.hit_points, 33.0f);
+    EXPECT_EQ(both->projectileActorType->parameters.weapon, both);
+    EXPECT_EQ(DataManager::GetNumberOfDatabases(), cached);
+}
+
 TEST_F(WeaponTypeTest, OneReadPerNameAndACaseVariantIsAnotherEntry) {
     WeaponType* rifle = WeaponType::Get("weapons/rifle.xml");
     int count = WeaponType::GetNumberOfWeaponTypes();
