@@ -374,6 +374,25 @@ TEST_F(TileWorld, TilesetsLoadWithTheirPatternsAndDestroyedCaps) {
     EXPECT_TRUE(log.Has("GetWallTileAssemblerByTilesetId: Unknown tileset id 'brick'."));
 }
 
+// A tileset naming its own file as a piece: the piece's load reads the file the assembler keeps and
+// reports the missing actor definition; the assembler reads on and keeps its copy.
+TEST_F(TileWorld, ATilesetNamingItselfAsAPieceKeepsItsFile) {
+    Write("tilesets/tileset-self.xml",
+          "<?xml version=\"1.0\"?>\n<root>\n  <array id=\"INFO\">\n    <node id=\"category\" value=\"WALL\" />\n"
+          "  </array>\n  <array id=\"WALL_DESTROYED_CAP\">\n    <node output=\"tilesets/tileset-self.xml\" />\n"
+          "  </array>\n  <array id=\"wall_single\">\n    <node output=\"tilesets/tileset-self.xml\" />\n"
+          "  </array>\n</root>\n");
+    LogCapture log;
+    WallTileAssembler assembler;
+    assembler.Load("self");
+    EXPECT_STREQ(assembler.category.Get(), "WALL");
+    EXPECT_EQ(assembler.patterns.size(), 4u);
+    ActorType* piece = ActorType::Get("tilesets/tileset-self.xml", 1);
+    EXPECT_TRUE(assembler.ProducesActorType(piece));
+    EXPECT_TRUE(log.Has("ActorType 'tilesets/tileset-self.xml' doesn't have array ACTOR and node PARAMETERS defined."))
+        << log.All();
+}
+
 // The checked-in table of a 3 x 3 wall block (cells 4..6), then with its centre erased.
 TEST_F(TileWorld, AWallBlockIsAssembledFromItsNeighbours) {
     WallTilesets::LoadAll();
