@@ -116,16 +116,19 @@ TEST_F(WeaponTypeTest, WithoutParametersOneReportAndTheValuesBeforeLoad) {
 // one still reads it: the outer read goes on with the file's values, the inner one reports what the
 // file lacks, and no copy stays cached. A file holding both kinds serves as both.
 TEST_F(WeaponTypeTest, FilesNamingThemselvesAreReadWhileTheOuterLoadHoldsThem) {
-    const std::string weaponArray = "  <array id=\"WEAPON\">\n    <node id=\"PARAMETERS\" name=\"Looped\" "
-                                    "clip_size=\"9\" projectile_actor=\"weapons/both.xml\" notes=\"kept\" />\n"
-                                    "  </array>\n";
-    const std::string actorArray = "  <array id=\"ACTOR\">\n    <node id=\"PARAMETERS\" renderer=\"Default\" ai=\"Bullet\" "
-                                   "weapon=\"weapons/both.xml\" friend_group=\"ENVIRONMENT\" hit_points=\"33\" />\n"
-                                   "  </array>\n";
+    const std::string weaponArray =
+        "  <array id=\"WEAPON\">\n    <node id=\"PARAMETERS\" name=\"Looped\" "
+        "clip_size=\"9\" projectile_actor=\"weapons/both.xml\" notes=\"kept\" />\n"
+        "  </array>\n";
+    const std::string actorArray =
+        "  <array id=\"ACTOR\">\n    <node id=\"PARAMETERS\" renderer=\"Default\" ai=\"Bullet\" "
+        "weapon=\"weapons/both.xml\" friend_group=\"ENVIRONMENT\" hit_points=\"33\" />\n"
+        "  </array>\n";
     Write("weapons/self.xml", WeaponFile("name=\"Self\" projectile_actor=\"weapons/self.xml\" notes=\"kept\""));
     Write("actors/self.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" weapon=\"actors/self.xml\" "
                                        "friend_group=\"ENVIRONMENT\" hit_points=\"33\""));
-    Write("weapons/both.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n" + weaponArray + actorArray + "</root>\n");
+    Write("weapons/both.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n" + weaponArray + actorArray + "</root>\n");
     const int cached = DataManager::GetNumberOfDatabases();
     LogCapture log;
 
