@@ -85,7 +85,8 @@ bool IsWriterTempName(const char* name, const char* base) {
     for (size_t i = dot + 1; i < length; ++i) {
         if (!IsTempCharacter(name[i])) return false;
     }
-    if (base) return strlen(base) == dot - kTempPrefixLength && memcmp(name + kTempPrefixLength, base, strlen(base)) == 0;
+    if (base)
+        return strlen(base) == dot - kTempPrefixLength && memcmp(name + kTempPrefixLength, base, strlen(base)) == 0;
     return true;
 }
 

@@ -76,11 +76,11 @@ TEST(StaleTemps, OnlyTheWritersOwnPatternCounts) {
         {".vqtmp-a.b.000000", "a.b", true},
         {".vqtmp-profile.xml.a1B2c3", "other.xml", false},
         {".vqtmp-xprofile.xml.a1B2c3", "profile.xml", false},
-        {".vqtmp-profile.xml.a1B2c", "profile.xml", false},    // five
-        {".vqtmp-profile.xml.a1B2c34", nullptr, false},        // seven
+        {".vqtmp-profile.xml.a1B2c", "profile.xml", false},  // five
+        {".vqtmp-profile.xml.a1B2c34", nullptr, false},      // seven
         {".vqtmp-profile.xml.a1B2c.", nullptr, false},
         {".vqtmp-profile.xml-a1B2c3", nullptr, false},
-        {".vqtmp-.a1B2c3", nullptr, false},                     // no name
+        {".vqtmp-.a1B2c3", nullptr, false},  // no name
         {"vqtmp-profile.xml.a1B2c3", nullptr, false},
         {"x.vqtmp-profile.xml.a1B2c3", nullptr, false},
         // Other programs' temporary files, and this writer's former pattern.
