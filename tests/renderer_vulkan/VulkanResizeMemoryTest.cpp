@@ -37,7 +37,8 @@ TEST_F(WindowRenderer, ThirtyResizesKeepNoMemory) {
     for (int i = 0; i < 30; i++) resize();
     size_t after = ResidentBytes();
     ASSERT_NE(before, 0u);
-    RecordProperty("resident_growth_kib", static_cast<int>((static_cast<long>(after) - static_cast<long>(before)) / 1024));
+    RecordProperty("resident_growth_kib",
+                   static_cast<int>((static_cast<long>(after) - static_cast<long>(before)) / 1024));
     EXPECT_EQ(renderer->GetStatistics().swapchain_recreations, recreations + 30);
     EXPECT_LT(after, before + (2u << 20)) << "grew by " << (after - before) / 1024 << " KiB";
     EXPECT_EQ(lines.CountAtLevel(2), 0);
