@@ -87,7 +87,9 @@ ci: test-start ci-checks $(filter-out test-start,$(TEST_STEPS))
 	@echo "== stage times (make ci)"
 	@$(STAGE) --summary
 
-run: build
+# Only the game and what it needs at run time (the vq_game target); `make test` builds the rest.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vq_game
 	@bash scripts/run-game.sh $(BUILD)
 
 bench: configure

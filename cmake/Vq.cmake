@@ -153,6 +153,11 @@ endfunction()
 
 # Called once at the end of the top CMakeLists.txt, when every target is known.
 function(vq_finish)
+  # The game and what it needs at run time, without tests, tools or benchmarks: `make run` builds
+  # this. A target the game needs when it runs (generated data, a helper program) joins it with
+  # add_dependencies(vq_game <target>).
+  add_custom_target(vq_game)
+  add_dependencies(vq_game kvorn)
   add_custom_target(vq_plain)
   vq_collect_plain("${CMAKE_SOURCE_DIR}")
   vq_add_fuzz_tests()

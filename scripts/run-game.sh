@@ -9,7 +9,7 @@ build="${1:-build}"
 [[ $# -gt 0 ]] && shift
 kvorn="$build/kvorn"
 if [[ ! -x "$kvorn" ]]; then
-  echo "The game has not been built into $build/ (run: make build)." >&2
+  echo "The game has not been built into $build/ (run: make run)." >&2
   exit 1
 fi
 

@@ -180,6 +180,22 @@ int Initialize(const char* res_folder) {
     return 1;
 }
 
+namespace {
+
+// Temporary files that killed saves left, looked for only where the program writes: the user
+// folder's own files and its subfolders' (settings, profiles, platform services), profile saves,
+// saves, documents and the cache. The user folder may be a folder of the user's own (a start
+// option names it), so the walk stays shallow; other files of ours are cleared by their next save.
+void RemoveStaleWriterTemps(const std::string& user) {
+    RemoveStaleTempsIn(user, 1);
+    RemoveStaleTempsIn(user + "/profiles", 2);
+    RemoveStaleTempsIn(GetBaseFolder(PATH_SAVE).Get(), 2);
+    RemoveStaleTempsIn(GetBaseFolder(PATH_DOCS).Get(), 2);
+    RemoveStaleTempsIn(GetBaseFolder(PATH_CACHE).Get(), 1);
+}
+
+}  // namespace
+
 int InitializeUserPaths(const vq_folder_roots_t* roots) {
     if (!roots) return 0;
     std::string user = TrimFolder(roots->user.Get());
@@ -202,7 +218,7 @@ int InitializeUserPaths(const vq_folder_roots_t* roots) {
         if (!why.empty()) ReportUnusableFolder(folder, why);
     }
     if (!ok) VQ_Log(2, "File System: failed to create the user folders under '%s'.", user.c_str());
-    if (ok) RemoveStaleTempsBelow(user);
+    if (ok) RemoveStaleWriterTemps(user);
     return ok;
 }
 

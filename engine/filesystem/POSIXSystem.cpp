@@ -37,11 +37,8 @@ void SyncParentFolder(const char* path) {
 bool IsHostPath(const nString& native) { return native.Get()[0] == '/'; }
 
 POSIXFile::~POSIXFile() {
+    if (temp_path.Length() > 0) unlink(temp_path.Get());  // removed while still locked as ours
     if (stream) fclose(stream);
-    if (temp_path.Length() > 0) {
-        unlink(temp_path.Get());
-        UnregisterLiveTemp(temp_path.Get());
-    }
 }
 
 int POSIXFile::Flush() { return stream ? fflush(stream) : -1; }
@@ -88,17 +85,13 @@ File* POSIXSystem::OpenFile(int scheme, const nString& native, int mode, int hin
     }
     POSIXFile* file = nullptr;
     if (mode == MODE_WRITE) {
-        // Temporary files of this file's earlier saves that a killed process left behind.
-        RemoveStaleTempsOf(native.Get());
-        std::string temp = std::string(native.Get()) + ".tmp-XXXXXX";
-        int fd = mkostemp(&temp[0], O_CLOEXEC);
+        std::string temp;
+        int fd = CreateWriterTemp(native.Get(), &temp);
         if (fd < 0) return nullptr;
-        RegisterLiveTemp(temp);
         FILE* stream = fdopen(fd, "wb");
         if (!stream) {
-            close(fd);
             unlink(temp.c_str());
-            UnregisterLiveTemp(temp);
+            close(fd);
             return nullptr;
         }
         file = new POSIXFile();
@@ -147,16 +140,16 @@ int POSIXSystem::CloseFile(File* file) {
     }
     int result = 1;
     if (pf->temp_path.Length() > 0) {
-        // Written whole, checked, synced, then renamed over the old file.
+        // Written whole, checked, synced, then renamed over the old file. The file stays open (and
+        // so locked as a write in progress) until renamed.
         bool ok = !pf->write_failed && fflush(pf->stream) == 0 && !ferror(pf->stream);
         int fd = fileno(pf->stream);
         struct stat st;
         ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
-        ok = (fclose(pf->stream) == 0) && ok;
-        pf->stream = nullptr;
         if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
-            UnregisterLiveTemp(pf->temp_path.Get());
             pf->temp_path.Set("");
+            fclose(pf->stream);  // already flushed and synced: nothing is left to fail
+            pf->stream = nullptr;
             SyncParentFolder(pf->final_path.Get());
         } else {
             VQ_Log(2, "File System: failed to save file '%s' (%s).", pf->final_path.Get(), strerror(errno));
@@ -288,7 +281,8 @@ void ListLooseFiles(const std::string& virtual_dir, const std::string& native_di
         if (lstat(native.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0) continue;
         if (S_ISREG(st.st_mode)) {
-            if (MatchesAnyWildcard(name.c_str(), patterns)) {
+            // A write in progress (or cut short) is not a file yet.
+            if (MatchesAnyWildcard(name.c_str(), patterns) && !IsWriterTempName(name.c_str(), nullptr)) {
                 AddUniqueFoundPath(result, (virtual_dir + name).c_str());
             }
         } else if (S_ISDIR(st.st_mode) && recursive && depth < kMaxListingDepth) {

@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "filesystem/PakArchive.h"
+#include "filesystem/StaleTemps.h"
 
 struct PakWriter {
     std::string path;
@@ -106,10 +107,10 @@ PakWriter* PakWriter_Open(const char* host_path) {
     if (!host_path || !host_path[0]) return nullptr;
     PakWriter* w = new PakWriter();
     w->path = host_path;
-    w->temp_path = w->path + ".tmp-XXXXXX";
-    w->fd = mkostemp(&w->temp_path[0], O_CLOEXEC);
+    // Also clears the temporary files that killed writes of this archive left.
+    w->fd = VQFileSystem::CreateWriterTemp(w->path, &w->temp_path);
     if (w->fd < 0) {
-        VQ_Log(2, "PakWriter: failed to create '%s' (%s).", w->temp_path.c_str(), strerror(errno));
+        VQ_Log(2, "PakWriter: failed to create a temporary file for '%s' (%s).", w->path.c_str(), strerror(errno));
         delete w;
         return nullptr;
     }
@@ -202,20 +203,20 @@ int PakWriter_Finish(PakWriter* w) {
         ok = pwrite(w->fd, header, sizeof(header), 0) == (ssize_t)sizeof(header);
     }
     if (ok) ok = fsync(w->fd) == 0;
-    ok = close(w->fd) == 0 && ok;
-    w->fd = -1;
+    // Renamed while still open: the lock keeps other writers' sweeps off it until then.
     if (ok) ok = rename(w->temp_path.c_str(), w->path.c_str()) == 0;
     if (!ok) {
         VQ_Log(2, "PakWriter: failed to write archive '%s'.", w->path.c_str());
         unlink(w->temp_path.c_str());
     }
+    close(w->fd);
     delete w;
     return ok ? 1 : 0;
 }
 
 void PakWriter_Abort(PakWriter* w) {
     if (!w) return;
-    if (w->fd >= 0) close(w->fd);
     unlink(w->temp_path.c_str());
+    if (w->fd >= 0) close(w->fd);
     delete w;
 }

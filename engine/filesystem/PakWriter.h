@@ -1,7 +1,8 @@
 #pragma once
 // Writes PAK archives (the layout PakArchive.h reads): entry data in the order added,
 // then the index, then the header is filled in. The archive is written to a temporary
-// file beside the target and renamed over it only when complete and synced.
+// file beside the target (StaleTemps.h) and renamed over it only when complete and synced;
+// opening clears the temporary files that killed writes of the same archive left.
 
 #include <stdint.h>
 

@@ -1,24 +1,28 @@
 #pragma once
-// Temporary files a save leaves when the process dies between writing and renaming
-// ("<name>.tmp-XXXXXX" beside the file, as mkostemp makes them). The next save of the file and
-// start-up for the user folder remove them; temporary files of saves still in progress in this
-// process are kept.
+// Temporary files of the engine's writers (saves and archives). A file is written whole to
+// ".vqtmp-<name>.XXXXXX" beside it and renamed over it; a process killed in between leaves that
+// file behind. Only names of exactly that shape are ever removed, so files of the user's or of
+// other programs are never touched, whatever they are called. A writer holds an advisory lock on
+// its temporary file while it writes: a write in progress, in this process or another one, is
+// never removed.
 
 #include <string>
 
 namespace VQFileSystem {
 
-// True when name (a bare file name) is "<base>.tmp-" followed by exactly six letters or digits;
-// with base given, the part before ".tmp-" must equal it.
-bool IsStaleTempName(const char* name, const char* base);
+// True when name (a bare file name) is ".vqtmp-<base>." followed by exactly six letters or
+// digits, with a non-empty base; with base given, it must be the part between.
+bool IsWriterTempName(const char* name, const char* base);
 
-// Saves in progress: their temporary files are never removed.
-void RegisterLiveTemp(const std::string& path);
-void UnregisterLiveTemp(const std::string& path);
+// Makes the temporary file for final_path (a host path), mode 0600 and locked, after removing the
+// stale temporary files of that same file. Returns the open descriptor (close-on-exec) and sets
+// *temp_path, or -1 with errno set.
+int CreateWriterTemp(const std::string& final_path, std::string* temp_path);
 
-// Removes the temporary files of final_path (a host path) left by earlier saves; returns how many.
+// Removes the unlocked temporary files of final_path (a host path); returns how many.
 int RemoveStaleTempsOf(const std::string& final_path);
-// Removes every temporary file of ours below a host folder (bounded depth); returns how many.
-int RemoveStaleTempsBelow(const std::string& folder);
+// Removes the unlocked temporary files in a host folder and in its subfolders down to depth
+// levels (0: the folder alone); links are never followed. Returns how many.
+int RemoveStaleTempsIn(const std::string& folder, int depth);
 
 }  // namespace VQFileSystem

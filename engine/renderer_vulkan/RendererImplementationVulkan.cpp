@@ -4,10 +4,26 @@
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
 #include <string.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 const char* const kDefaultApplicationName = "Velqo";
+// Blocks of this size and more get a mapping of their own (the C library's starting threshold).
+const int kLargeBlockBytes = 128 * 1024;
+
+// On a CPU device images are host memory the driver takes from malloc. The C library raises its
+// mapping threshold whenever a mapped block is freed, so after the first swapchain re-creation the
+// next images come from the heap, where small blocks made in between pin the space they leave:
+// each re-creation kept most of its images' size resident. With the threshold fixed, every large
+// block lives in its own mapping, and freeing it gives the memory back.
+void KeepLargeBlocksInOwnMappings() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+#endif
+}
 
 // Enumeration with the count-then-fill pattern, repeated while the list grows underneath.
 template <typename T, typename Call>
@@ -233,6 +249,7 @@ bool RendererImplementationVulkan::InitDevice() {
     min_uniform_alignment_ = static_cast<uint32_t>(properties.limits.minUniformBufferOffsetAlignment);
     if (min_uniform_alignment_ == 0) min_uniform_alignment_ = 1;
     snprintf(device_name_, sizeof(device_name_), "%s", properties.deviceName);
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) KeepLargeBlocksInOwnMappings();
 
     // Depth formats usable as optimal-tiling attachments.
     auto depth_ok = [&](VkFormat format) {

@@ -2,29 +2,34 @@
 # Outside check of the developer console: kvorn (the bundled prog.xml turns developer mode and the
 # console on) in its own virtual display, driven by xdotool: Tab opens the console, "hello" and
 # Return are typed. The log must hold the echoed line and the program's console-command event,
-# and the window dump must be bluish over the console panel (the top 80%).
+# and the window dump must be bluish over the console panel (the top 80%). The game is ended as
+# soon as it has shown them.
 # Usage: $0 KVORN
 set -euo pipefail
 kvorn="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 if [[ "${2:-}" == "--drive" ]]; then
+  # Inside the display: each step waits for what the last one must show, on screen or in the log;
+  # the game is ended once the console shows the typed line.
   work="$3"
-  "$kvorn" --size 640x360 --frames 600 --unattended --user-dir "$work/user" > "$work/out.txt" 2>&1 &
-  pid=$!
+  . "$here/../support/KvornRunTestSupport.sh"
+  kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 640x360 --unattended --user-dir "$work/user"
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
-  for _ in $(seq 300); do
-    grep -qsF "Probe program: first Update" "$work"/user/logs/*.log && break
-    sleep 0.05
-  done
-  xdotool key Tab
-  sleep 0.3
-  xdotool type hello
-  xdotool key Return
-  sleep 0.5
-  xwd -silent -id "$window" > "$work/console.xwd"
-  wait "$pid"
+  console_shown() {
+    xwd -silent -id "$window" > "$work/console.xwd" && python3 "$here/console_pixels.py" "$work/console.xwd" > /dev/null
+  }
+  if kvorn_wait_line "Probe program: first Update"; then
+    xdotool key Tab
+    # Keys typed before the console is on screen would go to the program.
+    if kvorn_until 60 console_shown; then
+      xdotool type hello
+      xdotool key Return
+      kvorn_wait_line "Probe program: event 7 'hello'" && kvorn_until 60 console_shown || true
+    fi
+  fi
+  kvorn_stop
   exit $?
 fi
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,18 +63,35 @@ TEST_F(FileSafetyTest, FolderOpenedForReadingGivesNoHandle) {
     EXPECT_EQ(VQ_FileSystem_OpenFile("user://folder.sav", "a"), nullptr);
 }
 
-TEST(StaleTemps, OnlyOurExactPatternCounts) {
-    using VQFileSystem::IsStaleTempName;
-    EXPECT_TRUE(IsStaleTempName("profile.xml.tmp-a1B2c3", "profile.xml"));
-    EXPECT_TRUE(IsStaleTempName("profile.xml.tmp-a1B2c3", nullptr));
-    EXPECT_FALSE(IsStaleTempName("profile.xml.tmp-a1B2c3", "other.xml"));
-    EXPECT_FALSE(IsStaleTempName("xprofile.xml.tmp-a1B2c3", "profile.xml"));
-    EXPECT_FALSE(IsStaleTempName("profile.xml.tmp-a1B2c", "profile.xml"));    // five
-    EXPECT_FALSE(IsStaleTempName("profile.xml.tmp-a1B2c34", "profile.xml"));  // seven
-    EXPECT_FALSE(IsStaleTempName("profile.xml.tmp-a1B2c.", "profile.xml"));
-    EXPECT_FALSE(IsStaleTempName("profile.xml.tmp_a1B2c3", "profile.xml"));
-    EXPECT_FALSE(IsStaleTempName(".tmp-a1B2c3", nullptr));
-    EXPECT_FALSE(IsStaleTempName("profile.xml", nullptr));
+TEST(StaleTemps, OnlyTheWritersOwnPatternCounts) {
+    using VQFileSystem::IsWriterTempName;
+    struct Case {
+        const char* name;
+        const char* base;
+        bool ours;
+    };
+    const Case cases[] = {
+        {".vqtmp-profile.xml.a1B2c3", "profile.xml", true},
+        {".vqtmp-profile.xml.a1B2c3", nullptr, true},
+        {".vqtmp-a.b.000000", "a.b", true},
+        {".vqtmp-profile.xml.a1B2c3", "other.xml", false},
+        {".vqtmp-xprofile.xml.a1B2c3", "profile.xml", false},
+        {".vqtmp-profile.xml.a1B2c", "profile.xml", false},  // five
+        {".vqtmp-profile.xml.a1B2c34", nullptr, false},      // seven
+        {".vqtmp-profile.xml.a1B2c.", nullptr, false},
+        {".vqtmp-profile.xml-a1B2c3", nullptr, false},
+        {".vqtmp-.a1B2c3", nullptr, false},  // no name
+        {"vqtmp-profile.xml.a1B2c3", nullptr, false},
+        {"x.vqtmp-profile.xml.a1B2c3", nullptr, false},
+        // Other programs' temporary files, and this writer's former pattern.
+        {"report.docx.tmp-Ab12Cd", nullptr, false},
+        {"profile.xml.tmp-a1B2c3", "profile.xml", false},
+        {".profile.xml.swp", nullptr, false},
+        {"profile.xml", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWriterTempName(c.name, c.base), c.ours) << c.name << " / " << (c.base ? c.base : "(any)");
+    }
 }
 
 // A save killed between writing and renaming leaves its temporary file.
@@ -88,27 +106,43 @@ void KilledSave(const std::string& path) {
 std::vector<std::string> TempsIn(const std::string& folder) {
     std::vector<std::string> found;
     for (const std::string& name : HostDirEntries(folder))
-        if (name.find(".tmp-") != std::string::npos) found.push_back(name);
+        if (name.find("tmp") != std::string::npos) found.push_back(name);
     return found;
 }
+
+// Holds a file as a writer in progress does (another process's, as far as the lock goes).
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~HeldLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+private:
+    int fd_;
+};
 
 TEST_F(FileSafetyTest, NextSaveOfAFileRemovesItsStaleTemporaryFilesOnly) {
     EXPECT_FALSE(FinishesInTime(KilledSave, "user://profile.xml"));
     ASSERT_EQ(TempsIn(user_).size(), 1u);
     // As earlier killed saves would have left them.
-    WriteHostFile(user_ + "/profile.xml.tmp-Ab3dE6", "older");
-    WriteHostFile(user_ + "/profile.xml.tmp-000000", "older");
+    WriteHostFile(user_ + "/.vqtmp-profile.xml.Ab3dE6", "older");
+    WriteHostFile(user_ + "/.vqtmp-profile.xml.000000", "older");
     // Not ours or not this file's: kept.
-    WriteHostFile(user_ + "/other.xml.tmp-abcdef", "other file's");
-    WriteHostFile(user_ + "/profile.xml.tmp-abc", "not the pattern");
-    WriteHostFile(user_ + "/profile.xml.tmp-abcdefg", "not the pattern");
+    WriteHostFile(user_ + "/.vqtmp-other.xml.abcdef", "other file's");
+    WriteHostFile(user_ + "/.vqtmp-profile.xml.abc", "not the pattern");
+    WriteHostFile(user_ + "/profile.xml.tmp-abcdef", "another program's");
+    // A write of the same file in progress elsewhere: kept.
+    WriteHostFile(user_ + "/.vqtmp-profile.xml.Live01", "in progress");
+    HeldLock live(user_ + "/.vqtmp-profile.xml.Live01");
     ASSERT_TRUE(WriteVirtual("user://profile.xml", "whole"));
     std::string text;
     ASSERT_TRUE(ReadHostFile(user_ + "/profile.xml", &text));
     EXPECT_EQ(text, "whole");
-    std::vector<std::string> left = TempsIn(user_);
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"other.xml.tmp-abcdef", "profile.xml.tmp-abc", "profile.xml.tmp-abcdefg"}));
+    EXPECT_EQ(TempsIn(user_), (std::vector<std::string>{".vqtmp-other.xml.abcdef", ".vqtmp-profile.xml.Live01",
+                                                        ".vqtmp-profile.xml.abc", "profile.xml.tmp-abcdef"}));
 }
 
 TEST_F(FileSafetyTest, SaveInProgressKeepsItsOwnTemporaryFile) {
@@ -123,21 +157,52 @@ TEST_F(FileSafetyTest, SaveInProgressKeepsItsOwnTemporaryFile) {
     EXPECT_TRUE(TempsIn(user_).empty());
 }
 
-TEST_F(FileSafetyTest, StartUpRemovesStaleTemporaryFilesBelowTheUserFolder) {
-    MakeHostDirs(user_ + "/save/slot1");
-    WriteHostFile(user_ + "/save/slot1/game.sav.tmp-Q1w2E3", "stale");
-    WriteHostFile(user_ + "/settings.xml.tmp-zzzzzz", "stale");
-    WriteHostFile(user_ + "/notes.tmp-12345", "kept: five characters");
-    WriteHostFile(user_ + "/keep.txt", "kept");
+TEST_F(FileSafetyTest, SaveInProgressIsNotListed) {
+    MakeHostDirs(res_ + "/list");
+    WriteHostFile(res_ + "/list/kept.txt", "kept");
+    WriteHostFile(res_ + "/list/.vqtmp-kept.txt.Ab12Cd", "cut short");
+    EXPECT_EQ(TakeList(VQ_FileSystem_FindFiles("res://list", "*", 1)),
+              (std::vector<std::string>{"res://list/kept.txt"}));
+}
+
+TEST_F(FileSafetyTest, StartUpRemovesOnlyTheWritersStaleTemporaryFilesWhereItWrites) {
+    struct Case {
+        std::string path;  // below the user folder
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {".vqtmp-settings.xml.zzzzzz", false},
+        {"leaderboards/.vqtmp-leaderboards.xml.Q1w2E3", false},
+        {"profiles/.vqtmp-index.xml.Q1w2E3", false},
+        {"profiles/saves/.vqtmp-save-game-001.dat.Q1w2E3", false},
+        {"save/slot1/.vqtmp-game.sav.Q1w2E3", false},
+        {"documents/Kvorn Mods/.vqtmp-active-mods.xml.Q1w2E3", false},
+        {"cache/.vqtmp-news-0a1b.xml.Q1w2E3", false},
+        // The user's own files, whatever they are called.
+        {"projects/deep/report.docx.tmp-Ab12Cd", true},
+        {"report.docx.tmp-Ab12Cd", true},
+        {"settings.xml.tmp-zzzzzz", true},
+        {"notes.tmp-12345", true},
+        {"keep.txt", true},
+        // Deeper than the program writes outside its own folders.
+        {"projects/deep/.vqtmp-report.docx.Ab12Cd", true},
+    };
+    for (const Case& c : cases) {
+        size_t slash = c.path.rfind('/');
+        if (slash != std::string::npos) MakeHostDirs(user_ + "/" + c.path.substr(0, slash));
+        WriteHostFile(user_ + "/" + c.path, "content");
+    }
+    // A save in progress in another process.
+    MakeHostDirs(user_ + "/profiles");
+    WriteHostFile(user_ + "/profiles/.vqtmp-slot1.xml.Live01", "in progress");
+    HeldLock live(user_ + "/profiles/.vqtmp-slot1.xml.Live01");
     vq_folder_roots_t roots;
     roots.user.Set(user_.c_str());
-    roots.cache.Set(cache_.c_str());
+    roots.cache.Set("");  // the cache below the user folder
     roots.logs.Set(logs_.c_str());
     ASSERT_EQ(VQFileSystem::InitializeUserPaths(&roots), 1);
-    EXPECT_FALSE(HostFileExists(user_ + "/save/slot1/game.sav.tmp-Q1w2E3"));
-    EXPECT_FALSE(HostFileExists(user_ + "/settings.xml.tmp-zzzzzz"));
-    EXPECT_TRUE(HostFileExists(user_ + "/notes.tmp-12345"));
-    EXPECT_TRUE(HostFileExists(user_ + "/keep.txt"));
+    for (const Case& c : cases) EXPECT_EQ(HostFileExists(user_ + "/" + c.path), c.kept) << c.path;
+    EXPECT_TRUE(HostFileExists(user_ + "/profiles/.vqtmp-slot1.xml.Live01"));
 }
 
 TEST_F(FileSafetyTest, UnusableUserFolderIsNamedOnceOnStderr) {

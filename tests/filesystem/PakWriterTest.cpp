@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -91,6 +95,67 @@ TEST_F(PakWriterTest, CommandPacksAFolder) {
     // A bad archive is an error exit, not a crash.
     WriteHostFile(root_ / "bad.pak", "PAK");
     EXPECT_NE(system((tool + " list '" + (root_ / "bad.pak") + "' 2> /dev/null").c_str()), 0);
+}
+
+// An archive write killed before its end, as a killed `vqpak create` leaves it.
+void KillWriteOf(const std::string& archive) {
+    pid_t child = fork();
+    if (child == 0) {
+        PakWriter* w = PakWriter_Open(archive.c_str());
+        if (!w) _exit(1);
+        PakWriter_AddData(w, "big.bin", std::string(100000, 'b').data(), 100000, 0, 0);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+std::vector<std::string> TempsBeside(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : HostDirEntries(folder))
+        if (name.find("tmp") != std::string::npos) found.push_back(name);
+    return found;
+}
+
+TEST_F(PakWriterTest, CommandClearsTheTemporaryFilesOfKilledWritesOfItsArchive) {
+    const std::string archive = res_ + "/data.pak";
+    // Each write clears what the killed one before it left.
+    for (int i = 0; i < 3; ++i) {
+        KillWriteOf(archive);
+        ASSERT_EQ(TempsBeside(res_).size(), 1u);
+    }
+    // Not this archive's: kept.
+    WriteHostFile(res_ + "/.vqtmp-other.pak.Ab12Cd", "another archive's");
+    WriteHostFile(res_ + "/data.pak.tmp-Ab12Cd", "another program's");
+    WriteHostFile(root_ / "tree/a.txt", "a");
+    std::string tool = std::string(VQ_BINARY_DIR) + "/tools/pak/vqpak";
+    ASSERT_EQ(system((tool + " create '" + archive + "' '" + (root_ / "tree") + "' > /dev/null").c_str()), 0);
+    EXPECT_EQ(TempsBeside(res_), (std::vector<std::string>{".vqtmp-other.pak.Ab12Cd", "data.pak.tmp-Ab12Cd"}));
+    EXPECT_TRUE(HostFileExists(archive));
+}
+
+TEST_F(PakWriterTest, TwoWritesOfOneArchiveLeaveEachOtherAlone) {
+    const std::string archive = root_ / "twice.pak";
+    PakWriter* first = PakWriter_Open(archive.c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(PakWriter_AddData(first, "first", "1", 1, 0, 0), 1);
+    PakWriter* second = PakWriter_Open(archive.c_str());  // clears stale files, not the first's
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(PakWriter_AddData(second, "second", "2", 1, 0, 0), 1);
+    EXPECT_EQ(PakWriter_Finish(first), 1);
+    EXPECT_EQ(PakWriter_Finish(second), 1);
+    EXPECT_TRUE(TempsBeside(root_.path()).empty());
+    // A bare name is written in the working directory, its stale files cleared there too.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(root_.path().c_str()), 0);
+    KillWriteOf("bare.pak");
+    PakWriter* bare = PakWriter_Open("bare.pak");
+    bool finished = bare && PakWriter_Finish(bare) == 1;
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(TempsBeside(root_.path()).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Outside check of the host's input: kvorn in its own virtual display, driven by xdotool, logs
-# the input events it receives. Three runs: keys and the mouse, text entry, the mouse as a finger.
+# the input events it receives. Three runs: keys and the mouse, text entry, the mouse as a finger,
+# each ended (SIGTERM) once its last input has reached the log.
 # Usage: $0 KVORN
 set -euo pipefail
 kvorn="$1"
@@ -10,17 +11,12 @@ if [[ "${2:-}" == "--drive" ]]; then
   work="$3"
   run="$4"
   shift 4
-  "$kvorn" --size 640x360 --frames 600 --unattended --user-dir "$work/$run" "$@" > "$work/$run.out" 2>&1 &
-  pid=$!
+  . "$(dirname "$0")/../support/KvornRunTestSupport.sh"
+  kvorn_start "$work/$run" "$work/$run.out" "$kvorn" --size 640x360 --unattended --user-dir "$work/$run" "$@"
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
   wait_for() {  # a line in the game's log
-    for _ in $(seq 300); do
-      grep -qsF "$1" "$work/$run"/logs/*.log && return 0
-      sleep 0.05
-    done
-    echo "no '$1' in the log"
-    return 1
+    kvorn_wait_line "$1" 30 || { kvorn_stop || true; exit 1; }
   }
   wait_for "Probe program: first Update"
   case "$run" in
@@ -35,6 +31,7 @@ if [[ "${2:-}" == "--drive" ]]; then
       xdotool mousemove --window "$window" 320 180
       xdotool click 1
       xdotool click 4
+      wait_for "Probe program: event 4 kind 2 at 640,360 button 0 index 0 wheel"
       ;;
     text)
       wait_for "Probe program: extension BeginKeyboardInput -> OK"
@@ -42,14 +39,17 @@ if [[ "${2:-}" == "--drive" ]]; then
       xdotool key BackSpace
       xdotool key Return
       xdotool key a
+      wait_for "Probe program: event 9 key 65"
       ;;
     touch)
       xdotool mousemove --window "$window" 100 100 mousedown 1
       xdotool mousemove --window "$window" 150 120
       xdotool mousemove --window "$window" 200 140 mouseup 1
+      wait_for "Probe program: event 5 kind 3"
       ;;
   esac
-  wait "$pid"
+  # The last input has arrived: the run is over.
+  kvorn_stop
   exit $?
 fi
 

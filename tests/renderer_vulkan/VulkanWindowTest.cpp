@@ -1,45 +1,14 @@
 #include "renderer_vulkan/RendererImplementationVulkan.h"
-#include "SdlTestWindow.h"
-#include "VulkanTestSupport.h"
+#include "VulkanWindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const float kClearColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+using vqtest::kClearColor;
+using vqtest::WindowRenderer;
+
 const char* const kReinitLine = "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...";
-
-// A renderer drawing into an SDL window (tests run under Xvfb).
-struct WindowRenderer : ::testing::Test {
-    vqtest::ValidationLog validation;
-    vqtest::RendererLines lines;
-    vqtest::SdlTestWindow* window = nullptr;
-    RendererImplementationVulkan* renderer = nullptr;
-
-    void SetUp() override {
-        window = new vqtest::SdlTestWindow(400, 300);
-        if (!window->HasDisplay()) GTEST_SKIP() << "no display";
-        ASSERT_TRUE(window->Ok()) << SDL_GetError();
-        renderer = new RendererImplementationVulkan(window->Host(), "tests_renderer_vulkan");
-        ASSERT_TRUE(renderer->HasInstance());
-        vq_renderer_platform_t platform = {window->Host(), 1};
-        vq_display_parameters_t display = {400, 300, 1};
-        ASSERT_TRUE(renderer->Init(nullptr, &platform, &display));
-    }
-    void TearDown() override {
-        delete renderer;
-        delete window;
-    }
-    void Frame() {
-        window->Pump();
-        renderer->BeginFrame(0);
-        vq_render_targets_t back_buffer = {};
-        ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
-        renderer->ClearDepth(1.0f);
-        renderer->Clear(kClearColor);
-        EXPECT_TRUE(renderer->EndFrame());
-    }
-};
 
 TEST_F(WindowRenderer, SwapchainOnTheSoftwareDeviceTakesThePreferredChoices) {
     EXPECT_FALSE(renderer->IsOffscreen());

@@ -50,21 +50,21 @@ dofile("/etc/passwd")
 LUA
 echo "1 lua user://probe.lua" > "$work/probe.txt"
 
+# Inside the X server: the game runs until a window dump shows the rectangle (or the log says the
+# renderer cannot draw it), then is ended.
 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
-    "$0" --frames 60 --probe "$1/probe.txt" > "$1/out.txt" 2>&1 &
-    pid=$!
-    i=0
-    while [ $i -lt 300 ]; do
-        log=$(find "$1/state" -name "*.log" 2>/dev/null | head -n 1)
-        if [ -n "$log" ] && grep -q "Probe program: lua " "$log"; then break; fi
-        sleep 0.05
-        i=$((i + 1))
-    done
-    sleep 0.3
-    window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    if [ -n "$window" ]; then xwd -silent -id "$window" > "$1/shot.xwd"; fi
-    wait $pid
-' "$kvorn" "$work"
+    . "$2/../support/KvornRunTestSupport.sh"
+    kvorn_start "$1/state" "$1/out.txt" "$0" --probe "$1/probe.txt"
+    dump_shot() {
+        log=$(find "$1/state" -name "*.log" | head -n 1)
+        grep -q "the built-in shaders or WHITE_TEXTURE are missing" "$log" && return 0
+        window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && xwd -silent -id "$window" > "$1/shot.xwd" &&
+            [ "$(python3 "$2/../graphics/xwd_pixel.py" "$1/shot.xwd" 25 35)" = "255 0 0" ]
+    }
+    kvorn_wait_line "Probe program: lua " && kvorn_until 60 dump_shot "$1" "$2"
+    kvorn_stop
+' "$kvorn" "$work" "$here"
 
 log=$(find "$work/state" -name "*.log" | head -n 1)
 if [ -z "$log" ]; then echo "no log written"; cat "$work/out.txt"; exit 1; fi

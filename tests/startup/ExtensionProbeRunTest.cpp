@@ -36,11 +36,15 @@ TEST(ExtensionProbeRun, OpenUrlRefusedWithoutAShellDateAndPlatformLogged) {
         std::ofstream probe(work + "/F");
         probe << "5 ext OpenURL https://x;touch p\n5 ext PlatformInfo PlatformId\n5 ext GetDate\n";
     }
-    // Started in the work folder, so a shell running the link's tail would leave "p" there.
-    std::string command = "cd '" + work +
-                          "' && xvfb-run -a -s '-screen 0 1280x720x24' '" VQ_BINARY_DIR
-                          "/kvorn' --frames 30 --unattended --probe F --user-dir '" +
-                          work + "/user' 2>stderr.txt";
+    // Started in the work folder, so a shell running the link's tail would leave "p" there; ended
+    // once the last answer is logged.
+    std::string command =
+        "cd '" + work +
+        "' && xvfb-run -a -s '-screen 0 1280x720x24' sh -c '. \"$0\"; "
+        "kvorn_start \"$2/user\" \"$2/stderr.txt\" \"$1\" --unattended --probe F --user-dir \"$2/user\"; "
+        "kvorn_wait_line \"Probe program: extension GetDate ->\"; kvorn_stop' '" VQ_SOURCE_DIR
+        "/tests/support/KvornRunTestSupport.sh' '" VQ_BINARY_DIR "/kvorn' '" +
+        work + "'";
     ASSERT_EQ(system(command.c_str()), 0) << command;
     std::string log = ReadLog(work + "/user/logs");
     EXPECT_NE(log.find("Probe program: extension PlatformInfo -> LINUX"), std::string::npos) << log;

@@ -1,0 +1,77 @@
+# Helpers of the checks that run the game from outside; sourced (POSIX sh). The game runs without
+# a frame bound: a check waits for lines of its log, never for a number of frames, and ends the
+# game with SIGTERM as soon as it has captured what it checks. A loaded machine makes a run
+# slower, never longer than it needs. Log paths must not hold blanks (the checks' own mktemp ones).
+#   kvorn_start LOGS OUT COMMAND...  starts COMMAND (the game) in the background with its output
+#                                    in the file OUT; its log files are looked for below LOGS
+#   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s); fails, saying
+#                                    so, when the game ends first or the time is up
+#   kvorn_until SECONDS COMMAND...   runs COMMAND until it succeeds (say, a window dump that must
+#                                    show a frame drawn after a logged line); fails when the time
+#                                    is up or the game has ended
+#   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
+
+kvorn_start() {
+    kvorn_logs="$1"
+    kvorn_out="$2"
+    shift 2
+    "$@" > "$kvorn_out" 2>&1 &
+    kvorn_pid=$!
+}
+
+# Safe under `set -eu -o pipefail` as well: no pipelines, failures only where tested.
+kvorn_log_has() {
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null) || return 1
+    [ -n "$kvorn_files" ] && grep -qsF -- "$1" $kvorn_files
+}
+
+# Running and not yet a zombie waiting to be reaped.
+kvorn_running() {
+    kvorn_state=$(sed 's/.*) //' "/proc/$kvorn_pid/stat" 2>/dev/null) || return 1
+    case "$kvorn_state" in
+        Z* | "") return 1 ;;
+    esac
+    return 0
+}
+
+kvorn_wait_line() {
+    kvorn_tries=$((${2:-60} * 20))
+    while [ "$kvorn_tries" -gt 0 ]; do
+        kvorn_log_has "$1" && return 0
+        if ! kvorn_running; then
+            kvorn_log_has "$1" && return 0
+            echo "the game ended without '$1' in its log" >&2
+            return 1
+        fi
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+    echo "no '$1' in the game's log" >&2
+    return 1
+}
+
+kvorn_until() {
+    kvorn_tries=$(($1 * 20))
+    shift
+    while [ "$kvorn_tries" -gt 0 ]; do
+        "$@" && return 0
+        kvorn_running || return 1
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+    return 1
+}
+
+kvorn_stop() {
+    kill -TERM "$kvorn_pid" 2>/dev/null || true
+    kvorn_tries=600
+    while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+    if kvorn_running; then
+        echo "the game did not end on SIGTERM" >&2
+        kill -KILL "$kvorn_pid" 2>/dev/null || true
+    fi
+    wait "$kvorn_pid"
+}
