@@ -30,8 +30,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 // Words from a small vocabulary, so each entry compresses like a small text file.
 std::string MakeText(std::mt19937* random, size_t size) {
-    static const char* const kWords[] = {"stage", "actor", "weapon", "door", "relay",  "turret", "civilian",
-                                         "mission", "medal", "drone", "spider", "mine", "loot", "script"};
+    static const char* const kWords[] = {"stage",   "actor", "weapon", "door",   "relay", "turret", "civilian",
+                                         "mission", "medal", "drone",  "spider", "mine",  "loot",   "script"};
     std::string text;
     while (text.size() < size) {
         text += kWords[(*random)() % 14];
