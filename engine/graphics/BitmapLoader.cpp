@@ -115,11 +115,18 @@ bool BitmapLoader::ResolveSourcePath() {
 
 bool BitmapLoader::FindWithImageExtensions() {
     char buffer[513];
+    // Every name probed, for the report when none exists.
+    nString tried;
+    auto probe = [&]() {
+        tried.AppendFormat("%s'%s'", tried.Length() ? ", " : "", buffer);
+        if (!VQ_FileSystem_FileExists(buffer)) return false;
+        path_ = buffer;
+        return true;
+    };
     if (const char* native = NativeExtension()) {
         for (const char* extension : kImageExtensions) {
             snprintf(buffer, sizeof buffer, "%s.%s.%s", bitmap_->name, extension, native);
-            if (VQ_FileSystem_FileExists(buffer)) {
-                path_ = buffer;
+            if (probe()) {
                 native_ = true;
                 return true;
             }
@@ -127,11 +134,9 @@ bool BitmapLoader::FindWithImageExtensions() {
     }
     for (const char* extension : kImageExtensions) {
         snprintf(buffer, sizeof buffer, "%s.%s", bitmap_->name, extension);
-        if (VQ_FileSystem_FileExists(buffer)) {
-            path_ = buffer;
-            return true;
-        }
+        if (probe()) return true;
     }
+    VQ_Log(2, "BitmapLoader: no file for any image loader; tried %s - '%s'.", tried.Get(), bitmap_->name);
     return false;
 }
 
