@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CoreServices.h"
-#include "core/EngineFlags.h"
-#include "core/Log.h"
-#include "core/Threading.h"
+#include "../../tests/filesystem/fuzz/FuzzFileSystem.h"
 #include "core/vq_api.h"
-#include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "filesystem/ZipWriter.h"
 
@@ -51,18 +47,8 @@ struct SmallEntries {
     std::string script;
 
     SmallEntries() {
-        char templ[] = "/tmp/vqfs-zip-XXXXXX";
-        root = mkdtemp(templ);
-        VQI_InitMainThread();
-        VQI_CreateEngineMutexes();
-        VQI_SetConsoleEnabled(false);
-        VQFileSystem::Initialize(root.c_str());
-        vq_folder_roots_t roots;
-        roots.res.Set(root.c_str());
-        roots.user.Set((root + "/user").c_str());
-        roots.cache.Set((root + "/cache").c_str());
-        roots.logs.Set((root + "/logs").c_str());
-        VQFileSystem::InitializeUserPaths(&roots);
+        const std::string& cache = fuzzfs::SetUpFileSystems();
+        root = cache.substr(0, cache.rfind('/'));
 
         std::mt19937 random(5);
         entries.resize(kEntries);

@@ -228,25 +228,29 @@ TEST_F(FontTest, HeaderMetricsOutOfRangeAreDamage) {
         {kHeight, 16, 1e30f, "scale 1.000000015e+30 outside 0..64"},
         {kHeight, 16, 65, "scale 65 outside 0..64"},
     };
-    auto put = [](MftBytes* m, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++) m->b[at + i] = (uint8_t)(v >> (8 * i));
+    // A one-glyph file with the case's value written over the header.
+    auto build = [&](int version, const Case& c) {
+        MftBytes m;
+        m.Header(version, 0);
+        m.U32(1);
+        m.Glyph(version, 'A', false);
+        auto put = [&m](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; i++) m.b[at + i] = (uint8_t)(v >> (8 * i));
+        };
+        put(c.at, (uint32_t)c.value);
+        if (c.scale != 0) {
+            uint32_t bits;
+            memcpy(&bits, &c.scale, 4);
+            put(kScale, bits);
+        }
+        return m.b;
     };
     for (int version : {6, 7, 8}) {
         for (const Case& c : refused) {
             if (c.scale != 0 && version < 7) continue;
-            MftBytes m;
-            m.Header(version, 0);
-            m.U32(1);
-            m.Glyph(version, 'A', false);
-            put(&m, c.at, (uint32_t)c.value);
-            if (c.scale != 0) {
-                uint32_t bits;
-                memcpy(&bits, &c.scale, 4);
-                put(&m, kScale, bits);
-            }
             ClearLog();
             bool ok;
-            vq_font_t font = Read(m.b, &ok);
+            vq_font_t font = Read(build(version, c), &ok);
             EXPECT_FALSE(ok) << c.detail << " v" << version;
             EXPECT_EQ(font.glyphs, nullptr) << c.detail;
             EXPECT_EQ(CountLog(std::string("Font 'test.mft' is damaged (") + c.detail + ")."), 1)
@@ -258,19 +262,9 @@ TEST_F(FontTest, HeaderMetricsOutOfRangeAreDamage) {
         {kBaseline, -4096, 0, "baseline -4096"}, {kHeight, 16, 64, "scale 64"}, {kHeight, 16, -3, "scale -3 reads 1"},
     };
     for (const Case& c : accepted) {
-        MftBytes m;
-        m.Header(8, 0);
-        m.U32(1);
-        m.Glyph(8, 'A', false);
-        put(&m, c.at, (uint32_t)c.value);
-        if (c.scale != 0) {
-            uint32_t bits;
-            memcpy(&bits, &c.scale, 4);
-            put(&m, kScale, bits);
-        }
         ClearLog();
         bool ok;
-        vq_font_t font = Read(m.b, &ok);
+        vq_font_t font = Read(build(8, c), &ok);
         EXPECT_TRUE(ok) << c.detail;
         EXPECT_EQ(CountLog("is damaged"), 0) << c.detail;
         EXPECT_EQ(font.scale, c.scale > 0 ? c.scale : 1) << c.detail;
