@@ -1,7 +1,8 @@
 // A zip archive of 4,000 small entries (64 to 1,087 bytes of text each) from VQ_WriteZipFile,
-// side by side with Python's zipfile writing the same entries under the same names at the
-// same (default) level. Python runs once per iteration through `python3 -c` and times only its
-// writing, so its start-up is not counted (manual time).
+// side by side with Python's zipfile writing the same entries under the same names, deflated at
+// the same (default) level, and stored (zipfile's default) for reference. Python runs once per
+// iteration through `python3 -c` and times only its writing, so its start-up is not counted
+// (manual time).
 
 #include <benchmark/benchmark.h>
 #include <ftw.h>
@@ -82,7 +83,7 @@ struct SmallEntries {
             "    parts.append(('data/entry%d.txt' % i, blob[at:at + n]))\n"
             "    at += n\n"
             "start = time.perf_counter()\n"
-            "with zipfile.ZipFile(sys.argv[3], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "with zipfile.ZipFile(sys.argv[3], 'w', int(sys.argv[4])) as z:\n"
             "    for name, data in parts:\n"
             "        z.writestr(name, data)\n"
             "print(time.perf_counter() - start)\n";
@@ -116,7 +117,7 @@ std::string Quoted(const std::string& text) {
 void BM_PythonZipfileSmallEntries(benchmark::State& state) {
     SmallEntries& data = Data();
     std::string command = "python3 -c " + Quoted(data.script) + " " + Quoted(data.blob) + " " + Quoted(data.sizes) +
-                          " " + Quoted(data.root + "/user/python.zip");
+                          " " + Quoted(data.root + "/user/python.zip") + " " + std::to_string(state.range(0));
     for (auto _ : state) {
         FILE* pipe = popen(command.c_str(), "r");
         double seconds = -1;
@@ -130,6 +131,7 @@ void BM_PythonZipfileSmallEntries(benchmark::State& state) {
     }
     state.SetItemsProcessed((int64_t)state.iterations() * kEntries);
 }
-BENCHMARK(BM_PythonZipfileSmallEntries)->Unit(benchmark::kMillisecond)->UseManualTime();
+// 8: deflated, the same work as ours; 0: stored, zipfile's default, for reference (no compression).
+BENCHMARK(BM_PythonZipfileSmallEntries)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
