@@ -25,6 +25,9 @@ int DefaultDownload(const char* url, vq_buffer_t* response, bool* complete) {
     vq_http_outcome_t outcome;
     int status = HttpRequestWithHeaders(2, url, "application/octet-stream", nullptr, 0, 0, response, nullptr, &outcome);
     *complete = outcome.expected_bytes < 0 || outcome.received_bytes >= outcome.expected_bytes;
+    // The status says 0 for any failed transfer, also one that failed after a 200 header.
+    if (status != 200 && outcome.error[0])
+        VQ_Log(1, "BitmapLoader: transfer failed (status %ld: %s) - '%s'.", outcome.http_code, outcome.error, url);
     return status;
 }
 
