@@ -1,12 +1,14 @@
 #include "audio/MusicPlayer.h"
 
+#include "core/Log.h"
+
 namespace {
 // 0.1 s of 16-bit stereo at up to 48 kHz per buffer: four buffers keep about 0.4 s queued.
 const uint32_t kChunkBytes = 19200;
 }  // namespace
 
-MusicPlayer* MusicPlayer::Create(const SoundData* data) {
-    MusicStream* stream = MusicStream::Open(data);
+MusicPlayer* MusicPlayer::Create(const SoundData* data, const char* name) {
+    MusicStream* stream = MusicStream::Open(data, name);
     if (!stream) return nullptr;
     MusicPlayer* player = new MusicPlayer();
     player->stream_ = stream;
@@ -14,7 +16,9 @@ MusicPlayer* MusicPlayer::Create(const SoundData* data) {
     alGetError();
     alGenSources(1, &player->source_);
     alGenBuffers(kBufferCount, player->buffers_);
-    if (alGetError() != AL_NO_ERROR) {
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        VQ_Log(2, "MusicPlayer: failed to create a source for '%s' (0x%X).", name ? name : "MEMORY", (unsigned)error);
         delete player;
         return nullptr;
     }

@@ -12,8 +12,9 @@
 
 class MusicPlayer {
 public:
-    // Null when the data cannot be decoded or no source can be made.
-    static MusicPlayer* Create(const SoundData* data);
+    // Null when the data cannot be decoded or no source can be made (both reported); `name`
+    // is the file the reports name.
+    static MusicPlayer* Create(const SoundData* data, const char* name = nullptr);
     ~MusicPlayer();
 
     // -1 repeats for ever; 0 plays once; n > 0 returns to the start n more times.

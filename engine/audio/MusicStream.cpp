@@ -32,10 +32,11 @@ void InitMpg123Once() {
 
 }  // namespace
 
-MusicStream* MusicStream::Open(const SoundData* data) {
+MusicStream* MusicStream::Open(const SoundData* data, const char* name) {
     if (!data) return nullptr;
     MusicStream* stream = new MusicStream();
     stream->data_ = data;
+    stream->name_ = name ? name : "MEMORY";
     bool ok = false;
     if (data->kind == SOUND_DATA_FILE) {
         ok = stream->OpenMp3();
@@ -55,11 +56,22 @@ MusicStream* MusicStream::Open(const SoundData* data) {
     return stream;
 }
 
+// libmpg123's reason: the handle's last error, or the text of the code it was made with.
+bool MusicStream::FailMp3(const char* what) {
+    const char* reason = mp3_ ? mpg123_strerror(mp3_) : "no decoder";
+    VQ_Log(2, "AudioReaderMP3: %s in file '%s' (%s).", what, name_.c_str(), reason ? reason : "unknown error");
+    return false;
+}
+
 bool MusicStream::OpenMp3() {
     InitMpg123Once();
     int error = 0;
     mp3_ = mpg123_new(nullptr, &error);
-    if (!mp3_) return false;
+    if (!mp3_) {
+        VQ_Log(2, "AudioReaderMP3: failed to create decoder for file '%s' (%s).", name_.c_str(),
+               mpg123_plain_strerror(error));
+        return false;
+    }
     mpg123_param(mp3_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     // 16-bit output at the stream's own rate, mono or stereo.
     mpg123_format_none(mp3_);
@@ -69,14 +81,18 @@ bool MusicStream::OpenMp3() {
     for (size_t i = 0; i < rate_count; i++)
         mpg123_format(mp3_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     cursor_ = new Mp3Cursor{SoundMemoryCursor{data_->bytes.data(), data_->bytes.size(), 0}};
-    if (mpg123_replace_reader_handle(mp3_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
-    if (mpg123_open_handle(mp3_, cursor_) != MPG123_OK) return false;
+    if (mpg123_replace_reader_handle(mp3_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mp3_, cursor_) != MPG123_OK)
+        return FailMp3("failed to open");
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(mp3_, &rate, &channels, &encoding) != MPG123_OK) return false;
+    if (mpg123_getformat(mp3_, &rate, &channels, &encoding) != MPG123_OK) return FailMp3("no audio frame found");
     if (channels < 1 || channels > (int)kSoundMaxChannels || rate < 1 || rate > (long)kSoundMaxSampleRate ||
-        encoding != MPG123_ENC_SIGNED_16)
+        encoding != MPG123_ENC_SIGNED_16) {
+        VQ_Log(2, "AudioReaderMP3: unsupported format (%d channels, %ld Hz) in file '%s'.", channels, rate,
+               name_.c_str());
         return false;
+    }
     mpg123_format_none(mp3_);
     mpg123_format(mp3_, rate, channels, MPG123_ENC_SIGNED_16);  // the format stays fixed for the whole stream
     channels_ = (uint32_t)channels;
@@ -85,7 +101,8 @@ bool MusicStream::OpenMp3() {
         off_t samples = mpg123_length(mp3_);
         if (samples > 0) duration_ = (double)samples / rate;
     }
-    return mpg123_seek(mp3_, 0, SEEK_SET) >= 0;
+    if (mpg123_seek(mp3_, 0, SEEK_SET) < 0) return FailMp3("failed to seek");
+    return true;
 }
 
 MusicStream::~MusicStream() {
@@ -107,6 +124,10 @@ uint32_t MusicStream::Read(uint8_t* destination, uint32_t n) {
         int result = mpg123_read(mp3_, destination + written, n - written, &done);
         written += (uint32_t)done;
         if (result == MPG123_NEW_FORMAT) continue;
+        if (result != MPG123_OK && result != MPG123_DONE && !decode_failure_reported_) {
+            decode_failure_reported_ = true;  // the music thread asks again on every pass
+            FailMp3("failed to decode");
+        }
         if (result != MPG123_OK || done == 0) break;
     }
     return written - written % frame;

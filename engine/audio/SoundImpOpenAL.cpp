@@ -188,15 +188,18 @@ bool SoundImpOpenAL::LoadSoundData(vq_sound_t* sound, SoundData* data, const cha
     }
     VQ_FileSystem_CloseFile(file);
     if (!ok) return false;
-    MusicStream* stream = MusicStream::Open(data);
-    sound->length = stream ? (float)stream->duration() : 0.0f;
+    // Opened once here so that a file the decoder refuses fails the load with its reason,
+    // as a broken WAV or Ogg file does, instead of failing silently when played.
+    MusicStream* stream = MusicStream::Open(data, file_name);
+    if (!stream) return false;
+    sound->length = (float)stream->duration();
     delete stream;
     return true;
 }
 
 bool SoundImpOpenAL::PlayMusic(SoundChannel* channel) {
     delete g_music_player;
-    g_music_player = MusicPlayer::Create(channel->sample_data);
+    g_music_player = MusicPlayer::Create(channel->sample_data, channel->sound ? channel->sound->file_name : nullptr);
     if (!g_music_player) return false;
     g_music_player->SetNumberOfLoops(-1);
     if (!g_music_player->Play()) return false;

@@ -1,6 +1,7 @@
 // The libcurl client behind the request services: one easy handle per client, one transfer
 // per call, every transfer bounded by the settings of HttpClient.h.
 #include <curl/curl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -113,7 +114,9 @@ size_t CurlHttps::OnReceive(char* data, size_t size, size_t count, void* self) {
     long code = 0;
     curl_easy_getinfo((CURL*)client->curl_, CURLINFO_RESPONSE_CODE, &code);
     if (code != 200) return bytes;  // only a 200 body is kept
-    return client->ReceiveInto(data, bytes) ? bytes : 0;
+    if (client->ReceiveInto(data, bytes)) return bytes;
+    client->receive_failed_ = true;
+    return 0;
 }
 
 size_t CurlHttps::OnDiscard(char* data, size_t size, size_t count, void* self) {
@@ -139,6 +142,7 @@ void CurlHttps::SetTransferOptions(const char* url, const char* user_agent) {
     max_response_bytes_ = settings.max_response_bytes;
     body_bytes_ = 0;
     cancelled_ = false;
+    receive_failed_ = false;
     outcome_ = vq_http_outcome_t();
     curl_easy_setopt(curl, CURLOPT_URL, url);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -162,7 +166,10 @@ void CurlHttps::SetTransferOptions(const char* url, const char* user_agent) {
 
 int CurlHttps::Perform() {
     CURL* curl = (CURL*)curl_;
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     long http_code = 0;
     curl_off_t announced = -1;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http_code);
@@ -170,6 +177,19 @@ int CurlHttps::Perform() {
     outcome_.http_code = http_code;
     outcome_.expected_bytes = announced >= 0 ? (int64_t)announced : -1;
     outcome_.received_bytes = (int64_t)body_bytes_;
+    if (code != CURLE_OK) {
+        // Our own reasons first: libcurl only sees a refused write or an aborted callback.
+        if (cancelled_) {
+            snprintf(outcome_.error, sizeof outcome_.error, "cancelled");
+        } else if (body_bytes_ > max_response_bytes_) {
+            snprintf(outcome_.error, sizeof outcome_.error, "response larger than %llu bytes",
+                     (unsigned long long)max_response_bytes_);
+        } else if (receive_failed_) {
+            snprintf(outcome_.error, sizeof outcome_.error, "response does not fit the receive buffer");
+        } else {
+            snprintf(outcome_.error, sizeof outcome_.error, "%s", detail[0] ? detail : curl_easy_strerror(code));
+        }
+    }
     return (int)code;
 }
 

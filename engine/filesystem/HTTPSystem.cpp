@@ -78,6 +78,10 @@ bool HTTPSystem::Download(const nString& url, const nString& local) {
     if (outcome.http_code == 200 && outcome.expected_bytes >= 0 && received < outcome.expected_bytes) {
         VQ_Print("File System: failed to download file '%s' (incomplete, %" PRId64 "/%" PRId64 " bytes).", url.Get(),
                  received, outcome.expected_bytes);
+    } else if ((status != VQ_HTTP_STATUS_OK || !response) && outcome.error[0]) {
+        // The status alone would say 200 for a transfer that failed after its header.
+        VQ_Print("File System: failed to download file '%s' (status %i: %s).", url.Get(), (int)outcome.http_code,
+                 outcome.error);
     } else if (status != VQ_HTTP_STATUS_OK || !response) {
         VQ_Print("File System: failed to download file '%s' (status %i).", url.Get(), (int)outcome.http_code);
     } else {

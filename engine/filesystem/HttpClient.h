@@ -48,6 +48,9 @@ struct vq_http_outcome_t {
     long http_code = 0;           // the final response's code; 0 when none arrived
     int64_t expected_bytes = -1;  // the final response's Content-Length; -1 when not given
     int64_t received_bytes = 0;   // body bytes of the final response that arrived
+    // Why the transfer failed (also after a 200 header: a stall, a cut connection, a body past
+    // the size limit, a cancel); empty when it completed.
+    char error[256] = {};
 };
 
 // The client interface, in slot order.
@@ -114,7 +117,7 @@ private:
     static int OnProgress(void* self, int64_t, int64_t, int64_t, int64_t);
     bool ReceiveInto(const char* data, size_t bytes);
     void SetTransferOptions(const char* url, const char* user_agent);
-    // Runs the transfer; the libcurl result code. Fills the outcome.
+    // Runs the transfer; the libcurl result code. Fills the outcome, its error text included.
     int Perform();
     void ResetReceiveBuffer();
 
@@ -123,6 +126,7 @@ private:
     ReceiveBuffer receive_;
     uint64_t body_bytes_ = 0;  // every body byte seen, kept or not (the size limit)
     uint64_t max_response_bytes_ = 0;
+    bool receive_failed_ = false;  // the body did not fit the receive buffer or memory
     const int* cancel_ = nullptr;
     bool cancelled_ = false;
     vq_http_outcome_t outcome_;

@@ -1,5 +1,6 @@
 #include "filesystem/ZipWriter.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
 
@@ -34,22 +35,46 @@ bool ZipWriter::IsStorableName(const char* name, int length) {
     return !strchr(name, '\\') && !strchr(name, ':') && !strstr(name, "..");
 }
 
-bool ZipWriter::Deflate(const void* data, uint32_t size, std::vector<uint8_t>* output) {
-    z_stream stream;
-    memset(&stream, 0, sizeof(stream));
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        VQ_Log(1, "deflate compression initialization failed");
+ZipWriter::ZipWriter() {}
+
+ZipWriter::~ZipWriter() {
+    if (!stream_) return;
+    deflateEnd(stream_);
+    delete stream_;
+}
+
+void* ZipWriter::Allocate(void* self, unsigned items, unsigned size) {
+    ((ZipWriter*)self)->allocations_++;
+    return calloc(items, size);
+}
+
+void ZipWriter::Free(void*, void* block) { free(block); }
+
+bool ZipWriter::Deflate(const void* data, uint32_t size) {
+    compressed_size_ = 0;
+    if (!stream_) {
+        z_stream* stream = new z_stream();
+        stream->zalloc = Allocate;
+        stream->zfree = Free;
+        stream->opaque = this;
+        if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            delete stream;
+            VQ_Log(1, "deflate compression initialization failed");
+            return false;
+        }
+        stream_ = stream;
+    } else if (deflateReset(stream_) != Z_OK) {
         return false;
     }
-    uLong bound = deflateBound(&stream, size);
-    output->resize(bound);
-    stream.next_in = (Bytef*)data;
-    stream.avail_in = size;
-    stream.next_out = output->data();
-    stream.avail_out = (uInt)(bound < 0xFFFFFFFFul ? bound : 0xFFFFFFFFul);
-    int result = deflate(&stream, Z_FINISH);
-    output->resize(stream.total_out);
-    deflateEnd(&stream);
+    uLong bound = deflateBound(stream_, size);
+    if (bound > 0xFFFFFFFFul) return false;
+    if (compressed_.size() < bound) compressed_.resize(bound);
+    stream_->next_in = (Bytef*)data;
+    stream_->avail_in = size;
+    stream_->next_out = compressed_.data();
+    stream_->avail_out = (uInt)bound;
+    int result = deflate(stream_, Z_FINISH);
+    compressed_size_ = stream_->total_out;
     return result == Z_STREAM_END;
 }
 
@@ -65,12 +90,14 @@ bool ZipWriter::WriteBytes(const void* data, uint64_t count) {
     return true;
 }
 
-bool ZipWriter::WriteLocalEntry(const vq_named_data_t& entry, const std::vector<uint8_t>& compressed, uint32_t crc) {
+bool ZipWriter::WriteLocalEntry(const vq_named_data_t& entry, uint32_t crc) {
     uint16_t name_length = (uint16_t)entry.name.Length();
-    if (position_ >= kMaxField || compressed.size() >= kMaxField) return false;
-    CentralRecord record{crc,        (uint32_t)compressed.size(), entry.size, (uint32_t)position_, entry.name.Get(),
+    if (position_ >= kMaxField || compressed_size_ >= kMaxField) return false;
+    CentralRecord record{crc,        (uint32_t)compressed_size_, entry.size, (uint32_t)position_, entry.name.Get(),
                          name_length};
-    uint8_t header[30];
+    // The header and the name go out in one write.
+    headers_.resize(30 + (size_t)name_length);
+    uint8_t* header = headers_.data();
     Put32(header, 0x04034b50);
     Put16(header + 4, kVersionNeeded);
     Put16(header + 6, 0);
@@ -82,8 +109,8 @@ bool ZipWriter::WriteLocalEntry(const vq_named_data_t& entry, const std::vector<
     Put32(header + 22, record.size);
     Put16(header + 26, name_length);
     Put16(header + 28, 0);
-    if (!WriteBytes(header, sizeof(header)) || !WriteBytes(record.name, name_length) ||
-        !WriteBytes(compressed.data(), compressed.size())) {
+    memcpy(header + 30, record.name, name_length);
+    if (!WriteBytes(headers_.data(), headers_.size()) || !WriteBytes(compressed_.data(), compressed_size_)) {
         return false;
     }
     records_.push_back(record);
@@ -91,9 +118,13 @@ bool ZipWriter::WriteLocalEntry(const vq_named_data_t& entry, const std::vector<
 }
 
 bool ZipWriter::WriteCentralDirectory() {
+    // Built whole in memory and written at once.
+    size_t size = 0;
+    for (const CentralRecord& record : records_) size += 46 + (size_t)record.name_length;
+    if (size >= kMaxField) return false;
+    headers_.assign(size, 0);
+    uint8_t* header = headers_.data();
     for (const CentralRecord& record : records_) {
-        uint8_t header[46];
-        memset(header, 0, sizeof(header));
         Put32(header, 0x02014b50);
         Put16(header + 4, 0);
         Put16(header + 6, kVersionNeeded);
@@ -103,9 +134,10 @@ bool ZipWriter::WriteCentralDirectory() {
         Put32(header + 24, record.size);
         Put16(header + 28, record.name_length);
         Put32(header + 42, record.offset);
-        if (!WriteBytes(header, sizeof(header)) || !WriteBytes(record.name, record.name_length)) return false;
+        memcpy(header + 46, record.name, record.name_length);
+        header += 46 + (size_t)record.name_length;
     }
-    return true;
+    return size == 0 || WriteBytes(headers_.data(), size);
 }
 
 bool ZipWriter::WriteEndRecord(uint32_t directory_offset, uint32_t directory_size) {
@@ -139,11 +171,10 @@ int ZipWriter::Write(const char* path, const vq_named_data_t* entries, int count
     records_.clear();
     records_.reserve((size_t)count);
     bool ok = true;
-    std::vector<uint8_t> compressed;
     for (int i = 0; ok && i < count; ++i) {
         const vq_named_data_t& entry = entries[i];
         uint32_t crc = (uint32_t)crc32(0L, (const Bytef*)entry.data, entry.size);
-        ok = Deflate(entry.data, entry.size, &compressed) && WriteLocalEntry(entry, compressed, crc);
+        ok = Deflate(entry.data, entry.size) && WriteLocalEntry(entry, crc);
         if (!ok) ReportEntry(entry.name.Get());
     }
     uint64_t directory_offset = position_;

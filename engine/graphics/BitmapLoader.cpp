@@ -25,6 +25,9 @@ int DefaultDownload(const char* url, vq_buffer_t* response, bool* complete) {
     vq_http_outcome_t outcome;
     int status = HttpRequestWithHeaders(2, url, "application/octet-stream", nullptr, 0, 0, response, nullptr, &outcome);
     *complete = outcome.expected_bytes < 0 || outcome.received_bytes >= outcome.expected_bytes;
+    // The status says 0 for any failed transfer, also one that failed after a 200 header.
+    if (status != 200 && outcome.error[0])
+        VQ_Log(1, "BitmapLoader: transfer failed (status %ld: %s) - '%s'.", outcome.http_code, outcome.error, url);
     return status;
 }
 
@@ -115,11 +118,18 @@ bool BitmapLoader::ResolveSourcePath() {
 
 bool BitmapLoader::FindWithImageExtensions() {
     char buffer[513];
+    // Every name probed, for the report when none exists.
+    nString tried;
+    auto probe = [&]() {
+        tried.AppendFormat("%s'%s'", tried.Length() ? ", " : "", buffer);
+        if (!VQ_FileSystem_FileExists(buffer)) return false;
+        path_ = buffer;
+        return true;
+    };
     if (const char* native = NativeExtension()) {
         for (const char* extension : kImageExtensions) {
             snprintf(buffer, sizeof buffer, "%s.%s.%s", bitmap_->name, extension, native);
-            if (VQ_FileSystem_FileExists(buffer)) {
-                path_ = buffer;
+            if (probe()) {
                 native_ = true;
                 return true;
             }
@@ -127,11 +137,9 @@ bool BitmapLoader::FindWithImageExtensions() {
     }
     for (const char* extension : kImageExtensions) {
         snprintf(buffer, sizeof buffer, "%s.%s", bitmap_->name, extension);
-        if (VQ_FileSystem_FileExists(buffer)) {
-            path_ = buffer;
-            return true;
-        }
+        if (probe()) return true;
     }
+    VQ_Log(2, "BitmapLoader: no file for any image loader; tried %s - '%s'.", tried.Get(), bitmap_->name);
     return false;
 }
 

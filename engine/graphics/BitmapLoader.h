@@ -59,6 +59,8 @@ public:
 
 private:
     bool ResolveSourcePath();
+    // The name with each image extension (the native format's first); when none exists, logs
+    // every name tried.
     bool FindWithImageExtensions();
     bool LoadFile(int32_t flags);
     bool LoadFromUrl(int32_t flags);

@@ -96,6 +96,13 @@ struct MftReader {
     void Fail(const char* item) {
         if (!failed) failed = item;
     }
+    // A number outside what any font can hold: the item, the value and the range are named.
+    void Range(const char* item, double value, double low, double high) {
+        if (failed || (value >= low && value <= high)) return;
+        snprintf(detail, sizeof detail, "%s %.10g outside %.10g..%.10g", item, value, low, high);
+        failed = detail;
+    }
+    char detail[96] = {};
 };
 
 // A header number that is NaN or infinite takes its default, with one report naming the field.
@@ -225,6 +232,12 @@ bool VQG_ReadMft(vq_font_t* font, const uint8_t* data, size_t size, const char* 
         smoothing = r.F32("smoothing");
         scale = r.F32("scale");
     }
+    // Metrics a damaged header makes absurd (a height of 32,767 or -65,519 px) are refused
+    // rather than carried into layout and atlas sizes.
+    r.Range("height", height, 1, VQ_FONT_MAX_METRIC);
+    r.Range("line height", line_height, 0, VQ_FONT_MAX_METRIC);
+    r.Range("baseline", baseline, -VQ_FONT_MAX_METRIC, VQ_FONT_MAX_METRIC);
+    if (std::isfinite(scale) && scale > 0) r.Range("scale", scale, 0, VQ_FONT_MAX_SCALE);
     vq_glyph_table_t* table = VQG_CreateGlyphTable();
     if (version >= 8) {
         uint32_t n = r.U32("kerning size");

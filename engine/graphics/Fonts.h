@@ -8,7 +8,9 @@
 // each glyph: code (uint32), y offset (float; int16 in version 6), x offset, advance (int16),
 // kerned (byte), in versions 6 and 7 a 256-byte kerning row when kerned, width and height
 // (int16) and width x height RGBA pixels. A spread, smoothing, scale or glyph y offset that is
-// NaN or infinite takes its default (0, 0, 1, 0) with one report for the file.
+// NaN or infinite takes its default (0, 0, 1, 0) with one report for the file; a height,
+// line height, baseline or scale out of range (VQ_FONT_MAX_METRIC, VQ_FONT_MAX_SCALE) fails
+// the read as a damaged file.
 #pragma once
 
 #include <stddef.h>
@@ -26,6 +28,10 @@ enum {
     VQ_FONT_MAX_ATLAS_GLYPHS = 4096,
     VQ_GLYPH_MAX_SIDE = 4096,
     VQ_MFT_MAX_KERNING = 65535,
+    // Font metrics in pixels: a height of 1..this, a line height of 0..this, a baseline of
+    // -this..this; a scale of at most VQ_FONT_MAX_SCALE (0 and below read 1).
+    VQ_FONT_MAX_METRIC = 4096,
+    VQ_FONT_MAX_SCALE = 64,
 };
 
 enum {

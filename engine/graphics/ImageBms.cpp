@@ -1,6 +1,7 @@
 // BMS, the engine's bitmap-sequence file: a list of frames, each a rectangle of one atlas image,
 // followed by the atlas as an embedded PNG stream (written) or run-length RGBA (read only).
-// Integers and floats are stored little-endian.
+// Integers and floats are stored little-endian. A frame's size must be that of an image (1 to
+// 16,384 a side), its rate 0 to 1,000 frames a second and its texture coordinates 0 to 1.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,7 @@ namespace {
 const char kSignature[13] = {'V', 'Q', '_', 'B', 'm', '_', 'S', 'e', 'q', '_', 'v', '1', 0};
 const char kChunk[8] = {'A', 'T', 'L', 'A', 'S', 0, 0, 0};
 enum { kFrameInfoBytes = 32, kMaxFrames = 4096, kAtlasPng = 8, kAtlasRle = 9 };
+const float kMaxFrameRate = 1000.0f;
 
 uint32_t GetU32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
@@ -86,6 +88,7 @@ private:
         *value = GetU32(bytes);
         return true;
     }
+    bool FrameValid(int32_t index, const vq_bitmap_t* frame);
     vq_bitmap_t* PrepareAtlas();
     bool ReadPngAtlas(vq_bitmap_t* atlas);
     bool ReadRleAtlas(vq_bitmap_t* atlas);
@@ -121,6 +124,31 @@ vq_bitmap_t* ImageLoaderBms::PrepareAtlas() {
     atlas->mip_levels = 1;
     atlas->padding_mode = VQ_NO_PADDING;
     return atlas;
+}
+
+// A frame a damaged file would hand to drawing and animation: a size outside an image's sides,
+// a rate that is negative, huge or not a number, texture coordinates outside the atlas.
+bool ImageLoaderBms::FrameValid(int32_t index, const vq_bitmap_t* frame) {
+    char text[160];
+    // Negative sides turn into huge ones here and are refused with them.
+    if (!VQG_ImageSizeValid((uint64_t)(int64_t)frame->width, (uint64_t)(int64_t)frame->height)) {
+        snprintf(text, sizeof text, "frame %d has an invalid size (%d x %d)", (int)index, (int)frame->width,
+                 (int)frame->height);
+        return Fail(text);
+    }
+    float rate = frame->frames_per_second;
+    if (!(rate >= 0.0f && rate <= kMaxFrameRate)) {
+        snprintf(text, sizeof text, "frame %d has an invalid rate (%g frames per second)", (int)index, (double)rate);
+        return Fail(text);
+    }
+    const float uv[4] = {frame->u_min, frame->v_min, frame->u_max, frame->v_max};
+    for (float value : uv) {
+        if (value >= 0.0f && value <= 1.0f) continue;
+        snprintf(text, sizeof text, "frame %d has invalid texture coordinates (%g, %g, %g, %g)", (int)index,
+                 (double)uv[0], (double)uv[1], (double)uv[2], (double)uv[3]);
+        return Fail(text);
+    }
+    return true;
 }
 
 bool ImageLoaderBms::ReadPixels(const vq_image_read_target_t*, int32_t) {
@@ -167,6 +195,7 @@ bool ImageLoaderBms::ReadPixels(const vq_image_read_target_t*, int32_t) {
         frame->v_min = GetF32(info + 20);
         frame->u_max = GetF32(info + 24);
         frame->v_max = GetF32(info + 28);
+        if (!FrameValid(i, frame)) return false;
     }
 
     char format[5] = {};

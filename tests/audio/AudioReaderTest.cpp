@@ -6,6 +6,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/AudioReaders.h"
+#include "audio/MusicStream.h"
 
 using namespace audiotest;
 
@@ -203,4 +204,34 @@ TEST_F(AudioReader, LoopingTenMillisecondStreamsFillTheWholeRequest) {
     broken.bytes.assign(100, 'x');
     EXPECT_EQ(AudioStream_CreateDecoder(&broken), nullptr);
     EXPECT_TRUE(fstest::LogContains("AudioReaderVorbis: failed to create instance."));
+}
+
+// An .mp3 that opens but turns to junk part-way plays up to the junk: the decoder's failure is
+// reported once for the stream, however often the player asks again, and a clean end is not one.
+TEST_F(AudioReader, Mp3DecodingFailureIsReportedOncePerStream) {
+    std::vector<uint8_t> real = Fixture("music/test/two-seconds.mp3");
+    ASSERT_GT(real.size(), 3000u);
+    SoundData broken;
+    broken.kind = SOUND_DATA_FILE;
+    broken.bytes.assign(real.begin(), real.begin() + 3000);
+    broken.bytes.insert(broken.bytes.end(), 5000, 'z');  // past libmpg123's resync limit
+    MusicStream* stream = MusicStream::Open(&broken, "music/broken.mp3");
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> samples(19200);
+    uint32_t total = 0, got;
+    while ((got = stream->Read(samples.data(), (uint32_t)samples.size())) > 0) total += got;
+    EXPECT_GT(total, 0u) << "the frames before the junk play";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(stream->Read(samples.data(), (uint32_t)samples.size()), 0u);
+    EXPECT_EQ(fstest::LogCount("AudioReaderMP3: failed to decode in file 'music/broken.mp3' ("), 1);
+    delete stream;
+
+    fstest::LogMark();
+    SoundData whole;
+    whole.kind = SOUND_DATA_FILE;
+    whole.bytes = real;
+    stream = MusicStream::Open(&whole, "music/whole.mp3");
+    ASSERT_NE(stream, nullptr);
+    while (stream->Read(samples.data(), (uint32_t)samples.size()) > 0) {}
+    EXPECT_EQ(fstest::LogCount("AudioReaderMP3"), 0) << "the end of a whole file is no failure";
+    delete stream;
 }

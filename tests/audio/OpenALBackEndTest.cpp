@@ -86,6 +86,38 @@ TEST_F(OpenALBackEnd, MusicFromMp3PausesAndResumes) {
     EXPECT_TRUE(player->IsPlaying());
 }
 
+// A broken .mp3 fails its load with the decoder's reason, as broken WAV and Ogg files do, and
+// playing it as music starts nothing.
+TEST_F(OpenALBackEnd, CorruptMp3MusicIsReportedWhenLoaded) {
+    std::vector<uint8_t> real = ReadHostBytes(kFixtures + "/music/test/two-seconds.mp3");
+    ASSERT_GT(real.size(), 1000u);
+    std::string frames_broken(real.begin(), real.end());
+    // Every frame sync word spoilt: bytes that look like MPEG audio nowhere.
+    for (size_t i = 0; i + 1 < frames_broken.size(); i++)
+        if ((uint8_t)frames_broken[i] == 0xFF) frames_broken[i] = 0x00;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"junk", std::string(5000, 'z')},
+        {"tags-only", std::string("ID3\x03\x00\x00\x00\x00\x00\x10", 10) + std::string(16, '\0')},
+        {"no-frames", frames_broken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fstest::WriteHostFile(user_ / (std::string("user/") + c.name + ".mp3"), c.bytes);
+        fstest::LogMark();
+        const std::string name = std::string("user://") + c.name;
+        vq_sound_t* music = VQ_Audio_LoadSound(name.c_str());
+        EXPECT_EQ(fstest::LogCount("AudioReaderMP3: no audio frame found in file '" + name + ".mp3' ("), 1);
+        EXPECT_TRUE(fstest::LogContains("Failed to load sound '" + name + "'."));
+        EXPECT_FALSE(VQ_Audio_IsSoundReady(music));
+        VQ_Audio_PlayMusic(music, 1.0f, 0.0f);
+        EXPECT_FALSE(VQ_Audio_IsChannelAlive(1));
+        EXPECT_EQ(SoundImpOpenAL_GetMusicPlayer(), nullptr);
+    }
+}
+
 TEST_F(OpenALBackEnd, OggAndWavPlayAsMusicToo) {
     vq_sound_t* stream = VQ_Audio_LoadSound("sfx/test/over");
     VQ_Audio_PlayMusic(stream, 1.0f, 0.0f);

@@ -65,7 +65,8 @@ TEST_F(HttpSystemTest, FailedDownloadsCacheNothing) {
     } cases[] = {
         {"/missing.bin", "(status 404)."},
         {"/cut.bin", "(incomplete, 500/1000 bytes)."},
-        {"/moved.bin", "(status 301)."},  // redirected to a scheme that is refused
+        // Redirected to a scheme that is refused: the transfer's error says so.
+        {"/moved.bin", "(status 301: Protocol \"file\" not supported"},
     };
     Server server([](const Request& request) {
         if (request.target == "/cut.bin") return httptest::CutResponse(std::string(500, 'c'), 1000);
@@ -79,6 +80,46 @@ TEST_F(HttpSystemTest, FailedDownloadsCacheNothing) {
         EXPECT_EQ(VQ_FileSystem_OpenFile(url.c_str(), "r"), nullptr) << c.target;
         EXPECT_TRUE(fstest::LogContains("File System: failed to download file '" + url + "' " + c.message)) << c.target;
         EXPECT_EQ(VQ_FileSystem_FileExists(url.c_str()), 0) << c.target;
+        EXPECT_TRUE(fstest::HostDirEntries(cache_).empty()) << c.target;
+    }
+}
+
+// A transfer that fails after its 200 header names why, not "(status 200)": a body past the
+// size limit, a connection closed inside a chunk, a server that stops sending.
+TEST_F(HttpSystemTest, FailuresAfterTheHeaderNameTheTransfersError) {
+    vq_http_settings_t settings = VQI_GetHttpSettings();
+    settings.max_response_bytes = 64 * 1024;
+    VQI_SetHttpSettings(&settings);
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    Server server([&head](const Request& request) {
+        httptest::Reply reply;
+        if (request.target == "/endless.bin") {
+            reply.kind = httptest::Reply::kEndless;
+            reply.bytes = head + "\r\n";
+        } else if (request.target == "/chunk.bin") {
+            reply.bytes = head + "Transfer-Encoding: chunked\r\n\r\n100\r\nonly a few bytes";
+        } else {
+            reply.kind = httptest::Reply::kStall;
+            reply.bytes = head + "\r\nsome";
+        }
+        return reply;
+    });
+    ASSERT_TRUE(server.Start());
+    const struct {
+        const char* target;
+        const char* error;
+    } cases[] = {
+        {"/endless.bin", "response larger than 65536 bytes)."},
+        {"/chunk.bin", "transfer closed"},
+        {"/stall.bin", "Operation too slow"},
+    };
+    for (const auto& c : cases) {
+        fstest::LogMark();
+        const std::string url = server.Url(c.target);
+        EXPECT_EQ(VQ_FileSystem_OpenFile(url.c_str(), "r"), nullptr) << c.target;
+        const std::string failed = "File System: failed to download file '" + url + "' (status 200";
+        EXPECT_TRUE(fstest::LogContains(failed + ": " + c.error)) << c.target;
+        EXPECT_FALSE(fstest::LogContains(failed + ").")) << c.target;
         EXPECT_TRUE(fstest::HostDirEntries(cache_).empty()) << c.target;
     }
 }

@@ -121,6 +121,43 @@ TEST_F(ZipWriterTest, ArchivesPassStandardReaders) {
     EXPECT_LT(Get32(bytes, 18), noise.size() + 1024);
 }
 
+// Many small entries share one deflate state and buffer: each entry still reads back as it
+// was (a state not reset between entries would carry one entry's history into the next), and
+// the compressor's allocations do not grow with the entry count.
+TEST_F(ZipWriterTest, ManySmallEntriesShareOneCompressorAndReadBackWhole) {
+    std::mt19937 random(9);
+    std::vector<std::pair<std::string, std::string>> items;
+    uint32_t expected_crc = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        size_t size = i % 500 == 0 ? 0 : 16 + random() % 1200;
+        while (text.size() < size)
+            text += "entry " + std::to_string(i) + " word " + std::to_string(random() % 50) + " ";
+        text.resize(size);
+        if (i == 1234) text = std::string(70000, 'z') + text;  // grows the shared buffer mid-archive
+        expected_crc = (uint32_t)crc32(expected_crc, (const Bytef*)text.data(), (uInt)text.size());
+        items.push_back({"small/" + std::to_string(i) + ".txt", text});
+    }
+    std::vector<vq_named_data_t> entries = Entries(items);
+    ZipWriter writer;
+    ASSERT_EQ(writer.Write("user://small.zip", entries.data(), (int)entries.size()), 1);
+    const int allocations = writer.DeflateAllocations();
+    EXPECT_GT(allocations, 0);
+    EXPECT_LE(allocations, 8) << "the deflate state is made once, not once per entry";
+    ASSERT_EQ(writer.Write("user://again.zip", entries.data(), 100), 1);
+    EXPECT_EQ(writer.DeflateAllocations(), allocations) << "a second archive reuses the state";
+    EXPECT_EQ(ReadZip("again.zip").substr(0, 4), "PK\x03\x04");
+
+    const std::string host = user_ + "/small.zip";
+    CommandResult check = RunCommand(
+        "python3 -c \"import zipfile,sys,zlib\nz=zipfile.ZipFile(sys.argv[1])\nc=0\nn=z.namelist()\n"
+        "for name in n: c=zlib.crc32(z.read(name),c)\n"
+        "print(len(n), n[0], n[-1], c, z.testzip())\" '" +
+        host + "'");
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_EQ(check.output, "4000 small/0.txt small/3999.txt " + std::to_string(expected_crc) + " None\n");
+}
+
 TEST_F(ZipWriterTest, RefusedEntriesLeaveTheOldFile) {
     std::vector<vq_named_data_t> first = Entries({{"keep.txt", "kept"}});
     ASSERT_EQ(VQ_WriteZipFile("user://r.zip", first.data(), 1), 1);

@@ -7,6 +7,7 @@
 
 #include "../filesystem/HttpTestSupport.h"
 #include "BitmapTestSupport.h"
+#include "filesystem/HttpClient.h"
 #include "graphics/BitmapLoader.h"
 
 namespace {
@@ -79,6 +80,28 @@ TEST_F(BitmapHttpCacheTest, DownloadWithoutAnExtensionIsNotCached) {
     EXPECT_EQ(b->state, 1);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(CountLog("BitmapLoader: failed to determine image type from HTTP header"), 1);
+}
+
+// A download that fails after its 200 header names the transfer's error; nothing is cached.
+TEST_F(BitmapHttpCacheTest, TransferFailingAfterTheHeaderIsNamed) {
+    httptest::Server server([](const httptest::Request&) {
+        httptest::Reply reply;
+        reply.kind = httptest::Reply::kEndless;
+        reply.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        return reply;
+    });
+    ASSERT_TRUE(server.Start());
+    const std::string url = server.Url("/huge.png");
+    vq_http_settings_t settings = VQI_GetHttpSettings();
+    settings.max_response_bytes = 64 * 1024;
+    VQI_SetHttpSettings(&settings);
+    vq_bitmap_t* b = VQ_Graphics_GetBitmap(url.c_str());
+    VQI_SetHttpSettings(nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->state, 1);
+    EXPECT_EQ(CountLog("BitmapLoader: transfer failed (status 200: response larger than 65536 bytes) - '" + url + "'."),
+              1);
+    EXPECT_EQ(CountLog("BitmapLoader: failed to download (0) - '" + url + "'."), 1);
 }
 
 }  // namespace

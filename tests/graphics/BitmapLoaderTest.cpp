@@ -43,6 +43,9 @@ TEST_F(BitmapLoaderTest, NameWithoutExtensionFindsTheFile) {
     vq_bitmap_t* missing = VQ_Graphics_GetBitmap("gfx/missing");
     EXPECT_EQ(missing->state, 1);
     EXPECT_EQ(CountLog("BitmapLoader: source file does not exist - 'gfx/missing'."), 1);
+    EXPECT_EQ(CountLog("BitmapLoader: no file for any image loader; tried 'gfx/missing.jpg', 'gfx/missing.png', "
+                       "'gfx/missing.tga', 'gfx/missing.bms' - 'gfx/missing'."),
+              1);
     VQ_Graphics_GetBitmap("https://example.invalid/a");
     EXPECT_EQ(CountLog("BitmapLoader: HTTPS paths are not supported - 'https://example.invalid/a'."), 1);
 }

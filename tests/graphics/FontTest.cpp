@@ -206,6 +206,72 @@ TEST_F(FontTest, HeaderVersionsAndDamage) {
     VQG_FreeGlyphTable(font.glyphs);
 }
 
+// Header metrics no font can have (seen in damaged files: sizes of 32,767 and -65,519 px) fail
+// the read; the limits themselves load.
+TEST_F(FontTest, HeaderMetricsOutOfRangeAreDamage) {
+    const size_t kBaseline = 18, kHeight = 22, kLineHeight = 26, kScale = 38;  // after magic and "UTF-8"
+    struct Case {
+        size_t at;
+        int32_t value;
+        float scale;  // written at kScale when not 0
+        const char* detail;
+    };
+    const Case refused[] = {
+        {kHeight, 32767, 0, "height 32767 outside 1..4096"},
+        {kHeight, -65519, 0, "height -65519 outside 1..4096"},
+        {kHeight, 0, 0, "height 0 outside 1..4096"},
+        {kHeight, 4097, 0, "height 4097 outside 1..4096"},
+        {kLineHeight, -1, 0, "line height -1 outside 0..4096"},
+        {kLineHeight, 100000, 0, "line height 100000 outside 0..4096"},
+        {kBaseline, -65519, 0, "baseline -65519 outside -4096..4096"},
+        {kBaseline, 2147483647, 0, "baseline 2147483647 outside -4096..4096"},
+        {kHeight, 16, 1e30f, "scale 1.000000015e+30 outside 0..64"},
+        {kHeight, 16, 65, "scale 65 outside 0..64"},
+    };
+    // A one-glyph file with the case's value written over the header.
+    auto build = [&](int version, const Case& c) {
+        MftBytes m;
+        m.Header(version, 0);
+        m.U32(1);
+        m.Glyph(version, 'A', false);
+        auto put = [&m](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; i++) m.b[at + i] = (uint8_t)(v >> (8 * i));
+        };
+        put(c.at, (uint32_t)c.value);
+        if (c.scale != 0) {
+            uint32_t bits;
+            memcpy(&bits, &c.scale, 4);
+            put(kScale, bits);
+        }
+        return m.b;
+    };
+    for (int version : {6, 7, 8}) {
+        for (const Case& c : refused) {
+            if (c.scale != 0 && version < 7) continue;
+            ClearLog();
+            bool ok;
+            vq_font_t font = Read(build(version, c), &ok);
+            EXPECT_FALSE(ok) << c.detail << " v" << version;
+            EXPECT_EQ(font.glyphs, nullptr) << c.detail;
+            EXPECT_EQ(CountLog(std::string("Font 'test.mft' is damaged (") + c.detail + ")."), 1)
+                << c.detail << " v" << version;
+        }
+    }
+    const Case accepted[] = {
+        {kHeight, 4096, 0, "height 4096"},       {kHeight, 1, 0, "height 1"},   {kLineHeight, 0, 0, "line height 0"},
+        {kBaseline, -4096, 0, "baseline -4096"}, {kHeight, 16, 64, "scale 64"}, {kHeight, 16, -3, "scale -3 reads 1"},
+    };
+    for (const Case& c : accepted) {
+        ClearLog();
+        bool ok;
+        vq_font_t font = Read(build(8, c), &ok);
+        EXPECT_TRUE(ok) << c.detail;
+        EXPECT_EQ(CountLog("is damaged"), 0) << c.detail;
+        EXPECT_EQ(font.scale, c.scale > 0 ? c.scale : 1) << c.detail;
+        VQG_FreeGlyphTable(font.glyphs);
+    }
+}
+
 TEST_F(FontTest, NonFiniteNumbersTakeTheirDefaultsWithOneReport) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {

@@ -1,6 +1,9 @@
 // Animated bitmaps: the BMS file format (writer layout, read-back, refusals, RLE atlases),
 // numbered frame patterns, BMS generation from source frames and manifest scaling.
+#include <stdint.h>
 #include <string.h>
+
+#include <limits>
 
 #include "BitmapTestSupport.h"
 #include "SequenceTestSupport.h"
@@ -136,6 +139,68 @@ TEST_F(SequenceTest, MalformedFilesAreRefusedWithTheirCause) {
         EXPECT_TRUE(read.packed == nullptr || read.packed->pixels == nullptr);
         FreeSequenceRecord(&read);
     }
+}
+
+// Frame infos a damaged file would hand on as a ready bitmap: the read fails with the frame and
+// the values named (the second frame is spoilt; the first is fine).
+TEST_F(SequenceTest, FramesWithImpossibleSizesRatesOrCoordinatesAreRefused) {
+    SequenceRecord source(3, 4, 2);
+    ASSERT_TRUE(WriteImageFile("user://good.bms", source.Get(), 100));
+    Bytes good;
+    ASSERT_TRUE(ReadHostBytes(UserPath("good.bms"), &good));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    enum { kWidth = 0, kHeight = 4, kRate = 12, kUMin = 16, kVMin = 20, kUMax = 24, kVMax = 28 };
+    struct Case {
+        int field;
+        bool is_float;
+        int32_t integer;
+        float number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kWidth, false, 0, 0, "frame 1 has an invalid size (0 x 2)"},
+        {kWidth, false, -5, 0, "frame 1 has an invalid size (-5 x 2)"},
+        {kHeight, false, 100000, 0, "frame 1 has an invalid size (4 x 100000)"},
+        {kHeight, false, INT32_MIN, 0, "frame 1 has an invalid size (4 x -2147483648)"},
+        {kRate, true, 0, nan, "frame 1 has an invalid rate (nan frames per second)"},
+        {kRate, true, 0, inf, "frame 1 has an invalid rate (inf frames per second)"},
+        {kRate, true, 0, -1, "frame 1 has an invalid rate (-1 frames per second)"},
+        {kRate, true, 0, 1e9f, "frame 1 has an invalid rate (1e+09 frames per second)"},
+        {kUMin, true, 0, nan, "frame 1 has invalid texture coordinates (nan, 0.25, 0.75, 0.875)"},
+        {kVMax, true, 0, -inf, "frame 1 has invalid texture coordinates (0.125, 0.25, 0.75, -inf)"},
+        {kUMax, true, 0, 2, "frame 1 has invalid texture coordinates (0.125, 0.25, 2, 0.875)"},
+        {kVMin, true, 0, -0.5f, "frame 1 has invalid texture coordinates (0.125, -0.5, 0.75, 0.875)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes bytes = good;
+        uint32_t bits = (uint32_t)c.integer;
+        if (c.is_float) memcpy(&bits, &c.number, 4);
+        for (int i = 0; i < 4; i++) bytes[33 + 32 + c.field + i] = (uint8_t)(bits >> (8 * i));
+        ClearLog();
+        vq_bitmap_t read = {};
+        EXPECT_FALSE(ReadBms(bytes, &read));
+        EXPECT_EQ(CountLog(std::string("ImageLoaderBms: ") + c.text + " - 'MEMORY'."), 1);
+        EXPECT_TRUE(read.packed == nullptr || read.packed->pixels == nullptr) << "the atlas is not read";
+        FreeSequenceRecord(&read);
+
+        // Through the bitmap table: not ready, and no frame source to make it from.
+        const std::string name = "fx/bad" + std::to_string(&c - cases) + ".bms";
+        PutDocs(name, bytes);
+        vq_bitmap_t* b = VQ_Graphics_GetBitmap(name.c_str());
+        EXPECT_EQ(b->state, 1);
+        EXPECT_FALSE(b->has_texture);
+        EXPECT_EQ(CountLog("BitmapLoader: failed to load a BMS file, attempting to generate it - '" + name + "'."), 1);
+    }
+    // The limits themselves load.
+    Bytes edge = good;
+    const float rate = 1000, one = 1, zero = 0;
+    memcpy(&edge[33 + 32 + kRate], &rate, 4);
+    memcpy(&edge[33 + 32 + kUMin], &zero, 4);
+    memcpy(&edge[33 + 32 + kUMax], &one, 4);
+    vq_bitmap_t read = {};
+    EXPECT_TRUE(ReadBms(edge, &read));
+    FreeSequenceRecord(&read);
 }
 
 TEST_F(SequenceTest, RunLengthAtlasFillsExactly) {

@@ -57,7 +57,15 @@ Bytes RleBms(uint32_t width, uint32_t height, const std::vector<std::pair<int, c
     Bytes out(header, header + 13);
     PutU32(&out, frames);
     out.insert(out.end(), {'R', 'G', 'B', 'A', 'A', 'T', 'L', 'A', 'S', 0, 0, 0, 0, 0, 0, 0});
-    out.insert(out.end(), (size_t)frames * 32, 0);
+    for (uint32_t i = 0; i < frames; i++) {
+        const float info[] = {12.5f, 0, 0, 1, 1};  // rate, then the whole atlas
+        PutU32(&out, 1), PutU32(&out, 1), PutU32(&out, i);
+        for (float value : info) {
+            uint32_t bits;
+            memcpy(&bits, &value, 4);
+            PutU32(&out, bits);
+        }
+    }
     out.insert(out.end(), {'R', 'L', 'E', 0});
     PutU32(&out, width);
     PutU32(&out, height);

@@ -25,7 +25,8 @@ private:
 // Frees what a BMS read left in a bare record (atlas, frame list).
 void FreeSequenceRecord(vq_bitmap_t* record);
 
-// A BMS file of `frames` zeroed frame infos and an RLE atlas of the given runs (count, pixel).
+// A BMS file of `frames` frame infos (1 x 1, 12.5 frames a second, the whole atlas, index i)
+// and an RLE atlas of the given runs (count, pixel).
 Bytes RleBms(uint32_t width, uint32_t height, const std::vector<std::pair<int, const uint8_t*>>& runs,
              uint32_t frames = 1);
 

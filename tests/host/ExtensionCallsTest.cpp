@@ -403,8 +403,11 @@ TEST_F(ExtensionCalls, PopupQuestionsGoToAPersonOnlyInDeveloperModeOnTheMainThre
     EXPECT_STREQ(VQ_CallExtension("ShowPopup", "CANCEL_TRY_CONTINUE,Load failed"), "CONTINUE");
     EXPECT_EQ(asked, 0) << "not in developer mode";
     VQI_SetDeveloperMode(true);
-    EXPECT_STREQ(VQ_CallExtension("ShowPopup", "CANCEL_TRY_CONTINUE,Load failed"), "TRY_AGAIN");
+    EXPECT_STREQ(VQ_CallExtension("ShowPopup", "CANCEL_TRY_CONTINUE,Answered question"), "TRY_AGAIN");
     EXPECT_STREQ(VQ_CallExtension("ShowPopup", "OK,Nobody there"), "CONTINUE") << "handler answered 0";
+    // Each message reaches the log once, whether a person answered it or not.
+    EXPECT_EQ(Count("[POPUP] Answered question"), 1);
+    EXPECT_EQ(Count("[POPUP] Nobody there"), 1);
     const char* offThread = nullptr;
     std::thread other([&] { offThread = VQ_CallExtension("ShowPopup", "CANCEL_TRY_CONTINUE,Loader"); });
     other.join();

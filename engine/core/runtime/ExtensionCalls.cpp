@@ -240,10 +240,13 @@ const char* ShowPopup(const char* parameter) {
     const char* message = comma + 1;
     vq_popup_question_fn ask = g_ask;
     // A developer at the display answers in a message box; anyone else gets the log's answer.
+    // The message is logged once either way: here when answered, else by VQI_ShowPopup.
     if (ask && buttons != VQ_POPUP_PLAIN && VQ_Threading_IsMainThread() && VQ_IsDeveloperModeEnabled()) {
-        VQ_Log(0, "[POPUP] %s", message);
         int result = ask(buttons, message);
-        if (result) return VQI_PopupResultName(result);
+        if (result) {
+            VQ_Log(0, "[POPUP] %s", message);
+            return VQI_PopupResultName(result);
+        }
     }
     return VQI_PopupResultName(VQI_ShowPopup(0, buttons, message, 0));
 }
