@@ -11,6 +11,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/TextBuffer.h"
 #include "core/Threading.h"
 #include "core/nArray.h"
 #include "core/vq_api.h"
@@ -120,6 +121,27 @@ SQInteger RuntimeErrorHandler(HSQUIRRELVM vm) {
     text.Append(trace.Get());
     VQ_Popup(1, "%s", text.Get());
     return 0;
+}
+
+// A trace names the innermost and the outermost frames of a deep stack and counts the rest: a
+// runaway recursion is reported at once, and the report stays readable.
+const SQInteger kTraceFramesAtEachEnd = 50;
+
+// Levels 1 .. n answer sq_stackinfos (level 0 is the native asking); found by doubling, then
+// halving, so a deep stack costs a few dozen questions.
+SQInteger CountStackLevels(HSQUIRRELVM vm) {
+    SQStackInfos info;
+    SQInteger known = 0;
+    SQInteger step = 1;
+    while (SQ_SUCCEEDED(sq_stackinfos(vm, known + step, &info))) {
+        known += step;
+        step *= 2;
+    }
+    while (step > 1) {
+        step /= 2;
+        if (SQ_SUCCEEDED(sq_stackinfos(vm, known + step, &info))) known += step;
+    }
+    return known;
 }
 
 // Files including each other (or themselves) stop here instead of exhausting the C stack.
@@ -384,15 +406,24 @@ void SquirrelManager::SetGlobalInteger(HSQUIRRELVM vm, const char* name, int32_t
 }
 
 nString SquirrelManager::PrintStackTrace(HSQUIRRELVM vm) {
-    nString text;
-    if (!vm) return text;
-    SQStackInfos info;
-    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &info)); ++level) {
-        text.AppendFormat("[%d]: function [%s()] %s line [%d]\n", (int)level,
-                          info.funcname ? info.funcname : "unknown_function",
-                          info.source ? info.source : "unknown_source_file", (int)info.line);
+    if (!vm) return nString();
+    SQInteger levels = CountStackLevels(vm);
+    TextBuffer text;
+    for (SQInteger level = 1; level <= levels; ++level) {
+        if (levels > 2 * kTraceFramesAtEachEnd && level == kTraceFramesAtEachEnd + 1) {
+            SQInteger skipped = levels - 2 * kTraceFramesAtEachEnd;
+            FormatAppend(&text, "... %lld frames left out ...\n", (long long)skipped);
+            level += skipped - 1;
+            continue;
+        }
+        SQStackInfos info;
+        if (SQ_FAILED(sq_stackinfos(vm, level, &info))) break;
+        FormatAppend(&text, "[%d]: function [%s()] %s line [%d]\n", (int)level,
+                     info.funcname ? info.funcname : "unknown_function",
+                     info.source ? info.source : "unknown_source_file", (int)info.line);
     }
-    return text;
+    text.AppendBytes("", 1);
+    return nString(text.data);
 }
 
 bool SquirrelManager::HasFunction(HSQUIRRELVM vm, const char* name) {

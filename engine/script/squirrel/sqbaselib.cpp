@@ -494,6 +494,13 @@ SQInteger thread_getstatus(SQVM* v) {
     const char* st = t->suspended ? "suspended" : t->frames.empty() ? "idle" : "running";
     return ret(v, str(v, st));
 }
+// A thread's error goes on in the thread that called or woke it. When the thread reported it
+// already, the caller does not report it again (a chain of threads gives one report).
+SQInteger passError(SQVM* v, SQVM* t) {
+    vmThrow(v, t->lasterror);
+    v->errorReported = t->errorReported;
+    return SQ_ERROR;
+}
 // Runs the thread's function; returns its result, or the value handed to suspend().
 SQInteger thread_call(SQVM* v) {
     SQVM* t = THREAD(ARG(0));
@@ -507,7 +514,7 @@ SQInteger thread_call(SQVM* v) {
     bool ok = vmCall(t, fn, 1, t->top - 1, r, v->raiseError && v->traps.empty());
     if (!ok) {
         t->top = 1;
-        return vmThrow(v, t->lasterror), SQ_ERROR;
+        return passError(v, t);
     }
     if (!t->suspended) t->top = 1;
     return ret(v, r);
@@ -515,11 +522,12 @@ SQInteger thread_call(SQVM* v) {
 SQInteger thread_wakeupImpl(SQVM* v, bool throwIt) {
     SQVM* t = THREAD(ARG(0));
     if (!t->suspended) return err(v, "cannot wakeup a thread that is not suspended");
+    if (v->ss->nativeDepth >= SQ_MAX_NATIVE_NESTING) return err(v, "stack overflow");
     Value r;
     bool ok = vmWakeup(t, ARGC > 1 ? ARG(1) : vNull(), r, v->raiseError && v->traps.empty(), throwIt);
     if (!ok) {
         t->top = 1;
-        return vmThrow(v, t->lasterror), SQ_ERROR;
+        return passError(v, t);
     }
     if (!t->suspended) t->top = 1;
     return ret(v, r);

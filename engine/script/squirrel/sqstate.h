@@ -11,8 +11,10 @@
 #include <vector>
 
 enum {
-    SQ_MAX_FRAMES = 20000,       // script call depth before "stack overflow"
-    SQ_MAX_NATIVE_NESTING = 160  // C-level re-entries (natives, metamethods) before "stack overflow"
+    SQ_MAX_FRAMES = 20000,        // script call depth of one thread before "stack overflow"
+    SQ_MAX_NATIVE_NESTING = 160,  // C-level re-entries (natives, metamethods, threads, generators) of
+                                  // all the threads of a machine together before "stack overflow"
+    SQ_HANDLER_RESERVE = 32       // frames and re-entries the error handler may use past both limits
 };
 
 // The least memory allocated between two collections.
@@ -32,6 +34,7 @@ struct SQSharedState {
     size_t memLimit = 0;     // 0: unbounded
     int64_t stepLimit = 0;   // 0: unbounded
     int64_t steps = 0;
+    int nativeDepth = 0;  // C-level re-entries running now, in every thread of this state
     bool collecting = false;
     bool gcStress = false;  // tests: collect at every safe point
     SQStringTable strings;
@@ -84,7 +87,7 @@ struct SQVM : SQGCObject {
     bool errorReported;
     Value errorHandler;
     Value roottable;
-    int nativeNesting;
+    int nativeNesting;  // C-level entries into this thread's interpreter running now
     bool raiseError;  // whether the running call reports errors to the handler
     bool inErrorHandler;
     SQUserPointer foreignptr;
@@ -148,6 +151,27 @@ inline bool sqCharge(SQVM* v, size_t work) {
     ss->steps += (int64_t)(work >> 6);
     if (ss->steps > ss->stepLimit) return vmError(v, "instruction limit reached");
     return true;
+}
+
+// ---- depth ----
+// Every C-level entry into an interpreter loop (a native, a metamethod, a thread, a generator)
+// runs on the one C stack, whichever thread of the machine it enters: the limit counts them all.
+// The error handler gets a small reserve past both limits, so a stack overflow is reported too.
+inline bool vmTooDeep(const SQVM* v) {
+    int reserve = v->inErrorHandler ? SQ_HANDLER_RESERVE : 0;
+    return v->ss->nativeDepth >= SQ_MAX_NATIVE_NESTING + reserve ||
+           v->frames.size() >= (size_t)(SQ_MAX_FRAMES + reserve);
+}
+inline bool vmFramesFull(const SQVM* v) {
+    return v->frames.size() >= (size_t)(SQ_MAX_FRAMES + (v->inErrorHandler ? SQ_HANDLER_RESERVE : 0));
+}
+inline void vmEnterNative(SQVM* v) {
+    v->nativeNesting++;
+    v->ss->nativeDepth++;
+}
+inline void vmLeaveNative(SQVM* v) {
+    v->nativeNesting--;
+    v->ss->nativeDepth--;
 }
 
 // ---- stack ----

@@ -11,7 +11,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 
 static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, SQInteger target, bool boundary) {
     SQFuncProto* p = c->proto;
-    if (v->frames.size() >= SQ_MAX_FRAMES) return vmError(v, "stack overflow");
+    if (vmFramesFull(v)) return vmError(v, "stack overflow");
     if (!vmEnsureStack(v, argBase + p->stacksize + 8)) return vmError(v, "stack overflow");
     Value* R = &v->stack[(size_t)argBase];
     SQInteger np = p->nparams;
@@ -54,8 +54,7 @@ static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs
 static bool typeMatches(const Value& v, SQInteger mask) { return (v._type & mask) != 0; }
 
 static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQInteger nargs, Value& result) {
-    if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING || v->frames.size() >= SQ_MAX_FRAMES)
-        return vmError(v, "stack overflow");
+    if (vmTooDeep(v)) return vmError(v, "stack overflow");
     SQInteger pc = nc->nparamscheck;
     if ((pc > 0 && nargs != pc) || (pc < 0 && nargs < -pc)) return vmError(v, "wrong number of parameters");
     for (size_t i = 0; i < nc->typecheck.size() && (SQInteger)i < nargs; i++) {
@@ -98,9 +97,9 @@ static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQIntege
     SQInteger savedBase = v->stackbase;
     v->stackbase = argBase;
     v->top = argBase + nargs + nouters;
-    v->nativeNesting++;
+    vmEnterNative(v);
     SQInteger r = nc->f(v);
-    v->nativeNesting--;
+    vmLeaveNative(v);
     bool ok = true;
     if (r < 0)
         ok = false;
@@ -128,11 +127,11 @@ bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result
         case OT_CLOSURE: {
             SQClosure* c = CLOSURE(fn);
             if (c->proto->generator) return makeGenerator(v, c, argBase, nargs, result);
-            if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING) return vmError(v, "stack overflow");
+            if (vmTooDeep(v)) return vmError(v, "stack overflow");
             if (!setupFrame(v, c, argBase, nargs, -1, true)) return false;
-            v->nativeNesting++;
+            vmEnterNative(v);
             bool ok = execute(v, raiseerror, result);
-            v->nativeNesting--;
+            vmLeaveNative(v);
             return ok;
         }
         case OT_NATIVECLOSURE:
@@ -178,6 +177,9 @@ bool vmCallWith(SQVM* v, Value fn, const Value* args, SQInteger nargs, Value& re
     return ok;
 }
 
+// Steps an error handler may take, past whatever the failed call had spent.
+const int64_t kHandlerSteps = 1000000;
+
 void vmCallErrorHandler(SQVM* v, const Value& err) {
     if (v->inErrorHandler) return;
     Value h = v->errorHandler;
@@ -188,10 +190,13 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
     vmPush(v, saved);  // reachable while the handler runs
     Value args[2] = {v->roottable, err};
     Value out;
-    int64_t stepLimit = v->ss->stepLimit;
-    v->ss->stepLimit = 0;  // the report must run even when the error is a spent budget
+    // The report must run even when the error is a spent budget, but a handler of a script's own
+    // must not run for ever either: it gets a budget of its own.
+    SQSharedState* ss = v->ss;
+    int64_t stepLimit = ss->stepLimit;
+    if (stepLimit) ss->stepLimit = ss->steps + kHandlerSteps;
     vmCallWith(v, h, args, 2, out, false);
-    v->ss->stepLimit = stepLimit;
+    ss->stepLimit = stepLimit;
     v->top = top;
     v->lasterror = saved;
     v->inErrorHandler = false;
@@ -200,8 +205,7 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
 bool vmResume(SQVM* v, SQGenerator* g, Value& out) {
     if (g->state == GEN_DEAD) return vmError(v, "resuming dead generator");
     if (g->state == GEN_RUNNING) return vmError(v, "resuming active generator");
-    if (v->frames.size() >= SQ_MAX_FRAMES || v->nativeNesting >= SQ_MAX_NATIVE_NESTING)
-        return vmError(v, "stack overflow");
+    if (vmTooDeep(v)) return vmError(v, "stack overflow");
     SQInteger base = v->top;
     SQFuncProto* p = g->closure->proto;
     if (!vmEnsureStack(v, base + p->stacksize + 8)) return vmError(v, "stack overflow");
@@ -224,9 +228,9 @@ bool vmResume(SQVM* v, SQGenerator* g, Value& out) {
     g->regs.clear();
     g->state = GEN_RUNNING;
     v->top = base + p->stacksize;
-    v->nativeNesting++;
+    vmEnterNative(v);
     bool ok = execute(v, v->raiseError, out);
-    v->nativeNesting--;
+    vmLeaveNative(v);
     v->top = base;
     return ok;
 }
@@ -1015,8 +1019,8 @@ bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt) 
     if (t->suspendTarget >= 0 && !throwIt) t->stack[(size_t)t->suspendTarget] = val;
     t->suspendTarget = -1;
     if (throwIt) vmThrow(t, val);
-    t->nativeNesting++;
+    vmEnterNative(t);
     bool ok = execute(t, raiseerror, result, 0, throwIt);
-    t->nativeNesting--;
+    vmLeaveNative(t);
     return ok;
 }
