@@ -189,8 +189,12 @@ enum { GET_RAW = 1, GET_NOTHROW = 2, GET_NODEFAULT = 4 };
 // v->lasterror / the return value of vmGetEx for the difference).
 int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags);  // 1 found, 0 missing, -1 error
 bool vmGet(SQVM* v, Value obj, Value key, Value& out);
+// Looks key up in the default delegate of obj's type only (len, rawset, tointeger, ...).
+bool vmDefaultDelegateGet(SQSharedState* ss, const Value& obj, const Value& key, Value& out);
 bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw);
 bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstatic, bool raw);
+// Sets without metamethods; a table or a class gains the slot when it has none.
+bool vmRawSet(SQVM* v, Value obj, Value key, Value val);
 bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw);
 // Calls fn with nargs values from stack index argBase (this first). The result goes to result.
 bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result, bool raiseerror);

@@ -495,15 +495,14 @@ dispatch:
             }
         }
         SAVEPC();
+        // this, the root table, then the default delegates of both: a global wins over a
+        // delegate's function of the same name, and a class's own rawset is found in _newmember
         int r = vmGetEx(v, self, key, tmp, GET_NOTHROW | GET_NODEFAULT);
+        if (r == 0) r = vmGetEx(v, ROOT(), key, tmp, GET_NOTHROW | GET_NODEFAULT);
         if (r < 0) FAIL();
-        if (r == 0) {
-            r = vmGetEx(v, ROOT(), key, tmp, GET_NOTHROW);
-            if (r < 0) FAIL();
-            if (r == 0) {
-                vmMissingIndex(v, key);
-                FAIL();
-            }
+        if (r == 0 && !vmDefaultDelegateGet(ss, self, key, tmp) && !vmDefaultDelegateGet(ss, ROOT(), key, tmp)) {
+            vmMissingIndex(v, key);
+            FAIL();
         }
         RELOAD();
         R[ins.a] = tmp;
@@ -869,8 +868,9 @@ dispatch:
         if (ins.c >= 0) c->attrs = R[ins.c];
         R[ins.a] = vObj(c);
         if (baseClass && baseClass->meta[MT_INHERITED]._type != OT_NULL) {
-            Value arg = vObj(c);
-            if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(baseClass), &arg, 1, tmp)) FAIL();
+            // this is the new class, the argument its attributes
+            Value attrs = c->attrs;
+            if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(c), &attrs, 1, tmp)) FAIL();
             RELOAD();
         }
         DISPATCH();
