@@ -110,16 +110,38 @@ void ErrorFunction(HSQUIRRELVM, const SQChar* format, ...) {
     va_end(args);
 }
 
+// A report holds this many bytes at most: a longer one is cut at a line end, and the lines after
+// the cut follow in the log.
+const size_t kReportPiece = 3800;
+
+void PopupInPieces(int level, const char* text) {
+    bool first = true;
+    while (*text) {
+        size_t length = strlen(text);
+        if (length > kReportPiece) {
+            length = kReportPiece;
+            while (length > 0 && text[length - 1] != '\n') --length;
+            if (length == 0) length = kReportPiece;
+        }
+        if (first)
+            VQ_Popup(level, "%.*s", (int)length, text);
+        else
+            VQ_Log(level, "%.*s", (int)length, text);
+        first = false;
+        text += length;
+    }
+}
+
 SQInteger RuntimeErrorHandler(HSQUIRRELVM vm) {
     if (sq_gettop(vm) < 1) return 0;
     nString text;
     const SQChar* message = nullptr;
     if (sq_gettop(vm) >= 2 && SQ_SUCCEEDED(sq_getstring(vm, 2, &message)))
-        text.AppendFormat("Squirrel run-time error: %s\n\n", message);
+        text.AppendFormat("Squirrel run-time error: %.2000s\n\n", message);
     text.Append("Stack trace:\n");
     nString trace = SquirrelManager::PrintStackTrace(vm);
     text.Append(trace.Get());
-    VQ_Popup(1, "%s", text.Get());
+    PopupInPieces(1, text.Get());
     return 0;
 }
 
