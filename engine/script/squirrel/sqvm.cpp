@@ -336,6 +336,23 @@ static int foreachStep(SQVM* v, SQInteger a, bool& err) {
 // ---------------------------------------------------------------------------------------------
 // the interpreter
 
+static inline bool intCompare(int kind, SQInteger p, SQInteger q) {
+    switch (kind) {
+        case CMP_EQ:
+            return p == q;
+        case CMP_NE:
+            return p != q;
+        case CMP_LT:
+            return p < q;
+        case CMP_LE:
+            return p <= q;
+        case CMP_GT:
+            return p > q;
+        default:
+            return p >= q;
+    }
+}
+
 static inline bool cmpResult(int kind, SQInteger r) {
     switch (kind) {
         case CMP_LT:
@@ -398,7 +415,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
         &&L_OP_JCMP,     &&L_OP_JMP,      &&L_OP_JZ,       &&L_OP_JNZ,      &&L_OP_CALL,       &&L_OP_RETURN,
         &&L_OP_CLOSURE,  &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND,   &&L_OP_NEWCLASS,   &&L_OP_FOREACH,
         &&L_OP_PUSHTRAP, &&L_OP_POPTRAP,  &&L_OP_THROW,    &&L_OP_TYPEOF,   &&L_OP_INSTANCEOF, &&L_OP_IN,
-        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL};
+        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL, &&L_OP_JLOOP};
     Instr ins;
 #define DISPATCH()             \
     do {                       \
@@ -661,46 +678,45 @@ dispatch:
         }
         R[ins.a] = vInt(~R[ins.b]._unVal.nInteger);
         DISPATCH();
+// cond = RK b <ins.x> RK c, integers inline
+#define JCMP_TEST()                                                         \
+    do {                                                                    \
+        const Value& x = RK(ins.b);                                         \
+        const Value& y = RK(ins.c);                                         \
+        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {               \
+            cond = intCompare(ins.x, x._unVal.nInteger, y._unVal.nInteger); \
+        } else if (ins.x == CMP_EQ) {                                       \
+            cond = vmEqual(x, y);                                           \
+        } else if (ins.x == CMP_NE) {                                       \
+            cond = !vmEqual(x, y);                                          \
+        } else {                                                            \
+            SQInteger r;                                                    \
+            SAVEPC();                                                       \
+            if (!vmCompare(v, x, y, r)) FAIL();                             \
+            RELOAD();                                                       \
+            cond = cmpResult(ins.x, r);                                     \
+        }                                                                   \
+    } while (0)
     L_OP_JCMP : {
-        const Value& x = RK(ins.b);
-        const Value& y = RK(ins.c);
         bool cond;
-        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
-            SQInteger p = x._unVal.nInteger, q = y._unVal.nInteger;
-            switch (ins.x) {
-                case CMP_EQ:
-                    cond = p == q;
-                    break;
-                case CMP_NE:
-                    cond = p != q;
-                    break;
-                case CMP_LT:
-                    cond = p < q;
-                    break;
-                case CMP_LE:
-                    cond = p <= q;
-                    break;
-                case CMP_GT:
-                    cond = p > q;
-                    break;
-                default:
-                    cond = p >= q;
-                    break;
-            }
-        } else if (ins.x == CMP_EQ) {
-            cond = vmEqual(x, y);
-        } else if (ins.x == CMP_NE) {
-            cond = !vmEqual(x, y);
-        } else {
-            SQInteger r;
-            SAVEPC();
-            if (!vmCompare(v, x, y, r)) FAIL();
-            RELOAD();
-            cond = cmpResult(ins.x, r);
-        }
+        JCMP_TEST();
         if (!cond) pc += ins.a;
         DISPATCH();
     }
+    L_OP_JLOOP : {
+        bool cond;
+        JCMP_TEST();
+        if (cond) {
+            pc += ins.a;
+            STEP();
+            if (ss->bytes > ss->gcThreshold) {
+                SAVEPC();
+                sqMaybeCollect(ss);
+            }
+        }
+        DISPATCH();
+    }
+#undef JCMP_TEST
     L_OP_JMP:
         pc += ins.a;
         if (ins.a < 0) {
