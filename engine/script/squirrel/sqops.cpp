@@ -124,6 +124,10 @@ std::string typeMaskText(SQInteger mask) {
 bool vmThrow(SQVM* v, const Value& err) {
     v->lasterror = err;
     v->errorReported = false;
+    // Raising and catching an error costs many instructions' worth of work (its text, unwinding
+    // frames): a script failing and retrying in a loop, or recursing through try and catch, spends
+    // its budget that much sooner.
+    if (v->ss->stepLimit) v->ss->steps += kErrorSteps;
     return false;
 }
 

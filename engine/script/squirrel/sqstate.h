@@ -137,6 +137,8 @@ void sqDestroyState(SQSharedState* ss);
 void sqSetGcStress(SQVM* v, bool on);
 
 // ---- errors ----
+// Steps of the budget every raised error costs.
+const int64_t kErrorSteps = 64;
 bool vmThrow(SQVM* v, const Value& err);
 bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 const char* typeName(SQObjectType t);

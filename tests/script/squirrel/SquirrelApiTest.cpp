@@ -285,6 +285,24 @@ TEST(SquirrelApi, AScriptErrorHandlerCannotRunForEver) {
     EXPECT_EQ("still running\n", h.out);
 }
 
+// Every raised error costs the budget many steps: a script that fails and catches in a loop, or
+// recurses through try and catch (each level retrying after a stack overflow), stops early instead
+// of spending seconds on errors at one step each.
+TEST(SquirrelApi, RaisedErrorsSpendTheBudgetFaster) {
+    SquirrelTestHost h;
+    sq_setexecutionlimits(h.vm, 100000, 0);
+    EXPECT_FALSE(h.Run("caught <- 0\nwhile (true) { try { throw \"again\" } catch (e) { ::caught++ } }"));
+    EXPECT_EQ("ERROR: instruction limit reached\n", h.out);
+    sq_pushroottable(h.vm);
+    sq_pushstring(h.vm, "caught", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(h.vm, -2)));
+    SQInteger caught = 0;
+    sq_getinteger(h.vm, -1, &caught);
+    sq_settop(h.vm, 0);
+    EXPECT_GT(caught, 100);
+    EXPECT_LT(caught, 100000 / 64);
+}
+
 TEST(SquirrelApi, CaughtErrorsDoNotReachTheHandler) {
     SquirrelTestHost h;
     RegisterNative(h.vm, "CallBack", NativeCallBack);
