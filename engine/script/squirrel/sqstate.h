@@ -88,7 +88,7 @@ struct SQVM : SQGCObject {
     Value errorHandler;
     Value roottable;
     int nativeNesting;  // C-level entries into this thread's interpreter running now
-    bool raiseError;  // whether the running call reports errors to the handler
+    bool raiseError;    // whether the running call reports errors to the handler
     bool inErrorHandler;
     SQUserPointer foreignptr;
     bool suspended;  // thread suspended by suspend()

@@ -415,7 +415,8 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
         &&L_OP_JCMP,     &&L_OP_JMP,      &&L_OP_JZ,       &&L_OP_JNZ,      &&L_OP_CALL,       &&L_OP_RETURN,
         &&L_OP_CLOSURE,  &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND,   &&L_OP_NEWCLASS,   &&L_OP_FOREACH,
         &&L_OP_PUSHTRAP, &&L_OP_POPTRAP,  &&L_OP_THROW,    &&L_OP_TYPEOF,   &&L_OP_INSTANCEOF, &&L_OP_IN,
-        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL, &&L_OP_JLOOP};
+        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL,
+        &&L_OP_JLOOP};
     Instr ins;
 #define DISPATCH()             \
     do {                       \

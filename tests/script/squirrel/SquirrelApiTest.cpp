@@ -262,13 +262,14 @@ TEST(SquirrelApi, StackOverflowIsReportedOnceWithTheFailingStack) {
               deep.stackTrace.back());
 
     SquirrelTestHost threads;
-    EXPECT_FALSE(threads.Run("function rec2(n) {\n"
-                             "  local t = newthread(function() { return rec2(n + 1); });\n"
-                             "  return t.call();\n"
-                             "}\n"
-                             "try { rec2(0) } catch (e) { print(\"caught: \" + e) }\n"
-                             "rec2(0)\n",
-                             "threads.nut"));
+    EXPECT_FALSE(
+        threads.Run("function rec2(n) {\n"
+                    "  local t = newthread(function() { return rec2(n + 1); });\n"
+                    "  return t.call();\n"
+                    "}\n"
+                    "try { rec2(0) } catch (e) { print(\"caught: \" + e) }\n"
+                    "rec2(0)\n",
+                    "threads.nut"));
     EXPECT_EQ("caught: stack overflow\nERROR: stack overflow\n", threads.out);
     ASSERT_FALSE(threads.stackTrace.empty());
     EXPECT_EQ("[1]: function [rec2()] threads.nut line [3]", threads.stackTrace[0]);
