@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -294,12 +295,10 @@ TEST(SquirrelApi, RaisedErrorsSpendTheBudgetFaster) {
     sq_setexecutionlimits(h.vm, 100000, 0);
     EXPECT_FALSE(h.Run("caught <- 0\nwhile (true) { try { throw \"again\" } catch (e) { ::caught++ } }"));
     EXPECT_EQ("ERROR: instruction limit reached\n", h.out);
-    sq_pushroottable(h.vm);
-    sq_pushstring(h.vm, "caught", -1);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(h.vm, -2)));
-    SQInteger caught = 0;
-    sq_getinteger(h.vm, -1, &caught);
-    sq_settop(h.vm, 0);
+    h.out.clear();
+    sq_setexecutionlimits(h.vm, 0, 0);
+    ASSERT_TRUE(h.Run("print(caught)"));
+    int caught = std::stoi(h.out);
     EXPECT_GT(caught, 100);
     EXPECT_LT(caught, 100000 / 64);
 }
