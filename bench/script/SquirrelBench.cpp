@@ -47,6 +47,34 @@ const Program kAppends = {
     "function Run() { local s = \"\"; for (local i = 0; i < 20000; i++) s += \"x\"; return s.len() }",
     "function Run() local s = \"\" for i = 0, 19999 do s = s .. \"x\" end return #s end"};
 
+// One string grown piece by piece, each piece built from a number: the usual way a script
+// writes a report or a save line by line.
+const Program kStringGrow = {
+    "function Run() { local s = \"\"; for (local i = 0; i < 4000; i++) s += \"line \" + i + \";\"; return s.len() }",
+    "function Run() local s = \"\" for i = 0, 3999 do s = s .. \"line \" .. i .. \";\" end return #s end"};
+
+// An array filled by appending, then walked: Lua's own idioms for both.
+const Program kArrayAppend = {
+    "function Run() { local a = []; for (local i = 0; i < 100000; i++) a.append(i); return a.len() }",
+    "function Run() local a = {} for i = 0, 99999 do a[#a + 1] = i end return #a end"};
+
+const Program kArrayIterate = {
+    "local a = []\n"
+    "for (local i = 0; i < 100000; i++) a.append(i)\n"
+    "function Run() { local s = 0; foreach (v in a) s += v; return s }",
+    "local a = {}\n"
+    "for i = 0, 99999 do a[#a + 1] = i end\n"
+    "function Run() local s = 0 for _, v in ipairs(a) do s = s + v end return s end"};
+
+// Walked by index, the array's length read once.
+const Program kArrayIndex = {
+    "local a = []\n"
+    "for (local i = 0; i < 100000; i++) a.append(i)\n"
+    "function Run() { local s = 0; local n = a.len(); for (local i = 0; i < n; i++) s += a[i]; return s }",
+    "local a = {}\n"
+    "for i = 0, 99999 do a[#a + 1] = i end\n"
+    "function Run() local s = 0 for i = 1, #a do s = s + a[i] end return s end"};
+
 const Program kIntKeys = {
     "function Run() { local t = {}; for (local i = 0; i < 200000; i++) t[i] <- i; return t.len() }",
     "function Run() local t = {} for i = 0, 199999 do t[i] = i end return #t end"};
@@ -140,6 +168,14 @@ void BM_StringBuild_Squirrel(benchmark::State& s) { RunSquirrel(s, kStrings, fal
 void BM_StringBuild_Lua(benchmark::State& s) { RunLua(s, kStrings, false); }
 void BM_OneCharAppends_Squirrel(benchmark::State& s) { RunSquirrel(s, kAppends, false); }
 void BM_OneCharAppends_Lua(benchmark::State& s) { RunLua(s, kAppends, false); }
+void BM_StringGrow_Squirrel(benchmark::State& s) { RunSquirrel(s, kStringGrow, false); }
+void BM_StringGrow_Lua(benchmark::State& s) { RunLua(s, kStringGrow, false); }
+void BM_ArrayAppend_Squirrel(benchmark::State& s) { RunSquirrel(s, kArrayAppend, false); }
+void BM_ArrayAppend_Lua(benchmark::State& s) { RunLua(s, kArrayAppend, false); }
+void BM_ArrayIterate_Squirrel(benchmark::State& s) { RunSquirrel(s, kArrayIterate, false); }
+void BM_ArrayIterate_Lua(benchmark::State& s) { RunLua(s, kArrayIterate, false); }
+void BM_ArrayIndex_Squirrel(benchmark::State& s) { RunSquirrel(s, kArrayIndex, false); }
+void BM_ArrayIndex_Lua(benchmark::State& s) { RunLua(s, kArrayIndex, false); }
 void BM_IntKeyFill_Squirrel(benchmark::State& s) { RunSquirrel(s, kIntKeys, false); }
 void BM_IntKeyFill_Lua(benchmark::State& s) { RunLua(s, kIntKeys, false); }
 void BM_CallFromC_Squirrel(benchmark::State& s) { RunSquirrel(s, kUpdate, true); }
@@ -153,6 +189,14 @@ BENCHMARK(BM_StringBuild_Squirrel);
 BENCHMARK(BM_StringBuild_Lua);
 BENCHMARK(BM_OneCharAppends_Squirrel);
 BENCHMARK(BM_OneCharAppends_Lua);
+BENCHMARK(BM_StringGrow_Squirrel);
+BENCHMARK(BM_StringGrow_Lua);
+BENCHMARK(BM_ArrayAppend_Squirrel);
+BENCHMARK(BM_ArrayAppend_Lua);
+BENCHMARK(BM_ArrayIterate_Squirrel);
+BENCHMARK(BM_ArrayIterate_Lua);
+BENCHMARK(BM_ArrayIndex_Squirrel);
+BENCHMARK(BM_ArrayIndex_Lua);
 BENCHMARK(BM_IntKeyFill_Squirrel);
 BENCHMARK(BM_IntKeyFill_Lua);
 BENCHMARK(BM_CallFromC_Squirrel)->Iterations(100000);

@@ -11,6 +11,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/TextBuffer.h"
 #include "core/Threading.h"
 #include "core/nArray.h"
 #include "core/vq_api.h"
@@ -109,17 +110,60 @@ void ErrorFunction(HSQUIRRELVM, const SQChar* format, ...) {
     va_end(args);
 }
 
+// A report holds this many bytes at most: a longer one is cut at a line end, and the lines after
+// the cut follow in the log.
+const size_t kReportPiece = 3800;
+
+void PopupInPieces(int level, const char* text) {
+    bool first = true;
+    while (*text) {
+        size_t length = strlen(text);
+        if (length > kReportPiece) {
+            length = kReportPiece;
+            while (length > 0 && text[length - 1] != '\n') --length;
+            if (length == 0) length = kReportPiece;
+        }
+        if (first)
+            VQ_Popup(level, "%.*s", (int)length, text);
+        else
+            VQ_Log(level, "%.*s", (int)length, text);
+        first = false;
+        text += length;
+    }
+}
+
 SQInteger RuntimeErrorHandler(HSQUIRRELVM vm) {
     if (sq_gettop(vm) < 1) return 0;
     nString text;
     const SQChar* message = nullptr;
     if (sq_gettop(vm) >= 2 && SQ_SUCCEEDED(sq_getstring(vm, 2, &message)))
-        text.AppendFormat("Squirrel run-time error: %s\n\n", message);
+        text.AppendFormat("Squirrel run-time error: %.2000s\n\n", message);
     text.Append("Stack trace:\n");
     nString trace = SquirrelManager::PrintStackTrace(vm);
     text.Append(trace.Get());
-    VQ_Popup(1, "%s", text.Get());
+    PopupInPieces(1, text.Get());
     return 0;
+}
+
+// A trace names the innermost and the outermost frames of a deep stack and counts the rest: a
+// runaway recursion is reported at once, and the report stays readable.
+const SQInteger kTraceFramesAtEachEnd = 50;
+
+// Levels 1 .. n answer sq_stackinfos (level 0 is the native asking); found by doubling, then
+// halving, so a deep stack costs a few dozen questions.
+SQInteger CountStackLevels(HSQUIRRELVM vm) {
+    SQStackInfos info;
+    SQInteger known = 0;
+    SQInteger step = 1;
+    while (SQ_SUCCEEDED(sq_stackinfos(vm, known + step, &info))) {
+        known += step;
+        step *= 2;
+    }
+    while (step > 1) {
+        step /= 2;
+        if (SQ_SUCCEEDED(sq_stackinfos(vm, known + step, &info))) known += step;
+    }
+    return known;
 }
 
 // Files including each other (or themselves) stop here instead of exhausting the C stack.
@@ -384,15 +428,24 @@ void SquirrelManager::SetGlobalInteger(HSQUIRRELVM vm, const char* name, int32_t
 }
 
 nString SquirrelManager::PrintStackTrace(HSQUIRRELVM vm) {
-    nString text;
-    if (!vm) return text;
-    SQStackInfos info;
-    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &info)); ++level) {
-        text.AppendFormat("[%d]: function [%s()] %s line [%d]\n", (int)level,
-                          info.funcname ? info.funcname : "unknown_function",
-                          info.source ? info.source : "unknown_source_file", (int)info.line);
+    if (!vm) return nString();
+    SQInteger levels = CountStackLevels(vm);
+    TextBuffer text;
+    for (SQInteger level = 1; level <= levels; ++level) {
+        if (levels > 2 * kTraceFramesAtEachEnd && level == kTraceFramesAtEachEnd + 1) {
+            SQInteger skipped = levels - 2 * kTraceFramesAtEachEnd;
+            FormatAppend(&text, "... %lld frames left out ...\n", (long long)skipped);
+            level += skipped - 1;
+            continue;
+        }
+        SQStackInfos info;
+        if (SQ_FAILED(sq_stackinfos(vm, level, &info))) break;
+        FormatAppend(&text, "[%d]: function [%s()] %s line [%d]\n", (int)level,
+                     info.funcname ? info.funcname : "unknown_function",
+                     info.source ? info.source : "unknown_source_file", (int)info.line);
     }
-    return text;
+    text.AppendBytes("", 1);
+    return nString(text.data);
 }
 
 bool SquirrelManager::HasFunction(HSQUIRRELVM vm, const char* name) {

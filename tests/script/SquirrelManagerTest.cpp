@@ -202,6 +202,34 @@ TEST_F(SquirrelManagerTest, EndlessLoopIsReportedAndTheMachineGoesOn) {
     EXPECT_EQ(Global(vm, "fine"), "1");
 }
 
+// A deep stack's report names the innermost and the outermost 50 frames and counts the rest, so
+// a runaway recursion is reported at once and stays readable; the overflow itself is reported
+// with its frames too.
+TEST_F(SquirrelManagerTest, DeepStackTracesNameBothEndsAndCountTheRest) {
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "deep.nut",
+        "function deep(n) {\n  if (n == 18000) throw \"deep enough\";\n  return deep(n + 1) + 1;\n}\n"
+        "function forever(n) {\n  return forever(n + 1) + 1;\n}\n");
+    LogMark();
+    SquirrelManager::CallFunctionWithInteger(vm, "deep", 0);
+    EXPECT_TRUE(LogContains("Squirrel run-time error: deep enough"));
+    EXPECT_TRUE(LogContains("[1]: function [deep()] mem://deep.nut line [2]"));
+    EXPECT_TRUE(LogContains("[50]: function [deep()] mem://deep.nut line [3]"));
+    EXPECT_FALSE(LogContains("[51]: function"));
+    EXPECT_TRUE(LogContains("... 17901 frames left out ..."));
+    EXPECT_FALSE(LogContains("[17951]: function"));
+    EXPECT_TRUE(LogContains("[17952]: function [deep()] mem://deep.nut line [3]"));
+    EXPECT_TRUE(LogContains("[18001]: function [deep()] mem://deep.nut line [3]"));
+    EXPECT_FALSE(LogContains("[18002]: function"));
+
+    LogMark();
+    SquirrelManager::CallFunctionWithInteger(vm, "forever", 0);
+    EXPECT_TRUE(LogContains("Squirrel run-time error: stack overflow"));
+    EXPECT_TRUE(LogContains("[1]: function [forever()] mem://deep.nut line [6]"));
+    EXPECT_TRUE(LogContains("frames left out"));
+    EXPECT_EQ(sq_gettop(vm), 1);
+}
+
 TEST_F(SquirrelManagerTest, NetworkPathsAreRefused) {
     HSQUIRRELVM vm = SquirrelManager::CreateVM();
     Run(vm, "inc.nut", "Include(\"http://127.0.0.1:9/x.nut\"); DM_GetNumberOfArrays(\"https://x/y.xml\");");

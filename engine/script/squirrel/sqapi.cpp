@@ -541,12 +541,7 @@ SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
 }
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
     Value self = valueAt(v, idx);
-    Value key = valueAt(v, -2), val = valueAt(v, -1);
-    bool ok;
-    if (self._type == OT_TABLE)
-        ok = vmNewSlot(v, self, key, val, vNull(), false, true);
-    else
-        ok = vmSet(v, self, key, val, true);
+    bool ok = vmRawSet(v, self, valueAt(v, -2), valueAt(v, -1));
     sq_pop(v, 2);
     return ok ? SQ_OK : SQ_ERROR;
 }

@@ -160,9 +160,7 @@ SQInteger obj_rawget(SQVM* v) {
 }
 SQInteger obj_rawset(SQVM* v) {
     Value o = ARG(0);
-    bool ok =
-        o._type == OT_TABLE ? vmNewSlot(v, o, ARG(1), ARG(2), vNull(), false, true) : vmSet(v, o, ARG(1), ARG(2), true);
-    if (!ok) return SQ_ERROR;
+    if (!vmRawSet(v, o, ARG(1), ARG(2))) return SQ_ERROR;
     return ret(v, o);
 }
 SQInteger obj_rawin(SQVM* v) {
@@ -195,26 +193,36 @@ SQInteger num_tochar(SQVM* v) {
 }
 
 // ---- strings ----
+// A string's number as the language reads it: a text holding '.', or 'e' or 'E' in bases up
+// to 13, is a float (strtod); any other is an integer in the base (strtoll), so "0x10" is 0 in
+// base 10. False when no digit was read.
+bool stringNumber(const SQString* s, int base, Value& out) {
+    bool isFloat = false;
+    for (SQInteger i = 0; i < s->len && !isFloat; i++) {
+        char c = s->data[i];
+        isFloat = c == '.' || (base <= 13 && (c == 'e' || c == 'E'));
+    }
+    char* end = nullptr;
+    if (isFloat) {
+        double d = strtod(s->data, &end);
+        out = vFloat(d);
+    } else {
+        long long n = strtoll(s->data, &end, base);
+        out = vInt((SQInteger)n);
+    }
+    return end != s->data;
+}
 SQInteger str_tointeger(SQVM* v) {
-    SQString* s = STR(ARG(0));
     int base = ARGC > 1 ? (int)numToInt(ARG(1)) : 10;
     if (base < 2 || base > 36) return err(v, "invalid base");
-    char* end = nullptr;
-    long long n = strtoll(s->data, &end, base);
-    if (end == s->data) {
-        // a float text converts by truncation
-        double d = strtod(s->data, &end);
-        if (end == s->data) return err(v, "cannot convert the string");
-        return ret(v, vInt(floatToInt(d)));
-    }
-    return ret(v, vInt((SQInteger)n));
+    Value n;
+    if (!stringNumber(STR(ARG(0)), base, n)) return err(v, "cannot convert the string");
+    return ret(v, vInt(numToInt(n)));
 }
 SQInteger str_tofloat(SQVM* v) {
-    SQString* s = STR(ARG(0));
-    char* end = nullptr;
-    double d = strtod(s->data, &end);
-    if (end == s->data) return err(v, "cannot convert the string");
-    return ret(v, vFloat(d));
+    Value n;
+    if (!stringNumber(STR(ARG(0)), 10, n)) return err(v, "cannot convert the string");
+    return ret(v, vFloat(numToFloat(n)));
 }
 bool sliceRange(SQVM* v, SQInteger len, SQInteger& s, SQInteger& e) {
     s = ARGC > 1 ? numToInt(ARG(1)) : 0;
@@ -494,6 +502,13 @@ SQInteger thread_getstatus(SQVM* v) {
     const char* st = t->suspended ? "suspended" : t->frames.empty() ? "idle" : "running";
     return ret(v, str(v, st));
 }
+// A thread's error goes on in the thread that called or woke it. When the thread reported it
+// already, the caller does not report it again (a chain of threads gives one report).
+SQInteger passError(SQVM* v, SQVM* t) {
+    vmThrow(v, t->lasterror);
+    v->errorReported = t->errorReported;
+    return SQ_ERROR;
+}
 // Runs the thread's function; returns its result, or the value handed to suspend().
 SQInteger thread_call(SQVM* v) {
     SQVM* t = THREAD(ARG(0));
@@ -507,7 +522,7 @@ SQInteger thread_call(SQVM* v) {
     bool ok = vmCall(t, fn, 1, t->top - 1, r, v->raiseError && v->traps.empty());
     if (!ok) {
         t->top = 1;
-        return vmThrow(v, t->lasterror), SQ_ERROR;
+        return passError(v, t);
     }
     if (!t->suspended) t->top = 1;
     return ret(v, r);
@@ -515,11 +530,12 @@ SQInteger thread_call(SQVM* v) {
 SQInteger thread_wakeupImpl(SQVM* v, bool throwIt) {
     SQVM* t = THREAD(ARG(0));
     if (!t->suspended) return err(v, "cannot wakeup a thread that is not suspended");
+    if (v->ss->nativeDepth >= SQ_MAX_NATIVE_NESTING) return err(v, "stack overflow");
     Value r;
     bool ok = vmWakeup(t, ARGC > 1 ? ARG(1) : vNull(), r, v->raiseError && v->traps.empty(), throwIt);
     if (!ok) {
         t->top = 1;
-        return vmThrow(v, t->lasterror), SQ_ERROR;
+        return passError(v, t);
     }
     if (!t->suspended) t->top = 1;
     return ret(v, r);

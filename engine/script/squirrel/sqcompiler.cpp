@@ -398,6 +398,23 @@ struct CodeGen {
         return out;
     }
 
+    // Jumps back to target while the condition holds: a loop's test at its bottom, so a round of
+    // a loop testing a comparison takes one jump instead of a test and a jump.
+    void condTrueBack(Node* c, int target) {
+        int save = fs->freereg;
+        curLine = (int)c->line;
+        if (c->kind == N_BIN && cmpKind(c->op) >= 0) {
+            int l = exprRK(c->a);
+            int r = exprRK(c->b);
+            emit(OP_JLOOP, target - (pc() + 1), l, r, cmpKind(c->op));
+            fs->freereg = save;
+            return;
+        }
+        std::vector<int> jf = condFalse(c);
+        emit(OP_JMP, target - (pc() + 1));
+        patchList(jf, pc());
+    }
+
     void exprTo(Node* n, int target) {
         if (failed) return;
         curLine = (int)n->line;
@@ -950,17 +967,19 @@ struct CodeGen {
                 }
                 break;
             }
+            // Loops test their condition at the bottom, entered by a jump to the test.
             case S_WHILE: {
+                int toTest = emit(OP_JMP);
                 int start = pc();
-                std::vector<int> jf = condFalse(s->a);
                 pushLoop(false);
                 scoped(s->b);
-                emit(OP_JMP, start - (pc() + 1));
                 LoopCtx l = fs->loops.back();
                 fs->loops.pop_back();
-                patchList(jf, pc());
+                int testPc = pc();
+                patchHere(toTest);
+                condTrueBack(s->a, start);
                 patchList(l.breaks, pc());
-                patchList(l.continues, start);
+                patchList(l.continues, testPc);
                 break;
             }
             case S_DO: {
@@ -970,9 +989,7 @@ struct CodeGen {
                 LoopCtx l = fs->loops.back();
                 fs->loops.pop_back();
                 int condPc = pc();
-                std::vector<int> jf = condFalse(s->b);
-                emit(OP_JMP, start - (pc() + 1));
-                patchList(jf, pc());
+                condTrueBack(s->b, start);
                 patchList(l.breaks, pc());
                 patchList(l.continues, condPc);
                 break;
@@ -980,17 +997,20 @@ struct CodeGen {
             case S_FOR: {
                 enterBlock();
                 if (s->a) stmt(s->a);
+                int toTest = s->b ? emit(OP_JMP) : -1;
                 int start = pc();
-                std::vector<int> jf;
-                if (s->b) jf = condFalse(s->b);
                 pushLoop(false);
                 scoped(s->d);
                 LoopCtx l = fs->loops.back();
                 fs->loops.pop_back();
                 int contPc = pc();
                 if (s->c) exprDiscard(s->c);
-                emit(OP_JMP, start - (pc() + 1));
-                patchList(jf, pc());
+                if (s->b) {
+                    patchHere(toTest);
+                    condTrueBack(s->b, start);
+                } else {
+                    emit(OP_JMP, start - (pc() + 1));
+                }
                 patchList(l.breaks, pc());
                 patchList(l.continues, contPc);
                 exitBlock();

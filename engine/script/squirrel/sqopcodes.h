@@ -62,6 +62,7 @@ enum SQOpcode {
     OP_CLOSE,       // close captured locals from R[a] up
     OP_INCL,        // R[a] = R[a] + b (local increment fast path)
     OP_TAILCALL,    // as OP_CALL, but a script callee replaces the running frame; a RETURN follows
+    OP_JLOOP,       // if (RK b <x> RK c) pc += a: a loop's test at its bottom, jumping back
     OP_COUNT
 };
 

@@ -124,6 +124,10 @@ std::string typeMaskText(SQInteger mask) {
 bool vmThrow(SQVM* v, const Value& err) {
     v->lasterror = err;
     v->errorReported = false;
+    // Raising and catching an error costs many instructions' worth of work (its text, unwinding
+    // frames): a script failing and retrying in a loop, or recursing through try and catch, spends
+    // its budget that much sooner.
+    if (v->ss->stepLimit) v->ss->steps += kErrorSteps;
     return false;
 }
 
@@ -282,6 +286,15 @@ static bool indexOf(const Value& key, SQInteger size, SQInteger& idx) {
     return idx >= 0 && idx < size;
 }
 
+// A _get that throws null says "no such index": a clean failure, not an error. It runs without
+// reporting, so that failure is never reported; any other error is reported by the code that
+// asked. 1 found, 0 missing, -1 error.
+static int callGetMeta(SQVM* v, const Value& mm, const Value& obj, const Value& key, Value& out) {
+    Value all[2] = {obj, key};
+    if (vmCallWith(v, mm, all, 2, out, false)) return 1;
+    return v->lasterror._type == OT_NULL ? 0 : -1;
+}
+
 int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
     SQSharedState* ss = v->ss;
     switch (obj._type) {
@@ -299,8 +312,8 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
                 }
             Value mm;
             if (t->delegate && vmTableMeta(ss, t, MT_GET, mm)) {
-                if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
-                if (v->lasterror._type != OT_NULL) return -1;
+                int r = callGetMeta(v, mm, obj, key, out);
+                if (r != 0) return r;
             }
             break;
         }
@@ -344,8 +357,8 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
             if (flags & GET_RAW) break;
             Value mm = i->cls->meta[MT_GET];
             if (mm._type != OT_NULL) {
-                if (vmCallMeta(v, mm, obj, &key, 1, out)) return 1;
-                if (v->lasterror._type != OT_NULL) return -1;
+                int r = callGetMeta(v, mm, obj, key, out);
+                if (r != 0) return r;
             }
             break;
         }
@@ -369,6 +382,11 @@ int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags) {
     if (flags & GET_NOTHROW) return 0;
     vmMissingIndex(v, key);
     return -1;
+}
+
+bool vmDefaultDelegateGet(SQSharedState* ss, const Value& obj, const Value& key, Value& out) {
+    SQTable* d = defaultDelegate(ss, obj._type);
+    return d && d->get(key, out);
 }
 
 bool vmGet(SQVM* v, Value obj, Value key, Value& out) { return vmGetEx(v, obj, key, out, 0) == 1; }
@@ -515,6 +533,11 @@ bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstat
         default:
             return vmError(v, "indexing %s with %s", typeNameOf(obj), typeNameOf(key));
     }
+}
+
+bool vmRawSet(SQVM* v, Value obj, Value key, Value val) {
+    if (obj._type == OT_TABLE || obj._type == OT_CLASS) return vmNewSlot(v, obj, key, val, vNull(), false, true);
+    return vmSet(v, obj, key, val, true);
 }
 
 bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw) {
@@ -738,6 +761,11 @@ bool vmCompare(SQVM* v, Value a, Value b, SQInteger& res) {
         int c = memcmp(x->data, y->data, n);
         if (c == 0) c = x->len < y->len ? -1 : x->len > y->len ? 1 : 0;
         res = c < 0 ? -1 : c > 0 ? 1 : 0;
+        return true;
+    }
+    // null orders below every other value
+    if ((a._type == OT_NULL) != (b._type == OT_NULL)) {
+        res = a._type == OT_NULL ? -1 : 1;
         return true;
     }
     Value mm;

@@ -1,5 +1,5 @@
 // Regex syntax: \ escapes, ^ $ . | ( ) (?: ) [ ] [^ ] * + ? {n} {n,} {n,m}, and the classes
-// \w \W \s \S \d \D \x \X \c \C \p \P \l \u, word boundaries \b \B, and \t \n \r \f \v \a.
+// \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u, word boundaries \b \B, and \t \n \r \f \v.
 // The pattern becomes a program for a backtracking machine; a step budget bounds every match.
 #include "sqregexp.h"
 
@@ -28,10 +28,16 @@ struct RNode {
 };
 
 const size_t kMaxProgram = 20000;
+// Steps of one match attempt at one start position, and of a whole search over every position.
 const long kMaxSteps = 2000000;
+const long kMaxSearchSteps = 20000000;
 
 bool classMatch(int esc, unsigned char ch) {
     switch (esc) {
+        case 'a':
+            return isalpha(ch) != 0;
+        case 'A':
+            return !isalpha(ch);
         case 'w':
             return isalnum(ch) || ch == '_';
         case 'W':
@@ -106,13 +112,11 @@ struct RParser {
                 return '\f';
             case 'v':
                 return '\v';
-            case 'a':
-                return '\a';
             default:
                 return -1;
         }
     }
-    static bool isClassEsc(int c) { return strchr("wWsSdDxXcCpPlu", c) != nullptr && c != 0; }
+    static bool isClassEsc(int c) { return strchr("aAwWsSdDxXcCpPlu", c) != nullptr && c != 0; }
 
     RNode* alt() {
         if (++depth > 200) {
@@ -534,10 +538,14 @@ int SQRegex::matchAt(const char* text, size_t len, size_t start, bool wholeStrin
 }
 
 int SQRegex::search(const char* text, size_t len, size_t start, std::vector<long>& caps) const {
-    long steps = 0;
-    for (size_t s = start; s <= len; s++) {
-        int r = matchAt(text, len, s, false, caps, &steps);
-        if (r != 0) return r;
+    long total = 0;
+    int r = 0;
+    for (size_t s = start; s <= len && r == 0; s++) {
+        long steps = 0;
+        r = matchAt(text, len, s, false, caps, &steps);
+        total += steps;
+        if (r == 0 && total > kMaxSearchSteps) r = -1;
     }
-    return 0;
+    lastSteps = total;
+    return r;
 }

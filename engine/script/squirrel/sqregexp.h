@@ -22,6 +22,7 @@ struct SQRegex {
     // Returns 1 on a match, 0 on none, -1 when the step budget ran out.
     int matchAt(const char* text, size_t len, size_t start, bool wholeString, std::vector<long>& caps,
                 long* steps = nullptr) const;
-    // Leftmost match at or after start; same results as matchAt.
+    // Leftmost match at or after start; same results as matchAt. The step budget applies to each
+    // start position, and a larger one to the whole search.
     int search(const char* text, size_t len, size_t start, std::vector<long>& caps) const;
 };

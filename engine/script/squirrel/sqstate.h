@@ -11,8 +11,10 @@
 #include <vector>
 
 enum {
-    SQ_MAX_FRAMES = 20000,       // script call depth before "stack overflow"
-    SQ_MAX_NATIVE_NESTING = 160  // C-level re-entries (natives, metamethods) before "stack overflow"
+    SQ_MAX_FRAMES = 20000,        // script call depth of one thread before "stack overflow"
+    SQ_MAX_NATIVE_NESTING = 160,  // C-level re-entries (natives, metamethods, threads, generators) of
+                                  // all the threads of a machine together before "stack overflow"
+    SQ_HANDLER_RESERVE = 32       // frames and re-entries the error handler may use past both limits
 };
 
 // The least memory allocated between two collections.
@@ -32,6 +34,7 @@ struct SQSharedState {
     size_t memLimit = 0;     // 0: unbounded
     int64_t stepLimit = 0;   // 0: unbounded
     int64_t steps = 0;
+    int nativeDepth = 0;  // C-level re-entries running now, in every thread of this state
     bool collecting = false;
     bool gcStress = false;  // tests: collect at every safe point
     SQStringTable strings;
@@ -84,8 +87,8 @@ struct SQVM : SQGCObject {
     bool errorReported;
     Value errorHandler;
     Value roottable;
-    int nativeNesting;
-    bool raiseError;  // whether the running call reports errors to the handler
+    int nativeNesting;  // C-level entries into this thread's interpreter running now
+    bool raiseError;    // whether the running call reports errors to the handler
     bool inErrorHandler;
     SQUserPointer foreignptr;
     bool suspended;  // thread suspended by suspend()
@@ -134,6 +137,8 @@ void sqDestroyState(SQSharedState* ss);
 void sqSetGcStress(SQVM* v, bool on);
 
 // ---- errors ----
+// Steps of the budget every raised error costs.
+const int64_t kErrorSteps = 64;
 bool vmThrow(SQVM* v, const Value& err);
 bool vmError(SQVM* v, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 const char* typeName(SQObjectType t);
@@ -148,6 +153,27 @@ inline bool sqCharge(SQVM* v, size_t work) {
     ss->steps += (int64_t)(work >> 6);
     if (ss->steps > ss->stepLimit) return vmError(v, "instruction limit reached");
     return true;
+}
+
+// ---- depth ----
+// Every C-level entry into an interpreter loop (a native, a metamethod, a thread, a generator)
+// runs on the one C stack, whichever thread of the machine it enters: the limit counts them all.
+// The error handler gets a small reserve past both limits, so a stack overflow is reported too.
+inline bool vmTooDeep(const SQVM* v) {
+    int reserve = v->inErrorHandler ? SQ_HANDLER_RESERVE : 0;
+    return v->ss->nativeDepth >= SQ_MAX_NATIVE_NESTING + reserve ||
+           v->frames.size() >= (size_t)(SQ_MAX_FRAMES + reserve);
+}
+inline bool vmFramesFull(const SQVM* v) {
+    return v->frames.size() >= (size_t)(SQ_MAX_FRAMES + (v->inErrorHandler ? SQ_HANDLER_RESERVE : 0));
+}
+inline void vmEnterNative(SQVM* v) {
+    v->nativeNesting++;
+    v->ss->nativeDepth++;
+}
+inline void vmLeaveNative(SQVM* v) {
+    v->nativeNesting--;
+    v->ss->nativeDepth--;
 }
 
 // ---- stack ----
@@ -165,8 +191,12 @@ enum { GET_RAW = 1, GET_NOTHROW = 2, GET_NODEFAULT = 4 };
 // v->lasterror / the return value of vmGetEx for the difference).
 int vmGetEx(SQVM* v, Value obj, Value key, Value& out, int flags);  // 1 found, 0 missing, -1 error
 bool vmGet(SQVM* v, Value obj, Value key, Value& out);
+// Looks key up in the default delegate of obj's type only (len, rawset, tointeger, ...).
+bool vmDefaultDelegateGet(SQSharedState* ss, const Value& obj, const Value& key, Value& out);
 bool vmSet(SQVM* v, Value obj, Value key, Value val, bool raw);
 bool vmNewSlot(SQVM* v, Value obj, Value key, Value val, Value attrs, bool bstatic, bool raw);
+// Sets without metamethods; a table or a class gains the slot when it has none.
+bool vmRawSet(SQVM* v, Value obj, Value key, Value val);
 bool vmDeleteSlot(SQVM* v, Value obj, Value key, Value& out, bool raw);
 // Calls fn with nargs values from stack index argBase (this first). The result goes to result.
 bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result, bool raiseerror);

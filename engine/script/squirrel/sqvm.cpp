@@ -11,7 +11,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 
 static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs, SQInteger target, bool boundary) {
     SQFuncProto* p = c->proto;
-    if (v->frames.size() >= SQ_MAX_FRAMES) return vmError(v, "stack overflow");
+    if (vmFramesFull(v)) return vmError(v, "stack overflow");
     if (!vmEnsureStack(v, argBase + p->stacksize + 8)) return vmError(v, "stack overflow");
     Value* R = &v->stack[(size_t)argBase];
     SQInteger np = p->nparams;
@@ -54,8 +54,7 @@ static bool setupFrame(SQVM* v, SQClosure* c, SQInteger argBase, SQInteger nargs
 static bool typeMatches(const Value& v, SQInteger mask) { return (v._type & mask) != 0; }
 
 static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQInteger nargs, Value& result) {
-    if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING || v->frames.size() >= SQ_MAX_FRAMES)
-        return vmError(v, "stack overflow");
+    if (vmTooDeep(v)) return vmError(v, "stack overflow");
     SQInteger pc = nc->nparamscheck;
     if ((pc > 0 && nargs != pc) || (pc < 0 && nargs < -pc)) return vmError(v, "wrong number of parameters");
     for (size_t i = 0; i < nc->typecheck.size() && (SQInteger)i < nargs; i++) {
@@ -98,9 +97,9 @@ static bool callNative(SQVM* v, SQNativeClosure* nc, SQInteger argBase, SQIntege
     SQInteger savedBase = v->stackbase;
     v->stackbase = argBase;
     v->top = argBase + nargs + nouters;
-    v->nativeNesting++;
+    vmEnterNative(v);
     SQInteger r = nc->f(v);
-    v->nativeNesting--;
+    vmLeaveNative(v);
     bool ok = true;
     if (r < 0)
         ok = false;
@@ -128,11 +127,11 @@ bool vmCall(SQVM* v, Value fn, SQInteger argBase, SQInteger nargs, Value& result
         case OT_CLOSURE: {
             SQClosure* c = CLOSURE(fn);
             if (c->proto->generator) return makeGenerator(v, c, argBase, nargs, result);
-            if (v->nativeNesting >= SQ_MAX_NATIVE_NESTING) return vmError(v, "stack overflow");
+            if (vmTooDeep(v)) return vmError(v, "stack overflow");
             if (!setupFrame(v, c, argBase, nargs, -1, true)) return false;
-            v->nativeNesting++;
+            vmEnterNative(v);
             bool ok = execute(v, raiseerror, result);
-            v->nativeNesting--;
+            vmLeaveNative(v);
             return ok;
         }
         case OT_NATIVECLOSURE:
@@ -178,6 +177,9 @@ bool vmCallWith(SQVM* v, Value fn, const Value* args, SQInteger nargs, Value& re
     return ok;
 }
 
+// Steps an error handler may take, past whatever the failed call had spent.
+const int64_t kHandlerSteps = 1000000;
+
 void vmCallErrorHandler(SQVM* v, const Value& err) {
     if (v->inErrorHandler) return;
     Value h = v->errorHandler;
@@ -188,10 +190,13 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
     vmPush(v, saved);  // reachable while the handler runs
     Value args[2] = {v->roottable, err};
     Value out;
-    int64_t stepLimit = v->ss->stepLimit;
-    v->ss->stepLimit = 0;  // the report must run even when the error is a spent budget
+    // The report must run even when the error is a spent budget, but a handler of a script's own
+    // must not run for ever either: it gets a budget of its own.
+    SQSharedState* ss = v->ss;
+    int64_t stepLimit = ss->stepLimit;
+    if (stepLimit) ss->stepLimit = ss->steps + kHandlerSteps;
     vmCallWith(v, h, args, 2, out, false);
-    v->ss->stepLimit = stepLimit;
+    ss->stepLimit = stepLimit;
     v->top = top;
     v->lasterror = saved;
     v->inErrorHandler = false;
@@ -200,8 +205,7 @@ void vmCallErrorHandler(SQVM* v, const Value& err) {
 bool vmResume(SQVM* v, SQGenerator* g, Value& out) {
     if (g->state == GEN_DEAD) return vmError(v, "resuming dead generator");
     if (g->state == GEN_RUNNING) return vmError(v, "resuming active generator");
-    if (v->frames.size() >= SQ_MAX_FRAMES || v->nativeNesting >= SQ_MAX_NATIVE_NESTING)
-        return vmError(v, "stack overflow");
+    if (vmTooDeep(v)) return vmError(v, "stack overflow");
     SQInteger base = v->top;
     SQFuncProto* p = g->closure->proto;
     if (!vmEnsureStack(v, base + p->stacksize + 8)) return vmError(v, "stack overflow");
@@ -224,9 +228,9 @@ bool vmResume(SQVM* v, SQGenerator* g, Value& out) {
     g->regs.clear();
     g->state = GEN_RUNNING;
     v->top = base + p->stacksize;
-    v->nativeNesting++;
+    vmEnterNative(v);
     bool ok = execute(v, v->raiseError, out);
-    v->nativeNesting--;
+    vmLeaveNative(v);
     v->top = base;
     return ok;
 }
@@ -332,6 +336,23 @@ static int foreachStep(SQVM* v, SQInteger a, bool& err) {
 // ---------------------------------------------------------------------------------------------
 // the interpreter
 
+static inline bool intCompare(int kind, SQInteger p, SQInteger q) {
+    switch (kind) {
+        case CMP_EQ:
+            return p == q;
+        case CMP_NE:
+            return p != q;
+        case CMP_LT:
+            return p < q;
+        case CMP_LE:
+            return p <= q;
+        case CMP_GT:
+            return p > q;
+        default:
+            return p >= q;
+    }
+}
+
 static inline bool cmpResult(int kind, SQInteger r) {
     switch (kind) {
         case CMP_LT:
@@ -394,7 +415,8 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
         &&L_OP_JCMP,     &&L_OP_JMP,      &&L_OP_JZ,       &&L_OP_JNZ,      &&L_OP_CALL,       &&L_OP_RETURN,
         &&L_OP_CLOSURE,  &&L_OP_NEWTABLE, &&L_OP_NEWARRAY, &&L_OP_APPEND,   &&L_OP_NEWCLASS,   &&L_OP_FOREACH,
         &&L_OP_PUSHTRAP, &&L_OP_POPTRAP,  &&L_OP_THROW,    &&L_OP_TYPEOF,   &&L_OP_INSTANCEOF, &&L_OP_IN,
-        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL};
+        &&L_OP_CLONE,    &&L_OP_RESUME,   &&L_OP_YIELD,    &&L_OP_CLOSE,    &&L_OP_INCL,       &&L_OP_TAILCALL,
+        &&L_OP_JLOOP};
     Instr ins;
 #define DISPATCH()             \
     do {                       \
@@ -491,15 +513,14 @@ dispatch:
             }
         }
         SAVEPC();
+        // this, the root table, then the default delegates of both: a global wins over a
+        // delegate's function of the same name, and a class's own rawset is found in _newmember
         int r = vmGetEx(v, self, key, tmp, GET_NOTHROW | GET_NODEFAULT);
+        if (r == 0) r = vmGetEx(v, ROOT(), key, tmp, GET_NOTHROW | GET_NODEFAULT);
         if (r < 0) FAIL();
-        if (r == 0) {
-            r = vmGetEx(v, ROOT(), key, tmp, GET_NOTHROW);
-            if (r < 0) FAIL();
-            if (r == 0) {
-                vmMissingIndex(v, key);
-                FAIL();
-            }
+        if (r == 0 && !vmDefaultDelegateGet(ss, self, key, tmp) && !vmDefaultDelegateGet(ss, ROOT(), key, tmp)) {
+            vmMissingIndex(v, key);
+            FAIL();
         }
         RELOAD();
         R[ins.a] = tmp;
@@ -658,46 +679,45 @@ dispatch:
         }
         R[ins.a] = vInt(~R[ins.b]._unVal.nInteger);
         DISPATCH();
+// cond = RK b <ins.x> RK c, integers inline
+#define JCMP_TEST()                                                         \
+    do {                                                                    \
+        const Value& x = RK(ins.b);                                         \
+        const Value& y = RK(ins.c);                                         \
+        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {               \
+            cond = intCompare(ins.x, x._unVal.nInteger, y._unVal.nInteger); \
+        } else if (ins.x == CMP_EQ) {                                       \
+            cond = vmEqual(x, y);                                           \
+        } else if (ins.x == CMP_NE) {                                       \
+            cond = !vmEqual(x, y);                                          \
+        } else {                                                            \
+            SQInteger r;                                                    \
+            SAVEPC();                                                       \
+            if (!vmCompare(v, x, y, r)) FAIL();                             \
+            RELOAD();                                                       \
+            cond = cmpResult(ins.x, r);                                     \
+        }                                                                   \
+    } while (0)
     L_OP_JCMP : {
-        const Value& x = RK(ins.b);
-        const Value& y = RK(ins.c);
         bool cond;
-        if (x._type == OT_INTEGER && y._type == OT_INTEGER) {
-            SQInteger p = x._unVal.nInteger, q = y._unVal.nInteger;
-            switch (ins.x) {
-                case CMP_EQ:
-                    cond = p == q;
-                    break;
-                case CMP_NE:
-                    cond = p != q;
-                    break;
-                case CMP_LT:
-                    cond = p < q;
-                    break;
-                case CMP_LE:
-                    cond = p <= q;
-                    break;
-                case CMP_GT:
-                    cond = p > q;
-                    break;
-                default:
-                    cond = p >= q;
-                    break;
-            }
-        } else if (ins.x == CMP_EQ) {
-            cond = vmEqual(x, y);
-        } else if (ins.x == CMP_NE) {
-            cond = !vmEqual(x, y);
-        } else {
-            SQInteger r;
-            SAVEPC();
-            if (!vmCompare(v, x, y, r)) FAIL();
-            RELOAD();
-            cond = cmpResult(ins.x, r);
-        }
+        JCMP_TEST();
         if (!cond) pc += ins.a;
         DISPATCH();
     }
+    L_OP_JLOOP : {
+        bool cond;
+        JCMP_TEST();
+        if (cond) {
+            pc += ins.a;
+            STEP();
+            if (ss->bytes > ss->gcThreshold) {
+                SAVEPC();
+                sqMaybeCollect(ss);
+            }
+        }
+        DISPATCH();
+    }
+#undef JCMP_TEST
     L_OP_JMP:
         pc += ins.a;
         if (ins.a < 0) {
@@ -865,8 +885,9 @@ dispatch:
         if (ins.c >= 0) c->attrs = R[ins.c];
         R[ins.a] = vObj(c);
         if (baseClass && baseClass->meta[MT_INHERITED]._type != OT_NULL) {
-            Value arg = vObj(c);
-            if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(baseClass), &arg, 1, tmp)) FAIL();
+            // this is the new class, the argument its attributes
+            Value attrs = c->attrs;
+            if (!vmCallMeta(v, baseClass->meta[MT_INHERITED], vObj(c), &attrs, 1, tmp)) FAIL();
             RELOAD();
         }
         DISPATCH();
@@ -1015,8 +1036,8 @@ bool vmWakeup(SQVM* t, Value val, Value& result, bool raiseerror, bool throwIt) 
     if (t->suspendTarget >= 0 && !throwIt) t->stack[(size_t)t->suspendTarget] = val;
     t->suspendTarget = -1;
     if (throwIt) vmThrow(t, val);
-    t->nativeNesting++;
+    vmEnterNative(t);
     bool ok = execute(t, raiseerror, result, 0, throwIt);
-    t->nativeNesting--;
+    vmLeaveNative(t);
     return ok;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -247,6 +248,59 @@ TEST(SquirrelApi, ErrorHandlerSeesNativesAndAnonymousFunctions) {
     EXPECT_EQ("[1]: function [unknown_function()] cb.nut line [2]", h.stackTrace[0]);
     EXPECT_EQ("[2]: function [CallBack()] NATIVE line [-1]", h.stackTrace[1]);
     EXPECT_EQ("[3]: function [main()] cb.nut line [1]", h.stackTrace[2]);
+}
+
+// Runaway recursion ends in "stack overflow", reported once with the stack it overflowed, whether
+// it recurses in one thread (up to the frame limit) or through threads calling threads (each a
+// C-level entry: the limit counts those of every thread of the machine together).
+TEST(SquirrelApi, StackOverflowIsReportedOnceWithTheFailingStack) {
+    SquirrelTestHost deep;
+    EXPECT_FALSE(deep.Run("function forever(n) {\n  return forever(n + 1) + 1\n}\nforever(0)\n", "deep.nut"));
+    EXPECT_EQ("ERROR: stack overflow\n", deep.out);
+    ASSERT_GE(deep.stackTrace.size(), 20000u);
+    EXPECT_EQ("[1]: function [forever()] deep.nut line [2]", deep.stackTrace[0]);
+    EXPECT_EQ("[" + std::to_string(deep.stackTrace.size()) + "]: function [main()] deep.nut line [4]",
+              deep.stackTrace.back());
+
+    SquirrelTestHost threads;
+    EXPECT_FALSE(
+        threads.Run("function rec2(n) {\n"
+                    "  local t = newthread(function() { return rec2(n + 1); });\n"
+                    "  return t.call();\n"
+                    "}\n"
+                    "try { rec2(0) } catch (e) { print(\"caught: \" + e) }\n"
+                    "rec2(0)\n",
+                    "threads.nut"));
+    EXPECT_EQ("caught: stack overflow\nERROR: stack overflow\n", threads.out);
+    ASSERT_FALSE(threads.stackTrace.empty());
+    EXPECT_EQ("[1]: function [rec2()] threads.nut line [3]", threads.stackTrace[0]);
+    EXPECT_TRUE(threads.Run("print(\"still running\")"));
+}
+
+// A script's own error handler runs on a budget of its own: one that loops for ever is stopped.
+TEST(SquirrelApi, AScriptErrorHandlerCannotRunForEver) {
+    SquirrelTestHost h;
+    sq_setexecutionlimits(h.vm, 100000, 0);
+    EXPECT_FALSE(h.Run("seterrorhandler(function(e) { while (true) {} })\nthrow \"first\""));
+    sq_setexecutionlimits(h.vm, 100000, 0);  // as the engine arms every outermost call
+    EXPECT_TRUE(h.Run("print(\"still running\")"));
+    EXPECT_EQ("still running\n", h.out);
+}
+
+// Every raised error costs the budget many steps: a script that fails and catches in a loop, or
+// recurses through try and catch (each level retrying after a stack overflow), stops early instead
+// of spending seconds on errors at one step each.
+TEST(SquirrelApi, RaisedErrorsSpendTheBudgetFaster) {
+    SquirrelTestHost h;
+    sq_setexecutionlimits(h.vm, 100000, 0);
+    EXPECT_FALSE(h.Run("caught <- 0\nwhile (true) { try { throw \"again\" } catch (e) { ::caught++ } }"));
+    EXPECT_EQ("ERROR: instruction limit reached\n", h.out);
+    h.out.clear();
+    sq_setexecutionlimits(h.vm, 0, 0);
+    ASSERT_TRUE(h.Run("print(caught)"));
+    int caught = std::stoi(h.out);
+    EXPECT_GT(caught, 100);
+    EXPECT_LT(caught, 100000 / 64);
 }
 
 TEST(SquirrelApi, CaughtErrorsDoNotReachTheHandler) {

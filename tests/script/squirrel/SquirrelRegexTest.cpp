@@ -1,11 +1,12 @@
 // The regular expression machine: a repeat of something that can match nothing ends when an
 // iteration consumes no input, so such patterns cost a handful of steps on short text instead of
-// running into the step budget.
+// running into the step budget; the budget bounds each start position and the whole search.
 #include "sqregexp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,24 @@ TEST(SquirrelRegex, RepeatsOfEmptyMatchesStopWhenAnIterationConsumesNothing) {
         EXPECT_EQ(c.group1[0], caps[2]) << c.pattern;
         EXPECT_EQ(c.group1[1], caps[3]) << c.pattern;
     }
+}
+
+// Each start position has a budget of its own, and the whole search a larger one: a text where
+// every position backtracks a little stops at that bound instead of running on for every position.
+TEST(SquirrelRegex, SearchStepsAreBoundedPerPositionAndOverall) {
+    SQRegex re;
+    ASSERT_TRUE(re.compile("a+b", 3));
+    std::vector<long> caps;
+    std::string fewer(1000, 'a'), many(10000, 'a');
+    EXPECT_EQ(0, re.search(fewer.data(), fewer.size(), 0, caps));
+    EXPECT_EQ(-1, re.search(many.data(), many.size(), 0, caps));
+    EXPECT_GT(re.lastSteps, 10000000);
+    EXPECT_LT(re.lastSteps, 25000000);
+    SQRegex exponential;
+    ASSERT_TRUE(exponential.compile("(a|a)*b", 7));
+    std::string text(40, 'a');
+    EXPECT_EQ(-1, exponential.search(text.data(), text.size(), 0, caps));
+    EXPECT_LT(exponential.lastSteps, 2100000);
 }
 
 TEST(SquirrelRegex, AGroupThatTookNoPartIsUnset) {

@@ -201,7 +201,7 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
 SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx);
 SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx);
 SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx);
-SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx);
+SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx); /* a table or class gains the slot when it has none */
 SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx);
 SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval);
@@ -239,9 +239,10 @@ SQFloat sq_objtofloat(const HSQOBJECT* o);
 SQInteger sq_collectgarbage(HSQUIRRELVM v);
 
 /* Our extension: bounds for running untrusted text. maxsteps bounds the backward jumps and calls
-   made from now on (0 = no bound; each call of this function starts the count again); maxbytes
-   bounds the memory the machine's objects hold (0 = no bound). Exceeding either raises the
-   run-time error "instruction limit reached" or "out of memory". */
+   made from now on (0 = no bound; each call of this function starts the count again); work in
+   library functions and every raised error count as steps too. maxbytes bounds the memory the
+   machine's objects hold (0 = no bound). Exceeding either raises the run-time error "instruction
+   limit reached" or "out of memory". The error handler runs on a budget of its own. */
 void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes);
 
 /* Helpers that take the documented shapes. */
