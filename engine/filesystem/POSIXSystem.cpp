@@ -150,6 +150,9 @@ int POSIXSystem::CloseFile(File* file) {
         // Written whole, checked, synced, then renamed over the old file.
         bool ok = !pf->write_failed && fflush(pf->stream) == 0 && !ferror(pf->stream);
         int fd = fileno(pf->stream);
+        // The temporary file is made private; a file saved over keeps the mode it had.
+        struct stat old;
+        if (ok && stat(pf->final_path.Get(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
         struct stat st;
         ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
         ok = (fclose(pf->stream) == 0) && ok;
