@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> ShippedFiles(const char* folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VQ_SOURCE_DIR) + "/data/base/" + folder))
-        if (entry.path().extension() == ".xml") names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        if (entry.path().extension() == ".xml")
+            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -48,8 +49,8 @@ TEST_F(ActorWorld, AShippedProjectileNudgesEveryShippedActorItHits) {
         for (ActorType* target : targets) {
             const float kick = speed * mass / (mass + target->parameters.mass);
             EXPECT_LE(kick, 30.0f) << projectile->name.Get() << " (mass " << mass << ", " << speed
-                                   << " units/s) hitting " << target->name.Get() << " (mass "
-                                   << target->parameters.mass << ")";
+                                   << " units/s) hitting " << target->name.Get() << " (mass " << target->parameters.mass
+                                   << ")";
         }
     }
     WeaponType::DeleteAll();
