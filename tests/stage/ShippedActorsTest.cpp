@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../actors/ActorsTestSupport.h"
+#include "actors/ActorAI.h"
 #include "actors/ActorType.h"
 #include "actors/WeaponType.h"
+#include "stage/SpatialDatabase.h"
+#include "stage/Stage.h"
 
 namespace {
 
@@ -53,6 +57,30 @@ TEST_F(ActorWorld, AShippedProjectileNudgesEveryShippedActorItHits) {
                                    << ")";
         }
     }
+    WeaponType::DeleteAll();
+}
+
+// The same through the movement pass: a pistol bullet at the pistol's speed hits an arena enemy,
+// which is nudged, not thrown off the stage.
+TEST_F(ActorWorld, APistolHitNudgesAnArenaEnemy) {
+    if (!ActorAI::FindByName("TestCombat")) ActorAI::Register(new ActorAI("TestCombat"));
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    const float enemyAt[3] = {400, 300, 0}, bulletAt[3] = {300, 300, -40};
+    Actor* enemy = stage->CreateActor(ActorType::Get("actors/arena-enemy.xml", 1), enemyAt, 1, 0.0f);
+    Actor* bullet = stage->CreateActor(ActorType::Get("actors/projectile-bullet.xml", 1), bulletAt, 1, 0.0f);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(bullet, nullptr);
+    const float speed = WeaponType::Get("weapons/pistol.xml")->parameters.projectile_speed;
+    ASSERT_GT(speed, 0.0f);
+    bullet->velocity[0] = speed;
+    // Moved as a step moves it: out of the spatial database, moved, placed, back in.
+    if (bullet->IsInSpatialDatabase()) stage->spatial_database->Remove(bullet);
+    float move[3] = {speed / 60.0f * 10.0f, 0, 0};
+    stage->MoveActor(bullet, move);
+    EXPECT_NE(bullet->lifeState, 1) << "the bullet went past the enemy";
+    const float kick = hypotf(enemy->velocity[0], enemy->velocity[1]);
+    EXPECT_GT(kick, 0.0f) << "the hit gave no push at all";
+    EXPECT_LE(kick, 30.0f);
     WeaponType::DeleteAll();
 }
 
