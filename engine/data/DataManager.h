@@ -13,7 +13,7 @@ struct GameDMConfig {
     typedef DMDatabase Database;
     typedef XMLReader Reader;
     static constexpr int kEngine = 0;
-    static constexpr size_t kTextLimit = 32767;
+    static constexpr size_t kTextLimit = XMLReader::kTokenLimit;  // longest tag or text the reader takes
 };
 
 class DMNode : public DMNodeT<GameDMConfig> {};

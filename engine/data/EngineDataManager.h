@@ -17,7 +17,7 @@ struct EngineDMConfig {
     typedef EngineDMDatabase Database;
     typedef EngineXMLReader Reader;
     static constexpr int kEngine = 1;
-    static constexpr size_t kTextLimit = 131071;  // longest element text the reader takes
+    static constexpr size_t kTextLimit = EngineXMLReader::kTokenLimit;  // longest tag or text the reader takes
 };
 
 class EngineDMNode : public DMNodeT<EngineDMConfig> {};

@@ -8,5 +8,8 @@
 
 class EngineXMLReader : public XMLReaderBase {
 public:
+    // Longest token (a whole tag or a run of element text) the reader takes.
+    static constexpr int kTokenLimit = 131071;
+
     explicit EngineXMLReader(int entities = 1, int escapes = 0);
 };

@@ -6,6 +6,10 @@
 
 class XMLReader : public XMLReaderBase {
 public:
+    // Longest token (a whole tag or a run of element text) the reader takes; writers of files it
+    // reads keep every tag within it.
+    static constexpr int kTokenLimit = 32767;
+
     XMLReader();
     // Frees the document name.
     void ReleaseName() { SetName(nullptr); }

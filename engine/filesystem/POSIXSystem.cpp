@@ -144,6 +144,9 @@ int POSIXSystem::CloseFile(File* file) {
         // so locked as a write in progress) until renamed.
         bool ok = !pf->write_failed && fflush(pf->stream) == 0 && !ferror(pf->stream);
         int fd = fileno(pf->stream);
+        // The temporary file is made private; a file saved over keeps the mode it had.
+        struct stat old;
+        if (ok && stat(pf->final_path.Get(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
         struct stat st;
         ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
         if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {

@@ -372,7 +372,8 @@ bool SquirrelManager::ExecText(HSQUIRRELVM vm, const char* text, size_t length, 
     return ran;
 }
 
-bool SquirrelManager::ExecFile(HSQUIRRELVM vm, const char* path) {
+bool SquirrelManager::ExecFile(HSQUIRRELVM vm, const char* path, bool* ran) {
+    if (ran) *ran = false;
     if (!path || !Known(vm)) return false;
     if (!VQS_CheckScriptFile(path)) return false;
     vq_file_t* file = VQ_FileSystem_OpenFile(path, "rb");
@@ -392,7 +393,8 @@ bool SquirrelManager::ExecFile(HSQUIRRELVM vm, const char* path) {
     text.Add('\0');
     // The path is copied: running the file may free the text it came from.
     nString source(path);
-    ExecText(vm, text.Data(), length, source.Get());
+    bool succeeded = ExecText(vm, text.Data(), length, source.Get());
+    if (ran) *ran = succeeded;
     return true;
 }
 

@@ -48,8 +48,9 @@ public:
     static void DestroyVM(HSQUIRRELVM vm);
     static HSQUIRRELVM GetMainVM();
 
-    // True when the file was found (also after a compile or run-time error).
-    static bool ExecFile(HSQUIRRELVM vm, const char* path);
+    // True when the file was found (also after a compile or run-time error); ran (may be null)
+    // tells whether it compiled and ran without error.
+    static bool ExecFile(HSQUIRRELVM vm, const char* path, bool* ran = nullptr);
     // Runs text as a script named `source_name` (pasted scripts, tests). True when it compiled and ran.
     static bool ExecText(HSQUIRRELVM vm, const char* text, size_t length, const char* source_name);
 

@@ -19,7 +19,6 @@ const float kPi = 3.14159265358979f;
 float s_zoomLevel = 1.0f;
 float s_glide[3] = {0.0f, 0.0f, 0.0f};
 bool s_glideInitialised = false;
-std::atomic<bool> s_freeCameraReported{false};
 
 float Smoothstep(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -239,8 +238,7 @@ void GameCamera::Update(Stage* stage, bool snap, float dt) {
     if (!stage) return;
     StageCamera* camera = &stage->view_camera;
     if (EngineSettings::GetBool("free_camera_mode")) {
-        // The free camera arrives with the stage editor; until then the view stays where it is.
-        if (!s_freeCameraReported.exchange(true)) VQ_Log(1, "The free camera is not available yet.");
+        camera->UpdateFreeCamera(dt);
         return;
     }
     if (VQ_IsDeveloperModeEnabled()) {

@@ -19,6 +19,7 @@ std::atomic<int32_t> s_difficulty{0};
 std::atomic<bool> s_ringReported{false};
 float s_depthScale = 1.0f;
 bool (*s_screenInStack)(const char*) = nullptr;
+const char* (*s_screenPeek)(int) = nullptr;
 std::atomic<bool> s_screenStackReported{false};
 }  // namespace
 
@@ -77,4 +78,12 @@ bool ScreenManager::IsScreenInStack(const char* name) {
     if (s_screenInStack) return s_screenInStack(name);
     if (!s_screenStackReported.exchange(true)) VQ_Log(1, "The screen stack is not available yet; no screen is open.");
     return false;
+}
+
+void ScreenManager::SetScreenPeekHook(const char* (*peek)(int depth)) { s_screenPeek = peek; }
+
+const char* ScreenManager::PeekScreenName(int depth) {
+    if (s_screenPeek) return s_screenPeek(depth);
+    if (!s_screenStackReported.exchange(true)) VQ_Log(1, "The screen stack is not available yet; no screen is open.");
+    return nullptr;
 }

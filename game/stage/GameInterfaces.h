@@ -83,4 +83,8 @@ public:
     // framework installs its answer.
     static bool IsScreenInStack(const char* name);
     static void SetScreenStackHook(bool (*inStack)(const char* name));
+    // The name of the screen at that depth from the top of the stack (0 = top), or null; null
+    // (reported once) until the screen framework installs its answer.
+    static const char* PeekScreenName(int depth);
+    static void SetScreenPeekHook(const char* (*peek)(int depth));
 };

@@ -266,6 +266,8 @@ void Stage::Free() {
     spatial_database = nullptr;
     visible_set.Reset();
     freeing_ = false;
+    // The objects are back in their pools: an overflow while this stage lived ends here.
+    StageObjectPools::ReportRefusals();
 }
 
 bool Stage::Resize(int offsetX, int offsetY, int newWidth, int newHeight) {

@@ -5,12 +5,17 @@
 
 #include <atomic>
 
+#include "core/InputState.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "stage/GameInterfaces.h"
+#include "stage/Stage.h"
 
 namespace {
+
+const float kHalfPi = 1.5707963f;
 
 void Normalize(float v[3]) {
     float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -306,6 +311,57 @@ void StageCamera::ScreenToRay(const float screen[2], float out[3]) {
     out[0] = r[0] / w;
     out[1] = r[1] / w;
     out[2] = r[2] / w;
+}
+
+void StageCamera::ScreenDirectionToWorld(float dx, float dy, float out[2]) {
+    // Where a short step right from the middle of the view lands on the ground gives the turn
+    // between screen and world axes. Without a stage both points are the origin: D stays 0.
+    float width, height;
+    ScreenSize(&width, &height);
+    float middle[2] = {width * 0.5f, height * 0.5f}, right[2] = {width * 0.5f + 3.0f, height * 0.5f};
+    float a[3] = {0.0f, 0.0f, 0.0f}, b[3] = {0.0f, 0.0f, 0.0f};
+    if (Stage* stage = Stage::Get()) {
+        stage->ScreenToWorldAtHeight(middle, 0.0f, a);
+        stage->ScreenToWorldAtHeight(right, 0.0f, b);
+    }
+    float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    Normalize(d);
+    float theta = atan2f(d[0], d[1]) - kHalfPi;
+    float s = sinf(theta), c = cosf(theta);
+    out[0] = s * dy + c * dx;
+    out[1] = c * dy - s * dx;
+}
+
+void StageCamera::UpdateFreeCamera(float dt) {
+    float step = (VQ_GetKeyState(16) & VQ_KEY_STATE_DOWN ? 200.0f : 1000.0f) * dt;
+    const char* top = ScreenManager::PeekScreenName(0);
+    if (top && strcmp(top, "Stage") == 0) {
+        float width, height;
+        ScreenSize(&width, &height);
+        if (width > 0.0f && height > 0.0f) {
+            vq_float2_t pointer = VQ_GetPointerPosition(0);
+            float g = pointer.y * 2.0f / height - 1.0f;
+            float h = 1.0f - pointer.x * 2.0f / width;
+            orientation[0] = cosf(g) * cosf(h);
+            orientation[1] = sinf(g) * cosf(h);
+            orientation[2] = cosf(g) * sinf(h);
+            orientation[3] = -sinf(g) * sinf(h);
+            MarkView();
+            UpdateViewMatrix();
+        }
+    }
+    // The axes as the inverse view stands: the moves below change the eye, not the turn.
+    const float right[3] = {inverse_view[0], inverse_view[4], inverse_view[8]};
+    const float forward[3] = {inverse_view[2], inverse_view[6], inverse_view[10]};
+    auto down = [](int key) { return (VQ_GetKeyState(key) & VQ_KEY_STATE_DOWN) != 0; };
+    auto move = [this](const float axis[3], float distance) {
+        for (int i = 0; i < 3; ++i) eye[i] += axis[i] * distance;
+        MarkView();
+    };
+    if (down(65) || down(37)) move(right, -step);
+    if (down(68) || down(39)) move(right, step);
+    if (down(87) || down(38)) move(forward, step);
+    if (down(83) || down(40)) move(forward, -step);
 }
 
 void StageCamera::Apply() {

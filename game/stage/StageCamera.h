@@ -39,6 +39,12 @@ public:
     void WorldToScreen(const float point[3], float out[3]);
     // A world point under the screen point.
     void ScreenToRay(const float screen[2], float out[3]);
+    // A screen-space direction (dx, dy) turned into the ground-plane direction it points along,
+    // as the stage's view maps the middle of the screen onto the ground (player controls).
+    void ScreenDirectionToWorld(float dx, float dy, float out[2]);
+    // Developer free-fly movement for dt seconds: the pointer turns the view while the "Stage"
+    // screen is on top; A/D or left/right slide, W/S or up/down move along the view (shift slows).
+    void UpdateFreeCamera(float dt);
 
     // Camera state; defaults in Reset.
     float orientation[4];  // w, x, y, z

@@ -18,6 +18,7 @@
 #include "core/TextBuffer.h"
 #include "data/DataBase.h"
 #include "data/DataManager.h"
+#include "data/XMLReader.h"
 #include "data/XMLTextEscape.h"
 #include "filesystem/FileSystemService.h"
 #include "stage/BlendMode.h"
@@ -133,6 +134,35 @@ void AppendText(TextBuffer* out, const char* key, const char* text) {
     Put(out, "\" ");
 }
 
+// The longest tag of a written text, '<' to '>' with values quoted as the writer escapes them
+// (a backslash keeps the next character), and where it starts.
+size_t LongestTag(const char* text, size_t length, size_t* start) {
+    size_t longest = 0, open = 0;
+    bool inTag = false, quoted = false;
+    *start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (!inTag && c == '<') {
+            inTag = true;
+            open = i;
+        } else if (inTag && c == '"') {
+            quoted = true;
+        } else if (inTag && c == '>') {
+            inTag = false;
+            if (i - open + 1 > longest) {
+                longest = i - open + 1;
+                *start = open;
+            }
+        }
+    }
+    return longest;
+}
+
 void BeginArray(TextBuffer* out, const char* id) { FormatAppend(out, "<array id=\"%s\">\n", id); }
 void EndArray(TextBuffer* out) { Put(out, "</array>\n\n"); }
 
@@ -210,18 +240,24 @@ bool Stage::Load(const char* path) {
 }
 
 // A stage built by a Squirrel script in a machine of its own, destroyed as soon as the file ran.
+// Loaded means found, compiled and run without error.
 bool Stage::LoadScriptedStage(const char* path) {
     uint32_t start = VQ_GetTime();
     nString file(path);
     SQVM* vm = SquirrelManager::CreateVM();
-    bool found = vm && SquirrelManager::ExecFile(vm, file.Get());
+    bool ran = false;
+    bool found = vm && SquirrelManager::ExecFile(vm, file.Get(), &ran);
     SquirrelManager::DestroyVM(vm);
     if (!cells) Init(8, 8, 60);
     if (found) file_name.Set(file.Get());
+    // The actors the script placed are the level's, as a file's are: a save keeps them.
+    for (int i = 0; i < GetNumberOfActors(); ++i)
+        static_cast<Actor*>(GetActorByIndex(i))->flags |= ACTOR_FLAG_PERMAMENT;
     RebuildGroundTexture();
     for (int i = 0; i < GetNumberOfActors(); ++i) RelightObjectTree(GetActorByIndex(i));
     VQ_Print("Running script '%s' took %d msecs.", file.Get(), (int)(VQ_GetTime() - start));
-    return found;
+    if (found && !ran) VQ_Log(2, "Stage::Load - the stage script '%s' failed; the stage is not loaded.", file.Get());
+    return found && ran;
 }
 
 bool StageDefinition::Load(const char* path) {
@@ -893,6 +929,19 @@ TextBuffer* StageDefinition::BuildXml() const {
 
 bool StageDefinition::SaveXml(const char* path) const {
     TextBuffer* text = BuildXml();
+    // The reader takes each tag whole or not at all: a longer one would make the file unreadable.
+    size_t start = 0;
+    size_t longest = LongestTag(text->data, (size_t)text->length, &start);
+    if (longest > (size_t)XMLReader::kTokenLimit) {
+        int line = 1;
+        for (size_t i = 0; i < start; ++i) line += text->data[i] == '\n';
+        VQ_Log(2,
+               "Stage::Save - '%s' not saved: the tag on line %d of the text (%.40s...) is %llu characters long, "
+               "more than the %d a stage file may hold; shorten its values.",
+               path ? path : "", line, text->data + start, (unsigned long long)longest, XMLReader::kTokenLimit);
+        delete text;
+        return false;
+    }
     int written = VQI_WriteWholeFile(path, text->data, (size_t)text->length);
     delete text;
     return written == 1;

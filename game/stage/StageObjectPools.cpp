@@ -17,6 +17,7 @@ struct Pool {
     int size = 0;
     StageObject** free_stack = nullptr;
     int free_count = 0;
+    int refused = 0;  // requests refused since the last report
     void (*destroy)(char* begin) = nullptr;
 
     StageObject* At(int i) const { return reinterpret_cast<StageObject*>(begin + (size_t)i * stride); }
@@ -61,6 +62,7 @@ void StageObjectPools::Init() {
 }
 
 void StageObjectPools::Free() {
+    ReportRefusals();
     for (Pool& pool : s_pools) {
         if (pool.destroy) pool.destroy(pool.begin);
         delete[] pool.free_stack;
@@ -75,7 +77,9 @@ StageObject* StageObjectPools::Get(int32_t kind) {
     if (kind < 1 || kind > 8 || !s_initialized) return nullptr;
     Pool& pool = s_pools[kind];
     if (pool.free_count == 0) {
-        VQ_Popup(1, "Out of free Stage Objects of type %s. Maximum is %d.", StageObject::KindToString(kind), pool.size);
+        if (pool.refused++ == 0)
+            VQ_Popup(1, "Out of free Stage Objects of type %s. Maximum is %d.", StageObject::KindToString(kind),
+                     pool.size);
         return nullptr;
     }
     StageObject* object = pool.free_stack[--pool.free_count];
@@ -99,3 +103,15 @@ void StageObjectPools::Release(StageObject* object) {
 }
 
 int StageObjectPools::GetFreeCount(int32_t kind) { return kind >= 1 && kind <= 8 ? s_pools[kind].free_count : 0; }
+
+int StageObjectPools::GetRefusedCount(int32_t kind) { return kind >= 1 && kind <= 8 ? s_pools[kind].refused : 0; }
+
+void StageObjectPools::ReportRefusals() {
+    for (int kind = 1; kind <= 8; ++kind) {
+        Pool& pool = s_pools[kind];
+        if (pool.refused > 1)
+            VQ_Log(1, "Out of free Stage Objects of type %s: %d requests were refused in all (maximum %d).",
+                   StageObject::KindToString(kind), pool.refused, pool.size);
+        pool.refused = 0;
+    }
+}

@@ -85,14 +85,24 @@ SQInteger GetGroundTileHandle(HSQUIRRELVM vm) {
     return PushInt(vm, SquirrelManager::FindOrAddBitmap(bitmap));
 }
 
+// The tile type a bitmap argument names: a handle by its bitmap's name, a name as it stands. A cell
+// holds the type, not the picture, so a name needs no loaded picture (stages built headless).
+bool ResolveGroundTileName(HSQUIRRELVM vm, SQInteger index, const char** name) {
+    if (SQS_GetString(vm, index, name)) return *name && **name;
+    vq_bitmap_t* bitmap = nullptr;
+    if (!SQS_ResolveBitmap(vm, index, &bitmap) || !bitmap || !bitmap->name) return false;
+    *name = bitmap->name;
+    return true;
+}
+
 SQInteger SetGroundTile(HSQUIRRELVM vm) {
     int32_t x = 0, y = 0;
-    vq_bitmap_t* bitmap = nullptr;
+    const char* name = nullptr;
     float angle = 0.0f, scale = 1.0f;
-    if (!CellAt(vm, -5, &x, &y) || !SQS_ResolveBitmap(vm, -3, &bitmap) || !bitmap || !bitmap->name) return 0;
+    if (!CellAt(vm, -5, &x, &y) || !ResolveGroundTileName(vm, -3, &name)) return 0;
     if (!SQS_GetFloat(vm, -2, &angle) || !SQS_GetFloat(vm, -1, &scale)) return 0;
     StageCellTile& tile = Built()->GetCellUnchecked(x, y)->tile;
-    tile.tile = GroundTileType::Get(bitmap->name);
+    tile.tile = GroundTileType::Get(name);
     tile.angle = angle * kRadians;
     tile.scale = scale;
     Built()->ground_texture_valid = false;

@@ -1,8 +1,15 @@
 // The stage camera: projection, view, frustum tests and screen mapping.
 #include <cmath>
+#include <string>
 
 #include "StageTestSupport.h"
+#include "core/InputState.h"
+#include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "stage/GameCamera.h"
+#include "stage/GameInterfaces.h"
+#include "stage/Stage.h"
+#include "stage/WorldServices.h"
 #include "stage/StageCamera.h"
 
 namespace {
@@ -139,6 +146,143 @@ TEST(StageCamera, ApplyPushesOnTheGraphicsService) {
     EXPECT_EQ(calls, expected);
     EXPECT_NEAR(pushedProjection0, 2.0992787f, 1e-5);
     EXPECT_FLOAT_EQ(pushedView3, -10.0f);
+}
+
+// A 1280 x 720 output for the screen mapping, the current program while the test runs.
+class ScreenFixture : public StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        saved_ = VQI_GetCurrentProgram();
+        program_ = vq_program_t{};
+        program_.width = 1280;
+        program_.height = 720;
+        VQI_SetCurrentProgram(&program_);
+        VQI_ResetInputState();
+        ASSERT_TRUE(stage->Init(16, 16, 60));
+    }
+    void TearDown() override {
+        VQI_ResetInputState();
+        ScreenManager::SetScreenPeekHook(nullptr);
+        VQI_SetCurrentProgram(saved_);
+        StageFixture::TearDown();
+    }
+    // The stage's camera straight above (480, 480) looking down, turned so that the screen's
+    // right points along the ground at `roll` radians from +x.
+    StageCamera* TopDown(float roll) {
+        StageCamera* camera = &stage->view_camera;
+        float eye[3] = {480, 480, -1600}, target[3] = {480, 480, 0};
+        float up[3] = {sinf(roll), -cosf(roll), 0};
+        camera->LookAt(eye, target, up);
+        return camera;
+    }
+    vq_program_t program_;
+    vq_program_t* saved_ = nullptr;
+};
+
+// A direction on the screen turns into the ground direction that the ground under the screen
+// takes along it, whichever way the view is turned.
+TEST_F(ScreenFixture, ScreenDirectionsPointTheWayTheGroundUnderThemGoes) {
+    const float rolls[] = {0.0f, 0.5235988f, 1.5707963f, 3.1415927f, -2.0f};
+    const float directions[][2] = {{1, 0}, {0, 1}, {0.6f, -0.8f}, {-1, 0}};
+    for (float roll : rolls) {
+        StageCamera* camera = TopDown(roll);
+        for (const auto& d : directions) {
+            SCOPED_TRACE("roll " + std::to_string(roll) + " direction " + std::to_string(d[0]) + "," +
+                         std::to_string(d[1]));
+            float middle[2] = {640, 360}, along[2] = {640 + 50 * d[0], 360 + 50 * d[1]};
+            float a[3], b[3];
+            ASSERT_TRUE(stage->ScreenToWorldAtHeight(middle, 0, a));
+            ASSERT_TRUE(stage->ScreenToWorldAtHeight(along, 0, b));
+            float length = hypotf(b[0] - a[0], b[1] - a[1]);
+            float out[2];
+            camera->ScreenDirectionToWorld(d[0], d[1], out);
+            EXPECT_NEAR(out[0], (b[0] - a[0]) / length, 1e-3);
+            EXPECT_NEAR(out[1], (b[1] - a[1]) / length, 1e-3);
+        }
+    }
+    // An unturned view maps screen axes onto world axes, lengths kept.
+    float out[2];
+    TopDown(0)->ScreenDirectionToWorld(0.25f, -2.0f, out);
+    EXPECT_NEAR(out[0], 0.25f, 1e-4);
+    EXPECT_NEAR(out[1], -2.0f, 1e-4);
+}
+
+// Each movement key moves the eye by the speed times dt along the view's axes; shift slows it.
+TEST_F(ScreenFixture, FreeCameraKeysMoveTheEyeAlongTheViewAndShiftSlowsThem) {
+    struct Case {
+        int key;
+        float along_right, along_forward;
+    };
+    const Case cases[] = {{65, -1, 0}, {37, -1, 0}, {68, 1, 0},  {39, 1, 0},
+                          {87, 0, 1},  {38, 0, 1},  {83, 0, -1}, {40, 0, -1}};
+    for (bool shift : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("key " + std::to_string(c.key) + (shift ? " with shift" : ""));
+            StageCamera* camera = TopDown(0.5f);
+            float right[3], forward[3];
+            camera->GetRightVector(right);
+            camera->GetForwardVector(forward);
+            const float start[3] = {camera->eye[0], camera->eye[1], camera->eye[2]};
+            const float orientation[4] = {camera->orientation[0], camera->orientation[1], camera->orientation[2],
+                                          camera->orientation[3]};
+            VQI_ResetInputState();
+            VQ_SetKeyState(c.key, VQ_KEY_STATE_DOWN);
+            if (shift) VQ_SetKeyState(16, VQ_KEY_STATE_DOWN);
+            camera->UpdateFreeCamera(0.5f);
+            const float distance = shift ? 100.0f : 500.0f;
+            for (int i = 0; i < 3; ++i) {
+                float expected = start[i] + distance * (c.along_right * right[i] + c.along_forward * forward[i]);
+                EXPECT_NEAR(camera->eye[i], expected, 1e-2) << i;
+            }
+            // No screen is on top: the pointer does not turn the view.
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(camera->orientation[i], orientation[i]);
+            EXPECT_FALSE(camera->view_valid);
+        }
+    }
+}
+
+const char* StageOnTop(int depth) { return depth == 0 ? "Stage" : nullptr; }
+const char* MenuOnTop(int depth) { return depth == 0 ? "Menu" : nullptr; }
+
+// With the "Stage" screen on top the pointer sets the view's turn: the middle of the screen looks
+// straight ahead, the corners turn it by one radian about two axes.
+TEST_F(ScreenFixture, FreeCameraPointerTurnsTheViewOnlyUnderTheStageScreen) {
+    struct Case {
+        float x, y;
+        float g, h;
+    };
+    const Case cases[] = {{640, 360, 0, 0}, {0, 720, 1, 1}, {1280, 0, -1, -1}, {320, 360, 0, 0.5f}};
+    ScreenManager::SetScreenPeekHook(StageOnTop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        StageCamera* camera = TopDown(0.3f);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, c.x);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, c.y);
+        camera->UpdateFreeCamera(1.0f / 60.0f);
+        EXPECT_NEAR(camera->orientation[0], cosf(c.g) * cosf(c.h), 1e-5);
+        EXPECT_NEAR(camera->orientation[1], sinf(c.g) * cosf(c.h), 1e-5);
+        EXPECT_NEAR(camera->orientation[2], cosf(c.g) * sinf(c.h), 1e-5);
+        EXPECT_NEAR(camera->orientation[3], -sinf(c.g) * sinf(c.h), 1e-5);
+        EXPECT_TRUE(camera->view_valid);  // rebuilt with the new turn, nothing moved
+    }
+    ScreenManager::SetScreenPeekHook(MenuOnTop);
+    StageCamera* camera = TopDown(0.3f);
+    const float before = camera->orientation[0];
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, 0);
+    camera->UpdateFreeCamera(1.0f / 60.0f);
+    EXPECT_EQ(camera->orientation[0], before);
+}
+
+// The game camera hands a frame to the free camera while "free_camera_mode" is on.
+TEST_F(ScreenFixture, TheFreeCameraSettingHandsTheGameCameraOver) {
+    StageCamera* camera = TopDown(0);
+    const float z = camera->eye[2];
+    EngineSettings::SetBool("free_camera_mode", true);
+    VQ_SetKeyState(87, VQ_KEY_STATE_DOWN);
+    GameCamera::Get()->Update(stage, false, 0.25f);
+    EngineSettings::SetBool("free_camera_mode", false);
+    EXPECT_NEAR(camera->eye[2], z + 250.0f, 1e-2);  // forward is straight down, +z
 }
 
 }  // namespace

@@ -232,6 +232,38 @@ TEST_F(StageFileFixture, SavingWritesTheFileAndKeepsTheOldOneOnFailure) {
     EXPECT_FALSE(stage->Save("user://no/such/folder/level.xml"));
 }
 
+// The reader takes a tag of at most 32,767 characters: a save holding a longer one fails and keeps
+// the old file, and the longest that is written reads back whole.
+TEST_F(StageFileFixture, AValueLongerThanTheReaderTakesFailsTheSaveAndKeepsTheOldFile) {
+    struct Case {
+        size_t length;
+        bool saves;
+    };
+    const Case cases[] = {{100, true}, {32600, true}, {32767, false}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ASSERT_TRUE(stage->Init(2, 2, 60));
+        StageMarker* marker = stage->CreateMarker(30, 30, 0, 16);
+        marker->id = "long";
+        std::string value(c.length, 'v');
+        value[0] = '"';  // escaped as two characters
+        marker->value = value.c_str();
+        WriteNative("long.xml", "old contents");
+        LogCapture log;
+        EXPECT_EQ(stage->Save("user://long.xml"), c.saves) << log.All();
+        if (!c.saves) {
+            EXPECT_EQ(ReadNative("long.xml"), "old contents");
+            EXPECT_TRUE(log.Has("Stage::Save - 'user://long.xml' not saved: the tag on line")) << log.All();
+            EXPECT_TRUE(log.Has("more than the 32767 a stage file may hold")) << log.All();
+            continue;
+        }
+        ASSERT_TRUE(stage->Load("user://long.xml")) << log.All();
+        auto* read = static_cast<StageMarker*>(stage->GetMarkerById("long"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::string(read->value.Get()), value);
+    }
+}
+
 TEST_F(StageFileFixture, TheReaderAppliesItsRules) {
     std::string arrays =
         "<array id=\"lights\">\n <node type=\"POINT\" x=\"10\" y=\"10\" z=\"0\" color_r=\"2.0\" color_g=\"0.5\" />\n"

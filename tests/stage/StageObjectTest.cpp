@@ -41,6 +41,25 @@ TEST_F(StageFixture, TheThirtyThirdCameraIsRefused) {
     EXPECT_EQ(log.Count("Out of free"), 1);
 }
 
+TEST_F(StageFixture, AnOverflowIsReportedOnceAndCountedUntilTheStageIsFreed) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    for (int i = 0; i < 32; ++i) ASSERT_NE(stage->CreateCamera(kOrigin), nullptr) << i;
+    LogCapture log;
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(stage->CreateCamera(kOrigin), nullptr);
+    EXPECT_EQ(log.Count("Out of free Stage Objects of type CAMERA. Maximum is 32."), 1) << log.All();
+    EXPECT_EQ(StageObjectPools::GetRefusedCount(STAGE_OBJECT_CAMERA), 1000);
+    EXPECT_EQ(StageObjectPools::GetRefusedCount(STAGE_OBJECT_ACTOR), 0);
+    stage->Free();
+    EXPECT_EQ(log.Count("Out of free Stage Objects of type CAMERA: 1000 requests were refused in all (maximum 32)."), 1)
+        << log.All();
+    EXPECT_EQ(StageObjectPools::GetRefusedCount(STAGE_OBJECT_CAMERA), 0);
+    // A later overflow is news again.
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    for (int i = 0; i < 33; ++i) stage->CreateCamera(kOrigin);
+    EXPECT_EQ(log.Count("Out of free Stage Objects of type CAMERA. Maximum is 32."), 2) << log.All();
+    EXPECT_EQ(log.Count("Out of free"), 3) << log.All();
+}
+
 TEST_F(StageFixture, PoolsHandOutTheLastObjectFirstAndIgnoreForeignObjects) {
     ASSERT_TRUE(stage->Init(4, 4, 60));
     StageObject* first = stage->CreateStageObject(STAGE_OBJECT_SOUND_SOURCE, kOrigin);

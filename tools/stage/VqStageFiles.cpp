@@ -5,6 +5,7 @@
 #include "VqStageFiles.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,7 +13,8 @@
 
 #include "actors/ActorType.h"
 #include "core/TextBuffer.h"
-#include "filesystem/FileSystemSetup.h"
+#include "filesystem/VirtualPath.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -22,13 +24,22 @@ std::string Text(Stage* stage) {
     return std::string(text->data, text->length);
 }
 
+// Cells whose ground tile is one of the loaded tile types.
+int TiledCells(Stage* stage) {
+    int count = 0;
+    for (int i = 0; i < stage->width * stage->height; ++i) count += stage->cells[i].tile.tile != nullptr;
+    return count;
+}
+
 void Summary(Stage* stage) {
-    printf("stage %dx%d markers %d sound_sources %d lights %d emitters %d surfaces %d decals %d actors %d\n",
-           stage->width, stage->height, stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER),
-           stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SOUND_SOURCE), stage->lights.Count(),
-           stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_PARTICLE_EMITTER),
-           stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SCRIPTABLE_SURFACE),
-           stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_GROUND_DECAL), stage->GetNumberOfActors());
+    printf(
+        "stage %dx%d tiled_cells %d markers %d sound_sources %d lights %d emitters %d surfaces %d decals %d actors "
+        "%d\n",
+        stage->width, stage->height, TiledCells(stage), stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER),
+        stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SOUND_SOURCE), stage->lights.Count(),
+        stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_PARTICLE_EMITTER),
+        stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SCRIPTABLE_SURFACE),
+        stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_GROUND_DECAL), stage->GetNumberOfActors());
 }
 
 void Mix(uint64_t* hash, const void* data, size_t size) {
@@ -43,6 +54,22 @@ void Mix(uint64_t* hash, const void* data, size_t size) {
 
 uint64_t HashStage(Stage* stage) {
     uint64_t hash = 14695981039346656037ull;
+    Mix(&hash, &stage->width, sizeof stage->width);
+    Mix(&hash, &stage->height, sizeof stage->height);
+    for (int i = 0; i < stage->width * stage->height; ++i) {
+        const StageCellTile& cell = stage->cells[i].tile;
+        // By name: the same tile types loaded again hash alike. A cell without a tile shows the
+        // background tile with a random turn and shade, which are not the stage's.
+        const char* name = cell.tile ? cell.tile->name.Get() : "";
+        Mix(&hash, name, strlen(name) + 1);
+        if (!cell.tile) continue;
+        // As the file keeps them (two decimals), so that a stage and its saved text hash alike.
+        const float kept[5] = {cell.angle * 57.29578f, cell.scale, cell.colour[0], cell.colour[1], cell.colour[2]};
+        for (float value : kept) {
+            char text[kFixedTextSize];
+            Mix(&hash, text, (size_t)FormatFixed(text, value, 2));
+        }
+    }
     for (int i = 0; i < stage->GetNumberOfStageObjects(); ++i) {
         StageObject* object = stage->GetStageObjectByIndex(i);
         if (!object) continue;
@@ -74,13 +101,12 @@ int RunStageFileCommand(const std::string& command, const std::string& file, con
         Summary(stage);
         printf("hash %016llx\n", (unsigned long long)HashStage(stage));
     } else if (command == "save") {
-        // A host path is saved through "user://", rooted at its folder.
+        // A host path is saved through "user://" rooted at its folder, which stays the user's:
+        // nothing is made or cleared in it but the file itself.
         std::string target = out;
         if (out.find("://") == std::string::npos) {
             std::filesystem::path host = std::filesystem::absolute(out);
-            vq_folder_roots_t roots;
-            roots.user.Set(host.parent_path().c_str());
-            VQFileSystem::InitializeUserPaths(&roots);
+            SetBaseFolder(PATH_USER, host.parent_path().c_str());
             target = "user://" + host.filename().string();
         }
         if (!stage->Save(target.c_str())) {
@@ -89,6 +115,7 @@ int RunStageFileCommand(const std::string& command, const std::string& file, con
         }
     } else {
         Summary(stage);
+        uint64_t loaded = HashStage(stage);
         std::string first = Text(stage);
         if (!stage->LoadFromXmlText(first.data(), first.size())) {
             fprintf(stderr, "vqstage: the written text does not read back\n");
@@ -97,7 +124,12 @@ int RunStageFileCommand(const std::string& command, const std::string& file, con
             std::string second = Text(stage);
             size_t at = 0;
             while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
-            if (first == second) {
+            uint64_t reloaded = HashStage(stage);
+            if (reloaded != loaded) {
+                printf("roundtrip %s: the stage read back differs (hash %016llx, read back %016llx)\n", file.c_str(),
+                       (unsigned long long)loaded, (unsigned long long)reloaded);
+                result = 1;
+            } else if (first == second) {
                 printf("roundtrip %s: the two saves are identical (%zu bytes)\n", file.c_str(), first.size());
             } else {
                 printf("roundtrip %s: the saves differ at byte %zu\n", file.c_str(), at);

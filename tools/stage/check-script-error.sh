@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a stage of tests/fixtures/stage-scripts whose script fails, for 60 frames: vqstage must end
+# Runs a stage of the data folder tests/fixtures/stage-scripts whose script fails, for 60 frames: vqstage must end
 # normally, the stage must go on updating after the error, and the log must hold every line given
 # after the stage (fixed strings).
 vqstage="$1"

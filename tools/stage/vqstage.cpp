@@ -1,6 +1,8 @@
 // vqstage: headless stage runs.
 //   vqstage [--data DIR] run --arena WxH --actors N --seed S --frames F
 //   vqstage [--data DIR] run FILE [--seed S] [--frames F]
+// DIR is the folder kvorn --data takes (the one holding prog.xml, the source tree's data/ by
+// default): it is res://, and the packages its prog.xml lists are searched as the game does.
 // The first builds a walled arena of W x H cells with random inner walls and N wandering actors, runs F
 // frames of 1/60 s and prints, every 60 frames, a hash of every object's kind, reference,
 // position, flags and hit points. Equal arguments print equal hashes. The second loads a stage
@@ -23,11 +25,15 @@
 #include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
+#include "core/ProgramConfig.h"
+#include "core/runtime/Packages.h"
+#include "core/runtime/ProgramConfigLoader.h"
 #include "core/Threading.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "filesystem/SearchPaths.h"
 #include "script/SquirrelManager.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
@@ -43,28 +49,55 @@ namespace {
 const char* const kWallType = "actors/wall-concrete.xml";
 const char* const kWalkerType = "actors/dummy.xml";
 
-int Usage() {
-    fprintf(stderr, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
-    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
-    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
-    fprintf(stderr, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
-    return 2;
+// The usage on stderr with exit code 2 (a wrong command line), or on stdout with 0 (--help).
+int Usage(bool asked = false) {
+    FILE* out = asked ? stdout : stderr;
+    fprintf(out, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(out, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
+    fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(out, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
+    fprintf(out, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
+    fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
+    fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
+    return asked ? 0 : 2;
 }
 
 // Until the behaviours exist, every AI name the data's actor types use is a base prototype.
-void RegisterDataPrototypes(const std::string& dataDir) {
+void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
-    std::error_code error;
-    std::filesystem::path actors = std::filesystem::path(dataDir) / "actors";
-    for (const auto& entry : std::filesystem::directory_iterator(actors, error)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::string name = "actors/" + entry.path().filename().string();
-        DMDatabase* database = DataManager::GetDatabase(name.c_str());
+    vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
+    for (int i = 0; files && i < files->count; ++i) {
+        DMDatabase* database = DataManager::GetDatabase(files->items[i]);
         const char* ai = database ? database->GetValue("ACTOR", "PARAMETERS", "ai") : nullptr;
         if (ai && *ai && !ActorAI::FindByName(ai)) ActorAI::Register(new ActorAI(ai));
         if (database) DataManager::ReleaseDatabase(database);
     }
+    if (files) VQ_FreeStringList(files);
+}
+
+// res:// is the data folder; its prog.xml names the packages, mounted as start-up mounts them
+// (as Linux, small screens), then res:// itself is searched last.
+bool MountData(const std::string& dataDir) {
+    std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(data / "prog.xml", error)) {
+        fprintf(stderr, "vqstage: %s holds no prog.xml (--data takes the folder kvorn --data takes)\n",
+                dataDir.c_str());
+        return false;
+    }
+    if (!VQFileSystem::Initialize(data.c_str())) return false;
+    VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_LINUX;
+    VQI_GetDeviceInfo()->screen_size_class = VQ_SIZE_CLASS_SMALL;
+    if (!VQI_LoadProgramConfig()) {
+        fprintf(stderr, "vqstage: %s/prog.xml could not be used\n", dataDir.c_str());
+        return false;
+    }
+    const ProgramConfig* config = VQI_GetProgramConfig();
+    VQI_MountPackages(config->packages, true);
+    VQI_MountPackages(config->addon_packages, true);
+    VQI_MountPackages(config->developer_packages, false);
+    AddSearchPath("res://", 0, 0);
+    return true;
 }
 
 int Run(int width, int height, int actors, uint32_t seed, int frames) {
@@ -159,7 +192,7 @@ int RunFile(const std::string& path, uint32_t seed, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir = std::string(VQ_SOURCE_DIR) + "/data/base";
+    std::string dataDir = std::string(VQ_SOURCE_DIR) + "/data";
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
     bool run = false;
@@ -170,7 +203,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "run") {
+        if (a == "--help" || a == "-h") {
+            return Usage(true);
+        } else if (a == "run") {
             run = true;
             if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) runFile = argv[++i];
         } else if (a == "scenario" && (v = next())) {
@@ -220,17 +255,9 @@ int main(int argc, char** argv) {
         VQI_SetVerbosity(1);
         VQI_GetConsole()->Start("/dev/stderr");
     }
-    // The data folder is a package under res://, as the game mounts res://base/: folder listings
-    // (ground tiles, tilesets) walk the packages, not res:// itself.
-    std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
-    if (!data.has_filename()) data = data.parent_path();
-    if (!VQFileSystem::Initialize(data.parent_path().c_str())) {
-        fprintf(stderr, "vqstage: can't use %s as res://\n", dataDir.c_str());
-        return 1;
-    }
-    VQ_FileSystem_AddSearchPath(("res://" + data.filename().string()).c_str(), 0);
+    if (!MountData(dataDir)) return 1;
     if (!scenario.empty()) RegisterScenarioPrototypes();
-    RegisterDataPrototypes(dataDir);
+    RegisterDataPrototypes();
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();

@@ -4,9 +4,13 @@ Stage_Create(12, 10);
 Stage_SetName("Built yard");
 Stage_SetStageScript("scripts/stage-scripts/yard.nut");
 
+// New cells come with a random shade; the file's tiles are unshaded, so these are too (the colour
+// call takes the cell and r, g, b).
 for (local y = 2; y < 8; y++)
-    for (local x = 2; x < 10; x++)
-        Stage_SetGroundTile(x, y, "ground-asphalt", (x + y) % 2 == 0 ? 0 : 90, 1.0);
+    for (local x = 2; x < 10; x++) {
+        Stage_SetGroundTile(x, y, "ground-tiles/ground-asphalt.png", (x + y) % 2 == 0 ? 0 : 90, 1.0);
+        Stage_SetGroundTileColor(x, y, 1.0, 1.0, 1.0);
+    }
 
 local entry = Stage_CreateMarker("entry_point", 90, 90, 0);
 Stage_CreateMarker("player_1", 150, 90, 0);
