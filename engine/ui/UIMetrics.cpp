@@ -12,6 +12,7 @@ namespace {
 UIMetrics g_metrics;
 std::atomic<bool> g_set{false};
 std::atomic<bool> g_reported{false};
+std::atomic<uint32_t> g_generation{1};
 
 }  // namespace
 
@@ -26,13 +27,17 @@ const UIMetrics& VQI_GetUIMetrics() {
 void VQI_SetUIMetrics(const UIMetrics& metrics) {
     g_metrics = metrics;
     g_set.store(true, std::memory_order_release);
+    g_generation.fetch_add(1);
 }
 
 void VQI_ResetUIMetrics() {
     g_metrics = UIMetrics();
     g_set.store(false);
     g_reported.store(false);
+    g_generation.fetch_add(1);
 }
+
+uint32_t VQI_GetUIMetricsGeneration() { return g_generation.load(std::memory_order_relaxed); }
 
 void VQI_SetUIProjection(UIMetrics* metrics, const float projection[16], float display_width, float display_height) {
     float m[16];

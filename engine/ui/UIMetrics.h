@@ -27,6 +27,8 @@ const UIMetrics& VQI_GetUIMetrics();
 void VQI_SetUIMetrics(const UIMetrics& metrics);
 // Forgets the metrics set (tests): the next read reports again.
 void VQI_ResetUIMetrics();
+// Changes with every set or reset: lets callers keep values derived from the metrics.
+uint32_t VQI_GetUIMetricsGeneration();
 
 // Stores the inverse of projection (rows of four) and the eye point, the projection's centre (so
 // that a pointer ray meets every depth where drawing put the pixel), for a display of width x

@@ -5,7 +5,9 @@
 #include <lua5.1/lua.hpp>
 
 #include "UITestSupport.h"
+#include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
+#include "graphics/Bitmaps.h"
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIValue.h"
 
@@ -304,6 +306,82 @@ TEST_F(UICompTest, InheritCopiesATemplateOfTheTemplatesSet) {
     EXPECT_EQ(c->template_comp, fancy);
     EXPECT_EQ(c->alpha, 0.25f);
     EXPECT_EQ(c->scale, 2.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class UICompResourceTest : public UICompTest {};
+
+// Sounds and the focus-frame bitmap hold one reference per component and give back what they replace.
+TEST_F(UICompResourceTest, SoundsAndSelectorReleaseWhatTheyReplace) {
+    UIComp* c = Make("c");
+    ASSERT_TRUE(Set(c, "SetProperty('snd_over', 'sfx/a') SetProperty('bm_selector', 'ui/a.png')"));
+    vq_sound_t* a = c->snd_over;
+    vq_bitmap_t* frame = c->bm_selector;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(a->reference_count, 1);
+    EXPECT_EQ(frame->ref_count, 1);
+    UIComp* copy = Make("copy");
+    ASSERT_TRUE(copy->CopyFrom(c));
+    EXPECT_EQ(a->reference_count, 2);
+    EXPECT_EQ(frame->ref_count, 2);
+    ASSERT_TRUE(Set(c, "SetProperty('snd_over', 'sfx/b') SetProperty('bm_selector', 'ui/b.png')"));
+    EXPECT_EQ(a->reference_count, 1);
+    EXPECT_EQ(frame->ref_count, 1);
+    EXPECT_STREQ(c->snd_over->name, "sfx/b");
+    set_.Remove(copy);
+    delete copy;
+    EXPECT_EQ(a->reference_count, 0);
+    EXPECT_EQ(frame->ref_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class UICompBitmapTest : public UICompTest {};
+
+// Graphics cache mode 0 looks a bitmap up without a reference; the UI mode (4) counts one. A
+// component holds its widget bitmaps' references while its screen is entered, a PRELOAD one always.
+TEST_F(UICompBitmapTest, WidgetBitmapsFollowTheScreensEnterStep) {
+    UIComp* preload = Make("preload");
+    preload->cache_mode = UI_CACHE_PRELOAD;
+    vq_bitmap_t* kept = nullptr;
+    preload->LoadBitmap(&kept, "ui/kept.png");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->ref_count, 1);
+
+    UIComp* c = Make("c");
+    vq_bitmap_t* slot = nullptr;
+    c->LoadBitmap(&slot, "ui/two.png");  // not entered: looked up only
+    ASSERT_NE(slot, nullptr);
+    vq_bitmap_t* two = slot;
+    EXPECT_EQ(two->ref_count, 0);
+    c->ReleaseBitmap(two);  // not entered: nothing to give back
+    EXPECT_EQ(two->ref_count, 0);
+
+    set_.entered = true;  // the enter step retakes the bitmap
+    c->RetakeBitmap(&slot);
+    EXPECT_EQ(slot, two);
+    EXPECT_EQ(two->ref_count, 1);
+    c->LoadBitmap(&slot, "ui/two.png");  // the same name: nothing
+    EXPECT_EQ(two->ref_count, 1);
+    c->LoadBitmap(&slot, "ui/three.png");  // entered: the old one goes, the new one is held
+    vq_bitmap_t* three = slot;
+    EXPECT_NE(three, two);
+    EXPECT_EQ(two->ref_count, 0);
+    EXPECT_EQ(three->ref_count, 1);
+    c->features_enabled = false;
+    c->ReleaseBitmap(three);  // disabled components leave their bitmaps alone
+    EXPECT_EQ(three->ref_count, 1);
+    c->features_enabled = true;
+    c->ReleaseBitmap(three);  // the leave step
+    EXPECT_EQ(three->ref_count, 0);
+    set_.entered = false;
+    EXPECT_EQ(kept->ref_count, 1);
 }
 
 }  // namespace

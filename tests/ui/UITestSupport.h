@@ -1,33 +1,13 @@
 // Test set-up of the UI components: the front end on the recording renderer (GraphicsTest), the
-// file systems for written layouts (mem://), UI metrics of a 1280 x 720 UI drawn with the
-// graphics service's default projection, a templates set with the "Default" templates, a UI set
-// "ui/test.lua" and a Lua state whose CreateComp, SetProperty and GetProperty act on that set,
-// as the screen framework's functions do.
+// file systems for written layouts (mem://), the test UI metrics, a templates set with the
+// "Default" template, a UI set "ui/test.lua" and a Lua state whose CreateComp, SetProperty and
+// GetProperty act on that set, as the screen framework's functions do.
 #pragma once
 
 #include <string>
 
 #include "GraphicsTestSupport.h"
-#include "ui/UIMetrics.h"
-#include "ui/UISet.h"
-#include "ui/components/UIComp.h"
-
-struct lua_State;
-
-// A 1280 x 720 UI at the depths the screen drawing sets: depth scale 720, the default pixel
-// projection at depth 216 between 14.9 and 576, the UI screen at (0, 0).
-UIMetrics MakeTestMetrics();
-
-// The factory of the screen framework, in small: a component of the type's kind, named, with a
-// copy of the templates' "Default<Type>" when there is one, appended to the set.
-UIComp* CreateTestComp(UISet* set, UISet* templates, const char* type, const char* name);
-
-// Registers CreateComp (type, name), SetProperty (name, values...) and GetProperty (name) in
-// the state; they act on the state's owner set (LuaManager user data) and its last component.
-void RegisterTestUIFunctions(lua_State* state, UISet* templates);
-
-// Reads a whole virtual file.
-std::string ReadVirtualFile(const char* path);
+#include "UIScriptSupport.h"
 
 class UITest : public GraphicsTest {
 protected:

@@ -255,6 +255,11 @@ public:
     bool clips_children = false;
 
 protected:
+    // The cached transform's local z axis, normalised (zero when it has no length), and the
+    // plane's distance along it: what HitTest reads of the cached transform.
+    float hit_normal_[3] = {0, 0, 1};
+    float hit_plane_ = 0;
+
     // Sets one of the three sounds: takes the named sound (one reference) and releases the one
     // it replaces.
     void SetSound(vq_sound_t** slot, const char* sound_name);

@@ -82,6 +82,29 @@ void AccumulateParentTransforms(UIComp* component, float m[16]) {
 
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// The hit-test ray of one pointer position: from the UI camera's eye through the pointer's point
+// in UI space, normalised.
+struct PointerRay {
+    float x = NAN, y = NAN;
+    uint32_t generation = 0;
+    bool valid = false;
+    float eye[3] = {0, 0, 0};
+    float direction[3] = {0, 0, 1};
+
+    void Aim(float px, float py) {
+        const UIMetrics& m = VQI_GetUIMetrics();
+        x = px, y = py;
+        generation = VQI_GetUIMetricsGeneration();
+        float q[3];
+        VQI_ScreenToUI(m, px, py, q);
+        memcpy(eye, m.eye, sizeof eye);
+        float d[3] = {q[0] - eye[0], q[1] - eye[1], q[2] - eye[2]};
+        float length = sqrtf(Dot(d, d));
+        valid = length > 0;
+        if (valid) direction[0] = d[0] / length, direction[1] = d[1] / length, direction[2] = d[2] / length;
+    }
+};
+
 }  // namespace
 
 void UIComp::GetLocalOrigin(float* x, float* y, float* depth) {
@@ -135,6 +158,13 @@ void UIComp::UpdateCachedTransform() {
     GetWorldTransform(world_transform);
     memcpy(inverse_world_transform, world_transform, sizeof world_transform);
     InvertMatrix4x4(inverse_world_transform);
+    const float* w = world_transform;
+    float n[3] = {w[2], w[6], w[10]};
+    float length = sqrtf(Dot(n, n));
+    if (length > 0) n[0] /= length, n[1] /= length, n[2] /= length;
+    memcpy(hit_normal_, n, sizeof n);
+    const float origin[3] = {w[3], w[7], w[11]};
+    hit_plane_ = Dot(origin, n);
 }
 
 void UIComp::ToRelativePosition(float x, float y, float* out_x, float* out_y) {
@@ -283,22 +313,17 @@ void UIComp::GetOffsetInParentFrame(float* x, float* y) {
 void UIComp::GetOffsetInParentSpace(float* x, float* y) { GetOffsetInParentFrame(x, y); }
 
 bool UIComp::HitTest(float x, float y) {
-    const UIMetrics& m = VQI_GetUIMetrics();
-    float q[3];
-    VQI_ScreenToUI(m, x, y, q);
-    const float* e = m.eye;
-    float d[3] = {q[0] - e[0], q[1] - e[1], q[2] - e[2]};
-    float length = sqrtf(Dot(d, d));
-    if (!(length > 0)) return false;
-    d[0] /= length, d[1] /= length, d[2] /= length;
-    const float* w = world_transform;
-    float n[3] = {w[2], w[6], w[10]};
-    float n_length = sqrtf(Dot(n, n));
-    if (n_length > 0) n[0] /= n_length, n[1] /= n_length, n[2] /= n_length;
+    // The ray depends on the pointer alone: a pointer tested against every component of a set
+    // maps into UI space once.
+    thread_local PointerRay ray;
+    if (ray.x != x || ray.y != y || ray.generation != VQI_GetUIMetricsGeneration()) ray.Aim(x, y);
+    if (!ray.valid) return false;
+    const float* e = ray.eye;
+    const float* d = ray.direction;
+    const float* n = hit_normal_;
     float dn = Dot(d, n);
     if (!(dn > 0.000001f)) return false;
-    float to_plane[3] = {w[3] - e[0], w[7] - e[1], w[11] - e[2]};
-    float t = Dot(to_plane, n) / dn;
+    float t = (hit_plane_ - Dot(e, n)) / dn;
     if (!(t >= 0)) return false;
     float p[3] = {e[0] + t * d[0], e[1] + t * d[1], e[2] + t * d[2]};
     const float* iw = inverse_world_transform;

@@ -1,17 +1,20 @@
 // The component base's properties: SetProperty and GetProperty from and to Lua, the text forms
 // of the enumerated properties, and the layout-script block WriteScript writes.
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <charconv>
 
 #include <lua5.1/lua.hpp>
 
 #include "core/BlendModes.h"
 #include "core/EngineFlags.h"
-#include "core/FilePrintf.h"
 #include "core/KeyCodes.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "filesystem/FileSystemService.h"
 #include "graphics/Bitmaps.h"
 #include "script/LuaManager.h"
 #include "ui/UIGameHooks.h"
@@ -75,26 +78,34 @@ void SetText(char** field, const char* text) {
 }
 
 // A float as "%g" when that reads back to the same float, else with as many digits as needed,
-// so that a saved layout reads back to the values it was saved from.
+// so that a saved layout reads back to the values it was saved from. Zero is written without its
+// sign: Lua reads "-0" as 0.
 struct FloatText {
     char text[40];
     explicit FloatText(float value) {
+        if (value == 0) value = 0;
         for (int digits = 6; digits <= 9; ++digits) {
-            snprintf(text, sizeof text, "%.*g", digits, (double)value);
-            if (strtof(text, nullptr) == value) return;
+            std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, digits);
+            *end.ptr = '\0';
+            float back = 0;
+            std::from_chars(text, end.ptr, back);
+            if (back == value) return;
         }
     }
     const char* operator()() const { return text; }
 };
 
-// A text escaped as a C and Lua string literal body.
+// A text escaped as a C and Lua string literal body (a copy only when something needs escaping).
 struct Escaped {
-    char* text;
-    explicit Escaped(const char* raw) : text(EscapeCString(raw ? raw : "")) {}
+    const char* raw;
+    char* text = nullptr;
+    explicit Escaped(const char* original) : raw(original ? original : "") {
+        if (raw[strcspn(raw, "\b\t\n\r\"\\")]) text = EscapeCString(raw);
+    }
     ~Escaped() { free(text); }
     Escaped(const Escaped&) = delete;
     Escaped& operator=(const Escaped&) = delete;
-    const char* operator()() const { return text ? text : ""; }
+    const char* operator()() const { return text ? text : raw; }
 };
 
 bool Differs(float a, float b) { return fabsf(a - b) >= kEpsilon; }
@@ -468,85 +479,142 @@ int UIComp::GetProperty(const char* property, lua_State* L) {
 
 // ---- WriteScript --------------------------------------------------------------------------------------
 
+namespace {
+
+// The lines of a block, appended to one buffer: `SetProperty ("<name>", <value>);`. The buffer
+// belongs to the thread and is kept for its next block.
+struct BlockWriter {
+    struct Storage {
+        char* data = nullptr;
+        size_t capacity = 0;
+        ~Storage() { free(data); }
+    };
+    Storage* storage;
+    size_t length = 0;
+    bool failed = false;
+
+    void Put(const char* text) { Put(text, strlen(text)); }
+    // Literal pieces, their lengths known when compiled.
+    template <size_t N>
+    void Lit(const char (&text)[N]) {
+        Put(text, N - 1);
+    }
+    void Put(const char* text, size_t n) {
+        if (length + n > storage->capacity) {
+            size_t capacity = (length + n) * 2 + 1024;
+            char* grown = static_cast<char*>(realloc(storage->data, capacity));
+            if (!grown) {
+                failed = true;
+                return;
+            }
+            storage->data = grown, storage->capacity = capacity;
+        }
+        memcpy(storage->data + length, text, n);
+        length += n;
+    }
+    void Begin(const char* property) {
+        Lit("SetProperty (\"");
+        Put(property);
+        Lit("\", ");
+    }
+    void Value(const char* property, const char* value) {
+        Begin(property);
+        Put(value);
+        Lit(");\n");
+    }
+    void Quoted(const char* property, const char* value) {
+        Begin(property);
+        Lit("\"");
+        Put(value);
+        Lit("\");\n");
+    }
+    void Flag(const char* property, bool value) { Value(property, value ? "1" : "0"); }
+    void Number(const char* property, float value) { Value(property, FloatText(value)()); }
+};
+
+}  // namespace
+
 void UIComp::WriteBaseScript(vq_file_t* file) {
+    // The block is made in one buffer and written at once.
+    thread_local BlockWriter::Storage storage;
+    BlockWriter w{&storage};
     UIComp* t = template_comp ? template_comp : DefaultComparison();
-    FilePrintf(file, "CreateComp (\"%s\", \"%s\");\n", GetUICompTypeString(kind), Escaped(name.Get())());
+    w.Lit("CreateComp (\"");
+    w.Put(GetUICompTypeString(kind));
+    w.Lit("\", \"");
+    w.Put(Escaped(name.Get())());
+    w.Lit("\");\n");
 
     if (template_comp) {
-        nString default_name = nString::Concat("Default", nString(GetUICompTypeString(kind)));
+        char default_name[64];
+        snprintf(default_name, sizeof default_name, "Default%s", GetUICompTypeString(kind));
         UISet* templates = VQI_GetUITemplates();
-        UIComp* default_template = templates ? templates->FindCompNoCase(default_name.Get()) : nullptr;
-        if (template_comp != default_template)
-            FilePrintf(file, "SetProperty (\"inherit\", \"%s\");\n", Escaped(template_comp->name.Get())());
+        UIComp* default_template = templates ? templates->FindCompNoCase(default_name) : nullptr;
+        if (template_comp != default_template) w.Quoted("inherit", Escaped(template_comp->name.Get())());
     }
-    if (inherit_scale != t->inherit_scale)
-        FilePrintf(file, "SetProperty (\"inherit_scale\", %s);\n", inherit_scale ? "true" : "false");
+    if (inherit_scale != t->inherit_scale) w.Value("inherit_scale", inherit_scale ? "true" : "false");
     if (!required_features.IsEmpty() && !(required_features == t->required_features))
-        FilePrintf(file, "SetProperty (\"required_features\", \"%s\");\n", Escaped(required_features.Get())());
-    if (localize != t->localize) FilePrintf(file, "SetProperty (\"localize\", %d);\n", localize ? 1 : 0);
+        w.Quoted("required_features", Escaped(required_features.Get())());
+    if (localize != t->localize) w.Flag("localize", localize);
     if (can_be_accessed_with_gamepads != t->can_be_accessed_with_gamepads)
-        FilePrintf(file, "SetProperty (\"can_be_accessed_with_gamepads\", %d);\n", can_be_accessed_with_gamepads ? 1 : 0);
-    if (cache_mode != t->cache_mode)
-        FilePrintf(file, "SetProperty (\"cache_mode\", \"%s\");\n", CacheModeName(cache_mode));
-    if (visible != t->visible) FilePrintf(file, "SetProperty (\"visible\", %d);\n", visible ? 1 : 0);
-    if (active != t->active) FilePrintf(file, "SetProperty (\"active\", %d);\n", active ? 1 : 0);
-    if (hotkey != t->hotkey) FilePrintf(file, "SetProperty (\"hotkey\", \"%s\");\n", KeyCodeToName(hotkey));
+        w.Flag("can_be_accessed_with_gamepads", can_be_accessed_with_gamepads);
+    if (cache_mode != t->cache_mode) w.Quoted("cache_mode", CacheModeName(cache_mode));
+    if (visible != t->visible) w.Flag("visible", visible);
+    if (active != t->active) w.Flag("active", active);
+    if (hotkey != t->hotkey) w.Quoted("hotkey", KeyCodeToName(hotkey));
     if (Differs(time_cursor_over_multiplier, t->time_cursor_over_multiplier))
-        FilePrintf(file, "SetProperty (\"time_cursor_over_multiplier\", \"%s\");\n",
-                   FloatText(time_cursor_over_multiplier)());
+        w.Quoted("time_cursor_over_multiplier", FloatText(time_cursor_over_multiplier)());
     if (Differs(time_cursor_locked_multiplier, t->time_cursor_locked_multiplier))
-        FilePrintf(file, "SetProperty (\"time_cursor_locked_multiplier\", \"%s\");\n",
-                   FloatText(time_cursor_locked_multiplier)());
-    if (interactive != t->interactive) FilePrintf(file, "SetProperty (\"interactive\", %d);\n", interactive ? 1 : 0);
-    if (Differs(expanded_hit_area, t->expanded_hit_area))
-        FilePrintf(file, "SetProperty (\"expanded_hit_area\", %s);\n", FloatText(expanded_hit_area)());
-    if (scale_type != t->scale_type)
-        FilePrintf(file, "SetProperty (\"scale_type\", \"%s\");\n", ScaleTypeName(scale_type));
-    if (blend_mode != t->blend_mode)
-        FilePrintf(file, "SetProperty (\"blend_mode\", \"%s\");\n", VQ_BlendModeToString(blend_mode));
-    if (pixel_filter != t->pixel_filter)
-        FilePrintf(file, "SetProperty (\"pixel_filter\", \"%s\");\n", PixelFilterName(pixel_filter));
-    if (draw_mode != t->draw_mode) FilePrintf(file, "SetProperty (\"draw_mode\", \"%s\");\n", DrawModeName(draw_mode));
-    if (custom_draw != t->custom_draw) FilePrintf(file, "SetProperty (\"custom_draw\", %d);\n", custom_draw ? 1 : 0);
-    if (control_mask != t->control_mask)
-        FilePrintf(file, "SetProperty (\"control_mask\", \"%s\");\n", ControlMaskName(control_mask));
+        w.Quoted("time_cursor_locked_multiplier", FloatText(time_cursor_locked_multiplier)());
+    if (interactive != t->interactive) w.Flag("interactive", interactive);
+    if (Differs(expanded_hit_area, t->expanded_hit_area)) w.Number("expanded_hit_area", expanded_hit_area);
+    if (scale_type != t->scale_type) w.Quoted("scale_type", ScaleTypeName(scale_type));
+    if (blend_mode != t->blend_mode) w.Quoted("blend_mode", VQ_BlendModeToString(blend_mode));
+    if (pixel_filter != t->pixel_filter) w.Quoted("pixel_filter", PixelFilterName(pixel_filter));
+    if (draw_mode != t->draw_mode) w.Quoted("draw_mode", DrawModeName(draw_mode));
+    if (custom_draw != t->custom_draw) w.Flag("custom_draw", custom_draw);
+    if (control_mask != t->control_mask) w.Quoted("control_mask", ControlMaskName(control_mask));
     bool has_tags = tags && *tags;
     bool template_tags = t->tags && *t->tags;
-    if (has_tags || template_tags) FilePrintf(file, "SetProperty (\"tags\", \"%s\");\n", Escaped(tags)());
-    if (parent) FilePrintf(file, "SetProperty (\"parent\", \"%s\");\n", Escaped(parent->name.Get())());
-    if (screen_origin != t->screen_origin)
-        FilePrintf(file, "SetProperty (\"screen_origin\", \"%s\");\n", ScreenOriginName(screen_origin));
+    if (has_tags || template_tags) w.Quoted("tags", Escaped(tags)());
+    if (parent) w.Quoted("parent", Escaped(parent->name.Get())());
+    if (screen_origin != t->screen_origin) w.Quoted("screen_origin", ScreenOriginName(screen_origin));
     // Without a parent the two relative types mean the same.
     if (!parent && position_type == UI_POSITION_RELATIVE_TO_SCREEN) position_type = UI_POSITION_RELATIVE_TO_PARENT;
-    if (position_type != t->position_type)
-        FilePrintf(file, "SetProperty (\"position_type\", \"%s\");\n", GetPositionTypeAsString(position_type));
-    if (Differs(position[0], t->position[0]) || Differs(position[1], t->position[1]))
-        FilePrintf(file, "SetProperty (\"position\", %s, %s);\n", FloatText(position[0])(), FloatText(position[1])());
-    if (Differs(position[2], t->position[2]))
-        FilePrintf(file, "SetProperty (\"position.z\", %s);\n", FloatText(position[2])());
+    if (position_type != t->position_type) w.Quoted("position_type", GetPositionTypeAsString(position_type));
+    if (Differs(position[0], t->position[0]) || Differs(position[1], t->position[1])) {
+        w.Begin("position");
+        w.Put(FloatText(position[0])());
+        w.Lit(", ");
+        w.Put(FloatText(position[1])());
+        w.Lit(");\n");
+    }
+    if (Differs(position[2], t->position[2])) w.Number("position.z", position[2]);
     const char* const color_names[4] = {"color.r", "color.g", "color.b", "color.a"};
     for (int i = 0; i < 4; ++i) {
-        if (color[i] != t->color[i])
-            FilePrintf(file, "SetProperty (\"%s\", %s);\n", color_names[i], FloatText(color[i])());
+        if (color[i] != t->color[i]) w.Number(color_names[i], color[i]);
     }
     const int angle_order[3] = {2, 0, 1};
     const char* const angle_names[3] = {"angle", "angle.x", "angle.y"};
     for (int i = 0; i < 3; ++i) {
         float value = angle[angle_order[i]];
-        if (!Differs(value, t->angle[angle_order[i]])) continue;
-        FilePrintf(file, "SetProperty (\"%s\", %s);\n", angle_names[i], FloatText(fabsf(value) < kEpsilon ? 0 : value)());
+        if (Differs(value, t->angle[angle_order[i]])) w.Number(angle_names[i], fabsf(value) < kEpsilon ? 0 : value);
     }
-    if (scale != t->scale) FilePrintf(file, "SetProperty (\"scale\", %s);\n", FloatText(scale)());
+    if (scale != t->scale) w.Number("scale", scale);
     const nString* handlers[6] = {&on_load, &on_click, &on_enter, &on_leave, &on_draw, &on_update};
     const char* const handler_names[6] = {"OnLoad", "OnClick", "OnEnter", "OnLeave", "OnDraw", "OnUpdate"};
     for (int i = 0; i < 6; ++i) {
-        if (!handlers[i]->IsEmpty())
-            FilePrintf(file, "SetProperty (\"%s\", \"%s\");\n", handler_names[i], Escaped(handlers[i]->Get())());
+        if (!handlers[i]->IsEmpty()) w.Quoted(handler_names[i], Escaped(handlers[i]->Get())());
     }
-    if (align != t->align) FilePrintf(file, "SetProperty (\"align\", \"%s\");\n", AlignLayoutText(align).Get());
+    if (align != t->align) w.Quoted("align", AlignLayoutText(align).Get());
     if (bm_selector && bm_selector != t->bm_selector) {
         const char* bitmap_name = bm_selector->name;
         if (!bitmap_name || strncmp(bitmap_name, "http://", 7) == 0) bitmap_name = "!NONE";
-        FilePrintf(file, "SetProperty (\"bm_selector\", \"%s\");\n", Escaped(bitmap_name)());
+        w.Quoted("bm_selector", Escaped(bitmap_name)());
     }
+    if (w.failed) {
+        VQ_Log(2, "Out of memory writing the layout of '%s'.", name.Get());
+        return;
+    }
+    if (file && w.length > 0) VQ_FileSystem_WriteFile(storage.data, (uint32_t)w.length, file);
 }
