@@ -512,24 +512,38 @@ struct BlockWriter {
         memcpy(storage->data + length, text, n);
         length += n;
     }
-    void Begin(const char* property) {
+    template <class Name>
+    void Begin(const Name& property) {
         Lit("SetProperty (\"");
-        Put(property);
+        PutName(property);
         Lit("\", ");
     }
-    void Value(const char* property, const char* value) {
+    template <size_t N>
+    void PutName(const char (&property)[N]) {
+        Lit(property);
+    }
+    void PutName(const char* property) { Put(property); }
+    template <class Name>
+    void Value(const Name& property, const char* value) {
         Begin(property);
         Put(value);
         Lit(");\n");
     }
-    void Quoted(const char* property, const char* value) {
+    template <class Name>
+    void Quoted(const Name& property, const char* value) {
         Begin(property);
         Lit("\"");
         Put(value);
         Lit("\");\n");
     }
-    void Flag(const char* property, bool value) { Value(property, value ? "1" : "0"); }
-    void Number(const char* property, float value) { Value(property, FloatText(value)()); }
+    template <class Name>
+    void Flag(const Name& property, bool value) {
+        Value(property, value ? "1" : "0");
+    }
+    template <class Name>
+    void Number(const Name& property, float value) {
+        Value(property, FloatText(value)());
+    }
 };
 
 }  // namespace
