@@ -104,14 +104,18 @@ void BM_WorldTransformRatio(benchmark::State& state) {
     for (auto _ : state) {
         ours = theirs = 1e300;
         for (int round = 0; round < 5; ++round) {
-            ours = std::min(ours, BestNanoseconds([&] {
-                                chain.leaf->GetWorldTransform(out);
-                                benchmark::DoNotOptimize(out);
-                            }, 3, 20000));
-            theirs = std::min(theirs, BestNanoseconds([&] {
-                                  PlainChain(out);
-                                  benchmark::DoNotOptimize(out);
-                              }, 3, 20000));
+            ours = std::min(ours, BestNanoseconds(
+                                      [&] {
+                                          chain.leaf->GetWorldTransform(out);
+                                          benchmark::DoNotOptimize(out);
+                                      },
+                                      3, 20000));
+            theirs = std::min(theirs, BestNanoseconds(
+                                          [&] {
+                                              PlainChain(out);
+                                              benchmark::DoNotOptimize(out);
+                                          },
+                                          3, 20000));
         }
     }
     state.counters["ns_per_transform"] = ours;
@@ -148,19 +152,24 @@ void BM_HitTestRatio(benchmark::State& state) {
     for (auto _ : state) {
         ours = theirs = 1e300;
         for (int round = 0; round < 5; ++round) {
-            ours = std::min(ours, BestNanoseconds([&] {
-                                for (const auto& p : kPoints) {
-                                    for (int i = 0; i < grid.set.components.Count(); ++i)
-                                        hits += grid.set.components[i]->HitTest(p[0], p[1]);
-                                }
-                            }, 3, 200));
-            theirs = std::min(theirs, BestNanoseconds([&] {
-                                  for (const auto& p : kPoints) {
-                                      const float* b = grid.boxes.data();
-                                      for (size_t i = 0; i < grid.boxes.size(); i += 4)
-                                          hits += p[0] >= b[i] && p[0] <= b[i + 2] && p[1] >= b[i + 1] && p[1] <= b[i + 3];
-                                  }
-                              }, 3, 200));
+            ours = std::min(ours, BestNanoseconds(
+                                      [&] {
+                                          for (const auto& p : kPoints) {
+                                              for (int i = 0; i < grid.set.components.Count(); ++i)
+                                                  hits += grid.set.components[i]->HitTest(p[0], p[1]);
+                                          }
+                                      },
+                                      3, 200));
+            theirs = std::min(theirs, BestNanoseconds(
+                                          [&] {
+                                              for (const auto& p : kPoints) {
+                                                  const float* b = grid.boxes.data();
+                                                  for (size_t i = 0; i < grid.boxes.size(); i += 4)
+                                                      hits += p[0] >= b[i] && p[0] <= b[i + 2] && p[1] >= b[i + 1] &&
+                                                              p[1] <= b[i + 3];
+                                              }
+                                          },
+                                          3, 200));
         }
     }
     benchmark::DoNotOptimize(hits);
@@ -214,17 +223,22 @@ void BM_WriteScriptRatio(benchmark::State& state) {
     for (auto _ : state) {
         ours = theirs = 1e300;
         for (int round = 0; round < 5; ++round) {
-            ours = std::min(ours, BestNanoseconds([&] {
-                                vq_file_t* file = VQ_FileSystem_OpenFile("mem://bench-ours.lua", "w");
-                                for (int i = 0; i < layout.set.components.Count(); ++i)
-                                    layout.set.components[i]->WriteScript(file);
-                                VQ_FileSystem_CloseFile(file);
-                            }, 3, 50));
-            theirs = std::min(theirs, BestNanoseconds([&] {
-                                  vq_file_t* file = VQ_FileSystem_OpenFile("mem://bench-theirs.lua", "w");
-                                  for (const std::string& line : layout.lines) FilePrintf(file, "%s", line.c_str());
-                                  VQ_FileSystem_CloseFile(file);
-                              }, 3, 50));
+            ours = std::min(ours, BestNanoseconds(
+                                      [&] {
+                                          vq_file_t* file = VQ_FileSystem_OpenFile("mem://bench-ours.lua", "w");
+                                          for (int i = 0; i < layout.set.components.Count(); ++i)
+                                              layout.set.components[i]->WriteScript(file);
+                                          VQ_FileSystem_CloseFile(file);
+                                      },
+                                      3, 50));
+            theirs = std::min(theirs, BestNanoseconds(
+                                          [&] {
+                                              vq_file_t* file = VQ_FileSystem_OpenFile("mem://bench-theirs.lua", "w");
+                                              for (const std::string& line : layout.lines)
+                                                  FilePrintf(file, "%s", line.c_str());
+                                              VQ_FileSystem_CloseFile(file);
+                                          },
+                                          3, 50));
         }
     }
     state.counters["us_per_layout"] = ours / 1000.0;

@@ -11,23 +11,18 @@ struct NamedCode {
 };
 
 // The gamepad block of pad n: 64 codes from 800 + 64 n. The texts are constants, one per pad.
-#define VQ_PAD_KEYS(n)                                                                                              \
-    {"GAMEPAD_" #n "_LEFT_TRIGGER", 801 + 64 * n, false}, {"GAMEPAD_" #n "_RIGHT_TRIGGER", 802 + 64 * n, false},  \
-        {"GAMEPAD_" #n "_LEFT_THUMB_X", 804 + 64 * n, false},                                                       \
-        {"GAMEPAD_" #n "_LEFT_THUMB_Y", 805 + 64 * n, false},                                                       \
-        {"GAMEPAD_" #n "_RIGHT_THUMB_X", 806 + 64 * n, false},                                                      \
-        {"GAMEPAD_" #n "_RIGHT_THUMB_Y", 807 + 64 * n, false}, {"GAMEPAD_" #n "_DPAD_UP", 810 + 64 * n, false},   \
-        {"GAMEPAD_" #n "_DPAD_DOWN", 811 + 64 * n, false}, {"GAMEPAD_" #n "_DPAD_LEFT", 812 + 64 * n, false},     \
-        {"GAMEPAD_" #n "_DPAD_RIGHT", 813 + 64 * n, false},                                                         \
-        {"GAMEPAD_" #n "_BUTTON_START", 820 + 64 * n, false},                                                       \
-        {"GAMEPAD_" #n "_BUTTON_BACK", 821 + 64 * n, false},                                                        \
-        {"GAMEPAD_" #n "_BUTTON_LEFT_THUMB", 822 + 64 * n, false},                                                  \
-        {"GAMEPAD_" #n "_BUTTON_RIGHT_THUMB", 823 + 64 * n, false},                                                 \
-        {"GAMEPAD_" #n "_BUTTON_LEFT_SHOULDER", 824 + 64 * n, false},                                               \
-        {"GAMEPAD_" #n "_BUTTON_RIGHT_SHOULDER", 825 + 64 * n, false},                                              \
-        {"GAMEPAD_" #n "_BUTTON_A", 826 + 64 * n, false}, {"GAMEPAD_" #n "_BUTTON_B", 827 + 64 * n, false},       \
-        {"GAMEPAD_" #n "_BUTTON_X", 828 + 64 * n, false}, {"GAMEPAD_" #n "_BUTTON_Y", 829 + 64 * n, false},       \
-        {"GAMEPAD_" #n "_TOUCHPAD", 845 + 64 * n, false}, {"GAMEPAD_" #n "_BUTTON_TOUCHPAD", 848 + 64 * n, false}
+// clang-format off
+#define VQ_PAD_KEY(n, suffix, offset) {"GAMEPAD_" #n "_" suffix, 800 + 64 * (n) + (offset), false}
+#define VQ_PAD_KEYS(n)                                                                                          \
+    VQ_PAD_KEY(n, "LEFT_TRIGGER", 1), VQ_PAD_KEY(n, "RIGHT_TRIGGER", 2), VQ_PAD_KEY(n, "LEFT_THUMB_X", 4),      \
+    VQ_PAD_KEY(n, "LEFT_THUMB_Y", 5), VQ_PAD_KEY(n, "RIGHT_THUMB_X", 6), VQ_PAD_KEY(n, "RIGHT_THUMB_Y", 7),     \
+    VQ_PAD_KEY(n, "DPAD_UP", 10), VQ_PAD_KEY(n, "DPAD_DOWN", 11), VQ_PAD_KEY(n, "DPAD_LEFT", 12),               \
+    VQ_PAD_KEY(n, "DPAD_RIGHT", 13), VQ_PAD_KEY(n, "BUTTON_START", 20), VQ_PAD_KEY(n, "BUTTON_BACK", 21),       \
+    VQ_PAD_KEY(n, "BUTTON_LEFT_THUMB", 22), VQ_PAD_KEY(n, "BUTTON_RIGHT_THUMB", 23),                            \
+    VQ_PAD_KEY(n, "BUTTON_LEFT_SHOULDER", 24), VQ_PAD_KEY(n, "BUTTON_RIGHT_SHOULDER", 25),                      \
+    VQ_PAD_KEY(n, "BUTTON_A", 26), VQ_PAD_KEY(n, "BUTTON_B", 27), VQ_PAD_KEY(n, "BUTTON_X", 28),                \
+    VQ_PAD_KEY(n, "BUTTON_Y", 29), VQ_PAD_KEY(n, "TOUCHPAD", 45), VQ_PAD_KEY(n, "BUTTON_TOUCHPAD", 48)
+// clang-format on
 
 // Every named key; the digits and letters are their own characters (KeyCodeToName below).
 const NamedCode kKeys[] = {
@@ -133,11 +128,14 @@ const NamedCode kKeys[] = {
 };
 
 #undef VQ_PAD_KEYS
+#undef VQ_PAD_KEY
 
 const int kHighestCode = 1633;
 const char kUnknown[] = "UNKNOWN";
 // "0".."9" and "A".."Z" as constant texts.
-const char kCharacters[] = "0\0001\0002\0003\0004\0005\0006\0007\0008\0009\0A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0S\0T\0U\0V\0W\0X\0Y\0Z";
+const char kCharacters[] =
+    "0\0001\0002\0003\0004\0005\0006\0007\0008\0009\0A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0S\0T\0U\0V\0"
+    "W\0X\0Y\0Z";
 
 struct CodeNames {
     const char* names[kHighestCode + 1];

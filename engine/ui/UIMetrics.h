@@ -7,13 +7,13 @@
 #include <stdint.h>
 
 struct UIMetrics {
-    float screen_x = 0, screen_y = 0;             // UI screen position (UI units)
+    float screen_x = 0, screen_y = 0;                // UI screen position (UI units)
     float screen_width = 1280, screen_height = 720;  // UI screen size (whole numbers)
-    float reference_scale = 1;                    // GetScreenReferenceScale
-    float reference_scale_width = 1;              // ...BasedOnWidth
-    float reference_scale_height = 1;             // ...BasedOnHeight
-    float depth_scale = 720;                      // the smaller side of the UI
-    int32_t bitmap_cache_mode = 4;                // the UI bitmap cache mode
+    float reference_scale = 1;                       // GetScreenReferenceScale
+    float reference_scale_width = 1;                 // ...BasedOnWidth
+    float reference_scale_height = 1;                // ...BasedOnHeight
+    float depth_scale = 720;                         // the smaller side of the UI
+    int32_t bitmap_cache_mode = 4;                   // the UI bitmap cache mode
     // Display size in pixels and the inverse of the projection the UI is drawn with (rows of
     // four); the eye point is the UI origin derived from it (VQI_SetUIProjection).
     float display_width = 1280, display_height = 720;

@@ -15,4 +15,3 @@ enum VqBlendMode {
     VQ_BLEND_MULTIPLY_ADD = 7,
     VQ_BLEND_MIX_ADD = 8,
 };
-

@@ -57,7 +57,8 @@ TEST_F(LayoutScriptTest, EachChangedValueWritesItsLine) {
         {"SetProperty('cache_mode', 'PRELOAD')", "SetProperty (\"cache_mode\", \"PRELOAD\");\n"},
         {"SetProperty('hotkey', 'F5')", "SetProperty (\"hotkey\", \"F5\");\n"},
         {"SetProperty('hotkey', 'BACK')", "SetProperty (\"hotkey\", \"BACKSPACE\");\n"},
-        {"SetProperty('time_cursor_over_multiplier', 4.5)", "SetProperty (\"time_cursor_over_multiplier\", \"4.5\");\n"},
+        {"SetProperty('time_cursor_over_multiplier', 4.5)",
+         "SetProperty (\"time_cursor_over_multiplier\", \"4.5\");\n"},
         {"SetProperty('expanded_hit_area', 16)", "SetProperty (\"expanded_hit_area\", 16);\n"},
         {"SetProperty('scale_type', 'ACTUAL_SIZE')", "SetProperty (\"scale_type\", \"ACTUAL_SIZE\");\n"},
         {"SetProperty('blend_mode', 'ADDITIVE')", "SetProperty (\"blend_mode\", \"ADDITIVE\");\n"},
@@ -87,8 +88,9 @@ TEST_F(LayoutScriptTest, EachChangedValueWritesItsLine) {
 TEST_F(LayoutScriptTest, LinesComeInTheirOrder) {
     UIComp* p = Make("p");
     UIComp* c = Make("c");
-    ASSERT_TRUE(Set(c, "SetProperty('align', 'CENTER') SetProperty('OnLoad', 'L') SetProperty('scale', 2) "
-                       "SetProperty('parent', 'p') SetProperty('visible', 0) SetProperty('position', 0.5, 0.5)"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('align', 'CENTER') SetProperty('OnLoad', 'L') SetProperty('scale', 2) "
+                    "SetProperty('parent', 'p') SetProperty('visible', 0) SetProperty('position', 0.5, 0.5)"));
     EXPECT_EQ(Write(c),
               "CreateComp (\"Unknown\", \"c\");\n"
               "SetProperty (\"visible\", 0);\n"
@@ -107,9 +109,10 @@ TEST_F(LayoutScriptTest, ARootRelativeToTheScreenIsWrittenAndLeftRelativeToItsPa
     EXPECT_EQ(c->position_type, UI_POSITION_RELATIVE_TO_PARENT);
     UIComp* child = Make("child");
     ASSERT_TRUE(Set(child, "SetProperty('parent', 'c') SetProperty('position_type', 'RELATIVE_TO_SCREEN')"));
-    EXPECT_EQ(Write(child), "CreateComp (\"Unknown\", \"child\");\n"
-                            "SetProperty (\"parent\", \"c\");\n"
-                            "SetProperty (\"position_type\", \"RELATIVE_TO_SCREEN\");\n");
+    EXPECT_EQ(Write(child),
+              "CreateComp (\"Unknown\", \"child\");\n"
+              "SetProperty (\"parent\", \"c\");\n"
+              "SetProperty (\"position_type\", \"RELATIVE_TO_SCREEN\");\n");
 }
 
 TEST_F(LayoutScriptTest, ATemplateOtherThanTheDefaultIsNamed) {
@@ -117,16 +120,18 @@ TEST_F(LayoutScriptTest, ATemplateOtherThanTheDefaultIsNamed) {
     fancy->scale = 2;
     UIComp* c = Make("c");
     ASSERT_TRUE(Set(c, "SetProperty('inherit', 'Fancy') SetProperty('scale', 1)"));
-    EXPECT_EQ(Write(c), "CreateComp (\"Unknown\", \"c\");\n"
-                        "SetProperty (\"inherit\", \"Fancy\");\n"
-                        "SetProperty (\"scale\", 1);\n");
+    EXPECT_EQ(Write(c),
+              "CreateComp (\"Unknown\", \"c\");\n"
+              "SetProperty (\"inherit\", \"Fancy\");\n"
+              "SetProperty (\"scale\", 1);\n");
 }
 
 TEST_F(LayoutScriptTest, QuotedTextsAreEscapedAndReadBackTheSame) {
     UIComp* other = Make("a\"b\\c");
     UIComp* c = Make("x\"); os = nil; --");
-    ASSERT_TRUE(Set(c, "SetProperty('tags', 'a\"b\\\\c\\n') SetProperty('OnClick', 'f\"') "
-                       "SetProperty('required_features', 'A\"') SetProperty('parent', 'a\"b\\\\c')"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('tags', 'a\"b\\\\c\\n') SetProperty('OnClick', 'f\"') "
+                    "SetProperty('required_features', 'A\"') SetProperty('parent', 'a\"b\\\\c')"));
     ASSERT_EQ(c->parent, other);
     std::string first = Write(c);
     EXPECT_EQ(first,
@@ -141,22 +146,23 @@ TEST_F(LayoutScriptTest, QuotedTextsAreEscapedAndReadBackTheSame) {
 TEST_F(LayoutScriptTest, EveryWrittenValueReadsBack) {
     UIComp* c = Make("full");
     Make("holder");
-    ASSERT_TRUE(Set(c, "SetProperty('inherit_scale', false) SetProperty('required_features', 'X') "
-                       "SetProperty('localize', 0) SetProperty('can_be_accessed_with_gamepads', 0) "
-                       "SetProperty('cache_mode', 'IGNORE_LOADING') SetProperty('visible', 0) SetProperty('active', 0) "
-                       "SetProperty('hotkey', 'GAMEPAD_2_BUTTON_Y') SetProperty('time_cursor_over_multiplier', 0.1) "
-                       "SetProperty('time_cursor_locked_multiplier', 1/3) SetProperty('interactive', 0) "
-                       "SetProperty('expanded_hit_area', 7.25) SetProperty('scale_type', 'FIT_INSIDE_SCREEN') "
-                       "SetProperty('blend_mode', 'MIX_ADD') SetProperty('pixel_filter', 'POINT') "
-                       "SetProperty('draw_mode', 'MIRRORED_HORIZONTAL') SetProperty('custom_draw', 1) "
-                       "SetProperty('control_mask', 'NONE') SetProperty('tags', 't') SetProperty('parent', 'holder') "
-                       "SetProperty('screen_origin', 'ACTUAL') SetProperty('position_type', 'RELATIVE_TO_SCREEN') "
-                       "SetProperty('position', 1/3, -2/7) SetProperty('position.z', 0.01) "
-                       "SetProperty('color', 0.1, 0.2, 0.3, 0.4) SetProperty('angle', 3.14159265) "
-                       "SetProperty('angle.x', -0.1) SetProperty('angle.y', 0.2) SetProperty('scale', 1e-3) "
-                       "SetProperty('OnLoad', 'a') SetProperty('OnClick', 'b') SetProperty('OnEnter', 'c') "
-                       "SetProperty('OnLeave', 'd') SetProperty('OnDraw', 'e') SetProperty('OnUpdate', 'f') "
-                       "SetProperty('align', 'BOTTOMHCENTER')"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('inherit_scale', false) SetProperty('required_features', 'X') "
+                    "SetProperty('localize', 0) SetProperty('can_be_accessed_with_gamepads', 0) "
+                    "SetProperty('cache_mode', 'IGNORE_LOADING') SetProperty('visible', 0) SetProperty('active', 0) "
+                    "SetProperty('hotkey', 'GAMEPAD_2_BUTTON_Y') SetProperty('time_cursor_over_multiplier', 0.1) "
+                    "SetProperty('time_cursor_locked_multiplier', 1/3) SetProperty('interactive', 0) "
+                    "SetProperty('expanded_hit_area', 7.25) SetProperty('scale_type', 'FIT_INSIDE_SCREEN') "
+                    "SetProperty('blend_mode', 'MIX_ADD') SetProperty('pixel_filter', 'POINT') "
+                    "SetProperty('draw_mode', 'MIRRORED_HORIZONTAL') SetProperty('custom_draw', 1) "
+                    "SetProperty('control_mask', 'NONE') SetProperty('tags', 't') SetProperty('parent', 'holder') "
+                    "SetProperty('screen_origin', 'ACTUAL') SetProperty('position_type', 'RELATIVE_TO_SCREEN') "
+                    "SetProperty('position', 1/3, -2/7) SetProperty('position.z', 0.01) "
+                    "SetProperty('color', 0.1, 0.2, 0.3, 0.4) SetProperty('angle', 3.14159265) "
+                    "SetProperty('angle.x', -0.1) SetProperty('angle.y', 0.2) SetProperty('scale', 1e-3) "
+                    "SetProperty('OnLoad', 'a') SetProperty('OnClick', 'b') SetProperty('OnEnter', 'c') "
+                    "SetProperty('OnLeave', 'd') SetProperty('OnDraw', 'e') SetProperty('OnUpdate', 'f') "
+                    "SetProperty('align', 'BOTTOMHCENTER')"));
     c->FindProperty("blend_mode")->FromString("NULL");
     std::string first = Write(c);
     EXPECT_NE(first.find("SetProperty (\"blend_mode\", \"NULL\");"), std::string::npos);

@@ -137,10 +137,14 @@ TEST_F(UICompGeometryTest, ScaleFactorByScaleType) {
         int32_t type;
         float factor;
     };
-    const Case cases[] = {{UI_SCALE_FIT_INSIDE_SCREEN, 2},   {UI_SCALE_FIT_TO_COVER_SCREEN, 4},
-                          {UI_SCALE_FIT_TO_SCREEN_HEIGHT, 4}, {UI_SCALE_RELATIVE_TO_SCREEN_WIDTH, 2},
-                          {UI_SCALE_RELATIVE_TO_SCREEN_HEIGHT, 3}, {UI_SCALE_RELATIVE_TO_SCREEN_SIZE, 1.5f},
-                          {UI_SCALE_ACTUAL_SIZE, 1},           {UI_SCALE_STRETCH_TO_COVER_SCREEN, 1}};
+    const Case cases[] = {{UI_SCALE_FIT_INSIDE_SCREEN, 2},
+                          {UI_SCALE_FIT_TO_COVER_SCREEN, 4},
+                          {UI_SCALE_FIT_TO_SCREEN_HEIGHT, 4},
+                          {UI_SCALE_RELATIVE_TO_SCREEN_WIDTH, 2},
+                          {UI_SCALE_RELATIVE_TO_SCREEN_HEIGHT, 3},
+                          {UI_SCALE_RELATIVE_TO_SCREEN_SIZE, 1.5f},
+                          {UI_SCALE_ACTUAL_SIZE, 1},
+                          {UI_SCALE_STRETCH_TO_COVER_SCREEN, 1}};
     for (const Case& k : cases) {
         c->scale_type = k.type;
         c->UpdateScaleFactor();
@@ -160,8 +164,8 @@ TEST_F(UICompGeometryTest, HitTestsFollowTheProjection) {
         float x, y;
         bool hit;
     };
-    const Case flat[] = {{321, 181, true}, {419, 229, true}, {421, 200, false}, {319, 200, false},
-                         {350, 231, false}, {350, 179, false}};
+    const Case flat[] = {{321, 181, true},  {419, 229, true},  {421, 200, false},
+                         {319, 200, false}, {350, 231, false}, {350, 179, false}};
     for (const Case& k : flat) EXPECT_EQ(c->HitTest(k.x, k.y), k.hit) << k.x << "," << k.y;
     EXPECT_FALSE(c->HitTestExpanded(425, 200, 0));
     EXPECT_TRUE(c->HitTestExpanded(425, 200, 8));
@@ -169,8 +173,8 @@ TEST_F(UICompGeometryTest, HitTestsFollowTheProjection) {
     // Turned by pi/2 about its origin (320, 180): the box now spans x 270..320, y 180..280.
     c->angle[2] = (float)M_PI / 2;
     c->UpdateCachedTransform();
-    const Case turned[] = {{300, 250, true}, {272, 182, true}, {318, 278, true},
-                           {350, 200, false}, {300, 175, false}, {300, 285, false}, {400, 200, false}};
+    const Case turned[] = {{300, 250, true},  {272, 182, true},  {318, 278, true}, {350, 200, false},
+                           {300, 175, false}, {300, 285, false}, {400, 200, false}};
     for (const Case& k : turned) EXPECT_EQ(c->HitTest(k.x, k.y), k.hit) << k.x << "," << k.y;
     // Zero scale: the inverse is undefined and nothing is hit.
     c->scale = 0;

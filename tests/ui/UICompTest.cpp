@@ -8,6 +8,7 @@
 #include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/GraphicsService.h"
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIValue.h"
 
@@ -79,8 +80,9 @@ TEST_F(UICompTest, PlayersByControlMask) {
         int player;
         bool accepted;
     };
-    const Case cases[] = {{"NONE", -1, false},    {"NONE", 0, false},    {"PLAYER_2", -1, true}, {"PLAYER_2", 1, true},
-                          {"PLAYER_2", 0, false}, {"PLAYER_ANY", 3, true}, {"PLAYER_ANY", 99, false}};
+    const Case cases[] = {{"NONE", -1, false},      {"NONE", 0, false},     {"PLAYER_2", -1, true},
+                          {"PLAYER_2", 1, true},    {"PLAYER_2", 0, false}, {"PLAYER_ANY", 3, true},
+                          {"PLAYER_ANY", 99, false}};
     for (const Case& k : cases) {
         ASSERT_TRUE(Set(c, std::string("SetProperty('control_mask', '") + k.mask + "')"));
         EXPECT_EQ(c->AcceptsPlayer(k.player), k.accepted) << k.mask << " " << k.player;
@@ -90,8 +92,9 @@ TEST_F(UICompTest, PlayersByControlMask) {
 TEST_F(UICompTest, CopyFromTakesTheSharedLookButNotTheIdentity) {
     UIComp* source = Make("source");
     UIComp* target = Make("target");
-    ASSERT_TRUE(Set(source, "SetProperty('position', 0.25, 0.5) SetProperty('tags', 'menu') SetProperty('OnClick', 'Go') "
-                            "SetProperty('control_mask', 'NONE') SetProperty('hotkey', 'F5') SetProperty('alpha', 0.5)"));
+    ASSERT_TRUE(Set(source,
+                    "SetProperty('position', 0.25, 0.5) SetProperty('tags', 'menu') SetProperty('OnClick', 'Go') "
+                    "SetProperty('control_mask', 'NONE') SetProperty('hotkey', 'F5') SetProperty('alpha', 0.5)"));
     source->position_offset[0] = 3;
     ASSERT_TRUE(target->CopyFrom(source));
     EXPECT_EQ(target->template_comp, source);
@@ -186,8 +189,9 @@ TEST_F(UICompTest, PropertyValueRules) {
 TEST_F(UICompTest, NonFiniteNumbersGiveTheFieldDefault) {
     UIComp* c = Make("c");
     ClearLog();
-    ASSERT_TRUE(Set(c, "SetProperty('scale', 0/0) SetProperty('position', 1e300, -1/0) SetProperty('width', 0/0) "
-                       "SetProperty('color.a', 1/0) SetProperty('fading_time_multiplier', 0/0)"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('scale', 0/0) SetProperty('position', 1e300, -1/0) SetProperty('width', 0/0) "
+                    "SetProperty('color.a', 1/0) SetProperty('fading_time_multiplier', 0/0)"));
     EXPECT_EQ(c->scale, 1.0f);
     EXPECT_EQ(c->position[0], 0.0f);
     EXPECT_EQ(c->position[1], 0.0f);
@@ -232,9 +236,10 @@ TEST_F(UICompTest, EnumeratedTextsAndTheirFallbacks) {
     EXPECT_EQ(c->draw_mode, 0);
     EXPECT_EQ(c->position_type, 0);
     EXPECT_EQ(c->blend_mode, 1);
-    ASSERT_TRUE(Set(c, "SetProperty('blend_mode', 'NULL') SetProperty('pixel_filter', 'POINT') "
-                       "SetProperty('screen_origin', 'VIRTUAL') SetProperty('selector_draw_order', 'BEFORE_UICOMP') "
-                       "SetProperty('cache_mode', 'DEFAULT') SetProperty('align', 'CENTER')"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('blend_mode', 'NULL') SetProperty('pixel_filter', 'POINT') "
+                    "SetProperty('screen_origin', 'VIRTUAL') SetProperty('selector_draw_order', 'BEFORE_UICOMP') "
+                    "SetProperty('cache_mode', 'DEFAULT') SetProperty('align', 'CENTER')"));
     EXPECT_EQ(c->blend_mode, 0);
     EXPECT_EQ(c->pixel_filter, 1);
     EXPECT_EQ(c->screen_origin, 0);
@@ -253,8 +258,8 @@ TEST_F(UICompTest, RequiredFeaturesGateVisibility) {
         const char* list;
         bool enabled;
     };
-    const Case cases[] = {{"A", true}, {"A,!B", false}, {"A,", false}, {"NO_MULTI,B", true}, {"!C", true},
-                          {"", true},  {"C", false}};
+    const Case cases[] = {{"A", true},  {"A,!B", false}, {"A,", false}, {"NO_MULTI,B", true},
+                          {"!C", true}, {"", true},      {"C", false}};
     for (const Case& k : cases) {
         ASSERT_TRUE(Set(c, std::string("SetProperty('required_features', '") + k.list + "')"));
         EXPECT_EQ(c->features_enabled, k.enabled) << k.list;
@@ -276,8 +281,9 @@ TEST_F(UICompTest, RequiredFeaturesGateVisibility) {
 TEST_F(UICompTest, ReadsGiveTheListedValues) {
     UIComp* c = Make("c");
     UIComp* p = Make("p");
-    ASSERT_TRUE(Set(c, "SetProperty('position', 0.5, 0.25) SetProperty('parent', 'p') SetProperty('angle', 1.5) "
-                       "SetProperty('angle_offset', 0.5) SetProperty('user_string', 'u') SetProperty('fading', 1)"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('position', 0.5, 0.25) SetProperty('parent', 'p') SetProperty('angle', 1.5) "
+                    "SetProperty('angle_offset', 0.5) SetProperty('user_string', 'u') SetProperty('fading', 1)"));
     p->width = 200, p->height = 100;
     c->width = 33.9f;
     EXPECT_EQ(Get(c, "position"), "0.5,0.25");
@@ -382,6 +388,31 @@ TEST_F(UICompBitmapTest, WidgetBitmapsFollowTheScreensEnterStep) {
     EXPECT_EQ(three->ref_count, 0);
     set_.entered = false;
     EXPECT_EQ(kept->ref_count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class UICompFrameTest : public UICompTest {};
+
+TEST_F(UICompFrameTest, UpdateWrapsTheSelectorPhase) {
+    UIComp* c = Make("c");
+    c->Update(0.75f);
+    EXPECT_FLOAT_EQ(c->selector_phase, 0.75f);
+    c->Update(0.5f);
+    EXPECT_FLOAT_EQ(c->selector_phase, 0.25f);
+}
+
+TEST_F(UICompFrameTest, DebugInfoDrawsItsPanel) {
+    UIComp* c = Make("c");
+    renderer_->ClearCalls();
+    c->DrawDebugInfo(100, 50);
+    CloseBatch();
+    EXPECT_GE(renderer_->Count("DrawIndexed("), 1u);
+    vq_color_t color = VQ_Graphics_GetColor();
+    EXPECT_EQ(color.r, 1.0f);  // white text last
+    EXPECT_EQ(VQ_Graphics_GetAlpha(), 1.0f);
 }
 
 }  // namespace

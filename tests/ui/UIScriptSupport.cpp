@@ -85,4 +85,3 @@ std::string ReadVirtualFile(const char* path) {
     VQ_FileSystem_CloseFile(file);
     return text;
 }
-

@@ -15,8 +15,8 @@ TEST_F(UIValueTest, BooleanIsTrueOnlyForOneAndLowerCaseTrue) {
         const char* text;
         bool value;
     };
-    const Case cases[] = {{"1", true}, {"true", true}, {"TRUE", false}, {"yes", false},
-                          {"True", false}, {"0", false}, {"", false}, {nullptr, false}};
+    const Case cases[] = {{"1", true},     {"true", true}, {"TRUE", false}, {"yes", false},
+                          {"True", false}, {"0", false},   {"", false},     {nullptr, false}};
     bool field = true;
     UIValueBoolean value("flag", &field);
     for (const Case& c : cases) {
@@ -35,8 +35,14 @@ TEST_F(UIValueTest, NumbersReadTheirLeadingDecimalNumber) {
         const char* text;
         int32_t value;
     };
-    const IntCase ints[] = {{"7.9", 7},  {"  -12abc", -12}, {"+3", 3},         {"x1", 0},
-                            {"", 0},     {nullptr, 0},      {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    const IntCase ints[] = {{"7.9", 7},
+                            {"  -12abc", -12},
+                            {"+3", 3},
+                            {"x1", 0},
+                            {"", 0},
+                            {nullptr, 0},
+                            {"99999999999", 2147483647},
+                            {"-99999999999", -2147483647 - 1}};
     int32_t field = 5;
     UIValueInteger integer("i", &field);
     for (const IntCase& c : ints) {
@@ -51,7 +57,7 @@ TEST_F(UIValueTest, NumbersReadTheirLeadingDecimalNumber) {
         float value;
     };
     const FloatCase floats[] = {{"3.5ab", 3.5f}, {" -2.5e1", -25}, {".5", 0.5f}, {"1e", 1},
-                                {"0x10", 0},      {"abc", 0},       {nullptr, 0}, {"1.", 1}};
+                                {"0x10", 0},     {"abc", 0},       {nullptr, 0}, {"1.", 1}};
     float number = 9;
     UIValueFloat real("f", &number, 1);
     for (const FloatCase& c : floats) {
@@ -89,8 +95,8 @@ TEST_F(UIValueTest, ColourFieldsMissingAreOneAndEmptyAreZero) {
         float r, g, b, a;
     };
     const Case cases[] = {
-        {"", 0, 1, 1, 1},         {"0.5", 0.5f, 1, 1, 1},    {"0.5,", 0.5f, 0, 0, 0}, {"0.5,,0.3", 0.5f, 0, 0.3f, 1},
-        {"1,0,0", 1, 0, 0, 1},    {nullptr, 1, 1, 1, 1},     {"a,b,c,d", 0, 0, 0, 0}, {"1,2,3,4,5", 1, 2, 3, 4},
+        {"", 0, 1, 1, 1},      {"0.5", 0.5f, 1, 1, 1}, {"0.5,", 0.5f, 0, 0, 0}, {"0.5,,0.3", 0.5f, 0, 0.3f, 1},
+        {"1,0,0", 1, 0, 0, 1}, {nullptr, 1, 1, 1, 1},  {"a,b,c,d", 0, 0, 0, 0}, {"1,2,3,4,5", 1, 2, 3, 4},
     };
     float rgba[4];
     UIValueColor color("color", rgba);
@@ -211,10 +217,24 @@ TEST_F(UIValueTest, EffectsAndModelsLogOnceUntilTheirLibrariesExist) {
 
 TEST_F(UIValueTest, BaseTableListsTheBasePropertiesInOrder) {
     UIComp* c = Make("c");
-    const char* names[] = {"type",     "name",    "position.x", "position.y", "position.z",        "parent",
-                           "color",    "scale",   "alpha",      "visible",    "active",            "localize",
-                           "custom_draw", "required_features", "fading", "fading_akey",
-                           "can_be_accessed_with_gamepads", "blend_mode"};
+    const char* names[] = {"type",
+                           "name",
+                           "position.x",
+                           "position.y",
+                           "position.z",
+                           "parent",
+                           "color",
+                           "scale",
+                           "alpha",
+                           "visible",
+                           "active",
+                           "localize",
+                           "custom_draw",
+                           "required_features",
+                           "fading",
+                           "fading_akey",
+                           "can_be_accessed_with_gamepads",
+                           "blend_mode"};
     ASSERT_EQ(c->properties.Count(), (int)(sizeof names / sizeof names[0]));
     for (int i = 0; i < c->properties.Count(); ++i) EXPECT_STREQ(c->properties[i]->name, names[i]) << i;
     EXPECT_EQ(c->properties[0]->flag, UIVALUE_FLAG_READ_ONLY);

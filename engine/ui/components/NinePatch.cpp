@@ -23,7 +23,8 @@ void DrawNinePatchBitmap(vq_bitmap_t* bitmap, float x, float y, float width, flo
             vq_vertex_t quad[4];
             for (int corner = 0; corner < 4; ++corner) {
                 int cx = column + (corner & 1), cy = row + (corner >> 1);
-                quad[corner] = {target_x[cx], target_y[cy], z, packed, source_x[cx] * inverse_w, source_y[cy] * inverse_h};
+                quad[corner] = {
+                    target_x[cx], target_y[cy], z, packed, source_x[cx] * inverse_w, source_y[cy] * inverse_h};
             }
             VQ_Graphics_DrawBitmapQuad(bitmap, quad);
         }

@@ -18,8 +18,8 @@
 namespace {
 
 const char* const kTypeNames[UICOMP_KIND_COUNT] = {
-    "Unknown", "Aligner",   "Button", "Checkbox",   "Editbox",  "Emitter",    "Image",        "Listbox",
-    "Marker",  "Model",     "NinePatch", "Path",    "Rectangle", "Ruler",     "Scriptable",   "Slider",
+    "Unknown", "Aligner",    "Button",    "Checkbox", "Editbox",      "Emitter",     "Image",        "Listbox",
+    "Marker",  "Model",      "NinePatch", "Path",     "Rectangle",    "Ruler",       "Scriptable",   "Slider",
     "Textbox", "TouchField", "TouchGrid", "WarpGrid", "DropDownList", "SoundSource", "ShaderFilter", "Light",
 };
 
@@ -30,9 +30,12 @@ const char kBlendEntries[] = "NULL,NORMAL,ADDITIVE,REPLACE,SUBTRACTIVE,MULTIPLY,
 
 const char* PositionTypeName(int32_t type) {
     switch (type) {
-        case UI_POSITION_RELATIVE_TO_PARENT: return "RELATIVE_TO_PARENT";
-        case UI_POSITION_RELATIVE_TO_SCREEN: return "RELATIVE_TO_SCREEN";
-        default: return "ABSOLUTE";
+        case UI_POSITION_RELATIVE_TO_PARENT:
+            return "RELATIVE_TO_PARENT";
+        case UI_POSITION_RELATIVE_TO_SCREEN:
+            return "RELATIVE_TO_SCREEN";
+        default:
+            return "ABSOLUTE";
     }
 }
 
@@ -335,8 +338,9 @@ void UIComp::SetSound(vq_sound_t** slot, const char* sound_name) {
 }
 
 void UIComp::SetSelectorBitmap(const char* bitmap_name) {
-    vq_bitmap_t* taken =
-        bitmap_name && *bitmap_name ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode) : nullptr;
+    vq_bitmap_t* taken = bitmap_name && *bitmap_name
+                             ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode)
+                             : nullptr;
     if (bm_selector) VQ_Graphics_ReleaseBitmap(bm_selector);
     bm_selector = taken;
 }

@@ -41,9 +41,11 @@ void Rotation(float x, float y, float z, float r[9]) {
     const float rz[9] = {cz, -sz, 0, sz, cz, 0, 0, 0, 1};
     float rxy[9];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) rxy[3 * i + j] = rx[3 * i] * ry[j] + rx[3 * i + 1] * ry[3 + j] + rx[3 * i + 2] * ry[6 + j];
+        for (int j = 0; j < 3; ++j)
+            rxy[3 * i + j] = rx[3 * i] * ry[j] + rx[3 * i + 1] * ry[3 + j] + rx[3 * i + 2] * ry[6 + j];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[3 * i + j] = rxy[3 * i] * rz[j] + rxy[3 * i + 1] * rz[3 + j] + rxy[3 * i + 2] * rz[6 + j];
+        for (int j = 0; j < 3; ++j)
+            r[3 * i + j] = rxy[3 * i] * rz[j] + rxy[3 * i + 1] * rz[3 + j] + rxy[3 * i + 2] * rz[6 + j];
 }
 
 // T(t) S(s) R T(a, 0) as one matrix.
@@ -147,7 +149,8 @@ void UIComp::GetParentTransform(float out[16]) {
 
 void UIComp::GetWorldTransform(float out[16]) {
     const UIMetrics& metrics = VQI_GetUIMetrics();
-    float m[16] = {1, 0, 0, metrics.screen_x, 0, 1, 0, metrics.screen_y, 0, 0, 1, 0.3f * metrics.depth_scale, 0, 0, 0, 1};
+    float m[16] = {1, 0, 0, metrics.screen_x,           0, 1, 0, metrics.screen_y,
+                   0, 0, 1, 0.3f * metrics.depth_scale, 0, 0, 0, 1};
     AccumulateParentTransforms(parent, m);
     float local[16];
     GetLocalTransform(local);
@@ -284,13 +287,26 @@ void UIComp::UpdateScaleFactor() {
     const UIMetrics& m = VQI_GetUIMetrics();
     float factor = 1;
     switch (scale_type) {
-        case UI_SCALE_FIT_INSIDE_SCREEN: factor = fminf(m.screen_width / width, m.screen_height / height); break;
-        case UI_SCALE_FIT_TO_COVER_SCREEN: factor = fmaxf(m.screen_width / width, m.screen_height / height); break;
-        case UI_SCALE_FIT_TO_SCREEN_HEIGHT: factor = m.screen_height / height; break;
-        case UI_SCALE_RELATIVE_TO_SCREEN_WIDTH: factor = m.reference_scale_width; break;
-        case UI_SCALE_RELATIVE_TO_SCREEN_HEIGHT: factor = m.reference_scale_height; break;
-        case UI_SCALE_RELATIVE_TO_SCREEN_SIZE: factor = m.reference_scale; break;
-        default: break;
+        case UI_SCALE_FIT_INSIDE_SCREEN:
+            factor = fminf(m.screen_width / width, m.screen_height / height);
+            break;
+        case UI_SCALE_FIT_TO_COVER_SCREEN:
+            factor = fmaxf(m.screen_width / width, m.screen_height / height);
+            break;
+        case UI_SCALE_FIT_TO_SCREEN_HEIGHT:
+            factor = m.screen_height / height;
+            break;
+        case UI_SCALE_RELATIVE_TO_SCREEN_WIDTH:
+            factor = m.reference_scale_width;
+            break;
+        case UI_SCALE_RELATIVE_TO_SCREEN_HEIGHT:
+            factor = m.reference_scale_height;
+            break;
+        case UI_SCALE_RELATIVE_TO_SCREEN_SIZE:
+            factor = m.reference_scale;
+            break;
+        default:
+            break;
     }
     // A zero size gives no factor to fit: the component keeps 1.
     if (!isfinite(factor)) factor = 1;

@@ -85,7 +85,8 @@ struct FloatText {
     explicit FloatText(float value) {
         if (value == 0) value = 0;
         for (int digits = 6; digits <= 9; ++digits) {
-            std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, digits);
+            std::to_chars_result end =
+                std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, digits);
             *end.ptr = '\0';
             float back = 0;
             std::from_chars(text, end.ptr, back);

@@ -149,7 +149,9 @@ void UIValueInteger::FromString(const char* text) {
 
 nString UIValueInteger::ToString() { return nString::CreateFormatted("%d", *static_cast<int32_t*>(member)); }
 
-void UIValueFloat::FromString(const char* text) { *static_cast<float*>(member) = FiniteFloat(name, text, default_value); }
+void UIValueFloat::FromString(const char* text) {
+    *static_cast<float*>(member) = FiniteFloat(name, text, default_value);
+}
 
 nString UIValueFloat::ToString() { return nString::CreateFormatted("%g", (double)*static_cast<float*>(member)); }
 

@@ -27,27 +27,125 @@
 
 namespace {
 
-const char* const kNames[] = {
-    "alpha", "position_offset", "position_offset.x", "position_offset.y", "position_offset.z", "angle_offset",
-    "angle_offset.z", "angle_offset.x", "angle_offset.y", "angle", "angle.z", "angle.x", "angle.y", "position",
-    "position.x", "position.y", "position.z", "scale_multiplier", "scale", "color", "color.r", "color.g", "color.b",
-    "color.a", "tags", "required_features", "width", "height", "active", "interactive", "visible", "draw_mode",
-    "fading", "fading_akey", "fading_time_multiplier", "inherit_scale", "inherit_angle", "snap_position_to_pixels",
-    "blend_mode", "pixel_filter", "control_mask", "screen_origin", "parent", "inherit", "localize", "scale_type",
-    "expanded_hit_area", "name", "align", "custom_draw", "snd_over", "snd_press", "snd_release", "bm_selector",
-    "OnLoad", "OnClick", "OnEnter", "OnLeave", "OnDraw", "OnUpdate", "cache_mode", "time_cursor_over_multiplier",
-    "time_cursor_locked_multiplier", "hotkey", "position_type", "user_string", "dynamic", "selector_draw_order",
-    "can_be_accessed_with_gamepads", "static_position", "static_position.x", "aligned_position.y",
-    "center_position", "is_in_view", "dynamic_scale", "static_alpha", "time_cursor_over", "no_such_property"};
+const char* const kNames[] = {"alpha",
+                              "position_offset",
+                              "position_offset.x",
+                              "position_offset.y",
+                              "position_offset.z",
+                              "angle_offset",
+                              "angle_offset.z",
+                              "angle_offset.x",
+                              "angle_offset.y",
+                              "angle",
+                              "angle.z",
+                              "angle.x",
+                              "angle.y",
+                              "position",
+                              "position.x",
+                              "position.y",
+                              "position.z",
+                              "scale_multiplier",
+                              "scale",
+                              "color",
+                              "color.r",
+                              "color.g",
+                              "color.b",
+                              "color.a",
+                              "tags",
+                              "required_features",
+                              "width",
+                              "height",
+                              "active",
+                              "interactive",
+                              "visible",
+                              "draw_mode",
+                              "fading",
+                              "fading_akey",
+                              "fading_time_multiplier",
+                              "inherit_scale",
+                              "inherit_angle",
+                              "snap_position_to_pixels",
+                              "blend_mode",
+                              "pixel_filter",
+                              "control_mask",
+                              "screen_origin",
+                              "parent",
+                              "inherit",
+                              "localize",
+                              "scale_type",
+                              "expanded_hit_area",
+                              "name",
+                              "align",
+                              "custom_draw",
+                              "snd_over",
+                              "snd_press",
+                              "snd_release",
+                              "bm_selector",
+                              "OnLoad",
+                              "OnClick",
+                              "OnEnter",
+                              "OnLeave",
+                              "OnDraw",
+                              "OnUpdate",
+                              "cache_mode",
+                              "time_cursor_over_multiplier",
+                              "time_cursor_locked_multiplier",
+                              "hotkey",
+                              "position_type",
+                              "user_string",
+                              "dynamic",
+                              "selector_draw_order",
+                              "can_be_accessed_with_gamepads",
+                              "static_position",
+                              "static_position.x",
+                              "aligned_position.y",
+                              "center_position",
+                              "is_in_view",
+                              "dynamic_scale",
+                              "static_alpha",
+                              "time_cursor_over",
+                              "no_such_property"};
 
 // Texts scripts would use, the names of the set's components and templates, and some trouble.
-const char* const kTexts[] = {"holder", "other", "fuzzed", "Fancy", "DefaultUnknown", "", "CENTER",
-                              "BOTTOMRIGHT", "RIGHTVCENTERHCENTER", "NULL", "ADDITIVE", "PRELOAD",
-                              "LOAD_ON_ENTER", "IGNORE_LOADING", "ACTUAL_SIZE", "FIT_INSIDE_SCREEN",
-                              "RELATIVE_TO_SCREEN", "PLAYER_2", "NONE", "VIRTUAL", "POINT",
-                              "MIRRORED_VERTICAL", "BEFORE_UICOMP", "F5", "GAMEPAD_3_BUTTON_TOUCHPAD", "BACK",
-                              "A,!B", "A,", "sfx/click", "ui/frame.png", "!NONE", "http://example.org/x.png",
-                              "a\"b\\c\n\t\r\b", "]] os.exit() --[[", "nan", "-inf", "1e300", "0x10", "3.5ab"};
+const char* const kTexts[] = {"holder",
+                              "other",
+                              "fuzzed",
+                              "Fancy",
+                              "DefaultUnknown",
+                              "",
+                              "CENTER",
+                              "BOTTOMRIGHT",
+                              "RIGHTVCENTERHCENTER",
+                              "NULL",
+                              "ADDITIVE",
+                              "PRELOAD",
+                              "LOAD_ON_ENTER",
+                              "IGNORE_LOADING",
+                              "ACTUAL_SIZE",
+                              "FIT_INSIDE_SCREEN",
+                              "RELATIVE_TO_SCREEN",
+                              "PLAYER_2",
+                              "NONE",
+                              "VIRTUAL",
+                              "POINT",
+                              "MIRRORED_VERTICAL",
+                              "BEFORE_UICOMP",
+                              "F5",
+                              "GAMEPAD_3_BUTTON_TOUCHPAD",
+                              "BACK",
+                              "A,!B",
+                              "A,",
+                              "sfx/click",
+                              "ui/frame.png",
+                              "!NONE",
+                              "http://example.org/x.png",
+                              "a\"b\\c\n\t\r\b",
+                              "]] os.exit() --[[",
+                              "nan",
+                              "-inf",
+                              "1e300",
+                              "0x10",
+                              "3.5ab"};
 
 struct Reader {
     const uint8_t* data;
@@ -79,18 +177,32 @@ struct Reader {
 
 void PushValue(lua_State* L, Reader& r) {
     switch (r.Byte() % 10) {
-        case 0: lua_pushnil(L); break;
-        case 1: lua_pushboolean(L, r.Byte() & 1); break;
-        case 2: lua_pushnumber(L, r.Double()); break;
-        case 3: lua_pushnumber(L, (double)(int8_t)r.Byte() / 8.0); break;
+        case 0:
+            lua_pushnil(L);
+            break;
+        case 1:
+            lua_pushboolean(L, r.Byte() & 1);
+            break;
+        case 2:
+            lua_pushnumber(L, r.Double());
+            break;
+        case 3:
+            lua_pushnumber(L, (double)(int8_t)r.Byte() / 8.0);
+            break;
         case 4: {
             const double specials[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 1e-300, 0.0, -0.0, 3e38, 1e39};
             lua_pushnumber(L, specials[r.Byte() % 10]);
             break;
         }
-        case 5: lua_pushstring(L, std::string(300 + r.Byte() * 4, 'x').c_str()); break;
-        case 6: lua_newtable(L); break;
-        default: lua_pushstring(L, r.Text().c_str()); break;
+        case 5:
+            lua_pushstring(L, std::string(300 + r.Byte() * 4, 'x').c_str());
+            break;
+        case 6:
+            lua_newtable(L);
+            break;
+        default:
+            lua_pushstring(L, r.Text().c_str());
+            break;
     }
 }
 
