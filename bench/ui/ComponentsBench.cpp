@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "UIScriptSupport.h"
 #include "core/FilePrintf.h"
 #include "core/Log.h"
 #include "core/EngineFlags.h"
@@ -21,7 +22,6 @@
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
-#include "graphics/HighLevelRenderer.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
@@ -50,16 +50,7 @@ void StartOnce() {
     char folder[] = "/tmp/vq-ui-bench-XXXXXX";
     if (!mkdtemp(folder)) abort();
     VQFileSystem::Initialize(folder);
-    UIMetrics m;
-    m.depth_scale = 720;
-    HighLevelRenderer h;
-    h.depth_near = 720 * 0.02f + 0.5f;
-    h.depth_default = 720 * 0.3f;
-    h.depth_far = 720 * 0.8f;
-    float projection[16];
-    h.DefaultProjection(1280, 720, projection);
-    VQI_SetUIProjection(&m, projection, 1280, 720);
-    VQI_SetUIMetrics(m);
+    VQI_SetUIMetrics(MakeTestMetrics());
 }
 
 // A chain of seven components, each turned and scaled a little inside its parent.
