@@ -85,6 +85,20 @@ TEST_F(LayoutScriptTest, EachChangedValueWritesItsLine) {
     }
 }
 
+// Lua reads "-0" back as 0: a negative zero is written as 0, and a value %g would round is written
+// with the digits that read back to it.
+TEST_F(LayoutScriptTest, NumbersAreWrittenAsTheyReadBack) {
+    UIComp* c = Make("c");
+    c->color[0] = -0.0f;
+    c->position[0] = 100000.1f;
+    c->scale = 1.0f / 3;
+    EXPECT_EQ(Write(c),
+              "CreateComp (\"Unknown\", \"c\");\n"
+              "SetProperty (\"position\", 100000.1, 0);\n"
+              "SetProperty (\"color.r\", 0);\n"
+              "SetProperty (\"scale\", 0.33333334);\n");
+}
+
 TEST_F(LayoutScriptTest, LinesComeInTheirOrder) {
     UIComp* p = Make("p");
     UIComp* c = Make("c");
