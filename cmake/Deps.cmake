@@ -10,7 +10,7 @@ endmacro()
 
 vq_pkg(SDL2 sdl2)           # PkgConfig::SDL2      (host/platform only)
 vq_pkg(VULKAN vulkan)       # PkgConfig::VULKAN    (headers; the loader is reached by name)
-vq_pkg(LUA51 lua5.1)        # PkgConfig::LUA51     (engine/script only)
+vq_pkg(LUA51 lua5.1)        # PkgConfig::LUA51     (engine/script, and engine/ui through it)
 vq_pkg(LIBPNG libpng)       # PkgConfig::LIBPNG    (engine/graphics image codecs)
 vq_pkg(LIBJPEG libjpeg)     # PkgConfig::LIBJPEG   (engine/graphics image codecs)
 vq_pkg(PUGIXML pugixml)     # PkgConfig::PUGIXML   (benchmarks only)

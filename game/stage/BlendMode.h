@@ -1,6 +1,8 @@
 #pragma once
-// Blend-mode names shared by ground decals and particle effects.
+// Blend modes of ground decals and particle effects; their names are core/BlendModes.h.
 #include <cstdint>
+
+#include "core/BlendModes.h"
 
 enum VqBlendMode {
     VQ_BLEND_NULL = 0,
@@ -13,8 +15,3 @@ enum VqBlendMode {
     VQ_BLEND_MULTIPLY_ADD = 7,
     VQ_BLEND_MIX_ADD = 8,
 };
-
-// "NORMAL" .. "MIX_ADD"; anything else (null and "NULL" included) is reported and gives NORMAL.
-int32_t VQ_BlendModeFromString(const char* text);
-// The name of a mode 0..8; another number is reported and gives "NORMAL".
-const char* VQ_BlendModeToString(int32_t mode);

@@ -53,6 +53,14 @@ std::vector<uint8_t> RecordingRenderer::BufferContents(const vq_renderer_buffer_
     return entry == buffers_.end() ? std::vector<uint8_t>() : entry->second->bytes;
 }
 
+std::vector<uint8_t> RecordingRenderer::BufferContents(uint32_t id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& entry : buffers_) {
+        if (entry.second->id == id) return entry.second->bytes;
+    }
+    return std::vector<uint8_t>();
+}
+
 size_t RecordingRenderer::LiveBuffers() {
     std::lock_guard<std::mutex> guard(lock_);
     return buffers_.size();

@@ -65,6 +65,8 @@ public:
     void ClearCalls();
     // The contents the renderer holds for a buffer (what a draw would read).
     std::vector<uint8_t> BufferContents(const vq_renderer_buffer_t* buffer);
+    // The same by the id the log names a buffer with ("DrawIndexed(<vertices>,<indices>,...)").
+    std::vector<uint8_t> BufferContents(uint32_t id);
     size_t LiveBuffers();
     size_t LiveTextures();
     RecordingCaps& Caps() { return caps_; }

@@ -1,4 +1,4 @@
-#include "stage/BlendMode.h"
+#include "core/BlendModes.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@ const char* const kNames[] = {"NULL",     "NORMAL",      "ADDITIVE",     "REPLAC
 
 int32_t VQ_BlendModeFromString(const char* text) {
     if (text) {
-        for (int32_t mode = VQ_BLEND_NORMAL; mode <= VQ_BLEND_MIX_ADD; ++mode) {
+        for (int32_t mode = 1; mode <= 8; ++mode) {
             if (strcmp(text, kNames[mode]) == 0) return mode;
         }
     }
@@ -19,11 +19,11 @@ int32_t VQ_BlendModeFromString(const char* text) {
            "VQ_BlendModeFromString: unknown blend mode '%s'. Blend modes: "
            "NULL,NORMAL,ADDITIVE,REPLACE,SUBTRACTIVE,MULTIPLY,MULTIPLY_2X,MULTIPLY_ADD,MIX_ADD",
            text ? text : "");
-    return VQ_BLEND_NORMAL;
+    return 1;
 }
 
 const char* VQ_BlendModeToString(int32_t mode) {
-    if (mode >= VQ_BLEND_NULL && mode <= VQ_BLEND_MIX_ADD) return kNames[mode];
+    if (mode >= 0 && mode <= 8) return kNames[mode];
     VQ_Log(1, "VQ_BlendModeToString: unknown blend mode %d", mode);
     return "NORMAL";
 }
