@@ -225,6 +225,11 @@ TEST_F(ShaderXmlTest, RefusalsAndTheirMessages) {
            "<node id=\"p\" semantic=\"POSITION\"/><node id=\"c\" semantic=\"COLOR\"/>"
            "<node id=\"p\" semantic=\"TEXTURE_COORDINATE_0\"/>"}},
          "Error: vertex input with name 'p' already exists.\n"},
+        // Ids are written into the texts, where "__" is reserved.
+        {{{"vertex_constants", "<node id=\"x__y\" type=\"FLOAT4\"/>"}},
+         "Error: constant variable (vertex_constants) id 'x__y' holds two underscores in a row.\n"},
+        {{{"textures", "<node id=\"a__\" type=\"2D\" stages=\"pixel\"/>"}},
+         "Error: texture variable id 'a__' holds two underscores in a row.\n"},
         {{{"vertex_constants", "<node type=\"FLOAT4\"/><node id=\"_x\" type=\"FLOAT4\"/>"}},
          "Error: constant variable (vertex_constants) does not have 'id' attribute.\n"
          "Error: constant variable (vertex_constants) id starts with an underscore.\n"},

@@ -255,6 +255,11 @@ bool ShaderXml::CheckId(const char* id, const char* word) {
         log_->ErrorFormat("%s id starts with an underscore.", word);
         return false;
     }
+    // Ids are written into the translated texts, where every target reserves a "__".
+    if (strstr(id, "__")) {
+        log_->ErrorFormat("%s id '%s' holds two underscores in a row.", word, id);
+        return false;
+    }
     return true;
 }
 
@@ -478,6 +483,9 @@ bool ShaderXml::ReadConstants(const char* arrayName, ConstantList* list) {
             id = "?";
         } else if (id[0] == '_') {
             log_->ErrorFormat("constant variable (%s) id starts with an underscore.", arrayName);
+            nodeOk = false;
+        } else if (strstr(id, "__")) {
+            log_->ErrorFormat("constant variable (%s) id '%s' holds two underscores in a row.", arrayName, id);
             nodeOk = false;
         }
         const char* countText = XmlData::NodeValue(node, "count");
