@@ -195,8 +195,8 @@ TEST_F(ReservedNamesCompileTest, EveryReservedNameCompilesInEveryTarget) {
     for (auto use : uses) {
         std::vector<std::string> names = Writable(candidates, use);
         // The words a review found written as they are must be among those tried.
-        for (const char* word : {"long", "short", "union", "enum", "goto", "public", "sizeof", "this", "packed",
-                                 "x__y"}) {
+        for (const char* word :
+             {"long", "short", "union", "enum", "goto", "public", "sizeof", "this", "packed", "x__y"}) {
             EXPECT_NE(names.end(), std::find(names.begin(), names.end(), word)) << word;
         }
         EXPECT_GT(names.size(), 500u);
