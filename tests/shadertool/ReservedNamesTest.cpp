@@ -161,9 +161,9 @@ protected:
         run_.Description().rayPayloads.Clear();
     }
 
-    // The candidates a user can write in one use (a shader of that name alone translates for
-    // every target): the front end refuses its own keywords and types. A function named like a
-    // built-in is left out: its calls pick the built-in.
+    // The candidates a user can write in one use (a shader of that name alone passes the front
+    // end): it refuses its own keywords and types. A function named like a built-in is left out:
+    // its calls pick the built-in.
     std::vector<std::string> Writable(const std::vector<std::string>& candidates,
                                       std::string (*shader)(const std::vector<std::string>&)) {
         std::set<std::string> builtins;
@@ -176,10 +176,7 @@ protected:
         std::vector<std::string> names;
         for (const std::string& name : candidates) {
             if (builtins.count(name)) continue;
-            std::string code = shader({name});
-            bool ok = true;
-            for (uint32_t target : kTargets) ok = ok && run_.TranslateStage(code.c_str(), STAGE_PIXEL, target).ok;
-            if (ok) names.push_back(name);
+            if (run_.TranslateStage(shader({name}).c_str(), STAGE_PIXEL, TARGET_GLSL31).ok) names.push_back(name);
         }
         return names;
     }

@@ -226,8 +226,8 @@ bool TranslateFile(ShaderTool::Driver& driver, const Request& request, const std
             names += TargetName(bit);
         }
         if (!names.empty()) {
-            fprintf(stdout, "Not compiled (vqshader has no compiler for them): %s. Their texts were written.\n\n",
-                    names.c_str());
+            fprintf(stdout, "Not compiled (vqshader has no compiler for them): %s.%s\n\n", names.c_str(),
+                    request.out.empty() ? "" : " Their texts were written.");
             ok = false;
         }
     }
