@@ -32,20 +32,28 @@ const char kPsslShims[] =
     "-DS_FRONT_FACE=SV_IsFrontFace -DS_VERTEX_ID=SV_VertexID -DS_INSTANCE_ID=SV_InstanceID -DSampleLOD=SampleLevel "
     "-DSampleGradient=SampleGrad -DSampleCmpLOD0=SampleCmpLevelZero";
 
+// Every name a target reserves by its tables.
 std::vector<std::string> Table(uint32_t target) {
     int32_t count = 0;
-    const char* const* names = ReservedNameTable(target, &count);
-    return std::vector<std::string>(names, names + count);
+    const ReservedNameTable* tables = ReservedNameTables(target, &count);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count; ++i) names.insert(names.end(), tables[i].names, tables[i].names + tables[i].count);
+    return names;
 }
 
-TEST(ReservedNames, EachTargetHasASortedTable) {
+TEST(ReservedNames, EachTargetHasSortedTables) {
     for (uint32_t target : kTargets) {
-        std::vector<std::string> table = Table(target);
-        ASSERT_GT(table.size(), 100u) << TargetName(target);
-        for (size_t i = 0; i < table.size(); ++i) {
-            if (i > 0) {
-                EXPECT_LT(strcmp(table[i - 1].c_str(), table[i].c_str()), 0) << table[i];
+        int32_t count = 0;
+        const ReservedNameTable* tables = ReservedNameTables(target, &count);
+        ASSERT_GE(count, 1) << TargetName(target);
+        ASSERT_GT(tables[count - 1].count, 50) << TargetName(target);
+        for (int32_t t = 0; t < count; ++t) {
+            for (int32_t i = 1; i < tables[t].count; ++i) {
+                EXPECT_LT(strcmp(tables[t].names[i - 1], tables[t].names[i]), 0) << tables[t].names[i];
             }
+        }
+        std::vector<std::string> table = Table(target);
+        for (size_t i = 0; i < table.size(); ++i) {
             // A listed name holding "_0" could meet the spelling of another renamed name.
             EXPECT_EQ(std::string::npos, table[i].find("_0")) << table[i];
             // The entry point keeps its name.
@@ -54,7 +62,7 @@ TEST(ReservedNames, EachTargetHasASortedTable) {
         }
     }
     int32_t count = 5;
-    EXPECT_EQ(nullptr, ReservedNameTable(TARGET_HLSL11 | TARGET_PSSL, &count));
+    EXPECT_EQ(nullptr, ReservedNameTables(TARGET_HLSL11 | TARGET_PSSL, &count));
     EXPECT_EQ(0, count);
     EXPECT_FALSE(IsReservedForTarget(0, "long"));
 }

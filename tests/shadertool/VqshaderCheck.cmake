@@ -18,6 +18,14 @@ function(expect_text text)
   endif()
 endfunction()
 
+function(expect_valid_spirv file)
+  execute_process(COMMAND "${SPIRV_VAL}" --target-env vulkan1.0 "${file}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "spirv-val rejects ${file}:\n${out}")
+  endif()
+endfunction()
+
 run(0 --help)
 string(FIND "${last_out}" "usage: vqshader" at)
 if(at EQUAL -1)
@@ -53,11 +61,7 @@ foreach(stage vertex pixel)
       message(FATAL_ERROR "not written: ${file}")
     endif()
   endforeach()
-  execute_process(COMMAND "${SPIRV_VAL}" --target-env vulkan1.0 "${OUT}/SPIRV/bin/lit_DEFAULT.${stage}"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "spirv-val rejects lit_DEFAULT.${stage}:\n${out}")
-  endif()
+  expect_valid_spirv("${OUT}/SPIRV/bin/lit_DEFAULT.${stage}")
 endforeach()
 
 # Failure of one file: the reader's message, FAILED, exit 1; the next file still runs.
@@ -108,11 +112,7 @@ foreach(stage vertex pixel)
       message(FATAL_ERROR "not written: ${file}")
     endif()
   endforeach()
-  execute_process(COMMAND "${SPIRV_VAL}" --target-env vulkan1.0 "${OUT}/mixed/SPIRV/bin/lit_DEFAULT.${stage}"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "spirv-val rejects mixed/SPIRV/bin/lit_DEFAULT.${stage}:\n${out}")
-  endif()
+  expect_valid_spirv("${OUT}/mixed/SPIRV/bin/lit_DEFAULT.${stage}")
 endforeach()
 
 # A level the compiler does not serve.

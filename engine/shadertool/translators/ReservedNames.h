@@ -9,8 +9,15 @@
 
 namespace ShaderTool {
 
-// The target's table, sorted by strcmp, and its length; null and 0 for anything but one target bit.
-const char* const* ReservedNameTable(uint32_t targetBit, int32_t* count);
+struct ReservedNameTable {
+    const char* const* names;  // sorted by strcmp
+    int32_t count;
+};
+
+// The target's tables and their count: its own, after the table of the language it extends
+// (SPIRV extends GLSL31; HLSL12 and PSSL extend HLSL11). Null and 0 for anything but one target
+// bit.
+const ReservedNameTable* ReservedNameTables(uint32_t targetBit, int32_t* count);
 // True when the target reserves the name: listed in its table, or of a form the target keeps for
 // itself ("__" anywhere in every target; a "gl_" start in the GLSL family).
 bool IsReservedForTarget(uint32_t targetBit, const char* name);
