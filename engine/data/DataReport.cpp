@@ -9,9 +9,25 @@
 
 namespace {
 std::atomic<vq_data_report_hook_t> g_hook{nullptr};
+thread_local vq_data_report_collector_t* t_collector = nullptr;
+
+void Collect(const char* text) {
+    vq_data_report_collector_t* collector = t_collector;
+    if (!collector || !collector->text || collector->length + 1 >= collector->size) return;
+    size_t room = collector->size - 1 - collector->length;
+    int written =
+        snprintf(collector->text + collector->length, room + 1, "%s%s", collector->length > 0 ? "\n" : "", text);
+    if (written > 0) collector->length += (size_t)written < room ? (size_t)written : room;
 }
+}  // namespace
 
 vq_data_report_hook_t VQ_Data_SetReportHook(vq_data_report_hook_t hook) { return g_hook.exchange(hook); }
+
+vq_data_report_collector_t* VQ_Data_SetReportCollector(vq_data_report_collector_t* collector) {
+    vq_data_report_collector_t* previous = t_collector;
+    t_collector = collector;
+    return previous;
+}
 
 void VQI_DataReport(int level, const char* fmt, ...) {
     char text[4096];
@@ -20,6 +36,7 @@ void VQI_DataReport(int level, const char* fmt, ...) {
     vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
     if (vq_data_report_hook_t hook = g_hook.load()) hook(level, 0, text);
+    Collect(text);
     VQ_Popup(level, "%s", text);
 }
 

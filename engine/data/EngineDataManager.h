@@ -26,8 +26,19 @@ class EngineDMArray : public DMArrayT<EngineDMConfig> {};
 
 class EngineDMDatabase : public DMDatabaseT<EngineDMConfig> {
 public:
+    EngineDMDatabase() : loadError_(nullptr) {}
+    ~EngineDMDatabase();
+
     // Loads the XML file; on failure asks the "ShowPopup" extension whether to try again.
     int LoadXMLWithRetry(const char* path);
+    // Why the last load from a file failed (the reader's reports, one line each); empty when it
+    // loaded. The cache keeps a broken file as an empty database: this tells it from an empty file.
+    const char* GetLoadError() const { return loadError_ ? loadError_ : ""; }
+
+private:
+    void SetLoadError(const char* text);
+
+    char* loadError_;  // owned, or null
 };
 
 // The extension call used for the retry question ("CANCEL_TRY_CONTINUE,..." -> "TRY_AGAIN" or

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <atomic>
 #include <string>
@@ -166,6 +167,42 @@ TEST_F(DataManagerCache, MissingFileStaysEmptyUntilReloaded) {
     EXPECT_EQ(DataManager::GetDatabase(path.c_str()), db);
     EXPECT_EQ(db->GetArrayNumberOfNodes("a"), 3);
     DataManager::ReleaseDatabase(db);
+}
+
+// A broken file stays in the cache as an empty database, like a file without arrays; the reader's
+// reasons tell the two apart, and go once the file loads.
+TEST_F(DataManagerCache, BrokenFileKeepsTheReadersReasons) {
+    std::string path = folder.Virtual("broken.xml");
+    folder.Write("broken.xml", std::string(kDecl) + "<root><array id=\"a\"><node id=\"n\" ");
+    EngineDMDatabase* db = EngineDataManager::GetDatabase(path.c_str());
+    EXPECT_EQ(db->GetNumberOfArrays(), 0);
+    std::string reasons = db->GetLoadError();
+    EXPECT_NE(reasons.find("DataManager: File '" + path + "' ends unexpectedly. Not loaded."), std::string::npos)
+        << reasons;
+    EXPECT_STREQ(EngineDataManager::GetDatabase(path.c_str())->GetLoadError(), reasons.c_str());
+
+    folder.Write("broken.xml", std::string(kDecl) + "<root></root>\n");
+    EngineDataManager::ReleaseDatabaseByPath(path.c_str());
+    db = EngineDataManager::GetDatabase(path.c_str());
+    EXPECT_EQ(db->GetNumberOfArrays(), 0);
+    EXPECT_STREQ(db->GetLoadError(), "");
+    EngineDataManager::ReleaseDatabaseByPath(path.c_str());
+}
+
+// A collector takes the reports of its own thread only, within its size.
+TEST(DataReportCollector, KeepsTheThreadsReportsWithinItsSize) {
+    ReportCapture capture;
+    char text[32];
+    vq_data_report_collector_t collector = {text, sizeof(text), 0};
+    EXPECT_EQ(VQ_Data_SetReportCollector(&collector), nullptr);
+    VQI_DataReport(1, "first %d", 1);
+    std::thread other([] { VQI_DataReport(1, "from another thread"); });
+    other.join();
+    VQI_DataReport(1, "second, long enough to be cut at the end");
+    EXPECT_EQ(VQ_Data_SetReportCollector(nullptr), &collector);
+    VQI_DataReport(1, "after");
+    EXPECT_STREQ(text, "first 1\nsecond, long enough to ");
+    EXPECT_EQ(collector.length, strlen(text));
 }
 
 TEST_F(DataManagerCache, CreateDatabaseDoesNotLoad) {

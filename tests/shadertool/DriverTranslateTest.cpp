@@ -252,6 +252,28 @@ TEST_F(DriverTranslate, StageFilesGoToTheOutputDirectory) {
     EXPECT_EQ(CodeText(driver, STAGE_VERTEX), ReadMemFile("mem://out/fx/glow.vertex"));
 }
 
+// Targets written by one request each keep their own files below <TARGET>/.
+TEST_F(DriverTranslate, TargetFoldersKeepTargetsApart) {
+    Driver driver;
+    driver.Initialize(TARGET_ESSL20 | TARGET_GLSL31 | TARGET_HLSL11, 0, "mem://split", false);
+    driver.SetTargetFolders(true);
+    TranslateOptions options = Options(TARGET_ESSL20 | TARGET_GLSL31 | TARGET_HLSL11);
+    options.rootPrefix.Set("mem://");
+    ASSERT_TRUE(driver.TranslateShaderXml("mem://fx/glow.xml", options)) << driver.MainLog().text.Get();
+    const uint32_t targets[] = {TARGET_ESSL20, TARGET_GLSL31, TARGET_HLSL11};
+    for (uint32_t target : targets) {
+        for (int32_t stage : {STAGE_VERTEX, STAGE_PIXEL}) {
+            std::string path = std::string("mem://split/") + TargetName(target) + "/fx/glow." + StageName(stage);
+            std::string text = ReadMemFile(path.c_str());
+            EXPECT_NE("<missing>", text) << path;
+            EXPECT_TRUE(Contains(text, "main")) << path;
+        }
+    }
+    EXPECT_NE(ReadMemFile("mem://split/ESSL20/fx/glow.pixel"), ReadMemFile("mem://split/GLSL31/fx/glow.pixel"));
+    EXPECT_NE(ReadMemFile("mem://split/GLSL31/fx/glow.pixel"), ReadMemFile("mem://split/HLSL11/fx/glow.pixel"));
+    EXPECT_EQ("<missing>", ReadMemFile("mem://split/fx/glow.pixel"));
+}
+
 TEST_F(DriverTranslate, UnwritableOutputIsReported) {
     Driver driver;
     driver.Initialize(TARGET_GLSL31, 0, "/proc/no_such_dir", false);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -224,6 +225,11 @@ TEST_F(ShaderXmlTest, RefusalsAndTheirMessages) {
            "<node id=\"p\" semantic=\"POSITION\"/><node id=\"c\" semantic=\"COLOR\"/>"
            "<node id=\"p\" semantic=\"TEXTURE_COORDINATE_0\"/>"}},
          "Error: vertex input with name 'p' already exists.\n"},
+        // Ids are written into the texts, where "__" is reserved.
+        {{{"vertex_constants", "<node id=\"x__y\" type=\"FLOAT4\"/>"}},
+         "Error: constant variable (vertex_constants) id 'x__y' holds two underscores in a row.\n"},
+        {{{"textures", "<node id=\"a__\" type=\"2D\" stages=\"pixel\"/>"}},
+         "Error: texture variable id 'a__' holds two underscores in a row.\n"},
         {{{"vertex_constants", "<node type=\"FLOAT4\"/><node id=\"_x\" type=\"FLOAT4\"/>"}},
          "Error: constant variable (vertex_constants) does not have 'id' attribute.\n"
          "Error: constant variable (vertex_constants) id starts with an underscore.\n"},
@@ -778,4 +784,47 @@ TEST_F(ShaderXmlTest, BuiltInShaderDescriptionReadsWithoutSources) {
     EXPECT_EQ(0, d.sources.Count());
     EXPECT_EQ(0u, d.stages);
     EXPECT_EQ(0u, LevelsFromString("NONE"));
+}
+
+// A file the XML reader refuses fails with the reader's reason; it is not taken for a file
+// without an "info" array, which alone is skipped. The cached broken file fails again.
+TEST_F(ShaderXmlTest, MalformedFileFailsWithTheReadersMessage) {
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"res://broken/truncated_node.xml", "DataManager: File 'res://broken/truncated_node.xml' ends unexpectedly."},
+        {"res://broken/foreign_element.xml", "'item' is not one of them."},
+        {"res://broken/unclosed_root.xml", "needs to end with root block closing."},
+    };
+    for (const Case& c : cases) {
+        Driver driver;
+        driver.Initialize(TARGET_GLSL31, 0, "", false);
+        TranslateOptions options;
+        options.targets = TARGET_GLSL31;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_FALSE(driver.TranslateShaderXml(c.path, options)) << c.path;
+            std::string log = driver.MainLog().text.Get();
+            EXPECT_NE(std::string::npos, log.find("Failed to read the Shader XML:\nError: ")) << log;
+            EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
+            EXPECT_NE(std::string::npos, log.find("\nTranslation FAILED\n")) << log;
+            EXPECT_EQ(std::string::npos, log.find("SKIPPED")) << log;
+            driver.Reset();
+        }
+    }
+
+    Driver driver;
+    driver.Initialize(TARGET_GLSL31, 0, "", false);
+    TranslateOptions options;
+    options.targets = TARGET_GLSL31;
+    EXPECT_TRUE(driver.TranslateShaderXml("res://broken/no_info.xml", options));
+    EXPECT_STREQ(
+        "Translating Shader XML 'res://broken/no_info.xml'...\nFile is not a Shader XML file.\n\nTranslation "
+        "SKIPPED\n",
+        driver.MainLog().text.Get());
+}
+
+TEST_F(ShaderXmlTest, BrokenTextGivesTheReadersMessage) {
+    EXPECT_FALSE(ReadText("<root><array id=\"info\"><node id=\"version\" "));
+    EXPECT_NE(nullptr, strstr(log_.text.Get(), "Error: XML document needs to start with")) << log_.text.Get();
 }

@@ -38,8 +38,10 @@ const char kUsage[] =
     "  --levels LIST      levels to compile (SPIRV_DEFAULT, SPIRV_METAL_IOS, ...); default SPIRV_DEFAULT\n"
     "  --define N=V       an additional preprocessor definition\n"
     "  --root-prefix P    leading path dropped from the output names\n"
-    "  --out DIR          write each stage's text (and compiled code) below DIR\n"
-    "  --compile          compile SPIRV texts; code goes to SPIRV/bin/<name>_<LEVEL>.<stage>\n"
+    "  --out DIR          write each stage's text to DIR/<name>.<stage>, or with several targets to\n"
+    "                     DIR/<TARGET>/<name>.<stage>\n"
+    "  --compile          compile SPIRV texts; code goes to DIR/SPIRV/bin/<name>_<LEVEL>.<stage>; other\n"
+    "                     binary targets (HLSL11, HLSL12, PSSL) have no compiler: their texts are written\n"
     "  --preprocess-only  the preprocessed text is the output\n"
     "  --list-macros      list each stage's macros; nothing is written\n"
     "  --c-array NAME     also write compiled code as C arrays NAME_<stage> in NAME_<stage>.h\n";
@@ -141,6 +143,9 @@ uint32_t ParseList(const char* text, uint32_t (*parse)(const char*)) {
     return bits;
 }
 
+// Targets whose texts vqshader compiles (glslang); the other binary targets have no compiler here.
+const uint32_t kCompiledTargets = ShaderTool::TARGET_SPIRV;
+
 struct Request {
     ShaderTool::TranslateOptions options;
     uint32_t levels = ShaderTool::LEVEL_SPIRV_DEFAULT;
@@ -178,36 +183,68 @@ bool WriteCompiled(ShaderTool::Driver& driver, const Request& request, const std
     return ok;
 }
 
+// One Driver translation; prints its log. Compiled code of SPIRV goes to its files.
+bool RunTranslation(ShaderTool::Driver& driver, const Request& request, const std::string& file,
+                    const ShaderTool::TranslateOptions& options, uint32_t* offered) {
+    std::string path = Virtual(file);
+    bool translated = driver.TranslateShaderXml(path.c_str(), options);
+    fputs(HostText(driver.MainLog().text.Get()).c_str(), stdout);
+    if (offered) *offered = driver.Description().targets;
+    if (translated && options.compile && (options.targets & ShaderTool::TARGET_SPIRV) && !options.preprocessOnly &&
+        !options.listMacros) {
+        translated = WriteCompiled(driver, request, Absolute(file), options.levels);
+    }
+    driver.Reset();
+    return translated;
+}
+
+// The compiled targets of a request: SPIRV alone has a compiler here. The other targets are
+// translated together; a binary one among them has its text written and its missing compiler
+// reported, and does not keep SPIRV from being compiled and written.
 bool TranslateFile(ShaderTool::Driver& driver, const Request& request, const std::string& file) {
     using namespace ShaderTool;
-    std::string path = Virtual(file);
-    std::vector<uint32_t> levels;
-    uint32_t compiledLevels = request.levels & TargetLevels(TARGET_SPIRV);
-    if (request.options.compile && (request.options.targets & TARGET_SPIRV) && compiledLevels) {
-        // One translation per level, so that each level's code lands in its own file.
-        for (uint32_t bit = 1; bit <= LEVEL_SPIRV_METAL_IOS; bit <<= 1) {
-            if (compiledLevels & bit) levels.push_back(bit);
-        }
-    } else {
-        levels.push_back(request.levels);
-    }
     TranslateOptions base = request.options;
+    base.levels = request.levels;
     if (!request.rootPrefixGiven) {
         // Output names are the file names, without the folders.
+        std::string path = Virtual(file);
         size_t slash = path.rfind('/');
         base.rootPrefix.Set(path.substr(0, slash + 1).c_str());
     }
+    bool compiling = base.compile && !base.preprocessOnly && !base.listMacros;
+    uint32_t compiled = compiling ? base.targets & kCompiledTargets : 0;
     bool ok = true;
-    for (uint32_t level : levels) {
-        TranslateOptions options = base;
-        options.levels = level;
-        bool translated = driver.TranslateShaderXml(path.c_str(), options);
-        fputs(HostText(driver.MainLog().text.Get()).c_str(), stdout);
-        if (translated && options.compile && !options.preprocessOnly && !options.listMacros) {
-            translated = WriteCompiled(driver, request, Absolute(file), level);
+    TranslateOptions others = base;
+    others.targets = base.targets & ~compiled;
+    if (others.targets) {
+        uint32_t offered = 0;
+        ok = RunTranslation(driver, request, file, others, &offered) && ok;
+        std::string names;
+        for (uint32_t bit = 1; compiling && bit <= TARGET_SPIRV; bit <<= 1) {
+            if (!(others.targets & offered & bit) || !IsBinaryTarget(bit)) continue;
+            names += names.empty() ? "" : ", ";
+            names += TargetName(bit);
         }
-        ok = translated && ok;
-        driver.Reset();
+        if (!names.empty()) {
+            fprintf(stdout, "Not compiled (vqshader has no compiler for them): %s.%s\n\n", names.c_str(),
+                    request.out.empty() ? "" : " Their texts were written.");
+            ok = false;
+        }
+    }
+    if (compiled) {
+        // One translation per level, so that each level's code lands in its own file.
+        std::vector<uint32_t> levels;
+        uint32_t compiledLevels = request.levels & TargetLevels(TARGET_SPIRV);
+        for (uint32_t bit = 1; bit <= LEVEL_SPIRV_METAL_IOS; bit <<= 1) {
+            if (compiledLevels & bit) levels.push_back(bit);
+        }
+        if (levels.empty()) levels.push_back(request.levels);
+        for (uint32_t level : levels) {
+            TranslateOptions options = base;
+            options.targets = compiled;
+            options.levels = level;
+            ok = RunTranslation(driver, request, file, options, nullptr) && ok;
+        }
     }
     return ok;
 }
@@ -217,7 +254,8 @@ void PrintReports() {
     console->Lock();
     for (int i = 0; i < console->HistoryCount(); ++i) {
         const ConsoleLine* line = console->HistoryLine(i);
-        if (line && line->text && (line->level == 1 || line->level == 2)) fprintf(stderr, "%s\n", line->text);
+        if (line && line->text && (line->level == 1 || line->level == 2))
+            fprintf(stderr, "%s\n", HostText(line->text).c_str());
     }
     console->Unlock();
 }
@@ -295,6 +333,8 @@ int main(int argc, char** argv) {
     std::string outputDirectory = request.out.empty() ? "" : Virtual(request.out);
     driver.Initialize(request.options.targets, request.levels, outputDirectory.c_str(), false);
     if (request.options.compile) driver.SetCompiler(TARGET_SPIRV, new GlslangCompiler());
+    // Several targets share the output folder: each writes below its own <TARGET>/ folder.
+    driver.SetTargetFolders(__builtin_popcount(request.options.targets) > 1);
 
     bool ok = true;
     for (const std::string& file : request.files) {

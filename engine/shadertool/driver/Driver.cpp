@@ -289,12 +289,12 @@ bool Driver::TranslateStage(const ShaderSource* source, uint32_t targetBit, nArr
     if (options_.listMacros) {
         result = true;
     } else if (IsBinaryTarget(targetBit)) {
-        result = WriteOutput(translator, source->stage, true);
+        result = WriteOutput(translator, source->stage, true, targetBit);
         if (options_.compile && !options_.preprocessOnly) {
             result = Compile(translator->Text(), targetBit, source->stage) && result;
         }
     } else {
-        result = WriteOutput(translator, source->stage, false);
+        result = WriteOutput(translator, source->stage, false, targetBit);
     }
     stageLog_.indent -= 1;
     return result;
@@ -325,7 +325,7 @@ bool Driver::RunTranslator(Translator* translator, int32_t stage, uint32_t targe
     return result;
 }
 
-bool Driver::WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly) {
+bool Driver::WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly, uint32_t targetBit) {
     const char* text = "";
     int32_t length = 0;
     if (options_.preprocessOnly || !translator) {
@@ -344,8 +344,12 @@ bool Driver::WriteOutput(Translator* translator, int32_t stage, bool outputToFil
         code_.stages |= 1u << stage;
     }
     if (outputDirectory_.Length() == 0) return true;
+    nString folder;
+    const char* target = TargetName(targetBit);
+    if (targetFolders_ && target) folder.Format("%s/", target);
     nString path;
-    path.Format("%s%s%s.%s", outputDirectory_.Get(), name_.Get(), "", StageName(stage) ? StageName(stage) : "");
+    path.Format("%s%s%s.%s", outputDirectory_.Get(), folder.Get(), name_.Get(),
+                StageName(stage) ? StageName(stage) : "");
     return WriteTextFile(path.Get(), text, length);
 }
 

@@ -70,6 +70,10 @@ public:
     // Installs (or with null removes) the compiler of the target's compiler slot; the Driver
     // owns it from then on.
     void SetCompiler(uint32_t targetBit, Compiler* compiler);
+    // With target folders each target's files go below <output directory><TARGET>/, the layout
+    // the engine's loader reads precompiled code from, so that targets written by one run keep
+    // apart; without (the default) they go straight into the output directory.
+    void SetTargetFolders(bool on) { targetFolders_ = on; }
     Translator* GetTranslator(uint32_t targetBit);
     bool CheckTargetCapabilities(const ShaderDescription& description, const TargetCapabilities& capabilities,
                                  uint32_t targetBit);
@@ -80,7 +84,8 @@ public:
     bool TranslateStage(const ShaderSource* source, uint32_t targetBit, nArray<nString>* dependencyList);
     bool ParseAndTranslate(const ShaderSource* source, uint32_t targetBit, Translator* translator);
     bool RunTranslator(Translator* translator, int32_t stage, uint32_t targetBit);
-    bool WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly);
+    // The file of a stage is <output directory>[<TARGET>/]<name>.<stage>.
+    bool WriteOutput(Translator* translator, int32_t stage, bool outputToFileOnly, uint32_t targetBit);
     bool WriteTextFile(const char* path, const char* text, int32_t length);
     bool Compile(const char* text, uint32_t targetBit, int32_t stage);
     bool CompileLevels(Compiler* compiler, const char* text, uint32_t targetBit, uint32_t level, int32_t stage);
@@ -132,6 +137,7 @@ private:
     nArray<TargetCapabilities> capabilities_;
     TranslateOptions options_;
     uint32_t targets_ = 0;
+    bool targetFolders_ = false;
 };
 
 // The one Driver of the program, made on first use and destroyed at exit. Every use happens

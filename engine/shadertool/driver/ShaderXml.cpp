@@ -200,9 +200,10 @@ void ShaderXml::ClearReadState() {
 bool ShaderXml::ReadFile(const char* path, bool reload, bool sourcesWithoutCode) {
     if (!path) path = "";
     if (reload) XmlData::ReleaseDatabase(path);
-    EngineDMDatabase* database = XmlData::GetDatabase(path);
+    nString loadError;
+    EngineDMDatabase* database = XmlData::GetDatabase(path, &loadError);
     if (!database) {
-        log_->Error("file does not exist.");
+        log_->Error(loadError.Length() > 0 ? loadError.Get() : "file does not exist.");
         return false;
     }
     directory_ = XmlData::PathDirectory(path);
@@ -220,8 +221,12 @@ bool ShaderXml::ReadFile(const char* path, bool reload, bool sourcesWithoutCode)
 
 bool ShaderXml::ReadText(const char* text, bool sourcesWithoutCode) {
     if (!text) return false;
-    EngineDMDatabase* database = XmlData::LoadFromMemory(text, (int32_t)strlen(text));
-    if (!database) return false;
+    nString loadError;
+    EngineDMDatabase* database = XmlData::LoadFromMemory(text, (int32_t)strlen(text), &loadError);
+    if (!database) {
+        log_->Error(loadError.Get());
+        return false;
+    }
     const EngineDMDatabase* previous = database_;
     database_ = database;
     memoryText_ = text;
@@ -248,6 +253,11 @@ bool ShaderXml::CheckId(const char* id, const char* word) {
     }
     if (id[0] == '_') {
         log_->ErrorFormat("%s id starts with an underscore.", word);
+        return false;
+    }
+    // Ids are written into the translated texts, where every target reserves a "__".
+    if (strstr(id, "__")) {
+        log_->ErrorFormat("%s id '%s' holds two underscores in a row.", word, id);
         return false;
     }
     return true;
@@ -388,13 +398,15 @@ bool ShaderXml::ReadDefinitions(const EngineDMArray* array, bool insideFile, boo
                     log_->ErrorFormat("%s file path '%s' does not exist.", kDefinitionWord, path.Get());
                     nodeOk = false;
                 } else {
-                    EngineDMDatabase* database = XmlData::GetDatabase(path.Get());
+                    nString loadError;
+                    EngineDMDatabase* database = XmlData::GetDatabase(path.Get(), &loadError);
                     // Developer mode reads the file afresh, unless it is the database being read right
                     // now (a Shader XML naming itself), which must stay alive.
                     if (database && database != database_ && XmlData::IsDeveloperMode()) {
                         XmlData::ReleaseDatabase(path.Get());
-                        database = XmlData::GetDatabase(path.Get());
+                        database = XmlData::GetDatabase(path.Get(), &loadError);
                     }
+                    if (loadError.Length() > 0) log_->Error(loadError.Get());
                     const EngineDMArray* fileArray =
                         database ? XmlData::FindArray(database, DefinitionsArrayName()) : nullptr;
                     if (!fileArray || !ReadDefinitions(fileArray, true, storing)) nodeOk = false;
@@ -471,6 +483,9 @@ bool ShaderXml::ReadConstants(const char* arrayName, ConstantList* list) {
             id = "?";
         } else if (id[0] == '_') {
             log_->ErrorFormat("constant variable (%s) id starts with an underscore.", arrayName);
+            nodeOk = false;
+        } else if (strstr(id, "__")) {
+            log_->ErrorFormat("constant variable (%s) id '%s' holds two underscores in a row.", arrayName, id);
             nodeOk = false;
         }
         const char* countText = XmlData::NodeValue(node, "count");

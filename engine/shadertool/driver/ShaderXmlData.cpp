@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "core/EngineFlags.h"
+#include "data/DataReport.h"
 #include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
@@ -10,21 +11,36 @@
 namespace ShaderTool {
 namespace XmlData {
 
-EngineDMDatabase* GetDatabase(const char* path) {
-    // The data manager answers a missing file with an empty database; a Shader XML that does
-    // not exist must be told apart from one without an "info" array.
+EngineDMDatabase* GetDatabase(const char* path, nString* error) {
+    if (error) error->Set("");
+    // The data manager answers a missing or broken file with an empty database; a Shader XML
+    // that does not exist or does not parse must be told apart from one without an "info" array.
     if (!path || !FileExists(path)) return nullptr;
-    return EngineDataManager::GetDatabase(path);
+    EngineDMDatabase* database = EngineDataManager::GetDatabase(path);
+    const char* loadError = database->GetLoadError();
+    if (loadError[0]) {
+        if (error) error->Set(loadError);
+        return nullptr;
+    }
+    return database;
 }
 
 void ReleaseDatabase(const char* path) {
     if (path) EngineDataManager::ReleaseDatabaseByPath(path);
 }
 
-EngineDMDatabase* LoadFromMemory(const char* text, int32_t length) {
+EngineDMDatabase* LoadFromMemory(const char* text, int32_t length, nString* error) {
+    if (error) error->Set("");
     if (!text || length < 0) return nullptr;
     EngineDMDatabase* database = new EngineDMDatabase();
-    if (!database->LoadFromMemory(text, (size_t)length)) {
+    char reports[2048];
+    reports[0] = 0;
+    vq_data_report_collector_t collector = {reports, sizeof(reports), 0};
+    vq_data_report_collector_t* previous = VQ_Data_SetReportCollector(&collector);
+    int loaded = database->LoadFromMemory(text, (size_t)length);
+    VQ_Data_SetReportCollector(previous);
+    if (!loaded) {
+        if (error) error->Set(reports[0] ? reports : "the text is not an XML database.");
         delete database;
         return nullptr;
     }

@@ -20,12 +20,14 @@ void SetBitmapGetter(BitmapGetter getter);
 
 namespace XmlData {
 
-// The data manager's cached database of a file, null when it cannot be loaded.
-EngineDMDatabase* GetDatabase(const char* path);
+// The data manager's cached database of a file, null when it does not exist or cannot be loaded;
+// `error` (optional) then receives the reader's reasons ("" for a missing file).
+EngineDMDatabase* GetDatabase(const char* path, nString* error = nullptr);
 // Drops the cached database of a path so that the next read loads the file again.
 void ReleaseDatabase(const char* path);
-// A database parsed from text in memory, not cached; free it with FreeDatabase.
-EngineDMDatabase* LoadFromMemory(const char* text, int32_t length);
+// A database parsed from text in memory, not cached; free it with FreeDatabase. Null when the text
+// does not parse; `error` (optional) then receives the reader's reasons.
+EngineDMDatabase* LoadFromMemory(const char* text, int32_t length, nString* error = nullptr);
 void FreeDatabase(EngineDMDatabase* database);
 
 const EngineDMArray* FindArray(const EngineDMDatabase* database, const char* id);

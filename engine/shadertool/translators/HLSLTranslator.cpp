@@ -7,157 +7,11 @@
 #include "shadertool/driver/ShaderDescription.h"
 #include "shadertool/driver/ShaderTargets.h"
 #include "shadertool/translators/IntrinsicIds.h"
+#include "shadertool/translators/ReservedNames.h"
 
 namespace ShaderTool {
 
 namespace {
-
-// Keywords, type names, intrinsics and the interface names of HLSL and PSSL (sorted by
-// strcmp for bsearch): a user name among them gets the "_u_" prefix.
-const char* const kReserved[] = {
-    "AppendStructuredBuffer",
-    "Buffer",
-    "ByteAddressBuffer",
-    "ConstantBuffer",
-    "Constants",
-    "PixelInput",
-    "PixelOutput",
-    "RWBuffer",
-    "RWTexture2D",
-    "SamplerComparisonState",
-    "SamplerState",
-    "StructuredBuffer",
-    "Texture1D",
-    "Texture2D",
-    "Texture2DArray",
-    "Texture3D",
-    "TextureCube",
-    "VertexInput",
-    "VertexOutput",
-    "asdouble",
-    "asfloat",
-    "asint",
-    "asm",
-    "asuint",
-    "bool1",
-    "cbuffer",
-    "centroid",
-    "class",
-    "clip",
-    "column_major",
-    "compile",
-    "const",
-    "cosh",
-    "countbits",
-    "ddx",
-    "ddx_coarse",
-    "ddx_fine",
-    "ddy",
-    "ddy_coarse",
-    "ddy_fine",
-    "determinant",
-    "double",
-    "double1",
-    "double2",
-    "double3",
-    "double4",
-    "dst",
-    "dword",
-    "errorf",
-    "export",
-    "extern",
-    "f16tof32",
-    "f32tof16",
-    "faceforward",
-    "firstbithigh",
-    "firstbitlow",
-    "float1",
-    "float1x1",
-    "fma",
-    "fmod",
-    "frexp",
-    "fwidth",
-    "groupshared",
-    "half",
-    "half1",
-    "half2",
-    "half3",
-    "half4",
-    "half4x4",
-    "inline",
-    "int1",
-    "interface",
-    "isfinite",
-    "isinf",
-    "isnan",
-    "ldexp",
-    "line",
-    "lineadj",
-    "linear",
-    "lit",
-    "log10",
-    "mad",
-    "matrix",
-    "min10float",
-    "min12int",
-    "min16float",
-    "min16int",
-    "min16uint",
-    "modf",
-    "msad4",
-    "mul",
-    "namespace",
-    "nointerpolation",
-    "noise",
-    "noperspective",
-    "packoffset",
-    "pass",
-    "point",
-    "precise",
-    "printf",
-    "rcp",
-    "refract",
-    "register",
-    "reversebits",
-    "row_major",
-    "sampler",
-    "sampler1D",
-    "sampler2D",
-    "sampler3D",
-    "samplerCUBE",
-    "shared",
-    "sinh",
-    "snorm",
-    "stateblock",
-    "static",
-    "string",
-    "tanh",
-    "tbuffer",
-    "technique",
-    "template",
-    "tex1D",
-    "tex2D",
-    "tex3D",
-    "texCUBE",
-    "texture",
-    "triangle",
-    "triangleadj",
-    "trunc",
-    "typedef",
-    "typename",
-    "uint1",
-    "uniform",
-    "unorm",
-    "unsigned",
-    "using",
-    "vector",
-    "virtual",
-    "volatile",
-};
-
-int CompareName(const void* key, const void* entry) {
-    return strcmp(static_cast<const char*>(key), *static_cast<const char* const*>(entry));
-}
 
 bool IsVectorOrMatrixConstructor(int32_t code) {
     switch (code) {
@@ -198,10 +52,7 @@ void HLSLTranslator::Reset() {
     vertexIdMember_ = "";
 }
 
-bool HLSLTranslator::IsReservedName(const char* name) const {
-    if (strstr(name, "__")) return true;
-    return bsearch(name, kReserved, sizeof(kReserved) / sizeof(kReserved[0]), sizeof(kReserved[0]), CompareName);
-}
+bool HLSLTranslator::IsReservedName(const char* name) const { return IsReservedForTarget(target_, name); }
 
 bool HLSLTranslator::IsWidenedMatrix(const TypeInfo& type) {
     return type.baseType == BASE_FLOAT && (type.matrixSize == 2 || type.matrixSize == 3);
@@ -465,7 +316,7 @@ void HLSLTranslator::EmitOperator(const OperatorNode* op) {
 
 void HLSLTranslator::EmitIdentifier(const VariableNode* variable) {
     if (!variable->isDescriptionConstant) {
-        Write(UserName(variable->name.Get()).Get());
+        Write(VariableName(variable).Get());
     } else if (IsWidenedMatrix(variable->type) && variable->type.arraySize == 0) {
         WriteFormat("(float%ix%i)(_const_%s)", variable->type.matrixSize, variable->type.matrixSize,
                     variable->name.Get());

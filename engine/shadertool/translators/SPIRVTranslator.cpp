@@ -231,7 +231,7 @@ bool SPIRVTranslator::GetConstantName(const char* member, const TypeInfo& type) 
 
 void SPIRVTranslator::EmitIdentifier(const VariableNode* variable) {
     if (!variable->isDescriptionConstant) {
-        Write(UserName(variable->name.Get()).Get());
+        Write(VariableName(variable).Get());
     } else if (IsWidenedMatrix(variable->type) && variable->type.arraySize == 0) {
         WriteFormat("mat%i(_const_%s)", variable->type.matrixSize, variable->name.Get());
     } else {

@@ -7,6 +7,7 @@
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/ShaderDescription.h"
 #include "shadertool/driver/ShaderTargets.h"
+#include "shadertool/translators/ReservedNames.h"
 
 namespace ShaderTool {
 
@@ -108,8 +109,14 @@ const char** Translator::NameMapFind(const char* key) {
 }
 
 nString Translator::UserName(const char* name) const {
-    if (IsReservedName(name)) return nString::CreateFormatted("_u_%s", name);
+    if (IsReservedName(name)) return ReservedUserName(name);
     return nString(name);
+}
+
+nString Translator::VariableName(const VariableNode* variable) const {
+    const TypeInfo& type = variable->type;
+    if (type.baseType == BASE_STRUCT && type.name.Get()[0] == '_') return variable->name;
+    return UserName(variable->name.Get());
 }
 
 void Translator::WriteFormat(const char* format, ...) {
@@ -513,7 +520,7 @@ void Translator::EmitIdentifier(const VariableNode* variable) {
     if (variable->isDescriptionConstant) {
         WriteFormat("_const_%s", variable->name.Get());
     } else {
-        Write(UserName(variable->name.Get()).Get());
+        Write(VariableName(variable).Get());
     }
 }
 

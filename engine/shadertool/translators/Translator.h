@@ -61,7 +61,7 @@ protected:
     virtual void EmitVariableDeclaration(const DeclarationNode* declaration, bool bufferInstance);
     virtual void EmitArrayDeclarator(const DeclarationNode* declaration);
     virtual void EmitWhile(const LoopNode* loop);
-    // True when the target reserves the name (a keyword or a built-in of its own).
+    // True when the target reserves the name (its table in ReservedNames).
     virtual bool IsReservedName(const char*) const { return false; }
 
     void Emit(const Node* node);
@@ -73,8 +73,12 @@ protected:
     const char** NameMapFind(const char* key);
     void AddName(const char* key, const char* value) { *NameMapFind(key) = value; }
 
-    // A user name as the target must spell it: "_u_" + name when the target reserves it.
+    // A user name as the target must spell it: ReservedUserName when the target reserves it.
     nString UserName(const char* name) const;
+    // A variable's name in the text: the stage's own objects (input, output, texture... of
+    // structure types named with a leading "_", which no user type has) keep theirs; a user
+    // variable goes through UserName.
+    nString VariableName(const VariableNode* variable) const;
     void Write(const char* text) { body_.Append(text); }
     void WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void WriteHeader(const char* text) { header_.Append(text); }
