@@ -1,12 +1,14 @@
 // vqstage weapon FILE: the weapon type's values as JSON (angles in degrees, as the file has them).
 // vqstage shoot --weapon FILE --seed S --frames F: one actor fires the weapon through the fire
 // controller on an empty stage; every frame with a shot prints the shot count, and every 10 frames
-// the live projectiles' positions. Equal arguments print equal traces.
+// the live projectiles' positions. Equal arguments print equal traces. `--wall FILE` puts that actor
+// in the line of fire: the trace ends with its hit points and the farthest any projectile came.
 #include "VqStageWeapons.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -145,7 +147,7 @@ int PrintWeaponJson(const char* fileName) {
     return 0;
 }
 
-int RunShootCommand(const char* weaponFile, uint32_t seed, int frames) {
+int RunShootCommand(const char* weaponFile, uint32_t seed, int frames, const char* wallFile) {
     WeaponType* weaponType = WeaponType::Get(weaponFile);
     if (weaponType->loadCount == 0) {
         fprintf(stderr, "vqstage: %s is not a weapon file\n", weaponFile);
@@ -171,16 +173,37 @@ int RunShootCommand(const char* weaponFile, uint32_t seed, int frames) {
     shooterAI->CreateState(shooter);
     shooter->SetWeapon(weaponType);
     ActorHandle handle(shooter);
+    // A row of seven pieces across the line of fire, so spread and recoil cannot go round it.
+    const int kWallPieces = 7;
+    ActorHandle wall[kWallPieces];
+    ActorType* wallType = wallFile ? ActorType::Get(wallFile, 1) : nullptr;
+    float wallHitPoints = 0.0f;
+    for (int k = 0; wallFile && k < kWallPieces; ++k) {
+        float wallAt[3] = {at[0] + 300.0f, at[1] + 60.0f * (k - kWallPieces / 2), 0.0f};
+        Actor* placed = stage->CreateActor(wallType, wallAt, 1, 0.0f);
+        if (!placed) {
+            fprintf(stderr, "vqstage: %s is not an actor file\n", wallFile);
+            Stage::Destroy();
+            return 1;
+        }
+        wall[k] = ActorHandle(placed);
+        wallHitPoints += placed->hitPoints;
+    }
     stage->StartGame();
     printf("shoot %s seed %u frames %d\n", weaponFile, seed, frames);
+    if (wallFile)
+        printf("wall of %d %s at x %.2f hit points %g\n", kWallPieces, wallFile, (double)(at[0] + 300.0f),
+               (double)wallHitPoints);
     int total = 0;
+    float farthest = at[0];
     for (int frame = 1; frame <= frames; ++frame) {
         Actor* actor = handle.Get();
         if (!actor) break;
         // Hold the trigger for 20 frames, release for 10 (semi-automatics and chargers fire too).
         bool trigger = (frame % 30) < 20;
         actor->controls.actionBits = trigger ? ACTOR_ACTION_FIRE : 0;
-        actor->targetAngle = 0.01f * frame;
+        // Against a wall the aim stays on it; otherwise it sweeps so spread and turning show.
+        actor->targetAngle = wallFile ? 0.0f : 0.01f * frame;
         actor->awake = true;
         actor->lastVisibleTime = (int32_t)stage->GetTime();
         CindervaleAIState* state = actor->GetCindervaleState();
@@ -191,6 +214,12 @@ int RunShootCommand(const char* weaponFile, uint32_t seed, int frames) {
         int spawned = state ? state->fireController.projectilesSpawned : 0;
         // The bag is rebuilt (and the count cleared) on the first shot.
         int shots = bagType == nullptr ? spawned : spawned - before;
+        for (int i = 0; wallFile && i < stage->GetNumberOfStageObjects(); ++i) {
+            StageObject* object = stage->GetStageObjectByIndex(i);
+            if (!object || object->kind != STAGE_OBJECT_ACTOR || object == actor) continue;
+            if (static_cast<const Actor*>(object)->type == wallType) continue;
+            farthest = std::max(farthest, static_cast<const Actor*>(object)->transform.node.position[0]);
+        }
         if (shots > 0) {
             total += shots;
             printf("frame %d shot %d ammo %g recoil %.6f\n", frame, shots, (double)actor->weapon->ammo,
@@ -212,6 +241,17 @@ int RunShootCommand(const char* weaponFile, uint32_t seed, int frames) {
         }
     }
     printf("projectiles %d\n", total);
+    if (wallFile) {
+        float left = 0.0f;
+        int standing = 0;
+        for (const ActorHandle& piece : wall) {
+            if (!piece.Get()) continue;
+            left += piece.Get()->hitPoints;
+            ++standing;
+        }
+        printf("wall hit points %g pieces standing %d farthest projectile x %.2f\n", (double)left, standing,
+               (double)farthest);
+    }
     Stage::Destroy();
     return 0;
 }

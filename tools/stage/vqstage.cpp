@@ -56,7 +56,9 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
-    fprintf(out, "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE --seed S --frames F\n");
+    fprintf(out,
+            "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
+            "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     return asked ? 0 : 2;
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool run = false;
     std::string scenario;
-    std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath;
+    std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath, wallFile;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -222,6 +224,8 @@ int main(int argc, char** argv) {
             shootCommand = true;
         } else if (a == "--weapon" && (v = next())) {
             weaponFile = v;
+        } else if (a == "--wall" && (v = next())) {
+            wallFile = v;
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--log" && (v = next())) {
@@ -266,9 +270,10 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
-    int result = !scenario.empty()      ? RunCombatScenario(scenario, seed, frames, stdout)
-                 : weaponCommand        ? PrintWeaponJson(weaponFile.c_str())
-                 : shootCommand         ? RunShootCommand(weaponFile.c_str(), seed, frames)
+    int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
+                 : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
+                 : shootCommand
+                     ? RunShootCommand(weaponFile.c_str(), seed, frames, wallFile.empty() ? nullptr : wallFile.c_str())
                  : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
                  : !runFile.empty()     ? RunFile(runFile, seed, frames)
                                         : Run(width, height, actors, seed, frames);
