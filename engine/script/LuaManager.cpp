@@ -95,11 +95,15 @@ int Panic(lua_State* L) {
 void LimitHook(lua_State* L, lua_Debug* ar);
 
 // Once a call must stop, every instruction raises again: a script catching the error with pcall
-// gets no further than its next instruction.
-void RaiseIfStopped(lua_State* L, StateRecord* r) {
+// gets no further than its next instruction. `level` is the stack level of the script function
+// the message names (0 from the hook, 1 from a library function).
+void RaiseIfStopped(lua_State* L, StateRecord* r, int level) {
     if (r->stop == kRunning) return;
     if (lua_gethookcount(L) != 1) lua_sethook(L, LimitHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "%s", r->stop == kStopBudget ? kBudgetMessage : kInterruptMessage);
+    luaL_where(L, level);
+    lua_pushstring(L, r->stop == kStopBudget ? kBudgetMessage : kInterruptMessage);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 void LimitHook(lua_State* L, lua_Debug* ar) {
@@ -112,7 +116,7 @@ void LimitHook(lua_State* L, lua_Debug* ar) {
         else if (VQI_IsShutdownPending())
             r->stop = kStopInterrupt;
     }
-    RaiseIfStopped(L, r);
+    RaiseIfStopped(L, r, 0);
     // A coroutine made while an earlier call was stopping still counts every instruction.
     if (lua_gethookcount(L) != r->tick) lua_sethook(L, LimitHook, LUA_MASKCOUNT, r->tick);
 }
@@ -222,6 +226,37 @@ int SafeLoad(lua_State* L) {
     return 2;
 }
 
+// An xpcall message handler, run in a coroutine of its own: for an error raised by the count
+// hook, Lua 5.1 calls the handler with hooks still off, where no budget could stop it. Answers
+// as Lua does: the handler's first result, or "error in error handling" when it fails.
+int HandlerInCoroutine(lua_State* L) {
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 2);
+    lua_setlevel(L, co);
+    int status = lua_resume(co, 1);
+    if (status != 0) {
+        lua_pushliteral(L, "error in error handling");
+        return 1;
+    }
+    lua_settop(co, 1);
+    lua_xmove(co, L, 1);
+    return 1;
+}
+
+// Lua 5.1's xpcall with the handler in its own coroutine.
+int SafeXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, HandlerInCoroutine, 1);
+    lua_insert(L, 1);  // the handler under the function to call
+    int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
@@ -255,6 +290,7 @@ int SetUpState(lua_State* L) {
     }
     Bind(L, "loadstring", SafeLoadString);
     Bind(L, "load", SafeLoad);
+    Bind(L, "xpcall", SafeXpcall);
     VQS_InstallLuaRandom(L);
     VQS_InstallLuaPatterns(L);
     for (const Entry& entry : g_registry) Bind(L, entry.name.Get(), entry.function);
@@ -614,5 +650,5 @@ void VQS_LuaChargeWork(lua_State* L, long steps) {
         }
         if (r->stop == kRunning && VQI_IsShutdownPending()) r->stop = kStopInterrupt;
     }
-    RaiseIfStopped(L, r);
+    RaiseIfStopped(L, r, 1);
 }

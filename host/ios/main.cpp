@@ -3,6 +3,7 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "core/Threading.h"
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     options.data_folder = AbsoluteFolder(options.data_folder);
     options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();
+    // A script running long in a frame looks for the close button and quit signals through this.
+    VQI_SetShutdownPoll(HP_PeekQuitRequest);
     if (options.unattended) HP_SetUnattended(1);
     HP_SetTouchFromMouse(options.touch_from_mouse);
     HP_SetControllersEnabled(!options.no_controllers);
