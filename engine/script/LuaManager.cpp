@@ -50,6 +50,9 @@ struct StateRecord {
     long work = 0;            // pattern work not yet a whole tick
     int depth = 0;            // managed entries under way
     StopReason stop = kRunning;
+    // The manager's own pushes and reads outside protected calls may pass the cap: refused there,
+    // Lua would raise an error nothing catches, which ends the process.
+    bool own_allocations = false;
 };
 
 lua_State* g_main_state;
@@ -73,7 +76,8 @@ void* Alloc(void* ud, void* ptr, size_t old_size, size_t new_size) {
         r->used -= old_size;
         return nullptr;
     }
-    if (r->memory_limit > 0 && new_size > old_size && r->used - old_size + new_size > r->memory_limit)
+    if (r->memory_limit > 0 && !r->own_allocations && new_size > old_size &&
+        r->used - old_size + new_size > r->memory_limit)
         return nullptr;
     void* p = realloc(ptr, new_size);
     if (p) r->used = r->used - old_size + new_size;
@@ -125,18 +129,19 @@ void LimitHook(lua_State* L, lua_Debug* ar) {
 // one out leaves the state ready for the next call.
 class CallScope {
 public:
-    explicit CallScope(lua_State* L) : L_(L), r_(RecordOf(L)) {
+    explicit CallScope(lua_State* L) : CallScope(L, RecordOf(L)) {}
+    CallScope(lua_State* L, StateRecord* r) : L_(L), r_(r) {
         if (!r_ || r_->depth++ > 0) return;
         r_->stop = kRunning;
         r_->work = 0;
         r_->ticks_left = r_->instructions > 0 ? r_->instructions / r_->tick : -1;
-        lua_sethook(L_, LimitHook, LUA_MASKCOUNT, r_->tick);  // also restarts the count
     }
     ~CallScope() {
         if (!r_ || --r_->depth > 0) return;
+        // A stop left the state's hook firing at every instruction.
+        if (r_->stop != kRunning) lua_sethook(L_, LimitHook, LUA_MASKCOUNT, r_->tick);
         r_->stop = kRunning;
         r_->ticks_left = -1;
-        if (lua_gethookcount(L_) != r_->tick) lua_sethook(L_, LimitHook, LUA_MASKCOUNT, r_->tick);
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
@@ -276,6 +281,57 @@ int BindBody(lua_State* L) {
     return 0;
 }
 
+// Marks the manager's own allocations outside protected calls (a null record: none to mark).
+class OwnAllocations {
+public:
+    explicit OwnAllocations(StateRecord* r) : r_(r), saved_(r && r->own_allocations) { Resume(); }
+    ~OwnAllocations() {
+        if (r_) r_->own_allocations = saved_;
+    }
+    void Pause() {
+        if (r_) r_->own_allocations = false;
+    }
+    void Resume() {
+        if (r_) r_->own_allocations = true;
+    }
+    OwnAllocations(const OwnAllocations&) = delete;
+    OwnAllocations& operator=(const OwnAllocations&) = delete;
+
+private:
+    StateRecord* r_;
+    bool saved_;
+};
+
+struct TypedCallData {
+    const char* name;
+    int argument_count;
+    void (*push)(lua_State* L, void* context);
+    void* push_context;
+    nString* text_result;
+    double result;
+};
+
+void ReadResult(lua_State* L, TypedCallData* data) {
+    if (data->text_result) {
+        const char* text = lua_tostring(L, -1);
+        data->text_result->Set(text ? text : "");
+    } else {
+        data->result = lua_tonumber(L, -1);
+    }
+}
+
+// The whole call runs protected: fetching the handler may run a script's metamethods, and any
+// push may run out of memory.
+int TypedCallBody(lua_State* L) {
+    TypedCallData* data = (TypedCallData*)lua_touserdata(L, 1);
+    lua_pushstring(L, data->name);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    data->push(L, data->push_context);
+    lua_call(L, data->argument_count, 1);
+    ReadResult(L, data);
+    return 0;
+}
+
 // Everything a new state gets; runs protected, so running out of memory fails the state only.
 int SetUpState(lua_State* L) {
     OpenLibrary(L, luaopen_base, "");
@@ -310,36 +366,11 @@ void Forget(lua_State* state) {
 // Compiles a buffer, refusing precompiled chunks with Lua's own status for a syntax error.
 int LoadText(lua_State* L, const char* text, size_t length, const char* chunk_name) {
     if (IsBytecode(text, length)) {
+        OwnAllocations own(RecordOf(L));
         lua_pushstring(L, kBytecodeRefusal);
         return LUA_ERRSYNTAX;
     }
     return luaL_loadbuffer(L, text, length, chunk_name);
-}
-
-struct TypedCallData {
-    const char* name;
-    int argument_count;
-    void (*push)(lua_State* L, void* context);
-    void* push_context;
-    nString* text_result;
-    double result;
-};
-
-// The whole call runs protected: fetching the handler may run a script's metamethods, and any
-// push may run out of memory.
-int TypedCallBody(lua_State* L) {
-    TypedCallData* data = (TypedCallData*)lua_touserdata(L, 1);
-    lua_pushstring(L, data->name);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    data->push(L, data->push_context);
-    lua_call(L, data->argument_count, 1);
-    if (data->text_result) {
-        const char* text = lua_tostring(L, -1);
-        data->text_result->Set(text ? text : "");
-    } else {
-        data->result = lua_tonumber(L, -1);
-    }
-    return 0;
 }
 
 // Steps 2 to 7 of every typed call: fetch, push, protected call, read, restore.
@@ -347,16 +378,29 @@ template <class PushArguments>
 double TypedCall(lua_State* L, const char* name, int argument_count, PushArguments push, nString* text_result) {
     if (!L) return 0;
     int top = lua_gettop(L);
-    TypedCallData data = {name,
-                          argument_count,
-                          [](lua_State* s, void* context) { (*(PushArguments*)context)(s); },
-                          &push,
-                          text_result,
-                          0};
+    TypedCallData data = {name,  argument_count, [](lua_State* s, void* context) { (*(PushArguments*)context)(s); },
+                          &push, text_result,    0};
+    StateRecord* record = RecordOf(L);
+    OwnAllocations own(record);
     bool failed;
     {
-        CallScope scope(L);
-        failed = lua_cpcall(L, TypedCallBody, &data) != 0;
+        CallScope scope(L, record);
+        // A handler that is a global function is called at once; anything else (a missing one,
+        // a metatable on the globals) goes the protected way, where metamethods may run.
+        lua_pushstring(L, name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) {
+            push(L);
+            own.Pause();
+            failed = lua_pcall(L, argument_count, 1, 0) != 0;
+            own.Resume();
+            if (!failed) ReadResult(L, &data);
+        } else {
+            lua_pop(L, 1);
+            own.Pause();
+            failed = lua_cpcall(L, TypedCallBody, &data) != 0;
+            own.Resume();
+        }
     }
     if (failed) {
         const char* message = lua_tostring(L, -1);
@@ -480,9 +524,13 @@ bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     VQ_FileSystem_CloseFile(file);
     buffer.push_back('\0');
     int top = lua_gettop(L);
+    OwnAllocations own(RecordOf(L));
     // "@" makes Lua's messages name the file as "path:line:".
     nString chunk_name = nString::CreateFormatted("@%s", path);
-    if (LoadText(L, buffer.data(), buffer.size() - 1, chunk_name.Get()) != 0) {
+    own.Pause();
+    int loaded = LoadText(L, buffer.data(), buffer.size() - 1, chunk_name.Get());
+    own.Resume();
+    if (loaded != 0) {
         VQ_Popup(1, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s", path, lua_tostring(L, -1));
         lua_settop(L, top);
         return false;
@@ -490,7 +538,9 @@ bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     bool failed;
     {
         CallScope scope(L);
+        own.Pause();
         failed = lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+        own.Resume();
     }
     if (failed) {
         const char* message = lua_tostring(L, -1);
@@ -508,14 +558,20 @@ bool LuaManager::ExecLuaString(lua_State* state, const char* text) {
     if (!text || !text[0]) return true;
     if (!L) return false;
     int top = lua_gettop(L);
-    if (LoadText(L, text, strlen(text), text) != 0) {
+    OwnAllocations own(RecordOf(L));
+    own.Pause();
+    int loaded = LoadText(L, text, strlen(text), text);
+    own.Resume();
+    if (loaded != 0) {
         lua_settop(L, top);
         return false;
     }
     bool failed;
     {
         CallScope scope(L);
+        own.Pause();
         failed = lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+        own.Resume();
     }
     if (failed) {
         VQ_Log(1, "WARNING: ExecLuaString: error running string '%s'.", text);

@@ -81,8 +81,8 @@ TEST_F(LuaLimitsTest, AHandlerLoopingForEverIsReportedAndTheNextCallRuns) {
 TEST_F(LuaLimitsTest, TheBudgetIsRenewedForEachCall) {
     LuaManager::SetStateLimits(kMemory, 1000000);
     lua_State* L = LuaManager::NewState();
-    ASSERT_TRUE(LuaManager::ExecLuaString(
-        L, "function Work() local n = 0 for i = 1, 200000 do n = n + 1 end return n end"));
+    ASSERT_TRUE(
+        LuaManager::ExecLuaString(L, "function Work() local n = 0 for i = 1, 200000 do n = n + 1 end return n end"));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(LuaManager::CallFunction(L, "Work"), 200000) << i;
     EXPECT_FALSE(LogContains("instruction limit reached"));
     LuaManager::CloseState(L);
@@ -157,6 +157,16 @@ TEST_F(LuaLimitsTest, EachStateHasAMemoryCap) {
     EXPECT_EQ(Eval(L, "err"), "not enough memory");
     EXPECT_TRUE(LuaManager::ExecLuaString(L, "t = nil x = #string.rep('z', 1e6)"));
     EXPECT_EQ(Eval(L, "x"), "1000000");
+
+    // A state filled to its cap: the manager's own pushes (the handler's name and texts never
+    // seen before) still go through, and the handler's failure is reported.
+    ASSERT_TRUE(LuaManager::ExecLuaString(L,
+                                          "function H(a, b) return #(a .. b .. string.rep('!', 1e6)) end "
+                                          "pcall(function() while true do chain = {chain} end end)"));
+    LogMark();
+    EXPECT_EQ(LuaManager::CallFunctionWithStrings(L, "H", "a text not seen before", "nor this one"), 0);
+    EXPECT_TRUE(LogContains("Unable to call 'H'"));
+    EXPECT_TRUE(LogContains("not enough memory"));
     LuaManager::CloseState(L);
 
     // A cap too small for the libraries: no state, a report, no crash.

@@ -188,8 +188,8 @@ TEST_F(LuaPatternsTest, BehavesAsLua51ForEachFeature) {
 // Random patterns from pattern pieces against short subjects: both libraries give the same
 // answer (or the same error) for find, match, gsub with text and function, and gmatch.
 TEST_F(LuaPatternsTest, RandomPatternsAgreeWithLua51) {
-    const char* pieces[] = {"a", "b", "(", ")", "()", ".", "%a", "%d", "%s", "[ab]", "[^a]", "[a-c]", "*", "+",
-                            "-", "?", "%1", "%2", "^", "$", "%b()", "%f[a]", "%", "]", "[", "x"};
+    const char* pieces[] = {"a", "b", "(", ")",  "()", ".", "%a", "%d",   "%s",    "[ab]", "[^a]", "[a-c]", "*",
+                            "+", "-", "?", "%1", "%2", "^", "$",  "%b()", "%f[a]", "%",    "]",    "[",     "x"};
     const char* subjects[] = {"", "a", "ab", "aab(b)", "ba 12", "(a(b))c", "xx aa  bb", "a]b"};
     uint32_t seed = 12345;
     auto next = [&seed]() {
