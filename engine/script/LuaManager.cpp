@@ -311,6 +311,29 @@ struct TypedCallData {
     double result;
 };
 
+// Compiles a buffer under the state's cap, refusing precompiled chunks with Lua's own status for
+// a syntax error.
+int LoadText(lua_State* L, OwnAllocations* own, const char* text, size_t length, const char* chunk_name) {
+    if (IsBytecode(text, length)) {
+        lua_pushstring(L, kBytecodeRefusal);
+        return LUA_ERRSYNTAX;
+    }
+    own->Pause();
+    int status = luaL_loadbuffer(L, text, length, chunk_name);
+    own->Resume();
+    return status;
+}
+
+// Runs the compiled chunk on top of the stack under the call's budget and the cap; false when it
+// failed, with its message on top.
+bool RunChunk(lua_State* L, OwnAllocations* own) {
+    CallScope scope(L);
+    own->Pause();
+    bool ran = lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+    own->Resume();
+    return ran;
+}
+
 void ReadResult(lua_State* L, TypedCallData* data) {
     if (data->text_result) {
         const char* text = lua_tostring(L, -1);
@@ -361,16 +384,6 @@ void Forget(lua_State* state) {
         }
     }
     g_owners.erase(state);
-}
-
-// Compiles a buffer, refusing precompiled chunks with Lua's own status for a syntax error.
-int LoadText(lua_State* L, const char* text, size_t length, const char* chunk_name) {
-    if (IsBytecode(text, length)) {
-        OwnAllocations own(RecordOf(L));
-        lua_pushstring(L, kBytecodeRefusal);
-        return LUA_ERRSYNTAX;
-    }
-    return luaL_loadbuffer(L, text, length, chunk_name);
 }
 
 // Steps 2 to 7 of every typed call: fetch, push, protected call, read, restore.
@@ -527,22 +540,12 @@ bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     OwnAllocations own(RecordOf(L));
     // "@" makes Lua's messages name the file as "path:line:".
     nString chunk_name = nString::CreateFormatted("@%s", path);
-    own.Pause();
-    int loaded = LoadText(L, buffer.data(), buffer.size() - 1, chunk_name.Get());
-    own.Resume();
-    if (loaded != 0) {
+    if (LoadText(L, &own, buffer.data(), buffer.size() - 1, chunk_name.Get()) != 0) {
         VQ_Popup(1, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s", path, lua_tostring(L, -1));
         lua_settop(L, top);
         return false;
     }
-    bool failed;
-    {
-        CallScope scope(L);
-        own.Pause();
-        failed = lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
-        own.Resume();
-    }
-    if (failed) {
+    if (!RunChunk(L, &own)) {
         const char* message = lua_tostring(L, -1);
         VQ_Popup(1, "WARNING: ExecLuaFile: error running '%s':\n\n%s", path, message ? message : "");
         lua_settop(L, top);
@@ -559,21 +562,11 @@ bool LuaManager::ExecLuaString(lua_State* state, const char* text) {
     if (!L) return false;
     int top = lua_gettop(L);
     OwnAllocations own(RecordOf(L));
-    own.Pause();
-    int loaded = LoadText(L, text, strlen(text), text);
-    own.Resume();
-    if (loaded != 0) {
+    if (LoadText(L, &own, text, strlen(text), text) != 0) {
         lua_settop(L, top);
         return false;
     }
-    bool failed;
-    {
-        CallScope scope(L);
-        own.Pause();
-        failed = lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
-        own.Resume();
-    }
-    if (failed) {
+    if (!RunChunk(L, &own)) {
         VQ_Log(1, "WARNING: ExecLuaString: error running string '%s'.", text);
         lua_settop(L, top);
         CollectAfterError(L);
