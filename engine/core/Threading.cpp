@@ -503,7 +503,7 @@ namespace {
 
 std::atomic<bool> g_shutdownPending{false};
 std::atomic<vq_shutdown_poll_t> g_shutdownPoll{nullptr};
-int64_t g_lastShutdownPoll;  // main thread only
+int64_t g_lastShutdownPoll;  // the last look at the host's events; main thread only
 
 const int64_t kShutdownPollNanoseconds = 50 * 1000 * 1000;
 
@@ -530,5 +530,7 @@ bool VQI_IsShutdownPending() {
     VQI_RequestShutdown();
     return true;
 }
+
+void VQI_NoteEventsPumped() { g_lastShutdownPoll = MonotonicNanoseconds(); }
 
 void VQI_SetShutdownPoll(vq_shutdown_poll_t poll) { g_shutdownPoll.store(poll, std::memory_order_relaxed); }

@@ -139,10 +139,12 @@ void VQI_SetWorkerIdleTimeout(int milliseconds);
 // itself. Lock-free and async-signal-safe, from any thread.
 void VQI_RequestShutdown();
 void VQI_ClearShutdownRequest();
-// True once requested. On the main thread it also asks the host's poll (at most every 50 ms)
-// for a request the main loop has not pumped yet, such as the close button pressed while a
-// script runs; a yes sets the request.
+// True once requested. On the main thread it also asks the host's poll, when the main loop has
+// not looked at its events for 50 ms (a long frame) and then every 50 ms, for a request it has
+// not pumped yet, such as the close button pressed while a script runs; a yes sets the request.
 bool VQI_IsShutdownPending();
+// The host's main loop has just looked at its events (main thread).
+void VQI_NoteEventsPumped();
 // The host's look for a pending quit (nonzero: quit); it must leave the host's events queued.
 // Null: none.
 typedef int (*vq_shutdown_poll_t)(void);

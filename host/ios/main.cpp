@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     HP_SetInputDelegate(&input);
     while (!g_quit) {
         HP_PumpEvents(&lifecycle);
+        VQI_NoteEventsPumped();
         if (g_quit) break;
         if (!options.uncapped) HP_FrameTimer_WaitForTick(&timer);
         controller.RunFrame();
