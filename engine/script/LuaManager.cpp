@@ -372,6 +372,7 @@ int SetUpState(lua_State* L) {
     Bind(L, "xpcall", SafeXpcall);
     VQS_InstallLuaRandom(L);
     VQS_InstallLuaPatterns(L);
+    VQS_InstallLuaWorkCharges(L);
     for (const Entry& entry : g_registry) Bind(L, entry.name.Get(), entry.function);
     return 0;
 }

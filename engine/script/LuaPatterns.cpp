@@ -514,6 +514,7 @@ int Rep(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
+    VQS_LuaChargeWork(L, (long)(lua_objlen(L, -1) / 16));
     return 1;
 }
 

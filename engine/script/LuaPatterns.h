@@ -14,6 +14,12 @@ struct lua_State;
 // methods read the same table), and string.rep, whose empty-string case could loop for ever.
 void VQS_InstallLuaPatterns(lua_State* state);
 
+// The count hook sees only VM instructions, and one library call may copy a text of a hundred
+// megabytes: the library functions whose work grows with their texts and tables (string upper,
+// lower, reverse, format, sub, byte, char; table concat, sort, insert, remove, maxn; unpack;
+// collectgarbage) charge that work to the budget after they return. Lua 5.1's messages stay.
+void VQS_InstallLuaWorkCharges(lua_State* state);
+
 // Charges `steps` units of matching work (one VM instruction each) to the script now running in
 // the state; raises the budget's or the shutdown request's Lua error when the script must stop.
 // Defined by the Lua manager, which keeps the budgets.

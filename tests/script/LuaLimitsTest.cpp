@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <string>
 #include <thread>
 
 #include "LuaTestSupport.h"
@@ -62,6 +63,31 @@ TEST_F(LuaLimitsTest, RunawayScriptsEndWithTheBudgetError) {
     LogMark();
     EXPECT_FALSE(LuaManager::ExecLuaFile(L, "mem://loop.lua"));
     EXPECT_TRUE(LogContains("mem://loop.lua:2: instruction limit reached"));
+    LuaManager::CloseState(L);
+}
+
+// Library calls that copy or walk big texts and tables are charged for their work: a loop of a
+// few instructions around one of them meets the budget at once, not after hours.
+TEST_F(LuaLimitsTest, HeavyLibraryCallsAreCharged) {
+    LuaManager::SetStateLimits(kMemory, 5000000);
+    lua_State* L = LuaManager::NewState();
+    ASSERT_TRUE(LuaManager::ExecLuaString(
+        L,
+        "big = string.rep('x', 1e7) list = {} for i = 1, 1e5 do list[i] = 1e5 - i end "
+        "function Upper() while true do local s = big:upper() end end "
+        "function Rep() while true do local s = string.rep('y', 1e7) end end "
+        "function Sub() while true do local s = big:sub(2) end end "
+        "function Sort() while true do table.sort(list) end end "
+        "function Concat() while true do local s = table.concat(list, ',') end end "
+        "function Collect() keep = {} for i = 1, 2e5 do keep[i] = {} end while true do collectgarbage() end end"));
+    for (const char* handler : {"Upper", "Rep", "Sub", "Sort", "Concat", "Collect"}) {
+        LogMark();
+        EXPECT_EQ(LuaManager::CallFunction(L, handler), 0);
+        EXPECT_TRUE(LogContains(std::string("Unable to call '") + handler + "'")) << handler;
+        EXPECT_TRUE(LogContains("instruction limit reached")) << handler;
+    }
+    // Light use is not charged at all.
+    EXPECT_EQ(Eval(L, "string.upper('abc') .. table.concat({1, 2}, '-')"), "ABC1-2");
     LuaManager::CloseState(L);
 }
 
