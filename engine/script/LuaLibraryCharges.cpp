@@ -69,7 +69,8 @@ void VQS_InstallLuaWorkCharges(lua_State* L) {
     lua_pop(L, 1);
     lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
     if (lua_istable(L, -1)) {
-        for (const char* name : {"concat", "sort", "insert", "remove", "maxn"}) Wrap(L, lua_gettop(L), name, kChargeSizes);
+        for (const char* name : {"concat", "sort", "insert", "remove", "maxn"})
+            Wrap(L, lua_gettop(L), name, kChargeSizes);
     }
     lua_pop(L, 1);
     Wrap(L, LUA_GLOBALSINDEX, "unpack", kChargeSizes);

@@ -6,8 +6,9 @@
 // removed, precompiled chunks are refused wherever text is loaded, and math.random/math.randomseed
 // use a generator of the state's own, so scripts neither read host files nor move the gameplay
 // generator. Scripts are untrusted: each state's memory is capped (Lua's "not enough memory"
-// past it), every call runs under an instruction budget, pattern matching is bounded, and a
-// shutdown request (VQI_IsShutdownPending) stops a running script with an error. Main thread
+// past it), every call runs under an instruction budget (library work included; xpcall's handler
+// runs in a coroutine of its own, where the budget reaches it), pattern matching is bounded, and
+// a shutdown request (VQI_IsShutdownPending) stops a running script with an error. Main thread
 // only, except AddLuaFunction under the engine lock.
 #pragma once
 

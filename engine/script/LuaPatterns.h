@@ -20,7 +20,7 @@ void VQS_InstallLuaPatterns(lua_State* state);
 // collectgarbage) charge that work to the budget after they return. Lua 5.1's messages stay.
 void VQS_InstallLuaWorkCharges(lua_State* state);
 
-// Charges `steps` units of matching work (one VM instruction each) to the script now running in
+// Charges `steps` units of library work (one VM instruction each) to the script now running in
 // the state; raises the budget's or the shutdown request's Lua error when the script must stop.
 // Defined by the Lua manager, which keeps the budgets.
 void VQS_LuaChargeWork(lua_State* state, long steps);

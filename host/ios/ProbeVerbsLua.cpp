@@ -26,11 +26,6 @@ void DrawScript() {
     LuaManager::CallFunction(state, "OnDraw");
 }
 
-void StopLua() {
-    LuaManager::Shutdown();
-    g_started = false;
-}
-
 void Lua(const char* args) {
     if (!args || !args[0]) {
         VQ_Log(2, "Probe program: lua needs PATH.");
@@ -43,7 +38,7 @@ void Lua(const char* args) {
         LuaManager::Init();
         VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
-        Probe_AddShutdownHook(StopLua);
+        Probe_AddShutdownHook(LuaManager::Shutdown);
     }
     bool ran = LuaManager::ExecLuaFile(nullptr, args);
     VQ_Log(0, "Probe program: lua '%s' -> %s.", args, ran ? "ran" : "failed");
