@@ -498,3 +498,39 @@ void VQI_SetWorkerIdleTimeout(int milliseconds) {
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.idleTimeoutMs = milliseconds > 0 ? milliseconds : 1;
 }
+
+namespace {
+
+std::atomic<bool> g_shutdownPending{false};
+std::atomic<vq_shutdown_poll_t> g_shutdownPoll{nullptr};
+int64_t g_lastShutdownPoll;  // the last look at the host's events; main thread only
+
+const int64_t kShutdownPollNanoseconds = 50 * 1000 * 1000;
+
+int64_t MonotonicNanoseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+void VQI_RequestShutdown() { g_shutdownPending.store(true, std::memory_order_relaxed); }
+
+void VQI_ClearShutdownRequest() { g_shutdownPending.store(false, std::memory_order_relaxed); }
+
+bool VQI_IsShutdownPending() {
+    if (g_shutdownPending.load(std::memory_order_relaxed)) return true;
+    vq_shutdown_poll_t poll = g_shutdownPoll.load(std::memory_order_relaxed);
+    if (!poll || !VQ_Threading_IsMainThread()) return false;
+    int64_t now = MonotonicNanoseconds();
+    if (now - g_lastShutdownPoll < kShutdownPollNanoseconds) return false;
+    g_lastShutdownPoll = now;
+    if (!poll()) return false;
+    VQI_RequestShutdown();
+    return true;
+}
+
+void VQI_NoteEventsPumped() { g_lastShutdownPoll = MonotonicNanoseconds(); }
+
+void VQI_SetShutdownPoll(vq_shutdown_poll_t poll) { g_shutdownPoll.store(poll, std::memory_order_relaxed); }

@@ -132,3 +132,20 @@ int VQI_ComputeWorkerCount(int hardwareThreads);
 int VQI_GetWorkerCount();
 // Idle time after which a worker ends (10 s); tests shorten it.
 void VQI_SetWorkerIdleTimeout(int milliseconds);
+
+// The run state's shutdown request, for work that cannot wait for the main loop to notice a quit:
+// a script running on the main thread checks it as it runs and stops with an error. Set by the
+// host (a quit signal, the close button); never by VQ_SignalShutdown, which a script may call
+// itself. Lock-free and async-signal-safe, from any thread.
+void VQI_RequestShutdown();
+void VQI_ClearShutdownRequest();
+// True once requested. On the main thread it also asks the host's poll, when the main loop has
+// not looked at its events for 50 ms (a long frame) and then every 50 ms, for a request it has
+// not pumped yet, such as the close button pressed while a script runs; a yes sets the request.
+bool VQI_IsShutdownPending();
+// The host's main loop has just looked at its events (main thread).
+void VQI_NoteEventsPumped();
+// The host's look for a pending quit (nonzero: quit); it must leave the host's events queued.
+// Null: none.
+typedef int (*vq_shutdown_poll_t)(void);
+void VQI_SetShutdownPoll(vq_shutdown_poll_t poll);

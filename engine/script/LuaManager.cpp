@@ -13,6 +13,7 @@
 #include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
 #include "script/ScriptPaths.h"
+#include "script/LuaPatterns.h"
 #include "script/LuaRandom.h"
 #include "script/LuaScriptInterface.h"
 
@@ -23,40 +24,71 @@ struct Entry {
     lua_CFunction function;
 };
 
+// Defaults: far above any shipped script, low enough that a runaway script ends in a moment.
+const size_t kDefaultMemoryBytes = 256u << 20;
+const int kDefaultInstructions = 100000000;
+// The count hook fires every this many VM instructions: the budget's unit, and how often a
+// running script looks for a shutdown request.
+const int kTick = 1000;
+
 struct Limits {
-    size_t memory_bytes = 0;
-    int instructions = 0;
+    size_t memory_bytes = kDefaultMemoryBytes;
+    int instructions = kDefaultInstructions;
 };
 
-// Memory accounting of a limited state (fuzzer only).
-struct LimitedAllocator {
+enum StopReason { kRunning = 0, kStopBudget, kStopInterrupt };
+
+// What the manager keeps of each state: its memory account and the budget of the call under
+// way. It is the allocator's user pointer, so the hook and the pattern functions reach it from
+// any thread (coroutine) of the state.
+struct StateRecord {
     size_t used = 0;
-    size_t limit = 0;
+    size_t memory_limit = 0;  // 0: none
+    int instructions = 0;     // per outermost call; 0: none
+    int tick = kTick;
+    int64_t ticks_left = -1;  // of the call under way; negative: no budget
+    long work = 0;            // pattern work not yet a whole tick
+    int depth = 0;            // managed entries under way
+    StopReason stop = kRunning;
+    // The manager's own pushes and reads outside protected calls may pass the cap: refused there,
+    // Lua would raise an error nothing catches, which ends the process.
+    bool own_allocations = false;
 };
 
 lua_State* g_main_state;
 std::vector<Entry> g_registry;
 std::vector<lua_State*> g_open_states;
-// Debian's Lua has no per-state extra space: owner pointers and allocators live beside the states.
+// Debian's Lua has no per-state extra space: owner pointers live beside the states.
 std::unordered_map<lua_State*, void*> g_owners;
-std::unordered_map<lua_State*, LimitedAllocator*> g_allocators;
 Limits g_limits;
 
 const char kBytecodeRefusal[] = "precompiled chunks are not accepted";
+const char kBudgetMessage[] = "instruction limit reached";
+const char kInterruptMessage[] = "script interrupted: the program is shutting down";
 
 bool IsBytecode(const char* text, size_t length) { return length > 0 && text[0] == LUA_SIGNATURE[0]; }
 
-void* LimitedAlloc(void* ud, void* ptr, size_t old_size, size_t new_size) {
-    LimitedAllocator* a = (LimitedAllocator*)ud;
+// Lua's allocator with the state's cap: a refusal becomes Lua's "not enough memory".
+void* Alloc(void* ud, void* ptr, size_t old_size, size_t new_size) {
+    StateRecord* r = (StateRecord*)ud;
     if (new_size == 0) {
         free(ptr);
-        a->used -= old_size;
+        r->used -= old_size;
         return nullptr;
     }
-    if (new_size > old_size && a->used - old_size + new_size > a->limit) return nullptr;
+    if (r->memory_limit > 0 && !r->own_allocations && new_size > old_size &&
+        r->used - old_size + new_size > r->memory_limit)
+        return nullptr;
     void* p = realloc(ptr, new_size);
-    if (p) a->used = a->used - old_size + new_size;
+    if (p) r->used = r->used - old_size + new_size;
     return p;
+}
+
+// Null for a state the manager did not make.
+StateRecord* RecordOf(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != Alloc) return nullptr;
+    return (StateRecord*)ud;
 }
 
 int Panic(lua_State* L) {
@@ -64,16 +96,72 @@ int Panic(lua_State* L) {
     return 0;
 }
 
-void InstructionHook(lua_State* L, lua_Debug* ar) { luaL_error(L, "instruction limit reached"); }
+void LimitHook(lua_State* L, lua_Debug* ar);
 
-// A limited state that ran out of memory keeps the failed chunk's garbage until a collection;
-// Lua 5.1 does not collect on a failed allocation, so the next chunk could not even compile.
-void CollectAfterError(lua_State* L) {
-    if (g_limits.memory_bytes > 0) lua_gc(L, LUA_GCCOLLECT, 0);
+// Once a call must stop, every instruction raises again: a script catching the error with pcall
+// gets no further than its next instruction. `level` is the stack level of the script function
+// the message names (0 from the hook, 1 from a library function).
+void RaiseIfStopped(lua_State* L, StateRecord* r, int level) {
+    if (r->stop == kRunning) return;
+    if (lua_gethookcount(L) != 1) lua_sethook(L, LimitHook, LUA_MASKCOUNT, 1);
+    luaL_where(L, level);
+    lua_pushstring(L, r->stop == kStopBudget ? kBudgetMessage : kInterruptMessage);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
-void ArmInstructionLimit(lua_State* L) {
-    if (g_limits.instructions > 0) lua_sethook(L, InstructionHook, LUA_MASKCOUNT, g_limits.instructions);
+void LimitHook(lua_State* L, lua_Debug* ar) {
+    (void)ar;
+    StateRecord* r = RecordOf(L);
+    if (!r) return;
+    if (r->stop == kRunning) {
+        if (r->depth > 0 && r->ticks_left > 0 && --r->ticks_left == 0)
+            r->stop = kStopBudget;
+        else if (VQI_IsShutdownPending())
+            r->stop = kStopInterrupt;
+    }
+    RaiseIfStopped(L, r, 0);
+    // A coroutine made while an earlier call was stopping still counts every instruction.
+    if (lua_gethookcount(L) != r->tick) lua_sethook(L, LimitHook, LUA_MASKCOUNT, r->tick);
+}
+
+// Brackets every entry into a state: the outermost one starts the call's budget, and the last
+// one out leaves the state ready for the next call.
+class CallScope {
+public:
+    explicit CallScope(lua_State* L) : CallScope(L, RecordOf(L)) {}
+    CallScope(lua_State* L, StateRecord* r) : L_(L), r_(r) {
+        if (!r_ || r_->depth++ > 0) return;
+        r_->stop = kRunning;
+        r_->work = 0;
+        r_->ticks_left = r_->instructions > 0 ? r_->instructions / r_->tick : -1;
+    }
+    ~CallScope() {
+        if (!r_ || --r_->depth > 0) return;
+        // A stop left the state's hook firing at every instruction.
+        if (r_->stop != kRunning) lua_sethook(L_, LimitHook, LUA_MASKCOUNT, r_->tick);
+        r_->stop = kRunning;
+        r_->ticks_left = -1;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    lua_State* L_;
+    StateRecord* r_;
+};
+
+int CollectBody(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// A state that ran out of memory keeps the failed chunk's garbage until a collection; Lua 5.1
+// does not collect on a failed allocation, so the next chunk could not even compile. The
+// collection runs finalizers, so it is protected and has a budget of its own.
+void CollectAfterError(lua_State* L) {
+    CallScope scope(L);
+    if (lua_cpcall(L, CollectBody, nullptr) != 0) lua_pop(L, 1);
 }
 
 // loadstring(text [, chunkname]) that refuses precompiled chunks.
@@ -143,15 +231,150 @@ int SafeLoad(lua_State* L) {
     return 2;
 }
 
+// An xpcall message handler, run in a coroutine of its own: for an error raised by the count
+// hook, Lua 5.1 calls the handler with hooks still off, where no budget could stop it. Answers
+// as Lua does: the handler's first result, or "error in error handling" when it fails.
+int HandlerInCoroutine(lua_State* L) {
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 2);
+    lua_setlevel(L, co);
+    int status = lua_resume(co, 1);
+    if (status != 0) {
+        lua_pushliteral(L, "error in error handling");
+        return 1;
+    }
+    lua_settop(co, 1);
+    lua_xmove(co, L, 1);
+    return 1;
+}
+
+// Lua 5.1's xpcall with the handler in its own coroutine.
+int SafeXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, HandlerInCoroutine, 1);
+    lua_insert(L, 1);  // the handler under the function to call
+    int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
     lua_call(L, 1, 0);
 }
 
+// Raw, so that a script's metatable on its globals can neither refuse nor run code for a binding.
 void Bind(lua_State* L, const char* name, lua_CFunction function) {
+    lua_pushstring(L, name);
     lua_pushcclosure(L, function, 0);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+int BindBody(lua_State* L) {
+    const Entry* entry = (const Entry*)lua_touserdata(L, 1);
+    Bind(L, entry->name.Get(), entry->function);
+    return 0;
+}
+
+// Marks the manager's own allocations outside protected calls (a null record: none to mark).
+class OwnAllocations {
+public:
+    explicit OwnAllocations(StateRecord* r) : r_(r), saved_(r && r->own_allocations) { Resume(); }
+    ~OwnAllocations() {
+        if (r_) r_->own_allocations = saved_;
+    }
+    void Pause() {
+        if (r_) r_->own_allocations = false;
+    }
+    void Resume() {
+        if (r_) r_->own_allocations = true;
+    }
+    OwnAllocations(const OwnAllocations&) = delete;
+    OwnAllocations& operator=(const OwnAllocations&) = delete;
+
+private:
+    StateRecord* r_;
+    bool saved_;
+};
+
+struct TypedCallData {
+    const char* name;
+    int argument_count;
+    void (*push)(lua_State* L, void* context);
+    void* push_context;
+    nString* text_result;
+    double result;
+};
+
+// Compiles a buffer under the state's cap, refusing precompiled chunks with Lua's own status for
+// a syntax error.
+int LoadText(lua_State* L, OwnAllocations* own, const char* text, size_t length, const char* chunk_name) {
+    if (IsBytecode(text, length)) {
+        lua_pushstring(L, kBytecodeRefusal);
+        return LUA_ERRSYNTAX;
+    }
+    own->Pause();
+    int status = luaL_loadbuffer(L, text, length, chunk_name);
+    own->Resume();
+    return status;
+}
+
+// Runs the compiled chunk on top of the stack under the call's budget and the cap; false when it
+// failed, with its message on top.
+bool RunChunk(lua_State* L, OwnAllocations* own) {
+    CallScope scope(L);
+    own->Pause();
+    bool ran = lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+    own->Resume();
+    return ran;
+}
+
+void ReadResult(lua_State* L, TypedCallData* data) {
+    if (data->text_result) {
+        const char* text = lua_tostring(L, -1);
+        data->text_result->Set(text ? text : "");
+    } else {
+        data->result = lua_tonumber(L, -1);
+    }
+}
+
+// The whole call runs protected: fetching the handler may run a script's metamethods, and any
+// push may run out of memory.
+int TypedCallBody(lua_State* L) {
+    TypedCallData* data = (TypedCallData*)lua_touserdata(L, 1);
+    lua_pushstring(L, data->name);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    data->push(L, data->push_context);
+    lua_call(L, data->argument_count, 1);
+    ReadResult(L, data);
+    return 0;
+}
+
+// Everything a new state gets; runs protected, so running out of memory fails the state only.
+int SetUpState(lua_State* L) {
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    // No host files and no bytecode from scripts. No newproxy either: its finalizers would run
+    // inside the collector, where Lua 5.1 turns hooks off, so no budget could stop one.
+    for (const char* name : {"dofile", "loadfile", "newproxy"}) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+    Bind(L, "loadstring", SafeLoadString);
+    Bind(L, "load", SafeLoad);
+    Bind(L, "xpcall", SafeXpcall);
+    VQS_InstallLuaRandom(L);
+    VQS_InstallLuaPatterns(L);
+    VQS_InstallLuaWorkCharges(L);
+    for (const Entry& entry : g_registry) Bind(L, entry.name.Get(), entry.function);
+    return 0;
 }
 
 void Forget(lua_State* state) {
@@ -162,20 +385,6 @@ void Forget(lua_State* state) {
         }
     }
     g_owners.erase(state);
-    auto allocator = g_allocators.find(state);
-    if (allocator != g_allocators.end()) {
-        delete allocator->second;
-        g_allocators.erase(allocator);
-    }
-}
-
-// Compiles a buffer, refusing precompiled chunks with Lua's own status for a syntax error.
-int LoadText(lua_State* L, const char* text, size_t length, const char* chunk_name) {
-    if (IsBytecode(text, length)) {
-        lua_pushstring(L, kBytecodeRefusal);
-        return LUA_ERRSYNTAX;
-    }
-    return luaL_loadbuffer(L, text, length, chunk_name);
 }
 
 // Steps 2 to 7 of every typed call: fetch, push, protected call, read, restore.
@@ -183,24 +392,39 @@ template <class PushArguments>
 double TypedCall(lua_State* L, const char* name, int argument_count, PushArguments push, nString* text_result) {
     if (!L) return 0;
     int top = lua_gettop(L);
-    lua_pushstring(L, name);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    push(L);
-    ArmInstructionLimit(L);
-    double result = 0;
-    if (lua_pcall(L, argument_count, 1, 0) != 0) {
+    TypedCallData data = {name,  argument_count, [](lua_State* s, void* context) { (*(PushArguments*)context)(s); },
+                          &push, text_result,    0};
+    StateRecord* record = RecordOf(L);
+    OwnAllocations own(record);
+    bool failed;
+    {
+        CallScope scope(L, record);
+        // A handler that is a global function is called at once; anything else (a missing one,
+        // a metatable on the globals) goes the protected way, where metamethods may run.
+        lua_pushstring(L, name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) {
+            push(L);
+            own.Pause();
+            failed = lua_pcall(L, argument_count, 1, 0) != 0;
+            own.Resume();
+            if (!failed) ReadResult(L, &data);
+        } else {
+            lua_pop(L, 1);
+            own.Pause();
+            failed = lua_cpcall(L, TypedCallBody, &data) != 0;
+            own.Resume();
+        }
+    }
+    if (failed) {
         const char* message = lua_tostring(L, -1);
         VQ_Popup(1, "Unable to call '%s'\n\n%s", name ? name : "", message ? message : "");
         lua_settop(L, top);
         CollectAfterError(L);
-    } else if (text_result) {
-        const char* text = lua_tostring(L, -1);
-        text_result->Set(text ? text : "");
-    } else {
-        result = lua_tonumber(L, -1);
+        data.result = 0;
     }
     lua_settop(L, top);
-    return result;
+    return data.result;
 }
 
 void PushText(lua_State* L, const char* text) {
@@ -234,41 +458,34 @@ void LuaManager::Shutdown() {
 }
 
 lua_State* LuaManager::NewState() {
-    lua_State* L = nullptr;
-    LimitedAllocator* allocator = nullptr;
-    if (g_limits.memory_bytes > 0) {
-        allocator = new LimitedAllocator;
-        allocator->limit = g_limits.memory_bytes;
-        L = lua_newstate(LimitedAlloc, allocator);
-        if (L) lua_atpanic(L, Panic);
-    } else {
-        L = luaL_newstate();
-    }
+    StateRecord* record = new StateRecord;
+    record->memory_limit = g_limits.memory_bytes;
+    record->instructions = g_limits.instructions;
+    if (g_limits.instructions > 0 && g_limits.instructions < kTick) record->tick = g_limits.instructions;
+    lua_State* L = lua_newstate(Alloc, record);
     if (!L) {
-        delete allocator;
+        delete record;
+        VQ_Log(1, "Lua: cannot make a state (out of memory).");
         return nullptr;
     }
-    if (allocator) g_allocators[L] = allocator;
-    OpenLibrary(L, luaopen_base, "");
-    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
-    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
-    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
-    // No host files and no bytecode from scripts.
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
-    Bind(L, "loadstring", SafeLoadString);
-    Bind(L, "load", SafeLoad);
-    VQS_InstallLuaRandom(L);
-    for (const Entry& entry : g_registry) Bind(L, entry.name.Get(), entry.function);
+    lua_atpanic(L, Panic);
+    // Always on: outside a managed call it only looks for a shutdown request.
+    lua_sethook(L, LimitHook, LUA_MASKCOUNT, record->tick);
+    if (lua_cpcall(L, SetUpState, nullptr) != 0) {
+        VQ_Log(1, "Lua: cannot make a state: %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+        lua_close(L);
+        delete record;
+        return nullptr;
+    }
     g_open_states.push_back(L);
     return L;
 }
 
 void LuaManager::CloseState(lua_State* state) {
     if (!state) return;
-    lua_close(state);
+    StateRecord* record = RecordOf(state);
+    lua_close(state);  // runs the finalizers
+    delete record;
     if (state == g_main_state) g_main_state = nullptr;
     Forget(state);
 }
@@ -293,7 +510,13 @@ void LuaManager::AddLuaFunction(const char* name, lua_CFunction function) {
         }
     }
     g_registry.push_back(Entry{nString(name), function});
-    for (lua_State* L : g_open_states) Bind(L, name, function);
+    const Entry* entry = &g_registry.back();
+    for (lua_State* L : g_open_states) {
+        if (lua_cpcall(L, BindBody, (void*)entry) != 0) {
+            VQ_Log(1, "Lua: cannot bind '%s': %s", name, lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+            lua_pop(L, 1);
+        }
+    }
 }
 
 bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
@@ -315,15 +538,15 @@ bool LuaManager::ExecLuaFile(lua_State* state, const char* path) {
     VQ_FileSystem_CloseFile(file);
     buffer.push_back('\0');
     int top = lua_gettop(L);
+    OwnAllocations own(RecordOf(L));
     // "@" makes Lua's messages name the file as "path:line:".
     nString chunk_name = nString::CreateFormatted("@%s", path);
-    if (LoadText(L, buffer.data(), buffer.size() - 1, chunk_name.Get()) != 0) {
+    if (LoadText(L, &own, buffer.data(), buffer.size() - 1, chunk_name.Get()) != 0) {
         VQ_Popup(1, "WARNING: ExecLuaFile: error compiling '%s':\n\n%s", path, lua_tostring(L, -1));
         lua_settop(L, top);
         return false;
     }
-    ArmInstructionLimit(L);
-    if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+    if (!RunChunk(L, &own)) {
         const char* message = lua_tostring(L, -1);
         VQ_Popup(1, "WARNING: ExecLuaFile: error running '%s':\n\n%s", path, message ? message : "");
         lua_settop(L, top);
@@ -339,12 +562,12 @@ bool LuaManager::ExecLuaString(lua_State* state, const char* text) {
     if (!text || !text[0]) return true;
     if (!L) return false;
     int top = lua_gettop(L);
-    if (LoadText(L, text, strlen(text), text) != 0) {
+    OwnAllocations own(RecordOf(L));
+    if (LoadText(L, &own, text, strlen(text), text) != 0) {
         lua_settop(L, top);
         return false;
     }
-    ArmInstructionLimit(L);
-    if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+    if (!RunChunk(L, &own)) {
         VQ_Log(1, "WARNING: ExecLuaString: error running string '%s'.", text);
         lua_settop(L, top);
         CollectAfterError(L);
@@ -461,4 +684,21 @@ void LuaManager::ResetForTests() {
     g_main_state = nullptr;
     g_registry.clear();
     g_owners.clear();
+    g_limits = Limits();
+}
+
+void VQS_LuaChargeWork(lua_State* L, long steps) {
+    StateRecord* r = RecordOf(L);
+    if (!r) return;
+    if (r->stop == kRunning) {
+        if (r->depth > 0 && r->ticks_left > 0) {
+            r->work += steps;
+            int64_t ticks = r->work / r->tick;
+            r->work %= r->tick;
+            r->ticks_left = ticks >= r->ticks_left ? 0 : r->ticks_left - ticks;
+            if (r->ticks_left == 0) r->stop = kStopBudget;
+        }
+        if (r->stop == kRunning && VQI_IsShutdownPending()) r->stop = kStopInterrupt;
+    }
+    RaiseIfStopped(L, r, 1);
 }

@@ -2,10 +2,14 @@
 // making and closing of states, running script files and texts, one owner pointer per state and
 // protected calls of named Lua handlers with typed arguments.
 //
-// States open only the base, math, string and table libraries; dofile and loadfile are removed,
-// precompiled chunks are refused wherever text is loaded, and math.random/math.randomseed use a
-// generator of the state's own, so scripts neither read host files nor move the gameplay
-// generator. Main thread only, except AddLuaFunction under the engine lock.
+// States open only the base, math, string and table libraries; dofile, loadfile and newproxy are
+// removed, precompiled chunks are refused wherever text is loaded, and math.random/math.randomseed
+// use a generator of the state's own, so scripts neither read host files nor move the gameplay
+// generator. Scripts are untrusted: each state's memory is capped (Lua's "not enough memory"
+// past it), every call runs under an instruction budget (library work included; xpcall's handler
+// runs in a coroutine of its own, where the budget reaches it), pattern matching is bounded, and
+// a shutdown request (VQI_IsShutdownPending) stops a running script with an error. Main thread
+// only, except AddLuaFunction under the engine lock.
 #pragma once
 
 #include <stddef.h>
@@ -19,7 +23,8 @@ class LuaManager {
 public:
     // Registers the engine group, then the game group, then makes the main state. True.
     static bool Init();
-    // Closes the main state only; other states belong to their makers. The registry stays.
+    // Closes the main state only (its finalizers run); other states belong to their makers. The
+    // registry stays.
     static void Shutdown();
 
     // A new state with every registered function, or null when Lua cannot make one.
@@ -56,11 +61,13 @@ public:
     static const char* GetFunctionName(int index);
     static int GetNumberOfOpenStates();
 
-    // Limits for states made from now on (0: none): bytes of Lua memory and VM instructions per
-    // protected call. Only the fuzzer sets them; a state past a limit gets a Lua error.
+    // The limits of states made from now on (0: none): bytes of Lua memory (default 256 MiB) and
+    // VM instructions per outermost call, pattern-matching work included (default 100,000,000).
+    // A script past a limit gets a Lua error: "not enough memory", "instruction limit reached".
     static void SetStateLimits(size_t memory_bytes, int instructions);
 
-    // Back to the zero state of program load (tests): closes every open state, empties the registry.
+    // Back to the zero state of program load (tests): closes every open state, empties the
+    // registry, restores the default limits.
     static void ResetForTests();
 };
 

@@ -18,6 +18,7 @@ static int ProbeInit(void) {
 
 static void ProbeShutdown(void) {
     VQ_Log(3, "Probe program: Shutdown after %u updates and %u draws.", g_updates, g_draws);
+    Probe_RunShutdownHooks();
 }
 
 static void ProbeUpdate(float seconds) {

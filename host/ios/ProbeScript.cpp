@@ -127,3 +127,22 @@ void Probe_AddDrawHook(probe_draw_fn draw) {
 void Probe_RunDrawHooks() {
     for (probe_draw_fn draw : DrawHooks()) draw();
 }
+
+static std::vector<probe_shutdown_fn>& ShutdownHooks() {
+    static std::vector<probe_shutdown_fn> hooks;
+    return hooks;
+}
+
+void Probe_AddShutdownHook(probe_shutdown_fn shutdown) {
+    if (shutdown) ShutdownHooks().push_back(shutdown);
+}
+
+void Probe_RunShutdownHooks() {
+    std::vector<probe_shutdown_fn>& hooks = ShutdownHooks();
+    // Last started, first stopped; each runs once.
+    while (!hooks.empty()) {
+        probe_shutdown_fn shutdown = hooks.back();
+        hooks.pop_back();
+        shutdown();
+    }
+}

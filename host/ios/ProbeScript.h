@@ -24,3 +24,9 @@ int Probe_PendingCommands();
 typedef void (*probe_draw_fn)(void);
 void Probe_AddDrawHook(probe_draw_fn draw);
 void Probe_RunDrawHooks();
+
+// Work a verb leaves for the program's Shutdown (closing what it started), newest first; each
+// hook runs once.
+typedef void (*probe_shutdown_fn)(void);
+void Probe_AddShutdownHook(probe_shutdown_fn shutdown);
+void Probe_RunShutdownHooks();

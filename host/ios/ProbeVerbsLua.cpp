@@ -1,7 +1,8 @@
 // Probe verb of the Lua bridge:
 //   FRAME lua PATH    starts the Lua manager (once), runs the script file PATH (a virtual path)
 //                     in its main state and from then on calls the script's OnDraw every frame
-// The answer is logged as a "Probe program: ..." line.
+// The answer is logged as a "Probe program: ..." line. The program's Shutdown closes the main
+// state (LuaManager::Shutdown), so its finalizers run.
 #include "audio/AudioManager.h"
 #include "core/Log.h"
 #include "core/runtime/HostDisplay.h"
@@ -37,6 +38,7 @@ void Lua(const char* args) {
         LuaManager::Init();
         VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
+        Probe_AddShutdownHook(LuaManager::Shutdown);
     }
     bool ran = LuaManager::ExecLuaFile(nullptr, args);
     VQ_Log(0, "Probe program: lua '%s' -> %s.", args, ran ? "ran" : "failed");

@@ -3,6 +3,7 @@
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
+#include "core/Threading.h"
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     options.data_folder = AbsoluteFolder(options.data_folder);
     options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();
+    // A script running long in a frame looks for the close button and quit signals through this.
+    VQI_SetShutdownPoll(HP_PeekQuitRequest);
     if (options.unattended) HP_SetUnattended(1);
     HP_SetTouchFromMouse(options.touch_from_mouse);
     HP_SetControllersEnabled(!options.no_controllers);
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     HP_SetInputDelegate(&input);
     while (!g_quit) {
         HP_PumpEvents(&lifecycle);
+        VQI_NoteEventsPumped();
         if (g_quit) break;
         if (!options.uncapped) HP_FrameTimer_WaitForTick(&timer);
         controller.RunFrame();

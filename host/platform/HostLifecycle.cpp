@@ -104,6 +104,18 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
     return handled;
 }
 
+int HP_PeekQuitRequest(void) {
+    if (g_quit_signal || HP_WindowLost()) return 1;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return 1;
+    SDL_Event events[64];
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return 1;
+    return 0;
+}
+
 int HP_SimulateWindowEvent(int kind, int data1, int data2) {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
     SDL_Event event;

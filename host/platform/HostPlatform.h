@@ -125,6 +125,10 @@ void HP_ClearQuitSignal(void);
 // request (event or signal) is reported once per pump that sees it. Returns the number of
 // events handled.
 int HP_PumpEvents(const hp_app_delegate_t* delegate);
+// 1 when a quit is waiting that HP_PumpEvents has not reported yet (a quit signal, the close
+// button, a quit event, a lost window), for a check in the middle of a long frame. The window
+// system's events stay queued for the pump. Main thread.
+int HP_PeekQuitRequest(void);
 // 1 once an X client destroyed one of our windows (the pump then asks to quit).
 int HP_WindowLost(void);
 

@@ -266,3 +266,37 @@ TEST(Threads, SleepKeepsTheMillisecondsAfterWholeSeconds) {
     VQ_Threading_SleepFor(1500000000LL);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
+
+namespace {
+std::atomic<int> g_shutdown_polls{0};
+int PollYes() {
+    ++g_shutdown_polls;
+    return 1;
+}
+}  // namespace
+
+// The shutdown request scripts listen to: set from any thread, kept until cleared, and the host's
+// poll is asked on the main thread only (it looks at the window system's events).
+TEST(Threads, ShutdownRequestIsSharedAndThePollIsAskedOnTheMainThreadOnly) {
+    VQI_InitMainThread();
+    VQI_ClearShutdownRequest();
+    EXPECT_FALSE(VQI_IsShutdownPending());
+    std::thread([] { VQI_RequestShutdown(); }).join();
+    EXPECT_TRUE(VQI_IsShutdownPending());
+    VQI_ClearShutdownRequest();
+    EXPECT_FALSE(VQI_IsShutdownPending());
+
+    g_shutdown_polls = 0;
+    VQI_SetShutdownPoll(PollYes);
+    bool seen_elsewhere = true;
+    std::thread([&seen_elsewhere] { seen_elsewhere = VQI_IsShutdownPending(); }).join();
+    EXPECT_FALSE(seen_elsewhere);
+    EXPECT_EQ(g_shutdown_polls.load(), 0);
+    // On the main thread the poll's yes becomes the request, which then holds without asking.
+    while (!VQI_IsShutdownPending()) VQ_Threading_Sleep(5);
+    EXPECT_EQ(g_shutdown_polls.load(), 1);
+    EXPECT_TRUE(VQI_IsShutdownPending());
+    EXPECT_EQ(g_shutdown_polls.load(), 1);
+    VQI_SetShutdownPoll(nullptr);
+    VQI_ClearShutdownRequest();
+}

@@ -86,6 +86,31 @@ TEST_F(HostVideo, CloseButtonAndQuitEventRequestShutdownOncePerPump) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
 }
 
+// The look a long-running script takes in the middle of a frame: it sees each kind of quit and
+// leaves the events for the pump, which still reports the quit once.
+TEST_F(HostVideo, PeekSeesAQuitWithoutTakingItsEvent) {
+    HP_PumpEvents(nullptr);
+    EXPECT_EQ(HP_PeekQuitRequest(), 0);
+    ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_FOCUS_LOST, 0, 0));
+    EXPECT_EQ(HP_PeekQuitRequest(), 0);
+    for (int kind : {HP_SIMULATE_CLOSE, HP_SIMULATE_QUIT}) {
+        ASSERT_TRUE(HP_SimulateWindowEvent(kind, 0, 0));
+        EXPECT_EQ(HP_PeekQuitRequest(), 1) << kind;
+        EXPECT_EQ(HP_PeekQuitRequest(), 1) << kind;
+        Recorder recorder;
+        HP_PumpEvents(&recorder.delegate);
+        EXPECT_EQ(recorder.calls.back(), "quit") << kind;
+        EXPECT_EQ(HP_PeekQuitRequest(), 0) << kind;
+    }
+    HP_InstallQuitSignalHandlers();
+    raise(SIGTERM);
+    EXPECT_EQ(HP_PeekQuitRequest(), 1);
+    HP_ClearQuitSignal();
+    EXPECT_EQ(HP_PeekQuitRequest(), 0);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
 TEST_F(HostVideo, TermAndIntSignalsRequestShutdown) {
     HP_InstallQuitSignalHandlers();
     for (int signal_number : {SIGTERM, SIGINT}) {

@@ -57,3 +57,18 @@ TEST(ProbeScript, MalformedLinesAndMissingFilesAreRefused) {
     EXPECT_FALSE(Probe_LoadScript("/nonexistent/probe", &error));
     EXPECT_EQ(Probe_PendingCommands(), 0);
 }
+
+namespace {
+std::vector<std::string> g_stopped;
+}
+
+TEST(ProbeScript, ShutdownHooksRunNewestFirstAndOnce) {
+    g_stopped.clear();
+    Probe_AddShutdownHook([] { g_stopped.push_back("first"); });
+    Probe_AddShutdownHook(nullptr);
+    Probe_AddShutdownHook([] { g_stopped.push_back("second"); });
+    Probe_RunShutdownHooks();
+    EXPECT_EQ(g_stopped, (std::vector<std::string>{"second", "first"}));
+    Probe_RunShutdownHooks();
+    EXPECT_EQ(g_stopped.size(), 2u);
+}

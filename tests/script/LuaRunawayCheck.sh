@@ -1,0 +1,82 @@
+#!/bin/sh
+# From outside: kvorn in an X server of its own runs, through the probe verb "lua", a script that
+# matches a deep pattern, asks for a gigabyte string, loops for ever at its top level and in every
+# OnDraw. Each is stopped with its error and the game goes on drawing; SIGTERM during a looping
+# OnDraw ends the game within 2 s, closing the Lua state on the way.
+set -u
+kvorn="$1"
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${KEEP:-}" ] && echo "kept $work" && return
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+
+user="$work/data/Ostrel/Kvorn"
+mkdir -p "$user"
+cat > "$user/runaway.lua" <<'LUA'
+local ok, message = pcall(string.find, string.rep("a", 1e6), string.rep("a?", 1e6))
+Print("deep pattern: " .. tostring(ok) .. " " .. tostring(message))
+ok, message = pcall(string.rep, "x", 2^30)
+Print("big text: " .. tostring(ok) .. " " .. tostring(message))
+function OnDraw()
+    calls = (calls or 0) + 1
+    Print("OnDraw call " .. calls)
+    while true do end
+end
+while true do end
+LUA
+echo "1 lua user://runaway.lua" > "$work/probe.txt"
+
+# Waits (up to 60 s) for the third OnDraw, then sends SIGTERM and writes how many milliseconds
+# the game took to exit, and its exit status.
+xvfb-run -a -s "-screen 0 640x480x24" sh -c '
+    "$0" --probe "$1/probe.txt" > "$1/out.txt" 2>&1 &
+    pid=$!
+    i=0
+    while [ $i -lt 6000 ]; do
+        log=$(find "$1/state" -name "*.log" 2>/dev/null | head -n 1)
+        if [ -n "$log" ] && grep -q "OnDraw call 3" "$log"; then break; fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.01
+        i=$((i + 1))
+    done
+    start=$(date +%s%N)
+    kill -TERM $pid
+    i=0
+    while kill -0 $pid 2>/dev/null && [ $i -lt 200 ]; do sleep 0.01; i=$((i + 1)); done
+    end=$(date +%s%N)
+    if kill -0 $pid 2>/dev/null; then
+        kill -KILL $pid
+        echo "still running" > "$1/exit.txt"
+    else
+        wait $pid
+        echo "$(( (end - start) / 1000000 )) $?" > "$1/exit.txt"
+    fi
+' "$kvorn" "$work"
+
+log=$(find "$work/state" -name "*.log" | head -n 1)
+if [ -z "$log" ]; then echo "no log written"; cat "$work/out.txt"; exit 1; fi
+status=0
+expect() {
+    grep -q "$1" "$log" || { echo "not in the log: $1"; status=1; }
+}
+expect "deep pattern: false pattern too complex"
+expect "big text: false not enough memory"
+expect "user://runaway.lua:10: instruction limit reached"
+expect "Probe program: lua 'user://runaway.lua' -> failed."
+expect "OnDraw call 3"
+[ "$(grep -c "user://runaway.lua:8: instruction limit reached" "$log")" -ge 2 ] ||
+    { echo "the looping OnDraw was not stopped twice by its budget"; status=1; }
+expect "script interrupted: the program is shutting down"
+expect "LuaManager::Shutdown."
+read -r milliseconds exit_status < "$work/exit.txt"
+echo "exit after SIGTERM: ${milliseconds} ms, status ${exit_status:-?}"
+if [ "$milliseconds" = "still" ]; then
+    echo "kvorn did not exit within 2 s of SIGTERM"; status=1
+elif [ "$milliseconds" -gt 2000 ] || [ "$exit_status" != "0" ]; then
+    echo "kvorn took ${milliseconds} ms to exit after SIGTERM (status $exit_status)"; status=1
+fi
+[ $status -eq 0 ] || { grep -i "lua\|ondraw\|script\|shutdown" "$log" | head -30; }
+exit $status
