@@ -320,9 +320,13 @@ void SquirrelManager::AddConstant(const char* name, int32_t value, const char* h
         if (R().live[i]) BindConstant(R().live[i], record);
 }
 
+// A shutdown request (a signal, the close button) stops any running script, as it does for Lua.
+static SQBool StopForShutdown() { return VQI_IsShutdownPending() ? SQTrue : SQFalse; }
+
 HSQUIRRELVM SquirrelManager::CreateVM() {
     HSQUIRRELVM vm = sq_open(1024);
     if (!vm) return nullptr;
+    sq_setinterruptpoll(vm, StopForShutdown);
     sq_setcompilererrorhandler(vm, CompilerError);
     sq_setprintfunc(vm, PrintFunction, ErrorFunction);
     sq_newclosure(vm, RuntimeErrorHandler, 0);

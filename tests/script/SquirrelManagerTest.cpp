@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "LuaTestSupport.h"
 #include "core/EngineFlags.h"
+#include "core/Threading.h"
 #include "graphics/Fonts.h"
 #include "graphics/GraphicsTypes.h"
 #include "script/SquirrelFunctions.h"
@@ -198,6 +200,44 @@ TEST_F(SquirrelManagerTest, EndlessLoopIsReportedAndTheMachineGoesOn) {
     Run(vm, "loop.nut", "function Spin() { while (true) {} } function Fine() { fine <- 1; }");
     SquirrelManager::CallFunction(vm, "Spin");
     EXPECT_TRUE(LogContains("instruction limit reached"));
+    SquirrelManager::CallFunction(vm, "Fine");
+    EXPECT_EQ(Global(vm, "fine"), "1");
+}
+
+// With a budget no test reaches, only the shutdown request can end these: set before the call,
+// from another thread while the script runs, and when it is gone the machine runs again.
+std::atomic<bool> g_spin_started{false};
+
+SQInteger NoteSpinStarted(HSQUIRRELVM) {
+    g_spin_started = true;
+    return 0;
+}
+
+TEST_F(SquirrelManagerTest, AShutdownRequestStopsARunningScript) {
+    SquirrelManager::SetExecutionLimits(INT64_C(1) << 50, 0);
+    SquirrelManager::AddFunction("NoteSpinStarted", NoteSpinStarted, nullptr, "", "");
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "spin.nut",
+        "function Spin() { NoteSpinStarted(); while (true) { try { while (true) {} } catch (e) {} } }"
+        " function Fine() { fine <- 1; }");
+
+    VQI_RequestShutdown();
+    SquirrelManager::CallFunction(vm, "Spin");
+    EXPECT_TRUE(LogContains("interrupted"));
+    VQI_ClearShutdownRequest();
+
+    LogMark();
+    g_spin_started = false;
+    std::thread requester([] {
+        while (!g_spin_started) std::this_thread::yield();
+        VQI_RequestShutdown();
+    });
+    SquirrelManager::CallFunction(vm, "Spin");
+    requester.join();
+    EXPECT_TRUE(LogContains("interrupted"));
+    EXPECT_FALSE(LogContains("instruction limit reached"));
+    VQI_ClearShutdownRequest();
+
     SquirrelManager::CallFunction(vm, "Fine");
     EXPECT_EQ(Global(vm, "fine"), "1");
 }

@@ -124,9 +124,12 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes) {
     v->ss->stepLimit = maxsteps > 0 ? maxsteps : 0;
     v->ss->steps = 0;
+    v->ss->interrupted = false;
     v->ss->memLimit = maxbytes > 0 ? (size_t)maxbytes : 0;
     if (v->ss->memLimit && v->ss->gcThreshold > v->ss->memLimit / 2) v->ss->gcThreshold = v->ss->memLimit / 2;
 }
+
+void sq_setinterruptpoll(HSQUIRRELVM v, SQINTERRUPTPOLL poll) { v->ss->interruptPoll = poll; }
 
 // ---- compiler ----
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename, SQBool raiseerror) {

@@ -34,7 +34,9 @@ struct SQSharedState {
     size_t memLimit = 0;     // 0: unbounded
     int64_t stepLimit = 0;   // 0: unbounded
     int64_t steps = 0;
-    int nativeDepth = 0;  // C-level re-entries running now, in every thread of this state
+    SQINTERRUPTPOLL interruptPoll = nullptr;  // asked every kInterruptPollSteps steps while bounded
+    bool interrupted = false;                 // the poll said stop; cleared by the next limits
+    int nativeDepth = 0;                      // C-level re-entries running now, in every thread of this state
     bool collecting = false;
     bool gcStress = false;  // tests: collect at every safe point
     SQStringTable strings;
@@ -145,13 +147,30 @@ const char* typeName(SQObjectType t);
 const char* typeNameOf(const Value& v);
 std::string typeMaskText(SQInteger mask);  // "integer|float" for a parameter type mask
 
+// Steps between two questions to the interrupt poll (a power of two).
+const int64_t kInterruptPollSteps = 1024;
+
+// The step bound's slow path: true when the budget is spent or the poll asks the script to stop,
+// with the error raised. An interrupt holds until the next limits are set: the bound drops to one
+// step so that every later step fails too, and no try/catch can swallow it.
+inline bool sqStepStops(SQVM* v) {
+    SQSharedState* ss = v->ss;
+    if (!ss->interrupted && ss->interruptPoll && (ss->steps & (kInterruptPollSteps - 1)) == 0 && ss->interruptPoll()) {
+        ss->interrupted = true;
+        ss->stepLimit = 1;
+    }
+    if (ss->interrupted) return !vmError(v, "interrupted");
+    if (ss->steps > ss->stepLimit) return !vmError(v, "instruction limit reached");
+    return false;
+}
+
 // Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
 // to the step budget, 64 units per step; false with an error raised once the budget is spent.
 inline bool sqCharge(SQVM* v, size_t work) {
     SQSharedState* ss = v->ss;
     if (!ss->stepLimit) return true;
     ss->steps += (int64_t)(work >> 6);
-    if (ss->steps > ss->stepLimit) return vmError(v, "instruction limit reached");
+    if (ss->steps > ss->stepLimit) return vmError(v, ss->interrupted ? "interrupted" : "instruction limit reached");
     return true;
 }
 

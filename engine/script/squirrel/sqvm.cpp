@@ -393,12 +393,11 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 #define RELOAD() (R = v->stack.data() + base)
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define FAIL() goto on_error
-#define STEP()                                              \
-    do {                                                    \
-        if (ss->stepLimit && ++ss->steps > ss->stepLimit) { \
-            vmError(v, "instruction limit reached");        \
-            FAIL();                                         \
-        }                                                   \
+#define STEP()                                                                                                \
+    do {                                                                                                      \
+        if (ss->stepLimit && (++ss->steps > ss->stepLimit || (ss->steps & (kInterruptPollSteps - 1)) == 0)) { \
+            if (sqStepStops(v)) FAIL();                                                                       \
+        }                                                                                                     \
     } while (0)
 #define RESETTOP() (v->top = base + cl->proto->stacksize)
 // A function keeps the root table of the machine it was made in, whatever setroottable does later.

@@ -245,6 +245,12 @@ SQInteger sq_collectgarbage(HSQUIRRELVM v);
    limit reached" or "out of memory". The error handler runs on a budget of its own. */
 void sq_setexecutionlimits(HSQUIRRELVM v, SQInteger maxsteps, SQInteger maxbytes);
 
+/* Our extension: while a step bound is set, poll is asked every 1,024 steps whether the script must
+   stop now (a shutdown, say); when it answers true the run-time error "interrupted" is raised. The
+   poll may be asked from any thread running the machine. NULL removes it. */
+typedef SQBool (*SQINTERRUPTPOLL)(void);
+void sq_setinterruptpoll(HSQUIRRELVM v, SQINTERRUPTPOLL poll);
+
 /* Helpers that take the documented shapes. */
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)
 #define sq_istable(o) ((o)._type == OT_TABLE)
