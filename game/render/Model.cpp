@@ -185,28 +185,115 @@ void ModelSurface::FreeData() {
     vertex_count = index_count = weight_count = 0;
 }
 
-void ModelSurface::CalculateBounds() {
-    if (vertex_count <= 0 || !positions) {
-        for (int k = 0; k < 3; ++k) box_min[k] = box_max[k] = sphere_centre[k] = 0.0f;
-        sphere_radius = 0.0f;
+namespace {
+
+// Loads run these scans over every vertex and index of a container, so they go four floats or
+// eight indices at a time.
+typedef float F32x4 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+
+// Lane j holds the largest of the values at positions i with i % 8 == j.
+U16x8 LaneMaxima(const void* words, size_t n) {
+    const uint16_t* p = (const uint16_t*)words;
+    U16x8 m = {0, 0, 0, 0, 0, 0, 0, 0};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        U16x8 v;
+        memcpy(&v, p + i, sizeof v);
+        m = v > m ? v : m;
+    }
+    for (; i < n; ++i) {
+        uint16_t v;
+        memcpy(&v, p + i, sizeof v);
+        m[i % 8] = v > m[i % 8] ? v : m[i % 8];
+    }
+    return m;
+}
+
+// Box, sphere and the two radii about the model's axis and origin of one surface, in two passes
+// over the positions: the box, then the distances.
+void SurfaceBounds(ModelSurface* s, float* horizontal2, float* origin2) {
+    *horizontal2 = *origin2 = 0.0f;
+    if (s->vertex_count <= 0 || !s->positions) {
+        for (int k = 0; k < 3; ++k) s->box_min[k] = s->box_max[k] = s->sphere_centre[k] = 0.0f;
+        s->sphere_radius = 0.0f;
         return;
     }
-    for (int k = 0; k < 3; ++k) box_min[k] = box_max[k] = positions[k];
-    for (int i = 1; i < vertex_count; ++i) {
-        const float* p = positions + (size_t)i * 3;
+    const float* p = s->positions;
+    const int n = s->vertex_count;
+    // Four vertices are three vectors (x0 y0 z0 x1), (y1 z1 x2 y2), (z2 x3 y3 z3): each lane keeps
+    // one coordinate, gathered at the end.
+    F32x4 lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const F32x4 first = {p[k % 3], p[(k + 1) % 3], p[(k + 2) % 3], p[k % 3]};
+        lo[k] = hi[k] = first;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
         for (int k = 0; k < 3; ++k) {
-            box_min[k] = std::min(box_min[k], p[k]);
-            box_max[k] = std::max(box_max[k], p[k]);
+            F32x4 v;
+            memcpy(&v, p + i * 3 + k * 4, sizeof v);
+            lo[k] = v < lo[k] ? v : lo[k];
+            hi[k] = v > hi[k] ? v : hi[k];
         }
     }
-    for (int k = 0; k < 3; ++k) sphere_centre[k] = (box_min[k] + box_max[k]) * 0.5f;
-    float best = 0.0f;
-    for (int i = 0; i < vertex_count; ++i) {
-        const float* p = positions + (size_t)i * 3;
-        float dx = p[0] - sphere_centre[0], dy = p[1] - sphere_centre[1], dz = p[2] - sphere_centre[2];
-        best = std::max(best, dx * dx + dy * dy + dz * dz);
+    // Lanes of each coordinate: x in (0,0) (0,3) (1,2) (2,1); y in (0,1) (1,0) (1,3) (2,2); z in (0,2) (1,1) (2,0) (2,3).
+    static const int kLanes[3][4][2] = {
+        {{0, 0}, {0, 3}, {1, 2}, {2, 1}}, {{0, 1}, {1, 0}, {1, 3}, {2, 2}}, {{0, 2}, {1, 1}, {2, 0}, {2, 3}}};
+    float mn[3], mx[3];
+    for (int c = 0; c < 3; ++c) {
+        mn[c] = mx[c] = p[c];
+        for (const auto& lane : kLanes[c]) {
+            mn[c] = fminf(mn[c], lo[lane[0]][lane[1]]);
+            mx[c] = fmaxf(mx[c], hi[lane[0]][lane[1]]);
+        }
     }
-    sphere_radius = sqrtf(best);
+    for (; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            mn[c] = fminf(mn[c], p[i * 3 + c]);
+            mx[c] = fmaxf(mx[c], p[i * 3 + c]);
+        }
+    }
+    const float cx = (mn[0] + mx[0]) * 0.5f, cy = (mn[1] + mx[1]) * 0.5f, cz = (mn[2] + mx[2]) * 0.5f;
+    F32x4 best = {0, 0, 0, 0}, h2 = best, o2 = best;
+    for (i = 0; i + 4 <= n; i += 4) {
+        const float* q = p + i * 3;
+        const F32x4 x = {q[0], q[3], q[6], q[9]}, y = {q[1], q[4], q[7], q[10]}, z = {q[2], q[5], q[8], q[11]};
+        const F32x4 dx = x - cx, dy = y - cy, dz = z - cz;
+        const F32x4 d = dx * dx + dy * dy + dz * dz, h = x * x + y * y, o = h + z * z;
+        best = d > best ? d : best;
+        h2 = h > h2 ? h : h2;
+        o2 = o > o2 ? o : o2;
+    }
+    float bestD = 0.0f, bestH = 0.0f, bestO = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        bestD = fmaxf(bestD, best[k]);
+        bestH = fmaxf(bestH, h2[k]);
+        bestO = fmaxf(bestO, o2[k]);
+    }
+    for (; i < n; ++i) {
+        const float x = p[i * 3], y = p[i * 3 + 1], z = p[i * 3 + 2];
+        const float dx = x - cx, dy = y - cy, dz = z - cz;
+        const float h = x * x + y * y;
+        bestD = fmaxf(bestD, dx * dx + dy * dy + dz * dz);
+        bestH = fmaxf(bestH, h);
+        bestO = fmaxf(bestO, h + z * z);
+    }
+    memcpy(s->box_min, mn, sizeof mn);
+    memcpy(s->box_max, mx, sizeof mx);
+    s->sphere_centre[0] = cx;
+    s->sphere_centre[1] = cy;
+    s->sphere_centre[2] = cz;
+    s->sphere_radius = sqrtf(bestD);
+    *horizontal2 = bestH;
+    *origin2 = bestO;
+}
+
+}  // namespace
+
+void ModelSurface::CalculateBounds() {
+    float horizontal2, origin2;
+    SurfaceBounds(this, &horizontal2, &origin2);
 }
 
 void ModelSurface::CalculateTangents() {
@@ -373,16 +460,27 @@ void ModelSurface::RemoveVertex(int v) {
 }
 
 int ModelSurface::DropInvalidReferences(int boneCount) {
+    const int bones = std::min(boneCount, 256);
+    const int vertices = vertex_count;
+    // Whole files are the rule: one cheap look decides whether anything needs moving.
+    const U16x8 indexLanes = LaneMaxima(indices, (size_t)(index_count > 0 ? index_count : 0));
+    uint16_t highestIndex = 0;
+    for (int k = 0; k < 8; ++k) highestIndex = indexLanes[k] > highestIndex ? indexLanes[k] : highestIndex;
+    // A weight is four 16-bit words: bone, vertex and the two halves of its value.
+    const U16x8 weightLanes = LaneMaxima(weights, (size_t)(weight_count > 0 ? weight_count : 0) * 4);
+    const int highestBone = std::max(weightLanes[0], weightLanes[4]);
+    const int highestVertex = std::max(weightLanes[1], weightLanes[5]);
+    const bool weightsFit = weight_count <= 0 || (highestBone < bones && highestVertex < vertices);
+    if (index_count % 3 == 0 && (index_count <= 0 || highestIndex < vertices) && weightsFit) return 0;
+
     const int before = index_count / 3 + weight_count;
     int kept = 0;
     for (int t = 0; t + 2 < index_count; t += 3) {
-        if (indices[t] >= vertex_count || indices[t + 1] >= vertex_count || indices[t + 2] >= vertex_count) continue;
+        if (indices[t] >= vertices || indices[t + 1] >= vertices || indices[t + 2] >= vertices) continue;
         for (int k = 0; k < 3; ++k) indices[kept + k] = indices[t + k];
         kept += 3;
     }
     index_count = kept;
-    const int bones = std::min(boneCount, 256);
-    const int vertices = vertex_count;
     CompactWeights(this, [bones, vertices](const ModelVertexWeight& w) {
         return (int)w.bone >= bones || (int)w.vertex >= vertices;
     });
@@ -665,18 +763,16 @@ void Model::CalculateBounds() {
     bool first = true;
     float best2 = 0.0f, horizontal2 = 0.0f;
     for (ModelSurface* surface : surfaces) {
-        surface->CalculateBounds();
+        float h2, o2;
+        SurfaceBounds(surface, &h2, &o2);
         // A surface without vertices has no place: it moves neither the box nor the sphere.
         if (surface->vertex_count <= 0 || !surface->positions) continue;
         for (int k = 0; k < 3; ++k) {
             bbox_min[k] = std::min(bbox_min[k], surface->box_min[k]);
             bbox_max[k] = std::max(bbox_max[k], surface->box_max[k]);
         }
-        for (int i = 0; i < surface->vertex_count; ++i) {
-            const float* p = surface->positions + i * 3;
-            horizontal2 = std::max(horizontal2, p[0] * p[0] + p[1] * p[1]);
-            best2 = std::max(best2, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        }
+        horizontal2 = std::max(horizontal2, h2);
+        best2 = std::max(best2, o2);
         if (first) {
             memcpy(sphere_centre, surface->sphere_centre, sizeof sphere_centre);
             sphere_radius = surface->sphere_radius;
@@ -707,15 +803,15 @@ void Model::CalculateBounds() {
 
 void Model::RefreshSimpleVertices() {
     for (ModelSurface* s : surfaces) {
-        if (!s->simple_vertices) continue;
+        ModelSimpleVertex* out = s->simple_vertices;
+        if (!out) continue;
+        const float* p = s->positions;
+        const float* t = s->texcoords;
         for (int i = 0; i < s->vertex_count; ++i) {
-            ModelSimpleVertex& v = s->simple_vertices[i];
-            v.x = s->positions ? s->positions[i * 3] : 0.0f;
-            v.y = s->positions ? s->positions[i * 3 + 1] : 0.0f;
-            v.z = s->positions ? s->positions[i * 3 + 2] : 0.0f;
-            v.colour = 0xFFFFFFFFu;
-            v.u = s->texcoords ? s->texcoords[i * 2] : 0.0f;
-            v.v = s->texcoords ? s->texcoords[i * 2 + 1] : 0.0f;
+            ModelSimpleVertex v = {0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+            if (p) v.x = p[i * 3], v.y = p[i * 3 + 1], v.z = p[i * 3 + 2];
+            if (t) v.u = t[i * 2], v.v = t[i * 2 + 1];
+            out[i] = v;
         }
     }
 }

@@ -26,8 +26,8 @@ const char kFailedToRead[] = "Failed to read model from '%s'.";
 
 // Conversions of older XML files: single-precision products of quarter turns, residues included.
 const float kLegacyBoneTurn[16] = {-4.371139e-8f, 1, 0, 0, -1, -4.371139e-8f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const float kSurfaceTurn[12] = {-4.371139e-8f, -4.371139e-8f, -1, 0, -1, 1.910685e-15f, 4.371139e-8f, 0,
-                                0,             1,             -4.371139e-8f, 0};
+const float kSurfaceTurn[12] = {
+    -4.371139e-8f, -4.371139e-8f, -1, 0, -1, 1.910685e-15f, 4.371139e-8f, 0, 0, 1, -4.371139e-8f, 0};
 const float kMirrorZ[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0};
 
 bool IsTagSeparator(char c) { return c == 0 || c == ' ' || c == ',' || c == ';'; }
@@ -96,7 +96,8 @@ void ValidateWeights(const ModelSurface* s, int boneCount) {
 // of bones 1 to n - 1 by bind position.
 void GenerateWeights(ModelSurface* s, const Skeleton* skeleton) {
     free(s->weights);
-    s->weights = (ModelVertexWeight*)malloc(sizeof(ModelVertexWeight) * (size_t)(s->vertex_count > 0 ? s->vertex_count : 1));
+    s->weights =
+        (ModelVertexWeight*)malloc(sizeof(ModelVertexWeight) * (size_t)(s->vertex_count > 0 ? s->vertex_count : 1));
     if (!s->weights) {
         s->weight_count = 0;
         return;
@@ -306,8 +307,8 @@ void ReadWeights(Model* model, ModelSurface* s, const DMDatabase* database, cons
 }
 
 // Reads one surface node; false (after its report) when the model must not load.
-bool ReadSurface(Model* model, const DMDatabase* database, const char* path, const DMNode* node, int index,
-                 bool legacy, bool gibDropped) {
+bool ReadSurface(Model* model, const DMDatabase* database, const char* path, const DMNode* node, int index, bool legacy,
+                 bool gibDropped) {
     ModelSurface* s = new ModelSurface(model);
     model->surfaces.push_back(s);
     const char* id = node->id ? node->id : "";
@@ -439,7 +440,8 @@ bool Model::LoadFromDatabase(const char* path, const DMDatabase* database) {
     RefreshSimpleVertices();
     ResolveMaterialEffects();
     if (gibDropped) Save(ModelFileBeside(path, path).Get());
-    VQ_Print("Loaded model '%s' with %d surfaces in %d msecs.", path, (int)surfaces.size(), (int)(VQ_GetTime() - start));
+    VQ_Print("Loaded model '%s' with %d surfaces in %d msecs.", path, (int)surfaces.size(),
+             (int)(VQ_GetTime() - start));
     return true;
 }
 
@@ -548,7 +550,8 @@ bool ReadContainerSurfaces(Model* model, const ContainerFile& container, const C
         s->vertex_count = vertices;
         s->index_count = indices;
         s->weight_count = weights;
-        s->simple_vertices = (ModelSimpleVertex*)malloc(sizeof(ModelSimpleVertex) * (size_t)(vertices > 0 ? vertices : 1));
+        s->simple_vertices =
+            (ModelSimpleVertex*)malloc(sizeof(ModelSimpleVertex) * (size_t)(vertices > 0 ? vertices : 1));
         if (!s->simple_vertices) return false;
         const int index = (int)i;
         if (!FindSurfaceSegment(container, index, kIndices) && FindSurfaceSegment(container, index, kPositions))
@@ -605,8 +608,9 @@ bool Model::LoadFromContainer(const char* path) {
     for (size_t i = 0; i < surfaces.size(); ++i) {
         int dropped = surfaces[i]->DropInvalidReferences(boneCount);
         if (dropped > 0)
-            VQ_Popup(1, "Model '%s' surface #%d: %d triangles or vertex weights point past the vertices or bones and are "
-                        "dropped.",
+            VQ_Popup(1,
+                     "Model '%s' surface #%d: %d triangles or vertex weights point past the vertices or bones and are "
+                     "dropped.",
                      path, (int)i, dropped);
     }
     CalculateBounds();
@@ -668,9 +672,12 @@ bool Model::BuildContainer(const char* path) const {
             const SurfaceSegment& kind;
             const void* data;
             size_t count;
-        } arrays[] = {{kIndices, s->indices, (size_t)s->index_count},    {kPositions, s->positions, v},
-                      {kNormals, s->normals, v},                         {kTexcoords, s->texcoords, v},
-                      {kTangents, s->tangents, v},                       {kBitangents, s->bitangents, v},
+        } arrays[] = {{kIndices, s->indices, (size_t)s->index_count},
+                      {kPositions, s->positions, v},
+                      {kNormals, s->normals, v},
+                      {kTexcoords, s->texcoords, v},
+                      {kTangents, s->tangents, v},
+                      {kBitangents, s->bitangents, v},
                       {kWeights, s->weights, (size_t)s->weight_count}};
         for (const Array& a : arrays) {
             if (!a.data) continue;

@@ -45,7 +45,8 @@ TEST_F(ModelFilesTest, OlderVersionsAreTurnedAndScaledWhileRead) {
         ASSERT_TRUE(ReadXml("models/v.xml", ModelXml(row.version, "", kTriangle, {0, 1, 2})));
         const ModelSurface* s = Surface();
         ASSERT_TRUE(s && s->vertex_count == 3);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s->positions[k], row.expected[k], 1e-3) << (row.version ? row.version : "legacy");
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(s->positions[k], row.expected[k], 1e-3) << (row.version ? row.version : "legacy");
     }
     // A legacy bone: translation scaled by (60, -60, -60), then turned.
     std::string bone =
@@ -69,7 +70,8 @@ TEST_F(ModelFilesTest, MaterialsReadTagsColoursAndTextures) {
         "  <node id=\"n\" tags=\"SELF_ILLUMINATED2 NOT_SELF_ILLUMINATED\" normal_map=\"./n.png\" "
         "diffuse_map=\"./d-alpha.png\" odd_map=\"x.png\"/>\n"
         " </array>\n"
-        " <array id=\"SURFACE_s_COLORS\"><node r=\"255\" g=\"128\" b=\"0\" a=\"255\"/><node q=\"0\"/><node r=\"1\"/></array>\n";
+        " <array id=\"SURFACE_s_COLORS\"><node r=\"255\" g=\"128\" b=\"0\" a=\"255\"/><node q=\"0\"/><node "
+        "r=\"1\"/></array>\n";
     ASSERT_TRUE(ReadXml("models/hero/h.xml", ModelXml("0.9.2", materials, kTriangle, {0, 1, 2})));
     ASSERT_EQ(model->materials.size(), 2u);
     const ModelSurfaceMaterial* m = model->materials[0];
@@ -78,15 +80,16 @@ TEST_F(ModelFilesTest, MaterialsReadTagsColoursAndTextures) {
     const ModelSurfaceMaterial* n = model->materials[1];
     EXPECT_FALSE(n->self_illuminated);
     EXPECT_TRUE(n->transparent);
-    EXPECT_EQ(FakeGraphics::loaded,
-              (std::vector<std::string>{"t-alpha.png", "models/hero/n.png", "models/hero/n.png", "models/hero/d-alpha.png"}));
+    EXPECT_EQ(FakeGraphics::loaded, (std::vector<std::string>{"t-alpha.png", "models/hero/n.png", "models/hero/n.png",
+                                                              "models/hero/d-alpha.png"}));
     EXPECT_EQ(Surface()->material, m);
     const uint8_t* bytes = (const uint8_t*)Surface()->colours;
     EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{0, 128, 255, 255, 1, 1, 1, 1}));
 }
 
 TEST_F(ModelFilesTest, MissingNormalsAreSmoothedFromTheTriangles) {
-    ASSERT_TRUE(ReadXml("models/q.xml", ModelXml("0.9.2", "", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3})));
+    ASSERT_TRUE(
+        ReadXml("models/q.xml", ModelXml("0.9.2", "", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3})));
     const ModelSurface* s = Surface();
     ASSERT_EQ(s->vertex_count, 4);
     for (int v = 0; v < 4; ++v) {
@@ -135,14 +138,17 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
          "Model 'models/f.xml' surface #0 is primitive_format is not TRIANGLES. 'STRIPS' is not supported."},
         {"coordinates _1",
          ModelXml("0.9.2", " <array id=\"SURFACE_s_TEXTURE_COORDINATES_2\"><node/></array>\n", kTriangle, {0, 1, 2}),
-         true, "Model 'models/f.xml' hasn't got SURFACE_s_TEXTURE_COORDINATES_0 defined byt has "
-               "SURFACE_s_TEXTURE_COORDINATES_2. Fix xml."},
+         true,
+         "Model 'models/f.xml' hasn't got SURFACE_s_TEXTURE_COORDINATES_0 defined byt has "
+         "SURFACE_s_TEXTURE_COORDINATES_2. Fix xml."},
         {"no positions",
-         "<?xml version=\"1.0\"?>\n<root><array id=\"SURFACES\"><node id=\"s\"/></array><array id=\"SURFACE_s_INDICES\"><node i=\"0\"/></array></root>", false,
-         "Model 'models/f.xml' is missing SURFACE_s_POSITIONS array."},
+         "<?xml version=\"1.0\"?>\n<root><array id=\"SURFACES\"><node id=\"s\"/></array><array "
+         "id=\"SURFACE_s_INDICES\"><node i=\"0\"/></array></root>",
+         false, "Model 'models/f.xml' is missing SURFACE_s_POSITIONS array."},
         {"no indices",
-         "<?xml version=\"1.0\"?>\n<root><array id=\"SURFACES\"><node id=\"s\"/></array><array id=\"SURFACE_s_POSITIONS\"><node x=\"0\"/></array></root>", false,
-         "Model 'models/f.xml' is missing SURFACE_s_INDICES array."},
+         "<?xml version=\"1.0\"?>\n<root><array id=\"SURFACES\"><node id=\"s\"/></array><array "
+         "id=\"SURFACE_s_POSITIONS\"><node x=\"0\"/></array></root>",
+         false, "Model 'models/f.xml' is missing SURFACE_s_INDICES array."},
         {"index range", ModelXml("0.9.2", "", kTriangle, {0, 1, 7}), true,
          "Model models/f.xml Index #2 = 7 out of range (3 vertices)."},
         {"colour size", ModelXml("0.9.2", " <array id=\"SURFACE_s_COLORS\"><node/></array>\n", kTriangle, {0, 1, 2}),
@@ -152,22 +158,23 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
         {"coordinate size",
          ModelXml("0.9.2", " <array id=\"SURFACE_s_TEXTURE_COORDINATES_0\"><node/></array>\n", kTriangle, {0, 1, 2}),
          true, "Model 'models/f.xml' is SURFACE_s_TEXTURE_COORDINATES_0 array size doesn't match vertex count (1)."},
-        {"tangent size",
-         ModelXml("0.9.2", " <array id=\"SURFACE_s_TANGENTS\"><node/></array>\n", kTriangle, {0, 1, 2}), true,
-         "Model 'models/f.xml' is SURFACE_s_TANGENTS array size doesn't match vertex count (1)."},
+        {"tangent size", ModelXml("0.9.2", " <array id=\"SURFACE_s_TANGENTS\"><node/></array>\n", kTriangle, {0, 1, 2}),
+         true, "Model 'models/f.xml' is SURFACE_s_TANGENTS array size doesn't match vertex count (1)."},
         {"bitangent size",
          ModelXml("0.9.2", " <array id=\"SURFACE_s_BITANGENTS\"><node/></array>\n", kTriangle, {0, 1, 2}), true,
          "Model 'models/f.xml' is SURFACE_s_BITANGENTS array size doesn't match vertex count (1)."},
         {"short normal",
-         ModelXml("0.9.2", " <array id=\"SURFACE_s_NORMALS\"><node nx=\"0.5\"/><node nz=\"1\"/><node nz=\"1\"/></array>\n",
+         ModelXml("0.9.2",
+                  " <array id=\"SURFACE_s_NORMALS\"><node nx=\"0.5\"/><node nz=\"1\"/><node nz=\"1\"/></array>\n",
                   kTriangle, {0, 1, 2}),
          true, "Normal #0 too short in model 'models/f.xml' surface 0"},
         {"short tangent",
-         ModelXml("0.9.2", " <array id=\"SURFACE_s_TANGENTS\"><node x=\"0\"/><node x=\"1\"/><node x=\"1\"/></array>\n", kTriangle,
-                  {0, 1, 2}),
+         ModelXml("0.9.2", " <array id=\"SURFACE_s_TANGENTS\"><node x=\"0\"/><node x=\"1\"/><node x=\"1\"/></array>\n",
+                  kTriangle, {0, 1, 2}),
          true, "Tangent #0 too short in model 'models/f.xml' surface 0"},
         {"short bitangent",
-         ModelXml("0.9.2", " <array id=\"SURFACE_s_BITANGENTS\"><node x=\"1\"/><node x=\"0\"/><node x=\"1\"/></array>\n",
+         ModelXml("0.9.2",
+                  " <array id=\"SURFACE_s_BITANGENTS\"><node x=\"1\"/><node x=\"0\"/><node x=\"1\"/></array>\n",
                   kTriangle, {0, 1, 2}),
          true, "Binormal #1 too short in model 'models/f.xml' surface 0"},
         {"weights without skeleton",
@@ -186,8 +193,9 @@ TEST_F(ModelFilesTest, BadIndicesAndWeightsAreDroppedInEveryMode) {
         "<node bi=\"1\" vi=\"70\" w=\"1\"/><node bi=\"1\" vi=\"2\" w=\"0.5\"/></array>\n";
     for (bool developer : {false, true}) {
         VQI_SetDeveloperMode(developer);
-        ASSERT_TRUE(ReadXml("models/d.xml", ModelXml("0.9.2", kSkeleton + weights, {0, 0, 0, 10, 0, 0, 0, 10, 0, 5, 5, 0},
-                                                    {0, 1, 2, 1, 2, 9, 0, 2, 3})));
+        ASSERT_TRUE(
+            ReadXml("models/d.xml", ModelXml("0.9.2", kSkeleton + weights, {0, 0, 0, 10, 0, 0, 0, 10, 0, 5, 5, 0},
+                                             {0, 1, 2, 1, 2, 9, 0, 2, 3})));
         EXPECT_TRUE(Logged("Model models/d.xml Index #5 = 9 out of range (4 vertices).")) << log;
         EXPECT_EQ(Surface()->index_count, 6);
         ASSERT_EQ(Surface()->weight_count, 2);
@@ -223,13 +231,15 @@ TEST_F(ModelFilesTest, AGibWithTwinBonesLosesItsSkeletonAndIsWrittenBack) {
 }
 
 TEST_F(ModelFilesTest, ContainersReadBackWhatWasWritten) {
-    std::string arrays = kSkeleton +
-                         std::string(" <array id=\"MATERIALS\"><node id=\"m\" tags=\"SELF_ILLUMINATED\" "
-                                     "diffuse_map=\"./skin.png\" glow_map=\"./glow.png\"/></array>\n") +
-                         " <array id=\"SURFACE_s_COLORS\"><node r=\"9\"/><node r=\"1\"/><node r=\"1\"/></array>\n"
-                         " <array id=\"SURFACE_s_TEXTURE_COORDINATES_0\"><node u=\"1\"/><node v=\"1\"/><node u=\"0\"/></array>\n"
-                         " <array id=\"SURFACE_s_VERTEX_WEIGHTS\"><node bi=\"0\" vi=\"0\" w=\"1\"/>"
-                         "<node bi=\"1\" vi=\"1\" w=\"1\"/><node bi=\"1\" vi=\"2\" w=\"1\"/></array>\n";
+    std::string arrays =
+        kSkeleton +
+        std::string(
+            " <array id=\"MATERIALS\"><node id=\"m\" tags=\"SELF_ILLUMINATED\" "
+            "diffuse_map=\"./skin.png\" glow_map=\"./glow.png\"/></array>\n") +
+        " <array id=\"SURFACE_s_COLORS\"><node r=\"9\"/><node r=\"1\"/><node r=\"1\"/></array>\n"
+        " <array id=\"SURFACE_s_TEXTURE_COORDINATES_0\"><node u=\"1\"/><node v=\"1\"/><node u=\"0\"/></array>\n"
+        " <array id=\"SURFACE_s_VERTEX_WEIGHTS\"><node bi=\"0\" vi=\"0\" w=\"1\"/>"
+        "<node bi=\"1\" vi=\"1\" w=\"1\"/><node bi=\"1\" vi=\"2\" w=\"1\"/></array>\n";
     ASSERT_TRUE(ReadXml("models/hero/hero.xml", ModelXml("0.9.2", arrays, kTriangle, {0, 1, 2})));
     ASSERT_TRUE(model->BuildContainer("docs://models/hero/hero.model"));
     FakeGraphics::loaded.clear();
@@ -300,13 +310,16 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
         {"short info", {{"INFO", Text("VERSION")}, {"MATERIALS", material}, {"SURFACES", U32(0)}}, false},
         {"2^31 materials", {{"INFO", info}, {"MATERIALS", U32(0x80000000u)}, {"SURFACES", U32(0)}}, false},
         {"unknown slot",
-         {{"INFO", info}, {"MATERIALS", U32(1) + Text("m") + Text("") + U32(1) + Text("unknown") + Text("a.png")},
+         {{"INFO", info},
+          {"MATERIALS", U32(1) + Text("m") + Text("") + U32(1) + Text("unknown") + Text("a.png")},
           {"SURFACES", U32(0)}},
          false},
         {"text to the end", {{"INFO", info}, {"MATERIALS", U32(1) + "name-without-end"}, {"SURFACES", U32(0)}}, false},
         {"2^31 surfaces", {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", U32(0x80000000u)}}, false},
         {"65,536 vertices", {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", surfaces(65536, 0, 0)}}, false},
-        {"negative indices", {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", surfaces(3, 0xFFFFFFFDu, 0)}}, false},
+        {"negative indices",
+         {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", surfaces(3, 0xFFFFFFFDu, 0)}},
+         false},
         {"indices not in threes",
          {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", surfaces(3, 4, 0)}, {"SURFACE_0_INDICES", floats(2)}},
          false},
@@ -330,8 +343,12 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
         {"2^31 bones",
          {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", U32(0)}, {"SKELETON", Text("k") + U32(0x80000000u)}},
          false},
-        {"whole", {{"INFO", info}, {"MATERIALS", material}, {"SURFACES", surfaces(3, 3, 0)},
-                   {"SURFACE_0_INDICES", std::string(6, '\0')}, {"SURFACE_0_POSITIONS", floats(9)}},
+        {"whole",
+         {{"INFO", info},
+          {"MATERIALS", material},
+          {"SURFACES", surfaces(3, 3, 0)},
+          {"SURFACE_0_INDICES", std::string(6, '\0')},
+          {"SURFACE_0_POSITIONS", floats(9)}},
          true},
     };
     for (const Row& row : rows) {
@@ -341,7 +358,8 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
         EXPECT_EQ(m.LoadFromContainer("models/c.model"), row.ok) << row.what;
         EXPECT_EQ(log.Has("Failed to read model from 'models/c.model'."), !row.ok) << row.what << "\n" << log.All();
         if (std::string(row.what) == "version 1")
-            EXPECT_TRUE(log.Has("Unexpected model container version number (1 instead of expected 2) in 'models/c.model'."));
+            EXPECT_TRUE(
+                log.Has("Unexpected model container version number (1 instead of expected 2) in 'models/c.model'."));
     }
     // Out-of-range indices and weights of a container are dropped with a report.
     std::string identity;
@@ -349,12 +367,12 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
     std::string indices = std::string("\x00\x00\x01\x00\x05\x00", 6);
     ModelVertexWeight weights[2] = {{0, 0, 1.0f}, {7, 1, 1.0f}};
     ASSERT_TRUE(WriteContainer("models/c.model",
-                                   {{"INFO", info},
-                                    {"MATERIALS", material},
-                                    {"SURFACES", surfaces(3, 3, 2)},
-                                    {"SKELETON", Text("k") + U32(1) + Text("root") + Text("") + identity},
-                                    {"SURFACE_0_INDICES", indices},
-                                    {"SURFACE_0_VERTEX_WEIGHTS", std::string((const char*)weights, sizeof weights)}}));
+                               {{"INFO", info},
+                                {"MATERIALS", material},
+                                {"SURFACES", surfaces(3, 3, 2)},
+                                {"SKELETON", Text("k") + U32(1) + Text("root") + Text("") + identity},
+                                {"SURFACE_0_INDICES", indices},
+                                {"SURFACE_0_VERTEX_WEIGHTS", std::string((const char*)weights, sizeof weights)}}));
     Model m;
     RenderLog log;
     ASSERT_TRUE(m.LoadFromContainer("models/c.model"));
@@ -366,7 +384,7 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
 
 TEST_F(ModelFilesTest, SavedNamesSurviveAndPathsChooseTheForm) {
     ASSERT_TRUE(ReadXml("models/n.xml", ModelXml("0.9.2", " <array id=\"MATERIALS\"><node id=\"m\"/></array>\n",
-                                                kTriangle, {0, 1, 2})));
+                                                 kTriangle, {0, 1, 2})));
     ASSERT_EQ(model->materials.size(), 1u);
     const std::string name = "a\"b&c<d";
     model->materials[0]->name = name.c_str();

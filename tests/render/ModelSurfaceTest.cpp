@@ -37,7 +37,8 @@ protected:
 
 TEST(VertexFormatTest, NamesListTheSetBitsInOrder) {
     EXPECT_STREQ(GetVertexFormatName(7).Get(), "POSITION,COLOR,TEXTURE_COORDINATE_0");
-    EXPECT_STREQ(GetVertexFormatName(399).Get(), "POSITION,COLOR,TEXTURE_COORDINATE_0,NORMAL,4_BONE_INDICES,4_BONE_WEIGHTS");
+    EXPECT_STREQ(GetVertexFormatName(399).Get(),
+                 "POSITION,COLOR,TEXTURE_COORDINATE_0,NORMAL,4_BONE_INDICES,4_BONE_WEIGHTS");
     EXPECT_STREQ(GetVertexFormatName(1u << 10).Get(), "");
     EXPECT_STREQ(GetVertexFormatName(0).Get(), "");
     EXPECT_STREQ(GetVertexFormatName(1u | (1u << 12)).Get(), "POSITION,");
@@ -47,8 +48,9 @@ TEST_F(ModelSurfaceTest, BuffersComeInTheFormatsAskedFor) {
     ModelSurface* s = AddSurface({0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2});
     RenderLog log;
     EXPECT_EQ(Model::GetVertexBufferForVertexFormat(s, 495), nullptr);
-    EXPECT_TRUE(log.Has("Model::GetVertexBufferForVertexFormat failed to return vertex buffer for format "
-                        "'POSITION,COLOR,TEXTURE_COORDINATE_0,NORMAL,TANGENT,BITANGENT,4_BONE_INDICES,4_BONE_WEIGHTS'."))
+    EXPECT_TRUE(
+        log.Has("Model::GetVertexBufferForVertexFormat failed to return vertex buffer for format "
+                "'POSITION,COLOR,TEXTURE_COORDINATE_0,NORMAL,TANGENT,BITANGENT,4_BONE_INDICES,4_BONE_WEIGHTS'."))
         << log.All();
     EXPECT_EQ(Model::GetVertexBufferForVertexFormat(s, 7), nullptr);  // not built by asking
     vq_vertex_buffer_t* b15 = Model::GetVertexBufferForVertexFormat(s, 15);
@@ -69,7 +71,7 @@ TEST_F(ModelSurfaceTest, BuffersComeInTheFormatsAskedFor) {
 
 TEST_F(ModelSurfaceTest, SkinningKeepsTheFourLargestWeightsAndScalesFullVertices) {
     ModelSurface* s = AddSurface({0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2});
-    const ModelVertexWeight weights[] = {{1, 0, 0.3f}, {2, 0, 0.3f}, {3, 0, 0.2f}, {4, 0, 0.1f}, {5, 0, 0.05f},
+    const ModelVertexWeight weights[] = {{1, 0, 0.3f}, {2, 0, 0.3f}, {3, 0, 0.2f}, {4, 0, 0.1f},  {5, 0, 0.05f},
                                          {1, 1, 0.2f}, {2, 1, 0.2f}, {3, 1, 0.1f}, {300, 2, 1.0f}};
     s->weight_count = 9;
     s->weights = (ModelVertexWeight*)malloc(sizeof weights);

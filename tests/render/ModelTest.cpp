@@ -204,8 +204,9 @@ TEST_F(ModelManagerTest, ThreadsGettingAndReleasingSeeWholeModelsAndExactCounts)
                 int which = (k * 7 + t * 3) % 16;
                 Model* model = ModelManager::GetModel(ModelManager::Get(), names[(size_t)which].c_str());
                 if (model->GetVertexCount() != which + 3 || model->GetTriangleCount() != which + 1) ++halfRead;
-                // Every third model is kept until the end, so that counts climb as well as fall.
-                if (k % 3 == 0) {
+                // The last few are kept until the end; before that counts keep falling to 0, so that
+                // models are freed and read again while other threads ask for them.
+                if (k >= 990) {
                     ++held[(size_t)t][(size_t)which];
                 } else {
                     ModelManager::ReleaseModel(ModelManager::Get(), model);

@@ -222,7 +222,8 @@ bool RenderFiles::WriteContainer(const std::string& name, const std::vector<Test
     std::filesystem::create_directories((std::filesystem::path(root) / name).parent_path());
     std::string path = "docs://" + name;
     ContainerFile container;
-    for (const TestSegment& s : segments) container.AddSegment(s.name.c_str(), s.bytes.data(), (uint32_t)s.bytes.size(), 1);
+    for (const TestSegment& s : segments)
+        container.AddSegment(s.name.c_str(), s.bytes.data(), (uint32_t)s.bytes.size(), 1);
     return container.Write(path.c_str()) != 0;
 }
 

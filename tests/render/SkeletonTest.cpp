@@ -231,10 +231,9 @@ protected:
 TEST_F(AnimationFileTest, DeltaFramesRepeatThePreviousBone) {
     // Bone 0 sets translation x and scale; bone 1 has flag byte 0 and copies it.
     std::string frame = U32(0) + std::string(1, (char)0x81) + F32(7.0f) + F32(2.0f) + std::string(1, '\0');
-    ASSERT_TRUE(WriteContainer("anims/walk.anim",
-                                   {{"INFO", Info()},
-                                    {"BONES", Bones(2, {"root", "arm"})},
-                                    {"FRAMES", Frames("COMPRESSED_DELTA", 1, frame)}}));
+    ASSERT_TRUE(WriteContainer(
+        "anims/walk.anim",
+        {{"INFO", Info()}, {"BONES", Bones(2, {"root", "arm"})}, {"FRAMES", Frames("COMPRESSED_DELTA", 1, frame)}}));
     RenderLog log;
     SkeletonAnimation* animation = SkeletonAnimation::LoadFromFile("anims/walk.xml");
     ASSERT_EQ(animation->frames.size(), 1u);
@@ -250,9 +249,9 @@ TEST_F(AnimationFileTest, DeltaFramesRepeatThePreviousBone) {
 
     std::string plain = U32(0);
     for (float f : {1.0f, 2.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0.0f, 4.0f}) plain += F32(f);
-    ASSERT_TRUE(WriteContainer("anims/plain.anim",
-                                   {{"INFO", Info()}, {"BONES", Bones(1, {"root"})},
-                                    {"FRAMES", Frames("UNCOMPRESSED", 1, plain)}}));
+    ASSERT_TRUE(WriteContainer(
+        "anims/plain.anim",
+        {{"INFO", Info()}, {"BONES", Bones(1, {"root"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, plain)}}));
     animation = SkeletonAnimation::LoadFromFile("anims/plain.anim");
     ASSERT_EQ(animation->frames.size(), 1u);
     EXPECT_EQ(animation->frames[0][0].translation[2], 3.0f);
@@ -277,24 +276,38 @@ TEST_F(AnimationFileTest, BrokenContainersAreReportedAndLoadNoFrames) {
         std::vector<TestSegment> segments;
         std::string message;
     } rows[] = {
-        {"version 2", {{"INFO", Info(2)}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
+        {"version 2",
+         {{"INFO", Info(2)}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
          "Unexpected anim container version number (2 instead of expected 1) in 'anims/bad.anim'."},
-        {"fps 0", {{"INFO", Info(1, 0)}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
+        {"fps 0",
+         {{"INFO", Info(1, 0)}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
          corrupted},
-        {"short info", {{"INFO", Text("version") + U32(1) + Text("name")}, {"BONES", Bones(1, {"a"})},
-                        {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}}, corrupted},
-        {"2^31 bones", {{"INFO", Info()}, {"BONES", Bones(0x80000000u, {"a"})},
-                        {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}}, corrupted},
-        {"2^31 frames", {{"INFO", Info()}, {"BONES", Bones(1, {"a"})},
-                         {"FRAMES", Frames("UNCOMPRESSED", 0x80000000u, oneFrame)}}, corrupted},
-        {"short frame", {{"INFO", Info()}, {"BONES", Bones(2, {"a", "b"})},
-                         {"FRAMES", Frames("COMPRESSED_DELTA", 1, U32(0) + std::string(1, (char)0xFF) + F32(1))}},
+        {"short info",
+         {{"INFO", Text("version") + U32(1) + Text("name")},
+          {"BONES", Bones(1, {"a"})},
+          {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
          corrupted},
-        {"frame number", {{"INFO", Info()}, {"BONES", Bones(1, {"a"})},
-                          {"FRAMES", Frames("UNCOMPRESSED", 1, U32(3) + std::string(32, '\0'))}}, corrupted},
-        {"method", {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("ZIP", 1, oneFrame)}},
+        {"2^31 bones",
+         {{"INFO", Info()}, {"BONES", Bones(0x80000000u, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}},
+         corrupted},
+        {"2^31 frames",
+         {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 0x80000000u, oneFrame)}},
+         corrupted},
+        {"short frame",
+         {{"INFO", Info()},
+          {"BONES", Bones(2, {"a", "b"})},
+          {"FRAMES", Frames("COMPRESSED_DELTA", 1, U32(0) + std::string(1, (char)0xFF) + F32(1))}},
+         corrupted},
+        {"frame number",
+         {{"INFO", Info()},
+          {"BONES", Bones(1, {"a"})},
+          {"FRAMES", Frames("UNCOMPRESSED", 1, U32(3) + std::string(32, '\0'))}},
+         corrupted},
+        {"method",
+         {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("ZIP", 1, oneFrame)}},
          "Unexpected anim container compression_method in 'anims/bad.anim'."},
-        {"no method", {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Text("frames")}},
+        {"no method",
+         {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Text("frames")}},
          "Expecting string 'compression_method' in animation container 'anims/bad.anim'."},
     };
     for (const Row& row : rows) {
