@@ -462,6 +462,9 @@ void ModelSurface::RemoveVertex(int v) {
 int ModelSurface::DropInvalidReferences(int boneCount) {
     const int bones = std::min(boneCount, 256);
     const int vertices = vertex_count;
+    // A surface whose arrays were never filled (a read that stopped part-way) has nothing to keep.
+    if (!indices) index_count = 0;
+    if (!weights) weight_count = 0;
     // Whole files are the rule: one cheap look decides whether anything needs moving.
     const U16x8 indexLanes = LaneMaxima(indices, (size_t)(index_count > 0 ? index_count : 0));
     uint16_t highestIndex = 0;
