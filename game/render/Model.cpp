@@ -296,20 +296,33 @@ void ModelSurface::CalculateBounds() {
     SurfaceBounds(this, &horizontal2, &origin2);
 }
 
+namespace {
+
+// The corner indices and positions of triangle t; false when a corner is outside the vertices.
+bool TriangleCorners(const ModelSurface* s, int t, int i[3], const float* p[3]) {
+    for (int k = 0; k < 3; ++k) {
+        i[k] = s->indices[t + k];
+        if (i[k] >= s->vertex_count) return false;
+        p[k] = s->positions + i[k] * 3;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ModelSurface::CalculateTangents() {
     if (!tangents) tangents = AllocateArray<float>(vertex_count * 3);
     if (!bitangents) bitangents = AllocateArray<float>(vertex_count * 3);
-    if (!tangents || !bitangents || !positions) return;
+    if (!tangents || !bitangents) return;
     memset(tangents, 0, sizeof(float) * 3 * (size_t)vertex_count);
     memset(bitangents, 0, sizeof(float) * 3 * (size_t)vertex_count);
+    if (!positions || !indices) return;
     for (int t = 0; t + 2 < index_count; t += 3) {
-        int i[3] = {indices[t], indices[t + 1], indices[t + 2]};
-        if (i[0] >= vertex_count || i[1] >= vertex_count || i[2] >= vertex_count) continue;
-        const float* p0 = positions + i[0] * 3;
-        const float* p1 = positions + i[1] * 3;
-        const float* p2 = positions + i[2] * 3;
-        float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        int i[3];
+        const float* p[3];
+        if (!TriangleCorners(this, t, i, p)) continue;
+        float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
         float du1 = 0, dv1 = 0, du2 = 0, dv2 = 0;
         if (texcoords) {
             const float* t0 = texcoords + i[0] * 2;
@@ -346,16 +359,15 @@ void ModelSurface::CalculateTangents() {
 
 void ModelSurface::CalculateNormals() {
     if (!normals) normals = AllocateArray<float>(vertex_count * 3);
-    if (!normals || !positions) return;
+    if (!normals) return;
     memset(normals, 0, sizeof(float) * 3 * (size_t)vertex_count);
+    if (!positions || !indices) return;
     for (int t = 0; t + 2 < index_count; t += 3) {
-        int i[3] = {indices[t], indices[t + 1], indices[t + 2]};
-        if (i[0] >= vertex_count || i[1] >= vertex_count || i[2] >= vertex_count) continue;
-        const float* p0 = positions + i[0] * 3;
-        const float* p1 = positions + i[1] * 3;
-        const float* p2 = positions + i[2] * 3;
-        float a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        float b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        int i[3];
+        const float* p[3];
+        if (!TriangleCorners(this, t, i, p)) continue;
+        float a[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        float b[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
         float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         Normalize3(n);
         for (int c = 0; c < 3; ++c) {
