@@ -357,9 +357,10 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
         RenderLog log;
         EXPECT_EQ(m.LoadFromContainer("models/c.model"), row.ok) << row.what;
         EXPECT_EQ(log.Has("Failed to read model from 'models/c.model'."), !row.ok) << row.what << "\n" << log.All();
-        if (std::string(row.what) == "version 1")
+        if (std::string(row.what) == "version 1") {
             EXPECT_TRUE(
                 log.Has("Unexpected model container version number (1 instead of expected 2) in 'models/c.model'."));
+        }
     }
     // Out-of-range indices and weights of a container are dropped with a report.
     std::string identity;

@@ -350,7 +350,9 @@ TEST_F(AnimationFileTest, TheXmlFormReadsKeysAndRefusesBrokenFrames) {
         RenderLog log;
         animation.LoadFromDatabase(&database);
         EXPECT_EQ(animation.frames.size(), row.expectedFrames) << row.what;
-        if (row.message) EXPECT_TRUE(log.Has(row.message)) << row.what << log.All();
+        if (row.message) {
+            EXPECT_TRUE(log.Has(row.message)) << row.what << log.All();
+        }
     }
     std::string xml =
         "<?xml version=\"1.0\"?>\n<root><array id=\"INFO\"><node id=\"skeleton\" value=\"body\"/></array>"
