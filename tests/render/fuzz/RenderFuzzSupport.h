@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/EngineFlags.h"
@@ -24,6 +25,10 @@ inline const std::string& RenderFuzzRoot() {
         const char* made = mkdtemp(pattern);
         if (!made) abort();
         root = made;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(RenderFuzzRoot(), ignored);
+        });
         VQFileSystem::Initialize(root.c_str());
         VQ_FileSystem_AddSearchPath("res://", 0);
     }
