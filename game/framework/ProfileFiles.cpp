@@ -12,6 +12,7 @@
 #include "core/PlatformServices.h"
 #include "data/DataManager.h"
 #include "data/SaveScrambler.h"
+#include "data/XMLReaderBase.h"
 #include "filesystem/FileSystemService.h"
 
 namespace {
@@ -73,10 +74,25 @@ DMDatabase* LoadFromCloud(const char* path, bool* found) {
     return database;
 }
 
-// Loads a file into the database, whose path stays the profile's own.
+// The bytes of a file, bounded by what the XML reader takes (plus the scrambled header).
+bool ReadFileBytes(const char* path, std::string* bytes) {
+    vq_file_t* file = VQ_FileSystem_OpenFile(path, "r");
+    if (!file) return false;
+    bool ok = file->size >= 0 && (uint64_t)file->size <= (uint64_t)VQ_XML_MAX_DOCUMENT_SIZE + VQ_SCRAMBLE_HEADER_SIZE;
+    if (ok) {
+        bytes->resize((size_t)file->size);
+        uint32_t got = bytes->empty() ? 0 : VQ_FileSystem_ReadFile(&(*bytes)[0], (uint32_t)bytes->size(), file);
+        ok = got == bytes->size();
+    }
+    VQ_FileSystem_CloseFile(file);
+    return ok;
+}
+
+// Loads a file (plain or scrambled) into the database, whose path stays the profile's own.
 bool LoadFile(DMDatabase* database, const char* file, const char* path) {
     database->FreeArrays();
-    bool loaded = database->Load(file) != 0;
+    std::string bytes;
+    bool loaded = ReadFileBytes(file, &bytes) && LoadBytes(database, (const uint8_t*)bytes.data(), bytes.size());
     database->SetPath(path);
     if (!loaded) database->FreeArrays();
     return loaded;
