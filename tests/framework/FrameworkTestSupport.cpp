@@ -59,6 +59,13 @@ void SetFeatures(const char* features) { SetExtension("ProgramInfo", "Features",
 void SetKeyState(int code, unsigned state) { g_keys[code] = state; }
 
 std::string StartFresh() {
+    char folder[] = "/tmp/vqprofiles-XXXXXX";
+    if (!mkdtemp(folder)) abort();
+    StartIn(folder);
+    return g_user;
+}
+
+void StartIn(const std::string& user_folder) {
     luatest::InstallFakeEngine();
     vq->CallExtension = Extension;
     vq->GetKeyState = KeyState;
@@ -79,15 +86,12 @@ std::string StartFresh() {
     g_cindervale_game = nullptr;
     g_program = vq_program_t{};
     VQI_SetCurrentProgram(&g_program);
-    char folder[] = "/tmp/vqprofiles-XXXXXX";
-    if (!mkdtemp(folder)) abort();
-    g_user = folder;
+    g_user = user_folder;
     vq_folder_roots_t roots;
     roots.user.Set(g_user.c_str());
     roots.cache.Set("");
     roots.logs.Set((g_user + "/logs").c_str());
     VQFileSystem::InitializeUserPaths(&roots);
-    return g_user;
 }
 
 void Finish() {

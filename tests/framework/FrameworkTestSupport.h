@@ -16,6 +16,8 @@ void SetKeyState(int code, unsigned state);
 // Starts the engine pieces once (log to the console history, mutexes, file systems), installs the
 // fake service table, makes a new host folder for user:// and resets every manager. Returns it.
 std::string StartFresh();
+// The same with user:// in the given host folder (made when missing).
+void StartIn(const std::string& user_folder);
 // Waits for the saver and frees every profile (the end of a test).
 void Finish();
 
