@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/PlatformServices.h"
@@ -36,6 +38,14 @@ std::string CorruptName(const char* path, bool (*taken)(const std::string&)) {
     std::string name = std::string(path) + stamp;
     for (int n = 2; taken(name) && n < 1000; ++n) name = std::string(path) + stamp + "-" + std::to_string(n);
     return name;
+}
+
+std::mutex g_set_aside_mutex;
+std::vector<std::string> g_set_aside;
+
+void NoteSetAside(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_set_aside_mutex);
+    g_set_aside.push_back(name);
 }
 
 bool FileTaken(const std::string& path) { return VQ_FileSystem_FileExists(path.c_str()) != 0; }
@@ -68,6 +78,7 @@ DMDatabase* LoadFromCloud(const char* path, bool* found) {
         database->FreeArrays();
         std::string aside = CorruptName(path, CloudTaken);
         VQ_Cloud_SetData(aside.c_str(), data->data, data->length);
+        NoteSetAside(aside);
         VQ_Popup(2, "Profile data '%s' in the cloud store does not load; it is kept as '%s'.", path, aside.c_str());
     }
     VQ_FreeByteBuffer(data);
@@ -106,6 +117,7 @@ DMDatabase* LoadFromFile(const char* path, bool* found) {
         if (LoadFile(database, path, path)) return database;
         std::string aside = CorruptName(path, FileTaken);
         if (VQFileSystem::RenameFile(path, aside.c_str())) {
+            NoteSetAside(aside);
             VQ_Popup(2, "Profile file '%s' does not load; it is kept as '%s'.", path, aside.c_str());
         } else {
             VQ_Popup(2, "Profile file '%s' does not load and cannot be set aside.", path);
@@ -132,6 +144,12 @@ DMDatabase* LoadDatabase(const char* path, bool cloud, bool* found) {
     if (!found) found = &ignored;
     *found = false;
     return cloud ? LoadFromCloud(path, found) : LoadFromFile(path, found);
+}
+
+void TakeSetAsideNames(std::vector<std::string>* names) {
+    std::lock_guard<std::mutex> lock(g_set_aside_mutex);
+    names->swap(g_set_aside);
+    g_set_aside.clear();
 }
 
 int64_t ReadMilliseconds(DMDatabase* database, const char* category, const char* node) {

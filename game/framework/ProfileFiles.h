@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 class DMDatabase;
 
@@ -14,6 +15,9 @@ namespace ProfileFiles {
 // cloud store; scrambled copies are decoded). A missing file gives an empty database and
 // *found = false. Null only when the cloud store is not available.
 DMDatabase* LoadDatabase(const char* path, bool cloud, bool* found = nullptr);
+
+// Names of the files set aside since the last call (fuzzers clean mem:// with them).
+void TakeSetAsideNames(std::vector<std::string>* names);
 
 // attribute "value" of (category, node) as milliseconds or seconds: 0 when absent; negative or
 // unreadable texts read 0 with a report.
