@@ -110,6 +110,8 @@ bool Write(const char* path, const void* bytes, size_t length, bool scrambled) {
 }
 
 bool Delete(const char* path) {
+    // A profile kept in the cloud store would come back at the next start.
+    if (ProfileManager::UsesCloud() && VQ_Cloud_IsAvailable()) VQ_Cloud_RemoveData(path);
     // The .bak goes first: a stop in between leaves the file, never a .bak that would come back.
     std::string backup = std::string(path) + ".bak";
     if (VQ_FileSystem_FileExists(backup.c_str())) VQ_FileSystem_DeleteFile(backup.c_str());

@@ -348,6 +348,17 @@ TEST_F(ProfileTest, NonNumberVolumesTakeTheDefaultWithOneReport) {
     EXPECT_FLOAT_EQ(AudioManager::GetSoundVolume(), 0.75f);
     EXPECT_FLOAT_EQ(AudioManager::GetMusicVolume(), 0.2f);
     EXPECT_EQ(LogCount("is not a number"), 1);
+
+    WriteHostFile(UserPath("profiles/index.xml"),
+                  "<?xml version=\"1.0\"?>\n<root>\n<array id=\"!SETTINGS\">\n"
+                  "<node id=\"SOUND_VOLUME\" value=\"0.5\"/>\n<node id=\"MUSIC_VOLUME\" value=\"-inf\"/>\n"
+                  "</array>\n</root>\n");
+    ProfileManager::ResetForTests();
+    LogMark();
+    Start();
+    EXPECT_FLOAT_EQ(AudioManager::GetSoundVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(AudioManager::GetMusicVolume(), 0.75f);
+    EXPECT_EQ(LogCount("is not a number"), 1);
 }
 
 // Each bad slot file is set aside under a .corrupt name, never overwritten, and its .bak loads.
@@ -393,6 +404,26 @@ TEST_F(ProfileTest, BrokenSlotFilesAreSetAsideAndTheirBackupLoads) {
         ProfileManager::SaveAllProfiles();
         EXPECT_NE(fwtest::ReadHostFile(dir + "/0.xml").find("backup"), std::string::npos) << c.name;
     }
+}
+
+TEST_F(ProfileTest, ACutFileWithoutBackupIsKeptAsideWhileANewSlotZeroIsWritten) {
+    std::string cut = SlotText("cut").substr(0, 60);
+    WriteHostFile(UserPath("profiles/0.xml"), cut);
+    Start();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetValue("MARK", "m", "v"), nullptr);
+    ProfileManager::SaveAllProfiles();
+    EXPECT_TRUE(HostFileExists(UserPath("profiles/0.xml")));
+    FILE* ls = popen(("ls -a '" + UserPath("profiles") + "'").c_str(), "r");
+    char line[512];
+    std::string aside;
+    while (ls && fgets(line, sizeof(line), ls)) {
+        std::string entry(line);
+        if (entry.find("0.xml.corrupt-") == 0) aside = entry.substr(0, entry.size() - 1);
+    }
+    if (ls) pclose(ls);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(fwtest::ReadHostFile(UserPath("profiles/" + aside)), cut);
 }
 
 TEST_F(ProfileTest, AFolderNamedLikeASlotLeavesTheSlotFreeAndSavesReportFailure) {
