@@ -30,7 +30,8 @@ Profile* BigProfile() {
         if (!mkdtemp(folder)) abort();
         fwtest::StartIn(folder);
         fwtest::SetFeatures("A");
-        std::string fixture = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/profiles/profile-200k.xml");
+        std::string fixture =
+            fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/profiles/profile-200k.xml");
         if (system(("mkdir -p '" + fwtest::UserPath("profiles") + "'").c_str()) != 0) abort();
         fwtest::WriteHostFile(fwtest::UserPath("profiles/0.xml"), fixture);
         LuaManager::Init();

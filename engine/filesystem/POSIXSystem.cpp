@@ -206,8 +206,8 @@ int POSIXSystem::CloseFile(File* file) {
         ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
         if (ok && pf->keep_replaced && !KeepAsBackup(pf->final_path.Get())) {
             // The new file still replaces the old one: the older .bak stays whole beside it.
-            VQ_Log(1, "File System: could not keep '%s' as '%s.bak' (%s).", pf->final_path.Get(),
-                   pf->final_path.Get(), strerror(errno));
+            VQ_Log(1, "File System: could not keep '%s' as '%s.bak' (%s).", pf->final_path.Get(), pf->final_path.Get(),
+                   strerror(errno));
         }
         if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
             pf->temp_path.Set("");

@@ -108,7 +108,8 @@ int FeatureManager::Init() {
     const char* features = CallExtension("ProgramInfo", "Features");
     g_state.has_features = features && features[0];
     g_state.features = g_state.has_features ? features : "";
-    if (!g_state.has_features) VQ_Popup(1, "No control_interfaces parm defined in prog.xml OR outdated VQ binary. Fix it.");
+    if (!g_state.has_features)
+        VQ_Popup(1, "No control_interfaces parm defined in prog.xml OR outdated VQ binary. Fix it.");
 
     const char* interfaces = CallExtension("ProgramInfo", "ControlInterfaces");
     g_state.has_control_interfaces = interfaces != nullptr;

@@ -82,11 +82,12 @@ void ApplySettings() {
     bool sound_bad = has_sound && !isfinite(sound);
     bool music_bad = has_music && !isfinite(music);
     if (sound_bad || music_bad) {
-        VQ_Popup(1, "Profile settings hold a volume that is not a number (sound '%s', music '%s'); the default is used.",
-                 index->GetValue(kSettings, "SOUND_VOLUME", "value") ? index->GetValue(kSettings, "SOUND_VOLUME", "value")
-                                                                      : "",
-                 index->GetValue(kSettings, "MUSIC_VOLUME", "value") ? index->GetValue(kSettings, "MUSIC_VOLUME", "value")
-                                                                      : "");
+        VQ_Popup(
+            1, "Profile settings hold a volume that is not a number (sound '%s', music '%s'); the default is used.",
+            index->GetValue(kSettings, "SOUND_VOLUME", "value") ? index->GetValue(kSettings, "SOUND_VOLUME", "value")
+                                                                : "",
+            index->GetValue(kSettings, "MUSIC_VOLUME", "value") ? index->GetValue(kSettings, "MUSIC_VOLUME", "value")
+                                                                : "");
         AudioManager::ResetVolumes();
     }
     if (has_sound && !sound_bad) AudioManager::SetSoundVolume((float)(sound < 0.0 ? 0.0 : sound > 1.0 ? 1.0 : sound));
@@ -333,8 +334,8 @@ int ProfileManager::SaveDatabase(DMDatabase* database) {
         ProfileSaver::Queue(ProfileSaver::kWrite, database->GetPath(), text, FeatureManager::IsScrambledSaves());
         return 1;
     }
-    bool ok = ProfileSaver::RunInline(ProfileSaver::kWrite, database->GetPath(), text->data, (size_t)text->length,
-                                      false);
+    bool ok =
+        ProfileSaver::RunInline(ProfileSaver::kWrite, database->GetPath(), text->data, (size_t)text->length, false);
     delete text;
     return ok ? 1 : 0;
 }

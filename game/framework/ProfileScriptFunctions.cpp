@@ -75,9 +75,7 @@ int L_DeleteProfileAtIndex(lua_State* L) {
 
 int L_GetNumberOfUsedProfiles(lua_State* L) { return PushNumber(L, ProfileManager::GetNumberOfUsedProfiles()); }
 
-int L_GetMaximumNumberOfProfiles(lua_State* L) {
-    return PushNumber(L, ProfileManager::GetMaximumNumberOfProfiles());
-}
+int L_GetMaximumNumberOfProfiles(lua_State* L) { return PushNumber(L, ProfileManager::GetMaximumNumberOfProfiles()); }
 
 int L_GetProfileValue(lua_State* L) { return PushTextOrNothing(L, Value(L)); }
 

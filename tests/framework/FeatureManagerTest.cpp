@@ -41,8 +41,8 @@ TEST_F(FeatureManagerTest, FeatureListsTable) {
         bool expected;
     };
     const Case cases[] = {
-        {"A", "A,!B", true},   {"A B", "A,!B", false}, {"A", "A,", false},  {"A", "!", true},
-        {"A", "", false},      {"A", "A,,A", false},   {"A", "B", false},   {nullptr, "!A", true},
+        {"A", "A,!B", true},   {"A B", "A,!B", false}, {"A", "A,", false},    {"A", "!", true},
+        {"A", "", false},      {"A", "A,,A", false},   {"A", "B", false},     {nullptr, "!A", true},
         {nullptr, "A", false}, {"A;C", "C,A", true},   {"A", nullptr, false},
     };
     for (const Case& c : cases) {

@@ -132,8 +132,8 @@ TEST(ProfileKillTest, EverySlotLoadsWholeAfterEachKill) {
             std::string file = profiles + "/" + std::to_string(slot) + ".xml";
             std::string why;
             int gen = WholeGeneration(file, &why);
-            ASSERT_GE(gen, last_gen[slot]) << file << ": " << why << " after kill " << k << " (" << mode
-                                           << ", seed " << seed << ")";
+            ASSERT_GE(gen, last_gen[slot])
+                << file << ": " << why << " after kill " << k << " (" << mode << ", seed " << seed << ")";
             last_gen[slot] = gen;
             if (fwtest::HostFileExists(file + ".bak")) {
                 EXPECT_GE(WholeGeneration(file + ".bak", &why), 0) << file << ".bak: " << why << " after kill " << k;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     ProfileManager::Init();
     if (!ProfileManager::GetProfileAtIndex(1)) ProfileManager::CreateProfileAtIndex(1);
     int gen = GenerationOf(ProfileManager::GetProfileAtIndex(0));
-    if (GenerationOf(ProfileManager::GetProfileAtIndex(1)) > gen) gen = GenerationOf(ProfileManager::GetProfileAtIndex(1));
+    if (GenerationOf(ProfileManager::GetProfileAtIndex(1)) > gen)
+        gen = GenerationOf(ProfileManager::GetProfileAtIndex(1));
     for (bool first = true;; first = false) {
         ++gen;
         for (int slot = 0; slot < 2; ++slot) Fill(ProfileManager::GetProfileAtIndex(slot), gen);

@@ -39,8 +39,8 @@ std::string IndexNaming(const char* active) {
 
 std::string SlotText(const char* marker, const char* time_active = "5000") {
     return std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array id=\"!INFO\">\n") +
-           "<node id=\"time_active\" value=\"" + time_active + "\"/>\n</array>\n<array id=\"MARK\">\n<node id=\"m\" v=\"" +
-           marker + "\"/>\n</array>\n</root>\n";
+           "<node id=\"time_active\" value=\"" + time_active +
+           "\"/>\n</array>\n<array id=\"MARK\">\n<node id=\"m\" v=\"" + marker + "\"/>\n</array>\n</root>\n";
 }
 
 class Listener : public ProfileChangeListener {
@@ -150,7 +150,8 @@ TEST_F(ProfileTest, QueriesTable) {
     };
     const Case cases[] = {
         {"$profile.A.b.c", "answer", nullptr},
-        {"$profile.A.b", nullptr, "Profile::QueryValue '$profile.A.b' is not properly formatted ($profile.cat.node.value)"},
+        {"$profile.A.b", nullptr,
+         "Profile::QueryValue '$profile.A.b' is not properly formatted ($profile.cat.node.value)"},
         {"$prof.A.b.c", nullptr, "Profile::QueryValue '$prof.A.b.c' first part '$prof' is not '$profile'."},
         {"profile.A.b.c", nullptr, nullptr},
         {"$profile." + std::string(127, 'A') + ".b.c", nullptr, "is not properly formatted"},
@@ -439,7 +440,8 @@ TEST_F(ProfileTest, AFolderNamedLikeASlotLeavesTheSlotFreeAndSavesReportFailure)
 }
 
 TEST_F(ProfileTest, ScrambledSlotFixtureLoads) {
-    WriteHostFile(UserPath("profiles/1.xml"), fwtest::ReadHostFile(std::string(VQ_TEST_DATA_DIR) + "/scrambled-slot.xml"));
+    WriteHostFile(UserPath("profiles/1.xml"),
+                  fwtest::ReadHostFile(std::string(VQ_TEST_DATA_DIR) + "/scrambled-slot.xml"));
     Start();
     ASSERT_NE(ProfileManager::GetProfileAtIndex(1), nullptr);
     EXPECT_STREQ(ProfileManager::GetProfileAtIndex(1)->GetValue("MARK", "m", "v"), "scrambled");
