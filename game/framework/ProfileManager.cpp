@@ -139,6 +139,7 @@ int32_t GameMode() { return g_cindervale_game ? g_cindervale_game->GetGameMode()
 void ProfileManager::Init() {
     VQ_Threading_CreateMutex("ProfileSaving");
     ProfileScriptFunctions::RegisterLuaFunctions();
+    ProfileScriptFunctions::RegisterSquirrelFunctions();
     g_manager.use_cloud = FeatureManager::ProductFeatureExists("USE_CLOUD");
     LoadAllProfiles();
 }
@@ -407,8 +408,6 @@ int ProfileManager::OnPlatformEvent(const vq_event_t* event) {
 }
 
 bool ProfileManager::UsesCloud() { return g_manager.use_cloud; }
-
-void ProfileManager::RegisterSquirrelFunctions() { ProfileScriptFunctions::RegisterSquirrelFunctions(); }
 
 void ProfileManager::SetFolder(const char* folder) { g_manager.folder = folder ? folder : "user://profiles"; }
 

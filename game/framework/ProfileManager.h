@@ -21,7 +21,8 @@ public:
 
 class ProfileManager {
 public:
-    // Creates "ProfileSaving", registers the script functions, reads USE_CLOUD, loads all profiles.
+    // Creates "ProfileSaving", registers the script functions (the Squirrel ones once the
+    // data-manager group is there), reads USE_CLOUD, loads all profiles.
     static void Init();
     static void PostInit() {}
     // Writes the saves still waiting at once and waits for the saver.
@@ -57,9 +58,6 @@ public:
     static int OnPlatformEvent(const vq_event_t* event);
 
     static bool UsesCloud();
-    // Registers Profile_GetValue and Profile_SetValue for Squirrel scripts (after the
-    // data-manager group).
-    static void RegisterSquirrelFunctions();
 
     // The folder of the profile files ("user://profiles"; tests and fuzzers use mem://).
     static void SetFolder(const char* folder);

@@ -94,6 +94,13 @@ void StartIn(const std::string& user_folder) {
     VQFileSystem::InitializeUserPaths(&roots);
 }
 
+void StartManagers(const char* features) {
+    SetFeatures(features);
+    LuaManager::Init();
+    FeatureManager::Init();
+    ProfileManager::Init();
+}
+
 void Finish() {
     ProfileSaver::WaitUntilIdle();
     ProfileManager::ResetForTests();

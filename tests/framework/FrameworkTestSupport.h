@@ -18,6 +18,8 @@ void SetKeyState(int code, unsigned state);
 std::string StartFresh();
 // The same with user:// in the given host folder (made when missing).
 void StartIn(const std::string& user_folder);
+// Feature text, then LuaManager, FeatureManager and ProfileManager as the framework starts them.
+void StartManagers(const char* features);
 // Waits for the saver and frees every profile (the end of a test).
 void Finish();
 

@@ -44,12 +44,7 @@ protected:
         VQI_SetServiceImplementation(VQ_SERVICE_CLOUD, nullptr);
         fwtest::Finish();
     }
-    void Start(const char* features) {
-        fwtest::SetFeatures(features);
-        LuaManager::Init();
-        FeatureManager::Init();
-        ProfileManager::Init();
-    }
+    void Start(const char* features) { fwtest::StartManagers(features); }
     FakeCloud cloud_;
 };
 

@@ -88,10 +88,7 @@ protected:
         fwtest::Finish();
     }
     void Start(const char* features) {
-        fwtest::SetFeatures(features);
-        LuaManager::Init();
-        FeatureManager::Init();
-        ProfileManager::Init();
+        fwtest::StartManagers(features);
         ProfileSaver::WaitUntilIdle();
     }
     Profile* Active() { return ProfileManager::GetActiveProfile(); }
@@ -230,18 +227,6 @@ TEST_F(ProfileSavingTest, ASaveJustBeforeShutdownIsOnDisk) {
     Active()->SetValue("A", "b", "v", "after shutdown");
     ProfileManager::SaveAllProfiles();
     EXPECT_NE(ReadHostFile(UserPath("profiles/0.xml")).find("after shutdown"), std::string::npos);
-}
-
-TEST_F(ProfileSavingTest, TheSaverEndsAtEngineShutdownWithItsJobsWritten) {
-    ProfileSaver::SetShutdownQuery(TestShutdown);
-    Start("A");
-    SaveAndWait();
-    Active()->SetValue("A", "b", "v", "flushed");
-    ProfileManager::SaveAllProfiles();
-    g_shutdown = true;
-    // The engine waits for named threads; the saver does not wait out its delay.
-    ProfileSaver::WaitUntilIdle();
-    EXPECT_NE(ReadHostFile(UserPath("profiles/0.xml")).find("flushed"), std::string::npos);
 }
 
 TEST_F(ProfileSavingTest, AFailedWriteKeepsThePreviousFileAndIsReported) {

@@ -60,12 +60,7 @@ protected:
     void TearDown() override { fwtest::Finish(); }
 
     // Inline saves keep the tests' files in step with the calls.
-    void Start(const char* features = "NO_MULTITHREADED_SAVING") {
-        fwtest::SetFeatures(features);
-        LuaManager::Init();
-        FeatureManager::Init();
-        ProfileManager::Init();
-    }
+    void Start(const char* features = "NO_MULTITHREADED_SAVING") { fwtest::StartManagers(features); }
     Profile* Active() { return ProfileManager::GetActiveProfile(); }
 };
 
@@ -216,28 +211,38 @@ TEST_F(ProfileTest, ThirtyLuaFunctionsInOrder) {
 TEST_F(ProfileTest, LuaFunctionsWorkOnTheActiveProfile) {
     Start();
     lua_State* L = LuaManager::GetMainState();
-    EXPECT_EQ(luatest::Eval(L, "GetMaximumNumberOfProfiles()"), "4");
-    EXPECT_EQ(luatest::Eval(L, "CreateProfileAtIndex(2)"), "2");
-    EXPECT_EQ(luatest::Eval(L, "GetActiveProfileIndex()"), "2");
-    EXPECT_EQ(luatest::Eval(L, "CreateProfileAtIndex(9)"), "0");
-    EXPECT_EQ(luatest::Eval(L, "IsProfileIndexUsed(2)"), "true");
-    EXPECT_EQ(luatest::Eval(L, "GetNumberOfUsedProfiles()"), "2");
-    luatest::Eval(L, "SetProfileValue('C', 'n', 'a', 'v')");
-    EXPECT_EQ(luatest::Eval(L, "GetProfileValue('C', 'n', 'a')"), "v");
-    EXPECT_EQ(luatest::Eval(L, "GetProfileValue('C', 'n', 'missing')"), "nil");
-    EXPECT_EQ(luatest::Eval(L, "ProfileValueEquals('C', 'n', 'a', 'v')"), "true");
-    EXPECT_EQ(luatest::Eval(L, "GetValueNameByIndex('C', 0)"), "n");
-    EXPECT_EQ(luatest::Eval(L, "GetNumberOfValuesInCategory('C')"), "1");
-    luatest::Eval(L, "ChangeStatisticsInt('s', 3)");
-    EXPECT_EQ(luatest::Eval(L, "GetStatisticsInt('s')"), "3");
-    EXPECT_EQ(luatest::Eval(L, "SetActiveProfileByIndex(1)"), "true");
-    EXPECT_EQ(luatest::Eval(L, "GetActiveProfileIndex()"), "2");
-    EXPECT_EQ(luatest::Eval(L, "SetActiveProfileByIndex(0)"), "true");
-    EXPECT_EQ(luatest::Eval(L, "GetActiveProfileIndex()"), "0");
-    luatest::Eval(L, "DeleteProfileAtIndex(2)");
-    EXPECT_EQ(luatest::Eval(L, "IsProfileIndexUsed(2)"), "false");
-    luatest::Eval(L, "SetGlobalValue('G', 'x')");
-    EXPECT_EQ(luatest::Eval(L, "GetGlobalValue('G')"), "x");
+    // Each expression in turn; null: run for its effect.
+    const struct {
+        const char* expression;
+        const char* expected;
+    } steps[] = {
+        {"GetMaximumNumberOfProfiles()", "4"},
+        {"CreateProfileAtIndex(2)", "2"},
+        {"GetActiveProfileIndex()", "2"},
+        {"CreateProfileAtIndex(9)", "0"},
+        {"IsProfileIndexUsed(2)", "true"},
+        {"GetNumberOfUsedProfiles()", "2"},
+        {"SetProfileValue('C', 'n', 'a', 'v')", nullptr},
+        {"GetProfileValue('C', 'n', 'a')", "v"},
+        {"GetProfileValue('C', 'n', 'missing')", "nil"},
+        {"ProfileValueEquals('C', 'n', 'a', 'v')", "true"},
+        {"GetValueNameByIndex('C', 0)", "n"},
+        {"GetNumberOfValuesInCategory('C')", "1"},
+        {"ChangeStatisticsInt('s', 3)", nullptr},
+        {"GetStatisticsInt('s')", "3"},
+        {"SetActiveProfileByIndex(1)", "true"},  // an empty slot: reported, nothing changes
+        {"GetActiveProfileIndex()", "2"},
+        {"SetActiveProfileByIndex(0)", "true"},
+        {"GetActiveProfileIndex()", "0"},
+        {"DeleteProfileAtIndex(2)", nullptr},
+        {"IsProfileIndexUsed(2)", "false"},
+        {"SetGlobalValue('G', 'x')", nullptr},
+        {"GetGlobalValue('G')", "x"},
+    };
+    for (const auto& step : steps) {
+        std::string result = luatest::Eval(L, step.expression);
+        if (step.expected) EXPECT_EQ(result, step.expected) << step.expression;
+    }
     ProfileManager::GetProfileAtIndex(0)->SetTimePlayed(3723000);
     EXPECT_EQ(luatest::Eval(L, "GetProfileTimePlayedInMilliseconds(0)"), "3723000");
     LogMark();
@@ -259,8 +264,7 @@ TEST_F(ProfileTest, CurrencyWritesThroughTheActiveProfile) {
 
 TEST_F(ProfileTest, SquirrelProfileFunctionsReadNodesByIdOrIndex) {
     Start();
-    SquirrelManager::Init();
-    ProfileManager::RegisterSquirrelFunctions();
+    SquirrelManager::Init();  // the profile group joins right after the data-manager group
     ASSERT_NE(SquirrelManager::FindFunction("Profile_GetValue"), nullptr);
     int dm = -1, profile = -1;
     for (int i = 0; i < SquirrelManager::GetNumberOfFunctions(); ++i) {
