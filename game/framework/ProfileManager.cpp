@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "audio/AudioManager.h"
@@ -30,8 +31,10 @@ const char kGlobals[] = "!GLOBALS";
 // Event type of the platform's social service results.
 const int kSocialEvent = 36;
 
+// Read by the saver thread as well.
+std::atomic<bool> g_use_cloud{false};
+
 struct ManagerState {
-    bool use_cloud = false;
     ProfileChangeListener* listener = nullptr;
     bool ready = false;
     bool index_changed = false;
@@ -140,7 +143,7 @@ void ProfileManager::Init() {
     VQ_Threading_CreateMutex("ProfileSaving");
     ProfileScriptFunctions::RegisterLuaFunctions();
     ProfileScriptFunctions::RegisterSquirrelFunctions();
-    g_manager.use_cloud = FeatureManager::ProductFeatureExists("USE_CLOUD");
+    g_use_cloud = FeatureManager::ProductFeatureExists("USE_CLOUD");
     LoadAllProfiles();
 }
 
@@ -167,11 +170,11 @@ int ProfileManager::LoadAllProfiles() {
 
     std::string index_path = IndexPath();
     bool found = false;
-    g_manager.index = ProfileFiles::LoadDatabase(index_path.c_str(), g_manager.use_cloud, &found);
+    g_manager.index = ProfileFiles::LoadDatabase(index_path.c_str(), g_use_cloud, &found);
     if (!g_manager.index) {
         g_manager.index = DataManager::CreateDatabase(index_path.c_str());
         g_manager.index->FreeArrays();
-    } else if (!found && !g_manager.use_cloud) {
+    } else if (!found && !g_use_cloud) {
         VQ_Log(1, "Profiles database index doesn't exists. Creating new.");
         AudioManager::ResetVolumes();
     }
@@ -407,7 +410,7 @@ int ProfileManager::OnPlatformEvent(const vq_event_t* event) {
     return 0;
 }
 
-bool ProfileManager::UsesCloud() { return g_manager.use_cloud; }
+bool ProfileManager::UsesCloud() { return g_use_cloud; }
 
 void ProfileManager::SetFolder(const char* folder) { g_manager.folder = folder ? folder : "user://profiles"; }
 
@@ -422,4 +425,5 @@ void ProfileManager::ResetForTests() {
     std::string folder = g_manager.folder;
     g_manager = ManagerState();
     g_manager.folder = folder;
+    g_use_cloud = false;
 }
