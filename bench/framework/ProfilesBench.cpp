@@ -29,15 +29,12 @@ Profile* BigProfile() {
         char folder[] = "/tmp/vqprofilesbench-XXXXXX";
         if (!mkdtemp(folder)) abort();
         fwtest::StartIn(folder);
-        fwtest::SetFeatures("A");
         std::string fixture =
             fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/profiles/profile-200k.xml");
         if (system(("mkdir -p '" + fwtest::UserPath("profiles") + "'").c_str()) != 0) abort();
         fwtest::WriteHostFile(fwtest::UserPath("profiles/0.xml"), fixture);
-        LuaManager::Init();
-        FeatureManager::Init();
+        fwtest::StartManagers("A");
         FeatureManager::SetScrambledSaves(true);
-        ProfileManager::Init();
         VQI_SetVerbosity(3);
     }
     return ProfileManager::GetProfileAtIndex(0);

@@ -96,7 +96,7 @@ void StartIn(const std::string& user_folder) {
 
 void StartManagers(const char* features) {
     SetFeatures(features);
-    LuaManager::Init();
+    if (!LuaManager::GetMainState()) LuaManager::Init();
     FeatureManager::Init();
     ProfileManager::Init();
 }

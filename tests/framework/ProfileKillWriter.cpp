@@ -50,12 +50,9 @@ int main(int argc, char** argv) {
     std::string mode = argv[2];
     luatest::StartTestEngine();
     fwtest::StartIn(argv[1]);
-    fwtest::SetFeatures(mode == "threaded" ? "A" : "NO_MULTITHREADED_SAVING");
-    LuaManager::Init();
-    FeatureManager::Init();
-    FeatureManager::SetScrambledSaves(mode == "threaded");
     luatest::LogMark();
-    ProfileManager::Init();
+    fwtest::StartManagers(mode == "threaded" ? "A" : "NO_MULTITHREADED_SAVING");
+    FeatureManager::SetScrambledSaves(mode == "threaded");
     if (!ProfileManager::GetProfileAtIndex(1)) ProfileManager::CreateProfileAtIndex(1);
     int gen = GenerationOf(ProfileManager::GetProfileAtIndex(0));
     if (GenerationOf(ProfileManager::GetProfileAtIndex(1)) > gen)

@@ -197,7 +197,7 @@ TEST_F(ProfileTest, ThirtyLuaFunctionsInOrder) {
                            "GetProfileTimePlayedInMilliseconds",
                            "GetProfileTimePlayedAsFormattedString"};
     LuaManager::Init();
-    int before = LuaManager::GetNumberOfFunctions();
+    int before = LuaManager::GetNumberOfFunctions();  // the engine's and the game's groups
     Start();
     ASSERT_GE(LuaManager::GetNumberOfFunctions(), before + 5 + 30);
     int first = -1;

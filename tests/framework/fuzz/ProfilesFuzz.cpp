@@ -35,11 +35,8 @@ void Start() {
     char folder[] = "/tmp/vqprofilesfuzz-XXXXXX";
     if (!mkdtemp(folder)) abort();
     fwtest::StartIn(folder);
-    fwtest::SetFeatures("NO_MULTITHREADED_SAVING");
     ProfileManager::SetFolder("mem://profiles");
-    LuaManager::Init();
-    FeatureManager::Init();
-    ProfileManager::Init();
+    fwtest::StartManagers("NO_MULTITHREADED_SAVING");
     VQI_SetVerbosity(3);  // the reports of broken input would fill the console
 }
 
