@@ -29,6 +29,7 @@ Profile* BigProfile() {
         char folder[] = "/tmp/vqprofilesbench-XXXXXX";
         if (!mkdtemp(folder)) abort();
         fwtest::StartIn(folder);
+        atexit([] { fwtest::Finish(); });  // the folder goes with the run
         std::string fixture =
             fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/profiles/profile-200k.xml");
         if (system(("mkdir -p '" + fwtest::UserPath("profiles") + "'").c_str()) != 0) abort();

@@ -35,6 +35,7 @@ void Start() {
     char folder[] = "/tmp/vqprofilesfuzz-XXXXXX";
     if (!mkdtemp(folder)) abort();
     fwtest::StartIn(folder);
+    atexit([] { fwtest::Finish(); });  // the folder goes with the run
     ProfileManager::SetFolder("mem://profiles");
     fwtest::StartManagers("NO_MULTITHREADED_SAVING");
     VQI_SetVerbosity(3);  // the reports of broken input would fill the console
