@@ -156,12 +156,16 @@ TEST_F(ProfileTest, QueriesTable) {
     for (const Case& c : cases) {
         LogMark();
         const char* value = Active()->QueryValue(c.text.c_str());
-        if (c.value)
+        if (c.value) {
             EXPECT_STREQ(value, c.value) << c.text;
-        else
+        } else {
             EXPECT_EQ(value, nullptr) << c.text;
-        if (c.report) EXPECT_TRUE(LogContains(c.report)) << c.text;
-        if (!c.report) EXPECT_FALSE(LogContains("Profile::QueryValue")) << c.text;
+        }
+        if (c.report) {
+            EXPECT_TRUE(LogContains(c.report)) << c.text;
+        } else {
+            EXPECT_FALSE(LogContains("Profile::QueryValue")) << c.text;
+        }
     }
 }
 
@@ -241,7 +245,9 @@ TEST_F(ProfileTest, LuaFunctionsWorkOnTheActiveProfile) {
     };
     for (const auto& step : steps) {
         std::string result = luatest::Eval(L, step.expression);
-        if (step.expected) EXPECT_EQ(result, step.expected) << step.expression;
+        if (step.expected) {
+            EXPECT_EQ(result, step.expected) << step.expression;
+        }
     }
     ProfileManager::GetProfileAtIndex(0)->SetTimePlayed(3723000);
     EXPECT_EQ(luatest::Eval(L, "GetProfileTimePlayedInMilliseconds(0)"), "3723000");
