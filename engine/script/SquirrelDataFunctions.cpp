@@ -74,7 +74,11 @@ SQInteger GetArrayNodeNumberOfValues(HSQUIRRELVM vm) {
     return 1;
 }
 
+void (*g_profile_registrar)() = nullptr;
+
 }  // namespace
+
+void SQS_SetProfileFunctionsRegistrar(void (*registrar)()) { g_profile_registrar = registrar; }
 
 void SQS_RegisterDataManagerFunctions() {
     SquirrelManager::AddFunction(
@@ -89,5 +93,6 @@ void SQS_RegisterDataManagerFunctions() {
     SquirrelManager::AddFunction("DM_GetArrayNodeNumberOfValues", GetArrayNodeNumberOfValues, "integer",
                                  "string database,string/integer array,string/integer node",
                                  "Returns number of values in given database array or null if node doesn't exist.");
-    // The profile and UI groups join when profiles and the screen framework exist.
+    if (g_profile_registrar) g_profile_registrar();
+    // The UI group joins when the screen framework exists.
 }

@@ -16,6 +16,9 @@ struct vq_sound_t;
 // Registration, in the order the engine group and the data-manager group are offered.
 void SQS_RegisterEngineFunctions();
 void SQS_RegisterDataManagerFunctions();
+// The profile group, registered right after the data-manager group by the game's profiles (null:
+// none). When the data-manager group is registered already, the caller registers its group itself.
+void SQS_SetProfileFunctionsRegistrar(void (*registrar)());
 
 bool SQS_GetInt(HSQUIRRELVM vm, SQInteger index, int32_t* out);  // integer, float (truncated) or bool
 bool SQS_GetFloat(HSQUIRRELVM vm, SQInteger index, float* out);  // integer or float

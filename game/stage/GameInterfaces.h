@@ -59,6 +59,8 @@ public:
     virtual float GetGameSetting(const char* name, float fallback) { return fallback; }
     // Adds to a statistic of the active profile ("times_reloaded").
     virtual void ChangeStatistic(const char* name, int32_t delta) {}
+    // A mod's level is being played (profiles are not saved meanwhile).
+    virtual bool IsPlayingModLevel() { return false; }
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGame* g_cindervale_game;
