@@ -58,8 +58,7 @@ const char* RecordedSaveFile() {
 std::string FullPath(const char* relative) { return std::string("user://") + relative; }
 
 void ReportConflict(const std::string& path) {
-    VQ_Log(1,
-           "Conflict: Profile claims save state game state exists, but the file doesn't. Ignoring save state: '%s'",
+    VQ_Log(1, "Conflict: Profile claims save state game state exists, but the file doesn't. Ignoring save state: '%s'",
            path.c_str());
 }
 

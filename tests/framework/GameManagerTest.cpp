@@ -172,8 +172,7 @@ TEST_F(GameManagerTest, AllNumbersTakenIsReported) {
     for (int n = 1; n <= 999; ++n) PutSave(n);
     LogMark();
     GameManager::SaveGameState("ev");
-    EXPECT_TRUE(
-        LogContains("Unable to save game to any file. Last tried: 'user://profiles/saves/save-game-999.dat'."));
+    EXPECT_TRUE(LogContains("Unable to save game to any file. Last tried: 'user://profiles/saves/save-game-999.dat'."));
     EXPECT_EQ(Timelined("savefile"), nullptr);
 }
 
@@ -184,8 +183,9 @@ TEST_F(GameManagerTest, AMissingFileIsAConflictAndTheAttributeStays) {
     profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/saves/save-game-004.dat");
     LogMark();
     EXPECT_FALSE(GameManager::SaveGameExists());
-    EXPECT_TRUE(LogContains("Conflict: Profile claims save state game state exists, but the file doesn't. Ignoring "
-                            "save state: 'user://profiles/saves/save-game-004.dat'"));
+    EXPECT_TRUE(
+        LogContains("Conflict: Profile claims save state game state exists, but the file doesn't. Ignoring "
+                    "save state: 'user://profiles/saves/save-game-004.dat'"));
     GameManager::DeleteGameState();
     EXPECT_STREQ(Timelined("savefile"), "profiles/saves/save-game-004.dat");
 }

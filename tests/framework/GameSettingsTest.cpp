@@ -47,36 +47,39 @@ TEST_F(GameSettingsTest, ReadsBeforeLoadAreReportedAndAnswerTheDefault) {
 }
 
 TEST_F(GameSettingsTest, GettersTable) {
-    Base("<node id=\"yes\" value=\"yes\"/><node id=\"false\" value=\"false\"/><node id=\"TRUE\" value=\"TRUE\"/>"
-         "<node id=\"true\" value=\"true\"/><node id=\"one\" value=\"1\"/><node id=\"zero2\" value=\"02\"/>"
-         "<node id=\"fx\" value=\"fx\"/><node id=\"empty\" value=\"\"/><node id=\"big\" value=\"99999999999\"/>"
-         "<node id=\"small\" value=\"-99999999999\"/><node id=\"half\" value=\"2.5\"/>"
-         "<node id=\"nan\" value=\"nan\"/><node id=\"huge\" value=\"1e99\"/><node id=\"inf\" value=\"-inf\"/>"
-         "<node id=\"word\" value=\"12abc\"/><node id=\"num\" value=\" 1.25 \"/><node id=\"novalue\"/>");
+    Base(
+        "<node id=\"yes\" value=\"yes\"/><node id=\"false\" value=\"false\"/><node id=\"TRUE\" value=\"TRUE\"/>"
+        "<node id=\"true\" value=\"true\"/><node id=\"one\" value=\"1\"/><node id=\"zero2\" value=\"02\"/>"
+        "<node id=\"fx\" value=\"fx\"/><node id=\"empty\" value=\"\"/><node id=\"big\" value=\"99999999999\"/>"
+        "<node id=\"small\" value=\"-99999999999\"/><node id=\"half\" value=\"2.5\"/>"
+        "<node id=\"nan\" value=\"nan\"/><node id=\"huge\" value=\"1e99\"/><node id=\"inf\" value=\"-inf\"/>"
+        "<node id=\"word\" value=\"12abc\"/><node id=\"num\" value=\" 1.25 \"/><node id=\"novalue\"/>");
     GameSettings::Load();
     struct BoolCase {
         const char* key;
         bool fallback;
         bool expected;
     };
-    const BoolCase bools[] = {{"yes", true, false},  {"false", true, false}, {"TRUE", false, true},
-                              {"true", false, true}, {"one", false, true},   {"zero2", true, false},
-                              {"fx", true, false},   {"empty", true, false}, {"missing", true, true},
+    const BoolCase bools[] = {{"yes", true, false},     {"false", true, false}, {"TRUE", false, true},
+                              {"true", false, true},    {"one", false, true},   {"zero2", true, false},
+                              {"fx", true, false},      {"empty", true, false}, {"missing", true, true},
                               {"missing", false, false}};
     for (const BoolCase& c : bools) EXPECT_EQ(GameSettings::GetBool(c.key, c.fallback), c.expected) << c.key;
     struct IntCase {
         const char* key;
         int expected;
     };
-    const IntCase ints[] = {{"big", 2147483647}, {"small", -2147483647 - 1}, {"half", 2}, {"one", 1},
-                            {"nan", -5},         {"huge", 2147483647},       {"word", -5}, {"empty", -5},
+    const IntCase ints[] = {{"big", 2147483647}, {"small", -2147483647 - 1},
+                            {"half", 2},         {"one", 1},
+                            {"nan", -5},         {"huge", 2147483647},
+                            {"word", -5},        {"empty", -5},
                             {"missing", -5},     {"novalue", -5}};
     for (const IntCase& c : ints) EXPECT_EQ(GameSettings::GetInt(c.key, -5), c.expected) << c.key;
     struct FloatCase {
         const char* key;
         float expected;
     };
-    const FloatCase floats[] = {{"half", 2.5f}, {"num", 1.25f}, {"nan", -1.0f},     {"huge", -1.0f},
+    const FloatCase floats[] = {{"half", 2.5f}, {"num", 1.25f},  {"nan", -1.0f},     {"huge", -1.0f},
                                 {"inf", -1.0f}, {"word", -1.0f}, {"missing", -1.0f}, {"empty", -1.0f}};
     for (const FloatCase& c : floats) EXPECT_FLOAT_EQ(GameSettings::GetFloat(c.key, -1.0f), c.expected) << c.key;
 }
@@ -113,7 +116,8 @@ TEST_F(GameSettingsTest, ReloadForgetsValuesAndReadsTheFilesAgain) {
 }
 
 TEST_F(GameSettingsTest, FilesWithoutTheArrayLeaveTheTableUnloaded) {
-    luatest::WriteMemFile("mem://gs/game_settings.xml", "<root><array id=\"OTHER\"><node id=\"A\" value=\"1\"/></array></root>");
+    luatest::WriteMemFile("mem://gs/game_settings.xml",
+                          "<root><array id=\"OTHER\"><node id=\"A\" value=\"1\"/></array></root>");
     GameSettings::Load();
     LogMark();
     EXPECT_EQ(GameSettings::GetInt("A", 9), 9);
