@@ -101,7 +101,8 @@ TEST_F(TaskQueueTest, TasksOfOneFrameRunOneAfterTheOther) {
     EXPECT_EQ(queue.GetNumTasks(), 0);  // B in flight is not counted
     WaitForWorker(&queue);
     queue.Update(0.016f);
-    std::vector<std::string> expected = {"A.Prepare", "A.Process", "A.Finalize", "B.Prepare", "B.Process", "B.Finalize"};
+    std::vector<std::string> expected = {"A.Prepare", "A.Process", "A.Finalize",
+                                         "B.Prepare", "B.Process", "B.Finalize"};
     EXPECT_EQ(Events(), expected);
     EXPECT_FALSE(queue.IsTaskInFlight());
     EXPECT_TRUE(queue.Shutdown());
@@ -149,8 +150,8 @@ TEST_F(TaskQueueTest, AStuckTaskIsWaitedFor101TimesAndReported) {
     LogMark();
     EXPECT_FALSE(queue.Shutdown());
     EXPECT_EQ(g_waits, 101);
-    EXPECT_TRUE(LogContains(
-        "MirefallowTaskQueue: a task is still running at shutdown; the stage is left to process exit."));
+    EXPECT_TRUE(
+        LogContains("MirefallowTaskQueue: a task is still running at shutdown; the stage is left to process exit."));
     std::vector<std::string> events = Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "stuck.Finalize"), 0);
     stuck->hold = false;
