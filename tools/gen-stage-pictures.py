@@ -114,6 +114,86 @@ def grate(x, y):
     return (120, 124, 130, 255) if bar else (0, 0, 0, 0)
 
 
+def disc(size, colour, edge=1.0):
+    """A filled disc with a soft edge of about `edge` pixels."""
+    c = (size - 1) / 2.0
+    r = size / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        return colour + (255 * (1 - smooth((d - (r - edge)) / edge)),)
+
+    return pixel
+
+
+def ring(size, colour, thickness):
+    c = (size - 1) / 2.0
+    r = size / 2.0 - thickness / 2.0 - 0.5
+
+    def pixel(x, y):
+        d = abs(math.hypot(x - c, y - c) - r)
+        return colour + (255 * (1 - smooth(d / (thickness / 2.0))),)
+
+    return pixel
+
+
+def bar(width, height, colour, border):
+    """A flat bar with a one-pixel lighter border."""
+
+    def pixel(x, y):
+        return (border if x in (0, width - 1) or y in (0, height - 1) else colour) + (255,)
+
+    return pixel
+
+
+def solid(colour):
+    return lambda x, y: colour + (255,)
+
+
+def framework_pictures(out):
+    """Placeholders of the game listener's shared bitmaps and preloaded HUD pictures."""
+
+    def put(name, width, height, pixel):
+        png(os.path.join(out, name), width, height, pixel)
+
+    def put_bar(name, width, height, colour, border):
+        put(name, width, height, bar(width, height, colour, border))
+
+    put("fxs/firefly_glow.png", 32, 32, radial(32, lambda d: (1 - smooth(d)) ** 2))
+    put("fxs/firefly_streak.png", 32, 8,
+        lambda x, y: (255, 250, 200, 255 * (1 - smooth(abs(y - 3.5) / 4.0)) * (x / 31.0)))
+    put("ui/gfx/grey.png", 8, 8, solid((128, 128, 128)))
+    put("blood/blood-drop2-01.png", 32, 32, disc(32, (120, 10, 10), 6))
+    put("fxs/flare.png", 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 3))
+    put("fxs/sparkline.png", 32, 4, lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 1.5) / 2.0))))
+    put_bar("ui/gfx/enemy_health_empty.png", 32, 6, (40, 40, 40), (90, 90, 90))
+    put_bar("ui/gfx/enemy_health_full.png", 32, 6, (220, 40, 40), (255, 120, 120))
+    put("ui/gfx/reload_pie.png", 32, 32, disc(32, (255, 255, 255)))
+    put("ui/gfx/stun_ring.png", 64, 64, ring(64, (120, 220, 255), 6))
+    put("ui/gfx/reload_empty.png", 32, 32, ring(32, (90, 90, 90), 4))
+    put("ui/gfx/reload_full.png", 32, 32, ring(32, (255, 255, 255), 4))
+    put_bar("ui/gfx/ninepatch.png", 24, 24, (20, 24, 30), (150, 160, 170))
+    put("ui/gfx/cyan_marker.png", 16, 16, disc(16, (0, 230, 255)))
+    put("ui/gfx/lit_ball.png", 16, 16, disc(16, (255, 240, 160)))
+    put("ui/gfx/dark_ball.png", 16, 16, disc(16, (60, 60, 60)))
+    put_bar("ui/gfx/segment.png", 16, 8, (200, 200, 200), (255, 255, 255))
+    put_bar("ui/gfx/ability-meter-empty.png", 64, 8, (30, 30, 40), (80, 80, 100))
+    put_bar("ui/gfx/ability-meter-full.png", 64, 8, (60, 140, 255), (160, 200, 255))
+    put("ui/gfx/ability-dot.png", 8, 8, disc(8, (160, 200, 255)))
+    put("ui/gfx/ability-dot-large.png", 16, 16, disc(16, (160, 200, 255)))
+    put("ui/gfx/med_ball.png", 12, 12, disc(12, (160, 160, 160)))
+    put("ui/gfx/dot.png", 4, 4, disc(4, (255, 255, 255), 0.5))
+    put_bar("ui/gfx/boss_health_empty.png", 128, 8, (40, 20, 20), (100, 60, 60))
+    put_bar("ui/gfx/boss_health_full.png", 128, 8, (200, 30, 30), (255, 110, 110))
+    put("ui/gfx/boss_health_marker.png", 4, 12, solid((255, 255, 255)))
+    put("ui/gfx/grey_filled.png", 8, 8, solid((96, 96, 96)))
+    put("ui/gfx/hurt.png", 64, 64, lambda x, y: (220, 0, 0, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/heal.png", 64, 64, lambda x, y: (0, 220, 80, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/wave.png", 64, 64, ring(64, (255, 255, 255), 3))
+    put("ui/gfx/lit_key.png", 16, 16, disc(16, (255, 220, 40)))
+    put("ui/gfx/unlit_key.png", 16, 16, disc(16, (70, 70, 70)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -133,6 +213,7 @@ def main():
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
+    framework_pictures(out)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ public:
     struct Line {
         int32_t level;  // 1 shows yellow (warning), others white
         std::string text;
-        uint32_t start;     // VQ_GetTime milliseconds
-        int32_t duration;   // milliseconds
+        uint32_t start;    // VQ_GetTime milliseconds
+        int32_t duration;  // milliseconds
     };
 
     ~MF_Console();

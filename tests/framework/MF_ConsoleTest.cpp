@@ -24,7 +24,7 @@ using luatest::LogMark;
 uint32_t g_now = 0;
 vq_font_t g_font;
 
-class ConsoleTest : public ::testing::Test {
+class MFConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fwtest::StartFresh();
@@ -42,7 +42,7 @@ protected:
     luatest::FakeEngine* fake_ = nullptr;
 };
 
-TEST_F(ConsoleTest, APrintedLineFadesOverItsLastQuarterSecondAndGoesAtTwoSeconds) {
+TEST_F(MFConsoleTest, APrintedLineFadesOverItsLastQuarterSecondAndGoesAtTwoSeconds) {
     MF_Console console;
     console.Init();
     LogMark();
@@ -60,7 +60,7 @@ TEST_F(ConsoleTest, APrintedLineFadesOverItsLastQuarterSecondAndGoesAtTwoSeconds
     EXPECT_EQ(console.GetLineCount(), 0);
 }
 
-TEST_F(ConsoleTest, WarningsAreYellowAndOthersWhite) {
+TEST_F(MFConsoleTest, WarningsAreYellowAndOthersWhite) {
     MF_Console console;
     console.Init();
     console.Print(1, "careful");
@@ -73,7 +73,7 @@ TEST_F(ConsoleTest, WarningsAreYellowAndOthersWhite) {
     EXPECT_EQ(fake_->Last("GetFont"), "");  // the test's font answers without recording
 }
 
-TEST_F(ConsoleTest, AZeroSecondLineIsNotLoggedAndGoesAtTheNextUpdate) {
+TEST_F(MFConsoleTest, AZeroSecondLineIsNotLoggedAndGoesAtTheNextUpdate) {
     MF_Console console;
     console.Init();
     LogMark();
@@ -91,7 +91,7 @@ TEST_F(ConsoleTest, AZeroSecondLineIsNotLoggedAndGoesAtTheNextUpdate) {
     EXPECT_EQ(console.GetLineCount(), 1);
 }
 
-TEST_F(ConsoleTest, BarsAreDrawnAsTextNotMarkup) {
+TEST_F(MFConsoleTest, BarsAreDrawnAsTextNotMarkup) {
     MF_Console console;
     console.Init();
     console.Print(0, "%s", "a|b");
@@ -106,7 +106,7 @@ TEST_F(ConsoleTest, BarsAreDrawnAsTextNotMarkup) {
     EXPECT_EQ(drawn, expected);
 }
 
-TEST_F(ConsoleTest, BeforeInitPrintOnlyFormats) {
+TEST_F(MFConsoleTest, BeforeInitPrintOnlyFormats) {
     MF_Console console;
     LogMark();
     EXPECT_EQ(console.Print(0, "abc%d", 12), 5);
@@ -132,7 +132,7 @@ float LockedDrawText(vq_font_t*, float*, float*, const char*, ...) {
     return 10.0f;
 }
 
-TEST_F(ConsoleTest, PrintingUnderTheFontLockWhileDrawingEnds) {
+TEST_F(MFConsoleTest, PrintingUnderTheFontLockWhileDrawingEnds) {
     g_fontLock = VQ_Threading_CreateMutex("GET_FONT");
     vq->graphics->GetTextHeight = LockedTextHeight;
     vq->graphics->DrawText = LockedDrawText;
