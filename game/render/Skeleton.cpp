@@ -149,15 +149,7 @@ void SkeletonPose::UpdateTransforms(const float root[16]) {
         MultiplyMatrix4x4(pb, local, bone.W);
         MultiplyMatrix4x4(bone.W, bind.inverse_bind, bone.S);
     }
-    if (n == 0) {
-        for (int k = 0; k < 3; ++k) sphere_centre[k] = 0.0f;
-        sphere_radius = 1.0f;
-        return;
-    }
-    const float* w = bone_poses[0].W;
-    const float p[3] = {w[3], w[7], w[11]};
-    for (int k = 0; k < 3; ++k) box_min[k] = box_max[k] = sphere_centre[k] = p[k];
-    sphere_radius = 10.0f;
+    UpdateBounds(false);
 }
 
 void SkeletonPose::UpdateBounds(bool allBones) {
