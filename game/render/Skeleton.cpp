@@ -257,10 +257,10 @@ void SkeletonPose::BlendAnimation(const SkeletonAnimation* animation, int mode, 
     for (size_t i = 0; i < fa.size(); ++i) {
         int index = fa[i].bone;
         if (index < 0 || index >= boneCount) continue;
-        AnimationBoneKey sample;
-        SampleKey(fa, fb, i, same, span.fraction, &sample);
         SkeletonBonePose& bone = bone_poses[(size_t)index];
         if (bone.locked) continue;
+        AnimationBoneKey sample;
+        SampleKey(fa, fb, i, same, span.fraction, &sample);
         for (int k = 0; k < 3; ++k)
             bone.translation[k] = bone.translation[k] * (1.0f - weight) + sample.translation[k] * weight;
         bone.scale = bone.scale * (1.0f - weight) + sample.scale * weight;
