@@ -271,6 +271,15 @@ int ProfileManager::GetNumberOfUsedProfiles() {
     return used;
 }
 
+// The cloud manager takes the active profile's cloud-marked arrays before a save; it comes with
+// cloud synchronisation, and until then the arrays are saved with the profile only.
+static void HandCloudArraysToCloudManager() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    VQ_Log(1, "Cloud synchronisation is not available yet: cloud-marked profile arrays are saved locally only.");
+}
+
 int ProfileManager::SaveAllProfiles() {
     if (PlayingModLevel()) {
         VQ_Log(1, "Not saving profiles because playing a mod level.");
@@ -294,6 +303,7 @@ int ProfileManager::SaveAllProfiles() {
         g_manager.index_changed = false;
         wrote = true;
     }
+    if (g_manager.active && g_manager.active->IsDirty()) HandCloudArraysToCloudManager();
     for (Profile* profile : g_manager.slots) {
         if (profile && profile->SaveIfDirty()) wrote = true;
     }
