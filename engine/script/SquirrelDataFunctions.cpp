@@ -1,5 +1,9 @@
 // The data-manager group of Squirrel functions: databases read by path, arrays and nodes chosen
 // by id (a string) or by index (an integer). Database paths pass the script-path check.
+#include <atomic>
+
+#include "core/Log.h"
+#include "core/nString.h"
 #include "data/DataManager.h"
 #include "script/ScriptPaths.h"
 #include "script/SquirrelFunctions.h"
@@ -74,7 +78,66 @@ SQInteger GetArrayNodeNumberOfValues(HSQUIRRELVM vm) {
     return 1;
 }
 
+// ---- UI group ----
+
+vq_squirrel_ui_hooks_t g_ui_hooks = {};
+std::atomic<bool> g_ui_reported{false};
+
+bool UIHooksReady(const void* member) {
+    if (member) return true;
+    if (!g_ui_reported.exchange(true)) VQ_Log(1, "Squirrel UI functions: the screen manager is not available yet.");
+    return false;
+}
+
+// The screen stack is the main thread's: calls from elsewhere wait for it there.
+struct UICall {
+    int what;
+    nString a, b, c;
+};
+
+void RunUICall(void* argument) {
+    UICall* call = static_cast<UICall*>(argument);
+    if (call->what == 0 && g_ui_hooks.send_screen_message)
+        g_ui_hooks.send_screen_message(call->a.Get(), call->b.Get(), call->c.Get());
+    if (call->what == 1 && g_ui_hooks.push_screen) g_ui_hooks.push_screen(call->a.Get());
+    if (call->what == 2 && g_ui_hooks.switch_screen) g_ui_hooks.switch_screen(call->a.Get());
+    delete call;
+}
+
+SQInteger UISendScreenMessage(HSQUIRRELVM vm) {
+    const char *screen, *key, *value;
+    if (sq_gettop(vm) < 4 || !SQS_GetString(vm, 2, &screen) || !SQS_GetString(vm, 3, &key) ||
+        !SQS_GetString(vm, 4, &value))
+        return 0;
+    if (UIHooksReady((const void*)g_ui_hooks.send_screen_message))
+        SQS_RunOnMainThread(RunUICall, new UICall{0, nString(screen), nString(key), nString(value)});
+    return 0;
+}
+
+SQInteger UIPushScreen(HSQUIRRELVM vm) {
+    const char* screen;
+    if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &screen)) return 0;
+    if (UIHooksReady((const void*)g_ui_hooks.push_screen))
+        SQS_RunOnMainThread(RunUICall, new UICall{1, nString(screen), nString(""), nString("")});
+    return 0;
+}
+
+SQInteger UISwitchScreen(HSQUIRRELVM vm) {
+    const char* list;
+    if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &list)) return 0;
+    if (UIHooksReady((const void*)g_ui_hooks.switch_screen))
+        SQS_RunOnMainThread(RunUICall, new UICall{2, nString(list), nString(""), nString("")});
+    return 0;
+}
+
 }  // namespace
+
+void SQS_SetUIHooks(const vq_squirrel_ui_hooks_t* hooks) {
+    if (hooks)
+        g_ui_hooks = *hooks;
+    else
+        g_ui_hooks = vq_squirrel_ui_hooks_t();
+}
 
 void SQS_RegisterDataManagerFunctions() {
     SquirrelManager::AddFunction(
@@ -89,5 +152,11 @@ void SQS_RegisterDataManagerFunctions() {
     SquirrelManager::AddFunction("DM_GetArrayNodeNumberOfValues", GetArrayNodeNumberOfValues, "integer",
                                  "string database,string/integer array,string/integer node",
                                  "Returns number of values in given database array or null if node doesn't exist.");
-    // The profile and UI groups join when profiles and the screen framework exist.
+    // The profile group joins here when profiles exist.
+    SquirrelManager::AddFunction("UI_SendScreenMessage", UISendScreenMessage, "",
+                                 "string target_screen,string key,string value", "Sends message to given UI screen.");
+    SquirrelManager::AddFunction("UI_PushScreen", UIPushScreen, "", "string screen",
+                                 "Pushes screen on top of screen stack.");
+    SquirrelManager::AddFunction("UI_SwitchScreen", UISwitchScreen, "", "string screens_comma_separated",
+                                 "Switches screen stack to given list of screens separated by commas.");
 }

@@ -17,6 +17,16 @@ struct vq_sound_t;
 void SQS_RegisterEngineFunctions();
 void SQS_RegisterDataManagerFunctions();
 
+// What the UI group calls: the screen framework lies above the script bridges and fills these
+// when it starts. A null member logs once "... not available yet" when its function is called.
+struct vq_squirrel_ui_hooks_t {
+    void (*send_screen_message)(const char* screen, const char* key, const char* value);
+    void (*push_screen)(const char* screen);
+    void (*switch_screen)(const char* comma_separated_screens);
+};
+// Copies the table (null clears it).
+void SQS_SetUIHooks(const vq_squirrel_ui_hooks_t* hooks);
+
 bool SQS_GetInt(HSQUIRRELVM vm, SQInteger index, int32_t* out);  // integer, float (truncated) or bool
 bool SQS_GetFloat(HSQUIRRELVM vm, SQInteger index, float* out);  // integer or float
 bool SQS_GetBool(HSQUIRRELVM vm, SQInteger index, bool* out);    // bool only

@@ -4,8 +4,13 @@
 #include <string.h>
 #include <strings.h>
 
+#include "core/CoreServices.h"
 #include "core/Log.h"
+#include "filesystem/FileSystemService.h"
 #include "script/LuaManager.h"
+#include "script/LuaScriptInterface.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
 
 namespace {
@@ -15,7 +20,19 @@ std::atomic<bool> g_templates_reported{false};
 
 }  // namespace
 
-UISet::~UISet() { Clear(); }
+UISet::~UISet() {
+    // Once the screen manager runs, cursors and the editor may still point to the components.
+    if (ScreenManager::Data().initialised) {
+        for (int i = components.Count() - 1; i >= 0; --i) RemoveComp(components[i]);
+    }
+    Clear();
+    if (lua_state) {
+        LuaManager::SetStateUserData(lua_state, nullptr);
+        LuaManager::CloseState(lua_state);
+        lua_state = nullptr;
+    }
+    if (ScreenManager::Data().loading_ui_set == this) ScreenManager::Data().loading_ui_set = nullptr;
+}
 
 void UISet::Clear() {
     for (int i = 0; i < components.Count(); ++i) {
@@ -52,6 +69,159 @@ UIComp* UISet::FindCompNoCase(const char* name) const {
         if (strcasecmp(components[i]->name.Get(), name) == 0) return components[i];
     }
     return nullptr;
+}
+
+UIComp* UISet::GetCompByIndex(int index) const {
+    return index >= 0 && index < components.Count() ? components[index] : nullptr;
+}
+
+void UISet::LoadEventScript(const char* file) {
+    event_script.Set(file ? file : "");
+    if (!lua_state) return;
+    LuaManager::ExecLuaFile(lua_state, file);
+    static const char* const kNames[HANDLER_COUNT] = {
+        "OnCursorEnter", "OnDrawComp", "OnMouseDown", "OnMouseUp",    "OnKeyDown",     "OnKeyUp",
+        "OnEnter",       "OnLeave",    "OnUpdate",    "OnDraw",       "OnClick",       "OnCustomEvent",
+        "OnSocialEvent", "OnUpdateLocalizations", "OnBackAction"};
+    for (int i = 0; i < HANDLER_COUNT; ++i) handlers[i] = LuaManager::HasFunction(lua_state, kNames[i]);
+}
+
+nString UISet::GetDefaultEventScriptFilename() const {
+    if (file_name.IsEmpty()) {
+        VQ_Log(1, "UISet::GetDefaultEventScriptFilename error: name is null.");
+        return nString("");
+    }
+    const char* text = file_name.Get();
+    size_t length = strlen(text);
+    if (length >= 4 && strcmp(text + length - 4, ".lua") == 0) length -= 4;
+    return nString::CreateFormatted("%.*s-events.lua", (int)length, text);
+}
+
+void UISet::WriteLayout(vq_file_t* file) {
+    nString line = nString::CreateFormatted("-- %s\n\n", file_name.Get());
+    VQ_FileSystem_WriteFile(line.Get(), (uint32_t)line.Length(), file);
+    if (!event_script.IsEmpty()) {
+        if (event_script == GetDefaultEventScriptFilename())
+            line = nString::CreateFormatted("-- using default named events script '%s'\n\n", event_script.Get());
+        else
+            line = nString::CreateFormatted("UIEvents (\"%s\");\n\n", event_script.Get());
+        VQ_FileSystem_WriteFile(line.Get(), (uint32_t)line.Length(), file);
+    }
+    for (int i = 0; i < components.Count(); ++i) {
+        if (components[i]->dynamic) continue;
+        components[i]->WriteScript(file);
+        VQ_FileSystem_WriteFile("\n", 1, file);
+    }
+    if (screen && screen->selector_on_enter) {
+        line = nString::CreateFormatted(
+            "\n-- Screen Properties\n\nSetActiveScreenProperty (\"selector_on_enter\", \"%s\");\n\n",
+            screen->selector_on_enter->name.Get());
+        VQ_FileSystem_WriteFile(line.Get(), (uint32_t)line.Length(), file);
+    }
+}
+
+bool UISet::Save(const char* file) {
+    if (!file) return false;
+    // New files go to the base package; a file that exists is written where it was found.
+    nString path = nString::CreateFormatted("res://base/%s", file);
+    vq_string_list_t* paths = VQ_FileSystem_GetSearchPaths();
+    if (paths) {
+        for (int i = 0; i < paths->count; ++i) {
+            nString candidate = nString::CreateFormatted("%s%s", paths->items[i], file);
+            if (VQ_FileSystem_FileExists(candidate.Get())) {
+                path = candidate;
+                break;
+            }
+        }
+        VQ_FreeStringList(paths);
+    }
+    const char* slash = strrchr(path.Get(), '/');
+    if (slash) {
+        nString folder = nString::CreateFormatted("%.*s", (int)(slash - path.Get()), path.Get());
+        VQ_FileSystem_CreateDirectory(folder.Get());
+    }
+    vq_file_t* out = VQ_FileSystem_OpenFile(path.Get(), "w");
+    if (!out) {
+        VQ_Log(1, "Unable to save to file '%s'.", path.Get());
+        return false;
+    }
+    VQ_Log(0, "Exporting UISet to '%s'..", path.Get());
+    WriteLayout(out);
+    VQ_FileSystem_CloseFile(out);
+    return true;
+}
+
+void UISet::ApplyCacheModeOnEnter() {
+    if (entered) return;
+    bool loaded = false;
+    for (int i = 0; i < components.Count(); ++i) {
+        UIComp* c = components[i];
+        if ((c->cache_mode == UI_CACHE_LOAD_ON_ENTER || c->cache_mode == UI_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE) &&
+            c->has_bitmap && c->features_enabled) {
+            c->OnScreenEnterLeave(UI_SCREEN_ENTER);
+            loaded = true;
+        }
+    }
+    if (loaded) ScreenManager::Data().zero_next_step = true;
+    for (int i = 0; i < components.Count(); ++i) components[i]->RefreshLayout();
+    entered = true;
+}
+
+void UISet::ApplyCacheModeOnLeave() {
+    if (!entered) return;
+    for (int i = 0; i < components.Count(); ++i) {
+        UIComp* c = components[i];
+        if (c->cache_mode == UI_CACHE_LOAD_ON_ENTER_RELEASE_ON_LEAVE && c->has_bitmap && c->features_enabled)
+            c->OnScreenEnterLeave(UI_SCREEN_LEAVE);
+    }
+    entered = false;
+}
+
+void UISet::RefreshLayouts() {
+    for (int i = 0; i < components.Count(); ++i) {
+        components[i]->UpdateScaleFactor();
+        components[i]->RefreshLayout();
+    }
+}
+
+void UISet::UpdateLocalizations(Screen*) {
+    if (Has(ON_UPDATE_LOCALIZATIONS)) LuaManager::CallFunction(lua_state, "OnUpdateLocalizations");
+    for (int i = 0; i < components.Count(); ++i) {
+        if (components[i]->localize) components[i]->UpdateLocalizations();
+    }
+}
+
+void UISet::RemoveComp(UIComp* component) {
+    if (!component || !components.Remove(component)) return;
+    for (int i = 0; i < components.Count(); ++i) {
+        if (components[i]->parent == component) components[i]->parent = component->parent;
+    }
+    ScreenManagerData& m = ScreenManager::Data();
+    for (int i = 0; i < m.cursor_count && i < UI_CURSOR_COUNT; ++i) {
+        const UICursor& c = m.cursors[i];
+        if (c.focus == component || c.over == component || c.locked == component) {
+            ScreenManager::ResetCursors();
+            break;
+        }
+    }
+    if (m.editor_hover_comp == component) m.editor_hover_comp = nullptr;
+    if (m.editor_selected_comp == component) m.editor_selected_comp = nullptr;
+    if (current_component == component) current_component = nullptr;
+    component->ui_set = nullptr;
+    ScreenManager::DeferDelete(component);
+}
+
+void UISet::RemoveDynamicComps() {
+    ScreenManager::ResetCursors();
+    for (int i = components.Count() - 1; i >= 0; --i) {
+        UIComp* c = components[i];
+        if (!c->dynamic) continue;
+        components.RemoveAt(i);
+        if (entered) c->OnScreenEnterLeave(UI_SCREEN_LEAVE);
+        if (current_component == c) current_component = nullptr;
+        c->ui_set = nullptr;
+        ScreenManager::DeferDelete(c);
+    }
 }
 
 UISet* VQI_GetUITemplates() {
