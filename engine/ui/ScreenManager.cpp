@@ -102,6 +102,8 @@ ScreenManagerData& ScreenManager::Data() {
     return *g_data;
 }
 
+bool ScreenManager::IsRunning() { return g_data && g_data->initialised; }
+
 // ---- Life cycle -------------------------------------------------------------------------------------
 
 void ScreenManager::Init(int reference_width, int reference_height) {

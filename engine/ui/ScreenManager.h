@@ -105,6 +105,8 @@ struct ScreenManagerData {
 class ScreenManager {
 public:
     static ScreenManagerData& Data();
+    // Whether Init ran (and Shutdown did not follow).
+    static bool IsRunning();
 
     // ---- Life cycle ----
     static void Init(int reference_width, int reference_height);

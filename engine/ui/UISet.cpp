@@ -22,7 +22,8 @@ std::atomic<bool> g_templates_reported{false};
 
 UISet::~UISet() {
     // Once the screen manager runs, cursors and the editor may still point to the components.
-    if (ScreenManager::Data().initialised) {
+    bool running = ScreenManager::IsRunning();
+    if (running) {
         for (int i = components.Count() - 1; i >= 0; --i) RemoveComp(components[i]);
     }
     Clear();
@@ -31,7 +32,7 @@ UISet::~UISet() {
         LuaManager::CloseState(lua_state);
         lua_state = nullptr;
     }
-    if (ScreenManager::Data().loading_ui_set == this) ScreenManager::Data().loading_ui_set = nullptr;
+    if (running && ScreenManager::Data().loading_ui_set == this) ScreenManager::Data().loading_ui_set = nullptr;
 }
 
 void UISet::Clear() {
