@@ -130,8 +130,8 @@ void ScreenManager::Draw(float dt) {
         m.ui_offset[0] = m.ui_offset[1] = 0;
         VQ_Graphics_PushRenderTargetWithDepth(m.stack_color_target, m.stack_depth_target);
     }
-    int32_t display_w = 0, display_h = 0;
-    VQ_Graphics_GetViewportSize(&display_w, &display_h);
+    int display_w = 0, display_h = 0;
+    GetDisplaySize(&display_w, &display_h);
     bool display_differs = display_w != m.ui_width || display_h != m.ui_height;
     if (VQ_IsDeveloperModeEnabled() && display_differs) VQ_Graphics_ClearScreen(0, 0, 0);
     ++m.draw_counter;

@@ -14,6 +14,7 @@
 #include "core/InputState.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
@@ -104,6 +105,19 @@ ScreenManagerData& ScreenManager::Data() {
 
 bool ScreenManager::IsRunning() { return g_data && g_data->initialised; }
 
+void ScreenManager::GetDisplaySize(int* width, int* height) {
+    int32_t w = 0, h = 0;
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (program && program->width > 0 && program->height > 0) {
+        w = program->width;
+        h = program->height;
+    } else {
+        VQ_Graphics_GetViewportSize(&w, &h);
+    }
+    *width = w;
+    *height = h;
+}
+
 // ---- Life cycle -------------------------------------------------------------------------------------
 
 void ScreenManager::Init(int reference_width, int reference_height) {
@@ -121,8 +135,8 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     m.selector_allowed = !VQ_HasFeature("HIDE_UI_SELECTOR_UNTIL_INPUT");
     m.reference_width = reference_width > 0 ? reference_width : 800;
     m.reference_height = reference_height > 0 ? reference_height : 600;
-    int32_t w = 0, h = 0;
-    VQ_Graphics_GetViewportSize(&w, &h);
+    int w = 0, h = 0;
+    GetDisplaySize(&w, &h);
     if (w <= 0 || h <= 0) w = m.reference_width, h = m.reference_height;
     m.initialised = true;
     SetResolution(w, h);
@@ -576,8 +590,8 @@ void ScreenManager::SetResolution(int w, int h) {
     m.ui_min_size = (float)(m.ui_width < m.ui_height ? m.ui_width : m.ui_height);
     m.ui_offset[0] = m.ui_offset[1] = 0;
     if (m.centre_ui) {
-        int32_t dw = 0, dh = 0;
-        VQ_Graphics_GetViewportSize(&dw, &dh);
+        int dw = 0, dh = 0;
+        GetDisplaySize(&dw, &dh);
         if (dw > 0 && dh > 0) {
             m.ui_offset[0] = (float)((dw - m.ui_width) / 2);
             m.ui_offset[1] = (float)((dh - m.ui_height) / 2);

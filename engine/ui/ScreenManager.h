@@ -137,6 +137,8 @@ public:
 
     // ---- Clock, geometry, drawing helpers ----
     static bool IsIntervalElapsed(float seconds);
+    // The display size of the program description (the viewport's without one).
+    static void GetDisplaySize(int* width, int* height);
     static void SetResolution(int width, int height);
     static void DrawLoadingIndicator();
     static void ResetDrawDepth();
