@@ -32,9 +32,12 @@ void Lua(const char* args) {
     }
     if (!g_started) {
         g_started = true;
-        VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
-        AudioManager::Initialize();
-        LuaManager::Init();
+        // The "ui" verb may have started the Lua manager already.
+        if (LuaManager::GetNumberOfFunctions() == 0) {
+            VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
+            AudioManager::Initialize();
+            LuaManager::Init();
+        }
         VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
     }
