@@ -565,12 +565,12 @@ void ScreenManager::FlushPendingDeletes() {
             if (cur.focus == c) cur.focus = nullptr;
             if (cur.selected == c) cur.selected = nullptr;
         }
-        // Children and screens still pointing at it lose the pointer.
+        // Removed children still pointing at it lose the pointer.
         for (int j = 0; j < m.pending_deletes.Count(); ++j) {
             if (m.pending_deletes[j]->parent == c) m.pending_deletes[j]->parent = nullptr;
         }
-        delete c;
     }
+    for (int i = 0; i < m.pending_deletes.Count(); ++i) delete m.pending_deletes[i];
     m.pending_deletes.Clear();
 }
 
