@@ -1,9 +1,11 @@
 // The data-manager group of Squirrel functions: databases read by path, arrays and nodes chosen
 // by id (a string) or by index (an integer). Database paths pass the script-path check.
+#include <stdlib.h>
+#include <string.h>
+
 #include <atomic>
 
 #include "core/Log.h"
-#include "core/nString.h"
 #include "data/DataManager.h"
 #include "script/ScriptPaths.h"
 #include "script/SquirrelFunctions.h"
@@ -89,19 +91,41 @@ bool UIHooksReady(const void* member) {
     return false;
 }
 
-// The screen stack is the main thread's: calls from elsewhere wait for it there.
+// The screen stack is the main thread's: calls from elsewhere wait for it there. One malloc'd
+// block holds the call and its texts (the main-thread queue frees a call it cannot take).
 struct UICall {
     int what;
-    nString a, b, c;
+    const char* text[3];
 };
+
+UICall* MakeUICall(int what, const char* a, const char* b, const char* c) {
+    const char* texts[3] = {a, b, c};
+    size_t lengths[3], total = sizeof(UICall);
+    for (int i = 0; i < 3; ++i) total += (lengths[i] = strlen(texts[i])) + 1;
+    UICall* call = static_cast<UICall*>(malloc(total));
+    if (!call) return nullptr;
+    call->what = what;
+    char* at = reinterpret_cast<char*>(call + 1);
+    for (int i = 0; i < 3; ++i) {
+        memcpy(at, texts[i], lengths[i] + 1);
+        call->text[i] = at;
+        at += lengths[i] + 1;
+    }
+    return call;
+}
 
 void RunUICall(void* argument) {
     UICall* call = static_cast<UICall*>(argument);
     if (call->what == 0 && g_ui_hooks.send_screen_message)
-        g_ui_hooks.send_screen_message(call->a.Get(), call->b.Get(), call->c.Get());
-    if (call->what == 1 && g_ui_hooks.push_screen) g_ui_hooks.push_screen(call->a.Get());
-    if (call->what == 2 && g_ui_hooks.switch_screen) g_ui_hooks.switch_screen(call->a.Get());
-    delete call;
+        g_ui_hooks.send_screen_message(call->text[0], call->text[1], call->text[2]);
+    if (call->what == 1 && g_ui_hooks.push_screen) g_ui_hooks.push_screen(call->text[0]);
+    if (call->what == 2 && g_ui_hooks.switch_screen) g_ui_hooks.switch_screen(call->text[0]);
+    free(call);
+}
+
+void QueueUICall(int what, const char* a, const char* b, const char* c) {
+    UICall* call = MakeUICall(what, a, b, c);
+    if (call) SQS_RunOnMainThread(RunUICall, call);
 }
 
 SQInteger UISendScreenMessage(HSQUIRRELVM vm) {
@@ -110,7 +134,7 @@ SQInteger UISendScreenMessage(HSQUIRRELVM vm) {
         !SQS_GetString(vm, 4, &value))
         return 0;
     if (UIHooksReady((const void*)g_ui_hooks.send_screen_message))
-        SQS_RunOnMainThread(RunUICall, new UICall{0, nString(screen), nString(key), nString(value)});
+        QueueUICall(0, screen, key, value);
     return 0;
 }
 
@@ -118,7 +142,7 @@ SQInteger UIPushScreen(HSQUIRRELVM vm) {
     const char* screen;
     if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &screen)) return 0;
     if (UIHooksReady((const void*)g_ui_hooks.push_screen))
-        SQS_RunOnMainThread(RunUICall, new UICall{1, nString(screen), nString(""), nString("")});
+        QueueUICall(1, screen, "", "");
     return 0;
 }
 
@@ -126,7 +150,7 @@ SQInteger UISwitchScreen(HSQUIRRELVM vm) {
     const char* list;
     if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &list)) return 0;
     if (UIHooksReady((const void*)g_ui_hooks.switch_screen))
-        SQS_RunOnMainThread(RunUICall, new UICall{2, nString(list), nString(""), nString("")});
+        QueueUICall(2, list, "", "");
     return 0;
 }
 
@@ -137,6 +161,7 @@ void SQS_SetUIHooks(const vq_squirrel_ui_hooks_t* hooks) {
         g_ui_hooks = *hooks;
     else
         g_ui_hooks = vq_squirrel_ui_hooks_t();
+    g_ui_reported = false;  // a table taken away is reported again
 }
 
 void SQS_RegisterDataManagerFunctions() {

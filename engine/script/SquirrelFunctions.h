@@ -24,7 +24,7 @@ struct vq_squirrel_ui_hooks_t {
     void (*push_screen)(const char* screen);
     void (*switch_screen)(const char* comma_separated_screens);
 };
-// Copies the table (null clears it).
+// Copies the table (null clears it; the absence is then reported once again).
 void SQS_SetUIHooks(const vq_squirrel_ui_hooks_t* hooks);
 
 bool SQS_GetInt(HSQUIRRELVM vm, SQInteger index, int32_t* out);  // integer, float (truncated) or bool

@@ -20,6 +20,7 @@
 #include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
+#include "script/SquirrelFunctions.h"
 #include "ui/Screen.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/UIGameHooks.h"
@@ -187,6 +188,7 @@ void ScreenManager::Shutdown() {
     m.templates = nullptr;
     FlushPendingDeletes();
     AudioManager::SetScreenManagerHooks(nullptr, nullptr);
+    SQS_SetUIHooks(nullptr);
     for (int i = 0; i < m.screenshot_history.Count(); ++i) VQ_Graphics_ReleaseBitmap(m.screenshot_history[i]);
     if (m.stack_color_target) VQ_Graphics_ReleaseBitmap(m.stack_color_target);
     if (m.stack_depth_target) VQ_Graphics_ReleaseBitmap(m.stack_depth_target);

@@ -6,7 +6,9 @@
 #include <lua5.1/lua.hpp>
 
 #include "ScreenTestSupport.h"
+#include "audio/AudioManager.h"
 #include "script/LuaManager.h"
+#include "script/SquirrelManager.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/components/UIComp.h"
 
@@ -417,6 +419,52 @@ TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowIt) {
     CloseBatch();
     EXPECT_EQ(s0->Count("OnDraw"), 1);
     EXPECT_FALSE(Calls("Clear(").empty());
+}
+
+TEST_F(ScreenTest, SquirrelScriptsPushSwitchAndMessageScreens) {
+    SquirrelManager::ResetForTests();
+    SquirrelManager::Init();
+    HSQUIRRELVM vm = SquirrelManager::GetMainVM();
+    RecordingScreen* a = Make("A");
+    RecordingScreen* b = Make("B");
+    const char early[] = "UI_PushScreen(\"A\");";
+    ASSERT_TRUE(SquirrelManager::ExecText(vm, early, sizeof early - 1, "early.nut"));
+    EXPECT_EQ(CountLog("Squirrel UI functions: the screen manager is not available yet."), 1);
+    EXPECT_FALSE(ScreenManager::IsScreenInStack("A"));
+    InitManager();
+    const char text[] = "UI_PushScreen(\"A\"); UI_SendScreenMessage(\"A\", \"k\", \"v\"); UI_PushScreen(5);";
+    ASSERT_TRUE(SquirrelManager::ExecText(vm, text, sizeof text - 1, "ui.nut"));
+    EXPECT_EQ(ScreenManager::PeekScreen(0), a);
+    EXPECT_EQ(a->Count("Message k=v"), 1);
+    const char list[] = "UI_SwitchScreen(\"B, A\");";
+    ASSERT_TRUE(SquirrelManager::ExecText(vm, list, sizeof list - 1, "switch.nut"));
+    ScreenManager::Update(0.1f);
+    ASSERT_EQ(ScreenManager::Data().stack.Count(), 2);
+    EXPECT_EQ(ScreenManager::PeekScreen(1), b);
+    EXPECT_EQ(ScreenManager::PeekScreen(0), a);
+    EXPECT_TRUE(a->in_stack);
+    EXPECT_EQ(CountLog("timeline transitions are not available yet"), 1);
+    int before = SquirrelManager::GetNumberOfFunctions();
+    EXPECT_STREQ(SquirrelManager::GetFunction(before - 1)->name, "UI_SwitchScreen");
+    EXPECT_STREQ(SquirrelManager::GetFunction(before - 3)->name, "UI_SendScreenMessage");
+    EXPECT_STREQ(SquirrelManager::GetFunction(before - 4)->name, "DM_GetArrayNodeNumberOfValues");
+    SquirrelManager::ResetForTests();
+}
+
+TEST_F(ScreenTest, TheAudioManagerAsksTheScreenManager) {
+    InitManager();
+    ScreenManager::Data().has_focus = false;
+    float before = AudioManager::GetFocusLevel();
+    AudioManager::Update(0.25f);
+    EXPECT_LT(AudioManager::GetFocusLevel(), before > 0 ? before : 0.01f);
+    ScreenManager::Data().has_focus = true;
+    AudioManager::Update(0.25f);
+    EXPECT_GT(AudioManager::GetFocusLevel(), 0.0f);
+    ScreenManager::Data().zero_next_step = false;
+    AudioManager::SwitchMusic(nullptr, 0, 0);
+    EXPECT_TRUE(ScreenManager::Data().zero_next_step);
+    ScreenManager::Shutdown();
+    AudioManager::Update(0.1f);  // the hooks went with the manager
 }
 
 TEST(ScreenDisplayPresets, LabelsByTheSmallerAndLargerSide) {
