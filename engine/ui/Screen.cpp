@@ -27,14 +27,6 @@ const char kEventsSkeleton[] =
     "function OnLeave()\nend;\n\nfunction OnClick(name)\nend;\n\nfunction OnUpdate(tdelta)\nend;\n\n"
     "function OnDraw()\nend;";
 
-bool WriteWhole(const char* path, const char* text, size_t length) {
-    vq_file_t* file = VQ_FileSystem_OpenFile(path, "wb");
-    if (!file) return false;
-    VQ_FileSystem_WriteFile(text, (uint32_t)length, file);
-    VQ_FileSystem_CloseFile(file);
-    return true;
-}
-
 }  // namespace
 
 Screen::Screen() {
@@ -104,8 +96,9 @@ Screen* Screen::GetScreen(const char* wanted) {
     if (!wanted || !g_head) return nullptr;
     Screen* found = FindScreen(wanted);
     if (found) return found;
-    nString layout = nString::CreateFormatted("res://data/ui/%s.lua", wanted);
-    nString events = nString::CreateFormatted("res://data/ui/%s-events.lua", wanted);
+    // New screens' files go to the base package.
+    nString layout = nString::CreateFormatted("res://base/ui/%s.lua", wanted);
+    nString events = nString::CreateFormatted("res://base/ui/%s-events.lua", wanted);
     int answer = VQ_Popup(3, "Screen::GetScreen ('%s') -- screen not found.\n\nCreate files:\n-'%s'\n-'%s'?", wanted,
                           layout.Get(), events.Get());
     // The developer popup's positive answer offers to make the two files.
@@ -116,8 +109,8 @@ Screen* Screen::GetScreen(const char* wanted) {
                    "screens in c++ code or ui/autoexec.lua file.",
                    layout.Get(), events.Get());
         } else {
-            WriteWhole(layout.Get(), "--ui file", 9);
-            WriteWhole(events.Get(), kEventsSkeleton, sizeof kEventsSkeleton - 1);
+            VQI_WriteDataFile(layout.Get(), "--ui file", 9);
+            VQI_WriteDataFile(events.Get(), kEventsSkeleton, sizeof kEventsSkeleton - 1);
         }
     }
     return nullptr;

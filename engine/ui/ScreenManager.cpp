@@ -28,6 +28,8 @@
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
 
+int LoadingBusyCount = 0;
+
 namespace {
 
 ScreenManagerData* g_data = nullptr;
@@ -122,6 +124,7 @@ void ScreenManager::GetDisplaySize(int* width, int* height) {
 // ---- Life cycle -------------------------------------------------------------------------------------
 
 void ScreenManager::Init(int reference_width, int reference_height) {
+    VQI_UIPreInitialise();
     ScreenManagerData& m = Data();
     m.last_click_cursor = nullptr;
     FetchProjection(m);
@@ -650,7 +653,11 @@ void ScreenManager::DrawLoadingIndicator() {
     float transform[16] = {size, 0, 0, x, 0, size, 0, y, 0, 0, 1, 0, 0, 0, 0, 1};
     VQ_Graphics_PushWorldTransform(transform);
     if (!VQI_UILoadingIndicatorListener(alpha)) {
-        if (!m.loading_indicator_bitmap) m.loading_indicator_bitmap = VQ_Graphics_LoadBitmap("ui/gfx/loading.png", 4);
+        // One try: a missing bitmap is reported by the loader once, not every frame.
+        if (!m.loading_indicator_bitmap && !m.loading_indicator_tried) {
+            m.loading_indicator_tried = true;
+            m.loading_indicator_bitmap = VQ_Graphics_LoadBitmap("ui/gfx/loading.png", 4);
+        }
         float zero = 0;
         if (m.loading_indicator_bitmap)
             VQ_Graphics_DrawBitmapRS(m.loading_indicator_bitmap, &zero, &zero, &angle, &one);
@@ -802,7 +809,6 @@ UIComp* ResolveCompProperty(UISet* set, const char* path, nString* property, Scr
             return nullptr;
         }
         if (property) property->Set(colon ? colon + 1 : "");
-        if (screen) *screen = target;
         return target->ui_set->FindComp(comp_name);
     }
     if (!colon) {
@@ -820,7 +826,6 @@ UIComp* ResolveCompProperty(UISet* set, const char* path, nString* property, Scr
         return nullptr;
     }
     if (property) property->Set(colon + 1);
-    if (screen) *screen = set->screen;
     return search->FindComp(comp_name);
 }
 

@@ -50,6 +50,10 @@ struct PopupMessage {
     int32_t PopupType = 1;                          // 1 OK, 2 YES_NO, 3 YES_NO_CANCEL
 };
 
+// Loading work in progress (the manager's loading_indicator_requests): raised and lowered by the
+// loading screens, the next-stage task and the account manager's pairing.
+extern int LoadingBusyCount;
+
 struct ScreenManagerData {
     bool touch_supported = false, gamepad_supported = false, mouse_supported = true, keyboard_supported = false;
     float selector_alpha = 0;
@@ -87,12 +91,13 @@ struct ScreenManagerData {
     nArray<UIComp*> pending_deletes;
     nArray<Screen*> editor_screens;
     nArray<Screen*> stack;
-    vq_bitmap_t* loading_indicator_bitmap = nullptr;
+    vq_bitmap_t* loading_indicator_bitmap = nullptr;  // "ui/gfx/loading.png"
+    bool loading_indicator_tried = false;
     nString cursor_shape{"ARROW"};
     bool input_blocked = false;
     nArray<PopupMessage> popup_queue;
     UICursor* last_click_cursor = nullptr;
-    int loading_indicator_requests = 0;
+    int& loading_indicator_requests = LoadingBusyCount;
     float loading_indicator_alpha = 0;
     float ui_origin[3] = {0, 0, 0};
     float inverse_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

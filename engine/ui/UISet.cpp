@@ -1,12 +1,17 @@
 #include "ui/UISet.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <string>
 #include <string.h>
 #include <strings.h>
 
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
 #include "ui/Screen.h"
@@ -121,9 +126,31 @@ void UISet::WriteLayout(vq_file_t* file) {
     }
 }
 
+bool VQI_WriteDataFile(const char* path, const char* data, size_t length) {
+    if (!path) return false;
+    nString host;
+    if (strncmp(path, "res://", 6) != 0 || !VQFileSystem::GetHostPath(path, &host)) {
+        vq_file_t* file = VQ_FileSystem_OpenFile(path, "wb");
+        if (!file) return false;
+        if (length) VQ_FileSystem_WriteFile(data, (uint32_t)length, file);
+        return VQFileSystem::CloseFileChecked(file) != 0;
+    }
+    // The game's data folder is read-only to the file system; the developer tools write the
+    // host file behind it, making its folders.
+    std::string folder = host.Get();
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        std::string part = folder.substr(0, at);
+        mkdir(part.c_str(), 0755);
+    }
+    FILE* out = fopen(host.Get(), "wb");
+    if (!out) return false;
+    bool ok = fwrite(data, 1, length, out) == length;
+    return fclose(out) == 0 && ok;
+}
+
 bool UISet::Save(const char* file) {
     if (!file) return false;
-    // New files go to the base package; a file that exists is written where it was found.
+    // The package folder holding the file, or the base package for a new one.
     nString path = nString::CreateFormatted("res://base/%s", file);
     vq_string_list_t* paths = VQ_FileSystem_GetSearchPaths();
     if (paths) {
@@ -136,19 +163,24 @@ bool UISet::Save(const char* file) {
         }
         VQ_FreeStringList(paths);
     }
-    const char* slash = strrchr(path.Get(), '/');
-    if (slash) {
-        nString folder = nString::CreateFormatted("%.*s", (int)(slash - path.Get()), path.Get());
-        VQ_FileSystem_CreateDirectory(folder.Get());
+    // The text is made in memory and written at once.
+    vq_file_t* text = VQ_FileSystem_OpenFile("mem://uiset-save.lua", "w");
+    if (!text) return false;
+    WriteLayout(text);
+    VQ_FileSystem_CloseFile(text);
+    std::string bytes;
+    if (vq_file_t* in = VQ_FileSystem_OpenFile("mem://uiset-save.lua", "rb")) {
+        char buffer[4096];
+        uint32_t got;
+        while ((got = VQ_FileSystem_ReadFile(buffer, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+        VQ_FileSystem_CloseFile(in);
     }
-    vq_file_t* out = VQ_FileSystem_OpenFile(path.Get(), "w");
-    if (!out) {
+    VQ_FileSystem_DeleteFile("mem://uiset-save.lua");
+    if (!VQI_WriteDataFile(path.Get(), bytes.data(), bytes.size())) {
         VQ_Log(1, "Unable to save to file '%s'.", path.Get());
         return false;
     }
     VQ_Log(0, "Exporting UISet to '%s'..", path.Get());
-    WriteLayout(out);
-    VQ_FileSystem_CloseFile(out);
     return true;
 }
 

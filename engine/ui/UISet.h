@@ -5,6 +5,8 @@
 // templates and the names in their messages.
 #pragma once
 
+#include <stddef.h>
+
 #include "core/nArray.h"
 #include "core/nString.h"
 
@@ -82,6 +84,11 @@ public:
     bool handlers[HANDLER_COUNT] = {};
     bool Has(Handler handler) const { return lua_state && handlers[handler]; }
 };
+
+// Writes a whole file for the developer tools: a res:// path goes to the host file behind the
+// read-only data folder (its folders made), any other path through the file system. True when
+// every byte was written.
+bool VQI_WriteDataFile(const char* path, const char* data, size_t length);
 
 // The templates set ("ui/templates.lua"), kept by the screen manager; null until one is set,
 // which the first asking logs once.

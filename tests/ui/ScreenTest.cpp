@@ -6,6 +6,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "ScreenTestSupport.h"
+#include "UIScriptSupport.h"
 #include "audio/AudioManager.h"
 #include "script/LuaManager.h"
 #include "script/SquirrelManager.h"
@@ -161,6 +162,71 @@ TEST_F(ScreenTest, ScreenPropertyPaths) {
     lua_getglobal(L, "t");
     EXPECT_DOUBLE_EQ(lua_tonumber(L, -1), 0.5);
     lua_pop(L, 2);
+}
+
+TEST_F(ScreenTest, PropertyPathsResolve) {
+    WriteData("ui/P.lua", "CreateComp (\"Image\", \"pic\")\nCreateComp (\"Image\", \"last\")\n");
+    InitManager();
+    RecordingScreen* p = Make("P", "ui/P.lua");
+    RecordingScreen* other = Make("Other");
+    ASSERT_TRUE(Screen::Preload(p));
+    UISet* set = p->ui_set;
+    UIComp* pic = p->GetComp("pic");
+    UIComp* last = p->GetComp("last");
+    struct Case {
+        const char* path;
+        UIComp* component;
+        const char* property;
+        Screen* screen;
+    };
+    const Case cases[] = {
+        {"/:trans", nullptr, "trans", p},          {"/Other:covers_screen", nullptr, "covers_screen", other},
+        {"/P/pic:alpha", pic, "alpha", nullptr},   {"pic:scale", pic, "scale", nullptr},
+        {"alpha", last, "alpha", nullptr},         {"/P/missing:trans", nullptr, "trans", nullptr},
+        {"missing:trans", nullptr, "trans", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        nString property;
+        Screen* screen = nullptr;
+        EXPECT_EQ(ResolveCompProperty(set, c.path, &property, &screen), c.component);
+        EXPECT_STREQ(property.Get(), c.property);
+        EXPECT_EQ(screen, c.screen);
+    }
+    std::string long_name = "/" + std::string(300, 'x') + ":a";
+    nString property;
+    Screen* screen = nullptr;
+    EXPECT_EQ(ResolveCompProperty(set, long_name.c_str(), &property, &screen), nullptr);
+    EXPECT_EQ(screen, nullptr);
+    // A missing component never turns into its screen's property.
+    p->trans = 0.5f;
+    ASSERT_TRUE(RunIn(p, "SetProperty (\"/P/missing:trans\", 0.25)\nSetProperty (\"missing:trans\", 0.25)"));
+    EXPECT_EQ(p->trans, 0.5f);
+}
+
+TEST_F(ScreenTest, ASavedLayoutLoadsAsItWasSaved) {
+    WriteData("ui/S.lua", "UIEvents (\"ui/shared-events.lua\")\nCreateComp (\"Image\", \"a\")\n"
+                          "SetProperty (\"position\", 10, 20)\nCreateComp (\"Button\", \"b\")\n"
+                          "SetProperty (\"parent\", \"a\")\nSetActiveScreenProperty (\"selector_on_enter\", \"b\")\n"
+                          "CreateComp (\"Image\", \"d\")\nSetProperty (\"alpha\", 0.5)\n");
+    WriteData("ui/shared-events.lua", "function OnLoad() end\n");
+    InitManager();
+    RecordingScreen* s = Make("S", "ui/S.lua");
+    ASSERT_TRUE(Screen::Preload(s));
+    s->GetComp("d")->dynamic = true;
+    ASSERT_TRUE(s->ui_set->Save("ui/S.lua"));
+    std::string saved = ReadVirtualFile("res://ui/S.lua");
+    EXPECT_EQ(saved.find("-- ui/S.lua\n\nUIEvents (\"ui/shared-events.lua\");\n\nCreateComp (\"Image\", \"a\");\n"), 0u)
+        << saved;
+    EXPECT_EQ(saved.find("\"d\""), std::string::npos);
+    EXPECT_NE(saved.find("SetActiveScreenProperty (\"selector_on_enter\", \"b\");"), std::string::npos);
+    RecordingScreen* again = Make("Again", "ui/S.lua");
+    ASSERT_TRUE(Screen::Preload(again));
+    ASSERT_TRUE(again->ui_set->Save("ui/Again.lua"));
+    std::string resaved = ReadVirtualFile("res://base/ui/Again.lua");
+    EXPECT_EQ(resaved.substr(resaved.find('\n')), saved.substr(saved.find('\n')));
+    EXPECT_EQ(again->selector_on_enter, again->GetComp("b"));
+    EXPECT_EQ(again->GetComp("b")->parent, again->GetComp("a"));
 }
 
 TEST_F(ScreenTest, TransitionDurationsThatAreNotPositiveAreImmediate) {
