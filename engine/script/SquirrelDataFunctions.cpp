@@ -133,24 +133,21 @@ SQInteger UISendScreenMessage(HSQUIRRELVM vm) {
     if (sq_gettop(vm) < 4 || !SQS_GetString(vm, 2, &screen) || !SQS_GetString(vm, 3, &key) ||
         !SQS_GetString(vm, 4, &value))
         return 0;
-    if (UIHooksReady((const void*)g_ui_hooks.send_screen_message))
-        QueueUICall(0, screen, key, value);
+    if (UIHooksReady((const void*)g_ui_hooks.send_screen_message)) QueueUICall(0, screen, key, value);
     return 0;
 }
 
 SQInteger UIPushScreen(HSQUIRRELVM vm) {
     const char* screen;
     if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &screen)) return 0;
-    if (UIHooksReady((const void*)g_ui_hooks.push_screen))
-        QueueUICall(1, screen, "", "");
+    if (UIHooksReady((const void*)g_ui_hooks.push_screen)) QueueUICall(1, screen, "", "");
     return 0;
 }
 
 SQInteger UISwitchScreen(HSQUIRRELVM vm) {
     const char* list;
     if (sq_gettop(vm) < 2 || !SQS_GetString(vm, 2, &list)) return 0;
-    if (UIHooksReady((const void*)g_ui_hooks.switch_screen))
-        QueueUICall(2, list, "", "");
+    if (UIHooksReady((const void*)g_ui_hooks.switch_screen)) QueueUICall(2, list, "", "");
     return 0;
 }
 

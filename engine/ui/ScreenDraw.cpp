@@ -204,15 +204,69 @@ void ScreenManager::Draw(float dt) {
     if (!g_virtual_controls_reported.exchange(true))
         VQ_Log(1, "ScreenManager::Draw: virtual controls are not available yet.");
     DrawLoadingIndicator();
-    if (VQ_IsDeveloperModeEnabled() && (display_differs || m.window_resize_enabled)) {
-        float one = 1, zero = 0;
-        vq_font_t* font = VQ_Graphics_GetFont("core/console.mft");
+    if (VQ_IsDeveloperModeEnabled() && (display_differs || m.window_resize_enabled))
+        DrawResizeFrame(display_w, display_h);
+    if (m.window_resize_enabled && m.time_fraction < 0.5f) {
+        float one = 1;
         VQ_Graphics_SetColor(&one, &one, &one);
         VQ_Graphics_SetAlpha(&one);
-        nString text = nString::CreateFormatted("%d x %d (%s)", m.ui_width, m.ui_height,
-                                                GetDisplayPresetLabel(m.ui_width, m.ui_height));
-        float x = m.ui_offset[0] + 3, y = m.ui_offset[1] + m.ui_height + 10;
-        if (font) VQ_Graphics_DrawText(font, &x, &y, "%s", text.Get());
-        (void)zero;
+        DrawLabel((float)(display_w - 94), 10, "Resize Mode", 0);
     }
+}
+
+void ScreenManager::DrawResizeFrame(int display_w, int display_h) {
+    ScreenManagerData& m = Data();
+    const float ox = m.ui_offset[0], oy = m.ui_offset[1], w = (float)m.ui_width, h = (float)m.ui_height;
+    const float dw = (float)display_w, dh = (float)display_h;
+    float one = 1, zero = 0;
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetBlend(1);
+    const float bars[4][4] = {
+        {ox, oy - 7, w + 7, 7}, {ox - 7, oy - 7, 7, h + 14}, {ox + w, oy, 7, h + 7}, {ox, oy + h, w, 7}};
+    for (const auto& r : bars) VQ_Graphics_DrawRect(&r[0], &r[1], &r[2], &r[3]);
+    float outside_alpha = m.edit_mode ? 0.75f : 1.0f;
+    VQ_Graphics_SetColor(&zero, &zero, &zero);
+    VQ_Graphics_SetAlpha(&outside_alpha);
+    float top = oy - 7 > 0 ? oy - 7 : 0;
+    const float outside[4][4] = {
+        {0, 0, dw, oy - 7}, {0, top, ox - 7, dh}, {ox + 7 + w, top, dw, dh}, {ox - 7, oy + 7 + h, w + 14, dh}};
+    for (const auto& r : outside) VQ_Graphics_DrawRect(&r[0], &r[1], &r[2], &r[3]);
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&one);
+    vq_font_t* font = VQ_Graphics_GetFont("core/console.mft");
+    int32_t left_aligned = 0;
+    VQ_Graphics_SetTextAlign(&left_aligned);
+    float x = ox + 3, y = oy + h + 10;
+    if (font)
+        VQ_Graphics_DrawText(font, &x, &y, "%d x %d (%s)", m.ui_width, m.ui_height,
+                             GetDisplayPresetLabel(m.ui_width, m.ui_height));
+}
+
+void ScreenManager::DrawLabel(float x, float y, const char* text, int align) {
+    int32_t no_align = 0;
+    VQ_Graphics_SetTextAlign(&no_align);
+    float black = 0, three_quarters = 0.75f, one = 1;
+    VQ_Graphics_SetColor(&black, &black, &black);
+    VQ_Graphics_SetAlpha(&three_quarters);
+    vq_font_t* font = VQ_Graphics_GetFont("core/console.mft");
+    if (!font || !text) return;
+    int width = (int)VQ_Graphics_GetTextWidth(font, "%s", text);
+    int height = font->line_height;
+    float left = x, top = y;
+    if (align & 1) left = x - width;
+    if (align & 8) left = x - width / 2;
+    if (align & 2) top = y - height;
+    if (align & 4) top = y - height / 2;
+    float bx = left - 2, by = top - 2, bw = (float)width + 4, bh = (float)height + 4;
+    VQ_Graphics_DrawRect(&bx, &by, &bw, &bh);
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&one);
+    float right = bx + bw, bottom = by + bh;
+    VQ_Graphics_DrawLine(&bx, &by, &right, &by);
+    VQ_Graphics_DrawLine(&right, &by, &right, &bottom);
+    VQ_Graphics_DrawLine(&right, &bottom, &bx, &bottom);
+    VQ_Graphics_DrawLine(&bx, &bottom, &bx, &by);
+    float tx = left + 1, ty = top + 3;
+    VQ_Graphics_DrawText(font, &tx, &ty, "%s", text);
 }

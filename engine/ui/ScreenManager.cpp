@@ -129,11 +129,13 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     m.last_click_cursor = nullptr;
     FetchProjection(m);
     if (VQ_HasFeature("MOUSE_INTERFACE"))
-        VQ_Log(1, "Deprecated feature MOUSE_INTERFACE is defined. Remove it and use control_interfaces=\"MOUSE\" "
-                  "instead.");
+        VQ_Log(1,
+               "Deprecated feature MOUSE_INTERFACE is defined. Remove it and use control_interfaces=\"MOUSE\" "
+               "instead.");
     if (VQ_HasFeature("GAMEPAD_INTERFACE"))
-        VQ_Log(1, "Deprecated feature GAMEPAD_INTERFACE is defined. Remove it and use control_interfaces=\"GAMEPAD\" "
-                  "instead.");
+        VQ_Log(1,
+               "Deprecated feature GAMEPAD_INTERFACE is defined. Remove it and use control_interfaces=\"GAMEPAD\" "
+               "instead.");
     RefreshControlInterfaces(m);
     m.pointer_cursor_shown = m.mouse_supported || m.touch_supported;
     m.selector_allowed = !VQ_HasFeature("HIDE_UI_SELECTOR_UNTIL_INPUT");
@@ -329,8 +331,9 @@ void ScreenManager::SwitchScreen(const char* list) {
     if (VQI_UITimelineSwitchScreen(list)) return;
     // Without the timeline: the stack is replaced by the listed screens, in order.
     if (!g_switch_reported.exchange(true))
-        VQ_Log(1, "ScreenManager::SwitchScreen: timeline transitions are not available yet; popping all screens and "
-                  "pushing the list.");
+        VQ_Log(1,
+               "ScreenManager::SwitchScreen: timeline transitions are not available yet; popping all screens and "
+               "pushing the list.");
     PopAllScreens();
     if (!list) return;
     const char* entry = list;
@@ -875,7 +878,7 @@ int32_t ScreenManager::ShowPopupMessage(const PopupMessage& popup) {
     if (!popup.Button1Text.IsEmpty()) SendScreenMessage(nullptr, popup_screen, "Button1Text", popup.Button1Text.Get());
     if (!popup.Button2Text.IsEmpty()) SendScreenMessage(nullptr, popup_screen, "Button2Text", popup.Button2Text.Get());
     if (!popup.Button3Text.IsEmpty()) SendScreenMessage(nullptr, popup_screen, "Button3Text", popup.Button3Text.Get());
-    const char* type = popup.PopupType == 3 ? "YES_NO_CANCEL"
+    const char* type = popup.PopupType == 3   ? "YES_NO_CANCEL"
                        : popup.PopupType == 2 ? "YES_NO"
                        : popup.PopupType == 1 ? "OK"
                                               : nullptr;

@@ -151,6 +151,11 @@ public:
     static float GetDepthScale();
     static void SetDepthScale(float scale);
     static void Draw(float seconds);
+    // A framed developer label in the console font; align: 1 right, 2 bottom, 4 centred
+    // vertically, 8 centred horizontally.
+    static void DrawLabel(float x, float y, const char* text, int align);
+    // The developer frame around a UI area smaller than the display, with its size label.
+    static void DrawResizeFrame(int display_width, int display_height);
     // The label of the display preset matching the UI size, or an empty text.
     static const char* GetDisplayPresetLabel(int width, int height);
 

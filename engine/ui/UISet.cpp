@@ -85,10 +85,14 @@ void UISet::LoadEventScript(const char* file) {
     event_script.Set(file ? file : "");
     if (!lua_state) return;
     LuaManager::ExecLuaFile(lua_state, file);
-    static const char* const kNames[HANDLER_COUNT] = {
-        "OnCursorEnter", "OnDrawComp", "OnMouseDown", "OnMouseUp",    "OnKeyDown",     "OnKeyUp",
-        "OnEnter",       "OnLeave",    "OnUpdate",    "OnDraw",       "OnClick",       "OnCustomEvent",
-        "OnSocialEvent", "OnUpdateLocalizations", "OnBackAction"};
+    static const char* const kNames[HANDLER_COUNT] = {"OnCursorEnter", "OnDrawComp",
+                                                      "OnMouseDown",   "OnMouseUp",
+                                                      "OnKeyDown",     "OnKeyUp",
+                                                      "OnEnter",       "OnLeave",
+                                                      "OnUpdate",      "OnDraw",
+                                                      "OnClick",       "OnCustomEvent",
+                                                      "OnSocialEvent", "OnUpdateLocalizations",
+                                                      "OnBackAction"};
     for (int i = 0; i < HANDLER_COUNT; ++i) handlers[i] = LuaManager::HasFunction(lua_state, kNames[i]);
 }
 

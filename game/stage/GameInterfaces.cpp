@@ -60,4 +60,3 @@ void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, floa
     }
     if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
 }
-

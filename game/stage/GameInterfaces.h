@@ -76,4 +76,3 @@ extern GameHUD* g_game_hud;
 
 // The screen manager (engine/ui): GetDepthScale, SetDepthScale, ResetDrawDepth,
 // IsScreenInStack and PeekScreenName answer the stage from the real screen stack.
-

@@ -243,7 +243,6 @@ TEST_F(ScreenFixture, FreeCameraKeysMoveTheEyeAlongTheViewAndShiftSlowsThem) {
     }
 }
 
-
 // With the "Stage" screen on top the pointer sets the view's turn: the middle of the screen looks
 // straight ahead, the corners turn it by one radian about two axes.
 TEST_F(ScreenFixture, FreeCameraPointerTurnsTheViewOnlyUnderTheStageScreen) {

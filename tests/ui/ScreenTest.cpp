@@ -102,8 +102,9 @@ TEST_F(ScreenTest, UnknownKindNamesAreReportedUnlessTheyNameUnknown) {
 }
 
 TEST_F(ScreenTest, ABrokenLayoutKeepsWhatItMadeAndTheScreenStillPushes) {
-    WriteData("ui/Broken.lua", "CreateComp (\"Image\", \"a\")\nCreateComp (\"Image\", \"b\")\nerror(\"boom\")\n"
-                               "CreateComp (\"Image\", \"c\")\n");
+    WriteData("ui/Broken.lua",
+              "CreateComp (\"Image\", \"a\")\nCreateComp (\"Image\", \"b\")\nerror(\"boom\")\n"
+              "CreateComp (\"Image\", \"c\")\n");
     InitManager();
     RecordingScreen* broken = Make("Broken", "ui/Broken.lua");
     ClearLog();
@@ -143,8 +144,9 @@ TEST_F(ScreenTest, CacheModesLoadOnEnterReleaseOnLeaveAndNeverTwice) {
 }
 
 TEST_F(ScreenTest, ScreenPropertyPaths) {
-    WriteData("ui/A.lua", "SetProperty (\"/:enter_trans_duration\", 0.25)\nSetProperty (\"/Nope:x\", 1)\n"
-                          "SetProperty (\"/:covers_screen\", true)\nSetProperty (\"/bad\", 1)\n");
+    WriteData("ui/A.lua",
+              "SetProperty (\"/:enter_trans_duration\", 0.25)\nSetProperty (\"/Nope:x\", 1)\n"
+              "SetProperty (\"/:covers_screen\", true)\nSetProperty (\"/bad\", 1)\n");
     WriteData("ui/A-events.lua", "function OnLoad() end\n");
     InitManager();
     RecordingScreen* a = Make("A", "ui/A.lua");
@@ -153,8 +155,9 @@ TEST_F(ScreenTest, ScreenPropertyPaths) {
     EXPECT_TRUE(a->covers_screen);
     EXPECT_EQ(CountLog("ResolveCompProperty '/Nope:x' Screen 'Nope' not found."), 1);
     EXPECT_EQ(CountLog("ResolveCompProperty '/bad' formatting is bad."), 1);
-    ASSERT_TRUE(RunIn(a, "CreateComp (\"Image\", \"pic\")\nSetProperty (\"alpha\", 0.5)\n"
-                         "n = GetProperty (\"/A:name\")\nt = GetProperty (\"/A/pic:alpha\")"));
+    ASSERT_TRUE(RunIn(a,
+                      "CreateComp (\"Image\", \"pic\")\nSetProperty (\"alpha\", 0.5)\n"
+                      "n = GetProperty (\"/A:name\")\nt = GetProperty (\"/A/pic:alpha\")"));
     EXPECT_FLOAT_EQ(a->GetComp("pic")->alpha, 0.5f);
     lua_State* L = a->ui_set->lua_state;
     lua_getglobal(L, "n");
@@ -180,9 +183,12 @@ TEST_F(ScreenTest, PropertyPathsResolve) {
         Screen* screen;
     };
     const Case cases[] = {
-        {"/:trans", nullptr, "trans", p},          {"/Other:covers_screen", nullptr, "covers_screen", other},
-        {"/P/pic:alpha", pic, "alpha", nullptr},   {"pic:scale", pic, "scale", nullptr},
-        {"alpha", last, "alpha", nullptr},         {"/P/missing:trans", nullptr, "trans", nullptr},
+        {"/:trans", nullptr, "trans", p},
+        {"/Other:covers_screen", nullptr, "covers_screen", other},
+        {"/P/pic:alpha", pic, "alpha", nullptr},
+        {"pic:scale", pic, "scale", nullptr},
+        {"alpha", last, "alpha", nullptr},
+        {"/P/missing:trans", nullptr, "trans", nullptr},
         {"missing:trans", nullptr, "trans", nullptr},
     };
     for (const Case& c : cases) {
@@ -205,10 +211,11 @@ TEST_F(ScreenTest, PropertyPathsResolve) {
 }
 
 TEST_F(ScreenTest, ASavedLayoutLoadsAsItWasSaved) {
-    WriteData("ui/S.lua", "UIEvents (\"ui/shared-events.lua\")\nCreateComp (\"Image\", \"a\")\n"
-                          "SetProperty (\"position\", 10, 20)\nCreateComp (\"Button\", \"b\")\n"
-                          "SetProperty (\"parent\", \"a\")\nSetActiveScreenProperty (\"selector_on_enter\", \"b\")\n"
-                          "CreateComp (\"Image\", \"d\")\nSetProperty (\"alpha\", 0.5)\n");
+    WriteData("ui/S.lua",
+              "UIEvents (\"ui/shared-events.lua\")\nCreateComp (\"Image\", \"a\")\n"
+              "SetProperty (\"position\", 10, 20)\nCreateComp (\"Button\", \"b\")\n"
+              "SetProperty (\"parent\", \"a\")\nSetActiveScreenProperty (\"selector_on_enter\", \"b\")\n"
+              "CreateComp (\"Image\", \"d\")\nSetProperty (\"alpha\", 0.5)\n");
     WriteData("ui/shared-events.lua", "function OnLoad() end\n");
     InitManager();
     RecordingScreen* s = Make("S", "ui/S.lua");
@@ -255,7 +262,8 @@ TEST_F(ScreenTest, PushingOutOfRangeOrTwiceChangesNothing) {
     ScreenManager::PushScreen(c, 3);
     EXPECT_EQ(CountLog("ScreenManager::PushScreen at_depth (3) out of range (0..2)"), 1);
     ScreenManager::PushScreen(a, 0);
-    EXPECT_EQ(CountLog("ScreenManager::PushScreen Screen 'A' already in stack (leaving=FALSE). Not doing anything."), 1);
+    EXPECT_EQ(CountLog("ScreenManager::PushScreen Screen 'A' already in stack (leaving=FALSE). Not doing anything."),
+              1);
     ASSERT_EQ(ScreenManager::Data().stack.Count(), 2);
     EXPECT_EQ(ScreenManager::PeekScreen(0), b);
     // Depth 1 goes below the top: the screen second from the top is the pushed one itself.
@@ -368,8 +376,7 @@ TEST_F(ScreenTest, TheSeventyFunctionsFollowTheBridgeInOrder) {
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(LuaManager::GetFunctionName(before + i), expected[i]);
     EXPECT_STREQ(LuaManager::GetFunctionName(before + 19), "CreateComp");
     EXPECT_STREQ(LuaManager::GetFunctionName(before + 69), "Screens");
-    for (int i = 0; i < 70; ++i)
-        EXPECT_STREQ(LuaManager::GetFunctionName(before + i), VQI_GetScreenLuaFunctionName(i));
+    for (int i = 0; i < 70; ++i) EXPECT_STREQ(LuaManager::GetFunctionName(before + i), VQI_GetScreenLuaFunctionName(i));
 }
 
 TEST_F(ScreenTest, StackAndComponentFunctionsAnswerScripts) {
@@ -379,10 +386,11 @@ TEST_F(ScreenTest, StackAndComponentFunctionsAnswerScripts) {
     RecordingScreen* top = Make("Top", "ui/Top.lua");
     ScreenManager::PushScreen(bottom, 0);
     ScreenManager::PushScreen(top, 0);
-    ASSERT_TRUE(RunIn(top, "p5 = PeekScreen(5)\np0 = PeekScreen(0)\nn = GetNumberOfComps()\n"
-                           "past = GetCompNameByIndex(n)\nfirst = GetCompNameByIndex(0)\n"
-                           "count = select('#', GetCompNameByIndex(n))\nall = table.concat({GetComps()}, ',')\n"
-                           "top = IsTopScreen()\nsize = GetNumberOfScreensInStack()"));
+    ASSERT_TRUE(RunIn(top,
+                      "p5 = PeekScreen(5)\np0 = PeekScreen(0)\nn = GetNumberOfComps()\n"
+                      "past = GetCompNameByIndex(n)\nfirst = GetCompNameByIndex(0)\n"
+                      "count = select('#', GetCompNameByIndex(n))\nall = table.concat({GetComps()}, ',')\n"
+                      "top = IsTopScreen()\nsize = GetNumberOfScreensInStack()"));
     lua_State* L = top->ui_set->lua_state;
     auto text = [&](const char* name) {
         lua_getglobal(L, name);
@@ -407,7 +415,8 @@ TEST_F(ScreenTest, StackAndComponentFunctionsAnswerScripts) {
 }
 
 TEST_F(ScreenTest, CreateScreenMakesATemplateScreenOnce) {
-    WriteData("ui/autoexec.lua", "CreateScreen (\"Gallery\", \"ui/g.lua\")\nCreateScreen (\"Gallery\", \"ui/h.lua\")\n");
+    WriteData("ui/autoexec.lua",
+              "CreateScreen (\"Gallery\", \"ui/g.lua\")\nCreateScreen (\"Gallery\", \"ui/h.lua\")\n");
     WriteData("ui/g.lua", "CreateComp (\"Image\", \"pic\")\n");
     WriteData("ui/g-events.lua", "function OnLoad() loaded = 1 end\n");
     InitManager();
@@ -449,8 +458,9 @@ TEST_F(ScreenTest, RemovedComponentsAreDeletedOnlyWhenNothingPointsAtThem) {
 
 TEST_F(ScreenTest, ScreenMessagesReachTheScreenAndItsScript) {
     WriteData("ui/M.lua", "");
-    WriteData("ui/M-events.lua", "function OnLoad() end\nfunction OnScreenMessage(k, v) got = k .. '=' .. v end\n"
-                                 "function OnGetScreenMessage(k) return 'answer ' .. k end\n");
+    WriteData("ui/M-events.lua",
+              "function OnLoad() end\nfunction OnScreenMessage(k, v) got = k .. '=' .. v end\n"
+              "function OnGetScreenMessage(k) return 'answer ' .. k end\n");
     InitManager();
     RecordingScreen* m = Make("M", "ui/M.lua");
     ASSERT_TRUE(Screen::Preload(m));
