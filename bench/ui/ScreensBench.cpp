@@ -14,6 +14,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "UIBenchTiming.h"
 #include "UIScriptSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -28,25 +29,6 @@
 
 namespace {
 
-template <class F>
-double BestNanoseconds(F&& f, int rounds, int per_round) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < per_round; ++i) f();
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / per_round;
-        best = std::min(best, ns);
-    }
-    return best;
-}
-
-void WriteMem(const char* path, const std::string& text) {
-    vq_file_t* file = VQ_FileSystem_OpenFile(path, "w");
-    if (!file) abort();
-    if (!text.empty()) VQ_FileSystem_WriteFile(text.data(), (uint32_t)text.size(), file);
-    VQ_FileSystem_CloseFile(file);
-}
-
 void StartOnce() {
     static bool started = false;
     if (started) return;
@@ -57,8 +39,9 @@ void StartOnce() {
     char folder[] = "/tmp/vq-screens-bench-XXXXXX";
     if (!mkdtemp(folder)) abort();
     VQFileSystem::Initialize(folder);
+    VQ_FileSystem_AddSearchPath("mem://", 0);
     LuaManager::Init();
-    WriteMem("mem://ui/templates.lua", "");
+    WriteVirtualFile("mem://ui/templates.lua", "");
     ScreenManager::Init(1280, 720);
     ScreenManager::Data().log_script_calls = false;
 }
@@ -87,8 +70,8 @@ int Nothing(lua_State*) { return 0; }
 void BM_LayoutLoadRatio(benchmark::State& state) {
     StartOnce();
     std::string text = LayoutText();
-    WriteMem("mem://ui/Bench.lua", text);
-    WriteMem("mem://ui/Bench-events.lua", "");
+    WriteVirtualFile("mem://ui/Bench.lua", text);
+    WriteVirtualFile("mem://ui/Bench-events.lua", "");
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         ours = theirs = 1e300;

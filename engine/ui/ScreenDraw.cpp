@@ -45,13 +45,14 @@ const Preset kPresets[] = {
     {240, 320, "QVGA: Android 1.x"},
 };
 
-enum { KEY_G = 71, RT_COLOR_TYPE = 7, RT_DEPTH_TYPE = 3 };
+enum { KEY_G = 71 };
 
 std::atomic<bool> g_virtual_controls_reported{false};
 
-vq_bitmap_t* MakeTarget(const char* name, int type, int width, int height) {
+vq_bitmap_t* MakeTarget(const char* name, int format, int width, int height) {
     vq_bitmap_desc_t desc = {};
-    desc.type = type;
+    desc.type = VQ_TEXTURE_TYPE_2D;
+    desc.format = format;
     desc.mip_levels = 1;
     desc.width = width;
     desc.height = height;
@@ -101,7 +102,7 @@ vq_bitmap_t* VQI_TakeScreenshotHistoryBitmap(int width, int height) {
     vq_bitmap_t* bitmap = nullptr;
     if (m.screenshot_history.Count() < UI_SCREENSHOT_HISTORY) {
         nString name = nString::CreateFormatted("screenshot_history_%d", m.screenshot_history.Count());
-        bitmap = MakeTarget(name.Get(), RT_COLOR_TYPE, width, height);
+        bitmap = MakeTarget(name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
         if (!bitmap) return nullptr;
     } else {
         bitmap = m.screenshot_history[0];
@@ -118,8 +119,8 @@ void ScreenManager::Draw(float dt) {
     float saved_offset[2] = {m.ui_offset[0], m.ui_offset[1]};
     if (off_screen) {
         if (!m.stack_color_target) {
-            m.stack_color_target = MakeTarget("SMAN_RT_COLOR", RT_COLOR_TYPE, m.ui_width, m.ui_height);
-            m.stack_depth_target = MakeTarget("SMAN_RT_DEPTH", RT_DEPTH_TYPE, m.ui_width, m.ui_height);
+            m.stack_color_target = MakeTarget("SMAN_RT_COLOR", VQ_TEXTURE_FORMAT_RGBA8, m.ui_width, m.ui_height);
+            m.stack_depth_target = MakeTarget("SMAN_RT_DEPTH", VQ_TEXTURE_FORMAT_D32_FLOAT, m.ui_width, m.ui_height);
         } else {
             VQ_Graphics_ResizeBitmap(m.stack_color_target, m.ui_width, m.ui_height);
             if (m.stack_depth_target) VQ_Graphics_ResizeBitmap(m.stack_depth_target, m.ui_width, m.ui_height);

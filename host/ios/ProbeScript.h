@@ -24,3 +24,7 @@ int Probe_PendingCommands();
 typedef void (*probe_draw_fn)(void);
 void Probe_AddDrawHook(probe_draw_fn draw);
 void Probe_RunDrawHooks();
+
+// Starts the Lua manager once for the verbs that run scripts (the audio manager and the game
+// group's display parameters with it).
+void Probe_StartLuaManager();

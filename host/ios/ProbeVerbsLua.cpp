@@ -25,6 +25,8 @@ void DrawScript() {
     LuaManager::CallFunction(state, "OnDraw");
 }
 
+bool g_lua_manager_started;
+
 void Lua(const char* args) {
     if (!args || !args[0]) {
         VQ_Log(2, "Probe program: lua needs PATH.");
@@ -32,12 +34,7 @@ void Lua(const char* args) {
     }
     if (!g_started) {
         g_started = true;
-        // The "ui" verb may have started the Lua manager already.
-        if (LuaManager::GetNumberOfFunctions() == 0) {
-            VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
-            AudioManager::Initialize();
-            LuaManager::Init();
-        }
+        Probe_StartLuaManager();
         VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
     }
@@ -48,3 +45,11 @@ void Lua(const char* args) {
 ProbeVerb g_lua("lua", Lua);
 
 }  // namespace
+
+void Probe_StartLuaManager() {
+    if (g_lua_manager_started) return;
+    g_lua_manager_started = true;
+    VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
+    AudioManager::Initialize();
+    LuaManager::Init();
+}

@@ -4,14 +4,10 @@
 //                     screen SCREEN on top, and from then on steps and draws the screen stack
 //                     every frame
 // The answer is logged as a "Probe program: ..." line.
-#include "audio/AudioManager.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
-#include "core/runtime/HostDisplay.h"
 #include "ios/ProbeScript.h"
-#include "script/LuaManager.h"
-#include "script/LuaScriptInterface.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
@@ -36,11 +32,7 @@ void UI(const char* args) {
     }
     if (!g_started) {
         g_started = true;
-        if (LuaManager::GetNumberOfFunctions() == 0) {
-            VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
-            AudioManager::Initialize();
-            LuaManager::Init();
-        }
+        Probe_StartLuaManager();
         vq_program_t* program = VQI_GetCurrentProgram();
         int width = program && program->reference_width > 0 ? program->reference_width : 1280;
         int height = program && program->reference_height > 0 ? program->reference_height : 720;

@@ -33,13 +33,6 @@ void Display(vq_graphics_display_t* display) {
     display->back_buffer_height = 720;
 }
 
-void WriteMem(const char* path, const std::string& text) {
-    vq_file_t* file = VQ_FileSystem_OpenFile(path, "w");
-    if (!file) abort();
-    if (!text.empty()) VQ_FileSystem_WriteFile(text.data(), (uint32_t)text.size(), file);
-    VQ_FileSystem_CloseFile(file);
-}
-
 void Start() {
     g_started = true;
     VQI_InitMainThread();
@@ -48,6 +41,7 @@ void Start() {
     char folder[] = "/tmp/vq-ui-layout-fuzz-XXXXXX";
     if (!mkdtemp(folder)) abort();
     VQFileSystem::Initialize(folder);
+    VQ_FileSystem_AddSearchPath("mem://", 0);
     vqtest::RecordingCaps caps;
     caps.default_shader = [] { return VQR_CreateBuiltinDefaultShader(64, 32); };
     caps.distance_field_shader = [] { return VQR_CreateBuiltinDistanceFieldShader(64, 32); };
@@ -60,14 +54,15 @@ void Start() {
     // Untrusted scripts: every state the manager makes from here on is bounded.
     LuaManager::SetStateLimits(32u << 20, 200000);
     LuaManager::Init();
-    WriteMem("mem://ui/templates.lua", "CreateComp (\"Image\", \"DefaultImage\")\nSetProperty (\"alpha\", 0.5)\n");
+    WriteVirtualFile("mem://ui/templates.lua",
+                     "CreateComp (\"Image\", \"DefaultImage\")\nSetProperty (\"alpha\", 0.5)\n");
     ScreenManager::Init(1280, 720);
 }
 
 // Loads the layout into a new screen's set and saves it; the saved text.
 std::string LoadAndSave(const std::string& layout, const std::string& events) {
-    WriteMem("mem://ui/f.lua", layout);
-    WriteMem("mem://ui/f-events.lua", events);
+    WriteVirtualFile("mem://ui/f.lua", layout);
+    WriteVirtualFile("mem://ui/f-events.lua", events);
     Screen* screen = new Screen();
     screen->SetName("Fuzzed");
     ScreenManager::GetUISetForScreen("mem://ui/f.lua", screen);
