@@ -149,8 +149,16 @@ bool Screen::Preload(Screen* screen) {
         VQ_Log(1, "Screen::Preload '%s' refused: no engine access.", screen->name.Get());
         return false;
     }
+    // Its own OnLoad handlers may push it, which would preload it again without end.
+    if (screen->preloading) {
+        VQ_Log(1, "Screen::Preload '%s' refused: the screen is already preloading.", screen->name.Get());
+        return false;
+    }
     VQ_Log(0, "..Preloading Screen '%s'..", screen->name.Get());
-    if (!screen->OnLoad()) {
+    screen->preloading = true;
+    bool loaded = screen->OnLoad();
+    if (!loaded) {
+        screen->preloading = false;
         VQ_Log(1, "Preloading screen '%s' failed.", screen->name.Get());
         return false;
     }
@@ -162,6 +170,7 @@ bool Screen::Preload(Screen* screen) {
             if (!c->on_load.IsEmpty()) LuaManager::ExecLuaFile(set->lua_state, c->on_load.Get());
         }
     }
+    screen->preloading = false;
     screen->preloaded = true;
     if (screen->ui_set) screen->ui_set->UpdateLocalizations(screen);
     screen->OnUpdateLocalizations();

@@ -109,6 +109,7 @@ public:
     bool blocks_input_below = true;
     bool fully_entered = false;
     bool graphics_refresh_pending = false;
+    bool preloading = false;  // between the start and the end of its preload
 
     // Advances the time-scale fade by dt.
     void AdvanceTimeScale(float dt);

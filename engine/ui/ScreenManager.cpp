@@ -191,6 +191,8 @@ void ScreenManager::Shutdown() {
     VQI_SetUITemplates(nullptr);
     delete m.templates;
     m.templates = nullptr;
+    for (int i = 0; i < m.replaced_sets.Count(); ++i) delete m.replaced_sets[i];
+    m.replaced_sets.Clear();
     FlushPendingDeletes();
     AudioManager::SetScreenManagerHooks(nullptr, nullptr);
     SQS_SetUIHooks(nullptr);
@@ -586,7 +588,9 @@ void ScreenManager::FlushPendingDeletes() {
 
 bool ScreenManager::IsIntervalElapsed(float seconds) {
     ScreenManagerData& m = Data();
-    int64_t i = (int64_t)(seconds * 1000);
+    double ms = (double)seconds * 1000.0;
+    if (!(fabs(ms) < 9e15)) return false;  // NaN, infinities and values no clock reaches
+    int64_t i = (int64_t)ms;
     if (i == 0) return false;
     return m.previous_ui_clock_ms / i != m.ui_clock_ms / i;
 }
@@ -673,6 +677,13 @@ void ScreenManager::DrawLoadingIndicator() {
 
 UISet* ScreenManager::GetUISetForScreen(const char* file, Screen* screen) {
     ScreenManagerData& m = Data();
+    // Layout scripts may load UI files (LoadUI); each load has a Lua state of its own, so Lua's
+    // own nesting limit never ends a script that loads itself.
+    if (m.ui_load_depth >= UI_LOAD_DEPTH_LIMIT) {
+        VQ_Log(1, "Loading UI '%s' refused: UI files nest more than %d deep.", file ? file : "",
+               (int)UI_LOAD_DEPTH_LIMIT);
+        return nullptr;
+    }
     nString name = file ? nString(file) : nString::CreateFormatted("ui/%s.lua", screen ? screen->name.Get() : "");
     UISet* set = new UISet(name.Get());
     set->lua_state = LuaManager::NewState();
@@ -681,6 +692,9 @@ UISet* ScreenManager::GetUISetForScreen(const char* file, Screen* screen) {
         if (screen->ui_set) {
             VQ_Log(1, "Screen '%s' already has a UISet (%s)! Trying to set to '%s'.", screen->name.Get(),
                    screen->ui_set->file_name.Get(), name.Get());
+            // Its script may be the one running this load: it is kept until shutdown.
+            m.replaced_sets.Add(screen->ui_set);
+            screen->ui_set->screen = nullptr;
         }
         screen->ui_set = set;
         if (set->screen)
@@ -701,12 +715,14 @@ UISet* ScreenManager::GetUISetForScreen(const char* file, Screen* screen) {
     if (hooks->localize_comment) hooks->localize_comment(comment.Get());
     UISet* previous_loading = m.loading_ui_set;
     m.loading_ui_set = set;
+    ++m.ui_load_depth;
     if (set->lua_state) LuaManager::ExecLuaFile(set->lua_state, name.Get());
     m.loading_ui_set = previous_loading == set ? nullptr : previous_loading;
     if (set != m.templates && set->event_script.IsEmpty()) {
         nString events = set->GetDefaultEventScriptFilename();
         set->LoadEventScript(events.Get());
     }
+    --m.ui_load_depth;
     for (int i = 0; i < set->components.Count(); ++i) {
         UIComp* c = set->components[i];
         c->OnLoaded();

@@ -39,7 +39,7 @@ struct UICursor {
     float last_direction[2] = {0, 0};
 };
 
-enum { UI_CURSOR_COUNT = 16, UI_POPUP_QUEUE_LIMIT = 11, UI_SCREENSHOT_HISTORY = 80 };
+enum { UI_CURSOR_COUNT = 16, UI_POPUP_QUEUE_LIMIT = 11, UI_SCREENSHOT_HISTORY = 80, UI_LOAD_DEPTH_LIMIT = 8 };
 
 // A queued popup. The texts are the queue's own copies, so a caller's (or a translation's)
 // buffer may change while the popup waits.
@@ -105,6 +105,8 @@ struct ScreenManagerData {
     int32_t popup_counter = 0;
     bool initialised = false;
     nArray<vq_bitmap_t*> screenshot_history;
+    int ui_load_depth = 0;         // UI files loading inside one another
+    nArray<UISet*> replaced_sets;  // sets a screen's later LoadUI replaced (deleted at shutdown)
 };
 
 class ScreenManager {

@@ -118,6 +118,34 @@ TEST_F(ScreenTest, ABrokenLayoutKeepsWhatItMadeAndTheScreenStillPushes) {
     EXPECT_EQ(CountLog("Trying to push screen 'Broken' which has not been preloaded yet. Preloading screen."), 1);
 }
 
+TEST_F(ScreenTest, ScriptsThatLoadOrPushTheirOwnScreenEnd) {
+    WriteData("ui/Self.lua", "CreateComp (\"Image\", \"a\")\nLoadUI (\"ui/Self.lua\")\n");
+    WriteData("ui/Self-events.lua", "function OnLoad() end\n");
+    WriteData("ui/autoexec.lua", "CreateScreen (\"Pusher\", \"ui/Pusher.lua\")\n");
+    WriteData("ui/Pusher.lua", "");
+    WriteData("ui/Pusher-events.lua", "function OnLoad() PushScreen (\"Pusher\", 0) end\n");
+    InitManager();
+    RecordingScreen* self = Make("Self", "ui/Self.lua");
+    ASSERT_TRUE(Screen::Preload(self));
+    EXPECT_EQ(CountLog("Loading UI 'ui/Self.lua' refused: UI files nest more than 8 deep."), 1);
+    ASSERT_NE(self->ui_set, nullptr);
+    EXPECT_EQ(ScreenManager::Data().replaced_sets.Count(), 7);  // eight loads, the last one kept
+    Screen* pusher = Screen::FindScreen("Pusher");
+    ASSERT_NE(pusher, nullptr);
+    EXPECT_TRUE(Screen::Preload(pusher));
+    EXPECT_EQ(CountLog("Screen::Preload 'Pusher' refused: the screen is already preloading."), 1);
+    EXPECT_TRUE(pusher->preloaded);
+    EXPECT_TRUE(ScreenManager::IsScreenInStack("Pusher"));
+}
+
+TEST_F(ScreenTest, IntervalsOfNoReachableLengthNeverElapse) {
+    InitManager();
+    ScreenManager::Update(0.5f);
+    for (float seconds : {NAN, INFINITY, -INFINITY, 1e30f, 0.0f})
+        EXPECT_FALSE(ScreenManager::IsIntervalElapsed(seconds));
+    EXPECT_TRUE(ScreenManager::IsIntervalElapsed(0.25f));
+}
+
 TEST_F(ScreenTest, CacheModesLoadOnEnterReleaseOnLeaveAndNeverTwice) {
     InitManager();
     RecordingScreen* s = Make("Cached");
@@ -272,7 +300,8 @@ TEST_F(ScreenTest, PushingOutOfRangeOrTwiceChangesNothing) {
     EXPECT_EQ(c->Count("OnScreenPushed C"), 1);
     EXPECT_EQ(c->Count("OnBecameTop"), 0);
     EXPECT_EQ(b->Count("OnScreenPushed C"), 0);
-    EXPECT_EQ(ScreenManager::PeekScreen(7), a);  // beyond the bottom: the bottom
+    EXPECT_EQ(ScreenManager::PeekScreen(7), a);   // beyond the bottom: the bottom
+    EXPECT_EQ(ScreenManager::PeekScreen(-2), b);  // above the top: the top
 }
 
 TEST_F(ScreenTest, AMarkedPopLeavesThroughItsTransition) {
