@@ -422,8 +422,7 @@ void ScreenManager::Update(float dt) {
     ScreenManagerData& m = Data();
     RefreshControlInterfaces(m);
     VQI_UICloudUpdate(dt);
-    m.previous_ui_clock_ms = m.ui_clock_ms;
-    if (!m.edit_mode) m.ui_clock_ms += (int64_t)(dt * 1000);
+    ClockStep(dt);
     VQI_UIProfileReadyCheck();
     if (m.edit_mode && m.editor_selected_comp) m.editor_selected_comp->EditorResize();
     AudioManager::Update(dt);
@@ -434,12 +433,10 @@ void ScreenManager::Update(float dt) {
     if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("FAST_FORWARD")) {
         if (KeyHeld(KEY_P)) dt *= KeyHeld(KEY_SHIFT) ? 0.02f : 0.2f;
         if (KeyHeld(KEY_Q)) {
+            float step = KeyHeld(KEY_SHIFT) ? 0.01f : 0.04f;
             for (int i = 0; i < 64; ++i) {
-                if (i > 0) {
-                    m.previous_ui_clock_ms = m.ui_clock_ms;
-                    if (!m.edit_mode) m.ui_clock_ms += KeyHeld(KEY_SHIFT) ? 10 : 40;
-                }
-                StackUpdate(KeyHeld(KEY_SHIFT) ? 0.01f : 0.04f);
+                ClockStep(step);
+                StackUpdate(step);
             }
             return;
         }
@@ -447,10 +444,7 @@ void ScreenManager::Update(float dt) {
             float step = m.fast_forward_step * (KeyHeld(KEY_SHIFT) ? 0.2f : 1.0f);
             for (int i = 0; i < m.fast_forward_steps; ++i) {
                 float s = step * (0.5f + 0.6f * (float)(rand() & 0x7fffffff) / 2147483648.0f);
-                if (i > 0) {
-                    m.previous_ui_clock_ms = m.ui_clock_ms;
-                    if (!m.edit_mode) m.ui_clock_ms += (int64_t)(s * 1000);
-                }
+                ClockStep(s);
                 StackUpdate(s);
             }
             return;
@@ -462,6 +456,12 @@ void ScreenManager::Update(float dt) {
     if (!pointer.gamepad_cursor && pointer.over && pointer.over->IsInteractive()) m.cursor_shape.Set("FINGER_POINT");
     if (!m.pointer_cursor_shown) m.cursor_shape.Set("");
     VQ_SetCursor(m.cursor_shape.IsEmpty() ? nullptr : m.cursor_shape.Get());
+}
+
+void ScreenManager::ClockStep(float dt) {
+    ScreenManagerData& m = Data();
+    m.previous_ui_clock_ms = m.ui_clock_ms;
+    if (!m.edit_mode && dt > 0 && dt < 1e6f) m.ui_clock_ms += (int64_t)(dt * 1000);
 }
 
 void ScreenManager::StackUpdate(float dt) {

@@ -190,6 +190,8 @@ public:
     static void FlushPendingDeletes();
 
 private:
+    // The UI clock's step: the previous value kept, the step added unless in edit mode.
+    static void ClockStep(float seconds);
     static void StackUpdate(float seconds);
     static void UpdateScreen(Screen* screen, float seconds);
 };

@@ -8,6 +8,8 @@
 #include "ScreenTestSupport.h"
 #include "UIScriptSupport.h"
 #include "audio/AudioManager.h"
+#include "core/EngineFlags.h"
+#include "core/InputState.h"
 #include "script/LuaManager.h"
 #include "script/SquirrelManager.h"
 #include "ui/ScreenTemplate.h"
@@ -322,6 +324,39 @@ TEST_F(ScreenTest, AMarkedPopLeavesThroughItsTransition) {
     EXPECT_EQ(ScreenManager::PeekScreen(0), b);
     EXPECT_EQ(b->Count("OnBecameTop"), 1);
     EXPECT_EQ(a->Count("OnLeave"), 1);
+}
+
+TEST_F(ScreenTest, AScreenUpdatedOnlyOnTopStillKeepsTime) {
+    InitManager();
+    RecordingScreen* below = Make("Below");
+    RecordingScreen* top = Make("Top");
+    below->only_update_when_top_screen = true;
+    ScreenManager::PushScreen(below, 0);
+    ScreenManager::PushScreen(top, 0);
+    below->updates.clear();
+    ScreenManager::Update(0.25f);
+    ASSERT_EQ(below->updates.size(), 1u);
+    EXPECT_EQ(below->updates[0], 0.0f);
+    EXPECT_DOUBLE_EQ(below->timer, 0.25);
+    EXPECT_FLOAT_EQ(below->anim_key, 0.25f);
+    EXPECT_EQ(below->trans, 0.0f);  // its transition waits too
+}
+
+TEST_F(ScreenTest, HoldingQInDeveloperModeRunsSixtyFourSteps) {
+    InitManager();
+    RecordingScreen* s = Make("S");
+    ScreenManager::PushScreen(s, 0);
+    ScreenManager::Update(0);
+    int64_t before = ScreenManager::Data().ui_clock_ms;
+    s->updates.clear();
+    VQI_SetDeveloperMode(true);
+    VQ_SetKeyState(81, 1);
+    ScreenManager::Update(0.016f);
+    VQ_SetKeyState(81, 0);
+    VQI_SetDeveloperMode(false);
+    ASSERT_EQ(s->updates.size(), 64u);
+    EXPECT_FLOAT_EQ(s->updates[5], 0.04f);
+    EXPECT_EQ(ScreenManager::Data().ui_clock_ms - before, 16 + 64 * 40);
 }
 
 TEST_F(ScreenTest, ResolutionScales) {
