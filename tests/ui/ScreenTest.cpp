@@ -25,6 +25,13 @@ public:
     int loads = 0, releases = 0;
 };
 
+// A component that counts its draws.
+class DrawnComp : public UIComp {
+public:
+    void Draw() override { ++draws; }
+    int draws = 0;
+};
+
 // Runs Lua text in the screen's own state.
 bool RunIn(Screen* screen, const std::string& text) {
     return screen->ui_set && LuaManager::ExecLuaString(screen->ui_set->lua_state, text.c_str());
@@ -605,6 +612,51 @@ TEST_F(ScreenTest, TheAudioManagerAsksTheScreenManager) {
     EXPECT_TRUE(ScreenManager::Data().zero_next_step);
     ScreenManager::Shutdown();
     AudioManager::Update(0.1f);  // the hooks went with the manager
+}
+
+TEST_F(ScreenTest, ComponentsDrawWhenVisibleAndCustomDrawReachesTheScript) {
+    WriteData("ui/D.lua", "");
+    WriteData("ui/D-events.lua",
+              "function OnLoad() end\nfunction OnDrawComp(name) drawn = (drawn or '') .. name end\n");
+    InitManager();
+    RecordingScreen* d = Make("D", "ui/D.lua");
+    ASSERT_TRUE(Screen::Preload(d));
+    DrawnComp* shown = new DrawnComp();
+    shown->name.Set("shown");
+    shown->custom_draw = true;
+    DrawnComp* hidden = new DrawnComp();
+    hidden->visible = false;
+    DrawnComp* clear = new DrawnComp();
+    clear->alpha = 0;
+    for (UIComp* c : {(UIComp*)shown, (UIComp*)hidden, (UIComp*)clear}) d->ui_set->Add(c);
+    d->DrawComps();
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(hidden->draws, 0);
+    EXPECT_EQ(clear->draws, 0);
+    ASSERT_TRUE(RunIn(d, "ok = (drawn == 'shown')"));
+    lua_getglobal(d->ui_set->lua_state, "ok");
+    EXPECT_TRUE(lua_toboolean(d->ui_set->lua_state, -1));
+    lua_pop(d->ui_set->lua_state, 1);
+}
+
+TEST_F(ScreenTest, RequiredPlayersAndDynamicComponents) {
+    WriteData("ui/R.lua",
+              "CreateComp (\"Image\", \"any\")\nCreateComp (\"Image\", \"one\")\n"
+              "SetProperty (\"control_mask\", \"PLAYER_1\")\nCreateComp (\"Image\", \"three\")\n"
+              "SetProperty (\"control_mask\", \"PLAYER_3\")\n");
+    InitManager();
+    RecordingScreen* r = Make("R", "ui/R.lua");
+    ASSERT_TRUE(Screen::Preload(r));
+    EXPECT_EQ(r->GetRequiredPlayerCount(), 3);
+    r->gamepad_navigation_off = true;
+    EXPECT_EQ(r->GetRequiredPlayerCount(), 0);
+    r->GetComp("one")->dynamic = true;
+    ScreenManager::Data().cursors[0].focus = r->GetComp("any");
+    r->ui_set->RemoveDynamicComps();
+    EXPECT_EQ(r->GetComp("one"), nullptr);
+    EXPECT_EQ(ScreenManager::Data().cursors[0].focus, nullptr);  // every cursor was reset
+    EXPECT_EQ(r->ui_set->GetNumberOfComps(), 2);
+    EXPECT_EQ(ScreenManager::Data().pending_deletes.Count(), 1);
 }
 
 TEST(ScreenDisplayPresets, LabelsByTheSmallerAndLargerSide) {
