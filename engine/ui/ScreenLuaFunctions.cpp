@@ -12,6 +12,7 @@
 
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "script/LuaManager.h"
@@ -449,7 +450,13 @@ int L_SwitchScreen(lua_State* L) {
 int L_PopupClosed(lua_State*) { return 0; }
 
 int L_VelqoReInit(lua_State*) {
-    ReportPending(P_REINIT, "VelqoReInit");
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (!program || !vq || !vq->ReinitializeWithParameters) {
+        ReportPending(P_REINIT, "VelqoReInit");
+        return 0;
+    }
+    vq_video_parameters_t copy = *VQI_GetVideoParameters(program);
+    vq->ReinitializeWithParameters(&copy);
     return 0;
 }
 
