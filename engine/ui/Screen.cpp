@@ -249,6 +249,16 @@ void Screen::DrawComps() {
 
 void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
     if (!component) return;
+    // Inside a touch field that clips its content: only the field's visible area.
+    UIComp* field = UIComp::FindClippingTouchField(component);
+    if (field) {
+        float left = 0, top = 0;
+        field->GetTopLeft(&left, &top);
+        int width = (int)(field->width * field->dynamic_scale);
+        int height = (int)(field->height * field->dynamic_scale);
+        VQ_Graphics_PushScissorRectangle(left > 0 ? (int)left : 0, top > 0 ? (int)top : 0, width > 1 ? width : 1,
+                                         height > 1 ? height : 1);
+    }
     bool drawn = force || component->kind == UICOMP_EMITTER || component->IsInView();
     if (drawn) {
         (void)with_selector;  // the selection frame comes with the cursors
@@ -270,6 +280,7 @@ void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
         if (ui_set && ui_set->Has(UISet::ON_DRAW_COMP))
             LuaManager::CallFunctionWithString(ui_set->lua_state, "OnDrawComp", component->name.Get());
     }
+    if (field) VQ_Graphics_PopScissorRectangle();
 }
 
 void Screen::AdvanceTimeScale(float dt) {

@@ -10,6 +10,7 @@
 #include "audio/AudioManager.h"
 #include "core/EngineFlags.h"
 #include "core/InputState.h"
+#include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "script/SquirrelManager.h"
 #include "ui/ScreenTemplate.h"
@@ -28,7 +29,11 @@ public:
 // A component that counts its draws.
 class DrawnComp : public UIComp {
 public:
-    void Draw() override { ++draws; }
+    void Draw() override {
+        ++draws;
+        float x = 0, y = 0, size = 4;
+        VQ_Graphics_DrawRect(&x, &y, &size, &size);
+    }
     int draws = 0;
 };
 
@@ -633,7 +638,21 @@ TEST_F(ScreenTest, ComponentsDrawWhenVisibleAndCustomDrawReachesTheScript) {
     EXPECT_EQ(shown->draws, 1);
     EXPECT_EQ(hidden->draws, 0);
     EXPECT_EQ(clear->draws, 0);
-    ASSERT_TRUE(RunIn(d, "ok = (drawn == 'shown')"));
+    // A component inside a clipping touch field draws inside the field's area.
+    UIComp* field = new UIComp();
+    field->kind = UICOMP_TOUCHFIELD;
+    field->clips_children = true;
+    field->width = field->height = 100;
+    DrawnComp* inside = new DrawnComp();
+    inside->parent = field;
+    d->ui_set->Add(field);
+    d->ui_set->Add(inside);
+    renderer_->ClearCalls();
+    d->DrawComps();
+    CloseBatch();
+    EXPECT_EQ(inside->draws, 1);
+    EXPECT_FALSE(Calls("SetScissor").empty());
+    ASSERT_TRUE(RunIn(d, "ok = (drawn == 'shownshown')"));
     lua_getglobal(d->ui_set->lua_state, "ok");
     EXPECT_TRUE(lua_toboolean(d->ui_set->lua_state, -1));
     lua_pop(d->ui_set->lua_state, 1);
