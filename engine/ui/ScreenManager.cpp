@@ -36,7 +36,16 @@ ScreenManagerData* g_data = nullptr;
 lua_State* g_autoexec_state = nullptr;
 std::atomic<bool> g_switch_reported{false};
 
-enum { KEY_SHIFT = 16, KEY_ALT = 18, KEY_P = 80, KEY_Q = 81, KEY_X = 88, KEY_MOUSE_X = 503, KEY_MOUSE_Y = 504 };
+enum {
+    KEY_SHIFT = 16,
+    KEY_ALT = 18,
+    KEY_P = 80,
+    KEY_Q = 81,
+    KEY_X = 88,
+    KEY_MOUSE_X = 503,
+    KEY_MOUSE_Y = 504,
+    KEY_GAMEPAD_PRESENT = 800
+};
 
 bool KeyHeld(int code) { return VQ_GetKeyState(code) != 0; }
 
@@ -89,6 +98,16 @@ void RefreshControlInterfaces(ScreenManagerData& m) {
     m.gamepad_supported = VQI_UISupportsControlInterface("GAMEPAD");
     m.mouse_supported = VQI_UISupportsControlInterface("MOUSE");
     m.keyboard_supported = VQI_UISupportsControlInterface("KEYBOARD");
+}
+
+// With a gamepad connected the platform's idle timer stays off (a pad gives no touch input).
+void TrackGamepadConnection(ScreenManagerData& m) {
+    if (!m.gamepad_supported) return;
+    bool connected = false;
+    for (int pad = 0; pad < 4; ++pad) connected = connected || VQ_GetKeyState(KEY_GAMEPAD_PRESENT + 64 * pad) != 0;
+    if (connected == m.gamepad_connected) return;
+    m.gamepad_connected = connected;
+    if (vq && vq->CallExtension) vq->CallExtension(connected ? "DisableIdleTimer" : "EnableIdleTimer", nullptr);
 }
 
 // Handlers may push and pop while a pass walks the stack: passes walk a copy.
@@ -421,6 +440,7 @@ void ScreenManager::UpdateLocalizations() {
 void ScreenManager::Update(float dt) {
     ScreenManagerData& m = Data();
     RefreshControlInterfaces(m);
+    TrackGamepadConnection(m);
     VQI_UICloudUpdate(dt);
     ClockStep(dt);
     VQI_UIProfileReadyCheck();

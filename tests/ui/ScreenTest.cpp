@@ -13,6 +13,7 @@
 #include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "script/SquirrelManager.h"
+#include "ui/UIGameHooks.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/components/UIComp.h"
 
@@ -676,6 +677,41 @@ TEST_F(ScreenTest, RequiredPlayersAndDynamicComponents) {
     EXPECT_EQ(ScreenManager::Data().cursors[0].focus, nullptr);  // every cursor was reset
     EXPECT_EQ(r->ui_set->GetNumberOfComps(), 2);
     EXPECT_EQ(ScreenManager::Data().pending_deletes.Count(), 1);
+}
+
+TEST_F(ScreenTest, AConnectedGamepadIsTracked) {
+    vq_ui_game_hooks_t hooks = {};
+    hooks.SupportsControlInterface = [](const char* name) { return strcmp(name, "GAMEPAD") == 0; };
+    VQI_SetUIGameHooks(&hooks);
+    InitManager();
+    ScreenManager::Update(0.1f);
+    EXPECT_FALSE(ScreenManager::Data().gamepad_connected);
+    VQ_SetKeyState(800 + 64 * 2, 1);  // the third pad's presence
+    ScreenManager::Update(0.1f);
+    EXPECT_TRUE(ScreenManager::Data().gamepad_connected);
+    VQ_SetKeyState(800 + 64 * 2, 0);
+    ScreenManager::Update(0.1f);
+    EXPECT_FALSE(ScreenManager::Data().gamepad_connected);
+    VQI_SetUIGameHooks(nullptr);
+}
+
+TEST_F(ScreenTest, ReloadingAScreensUIEntersItAgain) {
+    WriteData("ui/L.lua", "CreateComp (\"Image\", \"a\")\n");
+    WriteData("ui/L-events.lua", "loads = (loads or 0)\nfunction OnLoad() loads = loads + 1 end\n");
+    InitManager();
+    RecordingScreen* l = Make("L", "ui/L.lua");
+    ScreenManager::PushScreen(l, 0);
+    WriteData("ui/L.lua", "CreateComp (\"Image\", \"a\")\nCreateComp (\"Image\", \"b\")\n");
+    ScreenManager::ReloadScreenUI(l);
+    ASSERT_NE(l->ui_set, nullptr);
+    EXPECT_NE(l->GetComp("b"), nullptr);
+    EXPECT_EQ(l->trans, 1.0f);
+    EXPECT_EQ(l->Count("OnLeave"), 1);
+    EXPECT_EQ(l->Count("OnEnter"), 2);
+    ASSERT_TRUE(RunIn(l, "ok = (loads == 1)"));
+    lua_getglobal(l->ui_set->lua_state, "ok");
+    EXPECT_TRUE(lua_toboolean(l->ui_set->lua_state, -1));
+    lua_pop(l->ui_set->lua_state, 1);
 }
 
 TEST(ScreenDisplayPresets, LabelsByTheSmallerAndLargerSide) {
