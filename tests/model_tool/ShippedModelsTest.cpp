@@ -19,11 +19,10 @@
 namespace {
 
 const char* const kModels[] = {
-    "models/soldier/soldier",       "models/weapons/rifle",       "models/props/crate",
-    "models/walls/wall-pillar",     "models/walls/wall-end",      "models/walls/wall-straight",
-    "models/walls/wall-corner",     "models/walls/wall-tee",      "models/walls/wall-cross",
-    "models/turret/turret",         "models/gibs/chunk-1",        "models/gibs/chunk-2",
-    "models/gibs/chunk-3",          "models/projectiles/grenade", "models/projectiles/missile",
+    "models/soldier/soldier",  "models/weapons/rifle",       "models/props/crate",         "models/walls/wall-pillar",
+    "models/walls/wall-end",   "models/walls/wall-straight", "models/walls/wall-corner",   "models/walls/wall-tee",
+    "models/walls/wall-cross", "models/turret/turret",       "models/gibs/chunk-1",        "models/gibs/chunk-2",
+    "models/gibs/chunk-3",     "models/projectiles/grenade", "models/projectiles/missile",
 };
 
 std::string ReadHostFile(const std::string& path) {
@@ -97,7 +96,8 @@ void ExpectSameModel(const Model& a, const Model& b, const std::string& what) {
         EXPECT_STREQ(a.materials[m]->name.Get(), b.materials[m]->name.Get()) << what;
         EXPECT_EQ(a.materials[m]->self_illuminated, b.materials[m]->self_illuminated) << what;
         for (int slot = 0; slot < ModelSurfaceMaterial::SLOT_COUNT; ++slot)
-            EXPECT_EQ(a.materials[m]->textures[slot].bitmap != nullptr, b.materials[m]->textures[slot].bitmap != nullptr)
+            EXPECT_EQ(a.materials[m]->textures[slot].bitmap != nullptr,
+                      b.materials[m]->textures[slot].bitmap != nullptr)
                 << what << " slot " << slot;
     }
     for (size_t i = 0; i < a.surfaces.size(); ++i) {
@@ -156,8 +156,8 @@ TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngin
 }
 
 const char* const kSoldierBones[] = {
-    "root",   "hips_root", "spine.001", "head",      "leg.L",     "leg.L.001", "foot.L", "arm.L",  "arm.001.L",
-    "hand.L", "leg.R",     "leg.R.001", "foot.R",    "arm.R",     "arm.001.R", "hand.R", "weapon", "shield",
+    "root",   "hips_root", "spine.001", "head",   "leg.L", "leg.L.001", "foot.L", "arm.L",  "arm.001.L",
+    "hand.L", "leg.R",     "leg.R.001", "foot.R", "arm.R", "arm.001.R", "hand.R", "weapon", "shield",
 };
 
 const char* const kSoldierClips[] = {"walk-forward", "walk-back", "walk-left", "walk-right", "idle",
@@ -310,7 +310,8 @@ TEST_F(ShippedModelsTest, TurningTheTurretMovesTheMuzzleOnlyAcrossTheFloor) {
 
 TEST_F(ShippedModelsTest, WallsFillOneCellAndStandOnTheFloor) {
     for (const char* piece : {"pillar", "end", "straight", "corner", "tee", "cross"}) {
-        Model* wall = ModelManager::GetModel(ModelManager::Get(), (std::string("models/walls/wall-") + piece + ".model").c_str());
+        Model* wall =
+            ModelManager::GetModel(ModelManager::Get(), (std::string("models/walls/wall-") + piece + ".model").c_str());
         ASSERT_GT(wall->GetVertexCount(), 0) << piece;
         EXPECT_GE(wall->bbox_min[0], -30.0f) << piece;
         EXPECT_GE(wall->bbox_min[1], -30.0f) << piece;

@@ -217,8 +217,9 @@ void SortTriangles(Mesh* mesh, const float point[3]) {
         }
         order[t] = {d2, t};
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first < b.first; });
+    std::stable_sort(
+        order.begin(), order.end(),
+        [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first < b.first; });
     std::vector<uint32_t> sorted;
     sorted.reserve(mesh->indices.size());
     for (const auto& o : order)

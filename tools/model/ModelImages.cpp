@@ -14,8 +14,8 @@ bool StartImageWriters() { return VQFileSystem::Initialize(".") != 0; }
 
 void StopImageWriters() { VQFileSystem::Shutdown(); }
 
-bool EncodeImage(const std::string& extension, const std::vector<uint8_t>& pixels, int width, int height,
-                 bool alpha, std::vector<uint8_t>* bytes) {
+bool EncodeImage(const std::string& extension, const std::vector<uint8_t>& pixels, int width, int height, bool alpha,
+                 std::vector<uint8_t>* bytes) {
     vq_bitmap_t bitmap;
     memset(&bitmap, 0, sizeof bitmap);
     bitmap.width = bitmap.pixel_width = width;
@@ -33,7 +33,8 @@ bool EncodeImage(const std::string& extension, const std::vector<uint8_t>& pixel
     bytes->clear();
     uint8_t buffer[65536];
     uint32_t n;
-    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
     VQ_FileSystem_CloseFile(file);
     VQ_FileSystem_DeleteFile(path.c_str());
     return !bytes->empty();

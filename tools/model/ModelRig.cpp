@@ -105,9 +105,8 @@ void FrameAlong(const double d[3], float m[16]) {
     ax /= an;
     az /= an;
     const double s = sqrt(1.0 - c * c), t = 1.0 - c;
-    const double r[3][3] = {{t * ax * ax + c, -s * az, t * ax * az},
-                            {s * az, c, -s * ax},
-                            {t * ax * az, s * ax, t * az * az + c}};
+    const double r[3][3] = {
+        {t * ax * ax + c, -s * az, t * ax * az}, {s * az, c, -s * ax}, {t * ax * az, s * ax, t * az * az + c}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[i * 4 + j] = (float)r[i][j];
 }

@@ -112,7 +112,7 @@ private:
 
 bool Builder::Parse(const char* text, size_t length) {
     LineReader reader;
-    if (!reader.OpenMemory(text, length)) return Fail(1, "not an XML file");
+    if (!reader.OpenMemory(text, length)) return Fail(1, "not an XML file (it starts with <?xml ... ?>)");
     XMLBlock* b = reader.ReadNextBlock();
     if (!b || !b->name || b->closing || strcmp(b->name, "root") != 0)
         return Fail(reader.LineOfLastBlock(), "the description must start with <root>");
@@ -177,8 +177,7 @@ bool Builder::CheckKeys(const SourceNode& node, const std::set<std::string>& all
     return true;
 }
 
-bool Builder::Number(const SourceNode& node, const char* key, double low, double high, double fallback,
-                     double* out) {
+bool Builder::Number(const SourceNode& node, const char* key, double low, double high, double fallback, double* out) {
     const std::string* text = node.Get(key);
     if (!text) {
         *out = fallback;
@@ -297,8 +296,7 @@ bool Builder::ReadMaterials() {
             m.glow = texture(*glow, glow_colour, model_->name + "-" + m.name + "-glow.png");
         }
         if (const std::string* tags = n.Get("tags")) {
-            if (*tags != "SELF_ILLUMINATED" && !tags->empty())
-                return Fail(n.line, "tags takes only SELF_ILLUMINATED");
+            if (*tags != "SELF_ILLUMINATED" && !tags->empty()) return Fail(n.line, "tags takes only SELF_ILLUMINATED");
             m.self_illuminated = !tags->empty();
         }
         model_->materials.push_back(m);
@@ -352,8 +350,8 @@ bool Builder::ReadSkeleton() {
         bones[i].parent = parent[i];
         if (i > 0 && parent[i] < 0) return Fail(bones[i].line, "a second root bone '" + bones[i].name + "'");
         if (parent[i] >= (int)i)
-            return Fail(bones[i].line, "bone '" + bones[i].name + "' comes before its parent '" +
-                                           bones[i].parent_name + "'");
+            return Fail(bones[i].line,
+                        "bone '" + bones[i].name + "' comes before its parent '" + bones[i].parent_name + "'");
     }
     if (parent[0] >= 0) return Fail(bones[0].line, "the first bone must be the root");
     float identity[16];
@@ -814,7 +812,6 @@ bool PngHasAlpha(const std::string& bytes) {
     const size_t trns = bytes.find("tRNS");
     return trns != std::string::npos && trns < data;
 }
-
 
 bool BuildFromSource(const char* text, size_t length, const std::string& file_name, BuiltModel* model, Error* error) {
     *model = BuiltModel();

@@ -122,9 +122,11 @@ std::string WriteModelXml(const BuiltModel& model) {
     for (const Surface& s : model.surfaces) {
         const std::vector<Vertex>& vs = s.mesh.vertices;
         x += " <array id=\"SURFACE_" + s.name + "_POSITIONS\">\n";
-        for (const Vertex& v : vs) x += "  <node x=\"" + F(v.p[0]) + "\" y=\"" + F(v.p[1]) + "\" z=\"" + F(v.p[2]) + "\" />\n";
+        for (const Vertex& v : vs)
+            x += "  <node x=\"" + F(v.p[0]) + "\" y=\"" + F(v.p[1]) + "\" z=\"" + F(v.p[2]) + "\" />\n";
         x += " </array>\n\n <array id=\"SURFACE_" + s.name + "_NORMALS\">\n";
-        for (const Vertex& v : vs) x += "  <node x=\"" + F(v.n[0]) + "\" y=\"" + F(v.n[1]) + "\" z=\"" + F(v.n[2]) + "\" />\n";
+        for (const Vertex& v : vs)
+            x += "  <node x=\"" + F(v.n[0]) + "\" y=\"" + F(v.n[1]) + "\" z=\"" + F(v.n[2]) + "\" />\n";
         x += " </array>\n\n <array id=\"SURFACE_" + s.name + "_TEXTURE_COORDINATES_0\">\n";
         for (const Vertex& v : vs) x += "  <node u=\"" + F(v.uv[0]) + "\" v=\"" + F(v.uv[1]) + "\" />\n";
         x += " </array>\n\n <array id=\"SURFACE_" + s.name + "_INDICES\">\n";
@@ -268,11 +270,16 @@ std::string WriteActorKeys(const BuiltModel& model) {
         const char* clip;
         const char* key;
     } kKeys[] = {
-        {"walk-forward", "walk_forward_animation"}, {"walk-back", "walk_backward_animation"},
-        {"walk-left", "walk_left_animation"},       {"walk-right", "walk_right_animation"},
-        {"idle", "idle_animation"},                 {"hit-1", "hit_animation"},
-        {"recoil", "recoil_animation"},             {"reload", "reload_animation"},
-        {"death-1", "death_animation"},             {"deploy", "walk_forward_animation"},
+        {"walk-forward", "walk_forward_animation"},
+        {"walk-back", "walk_backward_animation"},
+        {"walk-left", "walk_left_animation"},
+        {"walk-right", "walk_right_animation"},
+        {"idle", "idle_animation"},
+        {"hit-1", "hit_animation"},
+        {"recoil", "recoil_animation"},
+        {"reload", "reload_animation"},
+        {"death-1", "death_animation"},
+        {"deploy", "walk_forward_animation"},
         {"death", "death_animation"},
     };
     const std::string base = model.res_folder + "/" + model.name;

@@ -160,8 +160,8 @@ int Texture(int argc, char** argv) {
         } else if (a == "--color") {
             int r, g, b;
             char tail;
-            if (sscanf(value, "%d,%d,%d%c", &r, &g, &b, &tail) != 3 || r < 0 || r > 255 || g < 0 || g > 255 ||
-                b < 0 || b > 255)
+            if (sscanf(value, "%d,%d,%d%c", &r, &g, &b, &tail) != 3 || r < 0 || r > 255 || g < 0 || g > 255 || b < 0 ||
+                b > 255)
                 return Usage(stderr, 2);
             params.colour[0] = (uint8_t)r;
             params.colour[1] = (uint8_t)g;
@@ -180,7 +180,8 @@ int Texture(int argc, char** argv) {
     params.height = height ? (int)height : (int)size;
     params.seed = (uint32_t)seed;
     // The kinds that fade out keep their alpha (a JPEG has none).
-    const bool alpha = extension == "png" && (params.kind == "glows" || params.kind == "drop" || params.kind == "smoke");
+    const bool alpha =
+        extension == "png" && (params.kind == "glows" || params.kind == "drop" || params.kind == "smoke");
     std::vector<uint8_t> bytes;
     if (!StartImageWriters()) return 1;
     const bool encoded = EncodeImage(extension, MakeTexture(params), params.width, params.height, alpha, &bytes);
