@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "ModelTool.h"
@@ -44,6 +45,7 @@ void Weld(Mesh* mesh) {
     std::vector<Vertex> kept;
     for (size_t i = 0; i < mesh->vertices.size(); ++i) {
         const Vertex& v = mesh->vertices[i];
+        // Coordinates are bounded before welding, so the cells fit.
         const int64_t cx = (int64_t)floorf(v.p[0] / cell), cy = (int64_t)floorf(v.p[1] / cell),
                       cz = (int64_t)floorf(v.p[2] / cell);
         int64_t found = -1;
@@ -245,6 +247,14 @@ bool FinishModel(BuiltModel* model, Error* error) {
         return false;
     }
     for (Surface& s : model->surfaces) {
+        for (const Vertex& v : s.mesh.vertices) {
+            const float values[5] = {v.p[0], v.p[1], v.p[2], v.uv[0], v.uv[1]};
+            for (float x : values)
+                if (!std::isfinite(x) || fabsf(x) > kMaxCoordinate) {
+                    error->message = "surface '" + s.name + "' has a vertex outside +-1000000";
+                    return false;
+                }
+        }
         NormaliseNormals(&s.mesh);
         Weld(&s.mesh);
         DropDegenerate(&s.mesh);

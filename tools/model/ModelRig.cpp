@@ -31,7 +31,10 @@ bool MatInvert(const float m[16], float out[16]) {
         int pivot = c;
         for (int r = c + 1; r < 4; ++r)
             if (fabs(a[r][c]) > fabs(a[pivot][c])) pivot = r;
-        if (fabs(a[pivot][c]) < 1e-12) return false;
+        if (fabs(a[pivot][c]) < 1e-12) {
+            MatIdentity(out);
+            return false;
+        }
         for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
         const double d = a[c][c];
         for (int j = 0; j < 8; ++j) a[c][j] /= d;

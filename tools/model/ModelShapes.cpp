@@ -185,8 +185,9 @@ void Round(MeshBuilder* mb, const double half[3], int around, bool capsule, doub
         rings.push_back({-body - cap * cos(a), sin(a), -cos(a), sin(a)});
     }
     // Rows about as tall as the sides are wide; none for a capsule without a straight part.
-    const int body_rows = body > 1e-9 ? std::max(1, (int)lround(2 * body / (2 * M_PI * fmax(rx, ry) / around))) : 0;
-    for (int i = 0; i <= body_rows; ++i) rings.push_back({-body + 2 * body * i / body_rows, 1, 0, 1});
+    const double rows = body > 1e-9 ? 2 * body / (2 * M_PI * fmax(rx, ry) / around) : 0;
+    const int body_rows = body > 1e-9 ? std::max(1, (int)lround(std::min(rows, 256.0))) : 0;
+    for (int i = 0; i <= body_rows; ++i) rings.push_back({body_rows ? -body + 2 * body * i / body_rows : 0.0, 1, 0, 1});
     for (int i = 1; i <= cap_rings; ++i) {
         const double a = M_PI / 2 * i / cap_rings;
         rings.push_back({body + cap * sin(a), cos(a), sin(a), cos(a)});

@@ -88,6 +88,7 @@ private:
     bool Vector(const SourceNode& node, const char* key, int count, const float* fallback, float* out);
     bool Integer(const SourceNode& node, const char* key, int low, int high, int fallback, int* out);
 
+    bool CheckFileName(const SourceNode& node, const std::string& name);
     bool ReadInfo();
     bool ReadMaterials();
     bool ReadSkeleton();
@@ -214,6 +215,7 @@ bool Builder::Vector(const SourceNode& node, const char* key, int count, const f
         const double v = strtod(p, &end);
         if (end == p) return Fail(node.line, std::string(key) + " needs " + std::to_string(count) + " numbers");
         if (!std::isfinite(v)) return Fail(node.line, std::string(key) + " '" + *text + "' is not a finite number");
+        if (fabs(v) > kMaxCoordinate) return Fail(node.line, std::string(key) + " '" + *text + "' is outside +-1000000");
         out[i] = (float)v;
         p = end;
         while (*p == ' ') ++p;
@@ -223,6 +225,13 @@ bool Builder::Vector(const SourceNode& node, const char* key, int count, const f
         }
     }
     if (*p) return Fail(node.line, std::string(key) + " has more than " + std::to_string(count) + " numbers");
+    return true;
+}
+
+// Files a description names stay in its folder or below.
+bool Builder::CheckFileName(const SourceNode& node, const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+        return Fail(node.line, "file '" + name + "' is not inside the description's folder");
     return true;
 }
 
@@ -279,6 +288,7 @@ bool Builder::ReadMaterials() {
             if (!IsTextureKind(*kind)) return Fail(n.line, "unknown texture kind '" + *kind + "'");
             m.diffuse = texture(*kind, colour, model_->name + "-" + m.name + ".png");
         } else if (png) {
+            if (!CheckFileName(n, *png)) return false;
             const size_t slash = png->find_last_of('/');
             const std::string base = slash == std::string::npos ? *png : png->substr(slash + 1);
             if (base.size() < 5 || base.compare(base.size() - 4, 4, ".png") != 0)
@@ -402,6 +412,7 @@ bool Builder::ReadParts() {
         if (*shape == "obj") {
             const std::string* file = n.Get("file");
             if (!file) return Fail(n.line, "an obj part needs a file");
+            if (!CheckFileName(n, *file)) return false;
             std::string bytes;
             const std::string path = folder_ + *file;
             if (!ReadFileBytes(path, &bytes)) return Fail(n.line, "cannot read '" + path + "'");
@@ -464,6 +475,10 @@ bool Builder::ReadParts() {
                 surface->material = mesh.material;
                 surface->mesh.material = mesh.material;
             }
+            // Welding shrinks a surface, but not by much: far too many vertices are refused at once.
+            if (surface->mesh.vertices.size() + mesh.vertices.size() > 4 * (size_t)kMaxSurfaceVertices)
+                return Fail(n.line, "surface '" + surface->name + "' has far more than " +
+                                        std::to_string(kMaxSurfaceVertices) + " vertices");
             const uint32_t base = (uint32_t)surface->mesh.vertices.size();
             surface->mesh.vertices.insert(surface->mesh.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
             for (uint32_t i : mesh.indices) surface->mesh.indices.push_back(base + i);
@@ -649,6 +664,7 @@ bool Builder::GaitClip(const SourceNode& node, const std::string& gait, Clip* cl
     const Bone& thigh = bones[(size_t)BoneIndex("leg.L")];
     const Bone& shin = bones[(size_t)BoneIndex("leg.L.001")];
     const double a = Distance(thigh.head, shin.head), b = Distance(shin.head, bones[(size_t)BoneIndex("foot.L")].head);
+    if (a < 0.01 || b < 0.01) return Fail(node.line, "a gait needs legs of some length");
     const double hip_height = -thigh.head[2];
     // Lower the hips so that the farthest step is reached with the knee a little bent.
     const double reach = 0.97 * (a + b), far = stride / 4;
@@ -774,6 +790,13 @@ bool Builder::ReadClips() {
         clip.loop = loop != 0;
         const std::string* gait = n.Get("gait");
         if (!(gait ? GaitClip(n, *gait, &clip) : KeyedClip(n, &clip))) return false;
+        for (const std::vector<Key>& frame : clip.keys)
+            for (const Key& k : frame) {
+                const float values[8] = {k.t[0], k.t[1], k.t[2], k.q[0], k.q[1], k.q[2], k.q[3], k.s};
+                for (float v : values)
+                    if (!std::isfinite(v) || fabsf(v) > kMaxCoordinate * 4)
+                        return Fail(n.line, "clip '" + clip.name + "' moves a bone out of bounds");
+            }
         model_->clips.push_back(clip);
     }
     // Every CLIP_ array belongs to a clip.

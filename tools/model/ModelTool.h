@@ -22,6 +22,8 @@ enum : int {
     kMaxBones = 32,
     kMaxWeightsPerVertex = 4,
 };
+// Coordinates, sizes and moves stay within this.
+constexpr float kMaxCoordinate = 1000000.0f;
 // Weights below this are dropped (the engine's optimiser drops them too).
 constexpr float kMinWeight = 0.05f;
 
