@@ -13,13 +13,15 @@ using vqmodel::Segment;
 
 // Two bones, a box skinned across the joint, and a clip turning the arm.
 const std::string kArm = Description(
-    " <array id=\"MATERIALS\">\n  <node id=\"skin\" texture=\"cloth\" size=\"8\" glow=\"glows\" tags=\"SELF_ILLUMINATED\" />\n"
+    " <array id=\"MATERIALS\">\n  <node id=\"skin\" texture=\"cloth\" size=\"8\" glow=\"glows\" "
+    "tags=\"SELF_ILLUMINATED\" />\n"
     " </array>\n"
     " <array id=\"SKELETON\" name=\"arm\">\n"
     "  <node id=\"root\" head=\"0,0,0\" tail=\"0,1,0\" />\n"
     "  <node id=\"fore\" parent=\"root\" head=\"10,0,-5\" tail=\"20,0,-5\" />\n"
     " </array>\n"
-    " <array id=\"PARTS\">\n  <node id=\"box\" shape=\"plank\" size=\"20,4,4\" segments=\"4\" at=\"10,0,-5\" material=\"skin\" />\n"
+    " <array id=\"PARTS\">\n  <node id=\"box\" shape=\"plank\" size=\"20,4,4\" segments=\"4\" at=\"10,0,-5\" "
+    "material=\"skin\" />\n"
     " </array>\n"
     " <array id=\"SKINNING\">\n  <node id=\"box\" bone=\"fore\" blend=\"6\" />\n </array>\n"
     " <array id=\"CLIPS\">\n  <node id=\"wave\" fps=\"10\" frames=\"4\" />\n </array>\n"
@@ -106,8 +108,8 @@ TEST_F(ModelWritersTest, TheModelContainerHoldsTheSegmentsInTheirOrderAndLayout)
 }
 
 // The keys of every frame read back from an animation container.
-std::vector<std::vector<float>> ReadAnimFrames(const std::vector<uint8_t>& bytes, const char* method,
-                                               size_t bones, std::vector<uint8_t>* flags) {
+std::vector<std::vector<float>> ReadAnimFrames(const std::vector<uint8_t>& bytes, const char* method, size_t bones,
+                                               std::vector<uint8_t>* flags) {
     const std::vector<Segment> segments = ReadContainer(bytes);
     EXPECT_EQ(segments.size(), 3u);
     const Segment* frames = FindSegment(segments, "FRAMES");
@@ -203,7 +205,8 @@ TEST_F(ModelWritersTest, TheXmlFormIsVersionZeroNineTwoWithExactFloats) {
 
 TEST(ModelContainerEnvelope, AnEmptyListIsTheHeaderAndTheEnd) {
     const std::vector<uint8_t> bytes = vqmodel::WriteContainer({});
-    const std::string expected = std::string("OSTREL_CONTAINER\0VERSION\0\1\0\0\0FILE_SIZE\0\0\0\0\0CONTAINER_END\0", 57);
+    const std::string expected =
+        std::string("OSTREL_CONTAINER\0VERSION\0\1\0\0\0FILE_SIZE\0\0\0\0\0CONTAINER_END\0", 57);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 

@@ -15,8 +15,7 @@ using vqmodel::Mesh;
 // A unit cube of six quads, counter-clockwise seen from outside, y up; `index` writes a corner.
 std::string Cube(const std::function<std::string(int)>& index) {
     std::string text = "# cube\nmtllib cube.mtl\no cube\ng sides\ns off\n";
-    const char* const vertices[] = {"-1 -1 -1", "1 -1 -1", "1 1 -1", "-1 1 -1",
-                                    "-1 -1 1",  "1 -1 1",  "1 1 1",  "-1 1 1"};
+    const char* const vertices[] = {"-1 -1 -1", "1 -1 -1", "1 1 -1", "-1 1 -1", "-1 -1 1", "1 -1 1", "1 1 1", "-1 1 1"};
     for (const char* v : vertices) text += std::string("v ") + v + "\n";
     const int faces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {3, 7, 6, 2}, {0, 1, 5, 4}, {1, 2, 6, 5}, {0, 4, 7, 3}};
     for (const auto& f : faces) {
@@ -112,13 +111,15 @@ TEST(ObjReaderTest, BadInputIsRefusedWithItsLine) {
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "cube.obj:4: vertex index 0 (indices start at 1)"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "cube.obj:4: vertex index 4 past the end (3 defined)"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -4\n", "cube.obj:4: vertex index -4 past the end (3 defined)"},
-        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/2 2/1 3/1\n", "cube.obj:4: texture coordinate index 2 past the end (0 defined)"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/2 2/1 3/1\n",
+         "cube.obj:4: texture coordinate index 2 past the end (0 defined)"},
         {"v 0 nan 0\n", "cube.obj:1: 'nan' is not a finite number"},
         {"v 0 1e99 0\n", "cube.obj:1: '1e99' is not a finite number"},
         {"v 0 x 0\n", "cube.obj:1: 'x' is not a number"},
         {"v 0 0\n", "cube.obj:1: a number is missing"},
         {"v 0 0 0\nv 1 0 0\n\nf 1 2\n", "cube.obj:4: a face needs at least 3 vertices, this one has 2"},
-        {"v 0 0 0\nf 1 1 2147483648\n", "cube.obj:2: vertex index beyond 2147483647 (the reader takes at most that many)"},
+        {"v 0 0 0\nf 1 1 2147483648\n",
+         "cube.obj:2: vertex index beyond 2147483647 (the reader takes at most that many)"},
         {"v 0 0 0\nf 1 1 99999999999999999999\n",
          "cube.obj:2: vertex index beyond 2147483647 (the reader takes at most that many)"},
         {"v 0 0 0\nusemtl\n", "cube.obj:2: usemtl without a name"},

@@ -197,7 +197,9 @@ TEST_F(ShippedModelsTest, TheEnginesPoseFollowsTheToolsForwardKinematics) {
     Model* soldier = ModelManager::GetModel(ModelManager::Get(), "models/soldier/soldier.model");
     ASSERT_TRUE(soldier->skeleton);
     float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ASSERT_EQ(tool.clips.size(), sizeof kSoldierClips / sizeof kSoldierClips[0]);
+    std::vector<std::string> names;
+    for (const vqmodel::Clip& clip : tool.clips) names.push_back(clip.name);
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(kSoldierClips), std::end(kSoldierClips)));
     for (const vqmodel::Clip& clip : tool.clips) {
         SCOPED_TRACE(clip.name);
         SkeletonAnimation* animation =

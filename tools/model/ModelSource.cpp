@@ -88,6 +88,7 @@ private:
     bool Vector(const SourceNode& node, const char* key, int count, const float* fallback, float* out);
     bool Integer(const SourceNode& node, const char* key, int low, int high, int fallback, int* out);
 
+    bool CheckName(int line, const std::string& what, const std::string& name);
     bool CheckFileName(const SourceNode& node, const std::string& name);
     bool ReadInfo();
     bool ReadMaterials();
@@ -215,7 +216,8 @@ bool Builder::Vector(const SourceNode& node, const char* key, int count, const f
         const double v = strtod(p, &end);
         if (end == p) return Fail(node.line, std::string(key) + " needs " + std::to_string(count) + " numbers");
         if (!std::isfinite(v)) return Fail(node.line, std::string(key) + " '" + *text + "' is not a finite number");
-        if (fabs(v) > kMaxCoordinate) return Fail(node.line, std::string(key) + " '" + *text + "' is outside +-1000000");
+        if (fabs(v) > kMaxCoordinate)
+            return Fail(node.line, std::string(key) + " '" + *text + "' is outside +-1000000");
         out[i] = (float)v;
         p = end;
         while (*p == ' ') ++p;
@@ -229,6 +231,14 @@ bool Builder::Vector(const SourceNode& node, const char* key, int count, const f
 }
 
 // Files a description names stay in its folder or below.
+// Names that go into the model files as they stand: ids, bones, the skeleton.
+bool Builder::CheckName(int line, const std::string& what, const std::string& name) {
+    static const char kAllowed[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.";
+    if (name.empty() || name.size() > 64 || name.find_first_not_of(kAllowed) != std::string::npos)
+        return Fail(line, what + " '" + name + "' takes 1 to 64 letters, digits, '_', '-' and '.'");
+    return true;
+}
+
 bool Builder::CheckFileName(const SourceNode& node, const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
         return Fail(node.line, "file '" + name + "' is not inside the description's folder");
@@ -260,7 +270,7 @@ bool Builder::ReadMaterials() {
     if (!materials) return true;
     for (const SourceNode& n : materials->nodes) {
         if (!CheckKeys(n, {"texture", "png", "size", "seed", "color", "glow", "glow_color", "tags"})) return false;
-        if (n.id.empty()) return Fail(n.line, "a material needs an id");
+        if (!CheckName(n.line, "material", n.id)) return false;
         for (const Material& m : model_->materials)
             if (m.name == n.id) return Fail(n.line, "material '" + n.id + "' is defined twice");
         Material m;
@@ -320,12 +330,12 @@ bool Builder::ReadSkeleton() {
     for (const auto& p : skeleton->pairs)
         if (p.first != "name") return Fail(skeleton->line, "unknown keyword '" + p.first + "'");
     for (const auto& p : skeleton->pairs) model_->skeleton_name = p.second;
-    if (model_->skeleton_name.empty()) return Fail(skeleton->line, "the skeleton needs a name");
+    if (!CheckName(skeleton->line, "skeleton", model_->skeleton_name)) return false;
     std::vector<Bone>& bones = model_->bones;
     const float zero[3] = {0, 0, 0};
     for (const SourceNode& n : skeleton->nodes) {
         if (!CheckKeys(n, {"parent", "head", "tail"})) return false;
-        if (n.id.empty()) return Fail(n.line, "a bone needs an id");
+        if (!CheckName(n.line, "bone", n.id)) return false;
         if (BoneIndex(n.id) >= 0) return Fail(n.line, "bone '" + n.id + "' is defined twice");
         if ((int)bones.size() >= kMaxBones)
             return Fail(n.line, "more than " + std::to_string(kMaxBones) + " bones (the engine skins with 32)");

@@ -115,7 +115,11 @@ bool ObjParser::ReadIndex(int64_t count, const char* what, int64_t* out) {
         if (value <= (int64_t)INT32_MAX) value = value * 10 + (*p_ - '0');
         ++p_;
     }
-    if (p_ == digits) return Fail("bad " + std::string(what) + " index '" + std::string(start, p_ - start + 1) + "'");
+    if (p_ == digits) {
+        const char* token_end = start;
+        while (token_end < end_ && !Blank(*token_end) && *token_end != '#') ++token_end;
+        return Fail("bad " + std::string(what) + " index '" + std::string(start, (size_t)(token_end - start)) + "'");
+    }
     if (value == 0) return Fail(std::string(what) + " index 0 (indices start at 1)");
     if (value > (int64_t)INT32_MAX)
         return Fail(std::string(what) + " index beyond 2147483647 (the reader takes at most that many)");

@@ -21,9 +21,9 @@ int ConsoleLines() {
 
 // A line since `from` that says the engine had to change or refuse something.
 bool EngineComplained(int from) {
-    static const char* const kComplaints[] = {"can be optimized", "Combined weights", "out of bounds", "too short",
-                                              "out of range", "doesn't match", "Failed to read", "Unexpected",
-                                              "corrupted", "is missing", "has not got unique"};
+    static const char* const kComplaints[] = {"can be optimized", "Combined weights", "out of bounds",     "too short",
+                                              "out of range",     "doesn't match",    "Failed to read",    "Unexpected",
+                                              "corrupted",        "is missing",       "has not got unique"};
     bool found = false;
     VQConsole* console = VQI_GetConsole();
     console->Lock();
