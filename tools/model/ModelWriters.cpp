@@ -1,10 +1,10 @@
 // The three file forms vqmodel writes. The byte layouts are the engine's model and animation
 // files: little-endian 32-bit numbers, IEEE single floats, texts ending with a zero byte.
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "ModelTool.h"
+#include "core/nString.h"
 
 namespace vqmodel {
 
@@ -32,14 +32,12 @@ public:
     std::vector<uint8_t> out;
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
+// The engine string's printf formatting, as a std::string.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+    nString text;
+    text.Format(format, args...);
+    return text.Get() ? text.Get() : "";
 }
 
 // "%.9g": every float reads back to the same bits.
