@@ -9,8 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=${2:-$here/../../data/base}
 art=$here/art
 
+# Animations are stored as COMPRESSED_DELTA frames: bones that do not move cost one byte.
 build() {  # source, folder under the output
-    "$vqmodel" build "$art/$1.xml" --out "$out/$2" >/dev/null
+    "$vqmodel" build "$art/$1.xml" --out "$out/$2" --delta >/dev/null
 }
 
 build soldier models/soldier
