@@ -151,7 +151,7 @@ def solid(colour):
 
 
 def framework_pictures(out):
-    """Placeholders of the game listener's shared bitmaps and preloaded HUD pictures."""
+    """Placeholders of the game listener's HUD pictures (its effect textures come from the model tool's art)."""
 
     def put(name, width, height, pixel):
         png(os.path.join(out, name), width, height, pixel)
@@ -159,13 +159,7 @@ def framework_pictures(out):
     def put_bar(name, width, height, colour, border):
         put(name, width, height, bar(width, height, colour, border))
 
-    put("fxs/firefly_glow.png", 32, 32, radial(32, lambda d: (1 - smooth(d)) ** 2))
-    put("fxs/firefly_streak.png", 32, 8,
-        lambda x, y: (255, 250, 200, 255 * (1 - smooth(abs(y - 3.5) / 4.0)) * (x / 31.0)))
     put("ui/gfx/grey.png", 8, 8, solid((128, 128, 128)))
-    put("blood/blood-drop2-01.png", 32, 32, disc(32, (120, 10, 10), 6))
-    put("fxs/flare.png", 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 3))
-    put("fxs/sparkline.png", 32, 4, lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 1.5) / 2.0))))
     put_bar("ui/gfx/enemy_health_empty.png", 32, 6, (40, 40, 40), (90, 90, 90))
     put_bar("ui/gfx/enemy_health_full.png", 32, 6, (220, 40, 40), (255, 120, 120))
     put("ui/gfx/reload_pie.png", 32, 32, disc(32, (255, 255, 255)))

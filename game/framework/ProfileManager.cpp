@@ -10,6 +10,7 @@
 
 #include "audio/AudioManager.h"
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
@@ -21,6 +22,8 @@
 #include "framework/ProfileSaver.h"
 #include "framework/ProfileScriptFunctions.h"
 #include "stage/GameInterfaces.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -271,6 +274,15 @@ int ProfileManager::GetNumberOfUsedProfiles() {
     return used;
 }
 
+// The cloud manager takes the active profile's cloud-marked arrays before a save; it comes with
+// cloud synchronisation, and until then the arrays are saved with the profile only.
+static void HandCloudArraysToCloudManager() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    VQ_Log(1, "Cloud synchronisation is not available yet: cloud-marked profile arrays are saved locally only.");
+}
+
 int ProfileManager::SaveAllProfiles() {
     if (PlayingModLevel()) {
         VQ_Log(1, "Not saving profiles because playing a mod level.");
@@ -294,6 +306,7 @@ int ProfileManager::SaveAllProfiles() {
         g_manager.index_changed = false;
         wrote = true;
     }
+    if (g_manager.active && g_manager.active->IsDirty()) HandCloudArraysToCloudManager();
     for (Profile* profile : g_manager.slots) {
         if (profile && profile->SaveIfDirty()) wrote = true;
     }
@@ -379,13 +392,27 @@ void ProfileManager::SetReadyToLogInProfiles() {
     SaveAllProfiles();
 }
 
+// Developer mode: a game whose loading screen is gone without saying its profiles may log in has
+// forgotten the call; said once, the first frame it shows.
+static void RemindOfReadyToLogIn() {
+    static bool reminded = false;
+    if (reminded || !VQ_IsDeveloperModeEnabled() || !AllScreensPreloaded || !g_manager.listener || g_manager.ready ||
+        ScreenManager::IsScreenInStack("Loading"))
+        return;
+    reminded = true;
+    VQ_Log(1,
+           "Add call to ProfileManager::SetReadyToLogInProfiles() before leaving Loading screen and after you've "
+           "loaded and initialized all your stuff.");
+}
+
 void ProfileManager::CheckReadyToLogIn(float dt) {
-    if (!g_manager.active || (g_manager.listener && !g_manager.ready)) return;
-    if (!(dt > 0.0f) || !isfinite(dt)) return;
-    double total = (double)dt * 1000.0 + g_manager.carried_ms;
-    double whole = floor(total);
-    g_manager.carried_ms = total - whole;
-    g_manager.active->SetTimePlayed(g_manager.active->GetTimePlayed() + (int64_t)whole);
+    if (g_manager.active && (!g_manager.listener || g_manager.ready) && dt > 0.0f && isfinite(dt)) {
+        double total = (double)dt * 1000.0 + g_manager.carried_ms;
+        double whole = floor(total);
+        g_manager.carried_ms = total - whole;
+        g_manager.active->SetTimePlayed(g_manager.active->GetTimePlayed() + (int64_t)whole);
+    }
+    RemindOfReadyToLogIn();
 }
 
 int ProfileManager::OnPlatformEvent(const vq_event_t* event) {

@@ -149,15 +149,7 @@ void SkeletonPose::UpdateTransforms(const float root[16]) {
         MultiplyMatrix4x4(pb, local, bone.W);
         MultiplyMatrix4x4(bone.W, bind.inverse_bind, bone.S);
     }
-    if (n == 0) {
-        for (int k = 0; k < 3; ++k) sphere_centre[k] = 0.0f;
-        sphere_radius = 1.0f;
-        return;
-    }
-    const float* w = bone_poses[0].W;
-    const float p[3] = {w[3], w[7], w[11]};
-    for (int k = 0; k < 3; ++k) box_min[k] = box_max[k] = sphere_centre[k] = p[k];
-    sphere_radius = 10.0f;
+    UpdateBounds(false);
 }
 
 void SkeletonPose::UpdateBounds(bool allBones) {
@@ -224,28 +216,37 @@ void SampleKey(const AnimationFrame& fa, const AnimationFrame& fb, size_t i, boo
     SkeletonMath_Slerp(ka.rotation, kb.rotation, f, out->rotation);
 }
 
+// Hands every unlocked bone of the pose its key of the frame span. Keys bound to another skeleton
+// may name bones this pose does not have: those are passed over.
+template <class Use>
+void ForEachUnlockedKey(std::vector<SkeletonBonePose>& poses, const SkeletonAnimation* animation,
+                        const AnimationFrameSpan& span, Use use) {
+    const AnimationFrame& fa = animation->frames[(size_t)span.a];
+    const AnimationFrame& fb = animation->frames[(size_t)span.b];
+    const bool same = span.a == span.b;
+    const int boneCount = (int)poses.size();
+    for (size_t i = 0; i < fa.size(); ++i) {
+        int index = fa[i].bone;
+        if (index < 0 || index >= boneCount) continue;
+        SkeletonBonePose& bone = poses[(size_t)index];
+        if (bone.locked) continue;
+        AnimationBoneKey key;
+        SampleKey(fa, fb, i, same, span.fraction, &key);
+        use(bone, key);
+    }
+}
+
 }  // namespace
 
 void SkeletonPose::ApplyAnimation(const SkeletonAnimation* animation, int mode, float time) {
     changed = true;
     AnimationFrameSpan span;
     if (!animation || !animation->FindFrames(mode, time, &span)) return;
-    const AnimationFrame& fa = animation->frames[(size_t)span.a];
-    const AnimationFrame& fb = animation->frames[(size_t)span.b];
-    const bool same = span.a == span.b;
-    const int boneCount = (int)bone_poses.size();
-    for (size_t i = 0; i < fa.size(); ++i) {
-        int index = fa[i].bone;
-        // Keys bound to another skeleton may name bones this pose does not have.
-        if (index < 0 || index >= boneCount) continue;
-        SkeletonBonePose& bone = bone_poses[(size_t)index];
-        if (bone.locked) continue;
-        AnimationBoneKey key;
-        SampleKey(fa, fb, i, same, span.fraction, &key);
+    ForEachUnlockedKey(bone_poses, animation, span, [](SkeletonBonePose& bone, const AnimationBoneKey& key) {
         memcpy(bone.translation, key.translation, sizeof bone.translation);
         memcpy(bone.rotation, key.rotation, sizeof bone.rotation);
         bone.scale = key.scale;
-    }
+    });
 }
 
 void SkeletonPose::BlendAnimation(const SkeletonAnimation* animation, int mode, float time, float weight) {
@@ -258,22 +259,12 @@ void SkeletonPose::BlendAnimation(const SkeletonAnimation* animation, int mode, 
     AnimationFrameSpan span;
     if (!animation->FindFrames(mode, time, &span)) return;
     changed = true;
-    const AnimationFrame& fa = animation->frames[(size_t)span.a];
-    const AnimationFrame& fb = animation->frames[(size_t)span.b];
-    const bool same = span.a == span.b;
-    const int boneCount = (int)bone_poses.size();
-    for (size_t i = 0; i < fa.size(); ++i) {
-        int index = fa[i].bone;
-        if (index < 0 || index >= boneCount) continue;
-        AnimationBoneKey sample;
-        SampleKey(fa, fb, i, same, span.fraction, &sample);
-        SkeletonBonePose& bone = bone_poses[(size_t)index];
-        if (bone.locked) continue;
+    ForEachUnlockedKey(bone_poses, animation, span, [weight](SkeletonBonePose& bone, const AnimationBoneKey& sample) {
         for (int k = 0; k < 3; ++k)
             bone.translation[k] = bone.translation[k] * (1.0f - weight) + sample.translation[k] * weight;
         bone.scale = bone.scale * (1.0f - weight) + sample.scale * weight;
         float current[4];
         memcpy(current, bone.rotation, sizeof current);
         SkeletonMath_Slerp(current, sample.rotation, weight, bone.rotation);
-    }
+    });
 }

@@ -12,7 +12,7 @@ namespace {
 // A collider read from a node holding the given attributes.
 class ColliderTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartStageTestEngine(); }
+    void SetUp() override { StartTestEngine(); }
     void Load(std::initializer_list<std::pair<const char*, const char*>> pairs, Model* model = nullptr) {
         DMNode node;
         for (const auto& p : pairs) node.AppendValue(p.first, p.second);

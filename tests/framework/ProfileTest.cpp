@@ -15,6 +15,8 @@
 #include "framework/ProfileSaver.h"
 #include "script/LuaManager.h"
 #include "script/VirtualCurrency.h"
+#include "ui/Screen.h"
+#include "core/EngineFlags.h"
 #include "script/SquirrelManager.h"
 #include "squirrel.h"
 
@@ -315,6 +317,26 @@ TEST_F(ProfileTest, LogInAtTimeZeroAnnouncesCreationThenActivation) {
     EXPECT_EQ(Active()->GetTimePlayed(), 1);
     ProfileManager::SetReadyToLogInProfiles();
     EXPECT_EQ(listener.calls.size(), 2u);
+}
+
+// In developer mode, a game that left its loading screen with every screen preloaded but never said
+// its profiles may log in is reminded, once.
+TEST_F(ProfileTest, AGameThatForgetsToLetProfilesLogInIsRemindedOnce) {
+    const char* reminder = "Add call to ProfileManager::SetReadyToLogInProfiles() before leaving Loading screen";
+    Listener listener;
+    Start();
+    ProfileManager::SetListener(&listener);
+    VQI_SetDeveloperMode(true);
+    LogMark();
+    AllScreensPreloaded = false;
+    ProfileManager::CheckReadyToLogIn(0.1f);
+    EXPECT_FALSE(LogContains(reminder));
+    AllScreensPreloaded = true;
+    ProfileManager::CheckReadyToLogIn(0.1f);
+    ProfileManager::CheckReadyToLogIn(0.1f);
+    EXPECT_EQ(LogCount(reminder), 1);
+    AllScreensPreloaded = false;
+    VQI_SetDeveloperMode(false);
 }
 
 TEST_F(ProfileTest, PlayTimeCarriesTheFractionOfAMillisecond) {

@@ -24,7 +24,7 @@ protected:
         Write(path, text);
         model.reset(new Model());
         model->name = path.c_str();
-        RenderLog capture;
+        LogCapture capture;
         bool ok = model->LoadFromDatabase(path.c_str());
         log = capture.All();
         return ok;
@@ -244,7 +244,7 @@ TEST_F(ModelFilesTest, ContainersReadBackWhatWasWritten) {
     ASSERT_TRUE(model->BuildContainer("docs://models/hero/hero.model"));
     FakeGraphics::loaded.clear();
     Model back;
-    RenderLog capture;
+    LogCapture capture;
     ASSERT_TRUE(back.LoadFromContainer("models/hero/hero.model")) << capture.All();
     EXPECT_TRUE(capture.Has("Model Container 'models/hero/hero.model' loaded in"));
     EXPECT_EQ(FakeGraphics::loaded, (std::vector<std::string>{"models/hero/skin.png", "models/hero/glow.png"}));
@@ -354,7 +354,7 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
     for (const Row& row : rows) {
         ASSERT_TRUE(WriteContainer("models/c.model", row.segments));
         Model m;
-        RenderLog log;
+        LogCapture log;
         EXPECT_EQ(m.LoadFromContainer("models/c.model"), row.ok) << row.what;
         EXPECT_EQ(log.Has("Failed to read model from 'models/c.model'."), !row.ok) << row.what << "\n" << log.All();
         if (std::string(row.what) == "version 1") {
@@ -375,7 +375,7 @@ TEST_F(ModelFilesTest, BrokenContainersFailWithTheirMessage) {
                                 {"SURFACE_0_INDICES", indices},
                                 {"SURFACE_0_VERTEX_WEIGHTS", std::string((const char*)weights, sizeof weights)}}));
     Model m;
-    RenderLog log;
+    LogCapture log;
     ASSERT_TRUE(m.LoadFromContainer("models/c.model"));
     EXPECT_EQ(m.surfaces[0]->index_count, 0);
     EXPECT_EQ(m.surfaces[0]->weight_count, 1);
@@ -399,7 +399,7 @@ TEST_F(ModelFilesTest, SavedNamesSurviveAndPathsChooseTheForm) {
     ASSERT_TRUE(model->Save("docs://models/saved.xml"));
     Model back;
     back.name = "models/saved.xml";
-    RenderLog capture;
+    LogCapture capture;
     ASSERT_TRUE(back.LoadFromDatabase("models/saved.xml")) << capture.All();
     ASSERT_EQ(back.materials.size(), 1u);
     EXPECT_EQ(std::string(back.materials[0]->name.Get()), name);

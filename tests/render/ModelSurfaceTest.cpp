@@ -46,7 +46,7 @@ TEST(VertexFormatTest, NamesListTheSetBitsInOrder) {
 
 TEST_F(ModelSurfaceTest, BuffersComeInTheFormatsAskedFor) {
     ModelSurface* s = AddSurface({0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2});
-    RenderLog log;
+    LogCapture log;
     EXPECT_EQ(Model::GetVertexBufferForVertexFormat(s, 495), nullptr);
     EXPECT_TRUE(
         log.Has("Model::GetVertexBufferForVertexFormat failed to return vertex buffer for format "
@@ -113,7 +113,7 @@ TEST_F(ModelSurfaceTest, EqualTextureCoordinatesGiveTheFixedTangents) {
 TEST_F(ModelSurfaceTest, TheOptimiserEmptiesATriangleOverTwoIdenticalVertices) {
     model.name = "models/two.xml";
     AddSurface({1, 2, 3, 1, 2, 3, 5, 5, 5}, {0, 1, 2});
-    RenderLog log;
+    LogCapture log;
     EXPECT_TRUE(model.OptimizeSurfaces());
     EXPECT_EQ(model.surfaces[0]->vertex_count, 0);
     EXPECT_EQ(model.surfaces[0]->index_count, 0);
@@ -129,7 +129,7 @@ TEST_F(ModelSurfaceTest, TheOptimiserDropsLightWeightsAndMergesDuplicates) {
     s->weight_count = 4;
     s->weights = (ModelVertexWeight*)malloc(sizeof weights);
     memcpy(s->weights, weights, sizeof weights);
-    RenderLog log;
+    LogCapture log;
     EXPECT_TRUE(s->Optimize());
     ASSERT_EQ(s->weight_count, 2);
     EXPECT_FLOAT_EQ(s->weights[0].weight, 0.5f / 0.8f + 0.3f / 0.8f);
@@ -164,7 +164,7 @@ TEST_F(ModelSurfaceTest, MaterialsChooseTheirLayerAndBlendMode) {
         material->transparent = row.transparent;
         model.materials.push_back(material);
     }
-    RenderLog log;
+    LogCapture log;
     model.ResolveMaterialEffects();
     model.ResolveMaterialEffects();
     for (size_t i = 0; i < model.materials.size(); ++i) {

@@ -15,7 +15,7 @@ namespace {
 const std::vector<float> kTriangle = {0, 0, 0, 10, 0, 0, 0, 10, 0};
 
 TEST(ModelTest, BuiltInMeshesAreSharedAndCounted) {
-    StartRenderTestEngine();
+    StartTestEngine();
     ModelManager* manager = ModelManager::Get();
     Model* box = ModelManager::GetModel(manager, "box");
     ASSERT_NE(box, nullptr);
@@ -40,7 +40,7 @@ TEST(ModelTest, BuiltInMeshesAreSharedAndCounted) {
 }
 
 TEST(ModelTest, InstancesRayTestAndBoundInTheWorld) {
-    StartRenderTestEngine();
+    StartTestEngine();
     ModelInstance instance;
     instance.SetModel(ModelManager::Get()->FindModel("box"), true, false);
     float world[16];
@@ -93,7 +93,7 @@ TEST_F(ModelManagerTest, ReferencesShareOneModelAndFreeItsDataAtZero) {
     EXPECT_EQ(a->reference_count, 1);
     EXPECT_EQ(a->GetVertexCount(), 4);
 
-    RenderLog log;
+    LogCapture log;
     ModelManager::ReleaseModel(manager, a);
     ModelManager::ReleaseModel(manager, a);
     EXPECT_TRUE(log.Has("ModelManager::ReleaseModel 'models/a.xml' trying to release model with reference count 0."))
@@ -107,11 +107,11 @@ TEST_F(ModelManagerTest, SuspiciouslyManyReferencesAreReportedAndStillCounted) {
     ModelManager* manager = ModelManager::Get();
     Model* a = ModelManager::GetModel(manager, "models/a.xml");
     a->reference_count = 2047;
-    RenderLog quiet;
+    LogCapture quiet;
     ModelManager::GetModel(manager, "models/a.xml");
     EXPECT_FALSE(quiet.Has("suspiciously high"));
     EXPECT_EQ(a->reference_count, 2048);
-    RenderLog log;
+    LogCapture log;
     ModelManager::GetModel(manager, "models/a.xml");
     EXPECT_TRUE(log.Has("Reference count for model 'models/a.xml' is suspiciously high."));
     EXPECT_EQ(a->reference_count, 2049);
@@ -119,7 +119,7 @@ TEST_F(ModelManagerTest, SuspiciouslyManyReferencesAreReportedAndStillCounted) {
 
 TEST_F(ModelManagerTest, NamesWithoutAKnownExtensionGiveEmptyModels) {
     for (const char* name : {"models/a.txt", "models/dir.x/a", "no-such-model"}) {
-        RenderLog log;
+        LogCapture log;
         Model* model = ModelManager::GetModel(ModelManager::Get(), name);
         ASSERT_NE(model, nullptr) << name;
         EXPECT_TRUE(log.Has(std::string("Unknown model file format '") + name + "'.")) << name;
@@ -128,7 +128,7 @@ TEST_F(ModelManagerTest, NamesWithoutAKnownExtensionGiveEmptyModels) {
         EXPECT_FALSE(model->IsSkinned());
     }
     // A missing file of a known form gives an empty model without a message of the manager.
-    RenderLog log;
+    LogCapture log;
     Model* missing = ModelManager::GetModel(ModelManager::Get(), "models/none.model");
     EXPECT_EQ(missing->GetVertexCount(), 0);
     EXPECT_FALSE(log.Has("Unknown model file format"));
@@ -147,7 +147,7 @@ TEST_F(ModelManagerTest, ReloadReadsTheFilesAgainAndKeepsTheCount) {
 TEST_F(ModelManagerTest, DeveloperModeWritesTheContainerBesideTheXmlAndReadsItNextTime) {
     VQI_SetDeveloperMode(true);
     Write("models/a.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 2}));
-    RenderLog log;
+    LogCapture log;
     Model* a = ModelManager::GetModel(ModelManager::Get(), "models/a.xml");
     EXPECT_EQ(a->GetVertexCount(), 3);
     ASSERT_TRUE(Exists("models/a.model")) << log.All();
@@ -177,7 +177,7 @@ TEST_F(ModelManagerTest, AContainerFailingPartWayLeavesNothingBeforeTheXmlIsRead
                     {"SURFACES", U32(1) + Text("s") + Text("x") + U32(3) + U32(3) + U32(0)},
                     {"SURFACE_0_INDICES", U32(0)}});
     Write("models/b.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 2}));
-    RenderLog log;
+    LogCapture log;
     Model* b = ModelManager::GetModel(ModelManager::Get(), "models/b.model");
     EXPECT_TRUE(log.Has("Failed to read model from 'models/b.model'."));
     EXPECT_TRUE(b->materials.empty());

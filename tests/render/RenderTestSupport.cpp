@@ -9,62 +9,12 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
-#include "core/Threading.h"
 #include "core/vq_api.h"
 #include "filesystem/ContainerFile.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "graphics/GraphicsBuffers.h"
 #include "graphics/GraphicsTypes.h"
-
-void StartRenderTestEngine() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    VQI_InitMainThread();
-    VQI_CreateEngineMutexes();
-    VQI_SetVerbosity(0);
-    VQI_GetConsole()->Start(nullptr);
-}
-
-namespace {
-int TotalLines() {
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    int n = (int)console->line_counter;
-    console->Unlock();
-    return n;
-}
-}  // namespace
-
-RenderLog::RenderLog() {
-    StartRenderTestEngine();
-    start_ = TotalLines();
-}
-
-std::vector<std::string> RenderLog::Lines() const {
-    std::vector<std::string> lines;
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    for (int i = 0; i < console->HistoryCount(); ++i) {
-        const ConsoleLine* line = console->HistoryLine(i);
-        if (line && (int)line->line_number > start_ && line->text) lines.push_back(line->text);
-    }
-    console->Unlock();
-    return lines;
-}
-
-int RenderLog::Count(const std::string& text) const {
-    int n = 0;
-    for (const std::string& line : Lines()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
-
-std::string RenderLog::All() const {
-    std::string all;
-    for (const std::string& line : Lines()) all += line + "\n";
-    return all;
-}
 
 // ---- the fake graphics table ----
 
@@ -151,7 +101,7 @@ void RemoveFakeGraphics() {
 // ---- files ----
 
 void RenderFiles::SetUp() {
-    StartRenderTestEngine();
+    StartTestEngine();
     char pattern[] = "/tmp/vq-render-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

@@ -7,22 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "render/Model.h"
-
-void StartRenderTestEngine();
-
-// Lines the console received while the capture lived.
-class RenderLog {
-public:
-    RenderLog();
-    int Count(const std::string& text) const;
-    bool Has(const std::string& text) const { return Count(text) > 0; }
-    std::string All() const;
-
-private:
-    std::vector<std::string> Lines() const;
-    int start_;
-};
 
 // The graphics table of the tests, installed while a RenderFiles fixture runs.
 struct FakeGraphics {

@@ -47,7 +47,7 @@ SkeletonAnimation* MakeAnimation(int frames, const std::vector<const char*>& bon
 }
 
 TEST(SkeletonTest, BonesLinkToTheFirstParentOfTheirNameAndLoopsAreCut) {
-    StartRenderTestEngine();
+    StartTestEngine();
     Skeleton skeleton = MakeSkeleton();
     EXPECT_EQ(skeleton.bones[2].parent, 1);
     EXPECT_FLOAT_EQ(skeleton.bones[2].length, 1.0f);
@@ -65,7 +65,7 @@ TEST(SkeletonTest, BonesLinkToTheFirstParentOfTheirNameAndLoopsAreCut) {
     EXPECT_EQ(twins.bones[0].children.size(), 1u);
     EXPECT_TRUE(twins.bones[1].children.empty());
 
-    RenderLog log;
+    LogCapture log;
     Skeleton loop("loop");
     loop.AddBone("x", "z", m);
     loop.AddBone("y", "x", m);
@@ -80,7 +80,7 @@ TEST(SkeletonTest, BonesLinkToTheFirstParentOfTheirNameAndLoopsAreCut) {
 }
 
 TEST(SkeletonTest, APoseAtIdentityPlacesEveryBoneAtItsBindUnderTheRoot) {
-    StartRenderTestEngine();
+    StartTestEngine();
     Skeleton skeleton = MakeSkeleton();
     SkeletonPose* pose = skeleton.CreatePose();
     float root[16], position[3] = {5, 6, 7}, rotation[3] = {0, 0, 0.5f};
@@ -104,7 +104,7 @@ TEST(SkeletonTest, APoseAtIdentityPlacesEveryBoneAtItsBindUnderTheRoot) {
 }
 
 TEST(SkeletonTest, ALocalTranslationMovesTheBoneAndItsChildren) {
-    StartRenderTestEngine();
+    StartTestEngine();
     Skeleton skeleton = MakeSkeleton();
     SkeletonPose pose(&skeleton);
     pose.bone_poses[1].translation[1] = 3.0f;
@@ -153,7 +153,7 @@ TEST(SkeletonTest, FramesForATimeFollowTheMode) {
 }
 
 TEST(SkeletonTest, ApplyBlendAndResetLeaveLockedBonesAlone) {
-    StartRenderTestEngine();
+    StartTestEngine();
     Skeleton skeleton = MakeSkeleton();
     SkeletonAnimation* animation = MakeAnimation(10, {"root", "arm", "ghost"});
     animation->BindToSkeleton(&skeleton);
@@ -199,7 +199,7 @@ TEST(SkeletonTest, ApplyBlendAndResetLeaveLockedBonesAlone) {
 }
 
 TEST(SkeletonTest, ARotationAgainstItsNegativeStaysPut) {
-    StartRenderTestEngine();
+    StartTestEngine();
     Skeleton skeleton = MakeSkeleton();
     SkeletonAnimation* animation = MakeAnimation(2, {"root"});
     const float q[4] = {0.5f, 0.5f, 0.5f, 0.5f};
@@ -234,7 +234,7 @@ TEST_F(AnimationFileTest, DeltaFramesRepeatThePreviousBone) {
     ASSERT_TRUE(WriteContainer(
         "anims/walk.anim",
         {{"INFO", Info()}, {"BONES", Bones(2, {"root", "arm"})}, {"FRAMES", Frames("COMPRESSED_DELTA", 1, frame)}}));
-    RenderLog log;
+    LogCapture log;
     SkeletonAnimation* animation = SkeletonAnimation::LoadFromFile("anims/walk.xml");
     ASSERT_EQ(animation->frames.size(), 1u);
     const AnimationBoneKey& second = animation->frames[0][1];
@@ -258,7 +258,7 @@ TEST_F(AnimationFileTest, DeltaFramesRepeatThePreviousBone) {
     EXPECT_EQ(animation->frames[0][0].scale, 4.0f);
     SkeletonAnimation::Destroy(animation);
 
-    RenderLog unknown;
+    LogCapture unknown;
     animation = SkeletonAnimation::LoadFromFile("a.txt");
     EXPECT_TRUE(unknown.Has("Unknown animation format in file 'a.txt'."));
     EXPECT_TRUE(animation->frames.empty());
@@ -312,7 +312,7 @@ TEST_F(AnimationFileTest, BrokenContainersAreReportedAndLoadNoFrames) {
     };
     for (const Row& row : rows) {
         ASSERT_TRUE(WriteContainer("anims/bad.anim", row.segments));
-        RenderLog log;
+        LogCapture log;
         SkeletonAnimation* animation = SkeletonAnimation::LoadFromFile("anims/bad.anim");
         EXPECT_TRUE(log.Has(row.message)) << row.what << "\n" << log.All();
         EXPECT_TRUE(animation->frames.empty()) << row.what;
@@ -320,7 +320,7 @@ TEST_F(AnimationFileTest, BrokenContainersAreReportedAndLoadNoFrames) {
         pose.ApplyAnimation(animation, 0, 0.5f);
         SkeletonAnimation::Destroy(animation);
     }
-    RenderLog log;
+    LogCapture log;
     SkeletonAnimation::Destroy(SkeletonAnimation::LoadFromFile("anims/missing.anim"));
     EXPECT_TRUE(log.Has("Animation file 'anims/missing.anim' not found."));
 }
@@ -347,7 +347,7 @@ TEST_F(AnimationFileTest, TheXmlFormReadsKeysAndRefusesBrokenFrames) {
         ASSERT_TRUE(database.LoadFromMemory(xml.data(), xml.size()));
         SkeletonAnimation animation;
         animation.name = "anims/x.xml";
-        RenderLog log;
+        LogCapture log;
         animation.LoadFromDatabase(&database);
         EXPECT_EQ(animation.frames.size(), row.expectedFrames) << row.what;
         if (row.message) {
@@ -373,7 +373,7 @@ TEST_F(AnimationFileTest, TheXmlFormReadsKeysAndRefusesBrokenFrames) {
     std::string noBones = "<?xml version=\"1.0\"?>\n<root><array id=\"INFO\"><node id=\"x\"/></array></root>";
     DMDatabase broken;
     ASSERT_TRUE(broken.LoadFromMemory(noBones.data(), noBones.size()));
-    RenderLog log;
+    LogCapture log;
     SkeletonAnimation missing;
     EXPECT_FALSE(missing.LoadFromDatabase(&broken));
     EXPECT_TRUE(log.Has("SkeletonAnimation::LoadFromDatabase array BONES not found."));
