@@ -28,9 +28,9 @@ const char* const kBitmapGroups[][12] = {
 
 const char* const kSharedBitmaps[] = {"fxs/firefly_glow.png", "fxs/firefly_streak.png", "ui/gfx/grey.png"};
 
-const char* const kSounds[] = {"sfx/stun-pulse-charge",    "sfx/stun_pulse", "sfx/emp_pulse",
-                               "sfx/drain",                "sfx/spawn_loot", "sfx/weapons/shock_hit_01",
-                               "sfx/counter_done_record", "sfx/counter_done_normal", "sfx/counter"};
+const char* const kSounds[] = {
+    "sfx/stun-pulse-charge",    "sfx/stun_pulse",          "sfx/emp_pulse",           "sfx/drain",  "sfx/spawn_loot",
+    "sfx/weapons/shock_hit_01", "sfx/counter_done_record", "sfx/counter_done_normal", "sfx/counter"};
 
 std::atomic<bool> s_scriptFunctionsReported{false};
 std::atomic<bool> s_aisReported{false};

@@ -5,24 +5,21 @@
 #include <string>
 
 #include "core/Log.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
-std::atomic<bool> s_screensReported{false};
 std::atomic<bool> s_timelineReported{false};
-std::atomic<bool> s_zeroStep{false};
-std::atomic<int> s_loadingCounter{0};
 void (*s_hook)(const char*) = nullptr;
 std::mutex s_timelineMutex;
 std::string s_timeline;
 
-void Call(const std::string& line) {
-    if (s_hook) {
-        s_hook(line.c_str());
-        return;
-    }
-    if (!s_screensReported.exchange(true))
-        VQ_Log(0, "The screen framework is not available yet: '%s' and later screen calls do nothing.", line.c_str());
+// True when a test hook took the call.
+bool Hooked(const std::string& line) {
+    if (!s_hook) return false;
+    s_hook(line.c_str());
+    return true;
 }
 
 std::string Text(const char* text) { return text ? text : "(null)"; }
@@ -31,21 +28,36 @@ std::string Text(const char* text) { return text ? text : "(null)"; }
 
 namespace FrameworkScreens {
 
-void SwitchScreen(const char* name) { Call("SwitchScreen " + Text(name)); }
-void PushScreenByName(const char* name, int depth) { Call("PushScreen " + Text(name) + " " + std::to_string(depth)); }
-void SendScreenMessage(const char* screen, const char* key, const char* value) {
-    Call("Message " + Text(screen) + " " + Text(key) + "=" + Text(value));
+void SwitchScreen(const char* name) {
+    if (!Hooked("SwitchScreen " + Text(name))) ScreenManager::SwitchScreen(name);
 }
-void RequestZeroTimeStep() { s_zeroStep = true; }
-bool TakeZeroTimeStep() { return s_zeroStep.exchange(false); }
-void ChangeLoadingCounter(int delta) { s_loadingCounter += delta; }
-int GetLoadingCounter() { return s_loadingCounter; }
+
+void PushScreenByName(const char* name, int depth) {
+    if (!Hooked("PushScreen " + Text(name) + " " + std::to_string(depth))) ScreenManager::PushScreenByName(name, depth);
+}
+
+void SendScreenMessage(const char* screen, const char* key, const char* value) {
+    if (Hooked("Message " + Text(screen) + " " + Text(key) + "=" + Text(value))) return;
+    ScreenManager::SendScreenMessage(nullptr, Screen::GetScreen(screen), key, value);
+}
+
+// Main thread: saving and loading run there, as do the next-stage task's Prepare and Finalize.
+void RequestZeroTimeStep() { ScreenManager::Data().zero_next_step = true; }
+
+bool TakeZeroTimeStep() {
+    bool requested = ScreenManager::Data().zero_next_step;
+    ScreenManager::Data().zero_next_step = false;
+    return requested;
+}
+
+void ChangeLoadingCounter(int delta) { LoadingBusyCount += delta; }
+int GetLoadingCounter() { return LoadingBusyCount; }
 void SetCallHook(void (*hook)(const char* line)) { s_hook = hook; }
 
 void ResetForTests() {
     s_hook = nullptr;
-    s_zeroStep = false;
-    s_loadingCounter = 0;
+    ScreenManager::Data().zero_next_step = false;
+    LoadingBusyCount = 0;
     std::lock_guard<std::mutex> lock(s_timelineMutex);
     s_timeline.clear();
 }
@@ -63,7 +75,7 @@ void Timeline::SetActiveTimeline(const char* name) {
 }
 
 void Timeline::StartEvent(const char* name, int, int, int) {
-    if (s_hook) s_hook(("TimelineEvent " + Text(name)).c_str());
+    if (Hooked("TimelineEvent " + Text(name))) return;
     if (!s_timelineReported.exchange(true))
         VQ_Log(0, "The timeline is not available yet: event '%s' and later events do nothing.", Text(name).c_str());
 }

@@ -1,9 +1,8 @@
 #pragma once
 // What the framework asks of the screen framework (switching, pushing, messages, the zero time
-// step and the loading counter) and of the timeline. Until those subsystems are in the program,
-// each call is logged once and answers neutrally; an installed hook (the screen framework when it
-// arrives, tests) sees every call. The loading counter and the zero-step flag are kept here
-// meanwhile so the loading work can hand them over.
+// step and the loading counter), in one place: each goes to the ScreenManager, unless a test
+// installs a hook that sees the calls instead. And the timeline, until it is built: its active
+// name is kept, events are logged once and go nowhere.
 #include <cstdint>
 
 namespace FrameworkScreens {
@@ -18,14 +17,14 @@ bool TakeZeroTimeStep();
 void ChangeLoadingCounter(int delta);
 int GetLoadingCounter();
 
-// Every call as one line ("SwitchScreen LoadingStage", "Message FilePicker SearchFolder=x", ...).
+// Every screen call as one line ("SwitchScreen LoadingStage", "Message FilePicker SearchFolder=x",
+// ...) and timeline event ("TimelineEvent X"); null sends them to the screen manager again.
 void SetCallHook(void (*hook)(const char* line));
 void ResetForTests();
 
 }  // namespace FrameworkScreens
 
-// The timeline (the story's event list) until it is built: the active name is kept, events are
-// logged once and go nowhere.
+// The timeline (the story's event list) as far as the framework needs it before it is built.
 class Timeline {
 public:
     static const char* GetActiveTimelineName();

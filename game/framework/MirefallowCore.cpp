@@ -121,7 +121,8 @@ void ApplyDeviceLevel(int level) {
     }
     if (VQ_HasFeature("MOBILE")) {
         SetBool("mobile_30fps_mode", true);
-        for (const char* name : {"draw_reflections", "antialias_fxaa", "high_quality_bloom", "high_quality_reflections"})
+        for (const char* name :
+             {"draw_reflections", "antialias_fxaa", "high_quality_bloom", "high_quality_reflections"})
             SetBool(name, false);
     }
 }
@@ -194,7 +195,8 @@ void StartGame() {
         if (MirefallowCore::IsShutdownRequested()) break;
         listener->InitGame();
     }
-    if (VQ_FileSystem_FileExists(s_autoexecPath.c_str())) SquirrelManager::ExecFile(s_core.game_vm, s_autoexecPath.c_str());
+    if (VQ_FileSystem_FileExists(s_autoexecPath.c_str()))
+        SquirrelManager::ExecFile(s_core.game_vm, s_autoexecPath.c_str());
 }
 
 void PublishActive(MirefallowListener* listener) {
@@ -318,8 +320,8 @@ int32_t MirefallowCore::ModelNumber(const char* model) {
     size_t comma = joined.find(',');
     if (comma != std::string::npos) {
         size_t next = joined.find(',', comma + 1);
-        joined = joined.substr(0, comma) + joined.substr(comma + 1, next == std::string::npos ? std::string::npos
-                                                                                            : next - comma - 1);
+        joined = joined.substr(0, comma) +
+                 joined.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
     }
     // Its leading digits, saturating at the int range.
     int64_t n = 0;
