@@ -78,6 +78,26 @@ void BM_TaskQueueReads(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskQueueReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The queue's own cost per task: a thread start, the hand-over and the next pump.
+class EmptyTask : public MirefallowTask {
+public:
+    void Process() override {}
+};
+
+void BM_TaskQueueEmptyTasks(benchmark::State& state) {
+    Files();
+    for (auto _ : state) {
+        MirefallowTaskQueue queue;
+        queue.Init();
+        for (int i = 0; i < kTasks; ++i) queue.AddTask(new EmptyTask());
+        while (queue.GetNumTasks() > 0 || queue.IsTaskInFlight()) queue.Update(0.0f);
+        queue.Update(0.0f);
+        queue.Shutdown();
+    }
+    state.SetItemsProcessed(state.iterations() * kTasks);
+}
+BENCHMARK(BM_TaskQueueEmptyTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainLoopReads(benchmark::State& state) {
     std::vector<std::string>& files = Files();
     size_t total = 0;

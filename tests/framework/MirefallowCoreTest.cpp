@@ -14,6 +14,7 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "core/EngineFlags.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
@@ -219,10 +220,19 @@ TEST_F(CoreTest, DeviceModelsTable) {
         const char* model;
         const char* level;
     };
-    const Case cases[] = {{"iPad8,1", "HIGH"},   {"iPad7,5", "HIGH"},   {"iPhone12,3", "HIGH"}, {"iPad4,1", "MEDIUM"},
-                          {"iPhone7,1", "MEDIUM"}, {"iPod5,1", "MEDIUM"}, {"iPad2,1", "LOW"},     {"iPad8", "LOW"},
-                          {"iPad,", "LOW"},      {"iPhone99999999999,1", "HIGH"}, {"AppleTV5,3", "MEDIUM"},
-                          {"x86_64", "-"},       {nullptr, "-"}};
+    const Case cases[] = {{"iPad8,1", "HIGH"},
+                          {"iPad7,5", "HIGH"},
+                          {"iPhone12,3", "HIGH"},
+                          {"iPad4,1", "MEDIUM"},
+                          {"iPhone7,1", "MEDIUM"},
+                          {"iPod5,1", "MEDIUM"},
+                          {"iPad2,1", "LOW"},
+                          {"iPad8", "LOW"},
+                          {"iPad,", "LOW"},
+                          {"iPhone99999999999,1", "HIGH"},
+                          {"AppleTV5,3", "MEDIUM"},
+                          {"x86_64", "-"},
+                          {nullptr, "-"}};
     for (const Case& c : cases) {
         fwtest::SetExtension("PlatformInfo", "DeviceModel", c.model);
         MirefallowCore::RegisterEngineSettings();
@@ -263,10 +273,11 @@ TEST_F(CoreTest, QualityLevelsTable) {
         EngineSettings::SetBool("draw_decals", false);
         MirefallowCore::SetQualityLevel(c.name);
         EXPECT_EQ(ParticleEffectLibrary::GetDetailLevel(), c.detail) << c.name;
-        for (const char* name :
-             {"antialias_fxaa", "draw_reflections", "high_quality_reflections", "blurred_reflections", "draw_film_grain"})
+        for (const char* name : {"antialias_fxaa", "draw_reflections", "high_quality_reflections",
+                                 "blurred_reflections", "draw_film_grain"})
             EXPECT_EQ(Bool(name), c.hq) << c.name << " " << name;
-        for (const char* name : {"draw_bloom_filter", "draw_shadows", "leave_actor_decals", "render_in_full_resolution"})
+        for (const char* name :
+             {"draw_bloom_filter", "draw_shadows", "leave_actor_decals", "render_in_full_resolution"})
             EXPECT_EQ(Bool(name), c.std) << c.name << " " << name;
         EXPECT_TRUE(Bool("draw_decals"));
         EXPECT_TRUE(Bool("draw_specular_highlights"));
@@ -323,12 +334,31 @@ TEST_F(CoreTest, InitGameRunsItsStepsInOrder) {
     EXPECT_TRUE(g_calls.empty());
 }
 
+TEST_F(CoreTest, ABrokenOrMissingAutoexecLeavesTheGameStarted) {
+    const char* scripts[] = {"print(\"half\"); this is not squirrel", "local a = null; a.b = 1;", "while (true) {}",
+                             nullptr};
+    for (const char* script : scripts) {
+        ResetWorld();
+        if (script)
+            luatest::WriteMemFile("mem://core/autoexec.nut", script);
+        else
+            VQ_FileSystem_DeleteFile("mem://core/autoexec.nut");
+        MirefallowCore::AddListener(new RecordingListener("A"));
+        OnLoader(MirefallowCore::InitGame);
+        EXPECT_TRUE(MirefallowCore::IsInitialized()) << (script ? script : "(none)");
+        EXPECT_NE(MirefallowCore::GetGameVM(), nullptr);
+    }
+}
+
 TEST_F(CoreTest, AShutdownAtEachCheckpointStopsThere) {
     // Checkpoints answered in order; each line: what ran by the time the request was seen.
     const std::vector<std::vector<std::string>> expected = {
-        {}, {}, {}, {}, {"A.RegisterScriptFunctions", "A.RegisterActorActions 5:1,2,3,4,",
-                         "A.RegisterActorRenderers water",
-                         "A.RegisterActorAIs Null,Bullet,Obstacle,RotatingObstacle,Wall,Simple,"}};
+        {},
+        {},
+        {},
+        {},
+        {"A.RegisterScriptFunctions", "A.RegisterActorActions 5:1,2,3,4,", "A.RegisterActorRenderers water",
+         "A.RegisterActorAIs Null,Bullet,Obstacle,RotatingObstacle,Wall,Simple,"}};
     for (int checkpoint = 0; checkpoint < (int)expected.size(); ++checkpoint) {
         ResetWorld();
         g_calls.clear();
@@ -421,8 +451,8 @@ TEST_F(CoreTest, AStuckTaskAtShutdownLeavesTheStageToProcessExit) {
     LogMark();
     MirefallowCore::ShutdownGame();
     EXPECT_EQ(g_waits, 101);
-    EXPECT_TRUE(LogContains(
-        "MirefallowTaskQueue: a task is still running at shutdown; the stage is left to process exit."));
+    EXPECT_TRUE(
+        LogContains("MirefallowTaskQueue: a task is still running at shutdown; the stage is left to process exit."));
     EXPECT_NE(Stage::Get(), nullptr);
     EXPECT_NE(ActorAI::FindByName("Wall"), nullptr);
     EXPECT_TRUE(StageObjectPools::IsInitialized());
@@ -474,6 +504,14 @@ TEST_F(CoreTest, EditorAndFilePickerScreenCalls) {
         "PushScreen FilePicker 0",
     };
     EXPECT_EQ(g_screenCalls, expected);
+}
+
+TEST_F(CoreTest, AutomaticTestsReportTheirTimes) {
+    LogMark();
+    MirefallowCore::RunAutomaticTests();
+    for (const char* line : {"Running automatic tests...", "Done running automatic tests. Took ",
+                             "Loading all actor types to memory...", "Loading all actor types to memory took "})
+        EXPECT_TRUE(LogContains(line)) << line;
 }
 
 TEST_F(CoreTest, DeveloperMessagesReachTheConsoleAfterInit) {
