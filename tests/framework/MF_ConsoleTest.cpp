@@ -21,7 +21,7 @@ namespace {
 using luatest::LogContains;
 using luatest::LogMark;
 
-uint32_t g_now = 0;
+std::atomic<uint32_t> g_now{0};  // read by the printing thread too
 vq_font_t g_font;
 
 class MFConsoleTest : public ::testing::Test {
@@ -30,7 +30,7 @@ protected:
         fwtest::StartFresh();
         fake_ = &luatest::InstallFakeEngine();
         g_now = 1000;
-        MF_Console::SetClockForTests([]() { return g_now; });
+        MF_Console::SetClockForTests([]() -> uint32_t { return g_now.load(); });
         g_font = vq_font_t{};
         g_font.height = 20;
         vq->graphics->GetFont = [](const char*) { return &g_font; };

@@ -91,7 +91,7 @@ void OnLoader(void (*step)()) {
     loader.join();
 }
 
-class CoreTest : public ::testing::Test {
+class MirefallowCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fwtest::StartFresh();
@@ -136,7 +136,7 @@ protected:
     FakeStageGame stage_game_;
 };
 
-TEST_F(CoreTest, EightyThreeSettingsInOrderWithTheirTypesAndDefaults) {
+TEST_F(MirefallowCoreTest, EightyThreeSettingsInOrderWithTheirTypesAndDefaults) {
     // b: off, B: on, D: developer mode, i/f: integer/float with the default after '='.
     const char* expected =
         "show_fps:D show_low_performance_warning:b floor_texture_size_divisor:i=1 floor_texture_max_size:i=0 "
@@ -181,7 +181,7 @@ TEST_F(CoreTest, EightyThreeSettingsInOrderWithTheirTypesAndDefaults) {
     VQI_SetDeveloperMode(false);
 }
 
-TEST_F(CoreTest, StartUpAdjustmentsAndViewDistance) {
+TEST_F(MirefallowCoreTest, StartUpAdjustmentsAndViewDistance) {
     struct Case {
         const char* features;
         float distance;
@@ -215,7 +215,7 @@ std::string LevelOfSettings() {
     return "?";
 }
 
-TEST_F(CoreTest, DeviceModelsTable) {
+TEST_F(MirefallowCoreTest, DeviceModelsTable) {
     struct Case {
         const char* model;
         const char* level;
@@ -246,7 +246,7 @@ TEST_F(CoreTest, DeviceModelsTable) {
     EXPECT_EQ(MirefallowCore::QualityLevelOfModel("x86_64"), -1);
 }
 
-TEST_F(CoreTest, MobileEndsInThirtyFramesWithoutReflectionsAtEveryLevel) {
+TEST_F(MirefallowCoreTest, MobileEndsInThirtyFramesWithoutReflectionsAtEveryLevel) {
     VQI_SetFeatureText(VQ_FEATURES_PROGRAM, "MOBILE");
     for (const char* model : {"iPad8,1", "iPad4,1", "iPad2,1", "x86_64"}) {
         fwtest::SetExtension("PlatformInfo", "DeviceModel", model);
@@ -259,7 +259,7 @@ TEST_F(CoreTest, MobileEndsInThirtyFramesWithoutReflectionsAtEveryLevel) {
     }
 }
 
-TEST_F(CoreTest, QualityLevelsTable) {
+TEST_F(MirefallowCoreTest, QualityLevelsTable) {
     struct Case {
         const char* name;
         int detail;
@@ -290,7 +290,7 @@ TEST_F(CoreTest, QualityLevelsTable) {
     EXPECT_EQ(ParticleEffectLibrary::GetDetailLevel(), 7);
 }
 
-TEST_F(CoreTest, ListenersByName) {
+TEST_F(MirefallowCoreTest, ListenersByName) {
     RecordingListener* first = new RecordingListener("Cindervale");
     RecordingListener* second = new RecordingListener("Other");
     MirefallowCore::AddListener(first);
@@ -308,7 +308,7 @@ TEST_F(CoreTest, ListenersByName) {
     EXPECT_EQ(g_mirefallow_listener, second);
 }
 
-TEST_F(CoreTest, InitGameRunsItsStepsInOrder) {
+TEST_F(MirefallowCoreTest, InitGameRunsItsStepsInOrder) {
     MirefallowCore::AddListener(new RecordingListener("A"));
     MirefallowCore::AddListener(new RecordingListener("B"));
     LogMark();
@@ -334,7 +334,7 @@ TEST_F(CoreTest, InitGameRunsItsStepsInOrder) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(CoreTest, ABrokenOrMissingAutoexecLeavesTheGameStarted) {
+TEST_F(MirefallowCoreTest, ABrokenOrMissingAutoexecLeavesTheGameStarted) {
     const char* scripts[] = {"print(\"half\"); this is not squirrel", "local a = null; a.b = 1;", "while (true) {}",
                              nullptr};
     for (const char* script : scripts) {
@@ -350,7 +350,7 @@ TEST_F(CoreTest, ABrokenOrMissingAutoexecLeavesTheGameStarted) {
     }
 }
 
-TEST_F(CoreTest, AShutdownAtEachCheckpointStopsThere) {
+TEST_F(MirefallowCoreTest, AShutdownAtEachCheckpointStopsThere) {
     // Checkpoints answered in order; each line: what ran by the time the request was seen.
     const std::vector<std::vector<std::string>> expected = {
         {},
@@ -388,7 +388,7 @@ TEST_F(CoreTest, AShutdownAtEachCheckpointStopsThere) {
     EXPECT_TRUE(MirefallowCore::IsInitialized());
 }
 
-TEST_F(CoreTest, AssetPreloadingStopsAtAGroupBoundary) {
+TEST_F(MirefallowCoreTest, AssetPreloadingStopsAtAGroupBoundary) {
     const int heldAfterGroups[] = {0, 7, 14, 21, 32, 41};
     for (int groups = 0; groups <= 5; ++groups) {
         ResetWorld();
@@ -408,7 +408,7 @@ TEST_F(CoreTest, AssetPreloadingStopsAtAGroupBoundary) {
     EXPECT_NE(MirefallowCore::GetWhiteLightBitmap(), nullptr);
 }
 
-TEST_F(CoreTest, TheGameListenerIsCindervale) {
+TEST_F(MirefallowCoreTest, TheGameListenerIsCindervale) {
     CindervaleMirefallowListener* listener = new CindervaleMirefallowListener();
     MirefallowCore::AddListener(listener);
     EXPECT_STREQ(listener->GetName(), "Cindervale");
@@ -418,7 +418,7 @@ TEST_F(CoreTest, TheGameListenerIsCindervale) {
     EXPECT_EQ(MirefallowCore::GetActiveListener(), listener);
 }
 
-TEST_F(CoreTest, TheDataHoldsEveryBitmapTheListenerGets) {
+TEST_F(MirefallowCoreTest, TheDataHoldsEveryBitmapTheListenerGets) {
     std::vector<const char*> names = CindervaleMirefallowListener::GetBitmapNames();
     EXPECT_EQ(names.size(), 3u + 32u);
     for (const char* name : names)
@@ -438,7 +438,7 @@ private:
 
 int g_waits = 0;
 
-TEST_F(CoreTest, AStuckTaskAtShutdownLeavesTheStageToProcessExit) {
+TEST_F(MirefallowCoreTest, AStuckTaskAtShutdownLeavesTheStageToProcessExit) {
     MirefallowCore::AddListener(new RecordingListener("A"));
     OnLoader(MirefallowCore::InitGame);
     static std::atomic<bool> release{false};
@@ -461,7 +461,7 @@ TEST_F(CoreTest, AStuckTaskAtShutdownLeavesTheStageToProcessExit) {
     delete task;  // the queue left it
 }
 
-TEST_F(CoreTest, MiscLuaFunctions) {
+TEST_F(MirefallowCoreTest, MiscLuaFunctions) {
     MirefallowCore::AddListener(new RecordingListener("A"));
     OnLoader(MirefallowCore::InitGame);
     lua_State* L = LuaManager::GetMainState();
@@ -480,7 +480,7 @@ TEST_F(CoreTest, MiscLuaFunctions) {
     EXPECT_EQ(luatest::Eval(L, "Stage_GetFilename()"), "stages/yard.xml");
 }
 
-TEST_F(CoreTest, EditorAndFilePickerScreenCalls) {
+TEST_F(MirefallowCoreTest, EditorAndFilePickerScreenCalls) {
     MirefallowCore::EnterStageEditor(1);
     MirefallowCore::EnterStageEditor(2);
     MirefallowCore::EnterStageEditor(3);
@@ -506,7 +506,7 @@ TEST_F(CoreTest, EditorAndFilePickerScreenCalls) {
     EXPECT_EQ(g_screenCalls, expected);
 }
 
-TEST_F(CoreTest, AutomaticTestsReportTheirTimes) {
+TEST_F(MirefallowCoreTest, AutomaticTestsReportTheirTimes) {
     LogMark();
     MirefallowCore::RunAutomaticTests();
     for (const char* line : {"Running automatic tests...", "Done running automatic tests. Took ",
@@ -514,7 +514,7 @@ TEST_F(CoreTest, AutomaticTestsReportTheirTimes) {
         EXPECT_TRUE(LogContains(line)) << line;
 }
 
-TEST_F(CoreTest, DeveloperMessagesReachTheConsoleAfterInit) {
+TEST_F(MirefallowCoreTest, DeveloperMessagesReachTheConsoleAfterInit) {
     MirefallowCore::AddListener(new RecordingListener("A"));
     OnLoader(MirefallowCore::InitGame);
     LogMark();

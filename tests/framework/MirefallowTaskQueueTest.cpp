@@ -58,7 +58,7 @@ void WaitForWorker(MirefallowTaskQueue* queue) {
 
 int g_waits = 0;
 
-class TaskQueueTest : public ::testing::Test {
+class MirefallowTaskQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fwtest::StartFresh();
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(TaskQueueTest, TasksOfOneFrameRunOneAfterTheOther) {
+TEST_F(MirefallowTaskQueueTest, TasksOfOneFrameRunOneAfterTheOther) {
     Features("");
     MirefallowTaskQueue queue;
     queue.Init();
@@ -108,7 +108,7 @@ TEST_F(TaskQueueTest, TasksOfOneFrameRunOneAfterTheOther) {
     EXPECT_TRUE(queue.Shutdown());
 }
 
-TEST_F(TaskQueueTest, WithoutThreadedLoadingPrepareAndProcessShareAnUpdate) {
+TEST_F(MirefallowTaskQueueTest, WithoutThreadedLoadingPrepareAndProcessShareAnUpdate) {
     Features("NO_MULTITHREADED_LOADING");
     MirefallowTaskQueue queue;
     queue.Init();
@@ -123,7 +123,7 @@ TEST_F(TaskQueueTest, WithoutThreadedLoadingPrepareAndProcessShareAnUpdate) {
     EXPECT_TRUE(queue.Shutdown());
 }
 
-TEST_F(TaskQueueTest, ShutdownWithNothingInFlightReturnsAtOnce) {
+TEST_F(MirefallowTaskQueueTest, ShutdownWithNothingInFlightReturnsAtOnce) {
     MirefallowTaskQueue queue;
     queue.Init();
     queue.AddTask(new RecordingTask("never"));  // pending tasks are left as they are
@@ -139,7 +139,7 @@ TEST_F(TaskQueueTest, ShutdownWithNothingInFlightReturnsAtOnce) {
     queue.Shutdown();
 }
 
-TEST_F(TaskQueueTest, AStuckTaskIsWaitedFor101TimesAndReported) {
+TEST_F(MirefallowTaskQueueTest, AStuckTaskIsWaitedFor101TimesAndReported) {
     Features("");
     static MirefallowTaskQueue queue;  // the worker still writes its done flag after the test's checks
     queue.Init();
@@ -173,7 +173,7 @@ public:
     bool loaded_flag_during_load = true;
 };
 
-TEST_F(TaskQueueTest, NextStageTaskLoadsThroughTheGameManager) {
+TEST_F(MirefallowTaskQueueTest, NextStageTaskLoadsThroughTheGameManager) {
     Features("NO_MULTITHREADED_LOADING");
     FakeStage stage;
     GameManager::RegisterGameImplementation(&stage);
