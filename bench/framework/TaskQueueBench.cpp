@@ -1,7 +1,9 @@
 // The loading task queue's overhead, side by side: 1,000 tasks that each read a 1 MiB file in
 // Process, pumped in a tight loop (one worker thread per task, Finalize on the next pump), against
 // a plain loop reading the same files. Goal: the queue at least 0.5x the plain loop's throughput.
-// The files (eight, read in turn) come from the page cache after the first pass.
+// The files (eight, read in turn) come from the page cache after the first pass. The empty-task
+// run gives the queue's own cost per task (thread start, hand-over, the next pump); the rest of
+// the difference is the read itself, slower on a new thread (cold caches, fresh buffer pages).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
