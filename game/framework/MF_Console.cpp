@@ -9,6 +9,7 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "framework/MutexLock.h"
 #include "graphics/Fonts.h"
 
 namespace {
@@ -17,12 +18,6 @@ const int kFadeMilliseconds = 250;
 uint32_t (*s_clock)() = nullptr;
 
 uint32_t Now() { return s_clock ? s_clock() : VQ_GetTime(); }
-
-struct ConsoleLock {
-    explicit ConsoleLock(VQMutex* mutex) : mutex_(mutex) { VQ_Threading_LockMutex(mutex_); }
-    ~ConsoleLock() { VQ_Threading_UnlockMutex(mutex_); }
-    VQMutex* mutex_;
-};
 
 bool Expired(const MF_Console::Line* line, uint32_t now) {
     return (int64_t)now >= (int64_t)line->start + line->duration;
@@ -47,7 +42,7 @@ void MF_Console::Init() {
 }
 
 void MF_Console::Append(Line* line) {
-    ConsoleLock lock(mutex_);
+    MutexLock lock(mutex_);
     lines_.Add(line);
 }
 
@@ -78,7 +73,7 @@ MF_Console::Line* MF_Console::AddLine(int level, const char* text, float seconds
 void MF_Console::Update() {
     if (!active_) return;
     uint32_t now = Now();
-    ConsoleLock lock(mutex_);
+    MutexLock lock(mutex_);
     for (int i = lines_.Count() - 1; i >= 0; --i) {
         if (!Expired(lines_[i], now)) continue;
         delete lines_[i];
@@ -88,7 +83,7 @@ void MF_Console::Update() {
 
 int MF_Console::GetLineCount() {
     if (!mutex_) return 0;
-    ConsoleLock lock(mutex_);
+    MutexLock lock(mutex_);
     return lines_.Count();
 }
 
@@ -124,7 +119,7 @@ void MF_Console::Draw() {
     // thread adding lines may hold.
     std::vector<Line> lines;
     {
-        ConsoleLock lock(mutex_);
+        MutexLock lock(mutex_);
         lines.reserve(lines_.Count());
         for (int i = 0; i < lines_.Count(); ++i) lines.push_back(*lines_[i]);
     }

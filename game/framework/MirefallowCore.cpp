@@ -293,6 +293,7 @@ void MirefallowCore::ShutdownGame() {
     for (MirefallowListener* listener : s_core.listeners) delete listener;
     s_core.listeners.clear();
     PublishActive(nullptr);
+    s_core.initialized = false;
 }
 
 void MirefallowCore::SetQualityLevel(const char* name) {

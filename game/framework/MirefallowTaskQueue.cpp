@@ -5,6 +5,7 @@
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
+#include "framework/MutexLock.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -14,17 +15,6 @@ const int kShutdownWaitMilliseconds = 100;
 
 void (*s_sleep)(int) = nullptr;
 std::atomic<bool> s_nextStageLoaded{false};
-
-// A lock that is a no-op before Init (AddTask may come first in tests and tools).
-struct QueueLock {
-    explicit QueueLock(VQMutex* mutex) : mutex_(mutex) {
-        if (mutex_) VQ_Threading_LockMutex(mutex_);
-    }
-    ~QueueLock() {
-        if (mutex_) VQ_Threading_UnlockMutex(mutex_);
-    }
-    VQMutex* mutex_;
-};
 
 }  // namespace
 
@@ -36,12 +26,12 @@ void MirefallowTaskQueue::Init() {
 
 void MirefallowTaskQueue::AddTask(MirefallowTask* task) {
     if (!task) return;
-    QueueLock lock(mutex_);
+    MutexLock lock(mutex_);
     pending_.Add(task);
 }
 
 int MirefallowTaskQueue::GetNumTasks() {
-    QueueLock lock(mutex_);
+    MutexLock lock(mutex_);
     return pending_.Count();
 }
 
@@ -59,7 +49,7 @@ void MirefallowTaskQueue::Update(float) {
         current_ = nullptr;
     }
     {
-        QueueLock lock(mutex_);
+        MutexLock lock(mutex_);
         if (pending_.Count() > 0) {
             current_ = pending_[0];
             done_.store(false, std::memory_order_relaxed);
