@@ -51,10 +51,8 @@ struct CoreState {
     MirefallowTaskQueue task_queue;
     MF_Console console;
     vq_bitmap_t* white_light = nullptr;
-
-    ~CoreState() {
-        for (MirefallowListener* listener : listeners) delete listener;
-    }
+    // At exit only the list goes: ShutdownGame deletes the listeners, unless a loading task still
+    // uses them.
 };
 
 CoreState s_core;
