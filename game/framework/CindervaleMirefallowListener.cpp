@@ -54,6 +54,10 @@ std::vector<const char*> CindervaleMirefallowListener::GetBitmapNames() {
     return names;
 }
 
+std::vector<const char*> CindervaleMirefallowListener::GetSoundNames() {
+    return std::vector<const char*>(std::begin(kSounds), std::end(kSounds));
+}
+
 void CindervaleMirefallowListener::RegisterScriptFunctions() {
     ReportOnce(&s_scriptFunctionsReported,
                "CindervaleMirefallowListener: the Game_CV_ script functions come with the game's script bridges; "

@@ -26,6 +26,8 @@ public:
     ActorAI* GetHumanoidPrototype() const { return humanoid_; }
     // Every bitmap InitGame and LoadAssets get, in their order (the data must hold them).
     static std::vector<const char*> GetBitmapNames();
+    // The sounds preloaded with them, named as the sound service takes them (no extension).
+    static std::vector<const char*> GetSoundNames();
     // Bitmaps and sounds LoadAssets holds for the run (tests count them).
     int GetHeldAssetCount() const { return (int)held_bitmaps_.size() + (int)held_sounds_.size(); }
 

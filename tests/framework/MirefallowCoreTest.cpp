@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -423,6 +425,28 @@ TEST_F(MirefallowCoreTest, TheDataHoldsEveryBitmapTheListenerGets) {
     EXPECT_EQ(names.size(), 3u + 32u);
     for (const char* name : names)
         EXPECT_TRUE(fwtest::HostFileExists(std::string(VQ_TEST_DATA_BASE) + "/" + name)) << name;
+}
+
+// The preloaded sounds are placeholders made by tools/gen-sounds.sh; a fresh run remakes them byte
+// for byte.
+TEST_F(MirefallowCoreTest, TheDataHoldsEverySoundTheListenerGetsAsTheToolMakesIt) {
+    char pattern[] = "/tmp/vq-game-sounds-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string out = pattern;
+    const std::string tool = std::string(VQ_SOURCE_DIR) + "/tools/gen-sounds.sh";
+    ASSERT_EQ(
+        system(
+            (tool + " --game '" + out + "' 2>/dev/null && " + tool + " --weapons '" + out + "' 2>/dev/null").c_str()),
+        0);
+    std::vector<const char*> names = CindervaleMirefallowListener::GetSoundNames();
+    EXPECT_EQ(names.size(), 9u);
+    for (const char* name : names) {
+        const std::string file = std::string(name) + ".wav";
+        const std::string committed = fwtest::ReadHostFile(std::string(VQ_TEST_DATA_BASE) + "/" + file);
+        EXPECT_FALSE(committed.empty()) << file;
+        EXPECT_TRUE(committed == fwtest::ReadHostFile(out + "/" + file)) << file << " differs from what the tool makes";
+    }
+    std::filesystem::remove_all(out);
 }
 
 class StuckTask : public MirefallowTask {
