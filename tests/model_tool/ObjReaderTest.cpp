@@ -51,7 +51,7 @@ TEST(ObjReaderTest, ACubeOfQuadsGivesTwelveTrianglesFacingOutward) {
     EXPECT_EQ(top, 4);
 
     // The engine's normal rule over the written winding agrees with every normal.
-    StartRenderTestEngine();
+    StartTestEngine();
     Model model;
     ModelSurface* surface = new ModelSurface(&model);
     model.surfaces.push_back(surface);

@@ -52,13 +52,13 @@ protected:
                   std::string* containerLog) {
         VQI_SetDeveloperMode(true);
         {
-            RenderLog capture;
+            LogCapture capture;
             fromXml->name = (base + ".xml").c_str();
             EXPECT_TRUE(fromXml->LoadFromDatabase((base + ".xml").c_str())) << base;
             *xmlLog = capture.All();
         }
         VQI_SetDeveloperMode(false);
-        RenderLog capture;
+        LogCapture capture;
         fromContainer->name = (base + ".model").c_str();
         EXPECT_TRUE(fromContainer->LoadFromContainer((base + ".model").c_str())) << base;
         *containerLog = capture.All();
@@ -135,7 +135,7 @@ TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngin
     for (const char* base : kModels) {
         SCOPED_TRACE(base);
         {
-            RenderLog capture;
+            LogCapture capture;
             Model* managed = ModelManager::GetModel(ModelManager::Get(), (std::string(base) + ".model").c_str());
             EXPECT_GT(managed->GetVertexCount(), 0);
             EXPECT_EQ(Reports(capture.All()), std::vector<std::string>());
