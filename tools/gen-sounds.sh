@@ -2,6 +2,7 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -27,6 +28,15 @@ if [ "${1:-}" = "--weapons" ]; then
     w spin-up 0.6 sawtooth 40-180
     w spin-loop 0.2 sawtooth 180
     w spin-down 0.6 sawtooth 180-40
+    exit 0
+fi
+
+if [ "${1:-}" = "--ui" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
     exit 0
 fi
 

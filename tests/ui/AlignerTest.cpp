@@ -34,7 +34,7 @@ TEST_F(AlignerTest, GridPicksColumnsByPaddedCellsAndCentresTheLastRow) {
     EXPECT_FLOAT_EQ(kids[0]->position[0], 0.5f / 4 - 0.5f);
     EXPECT_FLOAT_EQ(kids[0]->position[1], -0.25f);
     EXPECT_FLOAT_EQ(kids[3]->position[0], 3.5f / 4 - 0.5f);
-    EXPECT_FLOAT_EQ(kids[4]->position[0], 0.0f);  // one child in the last row, centred
+    EXPECT_FLOAT_EQ(kids[4]->position[0], 0.0f);   // one child in the last row, centred
     EXPECT_FLOAT_EQ(kids[4]->position[1], 0.25f);  // second of two rows
 }
 
@@ -60,8 +60,9 @@ TEST_F(AlignerTest, FixedRowsDecideTheColumns) {
 }
 
 TEST_F(AlignerTest, TopLeftAnchoredGridWritesZeroToOne) {
-    UICompAligner* a = MakeAligner("SetProperty('align', 'TOPLEFT') SetProperty('aligner.fixed_num_columns', 2) "
-                                   "SetProperty('aligner.center_last_row_in_grid_layout', false)");
+    UICompAligner* a = MakeAligner(
+        "SetProperty('align', 'TOPLEFT') SetProperty('aligner.fixed_num_columns', 2) "
+        "SetProperty('aligner.center_last_row_in_grid_layout', false)");
     ASSERT_EQ(a->align, 0);
     std::vector<UIComp*> kids = AddChildren(a, 2, 10, 10);
     a->ArrangeChildren();
@@ -71,7 +72,8 @@ TEST_F(AlignerTest, TopLeftAnchoredGridWritesZeroToOne) {
 }
 
 TEST_F(AlignerTest, AutomaticStackHeightIsChildrenAndPaddings) {
-    UICompAligner* a = MakeAligner("SetProperty('aligner.layout', 'STACK') SetProperty('aligner.automatic_area_height', 1)");
+    UICompAligner* a =
+        MakeAligner("SetProperty('aligner.layout', 'STACK') SetProperty('aligner.automatic_area_height', 1)");
     std::vector<UIComp*> kids = AddChildren(a, 3, 10, 10);
     a->RefreshLayout();
     EXPECT_NEAR(a->area_height, 30.4f, 1e-5);

@@ -42,9 +42,10 @@ TEST_F(ButtonTest, NinePatchSizeIsTruncatedAndHoldsTwoMargins) {
 
 TEST_F(ButtonTest, AdjustedNinePatchWidthIsTheTextAndTwoPaddings) {
     UICompButton* b = MakeButton();
-    ASSERT_TRUE(Set(b, "SetProperty('button.ninepatch_width', 10) "
-                       "SetProperty('button.adjust_ninepatch_width_based_on_text_length', true) "
-                       "SetProperty('button.font', 'fonts/small.mft') SetProperty('button.text', 'Options')"));
+    ASSERT_TRUE(Set(b,
+                    "SetProperty('button.ninepatch_width', 10) "
+                    "SetProperty('button.adjust_ninepatch_width_based_on_text_length', true) "
+                    "SetProperty('button.font', 'fonts/small.mft') SetProperty('button.text', 'Options')"));
     EXPECT_EQ(b->ninepatch_text_padding, 40);
     EXPECT_EQ(b->ninepatch_width, (int)(TextWidth("Options") + 80));
 }
@@ -58,8 +59,9 @@ TEST_F(ButtonTest, TextFitScaleIsTheBoxOverTheTextWithinTheLimits) {
     for (const Row& row : rows) {
         UICompButton* b = MakeButton();
         b->textbox_size[0] = row.box == 0 ? 1 : row.box * tw;
-        ASSERT_TRUE(Set(b, "SetProperty('button.dynamic_text_scale_limits', 0.5, 2) "
-                           "SetProperty('button.font', 'fonts/small.mft') SetProperty('button.text', 'Options')"));
+        ASSERT_TRUE(Set(b,
+                        "SetProperty('button.dynamic_text_scale_limits', 0.5, 2) "
+                        "SetProperty('button.font', 'fonts/small.mft') SetProperty('button.text', 'Options')"));
         EXPECT_NEAR(b->text_fit_scale, row.expected, 1e-5) << row.box;
     }
 }
@@ -75,8 +77,9 @@ TEST_F(ButtonTest, EscapedLineBreakIsResolvedAndWrittenBack) {
 
 TEST_F(ButtonTest, StateScaleBlendsTowardOverThenPressed) {
     UICompButton* b = MakeButton();
-    ASSERT_TRUE(Set(b, "SetProperty('button.scale_idle', 1) SetProperty('button.scale_over', 2) "
-                       "SetProperty('button.scale_pressed', 4) SetProperty('button.scale_disabled', 0.5)"));
+    ASSERT_TRUE(Set(b,
+                    "SetProperty('button.scale_idle', 1) SetProperty('button.scale_over', 2) "
+                    "SetProperty('button.scale_pressed', 4) SetProperty('button.scale_disabled', 0.5)"));
     b->time_cursor_over = 0.5f;
     EXPECT_FLOAT_EQ(b->GetStateScale(), 1.5f);
     b->time_cursor_locked = 1;

@@ -96,8 +96,8 @@ TEST_F(LocalizationTest, NumbersAndTimesWithDefaultSeparators) {
     struct Row {
         int number;
         const char* text;
-    } numbers[] = {{-1234567, "-1,234,567"}, {999, "999"}, {1000, "1,000"}, {-100, "-100"}, {0, "0"},
-                   {-2147483647 - 1, "-2,147,483,648"}};
+    } numbers[] = {{-1234567, "-1,234,567"}, {999, "999"}, {1000, "1,000"},
+                   {-100, "-100"},           {0, "0"},     {-2147483647 - 1, "-2,147,483,648"}};
     for (const Row& row : numbers) EXPECT_STREQ(LocalizationManager::LocalizeNumber(row.number), row.text);
     struct TimeRow {
         uint32_t ms;
@@ -184,7 +184,9 @@ TEST_F(LocalizationTest, ShutdownWritesPendingStrings) {
 
 TEST_F(LocalizationTest, ChangingLanguageKeepsHandedOutTextsAndRelocalisesButtons) {
     German(false);
-    WriteText("data-fr/language.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" to=\"Paramètres\"/></array></root>");
+    WriteText("data-fr/language.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" "
+              "to=\"Paramètres\"/></array></root>");
     UICompButton* b = MakeWidget<UICompButton>("Button", "B");
     ASSERT_TRUE(Set(b, "SetProperty('button.text', 'Options')"));
     const char* german = b->display_text;
@@ -195,12 +197,14 @@ TEST_F(LocalizationTest, ChangingLanguageKeepsHandedOutTextsAndRelocalisesButton
     b->UpdateLocalizations();
     EXPECT_STREQ(b->display_text, "Paramètres");
     EXPECT_STREQ(LocalizationManager::LocalizeNumber(1000), "1,000");  // French file has no separator
-    EXPECT_FALSE(LocalizationManager::ChangeLanguage("xx"));  // unknown while one is set
+    EXPECT_FALSE(LocalizationManager::ChangeLanguage("xx"));           // unknown while one is set
     EXPECT_STREQ(LocalizationManager::GetLanguage(), "fr");
 }
 
 TEST_F(LocalizationTest, BrokenLanguageFileGivesNoStrings) {
-    WriteText("data-de/language.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" to=\"Optionen\"/><node id=\"A\" to=></root>");
+    WriteText("data-de/language.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" "
+              "to=\"Optionen\"/><node id=\"A\" to=></root>");
     VQI_SetDeveloperMode(false);
     LocalizationManager::Init("de");
     EXPECT_STREQ(LocalizationManager::Localize("Options"), "Options");
@@ -218,7 +222,8 @@ TEST_F(LocalizationTest, MissingLanguageFileStartsEmpty) {
 
 TEST_F(LocalizationTest, MappedTextFollowsTheControlInterface) {
     WriteText("localized-texts.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"TEXTS\"><node id=\"BACK_HINT\" text_mouse=\"Press ESC to go back\" "
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"TEXTS\"><node id=\"BACK_HINT\" "
+              "text_mouse=\"Press ESC to go back\" "
               "text_gamepad=\"Press B to go back\"/><node id=\"TITLE\" text=\"Kvorn\"/></array></root>");
     German(true);
     EXPECT_STREQ(LocalizationManager::LocalizeMapped("BACK_HINT", false), "Press ESC to go back");

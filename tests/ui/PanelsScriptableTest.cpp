@@ -12,7 +12,8 @@ class PanelsTest : public WidgetTest {};
 TEST_F(PanelsTest, NinePatchCutsStretchTheMiddle) {
     WriteTga("ui/panel.tga", 100, 100);
     UICompNinePatch* p = MakeWidget<UICompNinePatch>("NinePatch", "P");
-    ASSERT_TRUE(Set(p, "SetProperty('ninepatch.bitmap', 'ui/panel.tga') SetProperty('ninepatch.client_size', 200, 60)"));
+    ASSERT_TRUE(
+        Set(p, "SetProperty('ninepatch.bitmap', 'ui/panel.tga') SetProperty('ninepatch.client_size', 200, 60)"));
     float xs[4], ys[4];
     p->GetCuts(xs, ys);
     const float expected_x[4] = {0, 10, 190, 200};
@@ -86,8 +87,10 @@ TEST_F(ScriptableTest, CustomPropertyHandlerRunsBeforeTheValueIsStored) {
               "function OnCustomPropertySet(name, value) seen = name .. '=' .. value; before = PeekColor() end\n");
     UICompScriptable* s = MakeWidget<UICompScriptable>("Scriptable", "Clock");
     g_peeked = s;
-    ASSERT_TRUE(Set(s, "SetProperty('scriptable.script', 'ui/clock.lua') SetProperty('scriptable.custom.color', 'red') "
-                       "c = GetProperty('scriptable.custom.color') n = select('#', GetProperty('scriptable.custom.size'))"));
+    ASSERT_TRUE(
+        Set(s,
+            "SetProperty('scriptable.script', 'ui/clock.lua') SetProperty('scriptable.custom.color', 'red') "
+            "c = GetProperty('scriptable.custom.color') n = select('#', GetProperty('scriptable.custom.size'))"));
     lua_State* own = s->script_state;
     ASSERT_NE(own, nullptr);
     lua_getglobal(own, "seen");
@@ -114,8 +117,9 @@ TEST_F(ScriptableTest, EachScriptGetsAFreshStateAndClonesReplayTheirProperties) 
               "runs = (runs or 0) + 1\ncalls = 0\nfunction OnCustomPropertySet(n, v) calls = calls + 1 end\n"
               "function OnClick() clicked = GetCurrentName and 1 or 2 end\n");
     UICompScriptable* s = MakeWidget<UICompScriptable>("Scriptable", "S");
-    ASSERT_TRUE(Set(s, "SetProperty('scriptable.script', 'ui/count.lua') SetProperty('scriptable.custom.a', '1') "
-                       "SetProperty('scriptable.custom.b', '2')"));
+    ASSERT_TRUE(Set(s,
+                    "SetProperty('scriptable.script', 'ui/count.lua') SetProperty('scriptable.custom.a', '1') "
+                    "SetProperty('scriptable.custom.b', '2')"));
     ASSERT_TRUE(Set(s, "SetProperty('scriptable.script', 'ui/count.lua')"));
     lua_getglobal(s->script_state, "runs");
     EXPECT_EQ(lua_tointeger(s->script_state, -1), 1);

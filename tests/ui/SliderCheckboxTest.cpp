@@ -12,7 +12,8 @@ protected:
         std::string path = "ui/track-" + std::to_string(w) + "x" + std::to_string(h) + ".tga";
         WriteTga(path, w, h);
         UICompSlider* s = MakeWidget<UICompSlider>("Slider", "S");
-        EXPECT_TRUE(Set(s, "SetProperty('slider.bm_panel', '" + path + "') SetProperty('slider.bm_full', '" + path + "')"));
+        EXPECT_TRUE(
+            Set(s, "SetProperty('slider.bm_panel', '" + path + "') SetProperty('slider.bm_full', '" + path + "')"));
         return s;
     }
 };
@@ -92,8 +93,9 @@ TEST_F(CheckboxTest, ValueReadsBackAndClicksToggle) {
 TEST_F(CheckboxTest, LabelWidensTheBoxByPaddingAndText) {
     WriteTga("ui/box.tga", 24, 24);
     UICompCheckbox* c = MakeWidget<UICompCheckbox>("Checkbox", "C");
-    ASSERT_TRUE(Set(c, "SetProperty('checkbox.bm_idle', 'ui/box.tga') SetProperty('checkbox.font', 'fonts/small.mft') "
-                       "SetProperty('checkbox.text', 'Windowed')"));
+    ASSERT_TRUE(Set(c,
+                    "SetProperty('checkbox.bm_idle', 'ui/box.tga') SetProperty('checkbox.font', 'fonts/small.mft') "
+                    "SetProperty('checkbox.text', 'Windowed')"));
     EXPECT_FLOAT_EQ(c->unscaled_width, 24 + 12 + TextWidth("Windowed"));
     ASSERT_TRUE(Set(c, "SetProperty('checkbox.text')"));
     EXPECT_TRUE(c->text.IsEmpty());

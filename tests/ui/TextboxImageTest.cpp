@@ -42,8 +42,9 @@ TEST_F(TextboxTest, SetSizeKeepsAtLeastTenUnits) {
 TEST_F(TextboxTest, FitInsideShrinksOneLineToTheBox) {
     float tw = TextWidth("Press ESC to go back");
     int box = (int)(tw / 2);
-    UICompTextbox* t = MakeTextbox("SetProperty('textbox.fit_inside_textbox', true) SetProperty('textbox.textbox_width', " +
-                                   std::to_string(box) + ") SetProperty('textbox.text', 'Press ESC to go back')");
+    UICompTextbox* t =
+        MakeTextbox("SetProperty('textbox.fit_inside_textbox', true) SetProperty('textbox.textbox_width', " +
+                    std::to_string(box) + ") SetProperty('textbox.text', 'Press ESC to go back')");
     EXPECT_FLOAT_EQ(t->unscaled_width, (float)box);
     EXPECT_NEAR(t->GetFitScale(), box / tw, 1e-5);
     t->textbox_width = (int)(tw * 2);
@@ -56,7 +57,8 @@ TEST_F(TextboxTest, FitInsideShrinksOneLineToTheBox) {
 
 TEST_F(TextboxTest, MappedTextWritesTheIdNotTheText) {
     WriteText("localized-texts.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"TEXTS\"><node id=\"BACK_HINT\" text_mouse=\"Press ESC to go back\" "
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"TEXTS\"><node id=\"BACK_HINT\" "
+              "text_mouse=\"Press ESC to go back\" "
               "text_gamepad=\"Press B to go back\"/></array></root>");
     UICompTextbox* t = MakeTextbox("SetProperty('textbox.mapped_text', 'BACK_HINT')");
     EXPECT_TRUE(t->dynamic_text);
@@ -80,8 +82,9 @@ class ImageTest : public WidgetTest {};
 TEST_F(ImageTest, LoopForeverHoldsTheLastFrameThroughThePause) {
     WriteTga("ui/anim.tga", 8, 8);
     UICompImage* image = MakeWidget<UICompImage>("Image", "I");
-    ASSERT_TRUE(Set(image, "SetProperty('image.bitmap', 'ui/anim.tga') SetProperty('image.anim_loop_time', 1) "
-                           "SetProperty('image.anim_pause_time', 0.5)"));
+    ASSERT_TRUE(Set(image,
+                    "SetProperty('image.bitmap', 'ui/anim.tga') SetProperty('image.anim_loop_time', 1) "
+                    "SetProperty('image.anim_pause_time', 0.5)"));
     ASSERT_NE(image->bitmap, nullptr);
     int32_t frames = image->bitmap->frame_count;
     image->bitmap->frame_count = 4;
