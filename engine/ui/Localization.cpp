@@ -115,8 +115,8 @@ void ReadLanguageFile(State& s) {
         }
         if (!source && !translation) continue;
         if (!source) source = "";
-        Entry e = {DuplicateString(source), HashText(source), DuplicateString(translation ? translation : ""),
-                   nullptr, 1, 0};
+        Entry e = {
+            DuplicateString(source), HashText(source), DuplicateString(translation ? translation : ""), nullptr, 1, 0};
         Append(s, e);
     }
     if (!reader.IsAtEnd() || !reader.IsActive()) {
@@ -169,8 +169,9 @@ bool BuildNewStrings(State& s, TextBuffer* out) {
         words += CountWords(e.source);
         ++strings;
     }
-    return ok && FormatAppend(out, "\n\n <!-- %d ref words in total. -->\n <!-- %d ref strings in total. -->\n", words,
-                              strings) &&
+    return ok &&
+           FormatAppend(out, "\n\n <!-- %d ref words in total. -->\n <!-- %d ref strings in total. -->\n", words,
+                        strings) &&
            Put(out, "</array>\n</root>\n");
 }
 
@@ -261,7 +262,8 @@ void LocalizationManager::Shutdown() {
     ClearEntries(s, false);
     for (int i = 0; i < s.retired.Count(); ++i) free(s.retired[i]);
     s.retired.Clear();
-    if (!s.language.IsEmpty()) VQ_FileSystem_RemoveSearchPath(nString::CreateFormatted("res://data-%s", s.language.Get()).Get());
+    if (!s.language.IsEmpty())
+        VQ_FileSystem_RemoveSearchPath(nString::CreateFormatted("res://data-%s", s.language.Get()).Get());
     s.language.Clear();
     s.new_strings_path.Clear();
     if (s.mapping) DataManager::ReleaseDatabaseByPath(kMappingFile);

@@ -261,9 +261,8 @@ int UICompAligner::GetProperty(const char* property, lua_State* L) {
 void UICompAligner::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
     static UICompAligner* defaults = new UICompAligner();
-    UICompAligner* t = template_comp && template_comp->kind == UICOMP_ALIGNER
-                           ? static_cast<UICompAligner*>(template_comp)
-                           : defaults;
+    UICompAligner* t =
+        template_comp && template_comp->kind == UICOMP_ALIGNER ? static_cast<UICompAligner*>(template_comp) : defaults;
     WidgetBlock w;
     char number[32];
     auto integer_line = [&](const char* property, int32_t own, int32_t theirs) {

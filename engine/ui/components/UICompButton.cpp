@@ -318,8 +318,8 @@ int UICompButton::SetProperty(const char* property, lua_State* L) {
         for (int i = 0; i < 4; ++i) out[i] = a.Number(2 + i, 0);
     };
     vq_bitmap_t** const bitmap_slots[6] = {&bm_idle, &bm_over, &bm_pressed, &bm_disabled, &bm_icon, &bm_icon_disabled};
-    const char* const bitmap_names[6] = {"button.bm_idle",     "button.bm_over",    "button.bm_pressed",
-                                         "button.bm_disabled", "button.bm_icon",    "button.bm_icon_disabled"};
+    const char* const bitmap_names[6] = {"button.bm_idle",     "button.bm_over", "button.bm_pressed",
+                                         "button.bm_disabled", "button.bm_icon", "button.bm_icon_disabled"};
     for (int i = 0; i < 6; ++i) {
         if (!is(bitmap_names[i])) continue;
         LoadBitmap(bitmap_slots[i], a.Text(2));

@@ -206,14 +206,14 @@ void UICompCheckbox::WriteScript(vq_file_t* file) {
     bitmap_line("checkbox.bm_disabled", bm_disabled, t->bm_disabled);
     bitmap_line("checkbox.bm_marker", bm_marker, t->bm_marker);
     if (font && font != t->font) w.Quoted("checkbox.font", Escaped(UIWidget_FontName(font))());
-    if (!text.IsEmpty() && (t->text.IsEmpty() || !(text == t->text)))
-        w.Quoted("checkbox.text", Escaped(text.Get())());
+    if (!text.IsEmpty() && (t->text.IsEmpty() || !(text == t->text))) w.Quoted("checkbox.text", Escaped(text.Get())());
     char number[32];
     if (value != t->value) snprintf(number, sizeof number, "%d", value), w.Quoted("checkbox.value", number);
     if (toggle_value_on_click != t->toggle_value_on_click)
         w.Quoted("checkbox.toggle_value_on_click", toggle_value_on_click ? "1" : "0");
     if ((int)padding_before_text != (int)t->padding_before_text)
-        snprintf(number, sizeof number, "%d", (int)padding_before_text), w.Value("checkbox.padding_before_text", number);
+        snprintf(number, sizeof number, "%d", (int)padding_before_text),
+            w.Value("checkbox.padding_before_text", number);
     if ((int)text_y_offset != (int)t->text_y_offset)
         snprintf(number, sizeof number, "%d", (int)text_y_offset), w.Value("checkbox.text_y_offset", number);
     w.Flush(file, name.Get());

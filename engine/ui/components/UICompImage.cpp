@@ -31,7 +31,9 @@ int32_t GetImageAnimModeFromString(const char* text) {
     return UI_IMAGE_LOOP_FOREVER;
 }
 
-const char* GetImageAnimModeAsString(int32_t mode) { return mode >= 1 && mode <= 4 ? kAnimModeNames[mode] : kAnimModeNames[0]; }
+const char* GetImageAnimModeAsString(int32_t mode) {
+    return mode >= 1 && mode <= 4 ? kAnimModeNames[mode] : kAnimModeNames[0];
+}
 
 UICompImage::UICompImage() {
     interactive = false;
@@ -53,7 +55,8 @@ UIComp* UICompImage::Clone(const char* new_name) {
 
 void UICompImage::TakeBitmapByName(const char* bitmap_name) {
     // Loaded whole, so that a bitmap that cannot be read is known; the reference goes back below.
-    vq_bitmap_t* lookup = bitmap_name ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode) : nullptr;
+    vq_bitmap_t* lookup =
+        bitmap_name ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode) : nullptr;
     bool found = lookup && lookup->width >= 1 && lookup->name;
     LoadBitmap(&bitmap, found ? lookup->name : "!NONE");
     // The lookup's own reference is given back: the component holds the one LoadBitmap took.
@@ -140,7 +143,8 @@ void UICompImage::Draw() {
         VQ_Graphics_SetBitmapFrame(bitmap, current_frame);
         RefreshLayout();
         float w = unscaled_width, h = unscaled_height, cx = w / 2, cy = h / 2, angle0 = 0, one = 1;
-        if (forced_width > 0 || forced_height > 0 || (draw_mode == 0 && scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN)) {
+        if (forced_width > 0 || forced_height > 0 ||
+            (draw_mode == 0 && scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN)) {
             UIWidget_DrawQuad(bitmap, 0, 0, w, h, a);
         } else if (draw_mode == 2 || draw_mode == 1) {
             float* low = draw_mode == 2 ? &bitmap->u_min : &bitmap->v_min;
@@ -250,7 +254,8 @@ void UICompImage::WriteScript(vq_file_t* file) {
     if (Differs(loop_time, t->loop_time)) w.Number("image.anim_loop_time", loop_time);
     if (Differs(pause_time, t->pause_time)) w.Number("image.anim_pause_time", pause_time);
     if (anim_mode != t->anim_mode) w.Quoted("image.anim_mode", GetImageAnimModeAsString(anim_mode));
-    if (forced_width != t->forced_width) snprintf(number, sizeof number, "%d", forced_width), w.Quoted("image.forced_width", number);
+    if (forced_width != t->forced_width)
+        snprintf(number, sizeof number, "%d", forced_width), w.Quoted("image.forced_width", number);
     if (forced_height != t->forced_height)
         snprintf(number, sizeof number, "%d", forced_height), w.Quoted("image.forced_height", number);
     w.Flush(file, name.Get());

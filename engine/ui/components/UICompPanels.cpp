@@ -20,12 +20,12 @@ namespace {
 // none could be loaded); the lookup's reference is given back.
 void TakeByName(UIComp* c, vq_bitmap_t** slot, const char* bitmap_name) {
     // Loaded whole, so that a bitmap that cannot be read is known; the reference goes back below.
-    vq_bitmap_t* lookup = bitmap_name ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode) : nullptr;
+    vq_bitmap_t* lookup =
+        bitmap_name ? VQ_Graphics_LoadBitmap(bitmap_name, VQI_GetUIMetrics().bitmap_cache_mode) : nullptr;
     bool found = lookup && lookup->width >= 1 && lookup->name;
     c->LoadBitmap(slot, found ? lookup->name : "!NONE");
     if (lookup) VQ_Graphics_ReleaseBitmap(lookup);
 }
-
 
 }  // namespace
 
@@ -195,8 +195,9 @@ void UICompRuler::RefreshLayout() {
     width = truncf(k * client_width);
     height = truncf(k * client_height);
     if (end_bitmap && repeat_bitmap) {
-        float thick = dynamic_scale * truncf((float)(end_bitmap->height > repeat_bitmap->height ? end_bitmap->height
-                                                                                                 : repeat_bitmap->height));
+        float thick =
+            dynamic_scale *
+            truncf((float)(end_bitmap->height > repeat_bitmap->height ? end_bitmap->height : repeat_bitmap->height));
         if (width > height)
             height = thick;
         else if (width < height)

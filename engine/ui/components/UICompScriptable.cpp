@@ -15,9 +15,15 @@ using namespace uilayout;
 
 namespace {
 
-const char* const kHandlerNames[UICompScriptable::HANDLER_COUNT] = {
-    "OnEnter", "OnLeave", "OnClick", "OnKeyPress", "OnUpdate", "OnDraw", "OnCustomPropertySet", "OnUpdateLocalizations",
-    "OnDrawSelector"};
+const char* const kHandlerNames[UICompScriptable::HANDLER_COUNT] = {"OnEnter",
+                                                                    "OnLeave",
+                                                                    "OnClick",
+                                                                    "OnKeyPress",
+                                                                    "OnUpdate",
+                                                                    "OnDraw",
+                                                                    "OnCustomPropertySet",
+                                                                    "OnUpdateLocalizations",
+                                                                    "OnDrawSelector"};
 
 const char kCustomPrefix[] = "scriptable.custom.";
 

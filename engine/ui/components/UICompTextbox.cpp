@@ -304,9 +304,8 @@ int UICompTextbox::GetProperty(const char* property, lua_State* L) {
 void UICompTextbox::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
     static UICompTextbox* defaults = new UICompTextbox();
-    UICompTextbox* t = template_comp && template_comp->kind == UICOMP_TEXTBOX
-                           ? static_cast<UICompTextbox*>(template_comp)
-                           : defaults;
+    UICompTextbox* t =
+        template_comp && template_comp->kind == UICOMP_TEXTBOX ? static_cast<UICompTextbox*>(template_comp) : defaults;
     WidgetBlock w;
     char number[32];
     auto quoted_integer = [&](const char* property, int32_t own, int32_t theirs) {

@@ -129,9 +129,7 @@ bool UIWidget_EnterLeaveBitmaps(UIComp* component, int kind, vq_bitmap_t** const
 
 const char* UIWidget_BitmapName(const vq_bitmap_t* bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
 const char* UIWidget_FontName(const vq_font_t* font) { return font && font->name ? font->name : ""; }
-bool UIWidget_IsRealBitmap(const vq_bitmap_t* bitmap) {
-    return bitmap && bitmap->name && bitmap->name[0] != '!';
-}
+bool UIWidget_IsRealBitmap(const vq_bitmap_t* bitmap) { return bitmap && bitmap->name && bitmap->name[0] != '!'; }
 
 char* UIWidget_Unescape(const char* text) {
     if (!text) text = "";
