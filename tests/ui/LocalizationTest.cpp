@@ -12,6 +12,10 @@
 #include "filesystem/FileSystemSetup.h"
 #include "ui/Localization.h"
 #include "ui/components/UICompButton.h"
+#include "ui/components/UICompTextbox.h"
+#include "script/LuaManager.h"
+#include "script/LuaScriptInterface.h"
+#include <lua5.1/lua.hpp>
 
 namespace {
 
@@ -240,4 +244,42 @@ TEST_F(LocalizationTest, MappedTextFollowsTheControlInterface) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(strings.count("Press ESC to go back"), 1u);
     EXPECT_EQ(strings.count("Kvorn"), 1u);
+}
+
+TEST_F(LocalizationTest, TextboxConvertedCopyIsReplacedWithoutLeaking) {
+    German(false);
+    UICompTextbox* t = MakeWidget<UICompTextbox>("Textbox", "T");
+    ASSERT_TRUE(Set(t,
+                    "SetProperty('localize', false) SetProperty('textbox.font', 'fonts/small.mft') "
+                    "SetProperty('textbox.convert_from_latin1_to_utf8', true)"));
+    t->SetText("K\xe4se \xd6l");
+    EXPECT_STREQ(t->display_text, "Kase Ol");
+    t->SetText("\xc5sa");
+    EXPECT_STREQ(t->display_text, "Asa");  // the first copy is gone (the leak check sees it)
+    ASSERT_TRUE(Set(t, "SetProperty('textbox.convert_from_latin1_to_utf8', false)"));
+    EXPECT_STREQ(t->display_text, "\xc5sa");
+}
+
+TEST_F(LocalizationTest, LuaFunctionsReachTheManager) {
+    German(false);
+    LocalizationManager::InstallLuaHooks();
+    ASSERT_TRUE(LuaManager::Init());
+    lua_State* state = LuaManager::NewState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(LuaManager::ExecLuaString(state,
+                                          "a = Localize('Options') b = LocalizeNumber(-1234567) "
+                                          "c = LocalizeTime(3600000) ChangeLanguage('sv') d = Localize('Options')"));
+    const char* const expected[4][2] = {{"a", "Optionen"},
+                                        {"b", "-1.234.567"},
+                                        {"c", "01.00.00"},
+                                        {"d", "Optionen"}};  // sv is refused: no language file
+    for (const auto& row : expected) {
+        lua_getglobal(state, row[0]);
+        EXPECT_STREQ(lua_tostring(state, -1), row[1]) << row[0];
+        lua_pop(state, 1);
+    }
+    LuaManager::CloseState(state);
+    *VQS_GetLuaGameHooks() = vq_lua_game_hooks_t{};
+    LuaManager::Shutdown();
+    LuaManager::ResetForTests();
 }
