@@ -172,3 +172,18 @@ TEST_F(ImageTest, BadAnimModeFallsBackWithAReport) {
     ASSERT_TRUE(Set(image, "SetProperty('image.zoomy', 1) SetProperty('zoomy', 1)"));
     EXPECT_EQ(CountLog("UICompImage::SetProperty: Unknown Property 'zoomy' for UIComp 'I'"), 2);
 }
+
+TEST_F(TextboxTest, EditorResizeBelowTenUnitsStopsWrapping) {
+    UICompTextbox* t = MakeTextbox("SetProperty('textbox.text', 'Hint') SetProperty('textbox.textbox_width', 50)");
+    t->EditorResize();  // no editor pointer: nothing
+    EXPECT_EQ(t->textbox_width, 50);
+    float x, y;
+    t->GetAbsolutePosition(&x, &y);
+    has_editor_pointer_ = true;
+    editor_pointer_[0] = x + 120 * t->dynamic_scale, editor_pointer_[1] = y;
+    t->EditorResize();
+    EXPECT_EQ(t->textbox_width, 120);
+    editor_pointer_[0] = x + 5 * t->dynamic_scale;
+    t->EditorResize();
+    EXPECT_EQ(t->textbox_width, 0);
+}

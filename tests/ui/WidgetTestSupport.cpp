@@ -12,6 +12,8 @@
 #include "ui/Localization.h"
 
 std::vector<UIComp*> WidgetTest::clicks_;
+bool WidgetTest::has_editor_pointer_ = false;
+float WidgetTest::editor_pointer_[2] = {0, 0};
 
 void WidgetTest::SetUp() {
     UITest::SetUp();
@@ -23,6 +25,11 @@ void WidgetTest::SetUp() {
     vq_ui_widget_hooks_t hooks = {};
     hooks.focus_and_click = [](UIComp* component, UICursor*) { clicks_.push_back(component); };
     hooks.cursor_pressed = [](UICursor*) { return true; };
+    has_editor_pointer_ = false;
+    hooks.editor_pointer = [](float* x, float* y) {
+        *x = editor_pointer_[0], *y = editor_pointer_[1];
+        return has_editor_pointer_;
+    };
     UIWidget_SetHooks(&hooks);
     std::ifstream in(std::string(VQ_TEST_DATA_BASE) + "/fonts/small.mft", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

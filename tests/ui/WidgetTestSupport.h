@@ -30,4 +30,7 @@ protected:
     float TextHeight(const char* text);
 
     static std::vector<UIComp*> clicks_;
+    // Where the UI editor's pointer is; no pointer while has_editor_pointer_ is false.
+    static bool has_editor_pointer_;
+    static float editor_pointer_[2];
 };

@@ -186,12 +186,9 @@ void UICompAligner::Update(float) { ArrangeChildren(); }
 void UICompAligner::Draw() { Update(0); }
 
 void UICompAligner::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    float w = fabsf(px - qx) / dynamic_scale, h = fabsf(py - qy) / dynamic_scale;
-    if (align & UI_ALIGN_HCENTER) w *= 2;
-    if (align & UI_ALIGN_VCENTER) h *= 2;
+    float w, h;
+    if (!UIWidget_EditorDrag(this, true, &w, &h)) return;
+    w /= dynamic_scale, h /= dynamic_scale;
     area_width = fmaxf(w, 2);
     area_height = fmaxf(h, 2);
     RefreshLayout();
@@ -260,9 +257,7 @@ int UICompAligner::GetProperty(const char* property, lua_State* L) {
 
 void UICompAligner::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompAligner* defaults = new UICompAligner();
-    UICompAligner* t =
-        template_comp && template_comp->kind == UICOMP_ALIGNER ? static_cast<UICompAligner*>(template_comp) : defaults;
+    UICompAligner* t = UIWidget_Comparison(this);
     WidgetBlock w;
     char number[32];
     auto integer_line = [&](const char* property, int32_t own, int32_t theirs) {

@@ -146,12 +146,9 @@ void UICompButton::SetSize(float w, float h) {
 
 void UICompButton::EditorResize() {
     if (draw_mode_button != UI_BUTTON_NINEPATCH) return;
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    float w = fabsf(px - qx) / dynamic_scale, h = fabsf(py - qy) / dynamic_scale;
-    if (align & UI_ALIGN_HCENTER) w *= 2;
-    if (align & UI_ALIGN_VCENTER) h *= 2;
+    float w, h;
+    if (!UIWidget_EditorDrag(this, true, &w, &h)) return;
+    w /= dynamic_scale, h /= dynamic_scale;
     ninepatch_width = (int32_t)w;
     ninepatch_height = (int32_t)h;
     RefreshLayout();
@@ -406,19 +403,14 @@ int UICompButton::GetProperty(const char* property, lua_State* L) {
 
 void UICompButton::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompButton* defaults = new UICompButton();
-    UICompButton* t =
-        template_comp && template_comp->kind == UICOMP_BUTTON ? static_cast<UICompButton*>(template_comp) : defaults;
+    UICompButton* t = UIWidget_Comparison(this);
     WidgetBlock w;
-    auto bitmap_line = [&w](const char* property, vq_bitmap_t* own, vq_bitmap_t* theirs) {
-        if (own && own != theirs) w.Quoted(property, Escaped(LayoutBitmapName(own->name))());
-    };
-    bitmap_line("button.bm_idle", bm_idle, t->bm_idle);
-    bitmap_line("button.bm_over", bm_over, t->bm_over);
-    bitmap_line("button.bm_pressed", bm_pressed, t->bm_pressed);
-    bitmap_line("button.bm_disabled", bm_disabled, t->bm_disabled);
+    w.Bitmap("button.bm_idle", bm_idle, t->bm_idle);
+    w.Bitmap("button.bm_over", bm_over, t->bm_over);
+    w.Bitmap("button.bm_pressed", bm_pressed, t->bm_pressed);
+    w.Bitmap("button.bm_disabled", bm_disabled, t->bm_disabled);
     if (dynamic_icon != t->dynamic_icon) w.Quoted("button.dynamic_icon", dynamic_icon ? "1" : "0");
-    if (!dynamic_icon) bitmap_line("button.bm_icon", bm_icon, t->bm_icon);
+    if (!dynamic_icon) w.Bitmap("button.bm_icon", bm_icon, t->bm_icon);
     auto pair_line = [&w](const char* property, const float* own, const float* theirs) {
         if (!Differs(own[0], theirs[0]) && !Differs(own[1], theirs[1])) return;
         w.Begin(property);
@@ -448,7 +440,7 @@ void UICompButton::WriteScript(vq_file_t* file) {
     if (!text.IsEmpty() && (t->text.IsEmpty() || !(text == t->text))) w.Quoted("button.text", Escaped(text.Get())());
     if (draw_content_first != t->draw_content_first)
         w.Value("button.draw_content_first", draw_content_first ? "true" : "false");
-    bitmap_line("button.bm_icon_disabled", bm_icon_disabled, t->bm_icon_disabled);
+    w.Bitmap("button.bm_icon_disabled", bm_icon_disabled, t->bm_icon_disabled);
     if (draw_mode_button == UI_BUTTON_NINEPATCH) {
         char value[32];
         auto integer_line = [&](const char* property, int32_t own, int32_t theirs) {

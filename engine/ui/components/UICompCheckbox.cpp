@@ -192,19 +192,13 @@ int UICompCheckbox::GetProperty(const char* property, lua_State* L) {
 
 void UICompCheckbox::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompCheckbox* defaults = new UICompCheckbox();
-    UICompCheckbox* t = template_comp && template_comp->kind == UICOMP_CHECKBOX
-                            ? static_cast<UICompCheckbox*>(template_comp)
-                            : defaults;
+    UICompCheckbox* t = UIWidget_Comparison(this);
     WidgetBlock w;
-    auto bitmap_line = [&w](const char* property, vq_bitmap_t* own, vq_bitmap_t* theirs) {
-        if (own && own != theirs) w.Quoted(property, Escaped(LayoutBitmapName(own->name))());
-    };
-    bitmap_line("checkbox.bm_idle", bm_idle, t->bm_idle);
-    bitmap_line("checkbox.bm_over", bm_over, t->bm_over);
-    bitmap_line("checkbox.bm_pressed", bm_pressed, t->bm_pressed);
-    bitmap_line("checkbox.bm_disabled", bm_disabled, t->bm_disabled);
-    bitmap_line("checkbox.bm_marker", bm_marker, t->bm_marker);
+    w.Bitmap("checkbox.bm_idle", bm_idle, t->bm_idle);
+    w.Bitmap("checkbox.bm_over", bm_over, t->bm_over);
+    w.Bitmap("checkbox.bm_pressed", bm_pressed, t->bm_pressed);
+    w.Bitmap("checkbox.bm_disabled", bm_disabled, t->bm_disabled);
+    w.Bitmap("checkbox.bm_marker", bm_marker, t->bm_marker);
     if (font && font != t->font) w.Quoted("checkbox.font", Escaped(UIWidget_FontName(font))());
     if (!text.IsEmpty() && (t->text.IsEmpty() || !(text == t->text))) w.Quoted("checkbox.text", Escaped(text.Get())());
     char number[32];

@@ -235,9 +235,7 @@ int UICompImage::GetProperty(const char* property, lua_State* L) {
 
 void UICompImage::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompImage* defaults = new UICompImage();
-    UICompImage* t =
-        template_comp && template_comp->kind == UICOMP_IMAGE ? static_cast<UICompImage*>(template_comp) : defaults;
+    UICompImage* t = UIWidget_Comparison(this);
     WidgetBlock w;
     char number[32];
     if (bitmap && bitmap != t->bitmap) {

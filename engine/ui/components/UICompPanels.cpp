@@ -95,12 +95,8 @@ void UICompNinePatch::OnScreenEnterLeave(int kind) {
 }
 
 void UICompNinePatch::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!bitmap || !UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    float w = fabsf(px - qx), h = fabsf(py - qy);
-    if (align & UI_ALIGN_HCENTER) w *= 2;
-    if (align & UI_ALIGN_VCENTER) h *= 2;
+    float w, h;
+    if (!bitmap || !UIWidget_EditorDrag(this, true, &w, &h)) return;
     client_width = (int32_t)(w / dynamic_scale);
     client_height = (int32_t)(h / dynamic_scale);
     RefreshLayout();
@@ -157,12 +153,9 @@ int UICompNinePatch::GetProperty(const char* property, lua_State* L) {
 
 void UICompNinePatch::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompNinePatch* defaults = new UICompNinePatch();
-    UICompNinePatch* t = template_comp && template_comp->kind == UICOMP_NINEPATCH
-                             ? static_cast<UICompNinePatch*>(template_comp)
-                             : defaults;
+    UICompNinePatch* t = UIWidget_Comparison(this);
     WidgetBlock w;
-    if (bitmap && bitmap != t->bitmap) w.Quoted("ninepatch.bitmap", Escaped(LayoutBitmapName(bitmap->name))());
+    w.Bitmap("ninepatch.bitmap", bitmap, t->bitmap);
     bool rect_differs = false;
     for (int i = 0; i < 4; ++i) rect_differs = rect_differs || Differs(client_rect[i], t->client_rect[i]);
     if (rect_differs) {
@@ -243,11 +236,10 @@ void UICompRuler::OnScreenEnterLeave(int kind) {
 }
 
 void UICompRuler::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    client_width = fabsf(px - qx) / dynamic_scale;
-    client_height = fabsf(py - qy) / dynamic_scale;
+    float w, h;
+    if (!UIWidget_EditorDrag(this, false, &w, &h)) return;
+    client_width = w / dynamic_scale;
+    client_height = h / dynamic_scale;
     RefreshLayout();
 }
 
@@ -300,14 +292,10 @@ int UICompRuler::GetProperty(const char* property, lua_State* L) {
 
 void UICompRuler::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompRuler* defaults = new UICompRuler();
-    UICompRuler* t =
-        template_comp && template_comp->kind == UICOMP_RULER ? static_cast<UICompRuler*>(template_comp) : defaults;
+    UICompRuler* t = UIWidget_Comparison(this);
     WidgetBlock w;
-    if (end_bitmap && end_bitmap != t->end_bitmap)
-        w.Quoted("ruler.endpoint_bitmap", Escaped(LayoutBitmapName(end_bitmap->name))());
-    if (repeat_bitmap && repeat_bitmap != t->repeat_bitmap)
-        w.Quoted("ruler.repeat_bitmap", Escaped(LayoutBitmapName(repeat_bitmap->name))());
+    w.Bitmap("ruler.endpoint_bitmap", end_bitmap, t->end_bitmap);
+    w.Bitmap("ruler.repeat_bitmap", repeat_bitmap, t->repeat_bitmap);
     if (Differs(client_width, t->client_width)) w.Number("ruler.client_width", client_width);
     if (Differs(client_height, t->client_height)) w.Number("ruler.client_height", client_height);
     if (Differs(end_offset, t->end_offset)) w.Number("ruler.endpoint_offset", end_offset);
@@ -352,12 +340,8 @@ void UICompRectangle::Draw() {
 }
 
 void UICompRectangle::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    float w = fabsf(px - qx), h = fabsf(py - qy);
-    if (align & UI_ALIGN_HCENTER) w *= 2;
-    if (align & UI_ALIGN_VCENTER) h *= 2;
+    float w, h;
+    if (!UIWidget_EditorDrag(this, true, &w, &h)) return;
     rect_width = width = w;
     rect_height = height = h;
     RefreshLayout();
@@ -399,10 +383,7 @@ int UICompRectangle::GetProperty(const char* property, lua_State* L) {
 
 void UICompRectangle::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompRectangle* defaults = new UICompRectangle();
-    UICompRectangle* t = template_comp && template_comp->kind == UICOMP_RECTANGLE
-                             ? static_cast<UICompRectangle*>(template_comp)
-                             : defaults;
+    UICompRectangle* t = UIWidget_Comparison(this);
     WidgetBlock w;
     if (Differs(rect_width, t->rect_width)) w.Number("rectangle.rect_width", rect_width);
     if (Differs(rect_height, t->rect_height)) w.Number("rectangle.rect_height", rect_height);

@@ -143,12 +143,8 @@ void UICompScriptable::OnScreenEnterLeave(int kind) {
 }
 
 void UICompScriptable::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    float w = fabsf(px - qx), h = fabsf(py - qy);
-    if (align & UI_ALIGN_HCENTER) w *= 2;
-    if (align & UI_ALIGN_VCENTER) h *= 2;
+    float w, h;
+    if (!UIWidget_EditorDrag(this, true, &w, &h)) return;
     area_width = width = w;
     area_height = height = h;
     RefreshLayout();
@@ -225,10 +221,7 @@ int UICompScriptable::GetProperty(const char* property, lua_State* L) {
 
 void UICompScriptable::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompScriptable* defaults = new UICompScriptable();
-    UICompScriptable* t = template_comp && template_comp->kind == UICOMP_SCRIPTABLE
-                              ? static_cast<UICompScriptable*>(template_comp)
-                              : defaults;
+    UICompScriptable* t = UIWidget_Comparison(this);
     WidgetBlock w;
     if (!script_path.IsEmpty() && !(script_path == t->script_path))
         w.Quoted("scriptable.script", Escaped(script_path.Get())());

@@ -175,17 +175,12 @@ int UICompSlider::GetProperty(const char* property, lua_State* L) {
 
 void UICompSlider::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompSlider* defaults = new UICompSlider();
-    UICompSlider* t =
-        template_comp && template_comp->kind == UICOMP_SLIDER ? static_cast<UICompSlider*>(template_comp) : defaults;
+    UICompSlider* t = UIWidget_Comparison(this);
     WidgetBlock w;
-    auto bitmap_line = [&w](const char* property, vq_bitmap_t* own, vq_bitmap_t* theirs) {
-        if (own && own != theirs) w.Quoted(property, Escaped(LayoutBitmapName(own->name))());
-    };
-    bitmap_line("slider.bm_panel", bm_panel, t->bm_panel);
-    bitmap_line("slider.bm_panel_over", bm_panel_over, t->bm_panel_over);
-    bitmap_line("slider.bm_full", bm_full, t->bm_full);
-    bitmap_line("slider.bm_marker", bm_marker, t->bm_marker);
+    w.Bitmap("slider.bm_panel", bm_panel, t->bm_panel);
+    w.Bitmap("slider.bm_panel_over", bm_panel_over, t->bm_panel_over);
+    w.Bitmap("slider.bm_full", bm_full, t->bm_full);
+    w.Bitmap("slider.bm_marker", bm_marker, t->bm_marker);
     if (Differs(padding[0], t->padding[0]) || Differs(padding[1], t->padding[1])) {
         w.Begin("slider.padding");
         w.Lit("\"");

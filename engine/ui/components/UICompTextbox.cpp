@@ -197,11 +197,9 @@ void UICompTextbox::SetSize(float w, float) {
 }
 
 void UICompTextbox::EditorResize() {
-    float px, py, qx = 0, qy = 0;
-    if (!UIWidget_EditorPointer(&px, &py)) return;
-    GetAbsolutePosition(&qx, &qy);
-    if (!font || !text) return;
-    float d = fabsf(px - qx);
+    float d, unused;
+    if (!UIWidget_EditorDrag(this, false, &d, &unused) || !font || !text) return;
+    // The text box's own align flags decide the doubling.
     if (text_align & UI_ALIGN_HCENTER) d *= 2;
     int32_t w = (int32_t)(d / dynamic_scale);
     textbox_width = w < 10 ? 0 : w;
@@ -303,9 +301,7 @@ int UICompTextbox::GetProperty(const char* property, lua_State* L) {
 
 void UICompTextbox::WriteScript(vq_file_t* file) {
     WriteBaseScript(file);
-    static UICompTextbox* defaults = new UICompTextbox();
-    UICompTextbox* t =
-        template_comp && template_comp->kind == UICOMP_TEXTBOX ? static_cast<UICompTextbox*>(template_comp) : defaults;
+    UICompTextbox* t = UIWidget_Comparison(this);
     WidgetBlock w;
     char number[32];
     auto quoted_integer = [&](const char* property, int32_t own, int32_t theirs) {

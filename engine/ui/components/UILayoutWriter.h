@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "graphics/Bitmaps.h"
 #include "filesystem/FileSystemService.h"
 #include "script/LuaManager.h"
 #include "ui/UISet.h"
@@ -167,6 +168,11 @@ struct BlockWriter {
     }
 };
 
+// A bitmap's name for a layout line: "!NONE" without a name or for bitmaps read over HTTP.
+inline const char* LayoutBitmapName(const char* name) {
+    return !name || strncmp(name, "http://", 7) == 0 ? "!NONE" : name;
+}
+
 // A widget's lines after the base block: collected in the thread's buffer and written at once.
 struct WidgetBlock : BlockWriter {
     WidgetBlock() : BlockWriter{ThreadStorage()} {}
@@ -174,6 +180,8 @@ struct WidgetBlock : BlockWriter {
         thread_local Storage storage;
         return &storage;
     }
+    // A bitmap's line when the widget has one that is not the template's.
+    void Bitmap(const char* property, const vq_bitmap_t* own, const vq_bitmap_t* theirs);
     // Writes the lines; reports and writes nothing when the buffer could not grow.
     void Flush(vq_file_t* file, const char* component_name) {
         if (failed) {
@@ -184,9 +192,8 @@ struct WidgetBlock : BlockWriter {
     }
 };
 
-// A bitmap's name for a layout line: "!NONE" without a name or for bitmaps read over HTTP.
-inline const char* LayoutBitmapName(const char* name) {
-    return !name || strncmp(name, "http://", 7) == 0 ? "!NONE" : name;
+inline void WidgetBlock::Bitmap(const char* property, const vq_bitmap_t* own, const vq_bitmap_t* theirs) {
+    if (own && own != theirs) Quoted(property, Escaped(LayoutBitmapName(own->name))());
 }
 
 }  // namespace uilayout

@@ -1,5 +1,6 @@
 #include "ui/components/UIWidget.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -56,6 +57,16 @@ bool UIWidget_EditorPointer(float* x, float* y) {
     if (g_hooks.editor_pointer) return g_hooks.editor_pointer(x, y);
     ReportAbsent(&g_reported.pointer, "editor_pointer");
     return false;
+}
+
+bool UIWidget_EditorDrag(UIComp* component, bool double_centred, float* dx, float* dy) {
+    float px, py, qx = 0, qy = 0;
+    if (!UIWidget_EditorPointer(&px, &py)) return false;
+    component->GetAbsolutePosition(&qx, &qy);
+    *dx = fabsf(px - qx), *dy = fabsf(py - qy);
+    if (double_centred && (component->align & UI_ALIGN_HCENTER)) *dx *= 2;
+    if (double_centred && (component->align & UI_ALIGN_VCENTER)) *dy *= 2;
+    return true;
 }
 
 uint32_t UIWidget_UIClock() {

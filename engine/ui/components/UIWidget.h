@@ -68,6 +68,10 @@ bool UIWidget_EditorPointer(float* x, float* y);
 uint32_t UIWidget_UIClock();
 bool UIWidget_DebugToggle();
 const char* UIWidget_ScreenName(UIComp* component);
+// While the UI editor drags a size handle: the distance of its pointer from the component's
+// absolute position per axis, doubled on an axis the component is centred on (HCENTER for x,
+// VCENTER for y) when asked. False without an editor pointer.
+bool UIWidget_EditorDrag(UIComp* component, bool double_centred, float* dx, float* dy);
 
 // The usual Clone: a new widget of the name and the source's kind, copied from the source, with
 // the source's template and parent.
@@ -80,4 +84,13 @@ UIComp* UIWidget_Clone(T* source, const char* name) {
     copy->template_comp = source->template_comp;
     copy->parent = source->parent;
     return copy;
+}
+
+// What a widget's layout lines compare with: its template when that is of its kind, else a widget
+// as the constructor makes it.
+template <class T>
+T* UIWidget_Comparison(T* widget) {
+    static T* defaults = new T();
+    UIComp* t = widget->template_comp;
+    return t && t->kind == widget->kind ? static_cast<T*>(t) : defaults;
 }
