@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "UIBenchTiming.h"
 #include "UIScriptSupport.h"
 #include "core/FilePrintf.h"
 #include "core/Log.h"
@@ -27,18 +28,6 @@
 #include "ui/components/UIComp.h"
 
 namespace {
-
-template <class F>
-double BestNanoseconds(F&& f, int rounds, int per_round) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < per_round; ++i) f();
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / per_round;
-        best = std::min(best, ns);
-    }
-    return best;
-}
 
 void StartOnce() {
     static bool started = false;

@@ -84,8 +84,8 @@ struct World {
         res = folder;
         for (const char* dir : {"/fonts", "/ui", "/ui/gfx", "/data-bn"}) mkdir((res + dir).c_str(), 0700);
         std::string base = VQ_BENCH_DATA_BASE;
-        for (const char* file : {"fonts/small.mft", "ui/gfx/button-9patch.png", "ui/gfx/panel-9patch.png",
-                                 "ui/gfx/logo.png"})
+        for (const char* file :
+             {"fonts/small.mft", "ui/gfx/button-9patch.png", "ui/gfx/panel-9patch.png", "ui/gfx/logo.png"})
             Copy(base + "/" + file, res + "/" + file);
         FILE* language = fopen((res + "/data-bn/language.xml").c_str(), "wb");
         fprintf(language, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"STRINGS\">\n");
@@ -127,7 +127,11 @@ struct Screen200 {
     Screen200() {
         set.entered = true;
         for (int i = 0; i < 200; ++i) {
-            int kind = i % 8 < 2 ? UICOMP_BUTTON : i % 8 < 4 ? UICOMP_TEXTBOX : i % 8 < 6 ? UICOMP_IMAGE : i % 8 < 7 ? UICOMP_RECTANGLE : UICOMP_NINEPATCH;
+            int kind = i % 8 < 2   ? UICOMP_BUTTON
+                       : i % 8 < 4 ? UICOMP_TEXTBOX
+                       : i % 8 < 6 ? UICOMP_IMAGE
+                       : i % 8 < 7 ? UICOMP_RECTANGLE
+                                   : UICOMP_NINEPATCH;
             UIComp* c = UIWidget_Create(kind);
             c->name.Format("W%d", i);
             c->localize = false;
@@ -164,7 +168,8 @@ struct Screen200 {
             c->UpdateCachedTransform();
         }
         // Both sides must draw something real.
-        if (!button_bitmap || button_bitmap->width != 64 || !panel_bitmap || !logo || logo->width <= 0 || !font) abort();
+        if (!button_bitmap || button_bitmap->width != 64 || !panel_bitmap || !logo || logo->width <= 0 || !font)
+            abort();
     }
 };
 
@@ -294,4 +299,3 @@ void BM_LocalizeRatio(benchmark::State& state) {
 BENCHMARK(BM_LocalizeRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

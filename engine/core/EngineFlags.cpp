@@ -61,6 +61,11 @@ int VQI_HasFeature(const char* token) {
 }
 
 bool VQ_HasFeature(const char* token) { return VQI_HasFeature(token) != 0; }
+
+bool VQI_TextHasToken(const char* text, const char* token) {
+    if (!text || !token || !*token) return false;
+    return TextHasToken(text, token, strlen(token));
+}
 bool VQI_PopupsSuppressed() { return s_noPopups; }
 
 void VQI_SetVerbosity(int level) { s_verbosity = level; }

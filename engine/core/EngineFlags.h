@@ -15,6 +15,8 @@ const char* VQI_GetFeatureText(int which);
 // the text or follows a blank, comma or semicolon, and is followed by the end, a blank, comma or
 // semicolon. Case-sensitive. Null or empty token gives 0.
 int VQI_HasFeature(const char* token);
+// The same whole-token test over any text (the product feature lists of the game use it).
+bool VQI_TextHasToken(const char* text, const char* token);
 bool VQ_HasFeature(const char* token);
 // Cached NO_POPUPS test (recomputed whenever a feature text changes).
 bool VQI_PopupsSuppressed();

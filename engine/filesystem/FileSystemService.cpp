@@ -167,6 +167,25 @@ int VQFileSystem::CloseFileChecked(vq_file_t* handle) {
     return result;
 }
 
+int VQFileSystem::CloseFileKeepingReplaced(vq_file_t* handle) {
+    if (!handle || !handle->file) return 0;
+    // mem:// writes in place and keeps nothing: there the close is the checked one.
+    if (!handle->file->read_only) handle->file->KeepReplaced();
+    return CloseFileChecked(handle);
+}
+
+int VQFileSystem::RenameFile(const char* from, const char* to) {
+    if (!IsPathValid(from, 1, 0) || !IsPathValid(to, 1, 0)) {
+        ReportInvalidPath("RenameFile", IsPathValid(from, 1, 0) ? to : from);
+        return 0;
+    }
+    int scheme = GetPathScheme(from);
+    if (scheme == PATH_RES || scheme == PATH_NONE || GetPathScheme(to) != scheme) return 0;
+    System* system = VQFileSystem::GetSystem(scheme);
+    if (!system) return 0;
+    return system->RenameFile(scheme, ConvertPathToNativePath(scheme, from), ConvertPathToNativePath(scheme, to));
+}
+
 int VQFileSystem::DiscardFile(vq_file_t* handle) {
     if (!handle || !handle->file) return 0;
     int dropped = handle->file->read_only ? 0 : handle->file->Discard();

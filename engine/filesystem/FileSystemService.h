@@ -45,6 +45,17 @@ namespace VQFileSystem {
 // be saved (the file on storage is then left as it was) or the handle was empty.
 int CloseFileChecked(vq_file_t* file);
 
+// CloseFileChecked of a file opened for writing ("w") that first keeps the file it replaces as
+// "<name>.bak": the .bak is written whole beside it and renamed into place before the new file
+// replaces the old one, so at every moment the file or its .bak is whole. A file that did not
+// exist leaves the .bak alone. File systems that write in place (mem://) keep nothing. 1 when the new file was saved (a .bak that could not be kept is
+// reported and the save goes on), 0 as CloseFileChecked.
+int CloseFileKeepingReplaced(vq_file_t* file);
+
+// Renames a file within one file system (both paths of the same scheme); an existing target is
+// replaced. 1 on success.
+int RenameFile(const char* from, const char* to);
+
 // Closes a file opened for writing without keeping what was written: the file on storage
 // stays as it was. 1 when the written data was dropped, 0 when the file system cannot
 // (the file is closed all the same) or the handle was empty.

@@ -131,6 +131,23 @@ int MemorySystem::RemoveFile(int scheme, const nString& native) {
     return 1;
 }
 
+int MemorySystem::RenameFile(int scheme, const nString& from, const nString& to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto source = files_.find(from.Get());
+    if (source == files_.end() || source->second.open) return 0;
+    if (strcmp(from.Get(), to.Get()) == 0) return 1;
+    auto target = files_.find(to.Get());
+    if (target != files_.end()) {
+        if (target->second.open) return 0;
+        delete target->second.file;
+        files_.erase(target);
+    }
+    Record moved = source->second;
+    files_.erase(source);
+    files_[to.Get()] = moved;
+    return 1;
+}
+
 int MemorySystem::FileExists(int scheme, const nString& native) {
     std::lock_guard<std::mutex> lock(mutex_);
     return files_.count(native.Get()) ? 1 : 0;

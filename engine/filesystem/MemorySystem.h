@@ -42,6 +42,8 @@ public:
                    int recursive, FoundPaths* result) override;
     int GetFileInfo(int scheme, const nString& native, vq_file_info_t* info) override;
     File* OpenFile(int scheme, const nString& native, int mode, int hint) override;
+    // Neither file may be open; an existing target is replaced.
+    int RenameFile(int scheme, const nString& from, const nString& to) override;
 
 private:
     struct Record {

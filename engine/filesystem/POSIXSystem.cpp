@@ -32,6 +32,58 @@ void SyncParentFolder(const char* path) {
     }
 }
 
+// Copies the file at path, whole and synced, to "<path>.bak" through a temporary file renamed over
+// the old .bak: at every moment the .bak is the old one or the new one. True when there was no
+// file to keep.
+bool KeepAsBackup(const char* path) {
+    int in = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return errno == ENOENT;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    std::string backup = std::string(path) + ".bak";
+    std::string temp;
+    int out = CreateWriterTemp(backup, &temp);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    off_t left = st.st_size;
+    while (ok && left > 0) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)left, 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n == 0) break;  // the file shrank meanwhile: what is there is copied
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+            ok = false;
+            break;
+        }
+        // Folders on file systems without copy_file_range: plain reads and writes.
+        char buffer[65536];
+        ssize_t got = read(in, buffer, sizeof(buffer));
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            ssize_t put = write(out, buffer + done, (size_t)(got - done));
+            if (put <= 0) ok = false;
+            done += put > 0 ? put : 0;
+        }
+        left -= got;
+    }
+    close(in);
+    ok = ok && fsync(out) == 0 && rename(temp.c_str(), backup.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    close(out);
+    return ok;
+}
+
 }  // namespace
 
 bool IsHostPath(const nString& native) { return native.Get()[0] == '/'; }
@@ -67,6 +119,12 @@ int64_t POSIXFile::Write(const void* buffer, int64_t count) {
     off_t end = ftello(stream);
     if (end > bytes_written) bytes_written = (int64_t)end;
     return (int64_t)n;
+}
+
+int POSIXFile::KeepReplaced() {
+    if (temp_path.Length() == 0) return 0;
+    keep_replaced = true;
+    return 1;
 }
 
 int POSIXFile::Discard() {
@@ -149,6 +207,11 @@ int POSIXSystem::CloseFile(File* file) {
         if (ok && stat(pf->final_path.Get(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
         struct stat st;
         ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0 && (int64_t)st.st_size == pf->bytes_written;
+        if (ok && pf->keep_replaced && !KeepAsBackup(pf->final_path.Get())) {
+            // The new file still replaces the old one: the older .bak stays whole beside it.
+            VQ_Log(1, "File System: could not keep '%s' as '%s.bak' (%s).", pf->final_path.Get(), pf->final_path.Get(),
+                   strerror(errno));
+        }
         if (ok && rename(pf->temp_path.Get(), pf->final_path.Get()) == 0) {
             pf->temp_path.Set("");
             fclose(pf->stream);  // already flushed and synced: nothing is left to fail

@@ -18,6 +18,7 @@ public:
     int Seek(int32_t offset, int origin) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int Discard() override;
+    int KeepReplaced() override;
 
     FILE* stream = nullptr;
     // Files opened for writing are written to a temporary file beside the target and
@@ -27,6 +28,7 @@ public:
     int64_t bytes_written = 0;
     bool write_failed = false;
     bool discarded = false;
+    bool keep_replaced = false;  // the replaced file becomes "<final>.bak" at close
 };
 
 class POSIXSystem : public PAKSystem {

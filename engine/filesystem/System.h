@@ -41,6 +41,9 @@ public:
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     // Drops what was written: closing then keeps the old file. 0 when the file cannot.
     virtual int Discard() { return 0; }
+    // Closing keeps the file it replaces as "<name>.bak" (written whole before the replace), so
+    // the file or its .bak is always whole. 0 when the file system cannot.
+    virtual int KeepReplaced() { return 0; }
 
     int64_t size = 0;
     uint32_t value = 0;

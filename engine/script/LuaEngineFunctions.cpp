@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "audio/AudioManager.h"
+#include "core/BlendModes.h"
 #include "core/KeyCodes.h"
 #include "core/Log.h"
 #include "core/Threading.h"
@@ -80,16 +81,6 @@ int AlignmentFlags(const char* text) {
     if (strstr(text, "HCENTER")) flags |= 8;
     if (!strstr(text, "VCENTER") && !strstr(text, "HCENTER") && strstr(text, "CENTER")) flags |= 12;
     return flags;
-}
-
-int BlendModeFromName(const char* name) {
-    static const char* const kNames[] = {"NULL",     "NORMAL",      "ADDITIVE",     "REPLACE", "SUBTRACTIVE",
-                                         "MULTIPLY", "MULTIPLY_2X", "MULTIPLY_ADD", "MIX_ADD"};
-    if (!name) return VQ_BLEND_NORMAL;
-    for (int i = 0; i < (int)(sizeof(kNames) / sizeof(kNames[0])); ++i) {
-        if (strcasecmp(name, kNames[i]) == 0) return i;
-    }
-    return VQ_BLEND_NORMAL;
 }
 
 // --- bitmaps and fonts ---
@@ -310,7 +301,7 @@ int L_SetAlpha(lua_State* L) {
 }
 
 int L_SetBlend(lua_State* L) {
-    if (G()) G()->SetBlend(BlendModeFromName(Text(L, 1)));
+    if (G()) G()->SetBlend(VQ_BlendModeFromString(Text(L, 1)));
     return 0;
 }
 

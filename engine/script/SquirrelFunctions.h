@@ -16,6 +16,19 @@ struct vq_sound_t;
 // Registration, in the order the engine group and the data-manager group are offered.
 void SQS_RegisterEngineFunctions();
 void SQS_RegisterDataManagerFunctions();
+// The profile group, registered right after the data-manager group by the game's profiles (null:
+// none). When the data-manager group is registered already, the caller registers its group itself.
+void SQS_SetProfileFunctionsRegistrar(void (*registrar)());
+
+// What the UI group calls: the screen framework lies above the script bridges and fills these
+// when it starts. A null member logs once "... not available yet" when its function is called.
+struct vq_squirrel_ui_hooks_t {
+    void (*send_screen_message)(const char* screen, const char* key, const char* value);
+    void (*push_screen)(const char* screen);
+    void (*switch_screen)(const char* comma_separated_screens);
+};
+// Copies the table (null clears it; the absence is then reported once again).
+void SQS_SetUIHooks(const vq_squirrel_ui_hooks_t* hooks);
 
 bool SQS_GetInt(HSQUIRRELVM vm, SQInteger index, int32_t* out);  // integer, float (truncated) or bool
 bool SQS_GetFloat(HSQUIRRELVM vm, SQInteger index, float* out);  // integer or float

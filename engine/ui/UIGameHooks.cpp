@@ -10,6 +10,20 @@ namespace {
 
 vq_ui_game_hooks_t g_hooks = {};
 std::atomic<bool> g_check_feature_list_reported{false};
+enum {
+    R_PRE_INITIALISE,
+    R_CONTROL_INTERFACE,
+    R_CLOUD,
+    R_PROFILE_CHECK,
+    R_AUTO_PLAYER,
+    R_NEWS,
+    R_ACHIEVEMENTS,
+    R_TIMELINE,
+    R_INDICATOR,
+    R_EFFECTS,
+    R_COUNT
+};
+std::atomic<bool> g_reported[R_COUNT];
 
 void ReportMissing(std::atomic<bool>* reported, const char* slot) {
     if (!reported->exchange(true)) VQ_Log(1, "UI hook '%s' has no game service yet.", slot);
@@ -54,4 +68,86 @@ bool VQI_UICheckFeatureList(const char* list) {
     if (g_hooks.CheckFeatureList) return g_hooks.CheckFeatureList(list);
     ReportMissing(&g_check_feature_list_reported, "CheckFeatureList");
     return CheckFeatureListWithEngineFeatures(list);
+}
+
+void VQI_ResetUIGameHookReports() {
+    g_check_feature_list_reported = false;
+    for (std::atomic<bool>& r : g_reported) r = false;
+}
+
+void VQI_UIPreInitialise() {
+    if (g_hooks.PreInitialise)
+        g_hooks.PreInitialise();
+    else
+        ReportMissing(&g_reported[R_PRE_INITIALISE], "PreInitialise");
+}
+
+bool VQI_UISupportsControlInterface(const char* name) {
+    if (g_hooks.SupportsControlInterface) return g_hooks.SupportsControlInterface(name);
+    ReportMissing(&g_reported[R_CONTROL_INTERFACE], "SupportsControlInterface");
+    return name && (strcmp(name, "MOUSE") == 0 || strcmp(name, "KEYBOARD") == 0);
+}
+
+void VQI_UICloudUpdate(float seconds) {
+    if (g_hooks.CloudUpdate)
+        g_hooks.CloudUpdate(seconds);
+    else
+        ReportMissing(&g_reported[R_CLOUD], "CloudUpdate");
+}
+
+void VQI_UIProfileReadyCheck() {
+    if (g_hooks.ProfileReadyCheck)
+        g_hooks.ProfileReadyCheck();
+    else
+        ReportMissing(&g_reported[R_PROFILE_CHECK], "ProfileReadyCheck");
+}
+
+bool VQI_UIAutomaticPlayerEnabled() {
+    if (g_hooks.AutomaticPlayerEnabled) return g_hooks.AutomaticPlayerEnabled();
+    ReportMissing(&g_reported[R_AUTO_PLAYER], "AutomaticPlayerEnabled");
+    return false;
+}
+
+void VQI_UIAutomaticPlayerUpdate(float seconds) {
+    if (VQI_UIAutomaticPlayerEnabled() && g_hooks.AutomaticPlayerUpdate) g_hooks.AutomaticPlayerUpdate(seconds);
+}
+
+void VQI_UINewsUpdate(float seconds) {
+    if (g_hooks.NewsUpdate)
+        g_hooks.NewsUpdate(seconds);
+    else
+        ReportMissing(&g_reported[R_NEWS], "NewsUpdate");
+}
+
+void VQI_UIAchievementsUpdate(float seconds) {
+    if (g_hooks.AchievementsUpdate)
+        g_hooks.AchievementsUpdate(seconds);
+    else
+        ReportMissing(&g_reported[R_ACHIEVEMENTS], "AchievementsUpdate");
+}
+
+void VQI_UIAchievementsDraw() {
+    if (g_hooks.AchievementsDraw)
+        g_hooks.AchievementsDraw();
+    else
+        ReportMissing(&g_reported[R_ACHIEVEMENTS], "AchievementsUpdate");
+}
+
+bool VQI_UITimelineSwitchScreen(const char* list) {
+    if (g_hooks.TimelineSwitchScreen) return g_hooks.TimelineSwitchScreen(list);
+    ReportMissing(&g_reported[R_TIMELINE], "TimelineSwitchScreen");
+    return false;
+}
+
+bool VQI_UILoadingIndicatorListener(float alpha) {
+    if (g_hooks.LoadingIndicatorListener) return g_hooks.LoadingIndicatorListener(alpha);
+    ReportMissing(&g_reported[R_INDICATOR], "LoadingIndicatorListener");
+    return false;
+}
+
+void VQI_UIInitEffectLibrary() {
+    if (g_hooks.InitEffectLibrary)
+        g_hooks.InitEffectLibrary();
+    else
+        ReportMissing(&g_reported[R_EFFECTS], "InitEffectLibrary");
 }

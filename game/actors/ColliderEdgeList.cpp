@@ -74,19 +74,19 @@ ColliderEdgeList ColliderEdgeList::SliceModel(const Model* model, const float* m
     list.horizontal_radius = model->horizontal_radius;
     static const float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     if (!m) m = kIdentity;
-    for (const ModelMeshPart& part : model->parts) {
-        if (part.IndexCount() < 3) continue;
-        size_t vertexCount = part.vertices.size() / 3;
-        for (size_t t = 0; t + 2 < part.indices.size(); t += 3) {
+    for (const ModelSurface* part : model->surfaces) {
+        if (part->index_count < 3 || !part->positions) continue;
+        size_t vertexCount = (size_t)part->vertex_count;
+        for (size_t t = 0; t + 2 < (size_t)part->index_count; t += 3) {
             float p[3][3];
             bool valid = true;
             for (int k = 0; k < 3; ++k) {
-                size_t index = part.indices[t + (size_t)k];
+                size_t index = part->indices[t + (size_t)k];
                 if (index >= vertexCount) {
                     valid = false;
                     break;
                 }
-                const float* v = &part.vertices[index * 3];
+                const float* v = &part->positions[index * 3];
                 for (int row = 0; row < 3; ++row)
                     p[k][row] = m[row * 4] * v[0] + m[row * 4 + 1] * v[1] + m[row * 4 + 2] * v[2] + m[row * 4 + 3];
                 list.band_min_z = std::min(list.band_min_z, p[k][2]);

@@ -17,10 +17,6 @@ std::mutex s_modifierMutex;
 std::set<std::string>* s_modifiers = nullptr;
 std::atomic<int32_t> s_difficulty{0};
 std::atomic<bool> s_ringReported{false};
-float s_depthScale = 1.0f;
-bool (*s_screenInStack)(const char*) = nullptr;
-const char* (*s_screenPeek)(int) = nullptr;
-std::atomic<bool> s_screenStackReported{false};
 }  // namespace
 
 MissionStartState* MissionStartState::Get() { return &s_missionStart; }
@@ -63,27 +59,4 @@ void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, floa
         return;
     }
     if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
-}
-
-float ScreenManager::GetDepthScale() { return s_depthScale; }
-void ScreenManager::SetDepthScale(float scale) { s_depthScale = scale; }
-void ScreenManager::ResetDrawDepth() {
-    float depth = 0.3f * s_depthScale;
-    if (vq && vq->graphics && vq->graphics->SetDepth) vq->graphics->SetDepth(&depth);
-}
-
-void ScreenManager::SetScreenStackHook(bool (*inStack)(const char* name)) { s_screenInStack = inStack; }
-
-bool ScreenManager::IsScreenInStack(const char* name) {
-    if (s_screenInStack) return s_screenInStack(name);
-    if (!s_screenStackReported.exchange(true)) VQ_Log(1, "The screen stack is not available yet; no screen is open.");
-    return false;
-}
-
-void ScreenManager::SetScreenPeekHook(const char* (*peek)(int depth)) { s_screenPeek = peek; }
-
-const char* ScreenManager::PeekScreenName(int depth) {
-    if (s_screenPeek) return s_screenPeek(depth);
-    if (!s_screenStackReported.exchange(true)) VQ_Log(1, "The screen stack is not available yet; no screen is open.");
-    return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "stage/StageObject.h"
+#include "ui/ScreenManager.h"
 
 class Actor;
 
@@ -59,6 +60,8 @@ public:
     virtual float GetGameSetting(const char* name, float fallback) { return fallback; }
     // Adds to a statistic of the active profile ("times_reloaded").
     virtual void ChangeStatistic(const char* name, int32_t delta) {}
+    // A mod's level is being played (profiles are not saved meanwhile).
+    virtual bool IsPlayingModLevel() { return false; }
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGame* g_cindervale_game;
@@ -73,18 +76,5 @@ public:
 };
 extern GameHUD* g_game_hud;
 
-// The screen manager's 2D draw depth: 0.3 x its depth scale after a reset.
-class ScreenManager {
-public:
-    static float GetDepthScale();
-    static void SetDepthScale(float scale);
-    static void ResetDrawDepth();
-    // Whether a screen of that name is on the stack; false (reported once) until the screen
-    // framework installs its answer.
-    static bool IsScreenInStack(const char* name);
-    static void SetScreenStackHook(bool (*inStack)(const char* name));
-    // The name of the screen at that depth from the top of the stack (0 = top), or null; null
-    // (reported once) until the screen framework installs its answer.
-    static const char* PeekScreenName(int depth);
-    static void SetScreenPeekHook(const char* (*peek)(int depth));
-};
+// The screen manager (engine/ui): GetDepthScale, SetDepthScale, ResetDrawDepth,
+// IsScreenInStack and PeekScreenName answer the stage from the real screen stack.

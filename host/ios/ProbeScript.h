@@ -30,3 +30,7 @@ void Probe_RunDrawHooks();
 typedef void (*probe_shutdown_fn)(void);
 void Probe_AddShutdownHook(probe_shutdown_fn shutdown);
 void Probe_RunShutdownHooks();
+
+// Starts the Lua manager once for the verbs that run scripts (the audio manager and the game
+// group's display parameters with it).
+void Probe_StartLuaManager();

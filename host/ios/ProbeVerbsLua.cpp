@@ -26,6 +26,8 @@ void DrawScript() {
     LuaManager::CallFunction(state, "OnDraw");
 }
 
+bool g_lua_manager_started;
+
 void Lua(const char* args) {
     if (!args || !args[0]) {
         VQ_Log(2, "Probe program: lua needs PATH.");
@@ -33,12 +35,9 @@ void Lua(const char* args) {
     }
     if (!g_started) {
         g_started = true;
-        VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
-        AudioManager::Initialize();
-        LuaManager::Init();
+        Probe_StartLuaManager();
         VirtualCurrency::RegisterLuaFunctions();
         Probe_AddDrawHook(DrawScript);
-        Probe_AddShutdownHook(LuaManager::Shutdown);
     }
     bool ran = LuaManager::ExecLuaFile(nullptr, args);
     VQ_Log(0, "Probe program: lua '%s' -> %s.", args, ran ? "ran" : "failed");
@@ -47,3 +46,12 @@ void Lua(const char* args) {
 ProbeVerb g_lua("lua", Lua);
 
 }  // namespace
+
+void Probe_StartLuaManager() {
+    if (g_lua_manager_started) return;
+    g_lua_manager_started = true;
+    VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
+    AudioManager::Initialize();
+    LuaManager::Init();
+    Probe_AddShutdownHook(LuaManager::Shutdown);
+}

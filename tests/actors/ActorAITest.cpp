@@ -206,7 +206,7 @@ TEST_F(ActorAITest, MovementTurnsOnlyForARealRequest) {
 }
 
 TEST(ActorHandleListTest, RemoveAtKeepsOrderAndRefusesOutsideIndices) {
-    StartStageTestEngine();
+    StartTestEngine();
     ActorHandleList list;
     EXPECT_FALSE(list.RemoveAt(0));
     for (int i = 0; i < 3; ++i) list.Add(ActorHandle());

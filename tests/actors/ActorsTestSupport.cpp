@@ -19,7 +19,7 @@ void RegisterTestPrototypes() {
 }
 
 void ActorWorld::SetUp() {
-    StartStageTestEngine();
+    StartTestEngine();
     char pattern[] = "/tmp/vq-actors-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace {
 // A collider read from a node holding the given attributes.
 class ColliderTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartStageTestEngine(); }
+    void SetUp() override { StartTestEngine(); }
     void Load(std::initializer_list<std::pair<const char*, const char*>> pairs, Model* model = nullptr) {
         DMNode node;
         for (const auto& p : pairs) node.AppendValue(p.first, p.second);
@@ -203,17 +204,19 @@ TEST_F(ColliderTest, TheHullReplacesAConcaveOutlineOnlyWhenItNeedsNoMoreEdges) {
 TEST_F(ColliderTest, SlicingOnAVertexMakesNoEdge) {
     Model tri;
     tri.name = "tri";
-    ModelMeshPart part;
+    ModelSurface* part = new ModelSurface(&tri);
+    tri.surfaces.push_back(part);
+    ASSERT_TRUE(part->Allocate(3, 3));
+    auto place = [&](std::initializer_list<float> v) { std::copy(v.begin(), v.end(), part->positions); };
     // One vertex on the plane z = -2, the others above it.
-    part.vertices = {0, 0, -2, 10, 0, -10, 0, 10, -10};
-    part.indices = {0, 1, 2};
-    tri.parts.push_back(part);
-    tri.ComputeBounds();
+    place({0, 0, -2, 10, 0, -10, 0, 10, -10});
+    part->indices[0] = 0, part->indices[1] = 1, part->indices[2] = 2;
+    tri.CalculateBounds();
     EXPECT_EQ(ColliderEdgeList::GenerateFromModel(&tri, -2.0f).Count(), 0);
     // On the plane between vertices on both sides: three cut points, no edge.
-    tri.parts[0].vertices = {0, 0, -2, 10, 0, -10, 0, 10, 10};
+    place({0, 0, -2, 10, 0, -10, 0, 10, 10});
     EXPECT_EQ(ColliderEdgeList::GenerateFromModel(&tri, -2.0f).Count(), 0);
-    tri.parts[0].vertices = {0, 0, 5, 10, 0, -10, 0, 10, -10};
+    place({0, 0, 5, 10, 0, -10, 0, 10, -10});
     EXPECT_EQ(ColliderEdgeList::GenerateFromModel(&tri, -2.0f).Count(), 1);
 }
 

@@ -5,6 +5,7 @@
 # OnDraw ends the game within 2 s, closing the Lua state on the way.
 set -u
 kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 cleanup() {
     [ -n "${KEEP:-}" ] && echo "kept $work" && return
@@ -32,29 +33,22 @@ echo "1 lua user://runaway.lua" > "$work/probe.txt"
 # Waits (up to 60 s) for the third OnDraw, then sends SIGTERM and writes how many milliseconds
 # the game took to exit, and its exit status.
 xvfb-run -a -s "-screen 0 640x480x24" sh -c '
-    "$0" --probe "$1/probe.txt" > "$1/out.txt" 2>&1 &
-    pid=$!
-    i=0
-    while [ $i -lt 6000 ]; do
-        log=$(find "$1/state" -name "*.log" 2>/dev/null | head -n 1)
-        if [ -n "$log" ] && grep -q "OnDraw call 3" "$log"; then break; fi
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.01
-        i=$((i + 1))
-    done
+    . "$2/../support/KvornRunTestSupport.sh"
+    kvorn_start "$1/state" "$1/out.txt" "$0" --probe "$1/probe.txt"
+    kvorn_wait_line "OnDraw call 3"
     start=$(date +%s%N)
-    kill -TERM $pid
+    kill -TERM $kvorn_pid
     i=0
-    while kill -0 $pid 2>/dev/null && [ $i -lt 200 ]; do sleep 0.01; i=$((i + 1)); done
+    while kvorn_running && [ $i -lt 200 ]; do sleep 0.01; i=$((i + 1)); done
     end=$(date +%s%N)
-    if kill -0 $pid 2>/dev/null; then
-        kill -KILL $pid
+    if kvorn_running; then
+        kill -KILL $kvorn_pid
         echo "still running" > "$1/exit.txt"
     else
-        wait $pid
+        wait $kvorn_pid
         echo "$(( (end - start) / 1000000 )) $?" > "$1/exit.txt"
     fi
-' "$kvorn" "$work"
+' "$kvorn" "$work" "$here"
 
 log=$(find "$work/state" -name "*.log" | head -n 1)
 if [ -z "$log" ]; then echo "no log written"; cat "$work/out.txt"; exit 1; fi

@@ -269,6 +269,26 @@ TEST_F(LuaInterfaceTest, DrawingReachesTheGraphicsService) {
     EXPECT_FALSE(LogContains("error running string"));
 }
 
+// Blend-mode names are read as everywhere else in the engine: exact names only; any other text
+// (lower case, "NULL") is reported and draws NORMAL.
+TEST_F(LuaInterfaceTest, SetBlendTakesExactBlendModeNames) {
+    struct Case {
+        const char* name;
+        const char* call;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"ADDITIVE", "SetBlend 2", false}, {"MIX_ADD", "SetBlend 8", false}, {"NORMAL", "SetBlend 1", false},
+        {"additive", "SetBlend 1", true},  {"NULL", "SetBlend 1", true},     {"", "SetBlend 1", true},
+    };
+    for (const Case& k : cases) {
+        LogMark();
+        Run((std::string("VQ_SetBlend('") + k.name + "')").c_str());
+        EXPECT_EQ(fake->Last("SetBlend"), k.call) << k.name;
+        EXPECT_EQ(LogContains("unknown blend mode"), k.reported) << k.name;
+    }
+}
+
 TEST_F(LuaInterfaceTest, NetworkPathsAreRefused) {
     fake->calls.clear();
     Run("VQ_GetBitmap('http://127.0.0.1/a.png') VQ_GetFont('HTTPS://x/f') VQ_PlaySound('ftp://x/s') "

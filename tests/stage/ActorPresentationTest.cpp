@@ -18,7 +18,7 @@ TextParticle* SpawnRecorded(const char*, const char*) {
 class ActorPresentationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartStageTestEngine();
+        StartTestEngine();
         ParticleSystem_SetTextParticleSpawner(SpawnRecorded);
         ResetFloatingTextAngle();
         actor.serial_number = 3;

@@ -3,6 +3,7 @@
 
 #include "StageDrawTestSupport.h"
 #include "StageTestSupport.h"
+#include "ui/Screen.h"
 #include "stage/GameInterfaces.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
@@ -144,20 +145,19 @@ TEST_F(GroundDecalTest, ResizingReturnsTheOldCellsNodesToThePool) {
     EXPECT_NE(stage->AddGroundDecal(&mark, 30, 30, white, 0, 1), nullptr);
 }
 
-bool s_particleEditorOpen = false;
-
 TEST_F(GroundDecalTest, WhileTheEditorIsOpenNodesAreDroppedUnlessTheParticleEditorIsShown) {
     stage->editor_open = true;
-    ScreenManager::SetScreenStackHook(
-        [](const char* name) { return s_particleEditorOpen && std::string(name) == "ParticleEffectEditor"; });
+    Screen editor, other;
+    editor.SetName("ParticleEffectEditor");
+    other.SetName("StageEditor");
+    ScreenManager::PushScreen(&other, 0);
     EXPECT_EQ(stage->AddGroundDecal(&mark, 30, 30, white, 0, 1), nullptr);
     EXPECT_EQ(Stage_CountGroundDecalNodes(stage->GetCellUnchecked(0, 0)), 0);
     EXPECT_EQ(GroundDecalNodePool::GetFreeCount(), 512);
-    s_particleEditorOpen = true;
+    ScreenManager::PushScreen(&editor, 0);
     stage->AddGroundDecal(&mark, 30, 30, white, 0, 1);
     EXPECT_EQ(Stage_CountGroundDecalNodes(stage->GetCellUnchecked(0, 0)), 1);
-    ScreenManager::SetScreenStackHook(nullptr);
-    s_particleEditorOpen = false;
+    ScreenManager::Shutdown();
     stage->editor_open = false;
 }
 

@@ -35,7 +35,7 @@ TEST(KeyValueStore, StringFormOfTheExample) {
 }
 
 TEST(KeyValueStore, StringFormsFromTheFixture) {
-    StartStageTestEngine();
+    StartTestEngine();
     std::vector<std::string> lines = FixtureLines("string-forms.txt");
     ASSERT_EQ(lines.size(), 7u);
     const struct {
@@ -88,7 +88,7 @@ TEST(KeyValueStore, MarkersThatTouchAreReadOneAfterTheOther) {
 }
 
 TEST(KeyValueStore, OverlongStringFieldsAreBroken) {
-    StartStageTestEngine();
+    StartTestEngine();
     std::string text = "{{STRING,&Q&s&Q&,&Q&" + std::string(3000, 'x') + "&Q&}}";
     KeyValueStore store;
     LogCapture log;
@@ -98,7 +98,7 @@ TEST(KeyValueStore, OverlongStringFieldsAreBroken) {
 }
 
 TEST(KeyValueStore, FindersStopAtTheFirstNameAndSettersKeepOtherTypes) {
-    StartStageTestEngine();
+    StartTestEngine();
     KeyValueStore store;
     store.Add("hp", KEY_VALUE_INTEGER, "5");
     store.Add(nullptr, KEY_VALUE_FLOAT, "1");
@@ -164,7 +164,7 @@ TEST(KeyValueStore, AttributeFormWritesSavedValuesEscaped) {
 }
 
 TEST(KeyValueStore, AttributeFormReadsTheFixture) {
-    StartStageTestEngine();
+    StartTestEngine();
     std::string xml = ReadStageFixture("object-key-values.xml");
     DMDatabase db;
     ASSERT_EQ(db.LoadFromMemory(xml.data(), xml.size()), 1);
@@ -190,7 +190,7 @@ TEST(KeyValueStore, AttributeFormReadsTheFixture) {
 }
 
 TEST(KeyValueStore, ArrayFormReadsTheFixture) {
-    StartStageTestEngine();
+    StartTestEngine();
     std::string xml = ReadStageFixture("object-key-values.xml");
     DMDatabase db;
     ASSERT_EQ(db.LoadFromMemory(xml.data(), xml.size()), 1);

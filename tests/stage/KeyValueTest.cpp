@@ -19,7 +19,7 @@ std::unique_ptr<KeyValue> Make(int type, const char* text) {
 }
 
 TEST(KeyValue, TextFormsOfEachType) {
-    StartStageTestEngine();
+    StartTestEngine();
     const struct {
         int type;
         const char* in;
@@ -94,7 +94,7 @@ TEST(KeyValue, NamesAndTypeNames) {
 }
 
 TEST(KeyValue, PathPointsCarryTheirOwnStores) {
-    StartStageTestEngine();
+    StartTestEngine();
     auto path = Make(KEY_VALUE_PATH, "1,2,3,{{BOOLEAN,&Q&open&Q&,&Q&true&Q&}};4,5,6");
     KeyValuePath* p = static_cast<KeyValuePath*>(path.get());
     ASSERT_EQ(p->points.Count(), 2);

@@ -6,6 +6,7 @@
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "ui/Screen.h"
 #include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
@@ -163,7 +164,7 @@ protected:
     }
     void TearDown() override {
         VQI_ResetInputState();
-        ScreenManager::SetScreenPeekHook(nullptr);
+        ScreenManager::Shutdown();
         VQI_SetCurrentProgram(saved_);
         StageFixture::TearDown();
     }
@@ -242,9 +243,6 @@ TEST_F(ScreenFixture, FreeCameraKeysMoveTheEyeAlongTheViewAndShiftSlowsThem) {
     }
 }
 
-const char* StageOnTop(int depth) { return depth == 0 ? "Stage" : nullptr; }
-const char* MenuOnTop(int depth) { return depth == 0 ? "Menu" : nullptr; }
-
 // With the "Stage" screen on top the pointer sets the view's turn: the middle of the screen looks
 // straight ahead, the corners turn it by one radian about two axes.
 TEST_F(ScreenFixture, FreeCameraPointerTurnsTheViewOnlyUnderTheStageScreen) {
@@ -253,7 +251,10 @@ TEST_F(ScreenFixture, FreeCameraPointerTurnsTheViewOnlyUnderTheStageScreen) {
         float g, h;
     };
     const Case cases[] = {{640, 360, 0, 0}, {0, 720, 1, 1}, {1280, 0, -1, -1}, {320, 360, 0, 0.5f}};
-    ScreenManager::SetScreenPeekHook(StageOnTop);
+    Screen stage_screen, menu;
+    stage_screen.SetName("Stage");
+    menu.SetName("Menu");
+    ScreenManager::PushScreen(&stage_screen, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         StageCamera* camera = TopDown(0.3f);
@@ -266,12 +267,13 @@ TEST_F(ScreenFixture, FreeCameraPointerTurnsTheViewOnlyUnderTheStageScreen) {
         EXPECT_NEAR(camera->orientation[3], -sinf(c.g) * sinf(c.h), 1e-5);
         EXPECT_TRUE(camera->view_valid);  // rebuilt with the new turn, nothing moved
     }
-    ScreenManager::SetScreenPeekHook(MenuOnTop);
+    ScreenManager::PushScreen(&menu, 0);
     StageCamera* camera = TopDown(0.3f);
     const float before = camera->orientation[0];
     VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, 0);
     camera->UpdateFreeCamera(1.0f / 60.0f);
     EXPECT_EQ(camera->orientation[0], before);
+    ScreenManager::Shutdown();
 }
 
 // The game camera hands a frame to the free camera while "free_camera_mode" is on.

@@ -392,7 +392,7 @@ TEST_F(StageFileFixture, PastingTurnsTheStageAboutItsCentre) {
 }
 
 TEST(BlendModeTest, NamesAndNumbersMapBothWays) {
-    StartStageTestEngine();
+    StartTestEngine();
     for (int mode = VQ_BLEND_NORMAL; mode <= VQ_BLEND_MIX_ADD; ++mode)
         EXPECT_EQ(VQ_BlendModeFromString(VQ_BlendModeToString(mode)), mode);
     LogCapture log;

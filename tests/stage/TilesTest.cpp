@@ -244,7 +244,7 @@ TEST(WallPatterns, CodesMatchTable) {
 class TileWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartStageTestEngine();
+        StartTestEngine();
         char pattern[] = "/tmp/vq-tiles-test-XXXXXX";
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);

@@ -1,5 +1,6 @@
 #include "UIScriptSupport.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <lua5.1/lua.hpp>
@@ -76,6 +77,13 @@ void RegisterTestUIFunctions(lua_State* state, UISet* templates) {
     lua_register(state, "CreateComp", L_CreateComp);
     lua_register(state, "SetProperty", L_SetProperty);
     lua_register(state, "GetProperty", L_GetProperty);
+}
+
+void WriteVirtualFile(const char* path, const std::string& text) {
+    vq_file_t* file = VQ_FileSystem_OpenFile(path, "w");
+    if (!file) abort();
+    if (!text.empty()) VQ_FileSystem_WriteFile(text.data(), (uint32_t)text.size(), file);
+    VQ_FileSystem_CloseFile(file);
 }
 
 std::string ReadVirtualFile(const char* path) {

@@ -23,5 +23,7 @@ UIComp* CreateTestComp(UISet* set, UISet* templates, const char* type, const cha
 // component.
 void RegisterTestUIFunctions(lua_State* state, UISet* templates);
 
+// Writes a whole virtual file (aborts when it cannot be opened: a broken set-up).
+void WriteVirtualFile(const char* path, const std::string& text);
 // Reads a whole virtual file ("<missing>" when it cannot be opened).
 std::string ReadVirtualFile(const char* path);

@@ -187,6 +187,9 @@ public:
     nString name;
     bool from_ui_file = false;
     bool dynamic = false;
+    // The component has bitmaps its cache mode loads on entering its screen (widgets with
+    // bitmaps set it); the screen framework's cache-mode steps ask it.
+    bool has_bitmap = false;
     char* tags = nullptr;  // owned; null for none
     nString required_features;
     bool features_enabled = true;

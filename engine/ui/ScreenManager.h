@@ -1,0 +1,213 @@
+// ScreenManager: the one global object of the UI. It owns the screen stack, the cursor records,
+// the popup queue, the templates set, the UI clock and the UI geometry; the game initialises it
+// once in the first frame, updates it from its Update, draws it from its Draw and feeds it events.
+// Its operations are static; the state is one record (Data). Main thread only; Init takes the
+// engine lock around the registration of the Lua functions.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/nArray.h"
+#include "core/nString.h"
+
+struct lua_State;
+struct vq_bitmap_t;
+class Screen;
+class UIComp;
+class UISet;
+
+// One cursor: the pointer (record 0) or a gamepad cursor (1 to 4).
+struct UICursor {
+    bool active = false;
+    int32_t lock_kind = 0;
+    float position[2] = {0, 0};
+    UIComp* over = nullptr;
+    UIComp* selected = nullptr;
+    UIComp* locked = nullptr;
+    float press_point[2] = {0, 0};
+    float idle_time = 6;
+    float active_time = 0;
+    float hold_time = 0;
+    UIComp* focus = nullptr;
+    int16_t player = -1;
+    bool press_ready = false;
+    bool accept_pressed = false;
+    bool gamepad_cursor = false;
+    int32_t input_source = 0;
+    float move_delay = 0;
+    float hold_off = 0;
+    float last_direction[2] = {0, 0};
+};
+
+enum { UI_CURSOR_COUNT = 16, UI_POPUP_QUEUE_LIMIT = 11, UI_SCREENSHOT_HISTORY = 80, UI_LOAD_DEPTH_LIMIT = 8 };
+
+// A queued popup. The texts are the queue's own copies, so a caller's (or a translation's)
+// buffer may change while the popup waits.
+struct PopupMessage {
+    int32_t Id = 0;
+    nString Title, Text;
+    nString Button1Text, Button2Text, Button3Text;  // empty for no button text
+    int32_t PopupType = 1;                          // 1 OK, 2 YES_NO, 3 YES_NO_CANCEL
+};
+
+// Loading work in progress (the manager's loading_indicator_requests): raised and lowered by the
+// loading screens, the next-stage task and the account manager's pairing.
+extern int LoadingBusyCount;
+
+struct ScreenManagerData {
+    bool touch_supported = false, gamepad_supported = false, mouse_supported = true, keyboard_supported = false;
+    float selector_alpha = 0;
+    bool selector_shown = true, pointer_cursor_shown = true, selector_allowed = true, gamepad_connected = false;
+    UICursor cursors[UI_CURSOR_COUNT];
+    int cursor_count = 1;
+    bool gamepad_navigation = true;
+    UISet* templates = nullptr;
+    bool ui_ready = false;
+    vq_bitmap_t* stack_color_target = nullptr;
+    vq_bitmap_t* stack_depth_target = nullptr;
+    int reference_width = 800, reference_height = 600;
+    float reference_scale = 1, width_scale = 1, height_scale = 1, min_scale = 1;
+    int ui_width = 800, ui_height = 600;
+    float ui_min_size = 600;
+    float ui_depth_near = 0, ui_depth_far = 0;
+    float ui_offset[2] = {0, 0};
+    bool centre_ui = true;
+    float time_fraction = 0;
+    int64_t ui_clock_ms = 0, previous_ui_clock_ms = 0;
+    int64_t update_counter = 0, draw_counter = 0;
+    int32_t draw_clock_ms = 0;
+    float hover_sound_timer = 0;
+    bool window_resize_enabled = false, edit_mode = false;
+    bool resolution_preset_active = false;
+    bool fast_forward = false;
+    int fast_forward_steps = 64;
+    float fast_forward_step = 0.033333335f;
+    UIComp* editor_hover_comp = nullptr;
+    UIComp* editor_selected_comp = nullptr;
+    UIComp* editor_drag_comp = nullptr;
+    bool zero_next_step = false;
+    UISet* loading_ui_set = nullptr;
+    bool log_script_calls = true;
+    nArray<UIComp*> pending_deletes;
+    nArray<Screen*> editor_screens;
+    nArray<Screen*> stack;
+    vq_bitmap_t* loading_indicator_bitmap = nullptr;  // "ui/gfx/loading.png"
+    bool loading_indicator_tried = false;
+    nString cursor_shape{"ARROW"};
+    bool input_blocked = false;
+    nArray<PopupMessage> popup_queue;
+    UICursor* last_click_cursor = nullptr;
+    int& loading_indicator_requests = LoadingBusyCount;
+    float loading_indicator_alpha = 0;
+    float ui_origin[3] = {0, 0, 0};
+    float inverse_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool has_focus = true;  // the application focus (the input routing sets it)
+    int32_t popup_counter = 0;
+    bool initialised = false;
+    nArray<vq_bitmap_t*> screenshot_history;
+    int ui_load_depth = 0;         // UI files loading inside one another
+    nArray<UISet*> replaced_sets;  // sets a screen's later LoadUI replaced (deleted at shutdown)
+};
+
+class ScreenManager {
+public:
+    static ScreenManagerData& Data();
+    // Whether Init ran (and Shutdown did not follow).
+    static bool IsRunning();
+
+    // ---- Life cycle ----
+    static void Init(int reference_width, int reference_height);
+    static void Update(float seconds);
+    static void PopAllScreens();
+    // Pops everything, deletes the templates set and the pending components, forgets the
+    // state (program end and tests).
+    static void Shutdown();
+
+    // ---- Stack ----
+    static void PushScreen(Screen* screen, int at_depth);
+    static void PushScreenByName(const char* name, int at_depth);
+    static Screen* PopScreen(Screen* screen, bool mark_only);
+    static void SetScreenLeaving(const char* name);
+    static void SwitchScreen(const char* list);
+    static Screen* PeekScreen(int depth);
+    static bool IsScreenInStack(const char* name);
+    static bool IsScreenPtrInStack(const Screen* screen);
+    static int GetScreenStackIndex(const Screen* screen);
+    static void EnterScreen(Screen* screen);
+    static void LeaveScreen(Screen* screen);
+    static void ReloadScreenUI(Screen* screen);
+    static bool PreloadScreen(Screen* screen);
+    static void UpdateLocalizations();
+    static void ResetCursors();
+    // The name of the screen at that depth from the top, or null (the stage's question).
+    static const char* PeekScreenName(int depth);
+
+    // ---- Clock, geometry, drawing helpers ----
+    static bool IsIntervalElapsed(float seconds);
+    // The display size of the program description (the viewport's without one).
+    static void GetDisplaySize(int* width, int* height);
+    static void SetResolution(int width, int height);
+    static void DrawLoadingIndicator();
+    static void ResetDrawDepth();
+    // The UI depth scale (the smaller side of the UI) and its setter (tests, the stage).
+    static float GetDepthScale();
+    static void SetDepthScale(float scale);
+    static void Draw(float seconds);
+    // A framed developer label in the console font; align: 1 right, 2 bottom, 4 centred
+    // vertically, 8 centred horizontally.
+    static void DrawLabel(float x, float y, const char* text, int align);
+    // The developer frame around a UI area smaller than the display, with its size label.
+    static void DrawResizeFrame(int display_width, int display_height);
+    // The label of the display preset matching the UI size, or an empty text.
+    static const char* GetDisplayPresetLabel(int width, int height);
+
+    // ---- UI sets, factory, properties ----
+    static UISet* GetUISetForScreen(const char* file, Screen* screen);
+    static UIComp* CreateComp(const char* name, const char* kind_name);
+    static UIComp* FindTemplate(const char* name);
+    static Screen* CreateTemplateScreen(const char* name, const char* ui_file);
+
+    // ---- Messages and popups ----
+    static void SendScreenMessage(Screen* sender, Screen* screen, const char* key, const char* value);
+    static nString GetScreenMessage(Screen* screen, const char* key);
+    static void SendScreenObject(Screen* screen, const char* name, void* object);
+    static int32_t ShowPopupMessage(const PopupMessage& popup);
+    static int32_t ShowPopup(const char* title, const char* text, int type, const char* button1, const char* button2);
+    static int32_t ShowPopupOk(const char* title, const char* text);
+    static void ShowNextQueuedPopup();
+
+    // ---- Cursors (the parts the screen framework needs before input routing) ----
+    static bool IsCursorOver(const UIComp* component);
+    static bool IsCursorFocusOver(const UIComp* component);
+    static bool IsCursorLockedTo(const UIComp* component);
+    static void SetUIFocusForCursor(UICursor* cursor, UIComp* component);
+
+    // The component update of one stack step.
+    static void UpdateComponent(UIComp* component, float seconds);
+    // Defers a component's deletion to a later update (cursors and the editor may point to it).
+    static void DeferDelete(UIComp* component);
+    // Deletes the deferred components now (after clearing every pointer to them).
+    static void FlushPendingDeletes();
+
+private:
+    // The UI clock's step: the previous value kept, the step added unless in edit mode.
+    static void ClockStep(float seconds);
+    static void StackUpdate(float seconds);
+    static void UpdateScreen(Screen* screen, float seconds);
+};
+
+// The property path of layout scripts: "/:prop", "/Screen/comp:prop", "/Screen:prop",
+// "comp:prop", "prop". Gives the component (or null) and fills the property name and screen.
+UIComp* ResolveCompProperty(UISet* set, const char* path, nString* property, Screen** screen);
+
+// One screenshot-history capture target of width x height: a new render target while fewer than
+// 80 exist, afterwards the oldest one, moved to the end. Null when none can be made.
+vq_bitmap_t* VQI_TakeScreenshotHistoryBitmap(int width, int height);
+
+// Registers the 70 Lua functions of the screen framework (one engine-lock bracket).
+void VQI_RegisterScreenLuaFunctions();
+// Number of them (tests).
+int VQI_GetNumberOfScreenLuaFunctions();
+const char* VQI_GetScreenLuaFunctionName(int index);
+// Gives the Squirrel UI group (UI_SendScreenMessage, UI_PushScreen, UI_SwitchScreen) its answers.
+void VQI_InstallScreenScriptHooks();

@@ -1,0 +1,223 @@
+// The model manager: models shared by name and counted, loaded from their files on first use,
+// and the order in which a model's two file forms are tried.
+#include <cstring>
+
+#include "core/CoreServices.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
+#include "core/Threading.h"
+#include "filesystem/FileSystemService.h"
+#include "render/Model.h"
+
+namespace {
+
+const char kUnknownFormat[] = "Unknown model file format '%s'.";
+
+bool ContainersDisabled() { return VQ_HasFeature("DISABLE_MODEL_CONTAINERS"); }
+
+bool WritesContainers() { return VQ_IsDeveloperModeEnabled() && !ContainersDisabled(); }
+
+}  // namespace
+
+nString ModelFileBeside(const char* xmlName, const char* fileName) {
+    nString path("res://");
+    vq_string_list_t* found = xmlName ? VQ_FileSystem_FindFileInstances(xmlName) : nullptr;
+    if (found && found->count > 0 && found->items[0]) {
+        const char* instance = found->items[0];
+        size_t n = strlen(instance), tail = strlen(xmlName);
+        if (n >= tail && strcmp(instance + n - tail, xmlName) == 0) {
+            char buffer[1024];
+            size_t keep = n - tail < sizeof buffer - 1 ? n - tail : sizeof buffer - 1;
+            memcpy(buffer, instance, keep);
+            buffer[keep] = 0;
+            path.Set(buffer);
+        }
+    }
+    if (found) VQ_FreeStringList(found);
+    path.Append(fileName);
+    return path;
+}
+
+namespace {
+
+// Developer mode keeps a container beside the XML file it was made from. A folder that cannot be
+// written (res:// is read-only) keeps only the XML form, and the load goes on.
+void WriteContainerBeside(const Model* model, const char* xmlName, const char* containerName) {
+    nString path = ModelFileBeside(xmlName, containerName);
+    if (!model->BuildContainer(path.Get())) VQ_Log(1, "Model container '%s' could not be written.", path.Get());
+}
+
+}  // namespace
+
+bool Model::Load(const char* requested) {
+    const char* dot = requested ? strrchr(requested, '.') : nullptr;
+    if (!dot || strchr(dot, '/')) {
+        VQ_Popup(1, kUnknownFormat, requested ? requested : "");
+        return false;
+    }
+    const char* extension = dot + 1;
+    if (strcmp(extension, "model") == 0) {
+        if (LoadFromContainer(requested)) return true;
+        // A container that failed part-way may have left materials or surfaces behind.
+        FreeData();
+        nString base(requested);
+        base.Replace(".container", "");
+        base.Replace(".model", "");
+        base.Append(".xml");
+        if (!VQ_FileSystem_FileExists(base.Get())) return false;
+        bool ok = LoadFromDatabase(base.Get());
+        if (ok && WritesContainers()) WriteContainerBeside(this, base.Get(), requested);
+        return ok;
+    }
+    if (strcmp(extension, "xml") == 0) {
+        nString container(requested);
+        container.Replace(".xml", ".model");
+        if (!ContainersDisabled()) {
+            if (LoadFromContainer(container.Get())) return true;
+            FreeData();
+        }
+        bool ok = LoadFromDatabase(requested);
+        if (ok && WritesContainers()) {
+            WriteContainerBeside(this, requested, container.Get());
+            // Loads the new container as a model of its own; the reference taken here is kept.
+            ModelManager::GetModel(ModelManager::Get(), container.Get());
+        }
+        return ok;
+    }
+    VQ_Popup(1, kUnknownFormat, requested);
+    return false;
+}
+
+// ---- the manager ----
+
+ModelManager* ModelManager::Get() {
+    static ModelManager manager;
+    return &manager;
+}
+
+// The named mutex is looked up on every use: the engine's registry hands back the same one, and no
+// copy of it is shared between threads here.
+void ModelManager::Lock() { VQ_Threading_LockMutex(VQ_Threading_CreateMutex("MODELMAN")); }
+
+void ModelManager::Unlock() { VQ_Threading_UnlockMutex(VQ_Threading_CreateMutex("MODELMAN")); }
+
+Model* ModelManager::FindLocked(const char* name) {
+    if (!built_ins_) RegisterBuiltIns();
+    if (!name) return nullptr;
+    for (Model* model : models_) {
+        if (!model->name.IsEmpty() && model->name == name) return model;
+    }
+    return nullptr;
+}
+
+void ModelManager::WaitWhileLoading(Model* model) {
+    const uint32_t me = VQ_Threading_GetCurrentThreadId();
+    while (model->loading && model->loader_thread != me) {
+        Unlock();
+        VQ_Threading_Sleep(1);
+        Lock();
+    }
+}
+
+void ModelManager::LoadEntry(Model* model, const char* name) {
+    model->Load(name);
+    Lock();
+    model->loading = false;
+    Unlock();
+}
+
+Model* ModelManager::GetModel(ModelManager* manager, const char* name) {
+    if (!manager) return nullptr;
+    manager->Lock();
+    Model* model = manager->FindLocked(name);
+    if (model) {
+        manager->WaitWhileLoading(model);
+        if (model->reference_count >= 2048)
+            VQ_Popup(1, "Reference count for model '%s' is suspiciously high.", model->name.Get());
+        bool load = ++model->reference_count == 1 && !model->built_in;
+        if (load) {
+            model->loading = true;
+            model->loader_thread = VQ_Threading_GetCurrentThreadId();
+        }
+        manager->Unlock();
+        if (load) manager->LoadEntry(model, name);
+        return model;
+    }
+    model = new Model();
+    model->name = name;
+    model->reference_count = 1;
+    model->loading = true;
+    model->loader_thread = VQ_Threading_GetCurrentThreadId();
+    manager->models_.push_back(model);
+    manager->Unlock();
+    manager->LoadEntry(model, name);
+    return model;
+}
+
+void ModelManager::ReleaseModel(ModelManager* manager, Model* model) {
+    if (!manager || !model) return;
+    manager->Lock();
+    manager->WaitWhileLoading(model);
+    if (model->reference_count < 1) {
+        VQ_Popup(1, "ModelManager::ReleaseModel '%s' trying to release model with reference count %d.",
+                 model->name.Get(), model->reference_count);
+    } else if (--model->reference_count == 0 && !model->built_in) {
+        model->FreeData();
+    }
+    manager->Unlock();
+}
+
+void ModelManager::ReloadModel(ModelManager* manager, Model* model) {
+    if (!manager || !model || model->built_in) return;
+    manager->Lock();
+    manager->WaitWhileLoading(model);
+    nString name = model->name;
+    model->FreeData();
+    model->loading = true;
+    model->loader_thread = VQ_Threading_GetCurrentThreadId();
+    manager->Unlock();
+    nString xml(name), container(name);
+    xml.Replace(".model", ".xml");
+    container.Replace(".xml", ".model");
+    if (VQ_FileSystem_FileExists(xml.Get()) || VQ_FileSystem_FileExists(container.Get())) model->Load(name.Get());
+    manager->Lock();
+    model->loading = false;
+    manager->Unlock();
+}
+
+void ModelManager::Shutdown() {
+    Lock();
+    for (Model* model : models_) model->FreeData();
+    for (Model* model : models_) delete model;
+    models_.clear();
+    built_ins_ = false;
+    Unlock();
+}
+
+bool ModelManager::RegisterModel(Model* model) {
+    if (!model || model->name.IsEmpty()) return false;
+    Lock();
+    bool taken = FindLocked(model->name.Get()) != nullptr;
+    if (taken) {
+        VQ_Log(1, "Model '%s' is registered already.", model->name.Get());
+    } else {
+        model->built_in = true;
+        models_.push_back(model);
+    }
+    Unlock();
+    return !taken;
+}
+
+Model* ModelManager::FindModel(const char* name) {
+    Lock();
+    Model* model = FindLocked(name);
+    Unlock();
+    return model;
+}
+
+int ModelManager::Count() {
+    Lock();
+    int n = (int)models_.size();
+    Unlock();
+    return n;
+}

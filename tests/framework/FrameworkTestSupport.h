@@ -1,0 +1,35 @@
+// A fresh user folder and fake engine answers for the framework's tests, fuzzer and benchmarks:
+// the extension calls answer from a table the test fills ("ProgramInfo"/"Features", ...), the
+// managers start from their zero state, and user:// is a new host folder.
+#pragma once
+
+#include <string>
+
+namespace fwtest {
+
+// Sets the answer of an extension call (null: no answer).
+void SetExtension(const std::string& name, const std::string& parameter, const char* answer);
+// The product feature text FeatureManager::Init reads.
+void SetFeatures(const char* features);
+void SetKeyState(int code, unsigned state);
+
+// Starts the engine pieces once (log to the console history, mutexes, file systems), installs the
+// fake service table, makes a new host folder for user:// and resets every manager. Returns it.
+std::string StartFresh();
+// The same with user:// in the given host folder (made when missing).
+void StartIn(const std::string& user_folder);
+// Feature text, then LuaManager, FeatureManager and ProfileManager as the framework starts them.
+void StartManagers(const char* features);
+// Waits for the saver and frees every profile (the end of a test).
+void Finish();
+
+// The host path of user://<relative>.
+std::string UserPath(const std::string& relative);
+bool HostFileExists(const std::string& path);
+std::string ReadHostFile(const std::string& path);
+void WriteHostFile(const std::string& path, const std::string& bytes);
+
+// A profile file text of the given node count in category "BIG", each node holding `gen`.
+std::string ProfileText(int nodes, int gen, size_t value_bytes);
+
+}  // namespace fwtest
