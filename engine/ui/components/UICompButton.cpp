@@ -29,6 +29,7 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
 
 UICompButton::UICompButton() {
+    has_bitmap = true;
     AddProperty(new UIValueFont("button.font", &font));
     AddProperty(new UIValueString("button.text", &text));
     AddProperty(new UIValueFloat("button.textbox_width", &textbox_size[0], 0));

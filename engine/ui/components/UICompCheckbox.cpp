@@ -18,6 +18,7 @@
 using namespace uilayout;
 
 UICompCheckbox::UICompCheckbox() {
+    has_bitmap = true;
     AddProperty(new UIValueInteger("checkbox.value", &value));
     AddProperty(new UIValueString("checkbox.text", &text));
     AddProperty(new UIValueBoolean("checkbox.toggle_value_on_click", &toggle_value_on_click));

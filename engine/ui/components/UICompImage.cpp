@@ -36,6 +36,7 @@ const char* GetImageAnimModeAsString(int32_t mode) {
 }
 
 UICompImage::UICompImage() {
+    has_bitmap = true;
     interactive = false;
     AddProperty(new UIValueBitmap("image.bitmap", &bitmap));
     AddProperty(new UIValueInteger("image.force_width", &forced_width));

@@ -32,6 +32,7 @@ void TakeByName(UIComp* c, vq_bitmap_t** slot, const char* bitmap_name) {
 // ---- Nine-patch panel --------------------------------------------------------------------------------
 
 UICompNinePatch::UICompNinePatch() {
+    has_bitmap = true;
     interactive = false;
     AddProperty(new UIValueBitmap("ninepatch.bm_normal", &bitmap));
     AddProperty(new UIValueInteger("ninepatch.client_width", &client_width));
@@ -176,7 +177,10 @@ void UICompNinePatch::WriteScript(vq_file_t* file) {
 
 // ---- Ruler ---------------------------------------------------------------------------------------------
 
-UICompRuler::UICompRuler() { interactive = false; }
+UICompRuler::UICompRuler() {
+    interactive = false;
+    has_bitmap = true;
+}
 
 UIComp* UICompRuler::Clone(const char* new_name) { return UIWidget_Clone(this, new_name); }
 

@@ -30,6 +30,8 @@ const char kCustomPrefix[] = "scriptable.custom.";
 }  // namespace
 
 UICompScriptable::UICompScriptable() {
+    // Not bitmaps but the script's OnEnter and OnLeave follow the screen's cache-mode steps.
+    has_bitmap = true;
     align = UI_ALIGN_VCENTER | UI_ALIGN_HCENTER;
     interactive = false;
 }

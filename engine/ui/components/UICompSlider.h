@@ -7,6 +7,7 @@
 
 class UICompSlider : public UIComp {
 public:
+    UICompSlider() { has_bitmap = true; }
     UIComp* Clone(const char* name) override;
     void Draw() override;
     void OnScreenEnterLeave(int kind) override;

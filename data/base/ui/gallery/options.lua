@@ -3,8 +3,6 @@
 -- using default named events script 'ui/gallery/options-events.lua'
 
 CreateComp ("NinePatch", "Panel");
-SetProperty ("ninepatch.bitmap", "ui/gfx/panel-9patch.png");
-SetProperty ("ninepatch.bitmap_client_rect", 16, 16, 48, 48);
 SetProperty ("ninepatch.client_size", 560, 440);
 SetProperty ("position", 0.5, 0.5);
 SetProperty ("align", "CENTER");
@@ -18,9 +16,6 @@ CreateComp ("Slider", "MusicVolume");
 SetProperty ("parent", "Panel");
 SetProperty ("position", 0.5, 0.25);
 SetProperty ("align", "CENTER");
-SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
-SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");
-SetProperty ("slider.bm_marker", "ui/gfx/slider-marker.png");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Checkbox", "Windowed");
