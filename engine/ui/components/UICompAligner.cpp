@@ -112,16 +112,16 @@ void UICompAligner::ArrangeGrid() {
     int upper = n > 1 ? n : 1;
     int c, rows;
     if (fixed_num_rows >= 1) {
-        c = (int)((float)n / (float)fixed_num_rows + 0.999f);
+        c = UIWidget_ToInt((float)n / (float)fixed_num_rows + 0.999f);
         rows = fixed_num_rows;
     } else {
         if (fixed_num_columns >= 1) {
             c = fixed_num_columns;
         } else {
-            c = cell_w > width ? 1 : cell_h > height ? n : (int)(width / cell_w);
+            c = cell_w > width ? 1 : cell_h > height ? n : UIWidget_ToInt(width / cell_w);
             c = c < 1 ? 1 : c > upper ? upper : c;
         }
-        rows = (int)((float)n / (float)c + 0.999f);
+        rows = UIWidget_ToInt((float)n / (float)c + 0.999f);
         rows = rows < 1 ? 1 : rows > upper ? upper : rows;
     }
     if (n == 0 || c < 1) return;

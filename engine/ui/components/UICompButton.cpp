@@ -115,9 +115,12 @@ void UICompButton::RefreshLayout() {
         if (real_idle) w = (float)bm_idle->width, h = (float)bm_idle->height;
         if (UIWidget_IsRealBitmap(bm_icon)) w = fmaxf(w, (float)bm_icon->width), h = fmaxf(h, (float)bm_icon->height);
     } else if (draw_mode_button == UI_BUTTON_NINEPATCH) {
-        if (adjust_ninepatch_width && font && has_text) ninepatch_width = (int32_t)(tw + 2.0f * ninepatch_text_padding);
-        if (ninepatch_width < 2 * ninepatch_margin) ninepatch_width = 2 * ninepatch_margin;
-        if (ninepatch_height < 2 * ninepatch_margin) ninepatch_height = 2 * ninepatch_margin;
+        if (adjust_ninepatch_width && font && has_text)
+            ninepatch_width = UIWidget_ToInt(tw + 2.0f * (float)ninepatch_text_padding);
+        // Two margins of a script's margin may not fit an int.
+        int32_t two_margins = UIWidget_ToInt(2.0f * (float)ninepatch_margin);
+        if (ninepatch_width < two_margins) ninepatch_width = two_margins;
+        if (ninepatch_height < two_margins) ninepatch_height = two_margins;
         w = ninepatch_width > 0 ? (float)ninepatch_width : 0;
         h = ninepatch_height > 0 ? (float)ninepatch_height : 0;
     }
@@ -140,8 +143,8 @@ void UICompButton::RefreshLayout() {
 
 void UICompButton::SetSize(float w, float h) {
     if (draw_mode_button != UI_BUTTON_NINEPATCH) return;
-    if (w > 0) ninepatch_width = (int32_t)w;
-    if (h > 0) ninepatch_height = (int32_t)h;
+    if (w > 0) ninepatch_width = UIWidget_ToInt(w);
+    if (h > 0) ninepatch_height = UIWidget_ToInt(h);
     RefreshLayout();
 }
 
@@ -150,8 +153,8 @@ void UICompButton::EditorResize() {
     float w, h;
     if (!UIWidget_EditorDrag(this, true, &w, &h)) return;
     w /= dynamic_scale, h /= dynamic_scale;
-    ninepatch_width = (int32_t)w;
-    ninepatch_height = (int32_t)h;
+    ninepatch_width = UIWidget_ToInt(w);
+    ninepatch_height = UIWidget_ToInt(h);
     RefreshLayout();
 }
 
@@ -423,9 +426,11 @@ void UICompButton::WriteScript(vq_file_t* file) {
     pair_line("button.icon_offset", icon_offset, t->icon_offset);
     pair_line("button.text_offset", text_offset, t->text_offset);
     if (text_align != t->text_align) w.Quoted("button.text_align", AlignLayoutText(text_align).Get());
-    if ((int)textbox_size[0] != (int)t->textbox_size[0] || (int)textbox_size[1] != (int)t->textbox_size[1]) {
+    if (UIWidget_ToInt(textbox_size[0]) != UIWidget_ToInt(t->textbox_size[0]) ||
+        UIWidget_ToInt(textbox_size[1]) != UIWidget_ToInt(t->textbox_size[1])) {
         char value[64];
-        snprintf(value, sizeof value, "\"%d\", \"%d\"", (int)textbox_size[0], (int)textbox_size[1]);
+        snprintf(value, sizeof value, "\"%d\", \"%d\"", UIWidget_ToInt(textbox_size[0]),
+                 UIWidget_ToInt(textbox_size[1]));
         w.Value("button.textbox_size", value);
     }
     if (Differs(max_text_width_percentage, t->max_text_width_percentage))

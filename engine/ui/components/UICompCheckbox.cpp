@@ -206,10 +206,10 @@ void UICompCheckbox::WriteScript(vq_file_t* file) {
     if (value != t->value) snprintf(number, sizeof number, "%d", value), w.Quoted("checkbox.value", number);
     if (toggle_value_on_click != t->toggle_value_on_click)
         w.Quoted("checkbox.toggle_value_on_click", toggle_value_on_click ? "1" : "0");
-    if ((int)padding_before_text != (int)t->padding_before_text)
-        snprintf(number, sizeof number, "%d", (int)padding_before_text),
+    if (UIWidget_ToInt(padding_before_text) != UIWidget_ToInt(t->padding_before_text))
+        snprintf(number, sizeof number, "%d", UIWidget_ToInt(padding_before_text)),
             w.Value("checkbox.padding_before_text", number);
-    if ((int)text_y_offset != (int)t->text_y_offset)
-        snprintf(number, sizeof number, "%d", (int)text_y_offset), w.Value("checkbox.text_y_offset", number);
+    if (UIWidget_ToInt(text_y_offset) != UIWidget_ToInt(t->text_y_offset))
+        snprintf(number, sizeof number, "%d", UIWidget_ToInt(text_y_offset)), w.Value("checkbox.text_y_offset", number);
     w.Flush(file, name.Get());
 }

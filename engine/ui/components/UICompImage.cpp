@@ -108,7 +108,7 @@ void UICompImage::Update(float dt) {
         }
         if (anim_key > loop_time + pause_time) anim_key -= loop_time + pause_time;
         if (n < 2) return;
-        int32_t t = (int32_t)(bitmap->frames_per_second * anim_key + (float)bitmap->frames[0].frame_index);
+        int32_t t = UIWidget_ToInt(bitmap->frames_per_second * anim_key + (float)bitmap->frames[0].frame_index);
         current_frame = n - 1;
         for (int i = 0; i + 1 < n; ++i) {
             if (bitmap->frames[i].frame_index < t && t <= bitmap->frames[i + 1].frame_index) {
@@ -125,9 +125,9 @@ void UICompImage::Update(float dt) {
         current_frame = n - 1;
     } else if (anim_mode == UI_IMAGE_PINGPONG) {
         float q = p < 0.5f ? 2 * p : 2 - 2 * p;
-        current_frame = (int32_t)(q * (float)n);
+        current_frame = UIWidget_ToInt(q * (float)n);
     } else {
-        current_frame = (int32_t)(p * (float)n);
+        current_frame = UIWidget_ToInt(p * (float)n);
     }
     if (current_frame < 0) current_frame = 0;
 }
@@ -163,8 +163,8 @@ void UICompImage::Draw() {
 }
 
 void UICompImage::SetSize(float w, float h) {
-    if (w > 0) forced_width = (int32_t)w;
-    if (h > 0) forced_height = (int32_t)h;
+    if (w > 0) forced_width = UIWidget_ToInt(w);
+    if (h > 0) forced_height = UIWidget_ToInt(h);
 }
 
 void UICompImage::OnScreenEnterLeave(int kind) {

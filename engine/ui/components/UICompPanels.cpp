@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
@@ -53,8 +55,8 @@ void UICompNinePatch::RefreshLayout() {
 void UICompNinePatch::SetSize(float w, float h) {
     if (bitmap) {
         float l = client_rect[0], t = client_rect[1], r = client_rect[2], b = client_rect[3];
-        if (w > 0) client_width = (int32_t)fmaxf((float)(int32_t)w, (float)(int32_t)(l + (float)bitmap->width - r));
-        if (h > 0) client_height = (int32_t)fmaxf((float)(int32_t)h, (float)(int32_t)(t + (float)bitmap->height - b));
+        if (w > 0) client_width = std::max(UIWidget_ToInt(w), UIWidget_ToInt(l + (float)bitmap->width - r));
+        if (h > 0) client_height = std::max(UIWidget_ToInt(h), UIWidget_ToInt(t + (float)bitmap->height - b));
     }
     RefreshLayout();
 }
@@ -98,8 +100,8 @@ void UICompNinePatch::OnScreenEnterLeave(int kind) {
 void UICompNinePatch::EditorResize() {
     float w, h;
     if (!bitmap || !UIWidget_EditorDrag(this, true, &w, &h)) return;
-    client_width = (int32_t)(w / dynamic_scale);
-    client_height = (int32_t)(h / dynamic_scale);
+    client_width = UIWidget_ToInt(w / dynamic_scale);
+    client_height = UIWidget_ToInt(h / dynamic_scale);
     RefreshLayout();
 }
 
@@ -145,7 +147,7 @@ int UICompNinePatch::GetProperty(const char* property, lua_State* L) {
     if (strcmp(property, "ninepatch.client_width") == 0) return lua_pushinteger(L, client_width), 1;
     if (strcmp(property, "ninepatch.client_height") == 0) return lua_pushinteger(L, client_height), 1;
     if (strcmp(property, "ninepatch.bitmap_client_rect") == 0) {
-        for (float v : client_rect) lua_pushinteger(L, (lua_Integer)v);
+        for (float v : client_rect) lua_pushinteger(L, UIWidget_ToInt(v));
         return 4;
     }
     UIWidget_ReportUnknownGet("UICompNinePatch", property);
@@ -212,7 +214,8 @@ void UICompRuler::Draw() {
     float rotation = horizontal ? 0.0f : 1.5707964f;
     float line = horizontal ? height / 2 : unscaled_width / 2;
     float span = (horizontal ? unscaled_width : unscaled_height) - e;
-    int n = rw > 0 ? (int)(fabsf(span - e) / rw) : 0;
+    // Bounded: a script may make the ruler any length.
+    int n = rw > 0 ? std::min(UIWidget_ToInt(fabsf(span - e) / rw), 4096) : 0;
     auto at = [&](float along, float* x, float* y) {
         *x = horizontal ? along : line;
         *y = horizontal ? line : along;
@@ -287,9 +290,9 @@ int UICompRuler::GetProperty(const char* property, lua_State* L) {
     if (base > 0 || !property) return base;
     if (strcmp(property, "ruler.endpoint_bitmap") == 0) return lua_pushstring(L, UIWidget_BitmapName(end_bitmap)), 1;
     if (strcmp(property, "ruler.repeat_bitmap") == 0) return lua_pushstring(L, UIWidget_BitmapName(repeat_bitmap)), 1;
-    if (strcmp(property, "ruler.endpoint_offset") == 0) return lua_pushinteger(L, (lua_Integer)end_offset), 1;
-    if (strcmp(property, "ruler.client_width") == 0) return lua_pushinteger(L, (lua_Integer)client_width), 1;
-    if (strcmp(property, "ruler.client_height") == 0) return lua_pushinteger(L, (lua_Integer)client_height), 1;
+    if (strcmp(property, "ruler.endpoint_offset") == 0) return lua_pushinteger(L, UIWidget_ToInt(end_offset)), 1;
+    if (strcmp(property, "ruler.client_width") == 0) return lua_pushinteger(L, UIWidget_ToInt(client_width)), 1;
+    if (strcmp(property, "ruler.client_height") == 0) return lua_pushinteger(L, UIWidget_ToInt(client_height)), 1;
     UIWidget_ReportUnknownGet("UICompRuler", property);
     return 0;
 }

@@ -228,10 +228,10 @@ void UICompScriptable::WriteScript(vq_file_t* file) {
     if (!script_path.IsEmpty() && !(script_path == t->script_path))
         w.Quoted("scriptable.script", Escaped(script_path.Get())());
     char number[32];
-    if ((int)area_width != (int)t->area_width)
-        snprintf(number, sizeof number, "%d", (int)area_width), w.Value("scriptable.area_width", number);
-    if ((int)area_height != (int)t->area_height)
-        snprintf(number, sizeof number, "%d", (int)area_height), w.Value("scriptable.area_height", number);
+    if (UIWidget_ToInt(area_width) != UIWidget_ToInt(t->area_width))
+        snprintf(number, sizeof number, "%d", UIWidget_ToInt(area_width)), w.Value("scriptable.area_width", number);
+    if (UIWidget_ToInt(area_height) != UIWidget_ToInt(t->area_height))
+        snprintf(number, sizeof number, "%d", UIWidget_ToInt(area_height)), w.Value("scriptable.area_height", number);
     for (int i = 0; i < custom_keys.Count(); ++i) {
         const char* theirs = t->GetCustomProperty(custom_keys[i].Get());
         if (theirs && custom_values[i] == theirs) continue;

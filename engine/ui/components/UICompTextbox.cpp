@@ -187,7 +187,7 @@ void UICompTextbox::Draw() {
 }
 
 void UICompTextbox::SetSize(float w, float) {
-    if (w > 0) textbox_width = (int32_t)w < 10 ? 10 : (int32_t)w;
+    if (w > 0) textbox_width = UIWidget_ToInt(w) < 10 ? 10 : UIWidget_ToInt(w);
     if (text) {
         char* again = DuplicateString(text);
         SetText("%s", again);
@@ -201,7 +201,7 @@ void UICompTextbox::EditorResize() {
     if (!UIWidget_EditorDrag(this, false, &d, &unused) || !font || !text) return;
     // The text box's own align flags decide the doubling.
     if (text_align & UI_ALIGN_HCENTER) d *= 2;
-    int32_t w = (int32_t)(d / dynamic_scale);
+    int32_t w = UIWidget_ToInt(d / dynamic_scale);
     textbox_width = w < 10 ? 0 : w;
     char* again = DuplicateString(text);
     SetText("%s", again);

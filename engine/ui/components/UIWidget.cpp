@@ -138,6 +138,13 @@ bool UIWidget_EnterLeaveBitmaps(UIComp* component, int kind, vq_bitmap_t** const
     return false;
 }
 
+int32_t UIWidget_ToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return 2147483647;
+    if (value <= -2147483648.0f) return -2147483647 - 1;
+    return (int32_t)value;
+}
+
 const char* UIWidget_BitmapName(const vq_bitmap_t* bitmap) { return bitmap && bitmap->name ? bitmap->name : ""; }
 const char* UIWidget_FontName(const vq_font_t* font) { return font && font->name ? font->name : ""; }
 bool UIWidget_IsRealBitmap(const vq_bitmap_t* bitmap) { return bitmap && bitmap->name && bitmap->name[0] != '!'; }

@@ -26,6 +26,10 @@ void UIWidget_DrawQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, 
 // reference of each. Other kinds do nothing. True for enter and leave.
 bool UIWidget_EnterLeaveBitmaps(UIComp* component, int kind, vq_bitmap_t** const* slots, int count);
 
+// A float as an integer, saturating at the int32 range; NaN gives 0 (values from scripts may be
+// anything).
+int32_t UIWidget_ToInt(float value);
+
 // The name of a bitmap or font, "" for none.
 const char* UIWidget_BitmapName(const vq_bitmap_t* bitmap);
 const char* UIWidget_FontName(const vq_font_t* font);
