@@ -44,7 +44,7 @@ struct State {
     bool dirty = false;  // collected strings not written yet
     nString language;
     nString new_strings_path;
-    DMDatabase* mapping = nullptr;
+    bool mapping_read = false;  // "localized-texts.xml" is in the data manager's cache
     void (*language_changed)() = nullptr;
     const char* (*control_interface)() = nullptr;
     bool reported_control_interface = false;
@@ -266,8 +266,8 @@ void LocalizationManager::Shutdown() {
         VQ_FileSystem_RemoveSearchPath(nString::CreateFormatted("res://data-%s", s.language.Get()).Get());
     s.language.Clear();
     s.new_strings_path.Clear();
-    if (s.mapping) DataManager::ReleaseDatabaseByPath(kMappingFile);
-    s.mapping = nullptr;
+    if (s.mapping_read) DataManager::ReleaseDatabaseByPath(kMappingFile);
+    s.mapping_read = false;
     s.enabled = false;
     s.initialised = false;
     s.dirty = false;
@@ -349,8 +349,11 @@ void LocalizationManager::LocalizeNewLine() {
 const char* LocalizationManager::LocalizeMapped(const char* id, bool translate) {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (!s.mapping) s.mapping = DataManager::GetDatabase(kMappingFile);
-    DMArray* array = s.mapping ? s.mapping->GetArrayByIndex(0) : nullptr;
+    // Asked of the data manager each time (its cache finds it by path): a database it released
+    // is never used.
+    DMDatabase* mapping = DataManager::GetDatabase(kMappingFile);
+    s.mapping_read = true;
+    DMArray* array = mapping ? mapping->GetArrayByIndex(0) : nullptr;
     if (!array) return "";
     DMNode* node = id ? array->GetNode(id) : nullptr;
     const char* text = node ? node->GetValue("text") : nullptr;
@@ -404,8 +407,9 @@ void LocalizationManager::RegisterMappingTexts() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!VQ_FileSystem_FileExists(kMappingFile)) return;
-    s.mapping = DataManager::GetDatabase(kMappingFile);
-    DMArray* array = s.mapping ? s.mapping->GetArrayByIndex(0) : nullptr;
+    DMDatabase* mapping = DataManager::GetDatabase(kMappingFile);
+    s.mapping_read = true;
+    DMArray* array = mapping ? mapping->GetArrayByIndex(0) : nullptr;
     if (!array) return;
     LocalizeComment(nString::CreateFormatted("Texts in localization mapping file '%s'.", kMappingFile).Get());
     const char* const keys[3] = {"text", "text_mouse", "text_touch"};
