@@ -19,9 +19,10 @@ TEST_F(WidgetScreenTest, LanguageChangeRelocalisesPreloadedScreens) {
     WriteData("data-de/language.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" to=\"Optionen\"/>"
               "<node id=\"Windowed\" to=\"Fenstermodus\"/></array></root>\n");
-    WriteData("data-fr/language.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" to=\"Options FR\"/>"
-              "<node id=\"Windowed\" to=\"Fenêtre\"/></array></root>\n");
+    WriteData(
+        "data-fr/language.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"S\"><node id=\"Options\" to=\"Options FR\"/>"
+        "<node id=\"Windowed\" to=\"Fenêtre\"/></array></root>\n");
     WriteData("ui/menu.lua",
               "CreateComp (\"Button\", \"Options\")\nSetProperty (\"button.text\", \"Options\")\n"
               "CreateComp (\"Checkbox\", \"Windowed\")\nSetProperty (\"checkbox.text\", \"Windowed\")\n"
