@@ -156,6 +156,14 @@ def disc(size, colour, ring=None):
         if ring and d > c - 3:
             return ring + (a,)
         return colour + (a,)
+def soft_disc(size, colour, edge=1.0):
+    """A filled disc with a soft edge of about `edge` pixels."""
+    c = (size - 1) / 2.0
+    r = size / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        return colour + (255 * (1 - smooth((d - (r - edge)) / edge)),)
 
     return pixel
 
@@ -204,6 +212,13 @@ def spinner(size):
         angle = (math.atan2(y - c, x - c) + math.pi) / (2 * math.pi)
         inside = c * 0.6 <= d <= c * 0.95
         return (255, 255, 255, 255 * angle if inside else 0)
+def ring(size, colour, thickness):
+    c = (size - 1) / 2.0
+    r = size / 2.0 - thickness / 2.0 - 0.5
+
+    def pixel(x, y):
+        d = abs(math.hypot(x - c, y - c) - r)
+        return colour + (255 * (1 - smooth(d / (thickness / 2.0))),)
 
     return pixel
 
@@ -227,6 +242,55 @@ def ui_pictures(out):
     png(os.path.join(gfx, "ruler-repeat.png"), 16, 8, lambda x, y: (150, 155, 175, 255 if 2 <= y <= 5 else 0))
     png(os.path.join(gfx, "logo.png"), 128, 64, logo(128, 64))
     png(os.path.join(gfx, "loading.png"), 64, 64, spinner(64))
+def bordered_bar(width, height, colour, border):
+    """A flat bar with a one-pixel lighter border."""
+
+    def pixel(x, y):
+        return (border if x in (0, width - 1) or y in (0, height - 1) else colour) + (255,)
+
+    return pixel
+
+
+def solid(colour):
+    return lambda x, y: colour + (255,)
+
+
+def framework_pictures(out):
+    """Placeholders of the game listener's HUD pictures (its effect textures come from the model tool's art)."""
+
+    def put(name, width, height, pixel):
+        png(os.path.join(out, name), width, height, pixel)
+
+    def put_bar(name, width, height, colour, border):
+        put(name, width, height, bordered_bar(width, height, colour, border))
+
+    put("ui/gfx/grey.png", 8, 8, solid((128, 128, 128)))
+    put_bar("ui/gfx/enemy_health_empty.png", 32, 6, (40, 40, 40), (90, 90, 90))
+    put_bar("ui/gfx/enemy_health_full.png", 32, 6, (220, 40, 40), (255, 120, 120))
+    put("ui/gfx/reload_pie.png", 32, 32, soft_disc(32, (255, 255, 255)))
+    put("ui/gfx/stun_ring.png", 64, 64, ring(64, (120, 220, 255), 6))
+    put("ui/gfx/reload_empty.png", 32, 32, ring(32, (90, 90, 90), 4))
+    put("ui/gfx/reload_full.png", 32, 32, ring(32, (255, 255, 255), 4))
+    put_bar("ui/gfx/ninepatch.png", 24, 24, (20, 24, 30), (150, 160, 170))
+    put("ui/gfx/cyan_marker.png", 16, 16, soft_disc(16, (0, 230, 255)))
+    put("ui/gfx/lit_ball.png", 16, 16, soft_disc(16, (255, 240, 160)))
+    put("ui/gfx/dark_ball.png", 16, 16, soft_disc(16, (60, 60, 60)))
+    put_bar("ui/gfx/segment.png", 16, 8, (200, 200, 200), (255, 255, 255))
+    put_bar("ui/gfx/ability-meter-empty.png", 64, 8, (30, 30, 40), (80, 80, 100))
+    put_bar("ui/gfx/ability-meter-full.png", 64, 8, (60, 140, 255), (160, 200, 255))
+    put("ui/gfx/ability-dot.png", 8, 8, soft_disc(8, (160, 200, 255)))
+    put("ui/gfx/ability-dot-large.png", 16, 16, soft_disc(16, (160, 200, 255)))
+    put("ui/gfx/med_ball.png", 12, 12, soft_disc(12, (160, 160, 160)))
+    put("ui/gfx/dot.png", 4, 4, soft_disc(4, (255, 255, 255), 0.5))
+    put_bar("ui/gfx/boss_health_empty.png", 128, 8, (40, 20, 20), (100, 60, 60))
+    put_bar("ui/gfx/boss_health_full.png", 128, 8, (200, 30, 30), (255, 110, 110))
+    put("ui/gfx/boss_health_marker.png", 4, 12, solid((255, 255, 255)))
+    put("ui/gfx/grey_filled.png", 8, 8, solid((96, 96, 96)))
+    put("ui/gfx/hurt.png", 64, 64, lambda x, y: (220, 0, 0, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/heal.png", 64, 64, lambda x, y: (0, 220, 80, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/wave.png", 64, 64, ring(64, (255, 255, 255), 3))
+    put("ui/gfx/lit_key.png", 16, 16, soft_disc(16, (255, 220, 40)))
+    put("ui/gfx/unlit_key.png", 16, 16, soft_disc(16, (70, 70, 70)))
 
 
 def main():
@@ -249,6 +313,7 @@ def main():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
     ui_pictures(out)
+    framework_pictures(out)
 
 
 if __name__ == "__main__":
