@@ -156,6 +156,10 @@ def disc(size, colour, ring=None):
         if ring and d > c - 3:
             return ring + (a,)
         return colour + (a,)
+
+    return pixel
+
+
 def soft_disc(size, colour, edge=1.0):
     """A filled disc with a soft edge of about `edge` pixels."""
     c = (size - 1) / 2.0
@@ -212,6 +216,10 @@ def spinner(size):
         angle = (math.atan2(y - c, x - c) + math.pi) / (2 * math.pi)
         inside = c * 0.6 <= d <= c * 0.95
         return (255, 255, 255, 255 * angle if inside else 0)
+
+    return pixel
+
+
 def ring(size, colour, thickness):
     c = (size - 1) / 2.0
     r = size / 2.0 - thickness / 2.0 - 0.5
