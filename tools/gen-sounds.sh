@@ -2,6 +2,7 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
@@ -48,6 +49,15 @@ if [ "${1:-}" = "--game" ]; then
     g counter 0.05 sine 1000
     g counter_done_normal 0.3 sine 660
     g counter_done_record 0.5 sine 880 sine 1320
+    exit 0
+fi
+
+if [ "${1:-}" = "--ui" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
     exit 0
 fi
 
