@@ -128,7 +128,8 @@ void ModelSurface::Draw(ModelDrawSurface* entry) {
     if (!index_buffer) BuildVertexBuffers();
     if (!entry || !entry->effect) return;
     ShaderEffect* effect = entry->effect;
-    if (!current_vertex_buffer) current_vertex_buffer = Model::GetVertexBufferForVertexFormat(this, effect->GetVertexFormat());
+    if (!current_vertex_buffer)
+        current_vertex_buffer = Model::GetVertexBufferForVertexFormat(this, effect->GetVertexFormat());
     effect->Bind();
     effect->BindMaterialTextures(entry->material);
     effect->SetInstanceConstants(entry);

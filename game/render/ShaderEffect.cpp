@@ -25,8 +25,14 @@ ShaderEffectManager g_manager;
 const struct {
     const char* name;
     uint32_t bit;
-} kVertexInputs[] = {{"POSITION", 1},   {"COLOR", 2},      {"TEXTURE_COORDINATE_0", 4}, {"NORMAL", 8},
-                     {"TEXTURE_COORDINATE_1", 16}, {"TANGENT", 32}, {"BITANGENT", 64}, {"4_BONE_INDICES", 128},
+} kVertexInputs[] = {{"POSITION", 1},
+                     {"COLOR", 2},
+                     {"TEXTURE_COORDINATE_0", 4},
+                     {"NORMAL", 8},
+                     {"TEXTURE_COORDINATE_1", 16},
+                     {"TANGENT", 32},
+                     {"BITANGENT", 64},
+                     {"4_BONE_INDICES", 128},
                      {"4_BONE_WEIGHTS", 256}};
 
 vq_shader_t* DefaultGetShader(const char* file) {
@@ -285,7 +291,8 @@ void ShaderEffectModelSurfaceMaterial::ReadParameters() {
         // The map covers six slots: a seventh or eighth texture reads slot 0 like an unknown name.
         if (slot < 1 || i >= TEXTURE_SLOTS) {
             texture_slot_map[i] = 0;
-            VQ_Popup(1, "Shader effect '%s' shader '%s' is using unsupported ModelSurfaceMaterial::TextureSlot name '%s'.",
+            VQ_Popup(1,
+                     "Shader effect '%s' shader '%s' is using unsupported ModelSurfaceMaterial::TextureSlot name '%s'.",
                      id.Get(), shader->name ? shader->name : "", name ? name : "");
         } else {
             texture_slot_map[i] = slot;
@@ -436,8 +443,7 @@ void ShaderEffectManager::Init() {
     m->gaussianBlur = Make<ShaderEffectGaussianBlur>(m, "GaussianBlur", "shaders/gaussian-blur.xml");
     m->highPass = Make<ShaderEffectHighPass>(m, "HighPass", "shaders/high-pass.xml");
     m->colorOverride = Make<ShaderEffectColorOverride>(m, "ColorOverride", "shaders/color-override.xml");
-    m->modelDiffuseGlow =
-        Make<ShaderEffectModelDiffuseGlow>(m, "ModelDiffiuseGlow", "shaders/model-diffuse-glow.xml");
+    m->modelDiffuseGlow = Make<ShaderEffectModelDiffuseGlow>(m, "ModelDiffiuseGlow", "shaders/model-diffuse-glow.xml");
     m->fogLayer = Make<ShaderEffectFogLayer>(m, "FogLayer", "shaders/fog-layer.xml");
     m->fogLayerGlow = Make<ShaderEffectFogLayer>(m, "FogLayerGlow", "shaders/fog-layer-glow.xml");
     m->postProcessing = Make<ShaderEffectPostProcessing>(m, "PostProcessing", "shaders/post-processing.xml");

@@ -175,8 +175,7 @@ public:
     int32_t light_count;
     float light_colors[MAX_LIGHTS][4];
     float light_positions[MAX_LIGHTS][4];
-    int32_t c_bone_transforms, c_glow_color, c_ambient_light, c_light_position_radius, c_light_color,
-        c_material_color;
+    int32_t c_bone_transforms, c_glow_color, c_ambient_light, c_light_position_radius, c_light_color, c_material_color;
 };
 
 class ShaderEffectPostProcessing : public ShaderEffect {

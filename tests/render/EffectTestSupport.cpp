@@ -134,7 +134,8 @@ vq_shader_t* EffectTest::AddShader(const std::string& file, const std::vector<Te
     FillBlock(&s.vertex_constants, made->vertex_entries, made->vertex_values);
     FillBlock(&s.pixel_constants, made->pixel_entries, made->pixel_values);
     for (size_t i = 0; i < made->texture_names.size() && i < VQ_SHADER_TEXTURE_SLOTS; ++i)
-        s.textures[i].name = made->texture_names[i].empty() ? nullptr : const_cast<char*>(made->texture_names[i].c_str());
+        s.textures[i].name =
+            made->texture_names[i].empty() ? nullptr : const_cast<char*>(made->texture_names[i].c_str());
     s.texture_count = (uint8_t)std::min(made->texture_names.size(), (size_t)VQ_SHADER_TEXTURE_SLOTS);
     g_shaders[file] = &s;
     shaders_.push_back(std::move(made));

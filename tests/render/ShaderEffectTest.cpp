@@ -37,9 +37,8 @@ void (*Spy::draw_rs)(vq_bitmap_t*, const float*, const float*, const float*, con
 
 std::string Priority(int p) { return "  <node id=\"priority\" value=\"" + std::to_string(p) + "\"/>\n"; }
 
-const std::vector<TestConstant> kLit = {{2, "ambient_light", 1, false},
-                                        {2, "light_color", 4, false},
-                                        {2, "light_position_radius", 4, false}};
+const std::vector<TestConstant> kLit = {
+    {2, "ambient_light", 1, false}, {2, "light_color", 4, false}, {2, "light_position_radius", 4, false}};
 
 ShaderEffectModelSurfaceMaterial* Material(const char* id) {
     ShaderEffectManager* m = ShaderEffectManager::Get();
@@ -88,7 +87,9 @@ TEST_F(EffectTest, DeclaredCountsDecideSkinnedAndLit) {
         {"shaders/material-bones100000.xml", {{1, "bone_transforms", (int)(uint16_t)100000, true}}, false, false},
         {"shaders/material-lights15.xml", lit15, false, true},
         {"shaders/material-lights16.xml", lit16, false, false},
-        {"shaders/material-nolightpos.xml", {{2, "ambient_light", 1, false}, {2, "light_color", 4, false}}, false,
+        {"shaders/material-nolightpos.xml",
+         {{2, "ambient_light", 1, false}, {2, "light_color", 4, false}},
+         false,
          false},
     };
     for (const Case& c : cases) AddShader(c.file, c.constants);
@@ -157,7 +158,8 @@ TEST_F(EffectTest, LitEffectZeroesUnusedLightsOnlyWithoutNumLights) {
 TEST_F(EffectTest, AnEmptyDiffuseSlotPassesToTheNextEffect) {
     AddShader("shaders/material-diffuse.xml", kLit, {"diffuse_map"}, Priority(10));
     AddShader("shaders/material-bare.xml", kLit, {}, Priority(1));
-    AddShader("shaders/material-tagged.xml", kLit, {}, Priority(20) + "  <node id=\"material_tag\" value=\"SHINY\"/>\n");
+    AddShader("shaders/material-tagged.xml", kLit, {},
+              Priority(20) + "  <node id=\"material_tag\" value=\"SHINY\"/>\n");
     ShaderEffectManager::Init();
     ModelSurfaceMaterial material;
     EXPECT_EQ(ShaderEffectManager::FindMaterialEffect(&material, false, true), Material("bare"));
@@ -175,12 +177,14 @@ TEST_F(EffectTest, BadMaterialFilesAreReportedAndServeNothing) {
     AddShader("shaders/material-odd.xml", kLit, {"diffuse_map", "shine_map"});
     AddFileOnly("shaders/material-gone.xml");
     ShaderEffectManager::Init();
-    EXPECT_TRUE(log.Has("Multiple shader effects with same id 'Icon'. Shaders 'shaders/ui-icon.xml' and "
-                        "'shaders/material-Icon.xml'."))
+    EXPECT_TRUE(
+        log.Has("Multiple shader effects with same id 'Icon'. Shaders 'shaders/ui-icon.xml' and "
+                "'shaders/material-Icon.xml'."))
         << log.All();
     ASSERT_NE(Material("Icon"), nullptr);
-    EXPECT_TRUE(log.Has("Shader effect 'odd' shader 'shaders/material-odd.xml' is using unsupported "
-                        "ModelSurfaceMaterial::TextureSlot name 'shine_map'."));
+    EXPECT_TRUE(
+        log.Has("Shader effect 'odd' shader 'shaders/material-odd.xml' is using unsupported "
+                "ModelSurfaceMaterial::TextureSlot name 'shine_map'."));
     EXPECT_EQ(Material("odd")->texture_slot_map[1], 0);
     ShaderEffectModelSurfaceMaterial* gone = Material("gone");
     ASSERT_NE(gone, nullptr);
