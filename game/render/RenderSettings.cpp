@@ -87,3 +87,13 @@ void RenderSettings::GetDrawingResolution(int32_t* width, int32_t* height) {
     *width = 1280;
     *height = 720;
 }
+
+void RenderSettings::GetStageAmbient(float rgba[4]) {
+    if (g_source.stage_ambient) {
+        g_source.stage_ambient(rgba);
+        return;
+    }
+    static std::atomic<bool> said(false);
+    SayDefault(said, "the stage ambient");
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1.0f;
+}

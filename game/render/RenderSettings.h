@@ -18,6 +18,7 @@ struct RenderSettingsSource {
     void (*reset_draw_depth)();
     vq_font_t* (*default_font)();
     void (*drawing_resolution)(int32_t* width, int32_t* height);
+    void (*stage_ambient)(float rgba[4]);
 };
 
 class RenderSettings {
@@ -38,4 +39,6 @@ public:
     static vq_font_t* GetDefaultFont();
     // The program's drawing resolution (1280 x 720 until start-up sets it).
     static void GetDrawingResolution(int32_t* width, int32_t* height);
+    // The stage's ambient light ((1, 1, 1, 1) until the stage hands it over).
+    static void GetStageAmbient(float rgba[4]);
 };

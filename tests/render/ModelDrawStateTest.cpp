@@ -31,15 +31,15 @@ class BuiltInTest : public EffectTest {
 protected:
     void SetUp() override {
         EffectTest::SetUp();
-        blur_ = AddShader("shaders/gaussian-blur.xml", {{2, "sample_offsets", 16, false}, {2, "sample_weights", 16, false}});
+        blur_ = AddShader("shaders/gaussian-blur.xml",
+                          {{2, "sample_offsets", 16, false}, {2, "sample_weights", 16, false}});
         fog_ = AddShader("shaders/fog-layer.xml", {{2, "fog_color", 1, false}, {2, "fog_range", 1, false}});
-        skin_ = AddShader("shaders/skinning-and-lighting.xml",
-                          {{1, "bone_transforms", 32, true},
-                           {2, "glow_color", 1, false},
-                           {2, "ambient_light", 1, false},
-                           {2, "light_position_radius", 4, false},
-                           {2, "light_color", 4, false},
-                           {2, "material_color", 1, false}});
+        skin_ = AddShader("shaders/skinning-and-lighting.xml", {{1, "bone_transforms", 32, true},
+                                                                {2, "glow_color", 1, false},
+                                                                {2, "ambient_light", 1, false},
+                                                                {2, "light_position_radius", 4, false},
+                                                                {2, "light_color", 4, false},
+                                                                {2, "material_color", 1, false}});
         ShaderEffectManager::Init();
         m_ = ShaderEffectManager::Get();
     }
@@ -174,7 +174,8 @@ TEST_F(BuiltInTest, SkinnedMaterialEffectServesOnlyPosesItsArrayCovers) {
     ModelDrawState::BindShaderEffects(&state, false);
     EXPECT_EQ(state.entries[0].effect, nullptr);
     // Even handed a larger pose, the effect copies no more than its array holds.
-    auto* effect = static_cast<ShaderEffectModelSurfaceMaterial*>(ShaderEffectManager::FindMaterialEffect(material, true, false));
+    auto* effect =
+        static_cast<ShaderEffectModelSurfaceMaterial*>(ShaderEffectManager::FindMaterialEffect(material, true, false));
     ASSERT_NE(effect, nullptr);
     state.entries[0].effect = effect;
     effect->SetInstanceConstants(&state.entries[0]);
