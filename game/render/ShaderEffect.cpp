@@ -121,14 +121,24 @@ int32_t ShaderEffect::DeclaredCount(int stage, int32_t index) const {
     return (int16_t)block->entries[index].count;
 }
 
-void ShaderEffect::SetVertex(int32_t index, const void* value) const {
+namespace {
+bool Fits(const vq_shader_t* shader, int stage, int32_t index, size_t bytes) {
+    const ShaderTool::ConstantBlock* block = Block(shader, stage);
+    if (!block || index < 0 || index >= block->count || !block->entries) return false;
+    return block->entries[index].size <= bytes;
+}
+}  // namespace
+
+void ShaderEffect::SetVertex(int32_t index, const void* value, size_t bytes) const {
     vq_graphics_api_t* g = G();
-    if (index >= 0 && shader && g && g->SetShaderVertexConstant) g->SetShaderVertexConstant(shader, index, 0, value);
+    if (index >= 0 && shader && g && g->SetShaderVertexConstant && Fits(shader, 1, index, bytes))
+        g->SetShaderVertexConstant(shader, index, 0, value);
 }
 
-void ShaderEffect::SetPixel(int32_t index, const void* value) const {
+void ShaderEffect::SetPixel(int32_t index, const void* value, size_t bytes) const {
     vq_graphics_api_t* g = G();
-    if (index >= 0 && shader && g && g->SetShaderPixelConstant) g->SetShaderPixelConstant(shader, index, 0, value);
+    if (index >= 0 && shader && g && g->SetShaderPixelConstant && Fits(shader, 2, index, bytes))
+        g->SetShaderPixelConstant(shader, index, 0, value);
 }
 
 uint32_t ShaderEffect::GetVertexFormat() const {
@@ -387,19 +397,19 @@ void ShaderEffectModelSurfaceMaterial::SetInstanceConstants(const ModelDrawSurfa
 void ShaderEffectModelSurfaceMaterial::SetConstants() {
     if (c_time_key >= 0) {
         float t[4] = {(float)(VQ_GetTime() % 3600000u) * 0.001f, 0, 0, 0};
-        SetVertex(c_time_key, t);
+        SetVertex(c_time_key, t, sizeof t);
     }
     if (lit) {
-        SetPixel(c_ambient_light, ambient);
-        SetPixel(c_light_position_radius, light_positions);
-        SetPixel(c_light_color, light_colors);
-        SetPixel(c_eye_position, eye_position);
+        SetPixel(c_ambient_light, ambient, sizeof ambient);
+        SetPixel(c_light_position_radius, light_positions, sizeof light_positions);
+        SetPixel(c_light_color, light_colors, sizeof light_colors);
+        SetPixel(c_eye_position, eye_position, sizeof eye_position);
         float count[4] = {(float)lights_written, 0, 0, 0};
-        SetPixel(c_num_lights, count);
+        SetPixel(c_num_lights, count, sizeof count);
     }
-    SetVertex(c_material_color, material_color);
-    SetPixel(c_glow_color, glow_color);
-    if (skinned) SetVertex(c_bone_transforms, bone_matrices);
+    SetVertex(c_material_color, material_color, sizeof material_color);
+    SetPixel(c_glow_color, glow_color, sizeof glow_color);
+    if (skinned) SetVertex(c_bone_transforms, bone_matrices, sizeof bone_matrices);
 }
 
 // ---- the manager ----

@@ -4,6 +4,7 @@
 // the full-screen passes, the instances' fog and glow passes, GPU skinning and the UI, and one
 // material effect per "shaders/material-*.xml", kept in one list by priority (highest first).
 // A model material is drawn through the first effect of that list that matches it.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/nArray.h"
@@ -64,8 +65,10 @@ public:
     int32_t PixelConstant(const char* name) const;
     // Declared element count of a vertex (1) or pixel (2) constant; 0 when absent.
     int32_t DeclaredCount(int stage, int32_t index) const;
-    void SetVertex(int32_t index, const void* value) const;
-    void SetPixel(int32_t index, const void* value) const;
+    // Uploads copy the constant's whole declared size: a constant declaring more than the source's
+    // bytes is skipped rather than read past the source.
+    void SetVertex(int32_t index, const void* value, size_t bytes) const;
+    void SetPixel(int32_t index, const void* value, size_t bytes) const;
     uint32_t GetVertexFormat() const;
 
     nString id;

@@ -45,8 +45,8 @@ void ShaderEffectGaussianBlur::SetConstants(vq_bitmap_t* bitmap, bool horizontal
         offsets[k][horizontal ? 0 : 1] = at;
         weights[k][0] = strength * kBlurWeights[k - 1];
     }
-    SetPixel(c_sample_offsets, offsets);
-    SetPixel(c_sample_weights, weights);
+    SetPixel(c_sample_offsets, offsets, sizeof offsets);
+    SetPixel(c_sample_weights, weights, sizeof weights);
 }
 
 // ---- high pass, colour override, diffuse glow, fog ----
@@ -58,7 +58,7 @@ ShaderEffectHighPass::ShaderEffectHighPass(const char* effectId, const char* fil
 
 void ShaderEffectHighPass::SetConstants() {
     float value[4] = {exponent, 0, 0, 0};
-    SetPixel(c_exponent, value);
+    SetPixel(c_exponent, value, sizeof value);
 }
 
 ShaderEffectColorOverride::ShaderEffectColorOverride(const char* effectId, const char* file)
@@ -68,7 +68,7 @@ ShaderEffectColorOverride::ShaderEffectColorOverride(const char* effectId, const
 
 void ShaderEffectColorOverride::SetConstants() {
     ClampColour(color);
-    SetVertex(c_color_override, color);
+    SetVertex(c_color_override, color, sizeof color);
 }
 
 ShaderEffectModelDiffuseGlow::ShaderEffectModelDiffuseGlow(const char* effectId, const char* file)
@@ -78,7 +78,7 @@ ShaderEffectModelDiffuseGlow::ShaderEffectModelDiffuseGlow(const char* effectId,
 
 void ShaderEffectModelDiffuseGlow::SetConstants() {
     ClampColour(color);
-    SetPixel(c_glow_color, color);
+    SetPixel(c_glow_color, color, sizeof color);
 }
 
 ShaderEffectFogLayer::ShaderEffectFogLayer(const char* effectId, const char* file)
@@ -89,9 +89,9 @@ ShaderEffectFogLayer::ShaderEffectFogLayer(const char* effectId, const char* fil
 
 void ShaderEffectFogLayer::SetConstants() {
     ClampColour(color);
-    SetPixel(c_fog_color, color);
+    SetPixel(c_fog_color, color, sizeof color);
     float value[4] = {range[0], range[1], range[2], 0.0f};
-    SetPixel(c_fog_range, value);
+    SetPixel(c_fog_range, value, sizeof value);
 }
 
 // ---- skinning and lighting ----
@@ -154,17 +154,17 @@ void ShaderEffectSkinningAndLighting::SetBoneTransforms(const SkeletonPose* pose
 
 void ShaderEffectSkinningAndLighting::SetConstants() {
     // The shader's declared count is at most the 32 matrices held here.
-    if (bone_count > 0 && bone_count <= MAX_BONES) SetVertex(c_bone_transforms, bone_matrices);
+    if (bone_count > 0 && bone_count <= MAX_BONES) SetVertex(c_bone_transforms, bone_matrices, sizeof bone_matrices);
     for (int i = light_count; i < MAX_LIGHTS; ++i) {
         memset(light_colors[i], 0, sizeof(float) * 4);
         memset(light_positions[i], 0, sizeof(float) * 4);
     }
     light_count = MAX_LIGHTS;
-    SetPixel(c_glow_color, glow_color);
-    SetPixel(c_material_color, material_color);
-    SetPixel(c_ambient_light, ambient);
-    SetPixel(c_light_position_radius, light_positions);
-    SetPixel(c_light_color, light_colors);
+    SetPixel(c_glow_color, glow_color, sizeof glow_color);
+    SetPixel(c_material_color, material_color, sizeof material_color);
+    SetPixel(c_ambient_light, ambient, sizeof ambient);
+    SetPixel(c_light_position_radius, light_positions, sizeof light_positions);
+    SetPixel(c_light_color, light_colors, sizeof light_colors);
 }
 
 void ShaderEffectSkinningAndLighting::DrawModel(Model* model) {
@@ -185,8 +185,8 @@ void ShaderEffectSkinningAndLighting::DrawModel(Model* model) {
         if (material->self_illuminated) {
             float white[4] = {1, 1, 1, 1};
             float none[MAX_LIGHTS][4] = {};
-            SetPixel(c_ambient_light, white);
-            SetPixel(c_light_color, none);
+            SetPixel(c_ambient_light, white, sizeof white);
+            SetPixel(c_light_color, none, sizeof none);
         }
         if (g->DrawVertexBuffer && surface->vertex_buffers[4] && surface->index_buffer)
             g->DrawVertexBuffer(surface->vertex_buffers[4], surface->index_buffer);
@@ -205,7 +205,7 @@ ShaderEffectPostProcessing::ShaderEffectPostProcessing(const char* effectId, con
 void ShaderEffectPostProcessing::SetScreenDimensions(vq_bitmap_t* bitmap) {
     if (!bitmap) return;
     float value[4] = {(float)bitmap->texture_width, (float)bitmap->texture_height, 0, 0};
-    SetPixel(c_screen_dimensions, value);
+    SetPixel(c_screen_dimensions, value, sizeof value);
 }
 
 void ShaderEffectPostProcessing::DrawBitmap(ShaderEffectPostProcessing* effect, vq_bitmap_t* bitmap, float x, float y,
@@ -252,7 +252,7 @@ void ShaderEffectUI::SetImageDrawConstants(ShaderEffectUI* effect, const float* 
     if (effect->c_time_keys >= 0) {
         float clock = (float)(RenderSettings::GetUIClock() % 100000u) * 0.000010000000656873453f;
         float value[4] = {a ? *a : 0.0f, b ? *b : 0.0f, RenderSettings::GetUIPhase(), clock};
-        effect->SetPixel(effect->c_time_keys, value);
+        effect->SetPixel(effect->c_time_keys, value, sizeof value);
     }
     if (effect->c_cursor_pos >= 0) {
         float x = 0, y = 0;
@@ -260,6 +260,6 @@ void ShaderEffectUI::SetImageDrawConstants(ShaderEffectUI* effect, const float* 
         RenderSettings::GetCursor(&x, &y);
         RenderSettings::GetUISize(&w, &h);
         float value[4] = {x, y, (float)w, (float)h};
-        effect->SetPixel(effect->c_cursor_pos, value);
+        effect->SetPixel(effect->c_cursor_pos, value, sizeof value);
     }
 }

@@ -256,3 +256,20 @@ TEST_F(EffectTest, DrawBitmapCentresOddSizesOnWholeTexels) {
     EXPECT_FLOAT_EQ(Spy::rs[1], 30.0f);
     EXPECT_FLOAT_EQ(Spy::rs[2], 2.0f);
 }
+
+TEST_F(EffectTest, ConstantsDeclaringMoreThanTheSourceAreNotUploaded) {
+    std::vector<TestConstant> constants = kLit;
+    constants[0].count = 4;  // "ambient_light" as four vectors: the effect holds one
+    vq_shader_t* shader = AddShader("shaders/material-wide.xml", constants);
+    ShaderEffectManager::Init();
+    ShaderEffectModelSurfaceMaterial* e = Material("wide");
+    ASSERT_TRUE(e->lit);
+    ModelDrawState state;
+    ModelDrawSurface& entry = state.entries[0];
+    memset(&entry, 0, sizeof entry);
+    entry.lighting = &state.lighting;
+    state.lighting.ambient[0] = 0.5f;
+    e->Bind();
+    e->SetInstanceConstants(&entry);
+    EXPECT_EQ(Value(shader, 2, "ambient_light")[0], 0.0f);
+}
