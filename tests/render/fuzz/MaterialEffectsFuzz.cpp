@@ -43,8 +43,9 @@ void FuzzSet(vq_shader_t* shader, int which, int32_t index, const void* value) {
 void FuzzSetVertex(vq_shader_t* s, int32_t i, intptr_t, const void* v) { FuzzSet(s, 1, i, v); }
 void FuzzSetPixel(vq_shader_t* s, int32_t i, intptr_t, const void* v) { FuzzSet(s, 2, i, v); }
 
-const char* const kNames[] = {"time_key", "bone_transforms", "material_color", "ambient_light", "light_color",
-                              "light_position_radius", "num_lights", "eye_position", "glow_color"};
+const char* const kNames[] = {"time_key",      "bone_transforms", "material_color",
+                              "ambient_light", "light_color",     "light_position_radius",
+                              "num_lights",    "eye_position",    "glow_color"};
 const char* const kSlots[] = {"diffuse_map", "normal_map", "specular_map", "glow_map", "sphere_map", "x", ""};
 
 }  // namespace
