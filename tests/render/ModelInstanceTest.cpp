@@ -196,12 +196,17 @@ TEST_F(ModelInstanceTest, WeightsOutOfRangeAddNothing) {
     for (ModelSurface* candidate : soldier->surfaces)
         if (candidate->weight_count > 0) s = candidate;
     ASSERT_NE(s, nullptr);
-    ModelVertexWeight saved = s->weights[0];
-    s->weights[0].vertex = (uint16_t)s->vertex_count;  // one past the last vertex
-    s->weights[0].bone = 60000;
+    ASSERT_GE(s->weight_count, 2);
+    const ModelVertexWeight saved[2] = {s->weights[0], s->weights[1]};
+    // One weight far past the last vertex, one naming a bone the skeleton lacks.
+    s->weights[0].vertex = (uint16_t)(s->vertex_count + 5000);
+    s->weights[1].bone = 60000;
     instance.InvalidateTransform();
     instance.UpdateSkinning();
-    s->weights[0] = saved;
+    s->weights[0] = saved[0];
+    s->weights[1] = saved[1];
+    for (const ModelInstanceSurface& is : instance.surfaces)
+        for (int v = 0; v < is.surface->vertex_count; ++v) ASSERT_TRUE(std::isfinite(is.vertices[v].x));
     instance.Release();
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
 }
