@@ -14,6 +14,7 @@
 #include "filesystem/VirtualPath.h"
 #include "graphics/GraphicsBuffers.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/ShaderEffect.h"
 
 namespace {
 
@@ -721,17 +722,6 @@ vq_vertex_buffer_t* Model::GetVertexBufferForVertexFormat(ModelSurface* surface,
             return nullptr;
     }
 }
-
-// ---- shader effects (until they exist) ----
-
-ShaderEffect* ShaderEffectManager::FindMaterialEffect(const ModelSurfaceMaterial*, bool, bool) {
-    static std::atomic<bool> said(false);
-    if (!said.exchange(true))
-        VQ_Log(1, "ShaderEffectManager::FindMaterialEffect: shader effects are not available yet.");
-    return nullptr;
-}
-
-uint32_t ShaderEffectManager::GetVertexFormat(const ShaderEffect*) { return 7; }
 
 // ---- the model ----
 

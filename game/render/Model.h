@@ -20,6 +20,8 @@ struct vq_index_buffer_t;
 class DMDatabase;
 class Model;
 class ShaderEffect;
+struct ModelDrawState;
+struct ModelDrawSurface;
 
 // The names of a format's set bits, bit 0 first, comma-separated ("" for bits above 8 alone).
 nString GetVertexFormatName(uint32_t format);
@@ -97,6 +99,8 @@ public:
     bool IsSameVertex(int i, int j) const;
     void RemoveVertex(int v);
     void SortTriangles(const float point[3]);
+    // One surface through one draw entry (its effect binds, sets constants and draws).
+    void Draw(ModelDrawSurface* entry);
     // Positions by the 3x4 matrix (with translation), normals by its 3x3 part, renormalised.
     void Transform(const float m[12]);
     // Drops every triangle with an index at or above the vertex count and every weight whose bone
@@ -162,6 +166,17 @@ public:
     bool HasTransparentSurface() const;
     bool HasGlowMap() const;
     static vq_vertex_buffer_t* GetVertexBufferForVertexFormat(ModelSurface* surface, uint32_t format);
+
+    // Every surface through its entry; nothing unless the state has one entry per surface.
+    void Draw(ModelDrawState* state);
+    // Surfaces with a diffuse (glow) texture under the current shader.
+    void DrawSimple();
+    void DrawGlow();
+    // Developer line drawings in model space (the skeleton is placed by its matrix).
+    void DrawBoundingBox() const;
+    void DrawNormals(float r, float g, float b, float a) const;
+    void DrawWireframe(float r, float g, float b, float a) const;
+    void DrawSkeleton(SkeletonPose* pose, const float matrix[16]);
     // The first material of that name, or null.
     ModelSurfaceMaterial* FindMaterial(const char* materialName) const;
 
@@ -191,15 +206,6 @@ public:
 private:
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
-};
-
-// Shader effects resolve the material of a surface to its drawing; until they exist no effect
-// fits and this says so once.
-class ShaderEffectManager {
-public:
-    static ShaderEffect* FindMaterialEffect(const ModelSurfaceMaterial* material, bool skinned, bool lit);
-    // The vertex format an effect's shader declares; 7 without an effect.
-    static uint32_t GetVertexFormat(const ShaderEffect* effect);
 };
 
 class ModelManager {

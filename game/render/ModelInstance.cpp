@@ -1,81 +1,199 @@
 #include "render/ModelInstance.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/Threading.h"
+#include "core/vq_api.h"
+#include "graphics/GraphicsTypes.h"
+#include "render/ModelDrawState.h"
+#include "render/RenderSettings.h"
+#include "render/ShaderEffect.h"
+
+ModelInstanceStatistics ModelInstance::statistics = {0, 0, 0};
 
 namespace {
+
+vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
+
 void TransformPoint(const float m[16], const float p[3], float out[3]) {
     float r[3];
     for (int row = 0; row < 3; ++row)
         r[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
     memcpy(out, r, sizeof r);
 }
+
+void TransformNormal(const float m[16], const float n[3], float out[3]) {
+    float r[3];
+    for (int row = 0; row < 3; ++row) r[row] = m[row * 4] * n[0] + m[row * 4 + 1] * n[1] + m[row * 4 + 2] * n[2];
+    memcpy(out, r, sizeof r);
+}
+
+bool Differs(const float* a, const float* b, int n, float tolerance) {
+    for (int i = 0; i < n; ++i)
+        if (fabsf(a[i] - b[i]) >= tolerance) return true;
+    return false;
+}
+
+uint32_t PackByte(float v) { return (uint32_t)(int)(v * 255.0f) & 0xFF; }
+
 }  // namespace
 
-ModelInstance::ModelInstance()
-    : model(nullptr),
-      pose(nullptr),
-      scale{1, 1, 1, 1},
-      lighting{0},
-      colour{1, 1, 1, 1},
-      add_colour{0, 0, 0, 0},
-      has_colour(false),
-      has_add_colour(false),
-      is_static(false),
-      allow_gpu_skinning(false),
-      transform_valid(false),
-      final_pose(false),
-      skinned(false),
-      hidden(false),
-      last_hit_time(0),
-      hit_recorded(false),
-      sphere_centre{0, 0, 0},
-      sphere_radius(0.0f) {
-    IdentityMatrix4x4(world_matrix);
-}
+ModelInstance::ModelInstance() : model(nullptr), pose(nullptr) { Reset(); }
 
 ModelInstance::~ModelInstance() { Release(); }
 
-void ModelInstance::SetModel(Model* m, bool isStatic, bool allowGpuSkinning) {
-    // The instance holds one reference to its model.
-    if (model != m) {
-        if (model) ModelManager::ReleaseModel(ModelManager::Get(), model);
-        if (m) ++m->reference_count;
+void ModelInstance::Reset() {
+    model = nullptr;
+    pose = nullptr;
+    for (int k = 0; k < 4; ++k) {
+        scale[k] = 1.0f;
+        colour[k] = 1.0f;
+        add_colour[k] = 0.0f;
+        glow_colour[k] = 1.0f;
+        fog_colour[k] = 0.0f;
+        pass_flags[k] = true;
     }
+    lighting.refresh = 0;
+    IdentityMatrix4x4(world_matrix);
+    has_colour = has_add_colour = false;
+    is_static = false;
+    allow_gpu_skinning = false;
+    gpu_skinned = false;
+    skinning_enabled = true;
+    glow_flag = true;
+    alpha_discard = false;
+    ignores_occlusion = false;
+    fog = false;
+    fog_range[0] = fog_range[1] = 0.0f;
+    prepared = false;
+    pose_dirty = false;
+    final_pose = false;
+    last_hit_time = 0;
+    sphere_centre[0] = sphere_centre[1] = sphere_centre[2] = 0.0f;
+    sphere_radius = 0.0f;
+    combined_model = nullptr;
+    owner = nullptr;
+}
+
+void ModelInstance::SetModel(Model* m, bool isStatic, bool allowGpuSkinning) {
+    skinning_enabled = true;
+    is_static = isStatic;
+    for (int k = 0; k < 4; ++k) glow_colour[k] = 1.0f;
+    SetAddColor(0, 0, 0, 0);
+    SetColor(1, 1, 1, 1);
+    fog = false;
+    glow_flag = true;
+    if (m == model) return;
+    if (model) Release();
+    is_static = isStatic;
+    model = m;
+    if (!model) return;
+    // The instance holds one reference to its model (given back by Release).
+    ++model->reference_count;
+    allow_gpu_skinning = allowGpuSkinning;
+    gpu_skinned = allowGpuSkinning && model->skeleton && model->GetVertexWeightCount() >= 1 &&
+                  RenderSettings::GetEngineSetting("gpu_skinning");
+    glow_flag = model->HasGlowMap();
+    pass_flags[0] = true;
+    pass_flags[1] = model->HasTransparentSurface();
+    pass_flags[2] = false;
+    pass_flags[3] = model->HasGlowMap();
+    float identity[16];
+    IdentityMatrix4x4(identity);
+    // Force the store: the identity may equal the reset transform.
+    world_matrix[0] = 2.0f;
+    SetTransform(identity);
+    prepared = false;
+    surfaces.reserve(model->surfaces.size());
+    for (ModelSurface* s : model->surfaces) {
+        ModelInstanceSurface is = {};
+        is.surface = s;
+        int n = s->vertex_count > 0 ? s->vertex_count : 0;
+        is.vertices = (ModelSimpleVertex*)calloc((size_t)n + 1, sizeof(ModelSimpleVertex));
+        is.normals = (float*)calloc((size_t)n * 3 + 1, sizeof(float));
+        ModelSurfaceMaterial* material = s->material;
+        bool hasGlow = material && material->textures[ModelSurfaceMaterial::SLOT_GLOW_MAP].bitmap;
+        bool hasDiffuse = material && material->textures[ModelSurfaceMaterial::SLOT_DIFFUSE_MAP].bitmap;
+        is.kind = !hasGlow ? 1 : (hasDiffuse ? 3 : 2);
+        if (s->simple_vertices && is.vertices) memcpy(is.vertices, s->simple_vertices, sizeof(ModelSimpleVertex) * n);
+        surfaces.push_back(is);
+    }
+    if (model->skeleton) {
+        pose = model->skeleton->CreatePose();
+        pose_dirty = true;
+    }
+}
+
+void ModelInstance::Release() {
+    vq_graphics_api_t* g = G();
+    for (ModelInstanceSurface& s : surfaces) {
+        free(s.vertices);
+        free(s.normals);
+        if (s.vertex_buffer && g && g->FreeVertexBuffer) g->FreeVertexBuffer(s.vertex_buffer);
+        if (s.index_buffer && g && g->FreeIndexBuffer) g->FreeIndexBuffer(s.index_buffer);
+    }
+    surfaces.clear();
     delete pose;
     pose = nullptr;
-    model = m;
-    is_static = isStatic;
-    allow_gpu_skinning = allowGpuSkinning;
-    transform_valid = false;
-    if (model && model->HasBones()) pose = new SkeletonPose(model->skeleton);
+    if (model) ModelManager::ReleaseModel(ModelManager::Get(), model);
+    Reset();
+}
+
+void ModelInstance::SphereFromModel() {
+    if (!model) return;
+    TransformPoint(world_matrix, model->sphere_centre, sphere_centre);
+    const float* m = world_matrix;
+    sphere_radius = model->sphere_radius * sqrtf(m[0] * m[0] + m[4] * m[4] + m[8] * m[8]);
 }
 
 void ModelInstance::SetTransform(const float world[16]) {
+    bool changed = false;
+    for (int i = 0; i < 16 && !changed; ++i) changed = fabsf(world[i] - world_matrix[i]) > 0.001f;
+    if (!changed) return;
+    pose_dirty = true;
     memcpy(world_matrix, world, sizeof world_matrix);
-    transform_valid = false;
+    prepared = false;
+    SphereFromModel();
 }
 
-void ModelInstance::UpdateBoundingSphere(bool isHidden) {
-    hidden = isHidden;
-    if (!model) {
-        sphere_radius = 0.0f;
-        return;
+void ModelInstance::InvalidateTransform() {
+    prepared = false;
+    pose_dirty = true;
+}
+
+void ModelInstance::UpdateBoundingSphere(bool includePose) {
+    if (!model) return;
+    SphereFromModel();
+    if (!includePose || !pose) return;
+    if (pose_dirty) pose->UpdateTransforms(world_matrix);
+    pose->UpdateBounds(true);
+    const float* b = pose->sphere_centre;
+    float rb = pose->sphere_radius * 1.1f, ra = sphere_radius;
+    float d3[3] = {b[0] - sphere_centre[0], b[1] - sphere_centre[1], b[2] - sphere_centre[2]};
+    float d = sqrtf(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2]);
+    if (d > fabsf(rb - ra)) {
+        if (d <= 0.000001f) return;
+        float from[3], to[3];
+        for (int k = 0; k < 3; ++k) {
+            float u = d3[k] / d;
+            from[k] = sphere_centre[k] - u * ra;
+            to[k] = b[k] + u * rb;
+        }
+        for (int k = 0; k < 3; ++k) sphere_centre[k] = (from[k] + to[k]) * 0.5f;
+        sphere_radius = (d + ra + rb) * 0.5f;
+    } else if (rb > ra) {
+        memcpy(sphere_centre, b, sizeof sphere_centre);
+        sphere_radius = rb;
     }
-    float mn[3], mx[3];
-    GetWorldBounds(mn, mx);
-    float half[3];
-    for (int k = 0; k < 3; ++k) {
-        sphere_centre[k] = (mn[k] + mx[k]) * 0.5f;
-        half[k] = (mx[k] - mn[k]) * 0.5f;
-    }
-    sphere_radius = sqrtf(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
 }
 
 void ModelInstance::GetWorldBounds(float outMin[3], float outMax[3]) const {
-    if (!model) {
+    if (!model || surfaces.empty()) {
         for (int k = 0; k < 3; ++k) outMin[k] = outMax[k] = 0.0f;
         return;
     }
@@ -94,44 +212,373 @@ void ModelInstance::GetWorldBounds(float outMin[3], float outMax[3]) const {
     }
 }
 
-void ModelInstance::Release() {
-    delete pose;
-    pose = nullptr;
-    if (model) ModelManager::ReleaseModel(ModelManager::Get(), model);
-    model = nullptr;
-    transform_valid = false;
-}
-
-void ModelInstance::Update(bool forced) {
-    if (forced || !transform_valid) transform_valid = true;
-}
-
-void ModelInstance::FlashHit(uint32_t now) {
-    if (hit_recorded && now - last_hit_time < 150u) return;
-    last_hit_time = now;
-    hit_recorded = true;
-}
+// ---- colours and the hit flash ----
 
 void ModelInstance::SetColor(float r, float g, float b, float a) {
-    if (fabsf(r - colour[0]) < 1e-6f && fabsf(g - colour[1]) < 1e-6f && fabsf(b - colour[2]) < 1e-6f &&
-        fabsf(a - colour[3]) < 1e-6f)
-        return;
-    colour[0] = r;
-    colour[1] = g;
-    colour[2] = b;
-    colour[3] = a;
-    has_colour = !(r == 1.0f && g == 1.0f && b == 1.0f && a == 1.0f);
+    float c[4] = {r, g, b, a}, white[4] = {1, 1, 1, 1};
+    if (!Differs(c, colour, 4, 0.000001f)) return;
+    memcpy(colour, c, sizeof colour);
+    prepared = false;
+    has_colour = Differs(colour, white, 4, 0.000001f);
 }
 
 void ModelInstance::SetAddColor(float r, float g, float b, float a) {
-    if (fabsf(r - add_colour[0]) < 1e-6f && fabsf(g - add_colour[1]) < 1e-6f && fabsf(b - add_colour[2]) < 1e-6f &&
-        fabsf(a - add_colour[3]) < 1e-6f)
+    float c[4] = {r, g, b, a}, none[4] = {0, 0, 0, 0};
+    if (!Differs(c, add_colour, 4, 0.000001f)) return;
+    memcpy(add_colour, c, sizeof add_colour);
+    prepared = false;
+    has_add_colour = Differs(add_colour, none, 4, 0.000001f);
+}
+
+void ModelInstance::FlashHit() { FlashHit(RenderSettings::GetStageTime()); }
+
+void ModelInstance::FlashHit(uint32_t now) {
+    if ((int32_t)(now - last_hit_time) > 150) last_hit_time = now;
+}
+
+float ModelInstance::GetHitFlashIntensity() const { return GetHitFlashIntensity(RenderSettings::GetStageTime()); }
+
+float ModelInstance::GetHitFlashIntensity(uint32_t now) const {
+    if (last_hit_time == 0 || last_hit_time >= now) return 0.0f;
+    uint32_t d = now - last_hit_time;
+    if ((float)d * 0.001f >= 0.2f) return 0.0f;
+    return 50.0f - 0.25000003f * (float)d;
+}
+
+// ---- preparation ----
+
+void ModelInstance::Update(bool upload) {
+    if (!model) return;
+    if (pose_dirty) prepared = false;
+    if (prepared) return;
+    prepared = true;
+    if (gpu_skinned) {
+        CollectLights();
+        UpdateSkinning();
         return;
-    add_colour[0] = r;
-    add_colour[1] = g;
-    add_colour[2] = b;
-    add_colour[3] = a;
-    has_add_colour = !(r == 0.0f && g == 0.0f && b == 0.0f && a == 0.0f);
+    }
+    TransformVertices();
+    ComputeVertexLighting();
+    if (upload) {
+        if (VQ_Threading_IsMainThread())
+            UploadVertexData();
+        else
+            prepared = false;
+    }
+}
+
+void ModelInstance::RigidTransform() {
+    for (ModelInstanceSurface& is : surfaces) {
+        ModelSurface* s = is.surface;
+        if (!s->positions || !is.vertices) continue;
+        for (int v = 0; v < s->vertex_count; ++v) {
+            float p[3];
+            TransformPoint(world_matrix, s->positions + v * 3, p);
+            is.vertices[v].x = p[0];
+            is.vertices[v].y = p[1];
+            is.vertices[v].z = p[2];
+            if (s->normals) TransformNormal(world_matrix, s->normals + v * 3, is.normals + v * 3);
+        }
+    }
+}
+
+void ModelInstance::UpdateSkinning() {
+    if (!pose || pose->bone_poses.empty() || !pose_dirty) return;
+    prepared = false;
+    pose->skeleton = model ? model->skeleton : pose->skeleton;
+    pose->UpdateTransforms(world_matrix);
+    pose_dirty = false;
+    if (gpu_skinned) {
+        ++statistics.gpu_skinned_updates;
+        return;
+    }
+    ++statistics.cpu_skinned_updates;
+    const int bones = (int)pose->bone_poses.size();
+    for (ModelInstanceSurface& is : surfaces) {
+        ModelSurface* s = is.surface;
+        if (!s->positions || !is.vertices) continue;
+        if (s->weight_count <= 0 || !s->weights) {
+            for (int v = 0; v < s->vertex_count; ++v) {
+                float p[3];
+                TransformPoint(world_matrix, s->positions + v * 3, p);
+                is.vertices[v].x = p[0];
+                is.vertices[v].y = p[1];
+                is.vertices[v].z = p[2];
+                if (s->normals) TransformNormal(world_matrix, s->normals + v * 3, is.normals + v * 3);
+            }
+            continue;
+        }
+        for (int v = 0; v < s->vertex_count; ++v) is.vertices[v].x = is.vertices[v].y = is.vertices[v].z = 0.0f;
+        memset(is.normals, 0, sizeof(float) * 3 * (size_t)s->vertex_count);
+        for (int k = 0; k < s->weight_count; ++k) {
+            const ModelVertexWeight& w = s->weights[k];
+            // A weight naming a vertex or bone that does not exist adds nothing.
+            if (w.vertex >= s->vertex_count || w.bone >= bones) continue;
+            const float* S = pose->bone_poses[w.bone].S;
+            const float* p = s->positions + w.vertex * 3;
+            ModelSimpleVertex& out = is.vertices[w.vertex];
+            out.x += w.weight * (S[0] * p[0] + S[1] * p[1] + S[2] * p[2] + S[3]);
+            out.y += w.weight * (S[4] * p[0] + S[5] * p[1] + S[6] * p[2] + S[7]);
+            out.z += w.weight * (S[8] * p[0] + S[9] * p[1] + S[10] * p[2] + S[11]);
+            if (s->normals) {
+                const float* n = s->normals + w.vertex * 3;
+                float* o = is.normals + w.vertex * 3;
+                o[0] += w.weight * (S[0] * n[0] + S[1] * n[1] + S[2] * n[2]);
+                o[1] += w.weight * (S[4] * n[0] + S[5] * n[1] + S[6] * n[2]);
+                o[2] += w.weight * (S[8] * n[0] + S[9] * n[1] + S[10] * n[2]);
+            }
+        }
+    }
+}
+
+void ModelInstance::TransformVertices() {
+    if (!pose) {
+        RigidTransform();
+        return;
+    }
+    if (skinning_enabled && RenderSettings::GetEngineSetting("enabled_skinning")) UpdateSkinning();
+}
+
+void ModelInstance::CollectLights() {
+    // The stage's lights reach instances through the lighting grid; until it hands them over
+    // an instance is lit by the ambient alone.
+    static std::atomic<bool> said(false);
+    if (!said.exchange(true))
+        VQ_Log(1,
+               "ModelInstance::CollectLights: stage lights are not connected yet; instances take the ambient alone.");
+}
+
+void ModelInstance::ComputeVertexLighting() {
+    if (!RenderSettings::GetEngineSetting("enabled_lighting")) return;
+    CollectLights();
+    float ambient[4];
+    RenderSettings::GetStageAmbient(ambient);
+    float base[4];
+    for (int k = 0; k < 4; ++k) base[k] = ClampUnit(ambient[k] + add_colour[k]);
+    uint32_t packed =
+        (PackByte(base[3]) << 24) | (PackByte(base[0]) << 16) | (PackByte(base[1]) << 8) | PackByte(base[2]);
+    for (ModelInstanceSurface& is : surfaces) {
+        bool selfLit = is.surface->material && is.surface->material->self_illuminated;
+        for (int v = 0; v < is.surface->vertex_count && is.vertices; ++v)
+            is.vertices[v].colour = selfLit ? 0xFFFFFFFFu : packed;
+    }
+    if (!has_colour) return;
+    bool onlyAlpha = colour[0] > 0.999f && colour[1] > 0.999f && colour[2] > 0.999f;
+    if (onlyAlpha && colour[3] > 0.999f) return;
+    for (ModelInstanceSurface& is : surfaces) {
+        for (int v = 0; v < is.surface->vertex_count && is.vertices; ++v) {
+            uint32_t c = is.vertices[v].colour;
+            uint32_t a = (uint32_t)((float)(c >> 24) * colour[3]) & 0xFF;
+            if (onlyAlpha) {
+                is.vertices[v].colour = (a << 24) | (c & 0xFFFFFF);
+                continue;
+            }
+            uint32_t r = (uint32_t)((float)((c >> 16) & 0xFF) * colour[0]) & 0xFF;
+            uint32_t g = (uint32_t)((float)((c >> 8) & 0xFF) * colour[1]) & 0xFF;
+            uint32_t b = (uint32_t)((float)(c & 0xFF) * colour[2]) & 0xFF;
+            is.vertices[v].colour = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+void ModelInstance::UploadVertexData() {
+    vq_graphics_api_t* g = G();
+    if (!g || !model) return;
+    bool reuse = !surfaces.empty();
+    for (const ModelInstanceSurface& is : surfaces) {
+        if (!is.vertex_buffer || !is.index_buffer || (int)is.vertex_buffer->count != is.surface->vertex_count ||
+            (int)is.index_buffer->count != is.surface->index_count)
+            reuse = false;
+    }
+    if (reuse) {
+        for (ModelInstanceSurface& is : surfaces) {
+            if (!g->LockVertexBuffer || !g->LockVertexBuffer(is.vertex_buffer) || !is.vertex_buffer->mapped) continue;
+            memcpy(is.vertex_buffer->mapped, is.vertices, sizeof(ModelSimpleVertex) * (size_t)is.surface->vertex_count);
+            if (g->UnlockVertexBuffer) g->UnlockVertexBuffer(is.vertex_buffer);
+        }
+        return;
+    }
+    for (ModelInstanceSurface& is : surfaces) {
+        if (is.index_buffer && g->FreeIndexBuffer) g->FreeIndexBuffer(is.index_buffer);
+        if (is.vertex_buffer && g->FreeVertexBuffer) g->FreeVertexBuffer(is.vertex_buffer);
+        is.index_buffer = nullptr;
+        is.vertex_buffer = nullptr;
+    }
+    uint32_t usage = is_static && !model->skeleton ? 4 : 1;
+    for (ModelInstanceSurface& is : surfaces) {
+        ++statistics.buffer_creations;
+        ModelSurface* s = is.surface;
+        if (g->CreateIndexBuffer && s->indices && s->index_count > 0)
+            is.index_buffer = g->CreateIndexBuffer(s->indices, (uint32_t)s->index_count, 4);
+        if (g->CreateVertexBuffer && s->vertex_count > 0)
+            is.vertex_buffer = g->CreateVertexBuffer(7, is.vertices, (uint32_t)s->vertex_count, usage);
+    }
+}
+
+// ---- drawing ----
+
+// which: 0 opaque surfaces, 1 transparent ones, 2 all; slot: the texture bound to stage 0.
+void ModelInstance::DrawSurfaces(int slot, int which) {
+    vq_graphics_api_t* g = G();
+    if (!g) return;
+    for (ModelInstanceSurface& is : surfaces) {
+        ModelSurfaceMaterial* material = is.surface->material;
+        vq_bitmap_t* bitmap = material ? material->textures[slot].bitmap : nullptr;
+        if (!bitmap) continue;
+        if (which == 0 && material->transparent) continue;
+        if (which == 1 && !material->transparent) continue;
+        if (g->SetTexture) g->SetTexture(0, bitmap);
+        if (is.vertex_buffer && is.index_buffer && g->DrawVertexBuffer)
+            g->DrawVertexBuffer(is.vertex_buffer, is.index_buffer);
+    }
+}
+
+void ModelInstance::DrawOpaque() {
+    if (gpu_skinned) {
+        DrawGpuSkinned(0);
+        return;
+    }
+    if (G() && G()->SetBlend) G()->SetBlend(1);
+    DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 0);
+}
+
+void ModelInstance::DrawTransparent() {
+    if (gpu_skinned) {
+        DrawGpuSkinned(1);
+        return;
+    }
+    DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 1);
+}
+
+void ModelInstance::DrawAlphaDiscard() {
+    if (gpu_skinned) {
+        DrawGpuSkinned(1);
+        return;
+    }
+    ShaderEffectManager* m = ShaderEffectManager::Get();
+    if (m->diffuseAlphaDiscard) m->diffuseAlphaDiscard->Bind();
+    DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 2);
+}
+
+void ModelInstance::DrawGlow() {
+    if (gpu_skinned) return;
+    ShaderEffectManager* m = ShaderEffectManager::Get();
+    ShaderEffect* effect = nullptr;
+    if (fog && m->fogLayerGlow) {
+        ShaderEffectFogLayer* f = m->fogLayerGlow;
+        f->range[0] = fog_range[0];
+        f->range[1] = fog_range[1];
+        f->range[2] = (float)(RenderSettings::GetStageTime() % 5000u) * 0.0002f;
+        f->color[0] = fog_colour[0];
+        f->color[1] = fog_colour[1];
+        f->color[2] = fog_colour[2];
+        f->color[3] = 0.1f;
+        f->SetConstants();
+        effect = f;
+    } else if (!fog && m->colorOverride && glow_colour[3] >= 0.001f &&
+               (glow_colour[0] >= 0.001f || glow_colour[1] >= 0.001f || glow_colour[2] >= 0.001f)) {
+        memcpy(m->colorOverride->color, glow_colour, sizeof glow_colour);
+        m->colorOverride->SetConstants();
+        effect = m->colorOverride;
+    }
+    if (!effect) return;
+    effect->Bind();
+    if (G() && G()->SetBlend) G()->SetBlend(2);
+    DrawSurfaces(ModelSurfaceMaterial::SLOT_GLOW_MAP, 2);
+    if (G() && G()->SetShader) G()->SetShader(nullptr);
+}
+
+void ModelInstance::BindFogEffect(int pass) {
+    ShaderEffectManager* m = ShaderEffectManager::Get();
+    if (alpha_discard) {
+        if (m->diffuseAlphaDiscard) m->diffuseAlphaDiscard->Bind();
+        return;
+    }
+    if (pass != 0 && pass != 1) return;
+    if (fog && m->fogLayer) {
+        ShaderEffectFogLayer* f = m->fogLayer;
+        f->range[2] = (float)(RenderSettings::GetStageTime() % 5000u) * 0.0002f;
+        f->range[0] = fog_range[0];
+        f->range[1] = fog_range[1];
+        memcpy(f->color, fog_colour, sizeof fog_colour);
+        f->SetConstants();
+        f->Bind();
+    } else if (G() && G()->SetShader) {
+        G()->SetShader(nullptr);
+    }
+}
+
+void ModelInstance::DrawFogged(int pass) {
+    if (!model) return;
+    if (gpu_skinned) {
+        if (pass == 0 || pass == 1) DrawGpuSkinned(pass);
+        return;
+    }
+    BindFogEffect(pass);
+    if (alpha_discard) {
+        if (pass == 0) DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 2);
+        return;
+    }
+    if (pass == 3) {
+        if (model->HasGlowMap()) DrawGlow();
+    } else if (pass == 1) {
+        DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 1);
+    } else if (pass == 0) {
+        if (G() && G()->SetBlend) G()->SetBlend(1);
+        DrawSurfaces(ModelSurfaceMaterial::SLOT_DIFFUSE_MAP, 0);
+    }
+}
+
+float ModelInstance::GetSinkAlpha() const { return ClampUnit(1.0f - world_matrix[11] * 0.00033333333f); }
+
+void ModelInstance::DrawGpuSkinned(int) {
+    if (!gpu_skinned || !model) return;
+    ShaderEffectSkinningAndLighting* s = ShaderEffectManager::Get()->skinningAndLighting;
+    if (!s) return;
+    s->light_count = 0;
+    float ambient[4];
+    RenderSettings::GetStageAmbient(ambient);
+    for (int k = 0; k < 4; ++k) {
+        s->ambient[k] = ClampUnit(ambient[k] + add_colour[k]);
+        if (has_colour) s->ambient[k] *= colour[k];
+    }
+    float flash = GetHitFlashIntensity();
+    for (int k = 0; k < 3; ++k) s->ambient[k] += flash;
+    memcpy(s->glow_color, glow_colour, sizeof glow_colour);
+    s->material_color[0] = s->material_color[1] = s->material_color[2] = 1.0f;
+    s->material_color[3] = GetSinkAlpha();
+    if (G() && G()->SetBlend) G()->SetBlend(1);
+    s->SetBoneTransforms(pose);
+    s->Bind();
+    s->SetConstants();
+    s->DrawModel(model);
+    if (G() && G()->SetShader) G()->SetShader(nullptr);
+}
+
+void ModelInstance::DrawWireframe(const float c[4]) {
+    vq_graphics_api_t* g = G();
+    if (!model || !g) return;
+    if (!pose || gpu_skinned) {
+        if (g->PushWorldTransform) g->PushWorldTransform(world_matrix);
+        model->DrawWireframe(c[0], c[1], c[2], c[3]);
+        if (g->PopWorldTransform) g->PopWorldTransform();
+        return;
+    }
+    if (g->SetRenderStateInt) g->SetRenderStateInt(1, 0);
+    uint32_t packed = PackDrawColor(c[0], c[1], c[2], c[3]);
+    for (ModelInstanceSurface& is : surfaces) {
+        ModelSurface* s = is.surface;
+        for (int k = 0; k + 2 < s->index_count && is.vertices; k += 3) {
+            int i[3] = {s->indices[k], s->indices[k + 1], s->indices[k + 2]};
+            if (i[0] >= s->vertex_count || i[1] >= s->vertex_count || i[2] >= s->vertex_count) continue;
+            for (int e = 0; e < 3; ++e) {
+                const ModelSimpleVertex& a = is.vertices[i[e]];
+                const ModelSimpleVertex& b = is.vertices[i[(e + 1) % 3]];
+                vq_vertex_t v[2] = {{a.x, a.y, a.z, packed, 0, 0}, {b.x, b.y, b.z, packed, 0, 0}};
+                if (g->DrawLineVertices) g->DrawLineVertices(v);
+            }
+        }
+    }
 }
 
 bool ModelInstance::RayIntersect(const float from[3], const float to[3], float point[3], float normal[3]) const {
@@ -147,8 +594,7 @@ bool ModelInstance::RayIntersect(const float from[3], const float to[3], float p
     if (point) TransformPoint(world_matrix, p, point);
     if (normal) {
         float r[3];
-        for (int row = 0; row < 3; ++row)
-            r[row] = world_matrix[row * 4] * n[0] + world_matrix[row * 4 + 1] * n[1] + world_matrix[row * 4 + 2] * n[2];
+        TransformNormal(world_matrix, n, r);
         float len = sqrtf(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
         for (int k = 0; k < 3; ++k) normal[k] = len > 0.0f ? r[k] / len : 0.0f;
     }

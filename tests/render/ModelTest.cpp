@@ -62,7 +62,9 @@ TEST(ModelTest, InstancesRayTestAndBoundInTheWorld) {
     instance.FlashHit(1100);
     EXPECT_EQ(instance.last_hit_time, 1000u);
     instance.FlashHit(1150);
-    EXPECT_EQ(instance.last_hit_time, 1150u);
+    EXPECT_EQ(instance.last_hit_time, 1000u);
+    instance.FlashHit(1200);
+    EXPECT_EQ(instance.last_hit_time, 1200u);
     instance.SetColor(1, 1, 1, 1);
     EXPECT_FALSE(instance.has_colour);
     instance.SetColor(0.5f, 1, 1, 1);

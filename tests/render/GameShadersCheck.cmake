@@ -1,0 +1,30 @@
+# The game's shaders are data: every data/base/shaders/*.xml compiles with vqshader, its SPIR-V
+# passes spirv-val, and the committed SPIRV/bin files are exactly what the compiler makes now.
+# Arguments: -DVQSHADER= -DSHADERS= -DOUT= -DSPIRV_VAL=
+file(REMOVE_RECURSE "${OUT}")
+file(GLOB xmls "${SHADERS}/*.xml")
+list(LENGTH xmls count)
+if(count LESS 17)
+  message(FATAL_ERROR "expected the 17 game shaders, found ${count}")
+endif()
+foreach(xml ${xmls})
+  get_filename_component(name "${xml}" NAME_WE)
+  execute_process(COMMAND "${VQSHADER}" --compile --out "${OUT}" "${xml}" RESULT_VARIABLE code OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "vqshader fails on ${xml}:\n${out}")
+  endif()
+  foreach(stage vertex pixel)
+    set(made "${OUT}/SPIRV/bin/${name}_DEFAULT.${stage}")
+    set(kept "${SHADERS}/SPIRV/bin/${name}_DEFAULT.${stage}")
+    execute_process(COMMAND "${SPIRV_VAL}" --target-env vulkan1.0 "${made}" RESULT_VARIABLE code OUTPUT_VARIABLE out
+                    ERROR_VARIABLE out)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "spirv-val rejects ${made}:\n${out}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${made}" "${kept}" RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      message(FATAL_ERROR "${kept} is stale: run vqshader --compile on ${xml} and commit SPIRV/bin")
+    endif()
+  endforeach()
+endforeach()
