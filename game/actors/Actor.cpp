@@ -510,7 +510,10 @@ void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
         float quarter[16], tmp[16];
         ZRotation(1.5707963f, quarter);
         MultiplyMatrix4x4(transform.node.world_matrix, quarter, tmp);
-        MultiplyMatrix4x4(tmp, modelInstance.pose->BoneMatrix(bone), boneWorld);
+        // The pose is computed under the instance's world matrix; the bone is taken in model space.
+        float boneInModel[16];
+        modelInstance.pose->GetBoneMatrixInModel(bone, boneInModel);
+        MultiplyMatrix4x4(tmp, boneInModel, boneWorld);
     } else {
         int bone = model->skeleton->GetBoneIndex(boneName);
         if (bone < 0) {

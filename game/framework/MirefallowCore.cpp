@@ -229,6 +229,7 @@ void MirefallowCore::InitGame() {
     Stage::Construct();
     s_core.stage = Stage::Get();
     RegisterEngineSettings();
+    World_ConnectRenderSettings();
     s_core.task_queue.Init();
     if (IsShutdownRequested()) return;
     ParticleEffectLibrary::Init();

@@ -345,7 +345,8 @@ void ModelInstance::CollectLights() {
     static std::atomic<bool> said(false);
     if (!said.exchange(true))
         VQ_Log(1,
-               "ModelInstance::CollectLights: stage lights are not connected yet; instances take the ambient alone.");
+               "ModelInstance::CollectLights: stage lights for model instances are not available yet; instances take "
+               "the ambient alone.");
 }
 
 void ModelInstance::ComputeVertexLighting() {

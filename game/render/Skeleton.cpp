@@ -268,3 +268,10 @@ void SkeletonPose::BlendAnimation(const SkeletonAnimation* animation, int mode, 
         SkeletonMath_Slerp(current, sample.rotation, weight, bone.rotation);
     });
 }
+
+void SkeletonPose::GetBoneMatrixInModel(int index, float out[16]) const {
+    float inverse[16];
+    memcpy(inverse, root_matrix, sizeof inverse);
+    InvertMatrix4x4(inverse);
+    MultiplyMatrix4x4(inverse, bone_poses[(size_t)index].W, out);
+}

@@ -62,6 +62,9 @@ public:
     int GetBoneIndex(const char* name) const { return skeleton ? skeleton->GetBoneIndex(name) : -1; }
     // The bone's animated matrix W.
     const float* BoneMatrix(int index) const { return bone_poses[(size_t)index].W; }
+    // The bone's matrix without the root it was last computed under: the bone in model space,
+    // whatever instance transform the pose was updated with.
+    void GetBoneMatrixInModel(int index, float out[16]) const;
 
     void UpdateTransforms(const float root[16]);
     void UpdateBounds(bool allBones);

@@ -8,9 +8,11 @@
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "render/RenderSettings.h"
 #include "renderer_vulkan/RendererRecords.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
+#include "stage/Stage.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
 
@@ -241,4 +243,31 @@ ParticleEffect* World_GetParticleEffect(const char* name) {
 
 const char* World_GetParticleEffectName(const ParticleEffect* effect) {
     return effect && s_hooks.particle_effect_name ? s_hooks.particle_effect_name(effect) : nullptr;
+}
+
+namespace {
+
+bool RenderEngineSetting(const char* key, bool fallback) {
+    KeyValueBoolean* value = EngineSettings::Get()->FindBoolean(key);
+    return value ? value->value : fallback;
+}
+
+uint32_t RenderStageTime() {
+    Stage* stage = Stage::Get();
+    return stage ? stage->GetTime() : 0;
+}
+
+void RenderStageAmbient(float rgba[4]) {
+    Stage* stage = Stage::Get();
+    for (int i = 0; i < 4; ++i) rgba[i] = stage ? stage->ambient[i] : 1.0f;
+}
+
+}  // namespace
+
+void World_ConnectRenderSettings() {
+    RenderSettingsSource source = {};
+    source.engine_setting = RenderEngineSetting;
+    source.stage_time = RenderStageTime;
+    source.stage_ambient = RenderStageAmbient;
+    RenderSettings::SetSource(source);
 }

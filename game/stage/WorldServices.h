@@ -83,6 +83,11 @@ public:
     static void Reset();
 };
 
+// Points world rendering's settings (game/render RenderSettings) at the engine settings, the global
+// stage's clock and its ambient light. Start-up calls it once; the UI's values come from the screen
+// framework's side.
+void World_ConnectRenderSettings();
+
 // Frame statistics the stage counts into; the developer overlay prints and resets them.
 struct DebugStats {
     int32_t line_of_sight_tests;

@@ -41,6 +41,8 @@
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
 #include "stage/WallTiles.h"
+#include "stage/WorldServices.h"
+#include "render/ShaderEffect.h"
 #include "VqStageFiles.h"
 #include "VqStageWeapons.h"
 
@@ -270,6 +272,8 @@ int main(int argc, char** argv) {
     GroundTileType::LoadAll();
     WallTilesets::LoadAll();
     StageObjectPools::Init();
+    World_ConnectRenderSettings();
+    ShaderEffectManager::Init();
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand
@@ -277,6 +281,7 @@ int main(int argc, char** argv) {
                  : !fileCommand.empty() ? RunStageFileCommand(fileCommand, filePath, outPath)
                  : !runFile.empty()     ? RunFile(runFile, seed, frames)
                                         : Run(width, height, actors, seed, frames);
+    ShaderEffectManager::Shutdown();
     StageObjectPools::Free();
     WallTilesets::FreeAll();
     GroundTileType::FreeAll();
