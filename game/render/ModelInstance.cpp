@@ -344,7 +344,7 @@ void ModelInstance::CollectLights() {
     // an instance is lit by the ambient alone.
     static std::atomic<bool> said(false);
     if (!said.exchange(true))
-        VQ_Log(1,
+        VQ_Log(0,
                "ModelInstance::CollectLights: stage lights for model instances are not available yet; instances take "
                "the ambient alone.");
 }

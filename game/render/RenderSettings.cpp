@@ -12,7 +12,7 @@ RenderSettingsSource g_source = {};
 // One line per value read before its source is connected.
 void SayDefault(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true))
-        VQ_Log(1, "RenderSettings: the sources of %s are not available yet; using its default.", what);
+        VQ_Log(0, "RenderSettings: the sources of %s are not available yet; using its default.", what);
 }
 
 bool DefaultSetting(const char* key, bool fallback) {
