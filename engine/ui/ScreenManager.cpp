@@ -26,6 +26,7 @@
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
+#include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
 
 int LoadingBusyCount = 0;
@@ -441,6 +442,7 @@ void ScreenManager::Update(float dt) {
     ScreenManagerData& m = Data();
     RefreshControlInterfaces(m);
     TrackGamepadConnection(m);
+    UpdateSelectorVisibility(dt);
     VQI_UICloudUpdate(dt);
     ClockStep(dt);
     VQI_UIProfileReadyCheck();
@@ -488,6 +490,7 @@ void ScreenManager::StackUpdate(float dt) {
     ScreenManagerData& m = Data();
     FetchProjection(m);
     if (dt > 200) dt = 200;
+    VirtualControls::Update(dt);
     ++m.update_counter;
     if (VQ_IsDeveloperModeEnabled() && KeyHeld(KEY_ALT) && KeyHeld(KEY_X)) VQ_SignalShutdown();
     if (m.zero_next_step) {
@@ -516,6 +519,7 @@ void ScreenManager::StackUpdate(float dt) {
         if (was_top && !m.stack.IsEmpty()) m.stack.Last()->OnBecameTop();
     }
     if (m.ui_ready && !m.popup_queue.IsEmpty() && !IsScreenInStack("PopupOk")) ShowNextQueuedPopup();
+    if (!m.input_blocked) UpdateCursors(dt);
     Screen* top = PeekScreen(0);
     if (top && top->trans >= 1) {
         VQI_UIAutomaticPlayerUpdate(dt);
