@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const kActionNames[CONTROL_ACTION_COUNT] = {"fire", "ability", "reload", "use",  "melee",
-                                                        "up",   "down",    "left",   "right", "back",
+const char* const kActionNames[CONTROL_ACTION_COUNT] = {"fire",   "ability", "reload",   "use",   "melee",
+                                                        "up",     "down",    "left",     "right", "back",
                                                         "accept", "options", "show_info"};
 const char* const kDeviceNames[CONTROL_DEVICE_KINDS] = {"wasdmouse", "gamepad", "touch"};
 const float kDefaultDeadzone = 0.33f;
@@ -189,21 +189,38 @@ void ControlSettings::SetDefaultBindings(int action) {
     if (IsMovement(action)) return;
     int pad[3] = {0, 0, 0};
     switch (action) {
-        case CONTROL_FIRE: pad[0] = 802, pad[1] = 825; break;
-        case CONTROL_ABILITY: pad[0] = 801; break;
-        case CONTROL_RELOAD: pad[0] = 827, pad[1] = vita_controls ? 0 : 828; break;
-        case CONTROL_USE: pad[0] = 826; break;
+        case CONTROL_FIRE:
+            pad[0] = 802, pad[1] = 825;
+            break;
+        case CONTROL_ABILITY:
+            pad[0] = 801;
+            break;
+        case CONTROL_RELOAD:
+            pad[0] = 827, pad[1] = vita_controls ? 0 : 828;
+            break;
+        case CONTROL_USE:
+            pad[0] = 826;
+            break;
         case CONTROL_MELEE:
             if (vita_controls)
                 pad[0] = 828;
             else
                 pad[0] = 823, pad[1] = 824;
             break;
-        case CONTROL_BACK: pad[0] = 827; break;
-        case CONTROL_ACCEPT: pad[0] = 826; break;
-        case CONTROL_OPTIONS: pad[0] = 820; break;
-        case CONTROL_SHOW_INFO: pad[0] = 828; break;
-        default: break;
+        case CONTROL_BACK:
+            pad[0] = 827;
+            break;
+        case CONTROL_ACCEPT:
+            pad[0] = 826;
+            break;
+        case CONTROL_OPTIONS:
+            pad[0] = 820;
+            break;
+        case CONTROL_SHOW_INFO:
+            pad[0] = 828;
+            break;
+        default:
+            break;
     }
     for (int list = 0; list < CONTROL_PLAYER_LISTS; ++list) {
         nArray<int>& codes = List(action, CONTROL_DEVICE_GAMEPAD, list);
@@ -263,8 +280,7 @@ bool ControlSettings::Bind(int device, int action, int code) {
         for (int list = 0; list < CONTROL_PLAYER_LISTS; ++list) {
             int remove = pad ? b + PAD_STRIDE * list : b;
             nArray<int>& codes = List(i, device, list);
-            while (codes.Remove(remove)) {
-            }
+            while (codes.Remove(remove)) {}
         }
     }
     for (int list = 0; list < CONTROL_PLAYER_LISTS; ++list) {
@@ -433,7 +449,8 @@ bool ControlSettings::IsActionDown(int player, int action) {
             case CONTROL_MELEE:
                 if (VirtualControls::IsDown("MELEE")) return true;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return false;

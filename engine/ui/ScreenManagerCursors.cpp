@@ -71,11 +71,16 @@ bool DirectionForPlayer(int player, int key) {
     if (player <= 0 && m.keyboard_supported && !Held(KEY_CONTROL) && Held(key)) return true;
     int base = PAD_BASE + PAD_STRIDE * (player < 0 ? 0 : player);
     switch (key) {
-        case KEY_LEFT: return PadLeftThumb(base, 0, -1) || Held(base + 12);
-        case KEY_UP: return PadLeftThumb(base, 1, -1) || Held(base + 10);
-        case KEY_RIGHT: return PadLeftThumb(base, 0, 1) || Held(base + 13);
-        case KEY_DOWN: return PadLeftThumb(base, 1, 1) || Held(base + 11);
-        default: return false;
+        case KEY_LEFT:
+            return PadLeftThumb(base, 0, -1) || Held(base + 12);
+        case KEY_UP:
+            return PadLeftThumb(base, 1, -1) || Held(base + 10);
+        case KEY_RIGHT:
+            return PadLeftThumb(base, 0, 1) || Held(base + 13);
+        case KEY_DOWN:
+            return PadLeftThumb(base, 1, 1) || Held(base + 11);
+        default:
+            return false;
     }
 }
 
@@ -304,13 +309,14 @@ UIComp* ScreenManager::FindCompInDirection(UICursor* cursor, UISet* set, UIComp*
         c->GetRotatedCenter(&cx, &cy);
         float hx = cx - rx, hy = cy - ry;
         float w = rw + c->width, h = rh + c->height;
-        bool horizontal =
-            dx != 0 && (hx >= 0) == (dx > 0) && fabsf(hy) < 1.65f * h && fabsf(hx) > 0.25f * w;
+        bool horizontal = dx != 0 && (hx >= 0) == (dx > 0) && fabsf(hy) < 1.65f * h && fabsf(hx) > 0.25f * w;
         bool vertical = dy != 0 && (hy >= 0) == (dy > 0) && fabsf(hx) < 1.65f * w && fabsf(hy) > 0.25f * h;
         if (!horizontal && !vertical) continue;
         float gx = fmaxf(fabsf(hx) - 0.5f * w, 0), gy = fmaxf(fabsf(hy) - 0.5f * h, 0);
-        if (horizontal) gx *= 0.15f;
-        else gy *= 0.15f;
+        if (horizontal)
+            gx *= 0.15f;
+        else
+            gy *= 0.15f;
         float score = sqrtf(gx * gx + gy * gy);
         if (score < best_score) {
             best_score = score;
@@ -383,7 +389,8 @@ void ScreenManager::UpdateGamepadCursor(UICursor* cursor, float dt) {
             if (!held[k]) continue;
             cursor->move_delay = 0.25f;
             ready = false;
-            UIComp* next = FindCompInDirection(cursor, top->ui_set, cursor->over, cursor->player, dirs[k][0], dirs[k][1]);
+            UIComp* next =
+                FindCompInDirection(cursor, top->ui_set, cursor->over, cursor->player, dirs[k][0], dirs[k][1]);
             if (next) SetCursorOverComp(cursor, next);
             cursor->last_direction[0] = dirs[k][0];
             cursor->last_direction[1] = dirs[k][1];

@@ -61,9 +61,7 @@ std::vector<Screen*> StackCopy() {
     return std::vector<Screen*>(m.stack.Data(), m.stack.Data() + m.stack.Count());
 }
 
-bool TopScreenSettled(Screen* top) {
-    return top && top->ui_set && !top->leaving && fabsf(top->trans - 1) < 1e-6f;
-}
+bool TopScreenSettled(Screen* top) { return top && top->ui_set && !top->leaving && fabsf(top->trans - 1) < 1e-6f; }
 
 // A developer's CONTROL and E belong to the developer tools, not to the screens' scripts.
 bool KeyHiddenFromLua(int key) {
@@ -481,14 +479,21 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
         case VQ_EVENT_POINTER_MOVED:
             if (m.mouse_supported) m.pointer_cursor_shown = true;
             break;
-        case VQ_EVENT_POINTER_UP: RoutePointer(event, set, false); break;
-        case VQ_EVENT_POINTER_DOWN: RoutePointer(event, set, true); break;
-        case VQ_EVENT_KEY_DOWN: RouteKeyDown(event, screen, set); break;
+        case VQ_EVENT_POINTER_UP:
+            RoutePointer(event, set, false);
+            break;
+        case VQ_EVENT_POINTER_DOWN:
+            RoutePointer(event, set, true);
+            break;
+        case VQ_EVENT_KEY_DOWN:
+            RouteKeyDown(event, screen, set);
+            break;
         case VQ_EVENT_KEY_UP:
             if (!KeyHiddenFromLua(event->small.i) && set->Has(UISet::ON_KEY_UP))
                 LuaManager::CallFunctionWithString(set->lua_state, "OnKeyUp", KeyCodeToName(event->small.i));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -526,7 +531,9 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
         }
     }
     switch (event->type) {
-        case VQ_EVENT_VIDEO_PARAMETERS: AnswerVideoParameters(event); break;
+        case VQ_EVENT_VIDEO_PARAMETERS:
+            AnswerVideoParameters(event);
+            break;
         case VQ_EVENT_VIDEO_REINIT:
             if (event->small.b[0]) {
                 AnswerDisplayChange();
@@ -542,7 +549,8 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
             m.gamepad_navigation = !event->small.b[0];
             m.has_focus = !event->small.b[0];
             break;
-        default: break;
+        default:
+            break;
     }
     if (event->type == VQ_EVENT_QUIT_REQUESTED) return AnswerQuitRequest();
     if (m.edit_mode) return 0;
@@ -557,8 +565,11 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
                 if (!top) return 0;
                 if (TopScreenSettled(top)) RouteHotKeysAndEditKeys(event, top);
                 return 1;
-            case VQ_EVENT_WHEEL: RouteWheel(event); return 1;
-            default: break;
+            case VQ_EVENT_WHEEL:
+                RouteWheel(event);
+                return 1;
+            default:
+                break;
         }
     }
     if (event->type == VQ_EVENT_POINTER_MOVED) return 1;

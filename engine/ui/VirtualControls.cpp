@@ -194,8 +194,8 @@ void UpdateSlot(TouchSlot* slot, int type, float px, float py, bool taken_before
         slot->taken = slot->hit_button = false;
     } else if (type == VQ_EVENT_POINTER_UP) {
         float ux = px / m.width_scale, uy = py / m.height_scale;
-        bool edge = ux < kEdge || ux > (float)m.reference_width - kEdge || uy < kEdge ||
-                    uy > (float)m.reference_height - kEdge;
+        bool edge =
+            ux < kEdge || ux > (float)m.reference_width - kEdge || uy < kEdge || uy > (float)m.reference_height - kEdge;
         slot->released_at_edge = edge && taken_before;
         slot->down = slot->taken = slot->hit_button = false;
     }

@@ -124,13 +124,8 @@ TEST_F(ControlSettingsTest, DisplayNames) {
     struct Case {
         int code;
         const char* name;
-    } cases[] = {{0, "|#ff0000|UNKNOWN"},
-                 {510, "MOUSE_LEFT"},
-                 {517, "MOUSE_7"},
-                 {889, "RIGHT_SHOULDER"},
-                 {826, "BUTTON_A"},
-                 {802, "RIGHT_TRIGGER"},
-                 {82, "R"}};
+    } cases[] = {{0, "|#ff0000|UNKNOWN"}, {510, "MOUSE_LEFT"},    {517, "MOUSE_7"}, {889, "RIGHT_SHOULDER"},
+                 {826, "BUTTON_A"},       {802, "RIGHT_TRIGGER"}, {82, "R"}};
     char buffer[64];
     for (const Case& row : cases)
         EXPECT_STREQ(ControlSettings::GetBindingDisplayName(row.code, buffer, sizeof buffer), row.name) << row.code;

@@ -49,7 +49,8 @@ public:
 // A screen that notes back actions, clicks, holds and the events reaching OnInput.
 class InputScreen : public RecordingScreen {
 public:
-    explicit InputScreen(const char* ui_file, std::vector<std::string>* order) : RecordingScreen(ui_file), order_(order) {}
+    explicit InputScreen(const char* ui_file, std::vector<std::string>* order)
+        : RecordingScreen(ui_file), order_(order) {}
     void OnBackAction(int kind) override { back.push_back(kind); }
     bool OnClick(UIComp* c, int) override {
         clicked.push_back(c->name.Get());
