@@ -286,6 +286,13 @@ void VQI_DeliverEventDirect(const vq_event_t* event) {
     if (program && program->OnEvent) program->OnEvent(&e);
 }
 
+int VQI_AskProgram(const vq_event_t* event) {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (!event || !program || !program->OnEvent || !VQI_IsEngineRunning()) return 0;
+    vq_event_t e = *event;
+    return program->OnEvent(&e);
+}
+
 void VQI_FreeEventPayload(vq_event_t* e) {
     switch (e->type) {
         case VQ_EVENT_CONSOLE_COMMAND:

@@ -104,6 +104,9 @@ void VQI_PostTextEvent(const char* text);
 void VQI_DispatchEvents(void);
 // Hands one event to the console and the program at once, bypassing the queues (types 11, 16).
 void VQI_DeliverEventDirect(const vq_event_t* event);
+// Hands an event without payload to the running program and gives back its answer (0 when no
+// program runs): the host asks before it closes the window (type 13; 2 keeps the program running).
+int VQI_AskProgram(const vq_event_t* event);
 // Frees the heap blocks an event owns (by its type) with VQ_FreeMemory; the queues call it
 // after delivery. Owned payloads must come from VQ_AllocateMemory (or malloc).
 void VQI_FreeEventPayload(vq_event_t* event);

@@ -19,7 +19,7 @@ std::vector<std::string> g_calls;
 
 // Notes the account calls (the console's completions and the idle timer are other modules' names).
 const char* FakeModule(const char* name, const char* parameter) {
-    if (strncmp(name, "Console_", 8) == 0 || strstr(name, "IdleTimer")) return nullptr;
+    if (strncmp(name, "Console_", 8) == 0 || strstr(name, "IdleTimer") || strstr(name, "Cursor")) return nullptr;
     g_calls.push_back(std::string(name) + " " + (parameter ? parameter : ""));
     return strcmp(name, "GetPlayerOnlineName") == 0 ? "Ada" : nullptr;
 }

@@ -133,8 +133,9 @@ TEST_F(VirtualControlsTest, MissingArraysAndTinySizes) {
     EXPECT_EQ(VirtualControls::GetNumberOfControls(), 0);
     EXPECT_FALSE(VirtualControls::IsDown("MOVE"));
     EXPECT_EQ(StickLength("MOVE"), 0);
-    Load("<root><array id=\"VIRTUAL_CONTROLS\"><node id=\"S\" circle_radius_inner=\"0\" circle_radius_outer=\"nan\"/>"
-         "<node id=\"R\" type=\"RECTANGLE\" rectangle_width=\"0\" rectangle_height=\"-4\"/></array></root>");
+    Load(
+        "<root><array id=\"VIRTUAL_CONTROLS\"><node id=\"S\" circle_radius_inner=\"0\" circle_radius_outer=\"nan\"/>"
+        "<node id=\"R\" type=\"RECTANGLE\" rectangle_width=\"0\" rectangle_height=\"-4\"/></array></root>");
     ASSERT_EQ(VirtualControls::GetNumberOfControls(), 2);
     EXPECT_EQ(VirtualControls::GetControl(0)->inner_radius, 1);
     EXPECT_EQ(VirtualControls::GetControl(0)->outer_radius, 10);  // not a number: the default
