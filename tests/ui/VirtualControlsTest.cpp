@@ -1,6 +1,7 @@
 // Touch virtual controls: layout from the data file, landing margins, stick vectors, floating
 // sticks and the slots of the touches.
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -73,6 +74,31 @@ TEST_F(VirtualControlsTest, TheLayoutPlacesControlsAndSkipsNodesWithoutId) {
     EXPECT_EQ(reload->centre[0], 400);
     EXPECT_EQ(reload->centre[1], 100);
     EXPECT_TRUE(VirtualControls::GetControl(1)->allow_touch_to_leave);
+}
+
+TEST_F(VirtualControlsTest, TheShippedLayoutHasTheTwoSticksAndReload) {
+    FILE* file = fopen(VQ_TEST_DATA_BASE "/virtual-controls.xml", "rb");
+    ASSERT_NE(file, nullptr);
+    std::string xml(65536, '\0');
+    xml.resize(fread(&xml[0], 1, xml.size(), file));
+    fclose(file);
+    DMDatabase database;
+    ASSERT_EQ(database.LoadFromMemory(xml.data(), xml.size()), 1);
+    VirtualControls::LoadFromDatabase(&database);
+    ASSERT_EQ(VirtualControls::GetNumberOfControls(), 3);
+    EXPECT_STREQ(VirtualControls::GetControl(0)->name.Get(), "MOVE");
+    EXPECT_STREQ(VirtualControls::GetControl(1)->name.Get(), "AIM");
+    EXPECT_EQ(VirtualControls::GetControl(2)->shape, 1);
+    // Each stick re-centres under a finger landing in its reach and comes back on release.
+    for (int i = 0; i < 2; ++i) {
+        const VirtualControl* stick = VirtualControls::GetControl(i);
+        int x = (int)stick->rest_centre[0] + 20, y = (int)stick->rest_centre[1] - 20;
+        Send(VQ_EVENT_POINTER_DOWN, x, y, i);
+        EXPECT_TRUE(VirtualControls::IsDown(stick->name.Get())) << i;
+        EXPECT_EQ(stick->centre[0], (float)x) << i;
+        Send(VQ_EVENT_POINTER_UP, x, y, i);
+        EXPECT_EQ(stick->centre[0], stick->rest_centre[0]) << i;
+    }
 }
 
 TEST_F(VirtualControlsTest, ATouchInTheMarginIsTakenButPressesNothing) {
