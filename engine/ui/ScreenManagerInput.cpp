@@ -253,6 +253,8 @@ void StepHeldCursor(UICursor* c, float dt) {
 void StepFreeCursor(UICursor* c) {
     ScreenManagerData& m = ScreenManager::Data();
     m.editor_drag_comp = nullptr;
+    // A navigation cursor's search matters only for a press (its over component is navigation's).
+    if (c->gamepad_cursor && !c->accept_pressed) return;
     UIComp* under = ScreenManager::FindCompUnderCursor(c);
     if (!c->gamepad_cursor) ScreenManager::SetCursorOverComp(c, under);
     if (!c->accept_pressed || !under || CursorHeldElsewhere(c, under)) return;
@@ -298,38 +300,29 @@ void StepNavigationCursors(float dt) {
     }
 }
 
-// Reusable scratch list of the hit test (it runs for every cursor every frame).
-std::vector<UIComp*>& HitScratch() {
-    static std::vector<UIComp*> scratch;
-    return scratch;
-}
-
+// One screen's component under a cursor, testing the last drawn first. Open drop-down lists, which
+// lie over everything, are tested before the rest once that widget exists.
 UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
     ScreenManagerData& m = ScreenManager::Data();
-    std::vector<UIComp*>& list = HitScratch();
-    list.clear();
     if (!screen->ui_set) return nullptr;
     const float x = cursor->position[0], y = cursor->position[1];
-    size_t open_lists = 0;
-    for (int i = 0; i < screen->ui_set->components.Count(); ++i) {
-        UIComp* c = screen->ui_set->components[i];
-        UIComp* field = UIComp::FindClippingTouchField(c);
-        if (field && !field->HitTest(x, y)) continue;
-        list.push_back(c);
-    }
-    // Open drop-down lists are tested first (they lie over everything); that comes with the widget.
-    (void)open_lists;
-    for (size_t i = list.size(); i-- > 0;) {
-        UIComp* c = list[i];
+    const nArray<UIComp*>& comps = screen->ui_set->components;
+    for (int i = comps.Count() - 1; i >= 0; --i) {
+        UIComp* c = comps[i];
         if (m.edit_mode) {
             if (!c->HitTest(x, y)) continue;
             if (!c->IsVisibleInChain() && !VQ_GetKeyState(KEY_SHIFT)) continue;
-            return c;
+        } else {
+            // IsInteractive holds the activity and visibility of the whole chain.
+            if (!c->IsInteractive()) continue;
+            if (cursor->gamepad_cursor && !c->AcceptsInput(cursor->input_source)) continue;
+            bool hit = c->expanded_hit_area > 0 ? c->HitTestExpanded(x, y, c->expanded_hit_area) : c->HitTest(x, y);
+            if (!hit) continue;
         }
-        if (!c->active || !c->IsVisibleInChain() || !c->IsInteractive()) continue;
-        if (cursor->gamepad_cursor && !c->AcceptsInput(cursor->input_source)) continue;
-        bool hit = c->expanded_hit_area > 0 ? c->HitTestExpanded(x, y, c->expanded_hit_area) : c->HitTest(x, y);
-        if (hit) return c;
+        // Inside a clipping touch field only what the field shows can be hit.
+        UIComp* field = UIComp::FindClippingTouchField(c);
+        if (field && !field->HitTest(x, y)) continue;
+        return c;
     }
     return nullptr;
 }

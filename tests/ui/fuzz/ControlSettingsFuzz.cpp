@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VirtualControls::LoadFromDatabase(&database);
         for (size_t i = 0; i + 4 < xml.size() && i < 40; i += 5) {
             const uint8_t* r = reinterpret_cast<const uint8_t*>(xml.data()) + i;
-            int type = r[0] % 3 == 0 ? VQ_EVENT_POINTER_DOWN : (r[0] % 3 == 1 ? VQ_EVENT_POINTER_MOVED : VQ_EVENT_POINTER_UP);
+            int type =
+                r[0] % 3 == 0 ? VQ_EVENT_POINTER_DOWN : (r[0] % 3 == 1 ? VQ_EVENT_POINTER_MOVED : VQ_EVENT_POINTER_UP);
             Touch(type, r[1] * 4, r[2] * 3, r[3] % 12);
         }
         float x, y, point[2];
