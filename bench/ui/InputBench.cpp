@@ -99,7 +99,8 @@ void BM_CursorStepRatio(benchmark::State& state) {
                                           [&] {
                                               vq_event_t e;
                                               PointerAt(&e, step++);
-                                              float x = (float)VQ_EventGetInt32(&e, 8), y = (float)VQ_EventGetInt32(&e, 12);
+                                              float x = (float)VQ_EventGetInt32(&e, 8),
+                                                    y = (float)VQ_EventGetInt32(&e, 12);
                                               for (size_t i = grid.comps.size(); i-- > 0;) {
                                                   if (grid.comps[i]->HitTest(x, y)) {
                                                       ++found;
@@ -115,18 +116,22 @@ void BM_CursorStepRatio(benchmark::State& state) {
     // visible component of the top screen sees each event).
     UICursor probe;
     int step = 0;
-    double walk = BestNanoseconds([&] {
-        vq_event_t e;
-        PointerAt(&e, step++);
-        probe.position[0] = (float)VQ_EventGetInt32(&e, 8), probe.position[1] = (float)VQ_EventGetInt32(&e, 12);
-        benchmark::DoNotOptimize(ScreenManager::FindCompUnderCursor(&probe));
-    }, 3, 10000);
+    double walk = BestNanoseconds(
+        [&] {
+            vq_event_t e;
+            PointerAt(&e, step++);
+            probe.position[0] = (float)VQ_EventGetInt32(&e, 8), probe.position[1] = (float)VQ_EventGetInt32(&e, 12);
+            benchmark::DoNotOptimize(ScreenManager::FindCompUnderCursor(&probe));
+        },
+        3, 10000);
     step = 0;
-    double route = BestNanoseconds([&] {
-        vq_event_t e;
-        PointerAt(&e, step++);
-        ScreenManager::HandleEvent(&e);
-    }, 3, 10000);
+    double route = BestNanoseconds(
+        [&] {
+            vq_event_t e;
+            PointerAt(&e, step++);
+            ScreenManager::HandleEvent(&e);
+        },
+        3, 10000);
     state.counters["walk_ns"] = walk;
     state.counters["route_ns"] = route;
     state.counters["loop_ns"] = theirs;
@@ -162,7 +167,8 @@ void BM_FindCompInDirectionRatio(benchmark::State& state) {
                                                   c->GetRotatedCenter(&cx, &cy);
                                                   float hx = cx - rx, hy = cy - ry;
                                                   if (c == from || hx < 0 || fabsf(hy) >= 1.65f * 80) continue;
-                                                  float gx = fmaxf(fabsf(hx) - 50, 0) * 0.15f, gy = fmaxf(fabsf(hy) - 40, 0);
+                                                  float gx = fmaxf(fabsf(hx) - 50, 0) * 0.15f,
+                                                        gy = fmaxf(fabsf(hy) - 40, 0);
                                                   best = fminf(best, sqrtf(gx * gx + gy * gy));
                                               }
                                               sink += best;

@@ -1,6 +1,7 @@
 // Input routing and the UI cursors: events through ScreenManager::HandleEvent to the top screen,
 // its components and its Lua handlers; presses, clicks, holds and gamepad navigation.
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
+#include "core/ProgramDescription.h"
+#include "core/vq_api.h"
 #include "script/LuaManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIComp.h"
@@ -362,6 +365,91 @@ TEST_F(InputRoutingTest, TheNearestCandidateInADirectionWins) {
     EXPECT_STREQ(up->name.Get(), "above");
     EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, -1, 0), nullptr);
     EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, 0, 0), from);
+}
+
+const char* FreeResolution(const char* name, const char*) {
+    return strcmp(name, "ProgramInfo") == 0 ? "TOUCH_GAMEPAD;FREE_RESOLUTION" : nullptr;
+}
+
+TEST_F(InputRoutingTest, TheStartUpQueryTakesOnlySaneDisplaySizes) {
+    InitManager();
+    vq_api_t table;
+    memset(&table, 0, sizeof table);
+    table.CallExtension = FreeResolution;
+    vq_api_t* saved = vq;
+    vq = &table;
+    struct Case {
+        const char *width, *height;
+        int expected_width;
+    } cases[] = {{nullptr, nullptr, 640}, {"1024", "768", 1024}, {"1024", nullptr, 640},
+                 {"0", "0", 640},         {"200", "768", 640},   {"20000", "768", 640}};
+    for (const Case& row : cases) {
+        VQI_ResetUIGameHookReports();
+        if (row.width) VQI_UISetProfileValue("!SETTINGS", "DISPLAY_WIDTH", "value", row.width);
+        if (row.height) VQI_UISetProfileValue("!SETTINGS", "DISPLAY_HEIGHT", "value", row.height);
+        vq_video_parameters_t params;
+        memset(&params, 0, sizeof params);
+        params.width = 640;
+        params.height = 480;
+        vq_event_t e = Key(VQ_EVENT_VIDEO_PARAMETERS, 0);
+        VQ_EventSetPointer(&e, 16, &params);
+        Send(e);
+        EXPECT_EQ(params.width, row.expected_width) << (row.width ? row.width : "none");
+        EXPECT_EQ(params.height, row.expected_width == 1024 ? 768 : 480);
+        EXPECT_EQ(params.windowed, 1);
+    }
+    vq = saved;
+}
+
+TEST_F(InputRoutingTest, AFailingHandlerIsReportedAndRoutingGoesOn) {
+    WriteData("ui/Bad.lua", "");
+    WriteData("ui/Bad-events.lua",
+              "log = ''\nfunction OnKeyDown(k) error('broken') end\n"
+              "function OnBackAction(s) log = log .. s end\n");
+    InitManager();
+    InputScreen* s = new InputScreen("ui/Bad.lua", nullptr);
+    s->SetName("Bad");
+    screens_.emplace_back(s);
+    ASSERT_TRUE(Screen::Preload(s));
+    ScreenManager::PushScreen(s, 0);
+    for (int i = 0; i < 20 && s->trans < 1; ++i) ScreenManager::Update(0.1f);
+    ClearLog();
+    EXPECT_EQ(Send(Key(VQ_EVENT_KEY_DOWN, 27)), 1);
+    EXPECT_EQ(s->back, (std::vector<int>{2}));
+    EXPECT_EQ(Log(s), "KEYBOARD");
+    EXPECT_EQ(CountLog("Unable to call 'OnKeyDown'"), 1);
+}
+
+TEST_F(InputRoutingTest, TheSelectionFrameFollowsTheGamepadCursor) {
+    g_keyboard = true;
+    FILE* corner = fopen(VQ_TEST_DATA_BASE "/ui/gfx/selector-corner.png", "rb");
+    ASSERT_NE(corner, nullptr);
+    std::string png(4096, '\0');
+    png.resize(fread(&png[0], 1, png.size(), corner));
+    fclose(corner);
+    WriteData("ui/gfx/selector-corner.png", png);
+    InputScreen* s = Push("Sel");
+    BoxComp* a = Add(s, "a", 100, 100);
+    BoxComp* b = Add(s, "b", 300, 100);
+    for (int i = 0; i < 10; ++i) ScreenManager::Update(0.1f);  // the selector fades in
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, a);
+    EXPECT_GT(ScreenManager::Data().selector_alpha, 0.9f);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    EXPECT_EQ(a->selector_cursor, &ScreenManager::Data().cursors[1]);
+    EXPECT_EQ(a->selector_seen_time, (int32_t)ScreenManager::Data().ui_clock_ms);
+    EXPECT_EQ(b->selector_cursor, nullptr);
+    size_t with_frame = renderer_->Calls().size();
+    // The frame fades out in 0.3 s once the cursor has left.
+    ScreenManager::SetCursorOverComp(&ScreenManager::Data().cursors[1], b);
+    s->gamepad_navigation_off = true;  // and navigation stops here: no cursor takes part
+    for (int i = 0; i < 4; ++i) ScreenManager::Update(0.1f);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    EXPECT_FALSE(ScreenManager::Data().cursors[1].active);
+    EXPECT_LT(renderer_->Calls().size(), with_frame);
 }
 
 }  // namespace
