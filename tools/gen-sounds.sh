@@ -2,6 +2,8 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
+#        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -27,6 +29,35 @@ if [ "${1:-}" = "--weapons" ]; then
     w spin-up 0.6 sawtooth 40-180
     w spin-loop 0.2 sawtooth 180
     w spin-down 0.6 sawtooth 180-40
+    w shock_hit_01 0.15 square 500-200
+    exit 0
+fi
+
+if [ "${1:-}" = "--game" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    g() { # name seconds synth arguments...; as the weapon sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.02 vol 0.5
+    }
+    g stun-pulse-charge 1.0 sine 150-600
+    g stun_pulse 0.4 square 90 sine 45
+    g emp_pulse 0.5 sawtooth 600-80
+    g drain 0.6 sine 400-200
+    g spawn_loot 0.25 sine 700-1400
+    g counter 0.05 sine 1000
+    g counter_done_normal 0.3 sine 660
+    g counter_done_record 0.5 sine 880 sine 1320
+    exit 0
+fi
+
+if [ "${1:-}" = "--ui" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
     exit 0
 fi
 

@@ -114,6 +114,193 @@ def grate(x, y):
     return (120, 124, 130, 255) if bar else (0, 0, 0, 0)
 
 
+# ---- UI widget pictures (data/base/ui/gfx) ----
+
+
+def framed(size, border, centre, edge, outline, radius=6):
+    """A panel for nine-patch drawing: a rounded outline, an edge band `border` wide and a flat
+    centre (one exact colour, so stretched centres keep it)."""
+    def pixel(x, y):
+        cx = min(x, size - 1 - x)
+        cy = min(y, size - 1 - y)
+        if cx < radius and cy < radius and math.hypot(radius - cx - 0.5, radius - cy - 0.5) > radius:
+            return (0, 0, 0, 0)
+        if cx < 2 or cy < 2:
+            return outline
+        if cx < border or cy < border:
+            return edge
+        return centre
+
+    return pixel
+
+
+def bar(length, thickness, colour, shade):
+    """A horizontal bar: rounded ends, lighter along the top."""
+    def pixel(x, y):
+        r = thickness / 2.0
+        ends = min(x + 0.5, length - x - 0.5)
+        if ends < r and math.hypot(r - ends, y + 0.5 - r) > r:
+            return (0, 0, 0, 0)
+        k = 1.0 - shade * (y / float(thickness))
+        return tuple(c * k for c in colour) + (255,)
+
+    return pixel
+
+
+def disc(size, colour, ring=None):
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        a = 255 * (1 - smooth(d - (c - 1.5)))
+        if ring and d > c - 3:
+            return ring + (a,)
+        return colour + (a,)
+
+    return pixel
+
+
+def soft_disc(size, colour, edge=1.0):
+    """A filled disc with a soft edge of about `edge` pixels."""
+    c = (size - 1) / 2.0
+    r = size / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        return colour + (255 * (1 - smooth((d - (r - edge)) / edge)),)
+
+    return pixel
+
+
+def box(size, fill, line):
+    def pixel(x, y):
+        edge = min(x, y, size - 1 - x, size - 1 - y)
+        if edge < 2:
+            return line + (255,)
+        return fill + (255,)
+
+    return pixel
+
+
+def check_mark(size, colour):
+    def pixel(x, y):
+        u, v = x / float(size - 1), y / float(size - 1)
+        # Two strokes: down to the bottom centre, then up to the top right.
+        d1 = abs((v - 0.55) - (u - 0.2)) / math.sqrt(2) if 0.2 <= u <= 0.42 else 1
+        d2 = abs((v - 0.77) + (u - 0.42) * 1.6) / math.sqrt(1 + 1.6 * 1.6) if 0.38 <= u <= 0.82 else 1
+        return colour + (255 if min(d1, d2) < 0.07 else 0,)
+
+    return pixel
+
+
+def logo(width, height):
+    """A wordless mark: a slanted blade over a bar, on nothing."""
+    def pixel(x, y):
+        u, v = x / float(width), y / float(height)
+        blade = abs((u - 0.5) * 2.2 + (v - 0.5) * 0.8) < 0.25 and 0.1 < v < 0.75
+        base = 0.8 < v < 0.9 and 0.15 < u < 0.85
+        if blade:
+            return (230, 120, 40, 255)
+        if base:
+            return (200, 200, 210, 255)
+        return (0, 0, 0, 0)
+
+    return pixel
+
+
+def spinner(size):
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        angle = (math.atan2(y - c, x - c) + math.pi) / (2 * math.pi)
+        inside = c * 0.6 <= d <= c * 0.95
+        return (255, 255, 255, 255 * angle if inside else 0)
+
+    return pixel
+
+
+def ring(size, colour, thickness):
+    c = (size - 1) / 2.0
+    r = size / 2.0 - thickness / 2.0 - 0.5
+
+    def pixel(x, y):
+        d = abs(math.hypot(x - c, y - c) - r)
+        return colour + (255 * (1 - smooth(d / (thickness / 2.0))),)
+
+    return pixel
+
+
+def ui_pictures(out):
+    gfx = os.path.join(out, "ui", "gfx")
+    # Buttons: 64 x 64, border 16, centre exactly (40, 60, 200).
+    png(os.path.join(gfx, "button-9patch.png"), 64, 64,
+        framed(64, 16, (40, 60, 200, 255), (70, 90, 220, 255), (200, 210, 255, 255)))
+    png(os.path.join(gfx, "button-9patch-over.png"), 64, 64,
+        framed(64, 16, (70, 95, 235, 255), (110, 130, 245, 255), (255, 255, 255, 255)))
+    png(os.path.join(gfx, "panel-9patch.png"), 64, 64,
+        framed(64, 16, (16, 20, 30, 230), (28, 34, 48, 240), (90, 100, 130, 255), radius=4))
+    png(os.path.join(gfx, "slider-panel.png"), 256, 16, bar(256, 16, (50, 56, 70), 0.3))
+    png(os.path.join(gfx, "slider-full.png"), 256, 16, bar(256, 16, (60, 130, 230), 0.3))
+    png(os.path.join(gfx, "slider-marker.png"), 24, 24, disc(24, (235, 235, 240), (120, 140, 200)))
+    png(os.path.join(gfx, "checkbox-idle.png"), 32, 32, box(32, (30, 34, 46), (150, 160, 200)))
+    png(os.path.join(gfx, "checkbox-over.png"), 32, 32, box(32, (50, 60, 90), (220, 230, 255)))
+    png(os.path.join(gfx, "checkbox-marker.png"), 32, 32, check_mark(32, (120, 230, 120)))
+    png(os.path.join(gfx, "ruler-end.png"), 16, 8, bar(16, 8, (200, 205, 220), 0.4))
+    png(os.path.join(gfx, "ruler-repeat.png"), 16, 8, lambda x, y: (150, 155, 175, 255 if 2 <= y <= 5 else 0))
+    png(os.path.join(gfx, "logo.png"), 128, 64, logo(128, 64))
+    png(os.path.join(gfx, "loading.png"), 64, 64, spinner(64))
+def bordered_bar(width, height, colour, border):
+    """A flat bar with a one-pixel lighter border."""
+
+    def pixel(x, y):
+        return (border if x in (0, width - 1) or y in (0, height - 1) else colour) + (255,)
+
+    return pixel
+
+
+def solid(colour):
+    return lambda x, y: colour + (255,)
+
+
+def framework_pictures(out):
+    """Placeholders of the game listener's HUD pictures (its effect textures come from the model tool's art)."""
+
+    def put(name, width, height, pixel):
+        png(os.path.join(out, name), width, height, pixel)
+
+    def put_bar(name, width, height, colour, border):
+        put(name, width, height, bordered_bar(width, height, colour, border))
+
+    put("ui/gfx/grey.png", 8, 8, solid((128, 128, 128)))
+    put_bar("ui/gfx/enemy_health_empty.png", 32, 6, (40, 40, 40), (90, 90, 90))
+    put_bar("ui/gfx/enemy_health_full.png", 32, 6, (220, 40, 40), (255, 120, 120))
+    put("ui/gfx/reload_pie.png", 32, 32, soft_disc(32, (255, 255, 255)))
+    put("ui/gfx/stun_ring.png", 64, 64, ring(64, (120, 220, 255), 6))
+    put("ui/gfx/reload_empty.png", 32, 32, ring(32, (90, 90, 90), 4))
+    put("ui/gfx/reload_full.png", 32, 32, ring(32, (255, 255, 255), 4))
+    put_bar("ui/gfx/ninepatch.png", 24, 24, (20, 24, 30), (150, 160, 170))
+    put("ui/gfx/cyan_marker.png", 16, 16, soft_disc(16, (0, 230, 255)))
+    put("ui/gfx/lit_ball.png", 16, 16, soft_disc(16, (255, 240, 160)))
+    put("ui/gfx/dark_ball.png", 16, 16, soft_disc(16, (60, 60, 60)))
+    put_bar("ui/gfx/segment.png", 16, 8, (200, 200, 200), (255, 255, 255))
+    put_bar("ui/gfx/ability-meter-empty.png", 64, 8, (30, 30, 40), (80, 80, 100))
+    put_bar("ui/gfx/ability-meter-full.png", 64, 8, (60, 140, 255), (160, 200, 255))
+    put("ui/gfx/ability-dot.png", 8, 8, soft_disc(8, (160, 200, 255)))
+    put("ui/gfx/ability-dot-large.png", 16, 16, soft_disc(16, (160, 200, 255)))
+    put("ui/gfx/med_ball.png", 12, 12, soft_disc(12, (160, 160, 160)))
+    put("ui/gfx/dot.png", 4, 4, soft_disc(4, (255, 255, 255), 0.5))
+    put_bar("ui/gfx/boss_health_empty.png", 128, 8, (40, 20, 20), (100, 60, 60))
+    put_bar("ui/gfx/boss_health_full.png", 128, 8, (200, 30, 30), (255, 110, 110))
+    put("ui/gfx/boss_health_marker.png", 4, 12, solid((255, 255, 255)))
+    put("ui/gfx/grey_filled.png", 8, 8, solid((96, 96, 96)))
+    put("ui/gfx/hurt.png", 64, 64, lambda x, y: (220, 0, 0, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/heal.png", 64, 64, lambda x, y: (0, 220, 80, 200 * smooth(math.hypot(x - 31.5, y - 31.5) / 32.0)))
+    put("ui/gfx/wave.png", 64, 64, ring(64, (255, 255, 255), 3))
+    put("ui/gfx/lit_key.png", 16, 16, soft_disc(16, (255, 220, 40)))
+    put("ui/gfx/unlit_key.png", 16, 16, soft_disc(16, (70, 70, 70)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -137,6 +324,8 @@ def main():
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
+    ui_pictures(out)
+    framework_pictures(out)
 
 
 if __name__ == "__main__":

@@ -22,12 +22,14 @@
 #include "script/LuaScriptInterface.h"
 #include "script/SquirrelFunctions.h"
 #include "ui/Screen.h"
+#include "ui/Localization.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UIWidget.h"
 
 int LoadingBusyCount = 0;
 
@@ -111,6 +113,27 @@ void TrackGamepadConnection(ScreenManagerData& m) {
     if (vq && vq->CallExtension) vq->CallExtension(connected ? "DisableIdleTimer" : "EnableIdleTimer", nullptr);
 }
 
+// What the widgets ask of the manager.
+bool WidgetCursorPressed(UICursor* cursor) { return cursor && cursor->locked != nullptr; }
+bool WidgetEditorPointer(float* x, float* y) {
+    ScreenManagerData& m = ScreenManager::Data();
+    if (!m.edit_mode) return false;
+    *x = m.cursors[0].position[0], *y = m.cursors[0].position[1];
+    return true;
+}
+uint32_t WidgetUIClock() { return (uint32_t)ScreenManager::Data().ui_clock_ms; }
+const char* WidgetScreenName(Screen* screen) { return screen ? screen->name.Get() : ""; }
+
+// The control interface mapped texts follow: a connected gamepad, else the mouse, touch or the
+// keyboard, in that order of what the program supports.
+const char* PrimaryControlInterface() {
+    const ScreenManagerData& m = ScreenManager::Data();
+    if (m.gamepad_supported && m.gamepad_connected) return "GAMEPAD";
+    if (m.mouse_supported) return "MOUSE";
+    if (m.touch_supported) return "TOUCH";
+    return m.keyboard_supported ? "KEYBOARD" : "MOUSE";
+}
+
 // Handlers may push and pop while a pass walks the stack: passes walk a copy.
 std::vector<Screen*> StackCopy(const ScreenManagerData& m) {
     return std::vector<Screen*>(m.stack.Data(), m.stack.Data() + m.stack.Count());
@@ -167,6 +190,14 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     m.initialised = true;
     SetResolution(w, h);
     AudioManager::SetScreenManagerHooks(AudioInFocus, AudioRequestZeroStep);
+    vq_ui_widget_hooks_t widget_hooks = {};
+    widget_hooks.cursor_pressed = WidgetCursorPressed;
+    widget_hooks.editor_pointer = WidgetEditorPointer;
+    widget_hooks.ui_clock_ms = WidgetUIClock;
+    widget_hooks.screen_name = WidgetScreenName;
+    UIWidget_SetHooks(&widget_hooks);
+    LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
+    LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);
     VQI_InstallScreenScriptHooks();
     VQI_RegisterScreenLuaFunctions();
     m.stack.Clear();
@@ -215,6 +246,9 @@ void ScreenManager::Shutdown() {
     m.replaced_sets.Clear();
     FlushPendingDeletes();
     AudioManager::SetScreenManagerHooks(nullptr, nullptr);
+    UIWidget_SetHooks(nullptr);
+    LocalizationManager::SetLanguageChangedHook(nullptr);
+    LocalizationManager::SetControlInterfaceSource(nullptr);
     SQS_SetUIHooks(nullptr);
     for (int i = 0; i < m.screenshot_history.Count(); ++i) VQ_Graphics_ReleaseBitmap(m.screenshot_history[i]);
     if (m.stack_color_target) VQ_Graphics_ReleaseBitmap(m.stack_color_target);
@@ -446,6 +480,8 @@ void ScreenManager::Update(float dt) {
     VQI_UICloudUpdate(dt);
     ClockStep(dt);
     VQI_UIProfileReadyCheck();
+    // Strings collected since the last frame go to the new-strings file at most once a frame.
+    LocalizationManager::FlushNewStrings();
     if (m.edit_mode && m.editor_selected_comp) m.editor_selected_comp->EditorResize();
     AudioManager::Update(dt);
     m.loading_indicator_alpha += (m.loading_indicator_requests >= 1 ? 3 : -3) * dt;
@@ -768,8 +804,9 @@ UIComp* ScreenManager::CreateComp(const char* name, const char* kind_name) {
         VQ_Log(1, "Unknown component type '%s' in %s/%s.", kind_name ? kind_name : "",
                m.loading_ui_set ? m.loading_ui_set->file_name.Get() : "", name ? name : "");
     }
-    // Every kind is the component base until the widget kinds join the factory.
-    UIComp* c = new UIComp();
+    // Kinds without a widget class yet are the component base.
+    UIComp* c = UIWidget_Create(kind);
+    if (!c) c = new UIComp();
     c->name.Set(name ? name : "");
     c->from_ui_file = false;
     c->kind = kind;

@@ -286,6 +286,16 @@ void ActorAI::DeleteAll() {
     s_prototypes.clear();
 }
 
+int ActorAI::GetCount() {
+    std::lock_guard<std::recursive_mutex> lock(s_registryMutex);
+    return (int)s_prototypes.size();
+}
+
+ActorAI* ActorAI::GetAt(int index) {
+    std::lock_guard<std::recursive_mutex> lock(s_registryMutex);
+    return index >= 0 && index < (int)s_prototypes.size() ? s_prototypes[index] : nullptr;
+}
+
 void ActorAI::RegisterBuiltIns() {
     std::lock_guard<std::recursive_mutex> lock(s_registryMutex);
     if (!FindByName("Null")) Register(new ActorAI("Null"));

@@ -134,6 +134,9 @@ public:
     static void Register(ActorAI* prototype);
     static ActorAI* GetByName(const char* name);
     static ActorAI* FindByName(const char* name);  // no report
+    // The registry in registration order (asset preloading walks it).
+    static int GetCount();
+    static ActorAI* GetAt(int index);
     static void DeleteAll();
     // Registers the base class under "Null" once.
     static void RegisterBuiltIns();

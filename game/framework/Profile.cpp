@@ -11,6 +11,7 @@
 #include "data/DataManager.h"
 #include "data/SaveScrambler.h"
 #include "filesystem/FileSystemService.h"
+#include "framework/GameManager.h"
 #include "framework/ProfileFiles.h"
 #include "framework/ProfileManager.h"
 #include "framework/ProfileSaver.h"
@@ -203,7 +204,8 @@ void Profile::DeleteFiles() {
         DMArray* timelines = database_->GetArray("!TIMELINES");
         for (int i = 0; timelines && i < timelines->GetSize(); ++i) {
             const char* save = timelines->GetNodeByIndex(i)->GetValue("savefile");
-            if (!save) continue;
+            // Profile text that scripts can set: only real save files are deleted.
+            if (!save || !GameManager::IsSaveFileName(save)) continue;
             std::string path = std::string("user://") + save;
             ProfileSaver::Queue(ProfileSaver::kDeleteFile, path.c_str(), nullptr, false);
         }

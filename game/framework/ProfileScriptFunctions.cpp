@@ -13,6 +13,7 @@
 #include "script/LuaScriptInterface.h"
 #include "script/SquirrelFunctions.h"
 #include "script/SquirrelManager.h"
+#include "ui/Localization.h"
 
 namespace {
 
@@ -183,8 +184,10 @@ int64_t TimePlayedOfSlot(int slot) {
 int L_GetProfileTimePlayedInMilliseconds(lua_State* L) { return PushNumber(L, (double)TimePlayedOfSlot(Int(L, 1))); }
 
 int L_GetProfileTimePlayedAsFormattedString(lua_State* L) {
-    std::string text = ProfileLocalizeTimeStandIn(TimePlayedOfSlot(Int(L, 1)));
-    lua_pushstring(L, text.c_str());
+    // The localised clock counts to 2^32 ms (49 days); longer play times show as that.
+    int64_t played = TimePlayedOfSlot(Int(L, 1));
+    uint32_t milliseconds = played <= 0 ? 0 : played >= (int64_t)UINT32_MAX ? UINT32_MAX : (uint32_t)played;
+    lua_pushstring(L, LocalizationManager::LocalizeTime(milliseconds));
     return 1;
 }
 
@@ -295,21 +298,3 @@ void RegisterSquirrelFunctions() {
 }
 
 }  // namespace ProfileScriptFunctions
-
-std::string ProfileLocalizeTimeStandIn(int64_t milliseconds) {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        VQ_Log(1, "LocalizationManager::LocalizeTime is not available yet; times are formatted as HH:MM:SS.");
-    }
-    if (milliseconds < 0) milliseconds = 0;
-    int64_t seconds = milliseconds / 1000;
-    char text[48];
-    if (seconds >= 3600) {
-        snprintf(text, sizeof(text), "%02" PRId64 ":%02d:%02d", seconds / 3600, (int)(seconds / 60 % 60),
-                 (int)(seconds % 60));
-    } else {
-        snprintf(text, sizeof(text), "%02d:%02d", (int)(seconds / 60), (int)(seconds % 60));
-    }
-    return text;
-}

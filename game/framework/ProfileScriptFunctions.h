@@ -13,7 +13,3 @@ void RegisterLuaFunctions();
 void RegisterSquirrelFunctions();
 
 }  // namespace ProfileScriptFunctions
-
-// "HH:MM:SS" (an hour or more) or "MM:SS", with ':' between. Stands in for
-// LocalizationManager::LocalizeTime until localisation exists (says so once in the log).
-std::string ProfileLocalizeTimeStandIn(int64_t milliseconds);

@@ -9,6 +9,7 @@
 namespace {
 std::atomic<bool> s_reported{false};
 std::atomic<int32_t> s_spawns{0};
+std::atomic<int32_t> s_detailLevel{0};
 
 void ReportOnce() {
     if (!s_reported.exchange(true)) VQ_Log(1, "Particles are not available yet: effects spawn no particles.");
@@ -40,6 +41,10 @@ void ParticleEffectLibrary::SpawnEffectWithParameters(ParticleEffect* effect, co
     ++s_spawns;
     ReportOnce();
 }
+
+void ParticleEffectLibrary::Init() { s_detailLevel = 0; }
+void ParticleEffectLibrary::SetDetailLevel(int32_t level) { s_detailLevel = level; }
+int32_t ParticleEffectLibrary::GetDetailLevel() { return s_detailLevel; }
 
 int32_t ParticleEffectLibrary::GetSpawnCount() { return s_spawns.load(); }
 

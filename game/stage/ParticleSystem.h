@@ -36,6 +36,11 @@ public:
 
 class ParticleEffectLibrary {
 public:
+    // Made ready at game start (the effects load on demand); the detail level goes back to high.
+    static void Init();
+    // 0 high, 1 medium, 2 low: how many particles the effects spawn.
+    static void SetDetailLevel(int32_t level);
+    static int32_t GetDetailLevel();
     // Spawns the effect into the record's system; a null effect spawns nothing.
     static void SpawnEffectWithParameters(ParticleEffect* effect, const ParticleSpawnRecord& record);
     // Spawn requests with an effect so far (tests).

@@ -5,6 +5,7 @@
 
 #include "actors/Weapon.h"
 #include "audio/vq_sound.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "renderer_vulkan/RendererRecords.h"
@@ -26,44 +27,119 @@ void ReportAbsentOnce(std::atomic<bool>* reported, const char* what) {
     VQ_Log(1, "%s are not available yet: key values of that type hold no resource.", what);
 }
 
-struct BoolDefault {
+enum SettingType { SETTING_BOOL, SETTING_DEVELOPER_BOOL, SETTING_INTEGER, SETTING_FLOAT };
+
+struct SettingDefault {
     const char* name;
-    bool on;
+    SettingType type;
+    float value;  // 0 or 1 for booleans
 };
 
-// The game's defaults: stage updates, AI, collisions and every drawing switch on except the
-// debug views.
-const BoolDefault kBoolDefaults[] = {
-    {"enabled_update", true},
-    {"paused", false},
-    {"enabled_ai", true},
-    {"enabled_collisions", true},
-    {"draw_particles", true},
-    {"draw_actors", true},
-    {"draw_colliders", false},
-    {"draw_decals", true},
-    {"draw_props", true},
-    {"damage_blinks", true},
-    {"play_sounds", true},
-    {"draw_game_ui_damage_floaters", true},
-    {"draw_ground_grid", true},
-    {"draw_shadows", true},
-    {"draw_specular_highlights", true},
-    {"draw_aabbs", false},
-    {"draw_stage_object_bounds", false},
-    {"leave_actor_decals", true},
-    {"update_pathfinding_connections", true},
-    {"draw_pathfinding_connections", false},
-    {"free_camera_mode", false},
-    {"tilted_camera_angle", false},
-    {"use_bitmap_batchers", true},
+// The 83 engine settings in registration order with the game's defaults (before the framework
+// adjusts them to the device); "show_fps" follows developer mode.
+const SettingDefault kSettingDefaults[] = {
+    {"show_fps", SETTING_DEVELOPER_BOOL, 0.0f},
+    {"show_low_performance_warning", SETTING_BOOL, 0.0f},
+    {"floor_texture_size_divisor", SETTING_INTEGER, 1.0f},
+    {"floor_texture_max_size", SETTING_INTEGER, 0.0f},
+    {"draw_enhancements_in_game_screen", SETTING_BOOL, 1.0f},
+    {"tilted_camera_angle", SETTING_BOOL, 1.0f},
+    {"enable_ghost", SETTING_BOOL, 0.0f},
+    {"draw_pixelated", SETTING_BOOL, 0.0f},
+    {"draw_notifications", SETTING_BOOL, 1.0f},
+    {"friendly_fire", SETTING_BOOL, 0.0f},
+    {"extra_blood_and_gore", SETTING_BOOL, 0.0f},
+    {"no_blood", SETTING_BOOL, 0.0f},
+    {"slow_time", SETTING_BOOL, 0.0f},
+    {"dynamic_brightness", SETTING_BOOL, 0.0f},
+    {"damage_blinks", SETTING_BOOL, 1.0f},
+    {"paused", SETTING_BOOL, 0.0f},
+    {"rendering_enabled", SETTING_BOOL, 1.0f},
+    {"free_camera_mode", SETTING_BOOL, 0.0f},
+    {"draw_ui", SETTING_BOOL, 1.0f},
+    {"draw_bloom_filter", SETTING_BOOL, 1.0f},
+    {"high_quality_bloom", SETTING_BOOL, 1.0f},
+    {"mobile_30fps_mode", SETTING_BOOL, 0.0f},
+    {"antialias_fxaa", SETTING_BOOL, 1.0f},
+    {"antialias_supersampling_2x", SETTING_BOOL, 0.0f},
+    {"draw_film_grain", SETTING_BOOL, 1.0f},
+    {"hard_film_grain", SETTING_BOOL, 0.0f},
+    {"twisted_bones", SETTING_BOOL, 0.0f},
+    {"draw_reflections", SETTING_BOOL, 1.0f},
+    {"high_quality_reflections", SETTING_BOOL, 1.0f},
+    {"blurred_reflections", SETTING_BOOL, 1.0f},
+    {"draw_glow_pass", SETTING_BOOL, 1.0f},
+    {"draw_shadows", SETTING_BOOL, 1.0f},
+    {"draw_specular_highlights", SETTING_BOOL, 1.0f},
+    {"draw_editor_lines_etc", SETTING_BOOL, 1.0f},
+    {"update_pathfinding_connections", SETTING_BOOL, 1.0f},
+    {"sort_transparent_actors", SETTING_BOOL, 1.0f},
+    {"draw_ground_grid", SETTING_BOOL, 1.0f},
+    {"draw_actors", SETTING_BOOL, 1.0f},
+    {"draw_static_actors", SETTING_BOOL, 1.0f},
+    {"draw_dynamic_actors", SETTING_BOOL, 1.0f},
+    {"draw_particles", SETTING_BOOL, 1.0f},
+    {"spawn_particles", SETTING_BOOL, 1.0f},
+    {"draw_decals", SETTING_BOOL, 1.0f},
+    {"draw_background_actors", SETTING_BOOL, 1.0f},
+    {"draw_skeletons", SETTING_BOOL, 0.0f},
+    {"draw_transparent_actors", SETTING_BOOL, 1.0f},
+    {"draw_colliders", SETTING_BOOL, 0.0f},
+    {"draw_pathfinding_connections", SETTING_BOOL, 0.0f},
+    {"draw_aabbs", SETTING_BOOL, 0.0f},
+    {"draw_stage_object_bounds", SETTING_BOOL, 0.0f},
+    {"render_in_full_resolution", SETTING_BOOL, 1.0f},
+    {"use_bitmap_batchers", SETTING_BOOL, 1.0f},
+    {"low_mission_medal_limits", SETTING_BOOL, 0.0f},
+    {"draw_game_ui_credits", SETTING_BOOL, 1.0f},
+    {"draw_game_ui_clock", SETTING_BOOL, 1.0f},
+    {"draw_game_ui_inventory", SETTING_BOOL, 1.0f},
+    {"draw_game_ui_energy_indicator", SETTING_BOOL, 1.0f},
+    {"draw_game_ui_enemy_health_bars", SETTING_BOOL, 1.0f},
+    {"draw_game_ui_damage_floaters", SETTING_BOOL, 0.0f},
+    {"draw_game_ui_player_base_plate", SETTING_BOOL, 1.0f},
+    {"game_ui_instant_death_screen", SETTING_BOOL, 0.0f},
+    {"draw_subtitles_on_ui_emitter", SETTING_BOOL, 0.0f},
+    {"use_model_batchers", SETTING_BOOL, 1.0f},
+    {"use_model_instance_batchers", SETTING_BOOL, 0.0f},
+    {"use_combined_model_atlases", SETTING_BOOL, 1.0f},
+    {"draw_combined_model_atlases", SETTING_BOOL, 1.0f},
+    {"only_include_indestructibles_in_model_atlas", SETTING_BOOL, 0.0f},
+    {"leave_actor_decals", SETTING_BOOL, 1.0f},
+    {"play_sounds", SETTING_BOOL, 1.0f},
+    {"draw_props", SETTING_BOOL, 1.0f},
+    {"enabled_update", SETTING_BOOL, 1.0f},
+    {"enabled_collisions", SETTING_BOOL, 1.0f},
+    {"enabled_ai", SETTING_BOOL, 1.0f},
+    {"enabled_skinning", SETTING_BOOL, 1.0f},
+    {"gpu_skinning", SETTING_BOOL, 1.0f},
+    {"enabled_lighting", SETTING_BOOL, 1.0f},
+    {"max_lights_per_dynamic_actor", SETTING_INTEGER, 4.0f},
+    {"camera_view_distance_multiplier", SETTING_FLOAT, 1.0f},
+    {"particles_collide_against_actors", SETTING_BOOL, 1.0f},
+    {"draw_actor_huds", SETTING_BOOL, 1.0f},
+    {"draw_scriptable_surfaces", SETTING_BOOL, 1.0f},
+    {"ui_blurs_for_low_perf", SETTING_BOOL, 0.0f},
+    {"reduce_amount_of_clutter_actors", SETTING_BOOL, 0.0f},
 };
 
 void FillDefaults(KeyValueStore* store) {
-    for (const BoolDefault& d : kBoolDefaults) store->SetBoolean(d.name, d.on);
-    store->SetInteger("floor_texture_size_divisor", 1);
-    store->SetInteger("floor_texture_max_size", 0);
-    store->SetFloat("camera_view_distance_multiplier", 1.0f);
+    for (const SettingDefault& d : kSettingDefaults) {
+        switch (d.type) {
+            case SETTING_BOOL:
+                store->SetBoolean(d.name, d.value != 0.0f);
+                break;
+            case SETTING_DEVELOPER_BOOL:
+                store->SetBoolean(d.name, VQ_IsDeveloperModeEnabled());
+                break;
+            case SETTING_INTEGER:
+                store->SetInteger(d.name, (int32_t)d.value);
+                break;
+            case SETTING_FLOAT:
+                store->SetFloat(d.name, d.value);
+                break;
+        }
+    }
 }
 
 WorldResourceHooks s_hooks = {};

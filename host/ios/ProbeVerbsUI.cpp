@@ -2,13 +2,14 @@
 //   FRAME ui SCREEN   does the UI half of the game's Init once (the Lua manager, the screen manager
 //                     at the reference size, every screen preloaded, the UI ready), pushes the
 //                     screen SCREEN on top, and from then on steps and draws the screen stack
-//                     every frame
+//                     every frame; localisation starts first, with the program's locale
 // The answer is logged as a "Probe program: ..." line.
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "ios/ProbeScript.h"
 #include "ui/AccountManager.h"
+#include "ui/Localization.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/VirtualControls.h"
@@ -48,6 +49,10 @@ void UI(const char* args) {
     }
     if (!g_started) {
         g_started = true;
+        // The game's Init starts localisation first: the screens' texts are translated as they load.
+        LocalizationManager::Init();
+        LocalizationManager::InstallLuaHooks();
+        Probe_AddShutdownHook(LocalizationManager::Shutdown);
         Probe_StartLuaManager();
         vq_program_t* program = VQI_GetCurrentProgram();
         int width = program && program->reference_width > 0 ? program->reference_width : 1280;

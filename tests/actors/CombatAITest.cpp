@@ -10,6 +10,7 @@
 #include "actors/CombatStates.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ TEST_F(CombatAITest, ExplosiveActorsSurviveTheLethalHitAndBlowUpAfterTheirFuse) 
 }
 
 TEST_F(CombatAITest, DamageNumbersAccumulateUntilTheyAreWorthShowing) {
+    EngineSettings::SetBool("draw_game_ui_damage_floaters", true);  // off by default
     Actor* v = Soldier(300, 300);
     ASSERT_NE(v, nullptr);
     Hit(v, nullptr, kMelee, 0.4f);

@@ -258,7 +258,6 @@ TEST_F(ProfileTest, LuaFunctionsWorkOnTheActiveProfile) {
     ProfileManager::GetProfileAtIndex(0)->SetTimePlayed(83000);
     EXPECT_EQ(luatest::Eval(L, "GetProfileTimePlayedAsFormattedString(0)"), "01:23");
     EXPECT_EQ(luatest::Eval(L, "GetProfileTimePlayedAsFormattedString(3)"), "00:00");
-    EXPECT_LE(LogCount("LocalizationManager::LocalizeTime is not available yet"), 1);
 }
 
 TEST_F(ProfileTest, CurrencyWritesThroughTheActiveProfile) {

@@ -8,6 +8,7 @@
 #include "filesystem/FileSystemService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "script/LuaManager.h"
+#include "ui/components/UIWidget.h"
 
 namespace {
 
@@ -59,9 +60,11 @@ UIMetrics MakeTestMetrics() {
 }
 
 UIComp* CreateTestComp(UISet* set, UISet* templates, const char* type, const char* name) {
-    UIComp* component = new UIComp();
+    int32_t kind = GetUICompTypeFromString(type);
+    UIComp* component = UIWidget_Create(kind);
+    if (!component) component = new UIComp();
     component->name.Set(name ? name : "");
-    component->kind = GetUICompTypeFromString(type);
+    component->kind = kind;
     std::string default_name = std::string("Default") + GetUICompTypeString(component->kind);
     UIComp* found = templates ? templates->FindCompNoCase(default_name.c_str()) : nullptr;
     if (found && found != component) component->CopyFrom(found);

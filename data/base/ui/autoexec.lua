@@ -3,3 +3,7 @@
 -- Two screens of the developer gallery: a red square on black, and a cover that hides it.
 CreateScreen ("GalleryStack", "ui/gallery/stack.lua");
 CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
+
+-- The widget gallery: a menu of buttons and the options of every everyday widget.
+CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
+CreateScreen ("GalleryOptions", "ui/gallery/options.lua");

@@ -8,6 +8,35 @@ SetProperty ("cache_mode", "LOAD_ON_ENTER_RELEASE_ON_LEAVE");
 
 CreateComp ("Textbox", "DefaultTextbox");
 SetProperty ("interactive", 0);
+SetProperty ("textbox.font", "fonts/medium.mft");
 
 CreateComp ("Rectangle", "DefaultRectangle");
 SetProperty ("interactive", 0);
+
+-- Widgets: the shared look of the gallery and the game's screens.
+CreateComp ("Button", "DefaultButton");
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.ninepatch_width", 320);
+SetProperty ("button.ninepatch_height", 64);
+SetProperty ("button.ninepatch_margin", 16);
+SetProperty ("button.font", "fonts/medium.mft");
+SetProperty ("snd_over", "sfx/ui-over");
+SetProperty ("snd_release", "sfx/ui-click");
+
+CreateComp ("Checkbox", "DefaultCheckbox");
+SetProperty ("checkbox.bm_idle", "ui/gfx/checkbox-idle.png");
+SetProperty ("checkbox.bm_over", "ui/gfx/checkbox-over.png");
+SetProperty ("checkbox.bm_marker", "ui/gfx/checkbox-marker.png");
+SetProperty ("checkbox.font", "fonts/medium.mft");
+SetProperty ("snd_release", "sfx/ui-click");
+
+CreateComp ("Slider", "DefaultSlider");
+SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
+SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");
+SetProperty ("slider.bm_marker", "ui/gfx/slider-marker.png");
+
+CreateComp ("NinePatch", "DefaultNinePatch");
+SetProperty ("ninepatch.bitmap", "ui/gfx/panel-9patch.png");
+SetProperty ("ninepatch.bitmap_client_rect", 16, 16, 48, 48);

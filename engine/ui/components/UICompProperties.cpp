@@ -20,7 +20,10 @@
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UILayoutWriter.h"
 #include "ui/components/UIProperties.h"
+
+using namespace uilayout;
 
 namespace {
 
@@ -35,93 +38,12 @@ const char* const kScaleTypeNames[] = {nullptr,
                                        "RELATIVE_TO_SCREEN_SIZE"};
 const char* const kCacheModeNames[] = {"PRELOAD", "LOAD_ON_ENTER", "LOAD_ON_ENTER_RELEASE_ON_LEAVE", "IGNORE_LOADING"};
 const char* const kPlayerNames[] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
-const float kEpsilon = 0.000001f;
-
-// ---- Reading Lua arguments (index 2 on; missing arguments read 0, false or no text) ----
-
-struct Args {
-    lua_State* L;
-    UIComp* comp;
-    const char* property;
-
-    // A number (lua_tonumber rules); not finite as a float: fallback with one report.
-    float Number(int index, float fallback) const {
-        double value = lua_tonumber(L, index);
-        if (isfinite((float)value)) return (float)value;
-        VQ_Popup(1, "In '%s' property '%s' of '%s' is not a finite number; using %g.", VQI_ScriptUIFileName(L),
-                 property, comp->name.Get(), (double)fallback);
-        return fallback;
-    }
-    // An integer (lua_tointeger rules, saturating); not finite: fallback with one report.
-    int Integer(int index, int fallback) const {
-        double value = lua_tonumber(L, index);
-        if (isfinite(value)) return VQS_LuaToInt(L, index);
-        VQ_Popup(1, "In '%s' property '%s' of '%s' is not a finite number; using %d.", VQI_ScriptUIFileName(L),
-                 property, comp->name.Get(), fallback);
-        return fallback;
-    }
-    // A boolean as it is, anything else its integer value.
-    bool Flag(int index) const {
-        if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) != 0;
-        return Integer(index, 0) != 0;
-    }
-    bool Truth(int index) const { return lua_toboolean(L, index) != 0; }
-    // lua_tostring of a string or number, else null.
-    const char* Text(int index) const { return lua_isstring(L, index) ? lua_tostring(L, index) : nullptr; }
-};
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 void SetText(char** field, const char* text) {
     free(*field);
     *field = DuplicateString(text ? text : "");
-}
-
-// A float as "%g" when that reads back to the same float, else with as many digits as needed,
-// so that a saved layout reads back to the values it was saved from. Zero is written without its
-// sign: Lua reads "-0" as 0.
-struct FloatText {
-    char text[40];
-    explicit FloatText(float value) {
-        if (value == 0) value = 0;
-        for (int digits = 6; digits <= 9; ++digits) {
-            std::to_chars_result end =
-                std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, digits);
-            *end.ptr = '\0';
-            float back = 0;
-            std::from_chars(text, end.ptr, back);
-            if (back == value) return;
-        }
-    }
-    const char* operator()() const { return text; }
-};
-
-// A text escaped as a C and Lua string literal body (a copy only when something needs escaping).
-struct Escaped {
-    const char* raw;
-    char* text = nullptr;
-    explicit Escaped(const char* original) : raw(original ? original : "") {
-        if (raw[strcspn(raw, "\b\t\n\r\"\\")]) text = EscapeCString(raw);
-    }
-    ~Escaped() { free(text); }
-    Escaped(const Escaped&) = delete;
-    Escaped& operator=(const Escaped&) = delete;
-    const char* operator()() const { return text ? text : raw; }
-};
-
-bool Differs(float a, float b) { return fabsf(a - b) >= kEpsilon; }
-
-// The layout text of align flags. "CENTER" stands for both centre flags only where nothing else
-// is set: with RIGHT or BOTTOM both centres are spelled out, so that the text reads back.
-nString AlignLayoutText(int32_t flags) {
-    if ((flags & 12) == 12 && (flags & 3)) {
-        nString text("");
-        if (flags & UI_ALIGN_BOTTOM) text.Append("BOTTOM");
-        if (flags & UI_ALIGN_RIGHT) text.Append("RIGHT");
-        text.Append("VCENTERHCENTER");
-        return text;
-    }
-    return GetAlignFlagsAsString(flags);
 }
 
 const char* ScaleTypeName(int32_t type) { return type >= 1 && type <= 8 ? kScaleTypeNames[type] : "SCALE_UNKNOWN"; }
@@ -480,74 +402,7 @@ int UIComp::GetProperty(const char* property, lua_State* L) {
 
 // ---- WriteScript --------------------------------------------------------------------------------------
 
-namespace {
-
-// The lines of a block, appended to one buffer: `SetProperty ("<name>", <value>);`. The buffer
-// belongs to the thread and is kept for its next block.
-struct BlockWriter {
-    struct Storage {
-        char* data = nullptr;
-        size_t capacity = 0;
-        ~Storage() { free(data); }
-    };
-    Storage* storage;
-    size_t length = 0;
-    bool failed = false;
-
-    void Put(const char* text) { Put(text, strlen(text)); }
-    // Literal pieces, their lengths known when compiled.
-    template <size_t N>
-    void Lit(const char (&text)[N]) {
-        Put(text, N - 1);
-    }
-    void Put(const char* text, size_t n) {
-        if (length + n > storage->capacity) {
-            size_t capacity = (length + n) * 2 + 1024;
-            char* grown = static_cast<char*>(realloc(storage->data, capacity));
-            if (!grown) {
-                failed = true;
-                return;
-            }
-            storage->data = grown, storage->capacity = capacity;
-        }
-        memcpy(storage->data + length, text, n);
-        length += n;
-    }
-    template <class Name>
-    void Begin(const Name& property) {
-        Lit("SetProperty (\"");
-        PutName(property);
-        Lit("\", ");
-    }
-    template <size_t N>
-    void PutName(const char (&property)[N]) {
-        Lit(property);
-    }
-    void PutName(const char* property) { Put(property); }
-    template <class Name>
-    void Value(const Name& property, const char* value) {
-        Begin(property);
-        Put(value);
-        Lit(");\n");
-    }
-    template <class Name>
-    void Quoted(const Name& property, const char* value) {
-        Begin(property);
-        Lit("\"");
-        Put(value);
-        Lit("\");\n");
-    }
-    template <class Name>
-    void Flag(const Name& property, bool value) {
-        Value(property, value ? "1" : "0");
-    }
-    template <class Name>
-    void Number(const Name& property, float value) {
-        Value(property, FloatText(value)());
-    }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void UIComp::WriteBaseScript(vq_file_t* file) {
     // The block is made in one buffer and written at once.

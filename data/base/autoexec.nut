@@ -1,0 +1,2 @@
+// Runs at game start in the game script machine.
+print("autoexec ok");

@@ -1,0 +1,13 @@
+-- ui/gallery/menu-events.lua
+
+function OnLoad()
+    SetProperty ("Version:textbox.text", GetVersionString ());
+end
+
+function OnClick(name)
+    if name == "Options" then
+        PushScreen ("GalleryOptions");
+    elseif name == "Quit" then
+        VelqoShutdown ();
+    end
+end

@@ -1,0 +1,100 @@
+#include "framework/CindervaleMirefallowListener.h"
+
+#include <atomic>
+#include <iterator>
+
+#include "actors/ActorAI.h"
+#include "core/Log.h"
+#include "framework/MirefallowCore.h"
+
+vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
+vq_bitmap_t* g_firefly_streak_bitmap = nullptr;
+vq_bitmap_t* g_grey_bitmap = nullptr;
+
+namespace {
+
+// Asset groups of the game, in preload order; a shutdown request stops between groups.
+const char* const kBitmapGroups[][12] = {
+    {"blood/blood-drop2-01.png", "fxs/flare.png", "fxs/sparkline.png", "ui/gfx/enemy_health_empty.png",
+     "ui/gfx/enemy_health_full.png", "ui/gfx/reload_pie.png", "ui/gfx/stun_ring.png"},
+    {"ui/gfx/reload_empty.png", "ui/gfx/reload_full.png", "ui/gfx/ninepatch.png", "ui/gfx/cyan_marker.png",
+     "ui/gfx/lit_ball.png", "ui/gfx/dark_ball.png", "ui/gfx/segment.png"},
+    {"ui/gfx/ability-meter-empty.png", "ui/gfx/ability-meter-full.png", "ui/gfx/ability-dot.png",
+     "ui/gfx/ability-dot-large.png", "ui/gfx/med_ball.png", "ui/gfx/laser.png", "ui/gfx/dot.png"},
+    {"ui/gfx/boss_health_empty.png", "ui/gfx/boss_health_full.png", "ui/gfx/boss_health_marker.png",
+     "ui/gfx/grey_filled.png", "ui/gfx/hurt.png", "ui/gfx/heal.png", "ui/gfx/laser-burn.png",
+     "ui/gfx/burning_laser.png", "ui/gfx/wave.png", "ui/gfx/lit_key.png", "ui/gfx/unlit_key.png"},
+};
+
+const char* const kSharedBitmaps[] = {"fxs/firefly_glow.png", "fxs/firefly_streak.png", "ui/gfx/grey.png"};
+
+const char* const kSounds[] = {
+    "sfx/stun-pulse-charge",    "sfx/stun_pulse",          "sfx/emp_pulse",           "sfx/drain",  "sfx/spawn_loot",
+    "sfx/weapons/shock_hit_01", "sfx/counter_done_record", "sfx/counter_done_normal", "sfx/counter"};
+
+std::atomic<bool> s_scriptFunctionsReported{false};
+std::atomic<bool> s_aisReported{false};
+std::atomic<bool> s_renderersReported{false};
+std::atomic<bool> s_rulesReported{false};
+std::atomic<bool> s_assetGroupsReported{false};
+
+void ReportOnce(std::atomic<bool>* reported, const char* text) {
+    if (!reported->exchange(true)) VQ_Log(0, "%s", text);
+}
+
+}  // namespace
+
+std::vector<const char*> CindervaleMirefallowListener::GetBitmapNames() {
+    std::vector<const char*> names(std::begin(kSharedBitmaps), std::end(kSharedBitmaps));
+    for (const auto& group : kBitmapGroups) {
+        for (const char* name : group) {
+            if (name) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::vector<const char*> CindervaleMirefallowListener::GetSoundNames() {
+    return std::vector<const char*>(std::begin(kSounds), std::end(kSounds));
+}
+
+void CindervaleMirefallowListener::RegisterScriptFunctions() {
+    ReportOnce(&s_scriptFunctionsReported,
+               "CindervaleMirefallowListener: the Game_CV_ script functions come with the game's script bridges; "
+               "none is registered yet.");
+}
+
+void CindervaleMirefallowListener::RegisterActorAIs() {
+    ReportOnce(&s_aisReported,
+               "CindervaleMirefallowListener: the game's AI types come with their behaviours; none is registered "
+               "yet.");
+    humanoid_ = ActorAI::FindByName("Humanoid");
+}
+
+void CindervaleMirefallowListener::RegisterActorRenderers() {
+    ReportOnce(&s_renderersReported,
+               "CindervaleMirefallowListener: the game's actor renderers come with the world rendering; none is "
+               "registered yet.");
+}
+
+void CindervaleMirefallowListener::InitGame() {
+    g_firefly_glow_bitmap = World_GetBitmap(kSharedBitmaps[0]);
+    g_firefly_streak_bitmap = World_GetBitmap(kSharedBitmaps[1]);
+    g_grey_bitmap = World_GetBitmap(kSharedBitmaps[2]);
+    ReportOnce(&s_rulesReported,
+               "CindervaleMirefallowListener: the game rules are not available yet; the game starts without them.");
+}
+
+void CindervaleMirefallowListener::LoadAssets() {
+    for (const auto& group : kBitmapGroups) {
+        if (MirefallowCore::IsShutdownRequested()) return;
+        for (const char* name : group) {
+            if (name) held_bitmaps_.push_back(World_GetBitmap(name));
+        }
+    }
+    if (MirefallowCore::IsShutdownRequested()) return;
+    ReportOnce(&s_assetGroupsReported,
+               "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
+               "effects, the HUD's and the abilities' assets are preloaded once their subsystems exist.");
+    for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
+}

@@ -1,0 +1,415 @@
+#include "framework/MirefallowCore.h"
+
+#include <lua5.1/lua.hpp>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
+#include "actors/FriendGroup.h"
+#include "actors/PhysicsMaterial.h"
+#include "core/CoreServices.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
+#include "core/Threading.h"
+#include "core/vq_api.h"
+#include "filesystem/FileSystemService.h"
+#include "framework/FeatureManager.h"
+#include "framework/FrameworkScreens.h"
+#include "framework/GameManager.h"
+#include "framework/MF_Console.h"
+#include "framework/MirefallowTaskQueue.h"
+#include "script/LuaManager.h"
+#include "script/LuaScriptInterface.h"
+#include "script/ScriptPaths.h"
+#include "stage/GroundDecals.h"
+#include "stage/GroundTile.h"
+#include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
+#include "stage/Stage.h"
+#include "stage/StageObjectPools.h"
+#include "stage/StageScriptFunctions.h"
+#include "stage/WallTiles.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+struct CoreState {
+    bool initialized = false;
+    bool engine_assets_loaded = false;
+    Stage* stage = nullptr;
+    MirefallowListener* active_listener = nullptr;
+    std::vector<MirefallowListener*> listeners;
+    HSQUIRRELVM game_vm = nullptr;
+    MirefallowTaskQueue task_queue;
+    MF_Console console;
+    vq_bitmap_t* white_light = nullptr;
+    // At exit only the list goes: ShutdownGame deletes the listeners, unless a loading task still
+    // uses them.
+};
+
+CoreState s_core;
+bool (*s_shutdownQuery)() = nullptr;
+std::string s_autoexecPath = "autoexec.nut";
+std::atomic<bool> s_defaultClassesReported{false};
+
+KeyValueStore* Settings() { return EngineSettings::Get(); }
+void SetBool(const char* name, bool on) { Settings()->SetBoolean(name, on); }
+void SetInt(const char* name, int32_t value) { Settings()->SetInteger(name, value); }
+
+// The AI types and renderers the framework registers itself; those whose classes come with the
+// behaviours and the world rendering stand in with the base behaviour meanwhile (one report).
+const char* const kDefaultAIs[] = {"Bullet", "Obstacle", "RotatingObstacle", "Wall", "Simple"};
+const char* const kStandInRenderers[] = {"Bitmap", "SkinnedModel", "ModelWater"};
+
+void ReportStandIns() {
+    if (s_defaultClassesReported.exchange(true)) return;
+    VQ_Log(0,
+           "MirefallowCore: the AI types Bullet, Obstacle, RotatingObstacle, Wall, Simple and the renderers Bitmap, "
+           "SkinnedModel, ModelWater use the base classes until their own arrive.");
+}
+
+// Adjustments 1-3 after registration: mobile, the always-off set, the view distance.
+void AdjustSettings() {
+    if (VQ_HasFeature("MOBILE")) {
+        SetBool("draw_enhancements_in_game_screen", false);
+        SetBool("reduce_amount_of_clutter_actors", true);
+    }
+    for (const char* name : {"draw_bloom_filter", "antialias_fxaa", "draw_film_grain", "draw_reflections",
+                             "blurred_reflections", "particles_collide_against_actors"})
+        SetBool(name, false);
+    SetBool("ui_blurs_for_low_perf", true);
+    float distance = 0.7f;
+    if (FeatureManager::ProductFeatureExists("CAMERA_VIEW_DISTANCE_090"))
+        distance = 0.9f;
+    else if (FeatureManager::ProductFeatureExists("CAMERA_VIEW_DISTANCE_080"))
+        distance = 0.8f;
+    Settings()->SetFloat("camera_view_distance_multiplier", distance);
+}
+
+void ApplyDeviceLevel(int level) {
+    SetBool("mobile_30fps_mode", false);
+    SetBool("leave_actor_decals", true);
+    bool low = level == 0, high = level == 2;
+    SetInt("floor_texture_size_divisor", high ? 1 : 2);
+    SetInt("floor_texture_max_size", low ? 2048 : 0);
+    SetBool("draw_bloom_filter", high);
+    SetBool("high_quality_bloom", high);
+    SetBool("high_quality_reflections", false);
+    if (!low) SetBool("draw_glow_pass", true);
+    if (high) {
+        SetBool("draw_reflections", true);
+        SetBool("blurred_reflections", true);
+    }
+    SetBool("render_in_full_resolution", !low);
+    SetBool("leave_actor_decals", high);
+    SetBool("mobile_30fps_mode", low);
+    if (low) {
+        SetBool("draw_decals", true);
+        SetBool("particles_collide_against_actors", false);
+        SetBool("draw_shadows", false);
+        SetBool("show_low_performance_warning", true);
+    }
+    if (VQ_HasFeature("MOBILE")) {
+        SetBool("mobile_30fps_mode", true);
+        for (const char* name :
+             {"draw_reflections", "antialias_fxaa", "high_quality_bloom", "high_quality_reflections"})
+            SetBool(name, false);
+    }
+}
+
+}  // namespace
+
+void MirefallowCore::RegisterEngineSettings() {
+    EngineSettings::Reset();
+    AdjustSettings();
+    const char* model = vq && vq->CallExtension ? vq->CallExtension("PlatformInfo", "DeviceModel") : nullptr;
+    if (!model) return;
+    int level = MirefallowCore::QualityLevelOfModel(model);
+    if (level >= 0) ApplyDeviceLevel(level);
+}
+
+namespace {
+
+int L_LoadAndPlayStage(lua_State* L) {
+    const char* name = VQS_LuaArgText(L, 1);
+    if (!VQS_CheckScriptPath(name)) return 0;
+    FrameworkScreens::SendScreenMessage("LoadingStage", "Stage", name);
+    FrameworkScreens::SwitchScreen("LoadingStage");
+    return 0;
+}
+
+int L_QuickStageRestart(lua_State*) {
+    GameManager::InitGameLevel("SetStageFromTopUndoState");
+    return 0;
+}
+
+int L_GetStageFilename(lua_State* L) {
+    lua_pushstring(L, s_core.stage ? s_core.stage->file_name.Get() : "");
+    return 1;
+}
+
+void RegisterDefaultRenderers() {
+    ActorRenderer::RegisterBuiltIns();  // "Default" and "Model"
+    for (const char* name : kStandInRenderers) ActorRenderer::Register(new ActorRenderer(name));
+    ActorPropRenderer::RegisterBuiltIns();
+}
+
+void RegisterDefaultAIs() {
+    ActorAI::RegisterBuiltIns();  // "Null"
+    for (const char* name : kDefaultAIs) ActorAI::Register(new ActorAI(name));
+    ReportStandIns();
+}
+
+// Steps 11-16: the listeners' registrations between the core's own.
+bool RegisterTypes() {
+    for (MirefallowListener* listener : s_core.listeners) listener->RegisterScriptFunctions();
+    RegisterBuiltInActorActions();
+    if (s_core.active_listener) s_core.active_listener->RegisterActorActions();
+    RegisterDefaultRenderers();
+    if (s_core.active_listener) s_core.active_listener->RegisterActorRenderers();
+    RegisterDefaultAIs();
+    if (s_core.active_listener) s_core.active_listener->RegisterActorAIs();
+    GroundDecalNodePool::Init();
+    FriendGroup::LoadAll();
+    if (MirefallowCore::IsShutdownRequested()) return false;
+    WallTilesets::LoadAll();
+    return true;
+}
+
+void StartGame() {
+    s_core.initialized = true;
+    s_core.game_vm = SquirrelManager::CreateVM();
+    s_core.stage->Init(16, 10, 60);
+    GameManager::LoadGameImplementation("Stage");
+    for (MirefallowListener* listener : s_core.listeners) {
+        if (MirefallowCore::IsShutdownRequested()) break;
+        listener->InitGame();
+    }
+    if (VQ_FileSystem_FileExists(s_autoexecPath.c_str()))
+        SquirrelManager::ExecFile(s_core.game_vm, s_autoexecPath.c_str());
+}
+
+void PublishActive(MirefallowListener* listener) {
+    s_core.active_listener = listener;
+    g_mirefallow_listener = listener;
+}
+
+}  // namespace
+
+void MirefallowCore::AddListener(MirefallowListener* listener) {
+    if (!listener) return;
+    s_core.listeners.push_back(listener);
+    if (!s_core.active_listener) PublishActive(listener);
+}
+
+void MirefallowCore::SetActiveListener(const char* name) {
+    for (MirefallowListener* listener : s_core.listeners) {
+        if (name && strcmp(listener->GetName(), name) == 0) {
+            PublishActive(listener);
+            return;
+        }
+    }
+    VQ_Popup(1, "Unknown listener '%s'.", name ? name : "(null)");
+}
+
+MirefallowListener* MirefallowCore::GetActiveListener() { return s_core.active_listener; }
+
+void MirefallowCore::InitGame() {
+    if (s_core.initialized) return;
+    s_core.console.Init();
+    StageObjectPools::Init();
+    Stage::Construct();
+    s_core.stage = Stage::Get();
+    RegisterEngineSettings();
+    s_core.task_queue.Init();
+    if (IsShutdownRequested()) return;
+    ParticleEffectLibrary::Init();
+    PhysicsMaterial::LoadAll();
+    if (IsShutdownRequested()) return;
+    SquirrelManager::Init();
+    VQ_Threading_AcquireEngineLock();
+    LuaManager::AddLuaFunction("Misc_LoadAndPlayStage", L_LoadAndPlayStage);
+    LuaManager::AddLuaFunction("Misc_QuickStageRestart", L_QuickStageRestart);
+    LuaManager::AddLuaFunction("Stage_GetFilename", L_GetStageFilename);
+    VQ_Threading_ReleaseEngineLock();
+    if (IsShutdownRequested()) return;
+    RegisterStageScriptFunctions();
+    if (IsShutdownRequested()) return;
+    if (!RegisterTypes()) return;
+    StartGame();
+}
+
+void MirefallowCore::LoadEngineAssets() {
+    VQ_Print("Loading engine assets...");
+    if (IsShutdownRequested()) return;
+    s_core.engine_assets_loaded = true;
+    GroundTileType::LoadAll();
+    for (int i = 0; i < ActorAI::GetCount(); ++i) {
+        if (IsShutdownRequested()) return;
+        if (ActorAI* prototype = ActorAI::GetAt(i)) prototype->PreloadAssets();
+    }
+    if (IsShutdownRequested()) return;
+    if (vq && vq->graphics && vq->graphics->LoadBitmap)
+        s_core.white_light = vq->graphics->LoadBitmap("lights/light-white.png", 4);
+    if (s_core.active_listener) s_core.active_listener->LoadAssets();
+}
+
+void MirefallowCore::Update(float dt) {
+    if (!s_core.initialized) return;
+    s_core.task_queue.Update(dt);
+    s_core.console.Update();
+}
+
+void MirefallowCore::Draw() {
+    if (!s_core.initialized) return;
+    s_core.console.Draw();
+}
+
+void MirefallowCore::ShutdownGame() {
+    // A task still loading works on the stage, the types and the listeners: they stay for the
+    // process exit to take, rather than be freed under it.
+    if (!s_core.task_queue.Shutdown()) return;
+    if (s_core.stage) {
+        s_core.stage->Free();
+        Stage::Destroy();
+        s_core.stage = nullptr;
+    }
+    GroundDecalNodePool::Free();
+    ActorAI::DeleteAll();
+    ActorType::DeleteAll();
+    StageObjectPools::Free();
+    SquirrelManager::DestroyVM(s_core.game_vm);
+    s_core.game_vm = nullptr;
+    for (MirefallowListener* listener : s_core.listeners) delete listener;
+    s_core.listeners.clear();
+    PublishActive(nullptr);
+    s_core.initialized = false;
+}
+
+void MirefallowCore::SetQualityLevel(const char* name) {
+    if (!name) return;
+    bool hq = strcmp(name, "HIGH") == 0;
+    bool std = hq || strcmp(name, "MEDIUM") == 0;
+    bool low = strcmp(name, "LOW") == 0 || strcmp(name, "VERY_LOW") == 0;
+    if (!std && !low) return;
+    for (const char* setting :
+         {"antialias_fxaa", "draw_reflections", "high_quality_reflections", "blurred_reflections", "draw_film_grain"})
+        SetBool(setting, hq);
+    for (const char* setting : {"draw_bloom_filter", "draw_shadows", "leave_actor_decals", "render_in_full_resolution"})
+        SetBool(setting, std);
+    SetBool("draw_specular_highlights", true);
+    SetBool("draw_decals", true);
+    ParticleEffectLibrary::SetDetailLevel(hq ? 0 : std ? 1 : 2);
+}
+
+int32_t MirefallowCore::ModelNumber(const char* model) {
+    const char* digits = model;
+    while (digits && *digits && (*digits < '0' || *digits > '9')) ++digits;
+    if (!digits || !*digits || !digits[1]) return 0;
+    // Major and minor joined: "8,1" reads 81.
+    std::string joined = digits;
+    size_t comma = joined.find(',');
+    if (comma != std::string::npos) {
+        size_t next = joined.find(',', comma + 1);
+        joined = joined.substr(0, comma) +
+                 joined.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+    }
+    // Its leading digits, saturating at the int range.
+    int64_t n = 0;
+    for (const char* p = joined.c_str(); *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX) return INT32_MAX;
+    }
+    return (int32_t)n;
+}
+
+int MirefallowCore::QualityLevelOfModel(const char* model) {
+    struct Family {
+        const char* name;
+        int32_t low_max;     // n at most this: LOW
+        int32_t medium_max;  // else at most this: MEDIUM, else HIGH
+    };
+    const Family families[] = {
+        {"iPad", 39, 49}, {"iPhone", 59, 79}, {"iPod", 49, INT32_MAX}, {"AppleTV", 49, INT32_MAX}};
+    if (!model) return -1;
+    for (const Family& family : families) {
+        if (!strstr(model, family.name)) continue;
+        int32_t n = ModelNumber(model);
+        return n <= family.low_max ? 0 : n <= family.medium_max ? 1 : 2;
+    }
+    return -1;
+}
+
+void MirefallowCore::EnterStageEditor(int mode) {
+    if (mode == 1) {
+        FrameworkScreens::SendScreenMessage("StageEditor", "EnterMode", "RESTART_STAGE");
+        Timeline::StartEvent("StageEditor", 0, 0, 0);
+    } else if (mode == 2) {
+        FrameworkScreens::SendScreenMessage("StageEditor", "EnterMode", "EDIT_CURRENT_STAGE");
+        FrameworkScreens::PushScreenByName("StageEditor", 0);
+    }
+}
+
+void MirefallowCore::OpenFilePicker(const char* folder, const char* wildcard, bool recurse, const char* returnKey,
+                                    bool allowNone) {
+    FrameworkScreens::SendScreenMessage("FilePicker", "ReturnMessageKey", returnKey);
+    FrameworkScreens::SendScreenMessage("FilePicker", "SearchFolder", folder);
+    FrameworkScreens::SendScreenMessage("FilePicker", "SearchWildcard", wildcard);
+    if (allowNone) FrameworkScreens::SendScreenMessage("FilePicker", "EnableSelectNone", "1");
+    FrameworkScreens::SendScreenMessage("FilePicker", "RecurseSubdirectories", recurse ? "1" : "0");
+    FrameworkScreens::PushScreenByName("FilePicker", 0);
+}
+
+void MirefallowCore::ShowDeveloperMessage(const char* fmt, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    s_core.console.AddLine(1, text, 4.0f);
+}
+
+void MirefallowCore::RunAutomaticTests() {
+    uint32_t started = VQ_GetTime();
+    VQ_Print("Running automatic tests...");
+    VQ_Print("Done running automatic tests. Took %d msecs.", (int)(VQ_GetTime() - started));
+    uint32_t loading = VQ_GetTime();
+    VQ_Print("Loading all actor types to memory...");
+    for (int i = 0; i < ActorType::GetNumberOfActorTypes(); ++i) ActorType::AddReference(ActorType::GetByIndex(i));
+    VQ_Print("Loading all actor types to memory took %d msecs.", (int)(VQ_GetTime() - loading));
+}
+
+bool MirefallowCore::IsShutdownRequested() { return s_shutdownQuery ? s_shutdownQuery() : VQ_IsShutdownRequested(); }
+bool MirefallowCore::IsInitialized() { return s_core.initialized; }
+bool MirefallowCore::AreEngineAssetsLoaded() { return s_core.engine_assets_loaded; }
+Stage* MirefallowCore::GetStage() { return s_core.stage; }
+MirefallowTaskQueue* MirefallowCore::GetTaskQueue() { return &s_core.task_queue; }
+MF_Console* MirefallowCore::GetConsole() { return &s_core.console; }
+HSQUIRRELVM MirefallowCore::GetGameVM() { return s_core.game_vm; }
+vq_bitmap_t* MirefallowCore::GetWhiteLightBitmap() { return s_core.white_light; }
+
+void MirefallowCore::SetShutdownQueryForTests(bool (*query)()) { s_shutdownQuery = query; }
+void MirefallowCore::SetAutoexecPathForTests(const char* path) { s_autoexecPath = path ? path : "autoexec.nut"; }
+
+void MirefallowCore::ResetForTests() {
+    s_core.task_queue.Shutdown();
+    for (MirefallowListener* listener : s_core.listeners) delete listener;
+    s_core.listeners.clear();
+    PublishActive(nullptr);
+    if (s_core.game_vm) SquirrelManager::DestroyVM(s_core.game_vm);
+    s_core.game_vm = nullptr;
+    s_core.initialized = false;
+    s_core.engine_assets_loaded = false;
+    s_core.stage = nullptr;
+    s_core.white_light = nullptr;
+    s_shutdownQuery = nullptr;
+    s_autoexecPath = "autoexec.nut";
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The framework layer's one global object: the one stage reused for every level, the stage-object
+// pools, the loading task queue, the 83 engine settings, the game's Squirrel machine, the wall
+// tilesets and the framework console, and the listeners through which it asks the game for
+// everything game-specific. InitGame and LoadEngineAssets run on the "Loader" thread at start-up
+// (they stop at their checkpoints once a shutdown is requested); Update, Draw, SetQualityLevel and
+// the Lua functions run on the main thread once all screens are preloaded.
+#include <cstdint>
+
+#include "script/SquirrelManager.h"
+
+class MirefallowListener;
+class MirefallowTaskQueue;
+class MF_Console;
+class Stage;
+struct vq_bitmap_t;
+
+class MirefallowCore {
+public:
+    // Appends; the first listener added becomes the active one.
+    static void AddListener(MirefallowListener* listener);
+    // The first listener of that name becomes active; else "Unknown listener '%s'." and no change.
+    static void SetActiveListener(const char* name);
+    static MirefallowListener* GetActiveListener();
+
+    static void InitGame();
+    static void LoadEngineAssets();
+    static void Update(float dt);
+    static void Draw();
+    static void ShutdownGame();
+
+    // InitGame's settings step: the 83 defaults, the fixed adjustments, the device's level.
+    static void RegisterEngineSettings();
+    // "HIGH", "MEDIUM", "LOW" or "VERY_LOW"; other names change nothing.
+    static void SetQualityLevel(const char* name);
+    // The device's level from its model text: 0 LOW, 1 MEDIUM, 2 HIGH, -1 for a model not listed.
+    static int QualityLevelOfModel(const char* model);
+    // The number of a model text: "iPad8,1" 81; 0 without digits or with its only digit last.
+    static int32_t ModelNumber(const char* model);
+
+    // 1: restart the stage in the editor; 2: edit the current stage; others nothing.
+    static void EnterStageEditor(int mode);
+    static void OpenFilePicker(const char* folder, const char* wildcard, bool recurse, const char* returnKey,
+                               bool allowNone);
+    static void ShowDeveloperMessage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void RunAutomaticTests();
+
+    // Whether start-up should stop (the engine's shutdown request, or the tests' query).
+    static bool IsShutdownRequested();
+    static bool IsInitialized();
+    static bool AreEngineAssetsLoaded();
+    static Stage* GetStage();
+    static MirefallowTaskQueue* GetTaskQueue();
+    static MF_Console* GetConsole();
+    static HSQUIRRELVM GetGameVM();
+    static vq_bitmap_t* GetWhiteLightBitmap();
+
+    // Tests: what tells InitGame and LoadEngineAssets that a shutdown was requested (null:
+    // VQ_IsShutdownRequested), and where "autoexec.nut" is looked for.
+    static void SetShutdownQueryForTests(bool (*query)());
+    static void SetAutoexecPathForTests(const char* path);
+    // Back to the zero state of program start (tests); deletes the listeners.
+    static void ResetForTests();
+};

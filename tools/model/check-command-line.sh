@@ -1,0 +1,52 @@
+#!/bin/sh
+# vqmodel's exit codes: --help 0, an unknown option or missing value 2, bad input 1 with a
+# "FILE:LINE: message" and nothing written.
+set -u
+vqmodel=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+expect() {  # code, args...
+    code=$1
+    shift
+    "$vqmodel" "$@" >"$scratch/out" 2>"$scratch/err"
+    got=$?
+    [ "$got" = "$code" ] || fail "vqmodel $* exited $got, not $code"
+}
+expect 0 --help
+grep -q "usage: vqmodel build" "$scratch/out" || fail "--help prints no usage"
+expect 0 build --help
+expect 2
+expect 2 --bogus
+expect 2 build
+expect 2 build x.xml --out
+expect 2 build x.xml --out "$scratch/o" --bogus
+expect 2 texture bricks --size 0 --out "$scratch/t.png"
+expect 2 texture nothing --size 8 --out "$scratch/t.png"
+expect 2 texture flat --size 8 --out "$scratch/t.gif"
+cat >"$scratch/bad.xml" <<'XML'
+<?xml version="1.0"?>
+<root>
+ <array id="INFO">
+  <node id="model" name="bad" folder="models/bad" />
+ </array>
+ <array id="MATERIALS">
+  <node id="m" texture="flat" />
+ </array>
+ <array id="PARTS">
+  <node id="a" shape="box" sise="1,1,1" material="m" />
+ </array>
+</root>
+XML
+expect 1 build "$scratch/bad.xml" --out "$scratch/o"
+grep -qx "$scratch/bad.xml:10: unknown keyword 'sise'" "$scratch/err" || fail "message: $(cat "$scratch/err")"
+[ ! -e "$scratch/o" ] || fail "a refused build wrote files"
+sed 's/sise/size/' "$scratch/bad.xml" >"$scratch/good.xml"
+expect 0 build "$scratch/good.xml" --out "$scratch/o"
+[ -s "$scratch/o/bad.model" ] && [ -s "$scratch/o/bad.xml" ] && [ -s "$scratch/o/bad-m.png" ] || fail "build wrote no model"
+ls "$scratch/o" | grep -q XXXXXX && fail "a temporary file was left behind"
+expect 0 texture drop --size 16 --seed 3 --out "$scratch/drop.png"
+echo "vqmodel command line: ok"

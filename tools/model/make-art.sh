@@ -1,0 +1,44 @@
+#!/bin/sh
+# Makes every model, animation and texture of data/base that vqmodel builds.
+#   make-art.sh VQMODEL [DATA_BASE]     DATA_BASE defaults to data/base of this tree
+# The files are a function of the sources alone (fixed seeds, no dates): CTest
+# model_art_regenerates runs this into a temporary folder and compares bytes.
+set -eu
+vqmodel=$1
+here=$(cd "$(dirname "$0")" && pwd)
+out=${2:-$here/../../data/base}
+art=$here/art
+
+# Animations are stored as COMPRESSED_DELTA frames: bones that do not move cost one byte.
+build() {  # source, folder under the output
+    "$vqmodel" build "$art/$1.xml" --out "$out/$2" --delta >/dev/null
+}
+
+build soldier models/soldier
+build rifle models/weapons
+build crate models/props
+for piece in pillar end straight corner tee cross; do
+    build "wall-$piece" models/walls
+done
+build turret models/turret
+for i in 1 2 3; do
+    build "chunk-$i" models/gibs
+done
+build grenade models/projectiles
+build missile models/projectiles
+
+texture() {  # kind, file, options...
+    kind=$1
+    file=$2
+    shift 2
+    "$vqmodel" texture "$kind" --out "$out/$file" "$@" >/dev/null
+}
+
+texture flat models/textures/black.jpg --size 8 --color 0,0,0
+texture glows fxs/flare.png --size 64 --seed 1 --color 255,236,200
+texture glows fxs/sparkline.png --size 64 --height 8 --seed 2 --color 255,220,150
+texture glows fxs/glow.png --size 64 --seed 3 --color 255,255,255
+texture smoke fxs/smoke.png --size 64 --seed 4 --color 200,200,200
+texture glows fxs/firefly_glow.png --size 32 --seed 5 --color 200,255,120
+texture glows fxs/firefly_streak.png --size 32 --height 8 --seed 6 --color 200,255,120
+texture drop blood/blood-drop2-01.png --size 32 --seed 7 --color 150,10,10
