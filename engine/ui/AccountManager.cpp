@@ -1,5 +1,7 @@
 #include "ui/AccountManager.h"
 
+#include <string>
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +14,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/Text.h"
 #include "script/LuaManager.h"
+#include "ui/Localization.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
@@ -26,8 +29,25 @@ const char* Extension(const char* name, const char* parameter) {
     return vq && vq->CallExtension ? vq->CallExtension(name, parameter) : nullptr;
 }
 
-// The texts shown go through the translations once the localisation is there.
-const char* Localized(const char* text) { return text; }
+const char* Localized(const char* text) {
+    const char* translated = LocalizationManager::Localize(text);
+    return translated ? translated : text;
+}
+
+// A translated text with its "%s" filled: translations are data, never a printf format.
+nString Filled(const char* text, const char* value) {
+    nString out;
+    const char* at = strstr(text, "%s");
+    if (!at) {
+        out.Set(text);
+        return out;
+    }
+    std::string joined(text, (size_t)(at - text));
+    joined += value;
+    joined += at + 2;
+    out.Set(joined.c_str());
+    return out;
+}
 
 int L_LogOutPrimaryUser(lua_State*) {
     AccountManager::LogOutPrimaryUser();
@@ -49,9 +69,7 @@ void ShowWelcome(int pad) {
     char number[16];
     snprintf(number, sizeof number, "%i", pad);
     const char* name = Extension("GetPlayerOnlineName", number);
-    char text[512];
-    snprintf(text, sizeof text, Localized("Welcome %s"), name && name[0] ? name : "Player");
-    ShowBanner(text);
+    ShowBanner(Filled(Localized("Welcome %s"), name && name[0] ? name : "Player").Get());
 }
 
 void HandleUserEvent(const vq_event_t* event) {
@@ -143,10 +161,8 @@ void AccountManager::ShowReconnectPrompt(vq_font_t* font, const float* text_colo
     memcpy(panel->text_colour, text_colour, sizeof panel->text_colour);
     memcpy(panel->panel_colour, panel_colour, sizeof panel->panel_colour);
     panel->text_scale = text_scale;
-    char text[1024];
-    snprintf(text, sizeof text, Localized("Reconnect controller and press |img %s| to continue"),
-             image_markup ? image_markup : "");
-    panel->text.Set(text);
+    panel->text =
+        Filled(Localized("Reconnect controller and press |img %s| to continue"), image_markup ? image_markup : "");
 }
 
 bool AccountManager::HandleEvent(const vq_event_t* event) {

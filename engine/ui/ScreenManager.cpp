@@ -115,6 +115,14 @@ void TrackGamepadConnection(ScreenManagerData& m) {
 
 // What the widgets ask of the manager.
 bool WidgetCursorPressed(UICursor* cursor) { return cursor && cursor->locked != nullptr; }
+// A widget's change of value (a slider) counts as a click through the cursor that made it.
+void WidgetFocusAndClick(UIComp* c, UICursor* cursor) {
+    UISet* set = c->screen ? c->screen->ui_set : c->ui_set;
+    if (cursor)
+        ScreenManager::FocusAndClickComp(cursor, c, set);
+    else
+        ScreenManager::ClickComp(c, set);
+}
 bool WidgetEditorPointer(float* x, float* y) {
     ScreenManagerData& m = ScreenManager::Data();
     if (!m.edit_mode) return false;
@@ -191,6 +199,7 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     SetResolution(w, h);
     AudioManager::SetScreenManagerHooks(AudioInFocus, AudioRequestZeroStep);
     vq_ui_widget_hooks_t widget_hooks = {};
+    widget_hooks.focus_and_click = WidgetFocusAndClick;
     widget_hooks.cursor_pressed = WidgetCursorPressed;
     widget_hooks.editor_pointer = WidgetEditorPointer;
     widget_hooks.ui_clock_ms = WidgetUIClock;

@@ -225,6 +225,14 @@ public:
     static bool SetCompActive(UIComp* component, bool active);
     static bool SetCompFading(UIComp* component, bool fading, bool jump);
     static bool GetCompAbsolutePosition(UIComp* component, float* x, float* y);
+    // printf-style text of a button, checkbox, edit box or text box (false for other kinds).
+    static bool SetCompText(UIComp* component, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A copy of the text of those kinds (and a drop-down list's selected item); empty for others.
+    static nString GetCompText(UIComp* component);
+    static float GetSliderValue(UIComp* component);
+    static bool SetSliderValue(UIComp* component, float value);
+    static bool GetCheckboxValue(UIComp* component);
+    static bool SetCheckboxValue(UIComp* component, bool value);
 
     // The component update of one stack step.
     static void UpdateComponent(UIComp* component, float seconds);

@@ -4,6 +4,8 @@
 // events that concern the whole UI (display changes, quit requests, focus, the start-up query).
 // UpdateCursors, the per-frame cursor step, turns presses into locks and releases into clicks.
 #include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -24,6 +26,10 @@
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompButton.h"
+#include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompSlider.h"
+#include "ui/components/UICompTextbox.h"
 
 namespace {
 
@@ -614,5 +620,73 @@ bool ScreenManager::GetCompAbsolutePosition(UIComp* component, float* x, float* 
         return false;
     }
     component->GetAbsolutePosition(x, y);
+    return true;
+}
+
+bool ScreenManager::SetCompText(UIComp* component, const char* format, ...) {
+    if (!component) return false;
+    char text[2048] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
+    switch (component->kind) {
+        case UICOMP_BUTTON:
+            static_cast<UICompButton*>(component)->SetText("%s", text);
+            return true;
+        case UICOMP_CHECKBOX:
+            static_cast<UICompCheckbox*>(component)->SetText("%s", text);
+            return true;
+        case UICOMP_TEXTBOX:
+            static_cast<UICompTextbox*>(component)->SetText("%s", text);
+            return true;
+        case UICOMP_EDITBOX:
+            VQ_Log(1, "SetCompText: edit boxes come with the text entry widgets.");
+            return false;
+        default:
+            return false;
+    }
+}
+
+nString ScreenManager::GetCompText(UIComp* component) {
+    nString text;
+    if (!component) return text;
+    switch (component->kind) {
+        case UICOMP_BUTTON:
+            text.Set(static_cast<UICompButton*>(component)->text.Get());
+            break;
+        case UICOMP_CHECKBOX:
+            text.Set(static_cast<UICompCheckbox*>(component)->text.Get());
+            break;
+        case UICOMP_TEXTBOX: {
+            const char* t = static_cast<UICompTextbox*>(component)->text;
+            text.Set(t ? t : "");
+            break;
+        }
+        default:
+            break;
+    }
+    return text;
+}
+
+float ScreenManager::GetSliderValue(UIComp* component) {
+    return component && component->kind == UICOMP_SLIDER ? static_cast<UICompSlider*>(component)->value : 0;
+}
+
+bool ScreenManager::SetSliderValue(UIComp* component, float value) {
+    if (!component) return false;
+    if (component->kind == UICOMP_SLIDER) static_cast<UICompSlider*>(component)->value = value;
+    return true;
+}
+
+bool ScreenManager::GetCheckboxValue(UIComp* component) {
+    return component && component->kind == UICOMP_CHECKBOX && static_cast<UICompCheckbox*>(component)->value != 0;
+}
+
+bool ScreenManager::SetCheckboxValue(UIComp* component, bool value) {
+    if (!component) return false;
+    if (component->kind == UICOMP_CHECKBOX) static_cast<UICompCheckbox*>(component)->value = value ? 1 : 0;
     return true;
 }

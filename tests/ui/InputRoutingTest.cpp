@@ -1,6 +1,7 @@
 // Input routing and the UI cursors: events through ScreenManager::HandleEvent to the top screen,
 // its components and its Lua handlers; presses, clicks, holds and gamepad navigation.
 #include <math.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -10,6 +11,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "ScreenTestSupport.h"
+#include "UIScriptSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -365,6 +367,87 @@ TEST_F(InputRoutingTest, TheNearestCandidateInADirectionWins) {
     EXPECT_STREQ(up->name.Get(), "above");
     EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, -1, 0), nullptr);
     EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, 0, 0), from);
+}
+
+// The shipped gallery (menu and options) driven by pointer and keyboard events.
+class GalleryInputTest : public InputRoutingTest {
+protected:
+    void SetUp() override {
+        InputRoutingTest::SetUp();
+        g_keyboard = true;
+        std::string copy = std::string("cp -r '") + VQ_TEST_DATA_BASE + "/ui' '" + VQ_TEST_DATA_BASE + "/fonts' '" +
+                           VQ_TEST_DATA_BASE + "/sfx' '" + res_ + "/'";
+        ASSERT_EQ(system(copy.c_str()), 0);
+        InitManager();
+        // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game.
+        VQI_SetUIMetrics(MakeTestMetrics());
+        Screen::PreloadScreens(false);
+        ScreenManager::Data().ui_ready = true;
+        ScreenManager::PushScreenByName("GalleryMenu", 0);
+        Settle();
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            ScreenManager::Update(0.1f);
+            ScreenManager::Draw(0.1f);
+        }
+    }
+    UIComp* Comp(const char* screen, const char* name) {
+        Screen* s = Screen::FindScreen(screen);
+        return s ? s->GetComp(name) : nullptr;
+    }
+    void Click(float x, float y) {
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y, 0, 0));
+        ScreenManager::Update(0.02f);
+        Send(Pointer(VQ_EVENT_POINTER_DOWN, (int)x, (int)y, 510, 0));
+        ScreenManager::Update(0.02f);
+        Send(Pointer(VQ_EVENT_POINTER_UP, (int)x, (int)y, 510, 0));
+        ScreenManager::Update(0.02f);
+    }
+    void ClickComp(UIComp* c, float fraction_x = 0.5f) {
+        ASSERT_NE(c, nullptr);
+        float x, y;
+        c->GetRotatedCenter(&x, &y);
+        float w, h;
+        c->GetRotatedExtent(&w, &h);
+        Click(x - w / 2 + fraction_x * w, y);
+    }
+};
+
+TEST_F(GalleryInputTest, ButtonsCheckboxesAndSlidersAnswerThePointer) {
+    ClickComp(Comp("GalleryMenu", "Options"));
+    EXPECT_EQ(CountLog("Gallery: clicked Options"), 1);
+    ASSERT_TRUE(ScreenManager::IsScreenInStack("GalleryOptions"));
+    Settle();
+    UIComp* windowed = Comp("GalleryOptions", "Windowed");
+    bool before = ScreenManager::GetCheckboxValue(windowed);
+    ClickComp(windowed, 0.1f);
+    EXPECT_NE(ScreenManager::GetCheckboxValue(windowed), before);
+    UIComp* slider = Comp("GalleryOptions", "MusicVolume");
+    ClickComp(slider, 0.9f);
+    EXPECT_GT(ScreenManager::GetSliderValue(slider), 0.6f);
+    EXPECT_GE(CountLog("Gallery: music"), 1);
+    Send(Key(VQ_EVENT_KEY_DOWN, 27));
+    Settle();
+    EXPECT_FALSE(ScreenManager::IsScreenInStack("GalleryOptions"));
+}
+
+TEST_F(GalleryInputTest, TheKeyboardMovesTheSelectorAndClicks) {
+    ScreenManager::SetGamepadCursorsOverComponent(Comp("GalleryMenu", "Options"));
+    Settle();
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Options"));
+    VQ_SetKeyState(40, 1);
+    Send(Key(VQ_EVENT_KEY_DOWN, 40));
+    ScreenManager::Update(0.02f);
+    VQ_SetKeyState(40, 0);
+    Send(Key(VQ_EVENT_KEY_UP, 40));
+    ScreenManager::Update(0.02f);
+    EXPECT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Lists"));
+    VQ_SetKeyState(13, 1);
+    ScreenManager::Update(0.02f);
+    VQ_SetKeyState(13, 0);
+    ScreenManager::Update(0.02f);
+    EXPECT_EQ(CountLog("Gallery: clicked Lists"), 1);
 }
 
 const char* FreeResolution(const char* name, const char*) {
