@@ -12,8 +12,9 @@ namespace {
 
 const char* const kCornerFile = "ui/gfx/selector-corner.png";
 
+// The component's transform puts its top-left corner at the origin.
 void DrawOutline(float hw, float hh) {
-    const float x[4] = {-hw, hw, hw, -hw}, y[4] = {-hh, -hh, hh, hh};
+    const float x[4] = {0, 2 * hw, 2 * hw, 0}, y[4] = {0, 0, 2 * hh, 2 * hh};
     for (int i = 0; i < 4; ++i) VQ_Graphics_DrawLine(&x[i], &y[i], &x[(i + 1) % 4], &y[(i + 1) % 4]);
 }
 
@@ -43,13 +44,14 @@ void UICompSelector::Draw(UIComp* component, int phase, UICursor* cursor, float 
         float b = alpha * 0.5f * component->GetAbsoluteAlpha();
         VQ_Graphics_SetAlpha(&b);
         float angle = 0;
-        VQ_Graphics_DrawBitmapRS(component->bm_selector, &zero, &zero, &angle, &one);
+        VQ_Graphics_DrawBitmapRS(component->bm_selector, &hw, &hh, &angle, &one);
         VQ_Graphics_SetBlend(1);
     } else if (HasCornerFile()) {
         vq_bitmap_t* corner = VQ_Graphics_GetBitmap(kCornerFile);
         if (corner) {
             float s = 1.1f - 0.1f * component->time_cursor_over;
-            const float px[4] = {-hw * s, hw * s, hw * s, -hw * s}, py[4] = {-hh * s, -hh * s, hh * s, hh * s};
+            const float px[4] = {hw - hw * s, hw + hw * s, hw + hw * s, hw - hw * s};
+            const float py[4] = {hh - hh * s, hh - hh * s, hh + hh * s, hh + hh * s};
             const float angles[4] = {0, (float)M_PI / 2, (float)-M_PI, (float)-M_PI / 2};
             for (int i = 0; i < 4; ++i) VQ_Graphics_DrawBitmapRS(corner, &px[i], &py[i], &angles[i], &one);
         } else {
