@@ -71,6 +71,13 @@ static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset) {
 static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
+// Pointer events (2, 4, 5, 6): the button code (int16 at 32) and the pointer index (byte 34).
+static inline int VQ_EventGetButton(const vq_event_t* e) {
+    int16_t v;
+    memcpy(&v, (const uint8_t*)e + 32, sizeof v);
+    return v;
+}
+static inline int VQ_EventGetPointerIndex(const vq_event_t* e) { return ((const uint8_t*)e)[34]; }
 
 // Zeroes all 72 bytes and sets the type; returns event.
 vq_event_t* VQ_InitEvent(vq_event_t* event, int type);

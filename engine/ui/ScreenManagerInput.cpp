@@ -51,12 +51,6 @@ const float kIdleHidden = 6;
 // The fields of the event record read here (byte positions of the engine's record).
 int EventX(const vq_event_t* e) { return VQ_EventGetInt32(e, 8); }
 int EventY(const vq_event_t* e) { return VQ_EventGetInt32(e, 12); }
-int EventButton(const vq_event_t* e) {
-    int16_t button;
-    memcpy(&button, (const uint8_t*)e + 32, sizeof button);
-    return button;
-}
-int EventPointerIndex(const vq_event_t* e) { return ((const uint8_t*)e)[34]; }
 const char* EventText(const vq_event_t* e, int offset) {
     const char* text = (const char*)VQ_EventGetPointer(e, offset);
     return text ? text : "";
@@ -106,13 +100,13 @@ void RouteKeyDown(const vq_event_t* event, Screen* screen, UISet* set) {
 }
 
 void RoutePointer(const vq_event_t* event, UISet* set, bool down) {
-    const char* button = KeyCodeToName(EventButton(event));
+    const char* button = KeyCodeToName(VQ_EventGetButton(event));
     if (down) ScreenManager::Data().pointer_cursor_shown = true;
     if (set->Has(down ? UISet::ON_KEY_DOWN : UISet::ON_KEY_UP))
         LuaManager::CallFunctionWithString(set->lua_state, down ? "OnKeyDown" : "OnKeyUp", button);
     if (set->Has(down ? UISet::ON_MOUSE_DOWN : UISet::ON_MOUSE_UP))
         LuaManager::CallFunctionWithNumbersStringInteger(set->lua_state, down ? "OnMouseDown" : "OnMouseUp", button,
-                                                         EventPointerIndex(event), EventX(event), EventY(event));
+                                                         VQ_EventGetPointerIndex(event), EventX(event), EventY(event));
 }
 
 void RouteCharacter(const vq_event_t* event) {
@@ -377,7 +371,7 @@ void ScreenManager::HandlePointerEvent(const vq_event_t* event) {
         if (focus && focus->IsInteractive()) focus->OnPointerEvent(event);
     }
     UICursor& c = m.cursors[0];
-    int index = EventPointerIndex(event);
+    int index = VQ_EventGetPointerIndex(event);
     switch (event->type) {
         case VQ_EVENT_POINTER_MOVED:
             m.pointer_cursor_shown = true;
@@ -388,7 +382,7 @@ void ScreenManager::HandlePointerEvent(const vq_event_t* event) {
             PointerHooks(&c);
             return;
         case VQ_EVENT_POINTER_DOWN:
-            if (index != 0 || EventButton(event) != KEY_MOUSE_BUTTON_0) return;
+            if (index != 0 || VQ_EventGetButton(event) != KEY_MOUSE_BUTTON_0) return;
             c.active = true;
             c.accept_pressed = true;
             c.position[0] = (float)EventX(event);

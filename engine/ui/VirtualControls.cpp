@@ -266,7 +266,7 @@ bool VirtualControls::HandleTouch(const vq_event_t* event) {
     State& s = S();
     int type = event->type;
     float px = (float)VQ_EventGetInt32(event, 8), py = (float)VQ_EventGetInt32(event, 12);
-    int index = ((const uint8_t*)event)[34];
+    int index = VQ_EventGetPointerIndex(event);
     if (type == VQ_EVENT_POINTER_DOWN && s.floating_sticks) FloatNearestStick(event, index, px, py);
     if (type != VQ_EVENT_POINTER_MOVED && type != VQ_EVENT_POINTER_UP && type != VQ_EVENT_POINTER_DOWN) return false;
     if (index >= VIRTUAL_TOUCH_SLOTS) return true;
