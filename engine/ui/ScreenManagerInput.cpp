@@ -313,11 +313,11 @@ UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
             if (!c->HitTest(x, y)) continue;
             if (!c->IsVisibleInChain() && !VQ_GetKeyState(KEY_SHIFT)) continue;
         } else {
-            // IsInteractive holds the activity and visibility of the whole chain.
-            if (!c->IsInteractive()) continue;
+            // The component's own flags first; the whole chain (IsInteractive) only for a hit.
+            if (!c->interactive || !c->active || !c->visible) continue;
             if (cursor->gamepad_cursor && !c->AcceptsInput(cursor->input_source)) continue;
             bool hit = c->expanded_hit_area > 0 ? c->HitTestExpanded(x, y, c->expanded_hit_area) : c->HitTest(x, y);
-            if (!hit) continue;
+            if (!hit || !c->IsInteractive()) continue;
         }
         // Inside a clipping touch field only what the field shows can be hit.
         UIComp* field = UIComp::FindClippingTouchField(c);
@@ -446,7 +446,7 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
     if (UISet* set = screen->ui_set) {
         for (int i = 0; i < set->components.Count(); ++i) {
             UIComp* c = set->components[i];
-            if (c->IsVisibleInChain()) c->OnPointerEvent(event);
+            if (c->visible && c->IsVisibleInChain()) c->OnPointerEvent(event);
         }
     }
     vq_program_t* program = VQI_GetCurrentProgram();
