@@ -1,12 +1,14 @@
 // Key bindings: defaults, loading and saving the profile's "KEYS" section, rebinding with the
 // required actions kept exclusive, display names and the movement vector.
 #include <math.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/Events.h"
 #include "core/InputState.h"
 #include "ui/ControlSettings.h"
 #include "ui/UIGameHooks.h"
@@ -159,6 +161,27 @@ TEST_F(ControlSettingsTest, MovementFromKeysAndSticks) {
     EXPECT_TRUE(settings().IsActionDown(0, CONTROL_USE));
     EXPECT_FALSE(settings().IsActionDown(1, CONTROL_USE));  // player 1 has no devices
     EXPECT_EQ(settings().GetActiveDevice(9), CONTROL_DEVICE_NONE);
+}
+
+TEST_F(ControlSettingsTest, AFreeTouchFirstSwitchesToTouchThenHoldsAbility) {
+    settings().Init(4);
+    settings().AssignDevices(0, CONTROL_DEVICE_TOUCH, 0, CONTROL_DEVICE_KEYBOARD, 0);
+    vq_event_t touch;
+    memset(&touch, 0, sizeof touch);
+    touch.type = VQ_EVENT_POINTER_DOWN;
+    VQ_EventSetInt32(&touch, 8, 300);
+    VQ_EventSetInt32(&touch, 12, 200);
+    VirtualControls::HandleTouch(&touch);  // no control there: a free touch
+    EXPECT_NE(settings().GetActiveDevice(0), CONTROL_DEVICE_TOUCH);
+    EXPECT_FALSE(settings().IsActionDown(0, CONTROL_ABILITY));
+    EXPECT_EQ(settings().GetActiveDevice(0), CONTROL_DEVICE_TOUCH);
+    EXPECT_TRUE(settings().IsActionDown(0, CONTROL_ABILITY));
+    bool aimed = false;
+    float x, y;
+    settings().GetAimState(0, nullptr, &aimed, &x, &y);
+    EXPECT_TRUE(aimed);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 180);  // 20 units above the finger
 }
 
 TEST_F(ControlSettingsTest, OptionsLiveInTheInfoSection) {

@@ -314,6 +314,27 @@ TEST_F(InputRoutingTest, AHoldCallsTheHoldActionOnce) {
     EXPECT_EQ(button->clicks, 0);  // the hold took the press
 }
 
+TEST_F(InputRoutingTest, HoverAndPressAnimateTheComponentUnderThePointer) {
+    InputScreen* s = Push("Anim");
+    BoxComp* button = Add(s, "button", 100, 100, 100, 40);
+    BoxComp* other = Add(s, "other", 400, 100, 100, 40);
+    PointerReady(150, 120);
+    ScreenManager::Update(0.1f);  // the cursor step finds the button after the components' update
+    ScreenManager::Update(0.1f);
+    EXPECT_GT(button->time_cursor_over, 0.2f);
+    EXPECT_EQ(other->time_cursor_over, 0);
+    EXPECT_EQ(button->time_cursor_locked, 0);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 150, 120, 510, 0));
+    ScreenManager::Update(0.05f);
+    EXPECT_GT(button->time_cursor_locked, 0.4f);
+    // Held but dragged away past the click margin: the press animation falls back.
+    float locked = button->time_cursor_locked;
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, 260, 120, 0, 0));
+    ScreenManager::Update(0.05f);
+    EXPECT_EQ(ScreenManager::Data().cursors[0].locked, button);
+    EXPECT_LT(button->time_cursor_locked, locked);
+}
+
 // Steps with RIGHT held and notes at which steps the gamepad cursor moved.
 std::vector<int> MovesWithRightHeld(int steps, float dt) {
     std::vector<int> moved;
