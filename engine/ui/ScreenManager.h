@@ -9,6 +9,7 @@
 
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "ui/UICompSelector.h"
 
 struct lua_State;
 struct vq_bitmap_t;
@@ -108,6 +109,7 @@ struct ScreenManagerData {
     nArray<vq_bitmap_t*> screenshot_history;
     int ui_load_depth = 0;         // UI files loading inside one another
     nArray<UISet*> replaced_sets;  // sets a screen's later LoadUI replaced (deleted at shutdown)
+    UICompSelector selector;       // the frame around the component under a gamepad cursor
 };
 
 class ScreenManager {

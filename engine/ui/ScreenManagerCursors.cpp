@@ -97,10 +97,7 @@ void CentreOf(UIComp* c, float* x, float* y) {
     if (c) c->GetRotatedCenter(x, y);
 }
 
-UICompSelector& Selector() {
-    static UICompSelector selector;
-    return selector;
-}
+UICompSelector& Selector() { return ScreenManager::Data().selector; }
 
 Screen* TopNotLeaving() {
     ScreenManagerData& m = ScreenManager::Data();

@@ -20,6 +20,8 @@
 #include "script/LuaManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompButton.h"
+#include "ui/components/UIWidget.h"
 
 namespace {
 
@@ -554,6 +556,23 @@ TEST_F(InputRoutingTest, TheSelectionFrameFollowsTheGamepadCursor) {
     CloseBatch();
     EXPECT_FALSE(ScreenManager::Data().cursors[1].active);
     EXPECT_LT(renderer_->Calls().size(), with_frame);
+}
+
+TEST_F(InputRoutingTest, WithoutTheCornerPictureAButtonGlowsWithItsOwnBitmap) {
+    g_keyboard = true;
+    InputScreen* s = Push("Glow");
+    UICompButton* button = static_cast<UICompButton*>(UIWidget_Create(UICOMP_BUTTON));
+    button->name.Set("button");
+    button->bm_idle = MakeBitmap(32, 16);
+    s->ui_set->Add(button);
+    for (int i = 0; i < 10; ++i) ScreenManager::Update(0.1f);
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, button);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    size_t additive = Calls("SetBlendMode(2)").size();
+    EXPECT_GE(additive, 1u);
+    button->bm_idle = nullptr;  // the test's bitmap goes with the test
 }
 
 }  // namespace
