@@ -13,8 +13,18 @@ if [[ ! -x "$kvorn" ]]; then
   exit 1
 fi
 
+# Until the game's own program exists, the probe program opens the widget gallery's menu (unless
+# the caller brings a probe file of their own).
+if [[ " $* " != *" --probe "* ]]; then
+  probe="$(mktemp)"
+  trap 'rm -f "$probe"' EXIT
+  echo "1 ui GalleryMenu" > "$probe"
+  set -- --probe "$probe" "$@"
+fi
+
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  exec "$kvorn" --data "$here/data" "$@"
+  "$kvorn" --data "$here/data" "$@"
+  exit $?
 fi
 
 command -v xvfb-run >/dev/null || { echo "No display and no xvfb-run: install xvfb (make deps)." >&2; exit 1; }

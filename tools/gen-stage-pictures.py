@@ -310,6 +310,10 @@ def main():
         lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 3.5) / 4.0)) * min(1.0, min(x + 0.5, 31.5 - x) / 8.0)))
     png(os.path.join(out, "ui", "gfx", "laser.png"), 16, 16, beam((255, 255, 255), 0.6))
     png(os.path.join(out, "ui", "gfx", "laser-burn.png"), 16, 16, beam((255, 220, 160), 0.9))
+    # The selection frame's corner: drawn centred on the top-left corner of a component (rotated for
+    # the others), so the bracket's arms start at the picture's centre and run right and down.
+    png(os.path.join(out, "ui", "gfx", "selector-corner.png"), 16, 16,
+        lambda x, y: (255, 190, 0, 255) if x >= 8 and y >= 8 and (x < 11 or y < 11) else (0, 0, 0, 0))
     png(os.path.join(out, "ui", "gfx", "burning_laser.png"), 32, 32,
         lambda x, y: (255, 180, 80, 255 * (1 - smooth(math.hypot(x - 15.5, y - 15.5) / 15.5))))
     # Ground tile sheets: 60-pixel blocks, opaque unless the tile has holes.

@@ -132,7 +132,11 @@ void VQI_PostInputEvent(const vq_event_t* event) {
         const bool down = type == VQ_EVENT_KEY_DOWN;
         const uint32_t previous = VQI_PeekKeyState(code);
         changed = down != ((previous & VQ_KEY_STATE_DOWN) != 0) ? 1 : 0;
-        VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+        // A keyboard key pressed and released between two reads still reads as pressed once (its
+        // pressed bit clears on read); other codes never clear it on read, so a release clears all.
+        const uint32_t kept = code <= 255 ? (previous & VQ_KEY_STATE_PRESSED) : 0;
+        const uint32_t pressed = changed ? VQ_KEY_STATE_PRESSED : kept;
+        VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | pressed) : kept);
     }
 
     // The record is copied last and once, and completed in the queue: the poster has only just
@@ -148,7 +152,8 @@ void VQI_SetButtonState(int code, int down) {
     if (code < 1 || code >= VQ_INPUT_STATE_COUNT) return;
     const uint32_t previous = VQI_PeekKeyState(code);
     const bool wasDown = (previous & VQ_KEY_STATE_DOWN) != 0;
-    VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : 0);
+    const uint32_t kept = code <= 255 ? (previous & VQ_KEY_STATE_PRESSED) : 0;
+    VQ_SetKeyState(code, down ? (VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED) : kept);
     if (wasDown == (down != 0)) return;
     vq_event_t e;
     VQ_InitEvent(&e, down ? VQ_EVENT_KEY_DOWN : VQ_EVENT_KEY_UP);
@@ -284,6 +289,13 @@ void VQI_DeliverEventDirect(const vq_event_t* event) {
     if (g_consoleOpen && ConsoleHandle(&e)) return;
     vq_program_t* program = VQI_GetCurrentProgram();
     if (program && program->OnEvent) program->OnEvent(&e);
+}
+
+int VQI_AskProgram(const vq_event_t* event) {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (!event || !program || !program->OnEvent || !VQI_IsEngineRunning()) return 0;
+    vq_event_t e = *event;
+    return program->OnEvent(&e);
 }
 
 void VQI_FreeEventPayload(vq_event_t* e) {

@@ -18,7 +18,9 @@ enum {
     VQ_EVENT_KEY_UP = 9,
     VQ_EVENT_FOCUS = 10,  // byte 4: 1 focus lost, 0 focus back
     VQ_EVENT_VIDEO_REINIT = 11,
+    VQ_EVENT_QUIT_REQUESTED = 13,  // the window's close button; answer 2 keeps the program running
     VQ_EVENT_LOW_MEMORY = 14,
+    VQ_EVENT_GRAPHICS_REFRESH = 15,
     VQ_EVENT_VIDEO_PARAMETERS = 16,    // pointer 8: service table; pointer 16: vq_video_parameters_t (direct only)
     VQ_EVENT_PLAYER_LOGIN = 17,        // byte 4: logged in; pointer 8: player id (not owned)
     VQ_EVENT_OWNED_TEXT_18 = 18,       // pointer 8: owned text
@@ -28,6 +30,7 @@ enum {
     VQ_EVENT_SOCIAL_LOGIN = 37,        // byte 4: success; pointer 16: owned user record (two owned texts first)
     VQ_EVENT_FRIEND_LIST = 38,  // pointer 8: owned array of 24-byte entries (two owned texts first); int32 16: count
     VQ_EVENT_CLOUD_CHANGED = 41,
+    VQ_EVENT_USER = 43,           // int32 4: pad; pointer 8: kind (1 signed in, 0 signed out); byte 16: primary user
     VQ_EVENT_OWNED_TEXT_44 = 44,  // pointer 8: owned text
     VQ_EVENT_UNSAFE_AREA = 45,    // four int32 rectangles at 4, 20, 36, 52
     VQ_EVENT_APP_MESSAGE = 63,    // pointer 8: static text; pointer 16 for "MAIL_APP"
@@ -68,6 +71,13 @@ static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset) {
 static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
+// Pointer events (2, 4, 5, 6): the button code (int16 at 32) and the pointer index (byte 34).
+static inline int VQ_EventGetButton(const vq_event_t* e) {
+    int16_t v;
+    memcpy(&v, (const uint8_t*)e + 32, sizeof v);
+    return v;
+}
+static inline int VQ_EventGetPointerIndex(const vq_event_t* e) { return ((const uint8_t*)e)[34]; }
 
 // Zeroes all 72 bytes and sets the type; returns event.
 vq_event_t* VQ_InitEvent(vq_event_t* event, int type);
@@ -101,6 +111,9 @@ void VQI_PostTextEvent(const char* text);
 void VQI_DispatchEvents(void);
 // Hands one event to the console and the program at once, bypassing the queues (types 11, 16).
 void VQI_DeliverEventDirect(const vq_event_t* event);
+// Hands an event without payload to the running program and gives back its answer (0 when no
+// program runs): the host asks before it closes the window (type 13; 2 keeps the program running).
+int VQI_AskProgram(const vq_event_t* event);
 // Frees the heap blocks an event owns (by its type) with VQ_FreeMemory; the queues call it
 // after delivery. Owned payloads must come from VQ_AllocateMemory (or malloc).
 void VQI_FreeEventPayload(vq_event_t* event);

@@ -6,5 +6,7 @@ vq_api_t* vq = nullptr;
 
 void* VQ_PlatformHook(void* pointer) { return pointer; }
 
-// Mouse cursors are not selectable on this platform.
-void VQ_SetCursor(const char* name) {}
+// The shape goes to the platform by name (the host knows the window system's cursors).
+void VQ_SetCursor(const char* name) {
+    if (vq && vq->CallExtension) vq->CallExtension("SetCursorShape", name);
+}

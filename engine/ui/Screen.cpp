@@ -261,7 +261,7 @@ void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
     }
     bool drawn = force || component->kind == UICOMP_EMITTER || component->IsInView();
     if (drawn) {
-        (void)with_selector;  // the selection frame comes with the cursors
+        if (with_selector) ScreenManager::DrawSelectorFor(component, 0);
         if (component->kind == UICOMP_ALIGNER || component->kind == UICOMP_MARKER || !component->IsSupported()) {
             component->Draw();
         } else {
@@ -274,6 +274,7 @@ void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
             VQ_Graphics_PopWorldTransform();
             ScreenManager::ResetDrawDepth();
         }
+        if (with_selector) ScreenManager::DrawSelectorFor(component, 1);
     }
     if (component->custom_draw) {
         OnDrawComp(component);

@@ -16,6 +16,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
+#include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
 
 namespace {
@@ -46,8 +47,6 @@ const Preset kPresets[] = {
 };
 
 enum { KEY_G = 71 };
-
-std::atomic<bool> g_virtual_controls_reported{false};
 
 vq_bitmap_t* MakeTarget(const char* name, int format, int width, int height) {
     vq_bitmap_desc_t desc = {};
@@ -202,8 +201,7 @@ void ScreenManager::Draw(float dt) {
     float depth = m.ui_min_size * 0.3f;
     VQ_Graphics_SetDepth(&depth);
     if (!m.edit_mode) VQI_UIAchievementsDraw();
-    if (!g_virtual_controls_reported.exchange(true))
-        VQ_Log(1, "ScreenManager::Draw: virtual controls are not available yet.");
+    VirtualControls::Draw();
     DrawLoadingIndicator();
     if (VQ_IsDeveloperModeEnabled() && (display_differs || m.window_resize_enabled))
         DrawResizeFrame(display_w, display_h);

@@ -27,6 +27,7 @@
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
+#include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
 #include "ui/components/UIWidget.h"
 
@@ -114,6 +115,14 @@ void TrackGamepadConnection(ScreenManagerData& m) {
 
 // What the widgets ask of the manager.
 bool WidgetCursorPressed(UICursor* cursor) { return cursor && cursor->locked != nullptr; }
+// A widget's change of value (a slider) counts as a click through the cursor that made it.
+void WidgetFocusAndClick(UIComp* c, UICursor* cursor) {
+    UISet* set = c->screen ? c->screen->ui_set : c->ui_set;
+    if (cursor)
+        ScreenManager::FocusAndClickComp(cursor, c, set);
+    else
+        ScreenManager::ClickComp(c, set);
+}
 bool WidgetEditorPointer(float* x, float* y) {
     ScreenManagerData& m = ScreenManager::Data();
     if (!m.edit_mode) return false;
@@ -190,6 +199,7 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     SetResolution(w, h);
     AudioManager::SetScreenManagerHooks(AudioInFocus, AudioRequestZeroStep);
     vq_ui_widget_hooks_t widget_hooks = {};
+    widget_hooks.focus_and_click = WidgetFocusAndClick;
     widget_hooks.cursor_pressed = WidgetCursorPressed;
     widget_hooks.editor_pointer = WidgetEditorPointer;
     widget_hooks.ui_clock_ms = WidgetUIClock;
@@ -475,6 +485,7 @@ void ScreenManager::Update(float dt) {
     ScreenManagerData& m = Data();
     RefreshControlInterfaces(m);
     TrackGamepadConnection(m);
+    UpdateSelectorVisibility(dt);
     VQI_UICloudUpdate(dt);
     ClockStep(dt);
     VQI_UIProfileReadyCheck();
@@ -524,6 +535,7 @@ void ScreenManager::StackUpdate(float dt) {
     ScreenManagerData& m = Data();
     FetchProjection(m);
     if (dt > 200) dt = 200;
+    VirtualControls::Update(dt);
     ++m.update_counter;
     if (VQ_IsDeveloperModeEnabled() && KeyHeld(KEY_ALT) && KeyHeld(KEY_X)) VQ_SignalShutdown();
     if (m.zero_next_step) {
@@ -552,6 +564,7 @@ void ScreenManager::StackUpdate(float dt) {
         if (was_top && !m.stack.IsEmpty()) m.stack.Last()->OnBecameTop();
     }
     if (m.ui_ready && !m.popup_queue.IsEmpty() && !IsScreenInStack("PopupOk")) ShowNextQueuedPopup();
+    if (!m.input_blocked) UpdateCursors(dt);
     Screen* top = PeekScreen(0);
     if (top && top->trans >= 1) {
         VQI_UIAutomaticPlayerUpdate(dt);

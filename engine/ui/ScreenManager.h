@@ -9,9 +9,11 @@
 
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "ui/UICompSelector.h"
 
 struct lua_State;
 struct vq_bitmap_t;
+struct vq_event_t;
 class Screen;
 class UIComp;
 class UISet;
@@ -107,6 +109,7 @@ struct ScreenManagerData {
     nArray<vq_bitmap_t*> screenshot_history;
     int ui_load_depth = 0;         // UI files loading inside one another
     nArray<UISet*> replaced_sets;  // sets a screen's later LoadUI replaced (deleted at shutdown)
+    UICompSelector selector;       // the frame around the component under a gamepad cursor
 };
 
 class ScreenManager {
@@ -176,11 +179,62 @@ public:
     static int32_t ShowPopupOk(const char* title, const char* text);
     static void ShowNextQueuedPopup();
 
-    // ---- Cursors (the parts the screen framework needs before input routing) ----
+    // ---- Cursors, focus and the selector (ScreenManagerCursors.cpp) ----
     static bool IsCursorOver(const UIComp* component);
     static bool IsCursorFocusOver(const UIComp* component);
     static bool IsCursorLockedTo(const UIComp* component);
     static void SetUIFocusForCursor(UICursor* cursor, UIComp* component);
+    // The over component of the first active cursor in use; null for none or a kind-0 component.
+    static UIComp* GetCompUnderCursor();
+    // Requests a mouse cursor shape for this frame ("ARROW", "FINGER_POINT", "SIZE_...").
+    static void SetCursor(const char* shape);
+    // An arrow direction (37 LEFT, 38 UP, 39 RIGHT, 40 DOWN) held by a player (-1 any): arrow keys
+    // without CONTROL for player 0 or any, the pad's stick past 0.45 or its D-pad.
+    static bool IsDirectionPressed(int player, int key);
+    // The input source holding accept for a player (-1 any): 2 RETURN, 3 + pad for a pad's A; 0 none.
+    static int GetAcceptInput(int player);
+    static void SetCursorOverComp(UICursor* cursor, UIComp* component);
+    static void SetGamepadCursorsOverComponent(UIComp* component);
+    static void LockCursor(UICursor* cursor, UIComp* component);
+    // Focus through the pointer cursor (record 0).
+    static void SetUIFocus(UIComp* component);
+    static void FocusAndClickComp(UICursor* cursor, UIComp* component, UISet* set);
+    static void ClickComp(UIComp* component, UISet* set);
+    static void HoldComp(UICursor* cursor, UIComp* component, UISet* set);
+    static void UpdateGamepadCursor(UICursor* cursor, float seconds);
+    static UIComp* FindNextComp(UICursor* cursor, UISet* set, UIComp* current, bool forward);
+    static UIComp* FindCompInDirection(UICursor* cursor, UISet* set, UIComp* current, int player, float dx, float dy);
+    // The selection frame before (phase 0) or after (phase 1) a component is drawn.
+    static void DrawSelectorFor(UIComp* component, int phase);
+    // First step of every update: whether the selector shows, and its fade.
+    static void UpdateSelectorVisibility(float seconds);
+
+    // ---- Input routing (ScreenManagerInput.cpp) ----
+    // 0 not consumed, 1 consumed, 2 a quit request is answered by the exit confirmation screen.
+    static int HandleEvent(const vq_event_t* event);
+    static void RouteEventToScreen(const vq_event_t* event, Screen* screen);
+    static void HandlePointerEvent(const vq_event_t* event);
+    // The per-frame cursor step: presses become locks, releases clicks, holds hold actions.
+    static void UpdateCursors(float seconds);
+    static bool IsNavigationKey(int key);
+    // Unprojects a pixel position into UI space.
+    static void ScreenToUI(const float* point, float* out);
+    // The component under a cursor, from the top screen down (null for none).
+    static UIComp* FindCompUnderCursor(UICursor* cursor);
+    // Component helpers: false (and nothing done) for a null component.
+    static bool SetCompVisible(UIComp* component, bool visible);
+    static bool FadeCompVisible(UIComp* component, bool visible);
+    static bool SetCompActive(UIComp* component, bool active);
+    static bool SetCompFading(UIComp* component, bool fading, bool jump);
+    static bool GetCompAbsolutePosition(UIComp* component, float* x, float* y);
+    // printf-style text of a button, checkbox, edit box or text box (false for other kinds).
+    static bool SetCompText(UIComp* component, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A copy of the text of those kinds (and a drop-down list's selected item); empty for others.
+    static nString GetCompText(UIComp* component);
+    static float GetSliderValue(UIComp* component);
+    static bool SetSliderValue(UIComp* component, float value);
+    static bool GetCheckboxValue(UIComp* component);
+    static bool SetCheckboxValue(UIComp* component, bool value);
 
     // The component update of one stack step.
     static void UpdateComponent(UIComp* component, float seconds);

@@ -1,7 +1,9 @@
 #include "ui/UIGameHooks.h"
 
 #include <atomic>
+#include <map>
 #include <string.h>
+#include <string>
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -21,6 +23,10 @@ enum {
     R_TIMELINE,
     R_INDICATOR,
     R_EFFECTS,
+    R_PROFILE_VALUES,
+    R_ABILITY,
+    R_LEVEL_TIME,
+    R_SIGNED_OUT,
     R_COUNT
 };
 std::atomic<bool> g_reported[R_COUNT];
@@ -55,6 +61,21 @@ bool CheckFeatureListWithEngineFeatures(const char* list) {
     return true;
 }
 
+// Profile values until the game's profiles answer: one map for the run, keyed by the three names.
+std::map<std::string, std::string>& ProfileMemory() {
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+std::string ProfileKey(const char* section, const char* node, const char* attribute) {
+    std::string key = section ? section : "";
+    key += '\x1f';
+    key += node ? node : "";
+    key += '\x1f';
+    if (attribute) key += attribute;
+    return key;
+}
+
 }  // namespace
 
 void VQI_SetUIGameHooks(const vq_ui_game_hooks_t* hooks) {
@@ -73,6 +94,7 @@ bool VQI_UICheckFeatureList(const char* list) {
 void VQI_ResetUIGameHookReports() {
     g_check_feature_list_reported = false;
     for (std::atomic<bool>& r : g_reported) r = false;
+    ProfileMemory().clear();
 }
 
 void VQI_UIPreInitialise() {
@@ -150,4 +172,51 @@ void VQI_UIInitEffectLibrary() {
         g_hooks.InitEffectLibrary();
     else
         ReportMissing(&g_reported[R_EFFECTS], "InitEffectLibrary");
+}
+
+const char* VQI_UIGetProfileValue(const char* section, const char* node, const char* attribute) {
+    if (g_hooks.GetProfileValue) return g_hooks.GetProfileValue(section, node, attribute);
+    ReportMissing(&g_reported[R_PROFILE_VALUES], "GetProfileValue");
+    auto found = ProfileMemory().find(ProfileKey(section, node, attribute));
+    return found == ProfileMemory().end() ? nullptr : found->second.c_str();
+}
+
+void VQI_UISetProfileValue(const char* section, const char* node, const char* attribute, const char* value) {
+    if (g_hooks.SetProfileValue) {
+        g_hooks.SetProfileValue(section, node, attribute, value);
+        return;
+    }
+    ReportMissing(&g_reported[R_PROFILE_VALUES], "GetProfileValue");
+    ProfileMemory()[ProfileKey(section, node, attribute)] = value ? value : "";
+}
+
+void VQI_UIRemoveProfileNode(const char* section, const char* node) {
+    if (g_hooks.RemoveProfileNode) {
+        g_hooks.RemoveProfileNode(section, node);
+        return;
+    }
+    ReportMissing(&g_reported[R_PROFILE_VALUES], "GetProfileValue");
+    std::string prefix = ProfileKey(section, node, nullptr);
+    auto& values = ProfileMemory();
+    for (auto it = values.lower_bound(prefix); it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = values.erase(it);
+}
+
+const char* VQI_UIGetSpecialAbilityName(int player) {
+    if (g_hooks.GetSpecialAbilityName) return g_hooks.GetSpecialAbilityName(player);
+    ReportMissing(&g_reported[R_ABILITY], "GetSpecialAbilityName");
+    return "";
+}
+
+int VQI_UIGetLevelTimeMs() {
+    if (g_hooks.GetLevelTimeMs) return g_hooks.GetLevelTimeMs();
+    ReportMissing(&g_reported[R_LEVEL_TIME], "GetLevelTimeMs");
+    return 1 << 30;
+}
+
+void VQI_UIOnUserSignedOut() {
+    if (g_hooks.OnUserSignedOut)
+        g_hooks.OnUserSignedOut();
+    else
+        ReportMissing(&g_reported[R_SIGNED_OUT], "OnUserSignedOut");
 }

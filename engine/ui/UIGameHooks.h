@@ -30,6 +30,17 @@ struct vq_ui_game_hooks_t {
     bool (*LoadingIndicatorListener)(float alpha);
     // The UI particle-effect library's start.
     void (*InitEffectLibrary)();
+    // Values of the active profile (section, node, attribute: "KEYS", "!INFO", "!SETTINGS"); null
+    // when absent. Absent slots: the values live in memory for the run.
+    const char* (*GetProfileValue)(const char* section, const char* node, const char* attribute);
+    void (*SetProfileValue)(const char* section, const char* node, const char* attribute, const char* value);
+    void (*RemoveProfileNode)(const char* section, const char* node);
+    // The name of a player's current special ability. Absent: empty.
+    const char* (*GetSpecialAbilityName)(int player);
+    // Milliseconds the current level has run. Absent: a long time.
+    int (*GetLevelTimeMs)();
+    // The primary user signed out: the game restarts its flow. Absent: nothing.
+    void (*OnUserSignedOut)();
 };
 
 // Copies the table (null clears every slot).
@@ -49,5 +60,11 @@ void VQI_UIAchievementsDraw();
 bool VQI_UITimelineSwitchScreen(const char* list);
 bool VQI_UILoadingIndicatorListener(float alpha);
 void VQI_UIInitEffectLibrary();
-// Forgets the once-only reports (tests).
+const char* VQI_UIGetProfileValue(const char* section, const char* node, const char* attribute);
+void VQI_UISetProfileValue(const char* section, const char* node, const char* attribute, const char* value);
+void VQI_UIRemoveProfileNode(const char* section, const char* node);
+const char* VQI_UIGetSpecialAbilityName(int player);
+int VQI_UIGetLevelTimeMs();
+void VQI_UIOnUserSignedOut();
+// Forgets the once-only reports and the profile values kept in memory (tests).
 void VQI_ResetUIGameHookReports();

@@ -255,6 +255,10 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
         return nullptr;
     }
     if (Is(name, "Clipboard_GetText") || Is(name, "Clipboard_SetText")) return Clipboard(name, parameter);
+    if (Is(name, "SetCursorShape")) {
+        if (VQ_Threading_IsMainThread()) HP_SetCursorShape(parameter);
+        return nullptr;
+    }
     return nullptr;
 }
 

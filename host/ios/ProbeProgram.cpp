@@ -102,7 +102,7 @@ static int ProbeOnEvent(const vq_event_t* event) {
             VQ_Log(0, "Probe program: event %d.", event->type);
             break;
     }
-    return 0;
+    return Probe_HandleEvent(event);
 }
 
 extern "C" vq_program_t* GetProgramDescription(void) {

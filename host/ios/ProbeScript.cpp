@@ -128,6 +128,12 @@ void Probe_RunDrawHooks() {
     for (probe_draw_fn draw : DrawHooks()) draw();
 }
 
+static probe_event_fn g_event_handler;
+
+void Probe_SetEventHandler(probe_event_fn handler) { g_event_handler = handler; }
+
+int Probe_HandleEvent(const vq_event_t* event) { return g_event_handler ? g_event_handler(event) : 0; }
+
 static std::vector<probe_shutdown_fn>& ShutdownHooks() {
     static std::vector<probe_shutdown_fn> hooks;
     return hooks;

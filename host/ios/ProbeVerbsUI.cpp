@@ -8,9 +8,11 @@
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "ios/ProbeScript.h"
+#include "ui/AccountManager.h"
 #include "ui/Localization.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
+#include "ui/VirtualControls.h"
 
 namespace {
 
@@ -22,8 +24,22 @@ void StepAndDraw() {
     uint32_t now = VQ_GetTime();
     float seconds = g_last_ms ? (float)(now - g_last_ms) / 1000.0f : 0.0f;
     g_last_ms = now;
+    AccountManager::Update(seconds);
     ScreenManager::Update(seconds);
     ScreenManager::Draw(seconds);
+    AccountManager::Draw();
+}
+
+// The game's event path: the account prompts first, then the screens.
+int HandleEvent(const vq_event_t* event) {
+    if (AccountManager::HandleEvent(event)) return 1;
+    return ScreenManager::HandleEvent(event);
+}
+
+void StopInput() {
+    Probe_SetEventHandler(nullptr);
+    AccountManager::Shutdown();
+    VirtualControls::Shutdown();
 }
 
 void UI(const char* args) {
@@ -44,9 +60,13 @@ void UI(const char* args) {
         ScreenManager::Init(width, height);
         // Hooks run newest first: the screens go before the Lua states their UI sets live in.
         Probe_AddShutdownHook(ScreenManager::Shutdown);
+        AccountManager::Init();
+        VirtualControls::Init();
+        Probe_AddShutdownHook(StopInput);
         Screen::PreloadScreens(false);
         ScreenManager::Data().ui_ready = true;
         Probe_AddDrawHook(StepAndDraw);
+        Probe_SetEventHandler(HandleEvent);
     }
     Screen* screen = Screen::GetScreen(args);
     ScreenManager::PushScreen(screen, 0);

@@ -1,6 +1,7 @@
 // kvorn: the game on the Linux host. Opens the window, starts the engine, runs frames from the
 // host's 60 Hz timer, and shuts down on the close button, SIGINT, SIGTERM or after --frames N.
 #include "core/CoreServices.h"
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
@@ -53,6 +54,12 @@ hp_app_delegate_t MakeLifecycle() {
     };
     lifecycle.low_memory = [](void*) { g_delegate->applicationDidReceiveMemoryWarning(); };
     lifecycle.quit_requested = [](void*) { g_quit = true; };
+    lifecycle.close_requested = [](void*) {
+        vq_event_t ask;
+        memset(&ask, 0, sizeof ask);
+        ask.type = VQ_EVENT_QUIT_REQUESTED;
+        return VQI_AskProgram(&ask) == 2 ? 1 : 0;
+    };
     // The window manager may resize the window: the back buffer follows, and autoscaling with it.
     lifecycle.drawable_resized = [](void*, int width, int height) { VQI_SetDisplaySize(width, height); };
     return lifecycle;

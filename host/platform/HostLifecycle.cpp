@@ -38,7 +38,7 @@ void HP_ClearQuitSignal(void) { g_quit_signal = 0; }
 int HP_PumpEvents(const hp_app_delegate_t* delegate) {
     void* user = delegate ? delegate->user : nullptr;
     int handled = 0;
-    int quit = 0;
+    int quit = 0, close = 0;
     SDL_Event event;
     // Nothing called from the loop stops SDL, so one look at its state serves the whole drain.
     const bool events_started = SDL_WasInit(SDL_INIT_EVENTS) != 0;
@@ -46,7 +46,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
         handled++;
         switch (event.type) {
             case SDL_QUIT:
-                quit = 1;
+                close = 1;
                 break;
             case SDL_APP_LOWMEMORY:
                 HP_CALL(low_memory, user);
@@ -60,7 +60,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
-                        quit = 1;
+                        close = 1;
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         HP_CALL(focus_lost, user);
@@ -100,6 +100,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
     if (HPI_TakeWindowLostReport(&error_code, &resource))
         fprintf(stderr, "kvorn: the window is gone (X error %d on 0x%lx); shutting down.\n", error_code, resource);
     if (HP_WindowLost()) quit = 1;
+    if (close && !quit) quit = !(delegate && delegate->close_requested && delegate->close_requested(user));
     if (quit) HP_CALL(quit_requested, user);
     return handled;
 }

@@ -111,6 +111,9 @@ typedef struct hp_app_delegate_t {
     void (*entered_foreground)(void* user);  // shown again
     void (*low_memory)(void* user);
     void (*quit_requested)(void* user);  // close button, SIGINT, SIGTERM
+    // The close button or a quit event, asked before quitting: 1 keeps running (the program answers
+    // the request itself). Null: a close quits. Signals never ask.
+    int (*close_requested)(void* user);
     void (*drawable_resized)(void* user, int width, int height);
 } hp_app_delegate_t;
 
@@ -310,6 +313,13 @@ char* HP_GetClipboardText(void);
 // Puts a copy of text on the clipboard. False (with HP_GetLastError) for a null text, before
 // HP_InitVideo, or when the window system refuses.
 int HP_SetClipboardText(const char* text);
+
+// ---- Mouse cursor -----------------------------------------------------------------------------
+
+// Shows a system cursor by name: "ARROW", "FINGER_POINT" (the hand), "SIZE_HORIZONTAL",
+// "SIZE_VERTICAL", "SIZE_DIAGONAL_DOWN", "SIZE_DIAGONAL_UP"; null or "" hides the cursor. False
+// for an unknown name or before HP_InitVideo. Main thread.
+int HP_SetCursorShape(const char* name);
 
 #ifdef __cplusplus
 }

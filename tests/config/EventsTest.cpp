@@ -221,6 +221,20 @@ TEST_F(EventsTest, ButtonStateQueuesOnlyChanges) {
     EXPECT_EQ(g_received[1].type, VQ_EVENT_KEY_UP);
 }
 
+TEST_F(EventsTest, AKeyTappedBetweenTwoReadsIsSeenOnce) {
+    vq_event_t down = Key(VQ_EVENT_KEY_DOWN, 40), up = Key(VQ_EVENT_KEY_UP, 40);
+    VQI_PostInputEvent(&down);
+    VQI_PostInputEvent(&up);
+    EXPECT_EQ(VQ_GetKeyState(40), 2u);  // pressed, no longer held
+    EXPECT_EQ(VQ_GetKeyState(40), 0u);
+    VQI_SetButtonState(39, 1);
+    VQI_SetButtonState(39, 0);
+    EXPECT_EQ(VQ_GetKeyState(39), 2u);
+    VQI_SetButtonState(826, 1);
+    VQI_SetButtonState(826, 0);
+    EXPECT_EQ(VQ_GetKeyState(826), 0u);  // pad buttons keep no pressed bit past their release
+}
+
 TEST_F(EventsTest, NothingReachesTheProgramBeforeTheEngineRuns) {
     VQI_SetEngineRunning(false);
     VQI_PostTextEvent(nullptr);

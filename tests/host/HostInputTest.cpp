@@ -337,6 +337,9 @@ TEST_F(HostInput, RepeatsUnknownScancodesAndCancelsAreHandled) {
     EXPECT_EQ(Pump(), (Seq{"8(66)", "1(98)", "9(66)"})) << "repeats are dropped";
     for (int usage : {0, 1, 300, 511, 512, 100000, -3}) Key(usage);
     EXPECT_EQ(Pump(), Seq{});
+    // Released: no longer held; the press not read since still counts once, then nothing.
+    EXPECT_EQ(VQI_PeekKeyState(66) & VQ_KEY_STATE_DOWN, 0u);
+    VQ_GetKeyState(66);
     EXPECT_EQ(VQI_PeekKeyState(66), 0u);
 }
 

@@ -20,7 +20,7 @@ protected:
 
 struct Recorder {
     std::vector<std::string> calls;
-    hp_app_delegate_t delegate;
+    hp_app_delegate_t delegate = {};
     Recorder() {
         delegate.user = this;
         delegate.focus_lost = [](void* u) { static_cast<Recorder*>(u)->calls.push_back("focus_lost"); };
@@ -84,6 +84,33 @@ TEST_F(HostVideo, CloseButtonAndQuitEventRequestShutdownOncePerPump) {
     ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_QUIT, 0, 0));
     HP_PumpEvents(&recorder.delegate);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
+}
+
+// A program that answers the close request itself keeps running; a signal still quits.
+TEST_F(HostVideo, AClosingProgramMayAnswerTheCloseItself) {
+    HP_PumpEvents(nullptr);
+    Recorder recorder;
+    static int asked;
+    asked = 0;
+    recorder.delegate.close_requested = [](void*) { return ++asked, 1; };
+    ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_CLOSE, 0, 0));
+    HP_PumpEvents(&recorder.delegate);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(recorder.calls.empty());
+    recorder.delegate.close_requested = [](void*) { return ++asked, 0; };
+    ASSERT_TRUE(HP_SimulateWindowEvent(HP_SIMULATE_QUIT, 0, 0));
+    HP_PumpEvents(&recorder.delegate);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
+    HP_InstallQuitSignalHandlers();
+    raise(SIGTERM);
+    recorder.calls.clear();
+    recorder.delegate.close_requested = [](void*) { return ++asked, 1; };
+    HP_PumpEvents(&recorder.delegate);
+    EXPECT_EQ(asked, 2);  // signals never ask
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"quit"});
+    HP_ClearQuitSignal();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
 }
 
 // The look a long-running script takes in the middle of a frame: it sees each kind of quit and

@@ -7,3 +7,6 @@ CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
 -- The widget gallery: a menu of buttons and the options of every everyday widget.
 CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
+
+-- The question the window's close button asks.
+CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");

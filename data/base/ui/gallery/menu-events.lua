@@ -5,6 +5,7 @@ function OnLoad()
 end
 
 function OnClick(name)
+    Print ("Gallery: clicked " .. name);
     if name == "Options" then
         PushScreen ("GalleryOptions");
     elseif name == "Quit" then

@@ -1,0 +1,16 @@
+-- ui/gallery/exit-events.lua
+
+function OnLoad()
+end
+
+function OnClick(name)
+    if name == "Quit" then
+        VelqoShutdown ();
+    else
+        PopScreen ();
+    end
+end
+
+function OnBackAction(source)
+    PopScreen ();
+end

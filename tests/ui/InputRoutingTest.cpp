@@ -1,0 +1,578 @@
+// Input routing and the UI cursors: events through ScreenManager::HandleEvent to the top screen,
+// its components and its Lua handlers; presses, clicks, holds and gamepad navigation.
+#include <math.h>
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <lua5.1/lua.hpp>
+
+#include "ScreenTestSupport.h"
+#include "UIScriptSupport.h"
+#include "core/EngineFlags.h"
+#include "core/Events.h"
+#include "core/InputState.h"
+#include "core/ProgramDescription.h"
+#include "core/vq_api.h"
+#include "script/LuaManager.h"
+#include "ui/UIGameHooks.h"
+#include "ui/components/UIComp.h"
+#include "ui/components/UICompButton.h"
+#include "ui/components/UIWidget.h"
+
+namespace {
+
+// A component with a plain rectangle for its hit tests and centre.
+class BoxComp : public UIComp {
+public:
+    BoxComp(const char* comp_name, float x, float y, float w, float h) {
+        name.Set(comp_name);
+        box[0] = x, box[1] = y, width = w, height = h;
+    }
+    bool HitTest(float x, float y) override { return HitTestExpanded(x, y, 0); }
+    bool HitTestExpanded(float x, float y, float d) override {
+        return x >= box[0] - d && x <= box[0] + width + d && y >= box[1] - d && y <= box[1] + height + d;
+    }
+    void GetRotatedCenter(float* x, float* y) override { *x = box[0] + width / 2, *y = box[1] + height / 2; }
+    void GetAbsolutePosition(float* x, float* y) override { GetRotatedCenter(x, y); }
+    bool OnClick() override { return ++clicks > 0; }
+    bool OnNavigate(UICursor*, int, float) override {
+        if (consumes) ++navigations;
+        return consumes;
+    }
+    bool OnMouseWheel(int amount) override {
+        wheel.push_back(amount);
+        return true;
+    }
+    float box[2];
+    int clicks = 0, navigations = 0;
+    bool consumes = false;
+    std::vector<int> wheel;
+};
+
+// A screen that notes back actions, clicks, holds and the events reaching OnInput.
+class InputScreen : public RecordingScreen {
+public:
+    explicit InputScreen(const char* ui_file, std::vector<std::string>* order)
+        : RecordingScreen(ui_file), order_(order) {}
+    void OnBackAction(int kind) override { back.push_back(kind); }
+    bool OnClick(UIComp* c, int) override {
+        clicked.push_back(c->name.Get());
+        return true;
+    }
+    bool OnCompHeld(UIComp*) override {
+        ++held;
+        return true;
+    }
+    bool OnInput(const vq_event_t* e) override {
+        if (order_ && e->type == VQ_EVENT_SOCIAL_POST) order_->push_back(GetName());
+        return true;
+    }
+    std::vector<int> back;
+    std::vector<std::string> clicked;
+    int held = 0;
+    std::vector<std::string>* order_;
+};
+
+bool g_keyboard, g_gamepad;
+
+bool Supports(const char* name) {
+    if (strcmp(name, "KEYBOARD") == 0) return g_keyboard;
+    if (strcmp(name, "GAMEPAD") == 0) return g_gamepad;
+    return strcmp(name, "MOUSE") == 0;
+}
+
+vq_event_t Pointer(int type, int x, int y, int button, int index) {
+    vq_event_t e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    e.small.i = 2;
+    VQ_EventSetInt32(&e, 8, x);
+    VQ_EventSetInt32(&e, 12, y);
+    int16_t b = (int16_t)button;
+    memcpy((uint8_t*)&e + 32, &b, sizeof b);
+    ((uint8_t*)&e)[34] = (uint8_t)index;
+    return e;
+}
+
+vq_event_t Key(int type, int code) {
+    vq_event_t e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    e.small.i = code;
+    return e;
+}
+
+vq_event_t Wheel(float y) {
+    vq_event_t e = Pointer(VQ_EVENT_WHEEL, 0, 0, 0, 0);
+    memcpy((uint8_t*)&e + 28, &y, sizeof y);
+    return e;
+}
+
+const char* kEvents =
+    "log = ''\n"
+    "function OnMouseDown(x, y, b, i) log = log .. 'down ' .. x .. ',' .. y .. ',' .. b .. ',' .. i .. ';' end\n"
+    "function OnMouseUp(x, y, b, i) log = log .. 'up ' .. b .. ',' .. i .. ';' end\n"
+    "function OnKeyDown(k) log = log .. 'key ' .. k .. ';' end\n"
+    "function OnKeyUp(k) log = log .. 'keyup ' .. k .. ';' end\n"
+    "function OnBackAction(s) log = log .. 'back ' .. s .. ';' end\n"
+    "function OnClick(n) log = log .. 'click ' .. n .. ';' end\n"
+    "function OnCustomEvent(a, b, c) log = log .. 'custom ' .. a .. ';' end\n"
+    "function OnSocialEvent(a, b, c, n) log = log .. 'social ' .. a .. n .. ';' end\n";
+
+class InputRoutingTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        g_keyboard = g_gamepad = false;
+        vq_ui_game_hooks_t hooks = {};
+        hooks.SupportsControlInterface = Supports;
+        VQI_SetUIGameHooks(&hooks);
+        VQI_ResetInputState();
+    }
+    void TearDown() override {
+        VQI_SetDeveloperMode(false);
+        VQI_ResetInputState();
+        VQI_SetUIGameHooks(nullptr);
+        ScreenTest::TearDown();
+    }
+    // A screen with its own layout and the recording events script, pushed and fully entered.
+    InputScreen* Push(const char* name, std::vector<std::string>* order = nullptr) {
+        std::string file = std::string("ui/") + name + ".lua";
+        WriteData(file, "");
+        WriteData(std::string("ui/") + name + "-events.lua", kEvents);
+        InputScreen* s = new InputScreen(file.c_str(), order);
+        s->SetName(name);
+        screens_.emplace_back(s);
+        if (!ScreenManager::IsRunning()) InitManager();
+        EXPECT_TRUE(Screen::Preload(s));
+        ScreenManager::PushScreen(s, 0);
+        for (int i = 0; i < 20 && s->trans < 1; ++i) ScreenManager::Update(0.1f);
+        return s;
+    }
+    BoxComp* Add(Screen* s, const char* name, float x, float y, float w = 50, float h = 30) {
+        BoxComp* c = new BoxComp(name, x, y, w, h);
+        s->ui_set->Add(c);
+        return c;
+    }
+    std::string Log(Screen* s) {
+        lua_State* L = s->ui_set->lua_state;
+        lua_getglobal(L, "log");
+        std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return text;
+    }
+    int Send(const vq_event_t& e) { return ScreenManager::HandleEvent(&e); }
+    // The pointer moved onto the screen and a frame passed, so cursor 0 may press.
+    void PointerReady(int x, int y) {
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, x, y, 0, 0));
+        ScreenManager::Update(0.01f);
+    }
+};
+
+TEST_F(InputRoutingTest, PointerIndicesAndButtons) {
+    InputScreen* s = Push("P");
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 30, 40, 510, 1));
+    EXPECT_EQ(Log(s), "key MOUSE_BUTTON_0;down 30,40,MOUSE_BUTTON_0,1;");
+    const UICursor& c = ScreenManager::Data().cursors[0];
+    EXPECT_FALSE(c.accept_pressed);
+    EXPECT_EQ(c.position[0], 0);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 30, 40, 511, 0));  // the right button presses no cursor
+    EXPECT_FALSE(c.accept_pressed);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 30, 40, 510, 0));
+    EXPECT_TRUE(c.accept_pressed);
+    Send(Pointer(VQ_EVENT_POINTER_UP, 31, 40, 511, 0));  // any release of pointer 0 releases
+    EXPECT_FALSE(c.accept_pressed);
+    EXPECT_EQ(c.position[0], 31);
+}
+
+TEST_F(InputRoutingTest, KeysBackActionsAndTheFirstNavigationPress) {
+    g_keyboard = true;
+    InputScreen* s = Push("K");
+    ScreenManager::Data().selector_allowed = false;  // as with HIDE_UI_SELECTOR_UNTIL_INPUT
+    EXPECT_EQ(Send(Key(VQ_EVENT_KEY_DOWN, 40)), 1);
+    EXPECT_EQ(Log(s), "");
+    EXPECT_TRUE(ScreenManager::Data().selector_allowed);
+    Send(Key(VQ_EVENT_KEY_DOWN, 40));
+    EXPECT_EQ(Log(s), "key DOWN;");
+    Send(Key(VQ_EVENT_KEY_DOWN, 27));
+    Send(Key(VQ_EVENT_KEY_DOWN, 955));
+    EXPECT_EQ(s->back, (std::vector<int>{2, 5}));
+    EXPECT_EQ(Log(s), "key DOWN;key ESCAPE;back KEYBOARD;key GAMEPAD_2_BUTTON_B;back GAMEPAD_2;");
+}
+
+TEST_F(InputRoutingTest, DeveloperKeysNeverReachTheScript) {
+    InputScreen* s = Push("D");
+    VQI_SetDeveloperMode(true);
+    for (int key : {17, 69, 65}) {
+        Send(Key(VQ_EVENT_KEY_DOWN, key));
+        Send(Key(VQ_EVENT_KEY_UP, key));
+    }
+    EXPECT_EQ(Log(s), "key A;keyup A;");
+}
+
+TEST_F(InputRoutingTest, QuitRequestsAskTheExitConfirmationOnce) {
+    InputScreen* s = Push("Main");
+    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 0);  // no confirmation screen: quit
+    RecordingScreen* exit = Make("ExitConfirmation");
+    RecordingScreen* loading = Make("Loading");
+    ASSERT_TRUE(Screen::Preload(exit));
+    ASSERT_TRUE(Screen::Preload(loading));
+    ScreenManager::PushScreen(loading, 0);
+    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 0);
+    ScreenManager::PopScreen(loading, false);
+    ScreenManager::Update(0.1f);
+    ASSERT_FALSE(ScreenManager::IsScreenInStack("Loading"));
+    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
+    EXPECT_TRUE(ScreenManager::IsScreenInStack("ExitConfirmation"));
+    int depth = ScreenManager::Data().stack.Count();
+    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
+    EXPECT_EQ(ScreenManager::Data().stack.Count(), depth);
+    EXPECT_TRUE(ScreenManager::Data().zero_next_step);
+    (void)s;
+}
+
+TEST_F(InputRoutingTest, WheelCharactersAndCustomEvents) {
+    InputScreen* s = Push("W");
+    BoxComp* box = Add(s, "box", 0, 0);
+    ScreenManager::Data().cursors[0].over = box;
+    // The amount is y × 120 truncated toward zero: −0.01 gives −1.2, so −1; −0.005 gives 0.
+    EXPECT_EQ(Send(Wheel(0.5f)), 1);
+    Send(Wheel(-0.01f));
+    Send(Wheel(-0.005f));
+    Send(Wheel(NAN));
+    Send(Wheel(1e30f));
+    EXPECT_EQ(box->wheel, (std::vector<int>{60, -1, 0, 0, 0}));
+    vq_event_t character = Key(VQ_EVENT_CHARACTER, 0);
+    character.small.b[0] = 'x';
+    EXPECT_EQ(Send(character), 1);  // no edit box has the focus: consumed, nowhere to go
+    ScreenManager::Data().input_blocked = true;
+    vq_event_t custom = Key(VQ_EVENT_APP_MESSAGE, 0);
+    VQ_EventSetPointer(&custom, 8, "FILE_DRAGGED");
+    Send(custom);
+    Send(Key(VQ_EVENT_KEY_DOWN, 65));
+    EXPECT_EQ(Log(s), "custom FILE_DRAGGED;");
+    ScreenManager::Data().input_blocked = false;
+}
+
+TEST_F(InputRoutingTest, SocialResultsReachTheTopThenTheOthersFromTheBottom) {
+    std::vector<std::string> order;
+    Push("S1", &order);
+    Push("S2", &order);
+    Push("S3", &order);
+    vq_event_t social = Key(VQ_EVENT_SOCIAL_POST, 0);
+    VQ_EventSetPointer(&social, 8, "MAIL");
+    VQ_EventSetInt32(&social, 32, 7);
+    Send(social);
+    EXPECT_EQ(order, (std::vector<std::string>{"S3", "S1", "S2"}));
+}
+
+TEST_F(InputRoutingTest, ALowerScreenIsNotHitWhileTheTopBlocksInput) {
+    InputScreen* low = Push("Low");
+    Add(low, "below", 100, 100);
+    InputScreen* top = Push("Top");
+    Add(top, "elsewhere", 500, 500);
+    UICursor probe;
+    probe.position[0] = probe.position[1] = 110;
+    EXPECT_EQ(ScreenManager::FindCompUnderCursor(&probe), nullptr);
+    top->blocks_input_below = false;
+    ASSERT_NE(ScreenManager::FindCompUnderCursor(&probe), nullptr);
+    EXPECT_STREQ(ScreenManager::FindCompUnderCursor(&probe)->name.Get(), "below");
+}
+
+TEST_F(InputRoutingTest, AReleaseNearThePressedButtonClicksIt) {
+    struct Case {
+        int release_x;
+        int clicks;
+    } cases[] = {{150, 1}, {215, 1}, {240, 0}};  // the button spans 100..200
+    for (const Case& row : cases) {
+        ScreenManager::Shutdown();
+        InputScreen* s = Push(("C" + std::to_string(row.release_x)).c_str());
+        BoxComp* button = Add(s, "button", 100, 100, 100, 40);
+        PointerReady(150, 120);
+        Send(Pointer(VQ_EVENT_POINTER_DOWN, 150, 120, 510, 0));
+        EXPECT_EQ(ScreenManager::Data().cursors[0].locked, button) << row.release_x;
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, row.release_x, 120, 0, 0));
+        Send(Pointer(VQ_EVENT_POINTER_UP, row.release_x, 120, 510, 0));
+        EXPECT_EQ(button->clicks, row.clicks) << row.release_x;
+        EXPECT_EQ((int)s->clicked.size(), row.clicks) << row.release_x;
+        EXPECT_EQ(Log(s).find("click button;") != std::string::npos, row.clicks == 1) << row.release_x;
+    }
+}
+
+TEST_F(InputRoutingTest, AHoldCallsTheHoldActionOnce) {
+    InputScreen* s = Push("H");
+    BoxComp* button = Add(s, "button", 100, 100, 100, 40);
+    PointerReady(150, 120);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 150, 120, 510, 0));
+    for (int i = 0; i < 11; ++i) ScreenManager::Update(0.0625f);  // 0.6875 s
+    EXPECT_EQ(s->held, 0);
+    for (int i = 0; i < 20; ++i) ScreenManager::Update(0.0625f);
+    EXPECT_EQ(s->held, 1);
+    Send(Pointer(VQ_EVENT_POINTER_UP, 150, 120, 510, 0));
+    EXPECT_EQ(button->clicks, 0);  // the hold took the press
+}
+
+TEST_F(InputRoutingTest, HoverAndPressAnimateTheComponentUnderThePointer) {
+    InputScreen* s = Push("Anim");
+    BoxComp* button = Add(s, "button", 100, 100, 100, 40);
+    BoxComp* other = Add(s, "other", 400, 100, 100, 40);
+    PointerReady(150, 120);
+    ScreenManager::Update(0.1f);  // the cursor step finds the button after the components' update
+    ScreenManager::Update(0.1f);
+    EXPECT_GT(button->time_cursor_over, 0.2f);
+    EXPECT_EQ(other->time_cursor_over, 0);
+    EXPECT_EQ(button->time_cursor_locked, 0);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, 150, 120, 510, 0));
+    ScreenManager::Update(0.05f);
+    EXPECT_GT(button->time_cursor_locked, 0.4f);
+    // Held but dragged away past the click margin: the press animation falls back.
+    float locked = button->time_cursor_locked;
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, 260, 120, 0, 0));
+    ScreenManager::Update(0.05f);
+    EXPECT_EQ(ScreenManager::Data().cursors[0].locked, button);
+    EXPECT_LT(button->time_cursor_locked, locked);
+}
+
+// Steps with RIGHT held and notes at which steps the gamepad cursor moved.
+std::vector<int> MovesWithRightHeld(int steps, float dt) {
+    std::vector<int> moved;
+    UIComp* before = ScreenManager::Data().cursors[1].over;
+    for (int i = 0; i < steps; ++i) {
+        ScreenManager::Update(dt);
+        UIComp* now = ScreenManager::Data().cursors[1].over;
+        if (now != before) moved.push_back(i);
+        before = now;
+    }
+    return moved;
+}
+
+TEST_F(InputRoutingTest, HeldRightMovesOneComponentPerQuarterSecond) {
+    g_keyboard = true;
+    InputScreen* s = Push("N");
+    for (int i = 0; i < 8; ++i) Add(s, ("b" + std::to_string(i)).c_str(), 100.0f * (float)i, 100);
+    ScreenManager::Update(0.0625f);
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, s->GetComp("b0"));
+    VQ_SetKeyState(39, 1);
+    std::vector<int> moved = MovesWithRightHeld(16, 0.0625f);
+    ASSERT_GE(moved.size(), 3u);
+    for (size_t i = 1; i < moved.size(); ++i) EXPECT_EQ(moved[i] - moved[i - 1], 4);  // 4 × 1/16 s
+    EXPECT_EQ(ScreenManager::Data().cursors[1].last_direction[0], 1);
+    // With CONTROL held the arrows are no direction.
+    VQ_SetKeyState(17, 1);
+    EXPECT_TRUE(MovesWithRightHeld(16, 0.0625f).empty());
+    VQ_SetKeyState(17, 0);
+    // A component that takes RIGHT itself (a slider) is stepped every 0.1 s and keeps the cursor.
+    BoxComp* slider = (BoxComp*)ScreenManager::Data().cursors[1].over;
+    slider->consumes = true;
+    EXPECT_TRUE(MovesWithRightHeld(64, 1.0f / 64).empty());
+    EXPECT_GE(slider->navigations, 8);
+    EXPECT_LE(slider->navigations, 10);
+}
+
+TEST_F(InputRoutingTest, TheNearestCandidateInADirectionWins) {
+    g_keyboard = true;
+    InputScreen* s = Push("F");
+    BoxComp* from = Add(s, "from", 0, 100);
+    Add(s, "right_far", 400, 100);
+    Add(s, "right_near_lower", 150, 130);
+    Add(s, "above", 0, 0);
+    UICursor cursor;
+    cursor.input_source = 2;
+    UIComp* right = ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, 1, 0);
+    ASSERT_NE(right, nullptr);
+    EXPECT_STREQ(right->name.Get(), "right_near_lower");
+    UIComp* up = ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, 0, -1);
+    ASSERT_NE(up, nullptr);
+    EXPECT_STREQ(up->name.Get(), "above");
+    EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, -1, 0), nullptr);
+    EXPECT_EQ(ScreenManager::FindCompInDirection(&cursor, s->ui_set, from, -1, 0, 0), from);
+}
+
+// The shipped gallery (menu and options) driven by pointer and keyboard events.
+class GalleryInputTest : public InputRoutingTest {
+protected:
+    void SetUp() override {
+        InputRoutingTest::SetUp();
+        g_keyboard = true;
+        std::string copy = std::string("cp -r '") + VQ_TEST_DATA_BASE + "/ui' '" + VQ_TEST_DATA_BASE + "/fonts' '" +
+                           VQ_TEST_DATA_BASE + "/sfx' '" + res_ + "/'";
+        ASSERT_EQ(system(copy.c_str()), 0);
+        InitManager();
+        // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game.
+        VQI_SetUIMetrics(MakeTestMetrics());
+        Screen::PreloadScreens(false);
+        ScreenManager::Data().ui_ready = true;
+        ScreenManager::PushScreenByName("GalleryMenu", 0);
+        Settle();
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            ScreenManager::Update(0.1f);
+            ScreenManager::Draw(0.1f);
+        }
+    }
+    UIComp* Comp(const char* screen, const char* name) {
+        Screen* s = Screen::FindScreen(screen);
+        return s ? s->GetComp(name) : nullptr;
+    }
+    void Click(float x, float y) {
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y, 0, 0));
+        ScreenManager::Update(0.02f);
+        Send(Pointer(VQ_EVENT_POINTER_DOWN, (int)x, (int)y, 510, 0));
+        ScreenManager::Update(0.02f);
+        Send(Pointer(VQ_EVENT_POINTER_UP, (int)x, (int)y, 510, 0));
+        ScreenManager::Update(0.02f);
+    }
+    void ClickComp(UIComp* c, float fraction_x = 0.5f) {
+        ASSERT_NE(c, nullptr);
+        float x, y;
+        c->GetRotatedCenter(&x, &y);
+        float w, h;
+        c->GetRotatedExtent(&w, &h);
+        Click(x - w / 2 + fraction_x * w, y);
+    }
+};
+
+TEST_F(GalleryInputTest, ButtonsCheckboxesAndSlidersAnswerThePointer) {
+    ClickComp(Comp("GalleryMenu", "Options"));
+    EXPECT_EQ(CountLog("Gallery: clicked Options"), 1);
+    ASSERT_TRUE(ScreenManager::IsScreenInStack("GalleryOptions"));
+    Settle();
+    UIComp* windowed = Comp("GalleryOptions", "Windowed");
+    bool before = ScreenManager::GetCheckboxValue(windowed);
+    ClickComp(windowed, 0.1f);
+    EXPECT_NE(ScreenManager::GetCheckboxValue(windowed), before);
+    UIComp* slider = Comp("GalleryOptions", "MusicVolume");
+    ClickComp(slider, 0.9f);
+    EXPECT_GT(ScreenManager::GetSliderValue(slider), 0.6f);
+    EXPECT_GE(CountLog("Gallery: music"), 1);
+    Send(Key(VQ_EVENT_KEY_DOWN, 27));
+    Settle();
+    EXPECT_FALSE(ScreenManager::IsScreenInStack("GalleryOptions"));
+}
+
+TEST_F(GalleryInputTest, TheKeyboardMovesTheSelectorAndClicks) {
+    ScreenManager::SetGamepadCursorsOverComponent(Comp("GalleryMenu", "Options"));
+    Settle();
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Options"));
+    VQ_SetKeyState(40, 1);
+    Send(Key(VQ_EVENT_KEY_DOWN, 40));
+    ScreenManager::Update(0.02f);
+    VQ_SetKeyState(40, 0);
+    Send(Key(VQ_EVENT_KEY_UP, 40));
+    ScreenManager::Update(0.02f);
+    EXPECT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Lists"));
+    VQ_SetKeyState(13, 1);
+    ScreenManager::Update(0.02f);
+    VQ_SetKeyState(13, 0);
+    ScreenManager::Update(0.02f);
+    EXPECT_EQ(CountLog("Gallery: clicked Lists"), 1);
+}
+
+const char* FreeResolution(const char* name, const char*) {
+    return strcmp(name, "ProgramInfo") == 0 ? "TOUCH_GAMEPAD;FREE_RESOLUTION" : nullptr;
+}
+
+TEST_F(InputRoutingTest, TheStartUpQueryTakesOnlySaneDisplaySizes) {
+    InitManager();
+    vq_api_t table;
+    memset(&table, 0, sizeof table);
+    table.CallExtension = FreeResolution;
+    vq_api_t* saved = vq;
+    vq = &table;
+    struct Case {
+        const char *width, *height;
+        int expected_width;
+    } cases[] = {{nullptr, nullptr, 640}, {"1024", "768", 1024}, {"1024", nullptr, 640},
+                 {"0", "0", 640},         {"200", "768", 640},   {"20000", "768", 640}};
+    for (const Case& row : cases) {
+        VQI_ResetUIGameHookReports();
+        if (row.width) VQI_UISetProfileValue("!SETTINGS", "DISPLAY_WIDTH", "value", row.width);
+        if (row.height) VQI_UISetProfileValue("!SETTINGS", "DISPLAY_HEIGHT", "value", row.height);
+        vq_video_parameters_t params;
+        memset(&params, 0, sizeof params);
+        params.width = 640;
+        params.height = 480;
+        vq_event_t e = Key(VQ_EVENT_VIDEO_PARAMETERS, 0);
+        VQ_EventSetPointer(&e, 16, &params);
+        Send(e);
+        EXPECT_EQ(params.width, row.expected_width) << (row.width ? row.width : "none");
+        EXPECT_EQ(params.height, row.expected_width == 1024 ? 768 : 480);
+        EXPECT_EQ(params.windowed, 1);
+    }
+    vq = saved;
+}
+
+TEST_F(InputRoutingTest, AFailingHandlerIsReportedAndRoutingGoesOn) {
+    WriteData("ui/Bad.lua", "");
+    WriteData("ui/Bad-events.lua",
+              "log = ''\nfunction OnKeyDown(k) error('broken') end\n"
+              "function OnBackAction(s) log = log .. s end\n");
+    InitManager();
+    InputScreen* s = new InputScreen("ui/Bad.lua", nullptr);
+    s->SetName("Bad");
+    screens_.emplace_back(s);
+    ASSERT_TRUE(Screen::Preload(s));
+    ScreenManager::PushScreen(s, 0);
+    for (int i = 0; i < 20 && s->trans < 1; ++i) ScreenManager::Update(0.1f);
+    ClearLog();
+    EXPECT_EQ(Send(Key(VQ_EVENT_KEY_DOWN, 27)), 1);
+    EXPECT_EQ(s->back, (std::vector<int>{2}));
+    EXPECT_EQ(Log(s), "KEYBOARD");
+    EXPECT_EQ(CountLog("Unable to call 'OnKeyDown'"), 1);
+}
+
+TEST_F(InputRoutingTest, TheSelectionFrameFollowsTheGamepadCursor) {
+    g_keyboard = true;
+    FILE* corner = fopen(VQ_TEST_DATA_BASE "/ui/gfx/selector-corner.png", "rb");
+    ASSERT_NE(corner, nullptr);
+    std::string png(4096, '\0');
+    png.resize(fread(&png[0], 1, png.size(), corner));
+    fclose(corner);
+    WriteData("ui/gfx/selector-corner.png", png);
+    InputScreen* s = Push("Sel");
+    BoxComp* a = Add(s, "a", 100, 100);
+    BoxComp* b = Add(s, "b", 300, 100);
+    for (int i = 0; i < 10; ++i) ScreenManager::Update(0.1f);  // the selector fades in
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, a);
+    EXPECT_GT(ScreenManager::Data().selector_alpha, 0.9f);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    EXPECT_EQ(a->selector_cursor, &ScreenManager::Data().cursors[1]);
+    EXPECT_EQ(a->selector_seen_time, (int32_t)ScreenManager::Data().ui_clock_ms);
+    EXPECT_EQ(b->selector_cursor, nullptr);
+    size_t with_frame = renderer_->Calls().size();
+    // The frame fades out in 0.3 s once the cursor has left.
+    ScreenManager::SetCursorOverComp(&ScreenManager::Data().cursors[1], b);
+    s->gamepad_navigation_off = true;  // and navigation stops here: no cursor takes part
+    for (int i = 0; i < 4; ++i) ScreenManager::Update(0.1f);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    EXPECT_FALSE(ScreenManager::Data().cursors[1].active);
+    EXPECT_LT(renderer_->Calls().size(), with_frame);
+}
+
+TEST_F(InputRoutingTest, WithoutTheCornerPictureAButtonGlowsWithItsOwnBitmap) {
+    g_keyboard = true;
+    InputScreen* s = Push("Glow");
+    UICompButton* button = static_cast<UICompButton*>(UIWidget_Create(UICOMP_BUTTON));
+    button->name.Set("button");
+    button->bm_idle = MakeBitmap(32, 16);
+    s->ui_set->Add(button);
+    for (int i = 0; i < 10; ++i) ScreenManager::Update(0.1f);
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, button);
+    renderer_->ClearCalls();
+    s->DrawComps();
+    CloseBatch();
+    size_t additive = Calls("SetBlendMode(2)").size();
+    EXPECT_GE(additive, 1u);
+    button->bm_idle = nullptr;  // the test's bitmap goes with the test
+}
+
+}  // namespace
