@@ -19,12 +19,13 @@
 #include "ui/components/UICompScriptable.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
 vq_ui_widget_hooks_t g_hooks = {};
 struct Reported {
-    bool click, pressed, pointer, clock, toggle, screen;
+    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock;
 } g_reported = {};
 
 void ReportAbsent(bool* reported, const char* slot) {
@@ -85,6 +86,25 @@ const char* UIWidget_ScreenName(UIComp* component) {
     if (g_hooks.screen_name && component->screen) return g_hooks.screen_name(component->screen);
     if (!g_hooks.screen_name) ReportAbsent(&g_reported.screen, "screen_name");
     return component->UIFileName();
+}
+
+UIComp* UIWidget_CompAtPosition(Screen* screen, float x, float y) {
+    if (g_hooks.comp_at_position) return g_hooks.comp_at_position(screen, x, y);
+    ReportAbsent(&g_reported.comp_at, "comp_at_position");
+    return nullptr;
+}
+
+bool UIWidget_IsTopScreen(Screen* screen) {
+    if (g_hooks.is_top_screen) return g_hooks.is_top_screen(screen);
+    ReportAbsent(&g_reported.top, "is_top_screen");
+    return true;
+}
+
+void UIWidget_LockCursorsAway() {
+    if (g_hooks.lock_cursors_away)
+        g_hooks.lock_cursors_away();
+    else
+        ReportAbsent(&g_reported.lock, "lock_cursors_away");
 }
 
 bool UIWidget_IsMultiplyBlend(int32_t blend_mode) { return blend_mode >= 5 && blend_mode <= 8; }
@@ -223,6 +243,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_TEXTBOX:
             c = new UICompTextbox();
+            break;
+        case UICOMP_TOUCHFIELD:
+            c = new UICompTouchField();
             break;
         default:
             return nullptr;
