@@ -28,10 +28,11 @@ protected:
     }
     UICompTouchField* MakeField(float content_w, float content_h) {
         UICompTouchField* f = MakeWidget<UICompTouchField>("TouchField", "F");
-        EXPECT_TRUE(Set(f, "SetProperty('touchfield.area_width', 200) SetProperty('touchfield.area_height', 100)"
-                           "SetProperty('touchfield.content_width', " +
-                               std::to_string(content_w) + ") SetProperty('touchfield.content_height', " +
-                               std::to_string(content_h) + ")"));
+        EXPECT_TRUE(Set(f,
+                        "SetProperty('touchfield.area_width', 200) SetProperty('touchfield.area_height', 100)"
+                        "SetProperty('touchfield.content_width', " +
+                            std::to_string(content_w) + ") SetProperty('touchfield.content_height', " +
+                            std::to_string(content_h) + ")"));
         f->UpdateCachedTransform();
         return f;
     }
@@ -183,8 +184,9 @@ TEST_F(TouchFieldTest, CentreAndPropertiesAndLayoutLines) {
     EXPECT_FLOAT_EQ(f->GetScrollY(), 0);
     f->CenterOn(5000, 5000);
     EXPECT_FLOAT_EQ(f->GetScrollX(), 800);
-    ASSERT_TRUE(Set(f, "SetProperty('touchfield.limit_type', 'STOP') SetProperty('touchfield.clip_children', true)"
-                       "SetProperty('touchfield.bogus', 1)"));
+    ASSERT_TRUE(Set(f,
+                    "SetProperty('touchfield.limit_type', 'STOP') SetProperty('touchfield.clip_children', true)"
+                    "SetProperty('touchfield.bogus', 1)"));
     EXPECT_EQ(CountLog("UICompTouchField::SetProperty: Unknown Property 'touchfield.bogus'"), 1);
     EXPECT_TRUE(f->clips_children);
     EXPECT_EQ(UIComp::FindClippingTouchField(Make("Inner", "Image")), nullptr);

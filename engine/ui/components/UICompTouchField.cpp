@@ -84,8 +84,7 @@ void UICompTouchField::AutoMoveTo(const float* point, float seconds) {
     float k = dynamic_scale != 0 ? dynamic_scale : 1;
     for (int i = 0; i < 2; ++i) {
         centring_start[i] = axes[i]->position + view[i] / 2;
-        centring_target[i] =
-            axes[i]->axis_enabled ? (point[i] + axes[i]->position * k - tl[i]) / k : centring_start[i];
+        centring_target[i] = axes[i]->axis_enabled ? (point[i] + axes[i]->position * k - tl[i]) / k : centring_start[i];
     }
     if (hypotf(centring_target[0] - centring_start[0], centring_target[1] - centring_start[1]) >= 0.001f) {
         centring = true;
@@ -317,8 +316,8 @@ void UICompTouchField::OnPointerMove(int pointer, float x, float y) {
             a->position = v - d * Clamp(r, 0, 1);
         }
         zoom_position[0] = m[0], zoom_position[1] = m[1];
-        float distance = hypotf(pointer_position[0][0] - pointer_position[1][0],
-                                pointer_position[0][1] - pointer_position[1][1]);
+        float distance =
+            hypotf(pointer_position[0][0] - pointer_position[1][0], pointer_position[0][1] - pointer_position[1][1]);
         target_zoom = pinch_start_zoom + (distance - pinch_base_distance) * 0.005f;
         if (target_zoom < min_zoom) {
             pinch_base_distance += (target_zoom - min_zoom) * 200;
@@ -479,9 +478,12 @@ int UICompTouchField::GetProperty(const char* property, lua_State* L) {
         const char* name;
         float value;
     };
-    const One ones[] = {{"touchfield.value_x", axis_x.position},     {"touchfield.value_y", axis_y.position},
-                        {"touchfield.area_width", view_width},        {"touchfield.area_height", view_height},
-                        {"touchfield.content_width", content_width}, {"touchfield.content_height", content_height},
+    const One ones[] = {{"touchfield.value_x", axis_x.position},
+                        {"touchfield.value_y", axis_y.position},
+                        {"touchfield.area_width", view_width},
+                        {"touchfield.area_height", view_height},
+                        {"touchfield.content_width", content_width},
+                        {"touchfield.content_height", content_height},
                         {"touchfield.zoom_factor", zoom}};
     for (const One& o : ones) {
         if (strcmp(property, o.name) == 0) return lua_pushnumber(L, o.value), 1;

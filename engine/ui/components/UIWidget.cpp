@@ -15,6 +15,7 @@
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompImage.h"
+#include "ui/components/UICompListbox.h"
 #include "ui/components/UICompPanels.h"
 #include "ui/components/UICompScriptable.h"
 #include "ui/components/UICompSlider.h"
@@ -25,7 +26,7 @@ namespace {
 
 vq_ui_widget_hooks_t g_hooks = {};
 struct Reported {
-    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock;
+    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked;
 } g_reported = {};
 
 void ReportAbsent(bool* reported, const char* slot) {
@@ -105,6 +106,12 @@ void UIWidget_LockCursorsAway() {
         g_hooks.lock_cursors_away();
     else
         ReportAbsent(&g_reported.lock, "lock_cursors_away");
+}
+
+bool UIWidget_CursorLockedTo(const UIComp* component) {
+    if (g_hooks.cursor_locked_to) return g_hooks.cursor_locked_to(component);
+    ReportAbsent(&g_reported.locked, "cursor_locked_to");
+    return true;
 }
 
 bool UIWidget_IsMultiplyBlend(int32_t blend_mode) { return blend_mode >= 5 && blend_mode <= 8; }
@@ -225,6 +232,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_IMAGE:
             c = new UICompImage();
+            break;
+        case UICOMP_LISTBOX:
+            c = new UICompListbox();
             break;
         case UICOMP_NINEPATCH:
             c = new UICompNinePatch();

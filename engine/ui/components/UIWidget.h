@@ -45,7 +45,7 @@ void UIWidget_ReportUnknownSet(const char* class_name, const char* property);
 void UIWidget_ReportUnknownGet(const char* class_name, const char* property);
 
 // A new widget of the kind (aligner, button, checkbox, image, nine-patch, rectangle, ruler,
-// scriptable, slider, text box, touch field) with its defaults and kind set; null for other kinds.
+// scriptable, slider, text box, touch field, list box) with its defaults and kind set; null for other kinds.
 UIComp* UIWidget_Create(int32_t kind);
 
 // What the widgets ask of the screen framework. A null slot answers the absent case and logs once
@@ -71,6 +71,8 @@ struct vq_ui_widget_hooks_t {
     // Scrolling containers take the cursors away from their children: every cursor is reset and
     // every active cursor locked to the placeholder component. Absent: nothing.
     void (*lock_cursors_away)();
+    // Whether a cursor is locked on the component (a list's drag needs one). Absent: true.
+    bool (*cursor_locked_to)(const UIComp* component);
 };
 void UIWidget_SetHooks(const vq_ui_widget_hooks_t* hooks);
 void UIWidget_FocusAndClick(UIComp* component, UICursor* cursor);
@@ -82,6 +84,7 @@ const char* UIWidget_ScreenName(UIComp* component);
 UIComp* UIWidget_CompAtPosition(Screen* screen, float x, float y);
 bool UIWidget_IsTopScreen(Screen* screen);
 void UIWidget_LockCursorsAway();
+bool UIWidget_CursorLockedTo(const UIComp* component);
 // While the UI editor drags a size handle: the distance of its pointer from the component's
 // absolute position per axis, doubled on an axis the component is centred on (HCENTER for x,
 // VCENTER for y) when asked. False without an editor pointer.
