@@ -88,7 +88,7 @@ TEST_F(ListboxTest, ThreePixelsStartNoDragAndAReleasedDragFlicksFourTimes) {
 TEST_F(ListboxTest, KeysSelectAndHomeOnAnEmptyListGivesMinusOne) {
     struct Case {
         int count, selected, key, expected;
-    } cases[] = {{0, 0, 36, -1}, {0, 0, 34, -1}, {0, 0, 35, 0},   {0, 0, 40, -1}, {3, 1, 36, 0},
+    } cases[] = {{0, 0, 36, -1}, {0, 0, 34, -1}, {0, 0, 35, 0},   {0, 0, 40, -1},      {3, 1, 36, 0},
                  {3, 2, 40, 2},  {3, 0, 38, 0},  {40, 5, 35, 39}, {40, 20, 33, 20 - 0}};
     for (const Case& c : cases) {
         UICompListbox* list = MakeList(c.count);
@@ -126,8 +126,9 @@ TEST_F(ListboxTest, MarginEightWithContentZeroIsTwoHundredByFourHundred) {
     EXPECT_FLOAT_EQ(list->unscaled_width, 64);
     EXPECT_FLOAT_EQ(list->unscaled_height, 32);
     UICompListbox* patched = MakeWidget<UICompListbox>("Listbox", "M");
-    ASSERT_TRUE(Set(patched, "SetProperty('listbox.ninepatch_margin', 8) SetProperty('listbox.bm_frame', "
-                             "'ui/frame-64x32.tga')"));
+    ASSERT_TRUE(Set(patched,
+                    "SetProperty('listbox.ninepatch_margin', 8) SetProperty('listbox.bm_frame', "
+                    "'ui/frame-64x32.tga')"));
     EXPECT_FLOAT_EQ(patched->unscaled_width, 200);
     EXPECT_FLOAT_EQ(patched->unscaled_height, 400);
     std::string text = Write(patched);

@@ -10,11 +10,11 @@
 struct vq_font_t;
 
 struct ListboxLine {
-    char* id = nullptr;          // owned; what SelectLineByText compares
+    char* id = nullptr;             // owned; what SelectLineByText compares
     vq_bitmap_t* bitmap = nullptr;  // one reference owned by the list
-    char* text = nullptr;        // owned; what is drawn
-    char* text_right = nullptr;  // owned; null for none
-    void* user_data = nullptr;   // the caller's
+    char* text = nullptr;           // owned; what is drawn
+    char* text_right = nullptr;     // owned; null for none
+    void* user_data = nullptr;      // the caller's
 };
 
 class UICompListbox : public UIComp {

@@ -14,6 +14,7 @@
 #include "ui/components/UICompAligner.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompImage.h"
 #include "ui/components/UICompListbox.h"
 #include "ui/components/UICompPanels.h"
@@ -229,6 +230,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_CHECKBOX:
             c = new UICompCheckbox();
+            break;
+        case UICOMP_DROPDOWNLIST:
+            c = new UICompDropDownList();
             break;
         case UICOMP_IMAGE:
             c = new UICompImage();
