@@ -148,8 +148,9 @@ TEST_F(DropDownListTest, WithoutAFontNoLineIsHitOrDrawn) {
     d->Draw();
     WriteTga("ui/dd.tga", 16, 16);
     UICompDropDownList* wide = MakeList(1);
-    ASSERT_TRUE(Set(wide, "SetProperty('drop_down_list.ninepatch_width', 20) SetProperty('drop_down_list.bm_ninepatch', "
-                          "'ui/dd.tga')"));
+    ASSERT_TRUE(Set(wide,
+                    "SetProperty('drop_down_list.ninepatch_width', 20) SetProperty('drop_down_list.bm_ninepatch', "
+                    "'ui/dd.tga')"));
     float tw = TextWidth("Line 0");
     EXPECT_EQ(wide->box_width, (int)tw + 2 * (16 + 16));
 }

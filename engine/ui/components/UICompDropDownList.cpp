@@ -72,9 +72,7 @@ float UICompDropDownList::LineAlpha(int i) const {
     return Clamp(open_amount * (float)(lines.Count() + 2) - (float)i - 2, 0, 1);
 }
 
-void UICompDropDownList::Update(float dt) {
-    open_amount = Clamp(open_amount + (open ? 5 : -5) * dt, 0, 1);
-}
+void UICompDropDownList::Update(float dt) { open_amount = Clamp(open_amount + (open ? 5 : -5) * dt, 0, 1); }
 
 void UICompDropDownList::RefreshLayout() {
     int32_t w = box_width, h = box_height;
@@ -120,8 +118,8 @@ void UICompDropDownList::Draw() {
     if (n > 0 && o > 0) {
         float panel_alpha = a * o;
         VQ_Graphics_SetAlpha(&panel_alpha);
-        DrawNinePatchBitmap(bm_ninepatch, pl, L + pt, W - pl - pr, (L * (float)n + pt + pb) * PanelOpenFraction(), m,
-                            m, m, m);
+        DrawNinePatchBitmap(bm_ninepatch, pl, L + pt, W - pl - pr, (L * (float)n + pt + pb) * PanelOpenFraction(), m, m,
+                            m, m);
         for (int i = 0; i < n; ++i) {
             float g = LineAlpha(i);
             if (g <= 0) continue;

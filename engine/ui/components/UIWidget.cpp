@@ -15,6 +15,7 @@
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompImage.h"
 #include "ui/components/UICompListbox.h"
 #include "ui/components/UICompPanels.h"
@@ -27,7 +28,7 @@ namespace {
 
 vq_ui_widget_hooks_t g_hooks = {};
 struct Reported {
-    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked;
+    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked, clicked, focused;
 } g_reported = {};
 
 void ReportAbsent(bool* reported, const char* slot) {
@@ -112,6 +113,19 @@ void UIWidget_LockCursorsAway() {
 bool UIWidget_CursorLockedTo(const UIComp* component) {
     if (g_hooks.cursor_locked_to) return g_hooks.cursor_locked_to(component);
     ReportAbsent(&g_reported.locked, "cursor_locked_to");
+    return true;
+}
+
+void UIWidget_Click(UIComp* component) {
+    if (g_hooks.click)
+        g_hooks.click(component);
+    else
+        ReportAbsent(&g_reported.clicked, "click");
+}
+
+bool UIWidget_IsFocused(const UIComp* component) {
+    if (g_hooks.is_focused) return g_hooks.is_focused(component);
+    ReportAbsent(&g_reported.focused, "is_focused");
     return true;
 }
 
@@ -233,6 +247,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_DROPDOWNLIST:
             c = new UICompDropDownList();
+            break;
+        case UICOMP_EDITBOX:
+            c = new UICompEditbox();
             break;
         case UICOMP_IMAGE:
             c = new UICompImage();
