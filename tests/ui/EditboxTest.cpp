@@ -157,8 +157,9 @@ TEST_F(EditboxTest, AFontWithoutSevenRefusesSeven) {
 
 TEST_F(EditboxTest, DraggingTenPixelsOverFiveGivesFivePointFive) {
     UICompEditbox* e = MakeBox();
-    ASSERT_TRUE(Set(e, "SetProperty('editbox.enable_adjusting_number_by_dragging', 0) SetProperty('editbox.text', "
-                       "'5')"));
+    ASSERT_TRUE(Set(e,
+                    "SetProperty('editbox.enable_adjusting_number_by_dragging', 0) SetProperty('editbox.text', "
+                    "'5')"));
     e->UpdateCachedTransform();
     float l, t;
     e->GetTopLeft(&l, &t);
@@ -193,8 +194,9 @@ TEST_F(EditboxTest, EnterSelectsAllAndASecondEnterClears) {
 
 TEST_F(EditboxTest, LongTextShowsItsEndAndTheCaretPullsTheStart) {
     UICompEditbox* e = MakeBox();
-    ASSERT_TRUE(Set(e, "SetProperty('editbox.max_chars', 100) SetProperty('editbox.ninepatch_width', 40) "
-                       "SetProperty('editbox.ninepatch_height', 20)"));
+    ASSERT_TRUE(Set(e,
+                    "SetProperty('editbox.max_chars', 100) SetProperty('editbox.ninepatch_width', 40) "
+                    "SetProperty('editbox.ninepatch_height', 20)"));
     Type(e, "abcdefghijklmnopqrstuvwxyz");
     int start, count;
     float skipped;

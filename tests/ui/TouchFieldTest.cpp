@@ -23,7 +23,7 @@ protected:
         hooks.cursor_pressed = [](UICursor*) { return true; };
         hooks.comp_at_position = [](Screen*, float, float) { return g_comp_at; };
         hooks.is_top_screen = [](Screen*) { return true; };
-        hooks.lock_cursors_away = [] { ++g_locks; };
+        hooks.lock_cursors_away = [](const UIComp*) { ++g_locks; };
         UIWidget_SetHooks(&hooks);
     }
     UICompTouchField* MakeField(float content_w, float content_h) {

@@ -411,8 +411,7 @@ int UICompEditbox::GetProperty(const char* property, lua_State* L) {
     int base = UIComp::GetProperty(property, L);
     if (base > 0 || !property) return base;
     if (strcmp(property, "editbox.bm_panel") == 0) return lua_pushstring(L, UIWidget_BitmapName(bm_panel)), 1;
-    if (strcmp(property, "editbox.bm_panel_over") == 0)
-        return lua_pushstring(L, UIWidget_BitmapName(bm_panel_over)), 1;
+    if (strcmp(property, "editbox.bm_panel_over") == 0) return lua_pushstring(L, UIWidget_BitmapName(bm_panel_over)), 1;
     if (strcmp(property, "editbox.bm_cursor") == 0) return lua_pushstring(L, UIWidget_BitmapName(bm_cursor)), 1;
     if (strcmp(property, "editbox.font") == 0) return lua_pushstring(L, UIWidget_FontName(font)), 1;
     if (strcmp(property, "editbox.padding") == 0) return lua_pushnumber(L, padding), 1;
@@ -441,7 +440,8 @@ void UICompEditbox::WriteScript(vq_file_t* file) {
     w.Bitmap("editbox.bm_panel", bm_panel, t->bm_panel);
     w.Bitmap("editbox.bm_panel_over", bm_panel_over, t->bm_panel_over);
     if (edit_draw_mode == UI_EDITBOX_NINEPATCH) {
-        integer("editbox.ninepatch_width", ninepatch_width, t->edit_draw_mode == UI_EDITBOX_NINEPATCH ? t->ninepatch_width : -1);
+        integer("editbox.ninepatch_width", ninepatch_width,
+                t->edit_draw_mode == UI_EDITBOX_NINEPATCH ? t->ninepatch_width : -1);
         integer("editbox.ninepatch_height", ninepatch_height,
                 t->edit_draw_mode == UI_EDITBOX_NINEPATCH ? t->ninepatch_height : -1);
         integer("editbox.ninepatch_margin", ninepatch_margin, t->ninepatch_margin);

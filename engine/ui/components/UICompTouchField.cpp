@@ -234,7 +234,7 @@ void UICompTouchField::Update(float dt) {
             continue;
         }
         a->Update(dt);
-        if (a->dragging) UIWidget_LockCursorsAway();
+        if (a->dragging) UIWidget_LockCursorsAway(nullptr);
     }
     SyncScroll();
 }

@@ -23,6 +23,7 @@
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
 #include "ui/components/UICompTouchField.h"
+#include "ui/components/UICompTouchGrid.h"
 
 namespace {
 
@@ -103,9 +104,9 @@ bool UIWidget_IsTopScreen(Screen* screen) {
     return true;
 }
 
-void UIWidget_LockCursorsAway() {
+void UIWidget_LockCursorsAway(const UIComp* only_from) {
     if (g_hooks.lock_cursors_away)
-        g_hooks.lock_cursors_away();
+        g_hooks.lock_cursors_away(only_from);
     else
         ReportAbsent(&g_reported.lock, "lock_cursors_away");
 }
@@ -274,6 +275,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_TEXTBOX:
             c = new UICompTextbox();
+            break;
+        case UICOMP_TOUCHGRID:
+            c = new UICompTouchGrid();
             break;
         case UICOMP_TOUCHFIELD:
             c = new UICompTouchField();
