@@ -142,16 +142,17 @@ TEST_F(EditboxTest, AFontWithoutSevenRefusesSeven) {
     UICompEditbox* e = MakeBox();
     vq_glyph_table_t* table = e->font->glyphs;
     ASSERT_NE(table, nullptr);
-    auto found = table->map.find('7');
+    const uint32_t seven = '7';
+    auto found = table->map.find(seven);
     ASSERT_NE(found, table->map.end());
     vq_glyph_t kept = found->second;
-    vq_glyph_t* direct = table->direct['7'];
+    vq_glyph_t* direct = table->direct[seven];
     table->map.erase(found);
-    table->direct['7'] = nullptr;
+    table->direct[seven] = nullptr;
     EXPECT_FALSE(e->IsCharacterAllowed('7'));
     EXPECT_TRUE(e->IsCharacterAllowed('8'));
-    table->map['7'] = kept;
-    table->direct['7'] = direct ? &table->map['7'] : nullptr;
+    table->map[seven] = kept;
+    table->direct[seven] = direct ? &table->map[seven] : nullptr;
     EXPECT_TRUE(e->IsCharacterAllowed('7'));
 }
 

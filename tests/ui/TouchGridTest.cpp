@@ -51,13 +51,14 @@ TEST_F(TouchGridTest, DragThroughPointerEventsPagesForward) {
     g->OnPointerRelease(l - 500 * k, t + 10, l + 10 - 17 * k, t + 10);
     EXPECT_FALSE(g->dragging);
     EXPECT_EQ(g->axis_x.selected_step, 2);  // clamped to the last cell
-    g->OnPointerPress(l - 5000, t);  // outside the content
+    g->OnPointerPress(l - 5000, t);         // outside the content
     EXPECT_FALSE(g->dragging);
 }
 
 TEST_F(TouchGridTest, WheelOneSelectsThePreviousCell) {
     UICompTouchGrid* g = MakeWidget<UICompTouchGrid>("TouchGrid", "G");
-    ASSERT_TRUE(Set(g, "SetProperty('touchgrid.num_steps_axis_y', 5) SetProperty('touchgrid.selected_step_axis_y', 2)"));
+    ASSERT_TRUE(
+        Set(g, "SetProperty('touchgrid.num_steps_axis_y', 5) SetProperty('touchgrid.selected_step_axis_y', 2)"));
     g->OnWheel(1);
     EXPECT_EQ(g->axis_y.selected_step, 1);
     g->OnWheel(-1);
@@ -81,8 +82,9 @@ TEST_F(TouchGridTest, GlideGrowsWithDistanceAndInstantJumps) {
     EXPECT_FLOAT_EQ(g->scroll_position[0], g->axis_x.current_offset);
     for (int i = 0; i < 600; ++i) g->Update(1.0f / 60);
     EXPECT_FLOAT_EQ(g->axis_x.current_offset, 64);
-    ASSERT_TRUE(Run("SetProperty('touchgrid.selected_step_axis_x_instant', 3) v = "
-                    "GetProperty('touchgrid.current_offset_x')"));
+    ASSERT_TRUE(
+        Run("SetProperty('touchgrid.selected_step_axis_x_instant', 3) v = "
+            "GetProperty('touchgrid.current_offset_x')"));
     lua_getglobal(L, "v");
     EXPECT_EQ(lua_tonumber(L, -1), 192);
     lua_pop(L, 1);
@@ -95,8 +97,9 @@ TEST_F(TouchGridTest, OneStepClampsEverySelectionAndLayoutLines) {
     ASSERT_TRUE(Set(g, "SetProperty('touchgrid.selected_step_axis_x', 5) SetProperty('touchgrid.bogus', 1)"));
     EXPECT_EQ(g->axis_x.selected_step, 0);
     EXPECT_EQ(CountLog("UICompTouchGrid::SetProperty: Unknown Property 'touchgrid.bogus'"), 1);
-    ASSERT_TRUE(Set(g, "SetProperty('touchgrid.num_steps_axis_y', 3.7) SetProperty('touchgrid.step_size_axis_y', "
-                       "100.5) SetProperty('touchgrid.axis_x_enabled', 0)"));
+    ASSERT_TRUE(Set(g,
+                    "SetProperty('touchgrid.num_steps_axis_y', 3.7) SetProperty('touchgrid.step_size_axis_y', "
+                    "100.5) SetProperty('touchgrid.axis_x_enabled', 0)"));
     EXPECT_FLOAT_EQ(g->content_height, 301.5f);
     std::string text = Write(g);
     EXPECT_NE(text.find("SetProperty (\"touchgrid.axis_x_enabled\", 0);"), std::string::npos) << text;

@@ -9,7 +9,7 @@
 #include "core/CoreServices.h"
 #include "core/Events.h"
 #include "core/InputState.h"
-#include "core/runtime/ExtensionCalls.h"
+#include "core/vq_api.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
 #include "graphics/GraphicsService.h"
@@ -22,6 +22,11 @@
 using namespace uilayout;
 
 namespace {
+
+// The platform keyboard is opened and closed through the service table's extension calls.
+void CallExtension(const char* name) {
+    if (vq && vq->CallExtension) vq->CallExtension(name, nullptr);
+}
 
 enum { kBackspace = 8, kEnter = 13, kShift = 16, kControl = 17, kEnd = 35, kHome = 36, kLeft = 37, kRight = 39 };
 enum { kDelete = 46 };
@@ -85,7 +90,7 @@ bool UICompEditbox::OnCharacter(int character) {
         select_all = false;
         caret = TextLength();
         UIWidget_FocusAndClick(this, nullptr);
-        VQ_CallExtension("IPHONE_EndKeyboardInput", nullptr);
+        CallExtension("IPHONE_EndKeyboardInput");
         return true;
     }
     if (caret >= max_chars) return false;
@@ -111,7 +116,7 @@ bool UICompEditbox::OnCharacter(int character) {
 void UICompEditbox::EndWithEnter(bool) {
     caret = TextLength();
     UIWidget_FocusAndClick(this, nullptr);
-    VQ_CallExtension("EndKeyboardInput", nullptr);
+    CallExtension("EndKeyboardInput");
 }
 
 bool UICompEditbox::OnKeyPress(int key) {

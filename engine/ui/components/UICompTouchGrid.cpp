@@ -156,13 +156,12 @@ int UICompTouchGrid::SetProperty(const char* property, lua_State* L) {
     if (base >= 0) return base;
     const Args a{L, this, property};
     TouchGridAxis* axes[2] = {&axis_x, &axis_y};
-    static const char* const kNames[2][6] = {
-        {"touchgrid.offset_selected_step_axis_x", "touchgrid.selected_step_axis_x",
-         "touchgrid.selected_step_axis_x_instant", "touchgrid.step_size_axis_x", "touchgrid.axis_x_enabled",
-         "touchgrid.num_steps_axis_x"},
-        {"touchgrid.offset_selected_step_axis_y", "touchgrid.selected_step_axis_y",
-         "touchgrid.selected_step_axis_y_instant", "touchgrid.step_size_axis_y", "touchgrid.axis_y_enabled",
-         "touchgrid.num_steps_axis_y"}};
+    static const char* const kNames[2][6] = {{"touchgrid.offset_selected_step_axis_x", "touchgrid.selected_step_axis_x",
+                                              "touchgrid.selected_step_axis_x_instant", "touchgrid.step_size_axis_x",
+                                              "touchgrid.axis_x_enabled", "touchgrid.num_steps_axis_x"},
+                                             {"touchgrid.offset_selected_step_axis_y", "touchgrid.selected_step_axis_y",
+                                              "touchgrid.selected_step_axis_y_instant", "touchgrid.step_size_axis_y",
+                                              "touchgrid.axis_y_enabled", "touchgrid.num_steps_axis_y"}};
     for (int i = 0; i < 2; ++i) {
         TouchGridAxis& axis = *axes[i];
         int which = -1;
