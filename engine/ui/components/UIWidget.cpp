@@ -19,6 +19,7 @@
 #include "ui/components/UICompImage.h"
 #include "ui/components/UICompListbox.h"
 #include "ui/components/UICompPanels.h"
+#include "ui/components/UICompPath.h"
 #include "ui/components/UICompScriptable.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
@@ -29,7 +30,7 @@ namespace {
 
 vq_ui_widget_hooks_t g_hooks = {};
 struct Reported {
-    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked, clicked, focused;
+    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked, clicked, focused, edit;
 } g_reported = {};
 
 void ReportAbsent(bool* reported, const char* slot) {
@@ -128,6 +129,12 @@ bool UIWidget_IsFocused(const UIComp* component) {
     if (g_hooks.is_focused) return g_hooks.is_focused(component);
     ReportAbsent(&g_reported.focused, "is_focused");
     return true;
+}
+
+bool UIWidget_EditMode() {
+    if (g_hooks.edit_mode) return g_hooks.edit_mode();
+    ReportAbsent(&g_reported.edit, "edit_mode");
+    return false;
 }
 
 bool UIWidget_IsMultiplyBlend(int32_t blend_mode) { return blend_mode >= 5 && blend_mode <= 8; }
@@ -260,6 +267,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_NINEPATCH:
             c = new UICompNinePatch();
+            break;
+        case UICOMP_PATH:
+            c = new UICompPath();
             break;
         case UICOMP_RECTANGLE:
             c = new UICompRectangle();

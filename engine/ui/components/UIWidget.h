@@ -45,7 +45,7 @@ void UIWidget_ReportUnknownSet(const char* class_name, const char* property);
 void UIWidget_ReportUnknownGet(const char* class_name, const char* property);
 
 // A new widget of the kind (aligner, button, checkbox, image, nine-patch, rectangle, ruler,
-// scriptable, slider, text box, touch field, list box, drop-down list, edit box, touch grid) with its defaults and kind set; null for other kinds.
+// scriptable, slider, text box, touch field, list box, drop-down list, edit box, touch grid, path) with its defaults and kind set; null for other kinds.
 UIComp* UIWidget_Create(int32_t kind);
 
 // What the widgets ask of the screen framework. A null slot answers the absent case and logs once
@@ -79,6 +79,8 @@ struct vq_ui_widget_hooks_t {
     void (*click)(UIComp* component);
     // Whether any cursor has the component as its focus. Absent: true.
     bool (*is_focused)(const UIComp* component);
+    // Whether the developer UI editor's edit mode is on. Absent: off.
+    bool (*edit_mode)();
 };
 void UIWidget_SetHooks(const vq_ui_widget_hooks_t* hooks);
 void UIWidget_FocusAndClick(UIComp* component, UICursor* cursor);
@@ -93,6 +95,7 @@ void UIWidget_LockCursorsAway(const UIComp* only_from);
 bool UIWidget_CursorLockedTo(const UIComp* component);
 void UIWidget_Click(UIComp* component);
 bool UIWidget_IsFocused(const UIComp* component);
+bool UIWidget_EditMode();
 // While the UI editor drags a size handle: the distance of its pointer from the component's
 // absolute position per axis, doubled on an axis the component is centred on (HCENTER for x,
 // VCENTER for y) when asked. False without an editor pointer.
