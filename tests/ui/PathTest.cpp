@@ -12,8 +12,9 @@ class PathTest : public WidgetTest {
 protected:
     UICompPath* MakeRoute() {
         UICompPath* p = MakeWidget<UICompPath>("Path", "P");
-        EXPECT_TRUE(Set(p, "SetProperty('path.point', 0, 0) SetProperty('path.point', 10, 0) "
-                           "SetProperty('path.point', 10, 10)"));
+        EXPECT_TRUE(Set(p,
+                        "SetProperty('path.point', 0, 0) SetProperty('path.point', 10, 0) "
+                        "SetProperty('path.point', 10, 10)"));
         p->OnLoaded();
         p->RefreshLayout();
         p->UpdateCachedTransform();
@@ -56,8 +57,9 @@ TEST_F(PathTest, DistancesCornersAndPositions) {
 
 TEST_F(PathTest, PropertiesReadBackAndOutsideIndexGivesNothing) {
     MakeRoute();
-    ASSERT_TRUE(Run("n = GetProperty('path.num_points') x, y = GetProperty('path.point[1]') "
-                    "q = select('#', GetProperty('path.point[7]'))"));
+    ASSERT_TRUE(
+        Run("n = GetProperty('path.num_points') x, y = GetProperty('path.point[1]') "
+            "q = select('#', GetProperty('path.point[7]'))"));
     lua_getglobal(L, "n");
     lua_getglobal(L, "x");
     lua_getglobal(L, "y");

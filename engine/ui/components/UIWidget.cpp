@@ -25,6 +25,7 @@
 #include "ui/components/UICompTextbox.h"
 #include "ui/components/UICompTouchField.h"
 #include "ui/components/UICompTouchGrid.h"
+#include "ui/components/UICompWarpGrid.h"
 
 namespace {
 
@@ -285,6 +286,9 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_TEXTBOX:
             c = new UICompTextbox();
+            break;
+        case UICOMP_WARPGRID:
+            c = new UICompWarpGrid();
             break;
         case UICOMP_TOUCHGRID:
             c = new UICompTouchGrid();
