@@ -4,11 +4,14 @@
 #include <lua5.1/lua.hpp>
 #include <math.h>
 
+#include <vector>
+
 #include "WidgetTestSupport.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
+#include "ui/Screen.h"
 #include "ui/components/UICompListbox.h"
 
 namespace {
@@ -194,6 +197,47 @@ TEST_F(ListboxTest, ScrollToSelectedWithLineHeightZeroStaysFinite) {
     EXPECT_EQ(list->GetLineAtPosition(p), -1);
     list->Update(0.1f);
     list->Draw();
+}
+
+}  // namespace
+
+namespace {
+
+struct SelectionScreen : Screen {
+    std::vector<int> previous;
+    void OnListboxSelection(UIComp*, int index) override { previous.push_back(index); }
+};
+
+TEST_F(ListboxTest, KeyAndPointerSelectionsAreReportedToTheScreen) {
+    SelectionScreen screen;
+    UICompListbox* list = MakeList(5);
+    list->screen = &screen;
+    list->OnKeyPress(40);
+    list->OnKeyPress(40);
+    list->OnKeyPress(38);
+    EXPECT_EQ(screen.previous, (std::vector<int>{0, 1, 2}));
+    float l, t;
+    list->GetTopLeft(&l, &t);
+    float k = list->dynamic_scale;
+    float p[2] = {l + 30 * k, t + (list->padding_top + 3.5f * list->line_height) * k};
+    EXPECT_TRUE(list->OnCursorHeld(nullptr, p));
+    EXPECT_EQ(list->selected, 3);
+    EXPECT_EQ(screen.previous.back(), 1);
+    list->screen = nullptr;
+}
+
+TEST_F(ListboxTest, FrameBitmapsReleaseTheOnesTheyReplace) {
+    WriteTga("ui/frame-a.tga", 8, 8);
+    WriteTga("ui/frame-b.tga", 8, 8);
+    set_.entered = true;
+    UICompListbox* list = MakeList(0);
+    ASSERT_TRUE(Set(list, "SetProperty('listbox.bm_frame', 'ui/frame-a.tga')"));
+    vq_bitmap_t* a = list->bm_frame;
+    ASSERT_NE(a, nullptr);
+    int16_t held = a->ref_count;
+    ASSERT_TRUE(Set(list, "SetProperty('listbox.bm_frame', 'ui/frame-b.tga')"));
+    EXPECT_EQ(a->ref_count, held - 1);
+    set_.entered = false;
 }
 
 }  // namespace

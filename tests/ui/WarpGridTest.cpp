@@ -46,7 +46,8 @@ TEST_F(WarpGridTest, HeatHazeKeepsTheTopRowAndPowerZeroStillsIt) {
     g->ApplyWarp(1);
     bool moved = false;
     for (int k = 0; k < g->vertex_count; ++k) {
-        bool same = g->warped_vertices[k].x == g->base_vertices[k].x && g->warped_vertices[k].y == g->base_vertices[k].y;
+        bool same =
+            g->warped_vertices[k].x == g->base_vertices[k].x && g->warped_vertices[k].y == g->base_vertices[k].y;
         if (k < g->grid_width) {
             EXPECT_TRUE(same) << k;
         }
@@ -83,8 +84,8 @@ TEST_F(WarpGridTest, BadGridSizesAreRefusedAndTheOldGridStays) {
     const int sizes[][2] = {{1025, 8}, {1, 4}, {0, 0}, {-3, 5}, {3, 1}};
     for (const auto& size : sizes) {
         ClearLog();
-        ASSERT_TRUE(Set(g, "SetProperty('warpgrid.grid_size', " + std::to_string(size[0]) + ", " +
-                               std::to_string(size[1]) + ")"));
+        ASSERT_TRUE(Set(
+            g, "SetProperty('warpgrid.grid_size', " + std::to_string(size[0]) + ", " + std::to_string(size[1]) + ")"));
         EXPECT_EQ(CountLog("UICompWarpGrid::AllocateGridVertices bad parameters (width=" + std::to_string(size[0]) +
                            " height=" + std::to_string(size[1]) + ")."),
                   1);
@@ -96,9 +97,10 @@ TEST_F(WarpGridTest, BadGridSizesAreRefusedAndTheOldGridStays) {
 
 TEST_F(WarpGridTest, PropertiesAndLayoutLines) {
     UICompWarpGrid* g = MakeFlag();
-    ASSERT_TRUE(Set(g, "SetProperty('warpgrid.warp_type', 'SWIRL') SetProperty('warpgrid.warp_power', 4) "
-                       "SetProperty('warpgrid.warp_source_pos', 5, 6) SetProperty('warpgrid.nope', 1) "
-                       "SetProperty('other', 1)"));
+    ASSERT_TRUE(Set(g,
+                    "SetProperty('warpgrid.warp_type', 'SWIRL') SetProperty('warpgrid.warp_power', 4) "
+                    "SetProperty('warpgrid.warp_source_pos', 5, 6) SetProperty('warpgrid.nope', 1) "
+                    "SetProperty('other', 1)"));
     EXPECT_EQ(CountLog("GetWarpTypeAsString: Unknown type 'SWIRL'. Using WIND instead."), 1);
     EXPECT_EQ(CountLog("UICompWarpGrid::SetProperty: Unknown Property 'nope' for UIComp 'W'"), 1);
     EXPECT_EQ(CountLog("UICompWarpGrid::SetProperty: Unknown Property 'other' for UIComp 'W'"), 1);
