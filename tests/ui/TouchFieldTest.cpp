@@ -196,9 +196,16 @@ TEST_F(TouchFieldTest, CentreAndPropertiesAndLayoutLines) {
     EXPECT_NE(text.find("SetProperty (\"touchfield.clip_children\", 1);"), std::string::npos);
     EXPECT_NE(text.find("SetProperty (\"touchfield.limit_type\", \"STOP\");"), std::string::npos);
     EXPECT_EQ(text.find("zoom_factor"), std::string::npos);
+    // Saved while zoomed, the layout keeps the area as set and no zoom.
+    ASSERT_TRUE(Set(f, "SetProperty('touchfield.max_zoom_factor', 2) SetProperty('touchfield.zoom_factor', 2)"));
+    EXPECT_FLOAT_EQ(f->view_width, 100);
+    text = Write(f);
+    EXPECT_NE(text.find("SetProperty (\"touchfield.area_width\", 200);"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"scale\""), std::string::npos) << text;
+    EXPECT_FLOAT_EQ(f->scale, 2);
     UIComp* copy = f->Clone("G");
     EXPECT_EQ(static_cast<UICompTouchField*>(copy)->axis_x.limit_type, SCROLL_LIMIT_STOP);
-    EXPECT_FLOAT_EQ(copy->width, f->width);
+    EXPECT_FLOAT_EQ(static_cast<UICompTouchField*>(copy)->view_width, 200);  // the zoom is not copied
     delete copy;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/components/UICompDropDownList.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -86,8 +87,8 @@ void UICompDropDownList::RefreshLayout() {
         VQ_Graphics_SetTextboxWidth(&zero);
         for (int i = 0; i < lines.Count(); ++i) {
             float tw = VQ_Graphics_GetTextWidth(font, "%s", lines[i]->text.Get());
-            int32_t need = UIWidget_ToInt(truncf(tw)) + 2 * (padding_left + padding_right);
-            if (need > w) w = need;
+            int64_t need = (int64_t)UIWidget_ToInt(truncf(tw)) + 2 * ((int64_t)padding_left + padding_right);
+            if (need > w) w = need > INT32_MAX ? INT32_MAX : (int32_t)need;
         }
         float one = 1;
         VQ_Graphics_SetTextTransform(&one, &one, &zero);

@@ -1,6 +1,7 @@
 #include "ui/components/UICompEditbox.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -263,8 +264,11 @@ void UICompEditbox::SetSize(float w, float h) {
 void UICompEditbox::RefreshLayout() {
     float w = 16, h = 16;
     if (edit_draw_mode == UI_EDITBOX_NINEPATCH) {
-        if (ninepatch_width < 2 * ninepatch_margin) ninepatch_width = 2 * ninepatch_margin;
-        if (ninepatch_height < 2 * ninepatch_margin) ninepatch_height = 2 * ninepatch_margin;
+        // Values from scripts may be anything: twice the margin is taken in 64 bits and saturated.
+        int64_t twice = 2 * (int64_t)ninepatch_margin;
+        int32_t least = twice > INT32_MAX ? INT32_MAX : (int32_t)twice;
+        if (ninepatch_width < least) ninepatch_width = least;
+        if (ninepatch_height < least) ninepatch_height = least;
         w = (float)ninepatch_width, h = (float)ninepatch_height;
     } else if (edit_draw_mode == UI_EDITBOX_FIXED_SIZE && bm_panel) {
         w = (float)bm_panel->width, h = (float)bm_panel->height;

@@ -1,6 +1,7 @@
 #include "ui/components/UICompListbox.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,9 @@ using namespace uilayout;
 namespace {
 
 float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
+
+// Indexes and sizes come from scripts: sums are taken in 64 bits and saturated to 32.
+int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : (int32_t)v); }
 
 char* Copy(const char* text) { return strdup(text ? text : ""); }
 
@@ -124,7 +128,8 @@ void UICompListbox::SelectLineByText(const char* text) {
 }
 
 int UICompListbox::VisibleLineCount() const {
-    return line_height != 0 ? (content_height - padding_top - padding_bottom) / line_height : 0;
+    int64_t area = (int64_t)content_height - padding_top - padding_bottom;
+    return line_height != 0 ? Saturate(area / line_height) : 0;
 }
 
 void UICompListbox::SetFont(vq_font_t* new_font) {
@@ -148,8 +153,8 @@ bool UICompListbox::Scroll(bool down) {
 void UICompListbox::ScrollToSelected() {
     // A line height below 1 counts as 1: it divides.
     int l = line_height < 1 ? 1 : line_height;
-    int v = (int)(unscaled_height - (float)padding_top - (float)padding_bottom) / l, h = v / 2;
-    int top = selected - h;
+    int64_t v = UIWidget_ToInt(unscaled_height - (float)padding_top - (float)padding_bottom) / l, h = v / 2;
+    int64_t top = (int64_t)selected - h;
     if (top > lines.Count() - v) top = lines.Count() - v;
     scroll_line = top > 0 ? (float)top : 0;
     scroll_offset = 0;
@@ -160,9 +165,10 @@ int UICompListbox::GetLineAtPosition(const float* point) {
     float l = 0, t = 0;
     GetTopLeft(&l, &t);
     float y = (point[1] - t) / dynamic_scale, p = scroll_line, h = (float)line_height;
-    int first = (int)fmaxf(truncf(p), 0);
-    int end = lines.Count() < first + VisibleLineCount() + 1 ? lines.Count() : first + VisibleLineCount() + 1;
-    for (int i = first; i < end; ++i) {
+    int64_t first = UIWidget_ToInt(fmaxf(truncf(p), 0));
+    int64_t end =
+        (int64_t)lines.Count() < first + VisibleLineCount() + 1 ? lines.Count() : first + VisibleLineCount() + 1;
+    for (int i = (int)first; i < end; ++i) {
         float top = (float)padding_top + ((float)i - p) * h;
         if (y >= top && y < top + h) return i;
     }
@@ -236,7 +242,7 @@ void UICompListbox::Draw() {
         GetTopLeft(&l, &t);
         VQ_Graphics_PushScissorRectangle(UIWidget_ToInt(l), UIWidget_ToInt(t + (float)padding_top * k),
                                          UIWidget_ToInt(width),
-                                         UIWidget_ToInt(height - (float)(padding_top + padding_bottom) * k));
+                                         UIWidget_ToInt(height - ((float)padding_top + (float)padding_bottom) * k));
         int32_t left = 0, right = 1;
         VQ_Graphics_SetTextAlign(&left);
         VQ_Graphics_SetTextTransform(&text_scale, &text_scale, &zero);
@@ -307,13 +313,13 @@ void UICompListbox::ReportSelection(int previous) {
 }
 
 bool UICompListbox::OnKeyPress(int key) {
-    int n = lines.Count(), half = VisibleLineCount() / 2, v;
+    int64_t n = lines.Count(), half = VisibleLineCount() / 2, v;
     switch (key) {
         case 33:
-            v = selected - half;
+            v = (int64_t)selected - half;
             break;
         case 34:
-            v = selected + half;
+            v = (int64_t)selected + half;
             break;
         case 35:
             v = n - 1;
@@ -322,17 +328,17 @@ bool UICompListbox::OnKeyPress(int key) {
             v = n > 0 ? 0 : -1;
             break;
         case 38:
-            v = selected - 1;
+            v = (int64_t)selected - 1;
             break;
         case 40:
-            v = selected + 1;
+            v = (int64_t)selected + 1;
             break;
         default:
             return false;
     }
     if (key != 36) v = v < 0 ? 0 : (v > n - 1 ? n - 1 : v);
     int previous = selected;
-    selected = v;
+    selected = Saturate(v);
     ReportSelection(previous);
     float s = (float)selected, p = scroll_line, visible = (float)VisibleLineCount();
     if (p > s) scroll_offset += s - p;
@@ -491,7 +497,9 @@ void UICompListbox::WriteScript(vq_file_t* file) {
     UICompListbox* t = UIWidget_Comparison(this);
     WidgetBlock w;
     w.Bitmap("listbox.bm_frame", bm_frame, t->bm_frame);
-    bool own_size = !UIWidget_IsRealBitmap(bm_frame) || ninepatch_margin > 0;
+    // The size comes from the frame only when the frame is written under its own name (a frame
+    // read over HTTP is written as "!NONE" and would not size the list when read back).
+    bool own_size = !bm_frame || LayoutBitmapName(bm_frame->name)[0] == '!' || ninepatch_margin > 0;
     if (own_size && (content_width != t->content_width || content_height != t->content_height)) {
         char text[48];
         snprintf(text, sizeof text, "%d, %d", content_width, content_height);

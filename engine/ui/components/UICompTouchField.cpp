@@ -505,13 +505,19 @@ int UICompTouchField::GetProperty(const char* property, lua_State* L) {
 }
 
 void UICompTouchField::WriteScript(vq_file_t* file) {
-    WriteBaseScript(file);
     UICompTouchField* t = UIWidget_Comparison(this);
+    // The base scale of a field is its zoom, which is a viewing state and not saved: the layout
+    // keeps the template's scale and the area as set (the view is the area over the zoom), so
+    // that a layout saved while zoomed reads back to the same field.
+    float own_scale = scale;
+    scale = t->scale;
+    WriteBaseScript(file);
+    scale = own_scale;
     WidgetBlock w;
     if (drag_only_inside_view != t->drag_only_inside_view)
         w.Value("touchfield.allow_dragging_only_inside_view_area", drag_only_inside_view ? "true" : "false");
-    if (Differs(view_width, t->view_width)) w.Number("touchfield.area_width", view_width);
-    if (Differs(view_height, t->view_height)) w.Number("touchfield.area_height", view_height);
+    if (Differs(area_width, t->area_width)) w.Number("touchfield.area_width", area_width);
+    if (Differs(area_height, t->area_height)) w.Number("touchfield.area_height", area_height);
     if (Differs(content_width, t->content_width)) w.Number("touchfield.content_width", content_width);
     if (Differs(content_height, t->content_height)) w.Number("touchfield.content_height", content_height);
     if (axis_x.axis_enabled != t->axis_x.axis_enabled) w.Flag("touchfield.axis_x_enabled", axis_x.axis_enabled);

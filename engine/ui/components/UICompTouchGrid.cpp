@@ -10,10 +10,10 @@
 
 using namespace uilayout;
 
-void TouchGridAxis::Select(int32_t step) {
-    int32_t last = num_steps - 1;
-    selected_step = step > last ? last : step;
-    if (selected_step < 0) selected_step = 0;
+void TouchGridAxis::Select(int64_t step) {
+    int64_t last = (int64_t)num_steps - 1;
+    if (step > last) step = last;
+    selected_step = step < 0 ? 0 : (int32_t)step;
     target_offset = step_size * (float)selected_step;
 }
 
@@ -30,8 +30,8 @@ void TouchGridAxis::Step(float delta) {
         if (fabsf(drag_accumulator) > step_size) cells = UIWidget_ToInt(truncf(drag_accumulator / step_size));
     }
     if (cells == 0) return;
-    steps_taken += cells;
-    Select(selected_step + cells);
+    steps_taken = (int32_t)fmax(fmin((double)steps_taken + cells, 2147483647.0), -2147483648.0);
+    Select((int64_t)selected_step + cells);
     drag_accumulator -= limit * (float)cells;
 }
 
@@ -139,7 +139,9 @@ void UICompTouchGrid::OnPointerRelease(float x, float y, float previous_x, float
     dragging = false;
 }
 
-void UICompTouchGrid::OnWheel(float amount) { axis_y.Select(axis_y.selected_step - UIWidget_ToInt(roundf(amount))); }
+void UICompTouchGrid::OnWheel(float amount) {
+    axis_y.Select((int64_t)axis_y.selected_step - UIWidget_ToInt(roundf(amount)));
+}
 
 bool UICompTouchGrid::CopyFrom(UIComp* source_comp) {
     if (!UIComp::CopyFrom(source_comp)) return false;
@@ -170,7 +172,7 @@ int UICompTouchGrid::SetProperty(const char* property, lua_State* L) {
         }
         switch (which) {
             case 0:
-                axis.Select(axis.selected_step + a.Integer(2, 0));
+                axis.Select((int64_t)axis.selected_step + a.Integer(2, 0));
                 return 0;
             case 1:
             case 2:

@@ -17,7 +17,7 @@ struct TouchGridAxis {
     int32_t steps_taken = 0;
 
     // The selection clamped to the cells; the target offset follows.
-    void Select(int32_t step);
+    void Select(int64_t step);
     // The pointer moved by delta (content units) during a drag: whole cells once past the
     // threshold (a quarter cell, at most 20 units, for the first turn; a whole cell after).
     void Step(float delta);
