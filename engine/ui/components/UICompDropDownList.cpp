@@ -79,7 +79,7 @@ void UICompDropDownList::RefreshLayout() {
     int32_t w = box_width, h = box_height;
     if (bm_ninepatch && bm_ninepatch->width >= 1) {
         w = ninepatch_width;
-        h = (int32_t)truncf(line_height + (float)padding_top + (float)padding_bottom);
+        h = UIWidget_ToInt(truncf(line_height + (float)padding_top + (float)padding_bottom));
     }
     if (font) {
         float zero = 0;

@@ -457,7 +457,7 @@ void UICompEditbox::WriteScript(vq_file_t* file) {
     }
     w.Bitmap("editbox.bm_cursor", bm_cursor, t->bm_cursor);
     if (font && font != t->font) w.Quoted("editbox.font", Escaped(UIWidget_FontName(font))());
-    integer("editbox.padding", (int32_t)padding, (int32_t)t->padding);
+    integer("editbox.padding", UIWidget_ToInt(padding), UIWidget_ToInt(t->padding));
     integer("editbox.max_chars", max_chars, t->max_chars);
     if (Differs(text_offset[0], t->text_offset[0]) || Differs(text_offset[1], t->text_offset[1])) {
         snprintf(value, sizeof value, "%s, ", FloatText(text_offset[0])());

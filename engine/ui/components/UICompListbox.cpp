@@ -248,14 +248,12 @@ void UICompListbox::Draw() {
         VQ_Graphics_SetTextTransform(&text_scale, &text_scale, &zero);
         VQ_Graphics_SetColor(&text_color[0], &text_color[1], &text_color[2]);
         float p = scroll_line, h = (float)line_height;
-        int i0 = (int)truncf(p);
+        int i0 = UIWidget_ToInt(truncf(p));
         float y = (float)padding_top + ((float)i0 - p) * h, x = (float)padding_left;
         float bottom = unscaled_height - (float)padding_bottom;
+        // Lines above the first only move the start down (in one step: the list may be pulled far).
+        if (i0 < 0) y += (float)-(int64_t)i0 * h, i0 = 0;
         for (int i = i0; i < lines.Count(); ++i) {
-            if (i < 0) {
-                y += h;
-                continue;
-            }
             const ListboxLine& line = lines[i];
             if (i == selected) {
                 VQ_Graphics_SetColor(&color[0], &color[1], &color[2]);
