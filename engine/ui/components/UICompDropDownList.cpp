@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/Events.h"
+#include "core/MathUtil.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
 #include "graphics/GraphicsService.h"
@@ -17,11 +18,7 @@
 
 using namespace uilayout;
 
-namespace {
-
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-
-}  // namespace
+namespace {}  // namespace
 
 UICompDropDownList::~UICompDropDownList() { Clear(); }
 
@@ -67,13 +64,13 @@ void UICompDropDownList::SelectLineByText(const char* text) {
 }
 
 // The panel grows a little faster than the open amount; the lines fade in one after another.
-float UICompDropDownList::PanelOpenFraction() const { return Clamp(open_amount * 1.2f, 0, 1); }
+float UICompDropDownList::PanelOpenFraction() const { return ClampFloat(open_amount * 1.2f, 0, 1); }
 
 float UICompDropDownList::LineAlpha(int i) const {
-    return Clamp(open_amount * (float)(lines.Count() + 2) - (float)i - 2, 0, 1);
+    return ClampFloat(open_amount * (float)(lines.Count() + 2) - (float)i - 2, 0, 1);
 }
 
-void UICompDropDownList::Update(float dt) { open_amount = Clamp(open_amount + (open ? 5 : -5) * dt, 0, 1); }
+void UICompDropDownList::Update(float dt) { open_amount = ClampFloat(open_amount + (open ? 5 : -5) * dt, 0, 1); }
 
 void UICompDropDownList::RefreshLayout() {
     int32_t w = box_width, h = box_height;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/Events.h"
+#include "core/MathUtil.h"
 #include "core/InputState.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
@@ -22,8 +23,6 @@
 using namespace uilayout;
 
 namespace {
-
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 
 // Indexes and sizes come from scripts: sums are taken in 64 bits and saturated to 32.
 int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : (int32_t)v); }
@@ -77,7 +76,7 @@ int UICompListbox::AddLine(vq_bitmap_t* bitmap, const char* format, ...) {
     line.id = Copy(line.text);
     line.bitmap = bitmap;
     if (bitmap && bitmap->height > 0) {
-        float s = Clamp((float)(line_height - 2) / (float)bitmap->height, 0, 1);
+        float s = ClampFloat((float)(line_height - 2) / (float)bitmap->height, 0, 1);
         bitmap_column_width = (int32_t)fmaxf((float)bitmap_column_width, (float)(int)(s * (float)bitmap->width + 2));
     }
     lines.Add(line);
@@ -207,7 +206,7 @@ void UICompListbox::RefreshLayout() {
 void UICompListbox::Update(float dt) {
     BoundTarget();
     if (scroll_offset != 0) {
-        float step = copysignf(10 * dt * Clamp(fabsf(scroll_offset), 0.2f, 8), scroll_offset);
+        float step = copysignf(10 * dt * ClampFloat(fabsf(scroll_offset), 0.2f, 8), scroll_offset);
         if (fabsf(step) < fabsf(scroll_offset)) {
             scroll_line += step, scroll_offset -= step;
         } else {
@@ -217,8 +216,8 @@ void UICompListbox::Update(float dt) {
     if (dragging) return;
     int v = VisibleLineCount();
     float m = (float)((v > lines.Count() ? v : lines.Count()) - v);
-    if (scroll_line < 0) scroll_line += 10 * dt * Clamp(fabsf(scroll_line), 0.2f, 8);
-    if (scroll_line > m) scroll_line -= 10 * dt * Clamp(scroll_line - m, 0.2f, 8);
+    if (scroll_line < 0) scroll_line += 10 * dt * ClampFloat(fabsf(scroll_line), 0.2f, 8);
+    if (scroll_line > m) scroll_line -= 10 * dt * ClampFloat(scroll_line - m, 0.2f, 8);
 }
 
 void UICompListbox::DrawFrame(vq_bitmap_t* bitmap) {
@@ -275,7 +274,7 @@ void UICompListbox::Draw() {
                 VQ_Graphics_DrawText(font, &x, &ty, "%s", line.text);
             } else {
                 float bh = (float)line.bitmap->height;
-                float s = bh > 0 ? Clamp((h - 2) / bh, 0, 1) : 0;
+                float s = bh > 0 ? ClampFloat((h - 2) / bh, 0, 1) : 0;
                 VQ_Graphics_SetColor(&color[0], &color[1], &color[2]);
                 float bx = x + floorf((float)bitmap_column_width / 2), by = y + floorf(bh / 2) * s;
                 VQ_Graphics_DrawBitmapRS(line.bitmap, &bx, &by, &zero, &s);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/Events.h"
+#include "core/MathUtil.h"
 #include "core/InputState.h"
 #include "ui/UIMetrics.h"
 #include "ui/components/UILayoutWriter.h"
@@ -17,8 +18,6 @@ namespace {
 
 // The view is the area divided by the zoom: smaller zooms would make it endless.
 const float kMinZoom = 0.01f;
-
-float Clamp(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
 
 // A centre coordinate as a scroll value that keeps the view inside the content.
 float ViewStart(float centre, float view, float content) {
@@ -182,7 +181,7 @@ void UICompTouchField::Update(float dt) {
         if (centring_elapsed >= centring_duration) centring_elapsed = centring_duration, centring = false;
         float s = 1;
         if (centring_duration > 0) {
-            float p = Clamp(centring_elapsed / centring_duration, 0, 1);
+            float p = ClampFloat(centring_elapsed / centring_duration, 0, 1);
             s = p * p * (3 - 2 * p);
         }
         float cx = centring_target[0] * s + centring_start[0] * (1 - s);
@@ -225,8 +224,8 @@ void UICompTouchField::Update(float dt) {
     }
     TouchScrollInertia* axes[2] = {&axis_x, &axis_y};
     for (TouchScrollInertia* a : axes) {
-        if (zoom != target_zoom) a->position = Clamp(a->position, a->min, a->max);
-        if (pinching) a->position = Clamp(a->position, a->min - 50, a->max + 50);
+        if (zoom != target_zoom) a->position = ClampFloat(a->position, a->min, a->max);
+        if (pinching) a->position = ClampFloat(a->position, a->min - 50, a->max + 50);
     }
     for (TouchScrollInertia* a : axes) {
         if (!a->axis_enabled) {
@@ -313,7 +312,7 @@ void UICompTouchField::OnPointerMove(int pointer, float x, float y) {
             float d = (m[i] - zoom_position[i]) * k, v = a->position, n = v - d, r = 1;
             if (d > 0 && n < a->min) r = 1 + 0.02f * v;
             if (d < 0 && n > a->max) r = (50 - v + a->max) * 0.02f;
-            a->position = v - d * Clamp(r, 0, 1);
+            a->position = v - d * ClampFloat(r, 0, 1);
         }
         zoom_position[0] = m[0], zoom_position[1] = m[1];
         float distance =
@@ -391,7 +390,7 @@ void UICompTouchField::OnWheel(float x, float y, float amount) {
     a.ease_in = false, a.ease_out = true;
     a.progress = 0;
     a.start = a.position;
-    a.target = Clamp(a.target - amount * 100, a.min, a.max);
+    a.target = ClampFloat(a.target - amount * 100, a.min, a.max);
     a.animating = true;
 }
 
@@ -460,7 +459,7 @@ int UICompTouchField::SetProperty(const char* property, lua_State* L) {
     } else if (strcmp(property, "touchfield.min_zoom_factor") == 0) {
         min_zoom = fmaxf(a.Number(2, min_zoom), kMinZoom);
     } else if (strcmp(property, "touchfield.zoom_factor") == 0) {
-        zoom = target_zoom = Clamp(a.Number(2, zoom), min_zoom, max_zoom);
+        zoom = target_zoom = ClampFloat(a.Number(2, zoom), min_zoom, max_zoom);
         RefreshLayout();
     } else if (strcmp(property, "touchfield.clip_children") == 0) {
         clip_children = a.Flag(2);
