@@ -79,3 +79,40 @@ void TouchScrollInertia::Update(float dt) {
             break;
     }
 }
+
+void TouchScrollInertia::Drag(float delta) {
+    if (!dragged) return;
+    if (fabsf(delta) > 10) dragging = true;
+    float x = start + delta, step = x - target;
+    drag_speed = ((drag_speed >= 0) == (step >= 0)) ? drag_speed + step : step;
+    target = truncf(x);
+    snapped = false;
+    samples.Add(position);
+    while (samples.Count() > 5) samples.RemoveAt(0);
+    switch (limit_type) {
+        case SCROLL_LIMIT_SPRING: {
+            float d = target;
+            if (d < min) d = d - min > -100 ? d + 0.005f * (d - min) * (d - min) : min - 50;
+            if (d > max) d = d - max < 100 ? d - 0.005f * (d - max) * (d - max) : max + 50;
+            target = position = d;
+            break;
+        }
+        case SCROLL_LIMIT_STOP:
+            position = Clamp(target, min, max);
+            break;
+        case SCROLL_LIMIT_SMOOTH_DRAG:
+            target = Clamp(target, min, max);
+            break;
+        default:
+            break;
+    }
+}
+
+void TouchScrollInertia::Release() {
+    dragging = false;
+    if (!dragged) return;
+    dragged = false;
+    if (cooldown > 0 || samples.IsEmpty() || !(last_step > 0)) return;
+    float newest = samples[samples.Count() - 1];
+    velocity = newest != position ? (position - newest) / last_step : (position - samples[0]) / (2 * last_step);
+}

@@ -41,4 +41,10 @@ struct TouchScrollInertia {
     float drag_speed = 0;
 
     void Update(float dt);
+    // A held axis follows the pointer: delta is the pointer's displacement since the drag began
+    // (content units). Beyond a SPRING limit the pull weakens (100 units past shows as 50).
+    void Drag(float delta);
+    // The pointer lets go: the fling velocity comes from the last recorded positions, unless the
+    // cooldown runs or the last step was not positive (a zero step would give an endless speed).
+    void Release();
 };

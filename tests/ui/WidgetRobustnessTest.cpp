@@ -2,10 +2,13 @@
 // huge and negative numbers, odd texts, nothing) leaves a widget that lays out, updates, draws,
 // writes its layout and clicks without a crash (the sanitized build checks the arithmetic), and
 // the written layout runs again.
+#include <string.h>
+
 #include <string>
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "core/Events.h"
 
 namespace {
 
@@ -66,6 +69,54 @@ const WidgetNames kWidgets[] = {
       "ruler.repeat_bitmap"}},
     {"Rectangle", {"rectangle.rect_height", "rectangle.rect_width"}},
     {"Scriptable", {"scriptable.area_height", "scriptable.area_width", "scriptable.script", "scriptable.custom.x"}},
+    {"Editbox",
+     {"editbox.bm_panel", "editbox.bm_panel_over", "editbox.bm_cursor", "editbox.font", "editbox.ninepatch_margin",
+      "editbox.ninepatch_width", "editbox.ninepatch_height", "editbox.padding", "editbox.text_offset",
+      "editbox.text_offset.x", "editbox.text_offset.y", "editbox.text_scale", "editbox.text_color", "editbox.max_chars",
+      "editbox.accepts_numbers_only", "editbox.enable_adjusting_number_by_dragging", "editbox.text",
+      "editbox.caps_only"}},
+    {"Listbox",
+     {"listbox.font", "listbox.bm_frame", "listbox.bm_frame_top", "listbox.bm_selection", "listbox.selected",
+      "listbox.text_color", "listbox.content_size", "listbox.content_width", "listbox.content_height",
+      "listbox.padding_left", "listbox.padding_right", "listbox.padding_top", "listbox.padding_bottom",
+      "listbox.ninepatch_margin", "listbox.text_scale"}},
+    {"DropDownList",
+     {"drop_down_list.font", "drop_down_list.bm_ninepatch", "drop_down_list.text_color",
+      "drop_down_list.ninepatch_margin", "drop_down_list.ninepatch_width", "drop_down_list.padding_left",
+      "drop_down_list.padding_right", "drop_down_list.padding_top", "drop_down_list.padding_bottom",
+      "drop_down_list.text_scale", "drop_down_list.line[0]"}},
+    {"TouchField",
+     {"touchfield.value_x",
+      "touchfield.value_y",
+      "touchfield.target_value_x",
+      "touchfield.target_value_y",
+      "touchfield.area_width",
+      "touchfield.area_height",
+      "touchfield.content_width",
+      "touchfield.content_height",
+      "touchfield.axis_x_enabled",
+      "touchfield.axis_y_enabled",
+      "touchfield.automatic_content_width",
+      "touchfield.automatic_content_height",
+      "touchfield.limits_x",
+      "touchfield.limits_y",
+      "touchfield.limit_type",
+      "touchfield.allow_dragging_only_inside_view_area",
+      "touchfield.max_zoom_factor",
+      "touchfield.min_zoom_factor",
+      "touchfield.zoom_factor",
+      "touchfield.clip_children"}},
+    {"TouchGrid",
+     {"touchgrid.num_steps_axis_x", "touchgrid.num_steps_axis_y", "touchgrid.step_size_axis_x",
+      "touchgrid.step_size_axis_y", "touchgrid.axis_x_enabled", "touchgrid.axis_y_enabled",
+      "touchgrid.selected_step_axis_x", "touchgrid.selected_step_axis_y", "touchgrid.selected_step_axis_x_instant",
+      "touchgrid.selected_step_axis_y_instant", "touchgrid.offset_selected_step_axis_x",
+      "touchgrid.offset_selected_step_axis_y"}},
+    {"Path", {"path.point", "path.point", "path.point", "path.num_points"}},
+    {"WarpGrid",
+     {"warpgrid.bitmap", "warpgrid.warp_type", "warpgrid.warp_akey", "warpgrid.warp_time_multiplier",
+      "warpgrid.warp_source_pos", "warpgrid.warp_target_pos", "warpgrid.warp_angle", "warpgrid.warp_power",
+      "warpgrid.grid_size"}},
 };
 
 // Lua value lists: numbers out of every range, texts that are names of nothing, none at all.
@@ -107,6 +158,24 @@ TEST_F(WidgetRobustnessTest, HostileValuesLeaveWorkingWidgets) {
                 each->OnNavigate(nullptr, 39, 0.1f);
                 float position[2] = {1e30f, -1e30f};
                 each->OnCursorHeld(nullptr, position);
+                each->OnCursorOver(nullptr, position);
+                for (int key : {8, 13, 27, 33, 34, 35, 36, 37, 38, 39, 40, 46, 86}) each->OnKeyPress(key);
+                for (int character : {97, 124, 13, 0, 255}) each->OnCharacter(character);
+                each->OnMouseWheel(-120);
+                // Pointer events as the screen hands them to every visible component.
+                for (int type : {6, 2, 4, 5, 8}) {
+                    vq_event_t e = {};
+                    e.type = type;
+                    VQ_EventSetInt32(&e, 8, 2147483647);
+                    VQ_EventSetInt32(&e, 12, -2147483647);
+                    VQ_EventSetInt32(&e, 16, -2147483647);
+                    float wheel = 1e30f;
+                    memcpy((uint8_t*)&e + 28, &wheel, sizeof wheel);
+                    each->OnPointerEvent(&e);
+                    each->HandleEvent(&e);
+                }
+                each->Update(0.016f);
+                each->Draw();
             }
             std::string layout = Write(c);
             set_.Clear();

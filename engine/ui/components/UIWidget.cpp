@@ -14,17 +14,24 @@
 #include "ui/components/UICompAligner.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompImage.h"
+#include "ui/components/UICompListbox.h"
 #include "ui/components/UICompPanels.h"
+#include "ui/components/UICompPath.h"
 #include "ui/components/UICompScriptable.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
+#include "ui/components/UICompTouchField.h"
+#include "ui/components/UICompTouchGrid.h"
+#include "ui/components/UICompWarpGrid.h"
 
 namespace {
 
 vq_ui_widget_hooks_t g_hooks = {};
 struct Reported {
-    bool click, pressed, pointer, clock, toggle, screen;
+    bool click, pressed, pointer, clock, toggle, screen, comp_at, top, lock, locked, clicked, focused, edit;
 } g_reported = {};
 
 void ReportAbsent(bool* reported, const char* slot) {
@@ -85,6 +92,50 @@ const char* UIWidget_ScreenName(UIComp* component) {
     if (g_hooks.screen_name && component->screen) return g_hooks.screen_name(component->screen);
     if (!g_hooks.screen_name) ReportAbsent(&g_reported.screen, "screen_name");
     return component->UIFileName();
+}
+
+UIComp* UIWidget_CompAtPosition(Screen* screen, float x, float y) {
+    if (g_hooks.comp_at_position) return g_hooks.comp_at_position(screen, x, y);
+    ReportAbsent(&g_reported.comp_at, "comp_at_position");
+    return nullptr;
+}
+
+bool UIWidget_IsTopScreen(Screen* screen) {
+    if (g_hooks.is_top_screen) return g_hooks.is_top_screen(screen);
+    ReportAbsent(&g_reported.top, "is_top_screen");
+    return true;
+}
+
+void UIWidget_LockCursorsAway(const UIComp* only_from) {
+    if (g_hooks.lock_cursors_away)
+        g_hooks.lock_cursors_away(only_from);
+    else
+        ReportAbsent(&g_reported.lock, "lock_cursors_away");
+}
+
+bool UIWidget_CursorLockedTo(const UIComp* component) {
+    if (g_hooks.cursor_locked_to) return g_hooks.cursor_locked_to(component);
+    ReportAbsent(&g_reported.locked, "cursor_locked_to");
+    return true;
+}
+
+void UIWidget_Click(UIComp* component) {
+    if (g_hooks.click)
+        g_hooks.click(component);
+    else
+        ReportAbsent(&g_reported.clicked, "click");
+}
+
+bool UIWidget_IsFocused(const UIComp* component) {
+    if (g_hooks.is_focused) return g_hooks.is_focused(component);
+    ReportAbsent(&g_reported.focused, "is_focused");
+    return true;
+}
+
+bool UIWidget_EditMode() {
+    if (g_hooks.edit_mode) return g_hooks.edit_mode();
+    ReportAbsent(&g_reported.edit, "edit_mode");
+    return false;
 }
 
 bool UIWidget_IsMultiplyBlend(int32_t blend_mode) { return blend_mode >= 5 && blend_mode <= 8; }
@@ -203,11 +254,23 @@ UIComp* UIWidget_Create(int32_t kind) {
         case UICOMP_CHECKBOX:
             c = new UICompCheckbox();
             break;
+        case UICOMP_DROPDOWNLIST:
+            c = new UICompDropDownList();
+            break;
+        case UICOMP_EDITBOX:
+            c = new UICompEditbox();
+            break;
         case UICOMP_IMAGE:
             c = new UICompImage();
             break;
+        case UICOMP_LISTBOX:
+            c = new UICompListbox();
+            break;
         case UICOMP_NINEPATCH:
             c = new UICompNinePatch();
+            break;
+        case UICOMP_PATH:
+            c = new UICompPath();
             break;
         case UICOMP_RECTANGLE:
             c = new UICompRectangle();
@@ -223,6 +286,15 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_TEXTBOX:
             c = new UICompTextbox();
+            break;
+        case UICOMP_WARPGRID:
+            c = new UICompWarpGrid();
+            break;
+        case UICOMP_TOUCHGRID:
+            c = new UICompTouchGrid();
+            break;
+        case UICOMP_TOUCHFIELD:
+            c = new UICompTouchField();
             break;
         default:
             return nullptr;

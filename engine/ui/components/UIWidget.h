@@ -45,7 +45,7 @@ void UIWidget_ReportUnknownSet(const char* class_name, const char* property);
 void UIWidget_ReportUnknownGet(const char* class_name, const char* property);
 
 // A new widget of the kind (aligner, button, checkbox, image, nine-patch, rectangle, ruler,
-// scriptable, slider, text box) with its defaults and kind set; null for other kinds.
+// scriptable, slider, text box, touch field, list box, drop-down list, edit box, touch grid, path, warp grid) with its defaults and kind set; null for other kinds.
 UIComp* UIWidget_Create(int32_t kind);
 
 // What the widgets ask of the screen framework. A null slot answers the absent case and logs once
@@ -64,6 +64,23 @@ struct vq_ui_widget_hooks_t {
     bool (*debug_toggle)();
     // The screen's name for messages. Absent: the UI file's name.
     const char* (*screen_name)(Screen* screen);
+    // The topmost component of the screen at a pixel position. Absent: none.
+    UIComp* (*comp_at_position)(Screen* screen, float x, float y);
+    // Whether the screen is the top screen of the stack. Absent: true.
+    bool (*is_top_screen)(Screen* screen);
+    // Scrolling containers take the cursors away from their children: every cursor is reset and
+    // every active cursor locked to the placeholder component. With a container, only when an
+    // active cursor is locked to it or to one of its descendants. Absent: nothing.
+    void (*lock_cursors_away)(const UIComp* only_from);
+    // Whether a cursor is locked on the component (a list's drag needs one). Absent: true.
+    bool (*cursor_locked_to)(const UIComp* component);
+    // A click of the component without moving the focus (a number dragged in an edit box).
+    // Absent: nothing.
+    void (*click)(UIComp* component);
+    // Whether any cursor has the component as its focus. Absent: true.
+    bool (*is_focused)(const UIComp* component);
+    // Whether the developer UI editor's edit mode is on. Absent: off.
+    bool (*edit_mode)();
 };
 void UIWidget_SetHooks(const vq_ui_widget_hooks_t* hooks);
 void UIWidget_FocusAndClick(UIComp* component, UICursor* cursor);
@@ -72,6 +89,13 @@ bool UIWidget_EditorPointer(float* x, float* y);
 uint32_t UIWidget_UIClock();
 bool UIWidget_DebugToggle();
 const char* UIWidget_ScreenName(UIComp* component);
+UIComp* UIWidget_CompAtPosition(Screen* screen, float x, float y);
+bool UIWidget_IsTopScreen(Screen* screen);
+void UIWidget_LockCursorsAway(const UIComp* only_from);
+bool UIWidget_CursorLockedTo(const UIComp* component);
+void UIWidget_Click(UIComp* component);
+bool UIWidget_IsFocused(const UIComp* component);
+bool UIWidget_EditMode();
 // While the UI editor drags a size handle: the distance of its pointer from the component's
 // absolute position per axis, doubled on an axis the component is centred on (HCENTER for x,
 // VCENTER for y) when asked. False without an editor pointer.
