@@ -132,6 +132,13 @@ bool WidgetEditorPointer(float* x, float* y) {
 uint32_t WidgetUIClock() { return (uint32_t)ScreenManager::Data().ui_clock_ms; }
 const char* WidgetScreenName(Screen* screen) { return screen ? screen->name.Get() : ""; }
 
+bool WidgetIsTopScreen(Screen* screen) { return screen && ScreenManager::PeekScreen(0) == screen; }
+bool WidgetCursorLockedTo(const UIComp* c) { return ScreenManager::IsCursorLockedTo(c); }
+bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(c); }
+void WidgetClick(UIComp* c) {
+    if (c) ScreenManager::ClickComp(c, c->ui_set);
+}
+
 // The control interface mapped texts follow: a connected gamepad, else the mouse, touch or the
 // keyboard, in that order of what the program supports.
 const char* PrimaryControlInterface() {
@@ -204,6 +211,10 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     widget_hooks.editor_pointer = WidgetEditorPointer;
     widget_hooks.ui_clock_ms = WidgetUIClock;
     widget_hooks.screen_name = WidgetScreenName;
+    widget_hooks.is_top_screen = WidgetIsTopScreen;
+    widget_hooks.cursor_locked_to = WidgetCursorLockedTo;
+    widget_hooks.is_focused = WidgetIsFocused;
+    widget_hooks.click = WidgetClick;
     UIWidget_SetHooks(&widget_hooks);
     LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
     LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);

@@ -576,3 +576,27 @@ TEST_F(InputRoutingTest, WithoutTheCornerPictureAButtonGlowsWithItsOwnBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lists and text widgets ask the manager through their hooks: the top screen, a cursor's lock
+// and focus, and a click without moving the focus.
+TEST_F(InputRoutingTest, WidgetsAskTheManagerAboutScreensCursorsAndClicks) {
+    InputScreen* lower = Push("Lower");
+    InputScreen* top = Push("Upper");
+    EXPECT_TRUE(UIWidget_IsTopScreen(top));
+    EXPECT_FALSE(UIWidget_IsTopScreen(lower));
+    BoxComp* box = Add(top, "Box", 100, 100);
+    EXPECT_FALSE(UIWidget_CursorLockedTo(box));
+    EXPECT_FALSE(UIWidget_IsFocused(box));
+    UICursor* cursor = &ScreenManager::Data().cursors[0];
+    ScreenManager::SetUIFocusForCursor(cursor, box);
+    EXPECT_TRUE(UIWidget_IsFocused(box));
+    ScreenManager::LockCursor(cursor, box);
+    EXPECT_TRUE(UIWidget_CursorLockedTo(box));
+    UIWidget_Click(box);
+    EXPECT_EQ(box->clicks, 1);
+    EXPECT_EQ(top->clicked, std::vector<std::string>{"Box"});
+}
+
+}  // namespace
