@@ -30,7 +30,7 @@ struct WriterRun {
 };
 
 // Starts the writer with its output on a pipe; as nobody when asked (and running as root).
-WriterRun Launch(const std::string& folder, const char* mode, bool as_nobody) {
+WriterRun Launch(const std::string& folder, const char* mode) {
     int fds[2];
     WriterRun run;
     if (pipe(fds) != 0) return run;
@@ -39,7 +39,6 @@ WriterRun Launch(const std::string& folder, const char* mode, bool as_nobody) {
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         execl(VQ_KILL_WRITER, VQ_KILL_WRITER, folder.c_str(), mode, (char*)nullptr);
         _exit(4);
     }
@@ -118,7 +117,7 @@ TEST(ProfileKillTest, EverySlotLoadsWholeAfterEachKill) {
     int last_gen[2] = {0, 0};
     for (int k = 0; k < kills; ++k) {
         const char* mode = k % 2 == 0 ? "threaded" : "inline";
-        WriterRun run = Launch(user, mode, false);
+        WriterRun run = Launch(user, mode);
         ASSERT_GT(run.pid, 0);
         char line[64] = {};
         ASSERT_NE(fgets(line, sizeof(line), run.out), nullptr) << "kill " << k << " (seed " << seed << ")";
@@ -143,7 +142,7 @@ TEST(ProfileKillTest, EverySlotLoadsWholeAfterEachKill) {
     printf("%d kills (seed %u), last generations %d and %d\n", kills, seed, last_gen[0], last_gen[1]);
 
     // A clean run: what killed runs left behind is swept, and nothing new stays.
-    WriterRun clean = Launch(user, "once", false);
+    WriterRun clean = Launch(user, "once");
     ReadAll(clean.out);
     fclose(clean.out);
     int status = 0;
@@ -154,7 +153,7 @@ TEST(ProfileKillTest, EverySlotLoadsWholeAfterEachKill) {
     // A folder that cannot be written keeps its files, and the failure is reported.
     std::string before0 = fwtest::ReadHostFile(profiles + "/0.xml");
     ASSERT_EQ(system(("chown -R 65534:65534 '" + user + "' 2>/dev/null; chmod 0555 '" + profiles + "'").c_str()), 0);
-    WriterRun blocked = Launch(user, "once", true);
+    WriterRun blocked = Launch(user, "once-as-nobody");
     std::string log = ReadAll(blocked.out);
     fclose(blocked.out);
     waitpid(blocked.pid, &status, 0);

@@ -2,11 +2,14 @@
 // every 10 ms until it is killed. Every node of a profile carries the same generation number, so
 // a file that loads with mixed or missing nodes was cut.
 //
-//   profile_kill_writer <user folder> threaded|inline|once
+//   profile_kill_writer <user folder> threaded|inline|once|once-as-nobody
 //
 // "ready" is printed once the first save is on disk. "once" saves one change inline, prints the
-// log and exits (the check's last run, and the read-only folder run).
+// log and exits (the check's last run). "once-as-nobody" does the same but saves under the file
+// system identity of nobody (loading as the caller), so a root run meets the read-only folder the
+// way a user would, wherever the program itself lies.
 #include <stdio.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,10 +47,12 @@ int GenerationOf(Profile* profile) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: profile_kill_writer <user folder> threaded|inline|once\n");
+        fprintf(stderr, "usage: profile_kill_writer <user folder> threaded|inline|once|once-as-nobody\n");
         return 2;
     }
     std::string mode = argv[2];
+    const bool as_nobody = mode == "once-as-nobody";
+    if (as_nobody) mode = "once";
     luatest::StartTestEngine();
     fwtest::StartIn(argv[1]);
     luatest::LogMark();
@@ -60,6 +65,10 @@ int main(int argc, char** argv) {
     for (bool first = true;; first = false) {
         ++gen;
         for (int slot = 0; slot < 2; ++slot) Fill(ProfileManager::GetProfileAtIndex(slot), gen);
+        if (as_nobody && geteuid() == 0) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
         ProfileManager::SaveAllProfiles();
         if (mode == "once") {
             ProfileManager::Shutdown();
