@@ -281,6 +281,8 @@ void ScreenManager::TakeScreenshot(int width, int height) {
         VQ_Log(1, "Unable to save screenshot '%s': the picture could not be read back.", name.Get());
     } else {
         if (format[0] == 'p') {
+            // Written with its alpha channel, which says every pixel is opaque.
+            color->flags |= VQ_BITMAP_FLAG_ALPHA;
             size_t pixels = (size_t)color->pixel_width * (size_t)color->pixel_height;
             for (size_t i = 0; i < pixels; ++i) color->pixels[i * 4 + 3] = 255;
         }
