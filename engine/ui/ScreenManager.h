@@ -275,6 +275,9 @@ public:
     static UIComp* GetCompAtPosition(Screen* screen, float x, float y);
     static void OpenComponentPicker(const char* mode, UIComp* target, const char* value, float x, float y);
     static void OpenComponentProperties(float x, float y);
+    // A question to the host ("EditValue: %s", "OpenFileDialog") through the extension calls: the
+    // answer, or null when cancelled or when the platform has no dialog (logged once per kind).
+    static const char* AskHost(const char* name, const char* parameter);
     // The component's rotated frame in pixels: corners top-left, top-right, bottom-right,
     // bottom-left, and the unit direction of each edge (0 top, 1 right, 2 bottom, 3 left).
     static void ComputeEditFrame(UIComp* component, float corners[4][2], float directions[4][2]);

@@ -29,7 +29,7 @@ const char* const kScreenshotHelp =
     "width=\"1024\" height=\"768\" />\n <node width=\"960\" height=\"640\" />\n</array>";
 
 // Short side x long side of the digit keys 1-9 (0 asks).
-const int kPresets[10][2] = {{0, 0},     {640, 640},  {640, 854},  {640, 960},  {640, 1136},
+const int kPresets[10][2] = {{0, 0},      {640, 640},  {640, 854},  {640, 960},  {640, 1136},
                              {640, 1384}, {640, 1494}, {768, 1024}, {720, 1280}, {1080, 1920}};
 
 bool KeyHeld(int code) { return VQ_GetKeyState(code) != 0; }
@@ -54,7 +54,8 @@ void SetDeveloperCompsHidden(bool hidden) {
 
 void TakeScreenshots() {
     SetDeveloperCompsHidden(true);
-    DMDatabase* database = VQ_FileSystem_FileExists(kDeveloperFile) ? DataManager::GetDatabase(kDeveloperFile) : nullptr;
+    DMDatabase* database =
+        VQ_FileSystem_FileExists(kDeveloperFile) ? DataManager::GetDatabase(kDeveloperFile) : nullptr;
     DMArray* array = database ? database->GetArray("SCREENSHOTS") : nullptr;
     if (!array) {
         VQ_Popup(0, "%s", kScreenshotHelp);
@@ -117,7 +118,7 @@ void ChoosePreset(int digit) {
     ScreenManagerData& m = ScreenManager::Data();
     int short_side = kPresets[digit][0], long_side = kPresets[digit][1];
     if (digit == 0) {
-        const char* answer = Extension("EditValue: Enter custom resolution", "1980x1080");
+        const char* answer = ScreenManager::AskHost("EditValue: Enter custom resolution", "1980x1080");
         if (!answer || !answer[0]) return;
         int first = 640, second = 480;
         sscanf(answer, "%d", &first);

@@ -59,7 +59,15 @@ enum {
 };
 
 // Drag modes of cursor 0's lock_kind.
-enum { DRAG_NONE = 0, DRAG_MOVE = 2, DRAG_SCALE = 3, DRAG_ROTATE_XY = 4, DRAG_ROTATE_Z = 5, DRAG_WIDTH = 6, DRAG_HEIGHT = 7 };
+enum {
+    DRAG_NONE = 0,
+    DRAG_MOVE = 2,
+    DRAG_SCALE = 3,
+    DRAG_ROTATE_XY = 4,
+    DRAG_ROTATE_Z = 5,
+    DRAG_WIDTH = 6,
+    DRAG_HEIGHT = 7
+};
 
 const float kCornerReach = 6;
 const float kEdgeReach = 8;
@@ -123,7 +131,7 @@ const char* PartUnderData(const char* path, bool strict) {
 // The answer with backslashes made slashes, or an empty text.
 nString BrowseForFile(const char* message, const char* filters) {
     VQ_Log(0, "%s", message);
-    const char* answer = Extension("OpenFileDialog", filters);
+    const char* answer = ScreenManager::AskHost("OpenFileDialog", filters);
     std::string path(answer ? answer : "");
     if (path.empty()) return nString();
     VQ_Log(0, "Selected '%s'", path.c_str());
@@ -134,8 +142,8 @@ nString BrowseForFile(const char* message, const char* filters) {
 }
 
 void BrowseForImage(UIComp* c) {
-    nString path = BrowseForFile("Browsing for component image..",
-                                 "All files|*.*|PNG images|*.png|JPEG images|*.jpg||");
+    nString path =
+        BrowseForFile("Browsing for component image..", "All files|*.*|PNG images|*.png|JPEG images|*.jpg||");
     if (path.IsEmpty()) return;
     const char* part = PartUnderData(path.Get(), false);
     if (!part) {
@@ -303,7 +311,7 @@ int32_t ShiftLetterAlign(int key) {
 }
 
 void AskForName(UIComp* c) {
-    const char* answer = Extension("EditValue: Component Name", c->name.Get());
+    const char* answer = ScreenManager::AskHost("EditValue: Component Name", c->name.Get());
     if (!answer) return;
     VQ_Log(0, "Got value '%s'", answer);
     c->name.Set(answer);
@@ -311,7 +319,7 @@ void AskForName(UIComp* c) {
 
 void AskForText(UIComp* c) {
     nString current = ScreenManager::GetCompText(c);
-    const char* answer = Extension("EditValue: Component Text", current.Get());
+    const char* answer = ScreenManager::AskHost("EditValue: Component Text", current.Get());
     if (!answer) return;
     VQ_Log(0, "Got value '%s'", answer);
     ScreenManager::SetCompText(c, "%s", answer);
@@ -405,7 +413,8 @@ void DrawDecorations(UIComp* c) {
         SetColour(1, 0.65f, 0, alpha);
         for (int t = -1; t <= 1; ++t) {
             float shifted[4][2];
-            for (int i = 0; i < 4; ++i) shifted[i][0] = corners[i][0] + (float)t, shifted[i][1] = corners[i][1] + (float)t;
+            for (int i = 0; i < 4; ++i)
+                shifted[i][0] = corners[i][0] + (float)t, shifted[i][1] = corners[i][1] + (float)t;
             DrawFrame(shifted);
         }
     } else {
@@ -673,7 +682,8 @@ void ScreenManager::ChangeComponentParent(UIComp* c, UIComp* parent) {
     float new_x, new_y;
     c->GetAbsolutePosition(&new_x, &new_y);
     float gx, gy;
-    if (c->position_type == UI_POSITION_RELATIVE_TO_SCREEN || (c->position_type == UI_POSITION_RELATIVE_TO_PARENT && !parent)) {
+    if (c->position_type == UI_POSITION_RELATIVE_TO_SCREEN ||
+        (c->position_type == UI_POSITION_RELATIVE_TO_PARENT && !parent)) {
         gx = (float)m.ui_width, gy = (float)m.ui_height;
     } else if (c->position_type == UI_POSITION_RELATIVE_TO_PARENT) {
         gx = parent->width, gy = parent->height;
@@ -710,7 +720,8 @@ void ScreenManager::ChangeComponentInheritTemplate(UIComp* c, UIComp* t) {
 UIComp* ScreenManager::CreateComponentAtPosition(Screen* screen, const char* type_name, float x, float y) {
     ScreenManagerData& m = Data();
     if (GetUICompTypeFromString(type_name) == UICOMP_UNKNOWN) {
-        VQ_Popup(1, "ScreenManager::CreateComponentAtPosition: Unknown component type '%s'.", type_name ? type_name : "");
+        VQ_Popup(1, "ScreenManager::CreateComponentAtPosition: Unknown component type '%s'.",
+                 type_name ? type_name : "");
         return nullptr;
     }
     UISet* set = screen ? screen->ui_set : nullptr;
@@ -728,8 +739,8 @@ UIComp* ScreenManager::CreateComponentAtPosition(Screen* screen, const char* typ
         return nullptr;
     }
     if (!isfinite(x) || !isfinite(y)) x = y = 0;
-    nString text = nString::CreateFormatted("CreateComp (\"%s\", \"%s\");SetProperty (\"position\", %g, %g); ", type_name,
-                                            name.Get(), (double)x, (double)y);
+    nString text = nString::CreateFormatted("CreateComp (\"%s\", \"%s\");SetProperty (\"position\", %g, %g); ",
+                                            type_name, name.Get(), (double)x, (double)y);
     LuaManager::ExecLuaString(set->lua_state, text.Get());
     UIComp* c = set->FindComp(name.Get());
     if (!c) {
@@ -751,6 +762,18 @@ UIComp* ScreenManager::GetCompAtPosition(Screen* screen, float x, float y) {
     UISet* set = screen ? screen->ui_set : nullptr;
     for (int i = set ? set->components.Count() - 1 : -1; i >= 0; --i) {
         if (set->components[i]->HitTest(x, y)) return set->components[i];
+    }
+    return nullptr;
+}
+
+const char* ScreenManager::AskHost(const char* name, const char* parameter) {
+    static bool edit_value_reported, file_dialog_reported;
+    const char* answer = Extension(name, parameter);
+    if (answer) return answer;
+    bool* reported = strncmp(name, "EditValue", 9) == 0 ? &edit_value_reported : &file_dialog_reported;
+    if (!*reported) {
+        *reported = true;
+        VQ_Log(1, "UI editor: no answer to '%s' (this platform has no such dialog yet, or it was cancelled).", name);
     }
     return nullptr;
 }
@@ -949,10 +972,14 @@ void ScreenManager::WindowResizeTool() {
     }
     if (!pressed) m.window_resize_edges = 0;
     int shape = m.window_resize_edges ? m.window_resize_edges : edges;
-    if (shape == 5 || shape == 10) m.cursor_shape.Set("SIZE_DIAGONAL_DOWN");
-    else if (shape == 6 || shape == 9) m.cursor_shape.Set("SIZE_DIAGONAL_UP");
-    else if (shape & 3) m.cursor_shape.Set("SIZE_HORIZONTAL");
-    else if (shape & 12) m.cursor_shape.Set("SIZE_VERTICAL");
+    if (shape == 5 || shape == 10)
+        m.cursor_shape.Set("SIZE_DIAGONAL_DOWN");
+    else if (shape == 6 || shape == 9)
+        m.cursor_shape.Set("SIZE_DIAGONAL_UP");
+    else if (shape & 3)
+        m.cursor_shape.Set("SIZE_HORIZONTAL");
+    else if (shape & 12)
+        m.cursor_shape.Set("SIZE_VERTICAL");
     if (!m.window_resize_edges) return;
     float k = m.centre_ui ? 2.0f : 1.0f;
     float dx = (x - m.window_resize_press[0]) * k, dy = (y - m.window_resize_press[1]) * k;
@@ -1008,9 +1035,9 @@ void ScreenManager::DrawEditorOverlays(float dt) {
     if (m.measure_active) {
         const UICursor& pointer = m.cursors[0];
         float dx = pointer.position[0] - m.measure_start[0], dy = pointer.position[1] - m.measure_start[1];
-        nString text = nString::CreateFormatted("X:%d Y:%d W:%d H:%d Length:%d", (int)pointer.position[0],
-                                                (int)pointer.position[1], (int)dx, (int)dy,
-                                                (int)sqrtf(dx * dx + dy * dy));
+        nString text =
+            nString::CreateFormatted("X:%d Y:%d W:%d H:%d Length:%d", (int)pointer.position[0],
+                                     (int)pointer.position[1], (int)dx, (int)dy, (int)sqrtf(dx * dx + dy * dy));
         SetColour(1, 1, 1, 1);
         DrawLabel(10, 10, text.Get(), 0);
         SetColour(1, 1, 1, 1);

@@ -28,6 +28,7 @@ namespace {
 struct Host {
     std::vector<std::string> calls;
     const char* edit_value = nullptr;
+    const char* file_answer = nullptr;
     std::vector<vq_video_parameters_t> reinits;
 } g_host;
 
@@ -35,6 +36,7 @@ const char* FakeExtension(const char* name, const char* parameter) {
     std::string call = std::string(name ? name : "") + "(" + (parameter ? parameter : "") + ")";
     g_host.calls.push_back(call);
     if (strncmp(name, "EditValue: ", 11) == 0) return g_host.edit_value;
+    if (strcmp(name, "OpenFileDialog") == 0) return g_host.file_answer;
     if (strcmp(name, "PlatformInfo") == 0 && strcmp(parameter, "DesktopWidth") == 0) return "1920";
     if (strcmp(name, "PlatformInfo") == 0 && strcmp(parameter, "DesktopHeight") == 0) return "1080";
     return nullptr;
@@ -110,7 +112,8 @@ protected:
     }
     std::string Names(Screen* s) {
         std::string names;
-        for (int i = 0; i < s->ui_set->components.Count(); ++i) names += s->ui_set->components[i]->name.Get() + std::string(" ");
+        for (int i = 0; i < s->ui_set->components.Count(); ++i)
+            names += s->ui_set->components[i]->name.Get() + std::string(" ");
         return names;
     }
     std::string ReadFile(const std::string& path) {
@@ -371,6 +374,88 @@ TEST_F(UIEditorTest, ControlTDoesNothingAtStartAndControlEOpensADesktopWindow) {
     ASSERT_EQ(g_host.reinits.size(), 2u);
     EXPECT_EQ(g_host.reinits[1].width, 854);
     EXPECT_EQ(g_host.reinits[1].height, 640);
+}
+
+vq_event_t PointerAt(int type, int x, int y) {
+    vq_event_t e;
+    VQ_InitEvent(&e, type);
+    VQ_EventSetInt32(&e, 8, x);
+    VQ_EventSetInt32(&e, 12, y);
+    int16_t button = 510;
+    memcpy((uint8_t*)&e + 32, &button, sizeof button);
+    return e;
+}
+
+const char* kBoxLayout =
+    "CreateComp (\"Rectangle\", \"box\");\n"
+    "SetProperty (\"position\", 0.5, 0.5);\n"
+    "SetProperty (\"align\", \"HCENTER\");\n"
+    "SetProperty (\"rectangle.rect_width\", 100);\n"
+    "SetProperty (\"rectangle.rect_height\", 50);\n";
+
+TEST_F(UIEditorTest, DragsResizeTwiceOnACentredAxisAndMoveWithControl) {
+    Screen* s = PushEdited(kBoxLayout);
+    UIComp* box = s->ui_set->FindComp("box");
+    ScreenManagerData& m = ScreenManager::Data();
+    m.editor_hover_comp = box;
+    float x, y;
+    box->GetAbsolutePosition(&x, &y);
+    ASSERT_FLOAT_EQ(box->unscaled_width, 100);
+    // The right edge, halfway down.
+    int ex = (int)(x + 50), ey = (int)(y + 25);
+    Send(PointerAt(VQ_EVENT_POINTER_MOVED, ex, ey));
+    ScreenManager::Update(0.01f);
+    Send(PointerAt(VQ_EVENT_POINTER_DOWN, ex, ey));
+    EXPECT_EQ(m.cursors[0].lock_kind, 6);
+    Send(PointerAt(VQ_EVENT_POINTER_MOVED, ex + 10, ey));
+    ScreenManager::Update(0.01f);
+    EXPECT_FLOAT_EQ(box->unscaled_width, 120) << "centred horizontally: twice the movement";
+    Send(PointerAt(VQ_EVENT_POINTER_UP, ex + 10, ey));
+    EXPECT_EQ(m.cursors[0].lock_kind, 0);
+    // CONTROL held: the press moves the component under the pointer.
+    float px = box->position[0], py = box->position[1];
+    VQ_SetKeyState(17, 1);
+    Send(PointerAt(VQ_EVENT_POINTER_MOVED, (int)x, (int)y + 20));
+    ScreenManager::Update(0.01f);
+    Send(PointerAt(VQ_EVENT_POINTER_DOWN, (int)x, (int)y + 20));
+    VQ_SetKeyState(17, 0);
+    EXPECT_EQ(m.cursors[0].lock_kind, 2);
+    Send(PointerAt(VQ_EVENT_POINTER_MOVED, (int)x + 64, (int)y + 20 + 36));
+    ScreenManager::Update(0.01f);
+    Send(PointerAt(VQ_EVENT_POINTER_UP, (int)x + 64, (int)y + 56));
+    EXPECT_NEAR(box->position[0], px + 64.0f / 1280.0f, 1e-4f);
+    EXPECT_NEAR(box->position[1], py + 36.0f / 720.0f, 1e-4f);
+}
+
+TEST_F(UIEditorTest, OnlyWarpGridsAndPathsAreIsolated) {
+    Screen* s = PushEdited();
+    ScreenManagerData& m = ScreenManager::Data();
+    m.editor_hover_comp = s->ui_set->FindComp("button7");
+    Press('W');
+    EXPECT_EQ(m.editor_selected_comp, nullptr);
+    UIComp* path = ScreenManager::CreateComponentAtPosition(s, "Path", 10, 10);
+    ASSERT_NE(path, nullptr);
+    Press('W');
+    EXPECT_EQ(m.editor_selected_comp, path);
+    Press(27);
+    EXPECT_EQ(m.editor_selected_comp, nullptr);
+}
+
+TEST_F(UIEditorTest, BrowsingTakesOnlyFilesUnderTheDataFolder) {
+    Screen* s = PushEdited();
+    ScreenManagerData& m = ScreenManager::Data();
+    m.editor_hover_comp = s->ui_set->FindComp("last");
+    g_host.edit_value = nullptr;
+    Press('B');
+    EXPECT_EQ(g_host.calls.back(), "OpenFileDialog(All files|*.*|PNG images|*.png|JPEG images|*.jpg||)");
+    EXPECT_EQ(CountLog("Browsing for component image.."), 1);
+    EXPECT_EQ(CountLog("Selected '"), 0) << "no answer, nothing chosen";
+    g_host.file_answer = "C:\\art\\logo.png";
+    Press('B');
+    EXPECT_EQ(CountLog("Selected 'C:\\art\\logo.png'"), 1);
+    // The report's two lines, the path with its backslashes made slashes.
+    EXPECT_EQ(CountLog("The file needs to be located under 'data*' directory."), 1);
+    EXPECT_EQ(CountLog("File you browsed was: 'C:/art/logo.png'"), 1);
 }
 
 TEST_F(UIEditorTest, ConsoleTextRunsAsLuaInTheMainState) {
