@@ -324,6 +324,9 @@ int HP_SetClipboardText(const char* text);
 // "SIZE_VERTICAL", "SIZE_DIAGONAL_DOWN", "SIZE_DIAGONAL_UP"; null or "" hides the cursor. False
 // for an unknown name or before HP_InitVideo. Main thread.
 int HP_SetCursorShape(const char* name);
+// 1 keeps the pointer inside the window under it, 0 lets any confined pointer go. Main thread;
+// nothing before HP_InitVideo.
+void HP_ConfinePointer(int confined);
 
 #ifdef __cplusplus
 }
