@@ -458,6 +458,51 @@ TEST_F(UIEditorTest, BrowsingTakesOnlyFilesUnderTheDataFolder) {
     EXPECT_EQ(CountLog("File you browsed was: 'C:/art/logo.png'"), 1);
 }
 
+// Every editor key and drag in a fixed pseudo-random order, with modifiers: the layout stays a
+// list of distinct live components and nothing crashes.
+TEST_F(UIEditorTest, ARandomEditingSessionKeepsTheSetWhole) {
+    Screen* s = PushEdited((std::string(kLayout) + kBoxLayout).c_str());
+    ScreenManagerData& m = ScreenManager::Data();
+    const int keys[] = {9,   32,  'L', 'O', 'D', 'A', 27,  'W', 37,  38,  39,  40,  33,  34,  46,  'K', 'N', 'I',
+                        'P', 'Z', 97,  101, 105, 'B', 'C', 'E', 'R', 'T', 'F', 'G', 'V', 'S', 113, 114, 115, 112};
+    const int held[] = {16, 17, 18, 27, 113, 114, 115};
+    g_host.edit_value = "x";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        int modifier = held[next(7)];
+        bool hold = next(3) == 0;
+        if (hold) VQ_SetKeyState(modifier, 1);
+        switch (next(4)) {
+            case 0:
+                Send(KeyDown(keys[next(sizeof keys / sizeof keys[0])]));
+                break;
+            case 1:
+                Send(PointerAt(VQ_EVENT_POINTER_MOVED, (int)next(1400) - 60, (int)next(800) - 40));
+                break;
+            case 2:
+                Send(PointerAt(next(2) ? VQ_EVENT_POINTER_DOWN : VQ_EVENT_POINTER_UP, (int)next(1280), (int)next(720)));
+                break;
+            default:
+                ScreenManager::Update(0.016f);
+                ScreenManager::Draw(0.016f);
+                break;
+        }
+        if (hold) VQ_SetKeyState(modifier, 0);
+        ASSERT_EQ(s->ui_set, ScreenManager::PeekScreen(0)->ui_set);
+    }
+    m.edit_mode = false;
+    ScreenManager::Update(0.016f);
+    const nArray<UIComp*>& comps = s->ui_set->components;
+    for (int i = 0; i < comps.Count(); ++i) {
+        for (int j = i + 1; j < comps.Count(); ++j) EXPECT_NE(comps[i], comps[j]);
+        EXPECT_EQ(comps[i]->ui_set, s->ui_set);
+    }
+}
+
 TEST_F(UIEditorTest, ConsoleTextRunsAsLuaInTheMainState) {
     InitManager();
     vq_event_t e;
