@@ -188,6 +188,12 @@ TEST_F(UIEditorTest, ZOrderSwapsNeighboursButNotPastTheParent) {
     EXPECT_FALSE(ScreenManager::ChangeCompZOrder(s->ui_set->FindComp("button7"), 1)) << "already at the front";
     EXPECT_FALSE(ScreenManager::ChangeCompZOrder(nullptr, 1));
     EXPECT_FALSE(ScreenManager::ChangeCompZOrder(s->ui_set->FindComp("last"), 0));
+    // The layout scripts' function, by name and steps.
+    ASSERT_TRUE(LuaManager::ExecLuaString(s->ui_set->lua_state, "moved = ChangeCompZOrder ('button7', -1)"));
+    lua_getglobal(s->ui_set->lua_state, "moved");
+    EXPECT_TRUE(lua_toboolean(s->ui_set->lua_state, -1));
+    lua_pop(s->ui_set->lua_state, 1);
+    EXPECT_EQ(Names(s), "panel button7 last ");
 }
 
 TEST_F(UIEditorTest, SaveWritesTheCloneBackToTheLayoutFile) {
