@@ -672,6 +672,8 @@ void UIFXLibrary::Init() {
         SetDefaults(&lib.empty, "");
     }
     if (!lib.mutex) lib.mutex = VQ_Threading_CreateMutex("PART_FX_LOAD");
+    // Loaded bursts copy the presets: they must hold their points before any pool exists.
+    UIParticleGraph_WritePresets();
     // The state is made here, once: at static construction no Lua manager exists.
     if (!lib.state) lib.state = LuaManager::NewState();
     if (lib.state) {
