@@ -260,6 +260,8 @@ void ScreenManager::Shutdown() {
         LuaManager::CloseState(g_autoexec_state);
         g_autoexec_state = nullptr;
     }
+    // The effect library's Lua state goes with the screens' (its records stay in place, empty).
+    UIFXLibrary::Shutdown();
     VQI_SetUITemplates(nullptr);
     delete m.templates;
     m.templates = nullptr;
