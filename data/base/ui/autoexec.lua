@@ -8,5 +8,8 @@ CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
 CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 
+-- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
+CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
+
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");

@@ -24,6 +24,7 @@ const int kMaxSimulationSteps = 1200;
 UICompEmitter::UICompEmitter() {
     pool.Allocate(128);
     interactive = false;
+    has_bitmap = true;  // its screen's enter and leave steps reach it
     AddProperty(new UIValueFloat("emitter.initial_simulation_time", &initial_simulation_time, 0));
     AddProperty(new UIValueFloat("emitter.time_interval", &time_interval, 0));
     AddProperty(new UIValueFX("emitter.fx", (void**)&effect));

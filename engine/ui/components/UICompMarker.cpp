@@ -219,6 +219,7 @@ void UICompMarker::WriteScript(vq_file_t* file) {
 
 UICompModel::UICompModel() {
     interactive = false;
+    has_bitmap = true;  // its screen's enter and leave steps reach it
     AddProperty(new UIValueModel("model.model", &model));
     AddProperty(new UIValueString("model.animation", &animation));
 }

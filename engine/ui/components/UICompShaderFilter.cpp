@@ -37,6 +37,7 @@ float ReferenceScale() {
 
 UICompShaderFilter::UICompShaderFilter() {
     interactive = false;
+    has_bitmap = true;  // its screen's enter and leave steps reach it
     align = 0;
     width = height = 32;
     AddProperty(new UIValueBoolean("shaderfilter.covers_screen", &covers_screen));

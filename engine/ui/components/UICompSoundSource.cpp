@@ -25,6 +25,7 @@ void TwoDecimals(BlockWriter* w, const char* property, float value) {
 
 UICompSoundSource::UICompSoundSource() {
     interactive = false;
+    has_bitmap = true;  // its screen's enter and leave steps reach it
     align = UI_ALIGN_HCENTER | UI_ALIGN_VCENTER;
     width = height = 32;
     AddProperty(new UIValueSound("soundsource.sound", &sound));
