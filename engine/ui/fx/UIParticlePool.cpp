@@ -352,8 +352,8 @@ UIParticle* UIParticlePool::NewParticle(vq_bitmap_t* bitmap, float x, float y, f
 
 UIParticle* UIParticlePool::NewTextParticleV(vq_font_t* font, float x, float y, float lifetime, const char* format,
                                              va_list arguments) {
-    char buffer[1024];
-    vsnprintf(buffer, sizeof(buffer), format ? format : "", arguments);
+    char buffer[1024] = "";
+    if (format) vsnprintf(buffer, sizeof(buffer), format, arguments);
     UIParticle* p = NewParticle(nullptr, x, y, lifetime);
     p->draw_kind = UI_PARTICLE_DRAW_TEXT;
     p->font = font;
@@ -371,10 +371,10 @@ UIParticle* UIParticlePool::NewTextParticle(vq_font_t* font, float x, float y, f
 }
 
 UIParticle* UIParticlePool::SpawnText(vq_font_t* font, float x, float y, float lifetime, const char* format, ...) {
-    char buffer[1024];
+    char buffer[1024] = "";
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(buffer, sizeof(buffer), format ? format : "", arguments);
+    if (format) vsnprintf(buffer, sizeof(buffer), format, arguments);
     va_end(arguments);
     return NewTextParticle(font, x / zoom + camera[0], y / zoom + camera[1], lifetime, "%s", buffer);
 }
