@@ -100,7 +100,8 @@ void ModelViewDraw(void* handle, const vq_ui_model_draw_t* d) {
         }
     }
     if (view->pose && view->animation) {
-        view->pose->ApplyAnimation(view->animation, 0, Render_UIAnimationTime(view->animation->duration, d->ui_clock_ms));
+        view->pose->ApplyAnimation(view->animation, 0,
+                                   Render_UIAnimationTime(view->animation->duration, d->ui_clock_ms));
         view->pose->UpdateTransforms(view->state.world_matrix);
     }
     for (int i = 0; i < view->state.entry_count; ++i) {

@@ -147,8 +147,9 @@ TEST_F(EffectComponentsTest, LightSizeAndTheFirstEightLightsOfTheSet) {
 
 TEST_F(EffectComponentsTest, BlurOfTwoHundredByHundredUsesAHalfSizeTarget) {
     auto* f = MakeWidget<UICompShaderFilter>("ShaderFilter", "F");
-    ASSERT_TRUE(Set(f, "SetProperty('shaderfilter.covers_screen', false) SetProperty('shaderfilter.rectangle_width', "
-                       "200) SetProperty('shaderfilter.rectangle_height', 100)"));
+    ASSERT_TRUE(Set(f,
+                    "SetProperty('shaderfilter.covers_screen', false) SetProperty('shaderfilter.rectangle_width', "
+                    "200) SetProperty('shaderfilter.rectangle_height', 100)"));
     f->OnScreenEnterLeave(UI_SCREEN_ENTER);
     ASSERT_NE(f->render_target, nullptr);
     f->Draw();
@@ -183,16 +184,17 @@ TEST_F(EffectComponentsTest, CoveringFilterTakesTheScreenSize) {
     EXPECT_FLOAT_EQ(f->rectangle_height, 768 / f->dynamic_scale);
     ClearLog();
     ASSERT_TRUE(Set(f, "SetProperty('shaderfilter.nope', 1)"));
-    EXPECT_EQ(CountLog("UICompShaderFilter::SetProperty Unknown UI property 'shaderfilter.nope' for component 'F'"),
-              1);
+    EXPECT_EQ(CountLog("UICompShaderFilter::SetProperty Unknown UI property 'shaderfilter.nope' for component 'F'"), 1);
 }
 
 TEST_F(EffectComponentsTest, MarkersPopOnlyWhatMarkersPushedAndTheSetEndPopsTheRest) {
     auto* open = MakeWidget<UICompMarker>("Marker", "Open");
-    ASSERT_TRUE(Set(open, "SetProperty('marker.enables_scissor_rectangle', 1) SetProperty('marker.push_transform', 1)"));
+    ASSERT_TRUE(
+        Set(open, "SetProperty('marker.enables_scissor_rectangle', 1) SetProperty('marker.push_transform', 1)"));
     auto* close = MakeWidget<UICompMarker>("Marker", "Close");
-    ASSERT_TRUE(Set(close, "SetProperty('marker.enables_scissor_rectangle', 1) "
-                           "SetProperty('marker.disables_scissor_rectangle', 1)"));
+    ASSERT_TRUE(Set(close,
+                    "SetProperty('marker.enables_scissor_rectangle', 1) "
+                    "SetProperty('marker.disables_scissor_rectangle', 1)"));
     EXPECT_FALSE(close->enables_scissor) << "the two scissor flags exclude each other";
     const float* before = VQ_Graphics_GetWorldTransform();
     float saved[16];

@@ -53,9 +53,8 @@ TEST_F(UIParticlePoolTest, GraphsInterpolateWithoutClamping) {
         const UIParticleGraph* graph;
         float t, expected;
     } rows[] = {{&UIGraphFadeOut, 1.2f, -0.2f}, {&UIGraphFadeOut, 0.5f, 0.5f}, {&UIGraphConstantOne, 7, 1},
-                {&UIGraphFlash, 0.05f, 0.5f},   {&UIGraphFlash, 3, 0},       {&UIGraphGrow, 0.5f, 1.25f}};
-    for (const Row& r : rows)
-        EXPECT_NEAR(UIParticleGraph_Evaluate(r.graph, r.t), r.expected, 1e-5) << "t " << r.t;
+                {&UIGraphFlash, 0.05f, 0.5f},   {&UIGraphFlash, 3, 0},         {&UIGraphGrow, 0.5f, 1.25f}};
+    for (const Row& r : rows) EXPECT_NEAR(UIParticleGraph_Evaluate(r.graph, r.t), r.expected, 1e-5) << "t " << r.t;
     UIParticleGraph g = {};
     for (int i = 0; i < 17; ++i) UIParticleGraph_Add(&g, (float)i, (float)i);
     EXPECT_EQ(g.count, 16) << "a seventeenth point is ignored";
@@ -179,12 +178,13 @@ TEST_F(UIFXLibraryTest, SpreadWithoutVariationFansEvenly) {
 }
 
 TEST_F(UIFXLibraryTest, ParametersReadAsTheScriptsMeanThem) {
-    WriteText("fxs/parms.lua",
-              "PartBurstParm('emitter_type', 'distance') AddFX() PartBurstParm('emitter_type', 'TIME')\n"
-              "AddFX() PartBurstParm('sound_on_part_birth', true) AddFX() PartBurstParm('sound_on_part_birth', '1')\n"
-              "AddFX() PartBurstParm('blend_mode', 'MIX_ADD') AddFX() PartBurstParm('blend_mode', 'ADDITIVE')\n"
-              "AddFX() PartBurstParm('trail_max_len', 9, 3) AddFX() PartBurstParm('what', 1)\n"
-              "AddFX() PartBurstParm('pos_offset_func', 'Spiral') PartBurstParm('pos_offset_func_amplitude', '2.5x')\n");
+    WriteText(
+        "fxs/parms.lua",
+        "PartBurstParm('emitter_type', 'distance') AddFX() PartBurstParm('emitter_type', 'TIME')\n"
+        "AddFX() PartBurstParm('sound_on_part_birth', true) AddFX() PartBurstParm('sound_on_part_birth', '1')\n"
+        "AddFX() PartBurstParm('blend_mode', 'MIX_ADD') AddFX() PartBurstParm('blend_mode', 'ADDITIVE')\n"
+        "AddFX() PartBurstParm('trail_max_len', 9, 3) AddFX() PartBurstParm('what', 1)\n"
+        "AddFX() PartBurstParm('pos_offset_func', 'Spiral') PartBurstParm('pos_offset_func_amplitude', '2.5x')\n");
     ClearLog();
     UIParticleBurst* b[9];
     b[0] = UIFXLibrary::CacheFX("fxs/parms.lua");
@@ -284,10 +284,12 @@ TEST_F(ArcRendererTest, QuadsCoverTheSweep) {
         int quads;
     } rows[] = {
         {"no bitmap of its own", [&] { arc.DrawArcSegment(100, 10, white, bitmap, 0, 0, 0, 0, kPi / 2); }, 0},
-        {"quarter at 0.2", [&] { arc.SetBitmap(bitmap), arc.DrawArcSegment(100, 10, white, nullptr, 0, 0, 0, 0, kPi / 2); }, 8},
+        {"quarter at 0.2",
+         [&] { arc.SetBitmap(bitmap), arc.DrawArcSegment(100, 10, white, nullptr, 0, 0, 0, 0, kPi / 2); }, 8},
         {"full circle in two halves", [&] { arc.DrawCircle(100, white, nullptr, 0, 0, 0, 1); }, 2 * 16},
         {"outline every other step", [&] { arc.DrawCircleOutline(100, 4, white, 0, 0, 0); }, 2 * 8},
-        {"gap equal to the period", [&] { arc.DrawArcDashed(100, 4, white, 100, nullptr, 0, 0, 0, 0, 1, 2 * kPi / 100); }, 0},
+        {"gap equal to the period",
+         [&] { arc.DrawArcDashed(100, 4, white, 100, nullptr, 0, 0, 0, 0, 1, 2 * kPi / 100); }, 0},
         {"zero segments mean 16", [&] { arc.DrawArcDashed(100, 4, white, 0, nullptr, 0, 0, 0, 0, 6.28f, 0); }, 16 * 2},
         {"a step of 0 ends", [&] { arc.DrawArc(100, 4, 1, -1, white, nullptr, 0, 0, 0, 0, 0.01f, 0); }, 10},
         {"a negative diameter", [&] { arc.DrawArcSegment(-1, 4, white, nullptr, 0, 0, 0, 0, 1); }, 0},

@@ -45,8 +45,7 @@ int UIWidget_SetTableProperty(UIComp* c, const char* class_name, const char* pro
     if (base >= 0) return base;
     UIValue* value = c->FindProperty(property);
     if (!value)
-        VQ_Popup(1, "%s::SetProperty Unknown UI property '%s' for component '%s'", class_name, property,
-                 c->name.Get());
+        VQ_Popup(1, "%s::SetProperty Unknown UI property '%s' for component '%s'", class_name, property, c->name.Get());
     else if (!value->FromLuaValue(L, 2))
         VQ_Popup(1, "%s::SetProperty error reading UI property '%s' for component '%s'", class_name, property,
                  c->name.Get());
@@ -340,8 +339,7 @@ int UICompModel::SetProperty(const char* property, lua_State* L) {
     const char* axes = "xyz";
     if (rest && strcmp(rest, "model") == 0) {
         SetModel(a.Text(2));
-    } else if (rest && strncmp(rest, "transform_angle.", 16) == 0 && rest[16] && !rest[17] &&
-               strchr(axes, rest[16])) {
+    } else if (rest && strncmp(rest, "transform_angle.", 16) == 0 && rest[16] && !rest[17] && strchr(axes, rest[16])) {
         transform_angle[strchr(axes, rest[16]) - axes] = a.Number(2, 0);
     } else {
         VQ_Popup(1, "UICompModel::SetProperty: Unknown Property '%s' for UIComp '%s'", property, name.Get());

@@ -41,8 +41,7 @@ UIComp* UICompSoundSource::Clone(const char* new_name) { return UIWidget_Clone(t
 
 void UICompSoundSource::OnScreenEnterLeave(int kind) {
     // A sound released while its screen was away is loaded again (the component's reference).
-    if (kind == UI_SCREEN_ENTER && sound && sound->reference_count <= 0 && sound->name)
-        VQ_Audio_LoadSound(sound->name);
+    if (kind == UI_SCREEN_ENTER && sound && sound->reference_count <= 0 && sound->name) VQ_Audio_LoadSound(sound->name);
 }
 
 void UICompSoundSource::OnActivate(Screen* s) {

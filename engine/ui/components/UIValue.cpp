@@ -68,8 +68,6 @@ float FiniteFloat(const char* property, const char* text, float fallback) {
     return (float)value;
 }
 
-
-
 }  // namespace
 
 double UIValueParseNumber(const char* text) {

@@ -17,8 +17,8 @@ void Point(double cx, double cy, float angle, float diameter, float* x, float* y
     *y = (float)(cy + s);
 }
 
-void Quad(vq_bitmap_t* bitmap, int32_t a, int32_t b, bool ring, uint32_t color, float cx, float cy, float z,
-          float t0, float t1) {
+void Quad(vq_bitmap_t* bitmap, int32_t a, int32_t b, bool ring, uint32_t color, float cx, float cy, float z, float t0,
+          float t1) {
     vq_vertex_t v[4];
     Point(cx, cy, t0, (float)a + (float)b, &v[0].x, &v[0].y);
     Point(cx, cy, t1, (float)a + (float)b, &v[1].x, &v[1].y);

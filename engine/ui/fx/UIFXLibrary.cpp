@@ -111,7 +111,8 @@ void Normal(const UIParticle* p, float* nx, float* ny) {
 void Waves(UIParticle* p, float* dx, float* dy) {
     float nx, ny;
     Normal(p, &nx, &ny);
-    float k = p->scale_factor * (1 + p->offset_amplitude * p->age) * cosf(p->start_angle + p->offset_frequency * p->age);
+    float k =
+        p->scale_factor * (1 + p->offset_amplitude * p->age) * cosf(p->start_angle + p->offset_frequency * p->age);
     *dx = nx * k, *dy = ny * k;
 }
 
@@ -542,8 +543,8 @@ void SpawnParticle(UIParticlePool* pool, const UIParticleBurst* b, UIParticle* p
         p->trail = trail;
         p->bitmap = b->bitmaps.IsEmpty() ? nullptr : b->bitmaps[RandomIndex(b->bitmaps.Count())];
         int32_t low = b->trail_length[0], high = b->trail_length[1];
-        p->trail_length_limit = high > low ? low + RandomIndex((int32_t)fmin((double)high - low + 1, 2147483647.0))
-                                           : low;
+        p->trail_length_limit =
+            high > low ? low + RandomIndex((int32_t)fmin((double)high - low + 1, 2147483647.0)) : low;
     } else {
         p->draw_kind = b->draw_mirrored ? UI_PARTICLE_DRAW_MIRRORED : UI_PARTICLE_DRAW_BITMAP;
         p->bitmap = b->bitmaps.IsEmpty() ? nullptr : b->bitmaps[RandomIndex(b->bitmaps.Count())];
@@ -801,8 +802,8 @@ int32_t UIFXLibrary::GetParticleCount(const UIParticleBurst* burst, float interv
 }
 
 UIParticle* UIFXLibrary::Spawn(UIParticlePool* pool, const UIParticleBurst* burst, const float position[2],
-                               bool play_sounds, UIParticle* parent, int32_t placement, const float* color,
-                               float angle, float delay, float alpha, float scale, float k) {
+                               bool play_sounds, UIParticle* parent, int32_t placement, const float* color, float angle,
+                               float delay, float alpha, float scale, float k) {
     if (!pool || !burst) return nullptr;
     UIParticle* first = nullptr;
     int guard = 0;

@@ -243,8 +243,7 @@ void UIParticleColorGraph_Evaluate(const UIParticleColorGraph* g, float t, float
             }
         }
     }
-    for (int c = 0; c < 3; ++c)
-        rgb[c] = g->points[from][c + 1] + (g->points[to][c + 1] - g->points[from][c + 1]) * f;
+    for (int c = 0; c < 3; ++c) rgb[c] = g->points[from][c + 1] + (g->points[to][c + 1] - g->points[from][c + 1]) * f;
 }
 
 void UIParticleGraph_Add(UIParticleGraph* graph, float x, float y) {
