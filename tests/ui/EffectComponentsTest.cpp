@@ -2,11 +2,16 @@
 // renderer, with the UI effect library and fake game hooks for models and shading.
 #include <math.h>
 
+#include <lua5.1/lua.hpp>
+
 #include <string>
 #include <vector>
 
 #include "UIFXTestSupport.h"
+#include "audio/AudioManager.h"
+#include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
+#include "core/vq_api.h"
 #include "graphics/GraphicsService.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
@@ -211,6 +216,83 @@ TEST_F(EffectComponentsTest, MarkersPopOnlyWhatMarkersPushedAndTheSetEndPopsTheR
     open->GetMarkerTransform(turn);
     EXPECT_NEAR(turn[0], 0, 1e-6);
     EXPECT_NEAR(turn[1], 1, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The audio slots the sound source calls, recording what reaches them.
+struct AudioCalls {
+    std::vector<std::string> calls;
+};
+AudioCalls g_audio;
+
+class SoundSourceTest : public EffectComponentsTest {
+protected:
+    void SetUp() override {
+        EffectComponentsTest::SetUp();
+        g_audio.calls.clear();
+        audio_.PlaySound = [](vq_sound_t*, float volume, float, float) {
+            g_audio.calls.push_back("play " + std::to_string(volume));
+            return (int32_t)7;
+        };
+        audio_.SlideChannelVolume = [](int32_t channel, float volume, float seconds) {
+            g_audio.calls.push_back("slide " + std::to_string(channel) + " " + std::to_string(volume) + " " +
+                                    std::to_string(seconds));
+        };
+        audio_.SetChannelLooping = [](int32_t channel, bool looping) {
+            g_audio.calls.push_back("loop " + std::to_string(channel) + " " + std::to_string(looping));
+        };
+        audio_.StopChannelWithFade = [](int32_t channel, float seconds) {
+            g_audio.calls.push_back("stop " + std::to_string(channel) + " " + std::to_string(seconds));
+        };
+        api_.audio = &audio_;
+        previous_ = vq;
+        vq = &api_;
+        AudioManager::ResetForTests();
+        AudioManager::SetSoundVolume(1);
+    }
+    void TearDown() override {
+        vq = previous_;
+        AudioManager::ResetForTests();
+        EffectComponentsTest::TearDown();
+    }
+    vq_audio_api_t audio_ = {};
+    vq_api_t api_ = {};
+    vq_api_t* previous_ = nullptr;
+    vq_sound_t sound_ = {};
+};
+
+TEST_F(SoundSourceTest, FadesInLoopsAndFadesOutOnce) {
+    auto* s = MakeWidget<UICompSoundSource>("SoundSource", "S");
+    s->sound = &sound_;
+    ASSERT_TRUE(Set(s,
+                    "SetProperty('soundsource.fade_in_duration', 2) SetProperty('soundsource.fade_out_duration', "
+                    "0.5) SetProperty('soundsource.volume', 0.8)"));
+    s->OnActivate(nullptr);
+    s->OnDeactivate(nullptr);
+    s->OnDeactivate(nullptr);  // nothing left to stop
+    const std::vector<std::string> expected = {"play 0.000000", "slide 7 0.800000 2.000000", "loop 7 1",
+                                               "stop 7 0.500000"};
+    EXPECT_EQ(g_audio.calls, expected);
+    g_audio.calls.clear();
+    ASSERT_TRUE(Set(s, "SetProperty('soundsource.fade_in_duration', 0)"));
+    s->OnActivate(nullptr);
+    ASSERT_FALSE(g_audio.calls.empty());
+    EXPECT_EQ(g_audio.calls[0], "play 0.800000") << "without a fade-in it starts at the volume";
+    auto* copy = static_cast<UICompSoundSource*>(s->Clone("T"));
+    EXPECT_EQ(copy->sound, nullptr) << "a clone has no sound until one is set";
+    EXPECT_FLOAT_EQ(copy->fade_out_duration, 0.5f);
+    delete copy;
+    s->sound = nullptr;  // not the sound cache's
+    ClearLog();
+    ASSERT_TRUE(Set(s, "v = GetProperty('soundsource.volume')"));
+    lua_getglobal(L, "v");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the descriptors push nothing";
+    lua_pop(L, 1);
+    ASSERT_TRUE(Set(s, "SetProperty('soundsource.what', 1)"));
+    EXPECT_EQ(CountLog("UICompSoundSource::SetProperty Unknown UI property 'soundsource.what' for component 'S'"), 1);
 }
 
 }  // namespace

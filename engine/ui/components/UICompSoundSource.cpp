@@ -6,6 +6,7 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
 #include "audio/vq_sound.h"
+#include "core/vq_api.h"
 #include "ui/components/UICompMarker.h"
 #include "ui/components/UILayoutWriter.h"
 #include "ui/components/UIValue.h"
@@ -46,17 +47,19 @@ void UICompSoundSource::OnScreenEnterLeave(int kind) {
 
 void UICompSoundSource::OnActivate(Screen* s) {
     UIComp::OnActivate(s);
-    if (!sound) return;
+    const vq_audio_api_t* audio = vq ? vq->audio : nullptr;
+    if (!sound || !audio) return;
     bool fade = fade_in_duration > 0;
     channel = AudioManager::PlaySound(sound, fade ? 0.0f : volume, pan, frequency_multiplier);
-    if (fade) VQ_Audio_SlideChannelVolume(channel, volume, fade_in_duration);
-    VQ_Audio_SetChannelLooping(channel, true);
+    if (fade) audio->SlideChannelVolume(channel, volume, fade_in_duration);
+    audio->SetChannelLooping(channel, true);
 }
 
 void UICompSoundSource::OnDeactivate(Screen* s) {
     UIComp::OnDeactivate(s);
-    if (!channel) return;
-    VQ_Audio_StopChannelWithFade(channel, fade_out_duration);
+    const vq_audio_api_t* audio = vq ? vq->audio : nullptr;
+    if (!channel || !audio) return;
+    audio->StopChannelWithFade(channel, fade_out_duration);
     channel = 0;
 }
 
