@@ -117,14 +117,12 @@ int L_ResetEmitter(lua_State* L) {
     return 0;
 }
 
-// Pool sizes a script may ask for.
-const int32_t kMaxScriptPoolSize = 65536;
-
 int L_SetEmitterParticlePoolSize(lua_State* L) {
     UICompEmitter* emitter = CallerEmitter(L);
     if (!emitter) return 0;
     int32_t count = VQS_LuaToInt(L, 2);
-    emitter->pool.Resize(count < 1 ? 1 : count > kMaxScriptPoolSize ? kMaxScriptPoolSize : count);
+    // The pool clamps the size to 1..65536.
+    emitter->pool.Resize(count);
     return 0;
 }
 

@@ -83,6 +83,25 @@ TEST_F(EffectComponentsTest, EmitterEmitsOncePerUpdateAndKeepsTheRest) {
     EXPECT_EQ(e->pool.live_count, 3);
 }
 
+TEST_F(EffectComponentsTest, ContinuousEffectsGrowThePoolToTheirNeed) {
+    WriteText("fxs/ten.lua", "PartBurstParm('num_parts', 10) PartBurstParm('age_to_die', 1, 1)");
+    auto* e = MakeWidget<UICompEmitter>("Emitter", "E");
+    ClearLog();
+    ASSERT_TRUE(Set(e, "SetProperty('emitter.time_interval', 0.01) SetProperty('emitter.fx', 'fxs/ten.lua')"));
+    // 11 + 11 x trunc(1 / 0.01) = 1111 particles.
+    EXPECT_EQ(e->pool.capacity, 1111);
+    EXPECT_EQ(CountLog("Rescaling Emitter 'E' Particle pool 128 -> 1111"), 1);
+    ASSERT_TRUE(Set(e, "SetProperty('emitter.time_interval', 1)"));
+    EXPECT_EQ(e->pool.capacity, 1111) << "a pool is never made smaller";
+    ASSERT_TRUE(Set(e, "SetProperty('emitter.emitting', 1)"));
+    const std::string block = Write(e);
+    for (const char* line :
+         {"SetProperty (\"emitter.fx\", \"fxs/ten.lua\");\n", "SetProperty (\"emitter.time_interval\", \"1\");\n",
+          "SetProperty (\"emitter.emitting\", 1);\n"})
+        EXPECT_NE(block.find(line), std::string::npos) << line << " in " << block;
+    EXPECT_EQ(block.find("initial_simulation_time"), std::string::npos) << "the template's value is not written";
+}
+
 TEST_F(EffectComponentsTest, InitialSimulationRunsWholeSteps) {
     auto* e = MakeWidget<UICompEmitter>("Emitter", "E");
     ASSERT_TRUE(Set(e, "SetProperty('emitter.fx', 'fxs/one.lua') SetProperty('emitter.time_interval', 0.05)"));

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <functional>
+#include <thread>
 
 #include <lua5.1/lua.hpp>
 
@@ -264,6 +265,35 @@ TEST_F(UIFXLibraryTest, ChildBurstsEmitAlongThePath) {
     UIFXLibrary::Spawn(&pool, UIFXLibrary::CacheFX("fxs/trail.lua"), at, false, nullptr, 0, nullptr, 0, 0, 1, 1, 1);
     pool.Update(0.25f);  // 25 units: emissions at 0, 10 and 20
     EXPECT_EQ(pool.live_count, 4);
+}
+
+TEST_F(UIFXLibraryTest, TwoThreadsAskingForOneEffectLoadItOnce) {
+    // The script takes a while, so that the second thread asks while the first still loads.
+    WriteText("fxs/slow.lua", "local n = 0 for i = 1, 300000 do n = n + i end PartBurstParm('num_parts', 3)");
+    ClearLog();
+    UIParticleBurst* got[2] = {nullptr, nullptr};
+    std::thread first([&] { got[0] = UIFXLibrary::GetBurst("fxs/slow.lua", 4); });
+    std::thread second([&] { got[1] = UIFXLibrary::GetBurst("fxs/slow.lua", 4); });
+    first.join();
+    second.join();
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(CountLog("..caching particle burst 'fxs/slow.lua'"), 1);
+    EXPECT_EQ(UIFXLibrary::GetUsedCount(), 1);
+}
+
+TEST_F(UIFXLibraryTest, AreaBitmapsGivePointsOnlyWithPixelData) {
+    WriteTga("ui/area.tga", 4, 3);
+    WriteText("fxs/area.lua",
+              "PartBurstParm('area_bitmap', 'ui/area.tga') AddFX() PartBurstParm('area_bitmap', 'ui/none.tga')\n"
+              "PartBurstParm('num_parts', 2) PartBurstParm('age_to_die', 1, 1)");
+    UIParticleBurst* b = UIFXLibrary::CacheFX("fxs/area.lua");
+    EXPECT_EQ(b->area_point_count, 12) << "every opaque pixel";
+    ASSERT_NE(b->next, nullptr);
+    EXPECT_EQ(b->next->area_point_count, 0) << "a bitmap without pixel data adds no points";
+    UIParticlePool pool;
+    const float at[2] = {0, 0};
+    UIFXLibrary::Spawn(&pool, b->next, at, false, nullptr, 0, nullptr, 0, 0, 1, 1, 1);
+    EXPECT_EQ(pool.live_count, 2);
 }
 
 // ---- Arc renderer ----------------------------------------------------------------------------------

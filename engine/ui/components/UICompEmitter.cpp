@@ -98,6 +98,8 @@ void UICompEmitter::SetFX(UIParticleBurst* new_effect) {
 void UICompEmitter::FitPoolToFX() {
     if (!effect) return;
     int32_t need = UIFXLibrary::GetParticleCount(effect, time_interval);
+    // A long chain may ask for more than a pool holds.
+    if (need > UI_PARTICLE_POOL_MAX_CAPACITY) need = UI_PARTICLE_POOL_MAX_CAPACITY;
     if (need > pool.capacity) {
         VQ_Log(0, "Rescaling Emitter '%s' Particle pool %d -> %d", name.Get(), pool.capacity, need);
         pool.Allocate(need);

@@ -299,6 +299,7 @@ void UIParticlePool::Allocate(int32_t count) {
     FreeRecordData();
     free(particles);
     if (count < 1) count = 1;
+    if (count > UI_PARTICLE_POOL_MAX_CAPACITY) count = UI_PARTICLE_POOL_MAX_CAPACITY;
     particles = (UIParticle*)calloc((size_t)count, sizeof(UIParticle));
     capacity = particles ? count : 0;
     if (!particles) VQ_Log(2, "UIParticlePool: out of memory for %d particles.", count);

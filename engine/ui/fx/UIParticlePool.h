@@ -14,7 +14,8 @@ struct UIParticle;
 struct UIParticleBurst;
 class UIParticlePool;
 
-enum { UI_PARTICLE_GRAPH_POINTS = 16, UI_PARTICLE_POOL_DEFAULT_CAPACITY = 1536 };
+// A pool holds 1..65536 records: sizes come from effect scripts and layout scripts.
+enum { UI_PARTICLE_GRAPH_POINTS = 16, UI_PARTICLE_POOL_DEFAULT_CAPACITY = 1536, UI_PARTICLE_POOL_MAX_CAPACITY = 65536 };
 
 struct UIParticleGraph {
     float points[UI_PARTICLE_GRAPH_POINTS][2];
@@ -113,7 +114,8 @@ public:
     UIParticlePool(const UIParticlePool&) = delete;
     UIParticlePool& operator=(const UIParticlePool&) = delete;
 
-    // Drops every particle and makes `count` zero-filled records (at least 1); writes the presets.
+    // Drops every particle and makes `count` zero-filled records (clamped to 1..65536); writes the
+    // presets.
     void Allocate(int32_t count);
     void Resize(int32_t count);
     void Reset();
