@@ -28,6 +28,7 @@ enum {
     R_SIGNED_OUT,
     R_MODELS,
     R_SHADING,
+    R_ANTIALIAS,
     R_LOW_PERF,
     R_COUNT
 };
@@ -268,7 +269,7 @@ bool VQI_UIDrawAntialiased(vq_bitmap_t* source, float x, float y, float w, float
         g_hooks.DrawAntialiased(source, x, y, w, h, scale);
         return true;
     }
-    ReportMissing(&g_reported[R_SHADING], "DrawBlurred");
+    ReportMissing(&g_reported[R_ANTIALIAS], "DrawAntialiased");
     return false;
 }
 

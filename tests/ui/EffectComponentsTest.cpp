@@ -195,6 +195,26 @@ TEST_F(EffectComponentsTest, BlurOfTwoHundredByHundredUsesAHalfSizeTarget) {
     EXPECT_EQ(f->render_target, nullptr);
 }
 
+TEST_F(EffectComponentsTest, AntialiasDrawsTheWholeCopyUnderItsOwnTransform) {
+    static float drawn[5];
+    VQI_GetUIGameHooks()->DrawAntialiased = [](vq_bitmap_t*, float x, float y, float w, float h, float scale) {
+        drawn[0] = x, drawn[1] = y, drawn[2] = w, drawn[3] = h, drawn[4] = scale;
+    };
+    auto* f = MakeWidget<UICompShaderFilter>("ShaderFilter", "F");
+    ASSERT_TRUE(Set(f,
+                    "SetProperty('shaderfilter.filter_type', 'ANTIALIAS') "
+                    "SetProperty('shaderfilter.covers_screen', false)"));
+    EXPECT_FALSE(f->IsSupported()) << "the screen draws it without pushing its transform";
+    f->OnScreenEnterLeave(UI_SCREEN_ENTER);
+    for (float& v : drawn) v = -1;
+    f->Draw();
+    EXPECT_EQ(f->render_target->width, UIWidget_ToInt(f->width));
+    EXPECT_FLOAT_EQ(drawn[2], 0) << "a rectangle is placed, not stretched";
+    EXPECT_FLOAT_EQ(drawn[4], 1 / f->dynamic_scale);
+    EXPECT_TRUE(Write(f).find("SetProperty (\"shaderfilter.filter_type\", \"ANTIALIAS\");") != std::string::npos);
+    f->OnScreenEnterLeave(UI_SCREEN_LEAVE);
+}
+
 TEST_F(EffectComponentsTest, CoveringFilterTakesTheScreenSize) {
     UIMetrics m = VQI_GetUIMetrics();
     m.screen_width = 1024, m.screen_height = 768;
