@@ -296,6 +296,30 @@ TEST_F(UIFXLibraryTest, AreaBitmapsGivePointsOnlyWithPixelData) {
     EXPECT_EQ(pool.live_count, 2);
 }
 
+TEST_F(UIFXLibraryTest, SelfEmittingEffectsStayWithinTheFrame) {
+    // Every particle emits the effect itself every thousandth of a unit: without bounds one update
+    // would spawn children of children without end.
+    WriteText("fxs/self.lua",
+              "PartBurstParm('num_parts', 3) PartBurstParm('age_to_die', 5, 5) PartBurstParm('speed', 100, 200)\n"
+              "PartBurstParm('emitter_fx', 'fxs/self.lua') PartBurstParm('emitter_interval', 0.001)\n"
+              "PartBurstParm('move_angle_spread', 360)");
+    UIParticleBurst* b = UIFXLibrary::CacheFX("fxs/self.lua");
+    ASSERT_EQ(b->child_burst, b);
+    EXPECT_GT(UIFXLibrary::GetParticleCount(b, 0.1f), 0) << "counting a burst that is its own child ends";
+    UIParticlePool pool;
+    pool.Allocate(64);
+    const float at[2] = {0, 0};
+    UIFXLibrary::Spawn(&pool, b, at, false, nullptr, 0, nullptr, 0, 0, 1, 1, 1);
+    for (int i = 0; i < 30; ++i) pool.Update(1.0f / 60);
+    EXPECT_EQ(pool.live_count, 64);
+    VQI_SetDeveloperMode(true);
+    ClearLog();
+    WriteText("fxs/huge.lua", "PartBurstParm('num_parts', 100000000) PartBurstParm('age_to_die', 1, 1)");
+    UIFXLibrary::Spawn(&pool, UIFXLibrary::CacheFX("fxs/huge.lua"), at, false, nullptr, 0, nullptr, 0, 0, 1, 1, 1);
+    VQI_SetDeveloperMode(false);
+    EXPECT_EQ(CountLog("Out of free particles in pool "), 64) << "a full pool stops a spawn after 64 refusals";
+}
+
 // ---- Arc renderer ----------------------------------------------------------------------------------
 
 TEST_F(ArcRendererTest, FineStepFollowsTheDiameter) {

@@ -27,6 +27,9 @@ const float kDegrees = kPi / 180.0f;
 const int32_t kMaxParticlesPerSpawn = 65536;
 // Children followed when counting a chain's particles (a burst may name itself as its child).
 const int kMaxCountDepth = 16;
+// Particles one Spawn call hands to a full pool's scratch record before it gives up: each is
+// refused (and reported in developer mode), and a chain may ask for millions.
+const int kMaxRefusedPerSpawn = 64;
 
 struct NamedOffset {
     const char* name;
@@ -806,12 +809,13 @@ UIParticle* UIFXLibrary::Spawn(UIParticlePool* pool, const UIParticleBurst* burs
                                float delay, float alpha, float scale, float k) {
     if (!pool || !burst) return nullptr;
     UIParticle* first = nullptr;
-    int guard = 0;
+    int guard = 0, refused = 0;
     for (const UIParticleBurst* b = burst; b && guard < UI_FX_LIBRARY_BURSTS; b = b->next, ++guard) {
         if (!b->sounds.IsEmpty() && !b->sound_on_particle_birth && play_sounds) PlayOneSound(b, delay);
         int32_t count = SpawnCount(b, k);
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count && refused < kMaxRefusedPerSpawn; ++i) {
             UIParticle* p = pool->NewParticle(nullptr, 0, 0, 0, parent, parent ? placement : 0);
+            if (pool->IsScratch(p)) ++refused;
             if (!first) first = p;
             SpawnParticle(pool, b, p, i, count, position, play_sounds, parent, color, angle, delay, alpha, scale, k);
         }

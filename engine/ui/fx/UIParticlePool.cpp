@@ -21,6 +21,10 @@ namespace {
 
 // Children one particle may emit in one update: a tiny emission interval must not stall the frame.
 const int kMaxChildEmissionsPerUpdate = 1024;
+// Child emissions of a whole pool in one update, at least: past the budget, and whenever the pool
+// has no free record left, a particle's due emissions are dropped (children of children could
+// otherwise multiply the work of a frame without end).
+const int kMinChildEmissionBudget = 1024;
 const float kTrailPointSpacing = 6.0f;
 
 // The pool alpha of the pool being drawn, which every drawing function multiplies in.
@@ -393,6 +397,8 @@ void UIParticlePool::EmitChildren(UIParticle* p, const float old[2], float dt) {
     float c0 = p->emission_counter;
     const UIParticleBurst* child = p->child_burst;
     for (int emitted = 0; p->emission_counter < 0 && emitted < kMaxChildEmissionsPerUpdate; ++emitted) {
+        if (emission_budget_ <= 0 || free_head.next == &free_head) break;
+        --emission_budget_;
         float f = p->emission_counter / c0;
         float dx, dy;
         UIParticle_Offset(p, &dx, &dy);
@@ -431,6 +437,7 @@ void UIParticlePool::GrowTrail(UIParticle* p, float x, float y, float distance) 
 }
 
 void UIParticlePool::Update(float dt) {
+    emission_budget_ = capacity > kMinChildEmissionBudget ? capacity : kMinChildEmissionBudget;
     UIParticle* p = live_head.next;
     while (p != &live_head) {
         p->age += dt;

@@ -159,6 +159,7 @@ private:
     void EmitChildren(UIParticle* particle, const float old_position[2], float seconds);
     void GrowTrail(UIParticle* particle, float x, float y, float distance);
     UIParticle scratch_;
+    int32_t emission_budget_ = 0;  // child emissions left in the running update
 };
 
 // The offset of a particle's offset function, (0, 0) without one.
