@@ -48,7 +48,7 @@ struct Library {
     UIParticleBurst empty;
 };
 
-Library& L() {
+Library& Lib() {
     static Library* library = new Library();
     return *library;
 }
@@ -93,13 +93,13 @@ void ReportFull(const char* name) {
 
 // ---- Random numbers ----------------------------------------------------------------------------------
 
-double Q() { return (double)(L().generator.NextUInt32() >> 1); }
+double Q() { return (double)(Lib().generator.NextUInt32() >> 1); }
 float Rnd(const float range[2]) { return (float)(range[0] + (range[1] - range[0]) * Q() / 2147483647.0); }
 float Rnd(float low, float high) { return (float)(low + (high - low) * Q() / 2147483647.0); }
 float Sym(float x) { return x * (2.0f * UIFXLibrary::Random01() - 1.0f); }
 int32_t RandomIndex(int32_t count) {
     if (count <= 0) return 0;
-    return (int32_t)(L().generator.NextUInt32() % (uint32_t)count);
+    return (int32_t)(Lib().generator.NextUInt32() % (uint32_t)count);
 }
 
 // ---- Offset functions ------------------------------------------------------------------------------
@@ -181,7 +181,7 @@ void Simple1DOffset(UIParticle* p, float* dx, float* dy) {
 }
 
 void RegisterOffset(const char* name, UIParticleOffsetFunction function) {
-    nArray<NamedOffset>& offsets = L().offsets;
+    nArray<NamedOffset>& offsets = Lib().offsets;
     for (int i = 0; i < offsets.Count(); ++i) {
         if (strcmp(offsets[i].name, name) == 0) {
             offsets[i].function = function;
@@ -275,7 +275,7 @@ bool SetBlendMode(UIParticleBurst* b, lua_State* state) {
 
 // One parameter into the burst; false for a name it does not know.
 bool SetParameter(UIParticleBurst* b, const char* n, lua_State* s) {
-    Library& lib = L();
+    Library& lib = Lib();
     auto is = [n](const char* name) { return strcmp(n, name) == 0; };
     if (is("alpha")) {
         Range(s, b->alpha);
@@ -440,7 +440,7 @@ int L_Parameter(lua_State* s) {
 int L_AddFX(lua_State*) {
     UIParticleBurst* b = t_current;
     if (!b) return 0;
-    Library& lib = L();
+    Library& lib = Lib();
     if (lib.used >= UI_FX_LIBRARY_BURSTS) {
         ReportFull(t_loading_name);
         t_current = nullptr;  // the rest of the script describes nothing
@@ -662,14 +662,14 @@ void SpawnParticle(UIParticlePool* pool, const UIParticleBurst* b, UIParticle* p
 
 UIParticleOffsetFunction UIFX_FindOffsetFunction(const char* name) {
     if (!name) return nullptr;
-    nArray<NamedOffset>& offsets = L().offsets;
+    nArray<NamedOffset>& offsets = Lib().offsets;
     for (int i = 0; i < offsets.Count(); ++i)
         if (strcmp(offsets[i].name, name) == 0) return offsets[i].function;
     return nullptr;
 }
 
 void UIFXLibrary::Init() {
-    Library& lib = L();
+    Library& lib = Lib();
     if (!lib.seeded) {
         lib.generator.Seed((uint32_t)rand() | 1u);
         lib.seeded = true;
@@ -702,7 +702,7 @@ void UIFXLibrary::Init() {
 
 UIParticleBurst* UIFXLibrary::GetBurst(const char* name, int32_t cache_mode) {
     if (!name) return nullptr;
-    Library& lib = L();
+    Library& lib = Lib();
     if (!lib.mutex) lib.mutex = VQ_Threading_CreateMutex("PART_FX_LOAD");
     // The search runs under the mutex too: two threads must not load one name twice.
     VQ_Threading_LockMutex(lib.mutex);
@@ -755,7 +755,7 @@ void UIFXLibrary::ReloadFXs() {
         VQ_Log(1, "ReloadFxs is ignored while a UI effect script runs.");
         return;
     }
-    Library& lib = L();
+    Library& lib = Lib();
     if (!lib.mutex) lib.mutex = VQ_Threading_CreateMutex("PART_FX_LOAD");
     VQ_Threading_LockMutex(lib.mutex);
     int32_t old_used = lib.used;
@@ -823,19 +823,19 @@ UIParticle* UIFXLibrary::Spawn(UIParticlePool* pool, const UIParticleBurst* burs
     return first;
 }
 
-int32_t UIFXLibrary::GetUsedCount() { return L().used; }
+int32_t UIFXLibrary::GetUsedCount() { return Lib().used; }
 
 UIParticleBurst* UIFXLibrary::GetRecord(int32_t index) {
-    Library& lib = L();
+    Library& lib = Lib();
     return index >= 0 && index < lib.used ? &lib.bursts[index] : nullptr;
 }
 
-UIParticleBurst* UIFXLibrary::GetEmptyBurst() { return &L().empty; }
+UIParticleBurst* UIFXLibrary::GetEmptyBurst() { return &Lib().empty; }
 
 float UIFXLibrary::Random01() { return (float)(Q() / 2147483647.0); }
 
 void UIFXLibrary::Shutdown() {
-    Library& lib = L();
+    Library& lib = Lib();
     for (int32_t i = 0; i < lib.used; ++i) {
         FreeBurst(&lib.bursts[i]);
         SetDefaults(&lib.bursts[i], nullptr);
