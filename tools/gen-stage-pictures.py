@@ -250,6 +250,11 @@ def ui_pictures(out):
     png(os.path.join(gfx, "ruler-repeat.png"), 16, 8, lambda x, y: (150, 155, 175, 255 if 2 <= y <= 5 else 0))
     png(os.path.join(gfx, "logo.png"), 128, 64, logo(128, 64))
     png(os.path.join(gfx, "loading.png"), 64, 64, spinner(64))
+    # UI particles: a warm spark bright in its middle, and a trail band whose core runs along x.
+    png(os.path.join(gfx, "spark.png"), 16, 16,
+        lambda x, y: (255, 230, 150, 255 * (1 - smooth(math.hypot(x - 7.5, y - 7.5) / 8.0))))
+    png(os.path.join(gfx, "trail.png"), 16, 8,
+        lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 3.5) / 4.0))))
 def bordered_bar(width, height, colour, border):
     """A flat bar with a one-pixel lighter border."""
 

@@ -13,6 +13,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
+#include "ui/components/UICompMarker.h"
 
 bool AllScreensPreloaded = false;
 
@@ -234,6 +235,7 @@ void Screen::DrawComps() {
     if (!ui_set) return;
     ScreenManagerData& m = ScreenManager::Data();
     bool with_selector = m.keyboard_supported || m.gamepad_supported;
+    UIWidget_BeginMarkedDrawing();
     for (int i = 0; i < ui_set->components.Count(); ++i) {
         UIComp* c = ui_set->components[i];
         if (!c->IsVisibleInChain() || !(c->GetAbsoluteAlpha() > 0)) continue;
@@ -241,6 +243,7 @@ void Screen::DrawComps() {
         // Open drop-down lists are put aside and drawn last once that kind exists.
         DrawComp(c, m.resolution_preset_active, with_selector);
     }
+    UIWidget_EndMarkedDrawing();
     float one = 1;
     VQ_Graphics_SetAlpha(&one);
     VQ_Graphics_SetColor(&one, &one, &one);

@@ -22,6 +22,8 @@
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompEmitter.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -96,10 +98,32 @@ int L_ZoomTouchfieldTo(lua_State* L) { return KindHelper(L, UICOMP_TOUCHFIELD, P
 int L_SetTouchfieldZoomPos(lua_State* L) {
     return KindHelper(L, UICOMP_TOUCHFIELD, P_TOUCHFIELD, "SetTouchfieldZoomPos");
 }
-int L_SpawnEmitterFX(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "SpawnEmitterFX"); }
-int L_ResetEmitter(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "ResetEmitter"); }
+// The emitter of that name in the calling script's screen, or null.
+UICompEmitter* CallerEmitter(lua_State* L) {
+    UIComp* c = CallerComp(L, 1);
+    return c && c->kind == UICOMP_EMITTER ? static_cast<UICompEmitter*>(c) : nullptr;
+}
+
+int L_SpawnEmitterFX(lua_State* L) {
+    UICompEmitter* emitter = CallerEmitter(L);
+    if (!emitter) return 0;
+    UIParticleBurst* effect = UIFXLibrary::CacheFX(Arg(L, 2));
+    emitter->SpawnFX(effect, true, Num(L, 3), Num(L, 4), Num(L, 5), Num(L, 6));
+    return 0;
+}
+
+int L_ResetEmitter(lua_State* L) {
+    if (UICompEmitter* emitter = CallerEmitter(L)) emitter->pool.Reset();
+    return 0;
+}
+
 int L_SetEmitterParticlePoolSize(lua_State* L) {
-    return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "SetEmitterParticlePoolSize");
+    UICompEmitter* emitter = CallerEmitter(L);
+    if (!emitter) return 0;
+    int32_t count = VQS_LuaToInt(L, 2);
+    // The pool clamps the size to 1..65536.
+    emitter->pool.Resize(count);
+    return 0;
 }
 
 int L_MoveComponentToTop(lua_State* L) {

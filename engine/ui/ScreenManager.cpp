@@ -25,6 +25,7 @@
 #include "ui/Localization.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/UIGameHooks.h"
+#include "ui/fx/UIFXLibrary.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
@@ -224,7 +225,7 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     VQI_InstallScreenScriptHooks();
     VQI_RegisterScreenLuaFunctions();
     m.stack.Clear();
-    VQI_UIInitEffectLibrary();
+    UIFXLibrary::Init();
     m.templates = nullptr;
     UISet* templates = GetUISetForScreen("ui/templates.lua", nullptr);
     m.templates = templates;
@@ -262,6 +263,8 @@ void ScreenManager::Shutdown() {
         LuaManager::CloseState(g_autoexec_state);
         g_autoexec_state = nullptr;
     }
+    // The effect library's Lua state goes with the screens' (its records stay in place, empty).
+    UIFXLibrary::Shutdown();
     VQI_SetUITemplates(nullptr);
     delete m.templates;
     m.templates = nullptr;

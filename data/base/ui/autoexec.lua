@@ -11,5 +11,8 @@ CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 -- A panel and a button for the developer UI editor.
 CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
 
+-- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
+CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
+
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
