@@ -24,12 +24,15 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
+#include "ui/fx/UIFXLibrary.h"
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompEditbox.h"
+#include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompImage.h"
 #include "ui/components/UICompListbox.h"
+#include "ui/components/UICompMarker.h"
 #include "ui/components/UICompTextbox.h"
 
 namespace {
@@ -100,7 +103,7 @@ void ReportToolScreenAbsent(bool* reported, const char* what) {
     *reported = true;
     VQ_Log(1, "UI editor: the %s comes with the developer tool screens; not opened.", what);
 }
-bool g_picker_reported, g_properties_reported, g_model_reported, g_effect_reported;
+bool g_picker_reported, g_properties_reported;
 
 // One pixel in the component's position units.
 void PositionStep(const UIComp* c, float* sx, float* sy) {
@@ -181,7 +184,7 @@ void BrowseForFontOrEffect(UIComp* c) {
         return;
     }
     if (emitter) {
-        ReportToolScreenAbsent(&g_effect_reported, "emitter's effect (the UI effect library)");
+        static_cast<UICompEmitter*>(c)->SetFX(UIFXLibrary::CacheFX(part));
         return;
     }
     vq_font_t* font = c->kind == UICOMP_TEXTBOX ? nullptr : VQ_Graphics_GetFont(part);
@@ -189,6 +192,17 @@ void BrowseForFontOrEffect(UIComp* c) {
     if (c->kind == UICOMP_CHECKBOX) static_cast<UICompCheckbox*>(c)->SetFont(font);
     if (c->kind == UICOMP_EDITBOX) static_cast<UICompEditbox*>(c)->SetFont(font);
     if (c->kind == UICOMP_LISTBOX) static_cast<UICompListbox*>(c)->SetFont(font);
+}
+
+void BrowseForModel(UICompModel* model) {
+    nString path = BrowseForFile("Browsing for component model..", "All files|*.*|XML models|*.xml||");
+    if (path.IsEmpty()) return;
+    const char* part = PartUnderData(path.Get(), false);
+    if (!part) {
+        VQ_Popup(1, "The file needs to be located under 'data*' directory.\nFile you browsed was: '%s'", path.Get());
+        return;
+    }
+    model->SetModel(part);
 }
 
 void Browse(UIComp* c) {
@@ -200,8 +214,7 @@ void Browse(UIComp* c) {
             BrowseForButtonImage(c);
             break;
         case UICOMP_MODEL:
-            BrowseForFile("Browsing for component model..", "All files|*.*|XML models|*.xml||");
-            ReportToolScreenAbsent(&g_model_reported, "model component's model");
+            BrowseForModel(static_cast<UICompModel*>(c));
             break;
         case UICOMP_CHECKBOX:
         case UICOMP_EDITBOX:

@@ -21,6 +21,8 @@
 #include "filesystem/FileSystemSetup.h"
 #include "script/LuaManager.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompEmitter.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -462,6 +464,20 @@ TEST_F(UIEditorTest, BrowsingTakesOnlyFilesUnderTheDataFolder) {
     // The report's two lines, the path with its backslashes made slashes.
     EXPECT_EQ(CountLog("The file needs to be located under 'data*' directory."), 1);
     EXPECT_EQ(CountLog("File you browsed was: 'C:/art/logo.png'"), 1);
+}
+
+// B on an emitter takes the browsed effect from the UI effect library (the part after "data/").
+TEST_F(UIEditorTest, BrowsingAnEmitterTakesTheEffectFromTheLibrary) {
+    WriteData("fxs/browsed.lua", "PartBurstParm (\"num_parts\", 3);\n");
+    Screen* s = PushEdited((std::string(kLayout) + "CreateComp (\"Emitter\", \"sparks\");\n").c_str());
+    auto* emitter = static_cast<UICompEmitter*>(s->ui_set->FindComp("sparks"));
+    ASSERT_NE(emitter, nullptr);
+    ScreenManager::Data().editor_hover_comp = emitter;
+    g_host.file_answer = "/home/me/game/data/fxs/browsed.lua";
+    Press('B');
+    EXPECT_EQ(g_host.calls.back(), "OpenFileDialog(All files|*.*|Lua effect scripts|*.lua||)");
+    ASSERT_NE(emitter->effect, nullptr);
+    EXPECT_EQ(emitter->effect, UIFXLibrary::CacheFX("fxs/browsed.lua"));
 }
 
 // Every editor key and drag in a fixed pseudo-random order, with modifiers: the layout stays a
