@@ -138,6 +138,7 @@ bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(
 void WidgetClick(UIComp* c) {
     if (c) ScreenManager::ClickComp(c, c->ui_set);
 }
+UIComp* WidgetCompAtPosition(Screen* screen, float x, float y) { return ScreenManager::GetCompAtPosition(x, y, screen); }
 
 // The control interface mapped texts follow: a connected gamepad, else the mouse, touch or the
 // keyboard, in that order of what the program supports.
@@ -215,6 +216,8 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     widget_hooks.cursor_locked_to = WidgetCursorLockedTo;
     widget_hooks.is_focused = WidgetIsFocused;
     widget_hooks.click = WidgetClick;
+    widget_hooks.comp_at_position = WidgetCompAtPosition;
+    widget_hooks.lock_cursors_away = ScreenManager::LockCursorsAway;
     UIWidget_SetHooks(&widget_hooks);
     LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
     LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);
@@ -273,6 +276,7 @@ void ScreenManager::Shutdown() {
     for (int i = 0; i < m.screenshot_history.Count(); ++i) VQ_Graphics_ReleaseBitmap(m.screenshot_history[i]);
     if (m.stack_color_target) VQ_Graphics_ReleaseBitmap(m.stack_color_target);
     if (m.stack_depth_target) VQ_Graphics_ReleaseBitmap(m.stack_depth_target);
+    delete m.placeholder;
     delete g_data;
     g_data = nullptr;
 }
