@@ -59,11 +59,10 @@ const char* EventText(const vq_event_t* e, int offset) {
     return text ? text : "";
 }
 
-// The components that received the event being handled as a cursor's focus: the delivery to the
-// top screen's components skips them, so that no component sees one event twice (a drag would
-// count twice).
+// The components one event already reached, so that none sees it twice when several cursors (or a
+// cursor and the delivery to the top screen) lead to it: a drag, a key or a wheel would count twice.
 struct ServedComponents {
-    const UIComp* list[UI_CURSOR_COUNT];
+    const UIComp* list[2 * UI_CURSOR_COUNT];
     int count = 0;
     bool Has(const UIComp* c) const {
         for (int i = 0; i < count; ++i) {
@@ -72,9 +71,12 @@ struct ServedComponents {
         return false;
     }
     void Add(const UIComp* c) {
-        if (count < UI_CURSOR_COUNT && !Has(c)) list[count++] = c;
+        if (count < 2 * UI_CURSOR_COUNT && !Has(c)) list[count++] = c;
     }
-} g_served;
+};
+// The focus components that received the event being handled; the delivery to the top screen's
+// components skips them.
+ServedComponents g_served;
 
 struct ServedScope {
     ~ServedScope() { g_served.count = 0; }
@@ -156,9 +158,13 @@ void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
         ScreenManager::FocusAndClickComp(&m.cursors[0], c, top->ui_set);
         break;
     }
+    // Cursors may share a focus (the pointer's click and the keyboard cursor): one key, one press.
+    ServedComponents edited;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->kind == UICOMP_EDITBOX) focus->OnKeyPress(key);
+        if (!focus || focus->kind != UICOMP_EDITBOX || edited.Has(focus)) continue;
+        edited.Add(focus);
+        focus->OnKeyPress(key);
     }
 }
 
@@ -169,10 +175,18 @@ void RouteWheel(const vq_event_t* event) {
     // NaN and amounts past the int range pass nothing.
     double scaled = (double)y * 120.0;
     int amount = isfinite(scaled) && fabs(scaled) < 2147483647.0 ? (int)scaled : 0;
+    // A component under or focused by several cursors scrolls once.
+    ServedComponents wheeled;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UICursor& c = m.cursors[i];
-        if (c.over) c.over->OnMouseWheel(amount);
-        if (c.focus && c.focus != c.over) c.focus->OnMouseWheel(amount);
+        if (c.over && !wheeled.Has(c.over)) {
+            wheeled.Add(c.over);
+            c.over->OnMouseWheel(amount);
+        }
+        if (c.focus && c.focus != c.over && !wheeled.Has(c.focus)) {
+            wheeled.Add(c.focus);
+            c.focus->OnMouseWheel(amount);
+        }
     }
 }
 
