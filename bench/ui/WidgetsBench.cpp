@@ -44,7 +44,6 @@ namespace {
 
 const int kEntries = 5000;
 
-
 std::string EntryText(int i) { return "Text number " + std::to_string(i) + " of the gallery"; }
 
 // The world with the widgets' files and a language of 5,000 entries ("bn") in its res:// folder.

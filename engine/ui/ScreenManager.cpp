@@ -138,7 +138,9 @@ bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(
 void WidgetClick(UIComp* c) {
     if (c) ScreenManager::ClickComp(c, c->ui_set);
 }
-UIComp* WidgetCompAtPosition(Screen* screen, float x, float y) { return ScreenManager::GetCompAtPosition(x, y, screen); }
+UIComp* WidgetCompAtPosition(Screen* screen, float x, float y) {
+    return ScreenManager::GetCompAtPosition(x, y, screen);
+}
 
 // The control interface mapped texts follow: a connected gamepad, else the mouse, touch or the
 // keyboard, in that order of what the program supports.
