@@ -34,6 +34,7 @@
 namespace {
 
 bool g_started = false;
+vqtest::RecordingRenderer* g_renderer = nullptr;
 const char* g_first_screen = nullptr;
 bool g_has_lists = false;
 
@@ -66,6 +67,7 @@ void Start() {
     caps.default_shader = [] { return VQR_CreateBuiltinDefaultShader(64, 32); };
     caps.distance_field_shader = [] { return VQR_CreateBuiltinDistanceFieldShader(64, 32); };
     vqtest::RecordingRenderer* renderer = new vqtest::RecordingRenderer(caps);
+    g_renderer = renderer;
     VQG_SetDisplaySource(Display);
     VQG_SetRenderer(renderer);
     VQG_StartShaderTranslator(renderer, false);
@@ -96,6 +98,7 @@ void ResetStack(uint8_t header) {
     ScreenManager::ResetCursors();
     VQI_ResetInputState();
     g_clipboard[0] = 0;
+    g_renderer->ClearCalls();  // the renderer's record of calls would grow with every run
     bool lists = g_has_lists && (header & 1);
     Screen* screen = Screen::GetScreen(lists ? "GalleryLists" : g_first_screen);
     ScreenManager::PushScreen(screen, 0);
