@@ -33,7 +33,7 @@ enum {
     VQ_EVENT_USER = 43,           // int32 4: pad; pointer 8: kind (1 signed in, 0 signed out); byte 16: primary user
     VQ_EVENT_OWNED_TEXT_44 = 44,  // pointer 8: owned text
     VQ_EVENT_UNSAFE_AREA = 45,    // four int32 rectangles at 4, 20, 36, 52
-    VQ_EVENT_APP_MESSAGE = 63,    // pointer 8: static text; pointer 16 for "MAIL_APP"
+    VQ_EVENT_APP_MESSAGE = 63,    // pointer 8: static text; "MAIL_APP": 16; "FILE_DRAGGED": owned 16 path, 24 "x,y"
 };
 
 // 72 bytes: type, a 4-byte small payload, 64 bytes of payload. Always travels by value.
@@ -85,6 +85,10 @@ vq_event_t* VQ_InitEvent(vq_event_t* event, int type);
 // Any thread: appends a copy to the general queue under RESOURCE_QUEUE.
 void VQI_PushEventToQueue(const vq_event_t* event);
 void VQ_PostEvent(const vq_event_t* event);
+
+// Any thread: a file dropped on the window at (x, y) in window pixels, as event 63 "FILE_DRAGGED"
+// with owned copies of the path (16) and of "x,y" (24).
+void VQI_PostFileDropEvent(const char* path, int x, int y);
 
 // Main thread (host input handlers): console key, console, key state, then the input queue.
 void VQI_PostInputEvent(const vq_event_t* event);

@@ -40,10 +40,9 @@ UIComp* CallerComp(lua_State* L, int index) {
 }
 
 // Functions whose component kinds come later: they log once and do nothing.
-enum Pending { P_LISTBOX, P_TOUCHFIELD, P_EMITTER, P_PATH, P_CURSORS, P_Z_ORDER, P_REINIT, P_COUNT };
+enum Pending { P_EMITTER, P_CURSORS, P_Z_ORDER, P_REINIT, P_COUNT };
 std::atomic<bool> g_pending_reported[P_COUNT];
-const char* const kPendingText[P_COUNT] = {
-    "list boxes", "touch fields", "emitters", "paths", "cursor input", "the UI editor's z-order", "engine re-init"};
+const char* const kPendingText[P_COUNT] = {"emitters", "cursor input", "the UI editor's z-order", "engine re-init"};
 
 void ReportPending(Pending which, const char* function) {
     if (!g_pending_reported[which].exchange(true))
@@ -182,8 +181,9 @@ int L_MoveComponentToTop(lua_State* L) {
 }
 
 int L_ChangeCompZOrder(lua_State* L) {
-    ReportPending(P_Z_ORDER, "ChangeCompZOrder");
-    lua_pushboolean(L, 0);
+    float steps = Num(L, 2);
+    int delta = !(steps == steps) ? 0 : steps > 1e6f ? 1000000 : steps < -1e6f ? -1000000 : (int)steps;
+    lua_pushboolean(L, ScreenManager::ChangeCompZOrder(CallerComp(L, 1), delta));
     return 1;
 }
 

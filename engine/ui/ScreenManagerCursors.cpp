@@ -186,15 +186,6 @@ void ScreenManager::SetCursorOverComp(UICursor* cursor, UIComp* component) {
         component->screen->OnCompCursorEnter(cursor, component);
 }
 
-UIComp* ScreenManager::GetCompAtPosition(float x, float y, Screen* screen) {
-    if (!screen || !screen->ui_set) return nullptr;
-    const nArray<UIComp*>& comps = screen->ui_set->components;
-    for (int i = comps.Count() - 1; i >= 0; --i) {
-        if (comps[i]->HitTest(x, y)) return comps[i];
-    }
-    return nullptr;
-}
-
 void ScreenManager::LockCursorsAway(const UIComp* only_from) {
     ScreenManagerData& m = Data();
     bool held[UI_CURSOR_COUNT] = {};

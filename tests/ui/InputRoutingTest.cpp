@@ -739,7 +739,7 @@ TEST_F(GalleryListsTest, TheMapScrollsPastTheThresholdAndTakesTheCursorsAway) {
     float l, t;
     map->GetTopLeft(&l, &t);
     float x = l + 120, y = t + 250;  // over the first tile
-    ASSERT_EQ(ScreenManager::GetCompAtPosition(x, y, map->screen), Comp("GalleryLists", "Tile_0"));
+    ASSERT_EQ(ScreenManager::GetCompAtPosition(map->screen, x, y), Comp("GalleryLists", "Tile_0"));
     Press(x, y);
     ScreenManager::Update(0.02f);
     Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 9, 0, 0));
@@ -911,9 +911,9 @@ TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibility) {
     BoxComp* below = Add(s, "Below", 0, 0, 100, 100);
     BoxComp* above = Add(s, "Above", 50, 50, 100, 100);
     above->visible = false;
-    EXPECT_EQ(ScreenManager::GetCompAtPosition(60, 60, s), above);
-    EXPECT_EQ(ScreenManager::GetCompAtPosition(10, 10, s), below);
-    EXPECT_EQ(ScreenManager::GetCompAtPosition(300, 300, s), nullptr);
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 60, 60), above);
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 10, 10), below);
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 300, 300), nullptr);
     EXPECT_EQ(UIWidget_CompAtPosition(s, 60, 60), above);
 }
 

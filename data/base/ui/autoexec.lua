@@ -9,5 +9,8 @@ CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 CreateScreen ("GalleryLists", "ui/gallery/lists.lua");
 
+-- A panel and a button for the developer UI editor.
+CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
+
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
