@@ -13,7 +13,6 @@
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
-#include "ui/components/UICompTouchField.h"
 #include "ui/components/UIWidget.h"
 
 bool AllScreensPreloaded = false;
@@ -255,12 +254,13 @@ void Screen::DrawComps() {
 void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
     if (!component) return;
     // Inside a touch field that clips its content: only the field's visible area.
-    UICompTouchField* field = static_cast<UICompTouchField*>(UIComp::FindClippingTouchField(component));
+    UIComp* field = UIComp::FindClippingTouchField(component);
     if (field) {
         float left = 0, top = 0;
         field->GetTopLeft(&left, &top);
-        int width = UIWidget_ToInt(field->view_width * field->dynamic_scale);
-        int height = UIWidget_ToInt(field->view_height * field->dynamic_scale);
+        // A touch field's unscaled size is its view (content units).
+        int width = UIWidget_ToInt(field->unscaled_width * field->dynamic_scale);
+        int height = UIWidget_ToInt(field->unscaled_height * field->dynamic_scale);
         VQ_Graphics_PushScissorRectangle(left > 0 ? UIWidget_ToInt(left) : 0, top > 0 ? UIWidget_ToInt(top) : 0,
                                          width > 1 ? width : 1, height > 1 ? height : 1);
     }
