@@ -906,7 +906,7 @@ TEST_F(InputRoutingTest, ScrollingContainersLockTheCursorsToThePlaceholder) {
     EXPECT_TRUE(s->clicked.empty());
 }
 
-TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibility) {
+TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibilityAndTheDebugToggleIsCtrlR) {
     InputScreen* s = Push("At");
     BoxComp* below = Add(s, "Below", 0, 0, 100, 100);
     BoxComp* above = Add(s, "Above", 50, 50, 100, 100);
@@ -915,6 +915,11 @@ TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibility) {
     EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 10, 10), below);
     EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 300, 300), nullptr);
     EXPECT_EQ(UIWidget_CompAtPosition(s, 60, 60), above);
+    // The developer toggle of CONTROL+R, which makes touch fields refresh their layout every frame.
+    EXPECT_FALSE(UIWidget_DebugToggle());
+    ScreenManager::Data().window_resize_enabled = true;
+    EXPECT_TRUE(UIWidget_DebugToggle());
+    ScreenManager::Data().window_resize_enabled = false;
 }
 
 }  // namespace
