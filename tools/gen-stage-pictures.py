@@ -255,6 +255,28 @@ def ui_pictures(out):
         lambda x, y: (255, 230, 150, 255 * (1 - smooth(math.hypot(x - 7.5, y - 7.5) / 8.0))))
     png(os.path.join(gfx, "trail.png"), 16, 8,
         lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 3.5) / 4.0))))
+
+
+def list_pictures(out):
+    """The list, text entry and scrolling widgets of the gallery's lists screen."""
+    gfx = os.path.join(out, "ui", "gfx")
+    png(os.path.join(gfx, "editbox-9patch.png"), 48, 48,
+        framed(48, 12, (12, 14, 22, 240), (36, 42, 60, 245), (140, 150, 190, 255), radius=4))
+    png(os.path.join(gfx, "caret.png"), 3, 26, lambda x, y: (240, 240, 250, 255 if 1 <= y <= 24 else 0))
+    png(os.path.join(gfx, "listbox-frame.png"), 64, 64,
+        framed(64, 16, (14, 18, 28, 235), (30, 36, 52, 240), (100, 110, 150, 255), radius=6))
+    # One line of fonts/medium.mft (23 pixels) across the list's 300-pixel content.
+    png(os.path.join(gfx, "listbox-selection.png"), 300, 23,
+        lambda x, y: (60, 120, 220, 170 if 12 <= x < 288 else 0))
+    png(os.path.join(gfx, "dropdown-9patch.png"), 48, 48,
+        framed(48, 12, (24, 30, 44, 245), (44, 54, 78, 250), (160, 170, 210, 255), radius=4))
+    # A flag of three stripes for the warp grid's wind.
+    png(os.path.join(gfx, "flag.png"), 64, 48,
+        lambda x, y: ((220, 60, 50) if y < 16 else (240, 240, 235) if y < 32 else (50, 90, 200)) + (255,))
+    # The map's tiles: one flat magenta that nothing else on the lists screen uses.
+    png(os.path.join(gfx, "map-tile.png"), 64, 64, lambda x, y: (230, 0, 230, 255), opaque=True)
+
+
 def bordered_bar(width, height, colour, border):
     """A flat bar with a one-pixel lighter border."""
 
@@ -330,6 +352,7 @@ def main():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
     ui_pictures(out)
+    list_pictures(out)
     framework_pictures(out)
 
 

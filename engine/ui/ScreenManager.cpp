@@ -134,6 +134,8 @@ uint32_t WidgetUIClock() { return (uint32_t)ScreenManager::Data().ui_clock_ms; }
 const char* WidgetScreenName(Screen* screen) { return screen ? screen->name.Get() : ""; }
 
 bool WidgetEditMode() { return ScreenManager::Data().edit_mode; }
+// The developer toggle CONTROL+R flips: the window-resize mode.
+bool WidgetDebugToggle() { return ScreenManager::Data().window_resize_enabled; }
 bool WidgetIsTopScreen(Screen* screen) { return screen && ScreenManager::PeekScreen(0) == screen; }
 bool WidgetCursorLockedTo(const UIComp* c) { return ScreenManager::IsCursorLockedTo(c); }
 bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(c); }
@@ -219,6 +221,8 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     widget_hooks.click = WidgetClick;
     widget_hooks.edit_mode = WidgetEditMode;
     widget_hooks.comp_at_position = ScreenManager::GetCompAtPosition;
+    widget_hooks.lock_cursors_away = ScreenManager::LockCursorsAway;
+    widget_hooks.debug_toggle = WidgetDebugToggle;
     UIWidget_SetHooks(&widget_hooks);
     LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
     LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);
@@ -279,6 +283,7 @@ void ScreenManager::Shutdown() {
     for (int i = 0; i < m.screenshot_history.Count(); ++i) VQ_Graphics_ReleaseBitmap(m.screenshot_history[i]);
     if (m.stack_color_target) VQ_Graphics_ReleaseBitmap(m.stack_color_target);
     if (m.stack_depth_target) VQ_Graphics_ReleaseBitmap(m.stack_depth_target);
+    delete m.placeholder;
     delete g_data;
     g_data = nullptr;
 }

@@ -99,6 +99,9 @@ struct ScreenManagerData {
     bool input_blocked = false;
     nArray<PopupMessage> popup_queue;
     UICursor* last_click_cursor = nullptr;
+    // The plain component scrolling containers lock the cursors to while they move, so that no
+    // real component keeps hover, press or release (owned; made on first use).
+    UIComp* placeholder = nullptr;
     int& loading_indicator_requests = LoadingBusyCount;
     float loading_indicator_alpha = 0;
     float ui_origin[3] = {0, 0, 0};
@@ -210,6 +213,10 @@ public:
     // The input source holding accept for a player (-1 any): 2 RETURN, 3 + pad for a pad's A; 0 none.
     static int GetAcceptInput(int player);
     static void SetCursorOverComp(UICursor* cursor, UIComp* component);
+    // Scrolling containers take the cursors away from their children: every cursor record is reset
+    // and every active cursor locked to the placeholder. With a container, only when an active
+    // cursor is locked to it or to one of its descendants, and only those that held something.
+    static void LockCursorsAway(const UIComp* only_from);
     static void SetGamepadCursorsOverComponent(UIComp* component);
     static void LockCursor(UICursor* cursor, UIComp* component);
     // Focus through the pointer cursor (record 0).

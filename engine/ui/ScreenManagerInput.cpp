@@ -28,9 +28,11 @@
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
@@ -56,6 +58,29 @@ const char* EventText(const vq_event_t* e, int offset) {
     const char* text = (const char*)VQ_EventGetPointer(e, offset);
     return text ? text : "";
 }
+
+// The components one event already reached, so that none sees it twice when several cursors (or a
+// cursor and the delivery to the top screen) lead to it: a drag, a key or a wheel would count twice.
+struct ServedComponents {
+    const UIComp* list[2 * UI_CURSOR_COUNT];
+    int count = 0;
+    bool Has(const UIComp* c) const {
+        for (int i = 0; i < count; ++i) {
+            if (list[i] == c) return true;
+        }
+        return false;
+    }
+    void Add(const UIComp* c) {
+        if (count < 2 * UI_CURSOR_COUNT && !Has(c)) list[count++] = c;
+    }
+};
+// The focus components that received the event being handled; the delivery to the top screen's
+// components skips them.
+ServedComponents g_served;
+
+struct ServedScope {
+    ~ServedScope() { g_served.count = 0; }
+};
 
 std::vector<Screen*> StackCopy() {
     ScreenManagerData& m = ScreenManager::Data();
@@ -133,9 +158,13 @@ void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
         ScreenManager::FocusAndClickComp(&m.cursors[0], c, top->ui_set);
         break;
     }
+    // Cursors may share a focus (the pointer's click and the keyboard cursor): one key, one press.
+    ServedComponents edited;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->kind == UICOMP_EDITBOX) focus->OnKeyPress(key);
+        if (!focus || focus->kind != UICOMP_EDITBOX || edited.Has(focus)) continue;
+        edited.Add(focus);
+        focus->OnKeyPress(key);
     }
 }
 
@@ -146,10 +175,18 @@ void RouteWheel(const vq_event_t* event) {
     // NaN and amounts past the int range pass nothing.
     double scaled = (double)y * 120.0;
     int amount = isfinite(scaled) && fabs(scaled) < 2147483647.0 ? (int)scaled : 0;
+    // A component under or focused by several cursors scrolls once.
+    ServedComponents wheeled;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UICursor& c = m.cursors[i];
-        if (c.over) c.over->OnMouseWheel(amount);
-        if (c.focus && c.focus != c.over) c.focus->OnMouseWheel(amount);
+        if (c.over && !wheeled.Has(c.over)) {
+            wheeled.Add(c.over);
+            c.over->OnMouseWheel(amount);
+        }
+        if (c.focus && c.focus != c.over && !wheeled.Has(c.focus)) {
+            wheeled.Add(c.focus);
+            c.focus->OnMouseWheel(amount);
+        }
     }
 }
 
@@ -310,15 +347,20 @@ void StepNavigationCursors(float dt) {
     }
 }
 
-// One screen's component under a cursor, testing the last drawn first. Open drop-down lists, which
-// lie over everything, are tested before the rest once that widget exists.
+bool IsOpenDropDownList(const UIComp* c) {
+    return c->kind == UICOMP_DROPDOWNLIST && static_cast<const UICompDropDownList*>(c)->open;
+}
+
+// One screen's component under a cursor, testing the last drawn first. An open drop-down list lies
+// over everything: open ones are tested before the rest.
 UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
     ScreenManagerData& m = ScreenManager::Data();
     if (!screen->ui_set) return nullptr;
     const float x = cursor->position[0], y = cursor->position[1];
     const nArray<UIComp*>& comps = screen->ui_set->components;
-    for (int i = comps.Count() - 1; i >= 0; --i) {
-        UIComp* c = comps[i];
+    for (int n = comps.Count(), k = 2 * n - 1; k >= 0; --k) {
+        UIComp* c = comps[k % n];
+        if (IsOpenDropDownList(c) != (k >= n)) continue;
         if (m.edit_mode) {
             if (!c->HitTest(x, y)) continue;
             if (!c->IsVisibleInChain() && !VQ_GetKeyState(KEY_SHIFT)) continue;
@@ -331,7 +373,7 @@ UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
         }
         // Inside a clipping touch field only what the field shows can be hit.
         UIComp* field = UIComp::FindClippingTouchField(c);
-        if (field && !field->HitTest(x, y)) continue;
+        if (field && !static_cast<UICompTouchField*>(field)->IsPointInside(x, y)) continue;
         return c;
     }
     return nullptr;
@@ -378,7 +420,9 @@ void ScreenManager::HandlePointerEvent(const vq_event_t* event) {
     ScreenManagerData& m = Data();
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->IsInteractive()) focus->OnPointerEvent(event);
+        if (!focus || g_served.Has(focus) || !focus->IsInteractive()) continue;
+        g_served.Add(focus);
+        focus->OnPointerEvent(event);
     }
     UICursor& c = m.cursors[0];
     int index = VQ_EventGetPointerIndex(event);
@@ -456,7 +500,7 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
     if (UISet* set = screen->ui_set) {
         for (int i = 0; i < set->components.Count(); ++i) {
             UIComp* c = set->components[i];
-            if (c->visible && c->IsVisibleInChain()) c->OnPointerEvent(event);
+            if (c->visible && !g_served.Has(c) && c->IsVisibleInChain()) c->OnPointerEvent(event);
         }
     }
     vq_program_t* program = VQI_GetCurrentProgram();
@@ -503,6 +547,7 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
 int ScreenManager::HandleEvent(const vq_event_t* event) {
     ScreenManagerData& m = Data();
     if (!event) return 0;
+    ServedScope served;
     if (!m.edit_mode && !m.input_blocked) {
         if (event->type == VQ_EVENT_KEY_DOWN && event->small.i == KEY_Q && VQ_GetKeyState(KEY_CONTROL))
             m.fast_forward = !m.fast_forward;
@@ -673,6 +718,11 @@ nString ScreenManager::GetCompText(UIComp* component) {
         case UICOMP_TEXTBOX: {
             const char* t = static_cast<UICompTextbox*>(component)->text;
             text.Set(t ? t : "");
+            break;
+        }
+        case UICOMP_DROPDOWNLIST: {
+            DropDownListLine* line = static_cast<UICompDropDownList*>(component)->GetSelectedLine();
+            if (line) text.Set(line->text.Get());
             break;
         }
         default:

@@ -7,6 +7,7 @@ CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
 -- The widget gallery: a menu of buttons and the options of every everyday widget.
 CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
+CreateScreen ("GalleryLists", "ui/gallery/lists.lua");
 
 -- A panel and a button for the developer UI editor.
 CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
