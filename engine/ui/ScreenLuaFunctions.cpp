@@ -41,21 +41,14 @@ UIComp* CallerComp(lua_State* L, int index) {
     return set ? set->FindComp(Arg(L, index)) : nullptr;
 }
 
-// Functions whose component kinds come later: they log once and do nothing.
-enum Pending { P_EMITTER, P_CURSORS, P_Z_ORDER, P_REINIT, P_COUNT };
+// Without a program or a host that re-initialises there is nothing to do: said once.
+enum Pending { P_REINIT, P_COUNT };
 std::atomic<bool> g_pending_reported[P_COUNT];
-const char* const kPendingText[P_COUNT] = {"emitters", "cursor input", "the UI editor's z-order", "engine re-init"};
+const char* const kPendingText[P_COUNT] = {"engine re-init"};
 
 void ReportPending(Pending which, const char* function) {
     if (!g_pending_reported[which].exchange(true))
-        VQ_Log(1, "%s: %s are not available yet.", function, kPendingText[which]);
-}
-
-// A kind-specific helper: acts only on a component of that kind, which no kind builds yet.
-int KindHelper(lua_State* L, int32_t kind, Pending which, const char* function) {
-    UIComp* c = CallerComp(L, 1);
-    if (c && c->kind == kind) ReportPending(which, function);
-    return 0;
+        VQ_Log(1, "%s: %s is not available here.", function, kPendingText[which]);
 }
 
 int L_LoadUI(lua_State* L) {
@@ -187,9 +180,6 @@ int L_ResetEmitter(lua_State* L) {
     return 0;
 }
 
-
-int L_SpawnEmitterFX(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "SpawnEmitterFX"); }
-int L_ResetEmitter(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "ResetEmitter"); }
 int L_SetEmitterParticlePoolSize(lua_State* L) {
     UICompEmitter* emitter = CallerEmitter(L);
     if (!emitter) return 0;

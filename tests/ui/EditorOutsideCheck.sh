@@ -5,7 +5,8 @@
 #   holds CONTROL and presses S  -> user://screenshot-001-1024x768.png, every pixel opaque;
 #   (the probe posts the console line PushScreen("GalleryEffects", 0), which the host's keys
 #   cannot type: they type characters without SHIFT)
-#                                -> "Entered 'PushScreen("GalleryEffects", 0)'";
+#                                -> "Entered 'PushScreen("GalleryEffects", 0)'", then PopScreen() so
+#                                   GalleryEdit is on top again;
 #   holds CONTROL and presses E  -> edit mode; a click on "button7" selects it;
 #   presses C and S              -> "Exporting UISet to '...'" and the copy's ui/gallery/edit.lua
 #                                   holds CreateComp ("Button", "button8");
@@ -41,7 +42,7 @@ cat > "$user/where.lua" <<'LUA'
 local x, y = GetProperty ("/GalleryEdit/button7:center_position")
 Print ("Editor check: button7 " .. math.floor (x) .. " " .. math.floor (y) .. " end")
 LUA
-printf '1 ui GalleryEdit\n30 lua user://where.lua\n40 console PushScreen("GalleryEffects", 0)\n' > "$work/probe.txt"
+printf '1 ui GalleryEdit\n30 lua user://where.lua\n40 console PushScreen("GalleryEffects", 0)\n50 console PopScreen()\n' > "$work/probe.txt"
 before=$(cd "$root" && git status --porcelain data 2>/dev/null)
 
 timeout 170 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
@@ -58,7 +59,8 @@ timeout 170 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     chord() { xdotool keydown ctrl && sleep 0.3 && xdotool key "$1" && sleep 0.3 && xdotool keyup ctrl; }
     chord s && kvorn_wait_line "Saving screenshot 1024x768." 30 && step=2 &&
         kvorn_until 30 test -s "$1/user/screenshot-001-1024x768.png" && sleep 0.5 && step=3 &&
-        kvorn_wait_line "Entered '"'"'PushScreen(\"GalleryEffects\", 0)'"'"'" 30 && step=4 &&
+        kvorn_wait_line "Entered '"'"'PushScreen(\"GalleryEffects\", 0)'"'"'" 30 &&
+        kvorn_wait_line "Entered '"'"'PopScreen()'"'"'" 30 && sleep 1 && step=4 &&
         chord e && sleep 1 && step=5 &&
         xdotool mousemove --window "$window" "$3" "$4" && sleep 0.3 && xdotool click 1 && sleep 0.5 &&
         xdotool key c && sleep 0.3 && xdotool key s && kvorn_wait_line "Exporting UISet to '"'"'" 30 && step=0
