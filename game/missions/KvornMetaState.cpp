@@ -28,7 +28,8 @@ int64_t UpgradeFactor(int32_t level, bool ability) {
     float x = (float)level + 2.0f;
     float power = ability ? x * x * std::sqrt(x) : std::pow(x, 2.25f);
     double floored = std::floor((double)power);
-    return floored > 4.0e12 ? (int64_t)4.0e12 : (int64_t)floored;
+    // Past 2^31 every price saturates anyway; the cap keeps cost x factor inside 64 bits.
+    return floored > 2147483648.0 ? (int64_t)2147483648LL : (int64_t)floored;
 }
 
 }  // namespace
@@ -207,7 +208,6 @@ int32_t KvornMetaState::UpgradeCost(const char* arrayId, const char* category, c
                                        "weapons.xml upgrade_cost");
     int32_t level = MetaText::ReadCount(Get(category, id, "upgrade_level"), 0, "upgrade_level");
     int64_t factor = UpgradeFactor(level, ability);
-    // Both factors are below 2^42, so the product stays inside 64 bits before it saturates.
     int64_t product = cost * factor;
     if (product > 2147483647LL) return 2147483647;
     return MetaText::Saturate(product / 100 * 100 + 100);
