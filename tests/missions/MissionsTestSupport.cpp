@@ -6,6 +6,7 @@
 #include "../script/LuaTestSupport.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/LevelScaling.h"
+#include "actors/WeaponType.h"
 #include "missions/ExperienceCurve.h"
 #include "missions/MetaText.h"
 
@@ -32,6 +33,7 @@ std::string Start(const char* features) {
 
 void Finish() {
     EnhancementManager::ClearCatalogue();
+    WeaponType::DeleteAll();
     MetaText::SetDataFolder("");
     fwtest::Finish();
 }
