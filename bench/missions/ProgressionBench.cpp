@@ -37,8 +37,8 @@ struct Fixture {
                 std::string medals = (m + d) % 3 ? "SWIFT=60,UNTOUCHED,KILL_X_ENEMIES=12" : "UNTOUCHED";
                 profile->SetValue(category.c_str(), mission.c_str(), "medals", medals.c_str());
                 profile->SetValue(category.c_str(), mission.c_str(), "best_time", std::to_string(2000 + m).c_str());
-                profile->SetValue("KVORN_SPAWN_IDS", mission.c_str(), ("DIFFICULTY_" + std::to_string(d) + "_guard").c_str(),
-                                  "1");
+                profile->SetValue("KVORN_SPAWN_IDS", mission.c_str(),
+                                  ("DIFFICULTY_" + std::to_string(d) + "_guard").c_str(), "1");
             }
         }
         // The same values as plain texts, in the profile's own order.

@@ -49,14 +49,16 @@ void LoadSlots(int first, int last) {
             VQ_Log(0, "LevelScaling: the game settings are not available yet; the tuning keeps its defaults.");
         return;
     }
-    for (int slot = first; slot <= last; ++slot) s_tuning[slot] = s_floatReader(kSlots[slot].setting, kSlots[slot].fallback);
+    for (int slot = first; slot <= last; ++slot)
+        s_tuning[slot] = s_floatReader(kSlots[slot].setting, kSlots[slot].fallback);
 }
 
 // The player records that hold stat levels and roles come with the player subsystem; until then no
 // actor belongs to a player.
 void ReportNoPlayers() {
     if (!s_playersReported.exchange(true))
-        VQ_Log(0, "LevelScaling: player records are not available yet; actor weapon values use no stat levels or role.");
+        VQ_Log(0,
+               "LevelScaling: player records are not available yet; actor weapon values use no stat levels or role.");
 }
 
 float Per100(int slot, int level) {

@@ -79,8 +79,7 @@ std::string ExpandTextMarkup(const char* text, bool plain) {
 }
 
 float GetPlayerExplosivesDamageMultiplier(const Actor* actor) {
-    if (!actor || !(actor->hitPoints > 0.0f) || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE))
-        return 1.0f;
+    if (!actor || !(actor->hitPoints > 0.0f) || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return 1.0f;
     // A hero's upgrades and role live in his player record, which comes with the player subsystem.
     if (!s_playersReported.exchange(true))
         VQ_Log(0, "Player records are not available yet; weapons get no explosives-damage bonus.");

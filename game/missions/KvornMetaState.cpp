@@ -65,13 +65,15 @@ void KvornMetaState::Init() {
 }
 
 void KvornMetaState::InitNewProfile() {
-    static const char* const kFeatures[] = {"System", "Missions", "Cyberware", "Weapons", "DIFFICULTY_0", "MeleeAttack"};
+    static const char* const kFeatures[] = {"System",  "Missions",     "Cyberware",
+                                            "Weapons", "DIFFICULTY_0", "MeleeAttack"};
     for (const char* feature : kFeatures) SetFeatureEnabled(feature, true);
     VirtualCurrency::AddVirtualCurrency("CREDITS", 500);
     VirtualCurrency::AddVirtualCurrency("LIFETIME_CREDITS", 500);
     PurchaseEnhancementSlot("CYBERWARE", 0);
     int count = EnhancementManager::GetNumberOfEnhancements();
-    for (int i = 0; i < 3 && i < count; ++i) SetEnhancementPurchased(EnhancementManager::GetEnhancementByIndex(i)->GetId(), true);
+    for (int i = 0; i < 3 && i < count; ++i)
+        SetEnhancementPurchased(EnhancementManager::GetEnhancementByIndex(i)->GetId(), true);
     PurchaseEnhancementSlot("WEAPON_MODS", 0);
 
     const char* weapon = NodeIdAt(Weapons()->GetArray("WEAPONS"), 0);
@@ -94,7 +96,8 @@ void KvornMetaState::InitNewProfile() {
 
 void KvornMetaState::UnlockAllItems() {
     int count = EnhancementManager::GetNumberOfEnhancements();
-    for (int i = 0; i < count; ++i) SetEnhancementPurchased(EnhancementManager::GetEnhancementByIndex(i)->GetId(), true);
+    for (int i = 0; i < count; ++i)
+        SetEnhancementPurchased(EnhancementManager::GetEnhancementByIndex(i)->GetId(), true);
     DMArray* weapons = Weapons()->GetArray("WEAPONS");
     for (int i = 0; weapons && i < weapons->GetNumberOfNodes(); ++i) SetWeaponPurchased(NodeIdAt(weapons, i), true);
     DMArray* abilities = Weapons()->GetArray("ABILITIES");

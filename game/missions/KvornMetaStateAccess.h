@@ -56,8 +56,6 @@ inline std::string GroupKey(const char* group) {
     return key;
 }
 
-inline std::string MedalCategory(int d) {
-    return "KVORN_MEDALS_" + std::to_string(d);
-}
+inline std::string MedalCategory(int d) { return "KVORN_MEDALS_" + std::to_string(d); }
 
 }  // namespace MetaProfile

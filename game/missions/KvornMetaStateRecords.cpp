@@ -74,7 +74,8 @@ int32_t KvornMetaState::GetMedalCount(int d) const {
     std::string category = MetaProfile::MedalCategory(d);
     int64_t count = 0;
     int nodes = profile->GetNodeCount(category.c_str());
-    for (int i = 0; i < nodes; ++i) count += MetaText::ListCount(profile->GetValueByIndex(category.c_str(), i, "medals"));
+    for (int i = 0; i < nodes; ++i)
+        count += MetaText::ListCount(profile->GetValueByIndex(category.c_str(), i, "medals"));
     return MetaText::Saturate(count);
 }
 

@@ -203,7 +203,8 @@ KvornLoadout KvornMetaState::GetLoadout(int n) const {
     KvornLoadout loadout;
     std::string category = LoadoutCategory(n);
     for (const char* group : {"CYBERWARE", "WEAPON_MODS"}) {
-        std::vector<const Enhancement*>& list = strcmp(group, "CYBERWARE") == 0 ? loadout.cyberware : loadout.weapon_mods;
+        std::vector<const Enhancement*>& list =
+            strcmp(group, "CYBERWARE") == 0 ? loadout.cyberware : loadout.weapon_mods;
         int slots = GetNumSlotsInGroup(group);
         for (int i = 0; i < slots; ++i) {
             const char* id = Get(category.c_str(), group, ("slot_" + std::to_string(i)).c_str());

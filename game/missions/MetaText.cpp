@@ -81,12 +81,14 @@ float ReadReal(const char* text, float fallback, float low, float high, const ch
     if (!text) return fallback;
     double value = strtod(text, nullptr);
     if (!std::isfinite(value)) {
-        if (FirstReport(what)) VQ_Log(1, "%s: '%.64s' is not a finite number; the default %g is used.", what, text, fallback);
+        if (FirstReport(what))
+            VQ_Log(1, "%s: '%.64s' is not a finite number; the default %g is used.", what, text, fallback);
         return fallback;
     }
     if (value < low || value > high) {
         double clamped = value < low ? low : high;
-        if (FirstReport(what)) VQ_Log(1, "%s: %g is outside %g .. %g; it reads as %g.", what, value, low, high, clamped);
+        if (FirstReport(what))
+            VQ_Log(1, "%s: %g is outside %g .. %g; it reads as %g.", what, value, low, high, clamped);
         return (float)clamped;
     }
     return (float)value;

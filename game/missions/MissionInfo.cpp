@@ -78,7 +78,8 @@ void MissionInfo::Reset() {
 
 std::string MissionInfo::OverrideAttribute(int difficulty, const char* key) {
     std::string name = std::string("medal_name_override_") + std::to_string(difficulty) + "_" + (key ? key : "");
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '=' || c == '/' || c == '\\'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '=' || c == '/' || c == '\\'; }, '_');
     return name;
 }
 
@@ -101,7 +102,8 @@ void MissionInfo::Load(const char* map, const char* mission, int difficultyIndex
         const char* levelName = level->GetValue("name");
         difficulty.name = levelName ? levelName : "";
         for (const Multiplier& m : kMultipliers)
-            difficulty.*m.field = MetaText::ReadReal(level->GetValue(m.attribute), 1.0f, 0.0f, kLargestMultiplier, m.attribute);
+            difficulty.*m.field =
+                MetaText::ReadReal(level->GetValue(m.attribute), 1.0f, 0.0f, kLargestMultiplier, m.attribute);
     }
 
     const char* event = node->GetValue("show_timeline_event_after_completion");

@@ -112,14 +112,16 @@ void MissionMedals::Fill(MissionMedal* medal) {
     medal->type = TypeFromName(typeName.c_str());
     if (first != std::string::npos) {
         size_t second = key.find('=', first + 1);
-        std::string parameter = key.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        std::string parameter =
+            key.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         if (parameter.size() <= 511) {
             medal->has_first = true;
             medal->first_parameter = parameter;
         }
         if (second != std::string::npos) {
             size_t third = key.find('=', second + 1);
-            std::string text = key.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+            std::string text =
+                key.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
             if (text.size() <= 511) {
                 medal->has_second = true;
                 medal->second_parameter = text;
@@ -133,7 +135,9 @@ void MissionMedals::Fill(MissionMedal* medal) {
         if (medal->type == MEDAL_SURVIVE_X_SECONDS) factor = 0.75f;
         if (factor > 0.0f) {
             float scaled = (float)IntegerOf(medal->first_parameter) * factor;
-            int32_t value = scaled >= 2147483647.0f ? 2147483647 : scaled <= -2147483648.0f ? -2147483647 - 1 : (int32_t)scaled;
+            int32_t value = scaled >= 2147483647.0f    ? 2147483647
+                            : scaled <= -2147483648.0f ? -2147483647 - 1
+                                                       : (int32_t)scaled;
             medal->first_parameter = std::to_string(value);
         }
     }

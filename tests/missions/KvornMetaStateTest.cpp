@@ -97,8 +97,8 @@ TEST_F(KvornMetaStateTest, UpgradePricesFollowTheCurveOfTheStoredLevel) {
         const char* level;  // null: missing
         int32_t price;
     } rows[] = {
-        {false, "w", nullptr, 1700}, {false, "w", "1", 4500}, {true, "a", nullptr, 2100},
-        {false, "bare", nullptr, 4000},  // no upgrade_cost: 999
+        {false, "w", nullptr, 1700},       {false, "w", "1", 4500},
+        {true, "a", nullptr, 2100},        {false, "bare", nullptr, 4000},  // no upgrade_cost: 999
         {false, "unknown", nullptr, 4000},
     };
     for (const Row& row : rows) {
@@ -213,10 +213,9 @@ TEST_F(KvornMetaStateTest, BestTimesMissionLogsAndStageIds) {
 }
 
 TEST_F(KvornMetaStateTest, HigherDifficultiesNeedTheFeatureAndTheFirstMedalOfTheOneBelow) {
-    mtest::Write("kvorn/missions.xml",
-                 mtest::Xml("<array id=\"MAIN\">\n<node id=\"m\" medals_0=\"SWIFT=60,UNTOUCHED\" "
-                            "medals_1=\"ALL_ENEMIES\"/>\n</array>\n<array id=\"SECRETS\">\n"
-                            "<node id=\"s\" medals_0=\"LOOTER\"/>\n</array>\n"));
+    mtest::Write("kvorn/missions.xml", mtest::Xml("<array id=\"MAIN\">\n<node id=\"m\" medals_0=\"SWIFT=60,UNTOUCHED\" "
+                                                  "medals_1=\"ALL_ENEMIES\"/>\n</array>\n<array id=\"SECRETS\">\n"
+                                                  "<node id=\"s\" medals_0=\"LOOTER\"/>\n</array>\n"));
     EXPECT_TRUE(meta.IsDifficultyEnabled("m", 0));
     EXPECT_FALSE(meta.IsDifficultyEnabled("m", 1));
     meta.SetMedalEarned("m", "SWIFT=60", 0, true);

@@ -120,7 +120,8 @@ TEST_F(LevelScalingTest, DamagePerMinute) {
 TEST_F(LevelScalingTest, TuningComesFromTheGameSettings) {
     GameSettings::SetFolder("mem://tuning");
     luatest::WriteMemFile("mem://tuning/game_settings.xml",
-                          "<?xml version=\"1.0\"?>\n<root><array id=\"MISC_SETTINGS\"><node id=\"WEAPON_DAMAGE_INCREASE_PERCENTAGE_PER_LEVEL\" "
+                          "<?xml version=\"1.0\"?>\n<root><array id=\"MISC_SETTINGS\"><node "
+                          "id=\"WEAPON_DAMAGE_INCREASE_PERCENTAGE_PER_LEVEL\" "
                           "value=\"0.5\"/><node id=\"DAMAGE_MULTIPLIER_PER_100_LEVELS\" value=\"11\"/>"
                           "<node id=\"ENHANCEMENTS_SLOTS_AT_START\" value=\"4\"/></array></root>");
     GameSettings::Reload();
@@ -139,11 +140,12 @@ TEST_F(LevelScalingTest, TuningComesFromTheGameSettings) {
 
 TEST_F(LevelScalingTest, StatsCatalogue) {
     LevelScaling::SetDataFolder("mem://statsdata");
-    luatest::WriteMemFile("mem://statsdata/stats/stats.xml",
-                          "<?xml version=\"1.0\"?>\n<root><array id=\"STATS\"><node id=\"HEALTH\" title=\"Health\" icon=\"h.png\"/>"
-                          "<node id=\"ENERGY\" title=\"Energy\" upgradeable=\"false\"/>"
-                          "<node id=\"DAMAGE\" upgradeable=\"yes\"/><node id=\"CRITS\" upgradeable=\"TRUE\"/>"
-                          "</array></root>");
+    luatest::WriteMemFile(
+        "mem://statsdata/stats/stats.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"STATS\"><node id=\"HEALTH\" title=\"Health\" icon=\"h.png\"/>"
+        "<node id=\"ENERGY\" title=\"Energy\" upgradeable=\"false\"/>"
+        "<node id=\"DAMAGE\" upgradeable=\"yes\"/><node id=\"CRITS\" upgradeable=\"TRUE\"/>"
+        "</array></root>");
     StatInfo health = LevelScaling::GetStatInfo("HEALTH");
     EXPECT_STREQ(health.title.Get(), "Health");
     EXPECT_STREQ(health.description.Get(), "");

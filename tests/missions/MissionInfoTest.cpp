@@ -24,8 +24,8 @@ protected:
     void TearDown() override { mtest::Finish(); }
 
     void Missions(const std::string& nodes, const std::string& secrets = "") {
-        mtest::Write("kvorn/missions.xml", mtest::Xml("<array id=\"MAIN\">\n" + nodes + "</array>\n<array id=\"SECRETS\">\n" +
-                                                      secrets + "</array>\n"));
+        mtest::Write("kvorn/missions.xml", mtest::Xml("<array id=\"MAIN\">\n" + nodes +
+                                                      "</array>\n<array id=\"SECRETS\">\n" + secrets + "</array>\n"));
     }
 
     KvornMetaState meta;
@@ -34,9 +34,10 @@ protected:
 };
 
 TEST_F(MissionInfoTest, GoalsAreTheFirstThreeMedalsAndFewerAreReported) {
-    Missions("<node id=\"five\" medals_0=\"SWIFT=60,UNTOUCHED,LOOTER,SAVIOR,UNSEEN\"/>\n"
-             "<node id=\"one\" medals_0=\"UNTOUCHED\"/>\n<node id=\"none\" medals_0=\"\"/>\n"
-             "<node id=\"ten\" medals_0=\"A,B,C,D,E,F,G,H,I,J\"/>\n");
+    Missions(
+        "<node id=\"five\" medals_0=\"SWIFT=60,UNTOUCHED,LOOTER,SAVIOR,UNSEEN\"/>\n"
+        "<node id=\"one\" medals_0=\"UNTOUCHED\"/>\n<node id=\"none\" medals_0=\"\"/>\n"
+        "<node id=\"ten\" medals_0=\"A,B,C,D,E,F,G,H,I,J\"/>\n");
     LogMark();
     info.Load("MAIN", "five", 0);
     ASSERT_EQ(info.goals.size(), 3u);
@@ -64,9 +65,10 @@ TEST_F(MissionInfoTest, OverridesAndTheMainObjectiveFillTheMedalParameters) {
     EXPECT_EQ(MissionInfo::OverrideAttribute(0, "KILL_X_ENEMIES=20"), "medal_name_override_0_KILL_X_ENEMIES_20");
     EXPECT_EQ(MissionInfo::OverrideAttribute(1, "USE_WEAPON_X=weapons/a\\b.xml"),
               "medal_name_override_1_USE_WEAPON_X_weapons_a_b.xml");
-    Missions("<node id=\"m\" main_objective_name=\"Kill {PARM0} guards\" "
-             "medals_0=\"KILL_X_ENEMIES=12,KILL_X_ENEMIES=20,SWIFT\" "
-             "medal_name_override_0_KILL_X_ENEMIES_20=\"Drop {PARM0} of them\"/>\n");
+    Missions(
+        "<node id=\"m\" main_objective_name=\"Kill {PARM0} guards\" "
+        "medals_0=\"KILL_X_ENEMIES=12,KILL_X_ENEMIES=20,SWIFT\" "
+        "medal_name_override_0_KILL_X_ENEMIES_20=\"Drop {PARM0} of them\"/>\n");
     info.Load("MAIN", "m", 0);
     ASSERT_EQ(info.goals.size(), 3u);
     EXPECT_EQ(info.main_objective_text, "Kill 12 guards");
@@ -109,10 +111,9 @@ TEST_F(MissionInfoTest, EarnedMedalsSecretMissionsAndStageIds) {
 }
 
 TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport) {
-    mtest::Write("kvorn/difficulty.xml",
-                 mtest::Xml("<array id=\"DIFFICULTIES\">\n<node id=\"DIFFICULTY_0\" name=\"N\" "
-                            "enemy_hp_multiplier=\"nan\" enemy_damage_multiplier=\"-2\" "
-                            "credit_drop_multiplier=\"1e30\"/>\n</array>\n"));
+    mtest::Write("kvorn/difficulty.xml", mtest::Xml("<array id=\"DIFFICULTIES\">\n<node id=\"DIFFICULTY_0\" name=\"N\" "
+                                                    "enemy_hp_multiplier=\"nan\" enemy_damage_multiplier=\"-2\" "
+                                                    "credit_drop_multiplier=\"1e30\"/>\n</array>\n"));
     Missions("<node id=\"m\" medals_0=\"UNTOUCHED,SWIFT=1,LOOTER\"/>\n");
     LogMark();
     info.Load("MAIN", "m", 0);
@@ -131,8 +132,8 @@ TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport
 TEST_F(MissionInfoTest, ShippedMissionsLoadAtEveryDifficulty) {
     mtest::CopyShipped("kvorn/missions.xml");
     LogMark();
-    for (const char* mission : {"stages/mission-tutorial.xml", "stages/m1-drill.xml", "stages/m2-raid.xml",
-                                "stages/m3-rescue.xml"}) {
+    for (const char* mission :
+         {"stages/mission-tutorial.xml", "stages/m1-drill.xml", "stages/m2-raid.xml", "stages/m3-rescue.xml"}) {
         for (int d = 0; d <= 3; ++d) {
             info.Load("MAIN", mission, d);
             EXPECT_EQ(info.goals.size(), 3u) << mission << " " << d;

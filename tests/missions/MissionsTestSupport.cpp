@@ -38,7 +38,9 @@ void Finish() {
     fwtest::Finish();
 }
 
-void Write(const std::string& file, const std::string& text) { luatest::WriteMemFile((g_folder + "/" + file).c_str(), text); }
+void Write(const std::string& file, const std::string& text) {
+    luatest::WriteMemFile((g_folder + "/" + file).c_str(), text);
+}
 
 std::string Xml(const std::string& arrays) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n" + arrays + "</root>\n";
