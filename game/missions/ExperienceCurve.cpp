@@ -8,6 +8,7 @@
 #include "actors/ActorType.h"
 #include "core/Log.h"
 #include "framework/GameSettings.h"
+#include "missions/MetaText.h"
 #include "ui/Localization.h"
 
 namespace {
@@ -20,12 +21,6 @@ const char* const kButtonSources[3] = {"the |#00ff00|SPECIAL|#ffffff| button", "
                                        "the |#00ff00|MELEE|#ffffff| button"};
 std::string s_buttons[3] = {kButtonSources[0], kButtonSources[1], kButtonSources[2]};
 std::atomic<bool> s_playersReported{false};
-
-void ReplaceAll(std::string* text, const char* from, const std::string& to) {
-    size_t length = strlen(from);
-    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
-        text->replace(at, length, to);
-}
 
 }  // namespace
 
@@ -65,16 +60,18 @@ void TranslateShorthandButtonTexts() {
 std::string ExpandTextMarkup(const char* text, bool plain) {
     std::string result = text ? text : "";
     if (!plain) {
-        ReplaceAll(&result, "|color|", "|#00ff00|");
-        ReplaceAll(&result, "|colorend|", "|#ffffff|");
-        ReplaceAll(&result, "|health|",
-                   "|shader='shaders/ui-icon.xml'||img color=#ffffff src='ui/gfx/health-icon.png'||shader='NULL'|");
-        ReplaceAll(&result, "|credits|",
-                   "|shader='shaders/ui-icon.xml'||img color=#ffffff src='ui/gfx/credits.png'||shader='NULL'|");
+        MetaText::ReplaceAll(&result, "|color|", "|#00ff00|");
+        MetaText::ReplaceAll(&result, "|colorend|", "|#ffffff|");
+        MetaText::ReplaceAll(
+            &result, "|health|",
+            "|shader='shaders/ui-icon.xml'||img color=#ffffff src='ui/gfx/health-icon.png'||shader='NULL'|");
+        MetaText::ReplaceAll(
+            &result, "|credits|",
+            "|shader='shaders/ui-icon.xml'||img color=#ffffff src='ui/gfx/credits.png'||shader='NULL'|");
     }
-    ReplaceAll(&result, "|ABILITY_BUTTON|", s_buttons[0]);
-    ReplaceAll(&result, "|FIRE_BUTTON|", s_buttons[1]);
-    ReplaceAll(&result, "|MELEE_BUTTON|", s_buttons[2]);
+    MetaText::ReplaceAll(&result, "|ABILITY_BUTTON|", s_buttons[0]);
+    MetaText::ReplaceAll(&result, "|FIRE_BUTTON|", s_buttons[1]);
+    MetaText::ReplaceAll(&result, "|MELEE_BUTTON|", s_buttons[2]);
     return result;
 }
 

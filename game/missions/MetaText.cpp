@@ -8,6 +8,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "ui/Localization.h"
 
 namespace {
 
@@ -49,6 +50,19 @@ std::string ListEntry(const char* list, int index) {
 const char* DifficultyName(int difficulty) {
     static const char* const kNames[4] = {"DIFFICULTY_0", "DIFFICULTY_1", "DIFFICULTY_2", "DIFFICULTY_3"};
     return difficulty >= 1 && difficulty <= 3 ? kNames[difficulty] : kNames[0];
+}
+
+std::string Translated(const char* key) {
+    if (!key) return std::string();
+    const char* text = LocalizationManager::Localize(key);
+    return text ? text : "";
+}
+
+void ReplaceAll(std::string* text, const char* from, const std::string& to) {
+    size_t length = strlen(from);
+    if (length == 0) return;
+    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+        text->replace(at, length, to);
 }
 
 int32_t Saturate(int64_t value) {

@@ -25,6 +25,10 @@ int32_t ReadCount(const char* text, int32_t fallback, const char* what);
 // A real number: null gives the fallback; NaN or infinite gives the fallback with one report per
 // `what`; finite values outside [low, high] are clamped with one report.
 float ReadReal(const char* text, float fallback, float low, float high, const char* what);
+// The translation of a localisation key ("" for none).
+std::string Translated(const char* key);
+// Replaces every occurrence, left to right; inserted text is not scanned again.
+void ReplaceAll(std::string* text, const char* from, const std::string& to);
 // Saturates a 64-bit result into the int range.
 int32_t Saturate(int64_t value);
 

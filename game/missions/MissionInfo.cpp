@@ -33,21 +33,9 @@ const Multiplier kMultipliers[] = {
 // Multipliers past this would overflow health and damage sums downstream.
 const float kLargestMultiplier = 1000.0f;
 
-std::string Translated(const char* key) {
-    if (!key) return std::string();
-    const char* text = LocalizationManager::Localize(key);
-    return text ? text : "";
-}
-
-void ReplaceAll(std::string* text, const char* from, const std::string& to) {
-    size_t length = strlen(from);
-    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
-        text->replace(at, length, to);
-}
-
 void FillParameters(std::string* text, const MissionMedal* medal) {
-    ReplaceAll(text, "{PARM0}", medal ? medal->first_parameter : std::string());
-    ReplaceAll(text, "{PARM1}", medal ? medal->second_parameter : std::string());
+    MetaText::ReplaceAll(text, "{PARM0}", medal ? medal->first_parameter : std::string());
+    MetaText::ReplaceAll(text, "{PARM1}", medal ? medal->second_parameter : std::string());
 }
 
 // The mission's node: the catalogue's, else the stage file's own KVORN/mission node.
@@ -89,9 +77,9 @@ void MissionInfo::Load(const char* map, const char* mission, int difficultyIndex
     DMNode* node = FindMissionNode(map, mission);
     if (!node) return;
     mission_id = mission;
-    name = Translated(node->GetValue("name"));
-    description = Translated(node->GetValue("desc"));
-    location = Translated(node->GetValue("location"));
+    name = MetaText::Translated(node->GetValue("name"));
+    description = MetaText::Translated(node->GetValue("desc"));
+    location = MetaText::Translated(node->GetValue("location"));
 
     char nodeId[32];
     snprintf(nodeId, sizeof(nodeId), "DIFFICULTY_%d", difficultyIndex);
@@ -112,7 +100,7 @@ void MissionInfo::Load(const char* map, const char* mission, int difficultyIndex
     end_level_for_act = act ? MetaText::Saturate(strtoll(act, nullptr, 10)) : 0;
     const char* feature = node->GetValue("unlock_feature_after_completion");
     unlock_feature_after_completion = feature ? feature : "";
-    main_objective_name = Translated(node->GetValue("main_objective_name"));
+    main_objective_name = MetaText::Translated(node->GetValue("main_objective_name"));
 
     char listName[32];
     snprintf(listName, sizeof(listName), "medals_%d", difficultyIndex);
@@ -128,7 +116,7 @@ void MissionInfo::Load(const char* map, const char* mission, int difficultyIndex
         goal.text = goal.medal ? goal.medal->description : std::string();
         const char* override = node->GetValue(OverrideAttribute(difficultyIndex, key.c_str()).c_str());
         if (override) {
-            goal.text = Translated(override);
+            goal.text = MetaText::Translated(override);
             goal.template_text = goal.text;
         } else {
             goal.template_text = goal.medal ? goal.medal->description_template : std::string();

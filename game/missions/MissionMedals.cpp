@@ -42,18 +42,6 @@ const char* const kTypeNames[MEDAL_TYPE_COUNT] = {"",
                                                   "KILL_X_ENEMIES",
                                                   "KILL_ALL_ENEMIES_WITHIN_X_SECONDS"};
 
-void ReplaceAll(std::string* text, const char* from, const std::string& to) {
-    size_t length = strlen(from);
-    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
-        text->replace(at, length, to);
-}
-
-std::string Translated(const char* key) {
-    if (!key) return std::string();
-    const char* text = LocalizationManager::Localize(key);
-    return text ? text : "";
-}
-
 int32_t IntegerOf(const std::string& text) { return MetaText::Saturate(strtoll(text.c_str(), nullptr, 10)); }
 
 void DrawBitmap(vq_bitmap_t* bitmap, float x, float y, float scale) {
@@ -144,16 +132,16 @@ void MissionMedals::Fill(MissionMedal* medal) {
     medal->first_value = IntegerOf(medal->first_parameter);
     const char* name = node->GetValue("name");
     medal->name = name ? name : "";
-    medal->description = Translated(node->GetValue("desc"));
+    medal->description = MetaText::Translated(node->GetValue("desc"));
     medal->description_template = medal->description;
-    ReplaceAll(&medal->description, "{PARM0}", medal->first_parameter);
-    ReplaceAll(&medal->description, "{PARM1}", medal->second_parameter);
+    MetaText::ReplaceAll(&medal->description, "{PARM0}", medal->first_parameter);
+    MetaText::ReplaceAll(&medal->description, "{PARM1}", medal->second_parameter);
     std::string derived;
     if (medal->type == MEDAL_USE_WEAPON_X && !medal->first_parameter.empty())
         derived = WeaponType::Get(medal->first_parameter.c_str())->GetDisplayName().Get();
     else if (medal->type == MEDAL_USE_ABILITY_X)
         derived = AbilityDefinition::GetDisplayName(medal->first_parameter.c_str());
-    ReplaceAll(&medal->description, "{PARM_DERIVED}", derived);
+    MetaText::ReplaceAll(&medal->description, "{PARM_DERIVED}", derived);
     medal->reward_credits = MetaText::ReadCount(node->GetValue("reward_credits"), 1000, "medals.xml reward_credits");
     const char* icon = node->GetValue("bm_icon");
     if (icon && *icon) medal->icon = World_GetBitmap(icon);
