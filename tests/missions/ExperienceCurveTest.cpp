@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "../script/LuaTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "framework/GameSettings.h"
 #include "missions/ExperienceCurve.h"
 
 namespace {
@@ -19,6 +21,28 @@ TEST_F(ExperienceCurveTest, LevelsFollowTheDefaultCurve) {
     for (const Row& row : rows) EXPECT_EQ(ExperienceCurve::GetLevelForExperience(row.xp), row.level) << row.xp;
     EXPECT_FLOAT_EQ(ExperienceCurve::GetExperienceForLevel(1), 600.0f);
     EXPECT_NEAR(ExperienceCurve::GetExperienceForLevel(2), 2756.9f, 0.1f);
+}
+
+TEST_F(ExperienceCurveTest, TheCurveComesFromTheGameSettings) {
+    GameSettings::SetFolder("mem://xpsettings");
+    luatest::WriteMemFile(
+        "mem://xpsettings/game_settings.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"MISC_SETTINGS\">"
+        "<node id=\"XP_THEORETICAL_HP\" value=\"10\"/><node id=\"XP_KILLS_FIRST_LEVEL\" value=\"10\"/>"
+        "<node id=\"XP_CURVE_STEEPNESS\" value=\"1\"/></array></root>");
+    GameSettings::Reload();
+    ExperienceCurve::Load();
+    EXPECT_EQ(ExperienceCurve::GetLevelForExperience(250), 2);
+    EXPECT_FLOAT_EQ(ExperienceCurve::GetExperienceForLevel(3), 300.0f);
+    luatest::WriteMemFile("mem://xpsettings/game_settings.xml",
+                          "<?xml version=\"1.0\"?>\n<root><array id=\"MISC_SETTINGS\">"
+                          "<node id=\"XP_THEORETICAL_HP\" value=\"0\"/><node id=\"XP_CURVE_STEEPNESS\" value=\"0\"/>"
+                          "</array></root>");
+    GameSettings::Reload();
+    ExperienceCurve::Load();
+    EXPECT_EQ(ExperienceCurve::GetLevelForExperience(250), 2147483647);  // broken settings saturate
+    EXPECT_EQ(ExperienceCurve::GetLevelForExperience(0), 0);
+    GameSettings::ResetForTests();
 }
 
 TEST_F(ExperienceCurveTest, TagsExpandUnlessPlainKeepsTheColours) {

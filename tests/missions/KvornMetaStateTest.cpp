@@ -11,6 +11,7 @@
 #include "framework/ProfileManager.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
+#include "script/LuaManager.h"
 #include "script/VirtualCurrency.h"
 
 namespace {
@@ -399,6 +400,38 @@ TEST_F(KvornMetaStateTest, WithoutAProfileReadsAreMissingAndWritesDoNothing) {
     EXPECT_EQ(meta.GetTotalMedals(), 0);
     EXPECT_TRUE(meta.IsFeatureNew("x"));
     EXPECT_EQ(meta.GetSelectedMap(), "");
+}
+
+// What a game script does: creates a profile (the listener gives it the defaults), earns two medals of
+// the drill and reads back credits and medal counts; after the profiles are saved and the program
+// starts again, the same values load from disk.
+TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart) {
+    Shipped();
+    meta.Init();
+    CindervaleProfileChangeListener listener(&meta);
+    ProfileManager::SetListener(&listener);
+    VirtualCurrency::RegisterLuaFunctions();
+    lua_State* L = LuaManager::GetMainState();
+    ASSERT_NE(L, nullptr);
+    luatest::Eval(L, "CreateProfileAtIndex(1)");
+    EXPECT_EQ(luatest::Eval(L, "GetActiveProfileIndex()"), "1");
+    meta.SetMedalEarned("stages/m1-drill.xml", "SURVIVE_X_SECONDS=5", 0, true);
+    meta.SetMedalEarned("stages/m1-drill.xml", "SWIFT=60", 0, true);
+    EXPECT_EQ(luatest::Eval(L, "VC_GetAmountOfVirtualCurrency('CREDITS')"), "500");
+    EXPECT_EQ(luatest::Eval(L, "GetProfileValue('KVORN_MEDALS_0', 'stages/m1-drill.xml', 'medals')"),
+              "SURVIVE_X_SECONDS=5,SWIFT=60");
+    EXPECT_EQ(meta.GetTotalMedals(), 2);
+    luatest::Eval(L, "SaveProfiles()");
+    ProfileManager::SetListener(nullptr);
+
+    ProfileManager::ResetForTests();
+    ProfileManager::LoadAllProfiles();
+    ASSERT_EQ(ProfileManager::GetActiveProfile(), ProfileManager::GetProfileAtIndex(1));
+    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS"), 500);
+    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 500);
+    EXPECT_EQ(meta.GetTotalMedals(), 2);
+    EXPECT_EQ(meta.GetMissionMedalCount("stages/m1-drill.xml", 0), 2);
+    EXPECT_TRUE(meta.HasMedal("stages/m1-drill.xml", "SWIFT=60", 0));
 }
 
 // Profiles are untrusted: very long lists and many nodes are answered without a crash.
