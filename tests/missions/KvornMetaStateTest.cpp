@@ -434,6 +434,19 @@ TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart
     EXPECT_TRUE(meta.HasMedal("stages/m1-drill.xml", "SWIFT=60", 0));
 }
 
+TEST_F(KvornMetaStateTest, ACatalogueWithAMapWithoutNodesGivesNoMissions) {
+    mtest::Write("kvorn/missions.xml", mtest::Xml("<array id=\"MAIN\"/>\n<array id=\"SECRETS\"/>\n"));
+    meta.Init();
+    EXPECT_EQ(meta.GetShownMainMissions(), 0);
+    EXPECT_EQ(meta.GetMaxMedals(), 0);
+    meta.InitNewProfile();
+    EXPECT_EQ(P()->GetNodeCount("KVORN_MISSIONS"), 0);
+    EXPECT_EQ(meta.GetSelectedMap(), "MAIN");
+    meta.EarnAllMedals();
+    EXPECT_EQ(meta.GetTotalMedals(), 0);
+    EXPECT_FALSE(meta.HasMissionMedalByIndex("m", 0, 0));
+}
+
 // Profiles are untrusted: very long lists and many nodes are answered without a crash.
 TEST_F(KvornMetaStateTest, LargeProfilesAreAnswered) {
     std::string list;
