@@ -328,6 +328,46 @@ def framework_pictures(out):
     put("ui/gfx/unlit_key.png", 16, 16, soft_disc(16, (70, 70, 70)))
 
 
+MEDAL_TYPES = ["NONE", "ELIMINATE_TARGETS", "HACK_TARGETS", "UNSEEN", "UNTOUCHED", "ALL_ENEMIES", "SWIFT", "SAVIOR",
+               "SHARPSHOOTER", "EFFICIENT", "LOOTER", "CATCHER", "USE_WEAPON_X", "USE_ABILITY_X", "NO_KILLS",
+               "NO_PROPERTY_DAMAGE", "MELEE_ONLY", "NO_CIVILIAN_CASUALTIES", "SURVIVE_X_SECONDS", "DEFUSE_X_SECONDS",
+               "COLLECT_TARGETS", "KILL_X_ENEMIES", "KILL_ALL_ENEMIES_WITHIN_X_SECONDS"]
+
+
+def medal_icon(index):
+    """A medal type's icon: a disc in a colour of its own (seeded by the type's place) with a
+    grainy star of as many points as the place modulo five plus three."""
+    colour = tuple(int(80 + 175 * speckle(index, k, 7)) for k in range(3))
+    points = index % 5 + 3
+    c = 15.5
+
+    def pixel(x, y):
+        dx, dy = x - c, y - c
+        d = math.hypot(dx, dy)
+        if d > 15.5:
+            return (0, 0, 0, 0)
+        angle = math.atan2(dy, dx)
+        star = 6 + 5 * (0.5 + 0.5 * math.cos(points * angle))
+        grain = 0.85 + 0.15 * speckle(x, y, index + 11)
+        if d < star:
+            return (255 * grain, 255 * grain, 255 * grain, 255)
+        return tuple(v * grain for v in colour) + (255 * (1 - smooth(d - 14.5)),)
+
+    return pixel
+
+
+def medal_pictures(out):
+    """The medal catalogue's pictures: one icon per medal type, the large panel behind an icon, the
+    goal-not-achievable mark and the small medal of medal counts."""
+    gfx = os.path.join(out, "kvorn", "medal-gfx")
+    for index, name in enumerate(MEDAL_TYPES):
+        png(os.path.join(gfx, "medal-%s.png" % name.lower().replace("_", "-")), 32, 32, medal_icon(index + 1))
+    png(os.path.join(gfx, "medal-panel-large.png"), 64, 64, disc(64, (60, 50, 30), (230, 190, 70)))
+    png(os.path.join(gfx, "medal.png"), 16, 16, disc(16, (240, 200, 60), (255, 240, 150)))
+    png(os.path.join(gfx, "goal-not-achievable.png"), 32, 32,
+        lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -354,6 +394,7 @@ def main():
     ui_pictures(out)
     list_pictures(out)
     framework_pictures(out)
+    medal_pictures(out)
 
 
 if __name__ == "__main__":
