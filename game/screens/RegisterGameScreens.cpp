@@ -1,0 +1,12 @@
+#include "screens/GameScreenServices.h"
+#include "screens/ScreenLoading.h"
+#include "screens/ScreenMainMenu.h"
+
+void RegisterGameScreens() {
+    // Screens live for the whole run; made once, on the heap like every screen the program makes.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    new ScreenLoading();
+    new ScreenMainMenu();
+}
