@@ -368,6 +368,15 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def menu_pictures(out):
+    """Flat placeholders of the loading screen and the main menu: logo, backdrop and button (one colour each, so
+    a window dump can tell them apart)."""
+    gfx = os.path.join(out, "ui", "gfx")
+    png(os.path.join(gfx, "menu-logo.png"), 256, 96, solid((230, 232, 236)), opaque=True)
+    png(os.path.join(gfx, "menu-backdrop.png"), 16, 16, solid((24, 40, 56)), opaque=True)
+    png(os.path.join(gfx, "menu-button.png"), 64, 64, solid((200, 120, 40)), opaque=True)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -395,6 +404,7 @@ def main():
     list_pictures(out)
     framework_pictures(out)
     medal_pictures(out)
+    menu_pictures(out)
 
 
 if __name__ == "__main__":

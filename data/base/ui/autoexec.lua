@@ -15,5 +15,9 @@ CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
 -- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
 CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 
--- The question the window's close button asks.
-CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
+-- The question the window's close button and the main menu's back action ask.
+CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
+
+-- Screens the main menu pushes by name, until their own screens exist.
+CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
+CreateScreen ("KvornMetagame", "ui/fw/metagame-stand-in.lua");

@@ -1,10 +1,10 @@
--- ui/gallery/exit-events.lua
+-- ui/fw/exit-confirmation-events.lua
 
 function OnLoad()
 end
 
 function OnClick(name)
-    if name == "Quit" then
+    if name == "Yes" then
         VelqoShutdown ();
     else
         PopScreen ();
