@@ -109,9 +109,7 @@ void GameScreenServices::PairGamepad(int pad) { AccountManager::PairGamepad(pad)
 
 void GameScreenServices::ReleaseDatabaseByPath(const char* path) { DataManager::ReleaseDatabaseByPath(path); }
 
-void GameScreenServices::ReleaseDatabasesContaining(const char* text) {
-    DataManager::ReleaseDatabasesContaining(text);
-}
+void GameScreenServices::ReleaseDatabasesContaining(const char* text) { DataManager::ReleaseDatabasesContaining(text); }
 
 void GameScreenServices::LoadAllProfiles() { ProfileManager::LoadAllProfiles(); }
 

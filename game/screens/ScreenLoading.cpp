@@ -102,8 +102,8 @@ void ScreenLoadingBase::OnEntered() {
     GameScreenServices* services = Services();
     elapsed = 0;
     profiles_ready = start_confirmed = false;
-    wait_for_start_press = wait_for_start_press ||
-                           (services->IsAccountManagementOn() && services->IsAccountInteractionAllowed());
+    wait_for_start_press =
+        wait_for_start_press || (services->IsAccountManagementOn() && services->IsAccountInteractionAllowed());
     gamepad_paired = false;
     ScreenManager::SetCompFading(GetComp("Start"), true, true);
     services->CallExtension("HideSplashScreen", "");
@@ -184,9 +184,12 @@ void ScreenLoading::OnDraw(float) {
 
 void ScreenLoading::OnUpdate(float dt) {
     if (!AllScreensPreloaded) Services()->SleepInFrame(25);
-    if (stop_at_loading_screen) return;
-    ScreenLoadingBase::OnUpdate(dt);
-    if (start_confirmed && !start_menu_reached) HandOver();
+    // Held at the loading screen, the handshake waits; the loader still runs, or nothing would
+    // ever be preloaded for the press that releases the hold.
+    if (!stop_at_loading_screen) {
+        ScreenLoadingBase::OnUpdate(dt);
+        if (start_confirmed && !start_menu_reached) HandOver();
+    }
     const bool on_top_and_in = ScreenManager::PeekScreen(0) == this && trans >= 1.0f;
     if (!on_top_and_in) return;
     if (!loader_started) StartLoader();

@@ -52,7 +52,8 @@ void ScreenMainMenu::Animate() {
         group->scale = Services()->HasEngineFeature("MOBILE") ? 1.12f : 1.037f;
         const float a = Clamp01(1.25f * elapsed - 0.4f);
         group->alpha = a;
-        group->SetSize(group->width, 140.0f + 100.0f * a);
+        // The width in its own units (the drawn width carries the display scale and would shrink a frame at a time).
+        group->SetSize(group->unscaled_width, 140.0f + 100.0f * a);
         const float s = 1.0f - a;
         group->angle[1] = s * s * (3.0f - 2.0f * s) * kPi / 2.0f;
         const int64_t clock = ScreenManager::Data().ui_clock_ms;

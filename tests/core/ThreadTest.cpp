@@ -164,7 +164,6 @@ TEST(Threads, AMainThreadSleepInTheFrameLetsAWaitingThreadHaveTheLock) {
     later.join();
 }
 
-
 TEST(Threads, WorkerCountFollowsHardwareThreads) {
     struct Case {
         int hardware, workers;
