@@ -1,5 +1,5 @@
-// A small program for the host until the game framework exists: it logs each callback the engine
-// makes, so a run shows the program's life in the log.
+// The probe program (`kvorn --probe FILE`): a small program that logs each callback the engine
+// makes and runs the probe file's commands, so a run from outside shows in the log what it did.
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
@@ -13,6 +13,8 @@ static unsigned g_updates, g_draws;
 
 static int ProbeInit(void) {
     VQ_Log(3, "Probe program: Init.");
+    // The game's verbs, through the same registration call the game's own Init makes.
+    VQI_RegisterProgramProbeVerbs();
     return 1;
 }
 
@@ -105,7 +107,7 @@ static int ProbeOnEvent(const vq_event_t* event) {
     return Probe_HandleEvent(event);
 }
 
-extern "C" vq_program_t* GetProgramDescription(void) {
+vq_program_t* ProbeProgramDescription(void) {
     memset(&g_probe, 0, sizeof(g_probe));
     g_probe.interface_version = VQ_INTERFACE_VERSION;
     g_probe.windowed = 1;

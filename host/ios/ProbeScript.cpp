@@ -17,17 +17,6 @@ struct Command {
     std::string args;
 };
 
-struct Verb {
-    const char* name;
-    probe_verb_fn run;
-};
-
-// Function-local so registrations from other files' static objects never see an unbuilt table.
-std::vector<Verb>& Verbs() {
-    static std::vector<Verb>* verbs = new std::vector<Verb>();
-    return *verbs;
-}
-
 std::vector<Command> g_commands;
 std::string g_error;
 
@@ -51,8 +40,6 @@ bool ParseLine(const std::string& line, Command* command) {
 }
 
 }  // namespace
-
-ProbeVerb::ProbeVerb(const char* verb, probe_verb_fn run) { Verbs().push_back({verb, run}); }
 
 bool Probe_LoadScript(const char* path, const char** error) {
     g_commands.clear();
@@ -103,9 +90,7 @@ void Probe_RunFrame(unsigned frame) {
         }
         Command command = g_commands[i];
         g_commands.erase(g_commands.begin() + (long)i);
-        probe_verb_fn run = nullptr;
-        for (const Verb& verb : Verbs())
-            if (command.verb == verb.name) run = verb.run;
+        probe_verb_fn run = VQI_FindProbeVerb(command.verb.c_str());
         if (run)
             run(command.args.c_str());
         else

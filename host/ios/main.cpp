@@ -8,6 +8,7 @@
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
+#include "core/runtime/ProgramLoader.h"
 #include "core/runtime/Startup.h"
 #include "ios/Alerts.h"
 #include "ios/AppDelegate.h"
@@ -23,6 +24,7 @@
 
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <unistd.h>
@@ -101,7 +103,11 @@ int main(int argc, char** argv) {
             fprintf(stderr, "kvorn: %s\n", error);
             return 1;
         }
+        // The probe program takes the game's place; without --probe the game's own runs.
+        VQI_SetProgramDescriptionProvider(ProbeProgramDescription);
     }
+    // The one gameplay generator: a fixed seed repeats a run. Unseeded, glibc starts as srand(1).
+    if (options.seeded) srand(options.seed);
     options.data_folder = AbsoluteFolder(options.data_folder);
     options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();
@@ -137,6 +143,7 @@ int main(int argc, char** argv) {
     vq_host_window_t host_window;
     VQI_MakeHostWindow(&host_window, window, OnPresentInterval);
     VQI_SetDeviceWindow(window);
+    VQI_SetCursorClipWindow(window);
     VQI_SetPresentIntervalHandler(OnPresentInterval);
     VQI_SetMotionHandler([](int rate) {
         if (g_delegate) g_delegate->StartMotionManager(rate);
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
         // The log says more; where it is, as a normal run tells.
         if (VQI_GetConsole()->log_path[0]) fprintf(stderr, "kvorn: log file %s\n", VQI_GetConsole()->log_path);
         VQI_Shutdown();
+        VQI_SetCursorClipWindow(nullptr);
         HP_DestroyWindow(window);
         HP_ShutdownVideo();
         return 1;
@@ -193,6 +201,7 @@ int main(int argc, char** argv) {
 
     delegate.applicationWillTerminate();
     HP_SetInputDelegate(nullptr);
+    VQI_SetCursorClipWindow(nullptr);
     g_controller = nullptr;
     g_delegate = nullptr;
     HP_DestroyWindow(window);

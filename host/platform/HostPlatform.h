@@ -44,6 +44,11 @@ void HP_SetWindowTitle(hp_window_t* window, const char* title);
 // Resizes the window's drawable to width x height pixels (clamped to at least 1 x 1).
 void HP_SetWindowSize(hp_window_t* window, int width, int height);
 int HP_WindowHasVulkan(const hp_window_t* window);
+// Keeps the mouse inside the window (grab 1) or lets it go (0): SDL's window mouse grab. False
+// for a null window. Main thread.
+int HP_SetWindowMouseGrab(hp_window_t* window, int grab);
+// Whether the window holds the mouse grab (0 for a null window).
+int HP_GetWindowMouseGrab(const hp_window_t* window);
 // The drawable size in pixels (the back-buffer size); 0 x 0 for a null window.
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);
 // The size of the desktop the window is on (or of display 0); false when unknown.
