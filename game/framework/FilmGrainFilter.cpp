@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cmath>
+
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
 
@@ -58,9 +60,7 @@ void FilmGrainFilter::NoiseOffsets(int64_t seed, float* ox, float* oy) {
     *oy = (float)((s * 134535u + 3445u) % 1000u) * 0.001f - 0.5f;
 }
 
-float FilmGrainFilter::NoiseRotation(int64_t seed) {
-    return ((uint32_t)seed & 3u) >= 2u ? -1.5707964f : 0.0f;
-}
+float FilmGrainFilter::NoiseRotation(int64_t seed) { return ((uint32_t)seed & 3u) >= 2u ? -1.5707964f : 0.0f; }
 
 uint32_t FilmGrainFilter::EdgesColour() const {
     uint32_t a = Channel(edges_colour[3] * edges_amount);
@@ -81,10 +81,11 @@ void FilmGrainFilter::Draw(float x, float y, float width, float height, float ui
         g->SetAlpha(&noise_amount);
         g->SetBlend(noise_blend_mode);
         const float s = noise_scale * ui_scale;
+        const bool usable = std::isfinite(s) && s > 0.0f;
         const float tile_width = s * (float)noise_bitmap->width, tile_height = s * (float)noise_bitmap->height;
         const float rows = height / tile_height + 1.0f, columns = width / tile_width + 1.0f;
         // Guards against scales and sizes that would make the grid negative, endless or NaN.
-        if (rows >= 0.0f && columns >= 0.0f && rows < 4096.0f && columns < 4096.0f) {
+        if (usable && rows >= 0.0f && columns >= 0.0f && rows < 4096.0f && columns < 4096.0f) {
             float ox, oy;
             NoiseOffsets(seed, &ox, &oy);
             const float rotation = NoiseRotation(seed);

@@ -94,13 +94,9 @@ bool IsUIEditModeOn() { return g_fakes ? g_fakes->edit_mode : ScreenManager::Dat
 
 bool IsUIResizeModeOn() { return g_fakes ? g_fakes->resize_mode : ScreenManager::Data().window_resize_enabled; }
 
-bool GetLockCursorToWindow() {
-    return g_fakes ? g_fakes->lock_cursor : ControlSettings::Get().GetLockCursorToWindow();
-}
+bool GetLockCursorToWindow() { return g_fakes ? g_fakes->lock_cursor : ControlSettings::Get().GetLockCursorToWindow(); }
 
-bool IsPrimaryControllerPresent() {
-    return g_fakes ? g_fakes->controller_ok : AccountManager::Data().controller_ok;
-}
+bool IsPrimaryControllerPresent() { return g_fakes ? g_fakes->controller_ok : AccountManager::Data().controller_ok; }
 
 bool IsIntervalElapsed(float seconds) {
     return g_fakes ? g_fakes->interval_elapsed : ScreenManager::IsIntervalElapsed(seconds);

@@ -30,7 +30,7 @@ struct ProgramFakes {
     std::vector<std::string> stack;  // screen names, bottom first (the last is the top screen)
     bool lock_cursor = false;
     bool edit_mode = false, resize_mode = false;
-    std::map<std::string, std::string> squirrel_constants;                 // name -> value text
+    std::map<std::string, std::string> squirrel_constants;               // name -> value text
     std::map<std::string, std::vector<std::string>> squirrel_functions;  // name -> return, parameters, help
     bool tutorial_seen = false;
     bool controller_ok = true;
