@@ -129,7 +129,8 @@ protected:
         return ProgramOnEvent(&event);
     }
     size_t NoiseDraws() {
-        return (size_t)std::count_if(g_draws.begin(), g_draws.end(), [](const Draw& d) { return d.what == "RS noise"; });
+        return (size_t)std::count_if(g_draws.begin(), g_draws.end(),
+                                     [](const Draw& d) { return d.what == "RS noise"; });
     }
 
     vq_program_t* program_ = nullptr;
@@ -261,9 +262,12 @@ TEST_F(ProgramTest, ShutdownBeforeThePreloadSkipsTheGamesOwnTeardownAndLogsManag
         LogCapture log;
         ProgramShutdown();
         std::vector<std::string> calls = Take();
-        std::vector<std::string> manager = {"LocalizationManager::Shutdown", "ScreenManager::PopAllScreens",
-                                            "Timeline::Unload",              "LuaManager::Shutdown",
-                                            "Analyst::Disable",              "ProfileManager::Shutdown"};
+        std::vector<std::string> manager = {"LocalizationManager::Shutdown",
+                                            "ScreenManager::PopAllScreens",
+                                            "Timeline::Unload",
+                                            "LuaManager::Shutdown",
+                                            "Analyst::Disable",
+                                            "ProfileManager::Shutdown"};
         std::vector<std::string> expected = {"AccountManager::Shutdown"};
         if (preloaded) expected.push_back("KvornGame::Shutdown");
         expected.insert(expected.end(), manager.begin(), manager.end());
@@ -398,9 +402,9 @@ TEST_F(ProgramTest, TheStartRequestAutoplaysTheLoadingScreenOrStartsTheGame) {
     fakes_.tutorial_seen = false;
     Event(VQ_EVENT_START_REQUEST);
     expected = setup;
-    expected.insert(expected.end(),
-                    {"SetupSinglePlayerInput", "ScreenManager::SendScreenMessage KvornMissionDetails MissionStart=tutorial",
-                     "AccountManager::HandleEvent", "ScreenManager::HandleEvent"});
+    expected.insert(expected.end(), {"SetupSinglePlayerInput",
+                                     "ScreenManager::SendScreenMessage KvornMissionDetails MissionStart=tutorial",
+                                     "AccountManager::HandleEvent", "ScreenManager::HandleEvent"});
     EXPECT_EQ(Take(), expected);
 }
 
@@ -472,7 +476,9 @@ TEST_F(ProgramTest, TheFilmGrainIsDrawnUntilTheCoreIsUpUnlessTheSettingKeepsIt) 
     struct Row {
         bool core, setting, edit;
         bool drawn;
-    } rows[] = {{false, false, false, true}, {true, false, false, false}, {true, true, false, true},
+    } rows[] = {{false, false, false, true},
+                {true, false, false, false},
+                {true, true, false, true},
                 {false, false, true, false}};
     for (const Row& row : rows) {
         fakes_.core_initialised = row.core;
@@ -512,9 +518,9 @@ TEST_F(ProgramTest, TheProfileListenerReportsProgressAndSetsUpNewProfiles) {
     EXPECT_TRUE(Has(Take(), "VQ_Statistic_SendEvent GameProgressStart")) << "no medals";
     fakes_.features = {"MOBILE"};
     GetProgramProfileListener()->OnProfileCreated(nullptr);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"ControlSettings::SetLockCursorToWindow 1",
-                                                "KvornMetaState::InitNewProfile",
-                                                "ControlSettings::SetReloadButtonVisible 1"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"ControlSettings::SetLockCursorToWindow 1", "KvornMetaState::InitNewProfile",
+                                        "ControlSettings::SetReloadButtonVisible 1"}));
     GetProgramProfileListener()->OnUserSignedOut();
     EXPECT_EQ(Take(), (std::vector<std::string>{"Timeline::StartEvent Loading 0 3 1"}));
 }
@@ -532,16 +538,23 @@ TEST_F(ProgramTest, FilmGrainPlacesItsNoiseBySeed) {
     g_draws.clear();
     filter.Draw(0, 0, 1280, 720, 1);
     ASSERT_EQ(NoiseDraws(), 198u) << "(720 / 80 + 1 + 1) x (1280 / 80 + 1 + 1)";
-    const Draw& first = *std::find_if(g_draws.begin(), g_draws.end(), [](const Draw& d) { return d.what == "RS noise"; });
+    const Draw& first =
+        *std::find_if(g_draws.begin(), g_draws.end(), [](const Draw& d) { return d.what == "RS noise"; });
     EXPECT_NEAR(first.x, 0.035f * 80, 1e-3);
     EXPECT_NEAR(first.y, 0.48f * 80, 1e-3);
     EXPECT_FLOAT_EQ(first.scale, 1.25f);
     struct Row {
         int64_t seed;
         float rotation;
-    } rows[] = {{0, 0.0f},         {1, 0.0f},         {2, -1.5707964f}, {3, -1.5707964f},
-                {4, 0.0f},         {6, -1.5707964f},  {4 * 1000003 + 3, -1.5707964f},
-                {(int64_t)1 << 40, 0.0f}, {-1, -1.5707964f}};
+    } rows[] = {{0, 0.0f},
+                {1, 0.0f},
+                {2, -1.5707964f},
+                {3, -1.5707964f},
+                {4, 0.0f},
+                {6, -1.5707964f},
+                {4 * 1000003 + 3, -1.5707964f},
+                {(int64_t)1 << 40, 0.0f},
+                {-1, -1.5707964f}};
     for (const Row& row : rows) {
         filter.seed = row.seed;
         g_draws.clear();

@@ -72,3 +72,22 @@ TEST(ProbeScript, ShutdownHooksRunNewestFirstAndOnce) {
     Probe_RunShutdownHooks();
     EXPECT_EQ(g_stopped.size(), 2u);
 }
+
+TEST(ProbeVerbRegistry, VerbsRegisterOnceByNameAndRefuseEmptyEntries) {
+    g_seen.clear();
+    EXPECT_EQ(VQI_FindProbeVerb("testa"), &RecordA) << "static registration";
+    EXPECT_FALSE(VQI_RegisterProbeVerb(nullptr, RecordA));
+    EXPECT_FALSE(VQI_RegisterProbeVerb("", RecordA));
+    EXPECT_FALSE(VQI_RegisterProbeVerb("testc", nullptr));
+    EXPECT_EQ(VQI_FindProbeVerb("testc"), nullptr);
+    EXPECT_EQ(VQI_FindProbeVerb(nullptr), nullptr);
+    ASSERT_TRUE(VQI_RegisterProbeVerb("testc", RecordA));
+    ASSERT_TRUE(VQI_RegisterProbeVerb("testc", RecordB)) << "a later registration replaces";
+    std::string path = WriteFile("1 testc x\n");
+    ASSERT_TRUE(Probe_LoadScript(path.c_str(), nullptr));
+    unlink(path.c_str());
+    Probe_RunFrame(1);
+    EXPECT_EQ(g_seen, std::vector<std::string>{"b:x"});
+    // No game linked into this program: its verbs are simply not there.
+    EXPECT_FALSE(VQI_RegisterProgramProbeVerbs());
+}
