@@ -74,8 +74,8 @@ void Frame(Draw draw) {
 
 void FullScreenQuad(vq_bitmap_t* bitmap, uint32_t colour) {
     const float w = (float)kWidth, h = (float)kHeight, z = 144.0f;
-    vq_vertex_t quad[4] = {{0, 0, z, colour, 0, 0}, {w, 0, z, colour, 1, 0}, {0, h, z, colour, 0, 1},
-                           {w, h, z, colour, 1, 1}};
+    vq_vertex_t quad[4] = {
+        {0, 0, z, colour, 0, 0}, {w, 0, z, colour, 1, 0}, {0, h, z, colour, 0, 1}, {w, h, z, colour, 1, 1}};
     g_table.DrawBitmapQuad(bitmap, quad);
 }
 

@@ -47,7 +47,8 @@ int HP_WindowHasVulkan(const hp_window_t* window);
 // Keeps the mouse inside the window (grab 1) or lets it go (0): SDL's window mouse grab. False
 // for a null window. Main thread.
 int HP_SetWindowMouseGrab(hp_window_t* window, int grab);
-// Whether the window holds the mouse grab (0 for a null window).
+// Whether the window asks for the mouse grab (SDL applies it while the window has the input
+// focus); 0 for a null window.
 int HP_GetWindowMouseGrab(const hp_window_t* window);
 // The drawable size in pixels (the back-buffer size); 0 x 0 for a null window.
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);

@@ -106,7 +106,7 @@ int HP_SetWindowMouseGrab(hp_window_t* window, int grab) {
 }
 
 int HP_GetWindowMouseGrab(const hp_window_t* window) {
-    return window && window->window && SDL_GetWindowGrab(window->window) == SDL_TRUE ? 1 : 0;
+    return window && window->window && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_GRABBED) ? 1 : 0;
 }
 
 void HP_SetWindowSize(hp_window_t* window, int width, int height) {

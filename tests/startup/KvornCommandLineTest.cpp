@@ -120,8 +120,10 @@ TEST(KvornCommandLine, HelpBadOptionsAndFailedRunsHaveTheirExitCodes) {
     EXPECT_TRUE(Contains(help.out, "usage: kvorn")) << help.out;
     EXPECT_TRUE(Contains(help.out, "--uncapped"));
     EXPECT_TRUE(Contains(help.out, "--probe FILE"));
+    EXPECT_TRUE(Contains(help.out, "--seed S"));
     const std::vector<std::vector<std::string>> bad = {{"--bogus"},        {"--frames", "0"}, {"--frames", "ten"},
-                                                       {"--size", "0x10"}, {"stray"},         {"--features"}};
+                                                       {"--size", "0x10"}, {"stray"},         {"--features"},
+                                                       {"--seed", "x"},    {"--seed", "-1"},  {"--seed"}};
     for (const auto& arguments : bad) {
         std::vector<std::string> command = {kKvorn};
         command.insert(command.end(), arguments.begin(), arguments.end());
