@@ -24,6 +24,16 @@ std::vector<Verb>& Verbs() {
 
 bool g_program_verbs_registered;
 
+std::vector<probe_hook_fn>& DrawHooks() {
+    static std::vector<probe_hook_fn> hooks;
+    return hooks;
+}
+
+std::vector<probe_hook_fn>& ShutdownHooks() {
+    static std::vector<probe_hook_fn> hooks;
+    return hooks;
+}
+
 }  // namespace
 
 bool VQI_RegisterProbeVerb(const char* verb, probe_verb_fn run) {
@@ -52,4 +62,26 @@ bool VQI_RegisterProgramProbeVerbs(void) {
         RegisterProgramProbeVerbs();
     }
     return true;
+}
+
+void VQI_AddProbeDrawHook(probe_hook_fn draw) {
+    if (draw) DrawHooks().push_back(draw);
+}
+
+void VQI_RunProbeDrawHooks(void) {
+    for (probe_hook_fn draw : DrawHooks()) draw();
+}
+
+void VQI_AddProbeShutdownHook(probe_hook_fn shutdown) {
+    if (shutdown) ShutdownHooks().push_back(shutdown);
+}
+
+void VQI_RunProbeShutdownHooks(void) {
+    std::vector<probe_hook_fn>& hooks = ShutdownHooks();
+    // Last started, first stopped; each runs once.
+    while (!hooks.empty()) {
+        probe_hook_fn shutdown = hooks.back();
+        hooks.pop_back();
+        shutdown();
+    }
 }

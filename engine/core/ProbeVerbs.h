@@ -26,3 +26,12 @@ extern "C" void RegisterProgramProbeVerbs(void);
 // Calls the game's RegisterProgramProbeVerbs when it is linked in; true when it was there. Runs
 // it at most once per run (the probe program's Init and the game's Init both ask).
 bool VQI_RegisterProgramProbeVerbs(void);
+
+// Work a verb leaves for every later Draw of the probe program (after its test card), in the order
+// added; and for its Shutdown (closing what the verb started), newest first, each hook once. Null
+// hooks are ignored.
+typedef void (*probe_hook_fn)(void);
+void VQI_AddProbeDrawHook(probe_hook_fn draw);
+void VQI_RunProbeDrawHooks(void);
+void VQI_AddProbeShutdownHook(probe_hook_fn shutdown);
+void VQI_RunProbeShutdownHooks(void);

@@ -11,10 +11,12 @@
 #include "core/Log.h"
 #include "core/ProbeVerbs.h"
 #include "core/vq_api.h"
+#include "framework/AnalyticsBridge.h"
 #include "framework/FeatureManager.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/ModelProbeVerbs.h"
 #include "render/ShaderEffect.h"
 #include "script/LuaScriptInterface.h"
 #include "stage/Stage.h"
@@ -113,7 +115,7 @@ extern "C" vq_program_t* GetProgramDescription(void) {
     return &g_program;
 }
 
-extern "C" void RegisterProgramProbeVerbs(void) {}
+extern "C" void RegisterProgramProbeVerbs(void) { World_RegisterModelProbeVerbs(); }
 
 int IsNewsAllowed() { return 1; }
 
@@ -145,6 +147,7 @@ int ProgramInit() {
     ProgramCalls::PushScreen("Background", 0);
     ProgramCalls::PushScreen("Loading", 0);
     FilmGrainFilter::Get().Init();
+    AnalyticsBridge::Init();
     // The game's probe verbs, for runs with --probe.
     VQI_RegisterProgramProbeVerbs();
     return 1;
@@ -154,6 +157,7 @@ void ProgramUpdate(float seconds) {
     if (g_program.shutdown_requested) return;
     const float t = StepSeconds(seconds);
     ProgramCalls::AccountManagerUpdate(t);
+    AnalyticsBridge::Update(t);
     const clock_t start = clock();
     ProgramCalls::KvornGameUpdate(t);
     if (!g_program.console_open) {
@@ -199,6 +203,7 @@ int ProgramOnEvent(const vq_event_t* event) {
 }
 
 void ProgramShutdown() {
+    AnalyticsBridge::Flush();
     const bool preloaded = AllScreensPreloaded;
     ProgramCalls::AccountManagerShutdown();
     if (preloaded) {

@@ -482,6 +482,7 @@ void DebugStatisticsDraw(float seconds) {
         return;
     Absent("FpsCounter::Update");
     Absent("DebugStats::Draw");
+    if (DebugStats* stats = DebugStats::Get()) stats->Reset();
 }
 
 void AccountManagerDraw() {

@@ -20,7 +20,7 @@ static int ProbeInit(void) {
 
 static void ProbeShutdown(void) {
     VQ_Log(3, "Probe program: Shutdown after %u updates and %u draws.", g_updates, g_draws);
-    Probe_RunShutdownHooks();
+    VQI_RunProbeShutdownHooks();
 }
 
 static void ProbeUpdate(float seconds) {
@@ -55,7 +55,7 @@ static void DrawTestCard(void) {
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
     DrawTestCard();
-    Probe_RunDrawHooks();
+    VQI_RunProbeDrawHooks();
     if (g_draws == 2 && vq && vq->graphics) {
         // Where the red rectangle's centre and a point just left of it land in the window: the
         // frame's screen transform (autoscaling) is the world transform during Draw.

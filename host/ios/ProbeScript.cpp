@@ -100,40 +100,8 @@ void Probe_RunFrame(unsigned frame) {
 
 int Probe_PendingCommands() { return (int)g_commands.size(); }
 
-static std::vector<probe_draw_fn>& DrawHooks() {
-    static std::vector<probe_draw_fn> hooks;
-    return hooks;
-}
-
-void Probe_AddDrawHook(probe_draw_fn draw) {
-    if (draw) DrawHooks().push_back(draw);
-}
-
-void Probe_RunDrawHooks() {
-    for (probe_draw_fn draw : DrawHooks()) draw();
-}
-
 static probe_event_fn g_event_handler;
 
 void Probe_SetEventHandler(probe_event_fn handler) { g_event_handler = handler; }
 
 int Probe_HandleEvent(const vq_event_t* event) { return g_event_handler ? g_event_handler(event) : 0; }
-
-static std::vector<probe_shutdown_fn>& ShutdownHooks() {
-    static std::vector<probe_shutdown_fn> hooks;
-    return hooks;
-}
-
-void Probe_AddShutdownHook(probe_shutdown_fn shutdown) {
-    if (shutdown) ShutdownHooks().push_back(shutdown);
-}
-
-void Probe_RunShutdownHooks() {
-    std::vector<probe_shutdown_fn>& hooks = ShutdownHooks();
-    // Last started, first stopped; each runs once.
-    while (!hooks.empty()) {
-        probe_shutdown_fn shutdown = hooks.back();
-        hooks.pop_back();
-        shutdown();
-    }
-}

@@ -22,22 +22,11 @@ void Probe_RunFrame(unsigned frame);
 // Number of commands still waiting (tests).
 int Probe_PendingCommands();
 
-// Work a verb leaves for every later Draw (after the test card), in the order added.
-typedef void (*probe_draw_fn)(void);
-void Probe_AddDrawHook(probe_draw_fn draw);
-void Probe_RunDrawHooks();
-
 // The program's answer to an event, set by a verb that takes over input (0 while none is set).
 struct vq_event_t;
 typedef int (*probe_event_fn)(const vq_event_t* event);
 void Probe_SetEventHandler(probe_event_fn handler);
 int Probe_HandleEvent(const vq_event_t* event);
-
-// Work a verb leaves for the program's Shutdown (closing what it started), newest first; each
-// hook runs once.
-typedef void (*probe_shutdown_fn)(void);
-void Probe_AddShutdownHook(probe_shutdown_fn shutdown);
-void Probe_RunShutdownHooks();
 
 // Starts the Lua manager once for the verbs that run scripts (the audio manager and the game
 // group's display parameters with it).

@@ -64,12 +64,12 @@ std::vector<std::string> g_stopped;
 
 TEST(ProbeScript, ShutdownHooksRunNewestFirstAndOnce) {
     g_stopped.clear();
-    Probe_AddShutdownHook([] { g_stopped.push_back("first"); });
-    Probe_AddShutdownHook(nullptr);
-    Probe_AddShutdownHook([] { g_stopped.push_back("second"); });
-    Probe_RunShutdownHooks();
+    VQI_AddProbeShutdownHook([] { g_stopped.push_back("first"); });
+    VQI_AddProbeShutdownHook(nullptr);
+    VQI_AddProbeShutdownHook([] { g_stopped.push_back("second"); });
+    VQI_RunProbeShutdownHooks();
     EXPECT_EQ(g_stopped, (std::vector<std::string>{"second", "first"}));
-    Probe_RunShutdownHooks();
+    VQI_RunProbeShutdownHooks();
     EXPECT_EQ(g_stopped.size(), 2u);
 }
 
