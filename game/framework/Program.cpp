@@ -214,6 +214,8 @@ void ProgramShutdown() {
         Manager::Shutdown();
     }
     ProgramCalls::ModelManagerShutdown();
+    // What Manager::Init's ShaderEffectManager::Init made (effects and render-target records).
+    ProgramCalls::ShaderEffectManagerShutdown();
 }
 
 // ---- Mods at start-up ----

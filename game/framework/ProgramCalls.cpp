@@ -374,6 +374,11 @@ void ModelManagerShutdown() {
     if (ModelManager* models = ModelManager::Get()) models->Shutdown();
 }
 
+void ShaderEffectManagerShutdown() {
+    if (Recorded("ShaderEffectManager::Shutdown")) return;
+    ShaderEffectManager::Shutdown();
+}
+
 // ---- Mods at start-up ----
 
 void ModsOpenActiveList() {

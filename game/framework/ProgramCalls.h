@@ -110,6 +110,7 @@ void AccountManagerShutdown();
 void KvornGameShutdown();
 void MirefallowCoreShutdownGame();
 void ModelManagerShutdown();
+void ShaderEffectManagerShutdown();
 
 // ---- Mods at start-up ----
 void ModsOpenActiveList();

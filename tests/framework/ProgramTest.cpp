@@ -273,6 +273,7 @@ TEST_F(ProgramTest, ShutdownBeforeThePreloadSkipsTheGamesOwnTeardownAndLogsManag
         expected.insert(expected.end(), manager.begin(), manager.end());
         if (preloaded) expected.push_back("MirefallowCore::ShutdownGame");
         expected.push_back("ModelManager::Shutdown");
+        expected.push_back("ShaderEffectManager::Shutdown");
         EXPECT_EQ(calls, expected) << "preloaded " << preloaded;
         EXPECT_EQ(log.Count("[SYSTEM] Manager::Shutdown."), 1) << log.All();
     }
