@@ -38,7 +38,7 @@ enum {
     // The start request: the game starts its flow at once (nothing on Linux posts it; tests do).
     VQ_EVENT_START_REQUEST = 44,
     VQ_EVENT_UNSAFE_AREA = 45,  // four int32 rectangles at 4, 20, 36, 52
-    VQ_EVENT_APP_MESSAGE = 63,  // pointer 8: static text; pointer 16 for "MAIL_APP"
+    VQ_EVENT_APP_MESSAGE = 63,  // pointer 8: static text; "MAIL_APP": 16; "FILE_DRAGGED": owned 16 path, 24 "x,y"
 };
 
 // 72 bytes: type, a 4-byte small payload, 64 bytes of payload. Always travels by value.
@@ -90,6 +90,10 @@ vq_event_t* VQ_InitEvent(vq_event_t* event, int type);
 // Any thread: appends a copy to the general queue under RESOURCE_QUEUE.
 void VQI_PushEventToQueue(const vq_event_t* event);
 void VQ_PostEvent(const vq_event_t* event);
+
+// Any thread: a file dropped on the window at (x, y) in window pixels, as event 63 "FILE_DRAGGED"
+// with owned copies of the path (16) and of "x,y" (24).
+void VQI_PostFileDropEvent(const char* path, int x, int y);
 
 // Main thread (host input handlers): console key, console, key state, then the input queue.
 void VQI_PostInputEvent(const vq_event_t* event);

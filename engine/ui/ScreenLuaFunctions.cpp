@@ -110,8 +110,9 @@ int L_MoveComponentToTop(lua_State* L) {
 }
 
 int L_ChangeCompZOrder(lua_State* L) {
-    ReportPending(P_Z_ORDER, "ChangeCompZOrder");
-    lua_pushboolean(L, 0);
+    float steps = Num(L, 2);
+    int delta = !(steps == steps) ? 0 : steps > 1e6f ? 1000000 : steps < -1e6f ? -1000000 : (int)steps;
+    lua_pushboolean(L, ScreenManager::ChangeCompZOrder(CallerComp(L, 1), delta));
     return 1;
 }
 

@@ -132,6 +132,7 @@ bool WidgetEditorPointer(float* x, float* y) {
 uint32_t WidgetUIClock() { return (uint32_t)ScreenManager::Data().ui_clock_ms; }
 const char* WidgetScreenName(Screen* screen) { return screen ? screen->name.Get() : ""; }
 
+bool WidgetEditMode() { return ScreenManager::Data().edit_mode; }
 bool WidgetIsTopScreen(Screen* screen) { return screen && ScreenManager::PeekScreen(0) == screen; }
 bool WidgetCursorLockedTo(const UIComp* c) { return ScreenManager::IsCursorLockedTo(c); }
 bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(c); }
@@ -215,6 +216,8 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     widget_hooks.cursor_locked_to = WidgetCursorLockedTo;
     widget_hooks.is_focused = WidgetIsFocused;
     widget_hooks.click = WidgetClick;
+    widget_hooks.edit_mode = WidgetEditMode;
+    widget_hooks.comp_at_position = ScreenManager::GetCompAtPosition;
     UIWidget_SetHooks(&widget_hooks);
     LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
     LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);
@@ -510,6 +513,7 @@ void ScreenManager::Update(float dt) {
     if (m.ui_ready) VQI_UINewsUpdate(dt);
     if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("FAST_FORWARD")) {
         if (KeyHeld(KEY_P)) dt *= KeyHeld(KEY_SHIFT) ? 0.02f : 0.2f;
+        StepPresetResize(dt);
         if (KeyHeld(KEY_Q)) {
             float step = KeyHeld(KEY_SHIFT) ? 0.01f : 0.04f;
             for (int i = 0; i < 64; ++i) {
@@ -532,6 +536,7 @@ void ScreenManager::Update(float dt) {
     StackUpdate(dt);
     const UICursor& pointer = m.cursors[0];
     if (!pointer.gamepad_cursor && pointer.over && pointer.over->IsInteractive()) m.cursor_shape.Set("FINGER_POINT");
+    if (m.edit_mode || m.window_resize_enabled) UpdateEditorTools();
     if (!m.pointer_cursor_shown) m.cursor_shape.Set("");
     VQ_SetCursor(m.cursor_shape.IsEmpty() ? nullptr : m.cursor_shape.Get());
 }

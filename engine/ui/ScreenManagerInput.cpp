@@ -28,6 +28,7 @@
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
 
@@ -230,6 +231,7 @@ void ReleaseLocked(UICursor* c) {
     }
     if (c->locked) c->locked->UpdateCachedTransform();
     c->locked = nullptr;
+    c->lock_kind = 0;
     c->press_point[0] = c->position[0];
     c->press_point[1] = c->position[1];
     c->hold_time = 0;
@@ -243,6 +245,8 @@ void StepHeldCursor(UICursor* c, float dt) {
             c->hold_time += dt;
             if (c->hold_time >= kHoldSeconds && c->locked->screen && c->locked->screen->ui_set)
                 ScreenManager::HoldComp(c, c->locked, c->locked->screen->ui_set);
+        } else if (c == &m.cursors[0]) {
+            ScreenManager::StepEditorDrag(c);
         }
         if (c->locked) c->locked->UpdateCachedTransform();
         return;
@@ -257,7 +261,13 @@ void StepFreeCursor(UICursor* c) {
     if (c->gamepad_cursor && !c->accept_pressed) return;
     UIComp* under = ScreenManager::FindCompUnderCursor(c);
     if (!c->gamepad_cursor) ScreenManager::SetCursorOverComp(c, under);
-    if (!c->accept_pressed || !under || CursorHeldElsewhere(c, under)) return;
+    if (!c->accept_pressed) return;
+    // The editor's drags (move, scale, rotate, resize) start from the pointer's press.
+    if (m.edit_mode && c == &m.cursors[0] && ScreenManager::BeginEditorDrag(c)) {
+        c->idle_time = 0;
+        return;
+    }
+    if (!under || CursorHeldElsewhere(c, under)) return;
     ScreenManager::LockCursor(c, under);
     c->idle_time = 0;
     if (c->focus != under) ScreenManager::SetUIFocusForCursor(c, under);
@@ -545,6 +555,7 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
         default:
             break;
     }
+    if (VQ_IsDeveloperModeEnabled()) HandleDeveloperKeys(event);
     if (event->type == VQ_EVENT_QUIT_REQUESTED) return AnswerQuitRequest();
     if (m.edit_mode) return 0;
     if (!m.input_blocked) {
@@ -637,8 +648,8 @@ bool ScreenManager::SetCompText(UIComp* component, const char* format, ...) {
             static_cast<UICompTextbox*>(component)->SetText("%s", text);
             return true;
         case UICOMP_EDITBOX:
-            VQ_Log(1, "SetCompText: edit boxes come with the text entry widgets.");
-            return false;
+            static_cast<UICompEditbox*>(component)->SetText("%s", text);
+            return true;
         default:
             return false;
     }
@@ -654,6 +665,11 @@ nString ScreenManager::GetCompText(UIComp* component) {
         case UICOMP_CHECKBOX:
             text.Set(static_cast<UICompCheckbox*>(component)->text.Get());
             break;
+        case UICOMP_EDITBOX: {
+            const char* t = static_cast<UICompEditbox*>(component)->GetText();
+            text.Set(t ? t : "");
+            break;
+        }
         case UICOMP_TEXTBOX: {
             const char* t = static_cast<UICompTextbox*>(component)->text;
             text.Set(t ? t : "");

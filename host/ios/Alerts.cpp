@@ -103,10 +103,6 @@ void VQI_SetMotionHandler(void (*handler)(int rate)) { g_motion = handler; }
 
 void VQI_SetPresentIntervalHandler(void (*handler)(int32_t interval)) { g_present_interval = handler; }
 
-static hp_window_t* g_clip_window;
-
-void VQI_SetCursorClipWindow(hp_window_t* window) { g_clip_window = window; }
-
 namespace {
 
 bool Is(const char* name, const char* value) { return strcmp(name, value) == 0; }
@@ -183,6 +179,12 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (Is(name, "FACEBOOK_GetStatus")) return "FB_STATE_DISABLED";
     if (Is(name, "EVERYPLAY_IsAvailable")) return "NO";
+    // The developer tools release the pointer ("0") before the window changes.
+    if (Is(name, "ClipCursor")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        HP_ConfinePointer(parameter && parameter[0] == '1');
+        return "OK";
+    }
     // Text entry and the pads belong to the main thread, where the frame asks for them.
     if (IsCall(name, "BeginKeyboardInput")) {
         if (!VQ_Threading_IsMainThread()) return nullptr;
@@ -261,12 +263,6 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     if (Is(name, "Clipboard_GetText") || Is(name, "Clipboard_SetText")) return Clipboard(name, parameter);
     if (Is(name, "SetCursorShape")) {
         if (VQ_Threading_IsMainThread()) HP_SetCursorShape(parameter);
-        return nullptr;
-    }
-    // "1" keeps the mouse inside the window, anything else lets it go.
-    if (Is(name, "ClipCursor")) {
-        if (VQ_Threading_IsMainThread() && g_clip_window)
-            HP_SetWindowMouseGrab(g_clip_window, parameter && Is(parameter, "1"));
         return nullptr;
     }
     return nullptr;

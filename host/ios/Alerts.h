@@ -31,8 +31,5 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter);
 int VQI_AskPopupQuestion_Host(int buttons, const char* text);
 // Where "IOS_StartAccelerometer" goes (the application delegate), with a rate of 1..400.
 void VQI_SetMotionHandler(void (*handler)(int rate));
-// The window "ClipCursor" "1"/"0" grabs and releases the mouse in (null: the call does nothing).
-struct hp_window_t;
-void VQI_SetCursorClipWindow(hp_window_t* window);
 // Where "SetRenderFrameInterval" goes (the frame timer's owner).
 void VQI_SetPresentIntervalHandler(void (*handler)(int32_t interval));

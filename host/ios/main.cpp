@@ -143,7 +143,6 @@ int main(int argc, char** argv) {
     vq_host_window_t host_window;
     VQI_MakeHostWindow(&host_window, window, OnPresentInterval);
     VQI_SetDeviceWindow(window);
-    VQI_SetCursorClipWindow(window);
     VQI_SetPresentIntervalHandler(OnPresentInterval);
     VQI_SetMotionHandler([](int rate) {
         if (g_delegate) g_delegate->StartMotionManager(rate);
@@ -175,7 +174,6 @@ int main(int argc, char** argv) {
         // The log says more; where it is, as a normal run tells.
         if (VQI_GetConsole()->log_path[0]) fprintf(stderr, "kvorn: log file %s\n", VQI_GetConsole()->log_path);
         VQI_Shutdown();
-        VQI_SetCursorClipWindow(nullptr);
         HP_DestroyWindow(window);
         HP_ShutdownVideo();
         return 1;
@@ -201,7 +199,6 @@ int main(int argc, char** argv) {
 
     delegate.applicationWillTerminate();
     HP_SetInputDelegate(nullptr);
-    VQI_SetCursorClipWindow(nullptr);
     g_controller = nullptr;
     g_delegate = nullptr;
     HP_DestroyWindow(window);

@@ -99,16 +99,6 @@ void HP_SetWindowTitle(hp_window_t* window, const char* title) {
     if (window && window->window) SDL_SetWindowTitle(window->window, title ? title : "");
 }
 
-int HP_SetWindowMouseGrab(hp_window_t* window, int grab) {
-    if (!window || !window->window) return 0;
-    SDL_SetWindowGrab(window->window, grab ? SDL_TRUE : SDL_FALSE);
-    return 1;
-}
-
-int HP_GetWindowMouseGrab(const hp_window_t* window) {
-    return window && window->window && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_GRABBED) ? 1 : 0;
-}
-
 void HP_SetWindowSize(hp_window_t* window, int width, int height) {
     if (!window || !window->window) return;
     SDL_SetWindowSize(window->window, width > 0 ? width : 1, height > 0 ? height : 1);

@@ -1,8 +1,5 @@
 #include "platform/HostPlatform.h"
 
-#include "core/Threading.h"
-#include "ios/Alerts.h"
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -155,32 +152,6 @@ TEST_F(HostVideo, TermAndIntSignalsRequestShutdown) {
     HP_ClearQuitSignal();
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
-}
-
-}  // namespace
-
-namespace {
-
-// "ClipCursor" "1" keeps the mouse in the window (SDL's window grab), anything else lets it go;
-// without a window the call does nothing.
-TEST_F(HostVideo, ClipCursorGrabsAndReleasesTheMouseInTheWindow) {
-    VQI_InitMainThread();
-    hp_window_desc_t desc = {"clip", 320, 200, 0, 0};
-    hp_window_t* window = HP_CreateWindow(&desc);
-    ASSERT_NE(window, nullptr) << HP_GetLastError();
-    VQI_SetCursorClipWindow(window);
-    EXPECT_EQ(VQI_ExtensionHost("ClipCursor", "1"), nullptr);
-    EXPECT_EQ(HP_GetWindowMouseGrab(window), 1);
-    EXPECT_EQ(VQI_ExtensionHost("ClipCursor", "0"), nullptr);
-    EXPECT_EQ(HP_GetWindowMouseGrab(window), 0);
-    VQI_ExtensionHost("ClipCursor", "1");
-    VQI_ExtensionHost("ClipCursor", nullptr);
-    EXPECT_EQ(HP_GetWindowMouseGrab(window), 0) << "no parameter lets it go";
-    VQI_SetCursorClipWindow(nullptr);
-    EXPECT_EQ(VQI_ExtensionHost("ClipCursor", "1"), nullptr);
-    EXPECT_EQ(HP_GetWindowMouseGrab(window), 0) << "no window, nothing";
-    EXPECT_EQ(HP_SetWindowMouseGrab(nullptr, 1), 0);
-    HP_DestroyWindow(window);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@ CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
 CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 
+-- A panel and a button for the developer UI editor.
+CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
+
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
 
