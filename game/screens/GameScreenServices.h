@@ -80,4 +80,4 @@ void ResetAbsentReportsForTests();
 
 // Makes and registers the game's screens ("Loading", "MainMenu") once; the program calls it
 // before its first push.
-void RegisterGameScreens();
+extern "C" void RegisterGameScreens(void);

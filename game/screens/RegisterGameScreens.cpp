@@ -2,7 +2,7 @@
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenMainMenu.h"
 
-void RegisterGameScreens() {
+extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
     static bool registered = false;
     if (registered) return;

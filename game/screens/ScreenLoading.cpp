@@ -8,10 +8,9 @@
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "framework/FrameworkScreens.h"
 #include "screens/GameScreenServices.h"
 #include "ui/ScreenManager.h"
-
-std::atomic<int> g_loader_threads_running{0};
 
 namespace {
 
@@ -159,7 +158,7 @@ ScreenLoading::~ScreenLoading() {
 
 ScreenLoading* ScreenLoading::Get() { return g_loading; }
 
-bool ScreenLoading::IsLoaderRunning() { return g_loader_threads_running.load() > 0; }
+bool ScreenLoading::IsLoaderRunning() { return FrameworkScreens::IsLoaderThreadRunning(); }
 
 bool ScreenLoading::OnLoad() {
     ScreenLoadingBase::OnLoad();
@@ -219,9 +218,9 @@ void ScreenLoading::StartLoader() {
         services->BuildGame();
         return;
     }
-    ++g_loader_threads_running;
+    FrameworkScreens::ChangeLoaderThreadCount(1);
     if (!VQ_Threading_CreateThread("Loader", LoaderThread, this, 0)) {
-        --g_loader_threads_running;
+        FrameworkScreens::ChangeLoaderThreadCount(-1);
         VQ_Log(2, "The loading thread could not be started.");
     }
 }
@@ -235,7 +234,7 @@ void ScreenLoading::RunLoaderThread() {
         if (services->PreloadNextScreen()) break;
         services->SleepOnLoader(1);
     }
-    --g_loader_threads_running;
+    FrameworkScreens::ChangeLoaderThreadCount(-1);
 }
 
 void ScreenLoading::OnEnter() {

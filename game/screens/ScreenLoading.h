@@ -7,8 +7,6 @@
 // "Loader" work that builds the game and preloads every screen, the hand-over to the timeline's
 // "StartMenu" event and the play start (StartPlay) that the main menu's "Play" runs too.
 // Main thread, except the loader work.
-#include <atomic>
-
 #include "ui/Screen.h"
 
 class ScreenLoadingBase : public Screen {
@@ -67,6 +65,3 @@ private:
     void HandOver();
     bool inline_loading_ = false;  // "NO_MULTITHREADED_LOADING": the preload runs a screen a frame
 };
-
-// Raised while a "Loader" thread runs (any loading screen's).
-extern std::atomic<int> g_loader_threads_running;

@@ -199,10 +199,14 @@ TEST_F(ScreenLoadingTest, AutoplayStartsPlayInsteadOfTheStartMenu) {
                 play.push_back(call);
         }
         // Logged in first, then the play start in its order (the tutorial question first of all).
-        std::vector<std::string> expected = {"SetReadyToLogInProfiles", "IsTutorialSeen IntroLevel",
-                                             "SetActiveTimeline timeline.xml", "SetPlayingModLevel 0",
-                                             "SetActiveListener Cindervale", "SetupPlayers 1",
-                                             "SetGameMode 0", "ResetDevices 0"};
+        std::vector<std::string> expected = {"SetReadyToLogInProfiles",
+                                             "IsTutorialSeen IntroLevel",
+                                             "SetActiveTimeline timeline.xml",
+                                             "SetPlayingModLevel 0",
+                                             "SetActiveListener Cindervale",
+                                             "SetupPlayers 1",
+                                             "SetGameMode 0",
+                                             "ResetDevices 0"};
         if (seen) {
             expected.push_back("StartEvent KvornMetagame 0 0 1");
             expected.push_back("AddSpeech EnteringMetagame 0.9");
@@ -282,7 +286,8 @@ TEST_F(ScreenLoadingTest, WithInteractionStartShowsUntilAPadsStartOrAIsReleased)
     vq_event_t signed_in = UserEvent(1);
     EXPECT_FALSE(screen_->ScreenLoadingBase::OnInput(&signed_in));
     ScreenManager::Update(0.1f);
-    EXPECT_EQ(services_.With("ReleaseDatabaseByPath"), (std::vector<std::string>{"ReleaseDatabaseByPath user://profiles/index.xml"}));
+    EXPECT_EQ(services_.With("ReleaseDatabaseByPath"),
+              (std::vector<std::string>{"ReleaseDatabaseByPath user://profiles/index.xml"}));
     EXPECT_EQ(services_.Count("LoadAllProfiles"), 1);
     EXPECT_EQ(services_.Count("SetReadyToLogInProfiles"), 1);
     EXPECT_EQ(services_.Count("StartEvent StartMenu 0 3 1"), 1);

@@ -18,6 +18,9 @@ CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 -- The question the window's close button and the main menu's back action ask.
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
+-- The backdrop under the loading screen and the menus, until its own class exists.
+CreateScreen ("Background", "ui/background.lua");
+
 -- Screens the main menu pushes by name, until their own screens exist.
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 CreateScreen ("KvornMetagame", "ui/fw/metagame-stand-in.lua");
