@@ -368,6 +368,14 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def decal_pictures(out):
+    """The physics materials' bullet holes: a dark disc fading out at its edge."""
+    decals = os.path.join(out, "decals")
+    for name, colour in (("concrete-1", (40, 40, 42)), ("concrete-2", (48, 46, 44)), ("metal-1", (30, 32, 38)),
+                         ("wood-1", (44, 30, 20))):
+        png(os.path.join(decals, "bullet-hole-%s.png" % name), 16, 16, soft_disc(16, colour))
+
+
 def menu_pictures(out):
     """Flat placeholders of the loading screen and the main menu: logo, backdrop and button (one colour each, so
     a window dump can tell them apart)."""
@@ -425,6 +433,7 @@ def main():
     medal_pictures(out)
     program_pictures(out)
     menu_pictures(out)
+    decal_pictures(out)
 
 
 if __name__ == "__main__":
