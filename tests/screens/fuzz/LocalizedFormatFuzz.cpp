@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source = rest.substr(split + 1);
         source = source.substr(0, source.find('\0'));
     }
+    // The texts reach the rule as C strings.
+    translated = translated.substr(0, translated.find('\0'));
     const std::string shown = LocalizedFormat::FormatCount("MOD_STATUS", translated.c_str(), source.c_str(), count);
     std::string from_source, from_translation;
     const bool source_counts = Fill(source, count, &from_source);
