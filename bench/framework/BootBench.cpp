@@ -122,8 +122,8 @@ void BootToMainMenu(benchmark::State& state) {
     for (auto _ : state) {
         for (int run = 0; run < 5; ++run) {
             game.push_back(SecondsUntilLogLine({kvorn, "--unattended"}, "PushScreen: 'MainMenu'"));
-            probe.push_back(SecondsUntilLogLine({kvorn, "--unattended", "--probe", probe_file},
-                                                "Probe program: first Draw"));
+            probe.push_back(
+                SecondsUntilLogLine({kvorn, "--unattended", "--probe", probe_file}, "Probe program: first Draw"));
         }
     }
     unlink(probe_file);
@@ -139,12 +139,24 @@ BENCHMARK(BootToMainMenu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 // ---- The loader in-process ----
 
 const std::vector<std::string> kFiles = {
-    "ui/templates.lua",          "ui/fw/main-menu.lua",           "ui/fw/main-menu-events.lua",
-    "ui/fw/loading.lua",         "ui/fw/loading-events.lua",      "ui/fw/exit-confirmation.lua",
-    "ui/fw/exit-confirmation-events.lua", "ui/fw/stand-in-screen.lua", "ui/fw/stand-in-screen-events.lua",
-    "ui/fw/metagame-stand-in.lua", "ui/fw/metagame-stand-in-events.lua", "ui/gfx/menu-logo.png",
-    "ui/gfx/menu-backdrop.png",  "ui/gfx/menu-button.png",        "ui/gfx/panel-9patch.png",
-    "ui/gfx/button-9patch.png",  "ui/gfx/button-9patch-over.png", "fonts/medium.mft",
+    "ui/templates.lua",
+    "ui/fw/main-menu.lua",
+    "ui/fw/main-menu-events.lua",
+    "ui/fw/loading.lua",
+    "ui/fw/loading-events.lua",
+    "ui/fw/exit-confirmation.lua",
+    "ui/fw/exit-confirmation-events.lua",
+    "ui/fw/stand-in-screen.lua",
+    "ui/fw/stand-in-screen-events.lua",
+    "ui/fw/metagame-stand-in.lua",
+    "ui/fw/metagame-stand-in-events.lua",
+    "ui/gfx/menu-logo.png",
+    "ui/gfx/menu-backdrop.png",
+    "ui/gfx/menu-button.png",
+    "ui/gfx/panel-9patch.png",
+    "ui/gfx/button-9patch.png",
+    "ui/gfx/button-9patch-over.png",
+    "fonts/medium.mft",
     "localized-texts.xml",
 };
 const char* const kLayouts[] = {"ui/fw/main-menu.lua", "ui/fw/exit-confirmation.lua", "ui/fw/stand-in-screen.lua",

@@ -4,7 +4,7 @@
 
 CreateComp ("Image", "logo");
 SetProperty ("image.bitmap", "ui/gfx/menu-logo.png");
-SetProperty ("position", 0.5, 0.4);
+SetProperty ("position", 0.5, 0.2);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "Start");
