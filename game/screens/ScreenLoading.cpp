@@ -269,15 +269,20 @@ bool ScreenLoading::OnScreenMessage(Screen*, const char* key, const char*) {
     return false;
 }
 
-void ScreenLoading::StartPlay(Screen* sender) {
+void ScreenLoading::PrepareSinglePlayerGame() {
     GameScreenServices* services = Services();
-    const bool seen = services->IsTutorialSeen("IntroLevel");
     services->SetActiveTimeline("timeline.xml");
     services->SetPlayingModLevel(false);
     services->SetActiveListener("Cindervale");
     services->SetupPlayers(1);
     services->SetGameMode(0);
     services->ResetDevices(0);
+}
+
+void ScreenLoading::StartPlay(Screen* sender) {
+    GameScreenServices* services = Services();
+    const bool seen = services->IsTutorialSeen("IntroLevel");
+    PrepareSinglePlayerGame();
     if (seen) {
         services->StartTimelineEvent("KvornMetagame", false, 0, true);
         services->AddSpeechWithProbability("EnteringMetagame", 0.9f);

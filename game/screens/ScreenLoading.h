@@ -46,6 +46,9 @@ public:
     // The play start: the tutorial mission the first time, the metagame afterwards. The sender
     // is the screen sending "MissionStart" (this screen, or the main menu).
     static void StartPlay(Screen* sender);
+    // The single-player set-up both play starts share: the game's timeline, no mod level, the
+    // game's listener, one player in game mode 0 with the default devices.
+    static void PrepareSinglePlayerGame();
 
     // The "Loader" work as it runs on its thread: builds the game, then preloads one screen at a
     // time until all are preloaded or the program shuts down.

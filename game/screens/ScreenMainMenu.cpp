@@ -129,12 +129,7 @@ bool ScreenMainMenu::OnClick(UIComp* component, int) {
     if (strcmp(name, "Play") == 0) {
         ScreenLoading::StartPlay(this);
     } else if (strcmp(name, "KvornMetagame") == 0) {
-        services->SetActiveTimeline("timeline.xml");
-        services->SetPlayingModLevel(false);
-        services->SetActiveListener("Cindervale");
-        services->SetupPlayers(1);
-        services->SetGameMode(0);
-        services->ResetDevices(0);
+        ScreenLoading::PrepareSinglePlayerGame();
         services->StartTimelineEvent("KvornMetagame", false, 0, true);
     } else if (strcmp(name, "Intro") == 0) {
         services->StartTimelineEvent("Intro", false, 3, true);
