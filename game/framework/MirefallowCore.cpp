@@ -288,6 +288,8 @@ void MirefallowCore::ShutdownGame() {
     GroundDecalNodePool::Free();
     ActorAI::DeleteAll();
     ActorType::DeleteAll();
+    // InitGame read them; nothing refers to them once the stage and the types are gone.
+    PhysicsMaterial::DeleteAll();
     StageObjectPools::Free();
     SquirrelManager::DestroyVM(s_core.game_vm);
     s_core.game_vm = nullptr;
