@@ -29,6 +29,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/VirtualControls.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -193,12 +194,7 @@ void ProfileManagerPostInit() {
 
 void UIFXLibraryInit() {
     if (Recorded("UIFXLibrary::Init")) return;
-    // UIFXLibrary::Init() goes here once the UI effect library is merged.
-    static bool reported;
-    if (!reported) {
-        reported = true;
-        VQ_Log(1, "UIFXLibrary not available yet");
-    }
+    UIFXLibrary::Init();
 }
 
 void GameManagerRegisterLuaFunctions() {
