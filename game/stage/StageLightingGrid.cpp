@@ -55,7 +55,8 @@ bool Occludes(Actor* actor, const float sample[3], const float light[3]) {
     float r = actor->sphereRadius;
     float sc[3] = {sample[0] - c[0], sample[1] - c[1], sample[2] - c[2]};
     float lc[3] = {light[0] - c[0], light[1] - c[1], light[2] - c[2]};
-    if (Dot3(sc, sc) > r * r && Dot3(lc, lc) > r * r) {
+    // The sphere only rules actors out quickly; an actor without one (no model) takes the exact test.
+    if (r > 0.0f && Dot3(sc, sc) > r * r && Dot3(lc, lc) > r * r) {
         float d[3] = {light[0] - sample[0], light[1] - sample[1], light[2] - sample[2]};
         float length = sqrtf(Dot3(d, d));
         if (length > 0.0f) {

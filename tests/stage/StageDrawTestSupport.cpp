@@ -89,6 +89,47 @@ RecordingGraphics::RecordingGraphics() {
         s_current->quads.push_back(q);
         Add("DrawBitmapQuad");
     };
+    // Buffers live in memory; a vertex buffer is always mapped while locked.
+    t.CreateVertexBuffer = [](uint32_t format, const void* data, uint32_t count, uint32_t) -> vq_vertex_buffer_t* {
+        Add("CreateVertexBuffer %u %u", format, count);
+        vq_vertex_buffer_t* b = new vq_vertex_buffer_t();
+        b->count = count;
+        b->format = format;
+        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * 24 + 1]);
+        ++s_current->live_buffers;
+        return b;
+    };
+    t.FreeVertexBuffer = [](vq_vertex_buffer_t* b) {
+        Add("FreeVertexBuffer");
+        delete[] reinterpret_cast<uint8_t*>(b->buffer);
+        delete b;
+        --s_current->live_buffers;
+    };
+    t.LockVertexBuffer = [](vq_vertex_buffer_t* b) -> int {
+        b->mapped = b->buffer;
+        return 1;
+    };
+    t.UnlockVertexBuffer = [](vq_vertex_buffer_t* b) {
+        Add("FillVertexBuffer %u", b->count);
+        s_current->last_vertices.assign(reinterpret_cast<vq_vertex_t*>(b->mapped),
+                                        reinterpret_cast<vq_vertex_t*>(b->mapped) + b->count);
+        b->mapped = nullptr;
+    };
+    t.CreateIndexBuffer = [](const void* data, uint32_t count, uint32_t) -> vq_index_buffer_t* {
+        vq_index_buffer_t* b = new vq_index_buffer_t();
+        b->count = count;
+        ++s_current->live_buffers;
+        return b;
+    };
+    t.FreeIndexBuffer = [](vq_index_buffer_t* b) {
+        delete b;
+        --s_current->live_buffers;
+    };
+    t.SetTexture = [](int32_t stage, vq_bitmap_t* b) { Add("SetTexture %d", stage); };
+    t.SetShader = [](vq_shader_t*) {};
+    t.DrawVertexBuffer = [](vq_vertex_buffer_t* v, vq_index_buffer_t* i) {
+        Add("DrawVertexBuffer %u %u", v ? v->count : 0, i ? i->count : 0);
+    };
     t.GetColor = []() -> vq_color_t { return vq_color_t{1, 1, 1, 1}; };
     t.GetTextSize = RecordTextSize;
     t.DrawText = RecordText;

@@ -30,6 +30,8 @@ public:
     bool read_back_works = true;
     std::vector<uint8_t> saved;  // pixels SaveBitmap was given
     std::vector<uint8_t*> pixel_buffers;
+    int live_buffers = 0;                  // vertex and index buffers made and not yet freed
+    std::vector<vq_vertex_t> last_vertices;  // of the last vertex buffer unlocked
 
 private:
     vq_graphics_api_t table_ = {};
