@@ -120,6 +120,8 @@ void StageLightingGrid::Init(Stage* owner, int k) {
             c.index_buffer = nullptr;
         }
     }
+    // Samples sit at their place from the start; the ground texture's rebuild places them again.
+    SetSamplePositions(cells_wide, cells_high, 0.0f, 0.0f, 0.0f);
 }
 
 void StageLightingGrid::Free() {
