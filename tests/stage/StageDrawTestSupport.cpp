@@ -22,8 +22,13 @@ void RecordTextSize(vq_font_t*, float* w, float* h, const char*, ...) {
     *h = 10.0f;
 }
 
-float RecordText(vq_font_t*, float* x, float* y, const char*, ...) {
-    Add("DrawText %.1f %.1f", *x, *y);
+float RecordText(vq_font_t*, float* x, float* y, const char* fmt, ...) {
+    char text[128];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Add("DrawText %.1f %.1f %s", *x, *y, text);
     return 0.0f;
 }
 }  // namespace
@@ -47,6 +52,10 @@ RecordingGraphics::RecordingGraphics() {
     t.GetMaximumTextureSize = []() -> uint32_t { return s_current->maximum_texture_size; };
     t.GetBitmap = [](const char* name) -> vq_bitmap_t* {
         Add("GetBitmap %s", name);
+        return &s_current->bitmap;
+    };
+    t.LoadBitmap = [](const char* name, int32_t mode) -> vq_bitmap_t* {
+        Add("LoadBitmap %s %d", name, mode);
         return &s_current->bitmap;
     };
     t.GetBitmapWithCacheMode = [](const char* name, int32_t mode) -> vq_bitmap_t* {
