@@ -82,6 +82,7 @@ void Actor::Reset() {
     }
     sphereRadius = cylinderRadius = cylinderHalfHeight = 0.0f;
     randomPhase = 0.0f;
+    animatedStamp = seenStamp = 0xFFFFFFFFu;
     debugText.Clear();
     ownerHandle.Clear();
     flightRange = 100.0f;

@@ -145,6 +145,9 @@ public:
     ActorHandle targetHandle;
     nArray<ActorProp*> props;
     nArray<StageGroundDecal*> attachedDecals;
+    // The stage's draw counter when the actor was last animated and last seen by the draw list.
+    uint32_t animatedStamp;
+    uint32_t seenStamp;
 
 private:
     void GetWeaponPoint(Weapon* weapon, bool shellEject, float out[3]) const;

@@ -43,6 +43,7 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "render/ShaderEffect.h"
+#include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
 #include "VqStageWeapons.h"
 
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     WallTilesets::LoadAll();
     StageObjectPools::Init();
     World_ConnectRenderSettings();
+    RenderStage_Install();
     ShaderEffectManager::Init();
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
