@@ -9,6 +9,9 @@
 #include "stage/GroundTile.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
+#include "render/ModelLighting.h"
+#include "render/RenderSettings.h"
+#include <algorithm>
 
 namespace {
 
@@ -237,6 +240,45 @@ TEST_F(StageLightingChunkTest, TransparentTilesAreQuadsOverTheWholeCellUnlessSki
     EXPECT_EQ(graphics.quads.size(), 2u);
     // Cell ranges beyond the stage are clamped.
     stage->lighting_grid.DrawGroundLighting(0, -100, -100, 5000, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// Model instances take the stage's lights through the world services: a shadow-casting light
+// behind a static solid wall does not reach a model beyond it, but it lights the wall itself.
+TEST_F(StageLightingGridTest, ShadowCastingLightsBehindStaticSolidWallsAreSkipped) {
+    World_ConnectRenderSettings();
+    Write("actors/block.xml", ActorFile("renderer=\"Model\" model=\"box\" ai=\"Null\" friend_group=\"ENVIRONMENT\" "
+                                        "hit_points=\"100\" additional_flags=\"STATIC,SOLID\"",
+                                        "generation_method=\"MANUAL\" type=\"BOX\" box_dimensions=\"60,60,100\""));
+    Write("actors/crate.xml", ActorFile("renderer=\"Model\" model=\"box\" ai=\"Null\" friend_group=\"ENVIRONMENT\" "
+                                        "hit_points=\"100\""));
+    float wallAt[3] = {600, 600, 0}, crateAt[3] = {600, 800, 0};
+    Actor* wall = stage->CreateActor(ActorType::Get("actors/block.xml", 1), wallAt, 1, 0.0f);
+    Actor* crate = stage->CreateActor(ActorType::Get("actors/crate.xml", 1), crateAt, 1, 0.0f);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->modelInstance.model, nullptr);
+    StageLight* light = Light(StageLight::kPoint, 600, 300, -50, 2000, true);
+    auto brightest = [](Actor* a) {
+        a->modelInstance.InvalidateTransform();
+        a->modelInstance.SetTransform(a->transform.node.world_matrix);
+        a->modelInstance.TransformVertices();
+        a->modelInstance.ComputeVertexLighting();
+        uint32_t best = 0;
+        for (const ModelInstanceSurface& s : a->modelInstance.surfaces) {
+            for (int v = 0; v < s.surface->vertex_count; ++v) best = std::max(best, (s.vertices[v].colour >> 16) & 0xFF);
+        }
+        return best;
+    };
+    EXPECT_EQ(brightest(crate), 51u) << "behind the wall: the ambient alone";
+    EXPECT_GT(brightest(wall), 51u) << "the wall does not block its own light";
+    light->cast_shadows = false;
+    EXPECT_GT(brightest(crate), 51u) << "a light without shadows is not tested";
+    RenderSettings::ResetSource();
+    ModelLighting::ResetSource();
 }
 
 }  // namespace
