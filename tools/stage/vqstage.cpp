@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
     if (!MountData(dataDir)) return 1;
     if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes();
+    RenderStage_Install();
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
@@ -274,7 +275,6 @@ int main(int argc, char** argv) {
     WallTilesets::LoadAll();
     StageObjectPools::Init();
     World_ConnectRenderSettings();
-    RenderStage_Install();
     ShaderEffectManager::Init();
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
