@@ -133,7 +133,7 @@ const StageRenderLists::Batch* StageRenderLists::GetBatch(int layer, int index) 
 
 // ---- BitmapBatch ----
 
-BitmapBatch::BitmapBatch() : order_count_(0) {
+BitmapBatch::BitmapBatch() : order_count_(0), batching_(RenderSettings::GetEngineSetting("use_bitmap_batchers")) {
     for (int32_t& mode : order_) mode = 0;
 }
 
@@ -173,7 +173,7 @@ void BitmapBatch::AddQuad(vq_bitmap_t* bitmap, const BitmapBatchQuad& quad, int3
 void BitmapBatch::AddBitmapRS(vq_bitmap_t* bitmap, float x, float y, float z, float angle, float scale,
                               int32_t blendMode, const float colour[4]) {
     if (!ValidBlendMode(blendMode)) return;
-    if (!RenderSettings::GetEngineSetting("use_bitmap_batchers")) {
+    if (!batching_) {
         vq_graphics_api_t* g = G();
         if (!g) return;
         float r = ClampUnit(colour[0]), gr = ClampUnit(colour[1]), b = ClampUnit(colour[2]), a = ClampUnit(colour[3]);
@@ -221,6 +221,7 @@ void BitmapBatch::Flush() {
 }
 
 void BitmapBatch::Clear() {
+    batching_ = RenderSettings::GetEngineSetting("use_bitmap_batchers");
     for (nArray<Bucket*>& list : buckets_) {
         for (int i = 0; i < list.Count(); ++i) list[i]->quads.Clear();
     }

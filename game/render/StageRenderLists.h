@@ -72,7 +72,8 @@ public:
     void SetLayerOrder(const int32_t* modes, int count);
     void AddQuad(vq_bitmap_t* bitmap, const BitmapBatchQuad& quad, int32_t blendMode);
     // Queues the bitmap centred at (x, y), rotated and scaled, in colour (components clamped to 0..1),
-    // or draws it at once with the engine setting "use_bitmap_batchers" off.
+    // or draws it at once with the engine setting "use_bitmap_batchers" off (read when the batch is
+    // made and at every Clear, so once a frame rather than once a bitmap).
     void AddBitmapRS(vq_bitmap_t* bitmap, float x, float y, float z, float angle, float scale, int32_t blendMode,
                      const float colour[4]);
     // Draws the queued quads by the flush order; they stay queued.
@@ -89,6 +90,7 @@ private:
     nArray<Bucket*> buckets_[BLEND_MODE_COUNT];
     int32_t order_[BLEND_MODE_COUNT];
     int order_count_;
+    bool batching_;
 };
 
 struct ActorShadowEntry {

@@ -32,22 +32,15 @@ int32_t StageLight::TypeFromString(const char* text) {
 }
 
 float StageLight::GetIntensityAt(const float point[3]) const {
-    // A zero or negative radius would divide by zero: such a light lights nothing.
-    if (!(radius > 0.0f)) return 0.0f;
-    float d[3];
-    float distance = Distance(this, point, d);
-    return Clamp01((radius - distance) / radius);
+    float p[3];
+    GetWorldPosition(p);
+    return DistanceFalloff(p, radius, point);
 }
 
 float StageLight::GetIntensityAtSurface(const float point[3], const float normal[3]) const {
-    if (!(radius > 0.0f)) return 0.0f;
-    float d[3];
-    float distance = Distance(this, point, d);
-    // At the light itself the direction is undefined: the point gets nothing.
-    if (!(distance >= 1e-6f)) return 0.0f;
-    float lambert = (normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2]) / distance;
-    if (!(lambert > 0.0f)) return 0.0f;
-    return Clamp01(lambert * (radius - distance) / radius);
+    float p[3];
+    GetWorldPosition(p);
+    return SurfaceFalloff(p, radius, point, normal);
 }
 
 bool StageLight::AffectsSphere(const float centre[3], float sphereRadius) const {

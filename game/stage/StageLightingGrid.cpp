@@ -288,7 +288,7 @@ bool StageLightingGrid::LightRange(const StageLight* light, int lowClamp, int hi
     return true;
 }
 
-void StageLightingGrid::AddColour(int index, float f, const float colour[3]) {
+inline void StageLightingGrid::AddColour(int index, float f, const float colour[3]) {
     uint32_t c = vertices[index].colour;
     uint32_t channel[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
     float F = f * 255.0f;
@@ -318,19 +318,23 @@ namespace {
 
 // f of a light at a sample: the point falloff with the sample's normal, or a spot's cone times its
 // distance falloff; 0 when the sample lies beyond the spot's length.
-float Falloff(const StageLight* light, const float L[3], const float P[3], const float N[3]) {
-    if (light->light_type == StageLight::kPoint) return light->GetIntensityAtSurface(P, N);
+template <bool Spot>
+inline float Falloff(const StageLight* light, const float L[3], const float P[3], const float N[3]) {
+    if (!Spot) return StageLight::SurfaceFalloff(L, light->radius, P, N);
     float e = (L[0] - P[0]) * light->direction[0] + (L[1] - P[1]) * light->direction[1] +
               (L[2] - P[2]) * light->direction[2];
     if (e > light->spot_falloff_length) return 0.0f;
-    return ClampUnit(1.0f - e / light->spot_falloff_length) * light->GetIntensityAt(P);
+    return ClampUnit(1.0f - e / light->spot_falloff_length) * StageLight::DistanceFalloff(L, light->radius, P);
+}
+
+float Falloff(const StageLight* light, const float L[3], const float P[3], const float N[3]) {
+    return light->light_type == StageLight::kSpot ? Falloff<true>(light, L, P, N) : Falloff<false>(light, L, P, N);
 }
 
 }  // namespace
 
-void StageLightingGrid::ApplyPlain(const StageLight* light) {
-    int low[2], high[2];
-    if (!LightRange(light, 0, 0, low, high)) return;
+template <bool Spot>
+void StageLightingGrid::ApplyPlainOf(const StageLight* light, const int low[2], const int high[2]) {
     float L[3];
     light->GetWorldPosition(L);
     for (int j = low[1]; j < high[1]; ++j) {
@@ -338,10 +342,19 @@ void StageLightingGrid::ApplyPlain(const StageLight* light) {
             int index = j * samples_wide + i;
             const StageLightingVertex& v = vertices[index];
             const float P[3] = {v.x, v.y, v.z};
-            float f = Falloff(light, L, P, samples[index].normal);
+            float f = Falloff<Spot>(light, L, P, samples[index].normal);
             if (f > 0.0f) AddColour(index, f, light->colour);
         }
     }
+}
+
+void StageLightingGrid::ApplyPlain(const StageLight* light) {
+    int low[2], high[2];
+    if (!LightRange(light, 0, 0, low, high)) return;
+    if (light->light_type == StageLight::kSpot)
+        ApplyPlainOf<true>(light, low, high);
+    else
+        ApplyPlainOf<false>(light, low, high);
 }
 
 void StageLightingGrid::ApplyShadowed(const StageLight* light) {

@@ -104,6 +104,8 @@ private:
     bool LightRange(const StageLight* light, int lowClamp, int highClamp, int low[2], int high[2]) const;
     void AddColour(int index, float f, const float colour[4]);
     void ApplyPlain(const StageLight* light);
+    template <bool Spot>
+    void ApplyPlainOf(const StageLight* light, const int low[2], const int high[2]);
     void ApplyShadowed(const StageLight* light);
     void MarkChunksDirty();
     int CountLitCells(const StageLightingChunk& chunk) const;
