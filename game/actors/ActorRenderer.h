@@ -17,7 +17,7 @@ class SkeletonAnimation;
 class DMDatabase;
 class DMNode;
 struct vq_bitmap_t;
-struct ActorCustomData;
+class ActorCustomData;
 
 // One entry of a type's PROPS array: a model mounted on a bone of the owner's skeleton.
 struct ActorPropDefinition {

@@ -16,6 +16,7 @@
 #include "graphics/GraphicsStartup.h"
 #include "render/RenderSettings.h"
 #include "render/ShaderEffect.h"
+#include "render/stage/StageProbe.h"
 #include "render/stage/StageWorldRendering.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 #include "stage/GroundTile.h"
@@ -65,18 +66,13 @@ protected:
         program_.width = 640;
         program_.height = 480;
         VQI_SetCurrentProgram(&program_);
-        World_ConnectRenderSettings();
-        RenderStage_Install();
         // The stage's one tile, its picture through the front end.
         GroundTileType::Add(kTile, table_.LoadBitmap(kTile, 4), nullptr);
-        ASSERT_TRUE(stage->Load("stages/render-lighting.xml"));
-        stage->active = true;
-        stage->StartGame();
-        for (int i = 0; i < 5; ++i) stage->Update(1.0f / 60.0f);
+        ASSERT_TRUE(RenderStage_ProbeStage("stages/render-lighting.xml"));
     }
 
     void TearDown() override {
-        if (restored_) stage->Free();
+        if (restored_) RenderStage_ProbeEnd();
         GroundTileType::FreeAll();
         RenderStage_Uninstall();
         RenderSettings::ResetSource();
@@ -104,15 +100,7 @@ protected:
         VQ_Graphics_SetDepthRange(10.1f, 144.0f, 384.0f);
         float z = 144.0f;
         VQ_Graphics_SetDepth(&z);
-        if (!baked_) {
-            stage->RebuildGroundTexture();
-            baked_ = true;
-        }
-        stage->visible_set.Update(0.0f);
-        // As the game's stage draw does: the stage camera's projection and view around the scene.
-        stage->view_camera.Apply();
-        stage->Draw();
-        stage->view_camera.RestoreScreenProjection();
+        RenderStage_ProbeFrame();
         renderer_->OnFrameFinishing();
         VQG_CloseBatch();
         EXPECT_TRUE(renderer_->EndFrame());
@@ -131,18 +119,10 @@ protected:
 
     // The colour under a marker, as the camera above the stage's centre sees it.
     Rgb At(const std::vector<uint8_t>& rgba, const char* marker) {
-        StageObject* found = nullptr;
-        for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER) && !found; ++i) {
-            StageObject* m = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, i);
-            if (m->id == marker) found = m;
-        }
-        EXPECT_NE(found, nullptr) << marker;
-        if (!found || rgba.empty()) return Rgb{-1, -1, -1};
-        float p[3], screen[3];
-        found->GetWorldPosition(p);
-        stage->view_camera.WorldToScreen(p, screen);
-        int x = (int)screen[0], y = (int)screen[1];
+        int x = -1, y = -1;
+        EXPECT_TRUE(RenderStage_ProbeMark(marker, &x, &y)) << marker;
         EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << marker;
+        if (rgba.empty() || x < 0 || x >= 640 || y < 0 || y >= 480) return Rgb{-1, -1, -1};
         const uint8_t* px = &rgba[((size_t)y * 640 + x) * 4];
         return Rgb{px[0], px[1], px[2]};
     }
@@ -156,7 +136,7 @@ protected:
     }
 
     RendererImplementationVulkan* renderer_ = nullptr;
-    bool initialized_ = false, restored_ = false, baked_ = false;
+    bool initialized_ = false, restored_ = false;
     vq_graphics_api_t table_ = {};
     vq_api_t api_ = {};
     vq_api_t* previous_ = nullptr;
@@ -165,6 +145,7 @@ protected:
 };
 
 TEST_F(RenderStageVulkanTest, TheRedLightLightsTheFloorAndTheWallShadowsIt) {
+    LogCapture log;
     std::vector<uint8_t> rgba = Frame();
     Rgb dark = At(rgba, "dark_probe"), lit = At(rgba, "lit_probe"), shadow = At(rgba, "shadow_probe");
     EXPECT_GT(dark.r, 20) << "the ambient floor";
@@ -174,6 +155,10 @@ TEST_F(RenderStageVulkanTest, TheRedLightLightsTheFloorAndTheWallShadowsIt) {
     EXPECT_NEAR(shadow.r, dark.r, 4) << "behind the wall";
     EXPECT_NEAR(shadow.g, dark.g, 4);
     EXPECT_NEAR(shadow.b, dark.b, 4);
+    EXPECT_EQ(log.Count("Probe program: marker 'lit_probe' at 320,240"), 1) << "the stage's centre";
+    int x, y;
+    EXPECT_FALSE(RenderStage_ProbeMark("nowhere", &x, &y));
+    EXPECT_EQ(log.Count("Probe program: marker 'nowhere' not found"), 1);
     // Without the light's shadows the same place is lit.
     stage->lights[0]->cast_shadows = false;
     stage->RefreshLighting();
