@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "actors/ActorRenderer.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "data/DataManager.h"
