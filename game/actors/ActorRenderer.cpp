@@ -92,11 +92,10 @@ void ActorRendererData::Reset() {
 }
 
 void ActorRendererData::FreeAnimationsAndReset() {
-    SkeletonAnimation* singles[13] = {death_animation,    walk_forward_animation, walk_backward_animation,
-                                      walk_left_animation, walk_right_animation,  rotate_animation,
-                                      idle_animation,     hit_animation,          recoil_animation,
-                                      stunned_animation,  melee_animation,        hack_animation,
-                                      reload_animation};
+    SkeletonAnimation* singles[13] = {
+        death_animation,  walk_forward_animation, walk_backward_animation, walk_left_animation, walk_right_animation,
+        rotate_animation, idle_animation,         hit_animation,           recoil_animation,    stunned_animation,
+        melee_animation,  hack_animation,         reload_animation};
     for (SkeletonAnimation* a : singles) SkeletonAnimation::Destroy(a);
     for (int i = 0; i < idle_animations.Count(); ++i) SkeletonAnimation::Destroy(idle_animations[i]);
     idle_animations.Clear();

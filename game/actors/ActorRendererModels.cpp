@@ -104,11 +104,12 @@ void ActorRendererModel::LoadActorTypeData(ActorRendererData* data, DMDatabase* 
     data->model = model && *model ? ModelManager::GetModel(ModelManager::Get(), model) : nullptr;
     if (data->model && data->model->skeleton) {
         const Skeleton* s = data->model->skeleton;
-        SkeletonAnimation* all[13] = {data->death_animation,   data->walk_forward_animation, data->walk_backward_animation,
-                                      data->walk_left_animation, data->walk_right_animation, data->rotate_animation,
-                                      data->idle_animation,    data->hit_animation,          data->recoil_animation,
-                                      data->stunned_animation, data->melee_animation,        data->hack_animation,
-                                      data->reload_animation};
+        SkeletonAnimation* all[13] = {
+            data->death_animation,     data->walk_forward_animation, data->walk_backward_animation,
+            data->walk_left_animation, data->walk_right_animation,   data->rotate_animation,
+            data->idle_animation,      data->hit_animation,          data->recoil_animation,
+            data->stunned_animation,   data->melee_animation,        data->hack_animation,
+            data->reload_animation};
         for (SkeletonAnimation* a : all) Bind(a, s);
         for (int i = 0; i < data->idle_animations.Count(); ++i) Bind(data->idle_animations[i], s);
     }
@@ -192,8 +193,8 @@ void ActorRendererModel::Draw(Actor* actor, int pass) {
     if (shaking) {
         float t = RenderSettings::GetUIPhase() * 4.0f * kPi * actor->randomPhase;
         float A = HitShakeAmplitude(actor->shake);
-        float m[16] = {1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A,
-                       0, 0, 1, 0, 0, 0, 0, 1};
+        float m[16] = {
+            1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A, 0, 0, 1, 0, 0, 0, 0, 1};
         g->PushWorldTransform(m);
     }
     DrawPasses(actor, pass, true);
@@ -484,8 +485,8 @@ void ActorRendererCindervaleModelAlphaDiscard::Draw(Actor* actor, int pass) {
     if (shaking) {
         float t = RenderSettings::GetUIPhase() * 4.0f * kPi * actor->randomPhase;
         float A = HitShakeAmplitude(actor->shake);
-        float m[16] = {1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A,
-                       0, 0, 1, 0, 0, 0, 0, 1};
+        float m[16] = {
+            1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A, 0, 0, 1, 0, 0, 0, 0, 1};
         g->PushWorldTransform(m);
     }
     if (pass == 0) {

@@ -547,7 +547,6 @@ void ModelInstance::FillDrawLighting(ModelDrawState* state) const {
     }
 }
 
-
 void ModelInstance::UploadVertexData() {
     vq_graphics_api_t* g = G();
     if (!g || !model) return;
@@ -708,7 +707,8 @@ void AddLightsTo(const ModelInstance* instance, ShaderEffectSkinningAndLighting*
     const float at[3] = {instance->world_matrix[3], instance->world_matrix[7], instance->world_matrix[11]};
     for (const ModelLight& light : instance->lights) {
         float c[4];
-        for (int k = 0; k < 4; ++k) c[k] = instance->has_colour ? instance->colour[k] * light.colour[k] : light.colour[k];
+        for (int k = 0; k < 4; ++k)
+            c[k] = instance->has_colour ? instance->colour[k] * light.colour[k] : light.colour[k];
         if (light.cast_shadows) {
             if (!sampled) ModelLighting::SampleGrid(at, grid);
             sampled = true;

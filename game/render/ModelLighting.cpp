@@ -13,8 +13,9 @@ ModelLightingSource g_source = {};
 void SayMissing() {
     static std::atomic<bool> said(false);
     if (!said.exchange(true))
-        VQ_Log(0, "ModelLighting: stage lights for model instances are not available yet; instances take the "
-                  "ambient alone.");
+        VQ_Log(0,
+               "ModelLighting: stage lights for model instances are not available yet; instances take the "
+               "ambient alone.");
 }
 
 // Below this distance the direction to the light is undefined: the vertex gets nothing.

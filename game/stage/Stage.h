@@ -307,7 +307,12 @@ public:
     StageLightingGrid lighting_grid;
     // The draw collectors: prop surfaces, five bitmap batches (glows and actor bitmaps, three of
     // particles, attached decals) and the actors' shadows. Storage lives as long as the stage.
-    enum { BITMAP_BATCH_GLOWS = 0, BITMAP_BATCH_PARTICLES_LOW = 1, BITMAP_BATCH_PARTICLES_HIGH = 3, BITMAP_BATCH_DECALS = 4 };
+    enum {
+        BITMAP_BATCH_GLOWS = 0,
+        BITMAP_BATCH_PARTICLES_LOW = 1,
+        BITMAP_BATCH_PARTICLES_HIGH = 3,
+        BITMAP_BATCH_DECALS = 4
+    };
     StageRenderLists render_lists;
     BitmapBatch bitmap_batches[5];
     ActorShadowQueue shadow_queue;

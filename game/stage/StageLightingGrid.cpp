@@ -259,8 +259,7 @@ void StageLightingGrid::GetRegionSize(float* w, float* h) const {
     float size[2];
     StageSize(&size[0], &size[1]);
     *w = samples_wide > 0 ? (float)(int)((float)(region_max[0] - region_min[0]) * size[0]) / (float)samples_wide : 0.0f;
-    *h = samples_high > 0 ? (float)(int)((float)(region_max[1] - region_min[1]) * size[1]) / (float)samples_high
-                          : 0.0f;
+    *h = samples_high > 0 ? (float)(int)((float)(region_max[1] - region_min[1]) * size[1]) / (float)samples_high : 0.0f;
 }
 
 void StageLightingGrid::Invalidate() {
@@ -321,8 +320,8 @@ namespace {
 template <bool Spot>
 inline float Falloff(const StageLight* light, const float L[3], const float P[3], const float N[3]) {
     if (!Spot) return StageLight::SurfaceFalloff(L, light->radius, P, N);
-    float e = (L[0] - P[0]) * light->direction[0] + (L[1] - P[1]) * light->direction[1] +
-              (L[2] - P[2]) * light->direction[2];
+    float e =
+        (L[0] - P[0]) * light->direction[0] + (L[1] - P[1]) * light->direction[1] + (L[2] - P[2]) * light->direction[2];
     if (e > light->spot_falloff_length) return 0.0f;
     return ClampUnit(1.0f - e / light->spot_falloff_length) * StageLight::DistanceFalloff(L, light->radius, P);
 }
@@ -363,9 +362,9 @@ void StageLightingGrid::ApplyShadowed(const StageLight* light) {
     float L[3];
     light->GetWorldPosition(L);
     static thread_local Actor* found[Stage::kQueryCapacity];
-    int count = stage && stage->spatial_database ? stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_STATIC, L[0],
-                                                                                       L[1], light->radius)
-                                                 : 0;
+    int count = stage && stage->spatial_database
+                    ? stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_STATIC, L[0], L[1], light->radius)
+                    : 0;
     int blockers = 0;
     for (int a = 0; a < count; ++a) {
         uint32_t f = found[a]->flags;
@@ -518,7 +517,8 @@ void StageLightingGrid::DrawGroundLighting(int mode, int x0, int y0, int x1, int
     if (mode == 0) {
         g->SetRenderStateBool(4, 1);
         g->SetRenderStateBool(2, 1);
-        int cy0 = ClampInt(y0 / CHUNK_HEIGHT, 0, chunks_high - 1), cy1 = ClampInt(y1 / CHUNK_HEIGHT, 0, chunks_high - 1);
+        int cy0 = ClampInt(y0 / CHUNK_HEIGHT, 0, chunks_high - 1),
+            cy1 = ClampInt(y1 / CHUNK_HEIGHT, 0, chunks_high - 1);
         int cx0 = ClampInt(x0 / CHUNK_WIDTH, 0, chunks_wide - 1), cx1 = ClampInt(x1 / CHUNK_WIDTH, 0, chunks_wide - 1);
         for (int cy = cy0; cy <= cy1; ++cy) {
             for (int cx = cx0; cx <= cx1; ++cx) {

@@ -114,8 +114,8 @@ TEST_F(ActorRendererTest, TheBaseShadowShrinksAndFadesWithHeightAndGrowsInAtBirt
         float z;
         int shadows;
         float size, alpha;
-    } cases[] = {{0, 1, 1.0f, 0.5f}, {-100, 1, 1.25f, 0.0f}, {-300, 1, 1.25f, 0.0f}, {10, 1, 1.0f, 0.5f},
-                 {10.5f, 0, 0, 0}};
+    } cases[] = {
+        {0, 1, 1.0f, 0.5f}, {-100, 1, 1.25f, 0.0f}, {-300, 1, 1.25f, 0.0f}, {10, 1, 1.0f, 0.5f}, {10.5f, 0, 0, 0}};
     for (const auto& c : cases) {
         stage->shadow_queue.Clear();
         float p[3] = {100, 100, c.z};
@@ -141,12 +141,14 @@ TEST_F(ActorRendererTest, TheBaseShadowShrinksAndFadesWithHeightAndGrowsInAtBirt
 
 TEST_F(ActorRendererTest, PropDefinitionsReadTheirColoursAndChooseOnePerGroup) {
     ActorRenderer* skinned = ActorRenderer::Find("SkinnedModel");
-    std::string props = "<array id=\"PROPS\">"
-                        "<node id=\"belt\" bone_id=\"hips\" color=\"0.2,0.4\" mount_scale=\"2\" mount_offset_x=\"3\" />"
-                        "<node id=\"hat-a\" group=\"hat\" glow_color=\",0.5,,0.25\" />"
-                        "<node id=\"hat-b\" group=\"hat\" color=\"nan,1e999\" bogus=\"1\" />"
-                        "<node id=\"off\" enabled=\"false\" />";
-    for (int g = 0; g < 17; ++g) props += "<node id=\"g" + std::to_string(g) + "\" group=\"G" + std::to_string(g) + "\" />";
+    std::string props =
+        "<array id=\"PROPS\">"
+        "<node id=\"belt\" bone_id=\"hips\" color=\"0.2,0.4\" mount_scale=\"2\" mount_offset_x=\"3\" />"
+        "<node id=\"hat-a\" group=\"hat\" glow_color=\",0.5,,0.25\" />"
+        "<node id=\"hat-b\" group=\"hat\" color=\"nan,1e999\" bogus=\"1\" />"
+        "<node id=\"off\" enabled=\"false\" />";
+    for (int g = 0; g < 17; ++g)
+        props += "<node id=\"g" + std::to_string(g) + "\" group=\"G" + std::to_string(g) + "\" />";
     props += "</array>";
     ActorRendererData data;
     Load(skinned, "actors/soldier.xml",
@@ -209,8 +211,9 @@ TEST_F(ActorRendererTest, HitShakeAndBoneShadowsFollowTheirCurves) {
 
 TEST_F(ActorRendererTest, ModelTypesTakeTheirModelAndDrawItsPasses) {
     RecordingGraphics graphics;
-    ActorType* type = Type("actors/box.xml", "renderer=\"CindervaleModel\" model_idle=\"box\" "
-                                             "allow_gpu_skinning=\"false\"");
+    ActorType* type = Type("actors/box.xml",
+                           "renderer=\"CindervaleModel\" model_idle=\"box\" "
+                           "allow_gpu_skinning=\"false\"");
     ASSERT_NE(type, nullptr);
     ASSERT_NE(type->rendererData.model, nullptr);
     EXPECT_EQ(type->rendererData.allow_gpu_skinning, 0);

@@ -32,9 +32,7 @@ void Add(const char* fmt, ...) {
     g_calls.push_back(text);
 }
 
-bool Setting(const char* key, bool fallback) {
-    return strcmp(key, "use_bitmap_batchers") == 0 ? g_batchers : fallback;
-}
+bool Setting(const char* key, bool fallback) { return strcmp(key, "use_bitmap_batchers") == 0 ? g_batchers : fallback; }
 
 // Graphics calls as text: blend changes, quads by bitmap name and first vertex, rotated bitmaps.
 class CollectorTest : public ::testing::Test {
@@ -90,7 +88,7 @@ protected:
     std::vector<std::unique_ptr<vq_bitmap_t>> bitmaps_;
 };
 
-const int32_t kStageOrder[] = {VQ_BLEND_ADDITIVE, VQ_BLEND_NORMAL,   VQ_BLEND_MULTIPLY_ADD,
+const int32_t kStageOrder[] = {VQ_BLEND_ADDITIVE,    VQ_BLEND_NORMAL,   VQ_BLEND_MULTIPLY_ADD,
                                VQ_BLEND_SUBTRACTIVE, VQ_BLEND_MULTIPLY, VQ_BLEND_MULTIPLY_2X};
 const float kWhite[4] = {1, 1, 1, 1};
 
@@ -115,8 +113,7 @@ TEST_F(CollectorTest, ABitmapAndBlendShareABucketAndAdditiveDrawsBeforeNormal) {
     batch.AddBitmapRS(a, 300, 0, 0, 0, 1, VQ_BLEND_NORMAL, kWhite);
     EXPECT_EQ(batch.GetBucketCount(VQ_BLEND_NORMAL), 1);
     batch.Flush();
-    EXPECT_EQ(Draws(),
-              std::vector<std::string>({"quad b 198 ffffffff", "quad a 98 ffffffff", "quad a 298 ffffffff"}));
+    EXPECT_EQ(Draws(), std::vector<std::string>({"quad b 198 ffffffff", "quad a 98 ffffffff", "quad a 298 ffffffff"}));
     // A flush does not clear: a second one draws everything again; Clear empties the buckets.
     g_calls.clear();
     batch.Flush();

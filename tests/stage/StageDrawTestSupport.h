@@ -30,7 +30,7 @@ public:
     bool read_back_works = true;
     std::vector<uint8_t> saved;  // pixels SaveBitmap was given
     std::vector<uint8_t*> pixel_buffers;
-    int live_buffers = 0;                  // vertex and index buffers made and not yet freed
+    int live_buffers = 0;                    // vertex and index buffers made and not yet freed
     std::vector<vq_vertex_t> last_vertices;  // of the last vertex buffer unlocked
 
 private:

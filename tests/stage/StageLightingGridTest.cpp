@@ -269,7 +269,8 @@ TEST_F(StageLightingGridTest, ShadowCastingLightsBehindStaticSolidWallsAreSkippe
         a->modelInstance.ComputeVertexLighting();
         uint32_t best = 0;
         for (const ModelInstanceSurface& s : a->modelInstance.surfaces) {
-            for (int v = 0; v < s.surface->vertex_count; ++v) best = std::max(best, (s.vertices[v].colour >> 16) & 0xFF);
+            for (int v = 0; v < s.surface->vertex_count; ++v)
+                best = std::max(best, (s.vertices[v].colour >> 16) & 0xFF);
         }
         return best;
     };

@@ -32,8 +32,9 @@ void DefaultShader(vq_graphics_api_t* g) { g->SetShader(nullptr); }
 void ReportReflectionsOnce() {
     static std::atomic<bool> said(false);
     if (!said.exchange(true))
-        VQ_Log(0, "World rendering: the floor reflection and combined models are not available yet; actors are "
-                  "drawn without them.");
+        VQ_Log(0,
+               "World rendering: the floor reflection and combined models are not available yet; actors are "
+               "drawn without them.");
 }
 
 }  // namespace
