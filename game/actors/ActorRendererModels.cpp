@@ -186,17 +186,21 @@ void ActorRendererModel::DrawPasses(Actor* actor, int pass, bool setBlend) {
     }
 }
 
+bool ActorRendererModel::PushHitShake(Actor* actor) {
+    vq_graphics_api_t* g = G();
+    if (!g || !(actor->shake > 0.0f)) return false;
+    float t = RenderSettings::GetUIPhase() * 4.0f * kPi * actor->randomPhase;
+    float A = HitShakeAmplitude(actor->shake);
+    float m[16] = {1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A, 0, 0, 1, 0, 0,
+                   0, 0, 1};
+    g->PushWorldTransform(m);
+    return true;
+}
+
 void ActorRendererModel::Draw(Actor* actor, int pass) {
     vq_graphics_api_t* g = G();
     if (!actor || !actor->modelInstance.model || !g) return;
-    bool shaking = actor->shake > 0.0f;
-    if (shaking) {
-        float t = RenderSettings::GetUIPhase() * 4.0f * kPi * actor->randomPhase;
-        float A = HitShakeAmplitude(actor->shake);
-        float m[16] = {
-            1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A, 0, 0, 1, 0, 0, 0, 0, 1};
-        g->PushWorldTransform(m);
-    }
+    bool shaking = PushHitShake(actor);
     DrawPasses(actor, pass, true);
     if (shaking) g->PopWorldTransform();
 }
@@ -481,14 +485,7 @@ void ActorRendererCindervaleModelAlphaDiscard::InitActor(Actor* actor) {
 void ActorRendererCindervaleModelAlphaDiscard::Draw(Actor* actor, int pass) {
     vq_graphics_api_t* g = G();
     if (!actor || !actor->modelInstance.model || !g) return;
-    bool shaking = actor->shake > 0.0f;
-    if (shaking) {
-        float t = RenderSettings::GetUIPhase() * 4.0f * kPi * actor->randomPhase;
-        float A = HitShakeAmplitude(actor->shake);
-        float m[16] = {
-            1, 0, 0, (sinf(3 * t + 2) + cosf(t)) * A, 0, 1, 0, (cosf(5 * t + 1) + sinf(t)) * A, 0, 0, 1, 0, 0, 0, 0, 1};
-        g->PushWorldTransform(m);
-    }
+    bool shaking = PushHitShake(actor);
     if (pass == 0) {
         g->SetBlend(VQ_BLEND_NORMAL);
         actor->modelInstance.DrawAlphaDiscard();

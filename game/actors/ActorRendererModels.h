@@ -26,6 +26,8 @@ public:
     static void ReadIdleAnimations(ActorRendererData* data, const char* list);
 
 protected:
+    // Pushes the hit shake's translation while the actor shakes; true when pushed.
+    static bool PushHitShake(Actor* actor);
     // Solid, transparent and glow passes of the instance, without the hit shake.
     static void DrawPasses(Actor* actor, int pass, bool setBlend);
 };
