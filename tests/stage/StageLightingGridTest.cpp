@@ -77,6 +77,18 @@ TEST_F(StageLightingGridTest, AmbientFillsEverySampleAndDirectionalLightsChangeN
     EXPECT_EQ(Colours(), before);
 }
 
+TEST_F(StageLightingGridTest, SamplesPerCellEdgeAreClampedToOneToEight) {
+    LogCapture log;
+    const int cases[][2] = {{0, 1}, {-5, 1}, {20, 8}, {3, 3}};
+    for (const auto& c : cases) {
+        stage->lighting_grid.Init(stage, c[0]);
+        EXPECT_EQ(stage->lighting_grid.samples_per_cell_edge, c[1]) << c[0];
+        EXPECT_EQ(stage->lighting_grid.samples_wide, c[1] * 20 + 1) << c[0];
+    }
+    EXPECT_EQ(log.Count("samples per cell edge is outside 1..8"), 1) << "reported once";
+    stage->lighting_grid.Init(stage, 2);
+}
+
 TEST_F(StageLightingGridTest, PointLightsAddTheirFalloffAndSaturate) {
     // 50 above the floor, radius 200: the sample under it gets 0.75 of the light.
     Light(StageLight::kPoint, 600, 600, -50, 200, false);
@@ -93,7 +105,7 @@ TEST_F(StageLightingGridTest, ALightOnASampleGivesItNothingAndNoNaN) {
     Light(StageLight::kPoint, 600, 600, 0, 200, false);
     Light(StageLight::kSpot, 600, 600, 0, 200, false)->spot_falloff_length = 0.0f;
     stage->RefreshLighting();
-    EXPECT_EQ(stage->lighting_grid.GetSampleColour(20, 20), 0xFF333333u);
+    for (uint32_t colour : Colours()) ASSERT_EQ(colour, 0xFF333333u) << "a spot without length lights nothing";
     float point[2] = {600, 600}, out[4];
     stage->lighting_grid.SampleAt(point, out);
     EXPECT_NEAR(out[0], 0.2f, 1e-6);
