@@ -105,11 +105,13 @@ RecordingGraphics::RecordingGraphics() {
         b->count = count;
         b->format = format;
         b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * 24 + 1]);
+        s_current->vertex_buffers.insert(b);
         ++s_current->live_buffers;
         return b;
     };
     t.FreeVertexBuffer = [](vq_vertex_buffer_t* b) {
         Add("FreeVertexBuffer");
+        if (!s_current->vertex_buffers.erase(b)) return;
         delete[] reinterpret_cast<uint8_t*>(b->buffer);
         delete b;
         --s_current->live_buffers;
@@ -127,10 +129,12 @@ RecordingGraphics::RecordingGraphics() {
     t.CreateIndexBuffer = [](const void* data, uint32_t count, uint32_t) -> vq_index_buffer_t* {
         vq_index_buffer_t* b = new vq_index_buffer_t();
         b->count = count;
+        s_current->index_buffers.insert(b);
         ++s_current->live_buffers;
         return b;
     };
     t.FreeIndexBuffer = [](vq_index_buffer_t* b) {
+        if (!s_current->index_buffers.erase(b)) return;
         delete b;
         --s_current->live_buffers;
     };
@@ -171,6 +175,12 @@ RecordingGraphics::RecordingGraphics() {
 
 RecordingGraphics::~RecordingGraphics() {
     vq = previous_;
+    // Buffers still held (by instances freed after the table is gone) go with the table.
+    for (vq_vertex_buffer_t* b : vertex_buffers) {
+        delete[] reinterpret_cast<uint8_t*>(b->buffer);
+        delete b;
+    }
+    for (vq_index_buffer_t* b : index_buffers) delete b;
     for (vq_bitmap_t* b : created) delete b;
     for (uint8_t* p : pixel_buffers) delete[] p;
     s_current = nullptr;
