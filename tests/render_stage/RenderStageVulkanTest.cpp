@@ -61,6 +61,7 @@ protected:
         api_ = vq ? *vq : vq_api_t{};
         api_.graphics = &table_;
         vq = &api_;
+        swapped_ = true;
         saved_program_ = VQI_GetCurrentProgram();
         program_.reference_width = 640;
         program_.width = 640;
@@ -77,7 +78,7 @@ protected:
         RenderStage_Uninstall();
         RenderSettings::ResetSource();
         if (saved_program_ || restored_) VQI_SetCurrentProgram(saved_program_);
-        if (previous_) vq = previous_;
+        if (swapped_) vq = previous_;
         if (restored_) VQG_ReleaseGraphics();
         if (initialized_) renderer_->Shutdown();
         if (renderer_) {
@@ -136,7 +137,7 @@ protected:
     }
 
     RendererImplementationVulkan* renderer_ = nullptr;
-    bool initialized_ = false, restored_ = false;
+    bool initialized_ = false, restored_ = false, swapped_ = false;
     vq_graphics_api_t table_ = {};
     vq_api_t api_ = {};
     vq_api_t* previous_ = nullptr;
