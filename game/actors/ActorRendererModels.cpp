@@ -11,6 +11,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
+#include "core/Threading.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "render/Model.h"
@@ -462,7 +463,50 @@ void ActorRendererCindervaleModel::InitActor(Actor* actor) {
     actor->modelInstance.alpha_discard = false;
 }
 
+namespace {
+bool IsHitWall(const Actor* actor) {
+    return (actor->flags & ACTOR_FLAG_WALL) && !(actor->flags & ACTOR_FLAG_INDESTRUCTIBLE) && actor->wobbling;
+}
+}  // namespace
+
+void ActorRendererCindervaleModel::UpdateAnimation(Actor* actor) {
+    if (!actor) return;
+    if (!IsHitWall(actor)) {
+        ActorRendererModel::UpdateAnimation(actor);
+        return;
+    }
+    if (!(actor->wobbleTimer > 0.0f)) {
+        actor->wobbleTimer = 0.0f;
+        actor->wobbling = 0;
+    }
+    ModelInstance& instance = actor->modelInstance;
+    const float* M = instance.world_matrix;
+    float sway = sinf(-2.0f * kPi * actor->wobbleTimer);
+    for (ModelInstanceSurface& is : instance.surfaces) {
+        const ModelSurface* s = is.surface;
+        if (!s->positions || !is.vertices) continue;
+        for (int v = 0; v < s->vertex_count; ++v) {
+            const float* p = s->positions + v * 3;
+            float world[3];
+            for (int row = 0; row < 3; ++row)
+                world[row] = M[row * 4] * p[0] + M[row * 4 + 1] * p[1] + M[row * 4 + 2] * p[2] + M[row * 4 + 3];
+            float reach = ClampUnit(-0.1f * p[2]) * sway;
+            is.vertices[v].x = world[0] + actor->lastHitDirection[0] * reach;
+            is.vertices[v].y = world[1] + actor->lastHitDirection[1] * reach;
+            is.vertices[v].z = world[2];
+            if (s->normals) {
+                const float* n = s->normals + v * 3;
+                for (int row = 0; row < 3; ++row)
+                    is.normals[v * 3 + row] = M[row * 4] * n[0] + M[row * 4 + 1] * n[1] + M[row * 4 + 2] * n[2];
+            }
+        }
+    }
+    instance.ComputeVertexLighting();
+    if (VQ_Threading_IsMainThread()) instance.UploadVertexData();
+}
+
 void ActorRendererCindervaleModel::Update(Actor* actor, float dt) {
+    if (actor && IsHitWall(actor)) actor->wobbleTimer -= 7.0f * dt;
     CindervaleActorAttributesData* attributes = actor ? CindervaleActorAttributesData::Of(actor) : nullptr;
     if (!attributes || !attributes->should_fade_out) return;
     float* glow = actor->modelInstance.glow_colour;

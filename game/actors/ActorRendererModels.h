@@ -69,6 +69,8 @@ class ActorRendererCindervaleModel : public ActorRendererModel {
 public:
     explicit ActorRendererCindervaleModel(const char* name) : ActorRendererModel(name) {}
     void Update(Actor* actor, float dt) override;
+    // A hit wall (WALL without INDESTRUCTIBLE, wobbling) sways its vertices; others as the model.
+    void UpdateAnimation(Actor* actor) override;
     void InitActor(Actor* actor) override;
     bool IsRemovedAfterDeath(Actor* actor) override;
 };

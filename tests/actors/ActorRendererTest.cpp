@@ -231,3 +231,76 @@ TEST_F(ActorRendererTest, ModelTypesTakeTheirModelAndDrawItsPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hit wall sways along the hit's direction, its top the most, through one sine cycle as the
+// timer runs from 1 to 0; an indestructible wall never sways.
+TEST_F(ActorRendererTest, HitWallsSwayTheirTopsAlongTheHit) {
+    RecordingGraphics graphics;
+    ActorType* type = Type("actors/wall-test.xml",
+                           "renderer=\"CindervaleModel\" model_idle=\"box\" "
+                           "additional_flags=\"STATIC,SOLID,WALL\"");
+    ASSERT_NE(type, nullptr);
+    Actor* wall = Spawn(type, 300, 300);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wall->modelInstance.model, nullptr);
+    auto topShift = [&](Actor* a) {
+        a->type->renderer->UpdateAnimation(a);
+        const ModelInstanceSurface& s = a->modelInstance.surfaces[0];
+        float shift = 0.0f;
+        for (int v = 0; v < s.surface->vertex_count; ++v) {
+            const float* p = s.surface->positions + v * 3;
+            if (p[2] <= -99.0f) shift = s.vertices[v].x - (300.0f + p[0]);
+        }
+        return shift;
+    };
+    wall->wobbling = 1;
+    wall->wobbleTimer = 0.75f;  // sin(-1.5 pi) = 1
+    wall->lastHitDirection[0] = 1.0f;
+    EXPECT_NEAR(topShift(wall), 1.0f, 1e-4);
+    type->renderer->Update(wall, 1.0f / 7.0f);
+    EXPECT_NEAR(wall->wobbleTimer, -0.25f, 1e-5);
+    topShift(wall);
+    EXPECT_EQ(wall->wobbling, 0) << "a timer run out ends the wobble";
+    wall->flags |= ACTOR_FLAG_INDESTRUCTIBLE;
+    wall->wobbling = 1;
+    wall->wobbleTimer = 0.75f;
+    EXPECT_NEAR(topShift(wall), 0.0f, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// Skinned actors mount the ungrouped props and one of each group by their place in the stage.
+TEST_F(ActorRendererTest, SkinnedActorsMountTheirPropsOnBones) {
+    RecordingGraphics graphics;
+    std::string props =
+        "<array id=\"PROPS\">"
+        "<node id=\"belt\" bone_id=\"root\" model=\"box\" color=\"0.2,0.4\" mount_offset_z=\"-5\" />"
+        "<node id=\"hat-a\" bone_id=\"weapon\" group=\"hat\" model=\"box\" />"
+        "<node id=\"hat-b\" bone_id=\"weapon\" group=\"hat\" model=\"box\" />"
+        "<node id=\"lost\" bone_id=\"no-such-bone\" model=\"box\" />"
+        "</array>";
+    ActorType* type = Type("actors/skinned.xml", "renderer=\"SkinnedModel\" model_idle=\"box_rigged\"", props);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->rendererData.prop_definitions.Count(), 4);
+    LogCapture log;
+    Actor* first = Spawn(type, 200, 200);
+    Actor* second = Spawn(type, 300, 200);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(log.Count("bone index not found"), 2) << "the missing bone is reported and skipped";
+    for (Actor* a : {first, second}) {
+        ASSERT_EQ(a->props.Count(), 2);
+        EXPECT_EQ(a->props[0]->id, "belt");
+        EXPECT_EQ(a->props[0]->modelInstance.colour[1], 0.4f);
+        EXPECT_EQ(a->props[0]->placement[11], -5.0f);
+    }
+    EXPECT_STRNE(first->props[1]->id.Get(), second->props[1]->id.Get()) << "neighbours wear the other hat";
+    EXPECT_FALSE(type->renderer->IsRemovedAfterDeath(first));
+    type->renderer->ReleaseActor(first);
+    EXPECT_EQ(first->props.Count(), 0);
+}
+
+}  // namespace
