@@ -421,19 +421,7 @@ void ModelInstance::SetVertexColors(const float c[4]) {
 
 namespace {
 
-// Adds I (0..255) times the light's colour to the vertex colour, each channel saturating at 255.
-void AddLightColour(uint32_t* colour, float I, const float light[4]) {
-    uint32_t c = *colour;
-    uint32_t channel[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
-    for (int k = 0; k < 3; ++k) {
-        float add = I * light[k];
-        if (!(add > 0.0f)) add = 0.0f;
-        if (add > 255.0f) add = 255.0f;
-        uint32_t v = channel[k] + (uint32_t)(int)add;
-        channel[k] = v > 255 ? 255 : v;
-    }
-    *colour = (c & 0xFF000000u) | (channel[0] << 16) | (channel[1] << 8) | channel[2];
-}
+void AddLightColour(uint32_t* colour, float I, const float light[4]) { *colour = ModelLighting_AddColour(*colour, I, light); }
 
 bool SelfLit(const ModelInstanceSurface& is) { return is.surface->material && is.surface->material->self_illuminated; }
 

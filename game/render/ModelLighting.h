@@ -30,6 +30,20 @@ struct ModelLightingSource {
     bool (*line_blocked)(void* owner, const float from[2], const float to[2]);
 };
 
+// A packed colour (0xAARRGGBB) with I (0..255) times an (r, g, b) light added: each channel byte
+// plus int(I x channel), the product taken as 0..255 (NaN as 0), saturating at 255; alpha kept.
+inline uint32_t ModelLighting_AddColour(uint32_t packed, float I, const float rgb[3]) {
+    auto channel = [](uint32_t byte, float add) {
+        uint32_t a = add > 0.0f ? (add < 255.0f ? (uint32_t)(int)add : 255u) : 0u;
+        uint32_t v = byte + a;
+        return v > 255u ? 255u : v;
+    };
+    uint32_t r = channel((packed >> 16) & 0xFF, I * rgb[0]);
+    uint32_t g = channel((packed >> 8) & 0xFF, I * rgb[1]);
+    uint32_t b = channel(packed & 0xFF, I * rgb[2]);
+    return (packed & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
 class ModelLighting {
 public:
     static void SetSource(const ModelLightingSource& source);

@@ -11,6 +11,7 @@
 #include "core/MathUtil.h"
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/ModelLighting.h"
 #include "renderer_vulkan/RendererRecords.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
@@ -288,17 +289,7 @@ bool StageLightingGrid::LightRange(const StageLight* light, int lowClamp, int hi
 }
 
 inline void StageLightingGrid::AddColour(int index, float f, const float colour[3]) {
-    uint32_t c = vertices[index].colour;
-    uint32_t channel[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
-    float F = f * 255.0f;
-    for (int k = 0; k < 3; ++k) {
-        float add = F * colour[k];
-        if (!(add > 0.0f)) add = 0.0f;
-        if (add > 255.0f) add = 255.0f;
-        uint32_t v = channel[k] + (uint32_t)(int)add;
-        channel[k] = v > 255 ? 255 : v;
-    }
-    vertices[index].colour = (c & 0xFF000000u) | (channel[0] << 16) | (channel[1] << 8) | channel[2];
+    vertices[index].colour = ModelLighting_AddColour(vertices[index].colour, f * 255.0f, colour);
 }
 
 void StageLightingGrid::ApplyLight(const StageLight* light) {

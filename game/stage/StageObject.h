@@ -161,7 +161,10 @@ public:
     static inline float SurfaceFalloff(const float L[3], float r, const float P[3], const float N[3]) {
         if (!(r > 0.0f)) return 0.0f;
         float d[3] = {L[0] - P[0], L[1] - P[1], L[2] - P[2]};
-        float distance = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        // Out of reach (or NaN): r - d would not be positive, so nothing, without the root.
+        if (!(d2 < r * r)) return 0.0f;
+        float distance = sqrtf(d2);
         if (!(distance >= 1e-6f)) return 0.0f;
         float lambert = (N[0] * d[0] + N[1] * d[1] + N[2] * d[2]) / distance;
         if (!(lambert > 0.0f)) return 0.0f;
