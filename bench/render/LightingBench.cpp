@@ -2,7 +2,8 @@
 // - relighting a 64 x 64-cell stage with 40 point lights (no shadows) through the lighting grid vs
 //   a plain loop of the same falloff and the same saturating add over the same samples;
 // - 10,000 BitmapBatch::AddBitmapRS and a flush vs as many VQ_Graphics_DrawBitmapRS calls (the
-//   graphics front end on the recording renderer, which draws nothing).
+//   graphics front end on the recording renderer, which draws nothing). The bitmaps arrive as the
+//   particles of several effects do: two bitmaps under two blend modes, interleaved.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -124,6 +125,7 @@ struct Drawing {
     vq_graphics_api_t table = {};
     vq_api_t api = {};
     vq_bitmap_t* bitmap = nullptr;
+    vq_bitmap_t* second = nullptr;
     Drawing() {
         TheStage();
         vqtest::RecordingCaps caps;
@@ -147,20 +149,25 @@ struct Drawing {
         api = vq ? *vq : vq_api_t{};
         api.graphics = &table;
         vq = &api;
-        bitmap = new vq_bitmap_t();
+        bitmap = MakeBitmap();
+        second = MakeBitmap();
+    }
+    vq_bitmap_t* MakeBitmap() {
+        vq_bitmap_t* b = new vq_bitmap_t();
         static char name[] = "bench bitmap";
-        bitmap->name = name;
-        bitmap->width = bitmap->pixel_width = bitmap->texture_width = 16;
-        bitmap->height = bitmap->pixel_height = bitmap->texture_height = 16;
-        bitmap->format = VQ_TEXTURE_FORMAT_RGBA8;
-        bitmap->type = VQ_TEXTURE_TYPE_2D;
-        bitmap->mip_levels = 1;
-        vq_texture_lock_t lock = renderer->LockTexturePixels(bitmap, 16, 16);
+        b->name = name;
+        b->width = b->pixel_width = b->texture_width = 16;
+        b->height = b->pixel_height = b->texture_height = 16;
+        b->format = VQ_TEXTURE_FORMAT_RGBA8;
+        b->type = VQ_TEXTURE_TYPE_2D;
+        b->mip_levels = 1;
+        vq_texture_lock_t lock = renderer->LockTexturePixels(b, 16, 16);
         for (int32_t row = 0; lock.pixels && row < 16; row++) memset((uint8_t*)lock.pixels + row * lock.pitch, 200, 64);
-        bitmap->texture = renderer->CreateTextureFromPixels(bitmap, 16, 16, lock.pixels, lock.pitch, false);
-        bitmap->has_texture = 1;
-        bitmap->state = 3;
-        bitmap->u_max = bitmap->v_max = 1.0f;
+        b->texture = renderer->CreateTextureFromPixels(b, 16, 16, lock.pixels, lock.pitch, false);
+        b->has_texture = 1;
+        b->state = 3;
+        b->u_max = b->v_max = 1.0f;
+        return b;
     }
     // Ends the front end's batch and keeps the recording renderer's log short.
     void Settle() {
@@ -183,8 +190,8 @@ void BM_BatchedBitmaps(benchmark::State& state) {
     for (auto _ : state) {
         batch.Clear();
         for (int i = 0; i < kBitmaps; ++i)
-            batch.AddBitmapRS(d.bitmap, (float)(i % 640), (float)(i % 480), 0.0f, 0.01f * i, 1.0f, VQ_BLEND_ADDITIVE,
-                              colour);
+            batch.AddBitmapRS(i & 1 ? d.second : d.bitmap, (float)(i % 640), (float)(i % 480), 0.0f, 0.01f * i, 1.0f,
+                              i & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE, colour);
         batch.Flush();
         state.PauseTiming();
         d.Settle();
@@ -199,11 +206,11 @@ void BM_DirectBitmaps(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kBitmaps; ++i) {
             float x = (float)(i % 640), y = (float)(i % 480), angle = 0.01f * i, scale = 1.0f;
-            d.table.SetBlend(VQ_BLEND_ADDITIVE);
+            d.table.SetBlend(i & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE);
             d.table.SetAlpha(&alpha);
             d.table.SetDepth(&depth);
             d.table.SetColor(&one, &g, &b);
-            d.table.DrawBitmapRS(d.bitmap, &x, &y, &angle, &scale);
+            d.table.DrawBitmapRS(i & 1 ? d.second : d.bitmap, &x, &y, &angle, &scale);
         }
         state.PauseTiming();
         d.Settle();

@@ -421,7 +421,9 @@ void ModelInstance::SetVertexColors(const float c[4]) {
 
 namespace {
 
-void AddLightColour(uint32_t* colour, float I, const float light[4]) { *colour = ModelLighting_AddColour(*colour, I, light); }
+void AddLightColour(uint32_t* colour, float I, const float light[4]) {
+    *colour = ModelLighting_AddColour(*colour, I, light);
+}
 
 bool SelfLit(const ModelInstanceSurface& is) { return is.surface->material && is.surface->material->self_illuminated; }
 
