@@ -3,7 +3,8 @@
 //   a plain loop of the same falloff and the same saturating add over the same samples;
 // - 10,000 BitmapBatch::AddBitmapRS and a flush vs as many VQ_Graphics_DrawBitmapRS calls (the
 //   graphics front end on the recording renderer, which draws nothing). The bitmaps arrive as the
-//   particles of several effects do: two bitmaps under two blend modes, interleaved.
+//   particles of several effects do: two bitmaps under two blend modes, interleaved (argument 4),
+//   or all of one bitmap and blend mode (argument 1, the direct calls' best case).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -183,40 +184,45 @@ Drawing& TheDrawing() {
 
 void BM_BatchedBitmaps(benchmark::State& state) {
     Drawing& d = TheDrawing();
+    const int kinds = (int)state.range(0);
     BitmapBatch batch;
     const int32_t order[2] = {VQ_BLEND_ADDITIVE, VQ_BLEND_NORMAL};
     batch.SetLayerOrder(order, 2);
     const float colour[4] = {1.0f, 0.8f, 0.6f, 0.5f};
     for (auto _ : state) {
         batch.Clear();
-        for (int i = 0; i < kBitmaps; ++i)
-            batch.AddBitmapRS(i & 1 ? d.second : d.bitmap, (float)(i % 640), (float)(i % 480), 0.0f, 0.01f * i, 1.0f,
-                              i & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE, colour);
+        for (int i = 0; i < kBitmaps; ++i) {
+            int kind = i % kinds;
+            batch.AddBitmapRS(kind & 1 ? d.second : d.bitmap, (float)(i % 640), (float)(i % 480), 0.0f, 0.01f * i, 1.0f,
+                              kind & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE, colour);
+        }
         batch.Flush();
         state.PauseTiming();
         d.Settle();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BatchedBitmaps);
+BENCHMARK(BM_BatchedBitmaps)->Arg(4)->Arg(1);
 
 void BM_DirectBitmaps(benchmark::State& state) {
     Drawing& d = TheDrawing();
+    const int kinds = (int)state.range(0);
     float one = 1.0f, g = 0.8f, b = 0.6f, alpha = 0.5f, depth = 0.0f;
     for (auto _ : state) {
         for (int i = 0; i < kBitmaps; ++i) {
             float x = (float)(i % 640), y = (float)(i % 480), angle = 0.01f * i, scale = 1.0f;
-            d.table.SetBlend(i & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE);
+            int kind = i % kinds;
+            d.table.SetBlend(kind & 2 ? VQ_BLEND_NORMAL : VQ_BLEND_ADDITIVE);
             d.table.SetAlpha(&alpha);
             d.table.SetDepth(&depth);
             d.table.SetColor(&one, &g, &b);
-            d.table.DrawBitmapRS(i & 1 ? d.second : d.bitmap, &x, &y, &angle, &scale);
+            d.table.DrawBitmapRS(kind & 1 ? d.second : d.bitmap, &x, &y, &angle, &scale);
         }
         state.PauseTiming();
         d.Settle();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DirectBitmaps);
+BENCHMARK(BM_DirectBitmaps)->Arg(4)->Arg(1);
 
 }  // namespace
