@@ -257,7 +257,7 @@ TEST_F(ProgramTest, ProgramInitSavesScrambledUnlessDeveloperAndPushesBackgroundT
         EXPECT_LT(at("KvornMetaState::Init"), at("ProfileManager::SetListener"));
         for (const char* line : {"MissionMedals::LoadIcons", "TranslateShorthandButtonTexts"}) {
             ASSERT_TRUE(Has(calls, line)) << line;
-            EXPECT_LT(at("Timeline::SetActiveTimeline timeline.xml"), at(line)) << line;
+            EXPECT_LT(at("VirtualControls::Init"), at(line)) << line;
             EXPECT_LT(at(line), at("AccountManager::Init")) << line;
         }
         EXPECT_TRUE(Has(calls, "VQ_Graphics_GetFont fonts/medium.mft"));
