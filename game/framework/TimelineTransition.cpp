@@ -51,7 +51,11 @@ float LimitSeconds(float seconds, const char* what) {
 
 TimelineTransition::TimelineTransition() { SetName("TimelineTransition"); }
 
-TimelineTransition* TimelineTransition::Get() { return g_instance; }
+TimelineTransition* TimelineTransition::Get() {
+    // Loading empties the targets: it must come before anyone fills them.
+    if (g_instance && !g_instance->preloaded && !g_instance->preloading) Screen::Preload(g_instance);
+    return g_instance;
+}
 
 TimelineTransition* TimelineTransition::Install() {
     if (!g_instance) g_instance = new TimelineTransition();

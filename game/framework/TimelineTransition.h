@@ -23,7 +23,7 @@ public:
 
     TimelineTransition();
 
-    // The one instance, or null before TimelineTransition::Install.
+    // The one instance (preloaded), or null before TimelineTransition::Install.
     static TimelineTransition* Get();
     // Makes and registers the instance (again after ResetForTests).
     static TimelineTransition* Install();
