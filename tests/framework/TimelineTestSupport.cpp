@@ -29,6 +29,8 @@ bool NotingScreen::OnScreenMessage(Screen*, const char* key, const char* value) 
 }
 
 void TimelineTest::Start(const char* features) {
+    GraphicsTest::SetUp();
+    StartFrontEnd();
     std::string user = fwtest::StartFresh();
     luatest::LogMark();
     VQFileSystem::Initialize(VQ_SOURCE_DIR "/data");
@@ -43,7 +45,8 @@ void TimelineTest::Start(const char* features) {
     luatest::WriteMemFile("mem://ui/plain.lua", "CreateComp (\"Rectangle\", \"Backdrop\");\n");
     luatest::WriteMemFile("mem://ui/plain-events.lua", "function OnLoad()\nend\n");
     ScreenManager::Init(1280, 720);
-    transition_ = TimelineTransition::Install();
+    TimelineTransition::Install();
+    transition_ = TimelineTransition::Get();
     vq_ui_game_hooks_t hooks = {};
     hooks.TimelineSwitchScreen = TimelineTransition::SwitchScreenHook;
     VQI_SetUIGameHooks(&hooks);
@@ -81,6 +84,7 @@ void TimelineTest::TearDown() {
     static bool made = mkdtemp(empty) != nullptr;
     if (made) VQFileSystem::Initialize(empty);
     fwtest::Finish();
+    GraphicsTest::TearDown();
 }
 
 NotingScreen* TimelineTest::Make(const char* name) {

@@ -1,11 +1,14 @@
 // The timeline's tests on the real screen manager: res:// is the game's data folder (its
 // templates, the transition's, browser's and popups' layouts), user:// a fresh folder with one
 // active profile, a fake game implementation active so that saves are recorded, and template
-// screens A, B, C ... made per test whose native side notes messages and update steps. Frames are
-// driven with explicit time steps (the fake clock).
+// screens A, B, C ... made per test whose native side notes messages and update steps, and the
+// front end on the recording renderer. Frames are driven with explicit time steps (the fake
+// clock).
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "GraphicsTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +37,7 @@ public:
     std::vector<std::string> levels;
 };
 
-class TimelineTest : public ::testing::Test {
+class TimelineTest : public GraphicsTest {
 protected:
     void SetUp() override { Start("NO_MULTITHREADED_SAVING,NO_MULTITHREADED_LOADING"); }
     void TearDown() override;
