@@ -14,6 +14,8 @@ namespace {
 // Names longer than this are no names.
 const size_t kMaxButtonName = 511;
 
+void (*g_request_shutdown)() = VQ_SignalShutdown;
+
 bool IsTrueText(const char* value) {
     return value && (strcmp(value, "1") == 0 || strcmp(value, "true") == 0 || strcmp(value, "TRUE") == 0);
 }
@@ -21,6 +23,8 @@ bool IsTrueText(const char* value) {
 }  // namespace
 
 KvornPopup::KvornPopup() { SetName("KvornPopup"); }
+
+void KvornPopup::SetShutdownRequest(void (*request)()) { g_request_shutdown = request ? request : VQ_SignalShutdown; }
 
 bool KvornPopup::OnLoad() {
     LoadUI("ui/KvornPopup.lua");
@@ -44,7 +48,7 @@ bool KvornPopup::OnClick(UIComp* component, int) {
     const char* name = component ? component->name.Get() : nullptr;
     if (!name || !*name) return false;
     if (strcmp(name, "Quit") == 0) {
-        VQ_SignalShutdown();
+        g_request_shutdown();
         return false;
     }
     if (strcmp(name, "fader") == 0) {

@@ -19,6 +19,9 @@ public:
     bool OnClick(UIComp* component, int) override;
     bool OnScreenMessage(Screen* sender, const char* key, const char* value) override;
 
+    // What "Quit" calls: VQ_SignalShutdown unless a test puts another (null: back to it).
+    static void SetShutdownRequest(void (*request)());
+
     nString action;
     bool allowBackAction = false;
 

@@ -10,3 +10,10 @@ CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
+
+-- Stand-ins of the timeline's screens until their own screens exist.
+CreateScreen ("MainMenu", "ui/stand-in/main-menu.lua");
+CreateScreen ("KvornMetagame", "ui/stand-in/metagame.lua");
+CreateScreen ("LoadingStage", "ui/stand-in/loading-stage.lua");
+CreateScreen ("KvornStory", "ui/stand-in/story.lua");
+CreateScreen ("StageEditor", "ui/stand-in/stage-editor.lua");

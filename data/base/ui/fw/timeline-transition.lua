@@ -6,6 +6,6 @@
 
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
-SetProperty ("width", 1280);
-SetProperty ("height", 720);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 1);

@@ -1,0 +1,15 @@
+-- ui/stand-in/metagame.lua: the stand-in of the "KvornMetagame" screen until its own screen exists: its
+-- title, and "Continue", which ends the current timeline event.
+
+-- using default named events script 'ui/stand-in/metagame-events.lua'
+
+CreateComp ("Textbox", "Title");
+SetProperty ("position", 0.5, 0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("localize", 0);
+SetProperty ("textbox.text", "Metagame");
+
+CreateComp ("Button", "Continue");
+SetProperty ("position", 0.5, 0.6);
+SetProperty ("align", "CENTER");
+SetProperty ("button.text", "Continue");
