@@ -247,13 +247,18 @@ protected:
         TimelineTest::SetUp();
         g_lines.clear();
         FrameworkScreens::SetCallHook([](const char* line) { g_lines.push_back(line); });
-        MirefallowCore::AddListener(&listener_);
+        MirefallowCore::ResetForTests();
+        // The core owns its listeners (its reset deletes them).
+        MirefallowCore::AddListener(new MirefallowListener());
+        listener_ = new CindervaleMirefallowListener();
+        MirefallowCore::AddListener(listener_);
         ASSERT_TRUE(UseTimeline("<node id=\"Level\" level=\"stages/a.stage\" />\n"
                                 "<node id=\"Both\" map_id=\"m1\" level=\"stages/b.stage\" "
                                 "additional_enhancements=\"x,y\" />\n"
                                 "<node id=\"Nothing\" />\n<node id=\"KvornMission\" />"));
     }
     void TearDown() override {
+        MirefallowCore::ResetForTests();
         KvornGame::SetMissionServices(nullptr);
         FrameworkScreens::SetCallHook(nullptr);
         TimelineTest::TearDown();
@@ -261,7 +266,7 @@ protected:
     bool Process(const char* id) { return processor_.ProcessEvent(Timeline::GetEvent(id)); }
 
     CindervaleTimelineProcessor processor_;
-    CindervaleMirefallowListener listener_;
+    CindervaleMirefallowListener* listener_ = nullptr;
     FakeMissions missions_;
 };
 
@@ -272,7 +277,7 @@ TEST_F(Processor, ALevelWithoutMapSetsUpNoMissionButIsSentToTheLoadingScreen) {
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Message LoadingStage Stage=stages/a.stage"}));
     EXPECT_FALSE(Process("Both"));
     EXPECT_EQ(missions_.setups, (std::vector<std::string>{"m1|stages/b.stage|DIFFICULTY_0|x,y"}));
-    EXPECT_EQ(MirefallowCore::GetActiveListener(), &listener_);
+    EXPECT_EQ(MirefallowCore::GetActiveListener(), listener_);
 }
 
 TEST_F(Processor, NeitherLevelNorTheMissionIdSendsNothing) {
