@@ -2,13 +2,17 @@
 // 1. Main-thread frames (screen manager update and draw) while a transition loads 20 screens
 //    holding 200 bitmaps, against frames of the same 20-screen stack with no transition: the
 //    longest transition frame over the quiet frames' median (goal <= 3: loading stays off the main
-//    thread). Counter "longest_over_median".
+//    thread). Counter "longest_over_median" in wall time; "cpu_longest_over_median" in the main
+//    thread's processor time, which leaves out the moments a loaded machine gives the main
+//    thread's processor to the loader.
 // 2. The loader's bitmap throughput against a plain loop loading the same 200 bitmaps on the main
 //    thread (goal >= 0.5x). Compare BM_LoaderThread with BM_PlainLoop.
 // The bitmaps are 256 x 256 PNG files written at start into a data folder of the run's own; the
 // renderer is the recording one (textures are records), so the cost is reading and decoding.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include "RecordingRenderer.h"
 #include "core/EngineFlags.h"
 #include "core/Threading.h"
+#include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "framework/Timeline.h"
 #include "framework/TimelineTransition.h"
@@ -44,6 +49,11 @@ std::string g_res;
 vqtest::RecordingRenderer* g_renderer = nullptr;
 std::vector<Screen*> g_screens;
 Screen* g_base = nullptr;
+
+[[noreturn]] void Fail(const char* what) {
+    fprintf(stderr, "bench_transition: %s\n", what);
+    abort();
+}
 
 void Chunk(std::string* out, const char* type, const std::string& data) {
     uint32_t length = (uint32_t)data.size();
@@ -87,7 +97,7 @@ std::string Png(int seed) {
 void Write(const std::string& relative, const std::string& bytes) {
     std::string path = g_res + "/" + relative;
     std::string folder = path.substr(0, path.rfind('/'));
-    if (system(("mkdir -p '" + folder + "'").c_str()) != 0) abort();
+    if (system(("mkdir -p '" + folder + "'").c_str()) != 0) Fail(folder.c_str());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -111,7 +121,7 @@ void StartFrontEnd() {
     VQG_SetRenderer(g_renderer);
     VQG_StartShaderTranslator(g_renderer, false);
     VQG_CreateBufferManager(g_renderer);
-    if (!VQG_RestoreGraphics(g_renderer)) abort();
+    if (!VQG_RestoreGraphics(g_renderer)) Fail("the front end did not start");
 }
 
 void Start() {
@@ -120,7 +130,7 @@ void Start() {
     started = true;
     char user[] = "/tmp/vqtransitionbench-XXXXXX";
     char res[] = "/tmp/vqtransitionres-XXXXXX";
-    if (!mkdtemp(user) || !mkdtemp(res)) abort();
+    if (!mkdtemp(user) || !mkdtemp(res)) Fail("no temporary folders");
     g_res = res;
     fwtest::StartIn(user);
     Write("ui/templates.lua", "");
@@ -147,6 +157,7 @@ void Start() {
     events += "\" />\n</array></root>\n";
     Write("bench/timeline.xml", events);
     VQFileSystem::Initialize(res);
+    VQ_FileSystem_AddSearchPath("res://", 0);
     fwtest::StartIn(user);
     atexit([] { fwtest::Finish(); });
     fwtest::StartManagers("NO_MULTITHREADED_SAVING");
@@ -163,10 +174,21 @@ void Start() {
         Screen::Preload(screen);
         g_screens.push_back(screen);
     }
-    if (!Timeline::SetActiveTimeline("bench/timeline.xml")) abort();
+    if (!Timeline::SetActiveTimeline("bench/timeline.xml")) Fail("bench/timeline.xml did not load");
 }
 
+// The main thread's own processor time, which a busy machine's preemption does not inflate.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double g_last_cpu = 0;
+
+// One frame; its wall time (its processor time in g_last_cpu).
 double Frame() {
+    double cpu = ThreadSeconds();
     auto start = std::chrono::steady_clock::now();
     g_renderer->BeginFrame(0);
     VQG_BeginFrameDrawing();
@@ -174,36 +196,50 @@ double Frame() {
     ScreenManager::Draw(1.0f / 60);
     VQG_CloseBatch();
     g_renderer->ClearCalls();
+    g_last_cpu = ThreadSeconds() - cpu;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool InStack(Screen* screen) { return ScreenManager::IsScreenPtrInStack(screen); }
 
-// Runs the event's transition out; the frames' durations.
-std::vector<double> Transition(const char* id) {
+// Runs the event's transition out; the frames' wall durations (processor times into `cpu`).
+std::vector<double> Transition(const char* id, std::vector<double>* cpu = nullptr) {
     std::vector<double> frames;
     Timeline::StartEvent(id, false, TIMELINE_FADE_BLACK, true);
     TimelineTransition* t = TimelineTransition::Get();
-    for (int i = 0; i < 100000 && InStack(t); ++i) frames.push_back(Frame());
+    for (int i = 0; i < 100000 && InStack(t); ++i) {
+        int phase = t->phase;
+        frames.push_back(Frame());
+        if (cpu) cpu->push_back(g_last_cpu);
+        if (getenv("VQ_BENCH_TRACE")) fprintf(stderr, "%s phase %d -> %d: %.3f ms\n", id, phase, t->phase, frames.back() * 1000);
+    }
     return frames;
 }
 
 void BM_TransitionFrames(benchmark::State& state) {
     Start();
-    double longest = 0, median = 0;
+    double longest = 0, median = 0, cpu_longest = 0, cpu_median = 0;
     for (auto _ : state) {
         Transition("Base");
-        std::vector<double> loading = Transition("Twenty");
-        std::vector<double> quiet;
-        for (int i = 0; i < 120; ++i) quiet.push_back(Frame());
+        std::vector<double> cpu;
+        std::vector<double> loading = Transition("Twenty", &cpu);
+        std::vector<double> quiet, quiet_cpu;
+        for (int i = 0; i < 120; ++i) {
+            quiet.push_back(Frame());
+            quiet_cpu.push_back(g_last_cpu);
+        }
         std::sort(quiet.begin(), quiet.end());
+        std::sort(quiet_cpu.begin(), quiet_cpu.end());
         median = quiet[quiet.size() / 2];
+        cpu_median = quiet_cpu[quiet_cpu.size() / 2];
         longest = *std::max_element(loading.begin(), loading.end());
+        cpu_longest = *std::max_element(cpu.begin(), cpu.end());
         state.SetIterationTime(longest);
     }
     state.counters["longest_ms"] = longest * 1000;
     state.counters["quiet_median_ms"] = median * 1000;
     state.counters["longest_over_median"] = longest / median;
+    state.counters["cpu_longest_over_median"] = cpu_longest / cpu_median;
 }
 BENCHMARK(BM_TransitionFrames)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
