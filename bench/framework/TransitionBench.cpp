@@ -151,8 +151,9 @@ void Start() {
     }
     Write("bench/base.lua", "CreateComp (\"Rectangle\", \"Back\");\n");
     Write("bench/base-events.lua", "function OnLoad()\nend\n");
-    std::string events = "<?xml version=\"1.0\"?>\n<root><array id=\"timeline\">\n<node id=\"Base\" screens=\"Base\" "
-                         "transition_duration=\"0.1\" />\n<node id=\"Twenty\" transition_duration=\"0.1\" screens=\"";
+    std::string events =
+        "<?xml version=\"1.0\"?>\n<root><array id=\"timeline\">\n<node id=\"Base\" screens=\"Base\" "
+        "transition_duration=\"0.1\" />\n<node id=\"Twenty\" transition_duration=\"0.1\" screens=\"";
     for (int s = 0; s < kScreens; ++s) events += (s ? ",S" : "S") + std::to_string(s);
     events += "\" />\n</array></root>\n";
     Write("bench/timeline.xml", events);
@@ -211,7 +212,8 @@ std::vector<double> Transition(const char* id, std::vector<double>* cpu = nullpt
         int phase = t->phase;
         frames.push_back(Frame());
         if (cpu) cpu->push_back(g_last_cpu);
-        if (getenv("VQ_BENCH_TRACE")) fprintf(stderr, "%s phase %d -> %d: %.3f ms\n", id, phase, t->phase, frames.back() * 1000);
+        if (getenv("VQ_BENCH_TRACE"))
+            fprintf(stderr, "%s phase %d -> %d: %.3f ms\n", id, phase, t->phase, frames.back() * 1000);
     }
     return frames;
 }

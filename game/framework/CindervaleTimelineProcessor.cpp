@@ -14,7 +14,8 @@ bool CindervaleTimelineProcessor::ProcessEvent(DMNode* event) {
     if (!event) return false;
     const char* map_id = event->GetValue("map_id");
     const char* level = event->GetValue("level");
-    if (map_id && level) KvornGame::SetupMission(map_id, level, "DIFFICULTY_0", event->GetValue("additional_enhancements"));
+    if (map_id && level)
+        KvornGame::SetupMission(map_id, level, "DIFFICULTY_0", event->GetValue("additional_enhancements"));
     std::string stage;
     if (event->id && strcmp(event->id, "KvornMission") == 0) {
         MissionInfo* mission = KvornGame::GetCurrentMission();

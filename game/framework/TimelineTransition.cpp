@@ -77,8 +77,7 @@ std::vector<std::string> TimelineTransition::SplitScreenList(const char* list, c
         size_t length = comma ? (size_t)(comma - start) : strlen(start);
         if (!comma && length == 0) break;
         if (out.size() == kMaxElements) {
-            VQ_Log(1, "'%s' lists more than %d screens; the rest are ignored.", owner ? owner : "",
-                   (int)kMaxElements);
+            VQ_Log(1, "'%s' lists more than %d screens; the rest are ignored.", owner ? owner : "", (int)kMaxElements);
             break;
         }
         out.emplace_back(length > kMaxElement ? std::string() : std::string(start, length));

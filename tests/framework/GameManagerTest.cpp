@@ -69,8 +69,10 @@ protected:
         GameManager::ResetForTests();
         FrameworkScreens::ResetForTests();
         Timeline::ResetForTests();
-        luatest::WriteMemFile(kTimelinePath, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"timeline\"><node id=\"checkpoint\" screens=\"A\" />"
-                                             "</array></root>");
+        luatest::WriteMemFile(kTimelinePath,
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"timeline\"><node "
+                              "id=\"checkpoint\" screens=\"A\" />"
+                              "</array></root>");
         ASSERT_TRUE(Timeline::SetActiveTimeline(kTimelinePath));
         profile_ = ProfileManager::CreateProfileAtIndex(0);
         ProfileManager::SetActiveProfile(profile_);
@@ -81,9 +83,7 @@ protected:
         g_cindervale_game = nullptr;
         fwtest::Finish();
     }
-    const char* Timelined(const char* attribute) {
-        return profile_->GetValue("!TIMELINES", kTimelinePath, attribute);
-    }
+    const char* Timelined(const char* attribute) { return profile_->GetValue("!TIMELINES", kTimelinePath, attribute); }
     void PutSave(int n) {
         VQ_FileSystem_CreateDirectory("user://profiles/saves");
         char path[128];

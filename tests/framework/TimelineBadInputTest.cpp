@@ -69,18 +69,21 @@ TEST_F(TimelineBadInput, AFileWithoutTheArrayLeavesTheTimelineEmpty) {
 TEST_F(TimelineBadInput, BrokenEventsAreReportedAndRunOut) {
     VQI_SetDeveloperMode(true);
     std::string long_name(1023, 'n');
-    ASSERT_TRUE(UseTimeline("<node screens=\"A\" />\n"
-                            "<node id=\"NoScreens\" />\n"
-                            "<node id=\"Dup\" screens=\"A\" />\n<node id=\"Dup\" screens=\"B\" />\n"
-                            "<node id=\"Long\" screens=\"" + long_name + ",B\" />\n"
-                            "<node id=\"Empty\" screens=\",,\" />\n"
-                            "<node id=\"Query\" screens=\"$profile.NO.SUCH.value,A\" key_screen=\"$profile.X.Y.z\" />\n"
-                            "<node id=\"BadQuery\" screens=\"$nonsense,B\" />\n"
-                            "<node id=\"Bang\" screens=\"!&amp;\" />\n"
-                            "<node id=\"Self\" type=\"JUMP\" event=\"Self\" />\n"
-                            "<node id=\"Zero\" screens=\"A\" transition_duration=\"0\" trans_delay=\"-1\" />\n"
-                            "<node id=\"Huge\" screens=\"B\" transition_duration=\"1e30\" trans_delay=\"1e30\" />\n"
-                            "<node id=\"NaN\" screens=\"A\" transition_duration=\"nan\" trans_delay=\"nan\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node screens=\"A\" />\n"
+                    "<node id=\"NoScreens\" />\n"
+                    "<node id=\"Dup\" screens=\"A\" />\n<node id=\"Dup\" screens=\"B\" />\n"
+                    "<node id=\"Long\" screens=\"" +
+                    long_name +
+                    ",B\" />\n"
+                    "<node id=\"Empty\" screens=\",,\" />\n"
+                    "<node id=\"Query\" screens=\"$profile.NO.SUCH.value,A\" key_screen=\"$profile.X.Y.z\" />\n"
+                    "<node id=\"BadQuery\" screens=\"$nonsense,B\" />\n"
+                    "<node id=\"Bang\" screens=\"!&amp;\" />\n"
+                    "<node id=\"Self\" type=\"JUMP\" event=\"Self\" />\n"
+                    "<node id=\"Zero\" screens=\"A\" transition_duration=\"0\" trans_delay=\"-1\" />\n"
+                    "<node id=\"Huge\" screens=\"B\" transition_duration=\"1e30\" trans_delay=\"1e30\" />\n"
+                    "<node id=\"NaN\" screens=\"A\" transition_duration=\"nan\" trans_delay=\"nan\" />"));
     VQI_SetDeveloperMode(false);
     EXPECT_EQ(LogCount("Duplicate id 'Dup'"), 2);
     LogMark();
@@ -127,15 +130,30 @@ TEST_F(TimelineBadInput, TenThousandEventsAndAMegabyteOfScreens) {
 
 TEST_F(TimelineBadInput, LuaCallsTakeEveryKindOfArgument) {
     ASSERT_TRUE(UseTimeline("<node id=\"1\" screens=\"A\" />\n<node id=\"X\" screens=\"B\" />"));
-    const char* calls[] = {
-        "SetActiveTimeline()", "SetActiveTimeline(nil)", "SetActiveTimeline(true)", "SetActiveTimeline({})",
-        "BeginTimelineEvent(1)", "BeginTimelineEvent(nil, nil, nil)", "BeginTimelineEvent(true)",
-        "BeginTimelineEvent({}, 'FADE_BLACK')", "BeginTimelineEvent('X', '1')", "BeginTimelineEvent('X', 1e300)",
-        "BeginTimelineEvent('X', -5)", "BeginTimelineEvent('X', 0/0)", "BeginTimelineEvent('!FIRST', 'SMART', {})",
-        "BeginTimelineEvent(string.rep('x', 1048576))", "EventExists()", "EventExists(1)", "EventExists({})",
-        "EndTimelineEvent(1, 2, 3)", "SaveAtNextTimelineEvent({})", "RestartTimelineEvent(nil)",
-        "ResumeSavedTimelineEvent(true)", "GetCurrentTimelineEventType({})", "GetNextEventId(false)",
-        "SetActiveTimeline(string.rep('y', 1048576))"};
+    const char* calls[] = {"SetActiveTimeline()",
+                           "SetActiveTimeline(nil)",
+                           "SetActiveTimeline(true)",
+                           "SetActiveTimeline({})",
+                           "BeginTimelineEvent(1)",
+                           "BeginTimelineEvent(nil, nil, nil)",
+                           "BeginTimelineEvent(true)",
+                           "BeginTimelineEvent({}, 'FADE_BLACK')",
+                           "BeginTimelineEvent('X', '1')",
+                           "BeginTimelineEvent('X', 1e300)",
+                           "BeginTimelineEvent('X', -5)",
+                           "BeginTimelineEvent('X', 0/0)",
+                           "BeginTimelineEvent('!FIRST', 'SMART', {})",
+                           "BeginTimelineEvent(string.rep('x', 1048576))",
+                           "EventExists()",
+                           "EventExists(1)",
+                           "EventExists({})",
+                           "EndTimelineEvent(1, 2, 3)",
+                           "SaveAtNextTimelineEvent({})",
+                           "RestartTimelineEvent(nil)",
+                           "ResumeSavedTimelineEvent(true)",
+                           "GetCurrentTimelineEventType({})",
+                           "GetNextEventId(false)",
+                           "SetActiveTimeline(string.rep('y', 1048576))"};
     for (const char* call : calls) {
         Lua(call);
         EXPECT_TRUE(FinishTransition(0.25f, 4000)) << call;
@@ -145,14 +163,16 @@ TEST_F(TimelineBadInput, LuaCallsTakeEveryKindOfArgument) {
 
 TEST_F(TimelineBadInput, NetworkAndInvalidPathsFromScriptsAreRefused) {
     ASSERT_TRUE(UseTimeline("<node id=\"X\" screens=\"B\" />"));
-    for (const char* path : {"http://example.com/t.xml", "HTTPS://example.com/t.xml", "ftp://x/t.xml", "res://../../etc/passwd"}) {
+    for (const char* path :
+         {"http://example.com/t.xml", "HTTPS://example.com/t.xml", "ftp://x/t.xml", "res://../../etc/passwd"}) {
         LogMark();
         Lua(("SetActiveTimeline('" + std::string(path) + "')").c_str());
         EXPECT_TRUE(LogContains(std::string("Timeline path '") + path + "' refused.")) << path;
         EXPECT_STREQ(Timeline::GetActiveTimelineName(), path_.c_str()) << path;
     }
-    luatest::WriteMemFile("mem://second.xml", "<?xml version=\"1.0\"?><root><array id=\"timeline\">"
-                                              "<node id=\"Y\" screens=\"A\" /></array></root>");
+    luatest::WriteMemFile("mem://second.xml",
+                          "<?xml version=\"1.0\"?><root><array id=\"timeline\">"
+                          "<node id=\"Y\" screens=\"A\" /></array></root>");
     Lua("SetActiveTimeline('mem://second.xml')");
     EXPECT_STREQ(Timeline::GetActiveTimelineName(), "mem://second.xml");
     EXPECT_EQ(luatest::Eval(LuaManager::GetMainState(), "GetActiveTimeline()"), "mem://second.xml");

@@ -53,9 +53,10 @@ protected:
         browser_ = new ScreenTimeline();
         Screen::Preload(browser_);
         Timeline::SetProcessor(&processor_);
-        ASSERT_TRUE(UseTimeline("<node id=\"One\" type=\"GAME\" game=\"Stage\" screens=\"A\" />\n"
-                                "<node id=\"Two\" type=\"STORY\" />\n"
-                                "<node id=\"Three\" screens=\"B\" />"));
+        ASSERT_TRUE(
+            UseTimeline("<node id=\"One\" type=\"GAME\" game=\"Stage\" screens=\"A\" />\n"
+                        "<node id=\"Two\" type=\"STORY\" />\n"
+                        "<node id=\"Three\" screens=\"B\" />"));
         ScreenManager::PushScreen(browser_, 0);
         list_ = (UICompListbox*)browser_->GetComp("Events");
         ASSERT_NE(list_, nullptr);
@@ -94,8 +95,7 @@ TEST_F(Browser, PlayJumpsPastEveryEarlierEventWithTheSavedStateDeleted) {
     list_->selected = 2;
     LogMark();
     EXPECT_TRUE(browser_->OnClick(browser_->GetComp("Play"), 0));
-    EXPECT_EQ(processor_.calls,
-              (std::vector<std::string>{"OnJumpBegin", "Skipped Three One", "Skipped Three Two"}));
+    EXPECT_EQ(processor_.calls, (std::vector<std::string>{"OnJumpBegin", "Skipped Three One", "Skipped Three Two"}));
     EXPECT_EQ(profile_->GetValue("!TIMELINES", path_.c_str(), "saved_to_profile"), nullptr);
     EXPECT_TRUE(LogContains("Timeline starting event 'Three' after transition"));
     ASSERT_TRUE(FinishTransition());
@@ -144,11 +144,7 @@ TEST_F(Popups, TheButtonsMessageShowsExactlyTheNamedButtons) {
     struct Row {
         const char* value;
         std::vector<std::string> shown;
-    } rows[] = {{"OK,Quit", {"OK", "Quit"}},
-                {"", {}},
-                {"Cancel,", {"Cancel"}},
-                {"Nobody,,OK", {"OK"}},
-                {nullptr, {}}};
+    } rows[] = {{"OK,Quit", {"OK", "Quit"}}, {"", {}}, {"Cancel,", {"Cancel"}}, {"Nobody,,OK", {"OK"}}, {nullptr, {}}};
     for (const Row& row : rows) {
         Send("buttons", row.value);
         EXPECT_EQ(VisibleButtons(), row.shown) << (row.value ? row.value : "(null)");
@@ -161,7 +157,7 @@ TEST_F(Popups, OnlyOneTrueOrTRUEAllowTheBackAction) {
     struct Row {
         const char* value;
         bool allowed;
-    } rows[] = {{"yes", false}, {"T", false}, {"1", true},     {"0", false},    {"true", true},
+    } rows[] = {{"yes", false}, {"T", false},     {"1", true},      {"0", false},     {"true", true},
                 {"TRUE", true}, {"false", false}, {"FALSE", false}, {nullptr, false}, {"11", false}};
     for (const Row& row : rows) {
         Send("allow_back_action", row.value);
@@ -230,8 +226,7 @@ public:
 
 class FakeMissions : public KvornMissionServices {
 public:
-    void SetupMission(const char* map_id, const char* mission_id, const char* difficulty,
-                      const char* extra) override {
+    void SetupMission(const char* map_id, const char* mission_id, const char* difficulty, const char* extra) override {
         setups.push_back(std::string(map_id) + "|" + mission_id + "|" + difficulty + "|" + (extra ? extra : "(null)"));
     }
     MissionInfo* GetCurrentMission() override { return &mission; }
@@ -252,10 +247,11 @@ protected:
         MirefallowCore::AddListener(new MirefallowListener());
         listener_ = new CindervaleMirefallowListener();
         MirefallowCore::AddListener(listener_);
-        ASSERT_TRUE(UseTimeline("<node id=\"Level\" level=\"stages/a.stage\" />\n"
-                                "<node id=\"Both\" map_id=\"m1\" level=\"stages/b.stage\" "
-                                "additional_enhancements=\"x,y\" />\n"
-                                "<node id=\"Nothing\" />\n<node id=\"KvornMission\" />"));
+        ASSERT_TRUE(
+            UseTimeline("<node id=\"Level\" level=\"stages/a.stage\" />\n"
+                        "<node id=\"Both\" map_id=\"m1\" level=\"stages/b.stage\" "
+                        "additional_enhancements=\"x,y\" />\n"
+                        "<node id=\"Nothing\" />\n<node id=\"KvornMission\" />"));
     }
     void TearDown() override {
         MirefallowCore::ResetForTests();

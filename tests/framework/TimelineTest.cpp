@@ -57,10 +57,11 @@ TEST_F(TimelineEvents, EndingTheLastEventStartsTheFirst) {
 }
 
 TEST_F(TimelineEvents, ANextEventAcrossAJumpIsItsTargetAndAJumpToAJumpIsNotFollowed) {
-    ASSERT_TRUE(UseTimeline("<node id=\"First\" screens=\"A\" />\n"
-                            "<node id=\"J1\" type=\"JUMP\" event=\"J2\" />\n"
-                            "<node id=\"J2\" type=\"JUMP\" event=\"Last\" />\n"
-                            "<node id=\"Last\" screens=\"C\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"First\" screens=\"A\" />\n"
+                    "<node id=\"J1\" type=\"JUMP\" event=\"J2\" />\n"
+                    "<node id=\"J2\" type=\"JUMP\" event=\"Last\" />\n"
+                    "<node id=\"Last\" screens=\"C\" />"));
     EXPECT_STREQ(Timeline::GetNextEventId("First"), "J2");
     EXPECT_STREQ(Timeline::GetNextEventId("J1"), "Last");
     EXPECT_STREQ(Timeline::GetNextEventId("Last"), "First");
@@ -68,9 +69,10 @@ TEST_F(TimelineEvents, ANextEventAcrossAJumpIsItsTargetAndAJumpToAJumpIsNotFollo
 }
 
 TEST_F(TimelineEvents, AJumpWithoutItsEventIsReportedAndEndsNothing) {
-    ASSERT_TRUE(UseTimeline("<node id=\"First\" screens=\"A\" />\n"
-                            "<node id=\"Broken\" type=\"JUMP\" />\n"
-                            "<node id=\"Last\" screens=\"C\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"First\" screens=\"A\" />\n"
+                    "<node id=\"Broken\" type=\"JUMP\" />\n"
+                    "<node id=\"Last\" screens=\"C\" />"));
     Arrive("First");
     LogMark();
     EXPECT_FALSE(Timeline::EndCurrentEvent());
@@ -94,8 +96,9 @@ TEST_F(TimelineEvents, BeginWithAnExplicitNilTransitionStartsNothingButSaves) {
 }
 
 TEST_F(TimelineEvents, BeginResumesAndSavesAndResolvesSmartByTheStack) {
-    ASSERT_TRUE(UseTimeline("<node id=\"First\" screens=\"A\" />\n<node id=\"X\" screens=\"A,B\" />\n"
-                            "<node id=\"Y\" screens=\"C\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"First\" screens=\"A\" />\n<node id=\"X\" screens=\"A,B\" />\n"
+                    "<node id=\"Y\" screens=\"C\" />"));
     Arrive("First");
     LogMark();
     Lua("BeginTimelineEvent('X')");
@@ -127,9 +130,10 @@ TEST_F(TimelineEvents, BeginWithoutSavingWritesTheRestartEventAndSavesNothing) {
 }
 
 TEST_F(TimelineEvents, AnEventsTransitionAttributeWinsOverTheArgument) {
-    ASSERT_TRUE(UseTimeline("<node id=\"First\" screens=\"A\" />\n"
-                            "<node id=\"Second\" screens=\"B\" transition=\"DYNAMIC\" />\n"
-                            "<node id=\"Third\" screens=\"C\" transition=\"SOMETHING\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"First\" screens=\"A\" />\n"
+                    "<node id=\"Second\" screens=\"B\" transition=\"DYNAMIC\" />\n"
+                    "<node id=\"Third\" screens=\"C\" transition=\"SOMETHING\" />"));
     LogMark();
     ASSERT_TRUE(Timeline::StartEvent("Second", false, TIMELINE_FADE_BLACK, true));
     EXPECT_TRUE(LogContains("SetTransitionType 1 (DYNAMIC)"));
@@ -182,10 +186,11 @@ TEST_F(TimelineEvents, SettingTheActiveTimelineAgainNeitherReloadsNorWrites) {
 }
 
 TEST_F(TimelineEvents, ParametersReachTheKeyScreenInFileOrderAndNowhereWithoutOne) {
-    ASSERT_TRUE(UseTimeline("<node id=\"First\" screens=\"A,B\" key_screen=\"B\" parm_z=\"1\" parm_a=\"2\" "
-                            "other=\"x\" parm_m=\"3\" />\n"
-                            "<node id=\"Lost\" screens=\"A\" key_screen=\"Missing\" parm_q=\"1\" />\n"
-                            "<node id=\"Plain\" screens=\"C\" parm_k=\"v\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"First\" screens=\"A,B\" key_screen=\"B\" parm_z=\"1\" parm_a=\"2\" "
+                    "other=\"x\" parm_m=\"3\" />\n"
+                    "<node id=\"Lost\" screens=\"A\" key_screen=\"Missing\" parm_q=\"1\" />\n"
+                    "<node id=\"Plain\" screens=\"C\" parm_k=\"v\" />"));
     Arrive("First");
     EXPECT_EQ(b_->messages, (std::vector<std::string>{"z=1", "a=2", "m=3"}));
     EXPECT_TRUE(a_->messages.empty());
@@ -200,8 +205,9 @@ TEST_F(TimelineEvents, ParametersReachTheKeyScreenInFileOrderAndNowhereWithoutOn
 TEST_F(TimelineEvents, DeveloperModeReportsEachDuplicatePairTwiceAndAUiEventOnce) {
     VQI_SetDeveloperMode(true);
     LogMark();
-    ASSERT_TRUE(UseTimeline("<node id=\"Twin\" screens=\"A\" />\n<node id=\"Twin\" screens=\"B\" />\n"
-                            "<node id=\"Styled\" screens=\"C\" ui=\"ui/x.lua\" />\n<node id=\"Bare\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"Twin\" screens=\"A\" />\n<node id=\"Twin\" screens=\"B\" />\n"
+                    "<node id=\"Styled\" screens=\"C\" ui=\"ui/x.lua\" />\n<node id=\"Bare\" />"));
     VQI_SetDeveloperMode(false);
     EXPECT_EQ(LogCount("Duplicate id 'Twin' in timeline 'mem://timeline-test.xml'."), 2);
     EXPECT_EQ(LogCount("Event id 'Styled' has 'ui' defined in timeline"), 1);
@@ -209,9 +215,10 @@ TEST_F(TimelineEvents, DeveloperModeReportsEachDuplicatePairTwiceAndAUiEventOnce
 }
 
 TEST_F(TimelineEvents, PrefixesDecideWhichScreensStay) {
-    ASSERT_TRUE(UseTimeline("<node id=\"Start\" screens=\"A,B,C\" />\n"
-                            "<node id=\"Keep\" screens=\"A,&amp;B\" />\n"
-                            "<node id=\"Replace\" screens=\"!&amp;A,B\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"Start\" screens=\"A,B,C\" />\n"
+                    "<node id=\"Keep\" screens=\"A,&amp;B\" />\n"
+                    "<node id=\"Replace\" screens=\"!&amp;A,B\" />"));
     Arrive("Start");
     LogMark();
     Arrive("Keep");

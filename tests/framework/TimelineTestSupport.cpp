@@ -95,8 +95,8 @@ NotingScreen* TimelineTest::Make(const char* name) {
 }
 
 bool TimelineTest::UseTimeline(const std::string& events, const char* path) {
-    luatest::WriteMemFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"timeline\">\n" + events +
-                                    "\n</array>\n</root>\n");
+    luatest::WriteMemFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"timeline\">\n" +
+                                    events + "\n</array>\n</root>\n");
     path_ = path;
     return Timeline::SetActiveTimeline(path);
 }
@@ -119,7 +119,9 @@ std::string TimelineTest::Stack() const {
     return out;
 }
 
-void TimelineTest::Lua(const char* text) { ASSERT_TRUE(LuaManager::ExecLuaString(LuaManager::GetMainState(), text)) << text; }
+void TimelineTest::Lua(const char* text) {
+    ASSERT_TRUE(LuaManager::ExecLuaString(LuaManager::GetMainState(), text)) << text;
+}
 
 const char* TimelineTest::Saved(const char* attribute) const {
     return profile_->GetValue("!TIMELINES", path_.c_str(), attribute);

@@ -66,13 +66,13 @@ TEST_F(Transition, ADurationSetsBothFadeSpeedsAndBadOnesFadeAtOnceOrAreCut) {
     struct Row {
         const char* duration;
         float speed;  // INFINITY: at once
-    } rows[] = {{"1", 1.0f},    {"0.25", 4.0f}, {"0", INFINITY},      {"-3", INFINITY},
+    } rows[] = {{"1", 1.0f},       {"0.25", 4.0f},      {"0", INFINITY}, {"-3", INFINITY},
                 {"nan", 0.5f * 4}, {"1e30", 1.0f / 60}, {"abc", 2.0f}};
     // "nan" and text that is no number take the default 0.5 s.
     for (const Row& row : rows) {
         Timeline::ResetForTests();
-        ASSERT_TRUE(UseTimeline(std::string("<node id=\"E\" screens=\"A\" transition_duration=\"") + row.duration +
-                                "\" />"));
+        ASSERT_TRUE(
+            UseTimeline(std::string("<node id=\"E\" screens=\"A\" transition_duration=\"") + row.duration + "\" />"));
         ASSERT_TRUE(Timeline::StartEvent("E", false, TIMELINE_FADE_BLACK, true)) << row.duration;
         EXPECT_FLOAT_EQ(transition_->enter_speed, row.speed) << row.duration;
         EXPECT_FLOAT_EQ(transition_->leave_speed, row.speed) << row.duration;
@@ -82,8 +82,9 @@ TEST_F(Transition, ADurationSetsBothFadeSpeedsAndBadOnesFadeAtOnceOrAreCut) {
 }
 
 TEST_F(Transition, ADelayKeepsTheCoverUpAfterFadingInEvenWhenLoadingIsQuicker) {
-    ASSERT_TRUE(UseTimeline("<node id=\"E\" screens=\"B\" trans_delay=\"2\" />\n"
-                            "<node id=\"Neg\" screens=\"A\" trans_delay=\"-5\" />"));
+    ASSERT_TRUE(
+        UseTimeline("<node id=\"E\" screens=\"B\" trans_delay=\"2\" />\n"
+                    "<node id=\"Neg\" screens=\"A\" trans_delay=\"-5\" />"));
     Stack({a_});
     ASSERT_TRUE(Timeline::StartEvent("E", false, TIMELINE_FADE_BLACK, true));
     float waited = CoverToPush(b_);
