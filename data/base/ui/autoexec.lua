@@ -12,8 +12,8 @@ CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
 
 -- Stand-ins of the timeline's screens until their own screens exist.
-CreateScreen ("MainMenu", "ui/stand-in/main-menu.lua");
-CreateScreen ("KvornMetagame", "ui/stand-in/metagame.lua");
-CreateScreen ("LoadingStage", "ui/stand-in/loading-stage.lua");
-CreateScreen ("KvornStory", "ui/stand-in/story.lua");
-CreateScreen ("StageEditor", "ui/stand-in/stage-editor.lua");
+CreateScreen ("MainMenu", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornMetagame", "ui/stand-in/stand-in.lua");
+CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
+CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
