@@ -19,11 +19,12 @@ CindervaleTimelineProcessor g_processor;
 void GameTimeline_Install() {
     if (g_installed) return;
     g_installed = true;
+    // The screens live until the program ends, as every screen does.
     TimelineTransition::Install();
-    static ScreenTimeline s_browser;
+    new ScreenTimeline();
     // KvornPopup first, as one initialiser makes both.
-    static KvornPopup s_popup;
-    static ScreenPopupOk s_popup_ok;
+    new KvornPopup();
+    new ScreenPopupOk();
     Timeline::SetProcessor(&g_processor);
     Timeline::RegisterLuaFunctions();
     Timeline::SetActiveTimeline(kGameTimelinePath);
@@ -32,6 +33,8 @@ void GameTimeline_Install() {
 void GameTimeline_FillUIHooks(vq_ui_game_hooks_t* hooks) {
     if (hooks) hooks->TimelineSwitchScreen = TimelineTransition::SwitchScreenHook;
 }
+
+void GameTimeline_ResetForTests() { g_installed = false; }
 
 bool GameTimeline_Shutdown() {
     bool finished = TimelineTransition::WaitForLoader(60);

@@ -15,5 +15,7 @@ void GameTimeline_FillUIHooks(vq_ui_game_hooks_t* hooks);
 // at level 2) when it still runs, and the caller must then skip the screen teardown. Releases the
 // timeline file.
 bool GameTimeline_Shutdown();
+// Lets GameTimeline_Install run again once the screens it made are gone (tests).
+void GameTimeline_ResetForTests();
 // The game's timeline file.
 extern const char* const kGameTimelinePath;

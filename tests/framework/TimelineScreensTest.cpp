@@ -12,6 +12,7 @@
 #include "framework/CindervaleTimelineProcessor.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/GameTimeline.h"
 #include "framework/KvornGameServices.h"
 #include "framework/KvornPopup.h"
 #include "framework/MirefallowCore.h"
@@ -20,6 +21,7 @@
 #include "framework/Timeline.h"
 #include "framework/TimelineTransition.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompListbox.h"
 
@@ -320,7 +322,8 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
             }
         }
     }
-    for (const char* file : {"ui/fw/timeline.lua", "ui/KvornPopup.lua", "ui/fw/popup-ok.lua"}) {
+    for (const char* file :
+         {"ui/fw/timeline.lua", "ui/KvornPopup.lua", "ui/fw/popup-ok.lua", "ui/stand-in/stand-in.lua"}) {
         LogMark();
         ScreenTemplate* check = new ScreenTemplate(file);
         check->SetName(file);
@@ -328,6 +331,29 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
         EXPECT_FALSE(LogContains("Unknown Property")) << file;
         EXPECT_FALSE(LogContains("not found")) << file;
     }
+}
+
+TEST_F(GameTimelineData, TheProgramsInstallMakesTheScreensAndFunctionsAndActivatesTheGameTimeline) {
+    TimelineTransition::ResetForTests();
+    transition_ = nullptr;
+    GameTimeline_ResetForTests();
+    GameTimeline_Install();
+    for (const char* name : {"TimelineTransition", "Timeline", "KvornPopup", "PopupOk"})
+        EXPECT_NE(Screen::FindScreen(name), nullptr) << name;
+    EXPECT_NE(dynamic_cast<CindervaleTimelineProcessor*>(Timeline::GetProcessor()), nullptr);
+    EXPECT_STREQ(Timeline::GetActiveTimelineName(), "timeline.xml");
+    const char* names[] = {
+        "SetActiveTimeline",           "GetActiveTimeline",        "BeginTimelineEvent",   "EndTimelineEvent",
+        "SaveAtNextTimelineEvent",     "ResumeSavedTimelineEvent", "RestartTimelineEvent", "SavedTimelineEventExists",
+        "GetCurrentTimelineEventType", "GetCurrentTimelineEvent",  "EventExists",          "GetNextEventId"};
+    ASSERT_EQ(Timeline::GetNumberOfLuaFunctions(), 12);
+    for (int i = 0; i < 12; ++i) EXPECT_STREQ(Timeline::GetLuaFunctionName(i), names[i]);
+    vq_ui_game_hooks_t hooks = {};
+    GameTimeline_FillUIHooks(&hooks);
+    EXPECT_EQ(hooks.TimelineSwitchScreen, &TimelineTransition::SwitchScreenHook);
+    EXPECT_TRUE(GameTimeline_Shutdown());
+    EXPECT_EQ(Timeline::GetActiveTimelineName(), nullptr);
+    GameTimeline_ResetForTests();
 }
 
 }  // namespace
