@@ -38,10 +38,13 @@ struct TimelineData {
     bool skip_save = false;
     int32_t default_type = TIMELINE_SMART;
     DMDatabase* database = nullptr;
-    DMArray* events = nullptr;
+    bool loaded = false;  // the database has its "timeline" array
 };
 
 TimelineData g_timeline;
+
+// The database's array, looked up each time: reloading the data files replaces its arrays.
+DMArray* Events() { return g_timeline.loaded ? g_timeline.database->GetArray("timeline") : nullptr; }
 
 Profile* ActiveProfile() { return ProfileManager::GetActiveProfile(); }
 
@@ -55,8 +58,8 @@ bool IsJump(DMNode* node) {
 }
 
 int FindEventIndex(const char* id) {
-    if (!g_timeline.events || !id) return -1;
-    return g_timeline.events->GetNodeIndexById(id);
+    if (!Events() || !id) return -1;
+    return Events()->GetNodeIndexById(id);
 }
 
 std::string FirstElement(const char* list) {
@@ -139,7 +142,7 @@ float NumberAttribute(DMNode* event, const char* key, float fallback) {
 }
 
 void CheckEvents(const char* path) {
-    DMArray* events = g_timeline.events;
+    DMArray* events = Events();
     int count = events->GetNumberOfNodes();
     std::unordered_map<std::string, int> seen;
     for (int i = 0; i < count; ++i) {
@@ -179,7 +182,7 @@ bool Timeline::SetActiveTimeline(const char* path) {
         DataManager::ReleaseDatabase(g_timeline.database);
     }
     g_timeline.database = nullptr;
-    g_timeline.events = nullptr;
+    g_timeline.loaded = false;
     DMDatabase* database = DataManager::GetDatabase(path);
     DMArray* events = database ? database->GetArray("timeline") : nullptr;
     if (!events) {
@@ -188,7 +191,7 @@ bool Timeline::SetActiveTimeline(const char* path) {
         return false;
     }
     g_timeline.database = database;
-    g_timeline.events = events;
+    g_timeline.loaded = true;
     if (VQ_IsDeveloperModeEnabled()) CheckEvents(path);
     if (Profile* profile = ActiveProfile()) profile->SetValue(kSaveState, "timeline", "value", path);
     return true;
@@ -199,24 +202,24 @@ const char* Timeline::GetActiveTimelineName() { return g_timeline.database ? g_t
 void Timeline::Unload() {
     if (g_timeline.database) DataManager::ReleaseDatabase(g_timeline.database);
     g_timeline.database = nullptr;
-    g_timeline.events = nullptr;
+    g_timeline.loaded = false;
 }
 
 void Timeline::SetProcessor(TimelineProcessor* processor) { g_timeline.processor = processor; }
 TimelineProcessor* Timeline::GetProcessor() { return g_timeline.processor; }
-DMArray* Timeline::GetEvents() { return g_timeline.events; }
+DMArray* Timeline::GetEvents() { return Events(); }
 
 DMNode* Timeline::GetEvent(const char* id) {
-    if (!g_timeline.events) return nullptr;
-    if (!id) return g_timeline.events->GetNodeByIndex(0);
-    return g_timeline.events->GetNode(id);
+    if (!Events()) return nullptr;
+    if (!id) return Events()->GetNodeByIndex(0);
+    return Events()->GetNode(id);
 }
 
 const char* Timeline::GetCurrentEvent() { return CurrentOrNull(); }
 
 bool Timeline::StartEvent(const char* id, bool resume, int32_t type, bool save) {
     if (FrameworkScreens::HookTimelineEvent(id)) return true;
-    if (!g_timeline.events) return false;
+    if (!Events()) return false;
     DMNode* event = GetEvent(id);
     if (!event) {
         VQ_Popup(1, "Timeline::StartEvent error: timeline event with id '%s' doesn't exist.", id ? id : "(null)");
@@ -252,8 +255,8 @@ bool Timeline::StartEvent(const char* id, bool resume, int32_t type, bool save) 
 const char* Timeline::GetNextEventId(const char* id) {
     int index = FindEventIndex(id);
     if (index < 0) return nullptr;
-    int count = g_timeline.events->GetNumberOfNodes();
-    DMNode* next = g_timeline.events->GetNodeByIndex((index + 1) % count);
+    int count = Events()->GetNumberOfNodes();
+    DMNode* next = Events()->GetNodeByIndex((index + 1) % count);
     if (!IsJump(next)) return next->id;
     const char* target = next->GetValue("event");
     if (!target) VQ_Popup(1, "Jump event '%s' has no 'event' attribute.", next->id ? next->id : "");
@@ -262,7 +265,7 @@ const char* Timeline::GetNextEventId(const char* id) {
 
 Screen* Timeline::GetKeyScreenForEvent(const char* id) {
     if (!id) return nullptr;
-    DMNode* event = g_timeline.events ? g_timeline.events->GetNode(id) : nullptr;
+    DMNode* event = Events() ? Events()->GetNode(id) : nullptr;
     if (!event) {
         VQ_Popup(1, "Unknown event id '%s' in Timeline::GetKeyScreenForEvent.", id);
         return nullptr;
@@ -283,7 +286,7 @@ Screen* Timeline::GetKeyScreenForEvent(const char* id) {
 }
 
 bool Timeline::SendEventParametersToKeyScreen(const char* id) {
-    if (!g_timeline.events) return false;
+    if (!Events()) return false;
     DMNode* event = GetEvent(id);
     if (!event) {
         VQ_Popup(1, "Unknown event id '%s' in Timeline::SendEventParametersToKeyScreen.", id ? id : "(null)");
@@ -315,7 +318,7 @@ bool Timeline::SendEventParametersToKeyScreen(const char* id) {
 
 bool Timeline::EndCurrentEvent() {
     if (ScreenManager::IsRunning() && ScreenManager::IsScreenInStack("TimelineTransition")) return false;
-    if (!g_timeline.events || !g_timeline.has_current) return false;
+    if (!Events() || !g_timeline.has_current) return false;
     std::string ending = g_timeline.current_event;
     const char* next = GetNextEventId(ending.c_str());
     // No next event (a jump without target, or an event the file no longer has) must not fall
@@ -380,7 +383,7 @@ void Timeline::ResumeSavedEvent() {
 bool Timeline::JumpToEvent(const char* id) {
     std::string target = id ? id : "";
     const char* target_id = id ? target.c_str() : nullptr;
-    DMArray* events = g_timeline.events;
+    DMArray* events = Events();
     if (!events || events->GetNumberOfNodes() == 0)
         return StartEvent(target_id, false, TIMELINE_DEFAULT_TRANSITION, true);
     if (g_timeline.processor) g_timeline.processor->OnJumpBegin();
@@ -396,10 +399,10 @@ bool Timeline::JumpToEvent(const char* id) {
 }
 
 bool Timeline::GetEventInfo(const char* id, TimelineEventInfo* info) {
-    if (!info || !id || !g_timeline.events) return false;
+    if (!info || !id || !Events()) return false;
     int index = FindEventIndex(id);
     if (index < 0) return false;
-    DMNode* event = g_timeline.events->GetNodeByIndex(index);
+    DMNode* event = Events()->GetNodeByIndex(index);
     const char* type = event->GetValue("type");
     const char* game = event->GetValue("game");
     const char* screens = event->GetValue("screens");

@@ -128,6 +128,19 @@ TEST_F(TimelineBadInput, TenThousandEventsAndAMegabyteOfScreens) {
     EXPECT_EQ(Timeline::GetEvents(), nullptr);
 }
 
+TEST_F(TimelineBadInput, ReloadingTheDataFilesKeepsTheTimelineUsable) {
+    ASSERT_TRUE(UseTimeline("<node id=\"One\" screens=\"A\" />\n<node id=\"Two\" screens=\"B\" />"));
+    ASSERT_TRUE(Timeline::StartEvent("One", false, TIMELINE_FADE_BLACK, true));
+    ASSERT_TRUE(FinishTransition());
+    // The reload frees the arrays the timeline had and reads the file again.
+    DataManager::ReloadAllDatabases();
+    EXPECT_STREQ(Timeline::GetNextEventId("One"), "Two");
+    EXPECT_STREQ(Timeline::GetCurrentEvent(), "One");
+    ASSERT_TRUE(Timeline::EndCurrentEvent());
+    ASSERT_TRUE(FinishTransition());
+    EXPECT_EQ(Stack(), "B");
+}
+
 TEST_F(TimelineBadInput, LuaCallsTakeEveryKindOfArgument) {
     ASSERT_TRUE(UseTimeline("<node id=\"1\" screens=\"A\" />\n<node id=\"X\" screens=\"B\" />"));
     const char* calls[] = {"SetActiveTimeline()",
