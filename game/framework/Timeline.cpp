@@ -131,13 +131,18 @@ int32_t ResolveType(DMNode* event, int32_t type) {
     return type;
 }
 
-// A number attribute; absent, unreadable, NaN or infinite gives the default.
+// A number attribute; absent gives the default, and so do unreadable, NaN or infinite texts, with
+// a report.
 float NumberAttribute(DMNode* event, const char* key, float fallback) {
     const char* text = Attribute(event, key);
     if (!text) return fallback;
     char* end = nullptr;
     double value = strtod(text, &end);
-    if (end == text || !(value == value) || value > 3.4e38 || value < -3.4e38) return fallback;
+    if (end == text || !(value == value) || value > 3.4e38 || value < -3.4e38) {
+        VQ_Log(1, "Timeline event '%s': %s '%s' is no finite number; %g is used.", event->id ? event->id : "", key,
+               text, (double)fallback);
+        return fallback;
+    }
     return (float)value;
 }
 

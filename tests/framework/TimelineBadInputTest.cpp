@@ -91,6 +91,7 @@ TEST_F(TimelineBadInput, BrokenEventsAreReportedAndRunOut) {
     EXPECT_TRUE(LogContains("Profile query '$profile.NO.SUCH.value' returned null."));
     EXPECT_TRUE(LogContains("TimelineTransition::AddTargetScreen has null screen parameter!"));
     EXPECT_TRUE(LogContains("Timeline transition duration of"));
+    EXPECT_TRUE(LogContains("Timeline event 'NaN': transition_duration 'nan' is no finite number; 0.5 is used."));
     // A jump to itself and the long element: nothing but the other screens.
     ASSERT_TRUE(Timeline::StartEvent("Long", false, TIMELINE_FADE_BLACK, true));
     ASSERT_TRUE(FinishTransition(0.25f, 4000));
