@@ -231,8 +231,9 @@ bool Timeline::StartEvent(const char* id, bool resume, int32_t type, bool save) 
         return false;
     }
     TimelineTransition* transition = TimelineTransition::Get();
-    if (!transition) {
-        VQ_Log(1, "Timeline::StartEvent: the transition screen is not installed.");
+    if (!transition || !ScreenManager::IsRunning()) {
+        VQ_Log(1, "Timeline::StartEvent: no transition screen runs yet; event '%s' is not started.",
+               event->id ? event->id : "");
         return false;
     }
     const char* event_id = event->id ? event->id : "";

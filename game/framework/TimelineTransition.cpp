@@ -53,7 +53,8 @@ TimelineTransition::TimelineTransition() { SetName("TimelineTransition"); }
 
 TimelineTransition* TimelineTransition::Get() {
     // Loading empties the targets: it must come before anyone fills them.
-    if (g_instance && !g_instance->preloaded && !g_instance->preloading) Screen::Preload(g_instance);
+    if (g_instance && !g_instance->preloaded && !g_instance->preloading && ScreenManager::IsRunning())
+        Screen::Preload(g_instance);
     return g_instance;
 }
 
@@ -161,8 +162,8 @@ void TimelineTransition::PushOnTop() {
 
 void TimelineTransition::SwitchScreen(const char* list) {
     TimelineTransition* t = Get();
-    if (!t) {
-        VQ_Log(1, "TimelineTransition::SwitchScreen: the transition screen is not installed.");
+    if (!t || !ScreenManager::IsRunning()) {
+        VQ_Log(1, "TimelineTransition::SwitchScreen: no transition screen runs yet.");
         return;
     }
     t->SetTargetEvent("");

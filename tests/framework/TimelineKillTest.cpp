@@ -63,7 +63,8 @@ TEST(TimelineKillTest, EachStartResumesAtTheEventItLeftOrReached) {
         if (previous.empty()) {
             EXPECT_EQ(resumed, "E0");
         } else {
-            bool old_or_new = resumed == previous.back() || (previous.size() >= 2 && resumed == previous[previous.size() - 2]);
+            bool old_or_new =
+                resumed == previous.back() || (previous.size() >= 2 && resumed == previous[previous.size() - 2]);
             EXPECT_TRUE(old_or_new) << "run " << k << " resumed at " << resumed << " after " << previous.back()
                                     << " (seed " << seed << ")";
         }
