@@ -26,8 +26,6 @@ void GameTimeline_Install() {
     new KvornPopup();
     new ScreenPopupOk();
     Timeline::SetProcessor(&g_processor);
-    Timeline::RegisterLuaFunctions();
-    Timeline::SetActiveTimeline(kGameTimelinePath);
 }
 
 void GameTimeline_FillUIHooks(vq_ui_game_hooks_t* hooks) {
@@ -36,8 +34,4 @@ void GameTimeline_FillUIHooks(vq_ui_game_hooks_t* hooks) {
 
 void GameTimeline_ResetForTests() { g_installed = false; }
 
-bool GameTimeline_Shutdown() {
-    bool finished = TimelineTransition::WaitForLoader(60);
-    Timeline::Unload();
-    return finished;
-}
+bool GameTimeline_Shutdown() { return TimelineTransition::WaitForLoader(60); }

@@ -1,19 +1,20 @@
 #pragma once
-// The timeline's place in the program's life. The program's initialisation calls
-// GameTimeline_Install before it pushes its first screen, puts GameTimeline_FillUIHooks into the
-// UI hook table it installs, and its shutdown calls GameTimeline_Shutdown before the screens are
-// torn down.
+// The timeline's place in the program's life, in the order the program calls it:
+// - initialisation, before the first screen is preloaded: GameTimeline_Install (the static
+//   screens and the game's processor), GameTimeline_FillUIHooks into the UI hook table it
+//   installs, then Timeline::RegisterLuaFunctions and Timeline::SetActiveTimeline(kGameTimelinePath)
+//   in its manager initialisation;
+// - shutdown, before the screens are torn down: GameTimeline_Shutdown, whose false means the
+//   teardown must be skipped; Timeline::Unload with the other managers.
 struct vq_ui_game_hooks_t;
 
-// Makes the static screens ("TimelineTransition", "Timeline", "KvornPopup", "PopupOk"), installs
-// the game's timeline processor, registers the timeline's Lua functions and makes
-// "timeline.xml" the active timeline. Once; later calls do nothing.
+// Makes the static screens ("TimelineTransition", "Timeline", "KvornPopup", "PopupOk") and
+// installs the game's timeline processor. Once; later calls do nothing.
 void GameTimeline_Install();
 // The screen manager's SwitchScreen goes through the timeline transition.
 void GameTimeline_FillUIHooks(vq_ui_game_hooks_t* hooks);
 // Waits for the "TimelineLoader" thread as for the engine's other named threads; false (reported
-// at level 2) when it still runs, and the caller must then skip the screen teardown. Releases the
-// timeline file.
+// at level 2) when it still runs.
 bool GameTimeline_Shutdown();
 // Lets GameTimeline_Install run again once the screens it made are gone (tests).
 void GameTimeline_ResetForTests();

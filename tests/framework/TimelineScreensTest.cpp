@@ -333,11 +333,13 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     }
 }
 
-TEST_F(GameTimelineData, TheProgramsInstallMakesTheScreensAndFunctionsAndActivatesTheGameTimeline) {
+TEST_F(GameTimelineData, TheProgramsInstallMakesTheScreensAndTheProcessor) {
     TimelineTransition::ResetForTests();
     transition_ = nullptr;
     GameTimeline_ResetForTests();
     GameTimeline_Install();
+    Timeline::RegisterLuaFunctions();
+    ASSERT_TRUE(Timeline::SetActiveTimeline(kGameTimelinePath));
     for (const char* name : {"TimelineTransition", "Timeline", "KvornPopup", "PopupOk"})
         EXPECT_NE(Screen::FindScreen(name), nullptr) << name;
     EXPECT_NE(dynamic_cast<CindervaleTimelineProcessor*>(Timeline::GetProcessor()), nullptr);
@@ -352,7 +354,6 @@ TEST_F(GameTimelineData, TheProgramsInstallMakesTheScreensAndFunctionsAndActivat
     GameTimeline_FillUIHooks(&hooks);
     EXPECT_EQ(hooks.TimelineSwitchScreen, &TimelineTransition::SwitchScreenHook);
     EXPECT_TRUE(GameTimeline_Shutdown());
-    EXPECT_EQ(Timeline::GetActiveTimelineName(), nullptr);
     GameTimeline_ResetForTests();
 }
 
