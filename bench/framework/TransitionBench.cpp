@@ -4,7 +4,8 @@
 //    longest transition frame over the quiet frames' median (goal <= 3: loading stays off the main
 //    thread). Counter "longest_over_median" in wall time; "cpu_longest_over_median" in the main
 //    thread's processor time, which leaves out the moments a loaded machine gives the main
-//    thread's processor to the loader.
+//    thread's processor to the loader; "p99_over_median" the 99th percentile of the transition's
+//    frames.
 // 2. The loader's bitmap throughput against a plain loop loading the same 200 bitmaps on the main
 //    thread (goal >= 0.5x). Compare BM_LoaderThread with BM_PlainLoop.
 // The bitmaps are 256 x 256 PNG files written at start into a data folder of the run's own; the
@@ -213,14 +214,15 @@ std::vector<double> Transition(const char* id, std::vector<double>* cpu = nullpt
         frames.push_back(Frame());
         if (cpu) cpu->push_back(g_last_cpu);
         if (getenv("VQ_BENCH_TRACE"))
-            fprintf(stderr, "%s phase %d -> %d: %.3f ms\n", id, phase, t->phase, frames.back() * 1000);
+            fprintf(stderr, "%s phase %d -> %d: %.3f ms (cpu %.3f ms)\n", id, phase, t->phase, frames.back() * 1000,
+                    g_last_cpu * 1000);
     }
     return frames;
 }
 
 void BM_TransitionFrames(benchmark::State& state) {
     Start();
-    double longest = 0, median = 0, cpu_longest = 0, cpu_median = 0;
+    double longest = 0, median = 0, cpu_longest = 0, cpu_median = 0, p99 = 0;
     for (auto _ : state) {
         Transition("Base");
         std::vector<double> cpu;
@@ -236,12 +238,15 @@ void BM_TransitionFrames(benchmark::State& state) {
         cpu_median = quiet_cpu[quiet_cpu.size() / 2];
         longest = *std::max_element(loading.begin(), loading.end());
         cpu_longest = *std::max_element(cpu.begin(), cpu.end());
+        std::sort(loading.begin(), loading.end());
+        p99 = loading[loading.size() * 99 / 100];
         state.SetIterationTime(longest);
     }
     state.counters["longest_ms"] = longest * 1000;
     state.counters["quiet_median_ms"] = median * 1000;
     state.counters["longest_over_median"] = longest / median;
     state.counters["cpu_longest_over_median"] = cpu_longest / cpu_median;
+    state.counters["p99_over_median"] = p99 / median;
 }
 BENCHMARK(BM_TransitionFrames)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
