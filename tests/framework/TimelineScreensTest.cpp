@@ -309,15 +309,17 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     ASSERT_TRUE(Timeline::SetActiveTimeline("timeline.xml"));
     VQI_SetDeveloperMode(false);
     EXPECT_FALSE(LogContains("timeline 'timeline.xml'"));
-    for (const char* id : {"StartMenu", "KvornMetagame", "KvornMission", "KvornStoryAfterFirstLevel", "StageEditor"})
+    for (const char* id :
+         {"Loading", "StartMenu", "KvornMetagame", "KvornMission", "KvornStoryAfterFirstLevel", "StageEditor"})
         EXPECT_NE(Timeline::GetEvent(id), nullptr) << id;
     EXPECT_STREQ(Timeline::GetNextEventId("KvornStoryAfterFirstLevel"), "KvornMetagame");
+    EXPECT_STREQ(Timeline::GetNextEventId("Loading"), "StartMenu");
     DMArray* events = Timeline::GetEvents();
     for (int i = 0; i < events->GetNumberOfNodes(); ++i) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
-            // The backdrop comes with the game's program.
-            if (name != "Background") {
+            // The backdrop and the loading screen come with the game's program.
+            if (name != "Background" && name != "Loading") {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;
             }
         }
