@@ -18,8 +18,8 @@ bool CindervaleTimelineProcessor::ProcessEvent(DMNode* event) {
         KvornGame::SetupMission(map_id, level, "DIFFICULTY_0", event->GetValue("additional_enhancements"));
     std::string stage;
     if (event->id && strcmp(event->id, "KvornMission") == 0) {
-        MissionInfo* mission = KvornGame::GetCurrentMission();
-        if (mission && mission->GetId()) stage = mission->GetId();
+        const char* mission = KvornGame::GetCurrentMissionId();
+        if (mission) stage = mission;
     } else if (level) {
         stage = level;
     }

@@ -28,10 +28,10 @@ void SetupMission(const char* map_id, const char* mission_id, const char* diffic
                mission_id ? mission_id : "(null)");
 }
 
-MissionInfo* GetCurrentMission() {
-    if (g_services) return g_services->GetCurrentMission();
+const char* GetCurrentMissionId() {
+    if (g_services) return g_services->GetCurrentMissionId();
     if (!g_mission_reported.exchange(true))
-        VQ_Log(0, "KvornGame::GetCurrentMission is not available yet: there is no current mission.");
+        VQ_Log(0, "KvornGame::GetCurrentMissionId is not available yet: there is no current mission.");
     return nullptr;
 }
 

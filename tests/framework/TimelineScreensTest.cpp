@@ -221,18 +221,12 @@ TEST_F(Popups, ThePopupQueueFillsPopupOk) {
 
 // ---- Processor -------------------------------------------------------------------------------------
 
-class FakeMission : public MissionInfo {
-public:
-    const char* GetId() const override { return "stages/first.stage"; }
-};
-
 class FakeMissions : public KvornMissionServices {
 public:
     void SetupMission(const char* map_id, const char* mission_id, const char* difficulty, const char* extra) override {
         setups.push_back(std::string(map_id) + "|" + mission_id + "|" + difficulty + "|" + (extra ? extra : "(null)"));
     }
-    MissionInfo* GetCurrentMission() override { return &mission; }
-    FakeMission mission;
+    const char* GetCurrentMissionId() override { return "stages/first.stage"; }
     std::vector<std::string> setups;
 };
 
@@ -294,7 +288,7 @@ TEST_F(Processor, WithoutTheMissionsCodeItLogsOnceAndSendsNothing) {
     EXPECT_FALSE(Process("KvornMission"));
     EXPECT_FALSE(Process("KvornMission"));
     EXPECT_FALSE(Process("Both"));
-    EXPECT_EQ(luatest::LogCount("KvornGame::GetCurrentMission is not available yet"), 1);
+    EXPECT_EQ(luatest::LogCount("KvornGame::GetCurrentMissionId is not available yet"), 1);
     EXPECT_EQ(luatest::LogCount("KvornGame::SetupMission is not available yet"), 1);
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Message LoadingStage Stage=stages/b.stage"}));
 }
