@@ -58,6 +58,8 @@ if [ "${1:-}" = "--ui" ]; then
     # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
+    # The sound source's ambient loop: one second of whole cycles, so that looping has no seam.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ambient-loop.wav" synth 1 sine 220 sine 330 vol 0.3
     exit 0
 fi
 

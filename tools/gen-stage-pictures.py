@@ -250,6 +250,33 @@ def ui_pictures(out):
     png(os.path.join(gfx, "ruler-repeat.png"), 16, 8, lambda x, y: (150, 155, 175, 255 if 2 <= y <= 5 else 0))
     png(os.path.join(gfx, "logo.png"), 128, 64, logo(128, 64))
     png(os.path.join(gfx, "loading.png"), 64, 64, spinner(64))
+    # UI particles: a warm spark bright in its middle, and a trail band whose core runs along x.
+    png(os.path.join(gfx, "spark.png"), 16, 16,
+        lambda x, y: (255, 230, 150, 255 * (1 - smooth(math.hypot(x - 7.5, y - 7.5) / 8.0))))
+    png(os.path.join(gfx, "trail.png"), 16, 8,
+        lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 3.5) / 4.0))))
+
+
+def list_pictures(out):
+    """The list, text entry and scrolling widgets of the gallery's lists screen."""
+    gfx = os.path.join(out, "ui", "gfx")
+    png(os.path.join(gfx, "editbox-9patch.png"), 48, 48,
+        framed(48, 12, (12, 14, 22, 240), (36, 42, 60, 245), (140, 150, 190, 255), radius=4))
+    png(os.path.join(gfx, "caret.png"), 3, 26, lambda x, y: (240, 240, 250, 255 if 1 <= y <= 24 else 0))
+    png(os.path.join(gfx, "listbox-frame.png"), 64, 64,
+        framed(64, 16, (14, 18, 28, 235), (30, 36, 52, 240), (100, 110, 150, 255), radius=6))
+    # One line of fonts/medium.mft (23 pixels) across the list's 300-pixel content.
+    png(os.path.join(gfx, "listbox-selection.png"), 300, 23,
+        lambda x, y: (60, 120, 220, 170 if 12 <= x < 288 else 0))
+    png(os.path.join(gfx, "dropdown-9patch.png"), 48, 48,
+        framed(48, 12, (24, 30, 44, 245), (44, 54, 78, 250), (160, 170, 210, 255), radius=4))
+    # A flag of three stripes for the warp grid's wind.
+    png(os.path.join(gfx, "flag.png"), 64, 48,
+        lambda x, y: ((220, 60, 50) if y < 16 else (240, 240, 235) if y < 32 else (50, 90, 200)) + (255,))
+    # The map's tiles: one flat magenta that nothing else on the lists screen uses.
+    png(os.path.join(gfx, "map-tile.png"), 64, 64, lambda x, y: (230, 0, 230, 255), opaque=True)
+
+
 def bordered_bar(width, height, colour, border):
     """A flat bar with a one-pixel lighter border."""
 
@@ -301,6 +328,65 @@ def framework_pictures(out):
     put("ui/gfx/unlit_key.png", 16, 16, soft_disc(16, (70, 70, 70)))
 
 
+MEDAL_TYPES = ["NONE", "ELIMINATE_TARGETS", "HACK_TARGETS", "UNSEEN", "UNTOUCHED", "ALL_ENEMIES", "SWIFT", "SAVIOR",
+               "SHARPSHOOTER", "EFFICIENT", "LOOTER", "CATCHER", "USE_WEAPON_X", "USE_ABILITY_X", "NO_KILLS",
+               "NO_PROPERTY_DAMAGE", "MELEE_ONLY", "NO_CIVILIAN_CASUALTIES", "SURVIVE_X_SECONDS", "DEFUSE_X_SECONDS",
+               "COLLECT_TARGETS", "KILL_X_ENEMIES", "KILL_ALL_ENEMIES_WITHIN_X_SECONDS"]
+
+
+def medal_icon(index):
+    """A medal type's icon: a disc in a colour of its own (seeded by the type's place) with a
+    grainy star of as many points as the place modulo five plus three."""
+    colour = tuple(int(80 + 175 * speckle(index, k, 7)) for k in range(3))
+    points = index % 5 + 3
+    c = 15.5
+
+    def pixel(x, y):
+        dx, dy = x - c, y - c
+        d = math.hypot(dx, dy)
+        if d > 15.5:
+            return (0, 0, 0, 0)
+        angle = math.atan2(dy, dx)
+        star = 6 + 5 * (0.5 + 0.5 * math.cos(points * angle))
+        grain = 0.85 + 0.15 * speckle(x, y, index + 11)
+        if d < star:
+            return (255 * grain, 255 * grain, 255 * grain, 255)
+        return tuple(v * grain for v in colour) + (255 * (1 - smooth(d - 14.5)),)
+
+    return pixel
+
+
+def medal_pictures(out):
+    """The medal catalogue's pictures: one icon per medal type, the large panel behind an icon, the
+    goal-not-achievable mark and the small medal of medal counts."""
+    gfx = os.path.join(out, "kvorn", "medal-gfx")
+    for index, name in enumerate(MEDAL_TYPES):
+        png(os.path.join(gfx, "medal-%s.png" % name.lower().replace("_", "-")), 32, 32, medal_icon(index + 1))
+    png(os.path.join(gfx, "medal-panel-large.png"), 64, 64, disc(64, (60, 50, 30), (230, 190, 70)))
+    png(os.path.join(gfx, "medal.png"), 16, 16, disc(16, (240, 200, 60), (255, 240, 150)))
+    png(os.path.join(gfx, "goal-not-achievable.png"), 32, 32,
+        lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
+
+
+def program_pictures(out):
+    """The program's film grain (a grey noise tile and a vignette) and the loading indicator's parts."""
+    # Grey noise: each pixel one fixed pseudo-random level.
+    png(os.path.join(out, "filters", "filter-noise.png"), 64, 64,
+        lambda x, y: (255 * speckle(x, y, 52),) * 3 + (255,), opaque=True)
+
+    # Vignette: nothing in the middle, rising towards the corners (colour and alpha alike).
+    def vignette(x, y):
+        d = math.hypot((x - 63.5) / 63.5, (y - 63.5) / 63.5) / math.sqrt(2)
+        v = 255 * smooth((d - 0.45) / 0.55)
+        return (v, v, v, v)
+
+    png(os.path.join(out, "filters", "filter-edges.png"), 128, 128, vignette)
+    loader = os.path.join(out, "loader")
+    png(os.path.join(loader, "loader-base.png"), 64, 64, ring(64, (220, 225, 235), 4))
+    png(os.path.join(loader, "loader-stick.png"), 48, 6, bar(48, 6, (235, 235, 240), 0.3))
+    png(os.path.join(loader, "loader-holder.png"), 12, 12, soft_disc(12, (255, 190, 60)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -325,7 +411,10 @@ def main():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
     ui_pictures(out)
+    list_pictures(out)
     framework_pictures(out)
+    medal_pictures(out)
+    program_pictures(out)
 
 
 if __name__ == "__main__":

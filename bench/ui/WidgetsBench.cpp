@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "UIBenchTiming.h"
+#include "UIBenchWorld.h"
 #include "UIScriptSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -42,78 +44,23 @@ namespace {
 
 const int kEntries = 5000;
 
-template <class F>
-double BestNanoseconds(F&& f, int rounds, int per_round) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < per_round; ++i) f();
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / per_round;
-        best = std::min(best, ns);
-    }
-    return best;
-}
-
-void Display(vq_graphics_display_t* display) {
-    display->back_buffer_width = 1280;
-    display->back_buffer_height = 720;
-}
-
-void Copy(const std::string& from, const std::string& to) {
-    FILE* in = fopen(from.c_str(), "rb");
-    FILE* out = fopen(to.c_str(), "wb");
-    if (!in || !out) abort();
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, n, out);
-    fclose(in);
-    fclose(out);
-}
-
 std::string EntryText(int i) { return "Text number " + std::to_string(i) + " of the gallery"; }
 
-struct World {
-    RendererImplementationNull* renderer = nullptr;
-    std::string res;
-    World() {
-        VQI_InitMainThread();
-        VQI_CreateEngineMutexes();
-        VQI_SetConsoleEnabled(false);
-        char folder[] = "/tmp/vq-widgets-bench-XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        res = folder;
-        for (const char* dir : {"/fonts", "/ui", "/ui/gfx", "/data-bn"}) mkdir((res + dir).c_str(), 0700);
-        std::string base = VQ_BENCH_DATA_BASE;
-        for (const char* file :
-             {"fonts/small.mft", "ui/gfx/button-9patch.png", "ui/gfx/panel-9patch.png", "ui/gfx/logo.png"})
-            Copy(base + "/" + file, res + "/" + file);
-        FILE* language = fopen((res + "/data-bn/language.xml").c_str(), "wb");
-        fprintf(language, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"STRINGS\">\n");
-        for (int i = 0; i < kEntries; ++i)
-            fprintf(language, " <node id=\"%s\" to=\"Übersetzung %d\" />\n", EntryText(i).c_str(), i);
-        fprintf(language, "</array>\n</root>\n");
-        fclose(language);
-        VQFileSystem::Initialize(folder);
-        VQ_FileSystem_AddSearchPath("res://", 0);
-        renderer = new RendererImplementationNull();
-        vq_renderer_platform_t platform = {nullptr, 1};
-        vq_display_parameters_t display = {1280, 720, 1};
-        renderer->Init(nullptr, &platform, &display);
-        VQG_SetDisplaySource(Display);
-        VQG_SetRenderer(renderer);
-        VQG_StartShaderTranslator(renderer, false);
-        VQG_CreateBufferManager(renderer);
-        VQG_RestoreGraphics(renderer);
-        VQI_SetUIMetrics(MakeTestMetrics());
-        vq_ui_widget_hooks_t hooks = {};
-        hooks.ui_clock_ms = [] { return 0u; };
-        hooks.debug_toggle = [] { return false; };
-        UIWidget_SetHooks(&hooks);
-    }
-};
-
-World& Get() {
-    static World world;
+// The world with the widgets' files and a language of 5,000 entries ("bn") in its res:// folder.
+UIBenchWorld& Get() {
+    static bool language_written = false;
+    UIBenchWorld& world =
+        UIBench_World({"fonts/small.mft", "ui/gfx/button-9patch.png", "ui/gfx/panel-9patch.png", "ui/gfx/logo.png"});
+    if (language_written) return world;
+    language_written = true;
+    mkdir((world.res + "/data-bn").c_str(), 0700);
+    FILE* language = fopen((world.res + "/data-bn/language.xml").c_str(), "wb");
+    if (!language) abort();
+    fprintf(language, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"STRINGS\">\n");
+    for (int i = 0; i < kEntries; ++i)
+        fprintf(language, " <node id=\"%s\" to=\"Übersetzung %d\" />\n", EntryText(i).c_str(), i);
+    fprintf(language, "</array>\n</root>\n");
+    fclose(language);
     return world;
 }
 
@@ -174,12 +121,7 @@ struct Screen200 {
 };
 
 void Frame(void (*body)(Screen200&), Screen200& screen) {
-    World& w = Get();
-    w.renderer->BeginFrame(0);
-    VQG_BeginFrameDrawing();
-    body(screen);
-    VQG_CloseBatch();
-    w.renderer->EndFrame();
+    UIBench_Frame(Get(), [&] { body(screen); });
 }
 
 // What the screen framework does for each component every frame.

@@ -8,10 +8,14 @@
 #include "core/Threading.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
+
+// The static text of a dropped file's message (event 63), the one whose other texts are owned.
+const char* const kFileDragged = "FILE_DRAGGED";
 
 // A growable run of event records; capacity doubles when full and survives emptying.
 struct EventList {
@@ -258,16 +262,40 @@ void VQI_SendPointerEvent(const vq_event_t* event, float x, float y) {
     memcpy((uint8_t*)queued + 32, &button, sizeof button);
 }
 
-void VQI_PostTextEvent(const char* text) {
+// A copy of the text with the engine's allocator (the dispatcher frees it), or null.
+static char* OwnedText(const char* text) {
     if (!text) text = "";
     size_t n = strlen(text);
-    if (n >= UINT32_MAX) return;
+    if (n >= UINT32_MAX) return nullptr;
     char* copy = (char*)VQ_AllocateMemory((uint32_t)(n + 1));
+    if (copy) memcpy(copy, text, n + 1);
+    return copy;
+}
+
+void VQI_PostTextEvent(const char* text) {
+    char* copy = OwnedText(text);
     if (!copy) return;
-    memcpy(copy, text, n + 1);
     vq_event_t e;
     VQ_InitEvent(&e, VQ_EVENT_CONSOLE_COMMAND);
     VQ_EventSetPointer(&e, 8, copy);
+    VQI_PushEventToQueue(&e);
+}
+
+void VQI_PostFileDropEvent(const char* path, int x, int y) {
+    char point[32];
+    snprintf(point, sizeof point, "%d,%d", x, y);
+    char* owned_path = OwnedText(path);
+    char* owned_point = OwnedText(point);
+    if (!owned_path || !owned_point) {
+        VQ_FreeMemory(owned_path);
+        VQ_FreeMemory(owned_point);
+        return;
+    }
+    vq_event_t e;
+    VQ_InitEvent(&e, VQ_EVENT_APP_MESSAGE);
+    VQ_EventSetPointer(&e, 8, kFileDragged);
+    VQ_EventSetPointer(&e, 16, owned_path);
+    VQ_EventSetPointer(&e, 24, owned_point);
     VQI_PushEventToQueue(&e);
 }
 
@@ -311,6 +339,15 @@ void VQI_FreeEventPayload(vq_event_t* e) {
             FreeWord(e, 16);
             FreeWord(e, 8);
             break;
+        case VQ_EVENT_APP_MESSAGE: {
+            // Only a dropped file's message owns texts; the others carry static ones.
+            const char* text = (const char*)VQ_EventGetPointer(e, 8);
+            if (text && strcmp(text, kFileDragged) == 0) {
+                FreeWord(e, 24);
+                FreeWord(e, 16);
+            }
+            break;
+        }
         case VQ_EVENT_SOCIAL_POST:
             FreeWord(e, 24);
             FreeWord(e, 16);

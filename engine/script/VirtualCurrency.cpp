@@ -3,6 +3,9 @@
 #include <lua5.1/lua.hpp>
 #include <stdlib.h>
 
+#include <atomic>
+
+#include "core/Log.h"
 #include "core/Threading.h"
 #include "core/nString.h"
 #include "script/LuaManager.h"
@@ -12,6 +15,7 @@ namespace {
 
 const char kCategory[] = "VIRTUAL_CURRENCY";
 const char kAttribute[] = "amount";
+std::atomic<bool> s_negativeReported{false};
 
 void Store(const char* currency, int64_t amount) {
     if (amount > 2147483647) amount = 2147483647;
@@ -51,7 +55,12 @@ int32_t VirtualCurrency::GetAmountOfVirtualCurrency(const char* currency) {
     if (!text) return 0;
     long long value = strtoll(text, nullptr, 10);
     if (value > 2147483647LL) return 2147483647;
-    if (value < -2147483647LL - 1) return -2147483647 - 1;
+    if (value < 0) {
+        // A hand-edited profile or a mod must not leave the player in debt.
+        if (!s_negativeReported.exchange(true))
+            VQ_Log(1, "VirtualCurrency: the stored amount of '%s' is negative (%lld); it reads as 0.", currency, value);
+        return 0;
+    }
     return (int32_t)value;
 }
 

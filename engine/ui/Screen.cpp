@@ -13,6 +13,8 @@
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
+#include "ui/components/UICompMarker.h"
+#include "ui/components/UIWidget.h"
 
 bool AllScreensPreloaded = false;
 
@@ -234,13 +236,18 @@ void Screen::DrawComps() {
     if (!ui_set) return;
     ScreenManagerData& m = ScreenManager::Data();
     bool with_selector = m.keyboard_supported || m.gamepad_supported;
-    for (int i = 0; i < ui_set->components.Count(); ++i) {
-        UIComp* c = ui_set->components[i];
-        if (!c->IsVisibleInChain() || !(c->GetAbsoluteAlpha() > 0)) continue;
-        c->RefreshLayout();
-        // Open drop-down lists are put aside and drawn last once that kind exists.
-        DrawComp(c, m.resolution_preset_active, with_selector);
+    UIWidget_BeginMarkedDrawing();
+    // Drop-down lists are drawn last: an open one lies over everything.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < ui_set->components.Count(); ++i) {
+            UIComp* c = ui_set->components[i];
+            if ((c->kind == UICOMP_DROPDOWNLIST) != (pass == 1)) continue;
+            if (!c->IsVisibleInChain() || !(c->GetAbsoluteAlpha() > 0)) continue;
+            c->RefreshLayout();
+            DrawComp(c, m.resolution_preset_active, with_selector);
+        }
     }
+    UIWidget_EndMarkedDrawing();
     float one = 1;
     VQ_Graphics_SetAlpha(&one);
     VQ_Graphics_SetColor(&one, &one, &one);
@@ -254,10 +261,11 @@ void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
     if (field) {
         float left = 0, top = 0;
         field->GetTopLeft(&left, &top);
-        int width = (int)(field->width * field->dynamic_scale);
-        int height = (int)(field->height * field->dynamic_scale);
-        VQ_Graphics_PushScissorRectangle(left > 0 ? (int)left : 0, top > 0 ? (int)top : 0, width > 1 ? width : 1,
-                                         height > 1 ? height : 1);
+        // A touch field's unscaled size is its view (content units).
+        int width = UIWidget_ToInt(field->unscaled_width * field->dynamic_scale);
+        int height = UIWidget_ToInt(field->unscaled_height * field->dynamic_scale);
+        VQ_Graphics_PushScissorRectangle(left > 0 ? UIWidget_ToInt(left) : 0, top > 0 ? UIWidget_ToInt(top) : 0,
+                                         width > 1 ? width : 1, height > 1 ? height : 1);
     }
     bool drawn = force || component->kind == UICOMP_EMITTER || component->IsInView();
     if (drawn) {

@@ -205,6 +205,7 @@ void ScreenManager::Draw(float dt) {
     DrawLoadingIndicator();
     if (VQ_IsDeveloperModeEnabled() && (display_differs || m.window_resize_enabled))
         DrawResizeFrame(display_w, display_h);
+    if (m.edit_mode) DrawEditorOverlays(dt);
     if (m.window_resize_enabled && m.time_fraction < 0.5f) {
         float one = 1;
         VQ_Graphics_SetColor(&one, &one, &one);
@@ -240,6 +241,55 @@ void ScreenManager::DrawResizeFrame(int display_w, int display_h) {
     if (font)
         VQ_Graphics_DrawText(font, &x, &y, "%d x %d (%s)", m.ui_width, m.ui_height,
                              GetDisplayPresetLabel(m.ui_width, m.ui_height));
+}
+
+void ScreenManager::TakeScreenshot(int width, int height) {
+    ScreenManagerData& m = Data();
+    VQ_Log(0, "Saving screenshot %dx%d.", width, height);
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        VQ_Log(1, "Invalid size %dx%d.", width, height);
+        return;
+    }
+    nString color_name = nString::CreateFormatted("SCREENSHOT_%dx%d", width, height);
+    nString depth_name = nString::CreateFormatted("SCREENSHOT_DEPTH_%dx%d", width, height);
+    vq_bitmap_t* color = MakeTarget(color_name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
+    vq_bitmap_t* depth = MakeTarget(depth_name.Get(), VQ_TEXTURE_FORMAT_D32_FLOAT, width, height);
+    if (!color) {
+        VQ_Log(1, "Unable to save screenshot: no %dx%d render target.", width, height);
+        if (depth) VQ_Graphics_ReleaseBitmap(depth);
+        return;
+    }
+    VQ_Graphics_PushRenderTargetWithDepth(color, depth);
+    const int saved_width = m.ui_width, saved_height = m.ui_height;
+    const bool saved_centre = m.centre_ui;
+    m.centre_ui = false;
+    SetResolution(width, height);
+    StackUpdate(0);
+    Draw(0);
+    VQ_Graphics_PopRenderTargets();
+    m.centre_ui = saved_centre;
+    SetResolution(saved_width, saved_height);
+    // The time the shot took is not the screens' time.
+    m.zero_next_step = true;
+    // A render target's pixels come back through the read-back copy (what refreshing one does).
+    bool read = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(color) && color->pixels;
+    const char* format = VQI_UICheckFeatureList("GRAB_SPLASH") ? "png" : "jpg";
+    nString name = FreeScreenshotName(width, height, format);
+    if (name.IsEmpty()) {
+        VQ_Log(1, "Unable to save screenshot: all 256 names are in use.");
+    } else if (!read) {
+        VQ_Log(1, "Unable to save screenshot '%s': the picture could not be read back.", name.Get());
+    } else {
+        if (format[0] == 'p') {
+            // Written with its alpha channel, which says every pixel is opaque.
+            color->flags |= VQ_BITMAP_FLAG_ALPHA;
+            size_t pixels = (size_t)color->pixel_width * (size_t)color->pixel_height;
+            for (size_t i = 0; i < pixels; ++i) color->pixels[i * 4 + 3] = 255;
+        }
+        if (!VQ_Graphics_SaveBitmap(color, name.Get(), 100)) VQ_Log(1, "Unable to save screenshot '%s'.", name.Get());
+    }
+    VQ_Graphics_ReleaseBitmap(color);
+    if (depth) VQ_Graphics_ReleaseBitmap(depth);
 }
 
 void ScreenManager::DrawLabel(float x, float y, const char* text, int align) {

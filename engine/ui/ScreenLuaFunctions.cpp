@@ -15,13 +15,20 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "graphics/Bitmaps.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
+#include "script/ScriptPaths.h"
 #include "script/SquirrelFunctions.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompEmitter.h"
+#include "ui/fx/UIFXLibrary.h"
+#include "ui/components/UICompListbox.h"
+#include "ui/components/UICompPath.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
@@ -34,22 +41,14 @@ UIComp* CallerComp(lua_State* L, int index) {
     return set ? set->FindComp(Arg(L, index)) : nullptr;
 }
 
-// Functions whose component kinds come later: they log once and do nothing.
-enum Pending { P_LISTBOX, P_TOUCHFIELD, P_EMITTER, P_PATH, P_CURSORS, P_Z_ORDER, P_REINIT, P_COUNT };
+// Without a program or a host that re-initialises there is nothing to do: said once.
+enum Pending { P_REINIT, P_COUNT };
 std::atomic<bool> g_pending_reported[P_COUNT];
-const char* const kPendingText[P_COUNT] = {
-    "list boxes", "touch fields", "emitters", "paths", "cursor input", "the UI editor's z-order", "engine re-init"};
+const char* const kPendingText[P_COUNT] = {"engine re-init"};
 
 void ReportPending(Pending which, const char* function) {
     if (!g_pending_reported[which].exchange(true))
-        VQ_Log(1, "%s: %s are not available yet.", function, kPendingText[which]);
-}
-
-// A kind-specific helper: acts only on a component of that kind, which no kind builds yet.
-int KindHelper(lua_State* L, int32_t kind, Pending which, const char* function) {
-    UIComp* c = CallerComp(L, 1);
-    if (c && c->kind == kind) ReportPending(which, function);
-    return 0;
+        VQ_Log(1, "%s: %s is not available here.", function, kPendingText[which]);
 }
 
 int L_LoadUI(lua_State* L) {
@@ -81,25 +80,113 @@ int L_IsIntervalElapsed(lua_State* L) {
     return 1;
 }
 
-int L_ClearListbox(lua_State* L) { return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "ClearListbox"); }
-int L_AddListboxLine(lua_State* L) { return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "AddListboxLine"); }
+// The calling set's component of that name when it has the kind, else null.
+template <class T>
+T* CallerCompOfKind(lua_State* L, int32_t kind) {
+    UIComp* c = CallerComp(L, 1);
+    return c && c->kind == kind ? static_cast<T*>(c) : nullptr;
+}
+
+UICompListbox* CallerListbox(lua_State* L) { return CallerCompOfKind<UICompListbox>(L, UICOMP_LISTBOX); }
+UICompTouchField* CallerTouchField(lua_State* L) { return CallerCompOfKind<UICompTouchField>(L, UICOMP_TOUCHFIELD); }
+
+int L_ClearListbox(lua_State* L) {
+    if (UICompListbox* list = CallerListbox(L)) list->Clear();
+    return 0;
+}
+
+int L_AddListboxLine(lua_State* L) {
+    const char* text = Arg(L, 2);
+    if (UICompListbox* list = CallerListbox(L)) list->AddLine(nullptr, "%s", text ? text : "");
+    return 0;
+}
+
 int L_SetListboxLineTextRight(lua_State* L) {
-    return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "SetListboxLineTextRight");
+    const char* text = Arg(L, 2);
+    UICompListbox* list = CallerListbox(L);
+    if (list && text)
+        list->SetLineTextRight(list->LineCount() - 1, "%s", text);
+    else if (list)
+        list->SetLineTextRight(list->LineCount() - 1, nullptr);
+    return 0;
 }
-int L_SetListboxLineBitmap(lua_State* L) { return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "SetListboxLineBitmap"); }
-int L_ScrollListboxUp(lua_State* L) { return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "ScrollListboxUp"); }
-int L_ScrollListboxDown(lua_State* L) { return KindHelper(L, UICOMP_LISTBOX, P_LISTBOX, "ScrollListboxDown"); }
+
+// The list takes the loaded reference; without a line to hold it, it is given back at once.
+int L_SetListboxLineBitmap(lua_State* L) {
+    UICompListbox* list = CallerListbox(L);
+    const char* name = Arg(L, 2);
+    if (!list || !name || !VQS_CheckScriptPath(name)) return 0;
+    vq_bitmap_t* bitmap = VQ_Graphics_LoadBitmap(name, VQ_CACHE_HW_DATA);  // 4, the default mode
+    if (bitmap && !list->SetLineBitmap(list->LineCount() - 1, bitmap)) VQ_Graphics_ReleaseBitmap(bitmap);
+    return 0;
+}
+
+int L_ScrollListboxUp(lua_State* L) {
+    if (UICompListbox* list = CallerListbox(L)) list->Scroll(false);
+    return 0;
+}
+
+int L_ScrollListboxDown(lua_State* L) {
+    if (UICompListbox* list = CallerListbox(L)) list->Scroll(true);
+    return 0;
+}
+
+// A flag argument: true unless a boolean false is given.
+bool FlagDefaultTrue(lua_State* L, int index) { return !lua_isboolean(L, index) || lua_toboolean(L, index); }
+
 int L_AutoMoveTouchfieldTo(lua_State* L) {
-    return KindHelper(L, UICOMP_TOUCHFIELD, P_TOUCHFIELD, "AutoMoveTouchfieldTo");
+    UICompTouchField* field = CallerTouchField(L);
+    if (!field) return 0;
+    const char* axis = Arg(L, 2);
+    bool y = axis && strcasecmp(axis, "y") == 0;
+    ScreenManagerData& m = ScreenManager::Data();
+    float reference = (float)(y ? m.reference_height : m.reference_width);
+    float target = Num(L, 3) - reference * 0.5f / field->scale;
+    field->AutoMoveAxis(y ? 1 : 0, target, Num(L, 4), FlagDefaultTrue(L, 5), FlagDefaultTrue(L, 6));
+    return 0;
 }
-int L_ZoomTouchfieldTo(lua_State* L) { return KindHelper(L, UICOMP_TOUCHFIELD, P_TOUCHFIELD, "ZoomTouchfieldTo"); }
+
+int L_ZoomTouchfieldTo(lua_State* L) {
+    UICompTouchField* field = CallerTouchField(L);
+    if (!field) return 0;
+    float zoom = Num(L, 2);
+    field->target_zoom = zoom < field->min_zoom ? field->min_zoom : fminf(zoom, field->max_zoom);
+    return 0;
+}
+
+// A point that is not finite keeps the zoom position it replaces (it would move the content away).
 int L_SetTouchfieldZoomPos(lua_State* L) {
-    return KindHelper(L, UICOMP_TOUCHFIELD, P_TOUCHFIELD, "SetTouchfieldZoomPos");
+    UICompTouchField* field = CallerTouchField(L);
+    float x = Num(L, 2), y = Num(L, 3);
+    if (field && isfinite(x) && isfinite(y)) field->zoom_position[0] = x, field->zoom_position[1] = y;
+    return 0;
 }
-int L_SpawnEmitterFX(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "SpawnEmitterFX"); }
-int L_ResetEmitter(lua_State* L) { return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "ResetEmitter"); }
+// The emitter of that name in the calling script's screen, or null.
+UICompEmitter* CallerEmitter(lua_State* L) {
+    UIComp* c = CallerComp(L, 1);
+    return c && c->kind == UICOMP_EMITTER ? static_cast<UICompEmitter*>(c) : nullptr;
+}
+
+int L_SpawnEmitterFX(lua_State* L) {
+    UICompEmitter* emitter = CallerEmitter(L);
+    if (!emitter) return 0;
+    UIParticleBurst* effect = UIFXLibrary::CacheFX(Arg(L, 2));
+    emitter->SpawnFX(effect, true, Num(L, 3), Num(L, 4), Num(L, 5), Num(L, 6));
+    return 0;
+}
+
+int L_ResetEmitter(lua_State* L) {
+    if (UICompEmitter* emitter = CallerEmitter(L)) emitter->pool.Reset();
+    return 0;
+}
+
 int L_SetEmitterParticlePoolSize(lua_State* L) {
-    return KindHelper(L, UICOMP_EMITTER, P_EMITTER, "SetEmitterParticlePoolSize");
+    UICompEmitter* emitter = CallerEmitter(L);
+    if (!emitter) return 0;
+    int32_t count = VQS_LuaToInt(L, 2);
+    // The pool clamps the size to 1..65536.
+    emitter->pool.Resize(count);
+    return 0;
 }
 
 int L_MoveComponentToTop(lua_State* L) {
@@ -110,8 +197,9 @@ int L_MoveComponentToTop(lua_State* L) {
 }
 
 int L_ChangeCompZOrder(lua_State* L) {
-    ReportPending(P_Z_ORDER, "ChangeCompZOrder");
-    lua_pushboolean(L, 0);
+    float steps = Num(L, 2);
+    int delta = !(steps == steps) ? 0 : steps > 1e6f ? 1000000 : steps < -1e6f ? -1000000 : (int)steps;
+    lua_pushboolean(L, ScreenManager::ChangeCompZOrder(CallerComp(L, 1), delta));
     return 1;
 }
 
@@ -268,9 +356,9 @@ int L_GetNumberOfComps(lua_State* L) {
 }
 
 int L_GetPathPointAt(lua_State* L) {
-    UIComp* c = CallerComp(L, 1);
-    if (c && c->kind == UICOMP_PATH) ReportPending(P_PATH, "GetPathPointAt");
-    lua_pushinteger(L, -1);
+    UICompPath* path = CallerCompOfKind<UICompPath>(L, UICOMP_PATH);
+    float radius = ScreenManager::Data().min_scale * 50;
+    lua_pushinteger(L, path ? path->GetPointAt(Num(L, 2), Num(L, 3), radius) : -1);
     return 1;
 }
 

@@ -25,6 +25,7 @@
 #include "ui/Localization.h"
 #include "ui/ScreenTemplate.h"
 #include "ui/UIGameHooks.h"
+#include "ui/fx/UIFXLibrary.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
@@ -132,6 +133,9 @@ bool WidgetEditorPointer(float* x, float* y) {
 uint32_t WidgetUIClock() { return (uint32_t)ScreenManager::Data().ui_clock_ms; }
 const char* WidgetScreenName(Screen* screen) { return screen ? screen->name.Get() : ""; }
 
+bool WidgetEditMode() { return ScreenManager::Data().edit_mode; }
+// The developer toggle CONTROL+R flips: the window-resize mode.
+bool WidgetDebugToggle() { return ScreenManager::Data().window_resize_enabled; }
 bool WidgetIsTopScreen(Screen* screen) { return screen && ScreenManager::PeekScreen(0) == screen; }
 bool WidgetCursorLockedTo(const UIComp* c) { return ScreenManager::IsCursorLockedTo(c); }
 bool WidgetIsFocused(const UIComp* c) { return ScreenManager::IsCursorFocusOver(c); }
@@ -215,13 +219,17 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     widget_hooks.cursor_locked_to = WidgetCursorLockedTo;
     widget_hooks.is_focused = WidgetIsFocused;
     widget_hooks.click = WidgetClick;
+    widget_hooks.edit_mode = WidgetEditMode;
+    widget_hooks.comp_at_position = ScreenManager::GetCompAtPosition;
+    widget_hooks.lock_cursors_away = ScreenManager::LockCursorsAway;
+    widget_hooks.debug_toggle = WidgetDebugToggle;
     UIWidget_SetHooks(&widget_hooks);
     LocalizationManager::SetLanguageChangedHook(ScreenManager::UpdateLocalizations);
     LocalizationManager::SetControlInterfaceSource(PrimaryControlInterface);
     VQI_InstallScreenScriptHooks();
     VQI_RegisterScreenLuaFunctions();
     m.stack.Clear();
-    VQI_UIInitEffectLibrary();
+    UIFXLibrary::Init();
     m.templates = nullptr;
     UISet* templates = GetUISetForScreen("ui/templates.lua", nullptr);
     m.templates = templates;
@@ -259,6 +267,8 @@ void ScreenManager::Shutdown() {
         LuaManager::CloseState(g_autoexec_state);
         g_autoexec_state = nullptr;
     }
+    // The effect library's Lua state goes with the screens' (its records stay in place, empty).
+    UIFXLibrary::Shutdown();
     VQI_SetUITemplates(nullptr);
     delete m.templates;
     m.templates = nullptr;
@@ -273,6 +283,7 @@ void ScreenManager::Shutdown() {
     for (int i = 0; i < m.screenshot_history.Count(); ++i) VQ_Graphics_ReleaseBitmap(m.screenshot_history[i]);
     if (m.stack_color_target) VQ_Graphics_ReleaseBitmap(m.stack_color_target);
     if (m.stack_depth_target) VQ_Graphics_ReleaseBitmap(m.stack_depth_target);
+    delete m.placeholder;
     delete g_data;
     g_data = nullptr;
 }
@@ -510,6 +521,7 @@ void ScreenManager::Update(float dt) {
     if (m.ui_ready) VQI_UINewsUpdate(dt);
     if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("FAST_FORWARD")) {
         if (KeyHeld(KEY_P)) dt *= KeyHeld(KEY_SHIFT) ? 0.02f : 0.2f;
+        StepPresetResize(dt);
         if (KeyHeld(KEY_Q)) {
             float step = KeyHeld(KEY_SHIFT) ? 0.01f : 0.04f;
             for (int i = 0; i < 64; ++i) {
@@ -532,6 +544,7 @@ void ScreenManager::Update(float dt) {
     StackUpdate(dt);
     const UICursor& pointer = m.cursors[0];
     if (!pointer.gamepad_cursor && pointer.over && pointer.over->IsInteractive()) m.cursor_shape.Set("FINGER_POINT");
+    if (m.edit_mode || m.window_resize_enabled) UpdateEditorTools();
     if (!m.pointer_cursor_shown) m.cursor_shape.Set("");
     VQ_SetCursor(m.cursor_shape.IsEmpty() ? nullptr : m.cursor_shape.Get());
 }

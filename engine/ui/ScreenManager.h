@@ -99,6 +99,9 @@ struct ScreenManagerData {
     bool input_blocked = false;
     nArray<PopupMessage> popup_queue;
     UICursor* last_click_cursor = nullptr;
+    // The plain component scrolling containers lock the cursors to while they move, so that no
+    // real component keeps hover, press or release (owned; made on first use).
+    UIComp* placeholder = nullptr;
     int& loading_indicator_requests = LoadingBusyCount;
     float loading_indicator_alpha = 0;
     float ui_origin[3] = {0, 0, 0};
@@ -110,6 +113,22 @@ struct ScreenManagerData {
     int ui_load_depth = 0;         // UI files loading inside one another
     nArray<UISet*> replaced_sets;  // sets a screen's later LoadUI replaced (deleted at shutdown)
     UICompSelector selector;       // the frame around the component under a gamepad cursor
+    // ---- Developer UI editor and developer keys ----
+    bool measure_active = false;  // the measuring tool (SHIFT + left button in edit mode)
+    float measure_start[2] = {0, 0};
+    int resize_from[2] = {0, 0}, resize_to[2] = {0, 0};  // the animated UI resize of the presets
+    float resize_progress = 0;                           // 0 idle, else running up to 1
+    int window_resize_edges = 0;                         // the window-resize tool's drag: 1 L, 2 R, 4 T, 8 B
+    float window_resize_press[2] = {0, 0};
+    int window_resize_start[2] = {0, 0};
+    // The state of the selected component when cursor 0 locked onto it (the editor's drags).
+    struct EditorDragStart {
+        float position[3] = {0, 0, 0};
+        float scale = 1;
+        float angle[3] = {0, 0, 0};
+        float size[2] = {0, 0};
+        float grab[2] = {0, 0};  // pointer minus the component's absolute position
+    } editor_drag_start;
 };
 
 class ScreenManager {
@@ -194,6 +213,10 @@ public:
     // The input source holding accept for a player (-1 any): 2 RETURN, 3 + pad for a pad's A; 0 none.
     static int GetAcceptInput(int player);
     static void SetCursorOverComp(UICursor* cursor, UIComp* component);
+    // Scrolling containers take the cursors away from their children: every cursor record is reset
+    // and every active cursor locked to the placeholder. With a container, only when an active
+    // cursor is locked to it or to one of its descendants, and only those that held something.
+    static void LockCursorsAway(const UIComp* only_from);
     static void SetGamepadCursorsOverComponent(UIComp* component);
     static void LockCursor(UICursor* cursor, UIComp* component);
     // Focus through the pointer cursor (record 0).
@@ -242,6 +265,50 @@ public:
     static void DeferDelete(UIComp* component);
     // Deletes the deferred components now (after clearing every pointer to them).
     static void FlushPendingDeletes();
+
+    // ---- Developer UI editor (ScreenManagerEditor.cpp) ----
+    // The editor's share of an event while edit_mode is set: 1 when it saved the layout, else 0.
+    static int HandleEditorEvent(const vq_event_t* event);
+    // The key commands on editor_hover_comp.
+    static void HandleEditorKey(int key);
+    // One place toward the front (delta > 0) or back of the component's UI set; false when nothing
+    // could move (a refusal by the parent rule still answers true).
+    static bool ChangeCompZOrder(UIComp* component, int delta);
+    static void ChangeComponentParent(UIComp* component, UIComp* parent);
+    static void ChangeComponentInheritTemplate(UIComp* component, UIComp* template_comp);
+    static UIComp* CreateComponentAtPosition(Screen* screen, const char* type_name, float x, float y);
+    static UIComp* CreateComponentOnTopScreen(const char* type_name, float x, float y);
+    // The last component of the screen's UI set whose hit test accepts the point, or null.
+    static UIComp* GetCompAtPosition(Screen* screen, float x, float y);
+    static void OpenComponentPicker(const char* mode, UIComp* target, const char* value, float x, float y);
+    static void OpenComponentProperties(float x, float y);
+    // A question to the host ("EditValue: %s", "OpenFileDialog") through the extension calls: the
+    // answer, or null when cancelled or when the platform has no dialog (logged once per kind).
+    static const char* AskHost(const char* name, const char* parameter);
+    // The component's rotated frame in pixels: corners top-left, top-right, bottom-right,
+    // bottom-left, and the unit direction of each edge (0 top, 1 right, 2 bottom, 3 left).
+    static void ComputeEditFrame(UIComp* component, float corners[4][2], float directions[4][2]);
+    // The first edge whose segment lies within 8 pixels of the point, or -1.
+    static int HitEditFrameEdge(const float corners[4][2], float x, float y);
+    // A press of cursor 0 in edit mode while it holds nothing: the drag mode it starts (0 none).
+    static int BeginEditorDrag(UICursor* cursor);
+    // Every frame cursor 0 holds the selected component in a drag mode.
+    static void StepEditorDrag(UICursor* cursor);
+    // The manager's per-update editor work: measuring tool, window-resize tool, cursor shapes.
+    static void UpdateEditorTools();
+    static void WindowResizeTool();
+    // The editor's overlays (the Draw's last step in edit mode).
+    static void DrawEditorOverlays(float seconds);
+
+    // ---- Developer keys and screenshots (ScreenManagerDeveloper.cpp) ----
+    // Every event in developer mode: screenshots, edit and resize modes, presets, console Lua.
+    static int HandleDeveloperKeys(const vq_event_t* event);
+    // Renders the UI at width x height and saves it as user://screenshot-NNN-WxH.png|jpg.
+    static void TakeScreenshot(int width, int height);
+    // The first free "user://screenshot-%.3d-%dx%d.%s" (n 1..256), or an empty text when all are taken.
+    static nString FreeScreenshotName(int width, int height, const char* format);
+    // The animated resize of the presets, one update step (true while it runs).
+    static bool StepPresetResize(float seconds);
 
 private:
     // The UI clock's step: the previous value kept, the step added unless in edit mode.

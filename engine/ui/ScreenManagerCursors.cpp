@@ -17,6 +17,7 @@
 #include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
@@ -158,10 +159,14 @@ void ScreenManager::SetCursorOverComp(UICursor* cursor, UIComp* component) {
             cursor->selected = component;
             if (cursor->gamepad_cursor) {
                 cursor->focus = component;
-                // Scrolling a touch field to the component comes with the touch field's widget.
-                if (component->IsInteractive() && cursor->active &&
-                    UIComp::FindAncestorOfKind(component, UICOMP_TOUCHFIELD))
-                    component->GetAbsolutePosition(&cursor->position[0], &cursor->position[1]);
+                // A component inside a touch field is scrolled into the middle of the field's view.
+                UIComp* field = UIComp::FindAncestorOfKind(component, UICOMP_TOUCHFIELD);
+                if (component->IsInteractive() && cursor->active && field) {
+                    float at[2] = {0, 0};
+                    component->GetAbsolutePosition(&at[0], &at[1]);
+                    static_cast<UICompTouchField*>(field)->AutoMoveTo(at, 0.3f);
+                    cursor->position[0] = at[0], cursor->position[1] = at[1];
+                }
             }
         }
         if (cursor->over && component->IsInteractive()) {
@@ -179,6 +184,24 @@ void ScreenManager::SetCursorOverComp(UICursor* cursor, UIComp* component) {
     cursor->over = component;
     if (!m.edit_mode && component && component->screen && cursor->active)
         component->screen->OnCompCursorEnter(cursor, component);
+}
+
+void ScreenManager::LockCursorsAway(const UIComp* only_from) {
+    ScreenManagerData& m = Data();
+    bool held[UI_CURSOR_COUNT] = {};
+    bool any = false;
+    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
+        const UICursor& c = m.cursors[i];
+        held[i] = c.active && c.locked != nullptr;
+        if (held[i] && (c.locked == only_from || UIComp::IsDescendantOf(only_from, c.locked))) any = true;
+    }
+    if (only_from && !any) return;
+    ResetCursors();
+    if (!m.placeholder) m.placeholder = new UIComp();
+    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
+        UICursor& c = m.cursors[i];
+        if (c.active && (!only_from || held[i])) c.locked = m.placeholder;
+    }
 }
 
 void ScreenManager::SetGamepadCursorsOverComponent(UIComp* component) {

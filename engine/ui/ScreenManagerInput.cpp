@@ -28,8 +28,11 @@
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
+#include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTextbox.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
@@ -55,6 +58,29 @@ const char* EventText(const vq_event_t* e, int offset) {
     const char* text = (const char*)VQ_EventGetPointer(e, offset);
     return text ? text : "";
 }
+
+// The components one event already reached, so that none sees it twice when several cursors (or a
+// cursor and the delivery to the top screen) lead to it: a drag, a key or a wheel would count twice.
+struct ServedComponents {
+    const UIComp* list[2 * UI_CURSOR_COUNT];
+    int count = 0;
+    bool Has(const UIComp* c) const {
+        for (int i = 0; i < count; ++i) {
+            if (list[i] == c) return true;
+        }
+        return false;
+    }
+    void Add(const UIComp* c) {
+        if (count < 2 * UI_CURSOR_COUNT && !Has(c)) list[count++] = c;
+    }
+};
+// The focus components that received the event being handled; the delivery to the top screen's
+// components skips them.
+ServedComponents g_served;
+
+struct ServedScope {
+    ~ServedScope() { g_served.count = 0; }
+};
 
 std::vector<Screen*> StackCopy() {
     ScreenManagerData& m = ScreenManager::Data();
@@ -132,9 +158,13 @@ void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
         ScreenManager::FocusAndClickComp(&m.cursors[0], c, top->ui_set);
         break;
     }
+    // Cursors may share a focus (the pointer's click and the keyboard cursor): one key, one press.
+    ServedComponents edited;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->kind == UICOMP_EDITBOX) focus->OnKeyPress(key);
+        if (!focus || focus->kind != UICOMP_EDITBOX || edited.Has(focus)) continue;
+        edited.Add(focus);
+        focus->OnKeyPress(key);
     }
 }
 
@@ -145,10 +175,18 @@ void RouteWheel(const vq_event_t* event) {
     // NaN and amounts past the int range pass nothing.
     double scaled = (double)y * 120.0;
     int amount = isfinite(scaled) && fabs(scaled) < 2147483647.0 ? (int)scaled : 0;
+    // A component under or focused by several cursors scrolls once.
+    ServedComponents wheeled;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UICursor& c = m.cursors[i];
-        if (c.over) c.over->OnMouseWheel(amount);
-        if (c.focus && c.focus != c.over) c.focus->OnMouseWheel(amount);
+        if (c.over && !wheeled.Has(c.over)) {
+            wheeled.Add(c.over);
+            c.over->OnMouseWheel(amount);
+        }
+        if (c.focus && c.focus != c.over && !wheeled.Has(c.focus)) {
+            wheeled.Add(c.focus);
+            c.focus->OnMouseWheel(amount);
+        }
     }
 }
 
@@ -230,6 +268,7 @@ void ReleaseLocked(UICursor* c) {
     }
     if (c->locked) c->locked->UpdateCachedTransform();
     c->locked = nullptr;
+    c->lock_kind = 0;
     c->press_point[0] = c->position[0];
     c->press_point[1] = c->position[1];
     c->hold_time = 0;
@@ -243,6 +282,8 @@ void StepHeldCursor(UICursor* c, float dt) {
             c->hold_time += dt;
             if (c->hold_time >= kHoldSeconds && c->locked->screen && c->locked->screen->ui_set)
                 ScreenManager::HoldComp(c, c->locked, c->locked->screen->ui_set);
+        } else if (c == &m.cursors[0]) {
+            ScreenManager::StepEditorDrag(c);
         }
         if (c->locked) c->locked->UpdateCachedTransform();
         return;
@@ -257,7 +298,13 @@ void StepFreeCursor(UICursor* c) {
     if (c->gamepad_cursor && !c->accept_pressed) return;
     UIComp* under = ScreenManager::FindCompUnderCursor(c);
     if (!c->gamepad_cursor) ScreenManager::SetCursorOverComp(c, under);
-    if (!c->accept_pressed || !under || CursorHeldElsewhere(c, under)) return;
+    if (!c->accept_pressed) return;
+    // The editor's drags (move, scale, rotate, resize) start from the pointer's press.
+    if (m.edit_mode && c == &m.cursors[0] && ScreenManager::BeginEditorDrag(c)) {
+        c->idle_time = 0;
+        return;
+    }
+    if (!under || CursorHeldElsewhere(c, under)) return;
     ScreenManager::LockCursor(c, under);
     c->idle_time = 0;
     if (c->focus != under) ScreenManager::SetUIFocusForCursor(c, under);
@@ -300,15 +347,20 @@ void StepNavigationCursors(float dt) {
     }
 }
 
-// One screen's component under a cursor, testing the last drawn first. Open drop-down lists, which
-// lie over everything, are tested before the rest once that widget exists.
+bool IsOpenDropDownList(const UIComp* c) {
+    return c->kind == UICOMP_DROPDOWNLIST && static_cast<const UICompDropDownList*>(c)->open;
+}
+
+// One screen's component under a cursor, testing the last drawn first. An open drop-down list lies
+// over everything: open ones are tested before the rest.
 UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
     ScreenManagerData& m = ScreenManager::Data();
     if (!screen->ui_set) return nullptr;
     const float x = cursor->position[0], y = cursor->position[1];
     const nArray<UIComp*>& comps = screen->ui_set->components;
-    for (int i = comps.Count() - 1; i >= 0; --i) {
-        UIComp* c = comps[i];
+    for (int n = comps.Count(), k = 2 * n - 1; k >= 0; --k) {
+        UIComp* c = comps[k % n];
+        if (IsOpenDropDownList(c) != (k >= n)) continue;
         if (m.edit_mode) {
             if (!c->HitTest(x, y)) continue;
             if (!c->IsVisibleInChain() && !VQ_GetKeyState(KEY_SHIFT)) continue;
@@ -321,7 +373,7 @@ UIComp* HitTestScreen(Screen* screen, UICursor* cursor) {
         }
         // Inside a clipping touch field only what the field shows can be hit.
         UIComp* field = UIComp::FindClippingTouchField(c);
-        if (field && !field->HitTest(x, y)) continue;
+        if (field && !static_cast<UICompTouchField*>(field)->IsPointInside(x, y)) continue;
         return c;
     }
     return nullptr;
@@ -368,7 +420,9 @@ void ScreenManager::HandlePointerEvent(const vq_event_t* event) {
     ScreenManagerData& m = Data();
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->IsInteractive()) focus->OnPointerEvent(event);
+        if (!focus || g_served.Has(focus) || !focus->IsInteractive()) continue;
+        g_served.Add(focus);
+        focus->OnPointerEvent(event);
     }
     UICursor& c = m.cursors[0];
     int index = VQ_EventGetPointerIndex(event);
@@ -446,7 +500,7 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
     if (UISet* set = screen->ui_set) {
         for (int i = 0; i < set->components.Count(); ++i) {
             UIComp* c = set->components[i];
-            if (c->visible && c->IsVisibleInChain()) c->OnPointerEvent(event);
+            if (c->visible && !g_served.Has(c) && c->IsVisibleInChain()) c->OnPointerEvent(event);
         }
     }
     vq_program_t* program = VQI_GetCurrentProgram();
@@ -493,6 +547,7 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
 int ScreenManager::HandleEvent(const vq_event_t* event) {
     ScreenManagerData& m = Data();
     if (!event) return 0;
+    ServedScope served;
     if (!m.edit_mode && !m.input_blocked) {
         if (event->type == VQ_EVENT_KEY_DOWN && event->small.i == KEY_Q && VQ_GetKeyState(KEY_CONTROL))
             m.fast_forward = !m.fast_forward;
@@ -545,6 +600,7 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
         default:
             break;
     }
+    if (VQ_IsDeveloperModeEnabled()) HandleDeveloperKeys(event);
     if (event->type == VQ_EVENT_QUIT_REQUESTED) return AnswerQuitRequest();
     if (m.edit_mode) return 0;
     if (!m.input_blocked) {
@@ -637,8 +693,8 @@ bool ScreenManager::SetCompText(UIComp* component, const char* format, ...) {
             static_cast<UICompTextbox*>(component)->SetText("%s", text);
             return true;
         case UICOMP_EDITBOX:
-            VQ_Log(1, "SetCompText: edit boxes come with the text entry widgets.");
-            return false;
+            static_cast<UICompEditbox*>(component)->SetText("%s", text);
+            return true;
         default:
             return false;
     }
@@ -654,9 +710,19 @@ nString ScreenManager::GetCompText(UIComp* component) {
         case UICOMP_CHECKBOX:
             text.Set(static_cast<UICompCheckbox*>(component)->text.Get());
             break;
+        case UICOMP_EDITBOX: {
+            const char* t = static_cast<UICompEditbox*>(component)->GetText();
+            text.Set(t ? t : "");
+            break;
+        }
         case UICOMP_TEXTBOX: {
             const char* t = static_cast<UICompTextbox*>(component)->text;
             text.Set(t ? t : "");
+            break;
+        }
+        case UICOMP_DROPDOWNLIST: {
+            DropDownListLine* line = static_cast<UICompDropDownList*>(component)->GetSelectedLine();
+            if (line) text.Set(line->text.Get());
             break;
         }
         default:

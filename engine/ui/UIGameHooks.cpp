@@ -22,11 +22,14 @@ enum {
     R_ACHIEVEMENTS,
     R_TIMELINE,
     R_INDICATOR,
-    R_EFFECTS,
     R_PROFILE_VALUES,
     R_ABILITY,
     R_LEVEL_TIME,
     R_SIGNED_OUT,
+    R_MODELS,
+    R_SHADING,
+    R_ANTIALIAS,
+    R_LOW_PERF,
     R_COUNT
 };
 std::atomic<bool> g_reported[R_COUNT];
@@ -84,6 +87,8 @@ void VQI_SetUIGameHooks(const vq_ui_game_hooks_t* hooks) {
     else
         g_hooks = vq_ui_game_hooks_t();
 }
+
+vq_ui_game_hooks_t* VQI_GetUIGameHooks() { return &g_hooks; }
 
 bool VQI_UICheckFeatureList(const char* list) {
     if (g_hooks.CheckFeatureList) return g_hooks.CheckFeatureList(list);
@@ -167,13 +172,6 @@ bool VQI_UILoadingIndicatorListener(float alpha) {
     return false;
 }
 
-void VQI_UIInitEffectLibrary() {
-    if (g_hooks.InitEffectLibrary)
-        g_hooks.InitEffectLibrary();
-    else
-        ReportMissing(&g_reported[R_EFFECTS], "InitEffectLibrary");
-}
-
 const char* VQI_UIGetProfileValue(const char* section, const char* node, const char* attribute) {
     if (g_hooks.GetProfileValue) return g_hooks.GetProfileValue(section, node, attribute);
     ReportMissing(&g_reported[R_PROFILE_VALUES], "GetProfileValue");
@@ -219,4 +217,64 @@ void VQI_UIOnUserSignedOut() {
         g_hooks.OnUserSignedOut();
     else
         ReportMissing(&g_reported[R_SIGNED_OUT], "OnUserSignedOut");
+}
+
+void* VQI_UIModelGet(const char* name) {
+    if (g_hooks.ModelGet) return g_hooks.ModelGet(name);
+    ReportMissing(&g_reported[R_MODELS], "ModelGet");
+    return nullptr;
+}
+
+void VQI_UIModelRelease(void* model) {
+    if (model && g_hooks.ModelRelease) g_hooks.ModelRelease(model);
+}
+
+const char* VQI_UIModelName(void* model) {
+    const char* name = model && g_hooks.ModelName ? g_hooks.ModelName(model) : nullptr;
+    return name ? name : "";
+}
+
+void VQI_UIModelExtent(void* model, float* width, float* height) {
+    *width = *height = 0;
+    if (model && g_hooks.ModelExtent) g_hooks.ModelExtent(model, width, height);
+}
+
+void* VQI_UIModelViewCreate(void* model, const char* animation) {
+    return model && g_hooks.ModelViewCreate ? g_hooks.ModelViewCreate(model, animation) : nullptr;
+}
+
+void VQI_UIModelViewDestroy(void* view) {
+    if (view && g_hooks.ModelViewDestroy) g_hooks.ModelViewDestroy(view);
+}
+
+void VQI_UIModelViewRefresh(void* view) {
+    if (view && g_hooks.ModelViewRefresh) g_hooks.ModelViewRefresh(view);
+}
+
+void VQI_UIModelViewDraw(void* view, const vq_ui_model_draw_t* draw) {
+    if (view && g_hooks.ModelViewDraw) g_hooks.ModelViewDraw(view, draw);
+}
+
+bool VQI_UIDrawBlurred(vq_bitmap_t* source, const vq_ui_blur_t* blur) {
+    if (g_hooks.DrawBlurred) {
+        g_hooks.DrawBlurred(source, blur);
+        return true;
+    }
+    ReportMissing(&g_reported[R_SHADING], "DrawBlurred");
+    return false;
+}
+
+bool VQI_UIDrawAntialiased(vq_bitmap_t* source, float x, float y, float w, float h, float scale) {
+    if (g_hooks.DrawAntialiased) {
+        g_hooks.DrawAntialiased(source, x, y, w, h, scale);
+        return true;
+    }
+    ReportMissing(&g_reported[R_ANTIALIAS], "DrawAntialiased");
+    return false;
+}
+
+bool VQI_UIBlursForLowPerf() {
+    if (g_hooks.BlursForLowPerf) return g_hooks.BlursForLowPerf();
+    ReportMissing(&g_reported[R_LOW_PERF], "BlursForLowPerf");
+    return false;
 }

@@ -3,6 +3,39 @@
 // "UI hook '<slot>' has no game service yet.".
 #pragma once
 
+#include <stdint.h>
+
+struct vq_bitmap_t;
+
+// One point light of a UI set for the model component: position (UI units, depth), radius, colour.
+struct vq_ui_light_t {
+    float x, y, z, radius;
+    float r, g, b, a;
+};
+
+// What the model component hands the game's model drawing each frame.
+struct vq_ui_model_draw_t {
+    float color[4];
+    float alpha;
+    vq_ui_light_t lights[8];
+    int32_t light_count;
+    int64_t ui_clock_ms;  // the animation runs on the UI clock
+    bool edit_mode;       // the UI editor shows the bounding box
+};
+
+// A blurred copy of the UI drawn by the shader filter: the Gaussian blur's sample spread, passes
+// and weight factor, the alpha, and either a covering quad (x, y, w, h) or a placed copy at
+// (x, y) and `scale`.
+struct vq_ui_blur_t {
+    float spread;
+    int32_t passes;
+    float weight;
+    float alpha;
+    bool covers_screen;
+    float x, y, w, h;
+    float scale;
+};
+
 struct vq_ui_game_hooks_t {
     // (comma-separated product feature names, "!" before a name negates it) -> every listed
     // condition holds; false for a null list. Absent: the same test over the program's feature
@@ -28,8 +61,6 @@ struct vq_ui_game_hooks_t {
     bool (*TimelineSwitchScreen)(const char* list);
     // The profile manager's loading-indicator listener: true when it drew the indicator.
     bool (*LoadingIndicatorListener)(float alpha);
-    // The UI particle-effect library's start.
-    void (*InitEffectLibrary)();
     // Values of the active profile (section, node, attribute: "KEYS", "!INFO", "!SETTINGS"); null
     // when absent. Absent slots: the values live in memory for the run.
     const char* (*GetProfileValue)(const char* section, const char* node, const char* attribute);
@@ -41,10 +72,38 @@ struct vq_ui_game_hooks_t {
     int (*GetLevelTimeMs)();
     // The primary user signed out: the game restarts its flow. Absent: nothing.
     void (*OnUserSignedOut)();
+    // The game's shared models for the model component, as opaque handles. ModelGet takes one
+    // counted reference (null when there is no model service), ModelRelease gives it back.
+    // Absent: no model (the component draws nothing and sizes itself 16 x 16).
+    void* (*ModelGet)(const char* name);
+    void (*ModelRelease)(void* model);
+    const char* (*ModelName)(void* model);
+    // The bounding box's extent in x and y (0 for an empty model).
+    void (*ModelExtent)(void* model, float* width, float* height);
+    // A drawing of the model made on screen enter: the draw state, a pose when the model is
+    // ready, the named animation bound to its skeleton when it loads, and the materials' textures
+    // taken. ModelViewDestroy gives the textures back (screen leave) and frees it.
+    void* (*ModelViewCreate)(void* model, const char* animation);
+    void (*ModelViewDestroy)(void* view);
+    // Rebuilds the surfaces and binds their shader effects (with skinning).
+    void (*ModelViewRefresh)(void* view);
+    // Draws under the current transform: colour and lights into the draw state, the animation at
+    // the UI clock, every surface at the alpha; the bounding box in edit mode.
+    void (*ModelViewDraw)(void* view, const vq_ui_model_draw_t* draw);
+    // The shader filter's passes over `source` (a copy of the UI): the Gaussian blur, and the
+    // post-processing (antialiasing) effect drawing `source` as a quad (x, y, w, h) tinted by the
+    // current colour, or placed with its top-left corner at (x, y) at `scale` when w is 0.
+    // Absent: the copy is drawn as it is.
+    void (*DrawBlurred)(vq_bitmap_t* source, const vq_ui_blur_t* blur);
+    void (*DrawAntialiased)(vq_bitmap_t* source, float x, float y, float w, float h, float scale);
+    // The engine setting "ui_blurs_for_low_perf". Absent: off.
+    bool (*BlursForLowPerf)();
 };
 
 // Copies the table (null clears every slot).
 void VQI_SetUIGameHooks(const vq_ui_game_hooks_t* hooks);
+// The table in force, for a game library that fills only its own slots.
+vq_ui_game_hooks_t* VQI_GetUIGameHooks();
 
 // Calls through the table, or the absent case.
 bool VQI_UICheckFeatureList(const char* list);
@@ -59,12 +118,23 @@ void VQI_UIAchievementsUpdate(float seconds);
 void VQI_UIAchievementsDraw();
 bool VQI_UITimelineSwitchScreen(const char* list);
 bool VQI_UILoadingIndicatorListener(float alpha);
-void VQI_UIInitEffectLibrary();
 const char* VQI_UIGetProfileValue(const char* section, const char* node, const char* attribute);
 void VQI_UISetProfileValue(const char* section, const char* node, const char* attribute, const char* value);
 void VQI_UIRemoveProfileNode(const char* section, const char* node);
 const char* VQI_UIGetSpecialAbilityName(int player);
 int VQI_UIGetLevelTimeMs();
 void VQI_UIOnUserSignedOut();
+void* VQI_UIModelGet(const char* name);
+void VQI_UIModelRelease(void* model);
+const char* VQI_UIModelName(void* model);
+void VQI_UIModelExtent(void* model, float* width, float* height);
+void* VQI_UIModelViewCreate(void* model, const char* animation);
+void VQI_UIModelViewDestroy(void* view);
+void VQI_UIModelViewRefresh(void* view);
+void VQI_UIModelViewDraw(void* view, const vq_ui_model_draw_t* draw);
+// False when the slot is absent (the caller draws the copy itself).
+bool VQI_UIDrawBlurred(vq_bitmap_t* source, const vq_ui_blur_t* blur);
+bool VQI_UIDrawAntialiased(vq_bitmap_t* source, float x, float y, float w, float h, float scale);
+bool VQI_UIBlursForLowPerf();
 // Forgets the once-only reports and the profile values kept in memory (tests).
 void VQI_ResetUIGameHookReports();

@@ -1,5 +1,8 @@
 #include "actors/CombatServices.h"
 
+#include "actors/EnhancementCatalogue.h"
+
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -25,6 +28,10 @@ int32_t s_levelTimeOverride = -1;
 bool s_levelFinished = false;
 ActorType* s_shrapnelType = nullptr;
 
+nArray<Enhancement*> s_catalogue;
+bool s_catalogueFilled = false;
+std::atomic<bool> s_catalogueReported{false};
+
 LevelStatistics& Statistics() {
     static LevelStatistics statistics;
     return statistics;
@@ -38,6 +45,28 @@ void CombatServices_ReportAbsent(const char* name) {
 }
 
 namespace EnhancementManager {
+int GetNumberOfEnhancements() {
+    if (!s_catalogueFilled && !s_catalogueReported.exchange(true))
+        VQ_Log(0, "The enhancement catalogue is not available yet; it holds no enhancements.");
+    return s_catalogue.Count();
+}
+
+Enhancement* GetEnhancementByIndex(int index) {
+    return index >= 0 && index < s_catalogue.Count() ? s_catalogue[index] : nullptr;
+}
+
+void AddEnhancement(Enhancement* enhancement) {
+    if (!enhancement) return;
+    s_catalogue.Add(enhancement);
+    s_catalogueFilled = true;
+}
+
+void ClearCatalogue() {
+    for (int i = 0; i < s_catalogue.Count(); ++i) delete s_catalogue[i];
+    s_catalogue.Clear();
+    s_catalogueFilled = false;
+}
+
 float ApplyIncomingDamageEffects(Actor*, Actor*, int, float amount) {
     CombatServices_ReportAbsent("EnhancementManager::ApplyIncomingDamageEffects");
     return amount;
@@ -57,8 +86,12 @@ void StopShockArcs(Actor*) { CombatServices_ReportAbsent("EnhancementManager::St
 void TrySpawnClusterGrenades(Actor*, Actor*) {
     CombatServices_ReportAbsent("EnhancementManager::TrySpawnClusterGrenades");
 }
-void* FindEnhancement(const char*) {
-    CombatServices_ReportAbsent("EnhancementManager::FindEnhancement");
+Enhancement* FindEnhancement(const char* id) {
+    if (!id) return nullptr;
+    for (int i = 0; i < GetNumberOfEnhancements(); ++i) {
+        Enhancement* enhancement = GetEnhancementByIndex(i);
+        if (strcmp(enhancement->id.Get(), id) == 0) return enhancement;
+    }
     return nullptr;
 }
 void InstallEnhancement(Actor*, void*) { CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement"); }
@@ -122,6 +155,32 @@ void NamedCounterMap::Clear() {
     entries_.Clear();
 }
 
+const char* NamedCounterMap::GetNameAt(int index) const {
+    return index >= 0 && index < entries_.Count() ? entries_[index]->name.Get() : nullptr;
+}
+
+int32_t NamedCounterMap::GetCountAt(int index) const {
+    return index >= 0 && index < entries_.Count() ? entries_[index]->value : 0;
+}
+
+void NamedCounterMap::Assign(NamedCounterMap* destination, const NamedCounterMap& source) {
+    if (!destination || destination == &source) return;
+    destination->Clear();
+    destination->entries_.SetCapacity(source.entries_.Count());
+    for (int i = 0; i < source.entries_.Count(); ++i)
+        destination->entries_.Add(new Entry{source.entries_[i]->name, source.entries_[i]->value});
+}
+
+LevelStatistics::LevelStatistics() { Reset(); }
+
+void LevelStatistics::Reset() {
+    playTime = 0.0f;
+    shotsFired = shotsHit = lootablesInStage = lootablesOpened = 0;
+    creditsCollected = specialsUsed = meleeAttacks = 0;
+    enemiesKilled.Clear();
+    enemiesAtStart.Clear();
+}
+
 namespace CindervaleGameServices {
 void SetBossHealth(const char*, float) { CombatServices_ReportAbsent("CindervaleGame::SetBossHealth"); }
 void AddBoss(const char*) { CombatServices_ReportAbsent("CindervaleGame::AddBoss"); }
@@ -154,7 +213,6 @@ void Reset() {
     s_levelTimeOverride = -1;
     s_levelFinished = false;
     s_shrapnelType = nullptr;
-    Statistics().enemiesAtStart.Clear();
-    Statistics().enemiesKilled.Clear();
+    Statistics().Reset();
 }
 }  // namespace CindervaleGameServices

@@ -10,6 +10,7 @@
 
 class Actor;
 class ActorType;
+class Enhancement;
 class Weapon;
 class ParticleEffect;
 struct vq_sound_t;
@@ -24,7 +25,8 @@ bool IsTargetIgnored(Actor* observer, Actor* candidate);
 void OnWeaponFired(Actor* actor, Weapon* weapon);
 void StopShockArcs(Actor* actor);
 void TrySpawnClusterGrenades(Actor* owner, Actor* exploding);
-void* FindEnhancement(const char* id);
+// The catalogue entry of that id (EnhancementCatalogue.h), or null.
+Enhancement* FindEnhancement(const char* id);
 void InstallEnhancement(Actor* actor, void* enhancement);
 void UninstallAll(Actor* actor, bool nonPermanentOnly);
 void UpdateActorEffects(Actor* actor);
@@ -59,13 +61,26 @@ namespace KvornGame {
 nString GetActorDisplayName(Actor* actor);
 }  // namespace KvornGame
 
-// A list of {name, count}; Get appends a zero entry for a new name.
+// A list of {name, count} in the order the names first came; Get appends a zero entry for a new
+// name. Copies own their entries.
 class NamedCounterMap {
 public:
+    NamedCounterMap() {}
+    NamedCounterMap(const NamedCounterMap& other) { Assign(this, other); }
+    NamedCounterMap& operator=(const NamedCounterMap& other) {
+        Assign(this, other);
+        return *this;
+    }
     ~NamedCounterMap();
     int32_t& Get(const char* name);
     void Clear();
     int Count() const { return entries_.Count(); }
+    int Capacity() const { return entries_.Capacity(); }
+    const char* GetNameAt(int index) const;
+    int32_t GetCountAt(int index) const;
+    // Frees the destination's entries, sizes it to the source's count and copies every entry in
+    // order.
+    static void Assign(NamedCounterMap* destination, const NamedCounterMap& source);
 
 private:
     struct Entry {
@@ -74,10 +89,25 @@ private:
     };
     nArray<Entry*> entries_;
 };
+typedef NamedCounterMap NamedCounterList;
 
+// The counters of one level: reset at every level start, written by the actor and weapon code,
+// read (as copies) by the medal tests, the mission-over screen and the end-of-level rewards.
 struct LevelStatistics {
-    NamedCounterMap enemiesAtStart;
+    LevelStatistics();
+    // All scalars zero, both lists emptied.
+    void Reset();
+
+    float playTime;  // seconds
+    int32_t shotsFired;
+    int32_t shotsHit;
+    int32_t lootablesInStage;
+    int32_t lootablesOpened;
+    int32_t creditsCollected;
+    int32_t specialsUsed;
+    int32_t meleeAttacks;
     NamedCounterMap enemiesKilled;
+    NamedCounterMap enemiesAtStart;
 };
 
 // The game-side services of the combat code. The boss bar, sound events and attribute updates

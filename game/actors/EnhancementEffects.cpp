@@ -16,7 +16,7 @@ void EnhancementEffects::Reset() {
     installed.Clear();
     boosters.Clear();
     meleeDamageMultiplier = healthMultiplier = speedMultiplier = fireIntervalMultiplier = 1.0f;
-    bulletMassMultiplier = clipSizeMultiplier = spreadMultiplier = 1.0f;
+    bulletMassMultiplier = clipSizeMultiplier = spreadMultiplier = critChanceMultiplier = 1.0f;
     reloadTimeMultiplier = manualReloadTimeMultiplier = 1.0f;
     deflectorField = 0.0f;
     damageTakenMultiplier = fireDamageTakenMultiplier = electricDamageTakenMultiplier = 1.0f;

@@ -47,6 +47,7 @@ public:
     float fireIntervalMultiplier;
     float bulletMassMultiplier;
     float clipSizeMultiplier;
+    float critChanceMultiplier;  // 1 + the summed critical-chance bonuses
     float spreadMultiplier;
     float reloadTimeMultiplier;
     float manualReloadTimeMultiplier;

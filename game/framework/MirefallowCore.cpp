@@ -29,6 +29,7 @@
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
+#include "render/UIRenderHooks.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
@@ -230,6 +231,7 @@ void MirefallowCore::InitGame() {
     s_core.stage = Stage::Get();
     RegisterEngineSettings();
     World_ConnectRenderSettings();
+    Render_ConnectUIHooks();
     s_core.task_queue.Init();
     if (IsShutdownRequested()) return;
     ParticleEffectLibrary::Init();

@@ -179,6 +179,12 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     }
     if (Is(name, "FACEBOOK_GetStatus")) return "FB_STATE_DISABLED";
     if (Is(name, "EVERYPLAY_IsAvailable")) return "NO";
+    // The developer tools release the pointer ("0") before the window changes.
+    if (Is(name, "ClipCursor")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        HP_ConfinePointer(parameter && parameter[0] == '1');
+        return "OK";
+    }
     // Text entry and the pads belong to the main thread, where the frame asks for them.
     if (IsCall(name, "BeginKeyboardInput")) {
         if (!VQ_Threading_IsMainThread()) return nullptr;

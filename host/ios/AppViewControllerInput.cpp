@@ -6,6 +6,7 @@
 #include "ios/GameControllerManager.h"
 #include "ios/KeyboardTextEntry.h"
 
+#include <math.h>
 #include <string.h>
 
 AppViewController::~AppViewController() {
@@ -239,6 +240,9 @@ hp_input_delegate_t AppViewController::MakeInputDelegate() {
     input.pad_removed = [](void* user, int32_t pad) {
         AppViewController* self = static_cast<AppViewController*>(user);
         if (self->game_controller_manager) self->game_controller_manager->ControllerDidDisconnect(pad);
+    };
+    input.file_dropped = [](void*, const char* path, float x, float y) {
+        VQI_PostFileDropEvent(path, (int)lroundf(x), (int)lroundf(y));
     };
     return input;
 }

@@ -25,6 +25,12 @@ const char* g_current;
 
 }  // namespace
 
+void HP_ConfinePointer(int confined) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Window* window = confined ? SDL_GetMouseFocus() : SDL_GetGrabbedWindow();
+    if (window) SDL_SetWindowGrab(window, confined ? SDL_TRUE : SDL_FALSE);
+}
+
 int HP_SetCursorShape(const char* name) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     if (!name || !name[0]) {

@@ -156,6 +156,15 @@ bool HPI_HandleInputEvent(const SDL_Event* event) {
                 g_input.mouse_wheel(user, dx, dy, (float)event->wheel.mouseX, (float)event->wheel.mouseY);
             return true;
         }
+        case SDL_DROPFILE: {
+            // SDL hands over the path, ours to free; the drop itself carries no position.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (g_input.file_dropped && event->drop.file)
+                g_input.file_dropped(user, event->drop.file, (float)x, (float)y);
+            SDL_free(event->drop.file);
+            return true;
+        }
         case SDL_CONTROLLERDEVICEADDED:
             if (g_controllers_started) AddPad(event->cdevice.which);
             return true;
@@ -303,6 +312,18 @@ int HP_SimulateMouseWheel(float dx, float dy, float x, float y) {
     event.wheel.mouseX = Whole(x);
     event.wheel.mouseY = Whole(y);
     return Push(&event);
+}
+
+int HP_SimulateFileDrop(const char* path) {
+    if (!path) return 0;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path);
+    if (!event.drop.file) return 0;
+    if (Push(&event)) return 1;
+    SDL_free(event.drop.file);
+    return 0;
 }
 
 // ---- Virtual pads -------------------------------------------------------------------------------

@@ -174,6 +174,9 @@ typedef struct hp_input_delegate_t {
     int (*pad_added)(void* user, int32_t pad);
     // The pad went away; its id is no longer valid after the call.
     void (*pad_removed)(void* user, int32_t pad);
+    // A file dropped on the window (its path, valid during the call) at the pointer's window
+    // position in pixels.
+    void (*file_dropped)(void* user, const char* path, float x, float y);
 } hp_input_delegate_t;
 
 // The handlers HP_PumpEvents calls (a copy is kept); null stops input callbacks.
@@ -215,6 +218,7 @@ int HP_SimulateFinger(int phase, int64_t touch_id, int64_t finger_id, float x, f
 int HP_SimulateMouseButton(int button, int down, float x, float y);
 int HP_SimulateMouseMotion(float x, float y);
 int HP_SimulateMouseWheel(float dx, float dy, float x, float y);
+int HP_SimulateFileDrop(const char* path);
 
 // Virtual game pads (tests): attach answers the new pad's id once HP_PumpEvents has seen it
 // (-1 on failure); values are in the units HP_ReadPad reports.
@@ -320,6 +324,9 @@ int HP_SetClipboardText(const char* text);
 // "SIZE_VERTICAL", "SIZE_DIAGONAL_DOWN", "SIZE_DIAGONAL_UP"; null or "" hides the cursor. False
 // for an unknown name or before HP_InitVideo. Main thread.
 int HP_SetCursorShape(const char* name);
+// 1 keeps the pointer inside the window under it, 0 lets any confined pointer go. Main thread;
+// nothing before HP_InitVideo.
+void HP_ConfinePointer(int confined);
 
 #ifdef __cplusplus
 }

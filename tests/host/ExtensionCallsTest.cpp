@@ -178,6 +178,7 @@ TEST_F(ExtensionCalls, AnswersTable) {
         {"features: program and command line", [] { Features("X", "A"); }, "ProgramInfo", "Features", "X,A", nullptr},
         {"features: all three in order", [] { Features("X", "A", "V"); }, "ProgramInfo", "Features", "X,V,A", nullptr},
         {"program id", nothing, "ProgramInfo", "ProgramId", "probe", nullptr},
+        {"pointer released", nothing, "ClipCursor", "0", "OK", nullptr},
         {"popup below the verbosity", [] { VQI_SetVerbosity(2); }, "ShowPopup", "OK_CANCEL,Retry?", nullptr, nullptr},
         {"popup at verbosity 0", nothing, "ShowPopup", "OK_CANCEL,Retry?", "CONTINUE", nullptr},
         {"popup set too short", nothing, "ShowPopup", "X,hello", nullptr, nullptr},

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -418,6 +419,40 @@ TEST_F(HostInput, FingerPositionsAreWindowPixels) {
     EXPECT_EQ(Pump(), (Seq{"6 k3 320,90 b510 i0"}));
     HP_SetInputDelegate(&input_);
     HP_DestroyWindow(window);
+}
+
+// Event 63's texts as delivered (the payload is freed after delivery).
+std::vector<std::string> g_messages;
+int CollectMessage(const vq_event_t* event) {
+    if (event->type != VQ_EVENT_APP_MESSAGE) return 0;
+    std::string line;
+    for (int offset : {8, 16, 24}) {
+        const char* text = (const char*)VQ_EventGetPointer(event, offset);
+        line += std::string(text ? text : "-") + ";";
+    }
+    g_messages.push_back(line);
+    return 0;
+}
+
+TEST_F(HostInput, ADroppedFileIsDeliveredWithItsPathAndPointAndFreed) {
+    program_.OnEvent = CollectMessage;
+    g_messages.clear();
+    ASSERT_TRUE(HP_SimulateFileDrop("/home/dev/data/base/ui/gfx/logo.png"));
+    Pump();
+    ASSERT_EQ(g_messages.size(), 1u);
+    const std::string& line = g_messages[0];
+    EXPECT_EQ(line.rfind("FILE_DRAGGED;/home/dev/data/base/ui/gfx/logo.png;", 0), 0u) << line;
+    int x = -1, y = -1;
+    EXPECT_EQ(sscanf(line.c_str() + line.rfind(".png;") + 5, "%d,%d;", &x, &y), 2) << line;
+    // Other messages carry static texts the dispatcher must leave alone.
+    vq_event_t suspended;
+    VQ_InitEvent(&suspended, VQ_EVENT_APP_MESSAGE);
+    VQ_EventSetPointer(&suspended, 8, "SUSPENDED");
+    VQ_EventSetPointer(&suspended, 16, "static");
+    VQI_PushEventToQueue(&suspended);
+    Pump();
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_EQ(g_messages[1], "SUSPENDED;static;-;");
 }
 
 TEST_F(HostInput, MouseButtonsWheelAndHover) {

@@ -21,6 +21,10 @@
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompButton.h"
+#include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
+#include "ui/components/UICompListbox.h"
+#include "ui/components/UICompTouchField.h"
 #include "ui/components/UIWidget.h"
 
 namespace {
@@ -597,6 +601,325 @@ TEST_F(InputRoutingTest, WidgetsAskTheManagerAboutScreensCursorsAndClicks) {
     UIWidget_Click(box);
     EXPECT_EQ(box->clicks, 1);
     EXPECT_EQ(top->clicked, std::vector<std::string>{"Box"});
+}
+
+// The shipped lists screen of the gallery driven through the input routing.
+class GalleryListsTest : public GalleryInputTest {
+protected:
+    void SetUp() override {
+        GalleryInputTest::SetUp();
+        ScreenManager::PushScreenByName("GalleryLists", 0);
+        Settle();
+    }
+    template <class T>
+    T* Widget(const char* name) {
+        return dynamic_cast<T*>(Comp("GalleryLists", name));
+    }
+    void Type(const char* text) {
+        for (const char* c = text; *c; ++c) {
+            vq_event_t e = Key(VQ_EVENT_CHARACTER, 0);
+            e.small.b[0] = *c;
+            Send(e);
+        }
+    }
+    // A pointer move that carries the previous position of the pointer, as the host posts it.
+    void MoveFrom(int from_x, int from_y, int x, int y) {
+        vq_event_t e = Pointer(VQ_EVENT_POINTER_MOVED, x, y, 0, 0);
+        VQ_EventSetInt32(&e, 16, from_x);
+        VQ_EventSetInt32(&e, 20, from_y);
+        Send(e);
+    }
+    void Press(float x, float y) {
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y, 0, 0));
+        ScreenManager::Update(0.02f);
+        VQ_SetKeyState(510, 1);
+        Send(Pointer(VQ_EVENT_POINTER_DOWN, (int)x, (int)y, 510, 0));
+    }
+    void Release(float x, float y) {
+        VQ_SetKeyState(510, 0);
+        Send(Pointer(VQ_EVENT_POINTER_UP, (int)x, (int)y, 510, 0));
+    }
+    lua_State* Lua() { return Screen::FindScreen("GalleryLists")->ui_set->lua_state; }
+    double LuaNumber(const char* global) {
+        lua_getglobal(Lua(), global);
+        double v = lua_tonumber(Lua(), -1);
+        lua_pop(Lua(), 1);
+        return v;
+    }
+};
+
+TEST_F(GalleryListsTest, TypedCharactersFillTheNameUpToItsLimitAndEnterReportsIt) {
+    UICompEditbox* name = Widget<UICompEditbox>("Name");
+    ASSERT_NE(name, nullptr);
+    ClickComp(name);
+    EXPECT_TRUE(ScreenManager::IsCursorFocusOver(name));
+    Type("Player123");
+    EXPECT_STREQ(name->GetText(), "Player12");  // max chars 8
+    Send(Key(VQ_EVENT_KEY_DOWN, 13));
+    EXPECT_EQ(CountLog("Gallery: Name Player12"), 1);
+    EXPECT_EQ(ScreenManager::GetCompText(name), nString("Player12"));
+    EXPECT_TRUE(ScreenManager::SetCompText(name, "%d", 42));
+    EXPECT_STREQ(name->GetText(), "42");
+}
+
+TEST_F(GalleryListsTest, ANumberDraggedThroughTheRoutingChangesOnce) {
+    UICompEditbox* name = Widget<UICompEditbox>("Name");
+    ASSERT_NE(name, nullptr);
+    name->adjust_by_dragging = true;
+    name->SetText("5");
+    float x, y;
+    name->GetRotatedCenter(&x, &y);
+    Press(x, y);
+    ASSERT_TRUE(ScreenManager::IsCursorLockedTo(name));
+    // The box is now the cursor's focus and one of the screen's components: it hears the move once.
+    MoveFrom((int)x, (int)y, (int)x + 10, (int)y);
+    EXPECT_STREQ(name->GetText(), "5.5");
+    Release(x + 10, y);
+}
+
+TEST_F(GalleryListsTest, AClickOnTheFourthVisibleLineSelectsIt) {
+    UICompListbox* levels = Widget<UICompListbox>("Levels");
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->LineCount(), 40);
+    EXPECT_STREQ(levels->GetLine(9)->text_right, "boss");
+    float l, t, k = levels->dynamic_scale;
+    levels->GetTopLeft(&l, &t);
+    Click(l + 100 * k, t + (levels->padding_top + 3.5f * levels->line_height) * k);
+    Settle();
+    EXPECT_EQ(levels->GetSelectedIndex(), 3);
+    EXPECT_EQ(CountLog("Gallery: Levels 3"), 1);
+}
+
+TEST_F(GalleryListsTest, TheListIsDraggedPastThreePixelsFlickedAndWheeled) {
+    UICompListbox* levels = Widget<UICompListbox>("Levels");
+    ASSERT_NE(levels, nullptr);
+    float l, t, k = levels->dynamic_scale, per_line = k * (float)levels->line_height;
+    levels->GetTopLeft(&l, &t);
+    float x = l + 100 * k, y = t + 300 * k;
+    Press(x, y);
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 3, 0, 0));
+    EXPECT_FALSE(levels->dragging);
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 4, 0, 0));
+    EXPECT_TRUE(levels->dragging);
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 64, 0, 0));
+    EXPECT_NEAR(levels->scroll_offset, 60 / per_line, 1e-4);
+    Release(x, y - 64);
+    EXPECT_NEAR(levels->scroll_offset, 240 / per_line, 1e-4);  // the flick, once
+    Settle();
+    float position = levels->scroll_line;
+    PointerReady((int)x, (int)y);
+    ScreenManager::SetGamepadCursorsOverComponent(levels);  // under two cursors, it still scrolls once
+    ASSERT_EQ(ScreenManager::Data().cursors[0].over, levels);
+    Send(Wheel(-1));  // one notch towards the user: one line further down
+    EXPECT_NEAR(levels->scroll_line + levels->scroll_offset, position + 1, 1e-4);
+}
+
+TEST_F(GalleryListsTest, AnOpenDropDownListTakesThePointerBeforeTheMapBelowIt) {
+    UICompDropDownList* quality = Widget<UICompDropDownList>("Quality");
+    UIComp* tile = Comp("GalleryLists", "Tile_0");
+    ASSERT_TRUE(quality && tile);
+    ClickComp(quality);
+    Settle();
+    ASSERT_TRUE(quality->open);
+    float l, t, k = quality->dynamic_scale, line = quality->line_height;
+    quality->GetTopLeft(&l, &t);
+    float x = l + (quality->padding_left + 20) * k;
+    float y = t + (line + 2 * quality->padding_top + 3.5f * line) * k;
+    ASSERT_TRUE(tile->HitTest(x, y));  // the fourth line lies over the map's first tile
+    Click(x, y);
+    Settle();
+    EXPECT_FALSE(quality->open);
+    EXPECT_EQ(ScreenManager::GetCompText(quality), nString("Ultra"));
+    EXPECT_EQ(CountLog("Gallery: clicked Tile_0"), 0);
+}
+
+TEST_F(GalleryListsTest, TheMapScrollsPastTheThresholdAndTakesTheCursorsAway) {
+    UICompTouchField* map = Widget<UICompTouchField>("Map");
+    ASSERT_NE(map, nullptr);
+    float l, t;
+    map->GetTopLeft(&l, &t);
+    float x = l + 120, y = t + 250;  // over the first tile
+    ASSERT_EQ(ScreenManager::GetCompAtPosition(map->screen, x, y), Comp("GalleryLists", "Tile_0"));
+    Press(x, y);
+    ScreenManager::Update(0.02f);
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 9, 0, 0));
+    ScreenManager::Update(0.02f);
+    EXPECT_EQ(map->GetScrollY(), 0);
+    EXPECT_EQ(ScreenManager::Data().cursors[0].locked, Comp("GalleryLists", "Tile_0"));
+    // Scrolling resets the cursors (the press is forgotten) and locks them to the placeholder, which
+    // the idle pointer then drops: the tile never holds the press again.
+    for (int step = 1; step <= 10; ++step) {
+        Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y - 9 - 30 * step, 0, 0));
+        ScreenManager::Update(0.02f);
+        const UICursor& pointer = ScreenManager::Data().cursors[0];
+        EXPECT_TRUE(pointer.locked == nullptr || pointer.locked == ScreenManager::Data().placeholder);
+        EXPECT_FALSE(pointer.accept_pressed);
+    }
+    EXPECT_GT(map->GetScrollY(), 250);
+    Release(x, y - 309);
+    Settle();
+    EXPECT_GT(map->GetScrollY(), 0);
+    EXPECT_LE(map->GetScrollY(), map->axis_y.max);
+    EXPECT_EQ(CountLog("Gallery: clicked Tile_0"), 0);
+    EXPECT_GE(CountLog("Gallery: Map "), 2);
+}
+
+TEST_F(GalleryListsTest, TheMapsChildrenAreHitAndDrawnOnlyInsideItsView) {
+    UICompTouchField* map = Widget<UICompTouchField>("Map");
+    UIComp* tile = Comp("GalleryLists", "Tile_1");  // crosses the view's right edge
+    ASSERT_TRUE(map && tile);
+    // Inside the test renderer's 640 x 480 viewport, at half size: the view is 240 x 180 pixels.
+    map->position[0] = map->position[1] = 0.02f;
+    map->scale_multiplier = 0.5f;
+    Settle();
+    ASSERT_FLOAT_EQ(map->dynamic_scale, 0.5f);
+    float l, t;
+    map->GetTopLeft(&l, &t);
+    UICursor* cursor = &ScreenManager::Data().cursors[0];
+    cursor->position[0] = l + 235, cursor->position[1] = t + 50;
+    EXPECT_EQ(ScreenManager::FindCompUnderCursor(cursor), tile);
+    cursor->position[0] = l + 245;
+    EXPECT_TRUE(tile->HitTest(cursor->position[0], cursor->position[1]));
+    EXPECT_NE(ScreenManager::FindCompUnderCursor(cursor), tile);
+    renderer_->ClearCalls();
+    ScreenManager::Draw(0.02f);
+    CloseBatch();
+    char scissor[64];
+    snprintf(scissor, sizeof scissor, "SetScissorRectangle(%d,%d,240,180)", (int)l, (int)t);
+    EXPECT_FALSE(Calls(scissor).empty());
+}
+
+TEST_F(GalleryListsTest, TheGamepadCursorScrollsTheMapToItsComponent) {
+    UICompTouchField* map = Widget<UICompTouchField>("Map");
+    UIComp* tile = Comp("GalleryLists", "Tile_8");  // row 1, column 2: content (680, 410)
+    ASSERT_TRUE(map && tile);
+    ScreenManager::SetGamepadCursorsOverComponent(tile);
+    EXPECT_TRUE(map->centring);
+    for (int i = 0; i < 30; ++i) ScreenManager::Update(0.02f);
+    EXPECT_NEAR(map->GetScrollX(), 680 - 240, 1);
+    EXPECT_NEAR(map->GetScrollY(), 410 - 180, 1);
+}
+
+TEST_F(GalleryListsTest, TheListTouchFieldAndPathFunctionsOfTheScripts) {
+    UICompListbox* levels = Widget<UICompListbox>("Levels");
+    UICompTouchField* map = Widget<UICompTouchField>("Map");
+    ASSERT_TRUE(levels && map);
+    float px, py;
+    Comp("GalleryLists", "Route")->GetAbsolutePosition(&px, &py);
+    char text[512];
+    snprintf(text, sizeof text,
+             "ScrollListboxDown ('Levels')\n"
+             "SetListboxLineTextRight ('Levels', 'last')\n"
+             "SetListboxLineBitmap ('Levels', 'ui/gfx/caret.png')\n"
+             "near = GetPathPointAt ('Route', %g, %g)\n"
+             "far = GetPathPointAt ('Route', %g, %g)\n"
+             "wrong = GetPathPointAt ('Levels', 0, 0)\n"
+             "ClearListbox ('Map')\n",
+             px + 118, py + 3, px + 60, py + 60);
+    ASSERT_TRUE(LuaManager::ExecLuaString(Lua(), text));
+    EXPECT_NEAR(levels->scroll_offset, levels->VisibleLineCount() / 2, 1e-4);
+    EXPECT_STREQ(levels->GetLine(39)->text_right, "last");
+    ASSERT_NE(levels->GetLine(39)->bitmap, nullptr);
+    EXPECT_STREQ(levels->GetLine(39)->bitmap->name, "ui/gfx/caret.png");
+    EXPECT_EQ(LuaNumber("near"), 1);
+    EXPECT_EQ(LuaNumber("far"), -1);
+    EXPECT_EQ(LuaNumber("wrong"), -1);
+    ASSERT_TRUE(LuaManager::ExecLuaString(Lua(), "ClearListbox ('Levels') AddListboxLine ('Levels', '100% sure')"));
+    ASSERT_EQ(levels->LineCount(), 1);
+    EXPECT_STREQ(levels->GetLine(0)->text, "100% sure");
+    // The reference screen is 1280 x 720: position 900 on Y puts 540 at the top of the view.
+    ASSERT_TRUE(LuaManager::ExecLuaString(Lua(),
+                                          "AutoMoveTouchfieldTo ('Map', 'Y', 900, 0)\n"
+                                          "AutoMoveTouchfieldTo ('Map', 'x', 5000, 0)\n"
+                                          "SetProperty ('Map:touchfield.max_zoom_factor', 2)\n"
+                                          "ZoomTouchfieldTo ('Map', 5)\n"
+                                          "SetTouchfieldZoomPos ('Map', 10, 20)\n"
+                                          "SetTouchfieldZoomPos ('Map', 0/0, 1)\n"));
+    EXPECT_EQ(map->GetScrollY(), 540);
+    EXPECT_EQ(map->GetScrollX(), 2000 - 480);
+    EXPECT_FALSE(map->axis_y.animating);
+    EXPECT_EQ(map->target_zoom, 2);
+    EXPECT_EQ(map->zoom_position[0], 10);
+    EXPECT_EQ(map->zoom_position[1], 20);
+    ASSERT_TRUE(LuaManager::ExecLuaString(Lua(), "AutoMoveTouchfieldTo ('Map', 'y', 700, 0.5, false)"));
+    EXPECT_TRUE(map->axis_y.animating);
+    EXPECT_FALSE(map->axis_y.ease_in);
+    EXPECT_TRUE(map->axis_y.ease_out);
+    EXPECT_EQ(map->axis_y.target, 340);
+}
+
+// A drop-down list lies over everything: drawn after the components that follow it.
+class DrawnDropDownList : public UICompDropDownList {
+public:
+    explicit DrawnDropDownList(std::vector<std::string>* order) : order_(order) { name.Set("List"); }
+    void Draw() override { order_->push_back("List"); }
+    std::vector<std::string>* order_;
+};
+
+class DrawnBox : public BoxComp {
+public:
+    explicit DrawnBox(std::vector<std::string>* order) : BoxComp("Box", 0, 0, 50, 30), order_(order) {}
+    void Draw() override { order_->push_back("Box"); }
+    std::vector<std::string>* order_;
+};
+
+TEST_F(InputRoutingTest, DropDownListsAreDrawnLast) {
+    InputScreen* s = Push("Drawn");
+    std::vector<std::string> order;
+    DrawnDropDownList* list = new DrawnDropDownList(&order);
+    list->kind = UICOMP_DROPDOWNLIST;
+    s->ui_set->Add(list);
+    s->ui_set->Add(new DrawnBox(&order));
+    s->DrawComps();
+    EXPECT_EQ(order, (std::vector<std::string>{"Box", "List"}));
+}
+
+TEST_F(InputRoutingTest, ScrollingContainersLockTheCursorsToThePlaceholder) {
+    InputScreen* s = Push("Locks");
+    BoxComp* container = Add(s, "Container", 0, 0, 400, 400);
+    BoxComp* child = Add(s, "Child", 10, 10);
+    child->parent = container;
+    BoxComp* other = Add(s, "Other", 500, 10);
+    ScreenManagerData& m = ScreenManager::Data();
+    UICursor& pointer = m.cursors[0];
+    pointer.active = true;
+    pointer.locked = other;
+    ScreenManager::LockCursorsAway(container);  // nothing of the container is held: nothing happens
+    EXPECT_EQ(pointer.locked, other);
+    pointer.locked = child;
+    pointer.focus = child;
+    ScreenManager::LockCursorsAway(container);
+    ASSERT_NE(m.placeholder, nullptr);
+    EXPECT_EQ(pointer.locked, m.placeholder);
+    EXPECT_EQ(pointer.focus, nullptr);
+    EXPECT_EQ(m.placeholder->kind, UICOMP_UNKNOWN);
+    EXPECT_EQ(ScreenManager::GetCompUnderCursor(), nullptr);
+    pointer.locked = nullptr;
+    ScreenManager::LockCursorsAway(nullptr);  // a touch field's drag: every active cursor
+    EXPECT_EQ(pointer.locked, m.placeholder);
+    // Released on the placeholder: no click reaches a real component.
+    pointer.accept_pressed = false;
+    pointer.press_ready = true;
+    pointer.idle_time = 0;
+    ScreenManager::UpdateCursors(0);
+    EXPECT_EQ(pointer.locked, nullptr);
+    EXPECT_TRUE(s->clicked.empty());
+}
+
+TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibilityAndTheDebugToggleIsCtrlR) {
+    InputScreen* s = Push("At");
+    BoxComp* below = Add(s, "Below", 0, 0, 100, 100);
+    BoxComp* above = Add(s, "Above", 50, 50, 100, 100);
+    above->visible = false;
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 60, 60), above);
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 10, 10), below);
+    EXPECT_EQ(ScreenManager::GetCompAtPosition(s, 300, 300), nullptr);
+    EXPECT_EQ(UIWidget_CompAtPosition(s, 60, 60), above);
+    // The developer toggle of CONTROL+R, which makes touch fields refresh their layout every frame.
+    EXPECT_FALSE(UIWidget_DebugToggle());
+    ScreenManager::Data().window_resize_enabled = true;
+    EXPECT_TRUE(UIWidget_DebugToggle());
+    ScreenManager::Data().window_resize_enabled = false;
 }
 
 }  // namespace

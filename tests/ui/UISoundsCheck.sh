@@ -6,7 +6,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 sh "$root/tools/gen-sounds.sh" --ui "$tmp"
 status=0
-for f in sfx/ui-over.wav sfx/ui-click.wav; do
+for f in sfx/ui-over.wav sfx/ui-click.wav sfx/ambient-loop.wav; do
     if ! cmp -s "$tmp/$f" "$root/data/base/$f"; then
         echo "differs from the generator: data/base/$f" >&2
         status=1

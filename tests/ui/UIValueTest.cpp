@@ -201,20 +201,6 @@ TEST_F(UIValueTest, ComponentNamesResolveInTheOwnersSet) {
     EXPECT_EQ(CountLog("Component ui/test.lua/a is trying to parent itself. Setting null parent instead."), 1);
 }
 
-TEST_F(UIValueTest, EffectsAndModelsLogOnceUntilTheirLibrariesExist) {
-    void* effect = nullptr;
-    UIValueFX fx("emitter.fx", &effect);
-    UIValueModel model("model.model", &effect);
-    ClearLog();
-    fx.FromString("fxs/x.lua");
-    fx.ToString();
-    model.FromString("m");
-    model.ToString();
-    EXPECT_EQ(effect, nullptr);
-    EXPECT_EQ(CountLog("UI effect properties are not available yet"), 1);
-    EXPECT_EQ(CountLog("UI model properties are not available yet"), 1);
-}
-
 TEST_F(UIValueTest, BaseTableListsTheBasePropertiesInOrder) {
     UIComp* c = Make("c");
     const char* names[] = {"type",

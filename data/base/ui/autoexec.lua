@@ -7,6 +7,13 @@ CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
 -- The widget gallery: a menu of buttons and the options of every everyday widget.
 CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
 CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
+CreateScreen ("GalleryLists", "ui/gallery/lists.lua");
+
+-- A panel and a button for the developer UI editor.
+CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
+
+-- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
+CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
@@ -17,3 +24,7 @@ CreateScreen ("KvornMetagame", "ui/stand-in/stand-in.lua");
 CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
 CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
+
+-- The game's first two screens, until their own classes exist: the backdrop and the loading screen.
+CreateScreen ("Background", "ui/background.lua");
+CreateScreen ("Loading", "ui/fw/loading.lua");

@@ -91,6 +91,24 @@ void UICompTouchField::AutoMoveTo(const float* point, float seconds) {
     }
 }
 
+void UICompTouchField::AutoMoveAxis(int axis, float target, float seconds, bool ease_in, bool ease_out) {
+    TouchScrollInertia& a = axis == 1 ? axis_y : axis_x;
+    a.start = a.position;
+    // Not-a-number targets take the minimum.
+    a.target = target >= a.min ? fminf(target, a.max) : a.min;
+    a.ease_in = ease_in, a.ease_out = ease_out;
+    a.animating = true;
+    if (seconds > 0) {
+        a.speed = 1 / seconds;
+        a.progress = 0;
+    } else {
+        a.speed = 1;
+        a.progress = 1;
+        a.Update(0);
+    }
+    SyncScroll();
+}
+
 bool UICompTouchField::IsPointInside(float x, float y) {
     float l = 0, t = 0;
     GetTopLeft(&l, &t);

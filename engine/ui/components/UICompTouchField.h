@@ -35,6 +35,9 @@ public:
     // Starts a centring animation that brings the content shown at the absolute UI point to the
     // centre of the view.
     void AutoMoveTo(const float* point, float seconds);
+    // An eased move of one axis (0 X, 1 Y) from its value to the target, bounded by the axis's
+    // limits, over the seconds; 0 or less jumps there at once.
+    void AutoMoveAxis(int axis, float target, float seconds, bool ease_in, bool ease_out);
     bool IsPointInside(float x, float y);
     bool IsPointInContent(float x, float y);
     void EndDrag();

@@ -15,7 +15,9 @@
 #include "core/Log.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/Fonts.h"
+#include "ui/UIGameHooks.h"
 #include "ui/UISet.h"
+#include "ui/fx/UIFXLibrary.h"
 #include "ui/components/UIComp.h"
 
 namespace {
@@ -65,13 +67,6 @@ float FiniteFloat(const char* property, const char* text, float fallback) {
     }
     return (float)value;
 }
-
-void ReportLaterOnce(std::atomic<bool>* reported, const char* what) {
-    if (!reported->exchange(true)) VQ_Log(1, "%s", what);
-}
-
-std::atomic<bool> g_fx_reported{false};
-std::atomic<bool> g_model_reported{false};
 
 }  // namespace
 
@@ -227,23 +222,24 @@ nString UIValueSound::ToString() {
     return nString(sound && sound->name ? sound->name : "");
 }
 
-void UIValueFX::FromString(const char*) {
-    ReportLaterOnce(&g_fx_reported, "UI effect properties are not available yet: no UI effect library is built.");
+void UIValueFX::FromString(const char* text) {
+    if (!text || !*text) return;
+    *static_cast<UIParticleBurst**>(member) = UIFXLibrary::CacheFX(text);
 }
 
 nString UIValueFX::ToString() {
-    ReportLaterOnce(&g_fx_reported, "UI effect properties are not available yet: no UI effect library is built.");
-    return nString("");
+    UIParticleBurst* burst = *static_cast<UIParticleBurst**>(member);
+    return nString(burst && burst->name ? burst->name : "");
 }
 
-void UIValueModel::FromString(const char*) {
-    ReportLaterOnce(&g_model_reported, "UI model properties are not available yet: no model manager is built.");
+void UIValueModel::FromString(const char* text) {
+    void** slot = static_cast<void**>(member);
+    void* model = text && *text ? VQI_UIModelGet(text) : nullptr;
+    VQI_UIModelRelease(*slot);
+    *slot = model;
 }
 
-nString UIValueModel::ToString() {
-    ReportLaterOnce(&g_model_reported, "UI model properties are not available yet: no model manager is built.");
-    return nString("");
-}
+nString UIValueModel::ToString() { return nString(VQI_UIModelName(*static_cast<void**>(member))); }
 
 void UIValueUIComponent::FromString(const char* text) {
     UIComp** slot = static_cast<UIComp**>(member);

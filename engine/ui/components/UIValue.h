@@ -130,8 +130,8 @@ public:
     nString ToString() override;
 };
 
-// A UI effect of the UI effect library. The library comes later: until then the conversions log
-// once and store and give nothing.
+// A UI effect of the UI effect library: a text names the effect, loaded and cached on first use
+// (UIFXLibrary::CacheFX); an empty text leaves the member as it is.
 class UIValueFX : public UIValue {
 public:
     UIValueFX(const char* name, void** member) : UIValue(name, UIVALUE_FX, member) {}
@@ -139,8 +139,7 @@ public:
     nString ToString() override;
 };
 
-// A shared model. The model manager comes later: until then the conversions log once and store
-// and give nothing.
+// A shared model of the game, through the UI game hooks: one reference held, the old one given back.
 class UIValueModel : public UIValue {
 public:
     UIValueModel(const char* name, void** member) : UIValue(name, UIVALUE_MODEL, member) {}

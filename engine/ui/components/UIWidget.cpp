@@ -16,12 +16,16 @@
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompEditbox.h"
+#include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompImage.h"
 #include "ui/components/UICompListbox.h"
+#include "ui/components/UICompMarker.h"
 #include "ui/components/UICompPanels.h"
 #include "ui/components/UICompPath.h"
 #include "ui/components/UICompScriptable.h"
+#include "ui/components/UICompShaderFilter.h"
 #include "ui/components/UICompSlider.h"
+#include "ui/components/UICompSoundSource.h"
 #include "ui/components/UICompTextbox.h"
 #include "ui/components/UICompTouchField.h"
 #include "ui/components/UICompTouchGrid.h"
@@ -295,6 +299,24 @@ UIComp* UIWidget_Create(int32_t kind) {
             break;
         case UICOMP_TOUCHFIELD:
             c = new UICompTouchField();
+            break;
+        case UICOMP_EMITTER:
+            c = new UICompEmitter();
+            break;
+        case UICOMP_MARKER:
+            c = new UICompMarker();
+            break;
+        case UICOMP_MODEL:
+            c = new UICompModel();
+            break;
+        case UICOMP_LIGHT:
+            c = new UICompLight();
+            break;
+        case UICOMP_SOUNDSOURCE:
+            c = new UICompSoundSource();
+            break;
+        case UICOMP_SHADERFILTER:
+            c = new UICompShaderFilter();
             break;
         default:
             return nullptr;

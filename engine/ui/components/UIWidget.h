@@ -45,7 +45,9 @@ void UIWidget_ReportUnknownSet(const char* class_name, const char* property);
 void UIWidget_ReportUnknownGet(const char* class_name, const char* property);
 
 // A new widget of the kind (aligner, button, checkbox, image, nine-patch, rectangle, ruler,
-// scriptable, slider, text box, touch field, list box, drop-down list, edit box, touch grid, path, warp grid) with its defaults and kind set; null for other kinds.
+// scriptable, slider, text box, touch field, list box, drop-down list, edit box, touch grid, path,
+// warp grid, emitter, marker, model, light, sound source, shader filter) with its defaults and
+// kind set; null for other kinds.
 UIComp* UIWidget_Create(int32_t kind);
 
 // What the widgets ask of the screen framework. A null slot answers the absent case and logs once

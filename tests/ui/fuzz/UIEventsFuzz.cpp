@@ -2,10 +2,13 @@
 // stack update after each: the shipped gallery screens (res:// is the data folder) on the recording
 // renderer, every event type the routing reads (pointer presses and moves with any index, button
 // and position, keys, characters, NaN and huge wheels, quit requests, focus, display changes,
-// social and custom events) and a few input states held (arrows, RETURN, CONTROL, pads). Nothing
-// may crash, and every run starts from the same stack.
+// social and custom events) and a few input states held (arrows, RETURN, CONTROL, the pointer's
+// button, pads). The first byte picks the screen: the menu or the lists screen, whose map may be
+// made zoomable so that two pointers pinch it; pastes and copies go through a fake clipboard
+// holding bytes of the input. Nothing may crash, and every run starts from the same stack.
 #include <math.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,6 +18,7 @@
 #include "core/InputState.h"
 #include "core/Log.h"
 #include "core/Threading.h"
+#include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "graphics/GraphicsStartup.h"
@@ -23,12 +27,29 @@
 #include "ui/AccountManager.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
+#include "ui/UISet.h"
 #include "ui/VirtualControls.h"
+#include "ui/components/UICompTouchField.h"
 
 namespace {
 
 bool g_started = false;
+vqtest::RecordingRenderer* g_renderer = nullptr;
 const char* g_first_screen = nullptr;
+bool g_has_lists = false;
+
+// The clipboard of the run: "Clipboard_SetText" keeps its text, "Clipboard_GetText" gives it back.
+char g_clipboard[64] = "";
+vq_api_t g_table = {};
+
+const char* FakeExtension(const char* name, const char* parameter) {
+    if (name && strcmp(name, "Clipboard_GetText") == 0) return g_clipboard;
+    if (name && strcmp(name, "Clipboard_SetText") == 0) {
+        snprintf(g_clipboard, sizeof g_clipboard, "%s", parameter ? parameter : "");
+        return "";
+    }
+    return nullptr;
+}
 
 void Display(vq_graphics_display_t* display) {
     display->back_buffer_width = 1280;
@@ -46,6 +67,7 @@ void Start() {
     caps.default_shader = [] { return VQR_CreateBuiltinDefaultShader(64, 32); };
     caps.distance_field_shader = [] { return VQR_CreateBuiltinDistanceFieldShader(64, 32); };
     vqtest::RecordingRenderer* renderer = new vqtest::RecordingRenderer(caps);
+    g_renderer = renderer;
     VQG_SetDisplaySource(Display);
     VQG_SetRenderer(renderer);
     VQG_StartShaderTranslator(renderer, false);
@@ -59,10 +81,14 @@ void Start() {
     Screen::PreloadScreens(false);
     ScreenManager::Data().ui_ready = true;
     g_first_screen = Screen::FindScreen("GalleryMenu") ? "GalleryMenu" : "GalleryStack";
+    g_has_lists = Screen::FindScreen("GalleryLists") != nullptr;
+    if (!vq) vq = &g_table;
+    vq->CallExtension = FakeExtension;
 }
 
-// The same stack for every input: the first gallery screen alone, fully entered.
-void ResetStack() {
+// The same stack for every input: one gallery screen alone, fully entered (header bit 0: the lists
+// screen; bit 1: its map zooms between 0.5 and 3, else not at all).
+void ResetStack(uint8_t header) {
     ScreenManagerData& m = ScreenManager::Data();
     ScreenManager::PopAllScreens();
     for (int i = 0; i < 4; ++i) ScreenManager::Update(0.1f);
@@ -71,20 +97,52 @@ void ResetStack() {
     m.selector_allowed = true;
     ScreenManager::ResetCursors();
     VQI_ResetInputState();
-    ScreenManager::PushScreen(Screen::GetScreen(g_first_screen), 0);
+    g_clipboard[0] = 0;
+    g_renderer->ClearCalls();  // the renderer's record of calls would grow with every run
+    bool lists = g_has_lists && (header & 1);
+    Screen* screen = Screen::GetScreen(lists ? "GalleryLists" : g_first_screen);
+    ScreenManager::PushScreen(screen, 0);
+    UIComp* map = lists && screen->ui_set ? screen->ui_set->FindComp("Map") : nullptr;
+    if (map && map->kind == UICOMP_TOUCHFIELD) {
+        UICompTouchField* field = static_cast<UICompTouchField*>(map);
+        field->min_zoom = header & 2 ? 0.5f : 1;
+        field->max_zoom = header & 2 ? 3 : 1;
+    }
     for (int i = 0; i < 4; ++i) ScreenManager::Update(0.1f);
 }
 
-const int kTypes[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16, 36, 43, 63, 99};
-const int kHeld[] = {13, 17, 27, 37, 38, 39, 40, 800, 804, 826, 864, 890};
+// Type 200 is not an engine event: it fills the clipboard with record bytes and presses CONTROL+V
+// (or CONTROL+C with the lowest bit of the index byte set).
+enum { PASTE = 200, KEY_CONTROL = 17, KEY_MOUSE_BUTTON_0 = 510 };
+const int kTypes[] = {1, 2, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16, 36, 43, 63, 99, PASTE};
+const int kHeld[] = {13, 17, 27, 37, 38, 39, 40, 510, 510, 800, 804, 826, 864, 890};
+
+void Paste(const uint8_t* r) {
+    memcpy(g_clipboard, r + 5, 8);
+    g_clipboard[8] = 0;
+    vq_event_t e;
+    memset(&e, 0, sizeof e);
+    e.type = 8;
+    e.small.i = r[4] & 1 ? 'C' : 'V';
+    VQ_SetKeyState(KEY_CONTROL, 1);
+    ScreenManager::HandleEvent(&e);
+    VQ_SetKeyState(KEY_CONTROL, 0);
+}
 
 // One 16-byte record: type, a held input, button or key code, pointer index, x, y, wheel, step.
 void RunRecord(const uint8_t* r) {
     vq_event_t e;
     memset(&e, 0, sizeof e);
     e.type = kTypes[r[0] % (sizeof kTypes / sizeof kTypes[0])];
+    if (e.type == PASTE) {
+        Paste(r);
+        ScreenManager::Update(0.02f);
+        return;
+    }
     int16_t code;
     memcpy(&code, r + 2, sizeof code);
+    // Presses and releases mostly with the first pointer button, which presses the cursors.
+    if ((e.type == 5 || e.type == 6) && (r[1] & 0x40)) code = KEY_MOUSE_BUTTON_0;
     int16_t x, y;
     memcpy(&x, r + 5, sizeof x);
     memcpy(&y, r + 7, sizeof y);
@@ -119,7 +177,8 @@ void RunRecord(const uint8_t* r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!g_started) Start();
-    ResetStack();
-    for (size_t at = 0; at + 16 <= size && at < 16 * 256; at += 16) RunRecord(data + at);
+    if (size == 0) return 0;
+    ResetStack(data[0]);
+    for (size_t at = 1; at + 16 <= size && at < 16 * 256; at += 16) RunRecord(data + at);
     return 0;
 }

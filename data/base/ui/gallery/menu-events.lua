@@ -8,6 +8,8 @@ function OnClick(name)
     Print ("Gallery: clicked " .. name);
     if name == "Options" then
         PushScreen ("GalleryOptions");
+    elseif name == "Effects" then
+        PushScreen ("GalleryEffects");
     elseif name == "Quit" then
         VelqoShutdown ();
     end

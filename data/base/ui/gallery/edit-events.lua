@@ -1,0 +1,8 @@
+-- ui/gallery/edit-events.lua
+
+function OnLoad()
+end
+
+function OnBackAction(source)
+    PopScreen ();
+end

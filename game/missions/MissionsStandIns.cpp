@@ -1,0 +1,34 @@
+#include "missions/MissionsStandIns.h"
+
+#include <atomic>
+
+#include "core/Log.h"
+
+namespace {
+std::atomic<bool> s_analyticsReported{false};
+std::atomic<bool> s_shimmerReported{false};
+std::atomic<bool> s_abilitiesReported{false};
+}  // namespace
+
+namespace Analytics {
+void ReportEvent(const char* name, int32_t value) {
+    if (!s_analyticsReported.exchange(true))
+        VQ_Log(0, "Analytics is not available yet; events such as '%s' are not reported.", name ? name : "");
+}
+}  // namespace Analytics
+
+bool ShaderEffectUI::BeginShimmer(float, const char*) {
+    if (!s_shimmerReported.exchange(true))
+        VQ_Log(0, "ShaderEffectUI is not available yet; earned medals are drawn without their shimmer.");
+    return false;
+}
+
+void ShaderEffectUI::End() {}
+
+namespace AbilityDefinition {
+std::string GetDisplayName(const char* id) {
+    if (!s_abilitiesReported.exchange(true))
+        VQ_Log(0, "Ability definitions are not available yet; abilities are named by their ids.");
+    return id ? id : "";
+}
+}  // namespace AbilityDefinition

@@ -1,0 +1,25 @@
+#pragma once
+// What progression calls in subsystems that come later: analytics (platform services), the UI
+// shimmer effect of world rendering, ability definitions of the player subsystem. Each answers
+// neutrally and says once that it is not available yet.
+#include <cstdint>
+#include <string>
+
+namespace Analytics {
+// An analytics event with its value; not reported anywhere until the platform services arrive.
+void ReportEvent(const char* name, int32_t value);
+}  // namespace Analytics
+
+// The UI shimmer effect that animates earned medals; until world rendering's UI effects arrive the
+// medal is drawn plainly.
+class ShaderEffectUI {
+public:
+    // True when the effect was set up and the caller should draw through it.
+    static bool BeginShimmer(float phase, const char* icon);
+    static void End();
+};
+
+namespace AbilityDefinition {
+// The display name of an ability id; the id itself until ability definitions arrive.
+std::string GetDisplayName(const char* id);
+}  // namespace AbilityDefinition

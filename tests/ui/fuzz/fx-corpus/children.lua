@@ -1,0 +1,17 @@
+PartBurstParm ("num_parts", 3);
+PartBurstParm ("age_to_die", 1, 2);
+PartBurstParm ("speed", 100, 200);
+PartBurstParm ("emitter_fx", "fxs/child.lua");
+PartBurstParm ("emitter_interval", 0.001);
+PartBurstParm ("emitter_type", "TIME");
+PartBurstParm ("pos_offset_func", "Wind");
+PartBurstParm ("pos_offset_func_amplitude", "4");
+PartBurstParm ("emitter_spawn_pos_in_stack", "NEXT");
+PartBurstParm ("fx_emit_inherit_color", 1);
+PartBurstParm ("color_graph", 0, 1, 0, 0);
+PartBurstParm ("color_graph", 1, 0, 0, 1);
+AddFX ();
+PartBurstParm ("num_parts", 2);
+PartBurstParm ("text", "hello");
+PartBurstParm ("font", "fonts/small.mft");
+PartBurstParm ("area_bitmap_edges_angle", "ui/gfx/spark.png", 1.5);
