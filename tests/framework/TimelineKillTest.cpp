@@ -17,28 +17,6 @@
 
 namespace {
 
-struct Runner {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-};
-
-Runner Launch(const std::string& folder) {
-    int fds[2];
-    Runner run;
-    if (pipe(fds) != 0) return run;
-    run.pid = fork();
-    if (run.pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execl(VQ_TIMELINE_RUNNER, VQ_TIMELINE_RUNNER, folder.c_str(), (char*)nullptr);
-        _exit(4);
-    }
-    close(fds[1]);
-    run.out = fdopen(fds[0], "r");
-    return run;
-}
-
 int Kills() {
     const char* text = getenv("VQ_TIMELINE_KILLS");
     int kills = text ? atoi(text) : 50;
@@ -53,7 +31,7 @@ TEST(TimelineKillTest, EachStartResumesAtTheEventItLeftOrReached) {
     std::vector<std::string> previous;  // the events the last run arrived at, in order
     int arrivals = 0;
     for (int k = 0; k < Kills(); ++k) {
-        Runner run = Launch(user);
+        fwtest::ChildRun run = fwtest::LaunchWithOutputPipe(VQ_TIMELINE_RUNNER, user.c_str(), nullptr);
         ASSERT_GT(run.pid, 0);
         char line[256] = {};
         ASSERT_NE(fgets(line, sizeof(line), run.out), nullptr) << "run " << k << " (seed " << seed << ")";
