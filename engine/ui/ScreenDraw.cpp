@@ -84,6 +84,25 @@ void SetDepths(ScreenManagerData& m) {
     VQ_Graphics_SetDepthRange(m.ui_depth_near, depth, m.ui_depth_far);
 }
 
+// The stack's colour target onto the frame, pixel for pixel: white at alpha 1 (whatever colour the
+// last screen's drawing left set), replacing what lies under it (the frame holds nothing of the UI
+// there, and blending would read what the frame never defined), sampled without filtering. On a
+// software device this copy is most of what drawing off-screen costs; blending made it dearer.
+// The caller's colour, blend mode and filter are kept.
+void DrawStackTarget(ScreenManagerData& m) {
+    vq_color_t color = VQ_Graphics_GetColor();
+    int32_t blend = VQ_Graphics_GetBlend(), filter = VQ_Graphics_GetPixelFilter();
+    float one = 1;
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetBlend(VQ_BLEND_REPLACE);
+    VQ_Graphics_SetPixelFilter(1);  // nearest
+    VQ_Graphics_DrawBitmap(m.stack_color_target, &m.ui_offset[0], &m.ui_offset[1]);
+    VQ_Graphics_SetPixelFilter(filter);
+    VQ_Graphics_SetBlend(blend);
+    VQ_Graphics_SetColorWithAlpha(&color);
+}
+
 }  // namespace
 
 const char* ScreenManager::GetDisplayPresetLabel(int width, int height) {
@@ -183,7 +202,7 @@ void ScreenManager::Draw(float dt) {
         SetDepths(m);
         m.ui_offset[0] = saved_offset[0];
         m.ui_offset[1] = saved_offset[1];
-        VQ_Graphics_DrawBitmap(m.stack_color_target, &m.ui_offset[0], &m.ui_offset[1]);
+        DrawStackTarget(m);
         Screen* top = PeekScreen(0);
         if (history && !(top && strcmp(top->name.Get(), "ScreenshotGallery") == 0)) {
             if (m.previous_ui_clock_ms / 50 != m.ui_clock_ms / 50) {
