@@ -5,13 +5,16 @@
 //   manager's colour and depth targets, which a shader filter on the stack asks for, then that
 //   target drawn to the frame) against the same stack drawn straight into the frame (goal <= 1.3x).
 //   Run under xvfb-run: the frames go to a window then (present interval 0), else to the renderer's
-//   own back buffer.
+//   own back buffer. "ratio" is the shipped gallery (its blur filter drawn); "ratio_redirect_only"
+//   the same stack with the filter hidden, so only the detour through the target differs; the
+//   cpu_ counters are the same in processor time of all threads.
 // Both sides of a pair run in alternating rounds and keep their fastest.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 #include <math.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -281,13 +284,27 @@ struct Gallery {
 
 Gallery* g_gallery = nullptr;
 
-// Nanoseconds per frame of one mode: the fastest of three rounds of 20 frames, after three frames
-// that fill the frames in flight.
-double GalleryFrameNanoseconds(Gallery& g, Gallery::Mode mode) {
-    g.SetMode(mode);
-    for (int i = 0; i < 3; ++i) g.Frame();
-    return BestNanoseconds([&] { g.Frame(); }, 3, 20);
+double ProcessCpuNanoseconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
 }
+
+// One mode's cost per frame, each the fastest of three rounds of 20 frames (after three frames that
+// fill the frames in flight): the wall time, and the processor time of all the process's threads
+// (the software device draws on threads of its own), which other processes' load tilts less.
+struct FrameCost {
+    double wall = 1e300, cpu = 1e300;
+    void Measure(Gallery& g, Gallery::Mode mode) {
+        g.SetMode(mode);
+        for (int i = 0; i < 3; ++i) g.Frame();
+        for (int round = 0; round < 3; ++round) {
+            double cpu0 = ProcessCpuNanoseconds();
+            wall = std::min(wall, BestNanoseconds([&] { g.Frame(); }, 1, 20));
+            cpu = std::min(cpu, (ProcessCpuNanoseconds() - cpu0) / 20);
+        }
+    }
+};
 
 void BM_GalleryStackOffScreenRatio(benchmark::State& state) {
     if (!g_gallery) {
@@ -299,22 +316,25 @@ void BM_GalleryStackOffScreenRatio(benchmark::State& state) {
         state.SkipWithError(g.error.c_str());
         return;
     }
-    double shipped = 1e300, redirect = 1e300, on_screen = 1e300;
+    FrameCost shipped, redirect, on_screen;
     for (auto _ : state) {
         for (int round = 0; round < 8; ++round) {
-            on_screen = std::min(on_screen, GalleryFrameNanoseconds(g, Gallery::ON_SCREEN));
-            redirect = std::min(redirect, GalleryFrameNanoseconds(g, Gallery::REDIRECT_ONLY));
-            shipped = std::min(shipped, GalleryFrameNanoseconds(g, Gallery::SHIPPED));
+            on_screen.Measure(g, Gallery::ON_SCREEN);
+            redirect.Measure(g, Gallery::REDIRECT_ONLY);
+            shipped.Measure(g, Gallery::SHIPPED);
         }
     }
     g.SetMode(Gallery::SHIPPED);
     if (!ScreenManager::Data().stack_color_target) state.SkipWithError("the stack was never drawn off-screen");
     state.counters["window"] = g.window ? 1 : 0;
-    state.counters["on_screen_ms"] = on_screen / 1e6;
-    state.counters["off_screen_ms"] = shipped / 1e6;
-    state.counters["redirect_only_ms"] = redirect / 1e6;
-    state.counters["ratio"] = shipped / on_screen;
-    state.counters["ratio_redirect_only"] = redirect / on_screen;
+    state.counters["on_screen_ms"] = on_screen.wall / 1e6;
+    state.counters["off_screen_ms"] = shipped.wall / 1e6;
+    state.counters["ratio"] = shipped.wall / on_screen.wall;
+    state.counters["ratio_redirect_only"] = redirect.wall / on_screen.wall;
+    state.counters["cpu_on_screen_ms"] = on_screen.cpu / 1e6;
+    state.counters["cpu_off_screen_ms"] = shipped.cpu / 1e6;
+    state.counters["cpu_ratio"] = shipped.cpu / on_screen.cpu;
+    state.counters["cpu_ratio_redirect_only"] = redirect.cpu / on_screen.cpu;
 }
 BENCHMARK(BM_GalleryStackOffScreenRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UIWidget.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ const Preset kPresets[] = {
 };
 
 enum { KEY_G = 71 };
-
-vq_bitmap_t* MakeTarget(const char* name, int format, int width, int height) {
-    vq_bitmap_desc_t desc = {};
-    desc.type = VQ_TEXTURE_TYPE_2D;
-    desc.format = format;
-    desc.mip_levels = 1;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.render_target = 1;
-    return VQ_Graphics_CreateBitmap(name, &desc);
-}
 
 bool ScreenshotHistoryOn() {
     return VQ_IsDeveloperModeEnabled() && VQ_HasFeature("SCREENSHOT_HISTORY") &&
@@ -120,7 +109,7 @@ vq_bitmap_t* VQI_TakeScreenshotHistoryBitmap(int width, int height) {
     vq_bitmap_t* bitmap = nullptr;
     if (m.screenshot_history.Count() < UI_SCREENSHOT_HISTORY) {
         nString name = nString::CreateFormatted("screenshot_history_%d", m.screenshot_history.Count());
-        bitmap = MakeTarget(name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
+        bitmap = UIWidget_MakeRenderTarget(name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
         if (!bitmap) return nullptr;
     } else {
         bitmap = m.screenshot_history[0];
@@ -137,8 +126,10 @@ void ScreenManager::Draw(float dt) {
     float saved_offset[2] = {m.ui_offset[0], m.ui_offset[1]};
     if (off_screen) {
         if (!m.stack_color_target) {
-            m.stack_color_target = MakeTarget("SMAN_RT_COLOR", VQ_TEXTURE_FORMAT_RGBA8, m.ui_width, m.ui_height);
-            m.stack_depth_target = MakeTarget("SMAN_RT_DEPTH", VQ_TEXTURE_FORMAT_D32_FLOAT, m.ui_width, m.ui_height);
+            m.stack_color_target =
+                UIWidget_MakeRenderTarget("SMAN_RT_COLOR", VQ_TEXTURE_FORMAT_RGBA8, m.ui_width, m.ui_height);
+            m.stack_depth_target =
+                UIWidget_MakeRenderTarget("SMAN_RT_DEPTH", VQ_TEXTURE_FORMAT_D32_FLOAT, m.ui_width, m.ui_height);
         } else {
             VQ_Graphics_ResizeBitmap(m.stack_color_target, m.ui_width, m.ui_height);
             if (m.stack_depth_target) VQ_Graphics_ResizeBitmap(m.stack_depth_target, m.ui_width, m.ui_height);
@@ -271,8 +262,8 @@ void ScreenManager::TakeScreenshot(int width, int height) {
     }
     nString color_name = nString::CreateFormatted("SCREENSHOT_%dx%d", width, height);
     nString depth_name = nString::CreateFormatted("SCREENSHOT_DEPTH_%dx%d", width, height);
-    vq_bitmap_t* color = MakeTarget(color_name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
-    vq_bitmap_t* depth = MakeTarget(depth_name.Get(), VQ_TEXTURE_FORMAT_D32_FLOAT, width, height);
+    vq_bitmap_t* color = UIWidget_MakeRenderTarget(color_name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
+    vq_bitmap_t* depth = UIWidget_MakeRenderTarget(depth_name.Get(), VQ_TEXTURE_FORMAT_D32_FLOAT, width, height);
     if (!color) {
         VQ_Log(1, "Unable to save screenshot: no %dx%d render target.", width, height);
         if (depth) VQ_Graphics_ReleaseBitmap(depth);
