@@ -324,7 +324,15 @@ void BM_GalleryStackOffScreenRatio(benchmark::State& state) {
             shipped.Measure(g, Gallery::SHIPPED);
         }
     }
-    g.SetMode(Gallery::SHIPPED);
+    // Draws of one frame of each side: the same stack reaches the device.
+    for (Gallery::Mode mode : {Gallery::ON_SCREEN, Gallery::SHIPPED}) {
+        g.SetMode(mode);
+        g.Frame();
+        uint32_t before = g.renderer->GetStatistics().draws;
+        g.Frame();
+        state.counters[mode == Gallery::ON_SCREEN ? "draws_on_screen" : "draws_off_screen"] =
+            g.renderer->GetStatistics().draws - before;
+    }
     if (!ScreenManager::Data().stack_color_target) state.SkipWithError("the stack was never drawn off-screen");
     state.counters["window"] = g.window ? 1 : 0;
     state.counters["on_screen_ms"] = on_screen.wall / 1e6;
