@@ -191,6 +191,9 @@ void GalleryDisplay(vq_graphics_display_t* display) {
     display->back_buffer_height = kUIHeight;
 }
 
+// The gallery's res:// folder of copies, removed when the program ends.
+std::string g_gallery_folder;
+
 struct Gallery {
     std::unique_ptr<vqtest::SdlTestWindow> window;
     RendererImplementationVulkan* renderer = nullptr;
@@ -208,6 +211,8 @@ struct Gallery {
         std::string base = std::string(VQ_SOURCE_DIR) + "/data/base/";
         std::string copy = "cp -r '" + base + "ui' '" + base + "fonts' '" + base + "fxs' '" + base + "sfx' '" + base +
                            "core' '" + folder + "/'";
+        g_gallery_folder = folder;
+        atexit([] { (void)!system(("rm -rf '" + g_gallery_folder + "'").c_str()); });
         if (system(copy.c_str()) != 0) return Fail("the gallery's data could not be copied");
         VQFileSystem::Initialize(folder);
         VQ_FileSystem_AddSearchPath("res://", 0);
