@@ -14,6 +14,7 @@
 #include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/ProfileManager.h"
@@ -263,7 +264,7 @@ void NewsFetcherStart(int width, int height) {
 
 void TimelineRegisterLuaFunctions() {
     if (Recorded("Timeline::RegisterLuaFunctions")) return;
-    Absent("Timeline::RegisterLuaFunctions");
+    Timeline::RegisterLuaFunctions();
 }
 
 void TimelineSetActiveTimeline(const char* name) {
@@ -281,9 +282,14 @@ void ScreenManagerPopAllScreens() {
     ScreenManager::PopAllScreens();
 }
 
+bool TimelineWaitForLoader() {
+    if (Recorded("GameTimeline_Shutdown")) return true;
+    return GameTimeline_Shutdown();
+}
+
 void TimelineUnload() {
     if (Recorded("Timeline::Unload")) return;
-    Absent("Timeline::Unload");
+    Timeline::Unload();
 }
 
 void LuaManagerShutdown() {
@@ -369,7 +375,7 @@ void ShowAccountPrompts(vq_font_t* font) {
 
 void InstallTimelineProcessor() {
     if (Recorded("Timeline::SetProcessor CindervaleTimelineProcessor")) return;
-    Absent("Timeline::SetProcessor");
+    GameTimeline_Install();
 }
 
 void RegisterGameScreens() {

@@ -18,6 +18,11 @@ CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 -- The question the window's close button and the main menu's back action ask.
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
+-- Stand-ins of the timeline's screens until their own screens exist.
+CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
+CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
+
 -- The backdrop under the loading screen and the menus, until its own class exists.
 CreateScreen ("Background", "ui/background.lua");
 
