@@ -59,10 +59,12 @@ if not active or int(active[0]) <= 0:
     sys.exit("time_active is %s" % active)
 PY
     if [ -z "$features" ]; then
-        # Intro's centre: the button group's centre (640, 417.6) less half its stack (144 / 2) plus
-        # half a button (32), at the group's scale; the backdrop in the top-left corner.
-        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 640 380 200 120 40 2 "Intro's centre" || status=1
-        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 4 4 24 40 56 2 "the corner" || status=1
+        # Intro's centre: the button group's centre (640, 418) less half its stack (144 / 2) plus
+        # half a button (32), at the group's scale 1.037 (the drift moves it up to 13 pixels; the
+        # label sits on the centre, so the most frequent colour around it counts); the backdrop in
+        # the bottom-left corner (the frame-rate overlay holds the top-left one).
+        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 640 376 200 120 40 2 "Intro's centre" 20 || status=1
+        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 4 715 24 40 56 2 "the corner" || status=1
     fi
 done
 exit $status

@@ -27,7 +27,7 @@ SetProperty ("aligner.layout", "STACK");
 SetProperty ("aligner.area_width", 320);
 SetProperty ("aligner.automatic_area_height", 1);
 SetProperty ("aligner.min_padding", 16);
-SetProperty ("position", 0.5, 0.5);
+SetProperty ("position", 0, 0);
 
 CreateComp ("Button", "Intro");
 SetProperty ("parent", "Buttons");
