@@ -292,6 +292,8 @@ void MirefallowCore::ShutdownGame() {
     GroundDecalNodePool::Free();
     ActorAI::DeleteAll();
     ActorType::DeleteAll();
+    // After the types, which point at them.
+    PhysicsMaterial::DeleteAll();
     StageObjectPools::Free();
     SquirrelManager::DestroyVM(s_core.game_vm);
     s_core.game_vm = nullptr;
