@@ -82,7 +82,8 @@ int Stage::GetInitCount() { return s_initCount; }
 void Stage::ResetInitCount() { s_initCount = 0; }
 
 Stage::Stage()
-    : cells(nullptr),
+    : particles(2560, 256, 64),
+      cells(nullptr),
       width(0),
       height(0),
       cell_size(60),
