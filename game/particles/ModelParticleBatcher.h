@@ -13,9 +13,9 @@ struct vq_index_buffer_t;
 class ModelParticleBatcher {
 public:
     // A chunk's buffers hold at most this many vertices: indices are 16-bit offsets.
-    static const int kMaximumChunkVertices = 65536;
-    static const int kChunkVertices = 1024;
-    static const int kChunkIndices = 1792;
+    static constexpr int kMaximumChunkVertices = 65536;
+    static constexpr int kChunkVertices = 1024;
+    static constexpr int kChunkIndices = 1792;
 
     struct Chunk {
         uint8_t locked;

@@ -4,12 +4,12 @@
 // own (partly loaded) effect instead of loading again without end.
 #include "particles/ParticleEffectLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "core/EngineFlags.h"
-#include "core/FilePrintf.h"
-#include "filesystem/FileSystemService.h"
+#include "filesystem/VirtualPath.h"
 #include "particles/ParticleEffectComponent.h"
 
 const char* const kParticleHelpFilePath = "res://base/effects/help.txt";
@@ -134,10 +134,14 @@ nString ParticleEffectComponent::BuildHelpText() const {
 
 void ParticleEffectComponent::WriteHelpFile() const {
     if (!VQ_IsDeveloperModeEnabled()) return;
-    // "w" writes to the side and replaces the file when closed.
-    vq_file_t* file = VQ_FileSystem_OpenFile(kParticleHelpFilePath, "w");
+    // res:// is read-only to the game; in developer mode the data folder itself is the target,
+    // written whole to the side and renamed over the old file.
+    nString path = ConvertPathToNativePath(PATH_RES, kParticleHelpFilePath);
+    nString temporary = nString::CreateFormatted("%s.tmp", path.Get());
+    FILE* file = fopen(temporary.Get(), "wb");
     if (!file) return;
     nString text = BuildHelpText();
-    FilePrintf(file, "%s", text.Get());
-    VQFileSystem::CloseFileChecked(file);
+    bool written = fwrite(text.Get(), 1, (size_t)text.Length(), file) == (size_t)text.Length();
+    written = fclose(file) == 0 && written;
+    if (!written || rename(temporary.Get(), path.Get()) != 0) remove(temporary.Get());
 }

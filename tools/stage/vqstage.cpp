@@ -274,6 +274,7 @@ int main(int argc, char** argv) {
     StageObjectPools::Init();
     World_ConnectRenderSettings();
     ShaderEffectManager::Init();
+    ParticleEffectLibrary::Init();
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand
