@@ -11,6 +11,7 @@
 #include "core/EngineFlags.h"
 #include "filesystem/VirtualPath.h"
 #include "particles/ParticleEffectComponent.h"
+#include "particles/ParticleFloatingTexts.h"
 
 const char* const kParticleHelpFilePath = "res://base/effects/help.txt";
 
@@ -48,6 +49,7 @@ const ParticleSubsystem* Particles_GetSubsystemOperations(ParticleEffect* (*getE
 
 void Particles_InstallSubsystem() {
     if (World_GetParticleSubsystem()) return;
+    Particles_InstallFloatingTexts();
     World_SetParticleSubsystem(Particles_GetSubsystemOperations(LookUp, NameOf, Spawn));
 }
 

@@ -6,6 +6,7 @@
 #include "particles/ParticleDraw.h"
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleEffectLibrary.h"
+#include "particles/ParticleFloatingTexts.h"
 #include "particles/ParticlePool.h"
 
 namespace {
@@ -194,6 +195,7 @@ void DrawPool(ParticlePool* pool, int pass) {
 void OpUpdate(ParticleSystem* s, float seconds) {
     Particles_RefreshDrawContext();
     UpdateContext context = {Stage::Get(), seconds};
+    if (context.stage && s == &context.stage->particles) Particles_SpawnFloatingTexts(s);
     UpdatePool(s->bitmap_pool, context);
     UpdatePool(s->model_pool, context);
     UpdatePool(s->text_pool, context);
