@@ -1,4 +1,6 @@
 // Effect parameters read from and written to text.
+#include <stdlib.h>
+
 #include <clocale>
 #include <fstream>
 #include <sstream>
@@ -94,12 +96,18 @@ TEST_F(ParticleEffectParameterTest, ModelListsSkipEmptyParts) {
 TEST_F(ParticleEffectParameterTest, NumbersIgnoreTheLocale) {
     const char* saved = setlocale(LC_NUMERIC, nullptr);
     std::string previous = saved ? saved : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma locale installed";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // Not installed: compiled from the system's locale sources into the test's folder.
+        std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (system(command.c_str()) == 0) setenv("LOCPATH", folder.c_str(), 1);
+        if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma locale";
+    }
+    ASSERT_EQ(*localeconv()->decimal_point, ',');
     EXPECT_TRUE(component.move_speed->Parse("0.5"));
     EXPECT_FLOAT_EQ(component.move_speed->min, 0.5f);
     EXPECT_EQ(Format("move_speed"), "0.5");
     setlocale(LC_NUMERIC, previous.c_str());
+    unsetenv("LOCPATH");
 }
 
 TEST_F(ParticleEffectParameterTest, HelpTextColumns) {

@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
+    ParticleEffectLibrary::Init();
     PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
     GroundTileType::LoadAll();
@@ -274,7 +275,6 @@ int main(int argc, char** argv) {
     StageObjectPools::Init();
     World_ConnectRenderSettings();
     ShaderEffectManager::Init();
-    ParticleEffectLibrary::Init();
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand
