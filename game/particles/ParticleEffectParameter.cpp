@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
+
 #include "audio/vq_sound.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
@@ -76,7 +78,16 @@ int SplitParameterText(const char* text, char separator, nArray<nString>* parts)
     return parts->Count();
 }
 
-float ParameterToFloat(const char* text) { return text ? (float)strtod_l(text, nullptr, CLocale()) : 0.0f; }
+float ParameterToFloat(const char* text) {
+    if (!text) return 0.0f;
+    double value = strtod_l(text, nullptr, CLocale());
+    // Past float's range counts as infinite.
+    if (!std::isfinite((float)value)) {
+        VQ_Log(1, "Effect parameter number '%s' is not finite; 0 is used.", text);
+        return 0.0f;
+    }
+    return (float)value;
+}
 
 int32_t ParameterToInt(const char* text) {
     if (!text) return 0;
