@@ -43,8 +43,9 @@ void Particles_AddBitmapQuad(int batch, vq_bitmap_t* bitmap, const ParticleQuadC
 }
 
 ModelParticleBatcher* Particles_GetStageBatcher() {
-    static ModelParticleBatcher s_batcher;
-    return &s_batcher;
+    // Its buffers belong to the graphics service, which is gone at static destruction.
+    static ModelParticleBatcher* s_batcher = new ModelParticleBatcher();
+    return s_batcher;
 }
 
 void Particles_AddModelToBatcher(ModelInstance* instance, int32_t blendMode) {

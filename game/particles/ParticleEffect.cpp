@@ -12,8 +12,16 @@ namespace {
 
 const char* const kLevelNames[3] = {"DEFAULT", "MEDIUM", "LOW"};
 
-std::mutex s_systemsLock;
-nArray<ParticleSystem*> s_systems;
+// Systems may outlive static destruction (a stage destroyed at exit): never destroyed.
+std::mutex& SystemsLock() {
+    static std::mutex* s_lock = new std::mutex();
+    return *s_lock;
+}
+
+nArray<ParticleSystem*>& Systems() {
+    static nArray<ParticleSystem*>* s_systems = new nArray<ParticleSystem*>();
+    return *s_systems;
+}
 
 void DeleteList(ParticleComponentList* list) {
     if (!list) return;
@@ -38,18 +46,19 @@ int32_t ParticleDetailLevelFromName(const char* name) {
 }
 
 void Particles_RegisterSystem(ParticleSystem* system) {
-    std::lock_guard<std::mutex> guard(s_systemsLock);
-    s_systems.Add(system);
+    std::lock_guard<std::mutex> guard(SystemsLock());
+    Systems().Add(system);
 }
 
 void Particles_UnregisterSystem(ParticleSystem* system) {
-    std::lock_guard<std::mutex> guard(s_systemsLock);
-    s_systems.Remove(system);
+    std::lock_guard<std::mutex> guard(SystemsLock());
+    Systems().Remove(system);
 }
 
 void Particles_ClearAllSystems() {
-    std::lock_guard<std::mutex> guard(s_systemsLock);
-    for (int i = 0; i < s_systems.Count(); ++i) s_systems[i]->Clear();
+    std::lock_guard<std::mutex> guard(SystemsLock());
+    nArray<ParticleSystem*>& systems = Systems();
+    for (int i = 0; i < systems.Count(); ++i) systems[i]->Clear();
 }
 
 ParticleEffect::ParticleEffect(const char* effectName) : name(effectName) { lists[0] = lists[1] = lists[2] = nullptr; }

@@ -400,8 +400,9 @@ void ParticleEffectComponent::EstimateParticleCounts(int32_t counts[4], const fl
     if (add < n) add = n;
     int cls = class_->value;
     if (cls >= 0 && cls < 4) {
+        // Pools are made from the estimate: it is bounded like the follow-ups' additions.
         int64_t sum = (int64_t)counts[cls] + add;
-        counts[cls] = sum > 2147483647 ? 2147483647 : sum < -2147483647 ? -2147483647 : (int32_t)sum;
+        counts[cls] = sum > 2048 ? 2048 : sum < 0 ? 0 : (int32_t)sum;
     }
     if (depth + 1 >= kEstimateDepth) return;
     const ParticleEffectParameterParticleEffect* followUps[] = {effect_on_collision, effect_on_death};

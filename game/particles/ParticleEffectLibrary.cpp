@@ -18,13 +18,14 @@ const char* const kParticleHelpFilePath = "res://base/effects/help.txt";
 namespace {
 
 std::recursive_mutex& CacheLock() {
-    static std::recursive_mutex s_lock;
-    return s_lock;
+    static std::recursive_mutex* s_lock = new std::recursive_mutex();
+    return *s_lock;
 }
 
+// Effects live for the whole run (callers keep their pointers): the cache is never destroyed.
 nArray<ParticleEffect*>& Cache() {
-    static nArray<ParticleEffect*> s_effects;
-    return s_effects;
+    static nArray<ParticleEffect*>* s_effects = new nArray<ParticleEffect*>();
+    return *s_effects;
 }
 
 ParticleEffect* FindCached(const char* name) {

@@ -21,6 +21,8 @@
 namespace {
 
 const int kLongestPart = 512;
+// The most entries a resource list takes.
+const int kLongestList = 256;
 
 locale_t CLocale() {
     static locale_t s_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
@@ -293,6 +295,11 @@ bool ParticleEffectParameterList<T>::Parse(const char* text) {
     is_set = true;
     nArray<nString> parts;
     int n = SplitParameterText(text, ';', &parts);
+    // Every entry is a resource load: a list is bounded like any count read from a file.
+    if (n > kLongestList) {
+        VQ_Log(1, "Parameter '%s' lists %d entries; the first %d are used.", name, n, kLongestList);
+        n = kLongestList;
+    }
     for (int i = 0; i < n; ++i) {
         if (parts[i].IsEmpty() && SkipsEmptyParts()) continue;
         items.Add(Load(parts[i].Get()));

@@ -43,7 +43,8 @@ void SeedVisualLocked(uint32_t seed) {
     s_visual.seeded = true;
     // glibc discards the first 310 outputs.
     for (int i = 0; i < 310; ++i) {
-        s_visual.table[s_visual.front] += s_visual.table[s_visual.rear];
+        s_visual.table[s_visual.front] =
+            (int32_t)((uint32_t)s_visual.table[s_visual.front] + (uint32_t)s_visual.table[s_visual.rear]);
         s_visual.front = (s_visual.front + 1) % 31;
         s_visual.rear = (s_visual.rear + 1) % 31;
     }

@@ -7,6 +7,8 @@
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleEffectComponent.h"
 #include "particles/ParticleEffectLibrary.h"
+#include "particles/ParticlePool.h"
+#include "stage/StageObject.h"
 
 namespace {
 
@@ -103,6 +105,29 @@ TEST_F(ParticleEffectLibraryTest, RepeatedLevelReplacesTheEarlierList) {
     effect.LoadFromDatabase(&database);
     ASSERT_TRUE(effect.lists[0]);
     EXPECT_EQ(effect.lists[0]->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class ParticleEmitterTest : public ParticleFixture {};
+
+TEST_F(ParticleEmitterTest, EmitterSizesItsPoolsAndEmitsIntoThem) {
+    Write("effects/emitter-sparks.xml",
+          EffectXml("<array id=\"DEFAULT\"><node bitmaps=\"a.png\" number_of_particles=\"5;10\" age_to_die=\"0.5;0.8\" "
+                    "/></array>\n"));
+    const float at[3] = {120, 120, -40};
+    StageParticleEmitter* emitter = stage->CreateParticleEmitter(at);
+    ASSERT_TRUE(emitter);
+    emitter->SetEmitInterval(0.25f);
+    emitter->SetEffect("effects/emitter-sparks.xml");
+    ASSERT_TRUE(emitter->particles.bitmap_pool);
+    EXPECT_EQ(emitter->particles.bitmap_pool->capacity, 40) << "10 x (0.8 / 0.25 + 1) truncated";
+    EXPECT_EQ(emitter->particles.model_pool, nullptr);
+    emitter->Update(0.3f);
+    EXPECT_GE(emitter->particles.GetParticleCount(), 5);
+    EXPECT_GT(emitter->visual_radius, 1.0f);
 }
 
 }  // namespace

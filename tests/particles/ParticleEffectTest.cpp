@@ -134,19 +134,19 @@ TEST_F(ParticleEffectTest, Estimates) {
 
 TEST_F(ParticleEffectTest, DetailLevelsAndBadFiles) {
     LogCapture log;
-    Write("effects/bad-high.xml",
+    Write("effects/bad-levels.xml",
           EffectXml("<array id=\"HIGH\"><node /></array>\n<array id=\"DEFAULT\"><node number_of_particles=\"2\" "
                     "bitmaps=\"a.png\" colour=\"red\" /></array>\n<array id=\"LOW\"><node number_of_particles=\"1\" "
                     "bitmaps=\"a.png\" blend_mode=\"NULL\" /></array>\n"));
-    ParticleEffect* effect = ParticleEffectLibrary::GetEffect("effects/bad-high.xml");
-    EXPECT_TRUE(log.Has("Effect file file 'effects/bad-high.xml': invalid detail level 'HIGH'."));
+    ParticleEffect* effect = ParticleEffectLibrary::GetEffect("effects/bad-levels.xml");
+    EXPECT_TRUE(log.Has("Effect file file 'effects/bad-levels.xml': invalid detail level 'HIGH'."));
     ParticleEffectComponent names;
-    std::string unknown = std::string("Unknown parameter 'colour' in effect 'effects/bad-high.xml'. Parameter can be "
+    std::string unknown = std::string("Unknown parameter 'colour' in effect 'effects/bad-levels.xml'. Parameter can be "
                                       "one of the following: '") +
                           names.GetParameterNames().Get() + "'.";
     EXPECT_TRUE(log.Has(unknown));
     EXPECT_EQ(names.parameters.Count(), 48);
-    EXPECT_TRUE(log.Has("Particle Effect 'effects/bad-high.xml' has blend_mode NULL!"));
+    EXPECT_TRUE(log.Has("Particle Effect 'effects/bad-levels.xml' has blend_mode NULL!"));
     ASSERT_TRUE(effect->lists[PARTICLE_DETAIL_LOW]);
     EXPECT_EQ((*effect->lists[PARTICLE_DETAIL_LOW])[0]->blend_mode->value, 2);
     struct {

@@ -247,3 +247,20 @@ TEST_F(ParticleSystemTest, OpaqueNormalModelParticleDrawsNothingInPassOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VisualRandomTest, RunsTheGameplayAlgorithmOnItsOwnState) {
+    // The same sequence as glibc's rand() from the same seed, while rand() itself is not moved.
+    srand(42);
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) expected.push_back(rand());
+    srand(9);
+    int next = rand();
+    srand(9);
+    World_SeedVisualRandom(42);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(World_VisualRandom(), expected[i]) << i;
+    EXPECT_EQ(rand(), next);
+}
+
+}  // namespace

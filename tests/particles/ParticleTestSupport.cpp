@@ -23,7 +23,8 @@ RecordedGraphics g_recorded;
 
 namespace {
 
-std::vector<vq_bitmap_t*> g_bitmaps;
+// Cached effects keep the bitmaps for the whole run: never freed, never destroyed.
+std::vector<vq_bitmap_t*>& g_bitmaps = *new std::vector<vq_bitmap_t*>();
 vq_graphics_api_t g_graphics;
 vq_api_t g_api;
 vq_api_t* g_savedApi = nullptr;
