@@ -51,9 +51,9 @@ void Fill(ParticleSystem* system) {
     srand(7);
     system->Clear();
     for (int i = 0; i < kParticles; ++i) {
-        BitmapParticle* p = system->SpawnBitmapParticle(1e9f, Bitmap(), Random(0, 1000), Random(0, 1000),
-                                                        Random(-300, -10), Random(-200, 200), Random(-200, 200),
-                                                        Random(-400, 0));
+        BitmapParticle* p =
+            system->SpawnBitmapParticle(1e9f, Bitmap(), Random(0, 1000), Random(0, 1000), Random(-300, -10),
+                                        Random(-200, 200), Random(-200, 200), Random(-400, 0));
         p->dampening = 0.9f;
         p->bounce = 0.9f;
         p->flags |= PARTICLE_COLLIDE_TO_GROUND_PLANE;

@@ -15,7 +15,7 @@ int Max(int a, int b) { return a > b ? a : b; }
 bool LockChunk(ModelParticleBatcher::Chunk* chunk) {
     if (chunk->locked) return true;
     vq_graphics_api_t* g = G();
-    if (!g || !g->LockVertexBuffer || !g->LockIndexBuffer) return false;
+    if (!g || !g->LockVertexBuffer || !g->LockIndexBuffer || !g->UnlockVertexBuffer) return false;
     if (!g->LockVertexBuffer(chunk->vertex_buffer) || !chunk->vertex_buffer->mapped) return false;
     if (!g->LockIndexBuffer(chunk->index_buffer) || !chunk->index_buffer->mapped) {
         g->UnlockVertexBuffer(chunk->vertex_buffer);
@@ -30,7 +30,7 @@ bool LockChunk(ModelParticleBatcher::Chunk* chunk) {
 void UnlockChunk(ModelParticleBatcher::Chunk* chunk) {
     if (!chunk->locked) return;
     vq_graphics_api_t* g = G();
-    if (g) {
+    if (g && g->UnlockVertexBuffer && g->UnlockIndexBuffer) {
         g->UnlockVertexBuffer(chunk->vertex_buffer);
         g->UnlockIndexBuffer(chunk->index_buffer);
     }
@@ -42,10 +42,8 @@ void UnlockChunk(ModelParticleBatcher::Chunk* chunk) {
 void FreeChunk(ModelParticleBatcher::Chunk* chunk) {
     UnlockChunk(chunk);
     vq_graphics_api_t* g = G();
-    if (g) {
-        if (chunk->vertex_buffer) g->FreeVertexBuffer(chunk->vertex_buffer);
-        if (chunk->index_buffer) g->FreeIndexBuffer(chunk->index_buffer);
-    }
+    if (g && chunk->vertex_buffer && g->FreeVertexBuffer) g->FreeVertexBuffer(chunk->vertex_buffer);
+    if (g && chunk->index_buffer && g->FreeIndexBuffer) g->FreeIndexBuffer(chunk->index_buffer);
     delete chunk;
 }
 
@@ -129,12 +127,13 @@ void ModelParticleBatcher::AddModel(ModelInstance* instance, int32_t blendMode) 
 void ModelParticleBatcher::Draw(int pass) {
     if (pass != 0 && pass != 1) return;
     vq_graphics_api_t* g = G();
-    if (!g) return;
+    if (!g || !g->SetBlend || !g->SetTexture || !g->DrawVertexBufferCount) return;
     for (int b = 0; b < batches.Count(); ++b) {
         Batch* batch = batches[b];
         bool transparent = batch->material && batch->material->transparent;
         if (transparent != (pass == 1)) continue;
-        vq_bitmap_t* texture = batch->material ? batch->material->textures[ModelSurfaceMaterial::SLOT_DIFFUSE_MAP].bitmap : nullptr;
+        vq_bitmap_t* texture =
+            batch->material ? batch->material->textures[ModelSurfaceMaterial::SLOT_DIFFUSE_MAP].bitmap : nullptr;
         if (!texture) continue;
         g->SetBlend(batch->blend_mode);
         g->SetTexture(0, texture);

@@ -23,6 +23,23 @@ enum { kStateInt1 = 1, kStateBool2 = 2, kStateBool4 = 4 };
 
 vq_graphics_api_t* G() { return vq && vq->graphics ? vq->graphics : nullptr; }
 
+// The render states of a kind's pass; a table without the setters (tools, tests) sets nothing.
+void SetStates(int32_t integer1, int bool2, int bool4) {
+    vq_graphics_api_t* g = G();
+    if (!g || !g->SetRenderStateInt || !g->SetRenderStateBool) return;
+    g->SetRenderStateInt(kStateInt1, integer1);
+    g->SetRenderStateBool(kStateBool2, bool2);
+    g->SetRenderStateBool(kStateBool4, bool4);
+}
+
+// The graphics table when it can draw bitmaps one by one, else null.
+vq_graphics_api_t* DrawingG() {
+    vq_graphics_api_t* g = G();
+    return g && g->SetBlend && g->SetDepth && g->SetColor && g->SetAlpha && g->DrawBitmapQuad && g->DrawBitmapRS
+               ? g
+               : nullptr;
+}
+
 void Normalise(float v[3]) {
     float len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len > 0.0f) {
@@ -113,8 +130,8 @@ void Particle::LeaveGroundMark() {
     Stage* stage = Stage::Get();
     if (!decal_bitmap || !stage) return;
     float rgba[4] = {colour[0], colour[1], colour[2], colour[3] * opacity};
-    GroundDecalNode* node = stage->AddGroundDecal(decal_bitmap, position[0], position[1], rgba, rotation[2],
-                                                  CurrentSize());
+    GroundDecalNode* node =
+        stage->AddGroundDecal(decal_bitmap, position[0], position[1], rgba, rotation[2], CurrentSize());
     if (node) node->blend_mode = blend_mode;
 }
 
@@ -169,11 +186,7 @@ float BitmapParticle::GetRadius() const {
 
 void BitmapParticle::BeginDraw(int pass) {
     (void)pass;
-    vq_graphics_api_t* g = G();
-    if (!g) return;
-    g->SetRenderStateInt(kStateInt1, 0);
-    g->SetRenderStateBool(kStateBool2, 1);
-    g->SetRenderStateBool(kStateBool4, 0);
+    SetStates(0, 1, 0);
 }
 
 void BitmapParticle::ComputeQuad() {
@@ -261,7 +274,7 @@ void BitmapParticle::Draw(int pass) {
         Particles_AddBitmapQuad(ParticleBatchIndexForHeight(position[2]), bitmap, corners, blend_mode);
         return;
     }
-    vq_graphics_api_t* g = G();
+    vq_graphics_api_t* g = DrawingG();
     if (!g) return;
     float rgb[3] = {colour[0], colour[1], colour[2]};
     if ((flags & PARTICLE_IS_LIT) && Stage::Get()) {
@@ -289,13 +302,7 @@ float ModelParticle::GetRadius() const {
     return size * EvaluateFloatCurve(size_curve, ClampedT()) * instance.sphere_radius;
 }
 
-void ModelParticle::BeginDraw(int pass) {
-    vq_graphics_api_t* g = G();
-    if (!g) return;
-    g->SetRenderStateInt(kStateInt1, 2);
-    g->SetRenderStateBool(kStateBool2, 1);
-    g->SetRenderStateBool(kStateBool4, pass == 0 ? 1 : 0);
-}
+void ModelParticle::BeginDraw(int pass) { SetStates(2, 1, pass == 0 ? 1 : 0); }
 
 void ModelParticle::SetModel(Model* model) {
     Particles_SetInstanceLit(&instance, (flags & PARTICLE_IS_LIT) != 0);
@@ -328,7 +335,7 @@ void ModelParticle::Draw(int pass) {
     if (pass == 1 && !model->HasTransparentSurface() && !additive) return;
     if (pass == 0 && additive && !context.use_model_batchers) return;
     vq_graphics_api_t* g = G();
-    if (g) g->SetBlend(blend_mode);
+    if (g && g->SetBlend) g->SetBlend(blend_mode);
     float alpha = EvaluateFloatCurve(alpha_curve, ClampedT()) * opacity;
     float m[16];
     ComputeTransform(m);
@@ -355,20 +362,17 @@ float TextParticle::GetRadius() const {
 }
 
 void TextParticle::BeginDraw(int pass) {
-    vq_graphics_api_t* g = G();
-    if (!g) return;
-    g->SetRenderStateInt(kStateInt1, 0);
-    g->SetRenderStateBool(kStateBool2, 1);
-    g->SetRenderStateBool(kStateBool4, 0);
     (void)pass;
+    SetStates(0, 1, 0);
+    vq_graphics_api_t* g = G();
     int32_t align = VQ_ALIGN_CENTER;
-    if (g->SetTextAlign) g->SetTextAlign(&align);
+    if (g && g->SetTextAlign) g->SetTextAlign(&align);
 }
 
 void TextParticle::Draw(int pass) {
     (void)pass;
-    vq_graphics_api_t* g = G();
-    if (!g || !font) return;
+    vq_graphics_api_t* g = DrawingG();
+    if (!g || !font || !g->SetTextTransform || !g->DrawText) return;
     float alpha = colour[3] * opacity;
     float rgb[3] = {colour[0], colour[1], colour[2]};
     if ((flags & PARTICLE_IS_LIT) && Stage::Get()) {

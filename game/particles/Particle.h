@@ -13,7 +13,12 @@ class ParticleSystem;
 struct vq_bitmap_t;
 struct vq_font_t;
 
-enum ParticleClass { PARTICLE_CLASS_UNKNOWN = 0, PARTICLE_CLASS_BITMAP = 1, PARTICLE_CLASS_MODEL = 2, PARTICLE_CLASS_TEXT = 3 };
+enum ParticleClass {
+    PARTICLE_CLASS_UNKNOWN = 0,
+    PARTICLE_CLASS_BITMAP = 1,
+    PARTICLE_CLASS_MODEL = 2,
+    PARTICLE_CLASS_TEXT = 3
+};
 
 enum ParticleFlags : uint32_t {
     PARTICLE_IS_LIT = 0x1,

@@ -35,7 +35,7 @@ void Particles_AddBitmapQuad(int batch, vq_bitmap_t* bitmap, const ParticleQuadC
     if (!s_sinkReported.exchange(true))
         VQ_Log(0, "Stage bitmap batches are not available yet: particle quads are drawn one by one.");
     vq_graphics_api_t* g = vq && vq->graphics ? vq->graphics : nullptr;
-    if (!g || !g->DrawBitmapQuad) return;
+    if (!g || !g->DrawBitmapQuad || !g->SetBlend) return;
     vq_vertex_t vertices[4];
     memcpy(vertices, corners, sizeof(vertices));
     g->SetBlend(layer);

@@ -193,8 +193,8 @@ void ParticleEffect::AnglesToQuaternion(const float a[3], float q[4]) {
     q[3] = c0 * c1 * s2 + s0 * s1 * c2;
 }
 
-void ParticleEffect::SpawnAt(ParticleSystem* system, const float position[3], const float angles[3],
-                             const float* delay, void* owner, bool playSound) {
+void ParticleEffect::SpawnAt(ParticleSystem* system, const float position[3], const float angles[3], const float* delay,
+                             void* owner, bool playSound) {
     ParticleEffectSpawnParameters record;
     record.particle_system = system;
     for (int i = 0; i < 3; ++i) record.position[i] = position[i];

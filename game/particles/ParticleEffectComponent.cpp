@@ -71,8 +71,8 @@ void ParticleEffectComponent::CreateClassParameters() {
         "(For BitmapParticles) If line_length is greater than zero, particle is drawn as line segment parallel to "
         "velocity vector.",
         "<float> or <float;float>", 1, PARAMETER_FLOAT_RANGE, false));
-    models = Add(new ParticleEffectParameterModels("models", "(For ModelParticles) Particle 3D models.",
-                                                   "filename;...", 2, PARAMETER_MODELS, true));
+    models = Add(new ParticleEffectParameterModels("models", "(For ModelParticles) Particle 3D models.", "filename;...",
+                                                   2, PARAMETER_MODELS, true));
     font = Add(new ParticleEffectParameterFonts("font", "(For TextParticles) Particle text font.", "filename;...", 3,
                                                 PARAMETER_FONTS, true));
     text = Add(new ParticleEffectParameterStrings("text", "(For TextParticles) Particle text.", "string;...", 3,
@@ -108,21 +108,21 @@ void ParticleEffectComponent::CreateCommonParameters() {
         return p;
     };
     auto effect = [&](const char* n, const char* d) {
-        return Add(
-            new ParticleEffectParameterParticleEffect(n, d, "filename", 0, PARAMETER_PARTICLE_EFFECT, false));
+        return Add(new ParticleEffectParameterParticleEffect(n, d, "filename", 0, PARAMETER_PARTICLE_EFFECT, false));
     };
 
     class_ = Add(new ParticleEffectParameterEnum("class", "Particle class.", "UNKNOWN,BITMAP,MODEL,TEXT", 0, true));
     class_->value = PARTICLE_CLASS_BITMAP;
     CreateClassParameters();
-    number_of_particles = Add(new ParticleEffectParameterIntegerRange(
-        "number_of_particles", "Number of particles to spawn.", "<int> or <int;int>", 0, PARAMETER_INTEGER_RANGE, true));
+    number_of_particles =
+        Add(new ParticleEffectParameterIntegerRange("number_of_particles", "Number of particles to spawn.",
+                                                    "<int> or <int;int>", 0, PARAMETER_INTEGER_RANGE, true));
     number_of_particles->min = number_of_particles->max = 1;
     initial_age = range("initial_age", "Particle initial age. Negative aged particles aren't drawn.", true, 0, 0);
     age_to_die = range("age_to_die", "Particle age to die.", true, 0.5f, 0.8f);
     immortal = flag("immortal", "Particle does not die of old age. Be |#ff1111|VERY|#ffffff| careful with this!");
-    time = range("time", "Particle spawn time. This value is subtracted from the initial age of the particle.", true,
-                 0, 0);
+    time = range("time", "Particle spawn time. This value is subtracted from the initial age of the particle.", true, 0,
+                 0);
     blend_mode = Add(new ParticleEffectParameterEnum(
         "blend_mode", "Bitmap blend mode.",
         "NULL,NORMAL,ADDITIVE,REPLACE,SUBTRACTIVE,MULTIPLY,MULTIPLY_2X,MULTIPLY_ADD,MIX_ADD", 0, true));
@@ -159,28 +159,27 @@ void ParticleEffectComponent::CreateCommonParameters() {
                                     "Particle coefficient of restitution determines how much the particle bounces "
                                     "when it hits surface. 0 = no bounce, 1 = maximum bounce.",
                                     true, 0.5f, 0.5f);
-    gravity_multiplier = range("gravity_multiplier",
-                               "The higher the gravity multiplier, the more gravity affects this particle.", true,
-                               1.0f, 1.0f);
+    gravity_multiplier =
+        range("gravity_multiplier", "The higher the gravity multiplier, the more gravity affects this particle.", true,
+              1.0f, 1.0f);
     alpha_curve = curve("alpha_curve", "Alpha curve over time.");
     scale_curve = curve("scale_curve", "Scale curve over time.");
-    color_curve = Add(new ParticleEffectParameterVector3Curve("color_curve", "Color curve over time.",
-                                                              "time,x,y,z;time,x,y,z;...", 0, PARAMETER_VECTOR3_CURVE,
-                                                              false));
+    color_curve = Add(new ParticleEffectParameterVector3Curve(
+        "color_curve", "Color curve over time.", "time,x,y,z;time,x,y,z;...", 0, PARAMETER_VECTOR3_CURVE, false));
     alpha_multiplier = range("alpha_multiplier", "Alpha multiplier.", true, 1.0f, 1.0f);
     scale_multiplier = range("scale_multiplier", "Scale multiplier.", true, 1.0f, 1.0f);
     velocity_based_rotation =
         flag("velocity_based_rotation",
              "Particle initial rotation angle is set based on velocity. Other rotations still affect.");
-    rotation_angles = Add(new ParticleEffectParameterVector3Range("rotation_angles", "Rotation around x, y, and z axis.",
-                                                                  "float,float,float;float,float,float", 0,
-                                                                  PARAMETER_VECTOR3_RANGE, true));
+    rotation_angles = Add(new ParticleEffectParameterVector3Range(
+        "rotation_angles", "Rotation around x, y, and z axis.", "float,float,float;float,float,float", 0,
+        PARAMETER_VECTOR3_RANGE, true));
     angular_velocity = Add(new ParticleEffectParameterVector3Range(
         "angular_velocity", "Angular velocity for rotations around x, y, and z axis.",
         "float,float,float;float,float,float", 0, PARAMETER_VECTOR3_RANGE, true));
-    randomize_angular_velocity_sign = flag(
-        "randomize_angular_velocity_sign",
-        "Randomizes angular velocity sign by multiplying angular velocity of 50% of particles -1.");
+    randomize_angular_velocity_sign =
+        flag("randomize_angular_velocity_sign",
+             "Randomizes angular velocity sign by multiplying angular velocity of 50% of particles -1.");
     sounds = Add(new ParticleEffectParameterSounds("sounds", "Sound to be played when effect is spawned.",
                                                    "filename;...", 0, PARAMETER_SOUNDS, false));
     effect_on_death = effect("effect_on_death", "Effect to be spawned on particle death.");
@@ -390,12 +389,13 @@ Particle* ParticleEffectComponent::SpawnParticle(const ParticleEffectSpawnParame
 void ParticleEffectComponent::EstimateParticleCounts(int32_t counts[4], const float* interval, int depth) const {
     // An interval of zero or less counts as one emission.
     float step = interval ? *interval : 0.0f;
-    int32_t n = number_of_particles->max > number_of_particles->min ? number_of_particles->max
-                                                                     : number_of_particles->min;
+    int32_t n =
+        number_of_particles->max > number_of_particles->min ? number_of_particles->max : number_of_particles->min;
     float life = (age_to_die->min > age_to_die->max ? age_to_die->min : age_to_die->max) -
                  (initial_age->min < initial_age->max ? initial_age->min : initial_age->max);
-    int64_t k = step > 0.0f ? (int64_t)(life / step + 1.0f) : 1;
-    if (k > 2048) k = 2048;
+    // Counts past a pool's bound mean nothing: k is bounded before it becomes an integer.
+    double emissions = step > 0.0f ? (double)life / (double)step + 1.0 : 1.0;
+    int64_t k = emissions >= 2048.0 ? 2048 : emissions >= 1.0 ? (int64_t)emissions : 1;
     int64_t add = (int64_t)n * k;
     if (add < n) add = n;
     int cls = class_->value;

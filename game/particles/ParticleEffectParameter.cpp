@@ -176,7 +176,8 @@ bool ParticleEffectParameterIntegerRange::Parse(const char* text) {
 }
 
 nString ParticleEffectParameterIntegerRange::Format() const {
-    return min == max ? nString::CreateFormatted("%d", (int)min) : nString::CreateFormatted("%d;%d", (int)min, (int)max);
+    return min == max ? nString::CreateFormatted("%d", (int)min)
+                      : nString::CreateFormatted("%d;%d", (int)min, (int)max);
 }
 
 bool ParticleEffectParameterFloatRange::Parse(const char* text) {
@@ -204,8 +205,7 @@ nString ParticleEffectParameterFloatRange::Format() const {
 }
 
 ParticleEffectParameterEnum::ParticleEffectParameterEnum(const char* name, const char* description,
-                                                         const char* valueNames, int32_t particleClass,
-                                                         bool alwaysSet)
+                                                         const char* valueNames, int32_t particleClass, bool alwaysSet)
     : ParticleEffectParameter(name, description, valueNames, particleClass, PARAMETER_ENUM, alwaysSet),
       value_names(valueNames),
       number_of_names(CountChar(valueNames, ',') + 1) {}

@@ -38,8 +38,8 @@ void Particles_SpawnFloatingTexts(ParticleSystem* system) {
     if (!s_font && vq && vq->graphics && vq->graphics->LoadFont) s_font = vq->graphics->LoadFont(kFloatingTextFont);
     for (int i = 0; i < s_pendingCount; ++i) {
         const FloatingText& r = s_pending[i];
-        TextParticle* p = system->SpawnTextParticle(r.life, s_font, r.text, r.position[0], r.position[1],
-                                                    r.position[2], r.velocity[0], r.velocity[1], r.velocity[2]);
+        TextParticle* p = system->SpawnTextParticle(r.life, s_font, r.text, r.position[0], r.position[1], r.position[2],
+                                                    r.velocity[0], r.velocity[1], r.velocity[2]);
         if (!p) continue;
         for (int c = 0; c < 4; ++c) p->colour[c] = r.colour[c];
         p->size = r.scale;

@@ -59,7 +59,9 @@ void Bounce(Particle* p) {
     for (int i = 0; i < 3; ++i) p->angular_velocity[i] *= b;
 }
 
-float LastKeyValue(const FloatCurve* curve) { return curve && curve->Count() > 0 ? (*curve)[curve->Count() - 1].value : 0.0f; }
+float LastKeyValue(const FloatCurve* curve) {
+    return curve && curve->Count() > 0 ? (*curve)[curve->Count() - 1].value : 0.0f;
+}
 
 void UpdateTrail(Particle* p, float speed2) {
     if (p->trail_interval > 0.0f && p->age - p->last_trail_time >= p->trail_interval) {

@@ -30,9 +30,8 @@ TEST_F(ParticleEffectLibraryTest, OnePointerAndOneReadPerName) {
 }
 
 TEST_F(ParticleEffectLibraryTest, ReloadKeepsPointersAndClearsLiveParticles) {
-    Write("effects/reload.xml",
-          EffectXml("<array id=\"DEFAULT\"><node bitmaps=\"a.png\" number_of_particles=\"2\" "
-                    "alpha_curve=\"0,1;1,0.5\" age_to_die=\"5\" /></array>\n"));
+    Write("effects/reload.xml", EffectXml("<array id=\"DEFAULT\"><node bitmaps=\"a.png\" number_of_particles=\"2\" "
+                                          "alpha_curve=\"0,1;1,0.5\" age_to_die=\"5\" /></array>\n"));
     ParticleEffect* effect = ParticleEffectLibrary::GetEffect("effects/reload.xml");
     ParticleSystem system(8, 0, 0);
     const float at[3] = {0, 0, -50};

@@ -15,8 +15,8 @@ namespace {
 class ParticleEffectTest : public ParticleFixture {
 protected:
     ParticleEffectSpawnParameters Record(ParticleSystem* system, float turn = 0.0f) {
-        ParticleEffectSpawnParameters r = {system, {10, 10, -50}, {cosf(turn / 2), 0, 0, sinf(turn / 2)},
-                                           1.0f, 1.0f, nullptr, true, 0.0f};
+        ParticleEffectSpawnParameters r = {
+            system, {10, 10, -50}, {cosf(turn / 2), 0, 0, sinf(turn / 2)}, 1.0f, 1.0f, nullptr, true, 0.0f};
         return r;
     }
 };
@@ -141,8 +141,9 @@ TEST_F(ParticleEffectTest, DetailLevelsAndBadFiles) {
     ParticleEffect* effect = ParticleEffectLibrary::GetEffect("effects/bad-levels.xml");
     EXPECT_TRUE(log.Has("Effect file file 'effects/bad-levels.xml': invalid detail level 'HIGH'."));
     ParticleEffectComponent names;
-    std::string unknown = std::string("Unknown parameter 'colour' in effect 'effects/bad-levels.xml'. Parameter can be "
-                                      "one of the following: '") +
+    std::string unknown = std::string(
+                              "Unknown parameter 'colour' in effect 'effects/bad-levels.xml'. Parameter can be "
+                              "one of the following: '") +
                           names.GetParameterNames().Get() + "'.";
     EXPECT_TRUE(log.Has(unknown));
     EXPECT_EQ(names.parameters.Count(), 48);

@@ -135,8 +135,7 @@ TEST_F(ParticleSystemTest, CurvesEvaluateByKeys) {
     } cases[] = {{&single, 0.0f, 7}, {&single, 0.3f, 0}, {&single, 0.7f, 7}, {&single, 1.0f, 7},
                  {&late, 0.1f, 0},   {&late, 0.0f, 3},   {&late, 0.6f, 4},   {nullptr, 0.5f, 0}};
     // One key past t: 0 before its time (the search finds no key), its value from it on.
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(EvaluateFloatCurve(c.curve, c.t), c.expected) << "t " << c.t;
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(EvaluateFloatCurve(c.curve, c.t), c.expected) << "t " << c.t;
     const FloatCurve* flash = GetDefaultCurve(DEFAULT_CURVE_FLASH);
     const FloatCurve* grow = GetDefaultCurve(DEFAULT_CURVE_GROW);
     EXPECT_FLOAT_EQ(EvaluateFloatCurve(flash, 0.05f), 0.5f);

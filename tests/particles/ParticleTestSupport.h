@@ -21,9 +21,9 @@ struct DrawnQuad {
 };
 
 struct RecordedGraphics {
-    std::vector<std::string> loaded;    // bitmap names in load order
-    std::vector<std::string> released;  // bitmaps given back
-    std::vector<DrawnQuad> quads;       // DrawBitmapQuad and DrawBitmapRS
+    std::vector<std::string> loaded;      // bitmap names in load order
+    std::vector<std::string> released;    // bitmaps given back
+    std::vector<DrawnQuad> quads;         // DrawBitmapQuad and DrawBitmapRS
     std::vector<uint32_t> indexed_draws;  // index counts of DrawVertexBufferCount
     int vertex_buffers_created = 0;
     std::vector<uint32_t> vertex_buffer_sizes;
@@ -43,6 +43,6 @@ protected:
     // A loaded fake bitmap.
     vq_bitmap_t* Bitmap(const char* name);
     Stage* stage = nullptr;
-    std::string root;     // the searched folder
-    std::string folder;   // the temporary folder (res:// is folder + "/res")
+    std::string root;    // the searched folder
+    std::string folder;  // the temporary folder (res:// is folder + "/res")
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -22,7 +23,8 @@ namespace particle_fuzz {
 
 inline vq_bitmap_t* LoadBitmap(const char* name, int32_t) {
     // One bitmap per name is enough: the names are what Format writes back.
-    static std::vector<vq_bitmap_t*> s_bitmaps;
+    // Never destroyed: effects cached for the whole run keep them.
+    static std::vector<vq_bitmap_t*>& s_bitmaps = *new std::vector<vq_bitmap_t*>();
     for (vq_bitmap_t* b : s_bitmaps)
         if (strcmp(b->name, name ? name : "") == 0) return b;
     if (s_bitmaps.size() > 4096) return s_bitmaps[0];
