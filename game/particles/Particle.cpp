@@ -73,9 +73,11 @@ void SetCorner(ParticleQuadCorner* c, const float p[3], uint32_t colour, float u
     c->v = v;
 }
 
+// A colour channel as a byte, saturating (NaN reads 0).
 uint32_t Channel(float value) {
-    int v = (int)(value * 255.0f);
-    return (uint32_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+    float v = value * 255.0f;
+    if (!(v > 0.0f)) return 0;
+    return v >= 255.0f ? 255u : (uint32_t)v;
 }
 
 }  // namespace

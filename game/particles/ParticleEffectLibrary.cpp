@@ -12,6 +12,7 @@
 #include "filesystem/VirtualPath.h"
 #include "particles/ParticleEffectComponent.h"
 #include "particles/ParticleFloatingTexts.h"
+#include "particles/ParticleStageDraw.h"
 
 const char* const kParticleHelpFilePath = "res://base/effects/help.txt";
 
@@ -51,6 +52,7 @@ const ParticleSubsystem* Particles_GetSubsystemOperations(ParticleEffect* (*getE
 void Particles_InstallSubsystem() {
     if (World_GetParticleSubsystem()) return;
     Particles_InstallFloatingTexts();
+    Particles_InstallStageBatches();
     World_SetParticleSubsystem(Particles_GetSubsystemOperations(LookUp, NameOf, Spawn));
 }
 

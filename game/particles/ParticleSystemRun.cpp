@@ -7,6 +7,7 @@
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleEffectLibrary.h"
 #include "particles/ParticleFloatingTexts.h"
+#include "particles/ParticleStageDraw.h"
 #include "particles/ParticlePool.h"
 
 namespace {
@@ -340,5 +341,6 @@ const ParticleSubsystem* Particles_GetSubsystemOperations(ParticleEffect* (*getE
     s_ops.spawn = spawn;
     s_ops.get_effect = getEffect;
     s_ops.effect_name = effectName;
+    s_ops.draw_stage = Particles_DrawStage;
     return &s_ops;
 }

@@ -12,6 +12,7 @@ class BitmapParticle;
 class ModelParticle;
 class TextParticle;
 class Model;
+class Stage;
 struct ParticlePool;
 struct vq_bitmap_t;
 struct vq_font_t;
@@ -101,6 +102,9 @@ struct ParticleSubsystem {
     void (*spawn)(ParticleEffect* effect, const ParticleEffectSpawnParameters* record);
     ParticleEffect* (*get_effect)(const char* name);
     const char* (*effect_name)(const ParticleEffect* effect);
+    // The stage's particle passes: the main system, the emitters in view, the model particle
+    // batches and the particle bitmap batches (StageWorldRenderer::DrawParticles).
+    void (*draw_stage)(Stage* stage);
 };
 void World_SetParticleSubsystem(const ParticleSubsystem* subsystem);
 const ParticleSubsystem* World_GetParticleSubsystem();

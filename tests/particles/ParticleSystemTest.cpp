@@ -6,7 +6,10 @@
 #include "particles/ParticleCurves.h"
 #include "particles/ParticleDraw.h"
 #include "particles/ParticlePool.h"
+#include "particles/ParticleStageDraw.h"
 #include "render/Model.h"
+#include "render/StageRenderLists.h"
+#include "stage/StageDraw.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -18,6 +21,7 @@ BitmapParticle* SpawnStill(ParticleSystem& system, vq_bitmap_t* bitmap, float z 
 }
 
 TEST_F(ParticleSystemTest, AbsentPoolsSpawnNothingAndCountNothing) {
+    EngineSettings::SetBool("use_model_batchers", false);  // drawn one by one
     ParticleSystem system(0, 4, 4);
     system.SetPoolSizes(0, 4, 4);
     EXPECT_EQ(system.bitmap_pool, nullptr);
@@ -58,6 +62,7 @@ TEST_F(ParticleSystemTest, NullResourcesSpawnNothing) {
 }
 
 TEST_F(ParticleSystemTest, NegativeAgeIsNeitherMovedNorDrawn) {
+    EngineSettings::SetBool("use_model_batchers", false);  // drawn one by one
     ParticleSystem system(4, 0, 0);
     BitmapParticle* p = system.SpawnBitmapParticle(1.0f, Bitmap("a.png"), 30, 30, -50, 100, 0, 0);
     ASSERT_TRUE(p);
@@ -86,6 +91,7 @@ TEST_F(ParticleSystemTest, SlowParticleStopsButKeepsRotating) {
 }
 
 TEST_F(ParticleSystemTest, SpawningOffRefusesButLiveParticlesGoOn) {
+    EngineSettings::SetBool("use_model_batchers", false);  // drawn one by one
     ParticleSystem system(4, 0, 0);
     BitmapParticle* p = system.SpawnBitmapParticle(10.0f, Bitmap("a.png"), 30, 30, -50, 100, 0, 0);
     ASSERT_TRUE(p);
@@ -205,8 +211,20 @@ TEST_F(ParticleSystemTest, QuadsGoToTheirHeightBatch) {
     vq_bitmap_t* bitmap = Bitmap("a.png");
     for (float z : {-111.0f, -110.0f, -10.0f}) system.SpawnBitmapParticle(1.0f, bitmap, 30, 30, z, 0, 0, 0);
     system.Draw(1);
-    Particles_SetQuadSink(nullptr);
+    Particles_InstallStageBatches();
     EXPECT_EQ(s_batches, (std::vector<int>{0, 1, 2})) << "newest first";
+}
+
+TEST_F(ParticleSystemTest, StageParticlePassesFillAndFlushTheHeightBatches) {
+    EngineSettings::SetBool("use_model_batchers", true);
+    vq_bitmap_t* bitmap = Bitmap("a.png");
+    for (float z : {-111.0f, -50.0f, 0.0f}) stage->particles.SpawnBitmapParticle(1.0f, bitmap, 30, 30, z, 0, 0, 0);
+    StageWorldRenderer renderer;
+    renderer.DrawParticles(stage);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(stage->bitmap_batches[Stage::BITMAP_BATCH_PARTICLES_LOW + k].GetQuadCount(), 1) << k;
+    EXPECT_EQ(g_recorded.quads.size(), 3u) << "flushed";
+    EXPECT_EQ(g_recorded.quads[0].blend, 1) << "the particles' blend mode is the quads' layer";
 }
 
 TEST_F(ParticleSystemTest, FlatQuadCornersAndStretchedZeroVelocity) {

@@ -104,6 +104,9 @@ void Nothing2(int32_t, int32_t) {}
 void NothingF(const float*) {}
 void NothingC(const float*, const float*, const float*) {}
 void NothingT(int32_t, vq_bitmap_t*) {}
+void NoShader(vq_shader_t*) {}
+void NoTextTransform(const float*, const float*, const float*) {}
+void NoTextAlign(const int32_t*) {}
 
 }  // namespace
 
@@ -157,6 +160,9 @@ void ParticleFixture::SetUp() {
     g_graphics.SetAlpha = NothingF;
     g_graphics.SetColor = NothingC;
     g_graphics.SetTexture = NothingT;
+    g_graphics.SetShader = NoShader;
+    g_graphics.SetTextTransform = NoTextTransform;
+    g_graphics.SetTextAlign = NoTextAlign;
     g_savedApi = vq;
     if (!vq) {
         memset(&g_api, 0, sizeof g_api);
