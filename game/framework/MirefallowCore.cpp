@@ -30,6 +30,7 @@
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
 #include "render/UIRenderHooks.h"
+#include "particles/ParticleEffectLibrary.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
@@ -234,6 +235,7 @@ void MirefallowCore::InitGame() {
     Render_ConnectUIHooks();
     s_core.task_queue.Init();
     if (IsShutdownRequested()) return;
+    Particles_SetDeveloperMessageHandler(MirefallowCore::ShowDeveloperMessage);
     ParticleEffectLibrary::Init();
     PhysicsMaterial::LoadAll();
     if (IsShutdownRequested()) return;

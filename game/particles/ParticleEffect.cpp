@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "particles/ParticleEffectComponent.h"
+#include "particles/ParticleEffectLibrary.h"
 
 namespace {
 
@@ -29,13 +30,18 @@ void DeleteList(ParticleComponentList* list) {
     delete list;
 }
 
+ParticleDeveloperMessageHandler s_developerMessage = nullptr;
+
 void ShowNullBlendMessage(const char* path) {
-    // The developer message of the game; its on-screen list belongs to the framework, the log
-    // line is what remains here.
-    VQ_Log(1, "Particle Effect '%s' has blend_mode NULL!", path);
+    if (s_developerMessage)
+        s_developerMessage("Particle Effect '%s' has blend_mode NULL!", path);
+    else
+        VQ_Log(1, "Particle Effect '%s' has blend_mode NULL!", path);
 }
 
 }  // namespace
+
+void Particles_SetDeveloperMessageHandler(ParticleDeveloperMessageHandler handler) { s_developerMessage = handler; }
 
 const char* ParticleDetailLevelName(int32_t level) { return level >= 0 && level < 3 ? kLevelNames[level] : ""; }
 

@@ -8,6 +8,10 @@
 
 // The particle operations installed into the world (ParticleEffectLibrary::Init does it too).
 void Particles_InstallSubsystem();
+// Where the effect files' developer messages go (the game's on-screen message list); without one
+// they are logged as warnings.
+typedef void (*ParticleDeveloperMessageHandler)(const char* fmt, ...);
+void Particles_SetDeveloperMessageHandler(ParticleDeveloperMessageHandler handler);
 // Effects in the cache (tests).
 int32_t Particles_GetEffectCount();
 // Where the help file goes.

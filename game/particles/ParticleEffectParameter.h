@@ -136,7 +136,6 @@ template <class T>
 class ParticleEffectParameterList : public ParticleEffectParameter {
 public:
     using ParticleEffectParameter::ParticleEffectParameter;
-    ~ParticleEffectParameterList() override { ReleaseItems(); }
     bool Parse(const char* text) override;
     nString Format() const override;
     nArray<T> items;
@@ -153,6 +152,8 @@ protected:
 class ParticleEffectParameterBitmaps : public ParticleEffectParameterList<vq_bitmap_t*> {
 public:
     using ParticleEffectParameterList::ParticleEffectParameterList;
+    // Here, not in the list's destructor: the release goes through this class's Unload.
+    ~ParticleEffectParameterBitmaps() override { ReleaseItems(); }
 
 protected:
     vq_bitmap_t* Load(const char* part) const override;
@@ -163,6 +164,8 @@ protected:
 class ParticleEffectParameterSounds : public ParticleEffectParameterList<vq_sound_t*> {
 public:
     using ParticleEffectParameterList::ParticleEffectParameterList;
+    // Here, not in the list's destructor: the release goes through this class's Unload.
+    ~ParticleEffectParameterSounds() override { ReleaseItems(); }
 
 protected:
     vq_sound_t* Load(const char* part) const override;
@@ -173,6 +176,8 @@ protected:
 class ParticleEffectParameterFonts : public ParticleEffectParameterList<vq_font_t*> {
 public:
     using ParticleEffectParameterList::ParticleEffectParameterList;
+    // Here, not in the list's destructor: the release goes through this class's Unload.
+    ~ParticleEffectParameterFonts() override { ReleaseItems(); }
 
 protected:
     vq_font_t* Load(const char* part) const override;
@@ -183,6 +188,8 @@ protected:
 class ParticleEffectParameterModels : public ParticleEffectParameterList<Model*> {
 public:
     using ParticleEffectParameterList::ParticleEffectParameterList;
+    // Here, not in the list's destructor: the release goes through this class's Unload.
+    ~ParticleEffectParameterModels() override { ReleaseItems(); }
 
 protected:
     Model* Load(const char* part) const override;

@@ -1,4 +1,5 @@
 // The effect cache: one pointer and one read per name, reloads in place, cycles and threads.
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,33 @@ TEST_F(ParticleEmitterTest, EmitterSizesItsPoolsAndEmitsIntoThem) {
     emitter->Update(0.3f);
     EXPECT_GE(emitter->particles.GetParticleCount(), 5);
     EXPECT_GT(emitter->visual_radius, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class ShippedEffectsTest : public ParticleFixture {};
+
+TEST_F(ShippedEffectsTest, EveryShippedEffectLoadsWithoutReportsAndSpawns) {
+    namespace fs = std::filesystem;
+    fs::copy(std::string(VQ_SOURCE_DIR) + "/data/base/effects", root + "/effects", fs::copy_options::recursive);
+    LogCapture log;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(root + "/effects")) {
+        if (entry.path().extension() != ".xml") continue;
+        ++files;
+        std::string name = "effects/" + entry.path().filename().string();
+        ParticleEffect* effect = ParticleEffectLibrary::GetEffect(name.c_str());
+        ASSERT_TRUE(effect->lists[0]) << name;
+        ParticleSystem system(64, 8, 8);
+        const float at[3] = {30, 30, -50};
+        ParticleEffectLibrary::SpawnEffect(effect, &system, at, at, nullptr, nullptr, false);
+        EXPECT_GT(system.GetParticleCount(), 0) << name;
+    }
+    EXPECT_EQ(files, 15);
+    EXPECT_EQ(log.Count("WARNING"), 0) << log.All();
+    EXPECT_EQ(log.Count("ERROR"), 0) << log.All();
 }
 
 }  // namespace

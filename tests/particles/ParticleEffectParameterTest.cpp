@@ -91,6 +91,11 @@ TEST_F(ParticleEffectParameterTest, EnumsAndLists) {
     // Parsing again gives the earlier references back.
     EXPECT_TRUE(component.bitmaps->Parse("c.png"));
     EXPECT_EQ(g_recorded.released, (std::vector<std::string>{"a.png", "b.png", ""}));
+    // A destroyed component gives its references back too.
+    ParticleEffectComponent* other = new ParticleEffectComponent();
+    other->decal_bitmaps->Parse("d.png");
+    delete other;
+    EXPECT_EQ(std::count(g_recorded.released.begin(), g_recorded.released.end(), "d.png"), 1);
 }
 
 TEST_F(ParticleEffectParameterTest, ModelListsSkipEmptyParts) {
