@@ -13,6 +13,7 @@
 #include "core/vq_api.h"
 #include "framework/AnalyticsBridge.h"
 #include "framework/FeatureManager.h"
+#include "framework/ProbeStageVerbs.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
@@ -117,6 +118,7 @@ extern "C" vq_program_t* GetProgramDescription(void) {
 
 extern "C" void RegisterProgramProbeVerbs(void) {
     World_RegisterModelProbeVerbs();
+    Framework_RegisterStageProbeVerbs();
     ProgramCalls::RegisterProgressionProbeVerbs();
 }
 
