@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "core/Log.h"
+#include "particles/ModelParticleBatcher.h"
+#include "particles/ParticleDraw.h"
 #include "particles/ParticleEffectComponent.h"
 #include "particles/ParticleEffectLibrary.h"
 
@@ -62,6 +64,8 @@ void Particles_UnregisterSystem(ParticleSystem* system) {
 }
 
 void Particles_ClearAllSystems() {
+    // Batches name materials of models the deleted components may have held.
+    Particles_GetStageBatcher()->Clear();
     std::lock_guard<std::mutex> guard(SystemsLock());
     nArray<ParticleSystem*>& systems = Systems();
     for (int i = 0; i < systems.Count(); ++i) systems[i]->Clear();

@@ -99,6 +99,7 @@ void ParticleEffectLibrary::SpawnEffect(ParticleEffect* effect, ParticleSystem* 
 
 void ParticleEffectLibrary::ReloadAll() {
     std::lock_guard<std::recursive_mutex> guard(CacheLock());
+    Particles_ClearAllSystems();
     nArray<ParticleEffect*>& cache = Cache();
     for (int i = 0; i < cache.Count(); ++i) cache[i]->Reload();
 }

@@ -31,6 +31,11 @@ void DrawSystem(ParticleSystem* system) {
 
 void Particles_InstallStageBatches() { Particles_SetQuadSink(QueueQuad); }
 
+void Particles_OnStageFreed(Stage* stage) {
+    (void)stage;
+    Particles_GetStageBatcher()->Clear();
+}
+
 void Particles_DrawStage(Stage* stage) {
     if (!stage) return;
     ModelParticleBatcher* batcher = Particles_GetStageBatcher();

@@ -6,3 +6,5 @@
 // Bitmap particle quads go to the stage's particle bitmap batches from now on.
 void Particles_InstallStageBatches();
 void Particles_DrawStage(Stage* stage);
+// The model particle batches go with the stage (their materials belong to its models).
+void Particles_OnStageFreed(Stage* stage);

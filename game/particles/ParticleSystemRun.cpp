@@ -342,5 +342,6 @@ const ParticleSubsystem* Particles_GetSubsystemOperations(ParticleEffect* (*getE
     s_ops.get_effect = getEffect;
     s_ops.effect_name = effectName;
     s_ops.draw_stage = Particles_DrawStage;
+    s_ops.stage_freed = Particles_OnStageFreed;
     return &s_ops;
 }

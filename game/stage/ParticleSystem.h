@@ -105,6 +105,8 @@ struct ParticleSubsystem {
     // The stage's particle passes: the main system, the emitters in view, the model particle
     // batches and the particle bitmap batches (StageWorldRenderer::DrawParticles).
     void (*draw_stage)(Stage* stage);
+    // The stage is freed: batches that name its models' materials go.
+    void (*stage_freed)(Stage* stage);
 };
 void World_SetParticleSubsystem(const ParticleSubsystem* subsystem);
 const ParticleSubsystem* World_GetParticleSubsystem();

@@ -240,6 +240,8 @@ void Stage::DeleteCells() {
 
 void Stage::Free() {
     VQ_Print("Freeing stage.");
+    const ParticleSubsystem* particleSubsystem = World_GetParticleSubsystem();
+    if (particleSubsystem && particleSubsystem->stage_freed) particleSubsystem->stage_freed(this);
     active = false;
     started = false;
     // Lights deleted below ask for relighting; the grid is already gone.

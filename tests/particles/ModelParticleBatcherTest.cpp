@@ -1,6 +1,7 @@
 // Model particles batched by blend mode and material into chunks of shared buffers.
 #include "ParticleTestSupport.h"
 #include "particles/ModelParticleBatcher.h"
+#include "particles/ParticleDraw.h"
 #include "render/ModelInstance.h"
 #include "renderer_vulkan/RendererRecords.h"
 
@@ -127,6 +128,18 @@ TEST_F(ModelParticleBatcherTest, TransparentMaterialDrawsInPassOne) {
     EXPECT_TRUE(g_recorded.indexed_draws.empty());
     batcher.Draw(1);
     EXPECT_EQ(g_recorded.indexed_draws, (std::vector<uint32_t>{3}));
+}
+
+TEST_F(ModelParticleBatcherTest, TheStagesBatchesGoWithTheStageAndWithReloads) {
+    ModelParticleBatcher* batcher = Particles_GetStageBatcher();
+    TestModel model(3);
+    batcher->AddModel(&model.instance, 1);
+    ASSERT_EQ(batcher->batches.Count(), 1);
+    stage->Free();
+    EXPECT_EQ(batcher->batches.Count(), 0) << "no batch keeps a freed model's material";
+    batcher->AddModel(&model.instance, 1);
+    ParticleEffectLibrary::ReloadAll();
+    EXPECT_EQ(batcher->batches.Count(), 0);
 }
 
 }  // namespace
