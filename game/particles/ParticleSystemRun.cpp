@@ -277,8 +277,6 @@ T* Take(ParticleSystem* s, ParticlePool* ParticleSystem::*which, const float p[3
 
 }  // namespace
 
-void Particles_FreePools(ParticleSystem* s) { FreePools(s); }
-
 void ParticleSystem::SetPoolSizes(int32_t bitmaps, int32_t models, int32_t texts) {
     FreePools(this);
     requested_sizes[0] = bitmaps;
