@@ -11,14 +11,18 @@
 #include "core/Log.h"
 #include "core/ProbeVerbs.h"
 #include "core/vq_api.h"
+#include "framework/GameTimeline.h"
 #include "framework/AnalyticsBridge.h"
+#include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
-#include "framework/ProbeStageVerbs.h"
+#include "framework/ProbeSettingVerb.h"
 #include "framework/FilmGrainFilter.h"
+#include "framework/MirefallowCore.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ModelProbeVerbs.h"
 #include "render/ShaderEffect.h"
+#include "render/stage/StageProbe.h"
 #include "script/LuaScriptInterface.h"
 #include "stage/Stage.h"
 #include "ui/Screen.h"
@@ -56,6 +60,7 @@ void InstallHooks() {
     hooks.SupportsControlInterface = FeatureManager::IsControlInterfaceSupported;
     hooks.LoadingIndicatorListener = [](float) { return g_profile_listener.DrawLoadingProgress(); };
     hooks.OnUserSignedOut = [] { g_profile_listener.OnUserSignedOut(); };
+    GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);
 }
 
@@ -99,6 +104,24 @@ void DrawFilmGrain() {
     FilmGrainFilter::Get().Draw(m.ui_offset[0], m.ui_offset[1], (float)m.ui_width, (float)m.ui_height, m.min_scale);
 }
 
+// The game's world for the probe's "stage" verb, in a run whose program is the probe's: the
+// framework core built as the game's loading builds it (the game listener, the registrations, the
+// engine assets), with the shader effects the program's Init starts.
+bool StartProbeWorld() {
+    if (!MirefallowCore::GetActiveListener()) MirefallowCore::AddListener(new CindervaleMirefallowListener());
+    ShaderEffectManager::Init();
+    MirefallowCore::InitGame();
+    if (!MirefallowCore::IsInitialized()) return false;
+    MirefallowCore::LoadEngineAssets();
+    return true;
+}
+
+void StopProbeWorld() {
+    MirefallowCore::ShutdownGame();
+    ProgramCalls::ModelManagerShutdown();
+    ShaderEffectManager::Shutdown();
+}
+
 }  // namespace
 
 // ---- The description ----
@@ -118,7 +141,9 @@ extern "C" vq_program_t* GetProgramDescription(void) {
 
 extern "C" void RegisterProgramProbeVerbs(void) {
     World_RegisterModelProbeVerbs();
-    Framework_RegisterStageProbeVerbs();
+    const RenderStageProbeWorld world = {StartProbeWorld, StopProbeWorld};
+    RenderStage_RegisterProbeVerbs(&world);
+    Framework_RegisterSettingProbeVerb();
     ProgramCalls::RegisterProgressionProbeVerbs();
 }
 
@@ -288,7 +313,8 @@ int Manager::Init() {
 void Manager::Shutdown() {
     VQ_Log(3, "Manager::Shutdown.");
     ProgramCalls::LocalizationManagerShutdown();
-    ProgramCalls::ScreenManagerPopAllScreens();
+    // The transition's loader may still be loading the screens the pop would leave.
+    if (ProgramCalls::TimelineWaitForLoader()) ProgramCalls::ScreenManagerPopAllScreens();
     ProgramCalls::TimelineUnload();
     ProgramCalls::LuaManagerShutdown();
     ProgramCalls::AnalystDisable();

@@ -271,11 +271,9 @@ TEST_F(ProgramTest, ShutdownBeforeThePreloadSkipsTheGamesOwnTeardownAndLogsManag
         LogCapture log;
         ProgramShutdown();
         std::vector<std::string> calls = Take();
-        std::vector<std::string> manager = {"LocalizationManager::Shutdown",
-                                            "ScreenManager::PopAllScreens",
-                                            "Timeline::Unload",
-                                            "LuaManager::Shutdown",
-                                            "Analyst::Disable",
+        std::vector<std::string> manager = {"LocalizationManager::Shutdown", "GameTimeline_Shutdown",
+                                            "ScreenManager::PopAllScreens",  "Timeline::Unload",
+                                            "LuaManager::Shutdown",          "Analyst::Disable",
                                             "ProfileManager::Shutdown"};
         std::vector<std::string> expected = {"AccountManager::Shutdown"};
         if (preloaded) expected.push_back("KvornGame::Shutdown");
@@ -639,6 +637,7 @@ TEST_F(ProgramTest, FilmGrainNeverMovesTheGameplayGenerator) {
 
 TEST_F(ProgramTest, TheGamesProbeVerbsRegisterThroughTheEngineRegistry) {
     EXPECT_TRUE(VQI_RegisterProgramProbeVerbs()) << "the game's entry is linked";
+    for (const char* verb : {"model", "stage", "mark"}) EXPECT_NE(VQI_FindProbeVerb(verb), nullptr) << verb;
 }
 
 }  // namespace
