@@ -9,7 +9,9 @@
 #include "particles/ParticleStageDraw.h"
 #include "render/Model.h"
 #include "render/StageRenderLists.h"
+#include "actors/Actor.h"
 #include "stage/StageDraw.h"
+#include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -241,6 +243,34 @@ TEST_F(ParticleSystemTest, FlatQuadCornersAndStretchedZeroVelocity) {
     p->size = 0.0f;
     p->ComputeQuad();
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p->corners[i].x, 30.0f);
+}
+
+TEST_F(ParticleSystemTest, ImpactDecalsStickToTheActorHit) {
+    Actor* actor = static_cast<Actor*>(StageObjectPools::Get(STAGE_OBJECT_ACTOR));
+    ASSERT_TRUE(actor);
+    BitmapParticle particle;
+    const float at[3] = {10, 10, -20}, still[3] = {0, 0, 0};
+    particle.Init(nullptr, at, still, 1.0f);
+    particle.decal_bitmap = Bitmap("decal.png");
+    Stage::RayCastResult hit = {true, {10, 10, -20}, {0, 0, -1}, actor};
+    struct {
+        bool setting;
+        float opacity;
+        int decals;
+    } cases[] = {{false, 1.0f, 0}, {true, 0.001f, 0}, {true, 1.0f, 1}};
+    for (const auto& c : cases) {
+        EngineSettings::SetBool("leave_actor_decals", c.setting);
+        particle.opacity = c.opacity;
+        particle.LeaveImpactDecal(hit);
+        EXPECT_EQ(actor->attachedDecals.Count(), c.decals) << c.setting << " " << c.opacity;
+    }
+    ASSERT_EQ(actor->attachedDecals.Count(), 1);
+    EXPECT_EQ(actor->attachedDecals[0]->parent, actor);
+    hit.actor = nullptr;
+    particle.LeaveImpactDecal(hit);
+    EXPECT_EQ(actor->attachedDecals.Count(), 1) << "no holder, no decal";
+    actor->ReleaseAttachedDecals();
+    StageObjectPools::Release(actor);
 }
 
 TEST_F(ParticleSystemTest, OpaqueNormalModelParticleDrawsNothingInPassOne) {
