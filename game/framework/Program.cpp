@@ -15,6 +15,7 @@
 #include "framework/AnalyticsBridge.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
+#include "framework/ProbeSettingVerb.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/MirefallowCore.h"
 #include "framework/ProgramCalls.h"
@@ -142,6 +143,7 @@ extern "C" void RegisterProgramProbeVerbs(void) {
     World_RegisterModelProbeVerbs();
     const RenderStageProbeWorld world = {StartProbeWorld, StopProbeWorld};
     RenderStage_RegisterProbeVerbs(&world);
+    Framework_RegisterSettingProbeVerb();
     ProgramCalls::RegisterProgressionProbeVerbs();
 }
 
