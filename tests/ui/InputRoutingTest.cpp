@@ -403,8 +403,10 @@ protected:
         g_keyboard = true;
         ASSERT_TRUE(CopyShippedUI());
         InitManager();
-        // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game.
+        // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game. It
+        // stands: the manager must not republish the test front end's projection over it.
         VQI_SetUIMetrics(MakeTestMetrics());
+        ScreenManager::Data().metrics_published = false;
         Screen::PreloadScreens(false);
         ScreenManager::Data().ui_ready = true;
         ScreenManager::PushScreenByName("GalleryMenu", 0);
