@@ -15,6 +15,7 @@
 #include "stage/Stage.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
+float FogColor[4] = {0.05f, 0.18f, 0.20f, 1.0f};
 
 int32_t MirefallowListener::OnWeaponReloaded(Weapon* weapon, Actor*) {
     return weapon ? weapon->GetReloadSizeRounded() : 0;
