@@ -13,8 +13,8 @@ if [[ ! -x "$kvorn" ]]; then
   exit 1
 fi
 
-# Until the game's own program exists, the probe program opens the widget gallery's menu (unless
-# the caller brings a probe file of their own).
+# The game's own program stops at its loading screen for now: the probe program (--probe) opens
+# the widget gallery's menu instead, unless the caller brings a probe file of their own.
 if [[ " $* " != *" --probe "* ]]; then
   probe="$(mktemp)"
   trap 'rm -f "$probe"' EXIT

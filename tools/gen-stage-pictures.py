@@ -368,6 +368,25 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def program_pictures(out):
+    """The program's film grain (a grey noise tile and a vignette) and the loading indicator's parts."""
+    # Grey noise: each pixel one fixed pseudo-random level.
+    png(os.path.join(out, "filters", "filter-noise.png"), 64, 64,
+        lambda x, y: (255 * speckle(x, y, 52),) * 3 + (255,), opaque=True)
+
+    # Vignette: nothing in the middle, rising towards the corners (colour and alpha alike).
+    def vignette(x, y):
+        d = math.hypot((x - 63.5) / 63.5, (y - 63.5) / 63.5) / math.sqrt(2)
+        v = 255 * smooth((d - 0.45) / 0.55)
+        return (v, v, v, v)
+
+    png(os.path.join(out, "filters", "filter-edges.png"), 128, 128, vignette)
+    loader = os.path.join(out, "loader")
+    png(os.path.join(loader, "loader-base.png"), 64, 64, ring(64, (220, 225, 235), 4))
+    png(os.path.join(loader, "loader-stick.png"), 48, 6, bar(48, 6, (235, 235, 240), 0.3))
+    png(os.path.join(loader, "loader-holder.png"), 12, 12, soft_disc(12, (255, 190, 60)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -395,6 +414,7 @@ def main():
     list_pictures(out)
     framework_pictures(out)
     medal_pictures(out)
+    program_pictures(out)
 
 
 if __name__ == "__main__":

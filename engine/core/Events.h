@@ -20,7 +20,10 @@ enum {
     VQ_EVENT_VIDEO_REINIT = 11,
     VQ_EVENT_QUIT_REQUESTED = 13,  // the window's close button; answer 2 keeps the program running
     VQ_EVENT_LOW_MEMORY = 14,
+    // The renderer (re)made a render target's texture; delivered directly, never queued, once per
+    // render target after the renderer starts. Pointer 8: the bitmap (not owned).
     VQ_EVENT_GRAPHICS_REFRESH = 15,
+    VQ_EVENT_RENDER_TARGET_RESTORED = 15,
     VQ_EVENT_VIDEO_PARAMETERS = 16,    // pointer 8: service table; pointer 16: vq_video_parameters_t (direct only)
     VQ_EVENT_PLAYER_LOGIN = 17,        // byte 4: logged in; pointer 8: player id (not owned)
     VQ_EVENT_OWNED_TEXT_18 = 18,       // pointer 8: owned text
@@ -32,8 +35,10 @@ enum {
     VQ_EVENT_CLOUD_CHANGED = 41,
     VQ_EVENT_USER = 43,           // int32 4: pad; pointer 8: kind (1 signed in, 0 signed out); byte 16: primary user
     VQ_EVENT_OWNED_TEXT_44 = 44,  // pointer 8: owned text
-    VQ_EVENT_UNSAFE_AREA = 45,    // four int32 rectangles at 4, 20, 36, 52
-    VQ_EVENT_APP_MESSAGE = 63,    // pointer 8: static text; "MAIL_APP": 16; "FILE_DRAGGED": owned 16 path, 24 "x,y"
+    // The start request: the game starts its flow at once (nothing on Linux posts it; tests do).
+    VQ_EVENT_START_REQUEST = 44,
+    VQ_EVENT_UNSAFE_AREA = 45,  // four int32 rectangles at 4, 20, 36, 52
+    VQ_EVENT_APP_MESSAGE = 63,  // pointer 8: static text; "MAIL_APP": 16; "FILE_DRAGGED": owned 16 path, 24 "x,y"
 };
 
 // 72 bytes: type, a 4-byte small payload, 64 bytes of payload. Always travels by value.

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -71,7 +72,9 @@ void VQS_InstallLuaRandom(lua_State* L) {
         return;
     }
     Generator* g = (Generator*)lua_newuserdata(L, sizeof(Generator));
-    g->state = kFixedSeed;
+    // Seeded once from the gameplay generator: a fixed --seed repeats the scripts' draws too,
+    // and the scripts' own draws never move the gameplay generator.
+    g->state = kFixedSeed ^ (uint64_t)(uint32_t)rand();
     lua_pushvalue(L, -1);
     lua_pushcclosure(L, Random, 1);
     lua_setfield(L, -3, "random");

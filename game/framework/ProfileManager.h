@@ -15,7 +15,8 @@ public:
     virtual ~ProfileChangeListener() {}
     virtual void OnProfileActivated(Profile* profile) = 0;
     virtual void OnProfileCreated(Profile* profile) = 0;
-    virtual void DrawLoadingProgress() {}
+    // Draws the loading indicator around the current origin; true when it drew.
+    virtual bool DrawLoadingProgress() { return false; }
     virtual void OnUserSignedOut() {}
 };
 

@@ -15,9 +15,20 @@ static bool parse_count(const char* text, long* value) {
     return true;
 }
 
+// A whole decimal number 0..4294967295, nothing else (no sign, no blanks).
+static bool parse_seed(const char* text, unsigned* value) {
+    if (!text || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long n = strtoull(text, &end, 10);
+    if (errno || *end || n > 4294967295ull) return false;
+    *value = (unsigned)n;
+    return true;
+}
+
 const char* HostUsage() {
     return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
-           "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE]\n"
+           "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
            "             [--touch-from-mouse] [--no-controllers]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
@@ -27,7 +38,9 @@ const char* HostUsage() {
            "  --renderer R      vulkan (default) or null\n"
            "  --unattended      never wait for a person (alerts go to stderr and the log)\n"
            "  --uncapped        frames as fast as the renderer allows (frame times are logged at exit)\n"
-           "  --probe FILE      commands for the probe program, one \"FRAME VERB ARGS\" a line\n"
+           "  --probe FILE      run the probe program in place of the game, with its commands\n"
+           "                    in FILE, one \"FRAME VERB ARGS\" a line\n"
+           "  --seed S          seed the gameplay generator with S (0..4294967295) before start-up\n"
            "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
            "  --no-controllers  leave game pads alone\n"
            "  --features A,B    engine features to turn on\n"
@@ -78,6 +91,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
         } else if (strcmp(arg, "--probe") == 0) {
             if (!need_value(arg)) return false;
             options->probe_file = next;
+            i++;
+        } else if (strcmp(arg, "--seed") == 0) {
+            if (!need_value(arg)) return false;
+            if (!parse_seed(next, &options->seed)) {
+                options->error = std::string("--seed takes a whole number from 0 to 4294967295, not '") + next + "'";
+                return false;
+            }
+            options->seeded = true;
             i++;
         } else if (strcmp(arg, "--touch-from-mouse") == 0) {
             options->touch_from_mouse = true;

@@ -12,7 +12,9 @@ struct HostOptions {
     bool unattended = false;          // --unattended (also implied by --frames)
     int width = 1280, height = 720;   // --size WxH: the window's drawable
     std::string renderer = "vulkan";  // --renderer vulkan|null
-    std::string probe_file;           // --probe FILE: commands for the probe program
+    std::string probe_file;           // --probe FILE: run the probe program with these commands
+    bool seeded = false;              // --seed S given
+    unsigned seed = 0;                // --seed S: srand(S) before start-up (0..4294967295)
     bool touch_from_mouse = false;    // --touch-from-mouse: the mouse acts as a finger
     bool no_controllers = false;      // --no-controllers: no game pads (nor the mouse's buttons)
     bool uncapped = false;            // --uncapped: frames as fast as the renderer allows

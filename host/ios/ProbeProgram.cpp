@@ -1,5 +1,5 @@
-// A small program for the host until the game framework exists: it logs each callback the engine
-// makes, so a run shows the program's life in the log.
+// The probe program (`kvorn --probe FILE`): a small program that logs each callback the engine
+// makes and runs the probe file's commands, so a run from outside shows in the log what it did.
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
@@ -13,12 +13,14 @@ static unsigned g_updates, g_draws;
 
 static int ProbeInit(void) {
     VQ_Log(3, "Probe program: Init.");
+    // The game's verbs, through the same registration call the game's own Init makes.
+    VQI_RegisterProgramProbeVerbs();
     return 1;
 }
 
 static void ProbeShutdown(void) {
     VQ_Log(3, "Probe program: Shutdown after %u updates and %u draws.", g_updates, g_draws);
-    Probe_RunShutdownHooks();
+    VQI_RunProbeShutdownHooks();
 }
 
 static void ProbeUpdate(float seconds) {
@@ -53,7 +55,7 @@ static void DrawTestCard(void) {
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
     DrawTestCard();
-    Probe_RunDrawHooks();
+    VQI_RunProbeDrawHooks();
     if (g_draws == 2 && vq && vq->graphics) {
         // Where the red rectangle's centre and a point just left of it land in the window: the
         // frame's screen transform (autoscaling) is the world transform during Draw.
@@ -105,7 +107,7 @@ static int ProbeOnEvent(const vq_event_t* event) {
     return Probe_HandleEvent(event);
 }
 
-extern "C" vq_program_t* GetProgramDescription(void) {
+vq_program_t* ProbeProgramDescription(void) {
     memset(&g_probe, 0, sizeof(g_probe));
     g_probe.interface_version = VQ_INTERFACE_VERSION;
     g_probe.windowed = 1;

@@ -17,17 +17,6 @@ struct Command {
     std::string args;
 };
 
-struct Verb {
-    const char* name;
-    probe_verb_fn run;
-};
-
-// Function-local so registrations from other files' static objects never see an unbuilt table.
-std::vector<Verb>& Verbs() {
-    static std::vector<Verb>* verbs = new std::vector<Verb>();
-    return *verbs;
-}
-
 std::vector<Command> g_commands;
 std::string g_error;
 
@@ -51,8 +40,6 @@ bool ParseLine(const std::string& line, Command* command) {
 }
 
 }  // namespace
-
-ProbeVerb::ProbeVerb(const char* verb, probe_verb_fn run) { Verbs().push_back({verb, run}); }
 
 bool Probe_LoadScript(const char* path, const char** error) {
     g_commands.clear();
@@ -103,9 +90,7 @@ void Probe_RunFrame(unsigned frame) {
         }
         Command command = g_commands[i];
         g_commands.erase(g_commands.begin() + (long)i);
-        probe_verb_fn run = nullptr;
-        for (const Verb& verb : Verbs())
-            if (command.verb == verb.name) run = verb.run;
+        probe_verb_fn run = VQI_FindProbeVerb(command.verb.c_str());
         if (run)
             run(command.args.c_str());
         else
@@ -115,40 +100,8 @@ void Probe_RunFrame(unsigned frame) {
 
 int Probe_PendingCommands() { return (int)g_commands.size(); }
 
-static std::vector<probe_draw_fn>& DrawHooks() {
-    static std::vector<probe_draw_fn> hooks;
-    return hooks;
-}
-
-void Probe_AddDrawHook(probe_draw_fn draw) {
-    if (draw) DrawHooks().push_back(draw);
-}
-
-void Probe_RunDrawHooks() {
-    for (probe_draw_fn draw : DrawHooks()) draw();
-}
-
 static probe_event_fn g_event_handler;
 
 void Probe_SetEventHandler(probe_event_fn handler) { g_event_handler = handler; }
 
 int Probe_HandleEvent(const vq_event_t* event) { return g_event_handler ? g_event_handler(event) : 0; }
-
-static std::vector<probe_shutdown_fn>& ShutdownHooks() {
-    static std::vector<probe_shutdown_fn> hooks;
-    return hooks;
-}
-
-void Probe_AddShutdownHook(probe_shutdown_fn shutdown) {
-    if (shutdown) ShutdownHooks().push_back(shutdown);
-}
-
-void Probe_RunShutdownHooks() {
-    std::vector<probe_shutdown_fn>& hooks = ShutdownHooks();
-    // Last started, first stopped; each runs once.
-    while (!hooks.empty()) {
-        probe_shutdown_fn shutdown = hooks.back();
-        hooks.pop_back();
-        shutdown();
-    }
-}

@@ -1,14 +1,16 @@
 // Commands for the probe program, read from the file given by `--probe FILE`: one a line,
 // "FRAME VERB ARGS". The command runs in the program's Update of that frame (frames count from 1);
-// blank lines and lines starting with '#' are skipped. Each area adds its verbs in a file of its
-// own (ProbeVerbs<Area>.cpp) with a static ProbeVerb, so the table needs no central list.
+// blank lines and lines starting with '#' are skipped. The verbs come from the engine's registry
+// (core/ProbeVerbs.h): the host's areas add theirs in files of their own (ProbeVerbs<Area>.cpp)
+// with a static ProbeVerb, the game its own when its program initialises.
 #pragma once
 
-typedef void (*probe_verb_fn)(const char* args);
+#include "core/ProbeVerbs.h"
 
-struct ProbeVerb {
-    ProbeVerb(const char* verb, probe_verb_fn run);
-};
+struct vq_program_t;
+
+// The probe program's record; the host installs it as the program when --probe is given.
+vq_program_t* ProbeProgramDescription(void);
 
 // Reads the command file. False (with the reason in *error) when it cannot be read or a line is
 // malformed; nothing runs then.
@@ -20,22 +22,11 @@ void Probe_RunFrame(unsigned frame);
 // Number of commands still waiting (tests).
 int Probe_PendingCommands();
 
-// Work a verb leaves for every later Draw (after the test card), in the order added.
-typedef void (*probe_draw_fn)(void);
-void Probe_AddDrawHook(probe_draw_fn draw);
-void Probe_RunDrawHooks();
-
 // The program's answer to an event, set by a verb that takes over input (0 while none is set).
 struct vq_event_t;
 typedef int (*probe_event_fn)(const vq_event_t* event);
 void Probe_SetEventHandler(probe_event_fn handler);
 int Probe_HandleEvent(const vq_event_t* event);
-
-// Work a verb leaves for the program's Shutdown (closing what it started), newest first; each
-// hook runs once.
-typedef void (*probe_shutdown_fn)(void);
-void Probe_AddShutdownHook(probe_shutdown_fn shutdown);
-void Probe_RunShutdownHooks();
 
 // Starts the Lua manager once for the verbs that run scripts (the audio manager and the game
 // group's display parameters with it).

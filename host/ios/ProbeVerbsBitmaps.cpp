@@ -36,7 +36,7 @@ void ProbeBitmap(const char* args) {
         VQ_Log(3, "Probe program: bitmap needs NAME X Y.");
         return;
     }
-    if (!g_bitmap) Probe_AddDrawHook(DrawBitmap);
+    if (!g_bitmap) VQI_AddProbeDrawHook(DrawBitmap);
     g_bitmap = vq->graphics->GetBitmap(name);
     g_x = x, g_y = y;
     g_logged = false;

@@ -68,7 +68,7 @@ void ProbeCapture(const char* args) {
     }
     g_path = path;
     g_stage = 1;
-    if (!g_hooked) Probe_AddDrawHook(ReadBack);
+    if (!g_hooked) VQI_AddProbeDrawHook(ReadBack);
     g_hooked = true;
 }
 

@@ -37,7 +37,7 @@ void Lua(const char* args) {
         g_started = true;
         Probe_StartLuaManager();
         VirtualCurrency::RegisterLuaFunctions();
-        Probe_AddDrawHook(DrawScript);
+        VQI_AddProbeDrawHook(DrawScript);
     }
     bool ran = LuaManager::ExecLuaFile(nullptr, args);
     VQ_Log(0, "Probe program: lua '%s' -> %s.", args, ran ? "ran" : "failed");
@@ -53,5 +53,5 @@ void Probe_StartLuaManager() {
     VQS_GetLuaGameHooks()->video_parameters = VQI_GetVideoParameters;
     AudioManager::Initialize();
     LuaManager::Init();
-    Probe_AddShutdownHook(LuaManager::Shutdown);
+    VQI_AddProbeShutdownHook(LuaManager::Shutdown);
 }

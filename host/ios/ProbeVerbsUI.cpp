@@ -52,20 +52,20 @@ void UI(const char* args) {
         // The game's Init starts localisation first: the screens' texts are translated as they load.
         LocalizationManager::Init();
         LocalizationManager::InstallLuaHooks();
-        Probe_AddShutdownHook(LocalizationManager::Shutdown);
+        VQI_AddProbeShutdownHook(LocalizationManager::Shutdown);
         Probe_StartLuaManager();
         vq_program_t* program = VQI_GetCurrentProgram();
         int width = program && program->reference_width > 0 ? program->reference_width : 1280;
         int height = program && program->reference_height > 0 ? program->reference_height : 720;
         ScreenManager::Init(width, height);
         // Hooks run newest first: the screens go before the Lua states their UI sets live in.
-        Probe_AddShutdownHook(ScreenManager::Shutdown);
+        VQI_AddProbeShutdownHook(ScreenManager::Shutdown);
         AccountManager::Init();
         VirtualControls::Init();
-        Probe_AddShutdownHook(StopInput);
+        VQI_AddProbeShutdownHook(StopInput);
         Screen::PreloadScreens(false);
         ScreenManager::Data().ui_ready = true;
-        Probe_AddDrawHook(StepAndDraw);
+        VQI_AddProbeDrawHook(StepAndDraw);
         Probe_SetEventHandler(HandleEvent);
     }
     Screen* screen = Screen::GetScreen(args);

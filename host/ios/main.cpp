@@ -8,6 +8,7 @@
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
+#include "core/runtime/ProgramLoader.h"
 #include "core/runtime/Startup.h"
 #include "ios/Alerts.h"
 #include "ios/AppDelegate.h"
@@ -23,6 +24,7 @@
 
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <unistd.h>
@@ -101,7 +103,11 @@ int main(int argc, char** argv) {
             fprintf(stderr, "kvorn: %s\n", error);
             return 1;
         }
+        // The probe program takes the game's place; without --probe the game's own runs.
+        VQI_SetProgramDescriptionProvider(ProbeProgramDescription);
     }
+    // The one gameplay generator: a fixed seed repeats a run. Unseeded, glibc starts as srand(1).
+    if (options.seeded) srand(options.seed);
     options.data_folder = AbsoluteFolder(options.data_folder);
     options.user_folder = AbsoluteFolder(options.user_folder);
     HP_InstallQuitSignalHandlers();

@@ -58,7 +58,7 @@ std::vector<std::pair<size_t, size_t>> Segments(const Capture& c) {
 TEST(AudioKvornRun, MissingDriverFallsBackToNull) {
     fstest::TempDir dir;
     std::string log;
-    ASSERT_EQ(RunKvorn(dir, "ALSOFT_DRIVERS=nosuch", "--frames 30", &log), 0);
+    ASSERT_EQ(RunKvorn(dir, "ALSOFT_DRIVERS=nosuch", "--frames 30 --probe /dev/null", &log), 0);
     const char* lines[] = {
         "OpenAL: failed to open device (0xA004).", "Initialization of sound implementation 'OpenAL' failed.",
         "Falling back to null sound implementation...", "Initialization of sound implementation 'Null' succeeded."};

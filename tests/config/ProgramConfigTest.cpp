@@ -420,6 +420,9 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_TRUE(VQ_IsDeveloperModeEnabled());
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
+        // Only what the build offers: mods, the stage editor and achievements come with their own work.
+        for (const char* absent : {"MODS", "STAGE_EDITOR", "ACHIEVEMENTS"})
+            EXPECT_EQ(VQI_HasFeature(absent), 0) << absent << " in " << Variant();
     }
 }
 

@@ -14,7 +14,7 @@ if [[ "${2:-}" == "--drive" ]]; then
   # the game is ended once the console shows the typed line.
   work="$3"
   . "$here/../support/KvornRunTestSupport.sh"
-  kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 640x360 --unattended --user-dir "$work/user"
+  kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 640x360 --unattended --user-dir "$work/user" --probe /dev/null
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
   console_shown() {

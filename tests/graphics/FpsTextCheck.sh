@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${3:-}" = "--drive" ]; then
     # Inside the X server: dump the window until a dump shows the text.
     work="$4"
-    kvorn_start "$work/state" "$work/out.txt" "$kvorn" --size 640x480 --features SHOW_FPS
+    kvorn_start "$work/state" "$work/out.txt" "$kvorn" --size 640x480 --features SHOW_FPS --probe /dev/null
     dump_text() {
         log=$(find "$work/state" -name "*.log" | head -n 1)
         # Nothing to wait for without the front end's shaders (skipped below).

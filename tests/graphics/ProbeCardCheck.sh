@@ -26,7 +26,7 @@ rectangle_shown() {
 if [ "${2:-}" = "--drive" ]; then
     # Inside the X server: run the game until a window dump shows the card.
     work="$3"
-    kvorn_start "$work/state" "$work/out.txt" "$kvorn" --size 640x480
+    kvorn_start "$work/state" "$work/out.txt" "$kvorn" --size 640x480 --probe /dev/null
     dump_card() {
         log=$(find "$work/state" -name "*.log" | head -n 1)
         # Nothing to wait for without the front end's shaders (skipped below).

@@ -39,6 +39,41 @@ TEST(HostCommandLine, UnknownOptionsAndBadValuesAreRefused) {
     }
 }
 
+TEST(HostCommandLine, SeedTakesAWholeNumberAndNothingElse) {
+    HostOptions none;
+    ASSERT_TRUE(Parse({"--frames", "3"}, &none));
+    EXPECT_FALSE(none.seeded) << "without --seed nothing is seeded";
+    const struct {
+        const char* value;
+        bool ok;
+        unsigned seed;
+    } rows[] = {{"7", true, 7},
+                {"0", true, 0},
+                {"4294967295", true, 4294967295u},
+                {"x", false, 0},
+                {"-1", false, 0},
+                {"+7", false, 0},
+                {"7x", false, 0},
+                {"", false, 0},
+                {" 7", false, 0},
+                {"4294967296", false, 0},
+                {"99999999999999999999", false, 0}};
+    for (const auto& row : rows) {
+        HostOptions options;
+        EXPECT_EQ(Parse({"--seed", row.value}, &options), row.ok) << "'" << row.value << "'";
+        EXPECT_EQ(options.seeded, row.ok) << row.value;
+        if (row.ok) {
+            EXPECT_EQ(options.seed, row.seed) << row.value;
+        } else {
+            EXPECT_NE(options.error.find("--seed"), std::string::npos) << options.error;
+        }
+    }
+    HostOptions missing;
+    EXPECT_FALSE(Parse({"--seed"}, &missing));
+    EXPECT_NE(missing.error.find("--seed"), std::string::npos);
+    EXPECT_NE(std::string(HostUsage()).find("--seed S"), std::string::npos);
+}
+
 TEST(HostCommandLine, EngineOptionsPassWithTheirValues) {
     HostOptions options;
     ASSERT_TRUE(Parse({"--no-mods-on-start", "--features", "A,B", "--launch-uri", "kvorn://x"}, &options))

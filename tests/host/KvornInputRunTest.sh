@@ -12,7 +12,7 @@ if [[ "${2:-}" == "--drive" ]]; then
   run="$4"
   shift 4
   . "$(dirname "$0")/../support/KvornRunTestSupport.sh"
-  kvorn_start "$work/$run" "$work/$run.out" "$kvorn" --size 640x360 --unattended --user-dir "$work/$run" "$@"
+  kvorn_start "$work/$run" "$work/$run.out" "$kvorn" --size 640x360 --unattended --user-dir "$work/$run" --probe /dev/null "$@"
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
   wait_for() {  # a line in the game's log

@@ -64,11 +64,30 @@ std::vector<std::string> g_stopped;
 
 TEST(ProbeScript, ShutdownHooksRunNewestFirstAndOnce) {
     g_stopped.clear();
-    Probe_AddShutdownHook([] { g_stopped.push_back("first"); });
-    Probe_AddShutdownHook(nullptr);
-    Probe_AddShutdownHook([] { g_stopped.push_back("second"); });
-    Probe_RunShutdownHooks();
+    VQI_AddProbeShutdownHook([] { g_stopped.push_back("first"); });
+    VQI_AddProbeShutdownHook(nullptr);
+    VQI_AddProbeShutdownHook([] { g_stopped.push_back("second"); });
+    VQI_RunProbeShutdownHooks();
     EXPECT_EQ(g_stopped, (std::vector<std::string>{"second", "first"}));
-    Probe_RunShutdownHooks();
+    VQI_RunProbeShutdownHooks();
     EXPECT_EQ(g_stopped.size(), 2u);
+}
+
+TEST(ProbeVerbRegistry, VerbsRegisterOnceByNameAndRefuseEmptyEntries) {
+    g_seen.clear();
+    EXPECT_EQ(VQI_FindProbeVerb("testa"), &RecordA) << "static registration";
+    EXPECT_FALSE(VQI_RegisterProbeVerb(nullptr, RecordA));
+    EXPECT_FALSE(VQI_RegisterProbeVerb("", RecordA));
+    EXPECT_FALSE(VQI_RegisterProbeVerb("testc", nullptr));
+    EXPECT_EQ(VQI_FindProbeVerb("testc"), nullptr);
+    EXPECT_EQ(VQI_FindProbeVerb(nullptr), nullptr);
+    ASSERT_TRUE(VQI_RegisterProbeVerb("testc", RecordA));
+    ASSERT_TRUE(VQI_RegisterProbeVerb("testc", RecordB)) << "a later registration replaces";
+    std::string path = WriteFile("1 testc x\n");
+    ASSERT_TRUE(Probe_LoadScript(path.c_str(), nullptr));
+    unlink(path.c_str());
+    Probe_RunFrame(1);
+    EXPECT_EQ(g_seen, std::vector<std::string>{"b:x"});
+    // No game linked into this program: its verbs are simply not there.
+    EXPECT_FALSE(VQI_RegisterProgramProbeVerbs());
 }

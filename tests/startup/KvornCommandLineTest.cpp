@@ -98,6 +98,8 @@ RunResult RunKvorn(const std::vector<std::string>& arguments, const std::string&
     std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
     command.push_back(kKvorn);
     command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("--probe");
+    command.push_back("/dev/null");
     return RunCommand(command, folder, env);
 }
 
@@ -106,6 +108,8 @@ RunResult RunKvornOnScreen(const std::string& screen, const std::vector<std::str
                            const std::string& folder) {
     std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", kKvorn};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("--probe");
+    command.push_back("/dev/null");
     return RunCommand(command, folder);
 }
 
@@ -116,8 +120,10 @@ TEST(KvornCommandLine, HelpBadOptionsAndFailedRunsHaveTheirExitCodes) {
     EXPECT_TRUE(Contains(help.out, "usage: kvorn")) << help.out;
     EXPECT_TRUE(Contains(help.out, "--uncapped"));
     EXPECT_TRUE(Contains(help.out, "--probe FILE"));
+    EXPECT_TRUE(Contains(help.out, "--seed S"));
     const std::vector<std::vector<std::string>> bad = {{"--bogus"},        {"--frames", "0"}, {"--frames", "ten"},
-                                                       {"--size", "0x10"}, {"stray"},         {"--features"}};
+                                                       {"--size", "0x10"}, {"stray"},         {"--features"},
+                                                       {"--seed", "x"},    {"--seed", "-1"},  {"--seed"}};
     for (const auto& arguments : bad) {
         std::vector<std::string> command = {kKvorn};
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -131,8 +137,9 @@ TEST(KvornCommandLine, HelpBadOptionsAndFailedRunsHaveTheirExitCodes) {
 
 TEST(KvornCommandLine, WithoutADisplayItSaysSoAndWhereTheLogIs) {
     std::string user = MakeUserFolder("nodisplay");
-    RunResult run = RunCommand({kKvorn, "--frames", "3", "--data", kFixtures + "/info_data", "--user-dir", user}, user,
-                               {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    RunResult run = RunCommand(
+        {kKvorn, "--frames", "3", "--probe", "/dev/null", "--data", kFixtures + "/info_data", "--user-dir", user}, user,
+        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "No display was found")) << run.err;
     EXPECT_TRUE(Contains(run.err, "xvfb-run -a")) << run.err;
@@ -202,8 +209,8 @@ TEST(KvornCommandLine, UncappedRunLogsItsFrameTimes) {
 TEST(KvornCommandLine, WindowDestroyedByAnotherClientShutsDownInOrder) {
     std::string user = MakeUserFolder("windowgone");
     // The game and xdotool share a virtual display of their own.
-    std::string script = "'" + kKvorn + "' --unattended --features FIXED_LOGNAME --data '" + kFixtures +
-                         "/info_data' --user-dir '" + user +
+    std::string script = "'" + kKvorn + "' --unattended --probe /dev/null --features FIXED_LOGNAME --data '" +
+                         kFixtures + "/info_data' --user-dir '" + user +
                          "' & pid=$!\n"
                          "for i in $(seq 1 300); do\n"
                          "  grep -q 'Program initialization OK' '" +

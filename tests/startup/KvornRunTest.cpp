@@ -48,6 +48,15 @@ std::string MakeUserFolder(const char* name) {
     return folder;
 }
 
+// These runs watch the engine around a program: the probe program with an empty probe file (an
+// empty file is what /dev/null reads as), unless the run brings a probe file of its own.
+void WithProbe(std::vector<std::string>* command) {
+    for (const std::string& part : *command)
+        if (part == "--probe") return;
+    command->push_back("--probe");
+    command->push_back("/dev/null");
+}
+
 struct Child {
     pid_t pid = -1;
     std::string stderr_path;
@@ -59,6 +68,7 @@ Child Start(const std::vector<std::string>& arguments, const std::string& stderr
     std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
     command.push_back(kKvorn);
     command.insert(command.end(), arguments.begin(), arguments.end());
+    WithProbe(&command);
     std::vector<char*> argv;
     for (std::string& part : command) argv.push_back(&part[0]);
     argv.push_back(nullptr);

@@ -17,3 +17,7 @@ CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
+
+-- The game's first two screens, until their own classes exist: the backdrop and the loading screen.
+CreateScreen ("Background", "ui/background.lua");
+CreateScreen ("Loading", "ui/fw/loading.lua");

@@ -77,7 +77,7 @@ static void DeliverRenderTargetRestored(vq_bitmap_t* bitmap) {
     if (!program || !program->OnEvent) return;
     vq_event_t event;
     memset(&event, 0, sizeof(event));
-    event.type = 15;
+    event.type = VQ_EVENT_RENDER_TARGET_RESTORED;
     event.data.p[0] = bitmap;
     program->OnEvent(&event);
 }

@@ -1,0 +1,160 @@
+#pragma once
+// Every call the game's program and its start-up sequencer make into their neighbours, in one
+// place: the screen system, localisation, profiles, features, scripts, sound, shader effects and
+// the engine's services go to the real managers; the subsystems that come later (the automatic
+// player, achievements, leaderboards, Analyst, news, the timeline's processor, mods, speech,
+// tutorials, the metagame state, the game's own per-frame managers and the debug statistics) are
+// stand-ins here that log once ("<name> waits for its subsystem; neutral answer.") and answer
+// the absent case. Tests record the calls instead (SetRecording): each call becomes a line and is
+// not made, and the questions are answered from a ProgramFakes record. Main thread only.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class ProfileChangeListener;
+class Stage;
+struct vq_font_t;
+struct vq_event_t;
+
+// The answers of the recording neighbours (tests).
+struct ProgramFakes {
+    std::set<std::string> features;  // product features (FeatureManager and VQ_HasFeature alike)
+    // The user-generated-content service: whether it is there, and after how many completion
+    // questions the item query reports complete (-1: never).
+    bool ugc_available = false;
+    int ugc_complete_after = 0;
+    int ugc_questions = 0;
+    // The mods the refreshed list holds, in list order, and which of them the active list enables.
+    std::vector<std::pair<std::string, bool>> mods;
+    std::vector<std::string> stack;  // screen names, bottom first (the last is the top screen)
+    bool lock_cursor = false;
+    bool edit_mode = false, resize_mode = false;
+    std::map<std::string, std::string> squirrel_constants;               // name -> value text
+    std::map<std::string, std::vector<std::string>> squirrel_functions;  // name -> return, parameters, help
+    bool tutorial_seen = false;
+    bool controller_ok = true;
+    bool interval_elapsed = false;
+    bool hard_film_grain = false, draw_film_grain = false;
+    bool core_initialised = false;
+    Stage* stage = nullptr;
+    int screen_width = 1280, screen_height = 720;
+    bool account_consumes = false;
+    int screen_answer = 0;
+};
+
+namespace ProgramCalls {
+
+// Tests: record into calls and answer from fakes (both null: real neighbours again).
+void SetRecording(std::vector<std::string>* calls, ProgramFakes* fakes);
+bool IsRecording();
+
+// ---- Questions ----
+bool HasProductFeature(const char* name);  // FeatureManager::ProductFeatureExists
+bool HasEngineFeature(const char* name);   // VQ_HasFeature
+bool IsScreenInStack(const char* name);
+const char* TopScreenName();  // "" for an empty stack
+bool IsUIEditModeOn();        // Ctrl+E
+bool IsUIResizeModeOn();      // Ctrl+R
+bool GetLockCursorToWindow();
+bool IsPrimaryControllerPresent();
+bool IsIntervalElapsed(float seconds);
+bool GetEngineSetting(const char* name);
+bool IsCoreInitialised();
+Stage* GetStage();
+void GetScreenSize(int* width, int* height);
+// Squirrel's registry: "%s, %s" of a constant or "%s %s(%s)" then "%s" of a function; false when
+// the name is neither.
+bool PrintSquirrelName(const char* name);
+
+// ---- Framework start-up (Manager) ----
+void AddDeveloperSearchPath();
+void LuaManagerInit();
+void FeatureManagerInit();
+void AudioManagerInitialize();
+void ProfileManagerInit();
+void LocalizationManagerInit();
+void ProfileManagerPostInit();
+void UIFXLibraryInit();
+void GameManagerRegisterLuaFunctions();
+void LocalizationManagerRegisterMappingTexts();
+void AIPlayerManagerInit();
+void ShaderEffectManagerInit();
+void AchievementManagerInitialize();
+void LeaderboardsManagerInitialize();
+void AnalystRegisterScriptFunctions();
+void AnalystEnable();
+void ScreenManagerInit(int width, int height);
+void VirtualControlsInit();
+void NewsFetcherStart(int width, int height);
+void TimelineRegisterLuaFunctions();
+void TimelineSetActiveTimeline(const char* name);
+void LocalizationManagerShutdown();
+void ScreenManagerPopAllScreens();
+void TimelineUnload();
+void LuaManagerShutdown();
+void AnalystDisable();
+void ProfileManagerShutdown();
+
+// ---- The program's Init and Shutdown ----
+void SetScrambledSaves();
+void InstallProfileListener(ProfileChangeListener* listener);
+void AddAutomaticPlayer();
+void AccountManagerInit();
+vq_font_t* GetFont(const char* name);
+void ShowAccountPrompts(vq_font_t* font);
+void InstallTimelineProcessor();
+void PreloadScreen(const char* name);
+void PushScreen(const char* name, int depth);
+void AccountManagerShutdown();
+void KvornGameShutdown();
+void MirefallowCoreShutdownGame();
+void ModelManagerShutdown();
+void ShaderEffectManagerShutdown();
+
+// ---- Mods at start-up ----
+void ModsOpenActiveList();
+bool UgcIsAvailable();
+void UgcRequestItems();
+bool UgcIsRequestComplete();
+void SleepMilliseconds(int milliseconds);
+void CallExtension(const char* name, const char* parameter);
+// Refreshes the mod list from the service; the names of the mods enabled in the active list, in
+// list order.
+std::vector<std::string> ModsRefreshAndListEnabled();
+void ModsMountEnabledAndStoreActiveList();
+void ModsRunAutoexecScripts();
+
+// ---- Every frame ----
+void AccountManagerUpdate(float seconds);
+void KvornGameUpdate(float seconds);
+void ScreenManagerUpdate(float seconds);
+void MirefallowCoreUpdate(float seconds);
+void RefreshUIImageEffects();
+void ScreenManagerDraw(float seconds);
+void MirefallowCoreDraw();
+void KvornGameDraw();
+void DebugStatisticsDraw(float seconds);
+void AccountManagerDraw();
+
+// ---- Events ----
+void DebugStatsOnKey(int code);
+void SendScreenMessage(const char* screen, const char* key, const char* value);
+bool IsTutorialSeen(const char* name);
+void PrepareSinglePlayerGame();
+void TimelineStartEvent(const char* name, int a, int b, int c);
+void AddSpeechWithProbability(const char* name, float probability);
+void SetupSinglePlayerInput();
+void MarkGroundTextureForRebuild(Stage* stage);
+bool AccountManagerHandleEvent(const vq_event_t* event);
+int ScreenManagerHandleEvent(const vq_event_t* event);
+
+// ---- The profile change listener's neighbours ----
+bool WasMetaEventShown(const char* name);
+int GetTotalMedals();
+void SendStatisticEvent(const char* name);
+void SetLockCursorToWindow(bool on);
+void InitNewMetaProfile();
+void SetReloadButtonVisible(bool on);
+
+}  // namespace ProgramCalls

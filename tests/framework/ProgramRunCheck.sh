@@ -1,0 +1,46 @@
+#!/bin/sh
+# From outside: kvorn runs the game's own program in an X server of its own (1280x720): it loads
+# the profiles, stops at the loading screen and shuts the game down after the engine; a window dump
+# on the loading screen shows the film grain over the flat backdrop (it varies, never far below
+# the backdrop's colour). With --probe and an empty file the probe program runs instead.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+if [ "${2:-}" = "--drive" ]; then
+    work="$3"
+    kvorn_start "$work/game" "$work/game.txt" "$kvorn" --frames 300 --user-dir "$work/game"
+    kvorn_wait_line "PushScreen 'Loading' took" 90 || exit 1
+    sleep 1
+    window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && xwd -silent -id "$window" > "$work/loading.xwd" || { echo "no window dump"; exit 1; }
+    wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
+    "$kvorn" --frames 30 --user-dir "$work/probe" --probe "$work/empty.txt" > "$work/probe.txt" 2>&1 ||
+        { echo "the probe run failed"; exit 1; }
+    exit 0
+fi
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${KEEP:-}" ] && echo "kept $work" && return
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+: > "$work/empty.txt"
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||
+    { echo "the game failed"; cat "$work/game.txt" "$work/probe.txt" 2>/dev/null; exit 1; }
+
+status=0
+game_log=$(find "$work/game" -name "*.log" | head -n 1)
+probe_log=$(find "$work/probe" -name "*.log" | head -n 1)
+grep -q "Loading all profiles\." "$game_log" || { echo "the game did not load the profiles"; status=1; }
+if grep -q "Probe program:" "$game_log"; then echo "the game ran the probe program"; status=1; fi
+# "Manager::Shutdown." at level 3 after the engine's "VELQO Shutdown.".
+awk '/VELQO Shutdown\./ { seen = 1 } seen && /\[SYSTEM\] Manager::Shutdown\./ { found = 1 } END { exit !found }' \
+    "$game_log" || { echo "no SYSTEM 'Manager::Shutdown.' after 'VELQO Shutdown.'"; status=1; }
+grep -q "Probe program: Shutdown after" "$probe_log" || { echo "the probe program did not run"; status=1; }
+if grep -q "Manager::Shutdown\." "$probe_log"; then echo "the probe run shut the game down"; status=1; fi
+python3 "$here/xwd_grain_check.py" "$work/loading.xwd" 540 260 200 200 46 51 61 || status=1
+exit $status
