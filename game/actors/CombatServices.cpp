@@ -139,6 +139,10 @@ nString GetActorDisplayName(Actor* actor) {
     return actor->type->displayName.Length() ? actor->type->displayName : actor->type->name;
 }
 void RestartMission() { CombatServices_ReportAbsent("KvornGame::RestartMission"); }
+const char* GetMissionLevel() {
+    CombatServices_ReportAbsent("KvornGame::GetMissionLevel");
+    return nullptr;
+}
 static int (*s_missionIndexLookup)(const char*) = nullptr;
 int GetMissionIndex(const char* stageFile) {
     if (s_missionIndexLookup) return s_missionIndexLookup(stageFile);

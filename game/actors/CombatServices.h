@@ -65,6 +65,8 @@ namespace KvornGame {
 nString GetActorDisplayName(Actor* actor);
 // Sets the stored mission parameters up again for a new start of the level.
 void RestartMission();
+// The level of the stored mission parameters (the stage RestartMission passes on), or null.
+const char* GetMissionLevel();
 // The index of the game's own mission whose stage this is, or -1 (every stage is custom until the
 // mission catalogue is read). Tests may answer through a lookup of their own (null: the neutral one).
 int GetMissionIndex(const char* stageFile);

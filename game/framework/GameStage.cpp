@@ -231,7 +231,8 @@ void GameStage::OnClick(UIComp* component) {
     } else if (strcmp(name, "EngineSettings") == 0) {
         FrameworkScreens::PushScreenByName("EngineSettings", 0);
     } else if (strcmp(name, "Cheat") == 0) {
-        ReportOnce(&s_cheatReported, "GameStage: mission goals are not available yet; \"Cheat\" only finishes the level.");
+        ReportOnce(&s_cheatReported,
+                   "GameStage: mission goals are not available yet; \"Cheat\" only finishes the level.");
         MissionLogic::FinishLevel(true);
     } else if (strcmp(name, "GodMode") == 0) {
         ReportOnce(&s_godModeReported, "GameStage: the game rules' god mode is not available yet.");
@@ -424,8 +425,7 @@ void GameStage::DrawOverlays(bool editorMode) {
         }
         StatesTwoAndFourOff(g);
         NeutralState(g);
-        if (stage->GetNumberOfActors() > 0)
-            ReportOnce(&s_hudReported, "GameStage: actor renderers draw no HUD yet.");
+        if (stage->GetNumberOfActors() > 0) ReportOnce(&s_hudReported, "GameStage: actor renderers draw no HUD yet.");
     }
     if (EngineSettings::GetBool("draw_scriptable_surfaces")) {
         int n = stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_SCRIPTABLE_SURFACE);

@@ -25,6 +25,6 @@ public:
     // Whether GameStage advances this frame (OnUpdate's rule; tests).
     bool ShouldRun() const;
 
-    Screen* mission_over = nullptr;    // "KvornMissionOver", looked up on entering
+    Screen* mission_over = nullptr;   // "KvornMissionOver", looked up on entering
     Screen* secret_levels = nullptr;  // "KvornSecretLevels", looked up on entering
 };

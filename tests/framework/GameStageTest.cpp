@@ -127,16 +127,15 @@ TEST_F(GameStageTest, OffscreenTargetsFollowTheFourSettings) {
     struct Row {
         bool bloom, pixelated, full, fxaa, offscreen;
     } rows[] = {
-        {false, false, true, false, false}, {true, false, true, false, true},  {false, true, true, false, true},
-        {false, false, false, false, true}, {false, false, true, true, true},  {true, true, false, true, true},
+        {false, false, true, false, false}, {true, false, true, false, true}, {false, true, true, false, true},
+        {false, false, false, false, true}, {false, false, true, true, true}, {true, true, false, true, true},
     };
     for (const Row& r : rows) {
         EngineSettings::SetBool("draw_bloom_filter", r.bloom);
         EngineSettings::SetBool("draw_pixelated", r.pixelated);
         EngineSettings::SetBool("render_in_full_resolution", r.full);
         EngineSettings::SetBool("antialias_fxaa", r.fxaa);
-        EXPECT_EQ(GameStage::UsesOffscreenTargets(), r.offscreen)
-            << r.bloom << r.pixelated << r.full << r.fxaa;
+        EXPECT_EQ(GameStage::UsesOffscreenTargets(), r.offscreen) << r.bloom << r.pixelated << r.full << r.fxaa;
     }
 }
 
@@ -344,9 +343,15 @@ TEST_F(GameStageTest, StageNamesForPlay) {
     struct Row {
         const char* name;
         bool ok;
-    } rows[] = {{"stages/start.xml", true}, {"stages/built.nut", true},      {"res://stages/a.xml", true},
-                {"http://x/s.xml", false},  {"https://x/s.xml", false},      {"stages/../../etc.xml", false},
-                {"stages/a.txt", false},    {"", false},                     {nullptr, false},
+    } rows[] = {{"stages/start.xml", true},
+                {"stages/built.nut", true},
+                {"res://stages/a.xml", true},
+                {"http://x/s.xml", false},
+                {"https://x/s.xml", false},
+                {"stages/../../etc.xml", false},
+                {"stages/a.txt", false},
+                {"", false},
+                {nullptr, false},
                 {"ftp://x/s.nut", false}};
     for (const Row& r : rows) EXPECT_EQ(GameStage::IsPlayableStageName(r.name), r.ok) << (r.name ? r.name : "null");
 }

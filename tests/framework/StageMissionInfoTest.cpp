@@ -55,7 +55,8 @@ protected:
     }
     // A stage file of 4 x 4 cells with the given extra text inside <root>.
     static std::string StageText(const std::string& keyValues, const std::string& extra) {
-        return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array id=\"info\">\n <node id=\"cells_width\" value=\"4\" />\n"
+        return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array id=\"info\">\n <node "
+               "id=\"cells_width\" value=\"4\" />\n"
                " <node id=\"cells_height\" value=\"4\" />\n <node id=\"key_values\" " +
                keyValues + " />\n</array>\n" + extra + "</root>\n";
     }
@@ -137,8 +138,8 @@ TEST_F(StageMissionInfoTest, WhatALoadTakesBack) {
         // Only a name: the other seven back to their defaults.
         {"<array id=\"KVORN\">\n <node id=\"mission\" name=\"Only\" />\n</array>\n", "Only", "Untitled",
          kDefaultMedals},
-        {"<array id=\"KVORN\">\n <node id=\"mission\" desc=\"D\" medals_3=\"LOOTER\" />\n</array>\n", "Untitled",
-         "D", "LOOTER"},
+        {"<array id=\"KVORN\">\n <node id=\"mission\" desc=\"D\" medals_3=\"LOOTER\" />\n</array>\n", "Untitled", "D",
+         "LOOTER"},
     };
     for (const Row& r : rows) {
         StageMissionInfo.name.Set("Kept");
