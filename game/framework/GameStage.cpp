@@ -454,6 +454,9 @@ void GameStage::DrawBlurredTarget(vq_bitmap_t* target, int, float, float, float,
 }
 
 void RegisterGameImplementations() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     GameManager::RegisterGameImplementation(GameStage::Get());
     // The stage screen links itself into the screen list when made.
     ScreenStage::Get();

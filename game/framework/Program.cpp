@@ -14,6 +14,7 @@
 #include "framework/AnalyticsBridge.h"
 #include "framework/FeatureManager.h"
 #include "framework/FilmGrainFilter.h"
+#include "framework/GameManager.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ModelProbeVerbs.h"
@@ -112,6 +113,8 @@ extern "C" vq_program_t* GetProgramDescription(void) {
     g_program.Draw = ProgramDraw;
     g_program.OnEvent = ProgramOnEvent;
     InstallHooks();
+    // "Stage" and its screen exist before the loader activates them.
+    RegisterGameImplementations();
     return &g_program;
 }
 
