@@ -24,6 +24,7 @@
 #include "framework/ProfileManager.h"
 #include "framework/ScreenStage.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/ShaderEffect.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
@@ -60,7 +61,6 @@ void ReportOnce(std::atomic<bool>* flag, const char* message) {
 std::atomic<bool> s_fxaaReported{false};
 std::atomic<bool> s_bloomReported{false};
 std::atomic<bool> s_glowReported{false};
-std::atomic<bool> s_blurReported{false};
 std::atomic<bool> s_hudReported{false};
 std::atomic<bool> s_cheatReported{false};
 std::atomic<bool> s_godModeReported{false};
@@ -316,13 +316,21 @@ void GameStage::Composite(int sw, int sh, float ox, float oy) {
     if (EngineSettings::GetBool("draw_pixelated")) {
         DrawPixelated(sw, sh, ox, oy);
     } else {
-        if (EngineSettings::GetBool("antialias_fxaa"))
-            ReportOnce(&s_fxaaReported,
-                       "GameStage: the post-processing effect is not available yet; FXAA composites rt_color plainly.");
-        DrawQuad(g, color_target, ox, oy, (float)sw, (float)sh, PackCurrentColour(g, 255));
+        ShaderEffectPostProcessing* fxaa = ShaderEffectManager::Get()->postProcessing;
+        if (EngineSettings::GetBool("antialias_fxaa") && fxaa && fxaa->shader) {
+            SetAlpha(g, 1);
+            g->SetBlend(VQ_BLEND_REPLACE);
+            ShaderEffectPostProcessing::DrawBitmapTinted(fxaa, color_target, ox, oy, (float)sw, (float)sh);
+            g->SetShader(nullptr);
+        } else {
+            if (EngineSettings::GetBool("antialias_fxaa"))
+                ReportOnce(&s_fxaaReported,
+                           "GameStage: the post-processing shader is not loaded; FXAA composites rt_color plainly.");
+            DrawQuad(g, color_target, ox, oy, (float)sw, (float)sh, PackCurrentColour(g, 255));
+        }
     }
     if (EngineSettings::GetBool("dynamic_brightness")) DrawDynamicBrightness(sw, sh, ox, oy);
-    if (EngineSettings::GetBool("draw_bloom_filter")) DrawBloom();
+    if (EngineSettings::GetBool("draw_bloom_filter")) DrawBloom(sw, sh, ox, oy);
 }
 
 void GameStage::DrawPixelated(int sw, int sh, float ox, float oy) {
@@ -386,11 +394,11 @@ int GameStage::BloomLevelSizes(int width, int height, int sizes[][2], int capaci
     return count;
 }
 
-void GameStage::DrawBloom() {
+void GameStage::DrawBloom(int sw, int sh, float ox, float oy) {
     vq_graphics_api_t* g = Gfx();
     int sizes[15][2];
     int count = BloomLevelSizes(color_target->width, color_target->height, sizes, 15);
-    vq_bitmap_t* source = color_target;
+    vq_bitmap_t* base = color_target;
     char name[32];
     for (int k = 0; k < count; ++k) {
         snprintf(name, sizeof name, "GLOW_LEVEL_%d", k);
@@ -399,12 +407,120 @@ void GameStage::DrawBloom() {
         g->SetBlend(VQ_BLEND_REPLACE);
         SetAlpha(g, 1);
         SetColor(g, 1, 1, 1);
-        CopyInto(g, source, level);
-        source = level;
+        CopyInto(g, base, level);
+        base = level;
     }
-    // The glow passes draw through world rendering's blur and high-pass effects.
-    ReportOnce(&s_bloomReported,
-               "GameStage: the bloom's blur effects are not available yet; the bloom composites rt_color plainly.");
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    bool ready =
+        effects->gaussianBlur && effects->gaussianBlur->shader && effects->highPass && effects->highPass->shader;
+    if (!ready) {
+        ReportOnce(&s_bloomReported, "GameStage: the bloom's blur shaders are not loaded; no bloom is drawn.");
+        return;
+    }
+    g->SetBlend(VQ_BLEND_REPLACE);
+    vq_bitmap_t* half = nullptr;
+    vq_bitmap_t* quarter;
+    vq_bitmap_t* eighth;
+    if (!EngineSettings::GetBool("high_quality_bloom")) {
+        quarter = MakeTarget(g, "GLOW_0_25", base->width / 4, base->height / 4, false);
+        eighth = quarter ? MakeTarget(g, "GLOW_0_125", quarter->width / 2, quarter->height / 2, false) : nullptr;
+        if (!quarter || !eighth) return;
+        BloomStep(base, quarter, 2.5f, true, 1);
+        BloomStep(quarter, eighth, 1.05f, false, 4);
+    } else {
+        half = MakeTarget(g, "GLOW_0_5", base->width / 2, base->height / 2, false);
+        quarter = half ? MakeTarget(g, "GLOW_0_25", half->width / 2, half->height / 2, false) : nullptr;
+        eighth = quarter ? MakeTarget(g, "GLOW_0_125", quarter->width / 2, quarter->height / 2, false) : nullptr;
+        if (!half || !quarter || !eighth) return;
+        g->PushRenderTarget(half);
+        g->ClearScreen(0, 0, 0);
+        SetAlpha(g, 1);
+        effects->highPass->exponent = 4.0f;
+        ShaderEffect::DrawBitmap(effects->highPass, base, 0, 0,
+                                 base->height > 0 ? (float)half->height / (float)base->height : 1.0f);
+        effects->highPass->exponent = 3.0f;
+        g->PopRenderTargets();
+        g->SetShader(nullptr);
+        BloomStep(half, quarter, 1.5f, false, 2);
+        BloomStep(quarter, eighth, 1.05f, false, 5);
+    }
+    g->SetBlend(VQ_BLEND_ADDITIVE);
+    DrawQuad(g, quarter, ox, oy, (float)sw, (float)sh, PackCurrentColour(g, 0x56));
+    DrawQuad(g, eighth, ox, oy, (float)sw, (float)sh, PackCurrentColour(g, 0xAC));
+    g->SetShader(nullptr);
+    if (VQ_IsDeveloperModeEnabled()) DrawBloomViews(base, half, quarter, eighth, sw, sh, ox, oy);
+}
+
+void GameStage::DrawBloomViews(vq_bitmap_t* base, vq_bitmap_t* half, vq_bitmap_t* quarter, vq_bitmap_t* eighth, int sw,
+                               int sh, float ox, float oy) {
+    vq_graphics_api_t* g = Gfx();
+    if (KeyHeld(KEY_I)) {
+        g->ClearScreen(0.0f, 0.2f, 0.3f);
+        g->SetBlend(VQ_BLEND_NORMAL);
+        SetAlpha(g, 1);
+        float bw = (float)base->width, bh = (float)base->height;
+        float x = 2, y = 2;
+        g->DrawBitmap(base, &x, &y);
+        if (half) {
+            y = 2 + bh;
+            g->DrawBitmap(half, &x, &y);
+        }
+        x = 4 + bw / 2;
+        y = bh;
+        g->DrawBitmap(quarter, &x, &y);
+        y = 4 + bh + (float)quarter->height;
+        g->DrawBitmap(eighth, &x, &y);
+    } else if (KeyHeld(KEY_J)) {
+        ShaderEffectPostProcessing* blend = ShaderEffectManager::Get()->bloomBlend;
+        if (!blend || !blend->shader) return;
+        SetAlpha(g, 1);
+        g->SetBlend(VQ_BLEND_REPLACE);
+        g->SetTexture(1, quarter);
+        g->SetTexture(2, eighth);
+        ShaderEffectPostProcessing::DrawBitmapTinted(blend, color_target, ox, oy, (float)sw, (float)sh);
+        g->SetShader(nullptr);
+    }
+}
+
+void GameStage::BloomStep(vq_bitmap_t* source, vq_bitmap_t* target, float strength, bool highPass, int passes) {
+    vq_graphics_api_t* g = Gfx();
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    int32_t blend = g->GetBlend ? g->GetBlend() : VQ_BLEND_NORMAL;
+    float s = source->height > 0 ? (float)target->height / (float)source->height : 1.0f;
+    g->SetBlend(VQ_BLEND_REPLACE);
+    // With passes the source goes into a shared target with a 32-pixel border, which the blur
+    // then reads into the real target.
+    vq_bitmap_t* bordered =
+        passes == 0 ? target
+                    : ShaderEffectManager::GetGeneralUsageRenderTarget((int)((float)source->width * s + 64.0f),
+                                                                       (int)((float)source->height * s + 64.0f));
+    if (!bordered) return;
+    float border = passes == 0 ? 0.0f : 32.0f;
+    g->PushRenderTarget(bordered);
+    g->ClearScreen(0, 0, 0);
+    if (!highPass) {
+        ShaderEffect::DrawPlaced(source, border, border, s);
+    } else {
+        SetAlpha(g, 1);
+        effects->highPass->exponent = 4.0f;
+        ShaderEffect::DrawBitmap(effects->highPass, source, border, border, s);
+        effects->highPass->exponent = 3.0f;
+    }
+    g->PopRenderTargets();
+    if (passes > 0) {
+        g->SetBlend(blend);
+        SetAlpha(g, 1);
+        SetColor(g, 1, 1, 1);
+        g->PushRenderTarget(target);
+        ShaderEffectGaussianBlur* blur = effects->gaussianBlur;
+        blur->spacing = 0.805f;
+        blur->passes = passes;
+        blur->strength = strength;
+        ShaderEffect::DrawPassesQuadInset(blur, bordered, 0, 0, (float)target->width, (float)target->height, 1.0f,
+                                          32.0f);
+        g->PopRenderTargets();
+    }
+    g->SetShader(nullptr);
 }
 
 void GameStage::DrawOverlays(bool editorMode) {
@@ -443,14 +559,53 @@ void GameStage::DrawOverlays(bool editorMode) {
     if (!editorMode && g_mirefallow_listener) g_mirefallow_listener->DrawHud();
 }
 
-void GameStage::DrawGlowLayer(vq_bitmap_t* bitmap, bool, float, float, float, float, float) {
-    if (!bitmap) return;
-    ReportOnce(&s_glowReported, "GameStage: glow layers need the blur effects, which are not available yet.");
+void GameStage::DrawGlowLayer(vq_bitmap_t* bitmap, bool highPass, float x, float y, float alpha, float scale,
+                              float spread) {
+    vq_graphics_api_t* g = Gfx();
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    if (!bitmap || !g) return;
+    if (!effects->gaussianBlur || !effects->gaussianBlur->shader || (highPass && !effects->highPass)) {
+        ReportOnce(&s_glowReported, "GameStage: the blur shaders are not loaded; glow layers are not drawn.");
+        return;
+    }
+    int32_t blend = g->GetBlend ? g->GetBlend() : VQ_BLEND_NORMAL;
+    g->SetBlend(VQ_BLEND_REPLACE);
+    vq_bitmap_t* target = ShaderEffectManager::GetGeneralUsageRenderTarget(
+        (int)(scale * (float)bitmap->width + 16.0f), (int)(scale * (float)bitmap->height + 16.0f));
+    if (!target) return;
+    g->PushRenderTarget(target);
+    g->ClearScreen(0, 0, 0);
+    if (!highPass) {
+        ShaderEffect::DrawPlaced(bitmap, 8, 8, scale);
+    } else {
+        SetAlpha(g, 1);
+        effects->highPass->exponent = 3.0f;
+        ShaderEffect::DrawBitmap(effects->highPass, bitmap, 8, 8, scale);
+    }
+    g->PopRenderTargets();
+    g->SetBlend(blend);
+    SetAlpha(g, alpha);
+    SetColor(g, 1, 1, 1);
+    float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
+    float m[16] = {inverse, 0, 0, 0, 0, inverse, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    g->PushWorldTransform(m);
+    ShaderEffectGaussianBlur* blur = effects->gaussianBlur;
+    blur->spacing = 0.8f;
+    blur->passes = 2;
+    blur->strength = 1.125f;
+    ShaderEffect::DrawThroughRenderTarget(blur, target, scale * x - 8.0f * spread, scale * y - 8.0f * spread, alpha,
+                                          spread);
+    g->PopWorldTransform();
+    g->SetShader(nullptr);
 }
 
-void GameStage::DrawBlurredTarget(vq_bitmap_t* target, int, float, float, float, float, float) {
-    if (!target) return;
-    ReportOnce(&s_blurReported, "GameStage: blurred targets need the blur effects, which are not available yet.");
+void GameStage::DrawBlurredTarget(vq_bitmap_t* target, int flag, float x, float y, float alpha, float ratio,
+                                  float scale) {
+    if (!target) {
+        VQ_Log(1, "GameStage::DrawBlurredTarget: no target to blur.");
+        return;
+    }
+    DrawGlowLayer(target, flag != 0, x, y, alpha, ratio, scale);
 }
 
 void RegisterGameImplementations() {

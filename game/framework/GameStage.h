@@ -58,7 +58,12 @@ private:
     void Composite(int sw, int sh, float ox, float oy);
     void DrawPixelated(int sw, int sh, float ox, float oy);
     void DrawDynamicBrightness(int sw, int sh, float ox, float oy);
-    void DrawBloom();
+    void DrawBloom(int sw, int sh, float ox, float oy);
+    void DrawBloomViews(vq_bitmap_t* base, vq_bitmap_t* half, vq_bitmap_t* quarter, vq_bitmap_t* eighth, int sw, int sh,
+                        float ox, float oy);
+    // One bloom pass: source into target at the target's height, through the high-pass effect or
+    // plainly, then blurred with that many passes and strength.
+    void BloomStep(vq_bitmap_t* source, vq_bitmap_t* target, float strength, bool highPass, int passes);
     void DrawOverlays(bool editorMode);
 
     float render_scale_ = 1.0f;

@@ -20,6 +20,7 @@
 #include "framework/GameManager.h"
 #include "framework/GameStage.h"
 #include "framework/ScreenStage.h"
+#include "render/ShaderEffect.h"
 #include "stage/Stage.h"
 #include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
@@ -256,6 +257,87 @@ TEST_F(GameStageTest, BloomLevelsReachSevenHundredAndTwentyLines) {
     game->Draw();
     EXPECT_TRUE(Has(Created(), "GLOW_LEVEL_0 1280x720"));
     EXPECT_FALSE(Has(Created(), "GLOW_LEVEL_1 1280x720"));
+}
+
+// Stand-in effects with a shader of no constants: the passes run their draws on the recording table.
+vq_shader_t g_fakeShader = {};
+vq_shader_t* AnyShader(const char*) { return &g_fakeShader; }
+
+TEST_F(GameStageTest, BloomBlursTwoQuarterLevelsAndAddsThemWithTheirAlphas) {
+    ShaderEffectManager::SetShaderSource(ShaderEffectShaderSource{AnyShader, nullptr});
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    effects->gaussianBlur = new ShaderEffectGaussianBlur("GaussianBlur", "shaders/gaussian-blur.xml");
+    effects->highPass = new ShaderEffectHighPass("HighPass", "shaders/high-pass.xml");
+    effects->effects.Add(effects->gaussianBlur);
+    effects->effects.Add(effects->highPass);
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, 2048, 2048, 1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        vq_bitmap_t* target = rec_->Table()->CreateBitmap("SE_GeneralUsageRT", &desc);
+        target->texture_width = target->texture_height = 2048;
+        effects->generalUsageTargets.Add(target);
+    }
+    PlainTargets();
+    EngineSettings::SetBool("draw_bloom_filter", true);
+    for (bool high : {false, true}) {
+        EngineSettings::SetBool("high_quality_bloom", high);
+        rec_->calls.clear();
+        rec_->quads.clear();
+        game->Draw();
+        std::vector<std::string> made = Created();
+        EXPECT_EQ(Has(made, "GLOW_0_5 640x360"), high);
+        EXPECT_TRUE(Has(made, high ? "GLOW_0_25 320x180" : "GLOW_0_25 320x180"));
+        EXPECT_TRUE(Has(made, "GLOW_0_125 160x90"));
+        // The two levels added over the frame: alpha 86, then 172.
+        std::vector<uint32_t> added;
+        for (const RecordedQuad& q : rec_->quads)
+            if (q.vertices[3].x == 1280.0f && q.vertices[3].y == 720.0f && q.bitmap->width < 400)
+                added.push_back(q.vertices[0].color >> 24);
+        EXPECT_EQ(added, (std::vector<uint32_t>{86, 172})) << high;
+        EXPECT_EQ(effects->highPass->exponent, 3.0f);
+        EXPECT_FLOAT_EQ(effects->gaussianBlur->spacing, 0.805f);
+        EXPECT_EQ(effects->gaussianBlur->passes, high ? 5 : 4);
+    }
+    ShaderEffectManager::Shutdown();
+    ShaderEffectManager::SetShaderSource(ShaderEffectShaderSource{});
+}
+
+TEST_F(GameStageTest, AGlowLayerIsDrawnBorderedBlurredAndPlacedAtTheScaledPoint) {
+    ShaderEffectManager::SetShaderSource(ShaderEffectShaderSource{AnyShader, nullptr});
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    effects->gaussianBlur = new ShaderEffectGaussianBlur("GaussianBlur", "shaders/gaussian-blur.xml");
+    effects->highPass = new ShaderEffectHighPass("HighPass", "shaders/high-pass.xml");
+    effects->effects.Add(effects->gaussianBlur);
+    effects->effects.Add(effects->highPass);
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, 512, 512, 1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        vq_bitmap_t* target = rec_->Table()->CreateBitmap("SE_GeneralUsageRT", &desc);
+        target->texture_width = target->texture_height = 512;
+        effects->generalUsageTargets.Add(target);
+    }
+    vq_bitmap_t bitmap = {};
+    bitmap.width = 64;
+    bitmap.height = 32;
+    rec_->calls.clear();
+    game->DrawGlowLayer(&bitmap, false, 100, 50, 0.5f, 2.0f, 1.5f);
+    std::vector<std::string> expected = {"PushRenderTarget 144x80", "ClearScreen 0.00 0.00 0.00",
+                                         "DrawBitmapRS 72.0 40.0 0.000 2.000", "PopRenderTargets",
+                                         "PushWorldTransform"};
+    std::vector<std::string> got;
+    for (const std::string& c : rec_->calls)
+        if (c.compare(0, 7, "SetBlen") != 0 && c.compare(0, 8, "SetColor") != 0) got.push_back(c);
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5), expected);
+    // The blurred result placed with its corner at scale x point minus 8 x spread (188, 88), at the
+    // spread; the recording table draws no blur pass, so the result is the 144 x 80 bordered target.
+    EXPECT_EQ(got.back(), "PopWorldTransform");
+    EXPECT_EQ(got[got.size() - 2], "DrawBitmapRS 296.0 148.0 0.000 1.500");
+    EXPECT_EQ(effects->gaussianBlur->passes, 2);
+    EXPECT_FLOAT_EQ(effects->gaussianBlur->strength, 1.125f);
+    LogMark();
+    game->DrawBlurredTarget(nullptr, 0, 0, 0, 0.3f, 0.5f, 1.0f);
+    EXPECT_TRUE(LogContains("no target to blur"));
+    ShaderEffectManager::Shutdown();
+    ShaderEffectManager::SetShaderSource(ShaderEffectShaderSource{});
 }
 
 TEST_F(GameStageTest, UpdateSkipsPausedStagesCrawlsUnderEngineSettingsAndScalesTheListenersTime) {
