@@ -19,6 +19,7 @@
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
 #include "framework/GameStage.h"
+#include "framework/MirefallowTaskQueue.h"
 #include "framework/ScreenStage.h"
 #include "render/ShaderEffect.h"
 #include "stage/Stage.h"
@@ -419,6 +420,33 @@ TEST_F(GameStageTest, OffTheMainThreadTheLevelStartsInTheMainThreadStep) {
     game->FinishLevelStart();
     EXPECT_TRUE(stage->started);
     EXPECT_TRUE(LogContains("Total level init took"));
+}
+
+TEST_F(GameStageTest, TheNextStageTaskStartsTheLevelInFinalizeBeforeItSaysLoaded) {
+    GameManager::ResetForTests();
+    GameManager::RegisterGameImplementation(game);
+    MirefallowTaskQueue queue;
+    queue.Init();
+    LogMark();
+    queue.AddTask(new MirefallowTaskLoadNextStage("stages/none.xml"));
+    EXPECT_FALSE(MirefallowTaskLoadNextStage::IsNextStageLoaded());
+    for (int i = 0; i < 100000 && !MirefallowTaskLoadNextStage::IsNextStageLoaded(); ++i) {
+        queue.Update(0.016f);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(MirefallowTaskLoadNextStage::IsNextStageLoaded());
+    EXPECT_TRUE(stage->started);
+    std::vector<std::string> order;
+    for (const std::string& line : luatest::LogSince()) {
+        for (const char* step : {"MirefallowTaskLoadNextStage prepare.", "Loading level 'stages/none.xml'",
+                                 "Total level init took", "MirefallowTaskLoadNextStage finalize."})
+            if (line.find(step) != std::string::npos) order.push_back(step);
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"MirefallowTaskLoadNextStage prepare.", "Loading level 'stages/none.xml'",
+                                        "Total level init took", "MirefallowTaskLoadNextStage finalize."}));
+    queue.Shutdown();
+    GameManager::ResetForTests();
 }
 
 TEST_F(GameStageTest, StageNamesForPlay) {
