@@ -61,6 +61,7 @@ void ReportOnce(std::atomic<bool>* flag, const char* message) {
 std::atomic<bool> s_fxaaReported{false};
 std::atomic<bool> s_bloomReported{false};
 std::atomic<bool> s_glowReported{false};
+std::atomic<bool> s_collectiblesReported{false};
 std::atomic<bool> s_hudReported{false};
 std::atomic<bool> s_cheatReported{false};
 std::atomic<bool> s_godModeReported{false};
@@ -147,8 +148,10 @@ void GameStage::Load() {
 
 void GameStage::InitLevel(const char* name) {
     uint32_t t0 = VQ_GetTime();
-    // The profile's collectible effects are read by the metagame when it arrives; until then they
-    // keep their settings.
+    // The profile's collectible effects (pixelated, gore, ghost) come from the metagame's state,
+    // which is built above the framework; until it hands them down the settings stay as they are.
+    ReportOnce(&s_collectiblesReported,
+               "GameStage: the profile's collectible effects are not available yet; their settings are kept.");
     Stage* stage = Stage::Get();
     const char* logged = name;
     nString dynamicName;
