@@ -407,6 +407,8 @@ def main():
     png(os.path.join(tiles, "ground-asphalt.png"), 240, 120, ground((70, 72, 76), 40, False, 1), opaque=True)
     png(os.path.join(tiles, "ground-concrete.png"), 120, 120, ground((150, 146, 138), 24, True, 2), opaque=True)
     png(os.path.join(tiles, "ground-grate.png"), 60, 60, grate)
+    # A pale, even floor: the lighting tests read the light it takes.
+    png(os.path.join(tiles, "ground-light.png"), 60, 60, ground((224, 224, 224), 6, False, 3), opaque=True)
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)

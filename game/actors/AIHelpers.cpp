@@ -470,7 +470,7 @@ bool IsActorInDarkness(Actor* actor) {
         g_cindervale_game ? g_cindervale_game->GetGameSetting("ASSASSIN_LIGHT_THRESHOLD", 0.22f) : 0.22f;
     float p[3], colour[4];
     actor->GetWorldPosition(p);
-    stage->GetLightColorAt(p, colour);
+    stage->lighting_grid.SampleAt(p, colour);
     return colour[0] < threshold && colour[1] < threshold && colour[2] < threshold;
 }
 

@@ -82,6 +82,10 @@ void Actor::Reset() {
     }
     sphereRadius = cylinderRadius = cylinderHalfHeight = 0.0f;
     randomPhase = 0.0f;
+    animatedStamp = seenStamp = 0xFFFFFFFFu;
+    wobbleTimer = 0.0f;
+    wobbling = 0;
+    lastHitDirection[0] = lastHitDirection[1] = 0.0f;
     debugText.Clear();
     ownerHandle.Clear();
     flightRange = 100.0f;

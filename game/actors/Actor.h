@@ -145,6 +145,14 @@ public:
     ActorHandle targetHandle;
     nArray<ActorProp*> props;
     nArray<StageGroundDecal*> attachedDecals;
+    // A hit wall sways along the hit's direction while the timer runs from 1 to 0 (set where the
+    // hit is registered; the wall's renderer runs it down).
+    float wobbleTimer;
+    uint8_t wobbling;
+    float lastHitDirection[2];
+    // The stage's draw counter when the actor was last animated and last seen by the draw list.
+    uint32_t animatedStamp;
+    uint32_t seenStamp;
 
 private:
     void GetWeaponPoint(Weapon* weapon, bool shellEject, float out[3]) const;

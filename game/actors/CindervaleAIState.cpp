@@ -24,6 +24,7 @@ CindervaleAIState::CindervaleAIState()
       burnEffectTimer(0.0f),
       selfDestructDelay(0.0f),
       selfDestructPending(0),
+      damagedEffectTimer(0.0f),
       requiresValidTarget(1),
       shotCounter(0),
       pathfindingSizeClass(1),

@@ -54,6 +54,7 @@ public:
     ActorHandle burner;
     float selfDestructDelay;
     uint8_t selfDestructPending;
+    float damagedEffectTimer;  // seconds since a damaged obstacle last smoked
     uint8_t requiresValidTarget;
     int32_t shotCounter;
     int32_t pathfindingSizeClass;

@@ -118,7 +118,10 @@ extern "C" vq_program_t* GetProgramDescription(void) {
     return &g_program;
 }
 
-extern "C" void RegisterProgramProbeVerbs(void) { World_RegisterModelProbeVerbs(); }
+extern "C" void RegisterProgramProbeVerbs(void) {
+    World_RegisterModelProbeVerbs();
+    ProgramCalls::RegisterProgressionProbeVerbs();
+}
 
 int IsNewsAllowed() { return 1; }
 
@@ -138,9 +141,12 @@ void ResetProgramForTests() {
 int ProgramInit() {
     if (g_program.api) vq = g_program.api;
     if (!g_program.developer_mode) ProgramCalls::SetScrambledSaves();
+    // The progression state first: the listener answers from it from the moment it is installed.
+    ProgramCalls::StartProgression();
     ProgramCalls::InstallProfileListener(&g_profile_listener);
     ProgramCalls::AddAutomaticPlayer();
     Manager::Init();
+    ProgramCalls::InitProgressionAssets();
     if (ProgramCalls::HasEngineFeature("MODS")) EnableModsOnStart();
     ProgramCalls::AccountManagerInit();
     ProgramCalls::ShowAccountPrompts(ProgramCalls::GetFont("fonts/medium.mft"));

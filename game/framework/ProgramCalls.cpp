@@ -29,11 +29,16 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/VirtualControls.h"
+#include "ui/fx/UIFXLibrary.h"
+
+extern "C" void RegisterProgramProgression(void) __attribute__((weak));
 
 namespace {
 
 std::vector<std::string>* g_calls;
 ProgramFakes* g_fakes;
+ProgramProgression g_progression;
+bool g_progression_started;
 
 // With recording on: the call becomes a line and the caller does not make it.
 bool Recorded(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -193,12 +198,7 @@ void ProfileManagerPostInit() {
 
 void UIFXLibraryInit() {
     if (Recorded("UIFXLibrary::Init")) return;
-    // UIFXLibrary::Init() goes here once the UI effect library is merged.
-    static bool reported;
-    if (!reported) {
-        reported = true;
-        VQ_Log(1, "UIFXLibrary not available yet");
-    }
+    UIFXLibrary::Init();
 }
 
 void GameManagerRegisterLuaFunctions() {
@@ -294,6 +294,34 @@ void AnalystDisable() {
 void ProfileManagerShutdown() {
     if (Recorded("ProfileManager::Shutdown")) return;
     ProfileManager::Shutdown();
+}
+
+// ---- The progression ----
+
+void SetProgression(const ProgramProgression* table) { g_progression = table ? *table : ProgramProgression(); }
+
+void StartProgression() {
+    if (Recorded("KvornMetaState::Init")) return;
+    if (!RegisterProgramProgression) {
+        Absent("KvornMetaState::Init");
+        return;
+    }
+    if (g_progression_started) return;
+    g_progression_started = true;
+    RegisterProgramProgression();
+}
+
+void InitProgressionAssets() {
+    if (Recorded("MissionMedals::LoadIcons") && Recorded("TranslateShorthandButtonTexts")) return;
+    if (g_progression.InitGameAssets)
+        g_progression.InitGameAssets();
+    else
+        Absent("MissionMedals::LoadIcons");
+}
+
+void RegisterProgressionProbeVerbs() {
+    StartProgression();
+    if (g_progression.RegisterProbeVerbs) g_progression.RegisterProbeVerbs();
 }
 
 // ---- The program's Init and Shutdown ----
@@ -559,12 +587,14 @@ int ScreenManagerHandleEvent(const vq_event_t* event) {
 
 bool WasMetaEventShown(const char* name) {
     if (Recorded("KvornMetaState::WasEventShown %s", Text(name))) return false;
+    if (g_progression.WasEventShown) return g_progression.WasEventShown(name);
     Absent("KvornMetaState::WasEventShown");
     return false;
 }
 
 int GetTotalMedals() {
     if (Recorded("KvornMetaState::GetTotalMedals")) return 0;
+    if (g_progression.GetTotalMedals) return g_progression.GetTotalMedals();
     Absent("KvornMetaState::GetTotalMedals");
     return 0;
 }
@@ -581,6 +611,10 @@ void SetLockCursorToWindow(bool on) {
 
 void InitNewMetaProfile() {
     if (Recorded("KvornMetaState::InitNewProfile")) return;
+    if (g_progression.InitNewProfile) {
+        g_progression.InitNewProfile();
+        return;
+    }
     Absent("KvornMetaState::InitNewProfile");
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Every call the game's program and its start-up sequencer make into their neighbours, in one
 // place: the screen system, localisation, profiles, features, scripts, sound, shader effects and
-// the engine's services go to the real managers; the subsystems that come later (the automatic
-// player, achievements, leaderboards, Analyst, news, the timeline's processor, mods, speech,
-// tutorials, the metagame state, the game's own per-frame managers and the debug statistics) are
+// the engine's services go to the real managers; the progression state answers through the table
+// the missions library installs (ProgramProgression, below); the subsystems that come later (the
+// automatic player, achievements, leaderboards, Analyst, news, the timeline's processor, mods,
+// speech, tutorials, the game's own per-frame managers and the debug statistics) are
 // stand-ins here that log once ("<name> waits for its subsystem; neutral answer.") and answer
 // the absent case. Tests record the calls instead (SetRecording): each call becomes a line and is
 // not made, and the questions are answered from a ProgramFakes record. Main thread only.
+#include <stdint.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +45,23 @@ struct ProgramFakes {
     bool account_consumes = false;
     int screen_answer = 0;
 };
+
+// The progression calls of the program, served by the missions library above the framework (the
+// framework must not include it). Every slot may be null; a missing table or slot is the stand-in
+// that logs once and answers the absent case.
+struct ProgramProgression {
+    // Medal icons and translated button texts: once graphics and localisation are up.
+    void (*InitGameAssets)(void);
+    bool (*WasEventShown)(const char* name);  // the active profile records the event as shown
+    int32_t (*GetTotalMedals)(void);          // the active profile's medals over all difficulties
+    void (*InitNewProfile)(void);             // the new-profile defaults into the active profile
+    void (*RegisterProbeVerbs)(void);         // the progression's verbs for runs with --probe
+};
+
+// The missions library's module entry: makes and initialises the progression state and installs
+// its table (ProgramCalls::SetProgression). Weakly referenced here, so programs and tests without
+// the missions library link; `kvorn` pulls it in by name.
+extern "C" void RegisterProgramProgression(void);
 
 namespace ProgramCalls {
 
@@ -95,6 +115,15 @@ void TimelineUnload();
 void LuaManagerShutdown();
 void AnalystDisable();
 void ProfileManagerShutdown();
+
+// ---- The progression ----
+// The table the progression calls go to (copied; null: the stand-ins again).
+void SetProgression(const ProgramProgression* table);
+// The missions library's module entry, run once (program start-up and probe runs alike).
+void StartProgression();
+// The progression's assets, after the framework's start-up (localisation, graphics).
+void InitProgressionAssets();
+void RegisterProgressionProbeVerbs();
 
 // ---- The program's Init and Shutdown ----
 void SetScrambledSaves();

@@ -269,7 +269,3 @@ bool KvornMetaState::IsCollectibleAcknowledged(const char* id) const {
 void KvornMetaState::SetCollectibleAcknowledged(const char* id, bool on) {
     SetTruth("KVORN_COLLECTIBLES", id, "ack", on);
 }
-
-void CindervaleProfileChangeListener::OnProfileCreated(Profile* profile) {
-    if (state_ && profile && profile == ProfileManager::GetActiveProfile()) state_->InitNewProfile();
-}

@@ -163,15 +163,3 @@ private:
     mutable DMDatabase* missions_ = nullptr;
     mutable DMDatabase* groups_ = nullptr;
 };
-
-// Hears the profile manager: a created profile gets the new-profile defaults. The game installs it
-// with ProfileManager::SetListener.
-class CindervaleProfileChangeListener : public ProfileChangeListener {
-public:
-    explicit CindervaleProfileChangeListener(KvornMetaState* state) : state_(state) {}
-    void OnProfileActivated(Profile* profile) override {}
-    void OnProfileCreated(Profile* profile) override;
-
-private:
-    KvornMetaState* state_;
-};

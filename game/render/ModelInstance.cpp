@@ -41,6 +41,8 @@ bool Differs(const float* a, const float* b, int n, float tolerance) {
 
 uint32_t PackByte(float v) { return (uint32_t)(int)(v * 255.0f) & 0xFF; }
 
+const int kMaximumLightsInRange = 1024;
+
 }  // namespace
 
 ModelInstance::ModelInstance() : model(nullptr), pose(nullptr) { Reset(); }
@@ -340,13 +342,60 @@ void ModelInstance::TransformVertices() {
 }
 
 void ModelInstance::CollectLights() {
-    // The stage's lights reach instances through the lighting grid; until it hands them over
-    // an instance is lit by the ambient alone.
-    static std::atomic<bool> said(false);
-    if (!said.exchange(true))
-        VQ_Log(0,
-               "ModelInstance::CollectLights: stage lights for model instances are not available yet; instances take "
-               "the ambient alone.");
+    lights.clear();
+    if (!is_static && fog) return;
+    static thread_local std::vector<ModelLight> found;
+    if (found.size() < (size_t)kMaximumLightsInRange) found.resize(kMaximumLightsInRange);
+    int n = ModelLighting::LightsInRange(found.data(), kMaximumLightsInRange, sphere_centre, sphere_radius);
+    // Keep the lights that affect this kind of instance; removal swaps the last entry in.
+    for (int i = 0; i < n;) {
+        bool keep = is_static ? found[i].affects_static : found[i].affects_dynamic;
+        if (keep) {
+            ++i;
+            continue;
+        }
+        found[i] = found[--n];
+    }
+    if (!is_static) {
+        int limit = RenderSettings::GetEngineSettingInt("max_lights_per_dynamic_actor");
+        if (limit < 0) limit = 0;
+        if (n > limit) {
+            // Rank the first 16 by squared distance over squared radius (a stable insertion sort).
+            int m = n < 16 ? n : 16;
+            float key[16];
+            for (int i = 0; i < m; ++i) {
+                const float* p = found[i].position;
+                float d2 = 0.0f;
+                for (int k = 0; k < 3; ++k) d2 += (p[k] - sphere_centre[k]) * (p[k] - sphere_centre[k]);
+                float r2 = found[i].radius * found[i].radius;
+                key[i] = r2 > 0.0f ? d2 / r2 : INFINITY;
+            }
+            for (int i = 1; i < m; ++i) {
+                ModelLight light = found[i];
+                float k = key[i];
+                int j = i - 1;
+                for (; j >= 0 && key[j] > k; --j) {
+                    found[j + 1] = found[j];
+                    key[j + 1] = key[j];
+                }
+                found[j + 1] = light;
+                key[j + 1] = k;
+            }
+            n = limit;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const ModelLight& light = found[i];
+        if (light.type == ModelLight::DIRECTIONAL) {
+            lights.push_back(light);
+        } else if (light.type == ModelLight::POINT || light.type == ModelLight::SPOT) {
+            float d2 = 0.0f;
+            for (int k = 0; k < 3; ++k)
+                d2 += (light.position[k] - sphere_centre[k]) * (light.position[k] - sphere_centre[k]);
+            float reach = sphere_radius + light.radius;
+            if (d2 < reach * reach) lights.push_back(light);
+        }
+    }
 }
 
 void ModelInstance::ComputeVertexLighting() {
@@ -356,29 +405,135 @@ void ModelInstance::ComputeVertexLighting() {
     RenderSettings::GetStageAmbient(ambient);
     float base[4];
     for (int k = 0; k < 4; ++k) base[k] = ClampUnit(ambient[k] + add_colour[k]);
-    uint32_t packed =
-        (PackByte(base[3]) << 24) | (PackByte(base[0]) << 16) | (PackByte(base[1]) << 8) | PackByte(base[2]);
+    SetVertexColors(base);
+    for (const ModelLight& light : lights) ApplyLight(light);
+    if (has_colour) ApplyMultiplyColor(colour);
+}
+
+void ModelInstance::SetVertexColors(const float c[4]) {
+    uint32_t packed = (PackByte(c[3]) << 24) | (PackByte(c[0]) << 16) | (PackByte(c[1]) << 8) | PackByte(c[2]);
     for (ModelInstanceSurface& is : surfaces) {
         bool selfLit = is.surface->material && is.surface->material->self_illuminated;
         for (int v = 0; v < is.surface->vertex_count && is.vertices; ++v)
             is.vertices[v].colour = selfLit ? 0xFFFFFFFFu : packed;
     }
-    if (!has_colour) return;
-    bool onlyAlpha = colour[0] > 0.999f && colour[1] > 0.999f && colour[2] > 0.999f;
-    if (onlyAlpha && colour[3] > 0.999f) return;
+}
+
+namespace {
+
+void AddLightColour(uint32_t* colour, float I, const float light[4]) {
+    *colour = ModelLighting_AddColour(*colour, I, light);
+}
+
+bool SelfLit(const ModelInstanceSurface& is) { return is.surface->material && is.surface->material->self_illuminated; }
+
+}  // namespace
+
+void ModelInstance::ApplyLight(const ModelLight& light) {
+    if (light.type == ModelLight::DIRECTIONAL) {
+        ApplyDirectionalLight(light);
+        return;
+    }
+    if (light.type != ModelLight::POINT && light.type != ModelLight::SPOT) return;
+    float d2 = 0.0f;
+    for (int k = 0; k < 3; ++k) d2 += (light.position[k] - sphere_centre[k]) * (light.position[k] - sphere_centre[k]);
+    float reach = light.radius + sphere_radius;
+    if (d2 > reach * reach) return;
+    if (light.type == ModelLight::SPOT) {
+        ApplySpotLight(light);
+        return;
+    }
+    if (light.cast_shadows && !ignores_occlusion) {
+        // The test line runs from 30 units off the instance towards the light to just short of it.
+        float dx = light.position[0] - world_matrix[3], dy = light.position[1] - world_matrix[7];
+        float length = sqrtf(dx * dx + dy * dy);
+        if (length > 0.0f) {
+            dx /= length;
+            dy /= length;
+        }
+        float from[2] = {world_matrix[3] + 30.0f * dx, world_matrix[7] + 30.0f * dy};
+        float to[2] = {light.position[0] - dx, light.position[1] - dy};
+        if (ModelLighting::LineBlocked(owner, from, to)) return;
+    }
+    ApplyPointLight(light);
+}
+
+void ModelInstance::ApplyPointLight(const ModelLight& light) {
+    for (ModelInstanceSurface& is : surfaces) {
+        if (SelfLit(is) || !is.vertices) continue;
+        for (int v = 0; v < is.surface->vertex_count; ++v) {
+            const float p[3] = {is.vertices[v].x, is.vertices[v].y, is.vertices[v].z};
+            float I = ModelLighting::PointFalloff(light, p, is.normals + v * 3) * 255.0f;
+            if (I > 0.0f) AddLightColour(&is.vertices[v].colour, I, light.colour);
+        }
+    }
+}
+
+void ModelInstance::ApplyDirectionalLight(const ModelLight& light) {
+    for (ModelInstanceSurface& is : surfaces) {
+        if (SelfLit(is) || !is.vertices) continue;
+        for (int v = 0; v < is.surface->vertex_count; ++v) {
+            float I = ModelLighting::DirectionalFalloff(light, is.normals + v * 3) * 255.0f;
+            if (I > 0.0f) AddLightColour(&is.vertices[v].colour, I, light.colour);
+        }
+    }
+}
+
+void ModelInstance::ApplySpotLight(const ModelLight& light) {
+    for (ModelInstanceSurface& is : surfaces) {
+        if (SelfLit(is) || !is.vertices) continue;
+        for (int v = 0; v < is.surface->vertex_count; ++v) {
+            const float p[3] = {is.vertices[v].x, is.vertices[v].y, is.vertices[v].z};
+            float I = ModelLighting::SpotFalloff(light, p, is.normals + v * 3) * 255.0f;
+            if (I > 0.0f) AddLightColour(&is.vertices[v].colour, I, light.colour);
+        }
+    }
+}
+
+void ModelInstance::ApplyMultiplyColor(const float m[4]) {
+    bool onlyAlpha = m[0] > 0.999f && m[1] > 0.999f && m[2] > 0.999f;
+    if (onlyAlpha && m[3] > 0.999f) return;
     for (ModelInstanceSurface& is : surfaces) {
         for (int v = 0; v < is.surface->vertex_count && is.vertices; ++v) {
             uint32_t c = is.vertices[v].colour;
-            uint32_t a = (uint32_t)((float)(c >> 24) * colour[3]) & 0xFF;
+            uint32_t a = (uint32_t)(int)((float)(c >> 24) * ClampUnit(m[3])) & 0xFF;
             if (onlyAlpha) {
                 is.vertices[v].colour = (a << 24) | (c & 0xFFFFFF);
                 continue;
             }
-            uint32_t r = (uint32_t)((float)((c >> 16) & 0xFF) * colour[0]) & 0xFF;
-            uint32_t g = (uint32_t)((float)((c >> 8) & 0xFF) * colour[1]) & 0xFF;
-            uint32_t b = (uint32_t)((float)(c & 0xFF) * colour[2]) & 0xFF;
+            uint32_t r = (uint32_t)(int)((float)((c >> 16) & 0xFF) * ClampUnit(m[0])) & 0xFF;
+            uint32_t g = (uint32_t)(int)((float)((c >> 8) & 0xFF) * ClampUnit(m[1])) & 0xFF;
+            uint32_t b = (uint32_t)(int)((float)(c & 0xFF) * ClampUnit(m[2])) & 0xFF;
             is.vertices[v].colour = (a << 24) | (r << 16) | (g << 8) | b;
         }
+    }
+}
+
+void ModelInstance::FillDrawLighting(ModelDrawState* state) const {
+    if (!state) return;
+    float ambient[4];
+    RenderSettings::GetStageAmbient(ambient);
+    ModelDrawLighting& l = state->lighting;
+    l.ambient[0] = ambient[0] + add_colour[0];
+    l.ambient[1] = ambient[1] + add_colour[1];
+    l.ambient[2] = ambient[2] + add_colour[2];
+    l.ambient[3] = 1.0f;
+    if (has_colour) {
+        for (int e = 0; e < state->entry_count && e < ModelDrawState::MAX_ENTRIES; ++e) {
+            memcpy(state->entries[e].material_color, colour, sizeof colour);
+            memcpy(state->entries[e].glow_color, glow_colour, sizeof glow_colour);
+        }
+    }
+    memcpy(l.multiply_color, colour, sizeof colour);
+    memcpy(l.glow_color, glow_colour, sizeof glow_colour);
+    l.light_count = 0;
+    for (const ModelLight& light : lights) {
+        if (l.light_count >= 8) break;
+        ModelDrawLight& out = l.lights[l.light_count++];
+        memcpy(out.position_radius, light.position, sizeof light.position);
+        out.position_radius[3] = light.radius;
+        for (int k = 0; k < 3; ++k) out.color[k] = light.colour[k] * light.intensity;
+        out.color[3] = light.colour[3];
     }
 }
 
@@ -532,6 +687,31 @@ void ModelInstance::DrawFogged(int pass) {
 
 float ModelInstance::GetSinkAlpha() const { return ClampUnit(1.0f - world_matrix[11] * 0.00033333333f); }
 
+namespace {
+
+// The GPU path's lights: shadow-casting ones scaled by the lighting grid under the instance, the
+// others by their intensity (with a multiply colour, that colour instead).
+void AddLightsTo(const ModelInstance* instance, ShaderEffectSkinningAndLighting* s) {
+    float grid[4] = {1, 1, 1, 1};
+    bool sampled = false;
+    const float at[3] = {instance->world_matrix[3], instance->world_matrix[7], instance->world_matrix[11]};
+    for (const ModelLight& light : instance->lights) {
+        float c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = instance->has_colour ? instance->colour[k] * light.colour[k] : light.colour[k];
+        if (light.cast_shadows) {
+            if (!sampled) ModelLighting::SampleGrid(at, grid);
+            sampled = true;
+            for (int k = 0; k < 4; ++k) c[k] *= grid[k];
+        } else if (!instance->has_colour) {
+            for (int k = 0; k < 3; ++k) c[k] *= light.intensity;
+        }
+        s->AddLight(light.position, &light.radius, c);
+    }
+}
+
+}  // namespace
+
 void ModelInstance::DrawGpuSkinned(int) {
     if (!gpu_skinned || !model) return;
     ShaderEffectSkinningAndLighting* s = ShaderEffectManager::Get()->skinningAndLighting;
@@ -544,7 +724,10 @@ void ModelInstance::DrawGpuSkinned(int) {
         if (has_colour) s->ambient[k] *= colour[k];
     }
     float flash = GetHitFlashIntensity();
-    for (int k = 0; k < 3; ++k) s->ambient[k] += flash;
+    if (flash > 0.0f) {
+        for (int k = 0; k < 3; ++k) s->ambient[k] += flash;
+    }
+    AddLightsTo(this, s);
     memcpy(s->glow_color, glow_colour, sizeof glow_colour);
     s->material_color[0] = s->material_color[1] = s->material_color[2] = 1.0f;
     s->material_color[3] = GetSinkAlpha();

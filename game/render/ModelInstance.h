@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "render/Model.h"
+#include "render/ModelLighting.h"
 
 struct vq_vertex_buffer_t;
 struct vq_index_buffer_t;
 class CombinedModel;
+struct ModelDrawState;
 
 struct ModelInstanceLighting {
     uint8_t refresh;  // set: the instance collects its lights again
@@ -56,10 +58,20 @@ public:
     void Update(bool upload);
     void UpdateSkinning();
     void TransformVertices();
-    // Vertex colours from the ambient and the instance's lights (the ambient alone until the
-    // stage's lighting grid hands lights over).
+    // Vertex colours: the ambient plus the additive colour, every collected light, then the
+    // multiplying colour. Nothing while "enabled_lighting" is off.
     void ComputeVertexLighting();
+    // Refills `lights`: the stage's lights reaching the sphere that affect this kind of instance, a
+    // dynamic one keeping the "max_lights_per_dynamic_actor" nearest (relative to their radius).
     void CollectLights();
+    // Ambient, colours and at most 8 lights (colours times intensity) into a draw state.
+    void FillDrawLighting(ModelDrawState* drawState) const;
+    void SetVertexColors(const float colour[4]);
+    void ApplyLight(const ModelLight& light);
+    void ApplyPointLight(const ModelLight& light);
+    void ApplyDirectionalLight(const ModelLight& light);
+    void ApplySpotLight(const ModelLight& light);
+    void ApplyMultiplyColor(const float multiply[4]);
     void UploadVertexData();
     // Records a hit at the stage time (or at `now`, ms): hits within 150 ms keep the first.
     void FlashHit();
@@ -117,6 +129,7 @@ public:
     float sphere_radius;
     CombinedModel* combined_model;
     void* owner;
+    std::vector<ModelLight> lights;  // kept across collections so a steady frame allocates nothing
 
 private:
     ModelInstance(const ModelInstance&) = delete;

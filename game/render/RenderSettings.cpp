@@ -18,9 +18,10 @@ void SayDefault(std::atomic<bool>& said, const char* what) {
 bool DefaultSetting(const char* key, bool fallback) {
     if (!key) return fallback;
     if (strcmp(key, "gpu_skinning") == 0 || strcmp(key, "enabled_skinning") == 0 ||
-        strcmp(key, "enabled_lighting") == 0)
+        strcmp(key, "enabled_lighting") == 0 || strcmp(key, "use_bitmap_batchers") == 0 ||
+        strcmp(key, "use_model_batchers") == 0 || strcmp(key, "draw_ground_grid") == 0)
         return true;
-    if (strcmp(key, "twisted_bones") == 0) return false;
+    if (strcmp(key, "twisted_bones") == 0 || strcmp(key, "use_model_instance_batchers") == 0) return false;
     return fallback;
 }
 
@@ -35,6 +36,14 @@ bool RenderSettings::GetEngineSetting(const char* key) {
     static std::atomic<bool> said(false);
     SayDefault(said, "the engine settings");
     return DefaultSetting(key, false);
+}
+
+int32_t RenderSettings::GetEngineSettingInt(const char* key) {
+    int32_t fallback = key && strcmp(key, "max_lights_per_dynamic_actor") == 0 ? 4 : 0;
+    if (g_source.engine_setting_int) return g_source.engine_setting_int(key, fallback);
+    static std::atomic<bool> said(false);
+    SayDefault(said, "the integer engine settings");
+    return fallback;
 }
 
 uint32_t RenderSettings::GetStageTime() {

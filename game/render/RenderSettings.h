@@ -19,6 +19,7 @@ struct RenderSettingsSource {
     vq_font_t* (*default_font)();
     void (*drawing_resolution)(int32_t* width, int32_t* height);
     void (*stage_ambient)(float rgba[4]);
+    int32_t (*engine_setting_int)(const char* key, int32_t fallback);  // a named integer setting
 };
 
 class RenderSettings {
@@ -27,9 +28,12 @@ public:
     static void SetSource(const RenderSettingsSource& source);
     static void ResetSource();
 
-    // The switch or its registered default: gpu_skinning, enabled_skinning and enabled_lighting
-    // on, twisted_bones off, any other key its fallback.
+    // The switch or its registered default: gpu_skinning, enabled_skinning, enabled_lighting,
+    // use_bitmap_batchers, use_model_batchers and draw_ground_grid on, twisted_bones and
+    // use_model_instance_batchers off, any other key its fallback.
     static bool GetEngineSetting(const char* key);
+    // An integer switch or its registered default (max_lights_per_dynamic_actor 4).
+    static int32_t GetEngineSettingInt(const char* key);
     static uint32_t GetStageTime();
     static float GetUIPhase();
     static uint64_t GetUIClock();

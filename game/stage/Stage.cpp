@@ -119,6 +119,9 @@ Stage::Stage()
     gravity[0] = gravity[1] = 0.0f;
     gravity[2] = 2000.0f;
     visible_set.stage = this;
+    // Additive, normal, multiply-add, subtractive, multiply, multiply 2x.
+    static const int32_t kBatchOrder[6] = {2, 1, 7, 4, 5, 6};
+    for (BitmapBatch& batch : bitmap_batches) batch.SetLayerOrder(kBatchOrder, 6);
     // From now on the base AI sees through the stage: walls block its sight.
     ActorAI::SetLineOfSightTest(LineOfSightBetweenActors);
     ActorAI::SetNearestEnemyFinder(NearestEnemy);
@@ -250,6 +253,9 @@ void Stage::Free() {
     }
     lights.Clear();
     lighting_grid.Free();
+    render_lists.Free();
+    for (BitmapBatch& batch : bitmap_batches) batch.Clear();
+    shadow_queue.Clear();
     stage_script.Release();
     music_track.Clear();
     delete pathfinder;

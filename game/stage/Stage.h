@@ -13,6 +13,7 @@
 #include "stage/SpatialDatabase.h"
 #include "stage/StageCamera.h"
 #include "stage/StageLightingGrid.h"
+#include "render/StageRenderLists.h"
 #include "stage/StageObject.h"
 #include "stage/StageScript.h"
 #include "stage/WorldServices.h"
@@ -304,6 +305,17 @@ public:
     nString background_base_tile_name;  // as the stage file names it
     StageCamera view_camera;
     StageLightingGrid lighting_grid;
+    // The draw collectors: prop surfaces, five bitmap batches (glows and actor bitmaps, three of
+    // particles, attached decals) and the actors' shadows. Storage lives as long as the stage.
+    enum {
+        BITMAP_BATCH_GLOWS = 0,
+        BITMAP_BATCH_PARTICLES_LOW = 1,
+        BITMAP_BATCH_PARTICLES_HIGH = 3,
+        BITMAP_BATCH_DECALS = 4
+    };
+    StageRenderLists render_lists;
+    BitmapBatch bitmap_batches[5];
+    ActorShadowQueue shadow_queue;
     bool write_puids;
     int32_t puid_counter;
     nString file_name;

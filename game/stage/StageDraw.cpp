@@ -300,7 +300,7 @@ void Stage::DrawLightHighlights() {
     for (int i = 0; i < lights.Count(); ++i) {
         StageLight* light = lights[i];
         const float* p = light->transform.node.world_position;
-        if (!highlight_bitmap || p[2] > 0.2f) continue;
+        if (!highlight_bitmap || !light->draw_hilight || p[2] > 0.2f) continue;
         float denominator = eye[2] + p[2];
         float t = fabsf(denominator) > 1e-6f ? p[2] / denominator : 0.0f;
         float centre[3] = {t * eye[0] + (1.0f - t) * p[0], t * eye[1] + (1.0f - t) * p[1], 0.0f};

@@ -32,20 +32,15 @@ int32_t StageLight::TypeFromString(const char* text) {
 }
 
 float StageLight::GetIntensityAt(const float point[3]) const {
-    // A zero or negative radius would divide by zero: such a light lights nothing.
-    if (!(radius > 0.0f)) return 0.0f;
-    float d[3];
-    float distance = Distance(this, point, d);
-    return Clamp01((radius - distance) / radius);
+    float p[3];
+    GetWorldPosition(p);
+    return DistanceFalloff(p, radius, point);
 }
 
 float StageLight::GetIntensityAtSurface(const float point[3], const float normal[3]) const {
-    if (!(radius > 0.0f)) return 0.0f;
-    float d[3];
-    float distance = Distance(this, point, d);
-    float lambert = (normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2]) / distance;
-    if (!(lambert > 0.0f)) return 0.0f;
-    return Clamp01(lambert * (radius - distance) / radius);
+    float p[3];
+    GetWorldPosition(p);
+    return SurfaceFalloff(p, radius, point, normal);
 }
 
 bool StageLight::AffectsSphere(const float centre[3], float sphereRadius) const {
@@ -194,9 +189,18 @@ void Stage::RelightObjectTree(StageObject* object) {
 
 void Stage::RecalculateLighting() {
     if (!lighting_grid.IsRegionOpen()) return;
-    lighting_grid.FillRegionAmbient();
-    for (int i = 0; i < lighting_grid.region_lights.Count(); ++i)
-        lighting_grid.ApplyLight(lighting_grid.region_lights[i]);
+    lighting_grid.FillRegionAmbient(ambient);
+    // Every light whose square overlaps the region (more than touching) is applied again.
+    float centre[2], size[2];
+    lighting_grid.GetRegionCenter(&centre[0], &centre[1]);
+    lighting_grid.GetRegionSize(&size[0], &size[1]);
+    for (int i = 0; i < lights.Count(); ++i) {
+        float p[3];
+        lights[i]->GetWorldPosition(p);
+        float r = lights[i]->radius;
+        if (r + size[0] * 0.5f > fabsf(p[0] - centre[0]) && r + size[1] * 0.5f > fabsf(p[1] - centre[1]))
+            lighting_grid.ApplyLight(lights[i]);
+    }
     lighting_grid.MarkRegionCellsDirty();
-    lighting_grid.region_open = false;
+    lighting_grid.Invalidate();
 }

@@ -2,6 +2,7 @@
 // Everything placed in a stage is a StageObject of one of eight kinds, taken from a fixed pool
 // (StageObjectPools) and returned to it on deletion. A StageObjectHandle survives the reuse of
 // an object's memory: it resolves only while the object lives the life it was set on.
+#include <cmath>
 #include <cstdint>
 
 #include "core/TagSet.h"
@@ -149,6 +150,27 @@ public:
     // Linear falloff 0..1 to the radius; a light without a positive radius reaches nothing.
     float GetIntensityAt(const float point[3]) const;
     float GetIntensityAtSurface(const float point[3], const float normal[3]) const;
+    // The same for a light at L of radius r: clamp((r - d) / r), and that times N.(L - P) / d for a
+    // surface (nothing when the surface faces away or the point is closer than 1e-6 to the light).
+    static inline float DistanceFalloff(const float L[3], float r, const float P[3]) {
+        if (!(r > 0.0f)) return 0.0f;
+        float d[3] = {L[0] - P[0], L[1] - P[1], L[2] - P[2]};
+        float f = (r - sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])) / r;
+        return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+    }
+    static inline float SurfaceFalloff(const float L[3], float r, const float P[3], const float N[3]) {
+        if (!(r > 0.0f)) return 0.0f;
+        float d[3] = {L[0] - P[0], L[1] - P[1], L[2] - P[2]};
+        float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        // Out of reach (or NaN): r - d would not be positive, so nothing, without the root.
+        if (!(d2 < r * r)) return 0.0f;
+        float distance = sqrtf(d2);
+        if (!(distance >= 1e-6f)) return 0.0f;
+        float lambert = (N[0] * d[0] + N[1] * d[1] + N[2] * d[2]) / distance;
+        if (!(lambert > 0.0f)) return 0.0f;
+        float f = lambert * (r - distance) / r;
+        return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+    }
     bool AffectsSphere(const float centre[3], float sphereRadius) const;
     // Neither rebuilds the lighting grid: the editor refreshes the stage's lighting afterwards.
     void SetRadius(float newRadius);

@@ -3,16 +3,20 @@
 #include <atomic>
 #include <cstring>
 
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
 #include "actors/Weapon.h"
 #include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "render/ModelLighting.h"
 #include "render/RenderSettings.h"
 #include "renderer_vulkan/RendererRecords.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
+#include "stage/StageObject.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
 float FogColor[4] = {0.05f, 0.18f, 0.20f, 1.0f};
@@ -258,6 +262,56 @@ uint32_t RenderStageTime() {
     return stage ? stage->GetTime() : 0;
 }
 
+int32_t RenderEngineSettingInt(const char* key, int32_t fallback) {
+    KeyValueInteger* value = EngineSettings::Get()->FindInteger(key);
+    return value ? value->value : fallback;
+}
+
+int LightsInRange(ModelLight* out, int capacity, const float point[3], float margin) {
+    Stage* stage = Stage::Get();
+    if (!stage || capacity <= 0) return 0;
+    static thread_local StageLight* found[Stage::kMaximumLightsInRange];
+    int n = stage->GetLightsInRange(found, point, margin);
+    if (n > capacity) n = capacity;
+    for (int i = 0; i < n; ++i) {
+        const StageLight* light = found[i];
+        ModelLight& m = out[i];
+        m.type = light->light_type;
+        light->GetWorldPosition(m.position);
+        m.radius = light->radius;
+        for (int c = 0; c < 4; ++c) m.colour[c] = light->colour[c];
+        m.intensity = light->intensity;
+        for (int c = 0; c < 3; ++c) m.direction[c] = light->direction[c];
+        m.spot_size = light->spot_falloff_length;
+        m.cast_shadows = light->cast_shadows;
+        m.affects_static = light->affects_static_actors;
+        m.affects_dynamic = light->affects_dynamic_actors;
+    }
+    return n;
+}
+
+void SampleGrid(const float point[3], float out[4]) {
+    Stage* stage = Stage::Get();
+    if (!stage) {
+        out[0] = out[1] = out[2] = out[3] = 1.0f;
+        return;
+    }
+    stage->lighting_grid.SampleAt(point, out);
+}
+
+// Static solid actors between the points block; the owner's SOLID flag is lifted meanwhile so it
+// does not block its own light.
+bool LineBlocked(void* owner, const float from[2], const float to[2]) {
+    Stage* stage = Stage::Get();
+    if (!stage || !stage->spatial_database) return false;
+    Actor* actor = static_cast<Actor*>(owner);
+    uint32_t saved = actor ? actor->flags : 0;
+    if (actor) actor->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
+    bool walkable = stage->IsLineWalkable(from, to, nullptr, nullptr, 0, 30.0f, -60.0f);
+    if (actor) actor->flags = saved;
+    return !walkable;
+}
+
 void RenderStageAmbient(float rgba[4]) {
     Stage* stage = Stage::Get();
     for (int i = 0; i < 4; ++i) rgba[i] = stage ? stage->ambient[i] : 1.0f;
@@ -270,5 +324,11 @@ void World_ConnectRenderSettings() {
     source.engine_setting = RenderEngineSetting;
     source.stage_time = RenderStageTime;
     source.stage_ambient = RenderStageAmbient;
+    source.engine_setting_int = RenderEngineSettingInt;
     RenderSettings::SetSource(source);
+    ModelLightingSource lighting = {};
+    lighting.lights_in_range = LightsInRange;
+    lighting.sample_grid = SampleGrid;
+    lighting.line_blocked = LineBlocked;
+    ModelLighting::SetSource(lighting);
 }

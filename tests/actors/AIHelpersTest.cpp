@@ -250,10 +250,15 @@ TEST_F(AIHelpersTest, EdgesThroughLockedDoorsAndOverPitsAreNotTraversable) {
 TEST_F(AIHelpersTest, DarknessIsLightBelowTheThresholdOnEveryChannel) {
     Actor* soldier = Spawn("actors/t-soldier.xml", 300, 300);
     ASSERT_NE(soldier, nullptr);
-    float dim[4] = {0.1f, 0.1f, 0.2f, 1.0f};
-    memcpy(stage->ambient, dim, sizeof dim);
+    // The darkness test reads the lighting grid, which the ambient change relights.
+    stage->SetAmbientLight(0.1f, 0.1f, 0.2f);
     EXPECT_TRUE(AIHelpers::IsActorInDarkness(soldier));
-    stage->ambient[1] = 0.3f;
+    stage->SetAmbientLight(0.1f, 0.3f, 0.2f);
+    EXPECT_FALSE(AIHelpers::IsActorInDarkness(soldier));
+    // A red light 50 above the soldier lights the floor under it: one bright channel ends the darkness.
+    StageLight* light = stage->CreateLight(StageLight::kPoint, nullptr, 300, 300, -50);
+    light->SetColor(1.0f, 0.0f, 0.0f);
+    stage->SetAmbientLight(0.1f, 0.1f, 0.2f);
     EXPECT_FALSE(AIHelpers::IsActorInDarkness(soldier));
     EXPECT_FALSE(AIHelpers::IsActorInDarkness(nullptr));
 }

@@ -1,5 +1,7 @@
 #include "ActorsTestSupport.h"
 
+#include "actors/ActorRenderer.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,6 +18,10 @@ void RegisterTestPrototypes() {
     for (const char* name : {"Wall", "Obstacle", "Bullet", "Door"}) {
         if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
     }
+    // The renderers the game registers: the shipped types name the game's model renderers.
+    ActorRenderer::RegisterBuiltIns();
+    ActorRenderer::RegisterGameRenderers();
+    ActorPropRenderer::RegisterBuiltIns();
 }
 
 void ActorWorld::SetUp() {

@@ -13,7 +13,8 @@
 #include "actors/FriendGroup.h"
 #include "stage/Stage.h"
 
-// Registers "Null", "Wall", "Obstacle", "Bullet" and "Door" as base prototypes (once per set-up).
+// Registers "Null", "Wall", "Obstacle", "Bullet" and "Door" as base prototypes and the game's actor
+// renderers (once per set-up).
 void RegisterTestPrototypes();
 
 class ActorWorld : public ::testing::Test {

@@ -251,6 +251,15 @@ TEST_F(ProgramTest, ProgramInitSavesScrambledUnlessDeveloperAndPushesBackgroundT
         }
         EXPECT_LT(at("ProfileManager::SetListener"), at("LocalizationManager::Init"));
         EXPECT_LT(at("LocalizationManager::Init"), at("AccountManager::Init"));
+        // The progression state is there before the listener that answers from it; its icons and
+        // button texts follow the framework's start-up (graphics, localisation).
+        ASSERT_TRUE(Has(calls, "KvornMetaState::Init"));
+        EXPECT_LT(at("KvornMetaState::Init"), at("ProfileManager::SetListener"));
+        for (const char* line : {"MissionMedals::LoadIcons", "TranslateShorthandButtonTexts"}) {
+            ASSERT_TRUE(Has(calls, line)) << line;
+            EXPECT_LT(at("VirtualControls::Init"), at(line)) << line;
+            EXPECT_LT(at(line), at("AccountManager::Init")) << line;
+        }
         EXPECT_TRUE(Has(calls, "VQ_Graphics_GetFont fonts/medium.mft"));
     }
 }

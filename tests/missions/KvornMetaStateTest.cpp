@@ -9,8 +9,11 @@
 #include "data/DataManager.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/Program.h"
+#include "framework/ProgramCalls.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
+#include "missions/ProgressionModule.h"
 #include "script/LuaManager.h"
 #include "script/VirtualCurrency.h"
 
@@ -23,7 +26,11 @@ using luatest::LogMark;
 class KvornMetaStateTest : public ::testing::Test {
 protected:
     void SetUp() override { mtest::Start(); }
-    void TearDown() override { mtest::Finish(); }
+    void TearDown() override {
+        ProfileManager::SetListener(nullptr);
+        ProgressionModule::Install(nullptr);
+        mtest::Finish();
+    }
 
     Profile* P() { return ProfileManager::GetActiveProfile(); }
     const char* V(const char* category, const char* node, const char* attribute) {
@@ -79,13 +86,43 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
 TEST_F(KvornMetaStateTest, TheProfileListenerGivesACreatedProfileTheDefaults) {
     Shipped();
     meta.Init();
-    CindervaleProfileChangeListener listener(&meta);
-    ProfileManager::SetListener(&listener);
+    ProgressionModule::Install(&meta);
+    ProfileManager::SetListener(GetProgramProfileListener());
     Profile* created = ProfileManager::CreateProfileAtIndex(2);
     ProfileManager::SetListener(nullptr);
+    ProgressionModule::Install(nullptr);
     ASSERT_EQ(created, P());
     EXPECT_STREQ(created->GetValue("KVORN", "selected_map", "value"), "MAIN");
     EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS"), 500);
+}
+
+// The program's listener and its questions reach the state the missions library installs; without
+// it they are the framework's stand-ins again.
+TEST_F(KvornMetaStateTest, TheProgramsProgressionCallsAnswerFromTheInstalledState) {
+    Shipped();
+    meta.Init();
+    meta.SetMedalEarned("stages/m1-drill.xml", "SWIFT=60", 0, true);
+    meta.SetMedalEarned("stages/m2-raid.xml", "LOOTER", 2, true);
+    meta.SetEventShown("KvornOutro", true);
+    ProgressionModule::Install(&meta);
+    EXPECT_EQ(ProgramCalls::GetTotalMedals(), 2);
+    EXPECT_TRUE(ProgramCalls::WasMetaEventShown("KvornOutro"));
+    EXPECT_FALSE(ProgramCalls::WasMetaEventShown("KvornOutroGood"));
+    EXPECT_EQ(P()->GetValue("KVORN", "selected_map", "value"), nullptr);
+    ProgramCalls::InitNewMetaProfile();
+    EXPECT_STREQ(P()->GetValue("KVORN", "selected_map", "value"), "MAIN");
+    ProgressionModule::Install(nullptr);
+    EXPECT_EQ(ProgramCalls::GetTotalMedals(), 0);
+    EXPECT_FALSE(ProgramCalls::WasMetaEventShown("KvornOutro"));
+}
+
+// The module entry the program's start-up runs serves the calls from the game's one state.
+TEST_F(KvornMetaStateTest, TheModuleEntryInstallsTheGamesState) {
+    Shipped();
+    ProgressionModule::GetMetaState().SetMedalEarned("stages/m1-drill.xml", "UNTOUCHED", 1, true);
+    RegisterProgramProgression();
+    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 3) << "its data files are read";
+    EXPECT_EQ(ProgramCalls::GetTotalMedals(), 1);
 }
 
 TEST_F(KvornMetaStateTest, UpgradePricesFollowTheCurveOfTheStoredLevel) {
@@ -408,8 +445,8 @@ TEST_F(KvornMetaStateTest, WithoutAProfileReadsAreMissingAndWritesDoNothing) {
 TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart) {
     Shipped();
     meta.Init();
-    CindervaleProfileChangeListener listener(&meta);
-    ProfileManager::SetListener(&listener);
+    ProgressionModule::Install(&meta);
+    ProfileManager::SetListener(GetProgramProfileListener());
     VirtualCurrency::RegisterLuaFunctions();
     lua_State* L = LuaManager::GetMainState();
     ASSERT_NE(L, nullptr);
@@ -423,6 +460,7 @@ TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart
     EXPECT_EQ(meta.GetTotalMedals(), 2);
     luatest::Eval(L, "SaveProfiles()");
     ProfileManager::SetListener(nullptr);
+    ProgressionModule::Install(nullptr);
 
     ProfileManager::ResetForTests();
     ProfileManager::LoadAllProfiles();

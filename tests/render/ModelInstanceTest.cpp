@@ -8,6 +8,7 @@
 #include "EffectTestSupport.h"
 #include "core/MathUtil.h"
 #include "render/ModelInstance.h"
+#include "render/ModelLighting.h"
 #include "render/RenderSettings.h"
 
 // Counts the allocations of a stretch of code (the steady-frame check).
@@ -144,6 +145,52 @@ TEST_F(ModelInstanceTest, SinkingUnderTheFloorFadesTheGpuPath) {
     instance.Update(true);
     instance.DrawOpaque();
     EXPECT_NEAR(ShaderEffectManager::Get()->skinningAndLighting->material_color[3], 0.5f, 1e-4);
+    ModelManager::ReleaseModel(ModelManager::Get(), soldier);
+}
+
+// The GPU path: the hit flash raises the ambient; shadow-casting lights take the lighting grid under
+// the instance, the others their intensity.
+ModelLight g_gpuLights[2];
+int GpuLights(ModelLight* out, int capacity, const float*, float) {
+    for (int i = 0; i < 2 && i < capacity; ++i) out[i] = g_gpuLights[i];
+    return 2;
+}
+void HalfGrid(const float*, float out[4]) { out[0] = out[1] = out[2] = 0.5f, out[3] = 1.0f; }
+
+TEST_F(ModelInstanceTest, TheGpuPathTakesTheHitFlashAndTheLightsItCollected) {
+    AddShader("shaders/skinning-and-lighting.xml", {{1, "bone_transforms", 32, true}, {2, "material_color", 1, false}},
+              {}, "", "  <node id=\"p\" semantic=\"POSITION\"/>\n");
+    ShaderEffectManager::Init();
+    for (int i = 0; i < 2; ++i) {
+        ModelLight& l = g_gpuLights[i];
+        memset(&l, 0, sizeof l);
+        l.type = ModelLight::POINT;
+        l.radius = 500.0f;
+        l.colour[0] = l.colour[1] = l.colour[2] = l.colour[3] = 1.0f;
+        l.intensity = 0.5f;
+        l.affects_dynamic = true;
+        l.cast_shadows = i == 1;
+    }
+    ModelLightingSource lights = {};
+    lights.lights_in_range = GpuLights;
+    lights.sample_grid = HalfGrid;
+    ModelLighting::SetSource(lights);
+    Model* soldier = Soldier();
+    instance.SetModel(soldier, false, true);
+    ASSERT_TRUE(instance.gpu_skinned);
+    g_now = 1000;
+    instance.FlashHit();
+    g_now = 1100;
+    instance.Update(true);
+    instance.DrawOpaque();
+    ShaderEffectSkinningAndLighting* s = ShaderEffectManager::Get()->skinningAndLighting;
+    EXPECT_NEAR(s->ambient[0], 1.0f + 25.0f, 1e-4) << "100 ms after the hit";
+    EXPECT_NEAR(s->ambient[3], 1.0f, 1e-6);
+    EXPECT_NEAR(s->light_colors[0][0], 0.5f, 1e-6) << "intensity";
+    EXPECT_EQ(s->light_colors[2][0], 0.0f) << "two lights collected";
+    EXPECT_NEAR(s->light_colors[1][0], 0.5f, 1e-6) << "the grid under the instance";
+    EXPECT_NEAR(s->light_colors[1][3], 1.0f, 1e-6) << "the grid sample has alpha 1";
+    ModelLighting::ResetSource();
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
 }
 

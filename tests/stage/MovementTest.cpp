@@ -295,12 +295,13 @@ TEST_F(MovementTest, BulletsStopAtTheFaceOfStaticObstacles) {
         const char* type;
         float x, y, angle;
         bool takesDamage;
+        float face;  // the model's half width in the bullet's way
     };
     const Case cases[] = {
-        {"actors/wall-concrete.xml", 400, 300, 0.0f, true},
-        {"actors/crate-wood.xml", 520, 610, 0.0f, true},
-        {"actors/door-sliding.xml", 700, 200, 1.5707964f, true},
-        {"actors/glass.xml", 330, 820, 0.0f, false},
+        {"actors/wall-concrete.xml", 400, 300, 0.0f, true, 30.0f},
+        {"actors/crate-wood.xml", 520, 610, 0.0f, true, 20.0f},
+        {"actors/door-sliding.xml", 700, 200, 1.5707964f, true, 30.0f},
+        {"actors/glass.xml", 330, 820, 0.0f, false, 30.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -317,8 +318,8 @@ TEST_F(MovementTest, BulletsStopAtTheFaceOfStaticObstacles) {
         for (int frame = 0; frame < 20 && handle.Get() && bullet->lifeState != 2; ++frame) Move(bullet, 20, 0, 0);
         ASSERT_NE(handle.Get(), nullptr);
         EXPECT_EQ(bullet->lifeState, 2);
-        // The box model's face stands 30 units before the centre.
-        EXPECT_NEAR(At(bullet)[0], c.x - 30.0f, 0.5f);
+        // The model's face stands its half width before the centre.
+        EXPECT_NEAR(At(bullet)[0], c.x - c.face, 0.5f);
         EXPECT_FLOAT_EQ(At(bullet)[1], c.y);
         EXPECT_FLOAT_EQ(obstacle->hitPoints, c.takesDamage ? before - damage : before);
     }

@@ -22,8 +22,13 @@ void RecordTextSize(vq_font_t*, float* w, float* h, const char*, ...) {
     *h = 10.0f;
 }
 
-float RecordText(vq_font_t*, float* x, float* y, const char*, ...) {
-    Add("DrawText %.1f %.1f", *x, *y);
+float RecordText(vq_font_t*, float* x, float* y, const char* fmt, ...) {
+    char text[128];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Add("DrawText %.1f %.1f %s", *x, *y, text);
     return 0.0f;
 }
 }  // namespace
@@ -47,6 +52,10 @@ RecordingGraphics::RecordingGraphics() {
     t.GetMaximumTextureSize = []() -> uint32_t { return s_current->maximum_texture_size; };
     t.GetBitmap = [](const char* name) -> vq_bitmap_t* {
         Add("GetBitmap %s", name);
+        return &s_current->bitmap;
+    };
+    t.LoadBitmap = [](const char* name, int32_t mode) -> vq_bitmap_t* {
+        Add("LoadBitmap %s %d", name, mode);
         return &s_current->bitmap;
     };
     t.GetBitmapWithCacheMode = [](const char* name, int32_t mode) -> vq_bitmap_t* {
@@ -89,6 +98,51 @@ RecordingGraphics::RecordingGraphics() {
         s_current->quads.push_back(q);
         Add("DrawBitmapQuad");
     };
+    // Buffers live in memory; a vertex buffer is always mapped while locked.
+    t.CreateVertexBuffer = [](uint32_t format, const void* data, uint32_t count, uint32_t) -> vq_vertex_buffer_t* {
+        Add("CreateVertexBuffer %u %u", format, count);
+        vq_vertex_buffer_t* b = new vq_vertex_buffer_t();
+        b->count = count;
+        b->format = format;
+        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * 24 + 1]);
+        s_current->vertex_buffers.insert(b);
+        ++s_current->live_buffers;
+        return b;
+    };
+    t.FreeVertexBuffer = [](vq_vertex_buffer_t* b) {
+        Add("FreeVertexBuffer");
+        if (!s_current->vertex_buffers.erase(b)) return;
+        delete[] reinterpret_cast<uint8_t*>(b->buffer);
+        delete b;
+        --s_current->live_buffers;
+    };
+    t.LockVertexBuffer = [](vq_vertex_buffer_t* b) -> int {
+        b->mapped = b->buffer;
+        return 1;
+    };
+    t.UnlockVertexBuffer = [](vq_vertex_buffer_t* b) {
+        Add("FillVertexBuffer %u", b->count);
+        s_current->last_vertices.assign(reinterpret_cast<vq_vertex_t*>(b->mapped),
+                                        reinterpret_cast<vq_vertex_t*>(b->mapped) + b->count);
+        b->mapped = nullptr;
+    };
+    t.CreateIndexBuffer = [](const void* data, uint32_t count, uint32_t) -> vq_index_buffer_t* {
+        vq_index_buffer_t* b = new vq_index_buffer_t();
+        b->count = count;
+        s_current->index_buffers.insert(b);
+        ++s_current->live_buffers;
+        return b;
+    };
+    t.FreeIndexBuffer = [](vq_index_buffer_t* b) {
+        if (!s_current->index_buffers.erase(b)) return;
+        delete b;
+        --s_current->live_buffers;
+    };
+    t.SetTexture = [](int32_t stage, vq_bitmap_t* b) { Add("SetTexture %d", stage); };
+    t.SetShader = [](vq_shader_t*) {};
+    t.DrawVertexBuffer = [](vq_vertex_buffer_t* v, vq_index_buffer_t* i) {
+        Add("DrawVertexBuffer %u %u", v ? v->count : 0, i ? i->count : 0);
+    };
     t.GetColor = []() -> vq_color_t { return vq_color_t{1, 1, 1, 1}; };
     t.GetTextSize = RecordTextSize;
     t.DrawText = RecordText;
@@ -121,6 +175,12 @@ RecordingGraphics::RecordingGraphics() {
 
 RecordingGraphics::~RecordingGraphics() {
     vq = previous_;
+    // Buffers still held (by instances freed after the table is gone) go with the table.
+    for (vq_vertex_buffer_t* b : vertex_buffers) {
+        delete[] reinterpret_cast<uint8_t*>(b->buffer);
+        delete b;
+    }
+    for (vq_index_buffer_t* b : index_buffers) delete b;
     for (vq_bitmap_t* b : created) delete b;
     for (uint8_t* p : pixel_buffers) delete[] p;
     s_current = nullptr;

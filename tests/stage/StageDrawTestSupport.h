@@ -1,6 +1,7 @@
 #pragma once
 // A graphics service table that records the calls the stage drawing and presentation helpers
 // make, for tests that read the order and arguments of draws without a renderer.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     bool read_back_works = true;
     std::vector<uint8_t> saved;  // pixels SaveBitmap was given
     std::vector<uint8_t*> pixel_buffers;
+    int live_buffers = 0;  // vertex and index buffers made and not yet freed
+    std::set<vq_vertex_buffer_t*> vertex_buffers;
+    std::set<vq_index_buffer_t*> index_buffers;
+    std::vector<vq_vertex_t> last_vertices;  // of the last vertex buffer unlocked
 
 private:
     vq_graphics_api_t table_ = {};

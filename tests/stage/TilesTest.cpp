@@ -312,8 +312,8 @@ TEST_F(TileWorld, GroundTileTypesComeFromTheFolderAndItsValues) {
     LogCapture log;
     GroundTileType::LoadAll();
     EXPECT_TRUE(log.Has("Loading ground tile types.."));
-    EXPECT_TRUE(log.Has("3 ground tile types loaded."));
-    ASSERT_EQ(GroundTileType::GetCount(), 3);
+    EXPECT_TRUE(log.Has("4 ground tile types loaded."));
+    ASSERT_EQ(GroundTileType::GetCount(), 4);
     GroundTileType* asphalt = GroundTileType::Get("ground-tiles/ground-asphalt.png");
     GroundTileType* concrete = GroundTileType::Get("ground-tiles/ground-concrete.png");
     GroundTileType* grate = GroundTileType::Get("ground-tiles/ground-grate.png");
@@ -331,7 +331,7 @@ TEST_F(TileWorld, MissingValuesFileLeavesDefaults) {
     std::filesystem::remove(root + "/base/ground-tiles/ground-tiles.xml");
     LogCapture log;
     GroundTileType::LoadAll();
-    ASSERT_EQ(GroundTileType::GetCount(), 3);
+    ASSERT_EQ(GroundTileType::GetCount(), 4);
     GroundTileType* grate = GroundTileType::Get("ground-tiles/ground-grate.png");
     ASSERT_NE(grate, nullptr);
     EXPECT_FALSE(grate->skip_rendering);

@@ -38,6 +38,7 @@ texture flat models/textures/black.jpg --size 8 --color 0,0,0
 texture glows fxs/flare.png --size 64 --seed 1 --color 255,236,200
 texture glows fxs/sparkline.png --size 64 --height 8 --seed 2 --color 255,220,150
 texture glows fxs/glow.png --size 64 --seed 3 --color 255,255,255
+texture glows fxs/shadow.png --size 64 --seed 9 --color 0,0,0
 texture smoke fxs/smoke.png --size 64 --seed 4 --color 200,200,200
 texture glows fxs/firefly_glow.png --size 32 --seed 5 --color 200,255,120
 texture glows fxs/firefly_streak.png --size 32 --height 8 --seed 6 --color 200,255,120

@@ -43,6 +43,7 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "render/ShaderEffect.h"
+#include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
 #include "VqStageWeapons.h"
 
@@ -264,6 +265,7 @@ int main(int argc, char** argv) {
     if (!MountData(dataDir)) return 1;
     if (!scenario.empty()) RegisterScenarioPrototypes();
     RegisterDataPrototypes();
+    RenderStage_Install();
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();

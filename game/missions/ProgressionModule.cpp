@@ -1,0 +1,67 @@
+#include "missions/ProgressionModule.h"
+
+#include "actors/LevelScaling.h"
+#include "framework/GameSettings.h"
+#include "framework/ProgramCalls.h"
+#include "missions/ExperienceCurve.h"
+#include "missions/KvornMetaState.h"
+#include "missions/MissionMedals.h"
+#include "missions/ProgressionProbeVerbs.h"
+
+namespace {
+
+KvornMetaState* g_installed;
+
+void InitGameAssets() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    ProgressionModule::GetMedals().LoadIcons();
+    TranslateShorthandButtonTexts();
+}
+
+bool WasEventShown(const char* name) { return g_installed && g_installed->WasEventShown(name); }
+
+int32_t GetTotalMedals() { return g_installed ? g_installed->GetTotalMedals() : 0; }
+
+void InitNewProfile() {
+    if (g_installed) g_installed->InitNewProfile();
+}
+
+}  // namespace
+
+namespace ProgressionModule {
+
+KvornMetaState& GetMetaState() {
+    static KvornMetaState* meta = new KvornMetaState();
+    return *meta;
+}
+
+MissionMedals& GetMedals() {
+    static MissionMedals* medals = new MissionMedals();
+    return *medals;
+}
+
+void Install(KvornMetaState* meta) {
+    g_installed = meta;
+    if (!meta) {
+        ProgramCalls::SetProgression(nullptr);
+        return;
+    }
+    ProgramProgression table = {};
+    table.InitGameAssets = InitGameAssets;
+    table.WasEventShown = WasEventShown;
+    table.GetTotalMedals = GetTotalMedals;
+    table.InitNewProfile = InitNewProfile;
+    table.RegisterProbeVerbs = RegisterProgressionProbeVerbs;
+    ProgramCalls::SetProgression(&table);
+}
+
+}  // namespace ProgressionModule
+
+extern "C" void RegisterProgramProgression(void) {
+    LevelScaling::SetSettingReaders(GameSettings::GetFloat, GameSettings::GetInt);
+    KvornMetaState& meta = ProgressionModule::GetMetaState();
+    meta.Init();
+    ProgressionModule::Install(&meta);
+}

@@ -1,0 +1,73 @@
+#include "render/stage/StageProbe.h"
+
+#include "core/Log.h"
+#include "render/stage/StageWorldRendering.h"
+#include "stage/Stage.h"
+#include "stage/StageObject.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+Stage* s_probed = nullptr;
+bool s_baked = false;
+
+}  // namespace
+
+bool RenderStage_ProbeStage(const char* path) {
+    RenderStage_Install();
+    World_ConnectRenderSettings();
+    Stage* stage = Stage::Get();
+    if (!stage || !path || !stage->Load(path)) {
+        VQ_Log(2, "Probe program: stage '%s' did not load.", path ? path : "");
+        s_probed = nullptr;
+        return false;
+    }
+    stage->active = true;
+    stage->StartGame();
+    // The camera straight above the centre, far enough to see the whole stage.
+    float eye[3] = {stage->world_width * 0.5f, stage->world_height * 0.5f, -1600.0f};
+    stage->view_camera.SetPosition(eye);
+    s_probed = stage;
+    s_baked = false;
+    VQ_Print("Probe program: stage '%s' started.", path);
+    return true;
+}
+
+void RenderStage_ProbeFrame() {
+    Stage* stage = s_probed;
+    if (!stage || stage != Stage::Get()) return;
+    stage->Update(1.0f / 60.0f);
+    if (!s_baked) {
+        stage->RebuildGroundTexture();
+        s_baked = true;
+    }
+    stage->visible_set.Update(0.0f);
+    stage->view_camera.Apply();
+    stage->Draw();
+    stage->view_camera.RestoreScreenProjection();
+}
+
+bool RenderStage_ProbeMark(const char* name, int* x, int* y) {
+    Stage* stage = s_probed;
+    StageObject* marker = nullptr;
+    for (int i = 0; stage && name && i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER) && !marker; ++i) {
+        StageObject* m = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, i);
+        if (m->id == name) marker = m;
+    }
+    if (!marker) {
+        VQ_Print("Probe program: marker '%s' not found", name ? name : "");
+        return false;
+    }
+    float p[3], screen[3];
+    marker->GetWorldPosition(p);
+    stage->view_camera.WorldToScreen(p, screen);
+    *x = (int)screen[0];
+    *y = (int)screen[1];
+    VQ_Print("Probe program: marker '%s' at %d,%d", name, *x, *y);
+    return true;
+}
+
+void RenderStage_ProbeEnd() {
+    if (s_probed && s_probed == Stage::Get()) s_probed->Free();
+    s_probed = nullptr;
+}
