@@ -18,6 +18,7 @@
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UIWidget.h"
 
 namespace {
 
@@ -48,18 +49,6 @@ const Preset kPresets[] = {
 
 enum { KEY_G = 71 };
 
-vq_bitmap_t* MakeTarget(const char* name, int format, int width, int height) {
-    vq_bitmap_desc_t desc = {};
-    desc.type = VQ_TEXTURE_TYPE_2D;
-    desc.format = format;
-    desc.mip_levels = 1;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.render_target = 1;
-    return VQ_Graphics_CreateBitmap(name, &desc);
-}
-
 bool ScreenshotHistoryOn() {
     return VQ_IsDeveloperModeEnabled() && VQ_HasFeature("SCREENSHOT_HISTORY") &&
            !ScreenManager::IsScreenInStack("StageEditor");
@@ -84,6 +73,25 @@ void SetDepths(ScreenManagerData& m) {
     VQ_Graphics_SetDepthRange(m.ui_depth_near, depth, m.ui_depth_far);
 }
 
+// The stack's colour target onto the frame, pixel for pixel: white at alpha 1 (whatever colour the
+// last screen's drawing left set), replacing what lies under it (the frame holds nothing of the UI
+// there, and blending would read what the frame never defined), sampled without filtering. On a
+// software device this copy is most of what drawing off-screen costs; blending made it dearer.
+// The caller's colour, blend mode and filter are kept.
+void DrawStackTarget(ScreenManagerData& m) {
+    vq_color_t color = VQ_Graphics_GetColor();
+    int32_t blend = VQ_Graphics_GetBlend(), filter = VQ_Graphics_GetPixelFilter();
+    float one = 1;
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetBlend(VQ_BLEND_REPLACE);
+    VQ_Graphics_SetPixelFilter(1);  // nearest
+    VQ_Graphics_DrawBitmap(m.stack_color_target, &m.ui_offset[0], &m.ui_offset[1]);
+    VQ_Graphics_SetPixelFilter(filter);
+    VQ_Graphics_SetBlend(blend);
+    VQ_Graphics_SetColorWithAlpha(&color);
+}
+
 }  // namespace
 
 const char* ScreenManager::GetDisplayPresetLabel(int width, int height) {
@@ -101,7 +109,7 @@ vq_bitmap_t* VQI_TakeScreenshotHistoryBitmap(int width, int height) {
     vq_bitmap_t* bitmap = nullptr;
     if (m.screenshot_history.Count() < UI_SCREENSHOT_HISTORY) {
         nString name = nString::CreateFormatted("screenshot_history_%d", m.screenshot_history.Count());
-        bitmap = MakeTarget(name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
+        bitmap = UIWidget_MakeRenderTarget(name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
         if (!bitmap) return nullptr;
     } else {
         bitmap = m.screenshot_history[0];
@@ -118,8 +126,10 @@ void ScreenManager::Draw(float dt) {
     float saved_offset[2] = {m.ui_offset[0], m.ui_offset[1]};
     if (off_screen) {
         if (!m.stack_color_target) {
-            m.stack_color_target = MakeTarget("SMAN_RT_COLOR", VQ_TEXTURE_FORMAT_RGBA8, m.ui_width, m.ui_height);
-            m.stack_depth_target = MakeTarget("SMAN_RT_DEPTH", VQ_TEXTURE_FORMAT_D32_FLOAT, m.ui_width, m.ui_height);
+            m.stack_color_target =
+                UIWidget_MakeRenderTarget("SMAN_RT_COLOR", VQ_TEXTURE_FORMAT_RGBA8, m.ui_width, m.ui_height);
+            m.stack_depth_target =
+                UIWidget_MakeRenderTarget("SMAN_RT_DEPTH", VQ_TEXTURE_FORMAT_D32_FLOAT, m.ui_width, m.ui_height);
         } else {
             VQ_Graphics_ResizeBitmap(m.stack_color_target, m.ui_width, m.ui_height);
             if (m.stack_depth_target) VQ_Graphics_ResizeBitmap(m.stack_depth_target, m.ui_width, m.ui_height);
@@ -183,7 +193,7 @@ void ScreenManager::Draw(float dt) {
         SetDepths(m);
         m.ui_offset[0] = saved_offset[0];
         m.ui_offset[1] = saved_offset[1];
-        VQ_Graphics_DrawBitmap(m.stack_color_target, &m.ui_offset[0], &m.ui_offset[1]);
+        DrawStackTarget(m);
         Screen* top = PeekScreen(0);
         if (history && !(top && strcmp(top->name.Get(), "ScreenshotGallery") == 0)) {
             if (m.previous_ui_clock_ms / 50 != m.ui_clock_ms / 50) {
@@ -252,8 +262,8 @@ void ScreenManager::TakeScreenshot(int width, int height) {
     }
     nString color_name = nString::CreateFormatted("SCREENSHOT_%dx%d", width, height);
     nString depth_name = nString::CreateFormatted("SCREENSHOT_DEPTH_%dx%d", width, height);
-    vq_bitmap_t* color = MakeTarget(color_name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
-    vq_bitmap_t* depth = MakeTarget(depth_name.Get(), VQ_TEXTURE_FORMAT_D32_FLOAT, width, height);
+    vq_bitmap_t* color = UIWidget_MakeRenderTarget(color_name.Get(), VQ_TEXTURE_FORMAT_RGBA8, width, height);
+    vq_bitmap_t* depth = UIWidget_MakeRenderTarget(depth_name.Get(), VQ_TEXTURE_FORMAT_D32_FLOAT, width, height);
     if (!color) {
         VQ_Log(1, "Unable to save screenshot: no %dx%d render target.", width, height);
         if (depth) VQ_Graphics_ReleaseBitmap(depth);

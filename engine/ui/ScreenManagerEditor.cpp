@@ -567,6 +567,17 @@ int ScreenManager::HandleEditorEvent(const vq_event_t* event) {
     return 0;
 }
 
+namespace {
+
+// The component picker for `mode`, a little below and right of c, with `current` chosen.
+void OpenPickerBeside(UIComp* c, const char* mode, UIComp* current) {
+    float x, y;
+    c->GetAbsolutePosition(&x, &y);
+    ScreenManager::OpenComponentPicker(mode, c, current ? current->name.Get() : "", x + 20, y + 50);
+}
+
+}  // namespace
+
 void ScreenManager::HandleEditorKey(int key) {
     ScreenManagerData& m = Data();
     UIComp* c = m.editor_hover_comp;
@@ -623,18 +634,12 @@ void ScreenManager::HandleEditorKey(int key) {
         case 'N':
             AskForName(c);
             return;
-        case 'I': {
-            float x, y;
-            c->GetAbsolutePosition(&x, &y);
-            OpenComponentPicker("inherit", c, c->template_comp ? c->template_comp->name.Get() : "", x + 20, y + 50);
+        case 'I':
+            OpenPickerBeside(c, "inherit", c->template_comp);
             return;
-        }
-        case 'P': {
-            float x, y;
-            c->GetAbsolutePosition(&x, &y);
-            OpenComponentPicker("parent", c, c->parent ? c->parent->name.Get() : "", x + 20, y + 50);
+        case 'P':
+            OpenPickerBeside(c, "parent", c->parent);
             return;
-        }
         case 'Z':
             ChangeCompZOrder(c, shift ? -1 : 1);
             return;

@@ -1,7 +1,5 @@
 #include "framework/FrameworkScreens.h"
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 #include "core/Log.h"
@@ -10,10 +8,7 @@
 
 namespace {
 
-std::atomic<bool> s_timelineReported{false};
 void (*s_hook)(const char*) = nullptr;
-std::mutex s_timelineMutex;
-std::string s_timeline;
 
 // True when a test hook took the call.
 bool Hooked(const std::string& line) {
@@ -58,24 +53,8 @@ void ResetForTests() {
     s_hook = nullptr;
     ScreenManager::Data().zero_next_step = false;
     LoadingBusyCount = 0;
-    std::lock_guard<std::mutex> lock(s_timelineMutex);
-    s_timeline.clear();
 }
+
+bool HookTimelineEvent(const char* id) { return Hooked("TimelineEvent " + Text(id)); }
 
 }  // namespace FrameworkScreens
-
-const char* Timeline::GetActiveTimelineName() {
-    std::lock_guard<std::mutex> lock(s_timelineMutex);
-    return s_timeline.c_str();
-}
-
-void Timeline::SetActiveTimeline(const char* name) {
-    std::lock_guard<std::mutex> lock(s_timelineMutex);
-    s_timeline = name ? name : "";
-}
-
-void Timeline::StartEvent(const char* name, int, int, int) {
-    if (Hooked("TimelineEvent " + Text(name))) return;
-    if (!s_timelineReported.exchange(true))
-        VQ_Log(0, "The timeline is not available yet: event '%s' and later events do nothing.", Text(name).c_str());
-}

@@ -1,9 +1,10 @@
 #pragma once
 // What the framework asks of the screen framework (switching, pushing, messages, the zero time
 // step and the loading counter), in one place: each goes to the ScreenManager, unless a test
-// installs a hook that sees the calls instead. And the timeline, until it is built: its active
-// name is kept, events are logged once and go nowhere.
+// installs a hook that sees the calls instead (timeline events included).
 #include <cstdint>
+
+#include "framework/Timeline.h"
 
 namespace FrameworkScreens {
 
@@ -20,14 +21,8 @@ int GetLoadingCounter();
 // Every screen call as one line ("SwitchScreen LoadingStage", "Message FilePicker SearchFolder=x",
 // ...) and timeline event ("TimelineEvent X"); null sends them to the screen manager again.
 void SetCallHook(void (*hook)(const char* line));
+// True when a test hook took the timeline event ("TimelineEvent X"): the timeline starts nothing.
+bool HookTimelineEvent(const char* id);
 void ResetForTests();
 
 }  // namespace FrameworkScreens
-
-// The timeline (the story's event list) as far as the framework needs it before it is built.
-class Timeline {
-public:
-    static const char* GetActiveTimelineName();
-    static void SetActiveTimeline(const char* name);
-    static void StartEvent(const char* name, int a, int b, int c);
-};

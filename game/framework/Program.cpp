@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/ProbeVerbs.h"
 #include "core/vq_api.h"
+#include "framework/GameTimeline.h"
 #include "framework/AnalyticsBridge.h"
 #include "framework/FeatureManager.h"
 #include "framework/FilmGrainFilter.h"
@@ -56,6 +57,7 @@ void InstallHooks() {
     hooks.SupportsControlInterface = FeatureManager::IsControlInterfaceSupported;
     hooks.LoadingIndicatorListener = [](float) { return g_profile_listener.DrawLoadingProgress(); };
     hooks.OnUserSignedOut = [] { g_profile_listener.OnUserSignedOut(); };
+    GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);
 }
 
@@ -289,7 +291,8 @@ int Manager::Init() {
 void Manager::Shutdown() {
     VQ_Log(3, "Manager::Shutdown.");
     ProgramCalls::LocalizationManagerShutdown();
-    ProgramCalls::ScreenManagerPopAllScreens();
+    // The transition's loader may still be loading the screens the pop would leave.
+    if (ProgramCalls::TimelineWaitForLoader()) ProgramCalls::ScreenManagerPopAllScreens();
     ProgramCalls::TimelineUnload();
     ProgramCalls::LuaManagerShutdown();
     ProgramCalls::AnalystDisable();

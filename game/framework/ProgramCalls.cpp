@@ -14,6 +14,7 @@
 #include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/ProfileManager.h"
@@ -258,7 +259,7 @@ void NewsFetcherStart(int width, int height) {
 
 void TimelineRegisterLuaFunctions() {
     if (Recorded("Timeline::RegisterLuaFunctions")) return;
-    Absent("Timeline::RegisterLuaFunctions");
+    Timeline::RegisterLuaFunctions();
 }
 
 void TimelineSetActiveTimeline(const char* name) {
@@ -276,9 +277,14 @@ void ScreenManagerPopAllScreens() {
     ScreenManager::PopAllScreens();
 }
 
+bool TimelineWaitForLoader() {
+    if (Recorded("GameTimeline_Shutdown")) return true;
+    return GameTimeline_Shutdown();
+}
+
 void TimelineUnload() {
     if (Recorded("Timeline::Unload")) return;
-    Absent("Timeline::Unload");
+    Timeline::Unload();
 }
 
 void LuaManagerShutdown() {
@@ -364,7 +370,7 @@ void ShowAccountPrompts(vq_font_t* font) {
 
 void InstallTimelineProcessor() {
     if (Recorded("Timeline::SetProcessor CindervaleTimelineProcessor")) return;
-    Absent("Timeline::SetProcessor");
+    GameTimeline_Install();
 }
 
 void PreloadScreen(const char* name) {

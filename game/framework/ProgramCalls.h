@@ -111,6 +111,8 @@ void TimelineRegisterLuaFunctions();
 void TimelineSetActiveTimeline(const char* name);
 void LocalizationManagerShutdown();
 void ScreenManagerPopAllScreens();
+// Waits for the timeline transition's loader thread; false when it still runs.
+bool TimelineWaitForLoader();
 void TimelineUnload();
 void LuaManagerShutdown();
 void AnalystDisable();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -109,6 +110,23 @@ void Finish() {
         std::string command = "rm -rf '" + g_user + "'";
         if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", g_user.c_str());
     }
+}
+
+ChildRun LaunchWithOutputPipe(const char* program, const char* argument1, const char* argument2) {
+    int fds[2];
+    ChildRun run;
+    if (pipe(fds) != 0) return run;
+    run.pid = fork();
+    if (run.pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execl(program, program, argument1, argument2, (char*)nullptr);
+        _exit(4);
+    }
+    close(fds[1]);
+    run.out = fdopen(fds[0], "r");
+    return run;
 }
 
 std::string UserPath(const std::string& relative) { return g_user + "/" + relative; }

@@ -3,6 +3,8 @@
 // managers start from their zero state, and user:// is a new host folder.
 #pragma once
 
+#include <stdio.h>
+
 #include <string>
 
 namespace fwtest {
@@ -28,6 +30,14 @@ std::string UserPath(const std::string& relative);
 bool HostFileExists(const std::string& path);
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
+
+// A program started with its standard output on a pipe (the kill checks): pid -1 when it could not
+// be started.
+struct ChildRun {
+    int pid = -1;
+    FILE* out = nullptr;
+};
+ChildRun LaunchWithOutputPipe(const char* program, const char* argument1, const char* argument2);
 
 // A profile file text of the given node count in category "BIG", each node holding `gen`.
 std::string ProfileText(int nodes, int gen, size_t value_bytes);

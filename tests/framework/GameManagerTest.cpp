@@ -23,6 +23,9 @@ using luatest::LogContains;
 using luatest::LogCount;
 using luatest::LogMark;
 
+// The saved state is recorded under the active timeline's path.
+const char kTimelinePath[] = "mem://timeline-main.xml";
+
 class FakeGame : public GameImplementation {
 public:
     explicit FakeGame(const char* name) : name_(name) {}
@@ -65,18 +68,22 @@ protected:
         fwtest::StartManagers("NO_MULTITHREADED_SAVING");
         GameManager::ResetForTests();
         FrameworkScreens::ResetForTests();
-        Timeline::SetActiveTimeline("timeline-main.xml");
+        Timeline::ResetForTests();
+        luatest::WriteMemFile(kTimelinePath,
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"timeline\"><node "
+                              "id=\"checkpoint\" screens=\"A\" />"
+                              "</array></root>");
+        ASSERT_TRUE(Timeline::SetActiveTimeline(kTimelinePath));
         profile_ = ProfileManager::CreateProfileAtIndex(0);
         ProfileManager::SetActiveProfile(profile_);
     }
     void TearDown() override {
+        Timeline::ResetForTests();
         GameManager::ResetForTests();
         g_cindervale_game = nullptr;
         fwtest::Finish();
     }
-    const char* Timelined(const char* attribute) {
-        return profile_->GetValue("!TIMELINES", "timeline-main.xml", attribute);
-    }
+    const char* Timelined(const char* attribute) { return profile_->GetValue("!TIMELINES", kTimelinePath, attribute); }
     void PutSave(int n) {
         VQ_FileSystem_CreateDirectory("user://profiles/saves");
         char path[128];
@@ -123,7 +130,7 @@ TEST_F(GameManagerTest, NamesAreExactExceptDefaultAndLoadRunsOnce) {
 TEST_F(GameManagerTest, WithoutAnActiveImplementationNothingIsDone) {
     EXPECT_FALSE(GameManager::SaveGameExists());
     EXPECT_FALSE(GameManager::InitGameLevel("level"));
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "game", "Gone");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "game", "Gone");
     EXPECT_FALSE(GameManager::LoadGameState());
     GameManager::SaveGameState("ev");
     EXPECT_EQ(Timelined("event"), nullptr);
@@ -135,7 +142,7 @@ TEST_F(GameManagerTest, ASaveTakesTheFirstFreeNumberAndReplacesTheOldFileAfterTh
     GameManager::LoadGameImplementation("Stage");
     PutSave(1);
     PutSave(3);
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/saves/save-game-003.dat");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", "profiles/saves/save-game-003.dat");
     GameManager::SaveGameState("checkpoint");
     ProfileSaver::WaitUntilIdle();
     EXPECT_EQ(fwtest::ReadHostFile(UserPath("profiles/saves/save-game-002.dat")), "STATE");
@@ -156,7 +163,7 @@ TEST_F(GameManagerTest, TheOldFileStaysWhileTheProfileNamingTheNewOneIsNotWritte
     GameManager::RegisterGameImplementation(&game);
     GameManager::LoadGameImplementation("Stage");
     PutSave(1);
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/saves/save-game-001.dat");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", "profiles/saves/save-game-001.dat");
     PlayingModLevel modLevel;  // profiles are not saved while a mod's level is played
     g_cindervale_game = &modLevel;
     GameManager::SaveGameState("checkpoint");
@@ -180,7 +187,7 @@ TEST_F(GameManagerTest, AMissingFileIsAConflictAndTheAttributeStays) {
     FakeGame game("Stage");
     GameManager::RegisterGameImplementation(&game);
     GameManager::LoadGameImplementation("Stage");
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/saves/save-game-004.dat");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", "profiles/saves/save-game-004.dat");
     LogMark();
     EXPECT_FALSE(GameManager::SaveGameExists());
     EXPECT_TRUE(
@@ -201,7 +208,7 @@ TEST_F(GameManagerTest, ASaveFileOutsideTheSaveNamesIsRefusedAndNothingIsDeleted
     const char* hostile[] = {"profiles/index.xml", "profiles/saves/save-game-001.dat/../../index.xml",
                              "profiles/saves/save-game-1.dat", "profiles/saves/save-game-000.dat"};
     for (const char* text : hostile) {
-        profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", text);
+        profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", text);
         LogMark();
         GameManager::DeleteGameState();
         EXPECT_TRUE(LogContains(std::string("GameManager: refusing save file '") + text + "'.")) << text;
@@ -211,7 +218,7 @@ TEST_F(GameManagerTest, ASaveFileOutsideTheSaveNamesIsRefusedAndNothingIsDeleted
         EXPECT_TRUE(HostFileExists(UserPath("profiles/index.xml"))) << text;
     }
     // Deleting the profile's files leaves it alone too.
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/index.xml");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", "profiles/index.xml");
     ProfileManager::DeleteProfile(profile_);
     ProfileSaver::WaitUntilIdle();
     EXPECT_TRUE(HostFileExists(UserPath("profiles/index.xml")));
@@ -223,7 +230,7 @@ TEST_F(GameManagerTest, WithoutStateASaveDeletesTheOldOneAndSavesTheProfiles) {
     GameManager::RegisterGameImplementation(&game);
     GameManager::LoadGameImplementation("Stage");
     PutSave(5);
-    profile_->SetValue("!TIMELINES", "timeline-main.xml", "savefile", "profiles/saves/save-game-005.dat");
+    profile_->SetValue("!TIMELINES", kTimelinePath, "savefile", "profiles/saves/save-game-005.dat");
     GameManager::SaveGameState("end");
     ProfileSaver::WaitUntilIdle();
     EXPECT_FALSE(HostFileExists(UserPath("profiles/saves/save-game-005.dat")));

@@ -24,27 +24,11 @@ namespace {
 
 const int kNodes = 2000;
 
-struct WriterRun {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-};
+using WriterRun = fwtest::ChildRun;
 
-// Starts the writer with its output on a pipe; as nobody when asked (and running as root).
+// Starts the writer with its output on a pipe.
 WriterRun Launch(const std::string& folder, const char* mode) {
-    int fds[2];
-    WriterRun run;
-    if (pipe(fds) != 0) return run;
-    run.pid = fork();
-    if (run.pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execl(VQ_KILL_WRITER, VQ_KILL_WRITER, folder.c_str(), mode, (char*)nullptr);
-        _exit(4);
-    }
-    close(fds[1]);
-    run.out = fdopen(fds[0], "r");
-    return run;
+    return fwtest::LaunchWithOutputPipe(VQ_KILL_WRITER, folder.c_str(), mode);
 }
 
 std::string ReadAll(FILE* out) {

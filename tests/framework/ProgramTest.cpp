@@ -271,11 +271,9 @@ TEST_F(ProgramTest, ShutdownBeforeThePreloadSkipsTheGamesOwnTeardownAndLogsManag
         LogCapture log;
         ProgramShutdown();
         std::vector<std::string> calls = Take();
-        std::vector<std::string> manager = {"LocalizationManager::Shutdown",
-                                            "ScreenManager::PopAllScreens",
-                                            "Timeline::Unload",
-                                            "LuaManager::Shutdown",
-                                            "Analyst::Disable",
+        std::vector<std::string> manager = {"LocalizationManager::Shutdown", "GameTimeline_Shutdown",
+                                            "ScreenManager::PopAllScreens",  "Timeline::Unload",
+                                            "LuaManager::Shutdown",          "Analyst::Disable",
                                             "ProfileManager::Shutdown"};
         std::vector<std::string> expected = {"AccountManager::Shutdown"};
         if (preloaded) expected.push_back("KvornGame::Shutdown");

@@ -10,6 +10,10 @@
 #                                    show a frame drawn after a logged line); fails when the time
 #                                    is up or the game has ended
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
+#   kvorn_workspace                  makes the check's own folder $work, removed when the check
+#                                    exits (kept, and named, while KEEP is set)
+#   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
+#                                    the game's user folder $user (user://) made
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -74,4 +78,21 @@ kvorn_stop() {
         kill -KILL "$kvorn_pid" 2>/dev/null || true
     fi
     wait "$kvorn_pid"
+}
+
+kvorn_workspace() {
+    work=$(mktemp -d)
+    trap kvorn_remove_workspace EXIT
+}
+
+kvorn_remove_workspace() {
+    [ -n "${KEEP:-}" ] && echo "kept $work" && return
+    rm -rf "$work"
+}
+
+kvorn_home() {
+    kvorn_workspace
+    export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+    user="$work/data/Ostrel/Kvorn"
+    mkdir -p "$user"
 }

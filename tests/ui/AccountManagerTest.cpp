@@ -37,14 +37,6 @@ vq_event_t UserEvent(int pad, intptr_t kind, bool primary) {
     return e;
 }
 
-vq_event_t KeyUp(int code) {
-    vq_event_t e;
-    memset(&e, 0, sizeof e);
-    e.type = VQ_EVENT_KEY_UP;
-    e.small.i = code;
-    return e;
-}
-
 class AccountManagerTest : public ScreenTest {
 protected:
     void SetUp() override {
@@ -78,7 +70,7 @@ TEST_F(AccountManagerTest, WithoutTheFeatureNothingIsSentAndEveryEventPasses) {
     AccountManager::Init();
     vq_event_t in = UserEvent(0, 1, true);
     EXPECT_FALSE(AccountManager::HandleEvent(&in));
-    vq_event_t release = KeyUp(826);
+    vq_event_t release = KeyEvent(VQ_EVENT_KEY_UP, 826);
     EXPECT_FALSE(AccountManager::HandleEvent(&release));
     AccountManager::PairGamepad(0);
     AccountManager::UpdateRichPresence("Level 1");
@@ -107,13 +99,13 @@ TEST_F(AccountManagerTest, ALostPrimaryControllerBlocksInputUntilItsAIsReleased)
     VQ_SetKeyState(864, 0);  // pulled
     AccountManager::Update(0.1f);
     EXPECT_TRUE(ScreenManager::Data().input_blocked);
-    vq_event_t pad0 = KeyUp(826);
+    vq_event_t pad0 = KeyEvent(VQ_EVENT_KEY_UP, 826);
     EXPECT_FALSE(AccountManager::HandleEvent(&pad0));
     EXPECT_TRUE(ScreenManager::Data().input_blocked);
-    vq_event_t press = KeyUp(890);
+    vq_event_t press = KeyEvent(VQ_EVENT_KEY_UP, 890);
     press.type = VQ_EVENT_KEY_DOWN;
     EXPECT_FALSE(AccountManager::HandleEvent(&press));
-    vq_event_t release = KeyUp(890);
+    vq_event_t release = KeyEvent(VQ_EVENT_KEY_UP, 890);
     EXPECT_TRUE(AccountManager::HandleEvent(&release));  // consumed: the screens never see it
     EXPECT_FALSE(ScreenManager::Data().input_blocked);
     EXPECT_TRUE(AccountManager::Data().controller_ok);

@@ -19,12 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in xdotool xvfb-run python3; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${KEEP:-}" ] && echo "kept $work" && return
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../support/KvornRunTestSupport.sh"
+kvorn_workspace
 export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 data="$work/D"
 cp -r "$root/data" "$data"

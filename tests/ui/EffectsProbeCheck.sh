@@ -8,15 +8,8 @@
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${KEEP:-}" ] && echo "kept $work" && return
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-user="$work/data/Ostrel/Kvorn"
-mkdir -p "$user"
+. "$here/../support/KvornRunTestSupport.sh"
+kvorn_home
 echo "PopScreen()" > "$user/pop.lua"
 printf '1 ui GalleryEffects\n180 lua user://pop.lua\n' > "$work/probe.txt"
 printf '[general]\nchannels=stereo\nsample-type=int16\nfrequency=48000\n[wave]\nfile=%s/capture.wav\n' "$work" \

@@ -13,15 +13,8 @@
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${KEEP:-}" ] && echo "kept $work" && return
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-user="$work/data/Ostrel/Kvorn"
-mkdir -p "$user"
+. "$here/../support/KvornRunTestSupport.sh"
+kvorn_home
 cat > "$user/where.lua" <<'LUA'
 local function box(path)
     local x, y = GetProperty (path .. ":center_position")

@@ -102,14 +102,6 @@ vq_event_t Pointer(int type, int x, int y, int button, int index) {
     return e;
 }
 
-vq_event_t Key(int type, int code) {
-    vq_event_t e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    e.small.i = code;
-    return e;
-}
-
 vq_event_t Wheel(float y) {
     vq_event_t e = Pointer(VQ_EVENT_WHEEL, 0, 0, 0, 0);
     memcpy((uint8_t*)&e + 28, &y, sizeof y);
@@ -197,13 +189,13 @@ TEST_F(InputRoutingTest, KeysBackActionsAndTheFirstNavigationPress) {
     g_keyboard = true;
     InputScreen* s = Push("K");
     ScreenManager::Data().selector_allowed = false;  // as with HIDE_UI_SELECTOR_UNTIL_INPUT
-    EXPECT_EQ(Send(Key(VQ_EVENT_KEY_DOWN, 40)), 1);
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_KEY_DOWN, 40)), 1);
     EXPECT_EQ(Log(s), "");
     EXPECT_TRUE(ScreenManager::Data().selector_allowed);
-    Send(Key(VQ_EVENT_KEY_DOWN, 40));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 40));
     EXPECT_EQ(Log(s), "key DOWN;");
-    Send(Key(VQ_EVENT_KEY_DOWN, 27));
-    Send(Key(VQ_EVENT_KEY_DOWN, 955));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 27));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 955));
     EXPECT_EQ(s->back, (std::vector<int>{2, 5}));
     EXPECT_EQ(Log(s), "key DOWN;key ESCAPE;back KEYBOARD;key GAMEPAD_2_BUTTON_B;back GAMEPAD_2;");
 }
@@ -212,28 +204,28 @@ TEST_F(InputRoutingTest, DeveloperKeysNeverReachTheScript) {
     InputScreen* s = Push("D");
     VQI_SetDeveloperMode(true);
     for (int key : {17, 69, 65}) {
-        Send(Key(VQ_EVENT_KEY_DOWN, key));
-        Send(Key(VQ_EVENT_KEY_UP, key));
+        Send(KeyEvent(VQ_EVENT_KEY_DOWN, key));
+        Send(KeyEvent(VQ_EVENT_KEY_UP, key));
     }
     EXPECT_EQ(Log(s), "key A;keyup A;");
 }
 
 TEST_F(InputRoutingTest, QuitRequestsAskTheExitConfirmationOnce) {
     InputScreen* s = Push("Main");
-    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 0);  // no confirmation screen: quit
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_QUIT_REQUESTED, 0)), 0);  // no confirmation screen: quit
     RecordingScreen* exit = Make("ExitConfirmation");
     RecordingScreen* loading = Make("Loading");
     ASSERT_TRUE(Screen::Preload(exit));
     ASSERT_TRUE(Screen::Preload(loading));
     ScreenManager::PushScreen(loading, 0);
-    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 0);
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_QUIT_REQUESTED, 0)), 0);
     ScreenManager::PopScreen(loading, false);
     ScreenManager::Update(0.1f);
     ASSERT_FALSE(ScreenManager::IsScreenInStack("Loading"));
-    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
     EXPECT_TRUE(ScreenManager::IsScreenInStack("ExitConfirmation"));
     int depth = ScreenManager::Data().stack.Count();
-    EXPECT_EQ(Send(Key(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_QUIT_REQUESTED, 0)), 2);
     EXPECT_EQ(ScreenManager::Data().stack.Count(), depth);
     EXPECT_TRUE(ScreenManager::Data().zero_next_step);
     (void)s;
@@ -250,14 +242,14 @@ TEST_F(InputRoutingTest, WheelCharactersAndCustomEvents) {
     Send(Wheel(NAN));
     Send(Wheel(1e30f));
     EXPECT_EQ(box->wheel, (std::vector<int>{60, -1, 0, 0, 0}));
-    vq_event_t character = Key(VQ_EVENT_CHARACTER, 0);
+    vq_event_t character = KeyEvent(VQ_EVENT_CHARACTER, 0);
     character.small.b[0] = 'x';
     EXPECT_EQ(Send(character), 1);  // no edit box has the focus: consumed, nowhere to go
     ScreenManager::Data().input_blocked = true;
-    vq_event_t custom = Key(VQ_EVENT_APP_MESSAGE, 0);
+    vq_event_t custom = KeyEvent(VQ_EVENT_APP_MESSAGE, 0);
     VQ_EventSetPointer(&custom, 8, "FILE_DRAGGED");
     Send(custom);
-    Send(Key(VQ_EVENT_KEY_DOWN, 65));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 65));
     EXPECT_EQ(Log(s), "custom FILE_DRAGGED;");
     ScreenManager::Data().input_blocked = false;
 }
@@ -267,7 +259,7 @@ TEST_F(InputRoutingTest, SocialResultsReachTheTopThenTheOthersFromTheBottom) {
     Push("S1", &order);
     Push("S2", &order);
     Push("S3", &order);
-    vq_event_t social = Key(VQ_EVENT_SOCIAL_POST, 0);
+    vq_event_t social = KeyEvent(VQ_EVENT_SOCIAL_POST, 0);
     VQ_EventSetPointer(&social, 8, "MAIL");
     VQ_EventSetInt32(&social, 32, 7);
     Send(social);
@@ -454,7 +446,7 @@ TEST_F(GalleryInputTest, ButtonsCheckboxesAndSlidersAnswerThePointer) {
     ClickComp(slider, 0.9f);
     EXPECT_GT(ScreenManager::GetSliderValue(slider), 0.6f);
     EXPECT_GE(CountLog("Gallery: music"), 1);
-    Send(Key(VQ_EVENT_KEY_DOWN, 27));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 27));
     Settle();
     EXPECT_FALSE(ScreenManager::IsScreenInStack("GalleryOptions"));
 }
@@ -464,10 +456,10 @@ TEST_F(GalleryInputTest, TheKeyboardMovesTheSelectorAndClicks) {
     Settle();
     ASSERT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Options"));
     VQ_SetKeyState(40, 1);
-    Send(Key(VQ_EVENT_KEY_DOWN, 40));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 40));
     ScreenManager::Update(0.02f);
     VQ_SetKeyState(40, 0);
-    Send(Key(VQ_EVENT_KEY_UP, 40));
+    Send(KeyEvent(VQ_EVENT_KEY_UP, 40));
     ScreenManager::Update(0.02f);
     EXPECT_EQ(ScreenManager::Data().cursors[1].over, Comp("GalleryMenu", "Lists"));
     VQ_SetKeyState(13, 1);
@@ -501,7 +493,7 @@ TEST_F(InputRoutingTest, TheStartUpQueryTakesOnlySaneDisplaySizes) {
         memset(&params, 0, sizeof params);
         params.width = 640;
         params.height = 480;
-        vq_event_t e = Key(VQ_EVENT_VIDEO_PARAMETERS, 0);
+        vq_event_t e = KeyEvent(VQ_EVENT_VIDEO_PARAMETERS, 0);
         VQ_EventSetPointer(&e, 16, &params);
         Send(e);
         EXPECT_EQ(params.width, row.expected_width) << (row.width ? row.width : "none");
@@ -524,7 +516,7 @@ TEST_F(InputRoutingTest, AFailingHandlerIsReportedAndRoutingGoesOn) {
     ScreenManager::PushScreen(s, 0);
     for (int i = 0; i < 20 && s->trans < 1; ++i) ScreenManager::Update(0.1f);
     ClearLog();
-    EXPECT_EQ(Send(Key(VQ_EVENT_KEY_DOWN, 27)), 1);
+    EXPECT_EQ(Send(KeyEvent(VQ_EVENT_KEY_DOWN, 27)), 1);
     EXPECT_EQ(s->back, (std::vector<int>{2}));
     EXPECT_EQ(Log(s), "KEYBOARD");
     EXPECT_EQ(CountLog("Unable to call 'OnKeyDown'"), 1);
@@ -617,7 +609,7 @@ protected:
     }
     void Type(const char* text) {
         for (const char* c = text; *c; ++c) {
-            vq_event_t e = Key(VQ_EVENT_CHARACTER, 0);
+            vq_event_t e = KeyEvent(VQ_EVENT_CHARACTER, 0);
             e.small.b[0] = *c;
             Send(e);
         }
@@ -655,7 +647,7 @@ TEST_F(GalleryListsTest, TypedCharactersFillTheNameUpToItsLimitAndEnterReportsIt
     EXPECT_TRUE(ScreenManager::IsCursorFocusOver(name));
     Type("Player123");
     EXPECT_STREQ(name->GetText(), "Player12");  // max chars 8
-    Send(Key(VQ_EVENT_KEY_DOWN, 13));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 13));
     EXPECT_EQ(CountLog("Gallery: Name Player12"), 1);
     EXPECT_EQ(ScreenManager::GetCompText(name), nString("Player12"));
     EXPECT_TRUE(ScreenManager::SetCompText(name, "%d", 42));

@@ -574,6 +574,58 @@ TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowIt) {
     EXPECT_FALSE(Calls("Clear(").empty());
 }
 
+// A screen that leaves a dark blue at half alpha set when it has drawn.
+class TintingScreen : public RecordingScreen {
+public:
+    using RecordingScreen::RecordingScreen;
+    void OnDraw(float) override {
+        float zero = 0, blue = 0.25f, half = 0.5f;
+        VQ_Graphics_SetColor(&zero, &zero, &blue);
+        VQ_Graphics_SetAlpha(&half);
+    }
+};
+
+// A shader filter on the stack sends it off-screen; the stack's target then reaches the frame as a
+// plain copy: not blended, not filtered, untinted by what the last screen's drawing left set.
+TEST_F(ScreenTest, TheOffScreenStackReachesTheFrameAsAPlainCopy) {
+    WriteData("ui/F.lua", "CreateComp (\"ShaderFilter\", \"f\")\n");
+    InitManager();
+    TintingScreen* s = new TintingScreen("ui/F.lua");
+    s->SetName("F");
+    screens_.emplace_back(s);
+    ScreenManager::PushScreen(s, 0);
+    ASSERT_NE(s->GetComp("f"), nullptr);
+    renderer_->ClearCalls();
+    ScreenManager::Draw(0.016f);
+    CloseBatch();
+    ASSERT_NE(ScreenManager::Data().stack_color_target, nullptr);
+    // The copy is the first draw after the stack's target is popped.
+    std::vector<std::string> calls = Calls("");
+    size_t popped = 0;
+    while (popped < calls.size() && calls[popped] != "SetRenderTargets(-,-,-,-,-)") ++popped;
+    ASSERT_LT(popped, calls.size());
+    std::string blend, filter;
+    unsigned buffer = 0, indices = 0, count = 0, instances = 0;
+    for (size_t i = popped; i < calls.size() && !buffer; ++i) {
+        if (calls[i].rfind("SetBlendMode(", 0) == 0) blend = calls[i];
+        if (calls[i].rfind("SetSamplerFilter(0,", 0) == 0) filter = calls[i];
+        if (sscanf(calls[i].c_str(), "DrawIndexed(%u,%u,%u,%u)", &buffer, &indices, &count, &instances) != 4)
+            buffer = 0;
+    }
+    ASSERT_NE(buffer, 0u);
+    EXPECT_EQ(blend, "SetBlendMode(3)");
+    EXPECT_EQ(filter, "SetSamplerFilter(0,1,1,1,0)");
+    std::vector<uint8_t> bytes = renderer_->BufferContents(buffer);
+    ASSERT_GE(bytes.size(), 4 * sizeof(vq_vertex_t));
+    vq_vertex_t corner;
+    memcpy(&corner, bytes.data(), sizeof corner);
+    EXPECT_EQ(corner.color, 0xFFFFFFFFu) << "the copy is tinted";
+    // What the script set is the overlays' again.
+    vq_color_t after = VQ_Graphics_GetColor();
+    EXPECT_FLOAT_EQ(after.b, 0.25f);
+    EXPECT_FLOAT_EQ(VQ_Graphics_GetAlpha(), 0.5f);
+}
+
 TEST_F(ScreenTest, SquirrelScriptsPushSwitchAndMessageScreens) {
     SquirrelManager::ResetForTests();
     SquirrelManager::Init();

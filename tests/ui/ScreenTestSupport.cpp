@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,14 @@
 #include "script/LuaManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
+
+vq_event_t KeyEvent(int type, int code) {
+    vq_event_t e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    e.small.i = code;
+    return e;
+}
 
 bool RecordingScreen::OnLoad() {
     events.push_back("OnLoad");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "core/Events.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
@@ -30,6 +31,10 @@ public:
     std::vector<float> updates;
     std::string ui_file_;
 };
+
+// An event of `type` whose small value is `code`, the rest zero: a key down or up, or an event
+// that carries nothing more.
+vq_event_t KeyEvent(int type, int code);
 
 class ScreenTest : public GraphicsTest {
 protected:

@@ -49,14 +49,6 @@ bool FakeReinit(vq_video_parameters_t* parameters) {
     return true;
 }
 
-vq_event_t KeyDown(int code) {
-    vq_event_t e;
-    memset(&e, 0, sizeof e);
-    e.type = VQ_EVENT_KEY_DOWN;
-    e.small.i = code;
-    return e;
-}
-
 const char* kLayout =
     "CreateComp (\"Image\", \"panel\");\n"
     "SetProperty (\"position\", 0.5, 0.5);\n"
@@ -109,7 +101,7 @@ protected:
     // A key press with modifiers held (16 SHIFT, 17 CONTROL) through the manager's event path.
     void Press(int key, std::vector<int> held = {}) {
         for (int h : held) VQ_SetKeyState(h, 1);
-        Send(KeyDown(key));
+        Send(KeyEvent(VQ_EVENT_KEY_DOWN, key));
         for (int h : held) VQ_SetKeyState(h, 0);
     }
     std::string Names(Screen* s) {
@@ -202,7 +194,7 @@ TEST_F(UIEditorTest, SaveWritesTheCloneBackToTheLayoutFile) {
     Screen* s = PushEdited();
     ScreenManager::Data().editor_hover_comp = s->ui_set->FindComp("button7");
     Press('C');
-    Send(KeyDown('S'));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 'S'));
     EXPECT_EQ(CountLog("Exporting UISet to '"), 1);
     std::string saved = ReadFile(res_ + "/ui/edit.lua");
     EXPECT_NE(saved.find("CreateComp (\"Button\", \"button8\");"), std::string::npos) << saved;
@@ -500,7 +492,7 @@ TEST_F(UIEditorTest, ARandomEditingSessionKeepsTheSetWhole) {
         if (hold) VQ_SetKeyState(modifier, 1);
         switch (next(4)) {
             case 0:
-                Send(KeyDown(keys[next(sizeof keys / sizeof keys[0])]));
+                Send(KeyEvent(VQ_EVENT_KEY_DOWN, keys[next(sizeof keys / sizeof keys[0])]));
                 break;
             case 1:
                 Send(PointerAt(VQ_EVENT_POINTER_MOVED, (int)next(1400) - 60, (int)next(800) - 40));

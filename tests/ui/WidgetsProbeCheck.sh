@@ -12,12 +12,8 @@ set -u
 kvorn="$1"
 root="$2"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${KEEP:-}" ] && echo "kept $work" && return
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../support/KvornRunTestSupport.sh"
+kvorn_workspace
 status=0
 
 # One run: run NAME LANG; the probe file and Lua probe script are the same for all runs.

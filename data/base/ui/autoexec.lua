@@ -18,6 +18,13 @@ CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 -- The question the window's close button asks.
 CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
 
+-- Stand-ins of the timeline's screens until their own screens exist.
+CreateScreen ("MainMenu", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornMetagame", "ui/stand-in/stand-in.lua");
+CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
+CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
+
 -- The game's first two screens, until their own classes exist: the backdrop and the loading screen.
 CreateScreen ("Background", "ui/background.lua");
 CreateScreen ("Loading", "ui/fw/loading.lua");

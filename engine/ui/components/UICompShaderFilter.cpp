@@ -74,17 +74,10 @@ void UICompShaderFilter::RefreshLayout() {
 
 void UICompShaderFilter::OnScreenEnterLeave(int kind) {
     if (kind == UI_SCREEN_ENTER && !render_target) {
-        vq_bitmap_desc_t desc = {};
-        desc.format = VQ_TEXTURE_FORMAT_RGBA8;
-        desc.type = VQ_TEXTURE_TYPE_2D;
-        desc.mip_levels = 1;
-        desc.width = Side(rectangle_width);
-        desc.height = Side(rectangle_height);
-        desc.depth = 1;
-        desc.render_target = 1;
         char target_name[32];
         snprintf(target_name, sizeof(target_name), "MEM_%x", g_next_target++);
-        render_target = VQ_Graphics_CreateBitmap(target_name, &desc);
+        render_target = UIWidget_MakeRenderTarget(target_name, VQ_TEXTURE_FORMAT_RGBA8, Side(rectangle_width),
+                                                  Side(rectangle_height));
     } else if (kind == UI_SCREEN_LEAVE && render_target) {
         VQ_Graphics_ReleaseBitmap(render_target);
         render_target = nullptr;

@@ -168,6 +168,18 @@ uint32_t UIWidget_PackedColor(float alpha) {
     return VQG_PackColor(c.r, c.g, c.b, alpha, false);
 }
 
+vq_bitmap_t* UIWidget_MakeRenderTarget(const char* name, int32_t format, int32_t width, int32_t height) {
+    vq_bitmap_desc_t desc = {};
+    desc.type = VQ_TEXTURE_TYPE_2D;
+    desc.format = format;
+    desc.mip_levels = 1;
+    desc.width = width;
+    desc.height = height;
+    desc.depth = 1;
+    desc.render_target = 1;
+    return VQ_Graphics_CreateBitmap(name, &desc);
+}
+
 void UIWidget_DrawQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, float alpha, bool mirrored) {
     float z = VQ_Graphics_GetDepth();
     uint32_t packed = UIWidget_PackedColor(alpha);

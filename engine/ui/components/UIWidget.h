@@ -22,6 +22,10 @@ uint32_t UIWidget_PackedColor(float alpha);
 // A quad of the whole bitmap at (x, y) with size (w, h), in the current colour with `alpha`.
 void UIWidget_DrawQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, float alpha, bool mirrored = false);
 
+// A render target of one 2D level (`VQ_Graphics_CreateBitmap`): format a VQ_TEXTURE_FORMAT_* value.
+// Null when it cannot be made.
+vq_bitmap_t* UIWidget_MakeRenderTarget(const char* name, int32_t format, int32_t width, int32_t height);
+
 // Screen enter (2) retakes each held bitmap through UIComp::RetakeBitmap; leave (3) drops one
 // reference of each. Other kinds do nothing. True for enter and leave.
 bool UIWidget_EnterLeaveBitmaps(UIComp* component, int kind, vq_bitmap_t** const* slots, int count);

@@ -125,25 +125,26 @@ void DrawBitmapAt(UIParticle* p, const DrawnValues& d, const float rgb[3]) {
     }
 }
 
+// The particle's colour at life fraction t: its own, times its colour graph's when it has one.
+void ColorAt(const UIParticle* p, float t, float rgb[3]) {
+    for (int i = 0; i < 3; ++i) rgb[i] = p->color[i];
+    if (!p->color_graph) return;
+    float graph[3];
+    UIParticleColorGraph_Evaluate(p->color_graph, t, graph);
+    for (int i = 0; i < 3; ++i) rgb[i] *= graph[i];
+}
+
 void DrawBitmapParticle(UIParticle* p) {
     DrawnValues d = Drawn(p);
-    float rgb[3] = {p->color[0], p->color[1], p->color[2]};
-    if (p->color_graph) {
-        float graph[3];
-        UIParticleColorGraph_Evaluate(p->color_graph, d.t, graph);
-        for (int i = 0; i < 3; ++i) rgb[i] *= graph[i];
-    }
+    float rgb[3];
+    ColorAt(p, d.t, rgb);
     DrawBitmapAt(p, d, rgb);
 }
 
 void DrawTextParticle(UIParticle* p) {
     DrawnValues d = Drawn(p);
-    float rgb[3] = {p->color[0], p->color[1], p->color[2]};
-    if (p->color_graph) {
-        float graph[3];
-        UIParticleColorGraph_Evaluate(p->color_graph, d.t, graph);
-        for (int i = 0; i < 3; ++i) rgb[i] *= graph[i];
-    }
+    float rgb[3];
+    ColorAt(p, d.t, rgb);
     int32_t centred = 12;
     VQ_Graphics_SetBlend(p->blend_mode);
     VQ_Graphics_SetTextAlign(&centred);
@@ -407,12 +408,8 @@ void UIParticlePool::EmitChildren(UIParticle* p, const float old[2], float dt) {
         float life = p->lifetime != 0 ? (p->age - (1 - f) * dt) / p->lifetime : 0;
         float child_alpha = p->inherit_alpha ? UIParticleGraph_Evaluate(p->alpha_graph, life) * p->alpha_factor : 1;
         float child_scale = p->inherit_scale ? UIParticleGraph_Evaluate(p->scale_graph, life) * p->scale_factor : 1;
-        float rgb[3] = {p->color[0], p->color[1], p->color[2]};
-        if (p->inherit_color && p->color_graph) {
-            float graph[3];
-            UIParticleColorGraph_Evaluate(p->color_graph, life, graph);
-            for (int i = 0; i < 3; ++i) rgb[i] *= graph[i];
-        }
+        float rgb[3];
+        ColorAt(p, life, rgb);
         UIFXLibrary::Spawn(this, child, at, true, p, p->child_placement, p->inherit_color ? rgb : nullptr,
                            atan2f(p->velocity[1], p->velocity[0]), f * dt, child_alpha, child_scale, 1);
         // An interval that cannot advance the counter emits once per update.
