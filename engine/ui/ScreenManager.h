@@ -5,6 +5,7 @@
 // engine lock around the registration of the Lua functions.
 #pragma once
 
+#include <atomic>
 #include <stdint.h>
 
 #include "core/nArray.h"
@@ -87,7 +88,8 @@ struct ScreenManagerData {
     UIComp* editor_hover_comp = nullptr;
     UIComp* editor_selected_comp = nullptr;
     UIComp* editor_drag_comp = nullptr;
-    bool zero_next_step = false;
+    // Set by the screen loader's thread as well (a set that loaded on enter): atomic.
+    std::atomic<bool> zero_next_step{false};
     UISet* loading_ui_set = nullptr;
     bool log_script_calls = true;
     nArray<UIComp*> pending_deletes;

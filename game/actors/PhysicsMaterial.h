@@ -36,7 +36,7 @@ public:
     static PhysicsMaterial* Get(const char* id);
     static int GetCount();
     static PhysicsMaterial* GetByIndex(int index);
-    // Frees every material (tests and tools; the game keeps them until exit).
+    // Frees every material (tests, tools and the game's shutdown).
     static void DeleteAll();
 
     static void LoadReactions(PhysicsMaterial* material, DMArray* array);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
 #include "core/Log.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
@@ -73,9 +74,10 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
 }
 
 void CindervaleMirefallowListener::RegisterActorRenderers() {
+    ActorRenderer::RegisterGameRenderers();
     ReportOnce(&s_renderersReported,
-               "CindervaleMirefallowListener: the game's actor renderers come with the world rendering; none is "
-               "registered yet.");
+               "CindervaleMirefallowListener: the game's model renderers are registered; its other renderers come "
+               "with their parts of the world rendering.");
 }
 
 void CindervaleMirefallowListener::InitGame() {

@@ -30,6 +30,7 @@
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
 #include "render/UIRenderHooks.h"
+#include "render/stage/StageWorldRendering.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
@@ -65,16 +66,15 @@ KeyValueStore* Settings() { return EngineSettings::Get(); }
 void SetBool(const char* name, bool on) { Settings()->SetBoolean(name, on); }
 void SetInt(const char* name, int32_t value) { Settings()->SetInteger(name, value); }
 
-// The AI types and renderers the framework registers itself; those whose classes come with the
-// behaviours and the world rendering stand in with the base behaviour meanwhile (one report).
+// The AI types the framework registers itself; their classes come with the behaviours and stand
+// in with the base behaviour meanwhile (one report).
 const char* const kDefaultAIs[] = {"Bullet", "Obstacle", "RotatingObstacle", "Wall", "Simple"};
-const char* const kStandInRenderers[] = {"Bitmap", "SkinnedModel", "ModelWater"};
 
 void ReportStandIns() {
     if (s_defaultClassesReported.exchange(true)) return;
     VQ_Log(0,
-           "MirefallowCore: the AI types Bullet, Obstacle, RotatingObstacle, Wall, Simple and the renderers Bitmap, "
-           "SkinnedModel, ModelWater use the base classes until their own arrive.");
+           "MirefallowCore: the AI types Bullet, Obstacle, RotatingObstacle, Wall, Simple use the base class until "
+           "their own arrive.");
 }
 
 // Adjustments 1-3 after registration: mobile, the always-off set, the view distance.
@@ -158,8 +158,7 @@ int L_GetStageFilename(lua_State* L) {
 }
 
 void RegisterDefaultRenderers() {
-    ActorRenderer::RegisterBuiltIns();  // "Default" and "Model"
-    for (const char* name : kStandInRenderers) ActorRenderer::Register(new ActorRenderer(name));
+    ActorRenderer::RegisterBuiltIns();  // "Default", "Bitmap", "Model", "SkinnedModel", "ModelWater"
     ActorPropRenderer::RegisterBuiltIns();
 }
 
@@ -232,6 +231,10 @@ void MirefallowCore::InitGame() {
     RegisterEngineSettings();
     World_ConnectRenderSettings();
     Render_ConnectUIHooks();
+    // ACTOR_TYPE key values (stage files, tilesets, weapons) look their types up in the type cache.
+    ActorType::InstallResourceHooks();
+    // The stage's frame draws its lit ground and its actors through the world rendering.
+    Stage_SetWorldRenderer(RenderStage_Get());
     s_core.task_queue.Init();
     if (IsShutdownRequested()) return;
     ParticleEffectLibrary::Init();
@@ -285,9 +288,12 @@ void MirefallowCore::ShutdownGame() {
         Stage::Destroy();
         s_core.stage = nullptr;
     }
+    RenderStage_Uninstall();
     GroundDecalNodePool::Free();
     ActorAI::DeleteAll();
     ActorType::DeleteAll();
+    // After the types, which point at them.
+    PhysicsMaterial::DeleteAll();
     StageObjectPools::Free();
     SquirrelManager::DestroyVM(s_core.game_vm);
     s_core.game_vm = nullptr;

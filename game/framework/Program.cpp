@@ -13,13 +13,16 @@
 #include "core/vq_api.h"
 #include "framework/GameTimeline.h"
 #include "framework/AnalyticsBridge.h"
+#include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/GameManager.h"
+#include "framework/MirefallowCore.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ModelProbeVerbs.h"
 #include "render/ShaderEffect.h"
+#include "render/stage/StageProbe.h"
 #include "script/LuaScriptInterface.h"
 #include "stage/Stage.h"
 #include "ui/Screen.h"
@@ -101,6 +104,24 @@ void DrawFilmGrain() {
     FilmGrainFilter::Get().Draw(m.ui_offset[0], m.ui_offset[1], (float)m.ui_width, (float)m.ui_height, m.min_scale);
 }
 
+// The game's world for the probe's "stage" verb, in a run whose program is the probe's: the
+// framework core built as the game's loading builds it (the game listener, the registrations, the
+// engine assets), with the shader effects the program's Init starts.
+bool StartProbeWorld() {
+    if (!MirefallowCore::GetActiveListener()) MirefallowCore::AddListener(new CindervaleMirefallowListener());
+    ShaderEffectManager::Init();
+    MirefallowCore::InitGame();
+    if (!MirefallowCore::IsInitialized()) return false;
+    MirefallowCore::LoadEngineAssets();
+    return true;
+}
+
+void StopProbeWorld() {
+    MirefallowCore::ShutdownGame();
+    ProgramCalls::ModelManagerShutdown();
+    ShaderEffectManager::Shutdown();
+}
+
 }  // namespace
 
 // ---- The description ----
@@ -122,6 +143,8 @@ extern "C" vq_program_t* GetProgramDescription(void) {
 
 extern "C" void RegisterProgramProbeVerbs(void) {
     World_RegisterModelProbeVerbs();
+    const RenderStageProbeWorld world = {StartProbeWorld, StopProbeWorld};
+    RenderStage_RegisterProbeVerbs(&world);
     ProgramCalls::RegisterProgressionProbeVerbs();
 }
 

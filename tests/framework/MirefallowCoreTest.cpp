@@ -15,6 +15,7 @@
 #include "FrameworkTestSupport.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
 #include "core/EngineFlags.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -24,10 +25,12 @@
 #include "framework/MF_Console.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MirefallowTaskQueue.h"
+#include "render/stage/StageWorldRendering.h"
 #include "script/LuaManager.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 
@@ -408,6 +411,48 @@ TEST_F(MirefallowCoreTest, AssetPreloadingStopsAtAGroupBoundary) {
     EXPECT_NE(g_firefly_glow_bitmap, nullptr);
     EXPECT_NE(g_grey_bitmap, nullptr);
     EXPECT_NE(MirefallowCore::GetWhiteLightBitmap(), nullptr);
+}
+
+// The core's five renderers, then the game listener's, each once; stage files and other key values
+// find actor types, which find their renderers; the stage draws through the world rendering until
+// the game shuts down.
+TEST_F(MirefallowCoreTest, TheGameStartRegistersEachRendererOnceAndInstallsTheWorldRendering) {
+    const std::vector<std::string> core = {"Default", "Bitmap", "Model", "SkinnedModel", "ModelWater"};
+    const std::vector<std::string> game = {"HackingDevice", "DamageableObstacle", "CindervaleModel",
+                                           "CindervaleModelAlphaDiscard"};
+    auto names = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < ActorRenderer::GetCount(); ++i) out.push_back(ActorRenderer::GetAt(i)->name.Get());
+        return out;
+    };
+    // Without the game's listener the core's five alone.
+    MirefallowCore::AddListener(new RecordingListener("A"));
+    OnLoader(MirefallowCore::InitGame);
+    EXPECT_EQ(names(), core);
+    EXPECT_EQ(Stage_GetWorldRenderer(), RenderStage_Get());
+    MirefallowCore::ShutdownGame();
+    EXPECT_NE(Stage_GetWorldRenderer(), RenderStage_Get()) << "the reporting default again";
+
+    ResetWorld();
+    MirefallowCore::AddListener(new CindervaleMirefallowListener());
+    luatest::WriteMemFile("mem://core/crate.xml",
+                          "<?xml version=\"1.0\"?>\n<root><array id=\"ACTOR\"><node id=\"PARAMETERS\" "
+                          "renderer=\"CindervaleModel\" ai=\"Obstacle\" /></array></root>\n");
+    LogMark();
+    OnLoader(MirefallowCore::InitGame);
+    std::vector<std::string> expected = core;
+    expected.insert(expected.end(), game.begin(), game.end());
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(ActorPropRenderer::Find("Model")->name, "Model");
+    EXPECT_EQ(ActorPropRenderer::Find("PropWeapon")->name, "PropWeapon");
+    EXPECT_EQ(Stage_GetWorldRenderer(), RenderStage_Get());
+    ActorType* crate = World_GetActorType("mem://core/crate.xml");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->renderer, nullptr);
+    EXPECT_STREQ(crate->renderer->name.Get(), "CindervaleModel");
+    EXPECT_FALSE(LogContains("Reverting to 'Default'"));
+    EXPECT_FALSE(LogContains("Unknown Actor"));
+    ActorType::DeleteAll();
 }
 
 TEST_F(MirefallowCoreTest, TheGameListenerIsCindervale) {

@@ -637,6 +637,7 @@ TEST_F(ProgramTest, FilmGrainNeverMovesTheGameplayGenerator) {
 
 TEST_F(ProgramTest, TheGamesProbeVerbsRegisterThroughTheEngineRegistry) {
     EXPECT_TRUE(VQI_RegisterProgramProbeVerbs()) << "the game's entry is linked";
+    for (const char* verb : {"model", "stage", "mark"}) EXPECT_NE(VQI_FindProbeVerb(verb), nullptr) << verb;
 }
 
 }  // namespace

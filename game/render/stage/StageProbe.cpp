@@ -1,6 +1,9 @@
 #include "render/stage/StageProbe.h"
 
+#include <string>
+
 #include "core/Log.h"
+#include "core/ProbeVerbs.h"
 #include "render/stage/StageWorldRendering.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
@@ -10,6 +13,59 @@ namespace {
 
 Stage* s_probed = nullptr;
 bool s_baked = false;
+
+RenderStageProbeWorld s_world = {};
+bool s_worldUp = false;
+bool s_hooked = false;
+
+// The first word of the verb's arguments.
+std::string FirstWord(const char* args) {
+    const char* p = args ? args : "";
+    while (*p == ' ' || *p == '\t') p++;
+    const char* end = p;
+    while (*end && *end != ' ' && *end != '\t') end++;
+    return std::string(p, (size_t)(end - p));
+}
+
+void DrawProbedStage() { RenderStage_ProbeFrame(); }
+
+void EndProbe() {
+    RenderStage_ProbeEnd();
+    RenderStage_Uninstall();
+    if (s_worldUp && s_world.stop) s_world.stop();
+    s_worldUp = false;
+}
+
+void StageVerb(const char* args) {
+    const std::string path = FirstWord(args);
+    if (path.empty()) {
+        VQ_Log(2, "Probe program: stage needs PATH.");
+        return;
+    }
+    if (!s_worldUp) {
+        if (s_world.start && !s_world.start()) {
+            VQ_Log(2, "Probe program: the game's world did not start; stage '%s' not loaded.", path.c_str());
+            return;
+        }
+        s_worldUp = true;
+    }
+    if (!s_hooked) {
+        s_hooked = true;
+        VQI_AddProbeDrawHook(DrawProbedStage);
+        VQI_AddProbeShutdownHook(EndProbe);
+    }
+    RenderStage_ProbeStage(path.c_str());
+}
+
+void MarkVerb(const char* args) {
+    const std::string name = FirstWord(args);
+    if (name.empty()) {
+        VQ_Log(2, "Probe program: mark needs NAME.");
+        return;
+    }
+    int x = 0, y = 0;
+    RenderStage_ProbeMark(name.c_str(), &x, &y);
+}
 
 }  // namespace
 
@@ -70,4 +126,10 @@ bool RenderStage_ProbeMark(const char* name, int* x, int* y) {
 void RenderStage_ProbeEnd() {
     if (s_probed && s_probed == Stage::Get()) s_probed->Free();
     s_probed = nullptr;
+}
+
+void RenderStage_RegisterProbeVerbs(const RenderStageProbeWorld* world) {
+    s_world = world ? *world : RenderStageProbeWorld{};
+    VQI_RegisterProbeVerb("stage", StageVerb);
+    VQI_RegisterProbeVerb("mark", MarkVerb);
 }

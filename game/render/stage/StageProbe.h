@@ -15,3 +15,18 @@ void RenderStage_ProbeFrame();
 bool RenderStage_ProbeMark(const char* name, int* x, int* y);
 // Drops the probed stage (its objects freed, the world rendering left installed).
 void RenderStage_ProbeEnd();
+
+// The world a probed stage lives in when the running program has not built the game's own (the
+// probe program): brought up by the first "stage" verb, taken down at the probe's shutdown after
+// the probed stage. Null entries: there is nothing to bring up or take down.
+struct RenderStageProbeWorld {
+    bool (*start)();
+    void (*stop)();
+};
+
+// Registers the probe verbs (`kvorn --probe FILE`) with the engine's registry:
+//   FRAME stage PATH   loads and starts the stage PATH (the world brought up first) and from then
+//                      on steps it by 1/60 s and draws it every frame;
+//   FRAME mark NAME    logs the window coordinates of the probed stage's marker NAME.
+// The world record is copied; a later registration replaces it.
+void RenderStage_RegisterProbeVerbs(const RenderStageProbeWorld* world);
