@@ -49,6 +49,22 @@ if [ "${1:-}" = "--game" ]; then
     g counter 0.05 sine 1000
     g counter_done_normal 0.3 sine 660
     g counter_done_record 0.5 sine 880 sine 1320
+    # The physics materials' impact sounds (physics-materials.xml names them under sounds/).
+    mkdir -p "$out/sounds"
+    i() { # name seconds synth arguments...
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sounds/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.02 vol 0.4
+    }
+    i impact-bullet-concrete-1 0.08 square 900-300
+    i impact-bullet-concrete-2 0.08 square 800-250
+    i impact-flesh-concrete 0.12 sine 160-80
+    i impact-bullet-metal-1 0.1 sine 2200-1400
+    i impact-bullet-metal-2 0.1 sine 2000-1200
+    i impact-wood-metal 0.1 square 600-400
+    i impact-bullet-flesh-1 0.08 sine 220-110
+    i impact-bullet-wood-1 0.08 square 500-250
+    i impact-metal-wood 0.1 square 700-350
     exit 0
 fi
 

@@ -368,6 +368,23 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def decal_pictures(out):
+    """The physics materials' bullet holes: a dark disc fading out at its edge."""
+    decals = os.path.join(out, "decals")
+    for name, colour in (("concrete-1", (40, 40, 42)), ("concrete-2", (48, 46, 44)), ("metal-1", (30, 32, 38)),
+                         ("wood-1", (44, 30, 20))):
+        png(os.path.join(decals, "bullet-hole-%s.png" % name), 16, 16, soft_disc(16, colour))
+
+
+def menu_pictures(out):
+    """Flat placeholders of the loading screen and the main menu: logo, backdrop and button (one colour each, so
+    a window dump can tell them apart)."""
+    gfx = os.path.join(out, "ui", "gfx")
+    png(os.path.join(gfx, "menu-logo.png"), 256, 96, solid((230, 232, 236)), opaque=True)
+    png(os.path.join(gfx, "menu-backdrop.png"), 16, 16, solid((24, 40, 56)), opaque=True)
+    png(os.path.join(gfx, "menu-button.png"), 64, 64, solid((200, 120, 40)), opaque=True)
+
+
 def program_pictures(out):
     """The program's film grain (a grey noise tile and a vignette) and the loading indicator's parts."""
     # Grey noise: each pixel one fixed pseudo-random level.
@@ -417,6 +434,8 @@ def main():
     framework_pictures(out)
     medal_pictures(out)
     program_pictures(out)
+    menu_pictures(out)
+    decal_pictures(out)
 
 
 if __name__ == "__main__":

@@ -410,8 +410,24 @@ VQMutex* VQI_GetEngineMutex(int index) {
 void LockEngineMutex(int index) { VQ_Threading_LockMutex(VQI_GetEngineMutex(index)); }
 void UnlockEngineMutex(int index) { VQ_Threading_UnlockMutex(VQI_GetEngineMutex(index)); }
 
-void VQI_LockEngineLock() { State().engineLock.lock(); }
-void VQI_UnlockEngineLock() { State().engineLock.unlock(); }
+void VQI_LockEngineLock() {
+    State().engineLock.lock();
+    ++t_context.engineLockDepth;
+}
+
+void VQI_UnlockEngineLock() {
+    --t_context.engineLockDepth;
+    State().engineLock.unlock();
+}
+
+void VQI_SleepReleasingEngineLock(int32_t milliseconds) {
+    // Only the main thread takes the lock through the frame driver's calls; its depth says how
+    // often the frame holds it (recursive), so it is given back and retaken exactly that often.
+    const int depth = t_context.id == 1 ? t_context.engineLockDepth : 0;
+    for (int i = 0; i < depth; ++i) VQI_UnlockEngineLock();
+    VQ_Threading_Sleep(milliseconds);
+    for (int i = 0; i < depth; ++i) VQI_LockEngineLock();
+}
 int VQI_GetEngineLockWaiters() { return State().engineLockWaiters.load(); }
 
 void VQI_RunMainThreadCalls() {

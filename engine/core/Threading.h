@@ -115,6 +115,10 @@ private:
 void VQI_LockEngineLock();
 void VQI_UnlockEngineLock();
 int VQI_GetEngineLockWaiters();
+// A main-thread sleep inside the frame that lets other threads have the engine lock meanwhile
+// (the loading screens wait so for their loader); on other threads, or with the lock not held by
+// the frame, a plain sleep.
+void VQI_SleepReleasingEngineLock(int32_t milliseconds);
 
 // Runs the calls queued for the main thread (once per frame, after Update).
 void VQI_RunMainThreadCalls();

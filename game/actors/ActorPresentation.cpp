@@ -24,13 +24,13 @@ float s_floatingAngle = 0.0f;
 
 vq_graphics_api_t* Gfx() { return vq ? vq->graphics : nullptr; }
 
-TextParticle* Spawn(const char* text) {
+FloatingText* Spawn(const char* text) {
     if (!s_spawner) {
         if (!s_particlesReported.exchange(true))
             VQ_Log(1, "Text particles are not available yet; '%s' is not shown.", text);
         return nullptr;
     }
-    TextParticle* particle = s_spawner("fonts/medium.mft", text);
+    FloatingText* particle = s_spawner("fonts/medium.mft", text);
     if (particle) snprintf(particle->text, sizeof particle->text, "%s", text);
     return particle;
 }
@@ -93,12 +93,12 @@ void ApplyScale(ModelInstance* m, float v) {
 void ParticleSystem_SetTextParticleSpawner(TextParticleSpawner spawner) { s_spawner = spawner; }
 void ResetFloatingTextAngle() { s_floatingAngle = 0.0f; }
 
-TextParticle* ShowFloatingText(Actor* actor, const char* text, float r, float g, float b, float a, float scale) {
+FloatingText* ShowFloatingText(Actor* actor, const char* text, float r, float g, float b, float a, float scale) {
     if (!actor || !text) return nullptr;
     float t = s_floatingAngle;
     s_floatingAngle += 0.5f;
     if (s_floatingAngle > kTwoPi) s_floatingAngle -= kTwoPi;
-    TextParticle* particle = Spawn(text);
+    FloatingText* particle = Spawn(text);
     if (!particle) return nullptr;
     FloatingStart(actor, particle->position);
     particle->velocity[0] = 200.0f * cosf(t);
@@ -114,9 +114,9 @@ TextParticle* ShowFloatingText(Actor* actor, const char* text, float r, float g,
     return particle;
 }
 
-TextParticle* ShowFloatingTextLimited(Actor* actor, const char* text) {
+FloatingText* ShowFloatingTextLimited(Actor* actor, const char* text) {
     if (!actor || !text) return nullptr;
-    TextParticle* particle = Spawn(text);
+    FloatingText* particle = Spawn(text);
     if (!particle) return nullptr;
     FloatingStart(actor, particle->position);
     particle->velocity[0] = 0.0f;
@@ -129,8 +129,8 @@ TextParticle* ShowFloatingTextLimited(Actor* actor, const char* text) {
     return particle;
 }
 
-TextParticle* ShowConfusedText(Actor* actor) {
-    TextParticle* particle = ShowFloatingText(actor, "?!?", 1.0f, 0.0f, 0.0f, 1.0f, 0.9f);
+FloatingText* ShowConfusedText(Actor* actor) {
+    FloatingText* particle = ShowFloatingText(actor, "?!?", 1.0f, 0.0f, 0.0f, 1.0f, 0.9f);
     if (particle) {
         particle->life = 0.6f;
         particle->scale = 1.0f;

@@ -8,8 +8,8 @@
 class Actor;
 struct vq_bitmap_t;
 
-// A text particle as the stage's particle system keeps it; the helpers fill these fields.
-struct TextParticle {
+// A floating text as the helpers fill it; the stage's particle system turns it into a text particle.
+struct FloatingText {
     float life;  // seconds
     float position[3];
     float velocity[3];
@@ -19,14 +19,15 @@ struct TextParticle {
     char text[64];
 };
 
-// The particle system spawns text particles through this hook; until particles arrive it is
-// null, and the floating-text helpers report once and give none.
-typedef TextParticle* (*TextParticleSpawner)(const char* font, const char* text);
+// The particle library installs this hook: it hands out a record that the helpers fill, and the
+// stage's particle system makes a text particle of it at its next update. Without it the
+// floating-text helpers report once and give none.
+typedef FloatingText* (*TextParticleSpawner)(const char* font, const char* text);
 void ParticleSystem_SetTextParticleSpawner(TextParticleSpawner spawner);
 
-TextParticle* ShowFloatingText(Actor* actor, const char* text, float r, float g, float b, float a, float scale);
-TextParticle* ShowFloatingTextLimited(Actor* actor, const char* text);
-TextParticle* ShowConfusedText(Actor* actor);
+FloatingText* ShowFloatingText(Actor* actor, const char* text, float r, float g, float b, float a, float scale);
+FloatingText* ShowFloatingTextLimited(Actor* actor, const char* text);
+FloatingText* ShowConfusedText(Actor* actor);
 // The scattering angle of floating texts back to 0 (tests).
 void ResetFloatingTextAngle();
 

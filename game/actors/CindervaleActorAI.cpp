@@ -364,7 +364,7 @@ void CindervaleActorAI::ShowDamageNumber(Actor* actor) {
         char text[32];
         snprintf(text, sizeof text, "-%.0f", (double)ceilf(s->pendingDamageNumber));
         if (s->pendingDamageCritical) {
-            TextParticle* p = ShowFloatingText(actor, text, 1.0f, 0.3f, 0.0f, 1.0f, 1.3f);
+            FloatingText* p = ShowFloatingText(actor, text, 1.0f, 0.3f, 0.0f, 1.0f, 1.3f);
             if (p) p->life += 0.4f;
         } else if (s->player) {
             ShowFloatingText(actor, text, 1.0f, 0.0f, 0.0f, 1.0f, 0.9f);

@@ -200,12 +200,14 @@ void PhysicsMaterial::SpawnImpact(PhysicsMaterial* material, Actor* struckActor,
         float r[3] = {d[0] - 2.0f * dn * n[0], d[1] - 2.0f * dn * n[1], d[2] - 2.0f * dn * n[2]};
         Normalize(r);
         float half = 0.5f * atan2f(r[1], r[0]);
-        ParticleSpawnRecord record = {&stage->particles,
-                                      {contactPoint[0], contactPoint[1], contactPoint[2]},
-                                      {cosf(half), 0.0f, 0.0f, sinf(half)},
-                                      1.0f,
-                                      1.0f,
-                                      nullptr};
+        ParticleEffectSpawnParameters record = {&stage->particles,
+                                                {contactPoint[0], contactPoint[1], contactPoint[2]},
+                                                {cosf(half), 0.0f, 0.0f, sinf(half)},
+                                                1.0f,
+                                                1.0f,
+                                                nullptr,
+                                                true,
+                                                0.0f};
         ParticleEffectLibrary::SpawnEffectWithParameters(reaction->hit_effect, record);
     }
 }

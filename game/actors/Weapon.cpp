@@ -18,7 +18,6 @@ namespace {
 
 const float kConsecutiveShotWindow = 0.3f;
 const float kMinimumReloadSoundLength = 0.1f;
-std::atomic<bool> s_effectsReported{false};
 
 bool IsPlayer(const Actor* owner) {
     const CindervaleAIState* state = owner ? owner->GetCindervaleState() : nullptr;
@@ -34,11 +33,19 @@ void OwnerPosition(const Actor* owner, float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = owner ? owner->transform.node.world_position[k] : 0.0f;
 }
 
-// Muzzle flashes and shell casings are particle effects, which come with the particle system.
-void SpawnEffect(ParticleEffect* effect) {
-    if (!effect) return;
-    if (!s_effectsReported.exchange(true))
-        VQ_Log(1, "Weapon effects: the particle system is not available yet; muzzle effects are not spawned.");
+// Muzzle flashes and shell casings: into the stage's particles at the muzzle, turned with the owner.
+void SpawnEffect(ParticleEffect* effect, Actor* owner, const float muzzle[3]) {
+    if (!effect || !owner || !owner->stage) return;
+    float half = 0.5f * owner->transform.node.GetWorldAngle();
+    ParticleEffectSpawnParameters record = {&owner->stage->particles,
+                                            {muzzle[0], muzzle[1], muzzle[2]},
+                                            {cosf(half), 0.0f, 0.0f, sinf(half)},
+                                            1.0f,
+                                            1.0f,
+                                            owner,
+                                            true,
+                                            0.0f};
+    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
 }
 
 }  // namespace
@@ -274,8 +281,8 @@ bool Weapon::Fire(Actor* ownerActor) {
     float muzzle[3];
     ownerActor->GetMuzzlePosition(this, muzzle);
     if (weaponType) {
-        SpawnEffect(weaponType->muzzleFlashEffect);
-        SpawnEffect(weaponType->shellEjectEffect);
+        SpawnEffect(weaponType->muzzleFlashEffect, ownerActor, muzzle);
+        SpawnEffect(weaponType->shellEjectEffect, ownerActor, muzzle);
     }
     int32_t channel = Play(ownerActor, weaponType ? weaponType->fireSound : nullptr, muzzle, WEAPON_SOUND_SHOT);
     if (channel && ammo <= 0.3f * p.clip_size) VQ_Audio_SetChannelFrequency(channel, ShotFrequency(ammo, p.clip_size));

@@ -1,5 +1,6 @@
 #include "framework/FrameworkScreens.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/Log.h"
@@ -47,6 +48,13 @@ bool TakeZeroTimeStep() {
 
 void ChangeLoadingCounter(int delta) { LoadingBusyCount += delta; }
 int GetLoadingCounter() { return LoadingBusyCount; }
+
+namespace {
+std::atomic<int> s_loader_threads{0};
+}  // namespace
+
+void ChangeLoaderThreadCount(int delta) { s_loader_threads += delta; }
+bool IsLoaderThreadRunning() { return s_loader_threads.load() > 0; }
 void SetCallHook(void (*hook)(const char* line)) { s_hook = hook; }
 
 void ResetForTests() {

@@ -17,6 +17,9 @@ bool TakeZeroTimeStep();
 // Raised while loading tasks run.
 void ChangeLoadingCounter(int delta);
 int GetLoadingCounter();
+// "Loader" threads running (the loading screen counts its own; the program's shutdown asks).
+void ChangeLoaderThreadCount(int delta);
+bool IsLoaderThreadRunning();
 
 // Every screen call as one line ("SwitchScreen LoadingStage", "Message FilePicker SearchFolder=x",
 // ...) and timeline event ("TimelineEvent X"); null sends them to the screen manager again.

@@ -30,6 +30,7 @@
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
 #include "render/UIRenderHooks.h"
+#include "particles/ParticleEffectLibrary.h"
 #include "render/stage/StageWorldRendering.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
@@ -237,6 +238,7 @@ void MirefallowCore::InitGame() {
     Stage_SetWorldRenderer(RenderStage_Get());
     s_core.task_queue.Init();
     if (IsShutdownRequested()) return;
+    Particles_SetDeveloperMessageHandler(MirefallowCore::ShowDeveloperMessage);
     ParticleEffectLibrary::Init();
     PhysicsMaterial::LoadAll();
     if (IsShutdownRequested()) return;

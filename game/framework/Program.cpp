@@ -15,6 +15,7 @@
 #include "framework/AnalyticsBridge.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
+#include "framework/ProbeSettingVerb.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
@@ -145,6 +146,7 @@ extern "C" void RegisterProgramProbeVerbs(void) {
     World_RegisterModelProbeVerbs();
     const RenderStageProbeWorld world = {StartProbeWorld, StopProbeWorld};
     RenderStage_RegisterProbeVerbs(&world);
+    Framework_RegisterSettingProbeVerb();
     ProgramCalls::RegisterProgressionProbeVerbs();
 }
 
@@ -176,6 +178,7 @@ int ProgramInit() {
     ProgramCalls::AccountManagerInit();
     ProgramCalls::ShowAccountPrompts(ProgramCalls::GetFont("fonts/medium.mft"));
     ProgramCalls::InstallTimelineProcessor();
+    ProgramCalls::RegisterGameScreens();
     ProgramCalls::PreloadScreen("Background");
     ProgramCalls::PreloadScreen("Loading");
     ProgramCalls::PushScreen("Background", 0);
@@ -240,6 +243,12 @@ void ProgramShutdown() {
     AnalyticsBridge::Flush();
     const bool preloaded = AllScreensPreloaded;
     ProgramCalls::AccountManagerShutdown();
+    // The engine's wait for its threads is over: a loader still building the game or preloading
+    // runs Lua and screen code, so none of that is torn down under it; the process ends with it.
+    if (ProgramCalls::IsLoaderRunning()) {
+        VQ_Log(2, "Loader still running at shutdown; game teardown skipped.");
+        return;
+    }
     if (preloaded) {
         ProgramCalls::KvornGameShutdown();
         Manager::Shutdown();

@@ -34,6 +34,9 @@
 
 extern "C" void RegisterProgramProgression(void) __attribute__((weak));
 
+// The game's screens live above the framework; the game links them in (weak: absent in tests).
+extern "C" void RegisterGameScreens(void) __attribute__((weak));
+
 namespace {
 
 std::vector<std::string>* g_calls;
@@ -118,6 +121,8 @@ bool GetEngineSetting(const char* name) {
 }
 
 bool IsCoreInitialised() { return g_fakes ? g_fakes->core_initialised : MirefallowCore::IsInitialized(); }
+
+bool IsLoaderRunning() { return g_fakes ? g_fakes->loader_running : FrameworkScreens::IsLoaderThreadRunning(); }
 
 Stage* GetStage() { return g_fakes ? g_fakes->stage : MirefallowCore::GetStage(); }
 
@@ -371,6 +376,15 @@ void ShowAccountPrompts(vq_font_t* font) {
 void InstallTimelineProcessor() {
     if (Recorded("Timeline::SetProcessor CindervaleTimelineProcessor")) return;
     GameTimeline_Install();
+}
+
+void RegisterGameScreens() {
+    if (Recorded("RegisterGameScreens")) return;
+    // Above the framework: reached by name, linked into the game (kvorn), absent in the tests.
+    if (::RegisterGameScreens)
+        ::RegisterGameScreens();
+    else
+        Absent("RegisterGameScreens");
 }
 
 void PreloadScreen(const char* name) {

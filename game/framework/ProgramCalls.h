@@ -40,6 +40,7 @@ struct ProgramFakes {
     bool interval_elapsed = false;
     bool hard_film_grain = false, draw_film_grain = false;
     bool core_initialised = false;
+    bool loader_running = false;
     Stage* stage = nullptr;
     int screen_width = 1280, screen_height = 720;
     bool account_consumes = false;
@@ -81,6 +82,8 @@ bool IsPrimaryControllerPresent();
 bool IsIntervalElapsed(float seconds);
 bool GetEngineSetting(const char* name);
 bool IsCoreInitialised();
+// A "Loader" thread is still building the game or preloading screens.
+bool IsLoaderRunning();
 Stage* GetStage();
 void GetScreenSize(int* width, int* height);
 // Squirrel's registry: "%s, %s" of a constant or "%s %s(%s)" then "%s" of a function; false when
@@ -135,6 +138,8 @@ void AccountManagerInit();
 vq_font_t* GetFont(const char* name);
 void ShowAccountPrompts(vq_font_t* font);
 void InstallTimelineProcessor();
+// The game's screens (game_screens' RegisterGameScreens, when the program is linked with them).
+void RegisterGameScreens();
 void PreloadScreen(const char* name);
 void PushScreen(const char* name, int depth);
 void AccountManagerShutdown();

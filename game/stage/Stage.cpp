@@ -82,7 +82,8 @@ int Stage::GetInitCount() { return s_initCount; }
 void Stage::ResetInitCount() { s_initCount = 0; }
 
 Stage::Stage()
-    : cells(nullptr),
+    : particles(2560, 256, 64),
+      cells(nullptr),
       width(0),
       height(0),
       cell_size(60),
@@ -239,6 +240,8 @@ void Stage::DeleteCells() {
 
 void Stage::Free() {
     VQ_Print("Freeing stage.");
+    const ParticleSubsystem* particleSubsystem = World_GetParticleSubsystem();
+    if (particleSubsystem && particleSubsystem->stage_freed) particleSubsystem->stage_freed(this);
     active = false;
     started = false;
     // Lights deleted below ask for relighting; the grid is already gone.

@@ -101,7 +101,14 @@ void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, un
     Stage_SweepGroundDecalNodes(stage, cell, mask);
 }
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
-void StageWorldRenderer::DrawParticles(Stage*) { ReportOnce(8); }
+void StageWorldRenderer::DrawParticles(Stage* stage) {
+    const ParticleSubsystem* particles = World_GetParticleSubsystem();
+    if (particles && particles->draw_stage) {
+        particles->draw_stage(stage);
+        return;
+    }
+    ReportOnce(8);
+}
 
 StageWorldRenderer* Stage_GetWorldRenderer() { return s_renderer; }
 void Stage_SetWorldRenderer(StageWorldRenderer* renderer) { s_renderer = renderer ? renderer : &s_defaultRenderer; }

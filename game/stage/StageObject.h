@@ -331,7 +331,7 @@ private:
 // system (StageParticleEmitter.cpp).
 class StageParticleEmitter : public StageObject {
 public:
-    StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER) { ResetEmitter(); }
+    StageParticleEmitter() : StageObject(STAGE_OBJECT_PARTICLE_EMITTER), particles(4, 4, 4) { ResetEmitter(); }
     void Reset() override {
         StageObject::Reset();
         ResetEmitter();
@@ -346,7 +346,7 @@ public:
         emit_count = 0;
         emit_timer = 0.0f;
         visual_radius = 10.0f;
-        particles = ParticleSystem();
+        particles.Reset(4, 4, 4);
     }
     void Release() override;
     void CopyFrom(const StageObject* other) override;

@@ -39,8 +39,8 @@ void StageParticleEmitter::Emit() {
     float sx = sinf(-node.rotation[0] * 0.5f), cx = cosf(-node.rotation[0] * 0.5f);
     float sy = sinf(-node.rotation[1] * 0.5f), cy = cosf(-node.rotation[1] * 0.5f);
     float sz = sinf(node.rotation[2] * 0.5f), cz = cosf(node.rotation[2] * 0.5f);
-    ParticleSpawnRecord record;
-    record.system = &particles;
+    ParticleEffectSpawnParameters record;
+    record.particle_system = &particles;
     GetWorldPosition(record.position);
     record.rotation[0] = cx * cy * cz - sx * sy * sz;
     record.rotation[1] = sx * cy * cz + cx * sy * sz;
@@ -49,6 +49,8 @@ void StageParticleEmitter::Emit() {
     record.scale = node.GetWorldScale();
     record.alpha = particle_spawn_alpha;
     record.owner = nullptr;
+    record.play_sound = true;
+    record.delay = 0.0f;
     ParticleEffectLibrary::SpawnEffectWithParameters(handle, record);
 }
 
@@ -69,7 +71,7 @@ void StageParticleEmitter::Update(float dt) {
 }
 
 void StageParticleEmitter::Restart() {
-    srand(5);
+    World_SeedVisualRandom(5);
     emit_count = 0;
     particles.Clear();
     for (int i = 0; i < 5; ++i) Update(0.5f);

@@ -426,8 +426,8 @@ SQInteger SpawnEffect(HSQUIRRELVM vm) {
     float v[4];
     if (!SQS_GetString(vm, -5, &effect) || !SQS_GetFloats(vm, -4, 4, v) || !VQS_CheckScriptPath(effect) || !S())
         return 0;
-    ParticleSpawnRecord record;
-    record.system = &S()->particles;
+    ParticleEffectSpawnParameters record;
+    record.particle_system = &S()->particles;
     for (int i = 0; i < 3; ++i) record.position[i] = v[i];
     // A turn about z by the angle, as a quaternion (w, x, y, z).
     float half = v[3] * kRadians * 0.5f;
@@ -438,6 +438,8 @@ SQInteger SpawnEffect(HSQUIRRELVM vm) {
     record.scale = 1.0f;
     record.alpha = 1.0f;
     record.owner = nullptr;
+    record.play_sound = true;
+    record.delay = 0.0f;
     ParticleEffectLibrary::SpawnEffectWithParameters(World_GetParticleEffect(effect), record);
     return 0;
 }

@@ -2,6 +2,7 @@
 // awake actor, then the frame's effects and visibility once.
 #include <math.h>
 #include <time.h>
+#include <stdlib.h>
 
 #include <atomic>
 
@@ -319,6 +320,8 @@ int32_t Stage::PlaySoundAtPosition(vq_sound_t* sound, const float position[3], i
 }
 
 void Stage::StartGame() {
+    // Particles and gore draw from their own generator, seeded once per play from the gameplay one.
+    World_SeedVisualRandom((uint32_t)rand());
     if (!music_track.IsEmpty() && !(music_track == "!NONE")) {
         vq_sound_t* track = World_GetSound(music_track.Get());
         if (track) AudioManager::SwitchMusic(track, 0.0f, 1.0f);

@@ -241,12 +241,16 @@ const char* World_GetActorTypeName(const ActorType* type) {
 }
 
 ParticleEffect* World_GetParticleEffect(const char* name) {
+    const ParticleSubsystem* particles = World_GetParticleSubsystem();
+    if (particles) return particles->get_effect(name);
     if (s_hooks.get_particle_effect) return s_hooks.get_particle_effect(name);
     ReportAbsentOnce(&s_effectsReported, "Particle effects");
     return nullptr;
 }
 
 const char* World_GetParticleEffectName(const ParticleEffect* effect) {
+    const ParticleSubsystem* particles = World_GetParticleSubsystem();
+    if (effect && particles) return particles->effect_name(effect);
     return effect && s_hooks.particle_effect_name ? s_hooks.particle_effect_name(effect) : nullptr;
 }
 

@@ -9,13 +9,13 @@
 
 namespace {
 
-TextParticle s_particles[64];
+FloatingText s_particles[64];
 int s_next = 0;
 
-TextParticle* RecordText(const char*, const char* text) {
+FloatingText* RecordText(const char*, const char* text) {
     RecordedTexts().push_back(text ? text : "");
-    TextParticle* p = &s_particles[s_next++ % 64];
-    *p = TextParticle{};
+    FloatingText* p = &s_particles[s_next++ % 64];
+    *p = FloatingText{};
     return p;
 }
 

@@ -126,6 +126,44 @@ TEST(Threads, EngineAccessOnlyForTheThreadAtTheLock) {
     EXPECT_EQ(VQI_GetEngineLockWaiters(), 0);
 }
 
+TEST(Threads, AMainThreadSleepInTheFrameLetsAWaitingThreadHaveTheLock) {
+    VQI_InitMainThread();
+    VQI_LockEngineLock();  // the frame holds the lock, twice over (Init runs inside it)
+    VQI_LockEngineLock();
+    std::atomic<bool> waiting{false}, got{false};
+    std::thread loader([&] {
+        waiting = true;
+        VQ_Threading_AcquireEngineLock();
+        got = true;
+        VQ_Threading_ReleaseEngineLock();
+    });
+    WaitFor(waiting);
+    while (VQI_GetEngineLockWaiters() == 0) VQ_Threading_Yield();
+    // A plain sleep keeps the lock: the waiting thread stays out.
+    VQ_Threading_Sleep(20);
+    EXPECT_FALSE(got.load());
+    for (int i = 0; i < 200 && !got; ++i) VQI_SleepReleasingEngineLock(5);
+    EXPECT_TRUE(got.load());
+    loader.join();
+    // The frame holds the lock again at its old depth: another thread gets it only after both
+    // of the frame's releases.
+    std::atomic<bool> waiting2{false}, got2{false};
+    std::thread later([&] {
+        waiting2 = true;
+        VQ_Threading_AcquireEngineLock();
+        got2 = true;
+        VQ_Threading_ReleaseEngineLock();
+    });
+    WaitFor(waiting2);
+    VQ_Threading_Sleep(20);
+    VQI_UnlockEngineLock();
+    VQ_Threading_Sleep(20);
+    EXPECT_FALSE(got2.load());
+    VQI_UnlockEngineLock();
+    WaitFor(got2);
+    later.join();
+}
+
 TEST(Threads, WorkerCountFollowsHardwareThreads) {
     struct Case {
         int hardware, workers;

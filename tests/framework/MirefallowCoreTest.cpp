@@ -23,6 +23,8 @@
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
 #include "framework/MF_Console.h"
+#include "actors/PhysicsMaterial.h"
+#include "data/DataManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MirefallowTaskQueue.h"
 #include "render/stage/StageWorldRendering.h"
@@ -506,6 +508,16 @@ private:
 };
 
 int g_waits = 0;
+
+TEST_F(MirefallowCoreTest, ShutdownGameFreesThePhysicsMaterialsInitGameRead) {
+    luatest::WriteMemFile(
+        "mem://core/materials.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"METAL\"><node id=\"WOOD\" /></array><array id=\"WOOD\" /></root>");
+    PhysicsMaterial::LoadFromDatabase(DataManager::GetDatabase("mem://core/materials.xml"));
+    ASSERT_GT(PhysicsMaterial::GetCount(), 0);
+    MirefallowCore::ShutdownGame();
+    EXPECT_EQ(PhysicsMaterial::GetCount(), 0);
+}
 
 TEST_F(MirefallowCoreTest, AStuckTaskAtShutdownLeavesTheStageToProcessExit) {
     MirefallowCore::AddListener(new RecordingListener("A"));

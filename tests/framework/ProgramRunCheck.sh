@@ -1,8 +1,8 @@
 #!/bin/sh
 # From outside: kvorn runs the game's own program in an X server of its own (1280x720): it loads
-# the profiles, stops at the loading screen and shuts the game down after the engine; a window dump
-# on the loading screen shows the film grain over the flat backdrop (it varies, never far below
-# the backdrop's colour). With --probe and an empty file the probe program runs instead.
+# the profiles, shows the loading screen and shuts the game down after the engine; a window dump
+# on the loading screen, before the loader has initialised the game's core, shows the film grain
+# over the flat backdrop (it varies, never far below the backdrop's colour). With --probe and an empty file the probe program runs instead.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,9 +12,13 @@ if [ "${2:-}" = "--drive" ]; then
     work="$3"
     kvorn_start "$work/game" "$work/game.txt" "$kvorn" --frames 300 --user-dir "$work/game"
     kvorn_wait_line "PushScreen 'Loading' took" 90 || exit 1
-    sleep 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xwd -silent -id "$window" > "$work/loading.xwd" || { echo "no window dump"; exit 1; }
+    [ -n "$window" ] || { echo "no window"; exit 1; }
+    # The grain shows until the loader has initialised the game's core (then the engine setting
+    # decides, off by default): dumps are taken until one shows it.
+    kvorn_until 20 sh -c "xwd -silent -id '$window' > '$work/loading.xwd' &&
+        python3 '$here/xwd_grain_check.py' '$work/loading.xwd' 540 260 200 200 46 51 61 > '$work/grain.txt'" ||
+        { echo "no window dump with the film grain"; cat "$work/grain.txt" 2>/dev/null; exit 1; }
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     "$kvorn" --frames 30 --user-dir "$work/probe" --probe "$work/empty.txt" > "$work/probe.txt" 2>&1 ||
         { echo "the probe run failed"; exit 1; }

@@ -241,7 +241,7 @@ TEST_F(ProgramTest, ProgramInitSavesScrambledUnlessDeveloperAndPushesBackgroundT
         EXPECT_TRUE(Has(calls, "ProfileManager::SetListener"));
         auto at = [&](const std::string& line) { return std::find(calls.begin(), calls.end(), line) - calls.begin(); };
         std::vector<std::string> screens = {
-            "ScreenManager::PreloadScreen Background", "ScreenManager::PreloadScreen Loading",
+            "RegisterGameScreens", "ScreenManager::PreloadScreen Background", "ScreenManager::PreloadScreen Loading",
             "ScreenManager::PushScreenByName Background 0", "ScreenManager::PushScreenByName Loading 0"};
         for (size_t i = 0; i < screens.size(); ++i) {
             ASSERT_TRUE(Has(calls, screens[i])) << screens[i];
@@ -284,6 +284,22 @@ TEST_F(ProgramTest, ShutdownBeforeThePreloadSkipsTheGamesOwnTeardownAndLogsManag
         EXPECT_EQ(calls, expected) << "preloaded " << preloaded;
         EXPECT_EQ(log.Count("[SYSTEM] Manager::Shutdown."), 1) << log.All();
     }
+}
+
+TEST_F(ProgramTest, ALoaderStillRunningAtShutdownKeepsLuaAndTheScreensAndSaysSo) {
+    for (int preloaded = 0; preloaded <= 1; ++preloaded) {
+        AllScreensPreloaded = preloaded != 0;
+        fakes_.loader_running = true;
+        Take();
+        LogCapture log;
+        ProgramShutdown();
+        EXPECT_EQ(Take(), std::vector<std::string>{"AccountManager::Shutdown"}) << "preloaded " << preloaded;
+        EXPECT_EQ(log.Count("[ERROR] Loader still running at shutdown; game teardown skipped."), 1) << log.All();
+        EXPECT_EQ(log.Count("Manager::Shutdown."), 0);
+    }
+    fakes_.loader_running = false;
+    ProgramShutdown();
+    EXPECT_TRUE(Has(Take(), "LuaManager::Shutdown")) << "the loader gone: the usual teardown";
 }
 
 TEST_F(ProgramTest, ModsStartInTheirOrderAndGiveUpWaitingAfterFiftyRounds) {

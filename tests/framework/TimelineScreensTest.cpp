@@ -304,16 +304,18 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     VQI_SetDeveloperMode(false);
     EXPECT_FALSE(LogContains("timeline 'timeline.xml'"));
     for (const char* id :
-         {"Loading", "StartMenu", "KvornMetagame", "KvornMission", "KvornStoryAfterFirstLevel", "StageEditor"})
+         {"Loading", "StartMenu", "KvornMetagame", "KvornMission", "KvornStoryAfterFirstLevel", "StageEditor", "Intro"})
         EXPECT_NE(Timeline::GetEvent(id), nullptr) << id;
     EXPECT_STREQ(Timeline::GetNextEventId("KvornStoryAfterFirstLevel"), "KvornMetagame");
     EXPECT_STREQ(Timeline::GetNextEventId("Loading"), "StartMenu");
+    EXPECT_STREQ(Timeline::GetNextEventId("Intro"), "StartMenu") << "the intro returns to the start menu";
     DMArray* events = Timeline::GetEvents();
     for (int i = 0; i < events->GetNumberOfNodes(); ++i) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
-            // The backdrop and the loading screen come with the game's program.
-            if (name != "Background" && name != "Loading") {
+            // The backdrop comes with the game's program, the loading screen and the main menu
+            // with the game's screens (above this library).
+            if (name != "Background" && name != "Loading" && name != "MainMenu") {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;
             }
         }

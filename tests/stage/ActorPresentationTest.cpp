@@ -7,11 +7,11 @@
 
 namespace {
 
-TextParticle s_particles[16];
+FloatingText s_particles[16];
 int s_spawned = 0;
-TextParticle* SpawnRecorded(const char*, const char*) {
-    TextParticle* p = &s_particles[s_spawned++ % 16];
-    *p = TextParticle{};
+FloatingText* SpawnRecorded(const char*, const char*) {
+    FloatingText* p = &s_particles[s_spawned++ % 16];
+    *p = FloatingText{};
     return p;
 }
 
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(ActorPresentationTest, FloatingTextsScatterHalfARadianApartAboveTheActor) {
     for (int i = 0; i < 14; ++i) {
-        TextParticle* p = ShowFloatingText(&actor, "12", 1, 0, 0, 1, 0.9f);
+        FloatingText* p = ShowFloatingText(&actor, "12", 1, 0, 0, 1, 0.9f);
         ASSERT_NE(p, nullptr);
         float t = fmodf(0.5f * i, 6.2831853f);
         if (i == 13) t = 0.5f * 13 - 6.2831853f;
@@ -43,10 +43,10 @@ TEST_F(ActorPresentationTest, FloatingTextsScatterHalfARadianApartAboveTheActor)
         EXPECT_FLOAT_EQ(p->life, 2.0f);
         EXPECT_STREQ(p->text, "12");
     }
-    TextParticle* confused = ShowConfusedText(&actor);
+    FloatingText* confused = ShowConfusedText(&actor);
     EXPECT_FLOAT_EQ(confused->life, 0.6f);
     EXPECT_FLOAT_EQ(confused->scale, 1.0f);
-    TextParticle* limited = ShowFloatingTextLimited(&actor, "!");
+    FloatingText* limited = ShowFloatingTextLimited(&actor, "!");
     EXPECT_FLOAT_EQ(limited->velocity[1], 200.0f);
     EXPECT_FLOAT_EQ(limited->scale, 1.6f);
     EXPECT_EQ(ShowFloatingText(nullptr, "x", 1, 1, 1, 1, 1), nullptr);

@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
     SquirrelManager::Init();
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
+    ParticleEffectLibrary::Init();
     PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
     GroundTileType::LoadAll();

@@ -15,16 +15,16 @@ CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
 -- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
 CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 
--- The question the window's close button asks.
-CreateScreen ("ExitConfirmation", "ui/gallery/exit.lua");
+-- The question the window's close button and the main menu's back action ask.
+CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
 -- Stand-ins of the timeline's screens until their own screens exist.
-CreateScreen ("MainMenu", "ui/stand-in/stand-in.lua");
-CreateScreen ("KvornMetagame", "ui/stand-in/stand-in.lua");
-CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
 CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
 
--- The game's first two screens, until their own classes exist: the backdrop and the loading screen.
+-- The backdrop under the loading screen and the menus, until its own class exists.
 CreateScreen ("Background", "ui/background.lua");
-CreateScreen ("Loading", "ui/fw/loading.lua");
+
+-- Screens the main menu pushes by name, until their own screens exist.
+CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
+CreateScreen ("KvornMetagame", "ui/fw/metagame-stand-in.lua");

@@ -1,0 +1,60 @@
+-- ui/fw/main-menu.lua: the start menu.
+
+-- using default named events script 'ui/fw/main-menu-events.lua'
+
+CreateComp ("Image", "Backdrop");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/menu-backdrop.png");
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+SetProperty ("position", 0.5, 0.5);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "Logo_Ostrel");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/menu-logo.png");
+SetProperty ("position", 0.5, 0.18);
+SetProperty ("align", "CENTER");
+
+-- The buttons on a panel that turns in when the menu is entered.
+CreateComp ("NinePatch", "ButtonGroup");
+SetProperty ("ninepatch.client_size", 400, 240);
+SetProperty ("position", 0.5, 0.58);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Aligner", "Buttons");
+SetProperty ("parent", "ButtonGroup");
+SetProperty ("aligner.layout", "STACK");
+SetProperty ("aligner.area_width", 320);
+SetProperty ("aligner.automatic_area_height", 1);
+SetProperty ("aligner.min_padding", 16);
+SetProperty ("position", 0, 0);
+
+CreateComp ("Button", "Intro");
+SetProperty ("parent", "Buttons");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Intro");
+
+CreateComp ("Button", "Info");
+SetProperty ("parent", "Buttons");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Info");
+
+CreateComp ("Aligner", "aligner_top_right");
+SetProperty ("position", 0.98, 0.03);
+SetProperty ("align", "TOPRIGHT");
+
+CreateComp ("Textbox", "mod_status");
+SetProperty ("localize", 0);
+SetProperty ("position", 0.02, 0.97);
+SetProperty ("align", "BOTTOM");
+SetProperty ("textbox.text_align", "BOTTOM");
+
+CreateComp ("Textbox", "Version");
+SetProperty ("localize", 0);
+SetProperty ("position", 0.98, 0.97);
+SetProperty ("align", "BOTTOMRIGHT");
+SetProperty ("textbox.text_align", "BOTTOMRIGHT");
+
+SetActiveScreenProperty ("selector_on_enter", "Intro");

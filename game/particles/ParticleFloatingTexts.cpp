@@ -1,0 +1,53 @@
+// Floating texts above actors: the world's helpers fill a record handed out here, and the stage's
+// main particle system makes text particles of the records at its next update.
+#include "particles/ParticleFloatingTexts.h"
+
+#include <cstring>
+
+#include "actors/ActorPresentation.h"
+#include "core/vq_api.h"
+#include "particles/Particle.h"
+
+namespace {
+
+const int kPendingTexts = 64;
+const char* const kFloatingTextFont = "fonts/medium.mft";
+
+FloatingText s_pending[kPendingTexts];
+int s_pendingCount = 0;
+vq_font_t* s_font = nullptr;
+
+FloatingText* TakeRecord(const char* font, const char* text) {
+    (void)font;
+    (void)text;
+    // More texts in one frame than the stage's text pool holds are dropped like a full pool.
+    if (s_pendingCount >= kPendingTexts) return nullptr;
+    FloatingText* record = &s_pending[s_pendingCount++];
+    memset(record, 0, sizeof(*record));
+    return record;
+}
+
+}  // namespace
+
+void Particles_InstallFloatingTexts() { ParticleSystem_SetTextParticleSpawner(TakeRecord); }
+
+int Particles_GetPendingFloatingTextCount() { return s_pendingCount; }
+
+void Particles_SpawnFloatingTexts(ParticleSystem* system) {
+    if (s_pendingCount == 0) return;
+    if (!s_font && vq && vq->graphics && vq->graphics->LoadFont) s_font = vq->graphics->LoadFont(kFloatingTextFont);
+    for (int i = 0; i < s_pendingCount; ++i) {
+        const FloatingText& r = s_pending[i];
+        TextParticle* p = system->SpawnTextParticle(r.life, s_font, r.text, r.position[0], r.position[1], r.position[2],
+                                                    r.velocity[0], r.velocity[1], r.velocity[2]);
+        if (!p) continue;
+        for (int c = 0; c < 4; ++c) p->colour[c] = r.colour[c];
+        p->size = r.scale;
+        p->blend_mode = 1;
+        // Plain texts hold their height; floating ones rise and fall back under gravity.
+        p->gravity_factor = r.motion_set == 2 ? 1.0f : 0.0f;
+        p->alpha_curve = GetDefaultCurve(DEFAULT_CURVE_FALL);
+        p->size_curve = GetDefaultCurve(DEFAULT_CURVE_ONE);
+    }
+    s_pendingCount = 0;
+}

@@ -1,0 +1,14 @@
+#include "screens/GameScreenServices.h"
+#include "screens/ScreenLoading.h"
+#include "screens/ScreenLoadingStage.h"
+#include "screens/ScreenMainMenu.h"
+
+extern "C" void RegisterGameScreens(void) {
+    // Screens live for the whole run; made once, on the heap like every screen the program makes.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    new ScreenLoading();
+    new ScreenMainMenu();
+    new ScreenLoadingStage();
+}
