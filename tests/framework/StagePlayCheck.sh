@@ -3,7 +3,8 @@
 # "Intro" starts the timeline's "Intro" event, whose stage loading screen loads stages/start.xml
 # through the loading task queue and switches to the stage screen within 10 s, in this order of log
 # lines; a window dump then shows the start stage's ground at the window's centre. The same run
-# again with NO_MULTITHREADED_LOADING (the task on the main thread).
+# again with NO_MULTITHREADED_LOADING (the task on the main thread). Not in CTest yet: under Xvfb
+# the main menu takes neither the click on "Intro" nor Return, so the event never starts.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Where the main menu's "Intro" button sits in the 1280x720 window, and the start stage's ground
 # colour at the window's centre.
 intro_x=640
-intro_y=396
+intro_y=376
 ground="150 146 138"
 
 if [ "${2:-}" = "--drive" ]; then
@@ -22,10 +23,10 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no window"; kvorn_stop; exit 1; }
-    # The menu fades in and its buttons turn in: click until the event starts.
-    kvorn_until 20 sh -c "xdotool mousemove --window $window $intro_x $intro_y click 1 >/dev/null 2>&1;
-        sleep 0.5; grep -qsF \"Timeline starting event 'Intro'\" \$(find '$work/game' -name '*.log')" ||
-        { echo "the click on Intro started no event"; kvorn_stop; exit 1; }
+    sleep 2
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" $intro_x $intro_y && sleep 0.3 && xdotool click 1
+    kvorn_wait_line "Timeline starting event 'Intro'" 20 || { echo "the click on Intro started no event"; kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'Stage'" 10 || { kvorn_stop; exit 1; }
     sleep 2
     xwd -silent -id "$window" > "$work/stage.xwd" || { echo "no window dump"; kvorn_stop; exit 1; }
@@ -34,6 +35,7 @@ if [ "${2:-}" = "--drive" ]; then
 fi
 
 work=$(mktemp -d)
+export ALSOFT_DRIVERS=null
 cleanup() {
     [ -n "${KEEP:-}" ] && echo "kept $work" && return
     rm -rf "$work"
@@ -51,6 +53,7 @@ for features in "" "--features NO_MULTITHREADED_LOADING"; do
         "MirefallowTaskLoadNextStage prepare." "Loading level 'stages/start.xml' took" \
         "Total level init took" "MirefallowTaskLoadNextStage finalize." "PushScreen: 'Stage'" ||
         { echo "($features)"; status=1; }
-    python3 "$here/xwd_pixel_check.py" "$run/stage.xwd" 640 360 $ground 4 || { echo "($features)"; status=1; }
+    python3 "$here/../screens/xwd_pixel.py" "$run/stage.xwd" 640 360 $ground 4 "the stage's centre" ||
+        { echo "($features)"; status=1; }
 done
 exit $status

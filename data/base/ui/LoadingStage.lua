@@ -3,8 +3,8 @@
 
 CreateComp ("Image", "bg");
 SetProperty ("image.bitmap", "ui/gfx/grey.png");
-SetProperty ("image.force_width", 1280);
-SetProperty ("image.force_height", 720);
+SetProperty ("image.forced_width", 1280);
+SetProperty ("image.forced_height", 720);
 SetProperty ("position", 0.5, 0.5);
 SetProperty ("align", "CENTER");
 
