@@ -186,7 +186,12 @@ void GameStage::InitLevel(const char* name) {
 void GameStage::FinishLevelStart() {
     if (!start_pending_) return;
     start_pending_ = false;
-    if (Stage* stage = Stage::Get()) stage->StartGame();
+    if (Stage* stage = Stage::Get()) {
+        stage->StartGame();
+        // A load between frames (the inline task, a script) baked the ground outside any frame's
+        // drawing, which leaves the texture empty: the next frame bakes it again.
+        stage->ground_rebuild_pending = true;
+    }
     VQ_Print("Total level init took %d msecs.", (int)(VQ_GetTime() - level_start_time_));
 }
 

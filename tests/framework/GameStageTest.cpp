@@ -404,6 +404,8 @@ TEST_F(GameStageTest, InitLevelWithoutANameMakesAnEmptyStageAndDynamicDefaultsTo
     EXPECT_EQ(stage->cell_size, 60);
     EXPECT_TRUE(LogContains("Total level init took"));
     EXPECT_FALSE(game->IsLevelStartPending());
+    // Loaded between frames: the next frame bakes the ground again.
+    EXPECT_TRUE(stage->ground_rebuild_pending);
     LogMark();
     game->InitLevel("!DYNAMIC");
     EXPECT_TRUE(LogContains("Loading level 'stages/start.xml' took"));

@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # colour at the window's centre.
 intro_x=640
 intro_y=376
-ground="150 146 138"
+ground="116 120 128"
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
