@@ -95,6 +95,24 @@ void PublishMetrics(ScreenManagerData& m) {
     const float* projection = VQ_Graphics_GetProjectionTransform();
     if (projection && w > 0 && h > 0) VQI_SetUIProjection(&metrics, projection, (float)w, (float)h);
     VQI_SetUIMetrics(metrics);
+    m.metrics_published = true;
+    if (projection) memcpy(m.published_projection, projection, sizeof m.published_projection);
+    m.published_viewport[0] = w;
+    m.published_viewport[1] = h;
+}
+
+// The game sets the resolution before the renderer has a target, whose projection then cannot be
+// inverted: every hit test (pointer or keyboard cursor) would miss. The components get the
+// projection again once it or the viewport changed.
+void RepublishChangedProjection(ScreenManagerData& m) {
+    if (!m.metrics_published) return;
+    const float* projection = VQ_Graphics_GetProjectionTransform();
+    int32_t w = 0, h = 0;
+    VQ_Graphics_GetViewportSize(&w, &h);
+    if (!projection || (memcmp(projection, m.published_projection, sizeof m.published_projection) == 0 &&
+                        w == m.published_viewport[0] && h == m.published_viewport[1]))
+        return;
+    PublishMetrics(m);
 }
 
 void RefreshControlInterfaces(ScreenManagerData& m) {
@@ -558,6 +576,7 @@ void ScreenManager::ClockStep(float dt) {
 void ScreenManager::StackUpdate(float dt) {
     ScreenManagerData& m = Data();
     FetchProjection(m);
+    RepublishChangedProjection(m);
     if (dt > 200) dt = 200;
     VirtualControls::Update(dt);
     ++m.update_counter;

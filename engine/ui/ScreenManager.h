@@ -108,6 +108,11 @@ struct ScreenManagerData {
     float loading_indicator_alpha = 0;
     float ui_origin[3] = {0, 0, 0};
     float inverse_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The projection and viewport the components' hit tests were last given (VQI_SetUIMetrics):
+    // published again when the renderer's change.
+    bool metrics_published = false;
+    float published_projection[16] = {};
+    int32_t published_viewport[2] = {0, 0};
     bool has_focus = true;  // the application focus (the input routing sets it)
     int32_t popup_counter = 0;
     bool initialised = false;

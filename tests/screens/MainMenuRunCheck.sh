@@ -24,13 +24,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'ExitConfirmation'" 30 || exit 1
     sleep 1
     xdotool key --window "$window" Return
-    kvorn_tries=600
-    while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
-        sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
-    done
-    kvorn_running && { echo "Return on the exit question did not end the game"; kvorn_stop; exit 1; }
-    wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
+    kvorn_wait_exit || { echo "Return on the exit question did not end the game, or it failed"; exit 1; }
     exit 0
 fi
 

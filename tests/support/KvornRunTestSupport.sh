@@ -10,6 +10,8 @@
 #                                    show a frame drawn after a logged line); fails when the time
 #                                    is up or the game has ended
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
+#   kvorn_wait_exit [SECONDS]        waits for the game to end on its own (default 30 s) and gives
+#                                    its status; says so and stops it when it is still running
 #   kvorn_workspace                  makes the check's own folder $work, removed when the check
 #                                    exits (kept, and named, while KEEP is set)
 #   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
@@ -76,6 +78,20 @@ kvorn_stop() {
     if kvorn_running; then
         echo "the game did not end on SIGTERM" >&2
         kill -KILL "$kvorn_pid" 2>/dev/null || true
+    fi
+    wait "$kvorn_pid"
+}
+
+kvorn_wait_exit() {
+    kvorn_tries=$((${1:-30} * 20))
+    while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+    if kvorn_running; then
+        echo "the game did not end" >&2
+        kvorn_stop
+        return 1
     fi
     wait "$kvorn_pid"
 }

@@ -17,6 +17,7 @@
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/components/UIComp.h"
@@ -162,6 +163,12 @@ protected:
         return text;
     }
     int Send(const vq_event_t& e) { return ScreenManager::HandleEvent(&e); }
+    // The shipped UI files, fonts and sounds into the test's data folder.
+    bool CopyShippedUI() {
+        std::string copy = std::string("cp -r '") + VQ_TEST_DATA_BASE + "/ui' '" + VQ_TEST_DATA_BASE + "/fonts' '" +
+                           VQ_TEST_DATA_BASE + "/sfx' '" + res_ + "/'";
+        return system(copy.c_str()) == 0;
+    }
     // The pointer moved onto the screen and a frame passed, so cursor 0 may press.
     void PointerReady(int x, int y) {
         Send(Pointer(VQ_EVENT_POINTER_MOVED, x, y, 0, 0));
@@ -394,9 +401,7 @@ protected:
     void SetUp() override {
         InputRoutingTest::SetUp();
         g_keyboard = true;
-        std::string copy = std::string("cp -r '") + VQ_TEST_DATA_BASE + "/ui' '" + VQ_TEST_DATA_BASE + "/fonts' '" +
-                           VQ_TEST_DATA_BASE + "/sfx' '" + res_ + "/'";
-        ASSERT_EQ(system(copy.c_str()), 0);
+        ASSERT_TRUE(CopyShippedUI());
         InitManager();
         // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game.
         VQI_SetUIMetrics(MakeTestMetrics());
@@ -467,6 +472,71 @@ TEST_F(GalleryInputTest, TheKeyboardMovesTheSelectorAndClicks) {
     VQ_SetKeyState(13, 0);
     ScreenManager::Update(0.02f);
     EXPECT_EQ(CountLog("Gallery: clicked Lists"), 1);
+}
+
+// The exit question (the shipped layout, "Yes" selected on entry) with a recording events script,
+// under a screen manager started as the game starts it: before the renderer has a target, when the
+// projection it finds cannot be inverted. The renderer's own projection arrives with the frames.
+class KeyboardCursorTest : public InputRoutingTest {
+protected:
+    void SetUp() override {
+        InputRoutingTest::SetUp();
+        g_keyboard = true;
+        ASSERT_TRUE(CopyShippedUI());
+        WriteData("ui/fw/exit-confirmation-events.lua", kEvents);
+        const float no_target[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+        VQ_Graphics_PushProjectionTransform(no_target);
+        InitManager();
+        VQ_Graphics_PopProjectionTransform();
+        // As with HIDE_UI_SELECTOR_UNTIL_INPUT: the keyboard cursor shows with the first arrow.
+        ScreenManager::Data().selector_allowed = false;
+        question_ = new InputScreen("ui/fw/exit-confirmation.lua", nullptr);
+        question_->SetName("ExitConfirmation");
+        screens_.emplace_back(question_);
+        ASSERT_TRUE(Screen::Preload(question_));
+        ScreenManager::PushScreen(question_, 0);
+        Frames(20, 0.1f);
+    }
+    void Frames(int count, float seconds) {
+        for (int i = 0; i < count; ++i) {
+            ScreenManager::Update(seconds);
+            ScreenManager::Draw(seconds);
+        }
+    }
+    // A key tapped as a tool like xdotool taps it: down and up before the next frame, so the
+    // frames see only the key's pressed bit (kept until read).
+    void Tap(int key) {
+        VQ_SetKeyState(key, VQ_KEY_STATE_DOWN | VQ_KEY_STATE_PRESSED);
+        Send(KeyEvent(VQ_EVENT_KEY_DOWN, key));
+        VQ_SetKeyState(key, VQ_KEY_STATE_PRESSED);
+        Send(KeyEvent(VQ_EVENT_KEY_UP, key));
+        Frames(3, 0.02f);
+    }
+    InputScreen* question_ = nullptr;
+};
+
+TEST_F(KeyboardCursorTest, ReturnClicksTheSelectedButtonOnceTheArrowShowedTheCursor) {
+    Tap(13);
+    EXPECT_TRUE(question_->clicked.empty()) << "the hidden keyboard cursor clicked";
+    Tap(37);
+    ASSERT_EQ(ScreenManager::Data().cursors[1].over, question_->GetComp("Yes"));
+    Tap(13);
+    EXPECT_EQ(question_->clicked, std::vector<std::string>{"Yes"});
+    EXPECT_NE(Log(question_).find("click Yes;"), std::string::npos) << Log(question_);
+}
+
+TEST_F(KeyboardCursorTest, ThePointerHitsTheButtonItIsOver) {
+    UIComp* no = question_->GetComp("No");
+    ASSERT_NE(no, nullptr);
+    float x, y;
+    no->GetRotatedCenter(&x, &y);
+    Send(Pointer(VQ_EVENT_POINTER_MOVED, (int)x, (int)y, 0, 0));
+    Frames(1, 0.02f);
+    Send(Pointer(VQ_EVENT_POINTER_DOWN, (int)x, (int)y, 510, 0));
+    Frames(1, 0.02f);
+    Send(Pointer(VQ_EVENT_POINTER_UP, (int)x, (int)y, 510, 0));
+    Frames(1, 0.02f);
+    EXPECT_EQ(question_->clicked, std::vector<std::string>{"No"});
 }
 
 const char* FreeResolution(const char* name, const char*) {

@@ -15,10 +15,11 @@ function OnBackAction(source)
     PopScreen ();
 end
 
--- Return answers the selected "Yes" (the keyboard cursor does not click a button it has not
--- moved to).
+-- The game hides the keyboard cursor until the first arrow key (HIDE_UI_SELECTOR_UNTIL_INPUT), and
+-- a hidden cursor clicks nothing: Return then answers the selected "Yes" here. Once a cursor is on
+-- "No", Return is that button's (the cursor clicks it); on "Yes" both roads end the game.
 function OnKeyDown(key)
-    if key == "RETURN" then
+    if key == "RETURN" and not IsCursorOver ("No") then
         VelqoShutdown ();
     end
 end
