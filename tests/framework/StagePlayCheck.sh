@@ -3,8 +3,7 @@
 # "Intro" starts the timeline's "Intro" event, whose stage loading screen loads stages/start.xml
 # through the loading task queue and switches to the stage screen within 10 s, in this order of log
 # lines; a window dump then shows the start stage's ground at the window's centre. The same run
-# again with NO_MULTITHREADED_LOADING (the task on the main thread). Not in CTest yet: under Xvfb
-# the main menu takes neither the click on "Intro" nor Return, so the event never starts.
+# again with NO_MULTITHREADED_LOADING (the task on the main thread).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
