@@ -128,6 +128,8 @@ bool IsCountedEnemy(Actor*) {
 }
 void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
 void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
+void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
+void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 }  // namespace MissionLogic
 
 namespace KvornGame {
@@ -136,6 +138,18 @@ nString GetActorDisplayName(Actor* actor) {
     if (!actor || !actor->type) return nString("");
     return actor->type->displayName.Length() ? actor->type->displayName : actor->type->name;
 }
+void RestartMission() { CombatServices_ReportAbsent("KvornGame::RestartMission"); }
+const char* GetMissionLevel() {
+    CombatServices_ReportAbsent("KvornGame::GetMissionLevel");
+    return nullptr;
+}
+static int (*s_missionIndexLookup)(const char*) = nullptr;
+int GetMissionIndex(const char* stageFile) {
+    if (s_missionIndexLookup) return s_missionIndexLookup(stageFile);
+    CombatServices_ReportAbsent("KvornGame::GetMissionIndex");
+    return -1;
+}
+void SetMissionIndexLookup(int (*lookup)(const char*)) { s_missionIndexLookup = lookup; }
 }  // namespace KvornGame
 
 NamedCounterMap::~NamedCounterMap() { Clear(); }

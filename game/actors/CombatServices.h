@@ -54,11 +54,23 @@ namespace MissionLogic {
 bool IsCountedEnemy(Actor* actor);
 void RecordActorDeath(Actor* actor);
 void OnActorDied(Actor* actor);
+// Ends the level, won or lost (developer keys and the stage screen's "Cheat").
+void FinishLevel(bool success);
+// The mission's own drawing over the stage screen.
+void Draw();
 }  // namespace MissionLogic
 
 namespace KvornGame {
 // The actor type's display name until localisation names actors.
 nString GetActorDisplayName(Actor* actor);
+// Sets the stored mission parameters up again for a new start of the level.
+void RestartMission();
+// The level of the stored mission parameters (the stage RestartMission passes on), or null.
+const char* GetMissionLevel();
+// The index of the game's own mission whose stage this is, or -1 (every stage is custom until the
+// mission catalogue is read). Tests may answer through a lookup of their own (null: the neutral one).
+int GetMissionIndex(const char* stageFile);
+void SetMissionIndexLookup(int (*lookup)(const char* stageFile));
 }  // namespace KvornGame
 
 // A list of {name, count} in the order the names first came; Get appends a zero entry for a new

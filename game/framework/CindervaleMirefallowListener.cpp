@@ -7,6 +7,7 @@
 #include "actors/ActorRenderer.h"
 #include "core/Log.h"
 #include "framework/MirefallowCore.h"
+#include "framework/MissionDetails.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
 vq_bitmap_t* g_firefly_streak_bitmap = nullptr;
@@ -99,4 +100,14 @@ void CindervaleMirefallowListener::LoadAssets() {
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
                "effects, the HUD's and the abilities' assets are preloaded once their subsystems exist.");
     for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
+}
+
+void CindervaleMirefallowListener::WriteStageInfo(Stage* stage, TextBuffer* text) { ::WriteStageInfo(stage, text); }
+
+void CindervaleMirefallowListener::ReadStageInfo(Stage* stage, DMDatabase* database) {
+    ::ReadStageInfo(stage, database);
+}
+
+void CindervaleMirefallowListener::ReadStageKeyValues(Stage* stage, DMDatabase* database) {
+    ::ReadStageKeyValues(stage, database);
 }

@@ -21,6 +21,10 @@ public:
     void RegisterActorRenderers() override;
     void InitGame() override;
     void LoadAssets() override;
+    // The stage's mission texts and fog colour (MissionDetails.h).
+    void WriteStageInfo(Stage* stage, TextBuffer* text) override;
+    void ReadStageInfo(Stage* stage, DMDatabase* database) override;
+    void ReadStageKeyValues(Stage* stage, DMDatabase* database) override;
 
     // The "Humanoid" prototype, null until registered.
     ActorAI* GetHumanoidPrototype() const { return humanoid_; }

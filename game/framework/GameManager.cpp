@@ -326,9 +326,3 @@ void GameManager::ResetForTests() {
         s_registry[i] = nullptr;
     }
 }
-
-void RegisterGameImplementations() {
-    // GameStage ("Stage") joins here when the game stage is built; until then the registry stays
-    // empty and InitGame's activation of "Stage" is reported as unknown.
-    VQ_Log(0, "RegisterGameImplementations: the game stage is not available yet; no game implementation registered.");
-}

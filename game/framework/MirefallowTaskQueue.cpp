@@ -5,6 +5,7 @@
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
+#include "framework/GameStage.h"
 #include "framework/MutexLock.h"
 #include "stage/Stage.h"
 
@@ -87,6 +88,10 @@ bool MirefallowTaskQueue::Shutdown() {
 
 void MirefallowTaskQueue::SetSleepForTests(void (*sleep)(int)) { s_sleep = sleep; }
 
+MirefallowTaskLoadNextStage::MirefallowTaskLoadNextStage(const char* stageName) : stage_name_(stageName) {
+    s_nextStageLoaded = false;
+}
+
 void MirefallowTaskLoadNextStage::Prepare() {
     VQ_Print("MirefallowTaskLoadNextStage prepare.");
     FrameworkScreens::ChangeLoadingCounter(1);
@@ -100,6 +105,7 @@ void MirefallowTaskLoadNextStage::Process() {
 }
 
 void MirefallowTaskLoadNextStage::Finalize() {
+    GameStage::Get()->FinishLevelStart();
     s_nextStageLoaded = true;
     FrameworkScreens::ChangeLoadingCounter(-1);
     VQ_Print("MirefallowTaskLoadNextStage finalize.");

@@ -45,10 +45,11 @@ private:
     nArray<MirefallowTask*> pending_;
 };
 
-// Frees the current stage and loads the next one through the game manager.
+// Frees the current stage and loads the next one through the game manager; the level's start
+// (StartGame) runs in Finalize on the main thread, before the flag is set.
 class MirefallowTaskLoadNextStage : public MirefallowTask {
 public:
-    explicit MirefallowTaskLoadNextStage(const char* stageName) : stage_name_(stageName) {}
+    explicit MirefallowTaskLoadNextStage(const char* stageName);
     void Prepare() override;
     void Process() override;
     void Finalize() override;

@@ -17,6 +17,7 @@
 #include "framework/FeatureManager.h"
 #include "framework/ProbeSettingVerb.h"
 #include "framework/FilmGrainFilter.h"
+#include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
@@ -136,6 +137,8 @@ extern "C" vq_program_t* GetProgramDescription(void) {
     g_program.Draw = ProgramDraw;
     g_program.OnEvent = ProgramOnEvent;
     InstallHooks();
+    // "Stage" and its screen exist before the loader activates them.
+    RegisterGameImplementations();
     return &g_program;
 }
 

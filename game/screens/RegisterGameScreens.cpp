@@ -1,5 +1,6 @@
 #include "screens/GameScreenServices.h"
 #include "screens/ScreenLoading.h"
+#include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenMainMenu.h"
 
 extern "C" void RegisterGameScreens(void) {
@@ -9,4 +10,5 @@ extern "C" void RegisterGameScreens(void) {
     registered = true;
     new ScreenLoading();
     new ScreenMainMenu();
+    new ScreenLoadingStage();
 }

@@ -60,3 +60,11 @@ void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, floa
     }
     if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
 }
+
+namespace TutorialManager {
+const char* GetRandomTip() {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) VQ_Log(0, "Tutorial tips are not available yet; the loading screens show none.");
+    return nullptr;
+}
+}  // namespace TutorialManager

@@ -62,9 +62,17 @@ public:
     virtual void ChangeStatistic(const char* name, int32_t delta) {}
     // A mod's level is being played (profiles are not saved meanwhile).
     virtual bool IsPlayingModLevel() { return false; }
+    // Clears what the last level left behind before the next one loads.
+    virtual void ResetLevelState() {}
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGame* g_cindervale_game;
+
+// The tutorial tips. A random gameplay tip's text id, null when there is none (reports once until
+// the tutorials arrive).
+namespace TutorialManager {
+const char* GetRandomTip();
+}  // namespace TutorialManager
 
 // The HUD's ring drawing at world positions (kind 0 circle, 1 arc, 2 outline).
 class GameHUD {

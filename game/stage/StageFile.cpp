@@ -270,7 +270,9 @@ bool StageDefinition::Load(const char* path) {
     VQ_FileSystem_CloseFile(file);
     // Held while read: an actor type the stage names may be this very file.
     DMDatabase* database = World_HoldDatabase(path);
+    loading_path_ = path;
     bool read = ReadDatabase(database);
+    loading_path_ = nullptr;
     if (read) stage_->file_name.Set(path);
     // Stage files are read once per load: drop the cached copy (once, whatever the mode).
     World_LetGoOfDatabase(database);
@@ -296,6 +298,7 @@ bool StageDefinition::ReadDatabase(const DMDatabase* database) {
         return false;
     }
     if (!stage_->Init(width, height, 60)) return false;
+    if (loading_path_) stage_->file_name.Set(loading_path_);
     const DMNode* ambient = database->GetNode("info", "ambient_light");
     stage_->ambient[0] = ClampUnit(ReadFloat(ambient, "r", 1.0f));
     stage_->ambient[1] = ClampUnit(ReadFloat(ambient, "g", 1.0f));

@@ -29,6 +29,9 @@ public:
     static int ReadSide(const DMDatabase* database, const char* nodeId);
 
 private:
+    // The file being loaded: the stage carries its name while the listener reads the file's
+    // extras (its mission texts depend on which stage it is).
+    const char* loading_path_ = nullptr;
     struct Transform {
         float c, s, tx, ty;
         void Map(float& x, float& y) const {

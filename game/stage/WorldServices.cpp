@@ -19,6 +19,7 @@
 #include "stage/StageObject.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
+float FogColor[4] = {0.05f, 0.18f, 0.20f, 1.0f};
 
 int32_t MirefallowListener::OnWeaponReloaded(Weapon* weapon, Actor*) {
     return weapon ? weapon->GetReloadSizeRounded() : 0;

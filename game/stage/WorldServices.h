@@ -70,6 +70,11 @@ public:
 // The installed game listener, null while none is installed.
 extern MirefallowListener* g_mirefallow_listener;
 
+// The game's fog colour (r, g, b, a): the clear colour before the world and the fog of the fog
+// model renderer. Set by a loaded stage's fog key/values and by the script function
+// "Game_CV_SetFogColor"; nothing resets it between stages. Initially (0.05, 0.18, 0.20, 1).
+extern float FogColor[4];
+
 // Engine settings: one store of named values read by name, made with the game's defaults on
 // first use. Values of another type than asked read as the default.
 class EngineSettings {

@@ -313,9 +313,9 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     for (int i = 0; i < events->GetNumberOfNodes(); ++i) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
-            // The backdrop comes with the game's program, the loading screen and the main menu
+            // The backdrop comes with the game's program, the loading screens and the main menu
             // with the game's screens (above this library).
-            if (name != "Background" && name != "Loading" && name != "MainMenu") {
+            if (name != "Background" && name != "Loading" && name != "MainMenu" && name != "LoadingStage") {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;
             }
         }

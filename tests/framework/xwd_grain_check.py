@@ -4,30 +4,11 @@ xwd_grain_check.py FILE X Y W H R G B  (the area and the flat colour under the g
 Each channel must vary over the area (standard deviation at least 0.5) and no pixel may lie more
 than 12 levels below the flat colour or more than 1 above it."""
 import math
-import struct
+import os
 import sys
 
-
-def read_pixels(path):
-    data = open(path, "rb").read()
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    masks, ncolors = fields[14:17], fields[19]
-    if bits_per_pixel != 32:
-        sys.exit("unsupported dump")
-    order = "<I" if byte_order == 0 else ">I"
-
-    def pixel(x, y):
-        offset = header_size + 12 * ncolors + y * bytes_per_line + 4 * x
-        value = struct.unpack(order, data[offset:offset + 4])[0]
-        out = []
-        for mask in masks:
-            shift = (mask & -mask).bit_length() - 1
-            out.append(((value & mask) >> shift) * 255 // (mask >> shift))
-        return out
-
-    return width, height, pixel
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xwd_pixels import read_pixels  # noqa: E402
 
 
 def main():

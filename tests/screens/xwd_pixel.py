@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework"))
-from xwd_grain_check import read_pixels  # noqa: E402
+from xwd_pixels import read_pixels  # noqa: E402
 
 
 def main():

@@ -19,6 +19,8 @@ public:
     ~RecordingGraphics();
     // Calls whose text starts with the prefix.
     int Count(const std::string& prefix) const;
+    // The recording table itself, for tests that record more operations.
+    vq_graphics_api_t* Table() { return &table_; }
     std::vector<std::string> calls;
     std::vector<RecordedQuad> quads;
     std::vector<vq_bitmap_t*> created;

@@ -19,7 +19,6 @@ CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
 -- Stand-ins of the timeline's screens until their own screens exist.
-CreateScreen ("LoadingStage", "ui/stand-in/stand-in.lua");
 CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
 

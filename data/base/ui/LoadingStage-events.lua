@@ -1,0 +1,4 @@
+-- ui/LoadingStage-events.lua: the stage loading screen is driven by its own code.
+
+function OnLoad()
+end
