@@ -82,8 +82,21 @@ RecordingGraphics::RecordingGraphics() {
     t.SetTextTransform = [](const float* sx, const float* sy, const float* r) { Add("SetTextTransform %.2f", *sx); };
     t.SetTextboxWidth = [](const float*) {};
     t.SetPixelFilter = [](int32_t) {};
-    t.SetRenderStateBool = [](int32_t i, int v) {};
+    t.SetRenderStateBool = [](int32_t i, int v) {
+        if (i >= 0 && i < 8) s_current->render_bool[i] = v;
+    };
+    t.GetRenderStateBool = [](int32_t i) -> int { return i >= 0 && i < 8 ? s_current->render_bool[i] : 0; };
     t.SetRenderStateInt = [](int32_t i, int32_t v) {};
+    t.PushRenderTargetWithDepth = [](vq_bitmap_t* c, vq_bitmap_t* d) {
+        Add("PushRenderTargetWithDepth %dx%d", c->width, c->height);
+    };
+    t.ClearColorAndDepth = [](float r, float g, float b, float a, float depth) { Add("ClearColorAndDepth"); };
+    t.PushViewTransform = [](const float* m) { Add("PushView"); };
+    t.PopViewTransform = [] { Add("PopView"); };
+    t.DrawLineVertices = [](const vq_vertex_t* v) {
+        Add("DrawLineVertices %.1f %.1f %.1f %.1f %.1f %.1f %08x", v[0].x, v[0].y, v[0].z, v[1].x, v[1].y, v[1].z,
+            v[0].color);
+    };
     t.DrawLine = [](const float* x0, const float* y0, const float* x1, const float* y1) { Add("DrawLine"); };
     t.DrawRect = [](const float* x, const float* y, const float* w, const float* h) {
         Add("DrawRect %.1f %.1f %.1f %.1f", *x, *y, *w, *h);
