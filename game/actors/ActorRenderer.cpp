@@ -9,6 +9,7 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/ActorType.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
@@ -291,6 +292,7 @@ void ActorRenderer::RegisterGameRenderers() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("CindervaleModel")) return;
     // In the order of the game's table; the others come with their parts of the world rendering.
+    s_renderers.push_back(new ActorRendererModelSkinnedHumanoid("Humanoid"));
     s_renderers.push_back(new ActorRendererHackingDevice("HackingDevice"));
     s_renderers.push_back(new ActorRendererDamageableObstacle("DamageableObstacle"));
     s_renderers.push_back(new ActorRendererCindervaleModel("CindervaleModel"));
