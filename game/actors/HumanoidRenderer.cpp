@@ -102,9 +102,8 @@ ActorCustomData* HumanoidRendererData::Clone() const {
 void HumanoidRendererData::DestroyAnimations() {
     for (int i = 0; i < hitAnimations.Count(); ++i) delete hitAnimations[i];
     hitAnimations.Clear();
-    SkeletonAnimation** singles[8] = {&meleeAnimation,   &meleeFistAnimation, &meleeGunAnimation,
-                                      &raiseGunAnimation, &pickupAnimation,    &sitChairAnimation,
-                                      &exitCryocaskAnimation, &fallingAnimation};
+    SkeletonAnimation** singles[8] = {&meleeAnimation,  &meleeFistAnimation, &meleeGunAnimation,     &raiseGunAnimation,
+                                      &pickupAnimation, &sitChairAnimation,  &exitCryocaskAnimation, &fallingAnimation};
     for (SkeletonAnimation** a : singles) {
         delete *a;
         *a = nullptr;
@@ -593,7 +592,8 @@ void ActorRendererModelSkinnedHumanoid::UpdateAnimation(Actor* actor) {
         if (type.stunned_animation && (stunned || s->stunWeight > 0.0f) && Length(type.stunned_animation) > 0.0f)
             pose->BlendAnimation(type.stunned_animation, 0,
                                  fmodf(ai ? ai->stunElapsed : 0.0f, Length(type.stunned_animation)), s->stunWeight);
-        static const char* const kLegs[] = {"hips_root", "leg.L", "leg.L.001", "foot.L", "leg.R", "leg.R.001", "foot.R"};
+        static const char* const kLegs[] = {"hips_root", "leg.L",     "leg.L.001", "foot.L",
+                                            "leg.R",     "leg.R.001", "foot.R"};
         static const char* const kGunArm[] = {"arm.R", "arm.001.R", "hand.R"};
         bool upper = s->recoilPlaying || s->reloadPlaying || s->hitPlaying || s->gunLifted || s->hackTime > 0.0f;
         if (upper) LockBones(pose, kLegs, 7, true);
@@ -623,8 +623,7 @@ void ActorRendererModelSkinnedHumanoid::UpdateAnimation(Actor* actor) {
             float u = Clamp(s->meleeTime / Length(s->meleeAnimationCurrent), 0.0f, 1.0f);
             pose->BlendAnimation(s->meleeAnimationCurrent, 1, s->meleeTime, 0.75f - 0.75f * cosf(2.0f * kPi * u));
         }
-        if (s->data->pickupAnimation)
-            pose->BlendAnimation(s->data->pickupAnimation, 1, s->pickupTime, s->pickupWeight);
+        if (s->data->pickupAnimation) pose->BlendAnimation(s->data->pickupAnimation, 1, s->pickupTime, s->pickupWeight);
         if (s->data->sitChairAnimation && (s->seated || s->sitTime > 0.0f))
             pose->BlendAnimation(s->data->sitChairAnimation, 1, s->sitTime, Clamp(10.0f * s->sitTime, 0.0f, 1.0f));
         if (SkeletonAnimation* cask = s->data->exitCryocaskAnimation) {

@@ -44,8 +44,10 @@ protected:
             "walk_forward_animation=\"anims/forward.anim\" walk_backward_animation=\"anims/back.anim\" "
             "walk_left_animation=\"anims/left.anim\" walk_right_animation=\"anims/right.anim\" "
             "recoil_animation=\"anims/recoil.anim\" death_animation=\"anims/death.anim\" ";
-        std::string text = ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"10\" renderer=\"Humanoid\" "
-                                     "model_idle=\"" + model + "\" " + animations);
+        std::string text = ActorFile(
+            "ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"10\" renderer=\"Humanoid\" "
+            "model_idle=\"" +
+            model + "\" " + animations);
         // The custom data node sits in the ACTOR array.
         text.replace(text.find("  </array>"), 0, "    <node id=\"CUSTOM_DATA\" " + custom + " />\n");
         Write(file, text);
@@ -104,9 +106,9 @@ TEST_F(HumanoidRendererTest, TheWalkAnimationFollowsTheMovementsAngleToTheAimWit
         float degrees;
         SkeletonAnimation* expected;
     } cases[] = {
-        {0, d.walk_forward_animation},   {50, d.walk_forward_animation}, {70, d.walk_right_animation},
-        {-70, d.walk_left_animation},    {180, d.walk_backward_animation}, {-160, d.walk_backward_animation},
-        {110, d.walk_right_animation},  {-140, d.walk_forward_animation},
+        {0, d.walk_forward_animation}, {50, d.walk_forward_animation},   {70, d.walk_right_animation},
+        {-70, d.walk_left_animation},  {180, d.walk_backward_animation}, {-160, d.walk_backward_animation},
+        {110, d.walk_right_animation}, {-140, d.walk_forward_animation},
     };
     for (const Case& c : cases) {
         Actor* actor = nullptr;

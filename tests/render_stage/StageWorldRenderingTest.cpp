@@ -147,6 +147,14 @@ TEST_F(StageWorldRenderingTest, ReflectionTargetsAreMadeOnceAndAgainOnAResize) {
     EXPECT_EQ(graphics.Count("CreateBitmap"), 4);
     list.ReleaseReflectionTargets();
     EXPECT_EQ(graphics.Count("ReleaseBitmap 480x360"), 2);
+    // Targets that cannot be made leave the frame as it is: no clear into the screen's target.
+    graphics.calls.clear();
+    graphics.create_works = false;
+    list.DrawActors(stage);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 2);
+    EXPECT_EQ(graphics.Count("ClearColorAndDepth"), 0);
+    EXPECT_EQ(graphics.Count("PushRenderTargetWithDepth"), 0);
+    graphics.create_works = true;
     // Without reflections nothing is rendered into them.
     graphics.calls.clear();
     EngineSettings::SetBool("draw_reflections", false);

@@ -42,6 +42,7 @@ RecordingGraphics::RecordingGraphics() {
     t.ClearScreenRGBA = [](float r, float g, float b, float a) { Add("ClearScreen %.2f %.2f %.2f %.2f", r, g, b, a); };
     t.CreateBitmap = [](const char* name, const vq_bitmap_desc_t* desc) -> vq_bitmap_t* {
         Add("CreateBitmap %s %dx%d", name, desc->width, desc->height);
+        if (!s_current->create_works) return nullptr;
         vq_bitmap_t* b = new vq_bitmap_t();
         b->width = b->pixel_width = desc->width;
         b->height = b->pixel_height = desc->height;

@@ -29,6 +29,7 @@ public:
     int32_t blend = 1;
     float text_width = 40.0f;
     bool read_back_works = true;
+    bool create_works = true;    // CreateBitmap answers null when off
     std::vector<uint8_t> saved;  // pixels SaveBitmap was given
     std::vector<uint8_t*> pixel_buffers;
     int live_buffers = 0;  // vertex and index buffers made and not yet freed

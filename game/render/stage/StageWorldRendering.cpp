@@ -141,15 +141,15 @@ void StageDrawList::GetReflectionTargets(int screenWidth, int screenHeight) {
     ReleaseReflectionTargets();
     reflection_owner = g;
     vq_bitmap_desc_t desc = {};
-    desc.type = 0;
+    desc.type = VQ_TEXTURE_TYPE_2D;
     desc.mip_levels = 1;
     desc.width = width;
     desc.height = 360;
     desc.depth = 1;
     desc.render_target = 1;
-    desc.format = 7;
+    desc.format = VQ_TEXTURE_FORMAT_RGBA8;
     reflection_color = g->CreateBitmap("Refl_color", &desc);
-    desc.format = 3;
+    desc.format = VQ_TEXTURE_FORMAT_D32_FLOAT;
     reflection_depth = g->CreateBitmap("Refl_depth", &desc);
     reflection_width = width;
 }
@@ -196,7 +196,9 @@ void StageDrawList::DrawReflection(Stage* stage) {
     int screenWidth = screen_size[0], screenHeight = screen_size[1];
     if (screenWidth <= 0 || screenHeight <= 0) ScreenManager::GetDisplaySize(&screenWidth, &screenHeight);
     GetReflectionTargets(screenWidth, screenHeight);
-    if (reflection_color) g->PushRenderTargetWithDepth(reflection_color, reflection_depth);
+    // Without its targets the reflection's clear would wipe the frame drawn so far: skipped.
+    if (!reflection_color || !reflection_depth) return;
+    g->PushRenderTargetWithDepth(reflection_color, reflection_depth);
     g->SetRenderStateBool(2, 1);
     g->SetRenderStateBool(4, 1);
     g->ClearColorAndDepth(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -238,7 +240,7 @@ void StageDrawList::DrawReflection(Stage* stage) {
     stage->DrawScriptableSurfaces();
     camera.RestoreScreenProjection();
     g->PopWorldTransform();
-    if (reflection_color) g->PopRenderTargets();
+    g->PopRenderTargets();
     g->SetRenderStateInt(1, 2);
     g->SetRenderStateBool(2, 0);
     g->SetRenderStateBool(4, 0);
@@ -247,7 +249,7 @@ void StageDrawList::DrawReflection(Stage* stage) {
     g->PushViewTransform(nullptr);
     g->SetDepth(&zero);
     ScreenManager::ResetDrawDepth();
-    if (reflection_color) {
+    {
         g->SetBlend(VQ_BLEND_ADDITIVE);
         float alpha = 0.3f;
         g->SetAlpha(&alpha);
