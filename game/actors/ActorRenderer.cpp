@@ -313,6 +313,7 @@ ActorPropRenderer* ActorPropRenderer::Find(const char* n) {
     for (ActorPropRenderer* renderer : s_propRenderers) {
         if (n && renderer->name == n) return renderer;
     }
+    VQ_Log(1, "Unknown Actor Renderer '%s'.", n ? n : "");
     return nullptr;
 }
 
@@ -327,8 +328,8 @@ void ActorPropRenderer::RegisterBuiltIns() {
     for (ActorPropRenderer* renderer : s_propRenderers) {
         if (renderer->name == "Model") return;
     }
-    s_propRenderers.push_back(new ActorPropRenderer("Model"));
-    s_propRenderers.push_back(new ActorPropRenderer("PropWeapon"));
+    s_propRenderers.push_back(new ActorPropRendererModel("Model"));
+    s_propRenderers.push_back(new ActorPropRendererWeapon("PropWeapon"));
 }
 
 void ActorPropRenderer::DeleteAll() {

@@ -118,7 +118,9 @@ RecordingGraphics::RecordingGraphics() {
         vq_vertex_buffer_t* b = new vq_vertex_buffer_t();
         b->count = count;
         b->format = format;
-        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * 24 + 1]);
+        // As long as the format's vertices (at least the simple 24-byte one).
+        uint32_t stride = VQG_VertexStride(format) > 24 ? VQG_VertexStride(format) : 24;
+        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * stride + 1]);
         s_current->vertex_buffers.insert(b);
         ++s_current->live_buffers;
         return b;
