@@ -16,7 +16,9 @@
 
 const float ActorPropRendererModel::kAxisSwap[16] = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1};
 
-float ActorPropRendererModel::GetVisualRadius(ActorProp* prop) { return prop ? prop->modelInstance.sphere_radius : 0.0f; }
+float ActorPropRendererModel::GetVisualRadius(ActorProp* prop) {
+    return prop ? prop->modelInstance.sphere_radius : 0.0f;
+}
 
 void ActorPropRendererModel::GetVisualCenter(ActorProp* prop, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = prop ? prop->modelInstance.sphere_centre[i] : 0.0f;
@@ -88,8 +90,7 @@ void ActorPropRendererWeapon::UpdateTransform(ActorProp* prop) {
     if (!weapon || !weapon->weaponType || !pose) return;
     const WeaponType* type = weapon->weaponType;
     if (weapon->IsSpinning() && type->spinAnimation && type->spinAnimation->duration > 0.0f)
-        pose->BlendAnimation(type->spinAnimation, 0, fmodf(weapon->spinSoundTime, type->spinAnimation->duration),
-                             1.0f);
+        pose->BlendAnimation(type->spinAnimation, 0, fmodf(weapon->spinSoundTime, type->spinAnimation->duration), 1.0f);
     if (weapon->IsFiring() && type->fireAnimation && type->fireAnimation->duration > 0.0f)
         pose->BlendAnimation(type->fireAnimation, 1,
                              fmodf(weapon->GetFireAnimationTime(), type->fireAnimation->duration), 1.0f);

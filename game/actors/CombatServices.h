@@ -39,10 +39,18 @@ void OnActorKilled(Actor* actor, Actor* attacker);
 void DropItemTowardsPlayer(Actor* actor, ActorType* type, int flags);
 }  // namespace CindervaleLootManager
 
-namespace GibSystem {
-void EmitHitParticles(Actor* attacker, Actor* victim);
-void SpawnDeathEffects(Actor* actor);
-}  // namespace GibSystem
+// Blood, sparks, gibs and death effects. The particle library installs the one that makes them;
+// until then this stand-in reports once per operation and makes nothing.
+class GibSystem {
+public:
+    virtual ~GibSystem() {}
+    virtual void EmitHitParticles(Actor* attacker, Actor* victim);
+    virtual void SpawnDeathEffects(Actor* actor);
+    // The installed system; never null.
+    static GibSystem* Get();
+    // Null puts the stand-in back.
+    static void Install(GibSystem* system);
+};
 
 namespace SoundDefinitions {
 void PlayAlertSound(Actor* actor);

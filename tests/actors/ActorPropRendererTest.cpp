@@ -19,8 +19,9 @@ protected:
         ActorRenderer::RegisterBuiltIns();
         ActorRenderer::RegisterGameRenderers();
         ASSERT_TRUE(stage->Init(20, 20, 60));
-        std::string props = "<array id=\"PROPS\"><node id=\"gun\" bone_id=\"weapon\" model=\"box\" "
-                            "color=\"1,0,0,1\" /></array>";
+        std::string props =
+            "<array id=\"PROPS\"><node id=\"gun\" bone_id=\"weapon\" model=\"box\" "
+            "color=\"1,0,0,1\" /></array>";
         Write("actors/holder.xml", ActorFile("ai=\"Null\" friend_group=\"ENVIRONMENT\" hit_points=\"10\" "
                                              "renderer=\"SkinnedModel\" model_idle=\"box_rigged\"",
                                              "", props));
