@@ -89,10 +89,10 @@ TEST_F(GibParticlesTest, HitCountsFollowTheAmountGoreAndDetail) {
         bool second, gore;
         int detail, count;
     } cases[] = {
-        {1, false, false, PARTICLE_DETAIL_DEFAULT, 6}, {1, false, false, PARTICLE_DETAIL_LOW, 1},
-        {1, false, false, PARTICLE_DETAIL_MEDIUM, 3},  {100, false, false, PARTICLE_DETAIL_DEFAULT, 15},
-        {100, false, true, PARTICLE_DETAIL_DEFAULT, 25}, {100, true, false, PARTICLE_DETAIL_DEFAULT, 30},
-        {100, true, true, PARTICLE_DETAIL_DEFAULT, 40},  {NAN, false, false, PARTICLE_DETAIL_DEFAULT, 0},
+        {1, false, false, PARTICLE_DETAIL_DEFAULT, 6},       {1, false, false, PARTICLE_DETAIL_LOW, 1},
+        {1, false, false, PARTICLE_DETAIL_MEDIUM, 3},        {100, false, false, PARTICLE_DETAIL_DEFAULT, 15},
+        {100, false, true, PARTICLE_DETAIL_DEFAULT, 25},     {100, true, false, PARTICLE_DETAIL_DEFAULT, 30},
+        {100, true, true, PARTICLE_DETAIL_DEFAULT, 40},      {NAN, false, false, PARTICLE_DETAIL_DEFAULT, 0},
         {INFINITY, true, false, PARTICLE_DETAIL_DEFAULT, 0},
     };
     for (const Case& c : cases)
@@ -129,9 +129,9 @@ TEST_F(GibParticlesTest, HitsMakeBloodOrSparksByTheTargetsClass) {
         int particles;  // the first burst of a hit of 1 is 6, the second 16
         int flares;
     } cases[] = {
-        {ACTOR_CLASS_ORGANIC, 1, 100, false, 6, 0},  {ACTOR_CLASS_ROBOTIC, 1, 100, false, 7, 1},
-        {ACTOR_CLASS_NONE, 1, 100, false, 0, 0},     {ACTOR_CLASS_ORGANIC, 0, 100, false, 0, 0},
-        {ACTOR_CLASS_ORGANIC, 1, 100, true, 0, 0},   {ACTOR_CLASS_ORGANIC, 1, 7, false, 22, 0},
+        {ACTOR_CLASS_ORGANIC, 1, 100, false, 6, 0},   {ACTOR_CLASS_ROBOTIC, 1, 100, false, 7, 1},
+        {ACTOR_CLASS_NONE, 1, 100, false, 0, 0},      {ACTOR_CLASS_ORGANIC, 0, 100, false, 0, 0},
+        {ACTOR_CLASS_ORGANIC, 1, 100, true, 0, 0},    {ACTOR_CLASS_ORGANIC, 1, 7, false, 22, 0},
         {ACTOR_CLASS_ROBOTIC, NAN, 100, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -142,8 +142,8 @@ TEST_F(GibParticlesTest, HitsMakeBloodOrSparksByTheTargetsClass) {
         attributes->last_attacker.damage = c.amount;
         target->hitPoints = c.health;
         GibSystem::Get()->EmitHitParticles(attacker, target);
-        EXPECT_EQ(stage->particles.GetParticleCount(), c.particles) << "class " << c.actorClass << " amount "
-                                                                    << c.amount << " health " << c.health;
+        EXPECT_EQ(stage->particles.GetParticleCount(), c.particles)
+            << "class " << c.actorClass << " amount " << c.amount << " health " << c.health;
         EXPECT_EQ(graphics.Count("GetBitmap fxs/flare.png") > 0 ? 1 : 0, c.flares) << "class " << c.actorClass;
     }
 }
