@@ -108,7 +108,10 @@ void DropItemTowardsPlayer(Actor*, ActorType*, int) {
 }  // namespace CindervaleLootManager
 
 void GibSystem::EmitHitParticles(Actor*, Actor*) { CombatServices_ReportAbsent("GibSystem::EmitHitParticles"); }
-void GibSystem::SpawnDeathEffects(Actor*) { CombatServices_ReportAbsent("GibSystem::SpawnDeathEffects"); }
+int GibSystem::SpawnDeathEffects(Actor*) {
+    CombatServices_ReportAbsent("GibSystem::SpawnDeathEffects");
+    return 0;
+}
 
 namespace {
 GibSystem s_standInGibs;

@@ -82,7 +82,9 @@ BitmapParticle* SparkParticleMaker::EmitFlash(const float p[3]) {
 
 void ParticleGibSystem::Init(bool collide, float multiplier) {
     collideWithActors = collide ? 1 : 0;
-    countMultiplier = multiplier;
+    // A settings file could ask for any multiple of the gibs: kept within 0..16.
+    countMultiplier =
+        std::isfinite(multiplier) ? (multiplier < 0.0f ? 0.0f : (multiplier > 16.0f ? 16.0f : multiplier)) : 1.0f;
     blood.collideWithActors = sparks.collideWithActors = collideWithActors;
     blood.LoadAssets();
     sparks.LoadAssets();
@@ -161,9 +163,4 @@ void ParticleGibSystem::EmitHitParticles(Actor* attacker, Actor* target) {
     EmitBurst(centre, HitBurstCount(amount, false, gore, detail), maker, d, spread);
     if (ratio > 0.9f || fraction < 0.08f)
         EmitBurst(centre, HitBurstCount(amount, true, gore, detail), maker, d + kPi, 1.0f);
-}
-
-void ParticleGibSystem::SpawnDeathEffects(Actor*) {
-    static std::atomic<bool> said(false);
-    if (!said.exchange(true)) VQ_Log(0, "GibSystem: gibs and death effects are not available yet.");
 }
