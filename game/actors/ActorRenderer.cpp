@@ -100,6 +100,8 @@ void ActorRendererData::FreeAnimationsAndReset() {
     for (SkeletonAnimation* a : singles) SkeletonAnimation::Destroy(a);
     for (int i = 0; i < idle_animations.Count(); ++i) SkeletonAnimation::Destroy(idle_animations[i]);
     idle_animations.Clear();
+    // The renderer's own per-type block (the humanoid's animations) goes with the type's.
+    delete custom_data;
     Reset();
 }
 

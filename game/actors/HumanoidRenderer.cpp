@@ -96,16 +96,18 @@ ActorCustomData* HumanoidRendererData::Clone() const {
     copy->sitChairAnimation = sitChairAnimation;
     copy->exitCryocaskAnimation = exitCryocaskAnimation;
     copy->fallingAnimation = fallingAnimation;
+    copy->ownsAnimations = false;
     return copy;
 }
 
-void HumanoidRendererData::DestroyAnimations() {
-    for (int i = 0; i < hitAnimations.Count(); ++i) delete hitAnimations[i];
+HumanoidRendererData::~HumanoidRendererData() {
+    if (!ownsAnimations) return;
+    for (int i = 0; i < hitAnimations.Count(); ++i) SkeletonAnimation::Destroy(hitAnimations[i]);
     hitAnimations.Clear();
     SkeletonAnimation** singles[8] = {&meleeAnimation,  &meleeFistAnimation, &meleeGunAnimation,     &raiseGunAnimation,
                                       &pickupAnimation, &sitChairAnimation,  &exitCryocaskAnimation, &fallingAnimation};
     for (SkeletonAnimation** a : singles) {
-        delete *a;
+        SkeletonAnimation::Destroy(*a);
         *a = nullptr;
     }
 }
@@ -324,6 +326,11 @@ bool ActorRendererModelSkinnedHumanoid::ChooseWalkOffset(float l, float h, float
 void ActorRendererModelSkinnedHumanoid::PreloadAssets() { ParticleEffectLibrary::GetEffect("effects/blood-pool.xml"); }
 
 void ActorRendererModelSkinnedHumanoid::LoadActorTypeData(ActorRendererData* data, DMDatabase* database) {
+    // A type read again: its previous block goes first (the base's reset only drops the pointer).
+    if (data) {
+        delete data->custom_data;
+        data->custom_data = nullptr;
+    }
     CindervaleActorRendererModelSkinned::LoadActorTypeData(data, database);
     if (!data || !data->model || !database) return;
     HumanoidRendererData* humanoid = new HumanoidRendererData();
@@ -350,11 +357,7 @@ void ActorRendererModelSkinnedHumanoid::LoadActorTypeData(ActorRendererData* dat
 
 void ActorRendererModelSkinnedHumanoid::ReleaseActorTypeData(ActorRendererData* data) {
     if (!data) return;
-    if (HumanoidRendererData* humanoid = dynamic_cast<HumanoidRendererData*>(data->custom_data)) {
-        humanoid->DestroyAnimations();
-        delete humanoid;
-    }
-    data->custom_data = nullptr;
+    // The base release frees the custom block with the type's animations.
     CindervaleActorRendererModelSkinned::ReleaseActorTypeData(data);
 }
 

@@ -13,10 +13,9 @@ class Actor;
 class HumanoidRendererData : public ActorCustomData {
 public:
     HumanoidRendererData();
+    // Shares the animations; only the type's own block destroys them.
     ActorCustomData* Clone() const override;
-    ~HumanoidRendererData() override {}
-    // The animations belong to the type's data; the type's release destroys them.
-    void DestroyAnimations();
+    ~HumanoidRendererData() override;
 
     nArray<SkeletonAnimation*> hitAnimations;
     SkeletonAnimation* meleeAnimation;
@@ -27,6 +26,7 @@ public:
     SkeletonAnimation* sitChairAnimation;
     SkeletonAnimation* exitCryocaskAnimation;
     SkeletonAnimation* fallingAnimation;
+    bool ownsAnimations = true;
 };
 
 class HumanoidAnimationState : public CindervaleAnimationState {

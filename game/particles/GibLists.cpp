@@ -246,15 +246,15 @@ int ParticleGibSystem::LoadActorTypeSettings(ActorType* type, DMDatabase* databa
 int ParticleGibSystem::ChooseMode(int kind, float health, float maximum, bool gore) {
     if (gore) return GIBS_FULL;
     switch (kind) {
-    case 7:
-        if (health >= -maximum) return GIBS_NONE;
-        return maximum >= 10.0f ? (World_VisualRandom() % 2 ? GIBS_FULL : GIBS_PARTIAL) : GIBS_PARTIAL;
-    case 6:
-        return GIBS_FULL;
-    case 1:
-        return World_VisualRandom() % 2 ? GIBS_PARTIAL : GIBS_NONE;
-    default:
-        return GIBS_NONE;
+        case 7:
+            if (health >= -maximum) return GIBS_NONE;
+            return maximum >= 10.0f ? (World_VisualRandom() % 2 ? GIBS_FULL : GIBS_PARTIAL) : GIBS_PARTIAL;
+        case 6:
+            return GIBS_FULL;
+        case 1:
+            return World_VisualRandom() % 2 ? GIBS_PARTIAL : GIBS_NONE;
+        default:
+            return GIBS_NONE;
     }
 }
 
@@ -368,8 +368,8 @@ int ParticleGibSystem::SpawnDeathEffects(Actor* actor) {
                     gib = system->SpawnModelParticle(5.0f + U(), model, at[0], at[1], at[2], v[0], v[1], v[2]);
                 } else if (list->bitmaps.Count() > 0) {
                     int b = World_VisualRandom() % list->bitmaps.Count();
-                    BitmapParticle* bit =
-                        system->SpawnBitmapParticle(5.0f + U(), list->bitmaps[b], at[0], at[1], at[2], v[0], v[1], v[2]);
+                    BitmapParticle* bit = system->SpawnBitmapParticle(5.0f + U(), list->bitmaps[b], at[0], at[1], at[2],
+                                                                      v[0], v[1], v[2]);
                     if (bit) {
                         bit->size = list->sizes[b];
                         bit->blend_mode = list->blends[b];

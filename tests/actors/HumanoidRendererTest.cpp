@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(HumanoidRendererTest, HitReactionsSkipHeroesAndKeepTheRunningOne) {
-    ActorType* type = Type("actors/soldier.xml", "box_rigged",
+    ActorType* type = Type("actors/humanoid-hits.xml", "box_rigged",
                            "hit_animation_1=\"anims/hit1.anim\" hit_animation_2=\"anims/hit2.anim\" "
                            "hit_animation_4=\"anims/skipped.anim\"");
     ASSERT_NE(type, nullptr);
@@ -99,7 +99,7 @@ TEST_F(HumanoidRendererTest, HitReactionsSkipHeroesAndKeepTheRunningOne) {
 }
 
 TEST_F(HumanoidRendererTest, TheWalkAnimationFollowsTheMovementsAngleToTheAimWithHysteresis) {
-    ActorType* type = Type("actors/soldier.xml", "box_rigged", "");
+    ActorType* type = Type("actors/humanoid-soldier.xml", "box_rigged", "");
     ASSERT_NE(type, nullptr);
     const ActorRendererData& d = type->rendererData;
     struct Case {
@@ -128,7 +128,7 @@ TEST_F(HumanoidRendererTest, TheWalkAnimationFollowsTheMovementsAngleToTheAimWit
 }
 
 TEST_F(HumanoidRendererTest, RecoilSpeedsUpForWeaponsFiringFasterThanItLasts) {
-    ActorType* type = Type("actors/soldier.xml", "box_rigged", "");
+    ActorType* type = Type("actors/humanoid-soldier.xml", "box_rigged", "");
     ASSERT_NE(type, nullptr);
     type->rendererData.recoil_animation->duration = 0.3f;
     struct Case {
@@ -151,7 +151,7 @@ TEST_F(HumanoidRendererTest, RecoilSpeedsUpForWeaponsFiringFasterThanItLasts) {
 
 TEST_F(HumanoidRendererTest, APoseNeedsTheRootAndSpineBones) {
     for (const char* model : {"box_rigged", "humanoid_rig"}) {
-        ActorType* type = Type(std::string("actors/") + model + ".xml", model, "");
+        ActorType* type = Type(std::string("actors/humanoid-") + model + ".xml", model, "");
         ASSERT_NE(type, nullptr);
         Actor* actor = nullptr;
         HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
@@ -170,7 +170,7 @@ TEST_F(HumanoidRendererTest, APoseNeedsTheRootAndSpineBones) {
 }
 
 TEST_F(HumanoidRendererTest, ADyingHumanoidSpillsItsBloodPoolOnlyInView) {
-    ActorType* type = Type("actors/rig.xml", "humanoid_rig", "");
+    ActorType* type = Type("actors/humanoid-dying.xml", "humanoid_rig", "");
     ASSERT_NE(type, nullptr);
     struct Case {
         float x, y;

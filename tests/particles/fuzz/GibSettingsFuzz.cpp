@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (!gibs->GetList(variant->groupLists[g])) abort();
                 }
                 for (int d = 0; d < variant->deathAnimations.Count(); ++d)
-                    if (variant->deathAnimations[d] < 0 || variant->deathAnimations[d] >= settings->deathAnimations.Count())
+                    if (variant->deathAnimations[d] < 0 ||
+                        variant->deathAnimations[d] >= settings->deathAnimations.Count())
                         abort();
             }
         }
