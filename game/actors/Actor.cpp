@@ -213,6 +213,10 @@ void Actor::CopyFrom(const StageObject* other) {
 void Actor::AttachWeaponProp() {
     if (!weapon || !weapon->weaponType || !weapon->weaponType->model) return;
     ActorProp* prop = AddPropWithId("weapon", "weapon", weapon->weaponType->model);
+    // The weapon prop plays the weapon's spin and fire animations.
+    if (prop) {
+        if (ActorPropRenderer* weaponProp = ActorPropRenderer::Find("PropWeapon")) prop->renderer = weaponProp;
+    }
     if (prop && g_mirefallow_listener) g_mirefallow_listener->OnWeaponPropAttached(this, weapon, prop);
 }
 

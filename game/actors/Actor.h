@@ -9,6 +9,7 @@
 #include "core/TransformNode.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "render/ModelDrawState.h"
 #include "render/ModelInstance.h"
 #include "stage/StageObject.h"
 
@@ -46,6 +47,7 @@ class ActorProp {
 public:
     ActorProp() : owner(nullptr), boneIndex(-1), renderer(nullptr) {
         for (int i = 0; i < 16; ++i) placement[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) colour[i] = glowColour[i] = 1.0f;
     }
     nString id;
     Actor* owner;
@@ -53,6 +55,10 @@ public:
     ModelInstance modelInstance;
     float placement[16];
     ActorPropRenderer* renderer;
+    // Multiplied with the owner's colours every update.
+    float colour[4];
+    float glowColour[4];
+    ModelDrawState drawState;  // empty until the first update that finds a model
 };
 
 class Actor final : public StageObject {

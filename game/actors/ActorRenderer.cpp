@@ -9,6 +9,7 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/ActorType.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
@@ -99,6 +100,8 @@ void ActorRendererData::FreeAnimationsAndReset() {
     for (SkeletonAnimation* a : singles) SkeletonAnimation::Destroy(a);
     for (int i = 0; i < idle_animations.Count(); ++i) SkeletonAnimation::Destroy(idle_animations[i]);
     idle_animations.Clear();
+    // The renderer's own per-type block (the humanoid's animations) goes with the type's.
+    delete custom_data;
     Reset();
 }
 
@@ -291,6 +294,7 @@ void ActorRenderer::RegisterGameRenderers() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("CindervaleModel")) return;
     // In the order of the game's table; the others come with their parts of the world rendering.
+    s_renderers.push_back(new ActorRendererModelSkinnedHumanoid("Humanoid"));
     s_renderers.push_back(new ActorRendererHackingDevice("HackingDevice"));
     s_renderers.push_back(new ActorRendererDamageableObstacle("DamageableObstacle"));
     s_renderers.push_back(new ActorRendererCindervaleModel("CindervaleModel"));
@@ -311,6 +315,7 @@ ActorPropRenderer* ActorPropRenderer::Find(const char* n) {
     for (ActorPropRenderer* renderer : s_propRenderers) {
         if (n && renderer->name == n) return renderer;
     }
+    VQ_Log(1, "Unknown Actor Renderer '%s'.", n ? n : "");
     return nullptr;
 }
 
@@ -325,8 +330,8 @@ void ActorPropRenderer::RegisterBuiltIns() {
     for (ActorPropRenderer* renderer : s_propRenderers) {
         if (renderer->name == "Model") return;
     }
-    s_propRenderers.push_back(new ActorPropRenderer("Model"));
-    s_propRenderers.push_back(new ActorPropRenderer("PropWeapon"));
+    s_propRenderers.push_back(new ActorPropRendererModel("Model"));
+    s_propRenderers.push_back(new ActorPropRendererWeapon("PropWeapon"));
 }
 
 void ActorPropRenderer::DeleteAll() {

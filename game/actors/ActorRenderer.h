@@ -37,7 +37,8 @@ struct ActorRendererData {
     // Empties the block: prop definitions freed (their model references are not given back), every
     // pointer dropped, defaults restored. The idle animation list is left as it is.
     void Reset();
-    // Destroys the thirteen single animations and every idle animation, then resets.
+    // Destroys the thirteen single animations, every idle animation and the renderer's custom
+    // block, then resets.
     void FreeAnimationsAndReset();
 
     vq_bitmap_t* shadow_bitmap;

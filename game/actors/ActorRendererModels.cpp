@@ -355,6 +355,8 @@ void ActorRendererModelSkinned::InitActor(Actor* actor) {
         if (!prop) continue;
         prop->modelInstance.SetColor(d->colour);
         memcpy(prop->modelInstance.glow_colour, d->glow_colour, sizeof d->glow_colour);
+        memcpy(prop->colour, d->colour, sizeof prop->colour);
+        memcpy(prop->glowColour, d->glow_colour, sizeof prop->glowColour);
         memcpy(prop->placement, d->mount, sizeof d->mount);
     }
 }

@@ -101,3 +101,23 @@ public:
 private:
     ActorType* power_cell_type_ = nullptr;
 };
+
+// Props drawn as models through their draw state, placed at their bone of the owner's pose.
+class ActorPropRendererModel : public ActorPropRenderer {
+public:
+    explicit ActorPropRendererModel(const char* name) : ActorPropRenderer(name) {}
+    float GetVisualRadius(ActorProp* prop);
+    void GetVisualCenter(ActorProp* prop, float out[3]);
+    void Draw(ActorProp* prop, int pass) override;
+    void UpdateTransform(ActorProp* prop) override;
+
+    // The bone frame brought into the prop model's frame: x and z exchanged and negated, y negated.
+    static const float kAxisSwap[16];
+};
+
+// The weapon prop: the model prop, then the weapon's spin and fire animations on its pose.
+class ActorPropRendererWeapon : public ActorPropRendererModel {
+public:
+    explicit ActorPropRendererWeapon(const char* name) : ActorPropRendererModel(name) {}
+    void UpdateTransform(ActorProp* prop) override;
+};

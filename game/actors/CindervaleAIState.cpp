@@ -75,4 +75,4 @@ CindervaleAIState::CindervaleAIState()
     burnEffect = World_GetParticleEffect("effects/burning_damage.xml");
 }
 
-CindervaleAIState::~CindervaleAIState() {}
+CindervaleAIState::~CindervaleAIState() { delete animationState; }

@@ -20,6 +20,12 @@ struct StatPoints {
     int32_t points[5] = {0, 0, 0, 0, 0};
 };
 
+// The per-actor animation timers a renderer advances and the AI starts and stops (humanoids).
+class CindervaleAnimationState {
+public:
+    virtual ~CindervaleAnimationState() {}
+};
+
 class CindervaleAIState : public ActorAIState {
 public:
     CindervaleAIState();
@@ -114,6 +120,8 @@ public:
     ActorHandle aimTarget;
     float grenadeDamageMultiplier = 0.0f;
     float grenadeRangeMultiplier = 0.0f;
+    // Owned; made by the AI that animates the actor (humanoids), freed with the state.
+    CindervaleAnimationState* animationState = nullptr;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

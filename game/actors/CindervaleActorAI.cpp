@@ -351,7 +351,7 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
         }
     }
     if (IsFoF(v)) AIHelpers::RegisterAttacker(v, a, k, h);
-    if (a && (k == DAMAGE_MELEE || k == DAMAGE_PROJECTILE)) GibSystem::EmitHitParticles(a, v);
+    if (a && (k == DAMAGE_MELEE || k == DAMAGE_PROJECTILE)) GibSystem::Get()->EmitHitParticles(a, v);
     float result = ActorAI::TakeDamage(v, a, k, h);
     if (a) a->parameters.bonusDamage = 0.0f;
     return result;

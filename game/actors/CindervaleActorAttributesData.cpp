@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actors/Actor.h"
+#include "actors/CombatServices.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
@@ -344,10 +345,10 @@ void ReadActorCustomData(ActorType* type, DMDatabase* database) {
     FreeActorCustomData(type);
     CindervaleActorAttributesData* data = new CindervaleActorAttributesData();
     type->parameters.customData = data;
-    // The gib system (particles) hands out its settings index later; until then no gibs.
-    data->gib_settings_index = -1;
     DMNode* node = database ? database->GetNode("ACTOR", "CUSTOM_DATA") : nullptr;
     if (node) ReadActorAttributes(data, node, type->name.Get());
+    // The gib system (particles, once installed) hands out the type's settings index.
+    data->gib_settings_index = database ? GibSystem::Get()->LoadActorTypeSettings(type, database) : -1;
 }
 
 void FreeActorCustomData(ActorType* type) {

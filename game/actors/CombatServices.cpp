@@ -1,7 +1,5 @@
 #include "actors/CombatServices.h"
 
-#include "actors/EnhancementCatalogue.h"
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -10,6 +8,7 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
+#include "actors/EnhancementCatalogue.h"
 #include "actors/FriendGroup.h"
 #include "core/Log.h"
 #include "stage/GameInterfaces.h"
@@ -108,10 +107,23 @@ void DropItemTowardsPlayer(Actor*, ActorType*, int) {
 }
 }  // namespace CindervaleLootManager
 
-namespace GibSystem {
-void EmitHitParticles(Actor*, Actor*) { CombatServices_ReportAbsent("GibSystem::EmitHitParticles"); }
-void SpawnDeathEffects(Actor*) { CombatServices_ReportAbsent("GibSystem::SpawnDeathEffects"); }
-}  // namespace GibSystem
+void GibSystem::EmitHitParticles(Actor*, Actor*) { CombatServices_ReportAbsent("GibSystem::EmitHitParticles"); }
+int GibSystem::SpawnDeathEffects(Actor*) {
+    CombatServices_ReportAbsent("GibSystem::SpawnDeathEffects");
+    return 0;
+}
+
+namespace {
+GibSystem s_standInGibs;
+std::atomic<GibSystem*> s_gibs(nullptr);
+}  // namespace
+
+GibSystem* GibSystem::Get() {
+    GibSystem* installed = s_gibs.load();
+    return installed ? installed : &s_standInGibs;
+}
+
+void GibSystem::Install(GibSystem* system) { s_gibs.store(system); }
 
 namespace SoundDefinitions {
 void PlayAlertSound(Actor*) { CombatServices_ReportAbsent("SoundDefinitions::PlayAlertSound"); }

@@ -39,10 +39,22 @@ void OnActorKilled(Actor* actor, Actor* attacker);
 void DropItemTowardsPlayer(Actor* actor, ActorType* type, int flags);
 }  // namespace CindervaleLootManager
 
-namespace GibSystem {
-void EmitHitParticles(Actor* attacker, Actor* victim);
-void SpawnDeathEffects(Actor* actor);
-}  // namespace GibSystem
+// Blood, sparks, gibs and death effects. The particle library installs the one that makes them;
+// until then this stand-in reports once per operation and makes nothing.
+class DMDatabase;
+class GibSystem {
+public:
+    virtual ~GibSystem() {}
+    virtual void EmitHitParticles(Actor* attacker, Actor* victim);
+    // The gib mode of the variant used, 0 when nothing was done.
+    virtual int SpawnDeathEffects(Actor* actor);
+    // The type's gib settings index, -1 without (read with the type's custom data).
+    virtual int LoadActorTypeSettings(ActorType* type, DMDatabase* database) { return -1; }
+    // The installed system; never null.
+    static GibSystem* Get();
+    // Null puts the stand-in back.
+    static void Install(GibSystem* system);
+};
 
 namespace SoundDefinitions {
 void PlayAlertSound(Actor* actor);

@@ -122,7 +122,7 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
             actor = self.Get();
             if (actor && actor->hitPoints > 0.0f && actor->lifeState != 2)
                 actor->flags = (actor->flags & ~(uint32_t)ACTOR_FLAG_SOLID) | solid;
-            if (actor && remains && IsFoF(actor)) GibSystem::SpawnDeathEffects(actor);
+            if (actor && remains && IsFoF(actor)) GibSystem::Get()->SpawnDeathEffects(actor);
         }
     }
 }

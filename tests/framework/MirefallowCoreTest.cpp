@@ -420,7 +420,7 @@ TEST_F(MirefallowCoreTest, AssetPreloadingStopsAtAGroupBoundary) {
 // the game shuts down.
 TEST_F(MirefallowCoreTest, TheGameStartRegistersEachRendererOnceAndInstallsTheWorldRendering) {
     const std::vector<std::string> core = {"Default", "Bitmap", "Model", "SkinnedModel", "ModelWater"};
-    const std::vector<std::string> game = {"HackingDevice", "DamageableObstacle", "CindervaleModel",
+    const std::vector<std::string> game = {"Humanoid", "HackingDevice", "DamageableObstacle", "CindervaleModel",
                                            "CindervaleModelAlphaDiscard"};
     auto names = [] {
         std::vector<std::string> out;

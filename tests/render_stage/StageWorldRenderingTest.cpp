@@ -1,6 +1,7 @@
 // The world rendering's actor step on the recording graphics table: which actors are accepted,
 // when they are animated, and the order of shadows, models and numbered markers.
 #include <string>
+#include <vector>
 
 #include "../actors/ActorsTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
@@ -20,9 +21,15 @@ public:
     }
     void Draw(Actor* actor, int pass) override {
         if (pass == 0) drawn += 1;
+        passes.push_back(pass);
+    }
+    float GetVisualRadius(Actor* actor) override {
+        return radius >= 0 ? radius : ActorRendererModel::GetVisualRadius(actor);
     }
     int animations = 0;
     int drawn = 0;
+    float radius = -1;  // below 0: the model's
+    std::vector<int> passes;
 };
 
 CountingRenderer* s_counting = nullptr;
@@ -36,6 +43,8 @@ protected:
             ActorRenderer::Register(s_counting);
         }
         s_counting->animations = s_counting->drawn = 0;
+        s_counting->radius = -1;
+        s_counting->passes.clear();
         RenderStage_Install();
         ASSERT_TRUE(stage->Init(16, 12, 60));
         stage->active = true;
@@ -45,12 +54,13 @@ protected:
                                              "hit_points=\"10\" bitmap_shadow=\"fxs/shadow.png\""));
     }
     void TearDown() override {
+        RenderStage_Get()->draw_list.screen_size[0] = RenderStage_Get()->draw_list.screen_size[1] = 0;
         RenderStage_Uninstall();
         EngineSettings::Reset();
         ActorWorld::TearDown();
     }
-    Actor* Spawn(const char* file, float x, float y) {
-        float at[3] = {x, y, 0};
+    Actor* Spawn(const char* file, float x, float y, float z = 0) {
+        float at[3] = {x, y, z};
         return stage->CreateActor(ActorType::Get(file, 1), at, 1, 0.0f);
     }
     void Pass() {
@@ -113,8 +123,170 @@ TEST_F(StageWorldRenderingTest, ShadowsComeBeforeTheNumberedMarkersOfModellessAc
     graphics.calls.clear();
     EngineSettings::SetBool("draw_shadows", false);
     Pass();
-    EXPECT_EQ(graphics.Count("DrawBitmapRS"), 0);
+    EXPECT_EQ(graphics.Count("DrawBitmapRS 300.0 240.0"), 0);
     EXPECT_EQ(graphics.Count("DrawText 300.0 240.0 #"), 1);
+}
+
+TEST_F(StageWorldRenderingTest, ReflectionTargetsAreMadeOnceAndAgainOnAResize) {
+    RecordingGraphics graphics;
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    ASSERT_NE(Spawn("actors/counted.xml", 480, 360), nullptr);
+    list.screen_size[0] = 1920, list.screen_size[1] = 1080;
+    for (int frame = 0; frame < 36000; ++frame) list.DrawActors(stage);
+    EXPECT_EQ(graphics.Count("CreateBitmap Refl_color 640x360"), 1);
+    EXPECT_EQ(graphics.Count("CreateBitmap Refl_depth 640x360"), 1);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 2) << "kept, not got again every frame";
+    EXPECT_EQ(graphics.Count("ReleaseBitmap"), 0);
+    EXPECT_EQ(graphics.Count("PushRenderTargetWithDepth 640x360"), 36000);
+    // A resize gives the old pair back and makes a new one.
+    list.screen_size[0] = 1024, list.screen_size[1] = 768;
+    list.DrawActors(stage);
+    list.DrawActors(stage);
+    EXPECT_EQ(graphics.Count("ReleaseBitmap 640x360"), 2);
+    EXPECT_EQ(graphics.Count("CreateBitmap Refl_color 480x360"), 1);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 4);
+    list.ReleaseReflectionTargets();
+    EXPECT_EQ(graphics.Count("ReleaseBitmap 480x360"), 2);
+    // Targets that cannot be made leave the frame as it is: no clear into the screen's target.
+    graphics.calls.clear();
+    graphics.create_works = false;
+    list.DrawActors(stage);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 2);
+    EXPECT_EQ(graphics.Count("ClearColorAndDepth"), 0);
+    EXPECT_EQ(graphics.Count("PushRenderTargetWithDepth"), 0);
+    graphics.create_works = true;
+    // Without reflections nothing is rendered into them.
+    graphics.calls.clear();
+    EngineSettings::SetBool("draw_reflections", false);
+    list.DrawActors(stage);
+    EXPECT_EQ(graphics.Count("PushRenderTargetWithDepth"), 0);
+    EXPECT_EQ(graphics.Count("CreateBitmap"), 0);
+}
+
+TEST_F(StageWorldRenderingTest, ReflectedActorsFollowDepthSizeAndTheTypesReflectionFlags) {
+    struct Case {
+        float z;
+        uint32_t flags;
+        float radius;
+        bool reflects, blocks, colourWrites;
+        bool drawn;
+    } cases[] = {
+        {10, 0, 20, true, false, true, true},
+        {11, 0, 20, true, false, true, false},
+        {0, ACTOR_FLAG_WALL, 500, true, false, true, true},
+        {0, ACTOR_FLAG_WALL, 501, true, false, true, false},
+        {0, ACTOR_FLAG_BACKGROUND_ACTOR, 501, true, false, true, false},
+        {0, 0, 501, true, false, true, true},
+        {0, 0, 20, false, true, false, true},
+        {0, 0, 20, false, true, true, false},
+        {0, 0, 20, true, false, false, false},
+    };
+    RecordingGraphics graphics;
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    for (const Case& c : cases) {
+        Actor* actor = Spawn("actors/counted.xml", 480, 360, c.z);
+        ASSERT_NE(actor, nullptr);
+        actor->flags |= c.flags;
+        actor->type->rendererData.has_reflection = c.reflects;
+        actor->type->rendererData.blocks_reflection = c.blocks;
+        s_counting->radius = c.radius;
+        s_counting->passes.clear();
+        graphics.render_bool[0] = c.colourWrites;
+        list.Reset();
+        list.opaque.Add(actor);
+        list.DrawReflectedActors(list.opaque, 3);
+        EXPECT_EQ(s_counting->passes.size(), c.drawn ? 1u : 0u)
+            << "z " << c.z << " flags " << c.flags << " radius " << c.radius << " colour " << c.colourWrites;
+        actor->type->rendererData.has_reflection = actor->type->rendererData.blocks_reflection = 0;
+    }
+}
+
+TEST_F(StageWorldRenderingTest, AnActorOutOfViewIsTakenWhenItsMirrorImageShows) {
+    RecordingGraphics graphics;
+    Actor* actor = Spawn("actors/counted.xml", 480, 360);
+    ASSERT_NE(actor, nullptr);
+    // A height above the floor out of view whose mirror image under the floor is in view.
+    StageCamera& camera = stage->view_camera;
+    camera.UpdateViewMatrix();
+    float centre[3] = {0, 0, 0}, found = 0;
+    s_counting->GetVisualCenter(actor, centre);
+    float radius = s_counting->GetVisualRadius(actor);
+    for (float z = -10; z > -200000 && found == 0; z *= 1.1f) {
+        float up[3] = {centre[0], centre[1], z}, down[3] = {centre[0], centre[1], -z};
+        if (!camera.IsSphereInView(up, radius) && camera.IsSphereInView(down, radius)) found = z;
+    }
+    ASSERT_NE(found, 0) << "the camera shows the floor's mirror";
+    float at[3] = {480, 360, found - centre[2]};
+    stage->SetObjectPosition(actor, at);
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    actor->type->rendererData.has_reflection = 1;
+    list.Reset();
+    list.AddActor(stage, actor);
+    EXPECT_EQ(list.visible.Count(), 1);
+    EXPECT_EQ(list.opaque.Count(), 1) << "drawn in every pass, not only the reflection";
+    EngineSettings::SetBool("draw_reflections", false);
+    list.Reset();
+    list.AddActor(stage, actor);
+    EXPECT_EQ(list.visible.Count(), 0);
+    EngineSettings::SetBool("draw_reflections", true);
+    actor->type->rendererData.has_reflection = 0;
+    list.Reset();
+    list.AddActor(stage, actor);
+    EXPECT_EQ(list.visible.Count(), 0);
+}
+
+TEST_F(StageWorldRenderingTest, ACombinedMemberIsListedButNotDrawnAlone) {
+    RecordingGraphics graphics;
+    Actor* actor = Spawn("actors/counted.xml", 480, 360);
+    ASSERT_NE(actor, nullptr);
+    CombinedModel* combined = reinterpret_cast<CombinedModel*>(&graphics);  // only its presence is read
+    actor->modelInstance.combined_model = combined;
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    list.Reset();
+    list.AddActor(stage, actor);
+    EXPECT_EQ(list.visible.Count(), 1);
+    EXPECT_EQ(list.opaque.Count() + list.transparent.Count(), 0);
+    EngineSettings::SetBool("use_combined_model_atlases", false);
+    list.Reset();
+    list.AddActor(stage, actor);
+    EXPECT_EQ(list.opaque.Count(), 1);
+    actor->modelInstance.combined_model = nullptr;
+}
+
+TEST_F(StageWorldRenderingTest, TransparentActorsAreSortedFarthestFirstAndEqualDepthsKeepTheirOrder) {
+    RecordingGraphics graphics;
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    list.Reset();
+    Actor* near1 = Spawn("actors/counted.xml", 480, 360, -40);
+    Actor* near2 = Spawn("actors/counted.xml", 480, 360, -40);
+    Actor* far = Spawn("actors/counted.xml", 480, 360, 0);
+    ASSERT_TRUE(near1 && near2 && far);
+    stage->view_camera.UpdateViewMatrix();
+    list.transparent.Add(near1);
+    list.transparent.Add(far);
+    list.transparent.Add(near2);
+    list.SortTransparent(stage);
+    ASSERT_EQ(list.depths.Count(), 3);
+    EXPECT_GE(list.depths[0], list.depths[1]);
+    EXPECT_GE(list.depths[1], list.depths[2]);
+    ASSERT_NE(list.depths[0], list.depths[2]) << "the heights give different depths";
+    // The two at the same place keep their order.
+    int first = -1, second = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (list.transparent[i] == near1) first = i;
+        if (list.transparent[i] == near2) second = i;
+    }
+    EXPECT_LT(first, second);
+}
+
+TEST(DrawBoxEdges, DrawsTwelveWhiteEdgesFromBothEnds) {
+    RecordingGraphics graphics;
+    float box[6] = {0, 0, 0, 1, 2, 3};
+    DrawBoxEdges(box);
+    EXPECT_EQ(graphics.Count("DrawLineVertices"), 24);
+    EXPECT_EQ(graphics.Count("DrawLineVertices 0.0 0.0 0.0 1.0 0.0 0.0 ffffffff"), 1);
+    EXPECT_EQ(graphics.Count("DrawLineVertices 1.0 0.0 0.0 0.0 0.0 0.0 ffffffff"), 1);
+    EXPECT_EQ(graphics.Count("DrawLineVertices 0.0 0.0 0.0 1.0 2.0 0.0"), 0) << "no face diagonals";
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ RecordingGraphics::RecordingGraphics() {
     t.ClearScreenRGBA = [](float r, float g, float b, float a) { Add("ClearScreen %.2f %.2f %.2f %.2f", r, g, b, a); };
     t.CreateBitmap = [](const char* name, const vq_bitmap_desc_t* desc) -> vq_bitmap_t* {
         Add("CreateBitmap %s %dx%d", name, desc->width, desc->height);
+        if (!s_current->create_works) return nullptr;
         vq_bitmap_t* b = new vq_bitmap_t();
         b->width = b->pixel_width = desc->width;
         b->height = b->pixel_height = desc->height;
@@ -82,8 +83,21 @@ RecordingGraphics::RecordingGraphics() {
     t.SetTextTransform = [](const float* sx, const float* sy, const float* r) { Add("SetTextTransform %.2f", *sx); };
     t.SetTextboxWidth = [](const float*) {};
     t.SetPixelFilter = [](int32_t) {};
-    t.SetRenderStateBool = [](int32_t i, int v) {};
+    t.SetRenderStateBool = [](int32_t i, int v) {
+        if (i >= 0 && i < 8) s_current->render_bool[i] = v;
+    };
+    t.GetRenderStateBool = [](int32_t i) -> int { return i >= 0 && i < 8 ? s_current->render_bool[i] : 0; };
     t.SetRenderStateInt = [](int32_t i, int32_t v) {};
+    t.PushRenderTargetWithDepth = [](vq_bitmap_t* c, vq_bitmap_t* d) {
+        Add("PushRenderTargetWithDepth %dx%d", c->width, c->height);
+    };
+    t.ClearColorAndDepth = [](float r, float g, float b, float a, float depth) { Add("ClearColorAndDepth"); };
+    t.PushViewTransform = [](const float* m) { Add("PushView"); };
+    t.PopViewTransform = [] { Add("PopView"); };
+    t.DrawLineVertices = [](const vq_vertex_t* v) {
+        Add("DrawLineVertices %.1f %.1f %.1f %.1f %.1f %.1f %08x", v[0].x, v[0].y, v[0].z, v[1].x, v[1].y, v[1].z,
+            v[0].color);
+    };
     t.DrawLine = [](const float* x0, const float* y0, const float* x1, const float* y1) { Add("DrawLine"); };
     t.DrawRect = [](const float* x, const float* y, const float* w, const float* h) {
         Add("DrawRect %.1f %.1f %.1f %.1f", *x, *y, *w, *h);
@@ -104,7 +118,9 @@ RecordingGraphics::RecordingGraphics() {
         vq_vertex_buffer_t* b = new vq_vertex_buffer_t();
         b->count = count;
         b->format = format;
-        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * 24 + 1]);
+        // As long as the format's vertices (at least the simple 24-byte one).
+        uint32_t stride = VQG_VertexStride(format) > 24 ? VQG_VertexStride(format) : 24;
+        b->buffer = reinterpret_cast<vq_renderer_buffer_t*>(new uint8_t[(size_t)count * stride + 1]);
         s_current->vertex_buffers.insert(b);
         ++s_current->live_buffers;
         return b;

@@ -31,12 +31,14 @@ public:
     int32_t blend = 1;
     float text_width = 40.0f;
     bool read_back_works = true;
+    bool create_works = true;    // CreateBitmap answers null when off
     std::vector<uint8_t> saved;  // pixels SaveBitmap was given
     std::vector<uint8_t*> pixel_buffers;
     int live_buffers = 0;  // vertex and index buffers made and not yet freed
     std::set<vq_vertex_buffer_t*> vertex_buffers;
     std::set<vq_index_buffer_t*> index_buffers;
-    std::vector<vq_vertex_t> last_vertices;  // of the last vertex buffer unlocked
+    std::vector<vq_vertex_t> last_vertices;         // of the last vertex buffer unlocked
+    int render_bool[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // colour writes on
 
 private:
     vq_graphics_api_t table_ = {};

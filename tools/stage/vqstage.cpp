@@ -42,6 +42,7 @@
 #include "CombatScenario.h"
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
+#include "particles/GibParticles.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
@@ -270,6 +271,8 @@ int main(int argc, char** argv) {
     RegisterStageScriptFunctions();
     FriendGroup::LoadAll();
     ParticleEffectLibrary::Init();
+    // Hits throw blood and sparks (the game's settings are not read here: both at their defaults).
+    ParticleGibSystem_Get()->Init(true, 1.0f);
     PhysicsMaterial::LoadAll();
     ActorType::InstallResourceHooks();
     GroundTileType::LoadAll();

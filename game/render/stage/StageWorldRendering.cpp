@@ -1,6 +1,7 @@
 #include "render/stage/StageWorldRendering.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "actors/Actor.h"
 #include "actors/ActorRenderer.h"
@@ -14,6 +15,7 @@
 #include "renderer_vulkan/RendererRecords.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -23,19 +25,28 @@ vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
 
 bool Setting(const char* key) { return EngineSettings::GetBool(key); }
 
+// Every member in the pass, then (with props on) every member's props.
 void DrawList(const nArray<Actor*>& list, int pass) {
-    for (int i = 0; i < list.Count(); ++i) list[i]->Draw(pass);
+    for (int i = 0; i < list.Count(); ++i) {
+        Actor* actor = list[i];
+        if (actor->type && actor->type->renderer) actor->type->renderer->Draw(actor, pass);
+    }
+    if (!Setting("draw_props")) return;
+    for (int i = 0; i < list.Count(); ++i) {
+        Actor* actor = list[i];
+        for (int p = 0; p < actor->props.Count(); ++p) {
+            if (actor->props[p]->renderer) actor->props[p]->renderer->Draw(actor->props[p], pass);
+        }
+    }
 }
 
 void DefaultShader(vq_graphics_api_t* g) { g->SetShader(nullptr); }
 
-void ReportReflectionsOnce() {
-    static std::atomic<bool> said(false);
-    if (!said.exchange(true))
-        VQ_Log(0,
-               "World rendering: the floor reflection and combined models are not available yet; actors are "
-               "drawn without them.");
+void ReportOnce(std::atomic<bool>& said, const char* text) {
+    if (!said.exchange(true)) VQ_Log(0, "%s", text);
 }
+
+std::atomic<bool> s_saidBlur(false);
 
 }  // namespace
 
@@ -57,8 +68,14 @@ void StageDrawList::AddActor(Stage* stage, Actor* actor) {
     ActorRenderer* renderer = actor->type->renderer;
     renderer->GetVisualCenter(actor, centre);
     float radius = renderer->GetVisualRadius(actor);
-    if (!stage->view_camera.IsSphereInView(centre, radius)) return;
+    if (!stage->view_camera.IsSphereInView(centre, radius)) {
+        // Out of view, its mirror image in the floor may still show.
+        if (!actor->type->rendererData.has_reflection || !Setting("draw_reflections")) return;
+        centre[2] = -centre[2];
+        if (!stage->view_camera.IsSphereInView(centre, radius)) return;
+    }
     visible.Add(actor);
+    if (instance.combined_model && Setting("use_combined_model_atlases")) return;
     if (instance.model->HasTransparentSurface())
         transparent.Add(actor);
     else
@@ -81,11 +98,188 @@ void StageDrawList::UpdateActorAnimations(Stage* stage) {
     }
 }
 
+void StageDrawList::SortTransparent(Stage* stage) {
+    int n = transparent.Count();
+    depths.Clear();
+    for (int i = 0; i < n; ++i) {
+        float centre[3], screen[3];
+        transparent[i]->type->renderer->GetVisualCenter(transparent[i], centre);
+        stage->view_camera.WorldToScreen(centre, screen);
+        depths.Add(screen[2]);
+    }
+    // An exchange sort: tens of actors, and equal depths never trade places.
+    for (int j = 1; j < n; ++j) {
+        for (int k = 0; k < j; ++k) {
+            if (depths[j] > depths[k]) {
+                float d = depths[j];
+                depths[j] = depths[k];
+                depths[k] = d;
+                Actor* a = transparent[j];
+                transparent[j] = transparent[k];
+                transparent[k] = a;
+            }
+        }
+    }
+}
+
+int StageDrawList_ReflectionWidth(int screenWidth, int screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0) return 360;
+    int width = (int)(360.0 * screenWidth / screenHeight);
+    return width < 1 ? 1 : width;
+}
+
+void StageDrawList::GetReflectionTargets(int screenWidth, int screenHeight) {
+    vq_graphics_api_t* g = G();
+    if (!g) return;
+    if (reflection_owner != g) {
+        // Another graphics service: what the previous one made is gone with it.
+        reflection_color = reflection_depth = nullptr;
+        reflection_owner = g;
+    }
+    int width = StageDrawList_ReflectionWidth(screenWidth, screenHeight);
+    if (reflection_color && reflection_depth && width == reflection_width) return;
+    ReleaseReflectionTargets();
+    reflection_owner = g;
+    vq_bitmap_desc_t desc = {};
+    desc.type = VQ_TEXTURE_TYPE_2D;
+    desc.mip_levels = 1;
+    desc.width = width;
+    desc.height = 360;
+    desc.depth = 1;
+    desc.render_target = 1;
+    desc.format = VQ_TEXTURE_FORMAT_RGBA8;
+    reflection_color = g->CreateBitmap("Refl_color", &desc);
+    desc.format = VQ_TEXTURE_FORMAT_D32_FLOAT;
+    reflection_depth = g->CreateBitmap("Refl_depth", &desc);
+    reflection_width = width;
+}
+
+void StageDrawList::ReleaseReflectionTargets() {
+    vq_graphics_api_t* g = G();
+    if (g && reflection_owner == g) {
+        if (reflection_color) g->ReleaseBitmap(reflection_color);
+        if (reflection_depth) g->ReleaseBitmap(reflection_depth);
+    }
+    reflection_color = reflection_depth = nullptr;
+    reflection_width = 0;
+}
+
+void StageDrawList::DrawReflectedActors(const nArray<Actor*>& list, int pass) {
+    vq_graphics_api_t* g = G();
+    bool colour = g->GetRenderStateBool(0) != 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        Actor* actor = list[i];
+        ActorRenderer* renderer = actor->type->renderer;
+        float at[3];
+        actor->GetWorldPosition(at);
+        if (at[2] > 10.0f) continue;  // too far under the floor
+        if ((actor->flags & (ACTOR_FLAG_BACKGROUND_ACTOR | ACTOR_FLAG_WALL)) &&
+            renderer->GetVisualRadius(actor) > 500.0f)
+            continue;
+        const ActorRendererData& data = actor->type->rendererData;
+        if (colour ? data.has_reflection : data.blocks_reflection) renderer->Draw(actor, pass);
+    }
+    if (colour && Setting("draw_props")) {
+        for (int i = 0; i < list.Count(); ++i) {
+            Actor* actor = list[i];
+            if (actor->flags & ACTOR_FLAG_BACKGROUND_ACTOR) continue;
+            for (int p = 0; p < actor->props.Count(); ++p) {
+                if (actor->props[p]->renderer) actor->props[p]->renderer->Draw(actor->props[p], pass);
+            }
+        }
+    }
+    DefaultShader(g);
+}
+
+void StageDrawList::DrawReflection(Stage* stage) {
+    vq_graphics_api_t* g = G();
+    int screenWidth = screen_size[0], screenHeight = screen_size[1];
+    if (screenWidth <= 0 || screenHeight <= 0) ScreenManager::GetDisplaySize(&screenWidth, &screenHeight);
+    GetReflectionTargets(screenWidth, screenHeight);
+    // Without its targets the reflection's clear would wipe the frame drawn so far: skipped.
+    if (!reflection_color || !reflection_depth) return;
+    g->PushRenderTargetWithDepth(reflection_color, reflection_depth);
+    g->SetRenderStateBool(2, 1);
+    g->SetRenderStateBool(4, 1);
+    g->ClearColorAndDepth(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    g->SetRenderStateInt(1, 1);
+    StageCamera& camera = stage->view_camera;
+    camera.Apply();
+    camera.UpdateProjection(-0.5f);
+    g->PushProjectionTransform(camera.GetProjectionMatrix());
+    static const float mirror[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    g->PushWorldTransform(mirror);
+    float one = 1.0f, zero = 0.0f;
+    if (Setting("high_quality_reflections")) {
+        g->SetRenderStateBool(0, 0);
+        DrawReflectedActors(opaque, 0);
+        g->SetRenderStateBool(0, 1);
+        g->PopProjectionTransform();
+        camera.UpdateProjection(0.0f);
+        g->SetRenderStateBool(2, 0);
+        g->SetRenderStateBool(4, 0);
+        g->SetBlend(VQ_BLEND_NORMAL);
+        g->SetColor(&zero, &zero, &zero);
+        float alpha = 0.6f;
+        g->SetAlpha(&alpha);
+        g->SetRenderStateInt(1, 0);
+        float w = (float)stage->world_width, h = (float)stage->world_height;
+        float x = -w, y = -h, ww = 2 * w, hh = 2 * h;
+        g->DrawRect(&x, &y, &ww, &hh);
+        g->SetRenderStateInt(1, 1);
+        g->SetRenderStateBool(2, 1);
+        g->SetRenderStateBool(4, 1);
+    } else {
+        g->PopProjectionTransform();
+        camera.UpdateProjection(0.0f);
+    }
+    g->PushProjectionTransform(camera.GetProjectionMatrix());
+    DrawReflectedActors(opaque, 3);
+    DrawReflectedActors(transparent, 3);
+    g->SetRenderStateInt(1, 0);
+    stage->DrawScriptableSurfaces();
+    camera.RestoreScreenProjection();
+    g->PopWorldTransform();
+    g->PopRenderTargets();
+    g->SetRenderStateInt(1, 2);
+    g->SetRenderStateBool(2, 0);
+    g->SetRenderStateBool(4, 0);
+    g->PushProjectionTransform(nullptr);
+    g->PushWorldTransform(nullptr);
+    g->PushViewTransform(nullptr);
+    g->SetDepth(&zero);
+    ScreenManager::ResetDrawDepth();
+    {
+        g->SetBlend(VQ_BLEND_ADDITIVE);
+        float alpha = 0.3f;
+        g->SetAlpha(&alpha);
+        g->SetColor(&one, &one, &one);
+        // The stage draws at the screen's size here, so the render scale is 1.
+        float scale = (screenHeight > 0 ? (float)screenHeight : 360.0f) / 360.0f;
+        if (Setting("blurred_reflections"))
+            ReportOnce(s_saidBlur, "World rendering: blurred reflections are not available yet; drawn sharp.");
+        float x = scale * 0.5f * (float)reflection_width + ((reflection_width & 1) ? 0.5f : 0.0f);
+        float y = scale * 0.5f * 360.0f;
+        float angle = 0.0f;
+        g->DrawBitmapRS(reflection_color, &x, &y, &angle, &scale);
+    }
+    g->SetBlend(VQ_BLEND_ADDITIVE);
+    g->PopWorldTransform();
+    g->PopViewTransform();
+    g->PopProjectionTransform();
+    g->PopProjectionTransform();
+    camera.UpdateProjection(0.0f);
+    g->SetRenderStateInt(1, 2);
+    g->SetRenderStateBool(2, 1);
+    g->SetRenderStateBool(4, 1);
+}
+
 void StageDrawList::DrawActors(Stage* stage) {
     vq_graphics_api_t* g = G();
     if (!g) return;
     g->SetPixelFilter(3);
-    if (Setting("draw_reflections")) ReportReflectionsOnce();
+    if (Setting("sort_transparent_actors")) SortTransparent(stage);
+    if (Setting("draw_reflections")) DrawReflection(stage);
     float one = 1.0f, zero = 0.0f;
     if (Setting("draw_actors")) {
         g->SetBlend(VQ_BLEND_REPLACE);
@@ -103,17 +297,21 @@ void StageDrawList::DrawActors(Stage* stage) {
     g->SetRenderStateBool(2, 1);
     g->SetRenderStateBool(4, 0);
     if (Setting("draw_transparent_actors")) {
+        g->SetBlend(VQ_BLEND_NORMAL);
         DrawList(opaque, 1);
         DefaultShader(g);
         DrawList(transparent, 1);
         DefaultShader(g);
     }
+    g->SetRenderStateBool(2, 1);
+    g->SetRenderStateBool(4, 0);
     stage->view_camera.UpdateProjection(0.1f);
     g->PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
     if (g_mirefallow_listener) {
         for (int i = 0; i < visible.Count(); ++i) g_mirefallow_listener->DrawActorExtras(visible[i]);
     }
     g->PopProjectionTransform();
+    stage->view_camera.UpdateProjection(0.0f);
     stage->view_camera.UpdateProjection(0.01f);
     g->PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
     if (Setting("draw_glow_pass")) {
@@ -124,11 +322,44 @@ void StageDrawList::DrawActors(Stage* stage) {
     }
     if (VQ_IsDeveloperModeEnabled()) {
         for (int i = 0; i < visible.Count(); ++i) visible[i]->type->renderer->DrawDebugText(visible[i]);
+        if (Setting("draw_skeletons")) {
+            g->SetRenderStateBool(2, 0);
+            for (int i = 0; i < visible.Count(); ++i) {
+                ModelInstance& instance = visible[i]->modelInstance;
+                if (instance.pose) instance.model->DrawSkeleton(instance.pose, visible[i]->transform.node.world_matrix);
+            }
+            g->SetRenderStateBool(2, 1);
+        }
     }
     g->PopProjectionTransform();
     stage->view_camera.UpdateProjection(0.0f);
     DefaultShader(g);
     g->SetPixelFilter(2);
+}
+
+void DrawBoxEdges(const float box[6]) {
+    vq_graphics_api_t* g = G();
+    if (!g) return;
+    g->SetRenderStateInt(1, 0);
+    float corners[8][3];
+    for (int i = 0; i < 8; ++i) {
+        corners[i][0] = box[(i & 1) ? 3 : 0];
+        corners[i][1] = box[(i & 2) ? 4 : 1];
+        corners[i][2] = box[(i & 4) ? 5 : 2];
+    }
+    for (int a = 0; a < 8; ++a) {
+        for (int b = 0; b < 8; ++b) {
+            if (a == b) continue;
+            int same = 0;
+            for (int c = 0; c < 3; ++c) same += fabsf(corners[a][c] - corners[b][c]) <= 1e-6f;
+            if (same != 2) continue;
+            vq_vertex_t line[2] = {};
+            line[0].x = corners[a][0], line[0].y = corners[a][1], line[0].z = corners[a][2];
+            line[1].x = corners[b][0], line[1].y = corners[b][1], line[1].z = corners[b][2];
+            line[0].color = line[1].color = 0xFFFFFFFFu;
+            g->DrawLineVertices(line);
+        }
+    }
 }
 
 // ---- the world rendering ----

@@ -12,16 +12,41 @@ class Actor;
 // The accepted actors of one scene draw; storage is kept from frame to frame.
 struct StageDrawList {
     void Reset();
-    // Takes an actor with a model that is in view and allowed by the draw switches.
+    // Takes an actor with a model that is in view (or, for a reflecting type, whose mirror image is)
+    // and allowed by the draw switches.
     void AddActor(Stage* stage, Actor* actor);
     // Each visible actor's animation once per draw counter value.
     void UpdateActorAnimations(Stage* stage);
     void DrawActors(Stage* stage);
+    // Members of one list into the floor reflection (colour writes on) or as its blockers (off).
+    void DrawReflectedActors(const nArray<Actor*>& list, int pass);
+    // Farthest first by projected depth.
+    void SortTransparent(Stage* stage);
+    // The reflection's colour and depth targets for the screen size: made once and kept, made
+    // again when the size changes.
+    void GetReflectionTargets(int screenWidth, int screenHeight);
+    // Gives the targets back (shutdown).
+    void ReleaseReflectionTargets();
 
     nArray<Actor*> opaque;
     nArray<Actor*> transparent;
     nArray<Actor*> visible;
+    nArray<float> depths;  // sort scratch
+    vq_bitmap_t* reflection_color = nullptr;
+    vq_bitmap_t* reflection_depth = nullptr;
+    int reflection_width = 0;
+    const void* reflection_owner = nullptr;  // the graphics table the targets came from
+    int screen_size[2] = {0, 0};             // when set, used instead of the display's size (tests)
+
+private:
+    void DrawReflection(Stage* stage);
 };
+
+// The reflection targets' width for a screen: 360 high, the screen's aspect.
+int StageDrawList_ReflectionWidth(int screenWidth, int screenHeight);
+
+// The twelve edges of an axis-aligned box (min x, y, z, max x, y, z), each drawn from both ends.
+void DrawBoxEdges(const float box[6]);
 
 class StageWorldRendering : public StageWorldRenderer {
 public:

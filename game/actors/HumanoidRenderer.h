@@ -1,0 +1,126 @@
+#pragma once
+// Humanoids (heroes, humanoid enemies and civilians): the per-type animations of the humanoid
+// renderer, the per-actor timers and weights the AI starts and stops, and the renderer that
+// advances them and blends the pose from walking, idling, recoil, reload, hits, melee and the rest.
+#include "actors/ActorRendererModels.h"
+#include "actors/ActorType.h"
+#include "actors/CindervaleAIState.h"
+#include "core/nArray.h"
+
+class SkeletonAnimation;
+class Actor;
+
+class HumanoidRendererData : public ActorCustomData {
+public:
+    HumanoidRendererData();
+    // Shares the animations; only the type's own block destroys them.
+    ActorCustomData* Clone() const override;
+    ~HumanoidRendererData() override;
+
+    nArray<SkeletonAnimation*> hitAnimations;
+    SkeletonAnimation* meleeAnimation;
+    SkeletonAnimation* meleeFistAnimation;
+    SkeletonAnimation* meleeGunAnimation;
+    SkeletonAnimation* raiseGunAnimation;
+    SkeletonAnimation* pickupAnimation;
+    SkeletonAnimation* sitChairAnimation;
+    SkeletonAnimation* exitCryocaskAnimation;
+    SkeletonAnimation* fallingAnimation;
+    bool ownsAnimations = true;
+};
+
+class HumanoidAnimationState : public CindervaleAnimationState {
+public:
+    HumanoidAnimationState();
+    ~HumanoidAnimationState() override {}
+
+    void Init(Actor* actor, float turnFactor);
+    void SetWalkAnimationSpeed(float value) { walkSpeedFactor = value; }
+    void SetMovement(bool moving, float x, float y, float dt);
+    void PlayHitAnimation();
+    bool IsHitAnimationPlaying() const { return hitPlaying; }
+    void PlayMeleeAnimation();
+    bool IsMeleeAnimationPlaying() const { return meleePlaying; }
+    void PlayHackAnimation();
+    void StopHackAnimation() { hackPlaying = false; }
+    bool IsHackAnimationPlaying() const { return hackPlaying; }
+    void PlayRecoilAnimation(float shotInterval);
+    void PlayReloadAnimation(float duration);
+    void RaiseGun();
+    void LowerGun() { gunLiftRequested = false; }
+    bool IsGunRaised() const { return gunLifted; }
+    void PlayPickupAnimation();
+    bool IsPickupAnimationPlaying() const { return pickupPlaying; }
+    bool IsPickupInterrupted() const { return pickupPlaying && pickupInterrupted; }
+    void SitOnChair();
+    void StandUpFromChair();
+    bool IsSitting() const;
+    void PlayExitCryocaskAnimation();
+    void EnterCryocask();
+    void SkipExitCryocaskAnimation();
+    void PlayFallingAnimation();
+    bool IsIdle() const;
+    bool CanFireWeapon() const;
+
+    // The bound actor, or null when it is gone.
+    Actor* GetActor() const;
+
+    ActorHandle actor;
+    HumanoidRendererData* data;
+    bool killedAtStart, poseFrozen;
+    bool bloodPoolDone;     // the death reached the point where the pool may spill
+    bool bloodPoolSpilled;  // and it did (in view, not placed dead)
+    float facing, previousFacing, walkOffset, legsOffset, turnFactor, walkSpeedFactor, bodyWeight;
+    bool moving;
+    SkeletonAnimation* walkAnimation;
+    float walkTime, walkWeight, idleWeight;
+    bool interactionPlaying;
+    SkeletonAnimation* interactionAnimation;
+    float interactionTime, interactionWeight;
+    bool hitPlaying;
+    int hitIndex;
+    float hitTime, hitRemaining, hitWeight;
+    bool meleePlaying;
+    SkeletonAnimation* meleeAnimationCurrent;
+    float meleeTime;
+    bool hackPlaying;
+    float hackTime, hackWeight;
+    bool recoilPlaying;
+    float recoilTime, recoilShotInterval;
+    bool reloadPlaying;
+    float reloadTime, reloadDuration;
+    bool gunLiftRequested, gunLifted, gunLiftedBefore;
+    float gunLiftTime, gunLiftWeight;
+    bool pickupPlaying, pickupInterrupted;
+    float pickupTime, pickupWeight;
+    bool seated;
+    float sitTime;
+    bool exitingCask, inCask;
+    float caskTime;
+    bool falling;
+    float fallingTime;
+    float stunWeight;
+    float lastDt;
+
+private:
+    const ActorRendererData* TypeData() const;
+};
+
+class ActorRendererModelSkinnedHumanoid : public CindervaleActorRendererModelSkinned {
+public:
+    explicit ActorRendererModelSkinnedHumanoid(const char* name) : CindervaleActorRendererModelSkinned(name) {}
+    void PreloadAssets() override;
+    void LoadActorTypeData(ActorRendererData* data, DMDatabase* database) override;
+    void ReleaseActorTypeData(ActorRendererData* data) override;
+    void Update(Actor* actor, float dt) override;
+    void DrawShadow(Actor* actor) override;
+    void Draw(Actor* actor, int pass) override;
+    void UpdateAnimation(Actor* actor) override;
+    bool IsRemovedAfterDeath(Actor* actor) override;
+
+    // The actor's humanoid state, or null.
+    static HumanoidAnimationState* StateOf(Actor* actor);
+    // The walk animation's direction relative to the movement (0, pi, -pi/2 or +pi/2) for a
+    // movement at `relative` radians from the aim; `hysteresis` widens the current choice.
+    static bool ChooseWalkOffset(float relative, float hysteresis, float* offset);
+};
