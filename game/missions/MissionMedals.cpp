@@ -152,10 +152,10 @@ void MissionMedals::DrawMedalIcon(const MissionMedal* medal, bool achieved, floa
     if (achieved) {
         SetColor(1.0f, 1.0f, 1.0f);
         float phase = (float)((vq && vq->GetTime ? vq->GetTime() : 0) % 2000) * 0.0005f;
-        bool shimmer = ShaderEffectUI::BeginShimmer(phase, medal->key.c_str());
+        bool shimmer = MedalShimmer::BeginShimmer(phase, medal->key.c_str());
         DrawBitmap(panel_, x, y, scale);
         DrawBitmap(medal->icon, x, y, scale);
-        if (shimmer) ShaderEffectUI::End();
+        if (shimmer) MedalShimmer::End();
         return;
     }
     SetColor(0.7f, 0.5f, 0.4f);

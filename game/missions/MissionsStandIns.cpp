@@ -17,13 +17,13 @@ void ReportEvent(const char* name, int32_t value) {
 }
 }  // namespace Analytics
 
-bool ShaderEffectUI::BeginShimmer(float, const char*) {
+bool MedalShimmer::BeginShimmer(float, const char*) {
     if (!s_shimmerReported.exchange(true))
-        VQ_Log(0, "ShaderEffectUI is not available yet; earned medals are drawn without their shimmer.");
+        VQ_Log(0, "The medal shimmer is not available yet; earned medals are drawn without it.");
     return false;
 }
 
-void ShaderEffectUI::End() {}
+void MedalShimmer::End() {}
 
 namespace AbilityDefinition {
 std::string GetDisplayName(const char* id) {

@@ -10,9 +10,10 @@ namespace Analytics {
 void ReportEvent(const char* name, int32_t value);
 }  // namespace Analytics
 
-// The UI shimmer effect that animates earned medals; until world rendering's UI effects arrive the
-// medal is drawn plainly.
-class ShaderEffectUI {
+// The shimmer that animates earned medals. World rendering's UI effects (`ShaderEffectUI`) exist, but
+// the medal's shimmer is not drawn through them yet: the medal is drawn plainly. A name of its own,
+// so it never shadows world rendering's class.
+class MedalShimmer {
 public:
     // True when the effect was set up and the caller should draw through it.
     static bool BeginShimmer(float phase, const char* icon);

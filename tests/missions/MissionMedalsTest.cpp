@@ -116,7 +116,7 @@ TEST_F(MissionMedalsTest, DrawingARowSaysOnceThatTheShimmerIsNotThereYet) {
     LogMark();
     medals.DrawMedals(info, 100.0f, 20.0f, 1.0f, 0.5f);
     medals.DrawMedals(info, 100.0f, 20.0f, 1.0f, 0.5f);
-    EXPECT_LE(LogCount("ShaderEffectUI is not available yet"), 1);
+    EXPECT_LE(LogCount("The medal shimmer is not available yet"), 1);
 }
 
 }  // namespace
