@@ -2,7 +2,6 @@
 // back through the renderer's capture: stages/render-lighting.xml's red shadowing light, the
 // wall's shadow and the dummy's blob shadow, read at the stage's probe markers. Skipped, with the
 // reason, while the renderer cannot make the front end's buffers or shader programs.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,25 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "../actors/ActorsTestSupport.h"
-#include "core/ProgramDescription.h"
+#include "StageVulkanFixture.h"
 #include "graphics/GraphicsService.h"
-#include "graphics/GraphicsStartup.h"
-#include "render/RenderSettings.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageProbe.h"
-#include "render/stage/StageWorldRendering.h"
-#include "renderer_vulkan/RendererImplementationVulkan.h"
 #include "stage/GroundTile.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
 
 namespace {
-
-void Display640x480(vq_graphics_display_t* display) {
-    display->back_buffer_width = 640;
-    display->back_buffer_height = 480;
-}
 
 const char* const kTile = "ground-tiles/ground-light.png";
 
@@ -36,86 +25,15 @@ struct Rgb {
     int r, g, b;
 };
 
-class RenderStageVulkanTest : public ActorWorld {
+class RenderStageVulkanTest : public StageVulkanFixture {
 protected:
     void SetUp() override {
         ActorWorld::SetUp();
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-        dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NODELETE);
-        renderer_ = new RendererImplementationVulkan(nullptr, "tests_render_stage_vulkan");
-        if (!renderer_->HasInstance()) GTEST_SKIP() << "no Vulkan instance";
-        vq_renderer_platform_t platform = {nullptr, 1};
-        vq_display_parameters_t display = {640, 480, 1};
-        ASSERT_TRUE(renderer_->Init(nullptr, &platform, &display));
-        initialized_ = true;
-        VQG_SetDisplaySource(Display640x480);
-        VQG_SetRenderer(renderer_);
-        VQG_StartShaderTranslator(renderer_, false);
-        renderer_->PostInit();
-        VQG_CreateBufferManager(renderer_);
-        if (!VQG_RestoreGraphics(renderer_))
-            GTEST_SKIP() << "the Vulkan renderer does not yet make the front end's buffers or shader programs";
-        restored_ = true;
-        VQ_Graphics_FillTable(&table_, renderer_->UsesSwappedVertexColors());
-        previous_ = vq;
-        api_ = vq ? *vq : vq_api_t{};
-        api_.graphics = &table_;
-        vq = &api_;
-        swapped_ = true;
-        saved_program_ = VQI_GetCurrentProgram();
-        program_.reference_width = 640;
-        program_.width = 640;
-        program_.height = 480;
-        VQI_SetCurrentProgram(&program_);
+        StartVulkan("tests_render_stage_vulkan");
+        if (IsSkipped() || HasFatalFailure()) return;
         // The stage's one tile, its picture through the front end.
         GroundTileType::Add(kTile, table_.LoadBitmap(kTile, 4), nullptr);
         ASSERT_TRUE(RenderStage_ProbeStage("stages/render-lighting.xml"));
-    }
-
-    void TearDown() override {
-        if (restored_) RenderStage_ProbeEnd();
-        GroundTileType::FreeAll();
-        RenderStage_Uninstall();
-        RenderSettings::ResetSource();
-        if (saved_program_ || restored_) VQI_SetCurrentProgram(saved_program_);
-        if (swapped_) vq = previous_;
-        if (restored_) VQG_ReleaseGraphics();
-        if (initialized_) renderer_->Shutdown();
-        if (renderer_) {
-            VQG_StopShaderTranslator();
-            VQG_ResetShaderTable();
-            VQG_SetRenderer(nullptr);
-            delete renderer_;
-        }
-        ActorWorld::TearDown();
-    }
-
-    // One frame of the stage's own draw, read back.
-    std::vector<uint8_t> Frame() {
-        std::vector<uint8_t> rgba;
-        EXPECT_TRUE(renderer_->RequestCapture());
-        renderer_->BeginFrame(0);
-        VQG_BeginFrameDrawing();
-        renderer_->OnFrameStarted();
-        VQ_Graphics_ClearScreen(0, 0, 0);
-        VQ_Graphics_SetDepthRange(10.1f, 144.0f, 384.0f);
-        float z = 144.0f;
-        VQ_Graphics_SetDepth(&z);
-        RenderStage_ProbeFrame();
-        renderer_->OnFrameFinishing();
-        VQG_CloseBatch();
-        EXPECT_TRUE(renderer_->EndFrame());
-        uint32_t width = 0, height = 0;
-        EXPECT_TRUE(renderer_->ReadCapture(&rgba, &width, &height));
-        EXPECT_EQ(width, 640u);
-        // VQ_DUMP_FRAME=file.ppm keeps the last frame for a look by hand.
-        if (const char* dump = getenv("VQ_DUMP_FRAME")) {
-            FILE* f = fopen(dump, "wb");
-            fprintf(f, "P6 %u %u 255\n", width, height);
-            for (size_t i = 0; i < rgba.size(); i += 4) fwrite(&rgba[i], 1, 3, f);
-            fclose(f);
-        }
-        return rgba;
     }
 
     // The colour under a marker, as the camera above the stage's centre sees it.
@@ -135,14 +53,6 @@ protected:
         }
         return nullptr;
     }
-
-    RendererImplementationVulkan* renderer_ = nullptr;
-    bool initialized_ = false, restored_ = false, swapped_ = false;
-    vq_graphics_api_t table_ = {};
-    vq_api_t api_ = {};
-    vq_api_t* previous_ = nullptr;
-    vq_program_t program_{};
-    vq_program_t* saved_program_ = nullptr;
 };
 
 TEST_F(RenderStageVulkanTest, TheRedLightLightsTheFloorAndTheWallShadowsIt) {
