@@ -98,6 +98,7 @@ void UninstallAll(Actor*, bool) { CombatServices_ReportAbsent("EnhancementManage
 void UpdateActorEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::UpdateActorEffects"); }
 void AttachEnhancementModels(Actor*) { CombatServices_ReportAbsent("EnhancementManager::AttachEnhancementModels"); }
 void UpdateActor(Actor*, float) { CombatServices_ReportAbsent("EnhancementManager::UpdateActor"); }
+void OnActorGibbed(Actor*) { CombatServices_ReportAbsent("EnhancementManager::OnActorGibbed"); }
 }  // namespace EnhancementManager
 
 namespace CindervaleLootManager {

@@ -32,6 +32,8 @@ void UninstallAll(Actor* actor, bool nonPermanentOnly);
 void UpdateActorEffects(Actor* actor);
 void AttachEnhancementModels(Actor* actor);
 void UpdateActor(Actor* actor, float dt);
+// A FULL death effect tore the actor apart: the killer's reward for a gibbed enemy.
+void OnActorGibbed(Actor* actor);
 }  // namespace EnhancementManager
 
 namespace CindervaleLootManager {
