@@ -41,9 +41,10 @@ protected:
     ActorType* Type(const std::string& name, const std::string& parameters, const std::string& arrays,
                     const std::string& customData = "") {
         std::string file = "actors/" + name + ".xml";
-        std::string text = "<?xml version=\"1.0\"?>\n<root>\n<array id=\"ACTOR\">\n<node id=\"PARAMETERS\" "
-                           "ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\" " +
-                           parameters + " />\n";
+        std::string text =
+            "<?xml version=\"1.0\"?>\n<root>\n<array id=\"ACTOR\">\n<node id=\"PARAMETERS\" "
+            "ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\" " +
+            parameters + " />\n";
         if (!customData.empty()) text += "<node id=\"CUSTOM_DATA\" " + customData + " />\n";
         Write(file, text + "</array>\n" + arrays + "</root>\n");
         ActorType* type = ActorType::Get(file.c_str(), 1);
@@ -69,9 +70,10 @@ protected:
 };
 int GibListsTest::s_gibbed = 0;
 
-const char kChunks[] = "<array id=\"GIBS\"><node id=\"chunks\" model_0=\"box\" model_1=\"cylinder\" />"
-                       "<node id=\"bits\" bitmap_0=\"blood/a.png,3\" />"
-                       "<node id=\"mixed\" model_0=\"box\" bitmap_0=\"blood/a.png,3\" /></array>";
+const char kChunks[] =
+    "<array id=\"GIBS\"><node id=\"chunks\" model_0=\"box\" model_1=\"cylinder\" />"
+    "<node id=\"bits\" bitmap_0=\"blood/a.png,3\" />"
+    "<node id=\"mixed\" model_0=\"box\" bitmap_0=\"blood/a.png,3\" /></array>";
 
 std::string GibFile(const std::string& extra = "") {
     return std::string("<?xml version=\"1.0\"?>\n<root>") + kChunks + extra + "</root>\n";
@@ -194,7 +196,6 @@ TEST_F(GibListsTest, DeathsThrowAtMost256GibsAGroupAndNoneForActorsPlacedDead) {
     EXPECT_EQ(GibSystem::Get()->SpawnDeathEffects(actor), 0);
 }
 
-
 TEST_F(GibListsTest, AFailingBitmap3KeepsTheArraysAligned) {
     static std::map<std::string, vq_bitmap_t> s_bitmaps;
     s_bitmaps.clear();
@@ -212,8 +213,11 @@ TEST_F(GibListsTest, AFailingBitmap3KeepsTheArraysAligned) {
         const char* name;
         float size, opacity;
         int32_t blend;
-    } rows[] = {{"b/0.png", 1, 0.1f, 1}, {"b/1.png", 2, 0.2f, 2}, {"b/2.png", 3, 0.3f, 3},
-                {"b/4.png", 5, 0.5f, 5}, {"b/5.png", 6, 0.6f, 8}};
+    } rows[] = {{"b/0.png", 1, 0.1f, 1},
+                {"b/1.png", 2, 0.2f, 2},
+                {"b/2.png", 3, 0.3f, 3},
+                {"b/4.png", 5, 0.5f, 5},
+                {"b/5.png", 6, 0.6f, 8}};
     ASSERT_EQ(list->bitmaps.Count(), 5);
     ASSERT_EQ(list->sizes.Count(), 5);
     ASSERT_EQ(list->opacities.Count(), 5);
@@ -281,8 +285,8 @@ TEST_F(GibListsTest, LowDetailThrowsOneGibOfAGroupOfFour) {
 
 TEST_F(GibListsTest, TheNoModelGibsSwitchLeavesOnlyBitmapGibs) {
     Write("gib-list.xml", GibFile());
-    ActorType* type =
-        Type("mixed", "", GibArrays("<node id=\"f\" model_group_1=\"mixed,root,5\" model_group_2=\"chunks,root,3\" />"));
+    ActorType* type = Type(
+        "mixed", "", GibArrays("<node id=\"f\" model_group_1=\"mixed,root,5\" model_group_2=\"chunks,root,3\" />"));
     struct Case {
         uint8_t noModelGibs;
         size_t models, bitmaps;
@@ -311,20 +315,18 @@ TEST_F(GibListsTest, GibsFlyByModeKindAndGlass) {
         float lowM, highM, lowL, highL;
         float reach;  // the fastest gib is faster than this (glass beyond any wall's 250)
     } cases[] = {
-        {"GIBS_FULL", 0, "", 50, 200, -150, -100, 0},
-        {"GIBS_FULL", 6, "", 50, 200, -350, -100, 0},
-        {"GIBS_EXPLOSION", 0, "", 150, 300, -350, -100, 0},
-        {"GIBS_WALL", 0, "CONCRETE", 0, 300, 0, 0, 0},
-        {"GIBS_WALL", 0, "GLASS", 0, 550, 0, 0, 250},
-        {"GIBS_WALL", 6, "", 50, 200, -350, -100, 0},
-        {"GIBS_WALL", 6, "GLASS", 50, 450, -350, -100, 250},
-        {"GIBS_DESTRUCTION", 0, "", 10, 250, -150, -100, 0},
+        {"GIBS_FULL", 0, "", 50, 200, -150, -100, 0},        {"GIBS_FULL", 6, "", 50, 200, -350, -100, 0},
+        {"GIBS_EXPLOSION", 0, "", 150, 300, -350, -100, 0},  {"GIBS_WALL", 0, "CONCRETE", 0, 300, 0, 0, 0},
+        {"GIBS_WALL", 0, "GLASS", 0, 550, 0, 0, 250},        {"GIBS_WALL", 6, "", 50, 200, -350, -100, 0},
+        {"GIBS_WALL", 6, "GLASS", 50, 450, -350, -100, 250}, {"GIBS_DESTRUCTION", 0, "", 10, 250, -150, -100, 0},
         {"GIBS_DESTRUCTION", 6, "", 50, 250, -350, -100, 0},
     };
     int n = 0;
     for (const Case& c : cases) {
-        std::string arrays = std::string("<array id=\"") + c.array + "\"><node id=\"v\" model_group_1=\"bits,root,200\" /></array>";
-        ActorType* type = Type("fly" + std::to_string(n++), std::string("physics_material=\"") + c.material + "\"", arrays);
+        std::string arrays =
+            std::string("<array id=\"") + c.array + "\"><node id=\"v\" model_group_1=\"bits,root,200\" /></array>";
+        ActorType* type =
+            Type("fly" + std::to_string(n++), std::string("physics_material=\"") + c.material + "\"", arrays);
         stage->particles.Clear();
         Kill(Place(type, 200, 200), c.kind);
         std::vector<Particle*> live = Live(stage->particles.bitmap_pool);
@@ -350,8 +352,8 @@ TEST_F(GibListsTest, ExplosionsScatterGibsOverTheModelsWorldBounds) {
     Write("gib-list.xml", GibFile());
     ActorType* boxed = Type("boxed", "renderer=\"Model\" model=\"box\"",
                             "<array id=\"GIBS_EXPLOSION\"><node id=\"v\" model_group_1=\"bits,root,100\" /></array>");
-    ActorType* bare = Type("bare", "",
-                           "<array id=\"GIBS_EXPLOSION\"><node id=\"v\" model_group_1=\"bits,root,10\" /></array>");
+    ActorType* bare =
+        Type("bare", "", "<array id=\"GIBS_EXPLOSION\"><node id=\"v\" model_group_1=\"bits,root,10\" /></array>");
     Actor* actor = Place(boxed, 300, 200);
     ASSERT_NE(actor->modelInstance.model, nullptr);
     float low[3], high[3];
@@ -389,14 +391,17 @@ TEST_F(GibListsTest, BreakingGlassFlashesItsModelWithTheShardCurves) {
         const char* array;
         const char* material;
         bool flash;
-    } cases[] = {{"GIBS_WALL", "GLASS", true},     {"GIBS_WALL", "LIGHTWALL", true}, {"GIBS_WALL", "CONCRETE", false},
-                 {"GIBS_WALL", "", false},         {"GIBS_FULL", "GLASS", false}};
+    } cases[] = {{"GIBS_WALL", "GLASS", true},
+                 {"GIBS_WALL", "LIGHTWALL", true},
+                 {"GIBS_WALL", "CONCRETE", false},
+                 {"GIBS_WALL", "", false},
+                 {"GIBS_FULL", "GLASS", false}};
     int n = 0;
     for (const Case& c : cases) {
         std::string arrays = std::string("<array id=\"") + c.array + "\"><node id=\"v\" /></array>";
-        ActorType* type = Type("window" + std::to_string(n++),
-                               std::string("renderer=\"Model\" model=\"box\" physics_material=\"") + c.material + "\"",
-                               arrays);
+        ActorType* type =
+            Type("window" + std::to_string(n++),
+                 std::string("renderer=\"Model\" model=\"box\" physics_material=\"") + c.material + "\"", arrays);
         stage->particles.Clear();
         Actor* actor = Place(type, 200, 200, 0.5f);
         Kill(actor, 0);
@@ -457,8 +462,7 @@ TEST_F(GibListsTest, ReplacementModelsStayOnTheActorOrOnAWallsWreck) {
 std::string DeathAnimations(const std::string& angles) {
     return "death_animation_1=\"models/soldier/soldier-death-1.anim\" "
            "death_animation_2=\"models/soldier/soldier-death-2.anim\" " +
-           angles +
-           " fall_a=\"models/soldier/soldier-death-1.anim\" fall_b=\"models/soldier/soldier-death-2.anim\"";
+           angles + " fall_a=\"models/soldier/soldier-death-1.anim\" fall_b=\"models/soldier/soldier-death-2.anim\"";
 }
 
 std::string FallingVariant(const std::string& array) {
@@ -467,9 +471,8 @@ std::string FallingVariant(const std::string& array) {
 
 TEST_F(GibListsTest, DeathAnimationsFallWhereTheLineIsClear) {
     Write("gib-list.xml", GibFile());
-    ActorType* angled =
-        Type("angled", "", FallingVariant("GIBS_NONE"),
-             DeathAnimations("death_animation_angle_1=\"0\" death_animation_angle_2=\"3.14159265\""));
+    ActorType* angled = Type("angled", "", FallingVariant("GIBS_NONE"),
+                             DeathAnimations("death_animation_angle_1=\"0\" death_animation_angle_2=\"3.14159265\""));
     ActorType* plain = Type("plain", "", FallingVariant("GIBS_NONE"), DeathAnimations(""));
     ActorType* block = Type("block", "renderer=\"Model\" model=\"box\" additional_flags=\"STATIC,SOLID\"", "");
     GibSettings* settings = gibs.GetSettings(CindervaleActorAttributesData::OfType(angled)->gib_settings_index);

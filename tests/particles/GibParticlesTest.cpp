@@ -42,6 +42,10 @@ TEST_F(GibParticlesTest, ABurstSlowsFromItsStartingSpeedButNeverBelowFifty) {
             EXPECT_LE(maker.speeds[i], start + 200.0f + 1e-3f);
         }
         EXPECT_LE(maker.speeds.back(), 250.0f + 1e-3f) << "the speed has fallen to its floor";
+        // The first particle starts from the full speed less its own size's share, plus up to 200.
+        float first = start - 200.0f * maker.sizes[0];
+        EXPECT_GE(maker.speeds[0], first - 1e-2f);
+        EXPECT_LT(maker.speeds[0], first + 200.0f + 1e-2f);
     }
     // A count below 1 still flashes, but throws nothing; "no_blood" not even the flash.
     RecordingMaker none;
