@@ -493,7 +493,9 @@ TEST_F(GibListsTest, DeathAnimationsFallWhereTheLineIsClear) {
             int chosen = CindervaleActorAttributesData::Of(actor)->death_animation;
             if (chosen < 0 || chosen > 2) chosen = 0;
             ++seen[chosen];
-            if (chosen > 0) EXPECT_FLOAT_EQ(actor->parameters.death_duration, durations[chosen - 1]);
+            if (chosen > 0) {
+                EXPECT_FLOAT_EQ(actor->parameters.death_duration, durations[chosen - 1]);
+            }
             stage->DeleteStageObject(actor);
         }
         return std::vector<int>(seen, seen + 3);

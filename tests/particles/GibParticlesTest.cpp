@@ -123,6 +123,15 @@ TEST_F(GibParticlesTest, HitsMakeBloodOrSparksByTheTargetsClass) {
             << "class " << c.actorClass << " amount " << c.amount << " health " << c.health;
         EXPECT_EQ(graphics.Count("GetBitmap fxs/flare.png") > 0 ? 1 : 0, c.flares) << "class " << c.actorClass;
     }
+    // At LOW detail a hit of 1 still throws one drop, never none.
+    stage->particles.Clear();
+    EngineSettings::SetBool("no_blood", false);
+    ParticleEffectLibrary::SetDetailLevel(PARTICLE_DETAIL_LOW);
+    attributes->actor_class = ACTOR_CLASS_ORGANIC;
+    attributes->last_attacker.damage = 1.0f;
+    target->hitPoints = 100.0f;
+    GibSystem::Get()->EmitHitParticles(attacker, target);
+    EXPECT_EQ(stage->particles.GetParticleCount(), 1);
 }
 
 }  // namespace
