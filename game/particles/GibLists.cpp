@@ -12,6 +12,7 @@
 #include "actors/PhysicsMaterial.h"
 #include "core/BlendModes.h"
 #include "core/Log.h"
+#include "core/MathUtil.h"
 #include "data/DataManager.h"
 #include "particles/GibParticles.h"
 #include "particles/Particle.h"
@@ -295,14 +296,12 @@ bool HasMaterial(const Actor* actor, const char* name) {
     return material && material == PhysicsMaterial::Get(name);
 }
 
-float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
-
 // One gib's flight: angle K about z, horizontal speed M and vertical velocity L (negative is up),
 // by the death's result and the last damage's kind; the random values are drawn in this order.
 void GibMotion(int result, int kind, float base, float directionLength, bool glass, float* K, float* M, float* L) {
     if (result == GIBS_WALL) {
         // Glass flies further than a wall's rubble.
-        float extra = glass ? Clamp(250.0f * AIHelpers::RandomSpread() + 50.0f, 0.0f, 250.0f) : 0.0f;
+        float extra = glass ? ClampFloat(250.0f * AIHelpers::RandomSpread() + 50.0f, 0.0f, 250.0f) : 0.0f;
         float o = AIHelpers::RandomSpread();
         if (kind == 6) {
             *K = base + o * kPi / 2;
@@ -310,7 +309,7 @@ void GibMotion(int result, int kind, float base, float directionLength, bool gla
             *L = -100.0f - 250.0f * U();
         } else {
             *K = base + o * kPi / 4;
-            *M = Clamp(200.0f * AIHelpers::RandomSpread() + 50.0f, 0.0f, 300.0f) + extra;
+            *M = ClampFloat(200.0f * AIHelpers::RandomSpread() + 50.0f, 0.0f, 300.0f) + extra;
             *L = 0.0f;
         }
         return;
