@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GibTestSupport.h"
@@ -585,6 +587,32 @@ TEST_F(GibListsTest, ActorsPlacedDeadGetTheirAnimationAndModelButNoEffects) {
     later->key_values->SetBoolean("killed_at_start", true);
     Kill(later, 3);
     EXPECT_GE(stage->particles.GetParticleCount(), 5);
+}
+
+TEST_F(GibListsTest, TypesReadTheirGibSettingsOnSeveralThreadsAtOnce) {
+    Write("gib-list.xml", GibFile());
+    const char text[] =
+        "<?xml version=\"1.0\"?>\n<root><array id=\"GIBS_FULL\"><node id=\"v\" "
+        "model_group_1=\"bits,root,2\" model_group_2=\"mixed,root,3\" /></array></root>\n";
+    const int kThreads = 4, kTypes = 64;
+    std::vector<std::unique_ptr<ActorType>> types;
+    for (int i = 0; i < kTypes; ++i) types.emplace_back(new ActorType(("actors/threaded" + std::to_string(i)).c_str()));
+    std::vector<std::thread> threads;
+    int failures[kThreads] = {};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            DMDatabase database;
+            if (!database.LoadFromMemory(text, sizeof text - 1)) ++failures[t];
+            for (int i = t; i < kTypes; i += kThreads)
+                if (gibs.LoadActorTypeSettings(types[i].get(), &database) < 0) ++failures[t];
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(gibs.GetSettingsCount(), kTypes);
+    int lists = 0;
+    for (int i = 0; gibs.GetList(i); ++i) ++lists;
+    EXPECT_EQ(lists, 2) << "each list read once";
 }
 
 }  // namespace
