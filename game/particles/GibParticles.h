@@ -124,7 +124,8 @@ public:
     // On while the mission logic prepares a stage (actors it kills to restore an earlier state
     // throw bitmap gibs only).
     uint8_t noModelGibs = 0;
-    // The enhancement manager's gib hook, called for every FULL death (tests count the calls).
+    // The enhancement manager's gib hook, called for every FULL death with the gib lock held (tests
+    // count the calls).
     void (*gibbedHook)(Actor* actor) = EnhancementManager::OnActorGibbed;
 
 private:
