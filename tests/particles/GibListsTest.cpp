@@ -250,6 +250,8 @@ TEST_F(GibListsTest, TheShippedGibListHasChunksBitsAndBloodDecals) {
 }
 
 TEST_F(GibListsTest, OnlyFullDeathsCallTheGibHookAndExtraGoreMakesEveryDeathFull) {
+    // The game's system calls the enhancement manager; this one counts.
+    EXPECT_EQ(ParticleGibSystem().gibbedHook, &EnhancementManager::OnActorGibbed);
     Write("gib-list.xml", GibFile());
     ActorType* type = Type("hooked", "",
                            "<array id=\"GIBS_NONE\"><node id=\"n\" model_group_1=\"bits,root,1\" /></array>"
