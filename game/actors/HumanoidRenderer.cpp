@@ -356,9 +356,9 @@ bool HumanoidAnimationState::LoadInteractionAnimationFromKeyValues(Actor* a) {
     if (strncmp(file, kFolder, sizeof kFolder - 1) != 0) path = nString(kFolder) + file;
     interactionPlaying = true;
     interactionDuration = values->GetFloat("animation_duration", 0.0f);
-    KeyValue* target = values->Find("animation_interaction_target");
-    interactionTargetGiven = target && target->GetType() == KEY_VALUE_STAGE_OBJECT_REFERENCE;
-    interactionTarget.Set(interactionTargetGiven ? static_cast<KeyValueStageObjectReference*>(target)->Get() : nullptr);
+    KeyValueStageObjectReference* target = values->FindStageObjectReference("animation_interaction_target");
+    interactionTargetGiven = target != nullptr;
+    interactionTarget.Set(target ? target->Get() : nullptr);
     interactionFixedFrame = values->GetFloat("animation_fixed_time_frame", -1.0f);
     interactionDelay = values->GetFloat("animation_delay_between_loops", 0.0f);
     interactionReverse = values->GetBoolean("reverse_animation_key", false);
@@ -665,6 +665,10 @@ float ActorRendererModelSkinnedHumanoid::EditorPreviewTime(const HumanoidAnimati
     return s->interactionReverse ? length - t : t;
 }
 
+bool ActorRendererModelSkinnedHumanoid::HeroAims(bool hero, int gameMode, const char* topScreen) {
+    return hero && gameMode != 2 && topScreen && strcmp(topScreen, "Stage") == 0;
+}
+
 SkeletonAnimation* ActorRendererModelSkinnedHumanoid::ChosenDeathAnimation(Actor* actor) {
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
     if (!attributes || attributes->death_animation <= 0 || !actor->type) return nullptr;
@@ -808,9 +812,8 @@ void ActorRendererModelSkinnedHumanoid::UpdateAnimation(Actor* actor) {
     instance.SetTransform(actor->transform.node.world_matrix);
     instance.Update(true);
     // A hero on the stage screen aims every frame (the automatic players aim for themselves).
-    bool testing = g_cindervale_game && g_cindervale_game->GetGameMode() == 2;
-    const char* top = ScreenManager::PeekScreenName(0);
-    if (IsHero(actor) && !testing && top && strcmp(top, "Stage") == 0)
+    int mode = g_cindervale_game ? g_cindervale_game->GetGameMode() : 0;
+    if (HeroAims(IsHero(actor), mode, ScreenManager::PeekScreenName(0)))
         HumanoidHeroControl::Get()->UpdateAim(actor, s->lastDt);
 }
 

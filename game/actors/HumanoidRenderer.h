@@ -158,6 +158,9 @@ public:
     static float EditorPreviewTime(const HumanoidAnimationState* state, uint32_t clockMs);
     // The time the interaction layer shows from the state's timer.
     static float InteractionPoseTime(const HumanoidAnimationState* state);
+    // Whether a hero aims this frame: not in automatic testing (game mode 2), only under the
+    // stage screen ("Stage" on top).
+    static bool HeroAims(bool hero, int gameMode, const char* topScreen);
     // The chosen death animation of a dying actor, or null.
     static SkeletonAnimation* ChosenDeathAnimation(Actor* actor);
 
