@@ -696,7 +696,8 @@ void ActorRendererModelSkinnedHumanoid::BlendDeath(Actor* actor, HumanoidAnimati
             float ground[3] = {w[0] * m[3] + w[1] * m[7] + w[2] * m[11] + w[3],
                                w[4] * m[3] + w[5] * m[7] + w[6] * m[11] + w[7], 0.0f};
             s->bloodPoolSpilled = true;
-            ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/blood-pool.xml"), ground, 0.0f);
+            ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/blood-pool.xml"), ground,
+                                               0.0f);
         }
     }
     if (phase >= 1.0f) s->poseFrozen = true;
@@ -707,14 +708,12 @@ void ActorRendererModelSkinnedHumanoid::BlendLayers(Actor* actor, HumanoidAnimat
     CindervaleAIState* ai = actor->GetCindervaleState();
     pose->BlendAnimation(s->walkAnimation, 0, s->walkTime, s->walkWeight);
     if (type.idle_animation && Length(type.idle_animation) > 0.0f)
-        pose->BlendAnimation(type.idle_animation, 0, fmodf(actor->clock, Length(type.idle_animation)),
-                             s->idleWeight);
+        pose->BlendAnimation(type.idle_animation, 0, fmodf(actor->clock, Length(type.idle_animation)), s->idleWeight);
     bool stunned = ai && ai->stunned;
     if (type.stunned_animation && (stunned || s->stunWeight > 0.0f) && Length(type.stunned_animation) > 0.0f)
         pose->BlendAnimation(type.stunned_animation, 0,
                              fmodf(ai ? ai->stunElapsed : 0.0f, Length(type.stunned_animation)), s->stunWeight);
-    static const char* const kLegs[] = {"hips_root", "leg.L",     "leg.L.001", "foot.L",
-                                        "leg.R",     "leg.R.001", "foot.R"};
+    static const char* const kLegs[] = {"hips_root", "leg.L", "leg.L.001", "foot.L", "leg.R", "leg.R.001", "foot.R"};
     static const char* const kGunArm[] = {"arm.R", "arm.001.R", "hand.R"};
     bool upper = s->recoilPlaying || s->reloadPlaying || s->hitPlaying || s->gunLifted || s->hackTime > 0.0f;
     if (upper) LockBones(pose, kLegs, 7, true);
@@ -754,8 +753,7 @@ void ActorRendererModelSkinnedHumanoid::BlendLayers(Actor* actor, HumanoidAnimat
             pose->BlendAnimation(cask, 1, s->caskTime, 1.0f);
     }
     if (s->falling && s->data->fallingAnimation)
-        pose->BlendAnimation(s->data->fallingAnimation, 1, s->fallingTime,
-                             Clamp(10.0f * s->fallingTime, 0.0f, 1.0f));
+        pose->BlendAnimation(s->data->fallingAnimation, 1, s->fallingTime, Clamp(10.0f * s->fallingTime, 0.0f, 1.0f));
     if (s->interactionAnimation && s->interactionWeight > 0.0f)
         pose->BlendAnimation(s->interactionAnimation, s->interactionWrapMode, InteractionPoseTime(s),
                              s->interactionWeight);

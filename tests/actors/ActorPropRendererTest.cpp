@@ -113,8 +113,9 @@ protected:
                                              "renderer=\"SkinnedModel\" model_idle=\"box_rigged\" "
                                              "weapon=\"weapons/spinner.xml\""));
         std::string glowing = ActorFile("ai=\"Null\" friend_group=\"ENVIRONMENT\" hit_points=\"10\"");
-        glowing.replace(glowing.find("  </array>"), 0,
-                        "    <node id=\"CUSTOM_DATA\" glow_r=\"0.25\" glow_g=\"0.5\" glow_b=\"0.75\" glow_a=\"1\" />\n");
+        glowing.replace(
+            glowing.find("  </array>"), 0,
+            "    <node id=\"CUSTOM_DATA\" glow_r=\"0.25\" glow_g=\"0.5\" glow_b=\"0.75\" glow_a=\"1\" />\n");
         Write("actors/glowing-gun.xml", glowing);
     }
     Actor* Gunner() {
@@ -144,7 +145,8 @@ TEST_F(WeaponPropTest, TheWeaponPropPlaysTheSpinAndFireAnimations) {
     struct Case {
         bool spinning, firing;
         float w, z;  // the root's rotation afterwards
-    } cases[] = {{false, false, 1.0f, 0.0f}, {true, false, 0.0f, 1.0f}, {false, true, 0.6f, 0.8f}, {true, true, 0.6f, 0.8f}};
+    } cases[] = {
+        {false, false, 1.0f, 0.0f}, {true, false, 0.0f, 1.0f}, {false, true, 0.6f, 0.8f}, {true, true, 0.6f, 0.8f}};
     for (const Case& c : cases) {
         pose->Reset();
         gunner->weapon->spinState = c.spinning ? SPIN_LOOP : SPIN_IDLE;

@@ -304,8 +304,8 @@ TEST_F(HumanoidStateTest, TheEditorPreviewRunsOnTheEngineClock) {
         uint32_t clock;
         float expected;
     } cases[] = {
-        {0.7f, 0, 1, 0, false, 12345, 0.7f}, {-1, 0, 1, 1, false, 12345, 2.0f},  {-1, 0, 1, 0, false, 4500, 0.5f},
-        {-1, 1, 1, 0, false, 2500, 0.0f},    {-1, 1, 1, 0, false, 3500, 0.5f},   {-1, 0, 2, 0, false, 1500, 1.0f},
+        {0.7f, 0, 1, 0, false, 12345, 0.7f}, {-1, 0, 1, 1, false, 12345, 2.0f}, {-1, 0, 1, 0, false, 4500, 0.5f},
+        {-1, 1, 1, 0, false, 2500, 0.0f},    {-1, 1, 1, 0, false, 3500, 0.5f},  {-1, 0, 2, 0, false, 1500, 1.0f},
         {-1, 0, 1, 0, true, 4500, 1.5f},     {-1, 0, 1, 1, true, 12345, 0.0f},
     };
     for (const Case& c : cases) {
@@ -359,9 +359,8 @@ TEST_F(HumanoidStateTest, NonHeroSwingsRunFasterWithTheMeleePerk) {
     for (float perk : {0.0f, 1.0f}) {
         static float s_perk;
         s_perk = perk;
-        EnhancementManager::SetPerkLookup([](Actor*, const char* name) {
-            return strcmp(name, "melee_speed_increase") == 0 ? s_perk : 0.0f;
-        });
+        EnhancementManager::SetPerkLookup(
+            [](Actor*, const char* name) { return strcmp(name, "melee_speed_increase") == 0 ? s_perk : 0.0f; });
         Actor* actor = nullptr;
         HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
         s->PlayMeleeAnimation();
@@ -409,7 +408,7 @@ TEST_F(HumanoidStateTest, OnlyAHeroUnderTheStageScreenAimsOutsideAutomaticTestin
         int mode;
         const char* top;
         bool aims;
-    } cases[] = {{true, 0, "Stage", true},  {true, 1, "Stage", true},      {true, 2, "Stage", false},
+    } cases[] = {{true, 0, "Stage", true},   {true, 1, "Stage", true},      {true, 2, "Stage", false},
                  {false, 0, "Stage", false}, {true, 0, "PauseMenu", false}, {true, 0, nullptr, false}};
     for (const Case& c : cases)
         EXPECT_EQ(ActorRendererModelSkinnedHumanoid::HeroAims(c.hero, c.mode, c.top), c.aims)
