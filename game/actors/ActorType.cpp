@@ -214,13 +214,18 @@ void MirefallowTaskLoadActorType::Finalize() { VQ_Print("Finalizing actor type %
 SkeletonAnimation* ActorType::GetInteractionAnimation(ActorType* type, const char* fileName) {
     if (!type || !fileName || !*fileName) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
-    for (int i = 0; i < type->animations.Count(); ++i)
-        if (type->animations[i]->name == fileName) return type->animations[i];
-    SkeletonAnimation* animation = SkeletonAnimation::LoadFromFile(fileName);
-    if (!animation) return nullptr;
     const Model* model = type->rendererData.model;
-    if (model && model->skeleton) animation->BindToSkeleton(model->skeleton);
-    type->animations.Add(animation);
+    const Skeleton* skeleton = model ? model->skeleton : nullptr;
+    SkeletonAnimation* animation = nullptr;
+    for (int i = 0; i < type->animations.Count() && !animation; ++i)
+        if (type->animations[i]->name == fileName) animation = type->animations[i];
+    if (!animation) {
+        animation = SkeletonAnimation::LoadFromFile(fileName);
+        if (!animation) return nullptr;
+        type->animations.Add(animation);
+    }
+    // A type read again may have a new skeleton: the kept animation follows it.
+    if (skeleton && !animation->IsBoundTo(skeleton)) animation->BindToSkeleton(skeleton);
     return animation;
 }
 

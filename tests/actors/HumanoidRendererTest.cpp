@@ -261,6 +261,7 @@ TEST_F(HumanoidStateTest, InteractionAnimationsFollowTheirKeyValues) {
         EXPECT_EQ(s->interactionAnimation->name, "models/animations/wave.anim") << "the folder is put before the name";
         EXPECT_EQ(s->interactionAnimation, ActorType::GetInteractionAnimation(type, "models/animations/wave.anim"))
             << "kept with the type";
+        EXPECT_TRUE(s->interactionAnimation->IsBoundTo(type->rendererData.model->skeleton));
         s->interactionAnimation->duration = 1.0f;
         s->interactionTime = c.start;
         s->interactionWeight = 1.0f;

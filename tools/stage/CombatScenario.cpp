@@ -124,7 +124,7 @@ void TestCombatAI::CreateState(Actor* actor) {
     CindervaleAIState* s = actor->GetCindervaleState();
     if (s && !s->animationState && actor->type &&
         dynamic_cast<ActorRendererModelSkinnedHumanoid*>(actor->type->renderer))
-        s->animationState = new HumanoidAnimationState();
+        s->animationState = new HumanoidAnimationState();  // bound when the actor starts (OnGameStart)
 }
 
 void TestCombatAI::OnGameStart(Actor* actor) {
