@@ -261,13 +261,16 @@ TEST_F(HumanoidStateTest, InteractionAnimationsFollowTheirKeyValues) {
         EXPECT_EQ(s->interactionAnimation->name, "models/animations/wave.anim") << "the folder is put before the name";
         EXPECT_EQ(s->interactionAnimation, ActorType::GetInteractionAnimation(type, "models/animations/wave.anim"))
             << "kept with the type";
-        EXPECT_TRUE(s->interactionAnimation->IsBoundTo(type->rendererData.model->skeleton));
         s->interactionAnimation->duration = 1.0f;
         s->interactionTime = c.start;
         s->interactionWeight = 1.0f;
         type->renderer->Update(actor, c.dt);
         EXPECT_NEAR(ActorRendererModelSkinnedHumanoid::InteractionPoseTime(s), c.poseTime, 1e-5f) << c.keys;
     }
+    // A readable animation is bound to the type's skeleton.
+    SkeletonAnimation* idle = ActorType::GetInteractionAnimation(type, "models/soldier/soldier-idle.anim");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_TRUE(idle->IsBoundTo(type->rendererData.model->skeleton));
     // Without "animation" nothing is found.
     Actor* plain = nullptr;
     HumanoidAnimationState* s = Spawn(type, 200, 200, &plain);
