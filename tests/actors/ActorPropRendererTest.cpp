@@ -118,6 +118,10 @@ protected:
             "    <node id=\"CUSTOM_DATA\" glow_r=\"0.25\" glow_g=\"0.5\" glow_b=\"0.75\" glow_a=\"1\" />\n");
         Write("actors/glowing-gun.xml", glowing);
     }
+    void TearDown() override {
+        ActorPropRendererTest::TearDown();
+        WeaponType::DeleteAll();
+    }
     Actor* Gunner() {
         float at[3] = {300, 200, 0};
         return stage->CreateActor(ActorType::Get("actors/gunner.xml", 1), at, 1, 0.0f);
