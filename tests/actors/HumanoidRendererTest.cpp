@@ -483,4 +483,65 @@ TEST_F(HumanoidStateTest, TheChosenDeathAnimationIsTheTypesOfThatIndex) {
     }
 }
 
+// Standing up plays the sit animation backwards over its whole length, and the humanoid counts as
+// sitting until 30 % of it is left.
+TEST_F(HumanoidStateTest, StandingUpRunsTheSitAnimationBackwards) {
+    ActorType* type = Custom("actors/humanoid-chair.xml", "sit_chair_animation=\"anims/sit.anim\"");
+    Actor* actor = nullptr;
+    HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
+    s->data->sitChairAnimation->duration = 2.0f;
+    s->SitOnChair();
+    EXPECT_TRUE(s->IsSitting());
+    EXPECT_FLOAT_EQ(s->sitTime, 2.0f) << "seated at once";
+    EXPECT_FALSE(s->CanFireWeapon());
+    s->StandUpFromChair();
+    struct Step {
+        float dt, sitTime;
+        bool sitting;
+    } steps[] = {{0.5f, 1.5f, true}, {0.85f, 0.65f, true}, {0.1f, 0.55f, false}, {1.0f, 0.0f, false}};
+    for (const Step& step : steps) {
+        type->renderer->Update(actor, step.dt);
+        EXPECT_NEAR(s->sitTime, step.sitTime, 1e-5f);
+        EXPECT_EQ(s->IsSitting(), step.sitting) << "at " << s->sitTime;
+    }
+    EXPECT_TRUE(s->IsIdle());
+}
+
+TEST_F(HumanoidStateTest, ASwingStartedDuringAnotherResetsTheWalkAndIdleWeights) {
+    ActorType* type = Custom("actors/humanoid-melee.xml", "melee_gun_animation=\"anims/melee.anim\"");
+    Actor* actor = nullptr;
+    HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
+    s->walkWeight = s->idleWeight = 0.8f;
+    s->PlayMeleeAnimation();
+    EXPECT_FLOAT_EQ(s->walkWeight, 0.8f) << "the first swing leaves them";
+    s->meleeTime = 0.2f;
+    s->PlayMeleeAnimation();
+    EXPECT_EQ(s->walkWeight, 0.0f);
+    EXPECT_EQ(s->idleWeight, 0.0f);
+    EXPECT_EQ(s->meleeTime, 0.0f);
+}
+
+TEST_F(HumanoidStateTest, ADyingHumanoidsPropsDarkenAndItsTimersStop) {
+    std::string props =
+        "<array id=\"PROPS\"><node id=\"gun\" bone_id=\"root\" model=\"box\" color=\"1,1,1,1\" /></array>";
+    Write("actors/humanoid-armed.xml",
+          ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"10\" renderer=\"Humanoid\" "
+                    "model_idle=\"humanoid_rig\" recoil_animation=\"anims/recoil.anim\"",
+                    "", props));
+    ActorType* type = ActorType::Get("actors/humanoid-armed.xml", 1);
+    ASSERT_NE(type, nullptr);
+    Actor* actor = nullptr;
+    HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
+    ASSERT_EQ(actor->props.Count(), 1);
+    s->PlayRecoilAnimation(1.0f);
+    actor->lifeState = 2;
+    type->renderer->Update(actor, 0.1f);
+    EXPECT_NEAR(actor->props[0]->modelInstance.colour[0], 0.8f, 1e-5f) << "2 a second";
+    EXPECT_EQ(s->recoilTime, 0.0f) << "a dying body's timers stand";
+    for (int i = 0; i < 10; ++i) type->renderer->Update(actor, 0.1f);
+    float c = actor->props[0]->modelInstance.colour[0];
+    EXPECT_GE(c, 0.0f) << "never below black";
+    EXPECT_NEAR(c, 0.0f, 1e-6f);
+}
+
 }  // namespace
