@@ -60,7 +60,9 @@ public:
     ActorHandle burner;
     float selfDestructDelay;
     uint8_t selfDestructPending;
-    float damagedEffectTimer;  // seconds since a damaged obstacle last smoked
+    float selfDestructTimeLeft;  // seconds of a running self-destruct countdown; 0 when none runs
+    float combatAlertness;       // 0..1: rises while the actor has a target or fired within the last second
+    float damagedEffectTimer;    // seconds since a damaged obstacle last smoked
     uint8_t requiresValidTarget;
     int32_t shotCounter;
     int32_t pathfindingSizeClass;

@@ -27,6 +27,10 @@ void StopShockArcs(Actor* actor);
 void TrySpawnClusterGrenades(Actor* owner, Actor* exploding);
 // The catalogue entry of that id (EnhancementCatalogue.h), or null.
 Enhancement* FindEnhancement(const char* id);
+// The actor's summed perk value of that name ("melee_speed_increase"); 0 without. The enhancement
+// manager (and tests) answer through a lookup of their own (null: the neutral one).
+float GetPerkValue(Actor* actor, const char* name);
+void SetPerkLookup(float (*lookup)(Actor* actor, const char* name));
 void InstallEnhancement(Actor* actor, void* enhancement);
 void UninstallAll(Actor* actor, bool nonPermanentOnly);
 void UpdateActorEffects(Actor* actor);
