@@ -259,11 +259,13 @@ void ActorRendererInvisible::DrawShadow(Actor* actor) {
 
 void ActorRendererWeapon::InitActor(Actor* actor) {
     if (!actor) return;
+    // The pickup shows its type's model; an instance still without one takes it here.
+    if (!actor->modelInstance.model) ActorRendererModel::InitActor(actor);
     if (const CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor)) {
         for (int c = 0; c < 4; ++c) actor->modelInstance.glow_colour[c] = a->glow_color[c];
     }
     vq_graphics_api_t* g = Graphics();
-    if (g && g->GetBitmap) glow_ = g->GetBitmap("fxs/gun_glow.png");
+    glow_ = g && g->GetBitmap ? g->GetBitmap("fxs/gun_glow.png") : nullptr;
 }
 
 void ActorRendererWeapon::Draw(Actor* actor, int pass) {

@@ -257,8 +257,8 @@ void ActorRendererPlasma::Draw(Actor* actor, int pass) {
     const TransformNode& node = actor->transform.node;
     double z0 = (double)node.position[2] + (double)L / 2.0;
     SetAlpha(g, 0.12f * (1.0f - p));
-    // A bitmap without width gives no slices (nothing to scale by).
-    if (w > 0.0f) {
+    // A bitmap without width gives no slices (nothing to scale by), nor does a broken diameter.
+    if (w > 0.0f && std::isfinite(L)) {
         for (int k = 0; k < 8; ++k) {
             SetDepth(g, (float)(z0 - k * (double)L / 8.0));
             float scale = (float)(f * L * sin(k * kPi / 8.0) / w);
