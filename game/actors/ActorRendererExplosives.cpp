@@ -118,8 +118,8 @@ float ActorRendererLightningBolt::GetVisualRadius(Actor* actor) {
     return std::isfinite(r) ? r : 0.0f;
 }
 
-int ActorRendererLightningBolt::QueueStrand(BitmapBatch* batch, vq_bitmap_t* bitmap, const float A[3],
-                                            const float T[3], const LightningBoltStrand& strand, bool main) {
+int ActorRendererLightningBolt::QueueStrand(BitmapBatch* batch, vq_bitmap_t* bitmap, const float A[3], const float T[3],
+                                            const LightningBoltStrand& strand, bool main) {
     float d[3] = {T[0] - A[0], T[1] - A[1], T[2] - A[2]};
     float D = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     // A target on the actor gives no direction to draw along.

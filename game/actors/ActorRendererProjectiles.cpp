@@ -155,7 +155,8 @@ void ActorRendererProjectile::DrawTrail(Actor* actor) {
     if (!BuildTrail(actor, &quad)) return;
     int32_t repeat = ActorAIState::AsBulletState(actor->aiState)->trailRepeat;
     if (repeat > kMaxTrailRepeat) repeat = kMaxTrailRepeat;
-    for (int32_t i = 0; i < repeat; ++i) batch->AddQuad(actor->type->rendererData.trail_bitmap, quad, VQ_BLEND_ADDITIVE);
+    for (int32_t i = 0; i < repeat; ++i)
+        batch->AddQuad(actor->type->rendererData.trail_bitmap, quad, VQ_BLEND_ADDITIVE);
 }
 
 bool ActorRendererProjectile::PrepareBoltDraw(Actor* actor, float* fade, float* size, vq_bitmap_t** head) {

@@ -36,9 +36,9 @@ public:
         float hit[3];  // from the barrier to where the beam hits
     };
     nArray<Beam> beams;
-    float beamLength = 0.0f;  // the attribute "max_range"
-    float reach = 0.0f;       // "range" of a rotating barrier, else the beam length
-    uint8_t rotating = 0;     // "is_rotating"
+    float beamLength = 0.0f;    // the attribute "max_range"
+    float reach = 0.0f;         // "range" of a rotating barrier, else the beam length
+    uint8_t rotating = 0;       // "is_rotating"
     float rotationSpan = 0.0f;  // degrees ("rotation_span")
     float rotation = 0.0f;      // starts at the barrier's angle at placement; the AI advances it
 };

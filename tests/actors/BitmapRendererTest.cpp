@@ -31,8 +31,8 @@ TEST_F(BitmapRendererTest, TheBaseNamesTheSequencesAndAnOwnMoveBitmapWins) {
     int n = 0;
     for (const auto& c : cases) {
         loaded.clear();
-        ActorType* type = Type("actors/walker-" + std::to_string(n++) + ".xml",
-                               std::string("renderer=\"Bitmap\" ") + c.parameters);
+        ActorType* type =
+            Type("actors/walker-" + std::to_string(n++) + ".xml", std::string("renderer=\"Bitmap\" ") + c.parameters);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(loaded, c.loads) << c.parameters;
         const ActorRendererData& d = type->rendererData;
@@ -48,8 +48,9 @@ TEST_F(BitmapRendererTest, TheBaseNamesTheSequencesAndAnOwnMoveBitmapWins) {
 }
 
 TEST_F(BitmapRendererTest, LifeStatesScaleFadeAndSinkTheBody) {
-    ActorType* type = Type("actors/sprite.xml", "renderer=\"Bitmap\" bitmap_move=\"m.bms\" bitmap_move_upper=\"u.bms\" "
-                                                "bitmap_death=\"d.bms\"");
+    ActorType* type = Type("actors/sprite.xml",
+                           "renderer=\"Bitmap\" bitmap_move=\"m.bms\" bitmap_move_upper=\"u.bms\" "
+                           "bitmap_death=\"d.bms\"");
     Actor* actor = Spawn(type, 100, 50, -4);
     ASSERT_NE(actor, nullptr);
     const struct {
@@ -58,8 +59,8 @@ TEST_F(BitmapRendererTest, LifeStatesScaleFadeAndSinkTheBody) {
         int draws;
         float scale, upperAlpha, depth;
     } cases[] = {
-        {0, 0.5f, 2, 1.0f, 0.0f, -24.0f},  {0, 0.25f, 2, 0.5f, 0.5f, -24.0f}, {1, 0.3f, 2, 1.0f, 1.0f, -24.0f},
-        {2, 0.5f, 1, 1.0f, 0.0f, -24.0f},  {2, 1.0f, 1, 1.0f, 0.0f, -4.0f},   {2, 0.75f, 1, 1.0f, 0.0f, -14.0f},
+        {0, 0.5f, 2, 1.0f, 0.0f, -24.0f}, {0, 0.25f, 2, 0.5f, 0.5f, -24.0f}, {1, 0.3f, 2, 1.0f, 1.0f, -24.0f},
+        {2, 0.5f, 1, 1.0f, 0.0f, -24.0f}, {2, 1.0f, 1, 1.0f, 0.0f, -4.0f},   {2, 0.75f, 1, 1.0f, 0.0f, -14.0f},
         {7, 0.5f, 0, 0.0f, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
@@ -92,9 +93,7 @@ TEST_F(BitmapRendererTest, LifeStatesScaleFadeAndSinkTheBody) {
 TEST_F(BitmapRendererTest, SingleBitmapsFadeOutBelowTheFloor) {
     ActorType* type = Type("actors/icon.xml", "renderer=\"SingleBitmap\" bitmap_move=\"icon.png\"");
     Actor* actor = Spawn(type, 10, 20);
-    const struct {
-        float z, alpha;
-    } cases[] = {{-100, 1.0f}, {0, 1.0f}, {5000, 0.5f}, {10000, 0.0f}, {20000, 0.0f}};
+    const struct { float z, alpha; } cases[] = {{-100, 1.0f}, {0, 1.0f}, {5000, 0.5f}, {10000, 0.0f}, {20000, 0.0f}};
     for (const auto& c : cases) {
         ClearDrawn();
         float p[3] = {10, 20, c.z};

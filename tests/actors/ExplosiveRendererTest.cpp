@@ -48,8 +48,8 @@ TEST_F(ExplosiveRendererTest, RingsShowByPassHeightAndColour) {
         int pass;
         size_t rings;
     } cases[] = {
-        {"Grenade", 0, 3, 1},   {"Grenade", -20, 3, 1}, {"Grenade", 5, 3, 0},   {"Grenade", 0, 1, 0},
-        {"Bolt", -50, 1, 1},    {"Bolt", 5, 1, 1},      {"Bolt", 0, 3, 0},      {"Bolt", 0, 0, 0},
+        {"Grenade", 0, 3, 1}, {"Grenade", -20, 3, 1}, {"Grenade", 5, 3, 0}, {"Grenade", 0, 1, 0},
+        {"Bolt", -50, 1, 1},  {"Bolt", 5, 1, 1},      {"Bolt", 0, 3, 0},    {"Bolt", 0, 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -93,8 +93,8 @@ TEST_F(ExplosiveRendererTest, TheRingGrowsAsTheFuseBurns) {
         float elapsed;
         size_t rings;
         float inner;
-    } cases[] = {{1400, 0, 1, 0},        {1400, 700, 2, 50},   {1400, 1400, 2, 100}, {0, 0, 2, 100},
-                 {-5, 10, 2, 100},       {1400, NAN, 1, 0},    {1400, 1e30f, 2, 100}, {1400, 14, 1, 0}};
+    } cases[] = {{1400, 0, 1, 0},  {1400, 700, 2, 50}, {1400, 1400, 2, 100},  {0, 0, 2, 100},
+                 {-5, 10, 2, 100}, {1400, NAN, 1, 0},  {1400, 1e30f, 2, 100}, {1400, 14, 1, 0}};
     for (const auto& c : cases) {
         fuse->fuseTime = c.fuseTime;
         fuse->fuseElapsed = c.elapsed;
@@ -192,8 +192,8 @@ TEST_F(ExplosiveRendererTest, BarrierBeamsStartStackedAndTheTurretSwingsHalfTheS
     EXPECT_EQ(E[0], S[0]) << "a zero hit vector ends where it starts";
     const struct {
         float span, phi, theta0, angle;
-    } turns[] = {{90, kPi / 2, 0.3f, kPi / 4 - 0.3f}, {90, 0, 0.3f, -0.3f}, {360, 1.2f, 0.3f, 1.2f},
-                 {720, -2, 0.3f, -2}};
+    } turns[] = {
+        {90, kPi / 2, 0.3f, kPi / 4 - 0.3f}, {90, 0, 0.3f, -0.3f}, {360, 1.2f, 0.3f, 1.2f}, {720, -2, 0.3f, -2}};
     for (const auto& t : turns)
         EXPECT_NEAR(ActorRendererLaserBarrier::TurretAngle(t.span, t.phi, t.theta0), t.angle, 1e-6) << t.span;
 

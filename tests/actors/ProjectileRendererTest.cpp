@@ -19,9 +19,9 @@ class ProjectileRendererTest : public RendererWorld {
 protected:
     // A projectile heading along +x at (100, 100) whose trail starts `behind` units back.
     Actor* Shot(const std::string& renderer, float behind, const std::string& extra = "") {
-        ActorType* type = Type("actors/shot-" + renderer + std::to_string(n_++) + ".xml",
-                               "renderer=\"" + renderer + "\" bitmap_trail=\"trail.png\" bitmap_move=\"head.png\" " +
-                                   extra);
+        ActorType* type =
+            Type("actors/shot-" + renderer + std::to_string(n_++) + ".xml",
+                 "renderer=\"" + renderer + "\" bitmap_trail=\"trail.png\" bitmap_move=\"head.png\" " + extra);
         Actor* actor = Spawn(type, 100, 100);
         if (!actor) return nullptr;
         actor->launchTransform.position[0] = 100 - behind;
@@ -46,8 +46,9 @@ TEST_F(ProjectileRendererTest, TypeKeysGiveTheTrailItsDefaults) {
     EXPECT_EQ(type->rendererData.trail_thickness, 1.0f);
     EXPECT_EQ(type->rendererData.trail_alpha, 1.0f);
     EXPECT_EQ(type->rendererData.trail_bitmap, nullptr);
-    ActorType* tuned = Type("actors/tuned.xml", "renderer=\"Projectile\" trail_length=\"12\" trail_thickness=\"nan\" "
-                                                "trail_alpha=\"0.5\" base=\"walker\"");
+    ActorType* tuned = Type("actors/tuned.xml",
+                            "renderer=\"Projectile\" trail_length=\"12\" trail_thickness=\"nan\" "
+                            "trail_alpha=\"0.5\" base=\"walker\"");
     EXPECT_EQ(tuned->rendererData.trail_length, 12.0f);
     EXPECT_EQ(tuned->rendererData.trail_thickness, 1.0f) << "NaN takes the default";
     EXPECT_EQ(tuned->rendererData.trail_alpha, 0.5f);
@@ -76,7 +77,8 @@ TEST_F(ProjectileRendererTest, TheTrailIsAtMostItsLengthAndAsWideAsTheBitmapTime
         {200, 1, 64, 36, 64}, {30, 1, 64, 70, 64}, {0, 1, 64, 100, 0}, {64, 2, 8, 36, 16}, {10, 0.5f, 8, 90, 4},
     };
     for (const auto& c : cases) {
-        Actor* actor = Shot("ProjectilePlasmaBolt", c.behind, "trail_thickness=\"" + std::to_string(c.thickness) + "\"");
+        Actor* actor =
+            Shot("ProjectilePlasmaBolt", c.behind, "trail_thickness=\"" + std::to_string(c.thickness) + "\"");
         ASSERT_NE(actor, nullptr);
         Bitmap("trail.png")->width = (int)c.bitmapWidth;
         bullet->trailColor[0] = 1, bullet->trailColor[1] = 0.5f, bullet->trailColor[2] = 0;
