@@ -1,6 +1,7 @@
 #include "RendererTestSupport.h"
 
 #include "actors/ActorRenderer.h"
+#include "actors/WeaponType.h"
 #include "render/StageRenderLists.h"
 #include "stage/Stage.h"
 
@@ -46,6 +47,8 @@ void RendererWorld::TearDown() {
     states_.clear();
     g_game_hud = nullptr;
     ActorWorld::TearDown();
+    // Weapon pickups look their weapon types up by name, which caches them.
+    WeaponType::DeleteAll();
     graphics.reset();
     s_world = nullptr;
 }
