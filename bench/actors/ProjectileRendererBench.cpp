@@ -48,8 +48,7 @@ void Display(vq_graphics_display_t* display) {
 void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 vq_bitmap_t* MakeBitmap(const char* name, int width, int height) {
-    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, width, height, 1, 0,
-                             0, 0};
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, width, height, 1, 0, 0, 0};
     return g_table.CreateBitmap(name, &desc);
 }
 

@@ -196,8 +196,9 @@ void ActorRendererLaserBarrier::UpdateAnimation(Actor* actor) {
     if (!pose || !pose->skeleton || !state) return;
     int b = pose->skeleton->GetBoneIndex("turret");
     if (b < 0 || b >= (int)pose->bone_poses.size()) return;
-    if (state->rotating) {
-        float a = TurretAngle(state->rotationSpan, state->rotation, actor->launchTransform.GetAngle());
+    float a = TurretAngle(state->rotationSpan, state->rotation, actor->launchTransform.GetAngle());
+    // A broken span or phase keeps the turret where it was rather than filling the pose with NaN.
+    if (state->rotating && std::isfinite(a)) {
         float* r = pose->bone_poses[(size_t)b].rotation;
         r[0] = cosf(-a / 2.0f);
         r[1] = r[2] = 0.0f;

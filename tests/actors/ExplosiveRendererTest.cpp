@@ -248,6 +248,48 @@ TEST_F(ExplosiveRendererTest, BarrierBeamsStartStackedAndTheTurretSwingsHalfTheS
     type->renderer->Draw(actor, 1);
     EXPECT_GT(graphics->Count("DrawBitmapQuad"), 0) << "the editor's preview beam";
     stage->editor_open = false;
+
+    // Broken spans and phases leave the turret as it was.
+    const struct { float span, phi; } broken[] = {{NAN, 1}, {90, INFINITY}, {90, NAN}, {-1e38f, 1e38f}};
+    for (const auto& b : broken) {
+        state->rotationSpan = b.span;
+        state->rotation = b.phi;
+        type->renderer->UpdateAnimation(actor);
+        for (int k = 0; k < 4; ++k) EXPECT_FALSE(std::isnan(q[k])) << b.span << " " << b.phi;
+    }
+}
+
+TEST_F(ExplosiveRendererTest, MissingBonesAndHugeStrandsDrawWhatIsThere) {
+    // A barrier model without a "turret" bone stays unrotated.
+    ActorType* type = Type("actors/plain-barrier.xml", "renderer=\"LaserBarrier\" model_idle=\"box_rigged\"");
+    Actor* barrier = Spawn(type, 0, 0);
+    ASSERT_NE(barrier->modelInstance.pose, nullptr);
+    LaserBarrierState* state = Give<LaserBarrierState>(barrier);
+    state->rotating = 1;
+    state->rotationSpan = 90;
+    state->rotation = 1;
+    std::vector<float> rotations;
+    for (const auto& bone : barrier->modelInstance.pose->bone_poses)
+        rotations.insert(rotations.end(), bone.rotation, bone.rotation + 4);
+    type->renderer->UpdateAnimation(barrier);
+    std::vector<float> after;
+    for (const auto& bone : barrier->modelInstance.pose->bone_poses)
+        after.insert(after.end(), bone.rotation, bone.rotation + 4);
+    EXPECT_EQ(after, rotations);
+    // A barrier without a model or a state draws nothing of its own.
+    ActorType* bare = Type("actors/bare-barrier.xml", "renderer=\"LaserBarrier\"");
+    Actor* empty = Spawn(bare, 0, 0);
+    ClearDrawn();
+    for (int pass : {0, 1, 3}) bare->renderer->Draw(empty, pass);
+    bare->renderer->UpdateAnimation(empty);
+    EXPECT_TRUE(graphics->calls.empty());
+    // A million points draw their first hundred.
+    Actor* actor;
+    LightningBoltState* bolt = Bolt(&actor);
+    bolt->strands.Add(Strand(1000000));
+    ClearDrawn();
+    actor->type->renderer->Draw(actor, 1);
+    EXPECT_EQ(QueuedQuads(Stage::BITMAP_BATCH_GLOWS), 98);
 }
 
 }  // namespace
