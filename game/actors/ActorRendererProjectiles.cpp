@@ -51,6 +51,24 @@ float FlareDistance(const Actor* actor, const float point[3], float* uiScale) {
     return FlareDistanceFactor(screen, cx, cy);
 }
 
+// What both bolts queue their heads with: fade, size, head bitmap, the particle batch and the
+// head's colour at 0.95 x the fade.
+struct BoltHead {
+    float fade, size;
+    vq_bitmap_t* bitmap;
+    BitmapBatch* batch;
+    float colour[4];
+};
+
+bool StartBoltHead(Actor* actor, int pass, BoltHead* head) {
+    if (pass != 1 || !ActorRendererProjectile::PrepareBoltDraw(actor, &head->fade, &head->size, &head->bitmap))
+        return false;
+    head->batch = ParticleBatch(actor);
+    const float* c = ActorAIState::AsBulletState(actor->aiState)->drawColor;
+    head->colour[0] = c[0], head->colour[1] = c[1], head->colour[2] = c[2], head->colour[3] = 0.95f * head->fade;
+    return head->batch != nullptr;
+}
+
 // A factor applied in double precision and rounded to single.
 float Scaled(double factor, float value) { return (float)(factor * (double)value); }
 
@@ -190,51 +208,42 @@ bool ActorRendererProjectile::PrepareBoltDraw(Actor* actor, float* fade, float* 
 }
 
 void ActorRendererProjectilePlasmaBolt::Draw(Actor* actor, int pass) {
-    float f, s;
-    vq_bitmap_t* head;
-    if (pass != 1 || !PrepareBoltDraw(actor, &f, &s, &head)) return;
+    BoltHead h;
+    if (!StartBoltHead(actor, pass, &h)) return;
     vq_graphics_api_t* g = Graphics();
-    BitmapBatch* batch = ParticleBatch(actor);
-    if (!batch) return;
     const TransformNode& node = actor->transform.node;
-    const float* c = ActorAIState::AsBulletState(actor->aiState)->drawColor;
-    float x = node.position[0], y = node.position[1], angle = node.GetAngle();
-    float colour[4] = {c[0], c[1], c[2], 0.95f * f};
-    batch->AddBitmapRS(head, x, y, node.position[2], angle, 0.7f * f * s, VQ_BLEND_ADDITIVE, colour);
+    float x = node.position[0], y = node.position[1], angle = node.GetAngle(), f = h.fade, s = h.size;
+    h.batch->AddBitmapRS(h.bitmap, x, y, node.position[2], angle, 0.7f * f * s, VQ_BLEND_ADDITIVE, h.colour);
     SetDepth(g, 0.0f);
     const CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
     if (attributes && attributes->bitmap_lightning && attributes->bitmap_lightning_alpha > 0.0f) {
         float a = attributes->bitmap_lightning_alpha * f;
+        float* colour = h.colour;
         g->SetBlend(VQ_BLEND_ADDITIVE);
         SetAlpha(g, 0.15f * a);
         colour[3] = 0.15f * a;
-        batch->AddBitmapRS(attributes->bitmap_lightning, x, y, 0.0f, angle, 5.0f * s, VQ_BLEND_ADDITIVE, colour);
+        h.batch->AddBitmapRS(attributes->bitmap_lightning, x, y, 0.0f, angle, 5.0f * s, VQ_BLEND_ADDITIVE, colour);
         g->SetBlend(VQ_BLEND_MULTIPLY_ADD);
         for (int k = 0; k < 3; ++k) colour[k] *= a;
         SetColour(g, colour[0], colour[1], colour[2]);
-        batch->AddBitmapRS(attributes->bitmap_lightning, x, y, 0.0f, angle, 5.0f * s, VQ_BLEND_MULTIPLY_ADD, colour);
+        h.batch->AddBitmapRS(attributes->bitmap_lightning, x, y, 0.0f, angle, 5.0f * s, VQ_BLEND_MULTIPLY_ADD, colour);
     }
     SetColour(g, 1, 1, 1);
 }
 
 void ActorRendererProjectileIonBolt::Draw(Actor* actor, int pass) {
-    float f, s;
-    vq_bitmap_t* head;
-    if (pass != 1 || !PrepareBoltDraw(actor, &f, &s, &head)) return;
-    vq_graphics_api_t* g = Graphics();
-    BitmapBatch* batch = ParticleBatch(actor);
-    if (!batch) return;
+    BoltHead h;
+    if (!StartBoltHead(actor, pass, &h)) return;
     const TransformNode& node = actor->transform.node;
-    const float* c = ActorAIState::AsBulletState(actor->aiState)->drawColor;
-    float colour[4] = {c[0], c[1], c[2], 0.95f * f};
     const double range = 2147483648.0;
     for (int copy = 0; copy < 2; ++copy) {
         double jx = World_VisualRandom() * 6.0 / range - 3.0;
         double jy = World_VisualRandom() * 6.0 / range - 3.0;
         double turn = World_VisualRandom() * 2.0 * kPi / range;
-        batch->AddBitmapRS(head, (float)(node.position[0] + jx), (float)(node.position[1] + jy), node.position[2],
-                           (float)(node.GetAngle() + turn), 0.7f * f * s, VQ_BLEND_ADDITIVE, colour);
+        h.batch->AddBitmapRS(h.bitmap, (float)(node.position[0] + jx), (float)(node.position[1] + jy), node.position[2],
+                             (float)(node.GetAngle() + turn), 0.7f * h.fade * h.size, VQ_BLEND_ADDITIVE, h.colour);
     }
+    vq_graphics_api_t* g = Graphics();
     SetDepth(g, 0.0f);
     SetColour(g, 1, 1, 1);
 }

@@ -16,6 +16,23 @@
 
 namespace vqmodel {
 
+namespace {
+
+// The whole of a virtual file.
+bool ReadBack(const std::string& path, std::vector<uint8_t>* bytes) {
+    vq_file_t* file = VQ_FileSystem_OpenFile(path.c_str(), "rb");
+    if (!file) return false;
+    bytes->clear();
+    uint8_t buffer[65536];
+    uint32_t n;
+    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    VQ_FileSystem_CloseFile(file);
+    return true;
+}
+
+}  // namespace
+
 bool StartImageWriters() { return VQFileSystem::Initialize(".") != 0; }
 
 void StopImageWriters() { VQFileSystem::Shutdown(); }
@@ -34,14 +51,7 @@ bool EncodeImage(const std::string& extension, const std::vector<uint8_t>& pixel
     if (alpha) bitmap.flags |= VQ_BITMAP_FLAG_ALPHA;
     const std::string path = "mem://vqmodel-image." + extension;
     if (!WriteImageFile(path.c_str(), &bitmap, 95)) return false;
-    vq_file_t* file = VQ_FileSystem_OpenFile(path.c_str(), "rb");
-    if (!file) return false;
-    bytes->clear();
-    uint8_t buffer[65536];
-    uint32_t n;
-    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    VQ_FileSystem_CloseFile(file);
+    if (!ReadBack(path, bytes)) return false;
     VQ_FileSystem_DeleteFile(path.c_str());
     return !bytes->empty();
 }
@@ -54,18 +64,6 @@ bool CopyToMemory(const std::string& bytes, const std::string& path) {
     bool written = VQ_FileSystem_WriteFile(bytes.data(), (uint32_t)bytes.size(), file) == bytes.size();
     VQ_FileSystem_CloseFile(file);
     return written;
-}
-
-bool ReadMemory(const std::string& path, std::vector<uint8_t>* bytes) {
-    vq_file_t* file = VQ_FileSystem_OpenFile(path.c_str(), "rb");
-    if (!file) return false;
-    bytes->clear();
-    uint8_t buffer[65536];
-    uint32_t n;
-    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    VQ_FileSystem_CloseFile(file);
-    return true;
 }
 
 // The frames and the sequence file pass through mem://, where the generator reads and writes.
@@ -96,7 +94,7 @@ bool PackInMemory(const std::string& folder, const std::string& name, std::vecto
     }
     // Frees the frames, the atlas and the record's name.
     FreeBitmapFrames(&record, true);
-    if (packed) packed = ReadMemory(path, bms);
+    if (packed) packed = ReadBack(path, bms);
     if (!packed) *error = "cannot pack the frames of " + folder + "/" + name;
     return packed;
 }
