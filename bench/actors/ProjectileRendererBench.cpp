@@ -47,8 +47,9 @@ void Display(vq_graphics_display_t* display) {
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// Render-target bitmaps: they get their texture at once, so every quad is really drawn.
 vq_bitmap_t* MakeBitmap(const char* name, int width, int height) {
-    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, width, height, 1, 0, 0, 0};
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, width, height, 1, 1, 0, 0};
     return g_table.CreateBitmap(name, &desc);
 }
 
@@ -71,7 +72,8 @@ bool StartRenderer() {
     return true;
 }
 
-// A stage of 2,000 plasma bolts flying along x, each with its trail starting 100 units back.
+// A stage of 2,000 plasma bolts on the 640 x 480 screen flying along x, each with its trail
+// starting 100 units back.
 bool StartWorld() {
     char pattern[] = "/tmp/vq-projectiles-bench-XXXXXX";
     std::string root = mkdtemp(pattern);
@@ -97,7 +99,7 @@ bool StartWorld() {
     type->rendererData.trail_bitmap = MakeBitmap("bench trail", 8, 64);
     type->rendererData.move_bitmap = MakeBitmap("bench head", 32, 32);
     for (int i = 0; i < kProjectiles; ++i) {
-        float at[3] = {100.0f + (float)(i % 40) * 55.0f, 100.0f + (float)(i / 40) * 45.0f, -30.0f};
+        float at[3] = {20.0f + (float)(i % 50) * 12.0f, 20.0f + (float)(i / 50) * 11.0f, -30.0f};
         Actor* actor = stage->CreateActor(type, at, 1, 0.0f);
         if (!actor) return false;
         actor->lifeState = 1;
