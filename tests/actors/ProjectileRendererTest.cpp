@@ -8,7 +8,9 @@
 
 #include "RendererTestSupport.h"
 #include "actors/ActorRendererProjectiles.h"
+#include "actors/BeamStates.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CombatStates.h"
 #include "data/DataManager.h"
 #include "render/StageRenderLists.h"
 #include "stage/Stage.h"
@@ -248,6 +250,78 @@ TEST_F(ProjectileRendererTest, FlaresStretchTowardTheScreenEdges) {
     missile->actionTimer = 2.0f;
     type->renderer->UpdateAnimation(missile);
     EXPECT_EQ(missile->transform.node.rotation[0], 2.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every renderer of these families, every pass: the gameplay generator's sequence stays as seeded.
+TEST_F(ProjectileRendererTest, NoRendererMovesTheGameplayGenerator) {
+    const char* names[] = {"Bitmap",
+                           "SingleBitmap",
+                           "SingleBitmapCollectible",
+                           "FireAndGas",
+                           "Invisible",
+                           "Weapon",
+                           "Projectile",
+                           "ProjectilePlasmaBolt",
+                           "ProjectileIonBolt",
+                           "Plasma",
+                           "Missile",
+                           "Grenade",
+                           "Bolt",
+                           "LightningBolt",
+                           "LaserBarrier"};
+    std::vector<Actor*> actors;
+    int n = 0;
+    for (const char* name : names) {
+        ActorType* type = Type("actors/any-" + std::to_string(n++) + ".xml",
+                               std::string("renderer=\"") + name +
+                                   "\" model_idle=\"box\" bitmap_move=\"m.png\" bitmap_trail=\"t.png\" "
+                                   "bitmap_move_upper=\"u.png\" bitmap_death=\"d.png\"",
+                               "explosion_range=\"50\" bitmap_lightning=\"l.png\"");
+        Actor* actor = Spawn(type, 100, 100);
+        ASSERT_NE(actor, nullptr) << name;
+        actor->launchTransform.position[0] = 20;
+        std::string renderer = name;
+        if (renderer == "FireAndGas") {
+            FireState* fire = Give<FireState>(actor);
+            fire->endTime = 10;
+        } else if (renderer == "LightningBolt") {
+            LightningBoltState* bolt = Give<LightningBoltState>(actor);
+            bolt->active = 1;
+            bolt->target[0] = 300;
+            LightningBoltStrand strand;
+            for (int k = 0; k < 5; ++k) strand.points.Add({(float)k / 4.0f, 3.0f, 1.0f});
+            bolt->strands.Add(strand);
+        } else if (renderer == "LaserBarrier") {
+            LaserBarrierState* barrier = Give<LaserBarrierState>(actor);
+            barrier->rotating = 1;
+            barrier->rotationSpan = 90;
+            barrier->beamLength = 100;
+            barrier->beams.Add({{0, 40, 0}});
+        } else {
+            Give<CVBulletState>(actor);
+        }
+        actors.push_back(actor);
+    }
+    srand(9);
+    int expected[16];
+    for (int& v : expected) v = rand();
+    srand(9);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (Actor* actor : actors) {
+            ActorRenderer* r = actor->type->renderer;
+            actor->clock += 0.5f;
+            r->Update(actor, 0.5f);
+            r->UpdateAnimation(actor);
+            r->DrawShadow(actor);
+            for (int pass = 0; pass < 4; ++pass) r->Draw(actor, pass);
+            r->DrawPaletteIcon(actor->type, 64);
+        }
+    }
+    for (int v : expected) EXPECT_EQ(rand(), v);
 }
 
 }  // namespace
