@@ -7,6 +7,16 @@
 
 namespace {
 RendererWorld* s_world = nullptr;
+
+std::map<std::string, std::unique_ptr<vq_bitmap_t>>& Bitmaps() {
+    static std::map<std::string, std::unique_ptr<vq_bitmap_t>> bitmaps;
+    return bitmaps;
+}
+
+void SetSize(vq_bitmap_t* b) {
+    b->width = b->pixel_width = 64;
+    b->height = b->pixel_height = 32;
+}
 }  // namespace
 
 void RendererWorld::SetUp() {
@@ -14,6 +24,7 @@ void RendererWorld::SetUp() {
     ASSERT_TRUE(stage->Init(20, 20, 60));
     graphics.reset(new RecordingGraphics());
     s_world = this;
+    for (auto& b : Bitmaps()) SetSize(b.second.get());
     vq_graphics_api_t* t = graphics->Table();
     t->LoadBitmap = [](const char* name, int32_t mode) -> vq_bitmap_t* {
         s_world->loaded.push_back(name);
@@ -72,11 +83,10 @@ Actor* RendererWorld::Spawn(ActorType* type, float x, float y, float z) {
 }
 
 vq_bitmap_t* RendererWorld::Bitmap(const std::string& name) {
-    std::unique_ptr<vq_bitmap_t>& b = bitmaps_[name];
+    std::unique_ptr<vq_bitmap_t>& b = Bitmaps()[name];
     if (!b) {
         b.reset(new vq_bitmap_t());
-        b->width = b->pixel_width = 64;
-        b->height = b->pixel_height = 32;
+        SetSize(b.get());
     }
     return b.get();
 }

@@ -40,7 +40,8 @@ protected:
         states_.push_back({actor, state});
         return state;
     }
-    // The bitmap LoadBitmap and GetBitmap answer for the name (64 x 32 until changed).
+    // The bitmap LoadBitmap and GetBitmap answer for the name (64 x 32 at each set-up until
+    // changed). The records live for the whole run: drawing helpers keep bitmaps they fetched once.
     vq_bitmap_t* Bitmap(const std::string& name);
     // Quads queued in a stage batch, over every blend mode.
     int QueuedQuads(int batch) const;
@@ -55,6 +56,5 @@ protected:
     float colour[3] = {1, 1, 1};
 
 private:
-    std::map<std::string, std::unique_ptr<vq_bitmap_t>> bitmaps_;
     std::vector<std::pair<Actor*, ActorAIState*>> states_;
 };
