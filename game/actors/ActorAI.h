@@ -16,6 +16,8 @@ class CindervaleAIState;
 class CVBulletState;
 class FireState;
 class DoorState;
+class LightningBoltState;
+class LaserBarrierState;
 
 // A reference to an actor that survives its death and the reuse of its pool slot.
 class ActorHandle {
@@ -48,7 +50,18 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
-    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2, KIND_LOGIC = 3, KIND_FIRE = 4, KIND_DOOR = 5 };
+    enum Kind {
+        KIND_BASE = 0,
+        KIND_CINDERVALE = 1,
+        KIND_BULLET = 2,
+        KIND_LOGIC = 3,
+        KIND_FIRE = 4,
+        KIND_DOOR = 5,
+        KIND_LIGHTNING_BOLT = 6,
+        KIND_LASER_BARRIER = 7,
+        // Every kind from KIND_CINDERVALE up to this one is a combat state.
+        KIND_LAST_CINDERVALE = KIND_LASER_BARRIER
+    };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
     // The state as a combat state, or null when it is none (or absent).
@@ -56,6 +69,8 @@ public:
     static CVBulletState* AsBulletState(ActorAIState* state);
     static FireState* AsFireState(ActorAIState* state);
     static DoorState* AsDoorState(ActorAIState* state);
+    static LightningBoltState* AsLightningBoltState(ActorAIState* state);
+    static LaserBarrierState* AsLaserBarrierState(ActorAIState* state);
     int kind;
 };
 

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/ActorRendererBitmaps.h"
+#include "actors/ActorRendererExplosives.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/ActorRendererProjectiles.h"
 #include "actors/HumanoidRenderer.h"
 #include "actors/ActorType.h"
 #include "core/Log.h"
@@ -284,7 +287,7 @@ void ActorRenderer::RegisterBuiltIns() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("Default")) return;
     s_renderers.push_back(new ActorRenderer("Default"));
-    s_renderers.push_back(new StandInRenderer("Bitmap"));
+    s_renderers.push_back(new ActorRendererBitmap("Bitmap"));
     s_renderers.push_back(new ActorRendererModel("Model"));
     s_renderers.push_back(new ActorRendererModelSkinned("SkinnedModel"));
     s_renderers.push_back(new StandInRenderer("ModelWater"));
@@ -299,6 +302,20 @@ void ActorRenderer::RegisterGameRenderers() {
     s_renderers.push_back(new ActorRendererDamageableObstacle("DamageableObstacle"));
     s_renderers.push_back(new ActorRendererCindervaleModel("CindervaleModel"));
     s_renderers.push_back(new ActorRendererCindervaleModelAlphaDiscard("CindervaleModelAlphaDiscard"));
+    s_renderers.push_back(new ActorRendererProjectile("Projectile"));
+    s_renderers.push_back(new ActorRendererProjectilePlasmaBolt("ProjectilePlasmaBolt"));
+    s_renderers.push_back(new ActorRendererProjectileIonBolt("ProjectileIonBolt"));
+    s_renderers.push_back(new ActorRendererBolt("Bolt"));
+    s_renderers.push_back(new ActorRendererGrenade("Grenade"));
+    s_renderers.push_back(new ActorRendererLaserBarrier("LaserBarrier"));
+    s_renderers.push_back(new ActorRendererWeapon("Weapon"));
+    s_renderers.push_back(new ActorRendererMissile("Missile"));
+    s_renderers.push_back(new ActorRendererFire("FireAndGas"));
+    s_renderers.push_back(new ActorRendererPlasma("Plasma"));
+    s_renderers.push_back(new ActorRendererLightningBolt("LightningBolt"));
+    s_renderers.push_back(new ActorRendererInvisible("Invisible"));
+    s_renderers.push_back(new ActorRendererSingleBitmap("SingleBitmap"));
+    s_renderers.push_back(new ActorRendererSingleBitmapCollectible("SingleBitmapCollectible"));
 }
 
 void ActorRenderer::DeleteAll() {

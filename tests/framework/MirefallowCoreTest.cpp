@@ -420,8 +420,25 @@ TEST_F(MirefallowCoreTest, AssetPreloadingStopsAtAGroupBoundary) {
 // the game shuts down.
 TEST_F(MirefallowCoreTest, TheGameStartRegistersEachRendererOnceAndInstallsTheWorldRendering) {
     const std::vector<std::string> core = {"Default", "Bitmap", "Model", "SkinnedModel", "ModelWater"};
-    const std::vector<std::string> game = {"Humanoid", "HackingDevice", "DamageableObstacle", "CindervaleModel",
-                                           "CindervaleModelAlphaDiscard"};
+    const std::vector<std::string> game = {"Humanoid",
+                                           "HackingDevice",
+                                           "DamageableObstacle",
+                                           "CindervaleModel",
+                                           "CindervaleModelAlphaDiscard",
+                                           "Projectile",
+                                           "ProjectilePlasmaBolt",
+                                           "ProjectileIonBolt",
+                                           "Bolt",
+                                           "Grenade",
+                                           "LaserBarrier",
+                                           "Weapon",
+                                           "Missile",
+                                           "FireAndGas",
+                                           "Plasma",
+                                           "LightningBolt",
+                                           "Invisible",
+                                           "SingleBitmap",
+                                           "SingleBitmapCollectible"};
     auto names = [] {
         std::vector<std::string> out;
         for (int i = 0; i < ActorRenderer::GetCount(); ++i) out.push_back(ActorRenderer::GetAt(i)->name.Get());
