@@ -4,7 +4,8 @@
 # enemies' sight and shoots. The enemies hear the shots ("OnSoundHeard" at developer level), one
 # dies and its kill is counted, and the level ends once with "CindervaleGame::AllPlayersDied()"
 # when the test player is killed; the program exits 0. The yard's three enemies become the combat
-# test prototype ("TestCombat") in a copy of the data: the game has no enemy behaviour yet.
+# test prototype ("TestCombat") in a copy of the data (the game has no enemy behaviour yet), and
+# the copy's yard is paved.
 # Skipped (77) while the rules' sound events are not part of the build.
 set -u
 runner="$1"
@@ -17,8 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 cp -r "$source/data/base" "$work/data"
-sed 's|type="actors/dummy.xml"|type="actors/arena-enemy.xml"|' "$source/data/base/stages/sample-yard.xml" \
-    > "$work/data/stages/sample-yard.xml"
+# The copy's yard has ground everywhere, so that the test player and the enemies can walk it.
+sed -e 's|type="actors/dummy.xml"|type="actors/arena-enemy.xml"|' \
+    -e 's|<node id="name" value="Sample yard" />|&\n <node id="background_base_tile" value="ground-tiles/ground-concrete.png" />|' \
+    "$source/data/base/stages/sample-yard.xml" > "$work/data/stages/sample-yard.xml"
 mkdir -p "$work/user"
 export ALSOFT_DRIVERS=null HOME="$work" XDG_DATA_HOME="$work/xdg-data" XDG_STATE_HOME="$work/xdg-state"
 xvfb-run -a -s "-screen 0 1280x720x24" "$runner" "$work/data" "$work/user" stages/sample-yard.xml 60 \

@@ -27,6 +27,7 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
 
@@ -112,7 +113,10 @@ int main(int argc, char** argv) {
     VQI_SetDeveloperMode(true);  // the enemies' hearing is traced in developer mode
     luatest::LogMark();
 
+    // The renderers the shipped types name (drawing nothing here).
+    ActorRenderer::RegisterBuiltIns();
     ActorRenderer::RegisterGameRenderers();
+    ActorPropRenderer::RegisterBuiltIns();
     CindervaleMirefallowListener listener;
     g_mirefallow_listener = &listener;
     CindervaleGame& game = GetCindervaleGame();
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     game.Init();
     CindervalePlayer::SetSpawnHook(SpawnTestPlayer);
 
+    // The yard's ground types, without pictures (no graphics here): the ground is there to walk on.
+    for (const char* tile : {"ground-tiles/ground-concrete.png", "ground-tiles/ground-asphalt.png"})
+        GroundTileType::Add(tile, nullptr, nullptr);
     Stage::Construct();
     Stage* stage = Stage::Get();
     if (!stage->Load(argv[3])) {
