@@ -375,6 +375,11 @@ void CindervaleGame::AddCoopPlayer(int device, int deviceKind) {
     if (players.Count() == 1) ControlSettings::Get().RemoveDevice(0, deviceKind, device);
 
     float spawn[3];
+    leader->GetWorldPosition(spawn);
+    if (!isfinite(spawn[0]) || !isfinite(spawn[1]) || !isfinite(spawn[2])) {
+        VQ_Log(1, "CindervaleGame::AddCoopPlayer: player 0 stands at no valid position; nobody joins.");
+        return;
+    }
     FindCoopSpawnPoint(stage, leader, spawn);
     if (game_mode == 0) SetGameMode(1);
 
