@@ -30,6 +30,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "particles/GibParticles.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -428,6 +429,8 @@ TEST_F(GameRulesTest, InitReadsTheShippedDataAndResolvesTheGroups) {
     EXPECT_EQ(game.GetPlayersGroup().group, FriendGroup::Get("PLAYERS"));
     EXPECT_EQ(game.GetGrenadesGroup().group, FriendGroup::Get("GRENADES"));
     EXPECT_NE(*CindervaleGameServices::GetShrapnelTypeHolder(), nullptr);
+    EXPECT_EQ(GibSystem::Get(), ParticleGibSystem_Get()) << "the gib system is started";
+    ParticleGibSystem_Get()->Shutdown();
     EXPECT_FALSE(LogContains("is not defined"));
 }
 
