@@ -7,7 +7,10 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../actors/ActorsTestSupport.h"
@@ -31,6 +34,7 @@
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "particles/GibParticles.h"
+#include "script/LuaManager.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -432,6 +436,22 @@ TEST_F(GameRulesTest, InitReadsTheShippedDataAndResolvesTheGroups) {
     EXPECT_EQ(GibSystem::Get(), ParticleGibSystem_Get()) << "the gib system is started";
     ParticleGibSystem_Get()->Shutdown();
     EXPECT_FALSE(LogContains("is not defined"));
+}
+
+// Init runs on the game-start loading thread: what touches profiles, screens and Lua is done under
+// the engine lock.
+TEST_F(GameRulesTest, InitOnTheLoadingThreadRegistersItsLuaFunctionUnderTheEngineLock) {
+    CindervaleGame& game = Game();
+    std::thread loader([&game] { game.Init(); });
+    loader.join();
+    EXPECT_FALSE(LogContains("from non-main thread"));
+    bool registered = false;
+    for (int i = 0; i < LuaManager::GetNumberOfFunctions(); ++i)
+        registered |= strcmp(LuaManager::GetFunctionName(i), "IsCurrentControllerTypeGamepad") == 0;
+    EXPECT_TRUE(registered);
+    EXPECT_STREQ(profile_->GetValue("!INFO", "cam_shake_amount", "value"), "0.5");
+    EXPECT_EQ(game.GetNumPlayers(), 1);
+    ParticleGibSystem_Get()->Shutdown();
 }
 
 TEST_F(GameRulesTest, AShutdownDuringInitLeavesTheGroupsUnresolvedAndNoPlayer) {
