@@ -480,8 +480,6 @@ nArray<float> CindervaleGame::GetBossHealthMarkers(int n) const {
 bool CindervaleGame::OnWeaponReloadStarted(Weapon* weapon, Actor* holder) {
     if (!weapon || !holder) return false;
     if (fabsf(weapon->ammo - weapon->parameters.clip_size) < 1e-6f) return false;
-    CindervaleAIState* s = holder->GetCindervaleState();
-    if (s) s->fireController.RestartReloadTimer();
     HumanoidAnimations::PlayReload(holder, weapon->parameters.reload_time);
     StatPointRules::ApplyToActor(holder);
     return true;
@@ -490,7 +488,7 @@ bool CindervaleGame::OnWeaponReloadStarted(Weapon* weapon, Actor* holder) {
 int32_t CindervaleGame::OnWeaponReloaded(Weapon* weapon, Actor* holder) {
     if (!weapon) return 0;
     CindervaleAIState* s = holder ? holder->GetCindervaleState() : nullptr;
-    if (s) s->fireController.ResetAfterReload();
+    if (s) s->fireController.ResetRecoil();
     if (s && s->player && holder->weapon == weapon) {
         Stage* stage = StageOf(holder);
         float at[3];
