@@ -269,6 +269,9 @@ private:
     BossEntry* FindBoss(const char* bossId) const;
     // The hearers' query buffer, kept between sound events.
     std::vector<Actor*> hearing_scratch_;
+    // Each kind of bad input (a bit) is reported once per rules object.
+    uint32_t reported_inputs_ = 0;
+    void ReportBadInputOnce(uint32_t bit, const char* text);
 
     void DropExtraPlayers();
     void ReadSoundTuning();

@@ -10,7 +10,6 @@
 #include "actors/CombatAttributes.h"
 #include "actors/LevelScaling.h"
 #include "actors/Weapon.h"
-#include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameCombatStandIns.h"
 
@@ -52,22 +51,11 @@ ActorFactors FactorsOf(const Actor* actor, const CindervalePlayer* player, const
 }
 
 // The new maximum health and what it does to the health: the missing amount stays missing when
-// the maximum grows, the health is capped when it shrinks.
-void StoreMaximumHealth(Actor* actor, float t, bool doubles) {
+// the maximum grows, the health is capped when it shrinks. False (nothing changed) when the new
+// maximum or the health is not a number.
+bool StoreMaximumHealth(Actor* actor, float t, bool doubles) {
     const float old = actor->parameters.hit_points;
-    if (!isfinite(t) || !(t >= 0.0f) || !isfinite(actor->hitPoints)) {
-        static bool s_reported = false;
-        if (!s_reported) {
-            s_reported = true;
-            VQ_Log(1, "CindervaleGame::UpdateActorAttributes: actor %d has a maximum health of %g and health of %g "
-                      "that are not numbers; both are reset to its type's.",
-                   actor->reference_number, (double)t, (double)actor->hitPoints);
-        }
-        const float base = actor->type->parameters.hit_points;
-        actor->parameters.hit_points = isfinite(base) && base > 0.0f ? base : 1.0f;
-        actor->hitPoints = actor->parameters.hit_points;
-        return;
-    }
+    if (!isfinite(t) || !(t >= 0.0f) || !isfinite(actor->hitPoints)) return false;
     actor->parameters.hit_points = t;
     if (doubles) {
         actor->parameters.hit_points = 2.0f * t;
@@ -77,6 +65,7 @@ void StoreMaximumHealth(Actor* actor, float t, bool doubles) {
         const float missing = old - actor->hitPoints;
         actor->hitPoints = t - (missing > 0.0f ? missing : 0.0f);
     }
+    return true;
 }
 
 }  // namespace
@@ -161,7 +150,15 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
         t *= mission.enemy_max_health;
         actor->parameters.damage = type.damage * mission.enemy_damage;
     }
-    StoreMaximumHealth(actor, t, a.doublesMaximumHealth != 0);
+    if (!StoreMaximumHealth(actor, t, a.doublesMaximumHealth != 0)) {
+        // Bad data or a bad hit: the actor goes back to its type's health rather than keep a value
+        // that is not a number.
+        ReportBadInputOnce(1u << 6, "CindervaleGame::UpdateActorAttributes: a maximum health or health that is not "
+                                    "a number is reset to the actor type's.");
+        const float base = type.hit_points;
+        actor->parameters.hit_points = isfinite(base) && base > 0.0f ? base : 1.0f;
+        actor->hitPoints = actor->parameters.hit_points;
+    }
 
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
     const CindervaleActorAttributesData* typeAttributes = CindervaleActorAttributesData::OfType(actor->type);

@@ -6,7 +6,6 @@
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
-#include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -32,12 +31,7 @@ Actor* LastPierced(const Actor* projectile) {
 // A combined model would keep a hit actor from flashing and breaking on its own; nothing combines
 // models until world rendering builds its atlas, so a combined actor is only reported.
 void SeparateFromCombinedModel(Actor* target) {
-    if (!target->modelInstance.combined_model) return;
-    static bool s_reported = false;
-    if (!s_reported) {
-        s_reported = true;
-        VQ_Log(1, "CombinedModelManager waits for its subsystem; a hit actor stays combined.");
-    }
+    if (target->modelInstance.combined_model) CombatServices_ReportAbsent("CombinedModelManager::RemoveActor");
 }
 
 }  // namespace

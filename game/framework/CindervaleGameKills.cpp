@@ -66,11 +66,15 @@ CindervaleActorAI* CombatAIOf(const Actor* actor) {
     return actor ? dynamic_cast<CindervaleActorAI*>(actor->parameters.ai) : nullptr;
 }
 
-void ReportOnce(bool* reported, const char* text) {
-    if (*reported) return;
-    *reported = true;
-    VQ_Log(1, "%s", text);
-}
+// The bad-input reports, one bit each.
+enum : uint32_t {
+    kReportDeletedKill = 1u << 0,
+    kReportSoundPosition = 1u << 1,
+    kReportSoundQueue = 1u << 2,
+    kReportBadEvent = 1u << 3,
+    kReportNoPathfinder = 1u << 4,
+    kReportBossHealth = 1u << 5,
+};
 
 // The random start of a sound event's timer, in [-0.1, 0.1).
 float RandomSoundTimer() { return (float)((double)rand() / 2147483648.0) * 0.2f - 0.1f; }
@@ -91,12 +95,17 @@ void HearDeath(Actor* hearer, Actor* dead, const float direction[2], bool sighti
 
 }  // namespace
 
+void CindervaleGame::ReportBadInputOnce(uint32_t bit, const char* text) {
+    if (reported_inputs_ & bit) return;
+    reported_inputs_ |= bit;
+    VQ_Log(1, "%s", text);
+}
+
 // ---- Kills ----
 
 void CindervaleGame::OnActorKilled(Actor* actor) {
     if (!InUse(actor)) {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::OnActorKilled: the actor is no longer in use; the kill is ignored.");
+        ReportBadInputOnce(kReportDeletedKill, "CindervaleGame::OnActorKilled: the actor is no longer in use; the kill is ignored.");
         return;
     }
     ActorHandle self(actor);
@@ -283,14 +292,12 @@ void CindervaleGame::AddSoundEvent(Actor* actor, int kind) {
     event.y = at[1];
     event.z = at[2] - 1.9f * actor->cylinderHalfHeight;
     if (!Finite3(at)) {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::AddSoundEvent: a sound made at a position that is not a number is "
+        ReportBadInputOnce(kReportSoundPosition, "CindervaleGame::AddSoundEvent: a sound made at a position that is not a number is "
                                 "dropped.");
         return;
     }
     if (sound_events.Count() >= kMaximumPendingSoundEvents) {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::AddSoundEvent: more than 1024 sound events wait; further ones are "
+        ReportBadInputOnce(kReportSoundQueue, "CindervaleGame::AddSoundEvent: more than 1024 sound events wait; further ones are "
                                 "dropped.");
         return;
     }
@@ -319,10 +326,9 @@ void CindervaleGame::UpdateSoundEvents(float seconds) {
 
 void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
     const float at[3] = {event.x, event.y, event.z};
-    if (!Finite3(at) || !(event.radius > 0.0f) || !(event.volume > 0.0f)) {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::DispatchSoundEvent: a sound event without a position, a radius above "
-                                "0 or a volume is not heard.");
+    if (!Finite3(at) || !(event.radius > 0.0f) || !isfinite(event.radius) || !(event.volume > 0.0f)) {
+        ReportBadInputOnce(kReportBadEvent, "CindervaleGame::DispatchSoundEvent: a sound event without a position, a finite "
+                                "radius above 0 or a volume is not heard.");
         return;
     }
     Stage* stage = Stage::Get();
@@ -353,8 +359,7 @@ void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
     if (field) {
         field->FloodWithin(at, (int32_t)bound, goals.IsEmpty() ? nullptr : &goals[0], goals.Count());
     } else {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::DispatchSoundEvent: the stage has no path finder; sounds are heard "
+        ReportBadInputOnce(kReportNoPathfinder, "CindervaleGame::DispatchSoundEvent: the stage has no path finder; sounds are heard "
                                 "in a straight line.");
     }
     for (int i = 0; i < hearers.Count(); ++i) {
@@ -430,8 +435,7 @@ void CindervaleGame::SetBossHealth(const char* bossId, float fraction) {
     BossEntry* entry = FindBoss(bossId);
     if (!entry) return;
     if (!isfinite(fraction)) {
-        static bool s_reported = false;
-        ReportOnce(&s_reported, "CindervaleGame::SetBossHealth: a health fraction that is not a number is ignored.");
+        ReportBadInputOnce(kReportBossHealth, "CindervaleGame::SetBossHealth: a health fraction that is not a number is ignored.");
         return;
     }
     Stage* stage = Stage::Get();
