@@ -280,7 +280,6 @@ private:
     void ClearAutoTestAndCoopValue();
     void UpdateDisplayedCredits(float seconds);
     void UpdatePlayersAndExit(float seconds);
-    void UpdateSoundEvents(float seconds);
     int32_t PlayTimeInWholeSeconds() const;
     void FindCoopSpawnPoint(Stage* stage, Actor* leader, float out[3]);
     bool IsAnalyticsLevel() const;

@@ -31,8 +31,7 @@ namespace {
 
 const float kPi = 3.14159265f;
 const int kDamageMisc = 12;
-// Sound events wait this long before they are heard; hearers are looked for within 16 cells.
-const float kSoundDelay = 0.25f;
+// Hearers of a sound are looked for within 16 cells.
 const float kHearingCells = 16.0f;
 const float kSoundRadiusCells = 25.0f;
 // Pending sound events beyond this are dropped (with one report): the queue is emptied every
@@ -302,26 +301,6 @@ void CindervaleGame::AddSoundEvent(Actor* actor, int kind) {
         return;
     }
     sound_events.Add(event);
-}
-
-void CindervaleGame::UpdateSoundEvents(float seconds) {
-    if (!(seconds >= 0.0f)) return;
-    // In the order they were made: a delivery may add events (a death heard), which wait their turn.
-    int kept = 0;
-    const int count = sound_events.Count();
-    for (int i = 0; i < count; ++i) {
-        sound_events[i].timer += seconds;
-        if (!(sound_events[i].timer > kSoundDelay)) {
-            sound_events[kept++] = sound_events[i];
-            continue;
-        }
-        const SoundEvent event = sound_events[i];
-        DispatchSoundEvent(event);
-    }
-    // Events added during the deliveries follow the ones kept.
-    for (int i = count; i < sound_events.Count(); ++i) sound_events[kept++] = sound_events[i];
-    while (sound_events.Count() > kept) sound_events.RemoveLast();
-    if (sound_events.Count() < sound_events.Capacity() / 4) sound_events.SetCapacity(sound_events.Count() * 2);
 }
 
 void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
