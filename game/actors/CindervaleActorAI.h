@@ -57,8 +57,8 @@ public:
     // player, 5 flame explosion, 6 ally's death, 7 wall breaking), where it was made, the unit
     // direction to walk toward it, whether the hearer sees the source, and the loudness 0..1. The
     // base only traces it in developer mode; the behaviours react.
-    virtual void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2],
-                              bool sighting, float loudness);
+    virtual void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2], bool sighting,
+                              float loudness);
     // A push from outside (a blast or a charge); the behaviours that can be pushed react.
     virtual void TakeExternalPush(Actor* actor, const float push[3]) {}
 

@@ -153,8 +153,9 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
     if (!StoreMaximumHealth(actor, t, a.doublesMaximumHealth != 0)) {
         // Bad data or a bad hit: the actor goes back to its type's health rather than keep a value
         // that is not a number.
-        ReportBadInputOnce(1u << 6, "CindervaleGame::UpdateActorAttributes: a maximum health or health that is not "
-                                    "a number is reset to the actor type's.");
+        ReportBadInputOnce(1u << 6,
+                           "CindervaleGame::UpdateActorAttributes: a maximum health or health that is not "
+                           "a number is reset to the actor type's.");
         const float base = type.hit_points;
         actor->parameters.hit_points = isfinite(base) && base > 0.0f ? base : 1.0f;
         actor->hitPoints = actor->parameters.hit_points;
@@ -180,8 +181,8 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
 
     const char* ability = player ? KvornGame::GetEquippedAbilityId() : "";
     if (s && ability && *ability) {
-        s->attributeFactors.abilityPower = CalculateAbilityPower(
-            KvornMetaState::GetAbilityUpgradeLevel(ability), KvornMetaState::GetAbilityMaxUpgradeLevel(ability),
-            GetGameSetting("ABILITY_UPGRADE_POWER_SCALE", 3.0f));
+        s->attributeFactors.abilityPower = CalculateAbilityPower(KvornMetaState::GetAbilityUpgradeLevel(ability),
+                                                                 KvornMetaState::GetAbilityMaxUpgradeLevel(ability),
+                                                                 GetGameSetting("ABILITY_UPGRADE_POWER_SCALE", 3.0f));
     }
 }

@@ -72,9 +72,10 @@ bool CindervaleGame::ShouldCollide(Actor* a, Actor* b) {
 
 float CindervaleGame::ModifyDamage(Actor* target, StageObject* source, int damageType, float amount) {
     if (!target) return 0.0f;
-    Actor* projectile = source && source->kind == STAGE_OBJECT_ACTOR && Has(static_cast<Actor*>(source), ACTOR_FLAG_PROJECTILE)
-                            ? static_cast<Actor*>(source)
-                            : nullptr;
+    Actor* projectile =
+        source && source->kind == STAGE_OBJECT_ACTOR && Has(static_cast<Actor*>(source), ACTOR_FLAG_PROJECTILE)
+            ? static_cast<Actor*>(source)
+            : nullptr;
     CindervaleAIState* targetState = target->GetCindervaleState();
     if (projectile) {
         if (Has(target, ACTOR_FLAG_FRIEND_OR_FOE) && targetState && targetState->isCivilian) {
@@ -92,8 +93,7 @@ float CindervaleGame::ModifyDamage(Actor* target, StageObject* source, int damag
         // Every call counts, whatever the amount: the statistic counts hits, not damage.
         Actor* shooter = projectile ? AIHelpers::GetResponsibleActor(projectile) : nullptr;
         CindervaleAIState* ss = shooter ? shooter->GetCindervaleState() : nullptr;
-        if (!IsFriendOfGroup(target, players_group) && ss && ss->player)
-            ++level_statistics.shotsHit;
+        if (!IsFriendOfGroup(target, players_group) && ss && ss->player) ++level_statistics.shotsHit;
     } else {
         Actor* attacker = source && source->kind == STAGE_OBJECT_ACTOR ? static_cast<Actor*>(source) : nullptr;
         AIHelpers::RegisterAttacker(target, attacker, damageType, amount);

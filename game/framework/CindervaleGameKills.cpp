@@ -104,7 +104,8 @@ void CindervaleGame::ReportBadInputOnce(uint32_t bit, const char* text) {
 
 void CindervaleGame::OnActorKilled(Actor* actor) {
     if (!InUse(actor)) {
-        ReportBadInputOnce(kReportDeletedKill, "CindervaleGame::OnActorKilled: the actor is no longer in use; the kill is ignored.");
+        ReportBadInputOnce(kReportDeletedKill,
+                           "CindervaleGame::OnActorKilled: the actor is no longer in use; the kill is ignored.");
         return;
     }
     ActorHandle self(actor);
@@ -209,8 +210,8 @@ void CindervaleGame::AlertNearbyEnemiesOfDeath(Actor* dead) {
     if (projectile && !IsFriendOfGroup(AIHelpers::GetResponsibleActor(dead), players_group)) return;
     if (!projectile && !Has(dead, ACTOR_FLAG_FRIEND_OR_FOE)) return;
     std::vector<Actor*> found(Stage::kQueryCapacity);
-    int count = stage->QueryActorsInRadiusNotInFriendGroup(found.data(), &players_group, at[0], at[1],
-                                                           kHearingCells * cell);
+    int count =
+        stage->QueryActorsInRadiusNotInFriendGroup(found.data(), &players_group, at[0], at[1], kHearingCells * cell);
     // The hearing hooks may delete actors: everything is held by handle across them.
     nArray<ActorHandle> hearers;
     for (int i = 0; i < count; ++i) hearers.Add(ActorHandle(found[i]));
@@ -291,13 +292,15 @@ void CindervaleGame::AddSoundEvent(Actor* actor, int kind) {
     event.y = at[1];
     event.z = at[2] - 1.9f * actor->cylinderHalfHeight;
     if (!Finite3(at)) {
-        ReportBadInputOnce(kReportSoundPosition, "CindervaleGame::AddSoundEvent: a sound made at a position that is not a number is "
-                                "dropped.");
+        ReportBadInputOnce(kReportSoundPosition,
+                           "CindervaleGame::AddSoundEvent: a sound made at a position that is not a number is "
+                           "dropped.");
         return;
     }
     if (sound_events.Count() >= kMaximumPendingSoundEvents) {
-        ReportBadInputOnce(kReportSoundQueue, "CindervaleGame::AddSoundEvent: more than 1024 sound events wait; further ones are "
-                                "dropped.");
+        ReportBadInputOnce(kReportSoundQueue,
+                           "CindervaleGame::AddSoundEvent: more than 1024 sound events wait; further ones are "
+                           "dropped.");
         return;
     }
     sound_events.Add(event);
@@ -306,8 +309,9 @@ void CindervaleGame::AddSoundEvent(Actor* actor, int kind) {
 void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
     const float at[3] = {event.x, event.y, event.z};
     if (!Finite3(at) || !(event.radius > 0.0f) || !isfinite(event.radius) || !(event.volume > 0.0f)) {
-        ReportBadInputOnce(kReportBadEvent, "CindervaleGame::DispatchSoundEvent: a sound event without a position, a finite "
-                                "radius above 0 or a volume is not heard.");
+        ReportBadInputOnce(kReportBadEvent,
+                           "CindervaleGame::DispatchSoundEvent: a sound event without a position, a finite "
+                           "radius above 0 or a volume is not heard.");
         return;
     }
     Stage* stage = Stage::Get();
@@ -315,8 +319,8 @@ void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
     const float cell = CellSize(stage);
     std::vector<Actor*>& found = hearing_scratch_;
     found.resize(Stage::kQueryCapacity);
-    int count = stage->QueryActorsInRadiusNotInFriendGroup(found.data(), &players_group, at[0], at[1],
-                                                           kHearingCells * cell);
+    int count =
+        stage->QueryActorsInRadiusNotInFriendGroup(found.data(), &players_group, at[0], at[1], kHearingCells * cell);
     nArray<ActorHandle> hearers;
     nArray<Pathfinding::NavigationNode*> goals;
     Pathfinding::DistanceField* field = nullptr;
@@ -338,8 +342,9 @@ void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
     if (field) {
         field->FloodWithin(at, (int32_t)bound, goals.IsEmpty() ? nullptr : &goals[0], goals.Count());
     } else {
-        ReportBadInputOnce(kReportNoPathfinder, "CindervaleGame::DispatchSoundEvent: the stage has no path finder; sounds are heard "
-                                "in a straight line.");
+        ReportBadInputOnce(kReportNoPathfinder,
+                           "CindervaleGame::DispatchSoundEvent: the stage has no path finder; sounds are heard "
+                           "in a straight line.");
     }
     for (int i = 0; i < hearers.Count(); ++i) {
         Actor* a = hearers[i].Get();
@@ -414,7 +419,8 @@ void CindervaleGame::SetBossHealth(const char* bossId, float fraction) {
     BossEntry* entry = FindBoss(bossId);
     if (!entry) return;
     if (!isfinite(fraction)) {
-        ReportBadInputOnce(kReportBossHealth, "CindervaleGame::SetBossHealth: a health fraction that is not a number is ignored.");
+        ReportBadInputOnce(kReportBossHealth,
+                           "CindervaleGame::SetBossHealth: a health fraction that is not a number is ignored.");
         return;
     }
     Stage* stage = Stage::Get();

@@ -32,8 +32,11 @@ TEST_F(AttributesTest, AChangedMaximumKeepsTheMissingHealthMissingOrCapsIt) {
         float healthFactor;
         float maximum;
         float healthAfter;
-    } rows[] = {{100, 80, 1.5f, 150, 130}, {150, 130, 1.0f, 100, 100}, {100, 60, 1.0f, 100, 60},
-                {100, 100, 2.0f, 200, 200}, {150, 30, 1.0f, 100, 30}};
+    } rows[] = {{100, 80, 1.5f, 150, 130},
+                {150, 130, 1.0f, 100, 100},
+                {100, 60, 1.0f, 100, 60},
+                {100, 100, 2.0f, 200, 200},
+                {150, 30, 1.0f, 100, 30}};
     for (const Row& row : rows) {
         Actor* actor = Runner();
         actor->parameters.hit_points = row.oldMaximum;

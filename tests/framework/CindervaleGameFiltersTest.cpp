@@ -53,7 +53,7 @@ TEST_F(FiltersTest, TheShippedFriendGroupsAnswerEveryPairTheRulesUse) {
         const char* b;
         bool friends;
     } rows[] = {
-        {"PLAYERS", "PLAYERS", true},          {"PLAYERS", "PLAYER_FRIENDS", true},
+        {"PLAYERS", "PLAYERS", true},           {"PLAYERS", "PLAYER_FRIENDS", true},
         {"PLAYERS", "CONVERTED_ENEMIES", true}, {"PLAYERS", "ENEMIES", false},
         {"PLAYERS", "GRENADES", false},         {"PLAYERS", "FIRE", false},
         {"PLAYERS", "CIVILIANS", false},        {"PLAYERS", "CRITTERS", false},
@@ -211,8 +211,8 @@ TEST_F(FiltersTest, AHitOnANonFighterIsRecordedForItsDeathEffects) {
 // Bad amounts: the stage's damage operation cancels what the filter does not pass, and nobody is
 // left with a health that is not a number.
 TEST_F(FiltersTest, BadDamageAmountsLeaveNoActorWithoutANumberForHealth) {
-    const float amounts[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -1e30f, -std::numeric_limits<float>::infinity(), 1e30f};
+    const float amounts[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f,
+                             -std::numeric_limits<float>::infinity(), 1e30f};
     float x = 100.0f;
     for (float amount : amounts) {
         for (int type : {1, 6, 7}) {

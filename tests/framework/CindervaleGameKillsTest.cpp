@@ -30,10 +30,11 @@ protected:
                   "ai=\"Explosive\" renderer=\"Default\" additional_flags=\"SOLID\" friend_group=\"ENVIRONMENT\" "
                   "hit_points=\"10\"",
                   "", "explosion_damage=\"5\" explosion_range=\"60\"");
-        WriteType("actors/r-brick.xml",
-                  "ai=\"Wall\" renderer=\"Default\" additional_flags=\"STATIC,SOLID,WALL\" friend_group=\"ENVIRONMENT\" "
-                  "hit_points=\"10\"",
-                  "", "order=\"0\"");
+        WriteType(
+            "actors/r-brick.xml",
+            "ai=\"Wall\" renderer=\"Default\" additional_flags=\"STATIC,SOLID,WALL\" friend_group=\"ENVIRONMENT\" "
+            "hit_points=\"10\"",
+            "", "order=\"0\"");
     }
     void TearDown() override {
         FrameworkScreens::SetCallHook(nullptr);
@@ -138,9 +139,9 @@ TEST_F(KillsTest, ExplodingActorsAndBreakingWallsMakeTheirSounds) {
 
 TEST_F(KillsTest, AnEnemyNearbyThatSeesADeathHearsIt) {
     Actor* dead = SpawnHearer(300, 300);
-    Actor* close = SpawnHearer(200, 300);    // under 2.5 cells, facing the dead (angle 0 looks along +x)
-    Actor* seeing = SpawnHearer(100, 300);   // 3.3 cells, facing it
-    Actor* away = SpawnHearer(300, 800);     // 8.3 cells, facing away along +x
+    Actor* close = SpawnHearer(200, 300);   // under 2.5 cells, facing the dead (angle 0 looks along +x)
+    Actor* seeing = SpawnHearer(100, 300);  // 3.3 cells, facing it
+    Actor* away = SpawnHearer(300, 800);    // 8.3 cells, facing away along +x
     ASSERT_TRUE(dead && close && seeing && away);
     BuildPathfinder();
     stage->KillActor(dead);

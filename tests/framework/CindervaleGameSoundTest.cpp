@@ -95,8 +95,8 @@ TEST_F(SoundEventsTest, HearingGoesAlongTheWalkablePathsBoundedByTheRadius) {
 
 TEST_F(SoundEventsTest, AGunshotInSightWithinEightCellsIsFiveTimesLouder) {
     Actor* shooter = SpawnPlayer(CellCentre(1), CellCentre(1));
-    Actor* near = SpawnHearer(CellCentre(8), CellCentre(1));   // 7 cells
-    Actor* far = SpawnHearer(CellCentre(1), CellCentre(10));   // 9 cells
+    Actor* near = SpawnHearer(CellCentre(8), CellCentre(1));  // 7 cells
+    Actor* far = SpawnHearer(CellCentre(1), CellCentre(10));  // 9 cells
     BuildPathfinder();
     // 0.3 at 7 cells before the boost: volume x (1 - 7/25)^2 = 0.3.
     game->sound_volume_gunshot = 0.3f / 0.5184f;
@@ -169,8 +169,8 @@ TEST_F(SoundEventsTest, BadEventsAreReportedOnceAndNothingBreaks) {
     struct Row {
         float x, radius;
         bool heard;
-    } rows[] = {{CellCentre(2), 0.0f, false},   {CellCentre(2), -60.0f, false}, {nan, 1500.0f, false},
-                {CellCentre(2), nan, false},     {CellCentre(2), 1e30f, true},   {CellCentre(2), INFINITY, false}};
+    } rows[] = {{CellCentre(2), 0.0f, false}, {CellCentre(2), -60.0f, false}, {nan, 1500.0f, false},
+                {CellCentre(2), nan, false},  {CellCentre(2), 1e30f, true},   {CellCentre(2), INFINITY, false}};
     LogCapture log;
     for (const Row& row : rows) {
         Heard().clear();

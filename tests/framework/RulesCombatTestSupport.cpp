@@ -19,8 +19,8 @@ public:
     void Update(Actor*, ActorControls*, float) override {}
     void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2], bool sighting,
                       float loudness) override {
-        HeardSound h{actor, kind, {position[0], position[1], position[2]}, {direction[0], direction[1]}, sighting,
-                     loudness};
+        HeardSound h{actor,    kind,    {position[0], position[1], position[2]}, {direction[0], direction[1]},
+                     sighting, loudness};
         s_heard.push_back(h);
     }
 };
