@@ -235,9 +235,10 @@ void CindervaleGame::AlertNearbyEnemiesOfDeath(Actor* dead) {
             CindervaleAIState* bs = b->GetCindervaleState();
             float pathLength = 0.0f, direction[2] = {0.0f, 0.0f};
             const float from[2] = {p[0], p[1]}, to[2] = {at[0], at[1]};
+            // The search's bound counts whole cells and stops below it: 3 lets a 2.5-cell path through.
             if (stage->pathfinder &&
                 stage->pathfinder->GetPathDistance(from, to, bs ? bs->pathfindingSizeClass : 1, &pathLength, direction,
-                                                   2.5f * cell) &&
+                                                   3.0f * cell) &&
                 pathLength <= 2.5f * cell)
                 HearDeath(b, dead, direction, seen);
         } else if (CindervaleActorAI::CanSeeActor(b, dead, true, false, 32, kPi)) {
@@ -357,6 +358,11 @@ void CindervaleGame::DispatchSoundEvent(const SoundEvent& event) {
             if (!entry) continue;
             e = (float)entry->cost;
             field->GetDirectionAt(p, direction);
+            // On the event's own node the lattice has no way to point: straight at it.
+            if (direction[0] == 0.0f && direction[1] == 0.0f) {
+                const float dx = at[0] - p[0], dy = at[1] - p[1], l = sqrtf(dx * dx + dy * dy);
+                if (l > 0.0f) direction[0] = dx / l, direction[1] = dy / l;
+            }
         } else {
             direction[0] = at[0] - p[0];
             direction[1] = at[1] - p[1];

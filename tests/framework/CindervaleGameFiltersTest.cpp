@@ -162,6 +162,17 @@ TEST_F(FiltersTest, HitsPassUnscaledOrAreCancelledWithTheirFeedback) {
     EXPECT_EQ(game->ModifyDamage(armoured, nullptr, 7, 40.0f), 0.0f) << "melee is cancelled";
 }
 
+TEST_F(FiltersTest, TheStageStepLowersTheHitFlashByThreePerSecond) {
+    Actor* crate = Spawn("actors/r-crate.xml", 300, 300);
+    ASSERT_NE(crate, nullptr);
+    game->ModifyDamage(crate, nullptr, 7, 1.0f);
+    ASSERT_FLOAT_EQ(crate->hitFlash, 0.8f);
+    Run(0.2f);
+    EXPECT_NEAR(crate->hitFlash, 0.2f, 1e-3f);
+    Run(0.2f);
+    EXPECT_FLOAT_EQ(crate->hitFlash, 0.0f) << "never below 0";
+}
+
 TEST_F(FiltersTest, ProjectilesSpareCiviliansOnlyWhenTheShootersEffectsSaySo) {
     Actor* shooter = SpawnPlayer(100, 100);
     Actor* civilian = Spawn("actors/t-soldier.xml", 300, 100);
