@@ -19,9 +19,13 @@ VQMutex* Lock() {
     return mutex;
 }
 
+void (*s_loadHook)(const char* name) = nullptr;
+
 }  // namespace
 
-AssetManager::AssetManager() : loading_threads_(0), peak_threads_(0), closing_(false) {}
+void AssetManager::SetLoadHookForTests(void (*hook)(const char* name)) { s_loadHook = hook; }
+
+AssetManager::AssetManager() : loading_threads_(0), peak_threads_(0), release_generation_(0), closing_(false) {}
 
 AssetManager::~AssetManager() {
     VQMutex* mutex = Lock();
@@ -48,6 +52,7 @@ vq_bitmap_t* AssetManager::LoadBitmapInBackground(const char* name) {
         return bitmap;
     }
     queued_.Add(bitmap);
+    queued_names_.Add(nString(name));
     if (loading_threads_ < kMaxLoadingThreads) {
         ++loading_threads_;
         if (loading_threads_ > peak_threads_) peak_threads_ = loading_threads_;
@@ -70,16 +75,23 @@ void AssetManager::RunLoader() {
             VQ_Threading_UnlockMutex(mutex);
             return;
         }
-        vq_bitmap_t* bitmap = queued_[0];
+        // The name is the caller's copy, taken when the load was asked for: an uncounted entry's own
+        // name may go away with another holder's last reference.
+        std::string name = queued_names_[0].Get();
         queued_.RemoveAt(0);
-        bitmaps_.Add(bitmap);
-        // The name is copied while the lock holds: a ReleaseAll on the main thread may drop the
-        // bitmap (and its name) as soon as the lock is given back.
-        std::string name = bitmap->name ? bitmap->name : "";
+        queued_names_.RemoveAt(0);
+        uint32_t generation = release_generation_;
         VQ_Threading_UnlockMutex(mutex);
-        // Loading the pixels counts one more reference; the thread gives its own back.
+        if (s_loadHook) s_loadHook(name.c_str());
+        // Loading the pixels counts the one reference the manager keeps (the handle given out at
+        // once counted none).
         vq_bitmap_t* loaded = VQ_Graphics_LoadBitmap(name.c_str(), 4);
-        if (loaded) VQ_Graphics_ReleaseBitmap(loaded);
+        mutex = Lock();
+        bool released = generation != release_generation_;
+        if (loaded && !released) bitmaps_.Add(loaded);
+        VQ_Threading_UnlockMutex(mutex);
+        // The screen gave its assets back while this one loaded: the thread gives its reference back.
+        if (loaded && released) VQ_Graphics_ReleaseBitmap(loaded);
     }
 }
 
@@ -103,9 +115,10 @@ void AssetManager::ReleaseAll() {
     VQMutex* mutex = Lock();
     for (int i = 0; i < bitmaps_.Count(); ++i) VQ_Graphics_ReleaseBitmap(bitmaps_[i]);
     for (int i = 0; i < sounds_.Count(); ++i) VQ_Audio_ReleaseSound(sounds_[i]);
-    // Bitmaps still waiting for a loader hold their reference too.
-    for (int i = 0; i < queued_.Count(); ++i) VQ_Graphics_ReleaseBitmap(queued_[i]);
+    // Bitmaps still waiting for a loader hold no reference yet; a load under way gives its own back.
     queued_.Clear();
+    queued_names_.Clear();
+    ++release_generation_;
     bitmaps_.Clear();
     sounds_.Clear();
     VQ_Threading_UnlockMutex(mutex);

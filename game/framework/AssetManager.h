@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/nArray.h"
+#include "core/nString.h"
 
 struct vq_bitmap_t;
 struct vq_sound_t;
@@ -13,7 +14,7 @@ struct vq_font_t;
 
 class AssetManager {
 public:
-    static const int kMaxLoadingThreads = 4;
+    static constexpr int kMaxLoadingThreads = 4;
 
     AssetManager();
     // Waits for its loader threads to stop (they hold the instance).
@@ -23,12 +24,12 @@ public:
 
     // Null: the reserved bitmap "!NONE", not kept.
     vq_bitmap_t* LoadBitmap(const char* name);
-    // The handle at once; its pixels come from a loader thread.
+    // The handle at once (uncounted); a loader thread loads the pixels and keeps the reference.
     vq_bitmap_t* LoadBitmapInBackground(const char* name);
     vq_sound_t* LoadSound(const char* name);
     vq_font_t* LoadFont(const char* name);
-    // Gives back every kept bitmap and sound, and the bitmaps still queued for a loader; fonts stay
-    // loaded and listed.
+    // Gives back every kept bitmap and sound and forgets the queued ones; fonts stay loaded and
+    // listed.
     void ReleaseAll();
 
     int GetBitmapCount() const;
@@ -39,6 +40,8 @@ public:
     int GetPeakLoadingThreadCount() const;
     // Blocks until no loader thread of this instance runs (tests, destruction).
     void WaitForLoaders() const;
+    // Called on a loader thread just before it loads a bitmap's pixels (tests hold it there).
+    static void SetLoadHookForTests(void (*hook)(const char* name));
 
 private:
     static void LoaderThread(void* argument);
@@ -48,7 +51,9 @@ private:
     nArray<vq_sound_t*> sounds_;
     nArray<vq_font_t*> fonts_;
     nArray<vq_bitmap_t*> queued_;
+    nArray<nString> queued_names_;  // copies of the names asked for, parallel to queued_
     int32_t loading_threads_;
     int32_t peak_threads_;
+    uint32_t release_generation_;  // counts ReleaseAll calls, so a load under way knows it was given back
     bool closing_;
 };

@@ -98,7 +98,8 @@ void RestoreExitElevators(Stage* stage, const char* markerId) {
             if (!nearest || d < nearestDistance) nearest = actor, nearestDistance = d;
         }
         CindervaleActorAttributesData* own = nearest ? CindervaleActorAttributesData::Of(nearest) : nullptr;
-        CindervaleActorAttributesData* ofType = nearest ? CindervaleActorAttributesData::OfType(nearest->type) : nullptr;
+        CindervaleActorAttributesData* ofType =
+            nearest ? CindervaleActorAttributesData::OfType(nearest->type) : nullptr;
         if (!own) continue;
         if (ofType) own->interaction_tip = ofType->interaction_tip;
         own->is_exit_elevator = 1;

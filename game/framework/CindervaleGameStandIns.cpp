@@ -51,9 +51,9 @@ int RoleList::Load() {
         role->icon.Set(Text(node, "icon"));
         role->actor_1.Set(Text(node, "actor_1"));
         role->actor_2.Set(Text(node, "actor_2"));
-        role->health_factor = ReadFactor(node, "health");
-        role->melee_factor = ReadFactor(node, "damage");
-        role->speed_factor = ReadFactor(node, "speed");
+        role->health_factor = ReadFactor(node, "level_1_health_multiplier");
+        role->melee_factor = ReadFactor(node, "level_1_damage_multiplier");
+        role->speed_factor = ReadFactor(node, "level_1_speed_multiplier");
         roles_.Add(role);
     }
     DataManager::ReleaseDatabase(database);

@@ -38,11 +38,13 @@ vq_graphics_api_t* Gfx() { return vq ? vq->graphics : nullptr; }
 
 CindervaleGame& Rules() { return GetCindervaleGame(); }
 
-bool IsLiving(const Actor* actor) { return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f; }
+bool IsLiving(const Actor* actor) {
+    return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f;
+}
 
 // Screens a stage's "push_ui" trigger may not open outside developer mode: stage data from mods
 // must not open the game's tools.
-const char* const kToolScreens[] = {"StageEditor", "Developer", "Publish",   "Mods",
+const char* const kToolScreens[] = {"StageEditor",  "Developer", "Publish",   "Mods",
                                     "ApplyingMods", "CreateMod", "FilePicker"};
 
 bool IsToolScreen(const char* name) {
@@ -191,7 +193,8 @@ void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
         return;
     }
     if (name && value) FrameworkScreens::SendScreenMessage(screenName, name, value);
-    if (Screen* screen = Screen::FindScreen(screenName)) ScreenManager::SendScreenObject(screen, "cindervale_player", player);
+    if (Screen* screen = Screen::FindScreen(screenName))
+        ScreenManager::SendScreenObject(screen, "cindervale_player", player);
     FrameworkScreens::PushScreenByName(screenName, 0);
     player->pushed_screen.Set(screenName);
 }
@@ -258,7 +261,7 @@ void CindervaleMirefallowListener::DrawExitTips(Stage* stage) {
 }
 
 StageMarker* CindervaleMirefallowListener::NearestMarker(Stage* stage, const char* id, const float at[3],
-                                                        float* distance) {
+                                                         float* distance) {
     StageObject* markers[100];
     int count = stage->GetMarkersById(markers, 100, id);
     StageMarker* nearest = nullptr;
@@ -294,7 +297,8 @@ void CindervaleMirefallowListener::DrawHud() {
     bool stageOnTop = CindervaleRules::IsStageScreenOnTop();
     FadeHudMarkers(stageOnTop, false);
     CindervaleGame& rules = Rules();
-    bool showControls = stageOnTop && ControlSettings::Get().GetVirtualControlsVisible() && !rules.IsAutoTestRunWithoutFlag();
+    bool showControls =
+        stageOnTop && ControlSettings::Get().GetVirtualControlsVisible() && !rules.IsAutoTestRunWithoutFlag();
     CindervalePlayer* first = rules.GetPlayer(0);
     float touch[2];
     if (first && VirtualControls::FindFreeTouch(touch) && first->GetAbilityTargetType() != 0) showControls = false;
