@@ -3,6 +3,7 @@
 
 #include "EngineTestSupport.h"
 #include "RulesCombatTestSupport.h"
+#include "actors/NavigationGrid.h"
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(SoundEventsTest, TheKindsTakeTheirVolumesAndAnEnemyShotIsPlacedAtThePlaye
     game->sound_volume_gunshot = 0.0f;
     game->AddSoundEvent(player, 2);
     EXPECT_EQ(game->sound_events.Count(), 1) << "silent events are not kept";
+}
+
+TEST_F(SoundEventsTest, TheSoundFloodStopsAtItsBoundOrOnceEveryHearerIsReached) {
+    BuildPathfinder();
+    Pathfinding::DistanceField* field = stage->pathfinder->fields[Pathfinding::kSoundClass];
+    const float source[2] = {CellCentre(8), CellCentre(8)};
+    const float near[2] = {CellCentre(9), CellCentre(8)};
+    const float far[2] = {CellCentre(14), CellCentre(8)};
+    const int whole = field->FloodWithin(source, 4 * (int32_t)kCell, nullptr, 0);
+    ASSERT_NE(field->GetEntryAt(near), nullptr);
+    EXPECT_EQ(field->GetEntryAt(far), nullptr) << "6 cells is past a 4-cell bound";
+    Pathfinding::NavigationNode* goal = field->NodeFor(near);
+    const int early = field->FloodWithin(source, 4 * (int32_t)kCell, &goal, 1);
+    EXPECT_LT(early, whole / 4) << "the flood ends once its one hearer is reached";
+    ASSERT_NE(field->GetEntryAt(near), nullptr);
+    EXPECT_NEAR((float)field->GetEntryAt(near)->cost, kCell, 0.5f * kCell) << "about a cell, on the lattice";
+    EXPECT_EQ(field->FloodWithin(source, -1, nullptr, 0), 0);
+    EXPECT_GT(field->FloodWithin(source, 2147483647, nullptr, 0), whole) << "the largest bound cannot wrap";
 }
 
 TEST_F(SoundEventsTest, BadEventsAreReportedOnceAndNothingBreaks) {
