@@ -4,6 +4,8 @@
 #include "EngineTestSupport.h"
 #include "RulesCombatTestSupport.h"
 #include "actors/AIHelpers.h"
+#include "actors/CombatAttributes.h"
+#include "core/EngineFlags.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
@@ -205,6 +207,46 @@ TEST_F(KillsTest, AReloadOfAFullClipDoesNothingAndACompletedOneGivesTheClipRound
     weapon->parameters.clip_size = NAN;
     EXPECT_EQ(game->OnWeaponReloaded(weapon, player), 0);
     Weapon::Destroy(weapon);
+}
+
+TEST_F(KillsTest, GodModeOnlyInDeveloperMode) {
+    Actor* player = SpawnPlayer(100, 100);
+    ASSERT_NE(player, nullptr);
+    VQI_SetDeveloperMode(false);
+    game->ApplyGodMode();
+    EXPECT_FALSE(game->HasKeycards(1, 1));
+    VQI_SetDeveloperMode(true);
+    game->ApplyGodMode();
+    for (int kind : {1, 3, 4, 6}) EXPECT_TRUE(game->HasKeycards(kind, 1)) << kind;
+    EXPECT_FALSE(game->HasKeycards(2, 1));
+}
+
+TEST_F(KillsTest, DamageByClassHitsTheSelectedEnemiesOnly) {
+    WriteType("actors/r-robot.xml",
+              "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+              "friend_group=\"ENEMIES\" hit_points=\"100\"",
+              "", "actor_class=\"robotic\"");
+    WriteType("actors/r-beast.xml",
+              "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+              "friend_group=\"ENEMIES\" hit_points=\"100\"",
+              "", "actor_class=\"organic\"");
+    struct Row {
+        int actorClass;
+        float probability;
+        float robot, beast;
+    } rows[] = {{0, 1.0f, 70, 100}, {1, 1.0f, 100, 70}, {2, 1.0f, 70, 70}, {3, 1.0f, 100, 100}, {2, 0.0f, 100, 100}};
+    for (const Row& row : rows) {
+        Actor* robot = Spawn("actors/r-robot.xml", 300, 300);
+        Actor* beast = Spawn("actors/r-beast.xml", 500, 300);
+        Actor* player = SpawnPlayer(400, 500);
+        ASSERT_TRUE(robot && beast && player);
+        ASSERT_EQ(CombatAttributes::ActorClass(robot), 1);
+        game->DamageEnemiesByClass(player, row.actorClass, 30.0f, row.probability);
+        EXPECT_FLOAT_EQ(robot->hitPoints, row.robot) << row.actorClass << " " << row.probability;
+        EXPECT_FLOAT_EQ(beast->hitPoints, row.beast) << row.actorClass << " " << row.probability;
+        EXPECT_FLOAT_EQ(player->hitPoints, 100.0f) << "the players' side is spared";
+        for (Actor* a : {robot, beast, player}) stage->DeleteStageObject(a);
+    }
 }
 
 }  // namespace
