@@ -2,7 +2,9 @@
 // walls, delivered by the rules (a spatial query for the hearers, then one flood over the sound
 // lattice per event, bounded by its radius and stopped once every hearer is reached) against a
 // brute-force loop over every (event, actor) pair that finds each hearing distance by its own
-// path search. Both apply the same hearing rule; the ratio of the two times is the figure.
+// path search. Both apply the same hearing rule; the ratio of the two times is the figure. A third
+// loop, for reference only, measures the pairs by straight lines (a different, cheaper rule that
+// hears through walls).
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdlib.h>
@@ -136,5 +138,29 @@ void BM_DeliverSoundEventsPairByPair(benchmark::State& state) {
     FreeWorld();
 }
 BENCHMARK(BM_DeliverSoundEventsPairByPair)->Unit(benchmark::kMillisecond);
+
+// For reference: the same pairs by straight-line distance, no paths, no sight test.
+void BM_StraightLineDistancesOnly(benchmark::State& state) {
+    MakeWorld();
+    Stage* stage = Stage::Get();
+    int heard = 0;
+    for (auto _ : state) {
+        for (const SoundEvent& e : s_events) {
+            for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+                Actor* a = static_cast<Actor*>(stage->GetActorByIndex(i));
+                if (!(a->flags & ACTOR_FLAG_FRIEND_OR_FOE)) continue;
+                float p[3];
+                a->GetWorldPosition(p);
+                const float d = sqrtf((p[0] - e.x) * (p[0] - e.x) + (p[1] - e.y) * (p[1] - e.y));
+                if (d > 16.0f * kCell) continue;
+                benchmark::DoNotOptimize(e.volume * powf(1.0f - d / e.radius, 2.0f));
+                ++heard;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(heard);
+    FreeWorld();
+}
+BENCHMARK(BM_StraightLineDistancesOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
