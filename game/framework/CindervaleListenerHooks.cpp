@@ -343,8 +343,9 @@ void CindervaleMirefallowListener::DrawHud() {
     bool stageOnTop = CindervaleRules::IsStageScreenOnTop();
     FadeHudMarkers(stageOnTop, false);
     CindervaleGame& rules = Rules();
-    bool showControls =
-        stageOnTop && ControlSettings::Get().GetVirtualControlsVisible() && !rules.IsAutoTestRunWithoutFlag();
+    ControlSettings& controls = ControlSettings::Get();
+    bool showControls = stageOnTop && controls.IsAnyPlayerOnTouch() && controls.GetVirtualControlsVisible() &&
+                        !rules.IsAutoTestRunWithoutFlag();
     CindervalePlayer* first = rules.GetPlayer(0);
     float touch[2];
     if (first && VirtualControls::FindFreeTouch(touch) && first->GetAbilityTargetType() != 0) showControls = false;
@@ -425,7 +426,7 @@ void CindervaleMirefallowListener::OnWeaponPropAttached(Actor* actor, Weapon* we
     ActorProp* weaponProp = static_cast<ActorProp*>(prop);
     if (!weaponProp) return;
     WeaponType* type = weapon ? weapon->weaponType : nullptr;
-    ActorType* named = type ? type->projectileActorType : nullptr;
+    ActorType* named = type ? type->weaponActorType : nullptr;
     CindervaleActorAttributesData* attributes = named ? CindervaleActorAttributesData::OfType(named) : nullptr;
     if (attributes) {
         for (int i = 0; i < 4; ++i) weaponProp->glowColour[i] = attributes->glow_color[i];
