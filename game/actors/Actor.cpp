@@ -86,6 +86,7 @@ void Actor::Reset() {
     animatedStamp = seenStamp = 0xFFFFFFFFu;
     wobbleTimer = 0.0f;
     wobbling = 0;
+    hitFlash = 0.0f;
     lastHitDirection[0] = lastHitDirection[1] = 0.0f;
     debugText.Clear();
     ownerHandle.Clear();

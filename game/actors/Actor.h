@@ -156,6 +156,8 @@ public:
     float wobbleTimer;
     uint8_t wobbling;
     float lastHitDirection[2];
+    // Hit-flash level 0..1: the game raises it on hits, the stage step lowers it by 3 per second.
+    float hitFlash;
     // The stage's draw counter when the actor was last animated and last seen by the draw list.
     uint32_t animatedStamp;
     uint32_t seenStamp;

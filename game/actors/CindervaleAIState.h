@@ -26,6 +26,23 @@ public:
     virtual ~CindervaleAnimationState() {}
 };
 
+// What the game's attribute computation reads of an actor besides its type: the factors the
+// enhancement effects give (the enhancement manager fills them; 1, or 0 for "none", until then)
+// and the ability power it writes for a player.
+struct ActorAttributeFactors {
+    float slowTime = 0.0f;  // seconds of slow-down left; counted down by the combat AI
+    float speedFactor1 = 1.0f;
+    float speedFactor2 = 1.0f;
+    float accelerationFactor = 1.0f;
+    float healthFactor = 1.0f;
+    float fixedMaximumHealth = 0.0f;  // 0: none
+    uint8_t doublesMaximumHealth = 0;
+    float accuracyFactor = 1.0f;
+    float meleeFactor = 1.0f;
+    uint8_t weaponSpeedEffect = 0;  // doubles the speed while the weapon in hand has its speed property
+    float abilityPower = 1.0f;      // written for a player with an equipped ability
+};
+
 class CindervaleAIState : public ActorAIState {
 public:
     CindervaleAIState();
@@ -124,6 +141,10 @@ public:
     float grenadeRangeMultiplier = 0.0f;
     // Owned; made by the AI that animates the actor (humanoids), freed with the state.
     CindervaleAnimationState* animationState = nullptr;
+    // The actor a projectile last pierced or bounced off (its projectile behaviour sets it): the
+    // projectile neither touches nor damages that actor again while the handle names it.
+    ActorHandle lastPiercedActor;
+    ActorAttributeFactors attributeFactors;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

@@ -15,6 +15,7 @@
 #include "actors/CombatServices.h"
 #include "actors/FriendGroup.h"
 #include "audio/AudioManager.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "stage/ParticleSystem.h"
@@ -223,8 +224,19 @@ void CindervaleActorAI::Update(Actor* actor, ActorControls* controls, float dt) 
         actor->hitPoints += e.healthRegenerationRate * dt;
         if (actor->hitPoints > MaximumHealth(actor)) actor->hitPoints = MaximumHealth(actor);
     }
+    // A slow-down wears off here; the attribute update below drops its factor once it has ended.
+    float& slow = s->attributeFactors.slowTime;
+    if (slow > 0.0f) slow = slow > dt ? slow - dt : 0.0f;
     if (IsFoF(actor)) CindervaleGameServices::UpdateActorAttributes(actor, 0);
     EnhancementManager::UpdateActor(actor, dt);
+}
+
+void CindervaleActorAI::OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2],
+                                     bool sighting, float loudness) {
+    if (!actor || !position || !VQ_IsDeveloperModeEnabled()) return;
+    VQ_Log(0, "OnSoundHeard: actor %d heard kind %d at (%.0f, %.0f), loudness %.2f%s.", actor->reference_number, kind,
+           (double)position[0], (double)position[1], (double)loudness, sighting ? ", seen" : "");
+    (void)direction;
 }
 
 bool CheckCriticalHit(Actor* v, Actor* a, float d) {

@@ -53,8 +53,12 @@ public:
     virtual void GetAimPoint(Actor* actor, float out[3]);
     virtual void ApplySpawnParameters(Actor* actor);
     virtual void ClearNoticeTimer(Actor* actor);
-    // A game sound event heard (kinds of the game's sound events); the civilians react.
-    virtual void OnSoundHeard(Actor* actor, int kind, const float position[3]) {}
+    // A game sound event heard: its kind (1 explosion, 2 gunshot, 3 reload, 4 enemy shot at a
+    // player, 5 flame explosion, 6 ally's death, 7 wall breaking), where it was made, the unit
+    // direction to walk toward it, whether the hearer sees the source, and the loudness 0..1. The
+    // base only traces it in developer mode; the behaviours react.
+    virtual void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2], bool sighting,
+                              float loudness);
     // A push from outside (a blast or a charge); the behaviours that can be pushed react.
     virtual void TakeExternalPush(Actor* actor, const float push[3]) {}
 

@@ -39,6 +39,10 @@ void EnhancementEffects::Reset() {
     meleeBonus = 0.0f;
     meleeKnockbackMultiplier = 1.0f;
     crushesHeavyProps = 0;
+    sparesCivilians = 0;
+    healthIncreaseFactor = 1.0f;
+    specialUsesIncreaseFactor = 0.0f;
+    specialUsesBonus = 0.0f;
     spawnedObjects.Clear();
     referencedObjects.Clear();
     auraObjects.Clear();

@@ -94,6 +94,13 @@ public:
     float meleeBonus;
     float meleeKnockbackMultiplier;
     uint8_t crushesHeavyProps;
+    // Projectiles of this actor do not hurt civilians.
+    uint8_t sparesCivilians;
+    // What the health and special-uses calculators read: effects part = total so far x (health
+    // increase - 1); special uses = base x (1 + special-uses increase) + bonus.
+    float healthIncreaseFactor;
+    float specialUsesIncreaseFactor;
+    float specialUsesBonus;
 
     nArray<void*> spawnedObjects;
     nArray<void*> referencedObjects;

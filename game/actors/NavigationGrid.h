@@ -116,6 +116,12 @@ public:
     DistanceField(NavigationGrid* grid, int sizeClass);
     ~DistanceField();
     void UpdateTarget(const float target[2], const float boxCentre[2], const float halfExtents[2]);
+    // A flood from the source point that stops past the cost bound, or as soon as every goal node
+    // is settled (the goals may be null). Nodes beyond it read as unreached. The field keeps no
+    // target afterwards, so the next UpdateTarget floods again. The number of nodes settled.
+    int FloodWithin(const float source[2], int32_t maxCost, NavigationNode* const* goals, int goalCount);
+    // The node whose entry GetEntryAt reads first for the point, or null outside the grid.
+    NavigationNode* NodeFor(const float point[2]);
     const DistanceEntry* GetEntryAt(const float point[2]);
     void GetDirectionAt(const float point[2], float out[2]);
 
@@ -134,6 +140,8 @@ private:
     DistanceField(const DistanceField&) = delete;
     DistanceField& operator=(const DistanceField&) = delete;
     bool Current(const DistanceEntry* e) const { return e->stamp == generation; }
+    // Per node: the generation in which it is a goal of FloodWithin not yet settled.
+    int32_t* goal_marks_;
 };
 
 class Pathfinder {

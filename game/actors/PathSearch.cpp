@@ -21,6 +21,7 @@ public:
     };
     NodeHeap() { entries_.SetCapacity(32); }
     bool IsEmpty() const { return entries_.IsEmpty(); }
+    int32_t TopKey() const { return entries_[0].key; }
     void Push(NavigationNode* node, int32_t key) {
         entries_.Add(Entry{node, key});
         int i = entries_.Count() - 1;
@@ -180,14 +181,71 @@ DistanceField::DistanceField(NavigationGrid* g, int sizeClass)
       has_target(false),
       class_mask(1 << sizeClass),
       node_offset(0.51f * (float)g->world_width / (float)g->width),
-      floods(0) {
+      floods(0),
+      goal_marks_(nullptr) {
     target[0] = target[1] = 0.0f;
     int count = g->width * g->height;
     entries = new DistanceEntry[count];
     for (int i = 0; i < count; ++i) entries[i] = DistanceEntry{&g->nodes[i], 0, 0};
 }
 
-DistanceField::~DistanceField() { delete[] entries; }
+DistanceField::~DistanceField() {
+    delete[] entries;
+    delete[] goal_marks_;
+}
+
+NavigationNode* DistanceField::NodeFor(const float point[2]) {
+    int column, row;
+    return grid->NodeAt(point, node_offset, &column, &row);
+}
+
+int DistanceField::FloodWithin(const float source[2], int32_t maxCost, NavigationNode* const* goals, int goalCount) {
+    has_target = false;
+    NavigationNode* s = grid->GetNearestNode(source, size_class, false);
+    if (!s || maxCost < 0) return 0;
+    const int count = grid->width * grid->height;
+    if (!goal_marks_) {
+        goal_marks_ = new int32_t[count];
+        for (int i = 0; i < count; ++i) goal_marks_[i] = 0;
+    }
+    ++generation;
+    ++floods;
+    int remaining = 0;
+    for (int i = 0; goals && i < goalCount; ++i) {
+        if (!goals[i]) continue;
+        int32_t& mark = goal_marks_[goals[i] - grid->nodes];
+        if (mark != generation) ++remaining;
+        mark = generation;
+    }
+    auto entryOf = [this](const NavigationNode* n) { return &entries[n - grid->nodes]; };
+    *entryOf(s) = DistanceEntry{s, generation, 0};
+    NodeHeap heap;
+    heap.Push(s, 0);
+    int settled = 0;
+    while (!heap.IsEmpty()) {
+        int32_t key = heap.TopKey();
+        NavigationNode* node = heap.Pop();
+        const int32_t base = entryOf(node)->cost;
+        if (key > base) continue;  // a stale entry: the node was settled cheaper
+        ++settled;
+        int32_t& mark = goal_marks_[node - grid->nodes];
+        if (mark == generation) {
+            mark = 0;
+            if (--remaining == 0 && goals) break;
+        }
+        for (int e = 0; e < node->neighbour_count; ++e) {
+            if (!(node->edge_flags[e] & class_mask)) continue;
+            NavigationNode* next = node->neighbours[e];
+            DistanceEntry* entry = entryOf(next);
+            // In 64 bits: a bound near the largest cost must not wrap.
+            int64_t c = (int64_t)base + node->edge_costs[e];
+            if (c > maxCost || (entry->stamp == generation && c >= entry->cost)) continue;
+            *entry = DistanceEntry{next, generation, (int32_t)c};
+            heap.Push(next, (int32_t)c);
+        }
+    }
+    return settled;
+}
 
 void DistanceField::UpdateTarget(const float newTarget[2], const float boxCentre[2], const float halfExtents[2]) {
     if (has_target) {

@@ -8,13 +8,13 @@
 // The operations live in several files by concern:
 //   CindervaleGame.cpp        set-up, players, game modes, credits, keycards, camera shake, other
 //   CindervaleGameLevel.cpp   level flow (set-up, start, the per-frame update, the level's ends)
-//   CindervaleGameDamage.cpp  collision and damage filters
+//   CindervaleGameFilters.cpp collision and damage filters
 //   CindervaleGameKills.cpp   kills, sound events, bosses, reload hooks, god mode
 //   CindervaleGameAttributes.cpp  actor attribute computation
-// CindervaleGameCombat.cpp holds neutral bodies of the last three until they land (each logs once);
-// it goes away when they do. The listener (CindervaleMirefallowListener) forwards its slots here,
-// ShouldCollide, ModifyDamage, OnActorKilled and the reload hooks included.
+// The listener (CindervaleMirefallowListener) forwards its slots here, ShouldCollide, ModifyDamage,
+// OnActorKilled and the reload hooks included.
 #include <cstdint>
+#include <vector>
 
 #include "actors/AIHelpers.h"
 #include "actors/ActorAI.h"
@@ -69,6 +69,11 @@ StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgra
                                        const EnhancementEffects* effects, int levelOffset);
 StatBreakdown CalculateSpecialUsesBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
                                             const EnhancementEffects* effects);
+// A player's ability power at an upgrade level of the maximum: 1 + (scale - 1) x level / maximum
+// (1 without levels).
+float CalculateAbilityPower(int level, int maximumLevel, float scale);
+// Special uses as the attributes keep them: rounded half up (+0.5, then truncated), saturated.
+int32_t RoundSpecialUses(float total);
 
 class CindervaleGame : public CindervaleGameInterface {
 public:
@@ -172,6 +177,9 @@ public:
     void OnActorKilled(Actor* actor);
     void AddSoundEvent(Actor* actor, int kind) override;
     void DispatchSoundEvent(const SoundEvent& event);
+    // Advances every pending event's timer and delivers, in the order they were made, those past
+    // their delay (the per-frame update calls it).
+    void UpdateSoundEvents(float seconds);
     void AddBoss(const char* bossId) override;
     bool RemoveBoss(const char* bossId) override;
     void SetBossHealth(const char* bossId, float fraction) override;
@@ -254,6 +262,17 @@ public:
     bool groups_resolved;
 
 private:
+    // Kills (CindervaleGameKills.cpp).
+    void OnPlayerActorKilled(Actor* actor);
+    void CountEnemyKill(Actor* actor);
+    void AlertNearbyEnemiesOfDeath(Actor* dead);
+    BossEntry* FindBoss(const char* bossId) const;
+    // The hearers' query buffer, kept between sound events.
+    std::vector<Actor*> hearing_scratch_;
+    // Each kind of bad input (a bit) is reported once per rules object.
+    uint32_t reported_inputs_ = 0;
+    void ReportBadInputOnce(uint32_t bit, const char* text);
+
     void DropExtraPlayers();
     void ReadSoundTuning();
     void ClearBosses();
@@ -261,7 +280,6 @@ private:
     void ClearAutoTestAndCoopValue();
     void UpdateDisplayedCredits(float seconds);
     void UpdatePlayersAndExit(float seconds);
-    void UpdateSoundEvents(float seconds);
     int32_t PlayTimeInWholeSeconds() const;
     void FindCoopSpawnPoint(Stage* stage, Actor* leader, float out[3]);
     bool IsAnalyticsLevel() const;

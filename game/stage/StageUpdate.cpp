@@ -139,6 +139,7 @@ void Stage::UpdateActor(Actor* actor, float s) {
     const int32_t serial = actor->serial_number;
     auto deleted = [actor, serial]() { return actor->serial_number != serial; };
     actor->clock += s;
+    if (actor->hitFlash > 0.0f) actor->hitFlash = actor->hitFlash > 3.0f * s ? actor->hitFlash - 3.0f * s : 0.0f;
     ++stats->actor_updates;
     ActorAI* ai = actor->parameters.ai;
     switch (actor->lifeState) {

@@ -1,0 +1,56 @@
+#pragma once
+// What the rules' kills, reloads and attribute computation call in subsystems built later: the
+// enhancement manager's death and kill effects, the sound definitions' death sounds, the humanoid
+// reload animation, the mission's difficulty values and the metagame's player values. Each answers
+// as the game does without its subsystem (nothing happens, neutral values) and logs once
+// ("<name> waits for its subsystem; neutral answer."). Their owners fill them in place.
+#include <cstdint>
+
+class Actor;
+class Weapon;
+
+namespace EnhancementManager {
+// The player's death: stops the effects a dead player must not keep.
+void OnPlayerDeath(Actor* actor);
+// The killer's effects on a kill (heal on kill, grenade drops).
+void ApplyKillEffects(Actor* killer, Actor* victim);
+}  // namespace EnhancementManager
+
+namespace SoundDefinitions {
+// The actor's death sound from the sound definitions.
+void PlayDeathSound(Actor* actor);
+}  // namespace SoundDefinitions
+
+namespace HumanoidAnimations {
+// The holder's reload animation for that many seconds, restarting its reload timer.
+void PlayReload(Actor* holder, float seconds);
+}  // namespace HumanoidAnimations
+
+// The current mission's multipliers of enemies at its difficulty (1 without a mission).
+struct DifficultyMultipliers {
+    float enemy_max_health = 1.0f;
+    float enemy_damage = 1.0f;
+    float enemy_melee_damage = 1.0f;
+    float enemy_speed = 1.0f;
+    float enemy_reaction_time = 1.0f;
+};
+
+namespace KvornGame {
+DifficultyMultipliers GetDifficultyMultipliers();
+// The players' base health from the metagame; 0 or less: the actor type's.
+float GetPlayersBaseHealth();
+// The mission's base number of special uses.
+float GetBaseSpecialUses();
+}  // namespace KvornGame
+
+namespace KvornMetaState {
+// The players' melee damage (20 by default).
+float GetMeleeDamage();
+int GetAbilityUpgradeLevel(const char* abilityId);
+int GetAbilityMaxUpgradeLevel(const char* abilityId);
+}  // namespace KvornMetaState
+
+namespace WeaponSpeedProperty {
+// Whether the weapon's type has the property that the weapon-speed enhancement doubles.
+bool IsSet(const Weapon* weapon);
+}  // namespace WeaponSpeedProperty

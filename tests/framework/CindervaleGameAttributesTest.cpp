@@ -1,0 +1,168 @@
+#include <cmath>
+#include <limits>
+
+#include "EngineTestSupport.h"
+#include "RulesCombatTestSupport.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatAttributes.h"
+
+namespace {
+
+class AttributesTest : public RulesWorld {
+protected:
+    void SetUp() override {
+        RulesWorld::SetUp();
+        WriteType("actors/r-runner.xml",
+                  "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+                  "friend_group=\"ENEMIES\" hit_points=\"100\" move_speed=\"200\" move_acceleration=\"900\" "
+                  "damage=\"8\"",
+                  "", "melee_damage=\"12\" accuracy_spread_multiplier=\"2\" reaction_time=\"0.5\"");
+    }
+    Actor* Runner() {
+        Actor* actor = Spawn("actors/r-runner.xml", 300, 300);
+        EXPECT_NE(actor, nullptr);
+        return actor;
+    }
+};
+
+TEST_F(AttributesTest, AChangedMaximumKeepsTheMissingHealthMissingOrCapsIt) {
+    struct Row {
+        float oldMaximum;
+        float health;
+        float healthFactor;
+        float maximum;
+        float healthAfter;
+    } rows[] = {{100, 80, 1.5f, 150, 130},
+                {150, 130, 1.0f, 100, 100},
+                {100, 60, 1.0f, 100, 60},
+                {100, 100, 2.0f, 200, 200},
+                {150, 30, 1.0f, 100, 30}};
+    for (const Row& row : rows) {
+        Actor* actor = Runner();
+        actor->parameters.hit_points = row.oldMaximum;
+        actor->hitPoints = row.health;
+        actor->GetCindervaleState()->attributeFactors.healthFactor = row.healthFactor;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_FLOAT_EQ(actor->parameters.hit_points, row.maximum) << row.oldMaximum << " at " << row.health;
+        EXPECT_FLOAT_EQ(actor->hitPoints, row.healthAfter) << row.oldMaximum << " at " << row.health;
+    }
+}
+
+TEST_F(AttributesTest, AFixedOrDoubledMaximumAndTheLevelMultipliers) {
+    Actor* actor = Runner();
+    ActorAttributeFactors& f = actor->GetCindervaleState()->attributeFactors;
+    f.fixedMaximumHealth = 40.0f;
+    game->UpdateActorAttributes(actor, false);
+    EXPECT_FLOAT_EQ(actor->parameters.hit_points, 40.0f);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 40.0f);
+    f.fixedMaximumHealth = 0.0f;
+    f.doublesMaximumHealth = 1;
+    game->UpdateActorAttributes(actor, false);
+    EXPECT_FLOAT_EQ(actor->parameters.hit_points, 200.0f);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 40.0f) << "doubling keeps the health";
+    f.doublesMaximumHealth = 0;
+    game->level_stat_multipliers[0] = 3.0f;
+    game->UpdateActorAttributes(actor, false);
+    EXPECT_FLOAT_EQ(actor->parameters.hit_points, 300.0f) << "the level's enemy health";
+}
+
+TEST_F(AttributesTest, SlowedAndBossSpeeds) {
+    struct Row {
+        const char* name;
+        bool slowed;
+        bool boss;
+        float levelSpeed;
+        float speed;
+        float acceleration;
+    } rows[] = {{"plain", false, false, 1.0f, 200.0f, 900.0f},
+                {"slowed", true, false, 1.0f, 66.0f, 900.0f},
+                {"level speed 0.8", false, false, 0.8f, 160.0f, 720.0f},
+                {"boss at level speed 0.8", false, true, 0.8f, 200.0f, 900.0f},
+                {"boss at level speed 1.5", false, true, 1.5f, 300.0f, 1350.0f}};
+    for (const Row& row : rows) {
+        Actor* actor = Runner();
+        if (row.boss) CombatAttributes::SetBoss(actor, "big");
+        actor->GetCindervaleState()->attributeFactors.slowTime = row.slowed ? 2.0f : 0.0f;
+        game->level_stat_multipliers[1] = row.levelSpeed;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_NEAR(actor->parameters.move_speed, row.speed, 1e-3f) << row.name;
+        EXPECT_NEAR(actor->parameters.move_acceleration, row.acceleration, 1e-3f) << row.name;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_NEAR(actor->parameters.move_speed, row.speed, 1e-3f) << row.name << ": every step starts from the type";
+    }
+}
+
+TEST_F(AttributesTest, MeleeAccuracyAndReactionFollowTheTypeAndFactors) {
+    Actor* actor = Runner();
+    ActorAttributeFactors& f = actor->GetCindervaleState()->attributeFactors;
+    f.meleeFactor = 1.5f;
+    f.accuracyFactor = 0.5f;
+    game->level_stat_multipliers[2] = 2.0f;
+    game->UpdateActorAttributes(actor, false);
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->melee_damage, 12.0f * 1.5f * 2.0f);
+    EXPECT_FLOAT_EQ(a->accuracy_spread_multiplier, 1.0f);
+    EXPECT_FLOAT_EQ(a->reaction_time, 0.5f);
+    EXPECT_FLOAT_EQ(actor->parameters.damage, 8.0f);
+}
+
+TEST_F(AttributesTest, AbilityPowerAndSpecialUsesRound) {
+    struct Power {
+        int level, maximum;
+        float scale, power;
+    } powers[] = {{2, 4, 3.0f, 2.0f}, {0, 4, 3.0f, 1.0f}, {4, 4, 3.0f, 3.0f}, {1, 0, 3.0f, 1.0f}, {3, 6, 5.0f, 3.0f}};
+    for (const Power& p : powers)
+        EXPECT_FLOAT_EQ(CalculateAbilityPower(p.level, p.maximum, p.scale), p.power) << p.level << "/" << p.maximum;
+    struct Uses {
+        float total;
+        int32_t rounded;
+    } uses[] = {{2.5f, 3}, {2.49f, 2}, {0.0f, 0}, {1e30f, 2147483520}, {std::nanf(""), 0}};
+    for (const Uses& u : uses) EXPECT_EQ(RoundSpecialUses(u.total), u.rounded) << u.total;
+
+    Actor* actor = Runner();
+    actor->GetCindervaleState()->enhancements.specialUsesBonus = 2.5f;
+    game->UpdateActorAttributes(actor, false);
+    EXPECT_EQ(CindervaleActorAttributesData::Of(actor)->max_special_charges, 3);
+}
+
+TEST_F(AttributesTest, TheHealthBreakdownAddsUpgradesRoleAndEffects) {
+    Actor* actor = Runner();
+    PlayerUpgrades upgrades;
+    upgrades.flat_health_bonus = 20.0f;
+    RoleDefinition role;
+    role.health_factor = 1.5f;
+    EnhancementEffects& effects = actor->GetCindervaleState()->enhancements;
+    effects.healthIncreaseFactor = 1.1f;
+    StatBreakdown b = CalculateHealthBreakdown(actor, &upgrades, &role, &effects, 0);
+    EXPECT_FLOAT_EQ(b.base, 100.0f);
+    EXPECT_FLOAT_EQ(b.upgrade_part, 20.0f);
+    EXPECT_FLOAT_EQ(b.role_part, 60.0f);
+    EXPECT_FLOAT_EQ(b.enhancement_part, 18.0f);
+    EXPECT_FLOAT_EQ(b.total, 198.0f);
+    EXPECT_FLOAT_EQ(b.explosives_increase, 1.0f);
+    StatBreakdown plain = CalculateHealthBreakdown(actor, nullptr, nullptr, nullptr, 0);
+    EXPECT_FLOAT_EQ(plain.total, 100.0f);
+    StatBreakdown uses = CalculateSpecialUsesBreakdown(actor, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(uses.total, 0.0f) << "without effects only the base is set";
+}
+
+TEST_F(AttributesTest, NoActorKeepsAHealthThatIsNotANumber) {
+    LogCapture log;
+    for (float health : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Actor* actor = Runner();
+        actor->hitPoints = health;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_FLOAT_EQ(actor->hitPoints, 100.0f);
+        EXPECT_FLOAT_EQ(actor->parameters.hit_points, 100.0f);
+    }
+    Actor* actor = Runner();
+    actor->GetCindervaleState()->attributeFactors.healthFactor = std::numeric_limits<float>::quiet_NaN();
+    game->UpdateActorAttributes(actor, false);
+    EXPECT_FALSE(std::isnan(actor->hitPoints));
+    EXPECT_FALSE(std::isnan(actor->parameters.hit_points));
+    EXPECT_EQ(log.Count("UpdateActorAttributes"), 1);
+    game->UpdateActorAttributes(nullptr, true);
+}
+
+}  // namespace
