@@ -1,0 +1,132 @@
+#include "player/RoleList.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+
+#include "core/Log.h"
+#include "data/DataManager.h"
+#include "graphics/Bitmaps.h"
+
+namespace {
+
+std::vector<RoleDefinition*> g_roles;
+std::string g_folder;
+
+// A missing key is true; otherwise "1", "true" and "TRUE" are.
+bool ReadTruth(const char* text) {
+    if (!text) return true;
+    return strcmp(text, "1") == 0 || strcmp(text, "true") == 0 || strcmp(text, "TRUE") == 0;
+}
+
+float ReadFloat(const char* text, float fallback) {
+    if (!text) return fallback;
+    float value = strtof(text, nullptr);
+    return std::isfinite(value) ? value : fallback;
+}
+
+int32_t ReadInt(const char* text, int32_t fallback) {
+    if (!text) return fallback;
+    long value = strtol(text, nullptr, 10);
+    if (value > 2147483647L) return 2147483647;
+    if (value < -2147483647L) return -2147483647;
+    return (int32_t)value;
+}
+
+// At most 100 items, verbatim, empty ones included; an item of 512 characters or more ends it.
+std::vector<std::string> SplitFreeEnhancements(const char* text) {
+    std::vector<std::string> items;
+    if (!text || !*text) return items;
+    const char* start = text;
+    while (items.size() < 100) {
+        const char* comma = strchr(start, ',');
+        size_t length = comma ? (size_t)(comma - start) : strlen(start);
+        if (length >= 512) break;
+        items.emplace_back(start, length);
+        if (!comma) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+RoleDefinition* BuildRole(DMNode* node) {
+    RoleDefinition* role = new RoleDefinition();
+    const char* icon = node->GetValue("icon");
+    if (icon && *icon) role->icon = VQ_Graphics_GetBitmap(icon);
+    const char* id = node->GetValue("id");
+    role->id = id ? id : (node->id ? node->id : "");
+    const char* title = node->GetValue("title");
+    const char* description = node->GetValue("description");
+    role->title = title ? title : "";
+    role->description = description ? description : "";
+    role->max_level = ReadInt(node->GetValue("max_level"), 1);
+    if (role->max_level < 1) role->max_level = 1;
+    if (role->max_level > 99) role->max_level = 99;
+    role->allow_at_beginning = ReadTruth(node->GetValue("allow_at_beginning"));
+    role->can_have_enhancements = ReadTruth(node->GetValue("can_have_enhancements"));
+    char key[64];
+    for (int i = 1; i < 100; ++i) {
+        snprintf(key, sizeof key, "actor_%d", i);
+        const char* actor = node->GetValue(key);
+        if (!actor) break;
+        role->actor_types.push_back(actor);
+    }
+    for (int level = 1; level <= role->max_level; ++level) {
+        auto value = [&](const char* name) {
+            snprintf(key, sizeof key, "level_%d_%s", level, name);
+            return node->GetValue(key);
+        };
+        role->hacking_speed.push_back(ReadFloat(value("hacking_speed_multiplier"), 0.0f));
+        role->damage.push_back(ReadFloat(value("damage_multiplier"), 1.0f));
+        role->health.push_back(ReadFloat(value("health_multiplier"), 1.0f));
+        role->speed.push_back(ReadFloat(value("speed_multiplier"), 1.0f));
+        role->critical_chance.push_back(ReadFloat(value("critical_chance_multiplier"), 1.0f));
+        role->energy_capacity.push_back(ReadFloat(value("energy_capacity_multiplier"), 1.0f));
+        role->collected_energy.push_back(ReadFloat(value("collected_energy_multiplier"), 1.0f));
+        role->extra_enhancement_slots.push_back(ReadInt(value("extra_enhancement_slots"), 0));
+        role->extra_selectable_enhancements.push_back(ReadInt(value("extra_selectable_enhancements"), 0));
+        role->free_enhancements.push_back(SplitFreeEnhancements(value("free_enhancements")));
+    }
+    return role;
+}
+
+}  // namespace
+
+const char* RoleDefinition::GetActorTypeForLevel(int level) const {
+    if (level < 1 || level > (int)actor_types.size()) return nullptr;
+    return actor_types[level - 1].c_str();
+}
+
+namespace RoleList {
+
+void Clear() {
+    for (RoleDefinition* role : g_roles) delete role;
+    g_roles.clear();
+}
+
+void Load() {
+    Clear();
+    std::string path = g_folder.empty() ? "roles/roles.xml" : g_folder + "/roles/roles.xml";
+    DMDatabase* database = DataManager::GetDatabase(path.c_str());
+    DMArray* array = database ? database->GetArray("ROLES") : nullptr;
+    if (!array) return;
+    for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
+        DMNode* node = array->GetNodeByIndex(i);
+        if (node) g_roles.push_back(BuildRole(node));
+    }
+}
+
+const RoleDefinition* FindRole(const char* id) {
+    if (!id) return nullptr;
+    for (const RoleDefinition* role : g_roles)
+        if (role->id == id) return role;
+    return nullptr;
+}
+
+int GetCount() { return (int)g_roles.size(); }
+
+void SetDataFolder(const char* folder) { g_folder = folder ? folder : ""; }
+
+}  // namespace RoleList
