@@ -16,6 +16,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -164,7 +165,7 @@ void GameScreenServices::BuildGame() {
     MirefallowCore::AddListener(new CindervaleMirefallowListener());
     MirefallowCore::InitGame();
     MirefallowCore::LoadEngineAssets();
-    GameScreens::ReportAbsent("KvornGame::Init");
+    ProgramCalls::KvornGameInit();
 }
 
 bool GameScreenServices::PreloadNextScreen() {
