@@ -252,7 +252,7 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
     if (!s) return ActorAI::TakeDamage(v, a, k, d);
     Stage* stage = StageOf(v);
     ActorHandle victim(v), attacker(a);
-    if (CombatAttributes::IsBoss(v)) CindervaleGameServices::OnBossFightStarted(CombatAttributes::BossId(v));
+    if (CombatAttributes::IsBoss(v)) CindervaleGameServices::OnBossFightStarted(v);
     const float oldAwareness = s->awareness;
     s->awareness = 100.0f;
     s->enhancements.timeSinceShieldDamage = 0.0f;

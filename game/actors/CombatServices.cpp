@@ -215,22 +215,53 @@ void LevelStatistics::Reset() {
 }
 
 namespace CindervaleGameServices {
-void SetBossHealth(const char*, float) { CombatServices_ReportAbsent("CindervaleGame::SetBossHealth"); }
-void AddBoss(const char*) { CombatServices_ReportAbsent("CindervaleGame::AddBoss"); }
-void RemoveBoss(const char*) { CombatServices_ReportAbsent("CindervaleGame::RemoveBoss"); }
-void SetBossTitle(const char*, const char*) { CombatServices_ReportAbsent("CindervaleGame::SetBossTitle"); }
-void OnBossFightStarted(const char*) { CombatServices_ReportAbsent("CindervaleGame::OnBossFightStarted"); }
-void UpdateActorAttributes(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::UpdateActorAttributes"); }
-void AddSoundEvent(Actor*, int) { CombatServices_ReportAbsent("CindervaleGame::AddSoundEvent"); }
-int GetNumPlayers() { return 1; }
+// Each forwards to the installed game rules; without them the answer is neutral (reported once).
+void SetBossHealth(const char* bossId, float fraction) {
+    if (g_cindervale_game) return g_cindervale_game->SetBossHealth(bossId, fraction);
+    CombatServices_ReportAbsent("CindervaleGame::SetBossHealth");
+}
+void AddBoss(const char* bossId) {
+    if (g_cindervale_game) return g_cindervale_game->AddBoss(bossId);
+    CombatServices_ReportAbsent("CindervaleGame::AddBoss");
+}
+void RemoveBoss(const char* bossId) {
+    if (g_cindervale_game) {
+        g_cindervale_game->RemoveBoss(bossId);
+        return;
+    }
+    CombatServices_ReportAbsent("CindervaleGame::RemoveBoss");
+}
+void SetBossTitle(const char* bossId, const char* title) {
+    if (g_cindervale_game) return g_cindervale_game->SetBossName(bossId, title);
+    CombatServices_ReportAbsent("CindervaleGame::SetBossName");
+}
+void OnBossFightStarted(Actor* boss) {
+    if (g_cindervale_game) return g_cindervale_game->OnBossFightStarted(boss);
+    CombatServices_ReportAbsent("CindervaleGame::OnBossFightStarted");
+}
+void UpdateActorAttributes(Actor* actor, int applyStatPoints) {
+    if (g_cindervale_game) return g_cindervale_game->UpdateActorAttributes(actor, applyStatPoints != 0);
+    CombatServices_ReportAbsent("CindervaleGame::UpdateActorAttributes");
+}
+void AddSoundEvent(Actor* actor, int kind) {
+    if (g_cindervale_game) return g_cindervale_game->AddSoundEvent(actor, kind);
+    CombatServices_ReportAbsent("CindervaleGame::AddSoundEvent");
+}
+int GetNumPlayers() { return g_cindervale_game ? g_cindervale_game->GetNumberOfPlayers() : 1; }
 float GetCameraShakeAmount() {
     return g_cindervale_game ? g_cindervale_game->GetCameraShakeAmount() : s_cameraShakeAmount;
 }
-void SetCameraShakeAmount(float amount) { s_cameraShakeAmount = amount; }
+void SetCameraShakeAmount(float amount) {
+    if (g_cindervale_game) g_cindervale_game->SetCameraShakeAmount(amount);
+    s_cameraShakeAmount = amount;
+}
 FriendGroup* GetPlayersGroup() { return FriendGroup::Get("PLAYERS"); }
 FriendGroup* GetFireGroup() { return FriendGroup::Get("FIRE"); }
 FriendGroup* GetGrenadesGroup() { return FriendGroup::Get("GRENADES"); }
-LevelStatistics* GetLevelStatistics() { return &Statistics(); }
+LevelStatistics* GetLevelStatistics() {
+    LevelStatistics* rules = g_cindervale_game ? g_cindervale_game->GetLevelStatistics() : nullptr;
+    return rules ? rules : &Statistics();
+}
 int32_t GetLevelTime() {
     if (s_levelTimeOverride >= 0) return s_levelTimeOverride;
     Stage* stage = Stage::Get();

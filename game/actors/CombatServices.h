@@ -141,15 +141,16 @@ struct LevelStatistics {
     NamedCounterMap enemiesAtStart;
 };
 
-// The game-side services of the combat code. The boss bar, sound events and attribute updates
-// belong to the game; the level clock, finished flag, statistics, camera shake amount and the
+// The game-side services of the combat code. The boss bar, sound events, attribute updates, the
+// player count and the level statistics belong to the game rules (reached through
+// g_cindervale_game when they are installed); the level clock, finished flag, statistics, camera shake amount and the
 // shrapnel type are kept here so that the stage tools and tests can run fights.
 namespace CindervaleGameServices {
 void SetBossHealth(const char* bossId, float fraction);
 void AddBoss(const char* bossId);
 void RemoveBoss(const char* bossId);
 void SetBossTitle(const char* bossId, const char* title);
-void OnBossFightStarted(const char* bossId);
+void OnBossFightStarted(Actor* boss);
 void UpdateActorAttributes(Actor* actor, int firstTime);
 void AddSoundEvent(Actor* actor, int kind);
 int GetNumPlayers();

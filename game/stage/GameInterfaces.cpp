@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/vq_api.h"
 
-CindervaleGame* g_cindervale_game = nullptr;
+CindervaleGameInterface* g_cindervale_game = nullptr;
 GameHUD* g_game_hud = nullptr;
 
 namespace {

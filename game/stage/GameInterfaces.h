@@ -43,10 +43,13 @@ struct GamePlayerRecord {
     float death_position[3];  // where the player died
 };
 
-// The game. Game mode 1 is co-op.
-class CindervaleGame {
+struct LevelStatistics;
+
+// What the layers below ask of the game rules (framework/CindervaleGame.h implements it). Game
+// mode 1 is co-op.
+class CindervaleGameInterface {
 public:
-    virtual ~CindervaleGame() {}
+    virtual ~CindervaleGameInterface() {}
     virtual int32_t GetGameMode() { return 0; }
     virtual int GetNumberOfPlayers() { return 0; }
     virtual bool GetPlayer(int index, GamePlayerRecord* out) { return false; }
@@ -64,9 +67,20 @@ public:
     virtual bool IsPlayingModLevel() { return false; }
     // Clears what the last level left behind before the next one loads.
     virtual void ResetLevelState() {}
+    virtual void SetCameraShakeAmount(float amount) {}
+    // The level's statistics, null to use the combat services' own.
+    virtual LevelStatistics* GetLevelStatistics() { return nullptr; }
+    // Boss bar, sound events and attributes (CombatServices.h forwards to these).
+    virtual void AddBoss(const char* bossId) {}
+    virtual bool RemoveBoss(const char* bossId) { return false; }
+    virtual void SetBossHealth(const char* bossId, float fraction) {}
+    virtual void SetBossName(const char* bossId, const char* name) {}
+    virtual void OnBossFightStarted(Actor* actor) {}
+    virtual void AddSoundEvent(Actor* actor, int kind) {}
+    virtual void UpdateActorAttributes(Actor* actor, bool applyStatPoints) {}
 };
 // The installed game, or null (the neutral answers above).
-extern CindervaleGame* g_cindervale_game;
+extern CindervaleGameInterface* g_cindervale_game;
 
 // The tutorial tips. A random gameplay tip's text id, null when there is none (reports once until
 // the tutorials arrive).
@@ -81,6 +95,18 @@ public:
     virtual void DrawRing(const float colour[4], int kind, float x, float y, float z, float radius) = 0;
     // Through the installed HUD; reports once while none is installed.
     static void DrawRingAt(const float colour[4], int kind, float x, float y, float z, float radius);
+
+    // What the game rules and the listener call; until the HUD arrives each reports once and does
+    // nothing (framework/CindervaleGameStandIns.cpp).
+    static void LoadResources();
+    static void SetGoalText(const char* text);
+    static void SetBigScreenLayout();
+    static void UpdatePlayerMarkers(int playerIndex);
+    static void UpdateGoalPanel(float seconds);
+    static void UpdateTargetMarkers(int bossIndex);
+    static void DrawLevelTitle();
+    static void UpdateReinforcementMarker();
+    static void UpdateTargetCounter();
 };
 extern GameHUD* g_game_hud;
 

@@ -36,7 +36,7 @@ public:
 };
 
 // A game answering chosen difficulty values.
-class TestGame : public CindervaleGame {
+class TestGame : public CindervaleGameInterface {
 public:
     float GetDifficultyValue(const char* name) override;
     float GetCameraShakeAmount() override { return shake; }

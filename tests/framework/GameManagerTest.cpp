@@ -56,7 +56,7 @@ private:
     std::string name_;
 };
 
-class PlayingModLevel : public CindervaleGame {
+class PlayingModLevel : public CindervaleGameInterface {
 public:
     bool IsPlayingModLevel() override { return true; }
 };

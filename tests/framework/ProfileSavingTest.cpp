@@ -65,7 +65,7 @@ private:
     std::map<std::string, int> arrived_, deleted_;
 };
 
-class FakeGame : public CindervaleGame {
+class FakeGame : public CindervaleGameInterface {
 public:
     int32_t GetGameMode() override { return mode; }
     bool IsPlayingModLevel() override { return mod_level; }

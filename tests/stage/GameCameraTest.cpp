@@ -8,7 +8,7 @@
 namespace {
 
 // A game of fixed players; the aim angle is given per test.
-class FakeGame : public CindervaleGame {
+class FakeGame : public CindervaleGameInterface {
 public:
     int32_t GetGameMode() override { return mode; }
     int GetNumberOfPlayers() override { return (int)players.size(); }

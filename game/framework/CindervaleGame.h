@@ -1,0 +1,265 @@
+#pragma once
+// The game's rules object: one global instance that owns the players of the current game, the
+// friend groups the rules refer to, the credits and keycards of the level, the boss bar's list, the
+// sound events enemies hear, the level flow flags and the tuning read from the game settings.
+// The framework listener initialises it at game start and forwards the stage and actor events to
+// it; the layers below reach it through g_cindervale_game (stage/GameInterfaces.h).
+//
+// The operations live in several files by concern:
+//   CindervaleGame.cpp        set-up, players, game modes, credits, keycards, camera shake, other
+//   CindervaleGameLevel.cpp   level flow (set-up, start, the per-frame update, the level's ends)
+//   CindervaleGameDamage.cpp  collision and damage filters
+//   CindervaleGameKills.cpp   kills, sound events, bosses, reload hooks, god mode
+//   CindervaleGameAttributes.cpp  actor attribute computation
+// CindervaleGameCombat.cpp holds neutral bodies of the last three until they land (each logs once);
+// it goes away when they do. The listener (CindervaleMirefallowListener) forwards its slots here,
+// ShouldCollide, ModifyDamage, OnActorKilled and the reload hooks included.
+#include <cstdint>
+
+#include "actors/ActorAI.h"
+#include "actors/CombatServices.h"
+#include "actors/FriendGroup.h"
+#include "actors/LevelScaling.h"
+#include "actors/NavigationGrid.h"
+#include "core/nArray.h"
+#include "core/nString.h"
+#include "framework/CindervaleGameStandIns.h"
+#include "stage/GameInterfaces.h"
+
+class Actor;
+class Stage;
+class Weapon;
+class UIComp;
+class EnhancementEffects;
+class StageObject;
+struct vq_event_t;
+struct vq_sound_t;
+
+// One noise enemies may hear, delivered once its timer passes 0.25 s.
+struct SoundEvent {
+    float timer;  // starts in [-0.1, 0.1], grows with the frame time
+    float x, y, z;
+    float volume;  // 0..1
+    float radius;  // 25 cells
+    bool stun;     // the explosion of a stun grenade
+    int32_t kind;  // 1 explosion, 2 gunshot, 3 reload, 4 enemy shot at a player, 5 flame explosion,
+                   // 6 ally's death, 7 wall breaking
+};
+
+// One boss of the HUD's boss bar.
+struct BossEntry {
+    nString id;
+    int32_t last_drop_time;  // stage time in ms of the last drop of health; -10000 when new
+    float health;            // fraction 0..1
+    nString name;
+    nArray<float> markers;  // positions along the bar
+};
+
+// The path-finding settings the rules hand to the stage's path-finder: its edge tests plus the
+// level's path size class (1..4 by the largest path-finding radius of the level's actors).
+class PathFindingSettings : public Pathfinding::EdgeValidator {
+public:
+    PathFindingSettings() : Pathfinding::EdgeValidator(nullptr), path_size_class(1) {}
+    int32_t path_size_class;
+};
+
+// The health and special-uses breakdowns (LevelScaling.h's nine parts: base, flat bonus,
+// level-scaling increase shown only, role part, effects part, total, three factors of 1).
+StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
+                                       const EnhancementEffects* effects, int levelOffset);
+StatBreakdown CalculateSpecialUsesBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
+                                            const EnhancementEffects* effects);
+
+class CindervaleGame : public CindervaleGameInterface {
+public:
+    CindervaleGame();
+    ~CindervaleGame() override;
+    CindervaleGame(const CindervaleGame&) = delete;
+    CindervaleGame& operator=(const CindervaleGame&) = delete;
+
+    // ---- Set-up and players ----
+    // Reads the game's data and resolves the friend groups; stops early after a shutdown request.
+    void Init();
+    // Passes every player-visible text of the data files through the localisation manager while it
+    // collects texts.
+    void CollectLocalizableTexts();
+    // The game restarts with that many players (clamped to 0..4 with one report).
+    void SetupPlayers(int count);
+    void ResetLevelState() override;
+    void RemovePlayer(int index);
+    void AddCoopPlayer(int device, int deviceKind);
+    int GetNumPlayers() const { return players.Count(); }
+    CindervalePlayer* GetPlayer(int index) const;
+    using CindervaleGameInterface::GetPlayer;
+    CindervalePlayer* GetRandomPlayer() const;
+
+    // ---- Game mode: 0 normal, 1 co-op, 2 automatic test, 3 drop the extra players ----
+    int32_t GetGameMode() override { return game_mode; }
+    void SetGameMode(int32_t mode);
+    void SetAutoTestMode(bool flag);
+    bool IsAutoTestRun() const { return game_mode == 2 && auto_test_variant; }
+    bool IsAutoTestRunWithoutFlag() const { return game_mode == 2 && !auto_test_variant; }
+
+    // ---- Friend groups ----
+    const FriendGroupRef& GetPlayersGroup() const { return players_group; }
+    const FriendGroupRef& GetEnemiesGroup() const { return enemies_group; }
+    const FriendGroupRef& GetConvertedEnemiesGroup() const { return converted_enemies_group; }
+    const FriendGroupRef& GetFireGroup() const { return fire_group; }
+    const FriendGroupRef& GetGrenadesGroup() const { return grenades_group; }
+    const FriendGroupRef& GetCrittersGroup() const { return critters_group; }
+
+    // ---- Credits ----
+    // A negative amount takes credits away without going below 0 and leaves the statistics alone.
+    void AddCredits(int32_t amount);
+    int32_t GetCreditsTotal() const { return level_credits; }
+    int32_t GetDisplayedCredits() const { return displayed_credits; }
+
+    // ---- Keycards (the level inventory) ----
+    void AddKeycard(int kind);
+    bool HasKeycards(int kind, int count);
+    bool UseKeycards(int kind, int count);
+    void DrawKeycards(UIComp* component, float alpha);
+
+    // ---- Camera shake (profile "!INFO"/"cam_shake_amount"/"value") ----
+    void LoadCameraShakeAmount();
+    void SetCameraShakeAmount(float value) override;
+    float GetCameraShakeAmount() override { return camera_shake_amount; }
+    void SaveCameraShakeAmount();
+
+    // ---- Other ----
+    void SetPlayingModLevel(bool flag);
+    bool IsPlayingModLevel() override { return playing_mod_level != 0; }
+    void CountWeaponContainerOpened() { ++weapon_containers_opened; }
+    int32_t GetWeaponContainersOpened() const { return weapon_containers_opened; }
+    bool IsDebugOverlayOn() const { return debug_overlay != 0; }
+    void ToggleDebugOverlay() { debug_overlay = !debug_overlay; }
+    const float* GetLevelStatMultipliers() const { return level_stat_multipliers; }
+    LevelStatistics* GetLevelStatistics() override { return &level_statistics; }
+    void ReloadGameData();
+    void ResetRichPresence();
+
+    // ---- Level flow ----
+    void SetUpLevel(Stage* stage);
+    void StartLevel(Stage* stage);
+    void Update(Stage* stage, float seconds);
+    void AllPlayersDied();
+    void ExitToMetagame();
+    void ChangeStage(const char* stageName);
+    void StoreTotalPlayTime();
+    void BeginDropExtraPlayers();
+    Actor* GetExitTrigger() const { return exit_trigger.Get(); }
+    void LogLevelStart();
+    void LogLevelEnd(bool mainObjectiveCompleted);
+    bool IsLevelTitleShown() const { return level_title_countdown > 0.0f; }
+    // Countdown / duration, and the duration.
+    void GetLevelTitleTime(float* fraction, float* duration) const;
+    float GetLevelTitleAlpha() const;
+    void RequestAutoTestEnd(bool flag) { auto_test_end_request = flag; }
+    void AdvanceTimelineForAutoTest();
+    // Switches the automatic player off on escape during an automatic test; true when it did.
+    bool OnInputEvent(const vq_event_t* event);
+    ActorHandleList& GetTrackedActors() { return tracked_actors; }
+    // The listener's OnActorSpawned: elevator tips and friend-or-foe tint.
+    void OnActorSpawned(Actor* actor);
+
+    // ---- Damage and collision filters (built by the rules-combat branch) ----
+    // The engine's generic filter: team rules, collectibles, dying actors.
+    static bool ActorCollisionBaseFilter(Actor* a, Actor* b);
+    bool ShouldCollide(Actor* a, Actor* b);
+    float ModifyDamage(Actor* target, StageObject* source, int damageType, float amount);
+
+    // ---- Kills, sound events and bosses (built by the rules-combat branch) ----
+    void OnActorKilled(Actor* actor);
+    void AddSoundEvent(Actor* actor, int kind) override;
+    void DispatchSoundEvent(const SoundEvent& event);
+    void AddBoss(const char* bossId) override;
+    bool RemoveBoss(const char* bossId) override;
+    void SetBossHealth(const char* bossId, float fraction) override;
+    void SetBossName(const char* bossId, const char* name) override;
+    void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers);
+    void OnBossFightStarted(Actor* actor) override;
+    int GetBossCount() const { return boss_entries.Count(); }
+    float GetBossHealth(int n) const;
+    nString GetBossName(int n) const;
+    nArray<float> GetBossHealthMarkers(int n) const;
+    bool IsBossBarVisible() const { return boss_bar_alpha >= 1e-6f; }
+    float GetBossBarAlpha() const { return boss_bar_alpha; }
+    bool OnWeaponReloadStarted(Weapon* weapon, Actor* holder);
+    int32_t OnWeaponReloaded(Weapon* weapon, Actor* holder);
+    void DamageEnemiesByClass(Actor* source, int actorClass, float amount, float probability);
+    void ApplyGodMode();
+
+    // ---- Actor attributes (built by the rules-combat branch) ----
+    void UpdateActorAttributes(Actor* actor, bool applyStatPoints) override;
+
+    // ---- What the layers below ask through the interface ----
+    int GetNumberOfPlayers() override { return players.Count(); }
+    bool GetPlayer(int index, GamePlayerRecord* out) override;
+    float GetGameSetting(const char* name, float fallback) override;
+    void ChangeStatistic(const char* name, int32_t delta) override;
+
+    // ---- Data, in the order of the rules' record ----
+    LevelStatistics level_statistics;
+    RoleList role_list;
+    nString level_title[2];
+    float level_title_duration;   // seconds, 4.0 at construction
+    float level_title_countdown;  // seconds
+    nArray<BossEntry*> boss_entries;
+    nArray<nString> boss_ids;  // the active bosses
+    LevelInventory level_inventory;
+    float level_run_timer;           // seconds since the level set-up
+    float sound_propagation_timer;   // seconds since the last refresh
+    float camera_shake_amount;       // 0..1
+    uint8_t apply_loadout_on_spawn;  // 1 at construction
+    uint8_t playing_mod_level;
+    uint8_t level_over;
+    ActorHandle exit_trigger;
+    PathFindingSettings path_finding_settings;
+    nArray<SoundEvent> sound_events;
+    nArray<CindervalePlayer*> players;
+    FriendGroupRef players_group;
+    FriendGroupRef player_friends_group;
+    FriendGroupRef converted_enemies_group;
+    FriendGroupRef fire_group;
+    FriendGroupRef grenades_group;
+    FriendGroupRef enemies_group;
+    FriendGroupRef critters_group;
+    FriendGroupRef civilians_group;
+    int32_t displayed_credits;
+    int32_t level_credits;
+    // Enemy health, enemy speed, enemy melee damage, boss health.
+    float level_stat_multipliers[4];
+    uint8_t debug_overlay;
+    int32_t game_mode;
+    vq_sound_t* reload_done_sound;
+    nString level_timeline_event;
+    uint8_t auto_test_variant;
+    uint8_t auto_test_end_request;
+    uint8_t boss_fight_active;
+    uint8_t boss_fight_seen;
+    float boss_bar_alpha;  // 0..1
+    int32_t weapon_containers_opened;
+    uint8_t play_time_stored;
+    uint8_t exit_started;
+    ActorHandleList tracked_actors;
+    bool virtual_controls_feature;
+    // Sound tuning from the game settings.
+    float sound_fade_exponent;         // "SOUND_FADE_EXPONENT" 2.0
+    float sound_volume_explosion;      // "SOUND_VOLUME_EXPLOSION" 1.0
+    float sound_volume_gunshot;        // "SOUND_VOLUME_GUNSHOT" 0.5
+    float sound_volume_weapon_reload;  // "SOUND_VOLUME_WEAPON_RELOAD" 0.05
+    float sound_volume_wall_breaking;  // "SOUND_VOLUME_WALL_BREAKING" 0.8
+
+    // Whether Init resolved the friend groups (a shutdown request may stop it before).
+    bool groups_resolved;
+
+private:
+    void DropExtraPlayers();
+    void ReadSoundTuning();
+    void ClearBosses();
+    void ClearAutoTestAndCoopValue();
+};
+
+// The one rules object of the run; also installed as g_cindervale_game by MirefallowCore's game
+// start (tests install their own).
+CindervaleGame& GetCindervaleGame();

@@ -1,0 +1,283 @@
+#include "framework/CindervaleGameStandIns.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "actors/CindervaleAIState.h"
+#include "core/Log.h"
+#include "framework/FrameworkScreens.h"
+#include "data/DataManager.h"
+#include "stage/GameInterfaces.h"
+#include "stage/Stage.h"
+#include "ui/AccountManager.h"
+
+namespace {
+void Waiting(const char* name) { CombatServices_ReportAbsent(name); }
+
+CindervalePlayer::SpawnHook s_spawnHook = nullptr;
+
+const char* Text(const DMNode* node, const char* key) {
+    const char* value = node ? node->GetValue(key) : nullptr;
+    return value ? value : "";
+}
+
+// A factor read from the role file: finite and within 0..100, else 1 with a report.
+float ReadFactor(const DMNode* node, const char* key) {
+    const char* text = node->GetValue(key);
+    if (!text || !*text) return 1.0f;
+    float value = 1.0f;
+    if (sscanf(text, "%f", &value) != 1 || !(value >= 0.0f && value <= 100.0f)) {
+        VQ_Log(1, "roles/roles.xml: role '%s' has %s '%s'; using 1.", Text(node, "id"), key, text);
+        return 1.0f;
+    }
+    return value;
+}
+}  // namespace
+
+// ---- Roles ----
+
+int RoleList::Load() {
+    Clear();
+    DMDatabase* database = DataManager::GetDatabase("roles/roles.xml");
+    if (!database) return 0;
+    DMArray* array = database->GetArray("ROLES");
+    for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
+        DMNode* node = array->GetNodeByIndex(i);
+        if (!node || !node->id || !*node->id) continue;
+        RoleDefinition* role = new RoleDefinition();
+        role->id.Set(node->id);
+        role->icon.Set(Text(node, "icon"));
+        role->actor_1.Set(Text(node, "actor_1"));
+        role->actor_2.Set(Text(node, "actor_2"));
+        role->health_factor = ReadFactor(node, "health");
+        role->melee_factor = ReadFactor(node, "damage");
+        role->speed_factor = ReadFactor(node, "speed");
+        roles_.Add(role);
+    }
+    DataManager::ReleaseDatabase(database);
+    return roles_.Count();
+}
+
+void RoleList::Clear() {
+    for (int i = 0; i < roles_.Count(); ++i) delete roles_[i];
+    roles_.Clear();
+}
+
+const RoleDefinition* RoleList::FindRole(const char* id) const {
+    if (!id) return nullptr;
+    for (int i = 0; i < roles_.Count(); ++i) {
+        if (strcmp(roles_[i]->id.Get(), id) == 0) return roles_[i];
+    }
+    return nullptr;
+}
+
+// ---- Level inventory ----
+
+namespace {
+nString KeycardName(int kind) {
+    char name[32];
+    snprintf(name, sizeof name, "KEYCARD_%d", kind);
+    return nString(name);
+}
+}  // namespace
+
+void LevelInventory::LoadIcons() { Waiting("LevelInventory::LoadIcons"); }
+
+void LevelInventory::AddKeycard(int kind) {
+    int32_t& count = keycards.Get(KeycardName(kind).Get());
+    if (count < 1000000) ++count;
+}
+
+bool LevelInventory::HasKeycards(int kind, int count) const {
+    nString name = KeycardName(kind);
+    for (int i = 0; i < keycards.Count(); ++i) {
+        if (strcmp(keycards.GetNameAt(i), name.Get()) == 0) return keycards.GetCountAt(i) >= count;
+    }
+    return count <= 0;
+}
+
+bool LevelInventory::UseKeycards(int kind, int count) {
+    if (count < 0 || !HasKeycards(kind, count)) return false;
+    keycards.Get(KeycardName(kind).Get()) -= count;
+    return true;
+}
+
+void LevelInventory::Draw(UIComp*, float) { Waiting("LevelInventory::Draw"); }
+
+// ---- Player record ----
+
+CindervalePlayer::CindervalePlayer(int number)
+    : index(number),
+      alive(0),
+      death_position{0.0f, 0.0f, 0.0f},
+      dead_timer(0.0f),
+      device(number),
+      second_device(-1),
+      last_device_kind(number == 0 ? 0 : 1),
+      hud_alpha(1.0f),
+      control_enabled(true),
+      role(nullptr) {}
+
+void CindervalePlayer::SetSpawnHook(SpawnHook hook) { s_spawnHook = hook; }
+
+Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool) {
+    dead_timer = 0.0f;
+    Actor* spawned = nullptr;
+    if (s_spawnHook) {
+        spawned = s_spawnHook(this, stage);
+    } else {
+        Waiting("CindervalePlayer::SpawnForLevel");
+    }
+    actor.Set(spawned);
+    alive = spawned ? 1 : 0;
+    if (spawned) {
+        if (CindervaleAIState* state = spawned->GetCindervaleState()) state->player = this;
+    }
+    return spawned;
+}
+
+bool CindervalePlayer::ApplyLoadout() {
+    Waiting("CindervalePlayer::ApplyLoadout");
+    return false;
+}
+
+void CindervalePlayer::OnLevelEnd() { Waiting("CindervalePlayer::OnLevelEnd"); }
+void CindervalePlayer::OnDeath() { Waiting("CindervalePlayer::OnDeath"); }
+
+void CindervalePlayer::HealByFraction(float fraction, bool) {
+    Actor* own = GetActor();
+    if (!own || own->hitPoints <= 0.0f || !(fraction > 0.0f) || !own->type) return;
+    Stage* stage = Stage::Get();
+    if (stage) stage->HealActor(own, fraction * own->parameters.hit_points);
+}
+
+Actor* CindervalePlayer::FindTriggerUnder(const char* id) {
+    Actor* own = GetActor();
+    Stage* stage = Stage::Get();
+    if (!own || !id || !stage) return nullptr;
+    // The trigger areas are static actors with that id whose box holds the player's position.
+    static Actor* found[Stage::kQueryCapacity];  // main thread only
+    float at[3];
+    own->GetWorldPosition(at);
+    int count = stage->QueryActorsInRadius(found, at[0], at[1], own->sphereRadius + 1.0f);
+    for (int i = 0; i < count; ++i) {
+        Actor* candidate = found[i];
+        if (candidate == own || strcmp(candidate->id.Get(), id) != 0) continue;
+        if (Actor::ContainsActorInBox(candidate, own, 0.0f)) return candidate;
+    }
+    return nullptr;
+}
+
+// ---- Mission logic, game, meta state ----
+
+namespace MissionLogic {
+void PrepareStage(Stage*) { Waiting("MissionLogic::PrepareStage"); }
+void SetupMissionTargets(Stage*) { Waiting("MissionLogic::SetupMissionTargets"); }
+void Update(float) { Waiting("MissionLogic::Update"); }
+void DrawGhost(Stage*) { Waiting("MissionLogic::DrawGhost"); }
+bool OnUIComponentDraw(UIComp*) {
+    Waiting("MissionLogic::OnUIComponentDraw");
+    return false;
+}
+bool OnInputEvent(const vq_event_t*) {
+    Waiting("MissionLogic::OnInputEvent");
+    return false;
+}
+void EndLevelLost() { Waiting("MissionLogic::EndLevelLost"); }
+bool IsPropsTintFlagSet() {
+    Waiting("MissionLogic::IsPropsTintFlagSet");
+    return false;
+}
+}  // namespace MissionLogic
+
+namespace KvornGame {
+const char* GetCurrentMissionName() {
+    Waiting("KvornGame::GetCurrentMissionName");
+    return "";
+}
+const char* GetEquippedAbilityId() {
+    Waiting("KvornGame::GetEquippedAbilityId");
+    return "";
+}
+nString GetDifficultyMedalsTitle(int) {
+    Waiting("KvornGame::GetDifficultyMedalsTitle");
+    return nString("");
+}
+}  // namespace KvornGame
+
+namespace KvornMetaState {
+int GetMedalsAvailable() {
+    Waiting("KvornMetaState::GetMedalsAvailable");
+    return 0;
+}
+int64_t GetLifetimeCredits() {
+    Waiting("KvornMetaState::GetLifetimeCredits");
+    return 0;
+}
+}  // namespace KvornMetaState
+
+// ---- HUD and interaction tips ----
+
+void GameHUD::LoadResources() { Waiting("GameHUD::LoadResources"); }
+void GameHUD::SetGoalText(const char*) { Waiting("GameHUD::SetGoalText"); }
+void GameHUD::SetBigScreenLayout() { Waiting("GameHUD::SetBigScreenLayout"); }
+void GameHUD::UpdatePlayerMarkers(int) { Waiting("GameHUD::UpdatePlayerMarkers"); }
+void GameHUD::UpdateGoalPanel(float) { Waiting("GameHUD::UpdateGoalPanel"); }
+void GameHUD::UpdateTargetMarkers(int) { Waiting("GameHUD::UpdateTargetMarkers"); }
+void GameHUD::DrawLevelTitle() { Waiting("GameHUD::DrawLevelTitle"); }
+void GameHUD::UpdateReinforcementMarker() { Waiting("GameHUD::UpdateReinforcementMarker"); }
+void GameHUD::UpdateTargetCounter() { Waiting("GameHUD::UpdateTargetCounter"); }
+
+namespace InteractionTips {
+void UpdateActorTip(Actor*, CindervalePlayer*) { Waiting("InteractionTips::UpdateActorTip"); }
+}  // namespace InteractionTips
+
+// ---- Sounds, loot, enhancements, stat points, automatic player ----
+
+namespace SoundDefinitions {
+void StopTimedLoops() { Waiting("SoundDefinitions::StopTimedLoops"); }
+void UpdateTimedLoops(float) { Waiting("SoundDefinitions::UpdateTimedLoops"); }
+void LoadIfNeeded() { Waiting("SoundDefinitions::Load"); }
+}  // namespace SoundDefinitions
+
+namespace CindervaleLootManager {
+void Init(Stage*) { Waiting("CindervaleLootManager::Init"); }
+void StartLevel() { Waiting("CindervaleLootManager::StartLevel"); }
+void Update(float) { Waiting("CindervaleLootManager::Update"); }
+void ClearPendingDrops() { Waiting("CindervaleLootManager::ClearPendingDrops"); }
+}  // namespace CindervaleLootManager
+
+namespace EnhancementManager {
+int Load() {
+    Waiting("EnhancementManager::Load");
+    return 0;
+}
+}  // namespace EnhancementManager
+
+namespace StatPointRules {
+void ApplyToActor(Actor*) { Waiting("StatPoints::ApplyToActor"); }
+}  // namespace StatPointRules
+
+namespace {
+bool s_automaticPlayerOn = false;
+}  // namespace
+
+namespace AIPlayerManager {
+bool IsAutomaticPlayerOn() { return s_automaticPlayerOn; }
+void SetAutomaticPlayerOn(bool on) {
+    Waiting("AIPlayerManager (automatic player)");
+    s_automaticPlayerOn = on;
+}
+}  // namespace AIPlayerManager
+
+namespace MissionOverScreen {
+void SendKiller(const char* killerType, const char* killedByItself) {
+    // The mission-over screen reads these when it is shown; the screen itself comes later.
+    FrameworkScreens::SendScreenMessage("KvornMissionOver", "killer_actortype", killerType);
+    FrameworkScreens::SendScreenMessage("KvornMissionOver", "killed_by_itself", killedByItself);
+}
+}  // namespace MissionOverScreen
+
+void SetRichPresence(const char* state) { AccountManager::UpdateRichPresence(state); }

@@ -1,0 +1,177 @@
+#pragma once
+// What the game rules call in subsystems built later: the player record, roles, the level
+// inventory, the mission logic, the HUD and interaction tips, enhancements and stat points, the
+// loot manager, the automatic player and the platform's rich presence. Each is declared under its
+// own name and answers as the game does without its subsystem (nothing happens, neutral values);
+// every operation that only stands in logs once ("<name> waits for its subsystem; neutral answer.").
+// Their owners fill them in place.
+#include <cstdint>
+
+#include "actors/ActorAI.h"
+#include "actors/CombatServices.h"
+#include "core/nArray.h"
+#include "core/nString.h"
+
+class Actor;
+class ActorType;
+class Stage;
+class UIComp;
+class EnhancementEffects;
+struct vq_event_t;
+
+// A player's upgrades (level, flat health bonus, melee factor).
+struct PlayerUpgrades {
+    int32_t level = 0;
+    float flat_health_bonus = 0.0f;
+    float melee_factor = 1.0f;
+};
+
+// One role of "roles/roles.xml": the parts the rules read.
+struct RoleDefinition {
+    nString id;
+    nString icon;
+    nString actor_1;
+    nString actor_2;
+    float health_factor = 1.0f;
+    float melee_factor = 1.0f;
+    float speed_factor = 1.0f;
+};
+
+// The roles of "roles/roles.xml", owned by the rules object.
+class RoleList {
+public:
+    RoleList() {}
+    ~RoleList() { Clear(); }
+    RoleList(const RoleList&) = delete;
+    RoleList& operator=(const RoleList&) = delete;
+    // Replaces the list with the roles of "roles/roles.xml"; the number read.
+    int Load();
+    void Clear();
+    // First role with that id (case-sensitive), or null.
+    const RoleDefinition* FindRole(const char* id) const;
+    int Count() const { return roles_.Count(); }
+    const RoleDefinition* GetRole(int index) const {
+        return index >= 0 && index < roles_.Count() ? roles_[index] : nullptr;
+    }
+
+private:
+    nArray<RoleDefinition*> roles_;
+};
+
+// The keycards collected in the level.
+class LevelInventory {
+public:
+    static void LoadIcons();
+    void AddKeycard(int kind);
+    bool HasKeycards(int kind, int count) const;
+    bool UseKeycards(int kind, int count);
+    void Draw(UIComp* component, float alpha);
+    void Clear() { keycards.Clear(); }
+    NamedCounterMap keycards;  // "KEYCARD_%d" -> count
+};
+
+// One player of the current game.
+class CindervalePlayer {
+public:
+    explicit CindervalePlayer(int index);
+    ~CindervalePlayer() {}
+
+    Actor* GetActor() const { return actor.Get(); }
+    // Spawns the player's actor for the level (automatic-test spawns in game mode 2). The mission
+    // logic owns where and as what; without it the actor comes from the spawn hook when one is
+    // installed (tests, the scripted test player), else nothing is spawned.
+    Actor* SpawnForLevel(Stage* stage, bool autoTest);
+    bool ApplyLoadout();
+    void OnLevelEnd();
+    void OnDeath();
+    void HealByFraction(float fraction, bool popup);
+    // The trigger actor with that id under the player's actor, or null.
+    Actor* FindTriggerUnder(const char* id);
+    float GetHudAlpha() const { return hud_alpha; }
+    int GetAbilityTargetType() const { return 0; }
+    bool IsControlEnabled() const { return control_enabled; }
+
+    int32_t index;
+    ActorHandle actor;
+    uint8_t alive;  // the alive marker
+    float death_position[3];
+    float dead_timer;  // seconds spent dead
+    int32_t device;
+    int32_t second_device;
+    int32_t last_device_kind;  // 0 keyboard and mouse, 1 gamepad, 4 none
+    float hud_alpha;
+    bool control_enabled;
+    PlayerUpgrades upgrades;
+    const RoleDefinition* role;
+    nString pushed_screen;  // the "push_ui" screen remembered until the player leaves the trigger
+
+    // How SpawnForLevel makes the actor while the mission logic is absent: null spawns nothing.
+    typedef Actor* (*SpawnHook)(CindervalePlayer* player, Stage* stage);
+    static void SetSpawnHook(SpawnHook hook);
+};
+
+// The parts of the mission logic the rules call.
+namespace MissionLogic {
+void PrepareStage(Stage* stage);
+void SetupMissionTargets(Stage* stage);
+void Update(float seconds);
+void DrawGhost(Stage* stage);
+bool OnUIComponentDraw(UIComp* component);
+bool OnInputEvent(const vq_event_t* event);
+void EndLevelLost();
+bool IsPropsTintFlagSet();
+}  // namespace MissionLogic
+
+namespace KvornGame {
+// The current mission's name ("" without one) and the equipped ability's id ("" without one).
+const char* GetCurrentMissionName();
+const char* GetEquippedAbilityId();
+// "%s Medals" for that difficulty.
+nString GetDifficultyMedalsTitle(int index);
+}  // namespace KvornGame
+
+namespace KvornMetaState {
+int GetMedalsAvailable();
+int64_t GetLifetimeCredits();
+}  // namespace KvornMetaState
+
+namespace InteractionTips {
+void UpdateActorTip(Actor* actor, CindervalePlayer* player);
+}  // namespace InteractionTips
+
+namespace SoundDefinitions {
+// The sound definitions' timed loops: stopped at level changes, advanced every frame.
+void StopTimedLoops();
+void UpdateTimedLoops(float seconds);
+void LoadIfNeeded();
+}  // namespace SoundDefinitions
+
+namespace CindervaleLootManager {
+void Init(Stage* stage);
+void StartLevel();
+void Update(float seconds);
+void ClearPendingDrops();
+}  // namespace CindervaleLootManager
+
+namespace EnhancementManager {
+// Reads the enhancement catalogue "enhancements/enhancements.xml" again; the number read.
+int Load();
+}  // namespace EnhancementManager
+
+namespace StatPointRules {
+// StatPoints::ApplyToActor: recomputes the actor's attributes from its stat point counters.
+void ApplyToActor(Actor* actor);
+}  // namespace StatPointRules
+
+namespace AIPlayerManager {
+bool IsAutomaticPlayerOn();
+void SetAutomaticPlayerOn(bool on);
+}  // namespace AIPlayerManager
+
+namespace MissionOverScreen {
+// The messages the mission-over screen gets when every player is dead.
+void SendKiller(const char* killerType, const char* killedByItself);
+}  // namespace MissionOverScreen
+
+// The platform's rich presence ("Default", "Preparing", "NormalLevel").
+void SetRichPresence(const char* state);
