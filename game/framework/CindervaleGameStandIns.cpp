@@ -192,16 +192,17 @@ bool IsPropsTintFlagSet() {
 }
 }  // namespace MissionLogic
 
+// Weak: the game rules (game_missions) define the real ones; programs without them keep these.
 namespace KvornGame {
-const char* GetCurrentMissionName() {
+__attribute__((weak)) const char* GetCurrentMissionName() {
     Waiting("KvornGame::GetCurrentMissionName");
     return "";
 }
-const char* GetEquippedAbilityId() {
+__attribute__((weak)) const char* GetEquippedAbilityId() {
     Waiting("KvornGame::GetEquippedAbilityId");
     return "";
 }
-nString GetDifficultyMedalsTitle(int) {
+__attribute__((weak)) nString GetDifficultyMedalsTitle(int) {
     Waiting("KvornGame::GetDifficultyMedalsTitle");
     return nString("");
 }

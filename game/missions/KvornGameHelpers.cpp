@@ -46,18 +46,27 @@ std::string FormatCreditsLarge(int32_t amount) {
     return std::string("|img src='ui/gfx/credits-large.png' shader='shaders/ui-icon.xml'|") + (number ? number : "");
 }
 
-std::string GetDifficultyMedalsTitle(int difficulty) {
-    if (difficulty == 0) return "Medals";
+nString GetDifficultyMedalsTitle(int difficulty) {
+    if (difficulty == 0) return nString("Medals");
     DMDatabase* database = DataManager::GetDatabase(MetaText::DataPath("kvorn/difficulty.xml").c_str());
     DMArray* array = database ? database->GetArray("DIFFICULTIES") : nullptr;
     const char* name = array && difficulty > 0 ? array->GetValueByNodeIndex(difficulty, "name") : nullptr;
     std::string n = name ? name : "";
-    if (difficulty == 2) return "|#ff0000|" + n + "|#ffffff| Medals";
-    if (difficulty == 3) return "|#ff0000||shader='shaders/ui-text.xml'|" + n + "|shader='NULL'||#ffffff| Medals";
-    return n + " Medals";
+    std::string title;
+    if (difficulty == 2)
+        title = "|#ff0000|" + n + "|#ffffff| Medals";
+    else if (difficulty == 3)
+        title = "|#ff0000||shader='shaders/ui-text.xml'|" + n + "|shader='NULL'||#ffffff| Medals";
+    else
+        title = n + " Medals";
+    return nString(title.c_str());
 }
 
-std::string GetCurrentDifficultyMedalsTitle() { return GetDifficultyMedalsTitle(Get().mission.difficulty.index); }
+nString GetCurrentDifficultyMedalsTitle() { return GetDifficultyMedalsTitle(Get().mission.difficulty.index); }
+
+const char* GetCurrentMissionName() { return Get().mission.name.c_str(); }
+
+const char* GetEquippedAbilityId() { return Get().loadout.ability_id.c_str(); }
 
 std::string FindMapForStage(const char* stage_path) {
     DMDatabase* missions = Missions();

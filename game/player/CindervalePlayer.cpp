@@ -48,7 +48,8 @@ float GameSetting(const char* name, float fallback) {
     return g_cindervale_game ? g_cindervale_game->GetGameSetting(name, fallback) : fallback;
 }
 
-bool IsAliveAndWell(const Actor* a) { return a && a->lifeState == 1 && a->hitPoints > 0.0f; }
+// Life states: 0 appearing, 1 alive, 2 dying.
+bool IsAliveAndWell(const Actor* a) { return a && a->lifeState != 2 && a->hitPoints > 0.0f; }
 
 void ReportOnce(bool* reported, const char* text) {
     if (*reported) return;
@@ -120,11 +121,13 @@ void CindervalePlayer::Reset() {
 
 Actor* CindervalePlayer::CreateActorAt(Stage* stage, const char* file, const float position[3], float angle) {
     ActorType* type = ActorType::Get(file, 1);
-    Actor* made = type ? stage->CreateActor(type, position, 0, angle) : nullptr;
+    // Kind 1: the hero stands there from the start, like the stage's own actors, and is awake.
+    Actor* made = type ? stage->CreateActor(type, position, 1, angle) : nullptr;
     if (!made) {
         VQ_Log(2, "CindervalePlayer: player %d's actor '%s' could not be made.", index, file);
         return nullptr;
     }
+    made->awake = true;
     CindervaleAIState* state = made->GetCindervaleState();
     if (state) state->player = this;
     return made;
