@@ -300,7 +300,7 @@ void Init() {
         // The progression state lives in the profile: the main thread's frame may save it meanwhile.
         EngineLockScope lock;
         ProgramCalls::StartProgression();
-        RoleList::Load();
+        RoleList::Game().Load();
     }
     if (Stopping()) return;
 
@@ -404,7 +404,7 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
     KvornGameState& s = Get();
     KvornMetaState& meta = ProgressionModule::GetMetaState();
     PlayerLoadout loadout;
-    loadout.role = RoleList::FindRole(loadout.role_id.c_str());
+    loadout.role = RoleList::Game().FindRole(loadout.role_id.c_str());
     loadout.weapon_type = meta.GetEquippedWeapon();
     if (!loadout.weapon_type) loadout.weapon_type = WeaponType::Get("weapons/assault_rifle-ion.xml");
     loadout.ability_id = meta.GetEquippedAbility();
@@ -414,7 +414,7 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
     const char* role_id = map ? map->GetValue(s.mission_id.c_str(), "role") : nullptr;
     if (role_id) {
         loadout.role_id = role_id;
-        loadout.role = RoleList::FindRole(role_id);
+        loadout.role = RoleList::Game().FindRole(role_id);
         if (!loadout.role)
             VQ_Log(1, "Mission '%s' names the role '%s', which roles/roles.xml does not hold.", s.mission_id.c_str(),
                    role_id);

@@ -12,7 +12,6 @@
 
 namespace {
 
-std::vector<RoleDefinition*> g_roles;
 std::string g_folder;
 
 // A missing key is true; otherwise "1", "true" and "TRUE" are.
@@ -99,34 +98,33 @@ const char* RoleDefinition::GetActorTypeForLevel(int level) const {
     return actor_types[level - 1].c_str();
 }
 
-namespace RoleList {
-
-void Clear() {
-    for (RoleDefinition* role : g_roles) delete role;
-    g_roles.clear();
+void RoleList::Clear() {
+    for (RoleDefinition* role : roles_) delete role;
+    roles_.clear();
 }
 
-void Load() {
+int RoleList::Load() {
     Clear();
     std::string path = g_folder.empty() ? "roles/roles.xml" : g_folder + "/roles/roles.xml";
     DMDatabase* database = DataManager::GetDatabase(path.c_str());
     DMArray* array = database ? database->GetArray("ROLES") : nullptr;
-    if (!array) return;
-    for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
+    for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
         DMNode* node = array->GetNodeByIndex(i);
-        if (node) g_roles.push_back(BuildRole(node));
+        if (node) roles_.push_back(BuildRole(node));
     }
+    return Count();
 }
 
-const RoleDefinition* FindRole(const char* id) {
+const RoleDefinition* RoleList::FindRole(const char* id) const {
     if (!id) return nullptr;
-    for (const RoleDefinition* role : g_roles)
+    for (const RoleDefinition* role : roles_)
         if (role->id == id) return role;
     return nullptr;
 }
 
-int GetCount() { return (int)g_roles.size(); }
+RoleList& RoleList::Game() {
+    static RoleList* list = new RoleList();
+    return *list;
+}
 
-void SetDataFolder(const char* folder) { g_folder = folder ? folder : ""; }
-
-}  // namespace RoleList
+void RoleList::SetDataFolder(const char* folder) { g_folder = folder ? folder : ""; }

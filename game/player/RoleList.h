@@ -34,13 +34,31 @@ struct RoleDefinition {
     const char* GetActorTypeForLevel(int level) const;
 };
 
-namespace RoleList {
-// Replaces the list with the roles of the file; a missing file or array leaves it empty.
-void Load();
-void Clear();
-// The first role with that id (case-sensitive); null for null or no match.
-const RoleDefinition* FindRole(const char* id);
-int GetCount();
-// Where "roles/roles.xml" is read ("" = the data packages; tests use a mem:// folder).
-void SetDataFolder(const char* folder);
-}  // namespace RoleList
+// The roles of "roles/roles.xml"; the game owns one (RoleList::Game), which the mission set-up and
+// the player records read.
+class RoleList {
+public:
+    RoleList() {}
+    ~RoleList() { Clear(); }
+    RoleList(const RoleList&) = delete;
+    RoleList& operator=(const RoleList&) = delete;
+
+    // Replaces the list with the roles of the file; a missing file or array leaves it empty. The
+    // number of roles read.
+    int Load();
+    void Clear();
+    // The first role with that id (case-sensitive); null for null or no match.
+    const RoleDefinition* FindRole(const char* id) const;
+    int Count() const { return (int)roles_.size(); }
+    const RoleDefinition* GetRole(int index) const {
+        return index >= 0 && index < Count() ? roles_[index] : nullptr;
+    }
+
+    // The game's list.
+    static RoleList& Game();
+    // Where "roles/roles.xml" is read ("" = the data packages; tests use a mem:// folder).
+    static void SetDataFolder(const char* folder);
+
+private:
+    std::vector<RoleDefinition*> roles_;
+};

@@ -8,7 +8,7 @@ namespace {
 class RoleListTest : public ActorWorld {
 protected:
     void TearDown() override {
-        RoleList::Clear();
+        RoleList::Game().Clear();
         ActorWorld::TearDown();
     }
 };
@@ -22,9 +22,9 @@ TEST_F(RoleListTest, RolesTakeTheirDefaultsAndLevelValues) {
           "level_1_free_enhancements=\"A,,B\" level_3_health_multiplier=\"9\" />"
           "<node id=\"BROKEN\" max_level=\"x\" level_1_damage_multiplier=\"nan\" />"
           "</array></root>");
-    RoleList::Load();
-    ASSERT_EQ(RoleList::GetCount(), 3);
-    const RoleDefinition* kvorn = RoleList::FindRole("KVORN");
+    RoleList::Game().Load();
+    ASSERT_EQ(RoleList::Game().Count(), 3);
+    const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
     ASSERT_NE(kvorn, nullptr);
     EXPECT_TRUE(kvorn->can_have_enhancements);
     EXPECT_EQ(kvorn->max_level, 1);
@@ -33,7 +33,7 @@ TEST_F(RoleListTest, RolesTakeTheirDefaultsAndLevelValues) {
     EXPECT_FLOAT_EQ(kvorn->hacking_speed[0], 0.0f);
     EXPECT_FLOAT_EQ(kvorn->damage[0], 1.0f);
 
-    const RoleDefinition* medic = RoleList::FindRole("MEDIC");
+    const RoleDefinition* medic = RoleList::Game().FindRole("MEDIC");
     ASSERT_NE(medic, nullptr);
     EXPECT_FALSE(medic->can_have_enhancements);
     ASSERT_EQ(medic->health.size(), 2u);  // level 3 is past max_level
@@ -41,17 +41,17 @@ TEST_F(RoleListTest, RolesTakeTheirDefaultsAndLevelValues) {
     EXPECT_EQ(medic->extra_enhancement_slots[0], 2);
     EXPECT_EQ(medic->free_enhancements[0], (std::vector<std::string>{"A", "", "B"}));
 
-    const RoleDefinition* broken = RoleList::FindRole("BROKEN");
+    const RoleDefinition* broken = RoleList::Game().FindRole("BROKEN");
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->max_level, 1);
     EXPECT_FLOAT_EQ(broken->damage[0], 1.0f);
-    EXPECT_EQ(RoleList::FindRole("kvorn"), nullptr);
-    EXPECT_EQ(RoleList::FindRole(nullptr), nullptr);
+    EXPECT_EQ(RoleList::Game().FindRole("kvorn"), nullptr);
+    EXPECT_EQ(RoleList::Game().FindRole(nullptr), nullptr);
 }
 
 TEST_F(RoleListTest, TheShippedRolesHoldTheDefaultRole) {
-    RoleList::Load();
-    const RoleDefinition* kvorn = RoleList::FindRole("KVORN");
+    RoleList::Game().Load();
+    const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
     ASSERT_NE(kvorn, nullptr);
     EXPECT_STREQ(kvorn->GetActorTypeForLevel(1), "actors/player.xml");
 }
