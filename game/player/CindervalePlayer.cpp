@@ -18,6 +18,7 @@
 #include "graphics/Bitmaps.h"
 #include "player/AbilityCatalogue.h"
 #include "player/PlayerLoadout.h"
+#include "player/PlayerPlacement.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
 #include "stage/GameInterfaces.h"
@@ -135,70 +136,10 @@ Actor* CindervalePlayer::CreateActorAt(Stage* stage, const char* file, const flo
 
 void CindervalePlayer::PlaceAtEntryPoint(Stage* stage, bool automatic) {
     if (!stage) return;
-    int players = std::max(1, std::min(NumberOfPlayers(), kMaxPlayers));
-    float position[3] = {100.0f, 100.0f, 0.0f};
-    float angle = 0.0f;
-    const char* placed_at = "nothing";
-    char marker_name[32];
-    bool every_marker = true;
-    for (int k = 1; k <= players && every_marker; ++k) {
-        snprintf(marker_name, sizeof marker_name, "player_%d", k);
-        every_marker = stage->GetMarkerById(marker_name) != nullptr;
-    }
-    if (every_marker) {
-        snprintf(marker_name, sizeof marker_name, "player_%d", index + 1);
-        StageObject* marker = stage->GetMarkerById(marker_name);
-        if (marker) {
-            marker->GetWorldPosition(position);
-            angle = marker->transform.node.GetWorldAngle();
-            placed_at = marker_name;
-        }
-    } else {
-        StageObject* marker = stage->GetMarkerById("entry_point");
-        placed_at = "entry_point";
-        if (!marker) {
-            marker = stage->GetMarkerById("player_1");
-            placed_at = "player_1";
-        }
-        if (marker) {
-            marker->GetWorldPosition(position);
-            angle = marker->transform.node.GetWorldAngle();
-        } else {
-            placed_at = "nothing";
-        }
-        // Across the line towards the first entry vehicle.
-        float d[2] = {1.0f, 0.0f};
-        Actor* vehicle = stage->GetActorById("entry_vehicle");
-        if (vehicle && marker) {
-            float v[3];
-            vehicle->GetWorldPosition(v);
-            float dx = position[1] - v[1], dy = v[0] - position[0];
-            float length = sqrtf(dx * dx + dy * dy);
-            if (length > 0.0001f) {
-                d[0] = dx / length;
-                d[1] = dy / length;
-            }
-        }
-        float offset = players == 1 ? 0.0f : (2.0f * index - 1.0f) * 30.0f;
-        position[0] += offset * d[0];
-        position[1] += offset * d[1];
-    }
-    position[2] = 0.0f;
-
-    const char* file = "actors/player.xml";
-    if (automatic) {
-        file = "actors/player-automatic.xml";
-    } else if (role && role->GetActorTypeForLevel(role_level)) {
-        file = role->GetActorTypeForLevel(role_level);
-    }
-    const char* override_file = stage->key_values.GetString("player_actor_type_override", nullptr);
-    if (override_file && *override_file) file = override_file;
-
-    Actor* made = CreateActorAt(stage, file, position, angle);
+    Actor* made = PlacePlayerActor(stage, index, NumberOfPlayers(), role, role_level, automatic);
     actor.Set(made);
-    if (made)
-        VQ_Log(0, "Player %d placed at '%s': (%.1f, %.1f) angle %.2f, actor '%s'.", index, placed_at, position[0],
-               position[1], angle, file);
+    CindervaleAIState* state = made ? made->GetCindervaleState() : nullptr;
+    if (state) state->player = this;
 }
 
 Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic) {
