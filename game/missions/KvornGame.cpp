@@ -313,7 +313,7 @@ void Init() {
         s.citizen_stop_sounds.push_back(VQ_Audio_GetSound(name.c_str()));
     }
     static const char* const kSounds[7] = {"sfx/kvorn-car-landing", "sfx/kvorn-car-taking-off", "sfx/bird-taking-off",
-                                           "sfx/minimap-appears",   "sfx/melee_charge_max",      "sfx/car-door-open",
+                                           "sfx/minimap-appears",   "sfx/melee_charge_max",     "sfx/car-door-open",
                                            "sfx/car-door-close"};
     for (int i = 0; i < 7; ++i) s.vehicle_sounds[i] = VQ_Audio_GetSound(kSounds[i]);
     if (Stopping()) return;
@@ -322,10 +322,10 @@ void Init() {
                                             "ui/gfx/hud-mission-target.png"};
     for (int i = 0; i < 3; ++i) s.marker_bitmaps[i] = VQ_Graphics_GetBitmap(kBitmaps[i]);
     s.credits_large = VQ_Graphics_GetBitmap("ui/gfx/credits-large.png");
-    static const char* const kTypes[8] = {"actors/credit-chip-single.xml", "actors/credit-chip.xml",
-                                          "actors/credit-box.xml",         "actors/credit-crate.xml",
-                                          "actors/atm.xml",                "actors/explosive.xml",
-                                          "actors/explosive-barrel.xml",   "actors/biotank.xml"};
+    static const char* const kTypes[8] = {
+        "actors/credit-chip-single.xml", "actors/credit-chip.xml", "actors/credit-box.xml",
+        "actors/credit-crate.xml",       "actors/atm.xml",         "actors/explosive.xml",
+        "actors/explosive-barrel.xml",   "actors/biotank.xml"};
     for (int i = 0; i < 8; ++i)
         if (VQ_FileSystem_FileExists(kTypes[i])) s.pickup_types[i] = ActorType::Get(kTypes[i], 1);
     if (VQ_FileSystem_FileExists("actors/wall-broken-inner.xml")) ActorType::Get("actors/wall-broken-inner.xml", 1);
@@ -483,7 +483,8 @@ void UnlockEverything() {
     for (const char* group : {"WEAPON_MODS", "CYBERWARE"})
         for (int i = 0; i < meta.GetNumSlotsInGroup(group); ++i) meta.PurchaseEnhancementSlot(group, i);
     meta.UnlockAllItems();
-    for (const char* feature : {"DIFFICULTY_1", "DIFFICULTY_2", "DIFFICULTY_3", "CyberwareLab", "Abilities", "WeaponMods"})
+    for (const char* feature :
+         {"DIFFICULTY_1", "DIFFICULTY_2", "DIFFICULTY_3", "CyberwareLab", "Abilities", "WeaponMods"})
         meta.SetFeatureEnabled(feature, true);
 }
 

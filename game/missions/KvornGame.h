@@ -114,8 +114,8 @@ std::string FormatCredits(int32_t amount);
 std::string FormatCreditsLarge(int32_t amount);
 // These three fill the entries the framework declares (framework/CindervaleGameStandIns.h).
 nString GetDifficultyMedalsTitle(int difficulty);
-const char* GetCurrentMissionName();   // "" without a mission
-const char* GetEquippedAbilityId();    // "" without an ability
+const char* GetCurrentMissionName();  // "" without a mission
+const char* GetEquippedAbilityId();   // "" without an ability
 nString GetCurrentDifficultyMedalsTitle();
 std::string FindMapForStage(const char* stage_path);
 // Position within the first map that holds the stage, -1 when none (installed as the stage's

@@ -497,9 +497,9 @@ StageMarker* FindMarker(const Actor* a, Stage* stage, const char* text, bool by_
         float dx = m[0] - at[0], dy = m[1] - at[1];
         float distance = dx * dx + dy * dy;
         if (distance > marker->radius * marker->radius) continue;
-        const char* value = by_type ? (marker->key_values ? marker->key_values->GetString("marker_type", nullptr)
-                                                          : nullptr)
-                                    : marker->id.Get();
+        const char* value = by_type
+                                ? (marker->key_values ? marker->key_values->GetString("marker_type", nullptr) : nullptr)
+                                : marker->id.Get();
         if (!value || strcmp(value, text) != 0) continue;
         if (!best || distance < best_distance) {
             best = marker;

@@ -9,8 +9,7 @@ namespace {
 std::atomic<bool> g_reported{false};
 
 void ReportAbsent(const char* what) {
-    if (!g_reported.exchange(true))
-        VQ_Log(0, "PlayerRules::%s waits for the game rules; neutral answer.", what);
+    if (!g_reported.exchange(true)) VQ_Log(0, "PlayerRules::%s waits for the game rules; neutral answer.", what);
 }
 
 class NeutralRules : public PlayerRules {

@@ -50,9 +50,7 @@ public:
     // The first role with that id (case-sensitive); null for null or no match.
     const RoleDefinition* FindRole(const char* id) const;
     int Count() const { return (int)roles_.size(); }
-    const RoleDefinition* GetRole(int index) const {
-        return index >= 0 && index < Count() ? roles_[index] : nullptr;
-    }
+    const RoleDefinition* GetRole(int index) const { return index >= 0 && index < Count() ? roles_[index] : nullptr; }
 
     // The game's list.
     static RoleList& Game();

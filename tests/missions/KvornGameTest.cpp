@@ -40,8 +40,8 @@ protected:
         folder = mtest::Start();
         RoleList::SetDataFolder(folder.c_str());
         AbilityCatalogue::SetDataFolder(folder.c_str());
-        for (const char* file : {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml",
-                                 "kvorn/medals.xml"})
+        for (const char* file :
+             {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml", "kvorn/medals.xml"})
             mtest::CopyShipped(file);
         mtest::Write("kvorn/missions.xml",
                      mtest::Xml("<array id=\"MAIN\">"
@@ -51,8 +51,9 @@ protected:
                                 "</array><array id=\"SECRETS\">"
                                 "<node id=\"stages/s1.xml\" name=\"Vault\" /><node id=\"stages/s2.xml\" />"
                                 "</array>"));
-        mtest::Write("roles/roles.xml", mtest::Xml("<array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/player.xml\" />"
-                                                   "<node id=\"MEDIC\" can_have_enhancements=\"0\" /></array>"));
+        mtest::Write("roles/roles.xml",
+                     mtest::Xml("<array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/player.xml\" />"
+                                "<node id=\"MEDIC\" can_have_enhancements=\"0\" /></array>"));
         mtest::Write("abilities/abilities.xml",
                      mtest::Xml("<array id=\"ABILITIES\"><node id=\"DASH\" number_of_uses=\"2\" "
                                 "additional_uses_per_upgrade_level=\"1\" level_1_activation_cost=\"5\" /></array>"));
@@ -213,8 +214,8 @@ TEST_F(KvornGameTest, DifficultyNamesGiveTheirIndexAndAnythingElseZero) {
     struct Case {
         const char* name;
         int index;
-    } cases[] = {{"DIFFICULTY_2", 2}, {"X", 0},           {"", 0}, {"DIFFICULTY_99", 0},
-                 {nullptr, 0},        {"DIFFICULTY_3", 3}, {"DIFFICULTY_1", 1}};
+    } cases[] = {{"DIFFICULTY_2", 2}, {"X", 0},           {"", 0}, {"DIFFICULTY_99", 0}, {nullptr, 0},
+                 {"DIFFICULTY_3", 3}, {"DIFFICULTY_1", 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(KvornGame::DifficultyIndex(c.name), c.index) << (c.name ? c.name : "(null)");
         KvornGame::SetupMission("MAIN", "stages/a.xml", c.name, nullptr);
@@ -288,8 +289,12 @@ TEST_F(KvornGameTest, MissionLookupsCountWithinTheMapThatHoldsTheStage) {
         const char* stage;
         const char* map;
         int index;
-    } cases[] = {{"stages/b.xml", "MAIN", 1},   {"stages/s2.xml", "SECRETS", 1}, {"stages/s1.xml", "SECRETS", 0},
-                 {"stages/none.xml", "", -1}, {"", "", -1},                    {nullptr, "", -1}};
+    } cases[] = {{"stages/b.xml", "MAIN", 1},
+                 {"stages/s2.xml", "SECRETS", 1},
+                 {"stages/s1.xml", "SECRETS", 0},
+                 {"stages/none.xml", "", -1},
+                 {"", "", -1},
+                 {nullptr, "", -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(KvornGame::FindMapForStage(c.stage), c.map) << (c.stage ? c.stage : "(null)");
         EXPECT_EQ(KvornGame::FindMissionIndex(c.stage), c.index);
@@ -332,11 +337,12 @@ TEST_F(KvornGameTest, KeyTwoSelectsTheSecondLoadoutAndNotifiesTheScreens) {
     vq_event_t two = Key(VQ_EVENT_KEY_DOWN, '2');
     KvornGame::OnLoadoutKey(&two);
     EXPECT_EQ(Meta().GetActiveLoadoutSlot(), 1);
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"Message KvornMetagame LoadoutChanged=",
-                                                 "Message KvornSelectEnhancementsGridCyberware LoadoutChanged=",
-                                                 "Message KvornSelectEnhancementsGridWeaponMods LoadoutChanged=",
-                                                 "Message KvornSelectSpecial LoadoutChanged=",
-                                                 "Message KvornSelectFiremode LoadoutChanged="}));
+    EXPECT_EQ(
+        g_lines,
+        (std::vector<std::string>{
+            "Message KvornMetagame LoadoutChanged=", "Message KvornSelectEnhancementsGridCyberware LoadoutChanged=",
+            "Message KvornSelectEnhancementsGridWeaponMods LoadoutChanged=",
+            "Message KvornSelectSpecial LoadoutChanged=", "Message KvornSelectFiremode LoadoutChanged="}));
     EXPECT_EQ(g_sounds, (std::vector<std::string>{"sfx/weapon_loot_level_upgrade"}));
 
     g_lines.clear();
@@ -415,7 +421,7 @@ TEST_F(KvornGameTest, ARunsRewardsAreAddedOnce) {
     EXPECT_EQ(Game().mission_statistics.creditsCollected, 25);
     EXPECT_EQ(LogCount("The rewards of mission 'stages/a.xml' were already collected in this run."), 1);
 
-    Setup("stages/a.xml");  // a new run
+    Setup("stages/a.xml");              // a new run
     KvornGame::MarkRewardsCollected();  // the mission-over screen awarded it on its own path
     KvornGame::CollectLevelRewards();
     EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS"), before + 25);
