@@ -69,6 +69,23 @@ const char* Text(const char* text) { return text ? text : ""; }
 
 bool Stopping() { return VQ_IsShutdownRequested(); }
 
+// The shared sounds and pictures the data does not hold yet are left out with one report, not one
+// error each: a sound is found under its name with one of the sound extensions.
+int g_missing_assets = 0;
+
+vq_sound_t* SharedSound(const std::string& name) {
+    for (const char* extension : {".ogg", ".mp3", ".wav"})
+        if (VQ_FileSystem_FileExists((name + extension).c_str())) return VQ_Audio_GetSound(name.c_str());
+    ++g_missing_assets;
+    return nullptr;
+}
+
+vq_bitmap_t* SharedBitmap(const char* name) {
+    if (VQ_FileSystem_FileExists(name)) return VQ_Graphics_GetBitmap(name);
+    ++g_missing_assets;
+    return nullptr;
+}
+
 void SetupMissionNow(const char* map_id, const char* mission_id, const char* difficulty, const char* extra) {
     // The loader sets the first mission up while the main thread may be saving the profile.
     EngineLockScope lock;
@@ -296,6 +313,7 @@ void Init() {
     ReportAbsent("the notification feed");
     ReportAbsent("the tutorials");
     ReportAbsent("the research");
+    g_missing_assets = 0;
     {
         // The progression state lives in the profile: the main thread's frame may save it meanwhile.
         EngineLockScope lock;
@@ -304,24 +322,29 @@ void Init() {
     }
     if (Stopping()) return;
 
+    s.citizen_rescue_sounds.clear();
+    s.citizen_stop_sounds.clear();
     for (int i = 1; i <= 3; ++i) {
         std::string name = "sfx/kvorn/citizen-rescue-" + std::to_string(i);
-        s.citizen_rescue_sounds.push_back(VQ_Audio_GetSound(name.c_str()));
+        s.citizen_rescue_sounds.push_back(SharedSound(name));
     }
     for (int i = 1; i <= 2; ++i) {
         std::string name = "sfx/kvorn/citizen-stop-" + std::to_string(i);
-        s.citizen_stop_sounds.push_back(VQ_Audio_GetSound(name.c_str()));
+        s.citizen_stop_sounds.push_back(SharedSound(name));
     }
     static const char* const kSounds[7] = {"sfx/kvorn-car-landing", "sfx/kvorn-car-taking-off", "sfx/bird-taking-off",
                                            "sfx/minimap-appears",   "sfx/melee_charge_max",     "sfx/car-door-open",
                                            "sfx/car-door-close"};
-    for (int i = 0; i < 7; ++i) s.vehicle_sounds[i] = VQ_Audio_GetSound(kSounds[i]);
+    for (int i = 0; i < 7; ++i) s.vehicle_sounds[i] = SharedSound(kSounds[i]);
     if (Stopping()) return;
 
     static const char* const kBitmaps[3] = {"kvorn/maps/mission-marker.png", "ui/gfx/hud-once-spawned.png",
                                             "ui/gfx/hud-mission-target.png"};
-    for (int i = 0; i < 3; ++i) s.marker_bitmaps[i] = VQ_Graphics_GetBitmap(kBitmaps[i]);
-    s.credits_large = VQ_Graphics_GetBitmap("ui/gfx/credits-large.png");
+    for (int i = 0; i < 3; ++i) s.marker_bitmaps[i] = SharedBitmap(kBitmaps[i]);
+    s.credits_large = SharedBitmap("ui/gfx/credits-large.png");
+    if (g_missing_assets > 0)
+        VQ_Log(0, "KvornGame: %d of the 16 shared sounds and pictures are not in the data; left out.",
+               g_missing_assets);
     static const char* const kTypes[8] = {
         "actors/credit-chip-single.xml", "actors/credit-chip.xml", "actors/credit-box.xml",
         "actors/credit-crate.xml",       "actors/atm.xml",         "actors/explosive.xml",
