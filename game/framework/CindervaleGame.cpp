@@ -44,8 +44,8 @@ namespace {
 const int kMaxPlayers = 4;
 
 // The group names in the order Init resolves them.
-const char* const kGroupNames[8] = {"PLAYERS", "PLAYER_FRIENDS", "CONVERTED_ENEMIES", "FIRE",
-                                    "GRENADES", "ENEMIES", "CRITTERS", "CIVILIANS"};
+const char* const kGroupNames[8] = {"PLAYERS",  "PLAYER_FRIENDS", "CONVERTED_ENEMIES", "FIRE",
+                                    "GRENADES", "ENEMIES",        "CRITTERS",          "CIVILIANS"};
 
 Profile* ActiveProfile() { return ProfileManager::GetActiveProfile(); }
 
@@ -163,7 +163,7 @@ void CindervaleGame::Init() {
     ParticleGibSystem_Get()->Init(true, 1.0f);
     if (ShutdownRequested()) return;
 
-    FriendGroupRef* groups[8] = {&players_group, &player_friends_group, &converted_enemies_group, &fire_group,
+    FriendGroupRef* groups[8] = {&players_group,  &player_friends_group, &converted_enemies_group, &fire_group,
                                  &grenades_group, &enemies_group,        &critters_group,          &civilians_group};
     for (int i = 0; i < 8; ++i) {
         FriendGroup* group = FriendGroup::Get(kGroupNames[i]);
@@ -201,7 +201,6 @@ void CindervaleGame::Init() {
     VQ_Threading_ReleaseEngineLock();
     virtual_controls_feature = FeatureManager::ProductFeatureExists("VIRTUAL_CONTROLS");
 }
-
 
 void CindervaleGame::SetupPlayers(int count) {
     if (count < 0 || count > kMaxPlayers) {
@@ -289,7 +288,8 @@ void CindervaleGame::ClearAutoTestAndCoopValue() {
 // ---- Credits ----
 
 void CindervaleGame::AddCredits(int32_t amount) {
-    if (amount > 0) level_statistics.creditsCollected = CindervaleRules::SaturatingAdd(level_statistics.creditsCollected, amount);
+    if (amount > 0)
+        level_statistics.creditsCollected = CindervaleRules::SaturatingAdd(level_statistics.creditsCollected, amount);
     int32_t total = CindervaleRules::SaturatingAdd(level_credits, amount);
     level_credits = total < 0 ? 0 : total;
 }

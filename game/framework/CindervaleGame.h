@@ -16,6 +16,7 @@
 // ShouldCollide, ModifyDamage, OnActorKilled and the reload hooks included.
 #include <cstdint>
 
+#include "actors/AIHelpers.h"
 #include "actors/ActorAI.h"
 #include "actors/CombatServices.h"
 #include "actors/FriendGroup.h"
@@ -57,10 +58,9 @@ struct BossEntry {
 
 // The path-finding settings the rules hand to the stage's path-finder: its edge tests plus the
 // level's path size class (1..4 by the largest path-finding radius of the level's actors).
-class PathFindingSettings : public Pathfinding::EdgeValidator {
+class PathFindingSettings : public CindervaleEdgeValidator {
 public:
-    PathFindingSettings() : Pathfinding::EdgeValidator(nullptr), path_size_class(1) {}
-    int32_t path_size_class;
+    PathFindingSettings() : CindervaleEdgeValidator(nullptr, 1) {}
 };
 
 // The health and special-uses breakdowns (LevelScaling.h's nine parts: base, flat bonus,
@@ -257,7 +257,14 @@ private:
     void DropExtraPlayers();
     void ReadSoundTuning();
     void ClearBosses();
+    void ClearBossList();
     void ClearAutoTestAndCoopValue();
+    void UpdateDisplayedCredits(float seconds);
+    void UpdatePlayersAndExit(float seconds);
+    void UpdateSoundEvents(float seconds);
+    int32_t PlayTimeInWholeSeconds() const;
+    void FindCoopSpawnPoint(Stage* stage, Actor* leader, float out[3]);
+    bool IsAnalyticsLevel() const;
 };
 
 // The one rules object of the run; also installed as g_cindervale_game by MirefallowCore's game

@@ -155,16 +155,16 @@ __attribute__((weak)) nString GetDifficultyMedalsTitle(int) {
 }
 }  // namespace KvornGame
 
-namespace KvornMetaState {
+namespace MetaStateCalls {
 int GetMedalsAvailable() {
     Waiting("KvornMetaState::GetMedalsAvailable");
     return 0;
 }
-int64_t GetLifetimeCredits() {
-    Waiting("KvornMetaState::GetLifetimeCredits");
-    return 0;
-}
-}  // namespace KvornMetaState
+}  // namespace MetaStateCalls
+
+namespace MissionObjectiveTracking {
+void Advance(float) { Waiting("MissionObjectiveTracking::Advance"); }
+}  // namespace MissionObjectiveTracking
 
 // ---- HUD and interaction tips ----
 
@@ -177,9 +177,14 @@ void GameHUD::UpdateTargetMarkers(int) { Waiting("GameHUD::UpdateTargetMarkers")
 void GameHUD::DrawLevelTitle() { Waiting("GameHUD::DrawLevelTitle"); }
 void GameHUD::UpdateReinforcementMarker() { Waiting("GameHUD::UpdateReinforcementMarker"); }
 void GameHUD::UpdateTargetCounter() { Waiting("GameHUD::UpdateTargetCounter"); }
+void GameHUD::DrawPlayerExtras(Actor*, int) { Waiting("GameHUD::DrawPlayerExtras"); }
+void GameHUD::DrawIndicatorRing(Actor*) { Waiting("GameHUD::DrawPlayerIndicatorRing"); }
+void GameHUD::DrawActorOverlay(Actor*) { Waiting("GameHUD::DrawActorOverlay"); }
+void GameHUD::DrawCustomComponent(UIComp*) { Waiting("GameHUD::DrawCustomComponent"); }
 
 namespace InteractionTips {
 void UpdateActorTip(Actor*, CindervalePlayer*) { Waiting("InteractionTips::UpdateActorTip"); }
+void DrawUseTip(StageObject*, CindervalePlayer*) { Waiting("InteractionTips::DrawBouncing"); }
 }  // namespace InteractionTips
 
 // ---- Sounds, loot, enhancements, stat points, automatic player ----
@@ -198,6 +203,7 @@ void ClearPendingDrops() { Waiting("CindervaleLootManager::ClearPendingDrops"); 
 }  // namespace CindervaleLootManager
 
 namespace EnhancementManager {
+void OnReloadStarted(Actor*, Weapon*) { Waiting("EnhancementManager::OnReloadStarted"); }
 int Load() {
     Waiting("EnhancementManager::Load");
     return 0;

@@ -17,6 +17,8 @@ class Actor;
 class ActorType;
 class Stage;
 class UIComp;
+class StageObject;
+class Weapon;
 class EnhancementEffects;
 struct vq_event_t;
 
@@ -101,13 +103,21 @@ const char* GetEquippedAbilityId();
 nString GetDifficultyMedalsTitle(int index);
 }  // namespace KvornGame
 
-namespace KvornMetaState {
+// The metagame state's answers the rules need beyond the program's progression table.
+namespace MetaStateCalls {
+// The number of medals the missions offer over all difficulties.
 int GetMedalsAvailable();
-int64_t GetLifetimeCredits();
-}  // namespace KvornMetaState
+}  // namespace MetaStateCalls
+
+// The in-mission objective tracking (medal checks) of the metagame.
+namespace MissionObjectiveTracking {
+void Advance(float seconds);
+}  // namespace MissionObjectiveTracking
 
 namespace InteractionTips {
 void UpdateActorTip(Actor* actor, CindervalePlayer* player);
+// The bouncing "use" tip at an exit marker for that player.
+void DrawUseTip(StageObject* marker, CindervalePlayer* player);
 }  // namespace InteractionTips
 
 namespace SoundDefinitions {
@@ -125,6 +135,8 @@ void ClearPendingDrops();
 }  // namespace CindervaleLootManager
 
 namespace EnhancementManager {
+// The reload-time sum and reload shots of the holder's enhancement effects.
+void OnReloadStarted(Actor* holder, Weapon* weapon);
 // Reads the enhancement catalogue "enhancements/enhancements.xml" again; the number read.
 int Load();
 }  // namespace EnhancementManager

@@ -6,6 +6,7 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "core/Log.h"
+#include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 
@@ -37,7 +38,6 @@ const char* const kSounds[] = {
 std::atomic<bool> s_scriptFunctionsReported{false};
 std::atomic<bool> s_aisReported{false};
 std::atomic<bool> s_renderersReported{false};
-std::atomic<bool> s_rulesReported{false};
 std::atomic<bool> s_assetGroupsReported{false};
 
 void ReportOnce(std::atomic<bool>* reported, const char* text) {
@@ -84,8 +84,8 @@ void CindervaleMirefallowListener::InitGame() {
     g_firefly_glow_bitmap = World_GetBitmap(kSharedBitmaps[0]);
     g_firefly_streak_bitmap = World_GetBitmap(kSharedBitmaps[1]);
     g_grey_bitmap = World_GetBitmap(kSharedBitmaps[2]);
-    ReportOnce(&s_rulesReported,
-               "CindervaleMirefallowListener: the game rules are not available yet; the game starts without them.");
+    g_cindervale_game = &GetCindervaleGame();
+    GetCindervaleGame().Init();
 }
 
 void CindervaleMirefallowListener::LoadAssets() {

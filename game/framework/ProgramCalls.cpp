@@ -12,6 +12,7 @@
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
+#include "framework/CindervaleGame.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameTimeline.h"
@@ -583,10 +584,11 @@ void PrepareSinglePlayerGame() {
         Recorded("CindervaleGame::SetupPlayers 1") && Recorded("CindervaleGame::SetGameMode 0") &&
         Recorded("ControlSettings::ResetDevices 0"))
         return;
-    Absent("CindervaleGame::SetPlayingModLevel");
+    CindervaleGame& rules = GetCindervaleGame();
+    rules.SetPlayingModLevel(false);
     MirefallowCore::SetActiveListener("Cindervale");
-    Absent("CindervaleGame::SetupPlayers");
-    Absent("CindervaleGame::SetGameMode");
+    rules.SetupPlayers(1);
+    rules.SetGameMode(0);
     ControlSettings::Get().ResetDevices(0);
 }
 

@@ -20,10 +20,17 @@ bool ReadTruth(const char* text) {
     return strcmp(text, "1") == 0 || strcmp(text, "true") == 0 || strcmp(text, "TRUE") == 0;
 }
 
-float ReadFloat(const char* text, float fallback) {
-    if (!text) return fallback;
-    float value = strtof(text, nullptr);
-    return std::isfinite(value) ? value : fallback;
+// A multiplier from the file: within 0..100, else the default with a report (a hand-edited or
+// mod's file may hold anything).
+float ReadMultiplier(const RoleDefinition* role, const char* key, const char* text, float fallback) {
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    float value = strtof(text, &end);
+    if (end == text || !(value >= 0.0f && value <= 100.0f)) {
+        VQ_Log(1, "roles/roles.xml: role '%s' has %s '%s'; using %g.", role->id.c_str(), key, text, fallback);
+        return fallback;
+    }
+    return value;
 }
 
 int32_t ReadInt(const char* text, int32_t fallback) {
@@ -54,8 +61,7 @@ RoleDefinition* BuildRole(DMNode* node) {
     RoleDefinition* role = new RoleDefinition();
     const char* icon = node->GetValue("icon");
     if (icon && *icon) role->icon = VQ_Graphics_GetBitmap(icon);
-    const char* id = node->GetValue("id");
-    role->id = id ? id : (node->id ? node->id : "");
+    role->id = node->id;
     const char* title = node->GetValue("title");
     const char* description = node->GetValue("description");
     role->title = title ? title : "";
@@ -77,13 +83,17 @@ RoleDefinition* BuildRole(DMNode* node) {
             snprintf(key, sizeof key, "level_%d_%s", level, name);
             return node->GetValue(key);
         };
-        role->hacking_speed.push_back(ReadFloat(value("hacking_speed_multiplier"), 0.0f));
-        role->damage.push_back(ReadFloat(value("damage_multiplier"), 1.0f));
-        role->health.push_back(ReadFloat(value("health_multiplier"), 1.0f));
-        role->speed.push_back(ReadFloat(value("speed_multiplier"), 1.0f));
-        role->critical_chance.push_back(ReadFloat(value("critical_chance_multiplier"), 1.0f));
-        role->energy_capacity.push_back(ReadFloat(value("energy_capacity_multiplier"), 1.0f));
-        role->collected_energy.push_back(ReadFloat(value("collected_energy_multiplier"), 1.0f));
+        auto multiplier = [&](const char* name, float fallback) {
+            const char* text = value(name);
+            return ReadMultiplier(role, key, text, fallback);
+        };
+        role->hacking_speed.push_back(multiplier("hacking_speed_multiplier", 0.0f));
+        role->damage.push_back(multiplier("damage_multiplier", 1.0f));
+        role->health.push_back(multiplier("health_multiplier", 1.0f));
+        role->speed.push_back(multiplier("speed_multiplier", 1.0f));
+        role->critical_chance.push_back(multiplier("critical_chance_multiplier", 1.0f));
+        role->energy_capacity.push_back(multiplier("energy_capacity_multiplier", 1.0f));
+        role->collected_energy.push_back(multiplier("collected_energy_multiplier", 1.0f));
         role->extra_enhancement_slots.push_back(ReadInt(value("extra_enhancement_slots"), 0));
         role->extra_selectable_enhancements.push_back(ReadInt(value("extra_selectable_enhancements"), 0));
         role->free_enhancements.push_back(SplitFreeEnhancements(value("free_enhancements")));
@@ -109,9 +119,12 @@ int RoleList::Load() {
     DMDatabase* database = DataManager::GetDatabase(path.c_str());
     DMArray* array = database ? database->GetArray("ROLES") : nullptr;
     for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
+        // A role without an id could never be found.
         DMNode* node = array->GetNodeByIndex(i);
-        if (node) roles_.push_back(BuildRole(node));
+        if (node && node->id && *node->id) roles_.push_back(BuildRole(node));
     }
+    // Read again at the next load (mods replace the file).
+    if (database) DataManager::ReleaseDatabase(database);
     return Count();
 }
 

@@ -11,6 +11,7 @@
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "framework/CindervaleGame.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
 #include "framework/MirefallowCore.h"
@@ -99,10 +100,7 @@ bool GameScreenServices::IsShutdownRequested() { return VQ_IsShutdownRequested()
 
 bool GameScreenServices::GetEngineSettingBool(const char* name) { return EngineSettings::GetBool(name); }
 
-bool GameScreenServices::HasPlayer(int) {
-    GameScreens::ReportAbsent("CindervaleGame::GetPlayer");
-    return false;
-}
+bool GameScreenServices::HasPlayer(int index) { return GetCindervaleGame().GetPlayer(index) != nullptr; }
 
 // ---- Actions ----
 
@@ -134,13 +132,13 @@ void GameScreenServices::FreeStage() {
     if (Stage* stage = MirefallowCore::GetStage()) stage->Free();
 }
 
-void GameScreenServices::SetPlayingModLevel(bool) { GameScreens::ReportAbsent("CindervaleGame::SetPlayingModLevel"); }
+void GameScreenServices::SetPlayingModLevel(bool on) { GetCindervaleGame().SetPlayingModLevel(on); }
 
 void GameScreenServices::SetActiveListener(const char* name) { MirefallowCore::SetActiveListener(name); }
 
-void GameScreenServices::SetupPlayers(int) { GameScreens::ReportAbsent("CindervaleGame::SetupPlayers"); }
+void GameScreenServices::SetupPlayers(int count) { GetCindervaleGame().SetupPlayers(count); }
 
-void GameScreenServices::SetGameMode(int) { GameScreens::ReportAbsent("CindervaleGame::SetGameMode"); }
+void GameScreenServices::SetGameMode(int mode) { GetCindervaleGame().SetGameMode(mode); }
 
 void GameScreenServices::ResetDevices(int player) { ControlSettings::Get().ResetDevices(player); }
 

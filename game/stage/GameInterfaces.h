@@ -9,6 +9,7 @@
 #include "ui/ScreenManager.h"
 
 class Actor;
+class UIComp;
 
 // Set up by the mission logic when a mission starts; the game camera reads it and marks the
 // start pan finished.
@@ -107,6 +108,13 @@ public:
     static void DrawLevelTitle();
     static void UpdateReinforcementMarker();
     static void UpdateTargetCounter();
+    // A player's indicator ring, ability indicator, effect timers and marker.
+    static void DrawPlayerExtras(Actor* actor, int playerIndex);
+    static void DrawIndicatorRing(Actor* actor);
+    // Interaction tip, abilities, progress ring, health bars, aim overlays of a living actor.
+    static void DrawActorOverlay(Actor* actor);
+    // "ui_marker_0", "ui_hud_custom_draw" and "Enhancements" of the stage screen.
+    static void DrawCustomComponent(UIComp* component);
 };
 extern GameHUD* g_game_hud;
 

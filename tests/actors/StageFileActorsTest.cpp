@@ -19,7 +19,7 @@ TEST_F(StageFileActors, TheSampleYardLoadsAndSavesTheSameTextTwice) {
     ASSERT_TRUE(stage->Load("stages/sample-yard.xml")) << log.All();
     EXPECT_EQ(stage->width, 12);
     EXPECT_EQ(stage->height, 10);
-    EXPECT_EQ(stage->GetNumberOfActors(), 9) << log.All();
+    EXPECT_EQ(stage->GetNumberOfActors(), 11) << log.All();
     std::string first = Written(stage);
     ASSERT_TRUE(stage->LoadFromXmlText(first.data(), first.size()));
     std::string second = Written(stage);

@@ -1,0 +1,388 @@
+// The listener's stage, frame, drawing and input hooks: short sequences of calls into the game
+// rules, the mission logic, the HUD and the game camera, in a fixed order.
+#include <math.h>
+#include <stdio.h>
+#include <strings.h>
+
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
+#include "core/EngineFlags.h"
+#include "core/Events.h"
+#include "core/InputState.h"
+#include "core/Log.h"
+#include "core/vq_api.h"
+#include "data/DataManager.h"
+#include "framework/CindervaleGame.h"
+#include "framework/CindervaleGameInternal.h"
+#include "framework/CindervaleMirefallowListener.h"
+#include "framework/FrameworkScreens.h"
+#include "framework/Profile.h"
+#include "framework/ProfileManager.h"
+#include "framework/Timeline.h"
+#include "stage/GameCamera.h"
+#include "stage/KeyValueStore.h"
+#include "stage/Stage.h"
+#include "ui/ControlSettings.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/VirtualControls.h"
+#include "ui/components/UIComp.h"
+
+namespace {
+
+vq_graphics_api_t* Gfx() { return vq ? vq->graphics : nullptr; }
+
+CindervaleGame& Rules() { return GetCindervaleGame(); }
+
+bool IsLiving(const Actor* actor) {
+    return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f;
+}
+
+// Screens a stage's "push_ui" trigger may not open outside developer mode: stage data from mods
+// must not open the game's tools.
+const char* const kToolScreens[] = {"StageEditor",  "Developer", "Publish",   "Mods",
+                                    "ApplyingMods", "CreateMod", "FilePicker"};
+
+bool IsToolScreen(const char* name) {
+    for (const char* prefix : kToolScreens) {
+        if (strncmp(name, prefix, strlen(prefix)) == 0) return true;
+    }
+    return false;
+}
+
+const char* KeyText(Actor* actor, const char* name) {
+    return actor && actor->key_values ? actor->key_values->GetString(name, nullptr) : nullptr;
+}
+
+void FadeHudMarkers(bool visible, bool instant) {
+    Screen* screen = Screen::FindScreen("Stage");
+    if (!screen) return;
+    const char* names[] = {"ui_marker_right", "marker_midpanel", "ui_marker_0",
+                           "ui_marker_1",     "ui_marker_2",     "ui_marker_3"};
+    for (const char* name : names) {
+        UIComp* component = screen->GetComp(name);
+        if (!component) continue;
+        if (instant)
+            ScreenManager::SetCompVisible(component, visible);
+        else
+            ScreenManager::FadeCompVisible(component, visible);
+    }
+}
+
+void SetColor(vq_graphics_api_t* g, float r, float gr, float b) { g->SetColor(&r, &gr, &b); }
+void SetAlpha(vq_graphics_api_t* g, float a) { g->SetAlpha(&a); }
+
+// Text scale (1, 1), rotation 0, alignment 0, alpha 1, colour white, blend 1.
+void ResetDrawingState(vq_graphics_api_t* g) {
+    float one = 1.0f, zero = 0.0f;
+    int32_t align = 0;
+    g->SetTextTransform(&one, &one, &zero);
+    g->SetTextAlign(&align);
+    SetAlpha(g, 1.0f);
+    SetColor(g, 1.0f, 1.0f, 1.0f);
+    g->SetBlend(1);
+}
+
+void Rect(vq_graphics_api_t* g, float x, float y, float w, float h) { g->DrawRect(&x, &y, &w, &h); }
+
+bool HasGround(Stage* stage, int x, int y) {
+    StageCell* cell = stage->GetCell(x, y);
+    return cell && cell->tile.tile;
+}
+
+}  // namespace
+
+// ---- Stage ----
+
+void CindervaleMirefallowListener::OnStagePrepared(Stage* stage) {
+    Rules().SetUpLevel(stage);
+    MissionLogic::PrepareStage(stage);
+}
+
+void CindervaleMirefallowListener::OnGameStart(Stage* stage) {
+    if (!railgun_type_) railgun_type_ = World_GetActorType("actors/bullet-railgun.xml");
+    Rules().StartLevel(stage);
+    GameCamera::Get()->Reset();
+    Update(stage, 0.0f);
+    SoundDefinitions::LoadIfNeeded();
+    CindervaleLootManager::Init(stage);
+    FadeHudMarkers(true, true);
+    ControlSettings& controls = ControlSettings::Get();
+    const char* ability = KvornGame::GetEquippedAbilityId();
+    if (controls.GetAbilityButtonVisible() && ability && *ability) VirtualControls::SetControlVisible("ABILITY", true);
+    if (controls.GetReloadButtonVisible()) VirtualControls::SetControlVisible("RELOAD", true);
+}
+
+void CindervaleMirefallowListener::OnEditorModeEntered(bool) { GameCamera::Get()->Shutdown(); }
+
+void CindervaleMirefallowListener::OnEditorModeLeft(bool restartMode) {
+    if (restartMode) Rules().BeginDropExtraPlayers();
+}
+
+void CindervaleMirefallowListener::OnActorSpawned(Actor* actor) { Rules().OnActorSpawned(actor); }
+
+void CindervaleMirefallowListener::OnActorKilled(Actor* actor) { Rules().OnActorKilled(actor); }
+
+float CindervaleMirefallowListener::ModifyDamage(Actor* target, StageObject* source, int damageType, float amount) {
+    return Rules().ModifyDamage(target, source, damageType, amount);
+}
+
+bool CindervaleMirefallowListener::ShouldCollide(Actor* a, Actor* b) { return Rules().ShouldCollide(a, b); }
+
+// ---- The frame ----
+
+void CindervaleMirefallowListener::Update(Stage* stage, float seconds) {
+    CindervaleGame& rules = Rules();
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) UpdateTriggers(rules.GetPlayer(i));
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) GameHUD::UpdatePlayerMarkers(i);
+    GameHUD::UpdateGoalPanel(seconds);
+    GameCamera* camera = GameCamera::Get();
+    camera->UpdateEffects(seconds);
+    camera->Update(stage, false, seconds);
+    rules.Update(stage, seconds);
+    MissionLogic::Update(seconds);
+    if (!stage) return;
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) {
+        CindervalePlayer* player = rules.GetPlayer(i);
+        if (!player->IsControlEnabled()) continue;
+        for (int a = 0; a < stage->GetNumberOfActors(); ++a) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(a));
+            CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+            if (attributes && attributes->interaction_type != INTERACTION_NONE)
+                InteractionTips::UpdateActorTip(actor, player);
+        }
+    }
+}
+
+void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
+    if (!player) return;
+    if (Actor* story = player->FindTriggerUnder("story")) {
+        if (story->key_values && !story->key_values->GetBoolean("seen", false)) {
+            story->key_values->SetBoolean("seen", true);
+            const char* storyId = KeyText(story, "story_id");
+            FrameworkScreens::SendScreenMessage("StoryWindow", "story_marker_id", storyId ? storyId : "");
+            const char* event = Timeline::GetCurrentEvent();
+            DMNode* node = event ? Timeline::GetEvent(event) : nullptr;
+            const char* stageId = node ? node->GetValue("stage") : nullptr;
+            FrameworkScreens::SendScreenMessage("StoryWindow", "stage_id", stageId ? stageId : "");
+            FrameworkScreens::PushScreenByName("StoryWindow", 0);
+        }
+    }
+    Actor* trigger = player->FindTriggerUnder("push_ui");
+    if (!trigger) {
+        player->pushed_screen.Set("");
+        return;
+    }
+    if (player->pushed_screen.Length()) return;
+    const char* screenName = KeyText(trigger, "ui_to_push");
+    const char* name = KeyText(trigger, "parm_name");
+    const char* value = KeyText(trigger, "parm_value");
+    if (!screenName || !*screenName) return;
+    if (strcasecmp(screenName, "UnlockArea") == 0 && name && strcasecmp(name, "id") == 0 && value) {
+        Profile* profile = ProfileManager::GetActiveProfile();
+        if (profile && profile->IsValueAcknowledged("UNLOCKED_AREAS", value)) return;
+    }
+    if (!VQ_IsDeveloperModeEnabled() && IsToolScreen(screenName)) {
+        VQ_Log(1, "push_ui: screen '%s' refused.", screenName);
+        // Remembered so that the refusal is reported once per visit.
+        player->pushed_screen.Set(screenName);
+        return;
+    }
+    if (name && value) FrameworkScreens::SendScreenMessage(screenName, name, value);
+    if (Screen* screen = Screen::FindScreen(screenName))
+        ScreenManager::SendScreenObject(screen, "cindervale_player", player);
+    FrameworkScreens::PushScreenByName(screenName, 0);
+    player->pushed_screen.Set(screenName);
+}
+
+// ---- Drawing ----
+
+void CindervaleMirefallowListener::DrawBeforeWorld(Stage* stage) {
+    vq_graphics_api_t* g = Gfx();
+    if (!g) return;
+    ResetDrawingState(g);
+    g->ClearColorAndDepth(FogColor[0], FogColor[1], FogColor[2], 1.0f, 1.0f);
+}
+
+void CindervaleMirefallowListener::DrawStageExtras(Stage* stage, int view) {
+    vq_graphics_api_t* g = Gfx();
+    if (!g || !stage || !stage->cells) return;
+    SetColor(g, 0.0f, 0.0f, 0.0f);
+    SetAlpha(g, 1.0f);
+    g->SetBlend(3);
+    float depth = -121.0f;
+    g->SetDepth(&depth);
+    g->SetRenderStateBool(2, 1);
+    g->SetRenderStateBool(4, 1);
+    const float c = (float)stage->cell_size;
+    const int w = stage->width, h = stage->height;
+    const float far = 20.0f * c;
+    for (int i = 0; i < w; ++i) {
+        if (HasGround(stage, i, 0)) Rect(g, i * c, -far, c, far);
+        if (HasGround(stage, i, h - 1)) Rect(g, i * c, h * c, c, far);
+    }
+    for (int j = 0; j < h; ++j) {
+        if (HasGround(stage, 0, j)) Rect(g, -far, j * c, far, c);
+        if (HasGround(stage, w - 1, j)) Rect(g, w * c, j * c, far, c);
+    }
+    if (HasGround(stage, 0, 0)) Rect(g, -far, -far, far, far);
+    if (HasGround(stage, w - 1, h - 1)) Rect(g, w * c, h * c, far, far);
+    if (HasGround(stage, w - 1, 0)) Rect(g, w * c, -far, far, far);
+    if (HasGround(stage, 0, h - 1)) Rect(g, -far, h * c, far, far);
+}
+
+void CindervaleMirefallowListener::DrawWorldOverlay(Stage* stage) {
+    GameCamera::Get()->DrawFlashOverlays(stage);
+    MissionLogic::DrawGhost(stage);
+    ScreenManager::ResetDrawDepth();
+    DrawExitTips(stage);
+}
+
+void CindervaleMirefallowListener::DrawExitTips(Stage* stage) {
+    if (!stage) return;
+    CindervaleGame& rules = Rules();
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) {
+        CindervalePlayer* player = rules.GetPlayer(i);
+        Actor* actor = player->GetActor();
+        if (!actor || player->last_device_kind == 4) continue;
+        float at[3];
+        actor->GetWorldPosition(at);
+        float exitDistance = 0.0f, jumpDistance = 0.0f;
+        StageMarker* nearest = NearestMarker(stage, "exit", at, &exitDistance);
+        StageMarker* jump = NearestMarker(stage, "jump_to_level", at, &jumpDistance);
+        if (jump && (!nearest || jumpDistance < exitDistance)) nearest = jump, exitDistance = jumpDistance;
+        if (!nearest || exitDistance > nearest->radius) continue;
+        InteractionTips::DrawUseTip(nearest, player);
+    }
+}
+
+StageMarker* CindervaleMirefallowListener::NearestMarker(Stage* stage, const char* id, const float at[3],
+                                                         float* distance) {
+    StageObject* markers[100];
+    int count = stage->GetMarkersById(markers, 100, id);
+    StageMarker* nearest = nullptr;
+    float best = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        float p[3];
+        markers[i]->GetWorldPosition(p);
+        float d = sqrtf((p[0] - at[0]) * (p[0] - at[0]) + (p[1] - at[1]) * (p[1] - at[1]));
+        if (!nearest || d < best) nearest = static_cast<StageMarker*>(markers[i]), best = d;
+    }
+    if (distance) *distance = best;
+    return nearest;
+}
+
+void CindervaleMirefallowListener::DrawActorExtras(Actor* actor) {
+    if (!IsLiving(actor) || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return;
+    CindervaleAIState* state = actor->GetCindervaleState();
+    CindervalePlayer* player = state ? state->player : nullptr;
+    if (player) {
+        if (Rules().GetGameMode() == 2 || !(player->GetHudAlpha() > 0.0f)) return;
+        GameHUD::DrawPlayerExtras(actor, player->index);
+    } else if (actor->flags & ACTOR_FLAG_COMPANION) {
+        GameHUD::DrawIndicatorRing(actor);
+    }
+}
+
+void CindervaleMirefallowListener::DrawActorOverlay(Actor* actor) {
+    if (!IsLiving(actor) || (actor->flags & ACTOR_FLAG_WALL)) return;
+    GameHUD::DrawActorOverlay(actor);
+}
+
+void CindervaleMirefallowListener::DrawHud() {
+    bool stageOnTop = CindervaleRules::IsStageScreenOnTop();
+    FadeHudMarkers(stageOnTop, false);
+    CindervaleGame& rules = Rules();
+    bool showControls =
+        stageOnTop && ControlSettings::Get().GetVirtualControlsVisible() && !rules.IsAutoTestRunWithoutFlag();
+    CindervalePlayer* first = rules.GetPlayer(0);
+    float touch[2];
+    if (first && VirtualControls::FindFreeTouch(touch) && first->GetAbilityTargetType() != 0) showControls = false;
+    VirtualControls::SetVisible(showControls, false);
+    if (vq_graphics_api_t* g = Gfx()) ResetDrawingState(g);
+    if (rules.IsBossBarVisible()) {
+        for (int i = 0; i < rules.GetBossCount(); ++i) GameHUD::UpdateTargetMarkers(i);
+    }
+    if (rules.IsLevelTitleShown()) GameHUD::DrawLevelTitle();
+    GameHUD::UpdateReinforcementMarker();
+    GameHUD::UpdateTargetCounter();
+}
+
+void CindervaleMirefallowListener::OnUIComponentDraw(UIComp* component) {
+    if (MissionLogic::OnUIComponentDraw(component)) return;
+    GameHUD::DrawCustomComponent(component);
+}
+
+// ---- Input ----
+
+bool CindervaleMirefallowListener::OnInputEvent(const vq_event_t* event) {
+    if (!event) return false;
+    CindervaleGame& rules = Rules();
+    if (rules.OnInputEvent(event)) return true;
+    if (MissionLogic::OnInputEvent(event)) return true;
+    bool developer = VQ_IsDeveloperModeEnabled();
+    if (!developer && rules.GetGameMode() != 2 && event->type == VQ_EVENT_FOCUS && event->small.b[0] == 1) {
+        FrameworkScreens::SendScreenMessage("GamePopMenu", "PlayerIndex", "0");
+        FrameworkScreens::SendScreenMessage("GamePopMenu", "lost_focus", "");
+        FrameworkScreens::PushScreenByName("GamePopMenu", 0);
+        return true;
+    }
+    if (event->type != VQ_EVENT_KEY_DOWN) return false;
+    const int kOptionsAction = 11;
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) {
+        if (!ControlSettings::Get().IsActionDown(i, kOptionsAction)) continue;
+        char index[16];
+        snprintf(index, sizeof index, "%d", i);
+        FrameworkScreens::SendScreenMessage("GamePopMenu", "PlayerIndex", index);
+        FrameworkScreens::PushScreenByName("GamePopMenu", 0);
+        return true;
+    }
+    if (!developer) return false;
+    switch (event->small.i) {
+        case '4':
+            rules.AddCredits(10000);
+            break;
+        case '9':
+            rules.ToggleDebugOverlay();
+            break;
+        case '7':
+            rules.ApplyGodMode();
+            break;
+        case '5':
+            for (int i = 0; i < rules.GetNumPlayers(); ++i) rules.GetPlayer(i)->HealByFraction(1.0f, true);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// ---- Weapons ----
+
+void CindervaleMirefallowListener::OnWeaponReloadStarted(Weapon* weapon, Actor* owner) {
+    if (owner && (owner->flags & ACTOR_FLAG_FRIEND_OR_FOE) && owner->GetCindervaleState())
+        EnhancementManager::OnReloadStarted(owner, weapon);
+    Rules().OnWeaponReloadStarted(weapon, owner);
+}
+
+int32_t CindervaleMirefallowListener::OnWeaponReloaded(Weapon* weapon, Actor* owner) {
+    CindervaleAIState* state = owner ? owner->GetCindervaleState() : nullptr;
+    if (state && state->player) Rules().AddSoundEvent(owner, 3);
+    return Rules().OnWeaponReloaded(weapon, owner);
+}
+
+void CindervaleMirefallowListener::OnWeaponPropAttached(Actor* actor, Weapon* weapon, void* prop) {
+    ActorProp* weaponProp = static_cast<ActorProp*>(prop);
+    if (!weaponProp) return;
+    WeaponType* type = weapon ? weapon->weaponType : nullptr;
+    ActorType* named = type ? type->projectileActorType : nullptr;
+    CindervaleActorAttributesData* attributes = named ? CindervaleActorAttributesData::OfType(named) : nullptr;
+    if (attributes) {
+        for (int i = 0; i < 4; ++i) weaponProp->glowColour[i] = attributes->glow_color[i];
+    }
+    if (ActorPropRenderer* renderer = ActorPropRenderer::Find("PropWeapon")) weaponProp->renderer = renderer;
+}
