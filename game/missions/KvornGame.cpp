@@ -271,6 +271,7 @@ void Install() {
     SetRulesHooks(&kHooks);
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
+    InstallPlayerSpawn(true);
 }
 
 void Uninstall() {
@@ -278,6 +279,7 @@ void Uninstall() {
     SetRulesHooks(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
+    InstallPlayerSpawn(false);
     KvornGameState& s = Get();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();

@@ -543,8 +543,8 @@ protected:
 };
 
 TEST_F(ListenerRulesTest, AStageCannotOpenToolScreensOutsideDeveloperMode) {
-    const char* refused[] = {"StageEditor", "DeveloperConsole", "PublishMod", "Mods", "ApplyingMods",
-                             "CreateMod",   "FilePicker"};
+    const char* refused[] = {"StageEditor",  "DeveloperConsole", "PublishMod", "Mods",
+                             "ApplyingMods", "CreateMod",        "FilePicker"};
     for (const char* screen : refused) {
         Actor* trigger = Trigger(screen);
         ASSERT_NE(trigger, nullptr);
