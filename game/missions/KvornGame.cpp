@@ -27,6 +27,7 @@
 #include "framework/Timeline.h"
 #include "graphics/Bitmaps.h"
 #include "missions/KvornMetaState.h"
+#include "missions/KvornMetaStateAccess.h"
 #include "missions/MetaText.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityCatalogue.h"
@@ -39,6 +40,9 @@
 #include "ui/Localization.h"
 
 namespace {
+
+// The hero's weapon when the profile equips none.
+const char kFallbackWeapon[] = "weapons/assault_rifle-ion.xml";
 
 void (*g_achievement_sink)(const char*) = nullptr;
 void (*g_sound_sink)(const char*) = nullptr;
@@ -430,8 +434,15 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
     KvornMetaState& meta = ProgressionModule::GetMetaState();
     PlayerLoadout loadout;
     loadout.role = RoleList::Game().FindRole(loadout.role_id.c_str());
-    loadout.weapon_type = meta.GetEquippedWeapon();
-    if (!loadout.weapon_type) loadout.weapon_type = WeaponType::Get("weapons/assault_rifle-ion.xml");
+    // The profile names the weapon; a hand-edited profile or a removed mod may name one the data lacks.
+    const char* equipped = MetaProfile::Get("KVORN", "equipped_weapon", "value");
+    DMDatabase* weapon_file = equipped && *equipped ? DataManager::GetDatabase(equipped) : nullptr;
+    if (equipped && *equipped && !(weapon_file && weapon_file->GetArray("WEAPON"))) {
+        VQ_Log(1, "The equipped weapon '%s' is not a weapon of the data; the loadout takes '%s'.", equipped,
+               kFallbackWeapon);
+        equipped = nullptr;
+    }
+    loadout.weapon_type = WeaponType::Get(equipped && *equipped ? equipped : kFallbackWeapon);
     loadout.ability_id = meta.GetEquippedAbility();
 
     DMDatabase* missions = Database("kvorn/missions.xml");

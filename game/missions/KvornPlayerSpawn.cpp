@@ -21,8 +21,7 @@ Actor* SpawnWithTheLoadout(CindervalePlayer* player, Stage* stage) {
                                     loadout ? loadout->role_level : 1, false);
     if (actor && loadout && loadout->weapon_type) {
         actor->SetWeapon(loadout->weapon_type);
-        if (actor->weapon)
-            VQ_Log(0, "Player %d carries '%s'.", player->index, loadout->weapon_type->fileName.Get());
+        if (actor->weapon) VQ_Log(0, "Player %d carries '%s'.", player->index, loadout->weapon_type->fileName.Get());
     }
     return actor;
 }

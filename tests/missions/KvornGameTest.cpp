@@ -40,9 +40,10 @@ protected:
         folder = mtest::Start();
         RoleList::SetDataFolder(folder.c_str());
         AbilityCatalogue::SetDataFolder(folder.c_str());
-        for (const char* file :
-             {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml", "kvorn/medals.xml"})
+        for (const char* file : {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml",
+                                 "kvorn/medals.xml", "weapons/rifle.xml"})
             mtest::CopyShipped(file);
+        rifle = folder + "/weapons/rifle.xml";
         mtest::Write("kvorn/missions.xml",
                      mtest::Xml("<array id=\"MAIN\">"
                                 "<node id=\"stages/a.xml\" name=\"Alpha\" medals_0=\"SWIFT=60\" />"
@@ -95,15 +96,16 @@ protected:
         return false;
     }
     std::string folder;
+    std::string rifle;  // a weapon file of the test's data
 };
 
 TEST_F(KvornGameTest, AMissionsRoleTakesAwayTheEquippedWeaponAndAbility) {
-    Meta().SetEquippedWeapon("weapons/rifle.xml");
+    Meta().SetEquippedWeapon(rifle.c_str());
     Meta().SetEquippedAbility("DASH");
     Meta().SetFeatureEnabled("Abilities", true);
     Setup("stages/a.xml");
     ASSERT_NE(Loadout().weapon_type, nullptr);
-    EXPECT_STREQ(Loadout().weapon_type->fileName.Get(), "weapons/rifle.xml");
+    EXPECT_EQ(Loadout().weapon_type->fileName.Get(), rifle);
     EXPECT_EQ(Loadout().ability_id, "DASH");
     EXPECT_EQ(Loadout().role_id, "KVORN");
     EXPECT_EQ(Loadout().role, RoleList::Game().FindRole("KVORN"));
@@ -193,6 +195,19 @@ TEST_F(KvornGameTest, NothingEquippedFallsBackToTheIonRifle) {
     Setup("stages/a.xml");
     ASSERT_NE(Loadout().weapon_type, nullptr);
     EXPECT_STREQ(Loadout().weapon_type->fileName.Get(), "weapons/assault_rifle-ion.xml");
+}
+
+TEST_F(KvornGameTest, AnEquippedWeaponTheDataLacksGivesTheIonRifle) {
+    Meta().SetEquippedWeapon("weapons/removed-mod-gun.xml");
+    LogMark();
+    Setup("stages/a.xml");
+    ASSERT_NE(Loadout().weapon_type, nullptr);
+    EXPECT_STREQ(Loadout().weapon_type->fileName.Get(), "weapons/assault_rifle-ion.xml");
+    EXPECT_EQ(
+        LogCount("The equipped weapon 'weapons/removed-mod-gun.xml' is not a weapon of the data; the loadout takes "
+                 "'weapons/assault_rifle-ion.xml'."),
+        1);
+    EXPECT_EQ(LogCount("removed-mod-gun.xml' doesn't have array WEAPON"), 0);  // no stray weapon type made
 }
 
 TEST_F(KvornGameTest, UnknownRolesAbilitiesAndEnhancementsAreReportedAndSkipped) {

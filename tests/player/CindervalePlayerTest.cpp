@@ -378,4 +378,17 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     EXPECT_FALSE(player.saved_state_valid);
 }
 
+TEST_F(CindervalePlayerTest, ARoleThatDictatesTheWeaponLeavesTheActorsOwn) {
+    Marker("entry_point", 300, 300);
+    rules.loadout.weapon_type = nullptr;  // the mission's role decides
+    CindervalePlayer player(0);
+    Actor* actor = player.SpawnForLevel(stage, true, false);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->weapon, nullptr);
+    player.ApplyWeapon(-1);
+    player.PickUpWeapon(nullptr, nullptr, 0);
+    EXPECT_EQ(actor->weapon, nullptr);
+    EXPECT_EQ(player.GetWeaponType(), nullptr);
+}
+
 }  // namespace
