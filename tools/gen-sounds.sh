@@ -30,6 +30,7 @@ if [ "${1:-}" = "--weapons" ]; then
     w spin-loop 0.2 sawtooth 180
     w spin-down 0.6 sawtooth 180-40
     w shock_hit_01 0.15 square 500-200
+    w reload_done 0.15 sine 1200 sine 1800
     exit 0
 fi
 

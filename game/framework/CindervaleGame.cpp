@@ -18,6 +18,7 @@
 #include "actors/WeaponFireController.h"
 #include "actors/WeaponType.h"
 #include "framework/CindervaleGameInternal.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "particles/GibParticles.h"
@@ -72,7 +73,23 @@ void ForEachNode(const char* path, const char* arrayId, Visitor visit) {
     DataManager::ReleaseDatabase(database);
 }
 
-const char* NonEmpty(const char* text) { return text && *text ? text : nullptr; }
+// A data file name from a catalogue: relative paths of the game's data only. Catalogues may come
+// from mods, and a name with a scheme could reach other file systems (or the network).
+const char* DataName(const char* text) {
+    if (!text || !*text) return nullptr;
+    if (strstr(text, "://")) {
+        VQ_Log(1, "CindervaleGame: data name '%s' refused.", text);
+        return nullptr;
+    }
+    return text;
+}
+
+bool IsLuaFunctionRegistered(const char* name) {
+    for (int i = 0; i < LuaManager::GetNumberOfFunctions(); ++i) {
+        if (strcmp(LuaManager::GetFunctionName(i), name) == 0) return true;
+    }
+    return false;
+}
 
 // The weapon type a weapon pick-up actor hands out, loaded with it.
 void LoadRelatedWeaponType(ActorType* type) {
@@ -82,9 +99,12 @@ void LoadRelatedWeaponType(ActorType* type) {
 
 // The hero's idle animation is read once so that the first metagame screen finds it cached.
 void PreloadIdleAnimation() {
-    SkeletonAnimation* animation =
-        SkeletonAnimation::LoadFromFile("models/animations/humanoid_rig-humanoid_idle_select1.xml");
-    SkeletonAnimation::Destroy(animation);
+    const char* name = "models/animations/humanoid_rig-humanoid_idle_select1.xml";
+    if (!VQ_FileSystem_FileExists(name)) {
+        VQ_Log(0, "CindervaleGame: no hero idle animation '%s' to preload.", name);
+        return;
+    }
+    SkeletonAnimation::Destroy(SkeletonAnimation::LoadFromFile(name));
 }
 
 void ReloadWeaponTuning() {
@@ -177,27 +197,28 @@ void CindervaleGame::Init() {
     VQ_Threading_ReleaseEngineLock();
 
     ForEachNode("abilities/abilities.xml", "ABILITIES", [](DMNode* node) {
-        if (const char* icon = NonEmpty(node->GetValue("icon"))) World_GetBitmap(icon);
+        if (const char* icon = DataName(node->GetValue("icon"))) World_GetBitmap(icon);
     });
     ForEachNode("enhancements/enhancements.xml", "ENHANCEMENTS", [](DMNode* node) {
-        if (const char* icon = NonEmpty(node->GetValue("icon"))) World_GetBitmap(icon);
+        if (const char* icon = DataName(node->GetValue("icon"))) World_GetBitmap(icon);
     });
     if (ShutdownRequested()) return;
     ForEachNode("roles/roles.xml", "ROLES", [](DMNode* node) {
-        if (const char* icon = NonEmpty(node->GetValue("icon"))) World_GetBitmap(icon);
-        if (const char* actor = NonEmpty(node->GetValue("actor_1"))) World_GetActorType(actor);
-        if (const char* actor = NonEmpty(node->GetValue("actor_2"))) World_GetActorType(actor);
+        if (const char* icon = DataName(node->GetValue("icon"))) World_GetBitmap(icon);
+        if (const char* actor = DataName(node->GetValue("actor_1"))) World_GetActorType(actor);
+        if (const char* actor = DataName(node->GetValue("actor_2"))) World_GetActorType(actor);
     });
     if (ShutdownRequested()) return;
     ForEachNode("weapon_loot.xml", "WEAPON_LOOT", [](DMNode* node) {
-        const char* id = NonEmpty(node->GetValue("id"));
+        const char* id = DataName(node->GetValue("id"));
         ActorType* type = id ? World_GetActorType(id) : nullptr;
         if (type) LoadRelatedWeaponType(type);
     });
     PreloadIdleAnimation();
 
     VQ_Threading_AcquireEngineLock();
-    LuaManager::AddLuaFunction("IsCurrentControllerTypeGamepad", LuaIsCurrentControllerTypeGamepad);
+    if (!IsLuaFunctionRegistered("IsCurrentControllerTypeGamepad"))
+        LuaManager::AddLuaFunction("IsCurrentControllerTypeGamepad", LuaIsCurrentControllerTypeGamepad);
     VQ_Threading_ReleaseEngineLock();
     virtual_controls_feature = FeatureManager::ProductFeatureExists("VIRTUAL_CONTROLS");
 }

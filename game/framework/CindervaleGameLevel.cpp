@@ -45,6 +45,9 @@ bool IsLivingActor(const Actor* actor) {
     return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f;
 }
 
+// Types are compared by file name: asking the cache for a type the data lacks would load it.
+bool IsOfType(const Actor* actor, const char* typeName) { return actor->type && actor->type->name == typeName; }
+
 // Every actor within the circle around the stage's centre whose radius is half its diagonal.
 int QueryWholeStage(Stage* stage, Actor** out) {
     float w = (float)stage->world_width, h = (float)stage->world_height;
@@ -61,7 +64,6 @@ int ComputePathSizeClass(Stage* stage) {
     Actor** found = QueryBuffer();
     int count = QueryWholeStage(stage, found);
     float largest = 0.0f;
-    ActorType* centipede = World_GetActorType("actors/enemy-centipede.xml");
     for (int i = 0; i < count; ++i) {
         Actor* actor = found[i];
         if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) || (actor->flags & ACTOR_FLAG_STATIC)) continue;
@@ -69,7 +71,7 @@ int ComputePathSizeClass(Stage* stage) {
         if (attributes && !attributes->uses_path_finding) continue;
         float radius = actor->cylinderRadius > 0.0f ? actor->cylinderRadius : actor->sphereRadius;
         if (!isfinite(radius) || radius < 0.0f) radius = 0.0f;
-        if (centipede && actor->type == centipede && radius < 150.0f) radius = 150.0f;
+        if (IsOfType(actor, "actors/enemy-centipede.xml") && radius < 150.0f) radius = 150.0f;
         if (radius > largest) largest = radius;
     }
     return GetPathfindingSizeClass(largest);
@@ -80,7 +82,6 @@ int ComputePathSizeClass(Stage* stage) {
 void RestoreExitElevators(Stage* stage, const char* markerId) {
     StageObject* markers[kMarkerCapacity];
     int count = stage->GetMarkersById(markers, kMarkerCapacity, markerId);
-    ActorType* elevator = World_GetActorType("actors/elevator-small.xml");
     Actor** found = QueryBuffer();
     for (int m = 0; m < count; ++m) {
         StageMarker* marker = static_cast<StageMarker*>(markers[m]);
@@ -91,7 +92,9 @@ void RestoreExitElevators(Stage* stage, const char* markerId) {
         float nearestDistance = 0.0f;
         for (int i = 0; i < n; ++i) {
             Actor* actor = found[i];
-            if (!(actor->flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID)) || actor->type != elevator) continue;
+            if (!(actor->flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID)) ||
+                !IsOfType(actor, "actors/elevator-small.xml"))
+                continue;
             float p[3];
             actor->GetWorldPosition(p);
             float d = (p[0] - at[0]) * (p[0] - at[0]) + (p[1] - at[1]) * (p[1] - at[1]);
@@ -372,6 +375,11 @@ void CindervaleGame::AddCoopPlayer(int device, int deviceKind) {
     if (players.Count() == 1) ControlSettings::Get().RemoveDevice(0, deviceKind, device);
 
     float spawn[3];
+    leader->GetWorldPosition(spawn);
+    if (!isfinite(spawn[0]) || !isfinite(spawn[1]) || !isfinite(spawn[2])) {
+        VQ_Log(1, "CindervaleGame::AddCoopPlayer: player 0 stands at no valid position; nobody joins.");
+        return;
+    }
     FindCoopSpawnPoint(stage, leader, spawn);
     if (game_mode == 0) SetGameMode(1);
 
@@ -482,7 +490,7 @@ void CindervaleGame::AdvanceTimelineForAutoTest() {
 
 void CindervaleGame::OnActorSpawned(Actor* actor) {
     if (!actor || !actor->type) return;
-    if (actor->type == World_GetActorType("actors/elevator-small.xml")) {
+    if (IsOfType(actor, "actors/elevator-small.xml")) {
         if (CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor))
             attributes->interaction_tip.Set("");
     }

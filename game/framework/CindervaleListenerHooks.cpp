@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameInternal.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -104,9 +105,22 @@ void CindervaleMirefallowListener::OnStagePrepared(Stage* stage) {
 }
 
 void CindervaleMirefallowListener::OnGameStart(Stage* stage) {
-    if (!railgun_type_) railgun_type_ = World_GetActorType("actors/bullet-railgun.xml");
+    // The railgun's bullet is fetched once a run (the data may not ship it yet).
+    const char* railgun = "actors/bullet-railgun.xml";
+    if (!railgun_fetched_) {
+        railgun_fetched_ = true;
+        if (VQ_FileSystem_FileExists(railgun)) railgun_type_ = ActorType::Get(railgun, 1);
+    }
     Rules().StartLevel(stage);
-    GameCamera::Get()->Reset();
+    GameCamera* camera = GameCamera::Get();
+    camera->Reset();
+    // With nobody to follow (no player spawned) the camera looks at the middle of the stage.
+    CindervalePlayer* first = Rules().GetPlayer(0);
+    if (stage && !(first && first->GetActor())) {
+        camera->focus[0] = 0.5f * (float)stage->world_width;
+        camera->focus[1] = 0.5f * (float)stage->world_height;
+        camera->focus[2] = 0.0f;
+    }
     Update(stage, 0.0f);
     SoundDefinitions::LoadIfNeeded();
     CindervaleLootManager::Init(stage);

@@ -70,6 +70,7 @@ private:
 
     ActorAI* humanoid_ = nullptr;
     ActorType* railgun_type_ = nullptr;
+    bool railgun_fetched_ = false;
     std::vector<vq_bitmap_t*> held_bitmaps_;
     std::vector<vq_sound_t*> held_sounds_;
 };

@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "FrameworkTestSupport.h"
 #include "actors/FriendGroup.h"
 #include "core/EngineFlags.h"
+#include "core/Events.h"
 #include "core/PlatformServices.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
@@ -594,6 +597,82 @@ TEST_F(ListenerRulesTest, TheBorderOfA3x2StageWithGroundOnlyInTheCorner) {
     EXPECT_EQ(recording.render_bool[4], 1);
     stage->GetCell(0, 0)->tile.tile = nullptr;
     GroundTileType::FreeAll();
+}
+
+TEST_F(ListenerRulesTest, LosingTheFocusOpensThePauseMenuExceptInDeveloperModeAndAutomaticTests) {
+    vq_event_t focus;
+    VQ_InitEvent(&focus, VQ_EVENT_FOCUS);
+    focus.small.b[0] = 1;
+    EXPECT_TRUE(listener_.OnInputEvent(&focus));
+    EXPECT_EQ(Pushes("GamePopMenu"), 1);
+    std::vector<std::string> messages = {"Message GamePopMenu PlayerIndex=0", "Message GamePopMenu lost_focus="};
+    for (const std::string& message : messages)
+        EXPECT_NE(std::find(g_screenCalls.begin(), g_screenCalls.end(), message), g_screenCalls.end()) << message;
+    focus.small.b[0] = 0;  // the focus coming back
+    EXPECT_FALSE(listener_.OnInputEvent(&focus));
+    focus.small.b[0] = 1;
+    GetCindervaleGame().SetAutoTestMode(false);
+    EXPECT_FALSE(listener_.OnInputEvent(&focus));
+    GetCindervaleGame().SetGameMode(0);
+    VQI_SetDeveloperMode(true);
+    EXPECT_FALSE(listener_.OnInputEvent(&focus));
+    VQI_SetDeveloperMode(false);
+    EXPECT_EQ(Pushes("GamePopMenu"), 1);
+}
+
+TEST_F(ListenerRulesTest, TheDeveloperKeysWorkOnlyInDeveloperMode) {
+    CindervaleGame& game = GetCindervaleGame();
+    vq_event_t key;
+    VQ_InitEvent(&key, VQ_EVENT_KEY_DOWN);
+    for (bool developer : {false, true}) {
+        VQI_SetDeveloperMode(developer);
+        int credits = game.GetCreditsTotal();
+        bool overlay = game.IsDebugOverlayOn();
+        key.small.i = '4';
+        EXPECT_FALSE(listener_.OnInputEvent(&key));
+        key.small.i = '9';
+        EXPECT_FALSE(listener_.OnInputEvent(&key));
+        EXPECT_EQ(game.GetCreditsTotal(), credits + (developer ? 10000 : 0));
+        EXPECT_EQ(game.IsDebugOverlayOn(), developer ? !overlay : overlay);
+    }
+    VQI_SetDeveloperMode(false);
+}
+
+TEST_F(ListenerRulesTest, EscapeSwitchesTheAutomaticPlayerOffInAnAutomaticTest) {
+    CindervaleGame& game = GetCindervaleGame();
+    vq_event_t key;
+    VQ_InitEvent(&key, VQ_EVENT_KEY_DOWN);
+    key.small.i = 27;
+    AIPlayerManager::SetAutomaticPlayerOn(true);
+    EXPECT_FALSE(game.OnInputEvent(&key)) << "only in game mode 2";
+    EXPECT_TRUE(AIPlayerManager::IsAutomaticPlayerOn());
+    game.SetAutoTestMode(true);
+    EXPECT_TRUE(game.OnInputEvent(&key));
+    EXPECT_FALSE(AIPlayerManager::IsAutomaticPlayerOn());
+    game.SetGameMode(0);
+}
+
+TEST_F(ListenerRulesTest, AnUnlockedAreaIsNotPushedAgain) {
+    profile_->SetValueAcknowledged("UNLOCKED_AREAS", "yard", true);
+    Actor* trigger = Trigger("UnlockArea");
+    trigger->key_values->SetString("parm_name", "ID");
+    trigger->key_values->SetString("parm_value", "yard");
+    listener_.Update(stage, kFrame);
+    EXPECT_EQ(Pushes("UnlockArea"), 0);
+    trigger->key_values->SetString("parm_value", "dock");
+    listener_.Update(stage, kFrame);
+    EXPECT_EQ(Pushes("UnlockArea"), 1);
+    EXPECT_NE(std::find(g_screenCalls.begin(), g_screenCalls.end(), "Message UnlockArea ID=dock"), g_screenCalls.end());
+}
+
+TEST_F(GameRulesTest, NobodyJoinsAPlayerStandingNowhere) {
+    CindervaleGame& game = Started(1);
+    Actor* leader = game.GetPlayer(0)->GetActor();
+    leader->transform.node.world_position[0] = NAN;
+    leader->transform.node.position[0] = NAN;
+    game.AddCoopPlayer(1, 1);
+    EXPECT_EQ(game.GetNumPlayers(), 1);
+    EXPECT_TRUE(LogContains("player 0 stands at no valid position"));
 }
 
 }  // namespace

@@ -129,6 +129,21 @@ ChildRun LaunchWithOutputPipe(const char* program, const char* argument1, const 
     return run;
 }
 
+std::vector<std::string> SplitFuzzInput(const uint8_t* data, size_t size, int count) {
+    std::string input((const char*)data, size);
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        size_t at = input.find('\xff', from);
+        if (at == std::string::npos) break;
+        parts.push_back(input.substr(from, at - from));
+        from = at + 1;
+    }
+    parts.push_back(input.substr(from));
+    while ((int)parts.size() < count) parts.push_back("");
+    return parts;
+}
+
 std::string UserPath(const std::string& relative) { return g_user + "/" + relative; }
 
 bool HostFileExists(const std::string& path) {

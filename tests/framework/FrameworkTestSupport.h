@@ -3,9 +3,11 @@
 // managers start from their zero state, and user:// is a new host folder.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 namespace fwtest {
 
@@ -38,6 +40,10 @@ struct ChildRun {
     FILE* out = nullptr;
 };
 ChildRun LaunchWithOutputPipe(const char* program, const char* argument1, const char* argument2);
+
+// A fuzzer's input cut at the bytes 0xFF into exactly `count` parts (missing ones empty; the last
+// part keeps any further 0xFF bytes).
+std::vector<std::string> SplitFuzzInput(const uint8_t* data, size_t size, int count);
 
 // A profile file text of the given node count in category "BIG", each node holding `gen`.
 std::string ProfileText(int nodes, int gen, size_t value_bytes);

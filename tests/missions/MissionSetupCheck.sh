@@ -46,7 +46,7 @@ weapon=$(printf '%s\n' "$setup" | sed -n "s/.* weapon '\([^']*\)'.*/\1/p")
 [ -n "$weapon" ] || { echo "the Intro mission was not set up with a weapon"; grep -F "set up" "$log"; exit 1; }
 python3 "$here/../framework/log_order_check.py" "$log" "Timeline starting event 'Intro'" \
     "Mission 'stages/start.xml' of map 'MAIN' set up at difficulty 0: weapon '$weapon'" \
-    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/player.xml'." \
+    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/hero.xml'." \
     "Player 0 carries '$weapon'." "PushScreen: 'Stage'" || { echo "(the game run)"; status=1; }
 echo "the game: Intro set up with '$weapon'; player 0 at the entry point carrying it"
 
@@ -69,7 +69,7 @@ log=$(find "$work/state" -name "*.log" | head -n 1)
 python3 "$here/../framework/log_order_check.py" "$log" \
     "Mission 'stages/start.xml' of map 'MAIN' set up at difficulty 0: weapon 'weapons/assault_rifle-ion.xml'" \
     "Probe program: timeline event 'Intro' processed; current mission 'stages/start.xml'." \
-    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/player.xml'." \
+    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/hero.xml'." \
     "Probe program: player 0 carries 'weapons/assault_rifle-ion.xml'." || { echo "(the probe run)"; status=1; }
 [ $status -eq 0 ] && echo "the probe: the ion rifle when nothing is equipped; player 0 at the entry point"
 exit $status

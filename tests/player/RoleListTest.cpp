@@ -53,7 +53,7 @@ TEST_F(RoleListTest, TheShippedRolesHoldTheDefaultRole) {
     RoleList::Game().Load();
     const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
     ASSERT_NE(kvorn, nullptr);
-    EXPECT_STREQ(kvorn->GetActorTypeForLevel(1), "actors/player.xml");
+    EXPECT_STREQ(kvorn->GetActorTypeForLevel(1), "actors/hero.xml");
 }
 
 }  // namespace

@@ -49,17 +49,7 @@ void ReadAll(const std::vector<std::string>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Start();
-    std::string input((const char*)data, size);
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (int i = 0; i < 2; ++i) {
-        size_t at = input.find('\xff', from);
-        if (at == std::string::npos) break;
-        parts.push_back(input.substr(from, at - from));
-        from = at + 1;
-    }
-    parts.push_back(input.substr(from));
-    while (parts.size() < 3) parts.push_back("");
+    std::vector<std::string> parts = fwtest::SplitFuzzInput(data, size, 3);
 
     GameSettings::ResetForTests();
     GameSettings::SetFolder("mem://fuzz-settings");
