@@ -162,10 +162,6 @@ Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic)
     PlayerRules* rules = PlayerRulesAccess::Get();
     const PlayerLoadout* loadout = rules->GetPlayerLoadout();
     std::string ability = loadout ? loadout->ability_id : std::string();
-    if (loadout) {
-        weapon_type = loadout->weapon_type;
-        special_uses_left = special_uses_max = loadout->special_uses;
-    }
     float base = rules->GetBaseMaxHealth();
     if (base > -1.0f && a) {
         a->parameters.hit_points = base;
@@ -181,7 +177,6 @@ Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic)
         CindervaleGameServices::UpdateActorAttributes(a, 0);
         pending_stat_points[0] = pending_stat_points[1] = 0;
     }
-    if (a && weapon_type) ApplyWeapon(-1);
     return a;
 }
 

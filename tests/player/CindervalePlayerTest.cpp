@@ -357,13 +357,18 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     Marker("entry_point", 300, 300);
     rules.loadout.weapon_type = WeaponType::Get("weapons/assault_rifle-ion.xml");
     rules.base_health = 180.0f;
+    rules.loadout.special_uses = 3;
     CindervalePlayer player(0);
-    Actor* actor = player.SpawnForLevel(stage, true, false);
+    ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+    player.ApplyLoadout(&rules.loadout);  // as the level start does after spawning
+    Actor* actor = player.GetActor();
     ASSERT_NE(actor, nullptr);
     EXPECT_FLOAT_EQ(actor->parameters.hit_points, 180.0f);
     EXPECT_FLOAT_EQ(actor->hitPoints, 180.0f);
     ASSERT_NE(actor->weapon, nullptr);
     EXPECT_EQ(actor->weapon->weaponType, rules.loadout.weapon_type);
+    EXPECT_EQ(player.GetSpecialUsesLeft(), 3);
+    EXPECT_EQ(stage->GetNumberOfActors(), 1);  // the loadout's respawn replaced the first actor
 
     // The next level restores what the last one left.
     actor->hitPoints = 120.0f;
@@ -376,6 +381,8 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     EXPECT_FLOAT_EQ(next->hitPoints, 120.0f);
     EXPECT_FLOAT_EQ(next->parameters.hit_points, 180.0f);
     EXPECT_FALSE(player.saved_state_valid);
+    ASSERT_NE(next->weapon, nullptr);  // the record's weapon goes with the restored state
+    EXPECT_EQ(next->weapon->weaponType, rules.loadout.weapon_type);
 }
 
 TEST_F(CindervalePlayerTest, ARoleThatDictatesTheWeaponLeavesTheActorsOwn) {
