@@ -20,6 +20,7 @@
 #include "core/Threading.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/VirtualPath.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -436,7 +437,9 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
     loadout.role = RoleList::Game().FindRole(loadout.role_id.c_str());
     // The profile names the weapon; a hand-edited profile or a removed mod may name one the data lacks.
     const char* equipped = MetaProfile::Get("KVORN", "equipped_weapon", "value");
-    DMDatabase* weapon_file = equipped && *equipped ? DataManager::GetDatabase(equipped) : nullptr;
+    // A weapon is data of ours or a mod's; never a download.
+    DMDatabase* weapon_file =
+        equipped && *equipped && GetPathScheme(equipped) != PATH_HTTP ? DataManager::GetDatabase(equipped) : nullptr;
     if (equipped && *equipped && !(weapon_file && weapon_file->GetArray("WEAPON"))) {
         VQ_Log(1, "The equipped weapon '%s' is not a weapon of the data; the loadout takes '%s'.", equipped,
                kFallbackWeapon);

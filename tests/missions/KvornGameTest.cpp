@@ -208,6 +208,10 @@ TEST_F(KvornGameTest, AnEquippedWeaponTheDataLacksGivesTheIonRifle) {
                  "'weapons/assault_rifle-ion.xml'."),
         1);
     EXPECT_EQ(LogCount("removed-mod-gun.xml' doesn't have array WEAPON"), 0);  // no stray weapon type made
+    Meta().SetEquippedWeapon("http://127.0.0.1:9/gun.xml");                    // never fetched
+    Setup("stages/a.xml");
+    EXPECT_STREQ(Loadout().weapon_type->fileName.Get(), "weapons/assault_rifle-ion.xml");
+    EXPECT_EQ(LogCount("The equipped weapon 'http://127.0.0.1:9/gun.xml' is not a weapon of the data"), 1);
 }
 
 TEST_F(KvornGameTest, UnknownRolesAbilitiesAndEnhancementsAreReportedAndSkipped) {
