@@ -27,6 +27,7 @@
 #include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
 #include "graphics/Bitmaps.h"
+#include "missions/ExperienceCurve.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
 #include "missions/MetaText.h"
@@ -151,6 +152,11 @@ public:
         if (leave_timer) *leave_timer = 0.0f;
         return false;
     }
+    void ReloadExperienceCurve() override { ExperienceCurve::Load(); }
+    int32_t GetLevelForExperience(float experience) override {
+        return ExperienceCurve::GetLevelForExperience(experience);
+    }
+    float GetExperienceForLevel(int32_t level) override { return ExperienceCurve::GetExperienceForLevel(level); }
 };
 
 MissionServices g_mission_services;

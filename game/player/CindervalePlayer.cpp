@@ -118,6 +118,17 @@ void CindervalePlayer::Reset() {
     hud_mode = 4;
     abilities.StopAll(false);
     LevelScaling::LoadLevelTuning();
+    PlayerRulesAccess::Get()->ReloadExperienceCurve();
+}
+
+float CindervalePlayer::GetExperienceForNextLevel() const {
+    PlayerRules* rules = PlayerRulesAccess::Get();
+    return rules->GetExperienceForLevel(rules->GetLevelForExperience(experience) + 1);
+}
+
+float CindervalePlayer::GetExperienceForLevel() const {
+    PlayerRules* rules = PlayerRulesAccess::Get();
+    return rules->GetExperienceForLevel(rules->GetLevelForExperience(experience));
 }
 
 Actor* CindervalePlayer::CreateActorAt(Stage* stage, const char* file, const float position[3], float angle) {

@@ -78,6 +78,9 @@ public:
 
     WeaponType* GetWeaponType() const { return weapon_type; }
     float GetExperience() const { return experience; }
+    // The points at which the next level begins, and where the current one began.
+    float GetExperienceForNextLevel() const;
+    float GetExperienceForLevel() const;
     const StatLevels* GetUpgrades() const { return &stat_levels; }
     const RoleFactors* GetRoleLevel() const { return &role_factors; }
     std::string GetAbilityId() const { return ability_id; }

@@ -39,6 +39,15 @@ public:
         if (leave_timer) *leave_timer = 0.0f;
         return false;
     }
+    void ReloadExperienceCurve() override {}
+    int32_t GetLevelForExperience(float) override {
+        ReportAbsent("GetLevelForExperience");
+        return 1;
+    }
+    float GetExperienceForLevel(int32_t) override {
+        ReportAbsent("GetExperienceForLevel");
+        return 0.0f;
+    }
 };
 
 NeutralRules g_neutral;

@@ -2,7 +2,7 @@
 // What a player record asks of the game rules and the mission above it: the mission's loadout,
 // the heroes' base health, the weapon's upgrade levels, profile values and the departure. The game
 // rules install an implementation; until then every answer is neutral (no loadout, no base health,
-// level 0 of 0, no profile value, no departure) and each says once that the rules are absent.
+// level 0 of 0, no profile value, no departure, every hero at level 1 with 0 points a level) and each says once that the rules are absent.
 #include <cstdint>
 
 struct PlayerLoadout;
@@ -23,6 +23,10 @@ public:
     virtual const char* GetProfileValue(const char* category, const char* node, const char* attribute) = 0;
     // True once the heroes' departure has begun, with its leave timer (seconds).
     virtual bool IsDeparting(float* leave_timer) = 0;
+    // The experience curve: re-read from the game settings, and levels to points and back.
+    virtual void ReloadExperienceCurve() = 0;
+    virtual int32_t GetLevelForExperience(float experience) = 0;
+    virtual float GetExperienceForLevel(int32_t level) = 0;
 };
 
 namespace PlayerRulesAccess {

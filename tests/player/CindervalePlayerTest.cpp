@@ -48,7 +48,11 @@ public:
         *leave_timer = leave;
         return departing;
     }
+    void ReloadExperienceCurve() override { ++curve_loads; }
+    int32_t GetLevelForExperience(float experience) override { return 1 + (int32_t)(experience / 100.0f); }
+    float GetExperienceForLevel(int32_t level) override { return (level - 1) * 100.0f; }
     PlayerLoadout loadout;
+    int curve_loads = 0;
     float base_health = -1.0f;
     int32_t level = 0, max_level = 0;
     bool departing = false;
@@ -215,6 +219,15 @@ TEST_F(CindervalePlayerTest, ColoursComeFromThePadsAnswerOrTheIndex) {
     EXPECT_NEAR(green.GetColor()[0], 0.19607845f, 1e-6f);
     EXPECT_NEAR(green.GetColor()[1], 0.86274517f, 1e-6f);
     EXPECT_NEAR(green.light_colour[1], 0.25f + 0.75f * 0.86274517f, 1e-6f);
+}
+
+TEST_F(CindervalePlayerTest, ExperienceReadsTheRulesCurveAndAResetReloadsIt) {
+    CindervalePlayer player(0);
+    player.experience = 250.0f;
+    EXPECT_FLOAT_EQ(player.GetExperienceForLevel(), 200.0f);
+    EXPECT_FLOAT_EQ(player.GetExperienceForNextLevel(), 300.0f);
+    player.Reset();
+    EXPECT_EQ(rules.curve_loads, 1);
 }
 
 TEST_F(CindervalePlayerTest, TheLightColourIsCyanWithOnePlayer) {
