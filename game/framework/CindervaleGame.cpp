@@ -180,7 +180,9 @@ void CindervaleGame::Init() {
     role_list.Load();
     *CindervaleGameServices::GetShrapnelTypeHolder() = World_GetActorType("actors/projectile-shrapnel.xml");
     GameSettings::Load();
-    ParticleGibSystem_Get()->Init(true, 1.0f);
+    // The gib system's tuning comes from the settings just read.
+    ParticleGibSystem_Get()->Init(GameSettings::GetBool("PARTICLES_COLLIDE_TO_ACTORS", true),
+                                  GameSettings::GetFloat("PARTICLES_NUM_MULTIPLIER", 1.0f));
     if (ShutdownRequested()) return;
 
     FriendGroupRef* groups[8] = {&players_group,  &player_friends_group, &converted_enemies_group, &fire_group,

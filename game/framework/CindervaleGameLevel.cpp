@@ -323,7 +323,8 @@ void CindervaleGame::ExitToMetagame() {
         return;
     }
     if (stage) stage->SetPaused(true);
-    Timeline::StartEvent(playing_mod_level ? "Mods" : "KvornMetagame", false, 0, false);
+    // As the program's own way back to the metagame: the event is saved as the place to resume.
+    Timeline::StartEvent(playing_mod_level ? "Mods" : "KvornMetagame", false, 0, true);
 }
 
 void CindervaleGame::ChangeStage(const char* stageName) {
@@ -388,6 +389,7 @@ void CindervaleGame::AddCoopPlayer(int device, int deviceKind) {
     joining->second_device = -1;
     joining->last_device_kind = deviceKind;
     players.Add(joining);
+    ControlSettings::Get().AssignDevices(joining->index, deviceKind, device, CONTROL_DEVICE_NONE, 0);
     Actor* actor = joining->SpawnForLevel(stage, false);
     if (apply_loadout_on_spawn) joining->ApplyLoadout();
     if (!actor) return;

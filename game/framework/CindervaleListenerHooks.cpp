@@ -304,15 +304,48 @@ void CindervaleMirefallowListener::DrawActorExtras(Actor* actor) {
 
 void CindervaleMirefallowListener::DrawActorOverlay(Actor* actor) {
     if (!IsLiving(actor) || (actor->flags & ACTOR_FLAG_WALL)) return;
+    // Tips, abilities, progress and health bars, area effects and aim overlays are the HUD's.
     GameHUD::DrawActorOverlay(actor);
+    CindervaleAIState* state = actor->GetCindervaleState();
+    if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !state || !state->player || Rules().GetGameMode() == 2) return;
+    DrawChargeGlow(actor);
+}
+
+void CindervaleMirefallowListener::DrawChargeGlow(Actor* actor) {
+    vq_graphics_api_t* g = Gfx();
+    Weapon* weapon = actor->weapon;
+    const float c = weapon ? weapon->charge : 0.0f;
+    if (!g || !(c > 0.001f) || !isfinite(c)) return;
+    if (!plasma_bitmap_) plasma_bitmap_ = World_GetBitmap("actors/gfx/bullet-plasma.png");
+    Stage* stage = actor->stage ? actor->stage : Stage::Get();
+    float muzzle[3], facing[2];
+    actor->GetMuzzlePosition(weapon, muzzle);
+    actor->GetFacingDirection(facing);
+    const float x = muzzle[0] + 10.0f * facing[0], y = muzzle[1] + 10.0f * facing[1];
+    float depth = muzzle[2];
+    g->SetDepth(&depth);
+    SetColor(g, 1.0f, 1.0f, 0.85f);
+    g->SetBlend(2);
+    const float t = (float)((stage ? stage->GetTime() : 0u) % 1000u) * 6.2831853f / 1000.0f;
+    auto draw = [&](vq_bitmap_t* bitmap, float alpha, float scale, float angle) {
+        if (!bitmap) return;
+        SetAlpha(g, alpha);
+        g->DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    };
+    draw(g_firefly_glow_bitmap, 0.25f, 0.4f * c * (1.05f + 0.05f * cosf(3.0f * t)), t);
+    draw(plasma_bitmap_, 0.95f, 0.09f * c, t + 3.1415927f);
+    draw(plasma_bitmap_, 0.95f, 0.07f * c, 1.5707964f - t);
+    for (float angle : {1.5707963f, 2.3665710f, 3.1623458f, 3.9581205f, 4.7538952f})
+        draw(g_firefly_streak_bitmap, 0.95f, 0.127f * c, angle - t);
 }
 
 void CindervaleMirefallowListener::DrawHud() {
     bool stageOnTop = CindervaleRules::IsStageScreenOnTop();
     FadeHudMarkers(stageOnTop, false);
     CindervaleGame& rules = Rules();
-    bool showControls =
-        stageOnTop && ControlSettings::Get().GetVirtualControlsVisible() && !rules.IsAutoTestRunWithoutFlag();
+    ControlSettings& controls = ControlSettings::Get();
+    bool showControls = stageOnTop && controls.IsAnyPlayerOnTouch() && controls.GetVirtualControlsVisible() &&
+                        !rules.IsAutoTestRunWithoutFlag();
     CindervalePlayer* first = rules.GetPlayer(0);
     float touch[2];
     if (first && VirtualControls::FindFreeTouch(touch) && first->GetAbilityTargetType() != 0) showControls = false;
@@ -393,7 +426,7 @@ void CindervaleMirefallowListener::OnWeaponPropAttached(Actor* actor, Weapon* we
     ActorProp* weaponProp = static_cast<ActorProp*>(prop);
     if (!weaponProp) return;
     WeaponType* type = weapon ? weapon->weaponType : nullptr;
-    ActorType* named = type ? type->projectileActorType : nullptr;
+    ActorType* named = type ? type->weaponActorType : nullptr;
     CindervaleActorAttributesData* attributes = named ? CindervaleActorAttributesData::OfType(named) : nullptr;
     if (attributes) {
         for (int i = 0; i < 4; ++i) weaponProp->glowColour[i] = attributes->glow_color[i];

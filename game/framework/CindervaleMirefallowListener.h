@@ -66,11 +66,14 @@ public:
 private:
     void UpdateTriggers(CindervalePlayer* player);
     void DrawExitTips(Stage* stage);
+    // The glow at the muzzle of a player's charging weapon.
+    void DrawChargeGlow(Actor* actor);
     static StageMarker* NearestMarker(Stage* stage, const char* id, const float at[3], float* distance);
 
     ActorAI* humanoid_ = nullptr;
     ActorType* railgun_type_ = nullptr;
     bool railgun_fetched_ = false;
+    vq_bitmap_t* plasma_bitmap_ = nullptr;  // "actors/gfx/bullet-plasma.png", fetched on first use
     std::vector<vq_bitmap_t*> held_bitmaps_;
     std::vector<vq_sound_t*> held_sounds_;
 };

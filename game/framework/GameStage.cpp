@@ -18,6 +18,7 @@
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "filesystem/VirtualPath.h"
+#include "framework/CindervaleGame.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
@@ -64,7 +65,6 @@ std::atomic<bool> s_glowReported{false};
 std::atomic<bool> s_collectiblesReported{false};
 std::atomic<bool> s_hudReported{false};
 std::atomic<bool> s_cheatReported{false};
-std::atomic<bool> s_godModeReported{false};
 
 // Colour render targets take format 7, depth targets format 3; the other values are 1.
 vq_bitmap_t* MakeTarget(vq_graphics_api_t* g, const char* name, int width, int height, bool depth) {
@@ -243,7 +243,7 @@ void GameStage::OnClick(UIComp* component) {
                    "GameStage: mission goals are not available yet; \"Cheat\" only finishes the level.");
         MissionLogic::FinishLevel(true);
     } else if (strcmp(name, "GodMode") == 0) {
-        ReportOnce(&s_godModeReported, "GameStage: the game rules' god mode is not available yet.");
+        GetCindervaleGame().ApplyGodMode();
     }
 }
 

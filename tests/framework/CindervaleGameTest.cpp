@@ -7,14 +7,21 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../actors/ActorsTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
 #include "FrameworkTestSupport.h"
+#include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAI.h"
 #include "actors/FriendGroup.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/PlatformServices.h"
@@ -26,6 +33,8 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "particles/GibParticles.h"
+#include "script/LuaManager.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -424,7 +433,25 @@ TEST_F(GameRulesTest, InitReadsTheShippedDataAndResolvesTheGroups) {
     EXPECT_EQ(game.GetPlayersGroup().group, FriendGroup::Get("PLAYERS"));
     EXPECT_EQ(game.GetGrenadesGroup().group, FriendGroup::Get("GRENADES"));
     EXPECT_NE(*CindervaleGameServices::GetShrapnelTypeHolder(), nullptr);
+    EXPECT_EQ(GibSystem::Get(), ParticleGibSystem_Get()) << "the gib system is started";
+    ParticleGibSystem_Get()->Shutdown();
     EXPECT_FALSE(LogContains("is not defined"));
+}
+
+// Init runs on the game-start loading thread: what touches profiles, screens and Lua is done under
+// the engine lock.
+TEST_F(GameRulesTest, InitOnTheLoadingThreadRegistersItsLuaFunctionUnderTheEngineLock) {
+    CindervaleGame& game = Game();
+    std::thread loader([&game] { game.Init(); });
+    loader.join();
+    EXPECT_FALSE(LogContains("from non-main thread"));
+    bool registered = false;
+    for (int i = 0; i < LuaManager::GetNumberOfFunctions(); ++i)
+        registered |= strcmp(LuaManager::GetFunctionName(i), "IsCurrentControllerTypeGamepad") == 0;
+    EXPECT_TRUE(registered);
+    EXPECT_STREQ(profile_->GetValue("!INFO", "cam_shake_amount", "value"), "0.5");
+    EXPECT_EQ(game.GetNumPlayers(), 1);
+    ParticleGibSystem_Get()->Shutdown();
 }
 
 TEST_F(GameRulesTest, AShutdownDuringInitLeavesTheGroupsUnresolvedAndNoPlayer) {
@@ -673,6 +700,55 @@ TEST_F(GameRulesTest, NobodyJoinsAPlayerStandingNowhere) {
     game.AddCoopPlayer(1, 1);
     EXPECT_EQ(game.GetNumPlayers(), 1);
     EXPECT_TRUE(LogContains("player 0 stands at no valid position"));
+}
+
+// A combat prototype with a combat state, as the hero's will have.
+class HeroAI : public CindervaleActorAI {
+public:
+    HeroAI() : CindervaleActorAI("RulesTestHero") {}
+    void CreateState(Actor* actor) override {
+        CindervaleActorAI::CreateState(actor);
+        if (!actor->aiState) actor->aiState = new CindervaleAIState();
+    }
+};
+
+TEST_F(ListenerRulesTest, AChargingPlayerWeaponGlowsAtTheMuzzle) {
+    ActorAI::Register(new HeroAI());
+    Write("actors/rules-hero.xml",
+          ActorFile("ai=\"RulesTestHero\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+                    "friend_group=\"PLAYERS\" hit_points=\"100\" weapon=\"weapons/pistol.xml\"",
+                    "generation_method=\"MANUAL\" type=\"CYLINDER\" cylinder_radius=\"20\" "
+                    "cylinder_min_z=\"-80\" cylinder_max_z=\"0\""));
+    float at[3] = {300.0f, 300.0f, 0.0f};
+    Actor* hero = stage->CreateActor(ActorType::Get("actors/rules-hero.xml", 1), at, 1, 0.0f);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->GetCindervaleState(), nullptr);
+    ASSERT_NE(hero->weapon, nullptr);
+    vq_bitmap_t glow = {}, streak = {};
+    g_firefly_glow_bitmap = &glow;
+    g_firefly_streak_bitmap = &streak;
+    auto glows = [&]() {
+        recording_->calls.clear();
+        listener_.DrawActorOverlay(hero);
+        return recording_->Count("DrawBitmapRS");
+    };
+    hero->weapon->charge = 0.5f;
+    EXPECT_EQ(glows(), 0) << "not a player";
+    hero->GetCindervaleState()->player = GetCindervaleGame().GetPlayer(0);
+    EXPECT_EQ(glows(), 8) << "glow, two bolts, five streaks";
+    EXPECT_EQ(recording_->blend, 2);
+    hero->weapon->charge = 0.0005f;
+    EXPECT_EQ(glows(), 0) << "no charge";
+    hero->weapon->charge = NAN;
+    EXPECT_EQ(glows(), 0);
+    hero->weapon->charge = 0.5f;
+    GetCindervaleGame().SetAutoTestMode(false);
+    EXPECT_EQ(glows(), 0) << "automatic tests draw no aim overlays";
+    GetCindervaleGame().SetGameMode(0);
+    hero->GetCindervaleState()->player = nullptr;
+    g_firefly_glow_bitmap = g_firefly_streak_bitmap = nullptr;
+    stage->DeleteStageObject(hero);
+    WeaponType::DeleteAll();
 }
 
 }  // namespace
