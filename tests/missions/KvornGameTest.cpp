@@ -7,6 +7,7 @@
 
 #include "../script/LuaTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "actors/Actor.h"
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "core/Threading.h"
@@ -322,6 +323,16 @@ TEST_F(KvornGameTest, MissionLookupsCountWithinTheMapThatHoldsTheStage) {
     EXPECT_EQ(KvornGame::GetMissionName(1), "stages/b.xml");
     EXPECT_EQ(KvornGame::GetMissionName(3), "");
     EXPECT_EQ(KvornGame::GetMissionName(-1), "");
+}
+
+TEST_F(KvornGameTest, AnActorsDisplayNameIsItsMappedNameIdElseItsName) {
+    Actor actor;
+    EXPECT_STREQ(KvornGame::GetActorDisplayName(&actor).Get(), "");  // the stage's entry
+    actor.key_values->SetString("name", "Bob");
+    EXPECT_STREQ(KvornGame::GetActorDisplayName(&actor).Get(), "Bob");
+    actor.key_values->SetString("name_id", "ENEMY_BOSS");  // no mapped text: the id wins, with nothing
+    EXPECT_STREQ(KvornGame::GetActorDisplayName(&actor).Get(), "");
+    EXPECT_STREQ(KvornGame::GetActorDisplayName(nullptr).Get(), "");
 }
 
 TEST_F(KvornGameTest, StoringASecondGhostForAMissionFreesTheFirst) {
