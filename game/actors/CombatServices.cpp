@@ -156,13 +156,20 @@ void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 }  // namespace MissionLogic
 
 namespace KvornGame {
+static RulesHooks s_rulesHooks = {nullptr, nullptr, nullptr};
+void SetRulesHooks(const RulesHooks* hooks) { s_rulesHooks = hooks ? *hooks : RulesHooks{nullptr, nullptr, nullptr}; }
 nString GetActorDisplayName(Actor* actor) {
+    if (s_rulesHooks.GetActorDisplayName) return s_rulesHooks.GetActorDisplayName(actor);
     CombatServices_ReportAbsent("KvornGame::GetActorDisplayName");
     if (!actor || !actor->type) return nString("");
     return actor->type->displayName.Length() ? actor->type->displayName : actor->type->name;
 }
-void RestartMission() { CombatServices_ReportAbsent("KvornGame::RestartMission"); }
+void RestartMission() {
+    if (s_rulesHooks.RestartMission) return s_rulesHooks.RestartMission();
+    CombatServices_ReportAbsent("KvornGame::RestartMission");
+}
 const char* GetMissionLevel() {
+    if (s_rulesHooks.GetMissionLevel) return s_rulesHooks.GetMissionLevel();
     CombatServices_ReportAbsent("KvornGame::GetMissionLevel");
     return nullptr;
 }

@@ -89,6 +89,13 @@ const char* GetMissionLevel();
 // mission catalogue is read). Tests may answer through a lookup of their own (null: the neutral one).
 int GetMissionIndex(const char* stageFile);
 void SetMissionIndexLookup(int (*lookup)(const char* stageFile));
+// The game rules' own answers to the three calls above them; null puts the stand-ins back.
+struct RulesHooks {
+    void (*RestartMission)();
+    const char* (*GetMissionLevel)();
+    nString (*GetActorDisplayName)(Actor* actor);
+};
+void SetRulesHooks(const RulesHooks* hooks);
 }  // namespace KvornGame
 
 // A list of {name, count} in the order the names first came; Get appends a zero entry for a new

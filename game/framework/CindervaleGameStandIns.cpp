@@ -18,60 +18,7 @@ void Waiting(const char* name) { CombatServices_ReportAbsent(name); }
 
 CindervalePlayer::SpawnHook s_spawnHook = nullptr;
 
-const char* Text(const DMNode* node, const char* key) {
-    const char* value = node ? node->GetValue(key) : nullptr;
-    return value ? value : "";
-}
-
-// A factor read from the role file: finite and within 0..100, else 1 with a report.
-float ReadFactor(const DMNode* node, const char* key) {
-    const char* text = node->GetValue(key);
-    if (!text || !*text) return 1.0f;
-    float value = 1.0f;
-    if (sscanf(text, "%f", &value) != 1 || !(value >= 0.0f && value <= 100.0f)) {
-        VQ_Log(1, "roles/roles.xml: role '%s' has %s '%s'; using 1.", Text(node, "id"), key, text);
-        return 1.0f;
-    }
-    return value;
-}
 }  // namespace
-
-// ---- Roles ----
-
-int RoleList::Load() {
-    Clear();
-    DMDatabase* database = DataManager::GetDatabase("roles/roles.xml");
-    if (!database) return 0;
-    DMArray* array = database->GetArray("ROLES");
-    for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
-        DMNode* node = array->GetNodeByIndex(i);
-        if (!node || !node->id || !*node->id) continue;
-        RoleDefinition* role = new RoleDefinition();
-        role->id.Set(node->id);
-        role->icon.Set(Text(node, "icon"));
-        role->actor_1.Set(Text(node, "actor_1"));
-        role->actor_2.Set(Text(node, "actor_2"));
-        role->health_factor = ReadFactor(node, "level_1_health_multiplier");
-        role->melee_factor = ReadFactor(node, "level_1_damage_multiplier");
-        role->speed_factor = ReadFactor(node, "level_1_speed_multiplier");
-        roles_.Add(role);
-    }
-    DataManager::ReleaseDatabase(database);
-    return roles_.Count();
-}
-
-void RoleList::Clear() {
-    for (int i = 0; i < roles_.Count(); ++i) delete roles_[i];
-    roles_.Clear();
-}
-
-const RoleDefinition* RoleList::FindRole(const char* id) const {
-    if (!id) return nullptr;
-    for (int i = 0; i < roles_.Count(); ++i) {
-        if (strcmp(roles_[i]->id.Get(), id) == 0) return roles_[i];
-    }
-    return nullptr;
-}
 
 // ---- Level inventory ----
 
@@ -192,16 +139,17 @@ bool IsPropsTintFlagSet() {
 }
 }  // namespace MissionLogic
 
+// Weak: the game rules (game_missions) define the real ones; programs without them keep these.
 namespace KvornGame {
-const char* GetCurrentMissionName() {
+__attribute__((weak)) const char* GetCurrentMissionName() {
     Waiting("KvornGame::GetCurrentMissionName");
     return "";
 }
-const char* GetEquippedAbilityId() {
+__attribute__((weak)) const char* GetEquippedAbilityId() {
     Waiting("KvornGame::GetEquippedAbilityId");
     return "";
 }
-nString GetDifficultyMedalsTitle(int) {
+__attribute__((weak)) nString GetDifficultyMedalsTitle(int) {
     Waiting("KvornGame::GetDifficultyMedalsTitle");
     return nString("");
 }

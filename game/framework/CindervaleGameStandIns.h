@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "player/RoleList.h"
 
 class Actor;
 class ActorType;
@@ -28,37 +29,7 @@ struct PlayerUpgrades {
     float melee_factor = 1.0f;
 };
 
-// One role of "roles/roles.xml": the parts the rules read.
-struct RoleDefinition {
-    nString id;
-    nString icon;
-    nString actor_1;
-    nString actor_2;
-    float health_factor = 1.0f;
-    float melee_factor = 1.0f;
-    float speed_factor = 1.0f;
-};
-
-// The roles of "roles/roles.xml", owned by the rules object.
-class RoleList {
-public:
-    RoleList() {}
-    ~RoleList() { Clear(); }
-    RoleList(const RoleList&) = delete;
-    RoleList& operator=(const RoleList&) = delete;
-    // Replaces the list with the roles of "roles/roles.xml"; the number read.
-    int Load();
-    void Clear();
-    // First role with that id (case-sensitive), or null.
-    const RoleDefinition* FindRole(const char* id) const;
-    int Count() const { return roles_.Count(); }
-    const RoleDefinition* GetRole(int index) const {
-        return index >= 0 && index < roles_.Count() ? roles_[index] : nullptr;
-    }
-
-private:
-    nArray<RoleDefinition*> roles_;
-};
+// The roles (RoleDefinition, RoleList) are the player library's: player/RoleList.h.
 
 // The keycards collected in the level.
 class LevelInventory {

@@ -410,7 +410,18 @@ void AccountManagerShutdown() {
 
 void KvornGameShutdown() {
     if (Recorded("KvornGame::Shutdown")) return;
-    Absent("KvornGame::Shutdown");
+    if (g_progression.GameShutdown)
+        g_progression.GameShutdown();
+    else
+        Absent("KvornGame::Shutdown");
+}
+
+void KvornGameInit() {
+    if (Recorded("KvornGame::Init")) return;
+    if (g_progression.GameInit)
+        g_progression.GameInit();
+    else
+        Absent("KvornGame::Init");
 }
 
 void MirefallowCoreShutdownGame() {
@@ -493,7 +504,10 @@ void AccountManagerUpdate(float seconds) {
 
 void KvornGameUpdate(float seconds) {
     if (Recorded("KvornGame::Update %g", seconds)) return;
-    Absent("KvornGame::Update");
+    if (g_progression.GameUpdate)
+        g_progression.GameUpdate(seconds);
+    else
+        Absent("KvornGame::Update");
 }
 
 void ScreenManagerUpdate(float seconds) {
@@ -527,7 +541,10 @@ void MirefallowCoreDraw() {
 
 void KvornGameDraw() {
     if (Recorded("KvornGame::Draw")) return;
-    Absent("KvornGame::Draw");
+    if (g_progression.GameDraw)
+        g_progression.GameDraw();
+    else
+        Absent("KvornGame::Draw");
 }
 
 void DebugStatisticsDraw(float seconds) {

@@ -57,6 +57,12 @@ struct ProgramProgression {
     int32_t (*GetTotalMedals)(void);          // the active profile's medals over all difficulties
     void (*InitNewProfile)(void);             // the new-profile defaults into the active profile
     void (*RegisterProbeVerbs)(void);         // the progression's verbs for runs with --probe
+    // The game rules (KvornGame): Init on the loading thread while the game is built, Update and
+    // Draw every frame, Shutdown at the program's end.
+    void (*GameInit)(void);
+    void (*GameUpdate)(float seconds);
+    void (*GameDraw)(void);
+    void (*GameShutdown)(void);
 };
 
 // The missions library's module entry: makes and initialises the progression state and installs
@@ -144,6 +150,8 @@ void PreloadScreen(const char* name);
 void PushScreen(const char* name, int depth);
 void AccountManagerShutdown();
 void KvornGameShutdown();
+// KvornGame::Init, from the loader while the game is built.
+void KvornGameInit();
 void MirefallowCoreShutdownGame();
 void ModelManagerShutdown();
 void ShaderEffectManagerShutdown();

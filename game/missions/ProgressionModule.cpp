@@ -4,6 +4,7 @@
 #include "framework/GameSettings.h"
 #include "framework/ProgramCalls.h"
 #include "missions/ExperienceCurve.h"
+#include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionProbeVerbs.h"
@@ -54,6 +55,10 @@ void Install(KvornMetaState* meta) {
     table.GetTotalMedals = GetTotalMedals;
     table.InitNewProfile = InitNewProfile;
     table.RegisterProbeVerbs = RegisterProgressionProbeVerbs;
+    table.GameInit = KvornGame::Init;
+    table.GameUpdate = KvornGame::Update;
+    table.GameDraw = KvornGame::Draw;
+    table.GameShutdown = KvornGame::Shutdown;
     ProgramCalls::SetProgression(&table);
 }
 
@@ -64,4 +69,5 @@ extern "C" void RegisterProgramProgression(void) {
     KvornMetaState& meta = ProgressionModule::GetMetaState();
     meta.Init();
     ProgressionModule::Install(&meta);
+    KvornGame::Install();
 }

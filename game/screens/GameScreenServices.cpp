@@ -17,6 +17,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -162,7 +163,7 @@ void GameScreenServices::BuildGame() {
     MirefallowCore::AddListener(new CindervaleMirefallowListener());
     MirefallowCore::InitGame();
     MirefallowCore::LoadEngineAssets();
-    GameScreens::ReportAbsent("KvornGame::Init");
+    ProgramCalls::KvornGameInit();
 }
 
 bool GameScreenServices::PreloadNextScreen() {

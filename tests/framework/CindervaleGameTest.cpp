@@ -477,9 +477,9 @@ TEST_F(GameRulesTest, BrokenRoleFilesGiveDefaultsWithAReport) {
     EXPECT_EQ(roles.Load(), 2);
     const RoleDefinition* a = roles.FindRole("A");
     ASSERT_NE(a, nullptr);
-    EXPECT_FLOAT_EQ(a->health_factor, 1.0f);
-    EXPECT_FLOAT_EQ(a->speed_factor, 1.0f);
-    EXPECT_FLOAT_EQ(roles.FindRole("B")->melee_factor, 1.0f);
+    EXPECT_FLOAT_EQ(a->health[0], 1.0f);
+    EXPECT_FLOAT_EQ(a->speed[0], 1.0f);
+    EXPECT_FLOAT_EQ(roles.FindRole("B")->damage[0], 1.0f);
     EXPECT_EQ(LogCount("roles/roles.xml: role"), 3);
     Write("roles/roles.xml", "not xml <<<");
     EXPECT_EQ(roles.Load(), 0);

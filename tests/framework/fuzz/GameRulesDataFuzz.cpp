@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.ReloadGameData();
         for (int i = 0; i < game.role_list.Count(); ++i) {
             const RoleDefinition* role = game.role_list.GetRole(i);
-            if (!(role->health_factor >= 0.0f && role->health_factor <= 100.0f)) abort();
+            for (const std::vector<float>* values : {&role->health, &role->damage, &role->speed})
+                for (float value : *values)
+                    if (!(value >= 0.0f && value <= 100.0f)) abort();
         }
         game.SetupPlayers(0);
     }

@@ -1,5 +1,7 @@
 // A profile and a mission catalogue from the input through the new-profile defaults, the record
-// queries and updates, and MissionInfo::Load of every listed mission at every difficulty.
+// queries and updates, MissionInfo::Load of every listed mission at every difficulty, and the game
+// rules' mission set-up (loadout, modifiers, lookups) of the first missions with the medal key as
+// difficulty name and extra enhancements.
 //
 // Input: profile slot bytes, "kvorn/missions.xml" bytes and a medal key, separated by the byte 0xFF.
 #include <stddef.h>
@@ -15,10 +17,14 @@
 #include "filesystem/FileSystemService.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
 #include "missions/MissionInfo.h"
 #include "missions/MissionMedals.h"
+#include "missions/ProgressionModule.h"
+#include "player/AbilityCatalogue.h"
+#include "player/RoleList.h"
 
 namespace {
 
@@ -58,6 +64,41 @@ void Start() {
     MetaText::SetDataFolder("mem://fz");
     Put("mem://fz/kvorn/medals.xml", kMedals);
     Put("mem://fz/kvorn/difficulty.xml", kDifficulty);
+    Put("mem://fz/kvorn/collectibles.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"COLLECTIBLES\"><node id=\"A\" enhancements=\",,X,\"/>"
+        "<node id=\"B\" enhancements=\"TOUGH_CIVILIANS\"/></array></root>\n");
+    Put("mem://fz/roles/roles.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"ROLES\"><node id=\"KVORN\"/>"
+        "<node id=\"MEDIC\" can_have_enhancements=\"0\" max_level=\"99\"/></array></root>\n");
+    Put("mem://fz/abilities/abilities.xml",
+        "<?xml version=\"1.0\"?>\n<root><array id=\"ABILITIES\"><node id=\"DASH\" number_of_uses=\"2147483647\" "
+        "additional_uses_per_upgrade_level=\"2147483647\"/></array></root>\n");
+    RoleList::SetDataFolder("mem://fz");
+    AbilityCatalogue::SetDataFolder("mem://fz");
+    RoleList::Game().Load();
+    KvornGame::Install();
+}
+
+// The game rules set the first missions up from the profile's progress.
+void SetUpMissions(const std::string& key) {
+    ProgressionModule::GetMetaState().Init();
+    DMDatabase* missions = DataManager::GetDatabase(kMissions);
+    int visited = 0;
+    for (int m = 0; m < missions->GetNumberOfArrays() && visited < 4; ++m) {
+        DMArray* map = missions->GetArrayByIndex(m);
+        for (int i = 0; map && map->id && i < map->GetNumberOfNodes() && visited < 4; ++i, ++visited) {
+            DMNode* node = map->GetNodeByIndex(i);
+            if (!node || !node->id) continue;
+            KvornGame::SetupMission(map->id, node->id, key.c_str(), key.c_str());
+            const PlayerLoadout& loadout = KvornGame::Get().loadout;
+            if (!loadout.role_id.size() || loadout.enhancements.size() > 4096) abort();
+            float factor = KvornGame::Get().modifiers.enemy_projectile_speed_factor;
+            if (!(factor > 0.0f && factor <= 1.0f)) abort();
+            if (KvornGame::FindMissionIndex(node->id) < 0) abort();
+            KvornGame::GetCurrentDifficultyMedalsTitle();
+            KvornGame::CollectLevelRewards();
+        }
+    }
 }
 
 void Exercise(KvornMetaState* meta, MissionMedals* medals, const std::string& key, bool small) {
@@ -128,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MissionMedals medals;
         Exercise(&meta, &medals, parts[2], parts[1].size() < 4096);
     }
+    SetUpMissions(parts[2]);
     DataManager::ReleaseDatabaseByPath(kMissions);
     VQ_FileSystem_DeleteFile(kSlot);
     VQ_FileSystem_DeleteFile(kMissions);

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../actors/ActorsTestSupport.h"
+#include "actors/ActorPresentation.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
+#include "core/vq_api.h"
+#include "player/CindervalePlayer.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
+#include "player/RoleList.h"
+#include "stage/GameInterfaces.h"
+
+namespace {
+
+// A prototype whose actors carry a combat state (the hero's own AI comes later).
+class HeroAI : public ActorAI {
+public:
+    HeroAI() : ActorAI("TestHero") {}
+    void CreateState(Actor* actor) override { actor->aiState = new CindervaleAIState(); }
+    void DestroyState(Actor* actor) override {
+        delete actor->aiState;
+        actor->aiState = nullptr;
+    }
+};
+
+class FakeGame : public CindervaleGameInterface {
+public:
+    int GetNumberOfPlayers() override { return players; }
+    int32_t GetGameMode() override { return mode; }
+    int players = 1;
+    int32_t mode = 0;
+};
+
+class FakeRules : public PlayerRules {
+public:
+    const PlayerLoadout* GetPlayerLoadout() override { return &loadout; }
+    float GetBaseMaxHealth() override { return base_health; }
+    void SetCurrentAbility(const char*, vq_bitmap_t*) override {}
+    int32_t GetWeaponUpgradeLevel(const char*) override { return level; }
+    int32_t GetWeaponMaxUpgradeLevel(const char*) override { return max_level; }
+    const char* GetProfileValue(const char*, const char*, const char*) override { return nullptr; }
+    bool IsDeparting(float* leave_timer) override {
+        *leave_timer = leave;
+        return departing;
+    }
+    void ReloadExperienceCurve() override { ++curve_loads; }
+    int32_t GetLevelForExperience(float experience) override { return 1 + (int32_t)(experience / 100.0f); }
+    float GetExperienceForLevel(int32_t level) override { return (level - 1) * 100.0f; }
+    PlayerLoadout loadout;
+    int curve_loads = 0;
+    float base_health = -1.0f;
+    int32_t level = 0, max_level = 0;
+    bool departing = false;
+    float leave = 0.0f;
+};
+
+std::vector<std::string> g_texts;
+FloatingText g_text_record;
+
+FloatingText* RecordText(const char*, const char* text) {
+    g_texts.push_back(text);
+    return &g_text_record;
+}
+
+class CindervalePlayerTest : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        if (!ActorAI::FindByName("TestHero")) ActorAI::Register(new HeroAI());
+        Write("actors/player.xml", ActorFile("name=\"Hero\" renderer=\"Default\" ai=\"TestHero\" hit_points=\"100\" "
+                                             "additional_flags=\"FRIEND_OR_FOE\"",
+                                             "generation_method=\"MANUAL\" type=\"CYLINDER\" cylinder_radius=\"20\" "
+                                             "cylinder_min_z=\"-80\" cylinder_max_z=\"0\""));
+        g_cindervale_game = &game;
+        PlayerRulesAccess::Install(&rules);
+        g_texts.clear();
+        ParticleSystem_SetTextParticleSpawner(RecordText);
+    }
+    void TearDown() override {
+        ParticleSystem_SetTextParticleSpawner(nullptr);
+        PlayerRulesAccess::Install(nullptr);
+        g_cindervale_game = nullptr;
+        ActorWorld::TearDown();
+        WeaponType::DeleteAll();
+    }
+    StageObject* Marker(const char* id, float x, float y, float radius = 60.0f) {
+        StageMarker* marker = stage->CreateMarker(x, y, 0.0f, radius);
+        marker->id.Set(id);
+        return marker;
+    }
+    static void At(const Actor* actor, float* x, float* y) {
+        float p[3];
+        actor->GetWorldPosition(p);
+        *x = p[0];
+        *y = p[1];
+    }
+    FakeGame game;
+    FakeRules rules;
+};
+
+struct PlacementCase {
+    const char* name;
+    int players;
+    std::vector<std::pair<const char*, std::pair<float, float>>> markers;
+    bool vehicle;  // an "entry_vehicle" actor at (300, 400)
+    std::vector<std::pair<float, float>> expected;
+};
+
+TEST_F(CindervalePlayerTest, PlayersStandOnALineAcrossTheWayToTheEntryVehicle) {
+    const PlacementCase cases[] = {
+        {"two at the entry point", 2, {{"entry_point", {500, 400}}}, false, {{470, 400}, {530, 400}}},
+        {"two across the line to the vehicle", 2, {{"entry_point", {500, 400}}}, true, {{500, 430}, {500, 370}}},
+        {"one player needs no offset", 1, {{"entry_point", {500, 400}}}, false, {{500, 400}}},
+        {"three with only two player markers",
+         3,
+         {{"player_1", {100, 100}}, {"player_2", {200, 100}}},
+         false,
+         {{70, 100}, {130, 100}, {190, 100}}},
+        {"the entry point wins over player_1",
+         3,
+         {{"player_1", {100, 100}}, {"player_2", {200, 100}}, {"entry_point", {400, 300}}},
+         false,
+         {{370, 300}, {430, 300}, {490, 300}}},
+        {"every player has a marker",
+         2,
+         {{"player_1", {100, 100}}, {"player_2", {200, 150}}},
+         false,
+         {{100, 100}, {200, 150}}},
+        {"four players and one marker",
+         4,
+         {{"entry_point", {500, 400}}},
+         false,
+         {{470, 400}, {530, 400}, {590, 400}, {650, 400}}},
+        {"no marker at all", 2, {}, false, {{70, 100}, {130, 100}}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        game.players = c.players;
+        for (const auto& m : c.markers) Marker(m.first, m.second.first, m.second.second);
+        if (c.vehicle) {
+            float at[3] = {300, 400, 0};
+            Actor* vehicle = stage->CreateActor(ActorType::Get("actors/player.xml", 1), at, 0, 0.0f);
+            ASSERT_NE(vehicle, nullptr);
+            vehicle->id.Set("entry_vehicle");
+        }
+        for (int i = 0; i < c.players; ++i) {
+            CindervalePlayer player(i);
+            player.PlaceAtEntryPoint(stage, false);
+            Actor* actor = player.GetActor();
+            ASSERT_NE(actor, nullptr) << "player " << i;
+            float x, y;
+            At(actor, &x, &y);
+            EXPECT_NEAR(x, c.expected[i].first, 0.01f) << "player " << i;
+            EXPECT_NEAR(y, c.expected[i].second, 0.01f) << "player " << i;
+            EXPECT_EQ(actor->GetCindervaleState()->player, &player);
+            stage->DeleteStageObject(actor);
+        }
+    }
+}
+
+TEST_F(CindervalePlayerTest, PlacingLogsThePositionAndTheStageMayOverrideTheActorType) {
+    LogCapture log;
+    Marker("entry_point", 480, 300);
+    Write("actors/other-hero.xml", ActorFile("name=\"Other\" renderer=\"Default\" ai=\"TestHero\" hit_points=\"50\""));
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    EXPECT_TRUE(log.Has("Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/player.xml'."))
+        << log.All();
+    stage->DeleteStageObject(player.GetActor());
+    stage->key_values.SetString("player_actor_type_override", "actors/other-hero.xml");
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    EXPECT_EQ(player.GetActor()->parameters.hit_points, 50.0f);
+}
+
+TEST_F(CindervalePlayerTest, AMissingActorTypeIsReportedAndLeavesNoActor) {
+    LogCapture log;
+    stage->key_values.SetString("player_actor_type_override", "actors/no-such-hero.xml");
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    EXPECT_EQ(player.GetActor(), nullptr);
+    EXPECT_TRUE(log.Has("player 0's actor 'actors/no-such-hero.xml' could not be made")) << log.All();
+}
+
+const char* g_answer = nullptr;
+const char* AnswerColour(const char* name, const char*) {
+    return name && std::string(name) == "GamepadColor" ? g_answer : nullptr;
+}
+
+TEST_F(CindervalePlayerTest, ColoursComeFromThePadsAnswerOrTheIndex) {
+    struct Case {
+        int index;
+        const char* answer;
+        uint32_t packed;
+    } cases[] = {
+        {0, "GREEN", 0xFF32DC32u}, {0, "PURPLE", 0xFFFFFFFFu}, {3, nullptr, 0xFFDC64C8u}, {0, nullptr, 0xFF32C8FFu},
+        {1, "", 0xFFDC3232u},      {4, nullptr, 0xFFFFFFFFu},  {2, "BLUE", 0xFF32C8FFu},
+    };
+    vq_api_t table{};
+    table.CallExtension = AnswerColour;
+    vq_api_t* saved = vq;
+    vq = &table;
+    for (const Case& c : cases) {
+        g_answer = c.answer;
+        CindervalePlayer player(c.index);
+        EXPECT_EQ(player.GetPackedColor(), c.packed) << c.index << " " << (c.answer ? c.answer : "(none)");
+        EXPECT_FLOAT_EQ(player.GetColor()[3], 1.0f);
+    }
+    vq = saved;
+    g_answer = nullptr;
+    CindervalePlayer green(2);
+    EXPECT_NEAR(green.GetColor()[0], 0.19607845f, 1e-6f);
+    EXPECT_NEAR(green.GetColor()[1], 0.86274517f, 1e-6f);
+    EXPECT_NEAR(green.light_colour[1], 0.25f + 0.75f * 0.86274517f, 1e-6f);
+}
+
+TEST_F(CindervalePlayerTest, ExperienceReadsTheRulesCurveAndAResetReloadsIt) {
+    CindervalePlayer player(0);
+    player.experience = 250.0f;
+    EXPECT_FLOAT_EQ(player.GetExperienceForLevel(), 200.0f);
+    EXPECT_FLOAT_EQ(player.GetExperienceForNextLevel(), 300.0f);
+    player.Reset();
+    EXPECT_EQ(rules.curve_loads, 1);
+}
+
+TEST_F(CindervalePlayerTest, TheLightColourIsCyanWithOnePlayer) {
+    CindervalePlayer player(1);
+    float light[4];
+    game.players = 1;
+    player.GetLightColor(light);
+    EXPECT_EQ(std::vector<float>(light, light + 4), (std::vector<float>{0.0f, 1.0f, 1.0f, 1.0f}));
+    game.players = 2;
+    player.GetLightColor(light);
+    EXPECT_NEAR(light[0], 0.25f + 0.75f * 0.86274517f, 1e-6f);
+    EXPECT_FLOAT_EQ(light[3], 1.0f);
+}
+
+TEST_F(CindervalePlayerTest, EachDeathLeavesTheNextActorTenPercentLessDownToHalf) {
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    const float expected[] = {90, 80, 70, 60, 50, 50, 50};
+    for (float health : expected) {
+        player.OnDeath();
+        EXPECT_TRUE(player.saved_state_valid);
+        EXPECT_FLOAT_EQ(player.saved_max_health, 100.0f);
+        EXPECT_FLOAT_EQ(player.saved_health, health) << "after death " << player.deaths;
+    }
+    EXPECT_EQ(player.deaths, 7);
+}
+
+TEST_F(CindervalePlayerTest, TheWeaponsPowerFollowsItsUpgradeLevel) {
+    EXPECT_NEAR(CindervalePlayer::WeaponPowerFactor(3.0f, 2, 3), 2.3333333f, 1e-5f);
+    EXPECT_FLOAT_EQ(CindervalePlayer::WeaponPowerFactor(3.0f, 0, 3), 1.0f);
+    EXPECT_FLOAT_EQ(CindervalePlayer::WeaponPowerFactor(3.0f, 3, 3), 3.0f);
+    EXPECT_FLOAT_EQ(CindervalePlayer::WeaponPowerFactor(3.0f, 2, 0), 1.0f);  // no levels: no division
+    EXPECT_FLOAT_EQ(CindervalePlayer::WeaponPowerFactor(3.0f, 9, 3), 3.0f);  // past the top: the top
+
+    Marker("entry_point", 300, 300);
+    rules.level = 2;
+    rules.max_level = 3;
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    player.weapon_type = WeaponType::Get("weapons/assault_rifle-ion.xml");
+    ASSERT_NE(player.weapon_type, nullptr);
+    player.ApplyWeapon(-1);
+    Weapon* weapon = player.GetActor()->weapon;
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->weaponType, player.weapon_type);
+    EXPECT_NEAR(player.GetWeaponPower(), 2.3333333f, 1e-5f);
+    EXPECT_FLOAT_EQ(weapon->ammo, 30.0f);
+}
+
+TEST_F(CindervalePlayerTest, CreditGainsInQuickSuccessionShowOneSum) {
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        player.ShowGainPopup(CindervalePlayer::GAIN_CREDITS, false, 10.0f);
+        player.UpdateGainPopups(0.1f);
+    }
+    EXPECT_TRUE(g_texts.empty());
+    player.UpdateGainPopups(0.1f);  // 0.2 s after the last gain
+    EXPECT_TRUE(g_texts.empty());
+    player.UpdateGainPopups(0.15f);  // 0.35 s after it
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0], "|img src='ui/gfx/credits-large.png' scale=0.9|30");
+    player.UpdateGainPopups(1.0f);
+    EXPECT_EQ(g_texts.size(), 1u);
+}
+
+TEST_F(CindervalePlayerTest, HealingShowsWhatWasHealedAndStopsAtTheMaximum) {
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    Actor* actor = player.GetActor();
+    ASSERT_NE(actor, nullptr);
+    actor->hitPoints = 70.0f;
+    player.Heal(true, true, 50.0f);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 100.0f);
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0], "+30");
+    EXPECT_TRUE(player.IsAtFullHealth());
+    player.Heal(false, false, std::nanf(""));  // not a number: nothing
+    EXPECT_FLOAT_EQ(actor->hitPoints, 100.0f);
+    actor->hitPoints = 40.0f;
+    player.HealToFraction(false, false, 0.5f);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 50.0f);
+}
+
+TEST_F(CindervalePlayerTest, TheLastChanceMedikitIsAskedForOnce) {
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    Actor* actor = player.GetActor();
+    ASSERT_NE(actor, nullptr);
+    actor->hitPoints = 6.0f;
+    EXPECT_FALSE(player.NeedsLastChanceMedikit());
+    actor->hitPoints = 5.0f;
+    EXPECT_TRUE(player.NeedsLastChanceMedikit());
+    EXPECT_FALSE(player.NeedsLastChanceMedikit());
+    player.HealFromPickup(10.0f);
+    actor->hitPoints = 1.0f;
+    EXPECT_TRUE(player.NeedsLastChanceMedikit());
+}
+
+TEST_F(CindervalePlayerTest, TheHudFadesInWithARoleAndOutWhileLeaving) {
+    CindervalePlayer player(0);
+    EXPECT_FLOAT_EQ(player.UpdateHudAlpha(0.5f), 0.0f);  // no role: no HUD
+    RoleDefinition role;
+    player.role = &role;
+    EXPECT_FLOAT_EQ(player.UpdateHudAlpha(0.4f), 0.4f);
+    EXPECT_FLOAT_EQ(player.UpdateHudAlpha(0.8f), 1.0f);
+    rules.departing = true;
+    rules.leave = 0.25f;
+    EXPECT_FLOAT_EQ(player.UpdateHudAlpha(0.1f), 0.5f);
+    rules.departing = false;
+    game.mode = 2;  // automatic testing
+    EXPECT_NEAR(player.UpdateHudAlpha(0.1f), 0.4f, 1e-6f);
+}
+
+TEST_F(CindervalePlayerTest, AnExitMarkerUnderTheActorIsFoundByItsType) {
+    Marker("entry_point", 300, 300);
+    StageObject* exit = Marker("way_out", 310, 300, 40.0f);
+    exit->key_values->SetString("marker_type", "exit");
+    Marker("far_exit", 800, 800, 40.0f)->key_values->SetString("marker_type", "exit");
+    CindervalePlayer player(0);
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    EXPECT_EQ(player.FindMarkerOfTypeAtActor(stage, "exit"), exit);
+    EXPECT_EQ(player.FindMarkerAtActor(stage, "way_out"), exit);
+    EXPECT_EQ(player.FindMarkerOfTypeAtActor(stage, nullptr), nullptr);
+    EXPECT_TRUE(player.IsOnLevelExit());
+    const float away[3] = {600.0f, 600.0f, 0.0f};
+    stage->SetObjectPosition(player.GetActor(), away);
+    EXPECT_FALSE(player.IsOnLevelExit());
+}
+
+TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
+    Marker("entry_point", 300, 300);
+    rules.loadout.weapon_type = WeaponType::Get("weapons/assault_rifle-ion.xml");
+    rules.base_health = 180.0f;
+    rules.loadout.special_uses = 3;
+    CindervalePlayer player(0);
+    ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+    player.ApplyLoadout(&rules.loadout);  // as the level start does after spawning
+    Actor* actor = player.GetActor();
+    ASSERT_NE(actor, nullptr);
+    EXPECT_FLOAT_EQ(actor->parameters.hit_points, 180.0f);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 180.0f);
+    ASSERT_NE(actor->weapon, nullptr);
+    EXPECT_EQ(actor->weapon->weaponType, rules.loadout.weapon_type);
+    EXPECT_EQ(player.GetSpecialUsesLeft(), 3);
+    EXPECT_EQ(stage->GetNumberOfActors(), 1);  // the loadout's respawn replaced the first actor
+
+    // The next level restores what the last one left.
+    actor->hitPoints = 120.0f;
+    player.OnLevelEnd();
+    EXPECT_TRUE(player.saved_state_valid);
+    stage->DeleteStageObject(actor);
+    rules.base_health = -1.0f;
+    Actor* next = player.SpawnForLevel(stage, false, false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FLOAT_EQ(next->hitPoints, 120.0f);
+    EXPECT_FLOAT_EQ(next->parameters.hit_points, 180.0f);
+    EXPECT_FALSE(player.saved_state_valid);
+    ASSERT_NE(next->weapon, nullptr);  // the record's weapon goes with the restored state
+    EXPECT_EQ(next->weapon->weaponType, rules.loadout.weapon_type);
+}
+
+TEST_F(CindervalePlayerTest, ARoleThatDictatesTheWeaponLeavesTheActorsOwn) {
+    Marker("entry_point", 300, 300);
+    rules.loadout.weapon_type = nullptr;  // the mission's role decides
+    CindervalePlayer player(0);
+    Actor* actor = player.SpawnForLevel(stage, true, false);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->weapon, nullptr);
+    player.ApplyWeapon(-1);
+    player.PickUpWeapon(nullptr, nullptr, 0);
+    EXPECT_EQ(actor->weapon, nullptr);
+    EXPECT_EQ(player.GetWeaponType(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "../actors/ActorsTestSupport.h"
+#include "player/RoleList.h"
+
+namespace {
+
+class RoleListTest : public ActorWorld {
+protected:
+    void TearDown() override {
+        RoleList::Game().Clear();
+        ActorWorld::TearDown();
+    }
+};
+
+TEST_F(RoleListTest, RolesTakeTheirDefaultsAndLevelValues) {
+    Write("roles/roles.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"ROLES\">"
+          "<node id=\"KVORN\" actor_1=\"actors/player.xml\" actor_2=\"actors/player-2.xml\" />"
+          "<node id=\"MEDIC\" max_level=\"2\" can_have_enhancements=\"0\" level_1_health_multiplier=\"1.5\" "
+          "level_2_health_multiplier=\"2\" level_1_extra_enhancement_slots=\"2\" "
+          "level_1_free_enhancements=\"A,,B\" level_3_health_multiplier=\"9\" />"
+          "<node id=\"BROKEN\" max_level=\"x\" level_1_damage_multiplier=\"nan\" />"
+          "</array></root>");
+    RoleList::Game().Load();
+    ASSERT_EQ(RoleList::Game().Count(), 3);
+    const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(kvorn, nullptr);
+    EXPECT_TRUE(kvorn->can_have_enhancements);
+    EXPECT_EQ(kvorn->max_level, 1);
+    EXPECT_STREQ(kvorn->GetActorTypeForLevel(2), "actors/player-2.xml");
+    EXPECT_EQ(kvorn->GetActorTypeForLevel(3), nullptr);
+    EXPECT_FLOAT_EQ(kvorn->hacking_speed[0], 0.0f);
+    EXPECT_FLOAT_EQ(kvorn->damage[0], 1.0f);
+
+    const RoleDefinition* medic = RoleList::Game().FindRole("MEDIC");
+    ASSERT_NE(medic, nullptr);
+    EXPECT_FALSE(medic->can_have_enhancements);
+    ASSERT_EQ(medic->health.size(), 2u);  // level 3 is past max_level
+    EXPECT_FLOAT_EQ(medic->health[1], 2.0f);
+    EXPECT_EQ(medic->extra_enhancement_slots[0], 2);
+    EXPECT_EQ(medic->free_enhancements[0], (std::vector<std::string>{"A", "", "B"}));
+
+    const RoleDefinition* broken = RoleList::Game().FindRole("BROKEN");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->max_level, 1);
+    EXPECT_FLOAT_EQ(broken->damage[0], 1.0f);
+    EXPECT_EQ(RoleList::Game().FindRole("kvorn"), nullptr);
+    EXPECT_EQ(RoleList::Game().FindRole(nullptr), nullptr);
+}
+
+TEST_F(RoleListTest, TheShippedRolesHoldTheDefaultRole) {
+    RoleList::Game().Load();
+    const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(kvorn, nullptr);
+    EXPECT_STREQ(kvorn->GetActorTypeForLevel(1), "actors/hero.xml");
+}
+
+}  // namespace
