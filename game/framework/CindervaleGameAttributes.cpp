@@ -12,12 +12,18 @@
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameCombatStandIns.h"
+#include "player/RoleList.h"
 
 namespace {
 
 const float kSlowedSpeed = 0.33f;
 
 bool IsFoF(const Actor* actor) { return (actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) != 0; }
+
+// A role's factor at level 1 (the rules' player record carries no role level yet); 1 without one.
+float RoleFactorAtFirstLevel(const std::vector<float>& perLevel) {
+    return !perLevel.empty() && isfinite(perLevel[0]) && perLevel[0] > 0.0f ? perLevel[0] : 1.0f;
+}
 
 // The factors of step 2: a player's role and upgrades, or the level's multipliers of enemies.
 struct ActorFactors {
@@ -33,8 +39,8 @@ ActorFactors FactorsOf(const Actor* actor, const CindervalePlayer* player, const
     ActorFactors k;
     if (player) {
         if (player->role) {
-            k.role_speed = player->role->speed_factor;
-            k.role_melee = player->role->melee_factor;
+            k.role_speed = RoleFactorAtFirstLevel(player->role->speed);
+            k.role_melee = RoleFactorAtFirstLevel(player->role->damage);
         }
         k.upgrade_melee = player->upgrades.melee_factor;
     } else if (IsFoF(actor)) {
@@ -86,7 +92,7 @@ StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgra
     }
     float c = b.upgrade_part + b.base;
     if (role) {
-        b.role_part = c * (role->health_factor - 1.0f);
+        b.role_part = c * (RoleFactorAtFirstLevel(role->health) - 1.0f);
         c += b.role_part;
     }
     if (effects) b.enhancement_part = c * (effects->healthIncreaseFactor - 1.0f);

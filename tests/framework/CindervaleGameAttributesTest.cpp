@@ -131,7 +131,7 @@ TEST_F(AttributesTest, TheHealthBreakdownAddsUpgradesRoleAndEffects) {
     PlayerUpgrades upgrades;
     upgrades.flat_health_bonus = 20.0f;
     RoleDefinition role;
-    role.health_factor = 1.5f;
+    role.health = {1.5f};
     EnhancementEffects& effects = actor->GetCindervaleState()->enhancements;
     effects.healthIncreaseFactor = 1.1f;
     StatBreakdown b = CalculateHealthBreakdown(actor, &upgrades, &role, &effects, 0);

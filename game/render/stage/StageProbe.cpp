@@ -1,5 +1,7 @@
 #include "render/stage/StageProbe.h"
 
+#include <string.h>
+
 #include <string>
 
 #include "core/Log.h"
@@ -13,6 +15,15 @@ namespace {
 
 Stage* s_probed = nullptr;
 bool s_baked = false;
+// The probe's own view: the game's camera, which the game listener's frame update moves, never
+// takes over a probed stage.
+float s_eye[3];
+const float s_orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // straight down
+
+void HoldProbeView(Stage* stage) {
+    memcpy(stage->view_camera.orientation, s_orientation, sizeof s_orientation);
+    stage->view_camera.SetPosition(s_eye);
+}
 
 RenderStageProbeWorld s_world = {};
 bool s_worldUp = false;
@@ -81,8 +92,10 @@ bool RenderStage_ProbeStage(const char* path) {
     stage->active = true;
     stage->StartGame();
     // The camera straight above the centre, far enough to see the whole stage.
-    float eye[3] = {stage->world_width * 0.5f, stage->world_height * 0.5f, -1600.0f};
-    stage->view_camera.SetPosition(eye);
+    s_eye[0] = stage->world_width * 0.5f;
+    s_eye[1] = stage->world_height * 0.5f;
+    s_eye[2] = -1600.0f;
+    HoldProbeView(stage);
     s_probed = stage;
     s_baked = false;
     VQ_Print("Probe program: stage '%s' started.", path);
@@ -97,6 +110,7 @@ void RenderStage_ProbeFrame() {
         stage->RebuildGroundTexture();
         s_baked = true;
     }
+    HoldProbeView(stage);
     stage->visible_set.Update(0.0f);
     stage->view_camera.Apply();
     stage->Draw();
@@ -116,6 +130,7 @@ bool RenderStage_ProbeMark(const char* name, int* x, int* y) {
     }
     float p[3], screen[3];
     marker->GetWorldPosition(p);
+    HoldProbeView(stage);
     stage->view_camera.WorldToScreen(p, screen);
     *x = (int)screen[0];
     *y = (int)screen[1];
