@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "core/Log.h"
+#include "render/CombinedModel.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 
 namespace {
@@ -75,6 +77,8 @@ void Stage::RefreshObjectBounds(StageObject* object) {
 void Stage::ApplyStartRule(StageObject* object) {
     if (!started || object->started) return;
     object->OnTransformChanged();
+    // A moved member's merged copy is stale.
+    if (object->kind == STAGE_OBJECT_ACTOR) MarkCombinedModelStale(static_cast<Actor*>(object));
     UpdateBackgroundFlag(object);
     PlaceInSpatialDatabase(object);
     object->OnGameStart();
@@ -208,6 +212,8 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
 void Stage::DeleteStageObject(StageObject* object) {
     if (!object || object->stage != this) return;
     if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
+    if (object->kind == STAGE_OBJECT_ACTOR && combined_models)
+        combined_models->RemoveActor(static_cast<Actor*>(object));
     if (object->parent) object->SetParent(nullptr);
     while (!object->children.IsEmpty()) DeleteStageObject(object->children.Last());
     object->children.Clear();
@@ -218,6 +224,10 @@ void Stage::DeleteStageObject(StageObject* object) {
     if (spatial_database && object->IsInSpatialDatabase()) spatial_database->Remove(object);
     object->spatial_node = nullptr;
     StageObjectPools::Release(object);
+}
+
+void Stage::MarkCombinedModelStale(Actor* actor) {
+    if (actor && actor->modelInstance.combined_model) actor->modelInstance.combined_model->needs_compile = true;
 }
 
 void Stage::SetObjectTransform(StageObject* object, const float position[3], float angle, float scale) {

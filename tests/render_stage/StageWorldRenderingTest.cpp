@@ -55,6 +55,8 @@ protected:
     }
     void TearDown() override {
         RenderStage_Get()->draw_list.screen_size[0] = RenderStage_Get()->draw_list.screen_size[1] = 0;
+        // The test's recording table is gone: its targets are forgotten, not given back.
+        RenderStage_Get()->draw_list.ReleaseReflectionTargets();
         RenderStage_Uninstall();
         EngineSettings::Reset();
         ActorWorld::TearDown();
