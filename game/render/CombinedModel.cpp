@@ -87,7 +87,8 @@ bool CombinedModel::MaterialsMatch(const ModelInstance* instance) const {
     int n = SurfaceCount(reference_model);
     if (SurfaceCount(instance->model) != n) return false;
     for (int s = 0; s < n; ++s) {
-        if (!ModelSurfaceMaterial_CanBatchWith(SurfaceMaterial(reference_model, s), SurfaceMaterial(instance->model, s)))
+        if (!ModelSurfaceMaterial_CanBatchWith(SurfaceMaterial(reference_model, s),
+                                               SurfaceMaterial(instance->model, s)))
             return false;
     }
     return true;
@@ -232,7 +233,8 @@ void CombinedModel::Compile() {
         merged->index_buffer = g->CreateIndexBuffer(merged->indices, (uint32_t)merged->index_count, 4);
     }
     uint32_t elapsed = VQ_GetTime() - t0;
-    if (elapsed > 3) VQ_Print("CombinedModel '%s' compilation took %d msecs.", reference_model->name.Get(), (int)elapsed);
+    if (elapsed > 3)
+        VQ_Print("CombinedModel '%s' compilation took %d msecs.", reference_model->name.Get(), (int)elapsed);
 }
 
 void CombinedModel::DrawSurface(int index, int slot) {

@@ -62,7 +62,7 @@ public:
     float bounds_min[3];
     float bounds_max[3];
     nArray<CombinedModelSurface*> surfaces;
-    Model* reference_model;  // not owned: the model of the member added last
+    Model* reference_model;   // not owned: the model of the member added last
     ActorRenderer* renderer;  // not owned: the renderer of the type that created it
 
 private:

@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override {
         RenderStage_Get()->draw_list.ReleaseReflectionTargets();
+        RenderStage_Get()->draw_list.Reset();
         RenderStage_Uninstall();
         EngineSettings::Reset();
         ActorWorld::TearDown();
@@ -84,7 +85,8 @@ protected:
     const char* Type(const char* file, const char* model, const char* extra = "") {
         Write(file, ActorFile(std::string("renderer=\"CombinedPassRecorder\" model_idle=\"") + model +
                               "\" ai=\"Null\" additional_flags=\"STATIC\" friend_group=\"ENVIRONMENT\" "
-                              "hit_points=\"10\" " + extra));
+                              "hit_points=\"10\" " +
+                              extra));
         return file;
     }
 
@@ -255,7 +257,7 @@ TEST_F(CombinedModelTest, APositiveShotOrBlowTakesTheActorOutOfItsCombinedModel)
         bool indestructiblesOnly;
         bool uncombined;
     } cases[] = {
-        {DAMAGE_PROJECTILE, 5, false, true}, {DAMAGE_MELEE, 5, false, true},     {DAMAGE_PROJECTILE, 0, false, false},
+        {DAMAGE_PROJECTILE, 5, false, true}, {DAMAGE_MELEE, 5, false, true},      {DAMAGE_PROJECTILE, 0, false, false},
         {DAMAGE_EXPLOSION, 5, false, false}, {DAMAGE_PROJECTILE, 5, true, false},
     };
     RecordingGraphics graphics;
@@ -316,8 +318,8 @@ TEST_F(CombinedModelTest, TheDrawSettingsAndTheAlphaDiscardFlagChooseWhatIsDrawn
         int pass;
         int draws;
     } cases[] = {
-        {true, true, false, 0, 1},  {true, true, false, 1, 0}, {true, false, false, 0, 0}, {false, true, false, 0, 0},
-        {true, true, true, 0, 1},   {true, true, true, 1, 0},  {true, true, true, 3, 0},
+        {true, true, false, 0, 1}, {true, true, false, 1, 0}, {true, false, false, 0, 0}, {false, true, false, 0, 0},
+        {true, true, true, 0, 1},  {true, true, true, 1, 0},  {true, true, true, 3, 0},
     };
     for (const Case& c : cases) {
         EngineSettings::SetBool("use_combined_model_atlases", c.use);

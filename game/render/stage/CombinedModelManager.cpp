@@ -25,8 +25,7 @@ const float kCellSize = 1536.0f;
 vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
 
 // LOOTABLE, DOOR, SEETHROUGH and FRIEND_OR_FOE actors change or are seen through: never merged.
-const uint32_t kRefusedFlags =
-    ACTOR_FLAG_LOOTABLE | ACTOR_FLAG_DOOR | ACTOR_FLAG_SEETHROUGH | ACTOR_FLAG_FRIEND_OR_FOE;
+const uint32_t kRefusedFlags = ACTOR_FLAG_LOOTABLE | ACTOR_FLAG_DOOR | ACTOR_FLAG_SEETHROUGH | ACTOR_FLAG_FRIEND_OR_FOE;
 
 // The centre of the 1536-unit cell holding p, rounding half away from zero.
 float CellCentre(float p) { return roundf(p / kCellSize) * kCellSize; }
@@ -109,7 +108,8 @@ void CombinedModelManager::RemoveActor(Actor* actor) {
 }
 
 bool CombinedModelManager::Enabled() const {
-    return EngineSettings::GetBool("use_combined_model_atlases") && EngineSettings::GetBool("draw_combined_model_atlases");
+    return EngineSettings::GetBool("use_combined_model_atlases") &&
+           EngineSettings::GetBool("draw_combined_model_atlases");
 }
 
 void CombinedModelManager::Draw(int pass) {
@@ -150,7 +150,8 @@ void CombinedModelManager::DrawStatistics() {
         const char* texture = nullptr;
         const Model* reference = cm->reference_model;
         if (reference && !reference->materials.empty() && reference->materials[0])
-            texture = World_GetBitmapName(reference->materials[0]->textures[ModelSurfaceMaterial::SLOT_DIFFUSE_MAP].bitmap);
+            texture =
+                World_GetBitmapName(reference->materials[0]->textures[ModelSurfaceMaterial::SLOT_DIFFUSE_MAP].bitmap);
         rows.Add(Row{cm->members.Count(), CombinedModel_StatisticsName(texture), cm});
     }
     // Most members first; equal counts keep their order.
