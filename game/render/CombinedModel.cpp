@@ -74,6 +74,14 @@ void CombinedModel::MarkModelReloaded(const Model* model) {
     }
 }
 
+bool CombinedModel::CanMerge(const Model* model) {
+    for (int s = 0; s < SurfaceCount(model); ++s) {
+        const ModelSurfaceMaterial* material = SurfaceMaterial(model, s);
+        if (!ModelSurfaceMaterial_CanBatchWith(material, material)) return false;
+    }
+    return model != nullptr;
+}
+
 bool CombinedModel::UsesModel(const Model* model) const {
     if (reference_model == model) return true;
     for (int i = 0; i < members.Count(); ++i) {

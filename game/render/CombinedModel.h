@@ -52,6 +52,9 @@ public:
     bool ShowsInReflection() const;
     bool DrawsPass(int pass) const;
 
+    // Every surface's material batches with itself: a model without materials (a built mesh) is
+    // drawn by itself, since no combined model would ever take it.
+    static bool CanMerge(const Model* model);
     // A model's data was read again: every combined model using it is rebuilt on its next draw.
     static void MarkModelReloaded(const Model* model);
     // Buffers created by compiles (counted with the instances' "vbs rec").

@@ -245,6 +245,13 @@ TEST_F(CombinedModelTest, DifferentTexturesOrSurfaceCountsNeverShare) {
     Actor* a2 = Spawn("actors/a.xml", 400, 100);
     for (Actor* actor : {a, b, c, a2}) Manager()->AddActor(actor);
     EXPECT_EQ(Manager()->Count(), 3);
+    // A built mesh without materials is drawn by itself and opens no combined model.
+    Actor* box = Spawn(Type("actors/box.xml", "box"), 500, 100);
+    LogCapture log;
+    Manager()->AddActor(box);
+    EXPECT_EQ(box->modelInstance.combined_model, nullptr);
+    EXPECT_EQ(Manager()->Count(), 3);
+    EXPECT_EQ(log.Count("Adding CombinedModel"), 0);
     EXPECT_EQ(a->modelInstance.combined_model, a2->modelInstance.combined_model);
     EXPECT_NE(a->modelInstance.combined_model, b->modelInstance.combined_model);
     EXPECT_NE(a->modelInstance.combined_model, c->modelInstance.combined_model);

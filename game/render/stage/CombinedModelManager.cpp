@@ -78,6 +78,8 @@ CombinedModel* CombinedModelManager::FindOrCreate(Actor* actor) {
         CombinedModel* cm = models[i];
         if (cm->renderer == renderer && cm->MaterialsMatch(instance) && cm->HasRoomFor(instance)) return cm;
     }
+    // A new combined model would refuse it as well: none is opened for nothing.
+    if (!CombinedModel::CanMerge(instance->model)) return nullptr;
     VQ_Print("Adding CombinedModel #%d '%s'", models.Count(), instance->model->name.Get());
     CombinedModel* cm = new CombinedModel();
     cm->renderer = renderer;
