@@ -169,11 +169,13 @@ struct World {
     void Populate() {
         const float w = (float)stage->world_width, h = (float)stage->world_height;
         // Walls in ten runs of twenty, crates in stacks between them.
-        for (int i = 0; i < kWalls; ++i) Place("actors/wall-concrete.xml", 90.0f + 60.0f * (i % 20), 90.0f + 100.0f * (i / 20), 0);
+        for (int i = 0; i < kWalls; ++i)
+            Place("actors/wall-concrete.xml", 90.0f + 60.0f * (i % 20), 90.0f + 100.0f * (i / 20), 0);
         for (int i = 0; i < kStaticCrates; ++i)
             Place("actors/crate-wood.xml", 100.0f + 60.0f * (i % 20), 140.0f + 200.0f * (i / 20), 0);
         for (int i = 0; i < kSoldiers; ++i) {
-            float x = 80.0f + (w - 160.0f) * (float)(i % 15) / 14.0f, y = 120.0f + (h - 240.0f) * (float)(i / 15) / 9.0f;
+            float x = 80.0f + (w - 160.0f) * (float)(i % 15) / 14.0f,
+                  y = 120.0f + (h - 240.0f) * (float)(i / 15) / 9.0f;
             Actor* a = Place("actors/render-arena-soldier.xml", x, y, 0);
             if (!a) continue;
             walkers.push_back(a);
@@ -255,8 +257,8 @@ struct World {
             return nullptr;
         mesh.vertices = renderer->CreateBuffer((uint32_t)(surface->vertex_count * sizeof(ModelSimpleVertex)),
                                                VQ_BUFFER_VERTEX, 0, 0, surface->simple_vertices);
-        mesh.indices = renderer->CreateBuffer((uint32_t)(surface->index_count * 2), VQ_BUFFER_INDEX, 0, 0,
-                                              surface->indices);
+        mesh.indices =
+            renderer->CreateBuffer((uint32_t)(surface->index_count * 2), VQ_BUFFER_INDEX, 0, 0, surface->indices);
         mesh.index_count = (uint32_t)surface->index_count;
         index[surface] = meshes.size();
         meshes.push_back(mesh);
@@ -274,8 +276,9 @@ struct World {
             if (!model) continue;
             for (const ModelSurface* surface : model->surfaces) {
                 PlainMesh* mesh = MeshFor(index, surface);
-                if (mesh) mesh->worlds.insert(mesh->worlds.end(), actor->transform.node.world_matrix,
-                                              actor->transform.node.world_matrix + 16);
+                if (mesh)
+                    mesh->worlds.insert(mesh->worlds.end(), actor->transform.node.world_matrix,
+                                        actor->transform.node.world_matrix + 16);
             }
         }
         // The particles: one quad of 24 units facing the camera.
