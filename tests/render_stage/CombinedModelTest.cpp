@@ -368,6 +368,20 @@ TEST_F(CombinedModelTest, AReloadedModelRebuildsItsCombinedModelsAndDropsMembers
     EXPECT_EQ(graphics.Count("DrawVertexBuffer"), 1) << "the other combined model only";
 }
 
+TEST_F(CombinedModelTest, AWallPiecePlacedInPlayJoinsTheCombinedScenery) {
+    RecordingGraphics graphics;
+    Build("models/scenery.model", 24);
+    const char* file = Type("actors/scenery.xml", "models/scenery.model");
+    Actor* before = stage->AddWallTileActor(2, 2, ActorType::Get(file, 1), 1.0f, 0.0f);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->modelInstance.combined_model, nullptr) << "the editor's pieces wait for the game's start";
+    stage->StartGame();
+    ASSERT_NE(before->modelInstance.combined_model, nullptr);
+    Actor* placed = stage->AddWallTileActor(3, 2, ActorType::Get(file, 1), 1.0f, 0.0f);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->modelInstance.combined_model, before->modelInstance.combined_model);
+}
+
 TEST_F(CombinedModelTest, TheDrawListLeavesMembersToTheirCombinedModel) {
     RecordingGraphics graphics;
     Build("models/scenery.model", 24);
