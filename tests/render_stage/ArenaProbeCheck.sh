@@ -15,6 +15,7 @@ kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 goldens="$here/../fixtures/render"
 . "$here/../support/KvornRunTestSupport.sh"
+. "$here/ProbeCheckSupport.sh"
 
 frames="60 90 120"
 
@@ -35,13 +36,7 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 # The software device splits its work over this many threads; the goldens were made with it.
 export LP_NUM_THREADS=2
-{
-    echo "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG"
-    echo "khronos_validation.log_filename = $work/validation.txt"
-    echo "khronos_validation.report_flags = error,warn"
-    echo "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"
-} > "$work/vk_layer_settings.txt"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation VK_LAYER_SETTINGS_PATH="$work/vk_layer_settings.txt"
+probe_validation_layer "$work"
 
 mkdir -p "$work/user"
 {
@@ -76,20 +71,10 @@ done
 
 # "r g b" of a marker in the window dump (window) or a capture (frame-N).
 colour() {
-    place=$(sed -n "s/.*Probe program: marker '$2' at \([0-9]*\),\([0-9]*\)\$/\1 \2/p" "$log" | head -n 1)
-    [ -n "$place" ] || { echo "no place logged for $2" >&2; echo "-1000 -1000 -1000"; return; }
-    if [ "$1" = window ]; then
-        python3 "$here/../graphics/xwd_pixel.py" "$work/window.xwd" $place || echo "-1000 -1000 -1000"
-    else
-        python3 "$here/../render/png_pixel.py" "$work/$1.png" $place || echo "-1000 -1000 -1000"
-    fi
+    if [ "$1" = window ]; then picture="$work/window.xwd"; else picture="$work/$1.png"; fi
+    probe_colour "$log" "$picture" "$2"
 }
 
-# near A B: every channel of the two colours within 4.
-near() {
-    echo "$1 $2" | awk '{ d1 = $1 - $4; d2 = $2 - $5; d3 = $3 - $6;
-        exit !(d1 >= -4 && d1 <= 4 && d2 >= -4 && d2 <= 4 && d3 >= -4 && d3 <= 4) }'
-}
 
 for picture in window frame-60 frame-90 frame-120; do
     dark=$(colour $picture dark_probe)
@@ -99,7 +84,7 @@ for picture in window frame-60 frame-90 frame-120; do
     echo "$picture: dark $dark, lit $lit, behind the wall $shadow, the hero $hero"
     echo "$dark $lit" | awk '{ exit !($4 >= 180 && $5 - $2 <= 4 && $2 - $5 <= 4 && $6 - $3 <= 4 && $3 - $6 <= 4) }' ||
         fail "$picture: the red light's floor is not red enough or not only red"
-    near "$shadow" "$dark" || fail "$picture: the floor behind the wall is not as dark as away from the lights"
+    probe_near "$shadow" "$dark" || fail "$picture: the floor behind the wall is not as dark as away from the lights"
     echo "$hero $dark" | awk '{ d = 0; for (i = 1; i <= 3; i++) { e = $i - $(i + 3); if (e < 0) e = -e; if (e > d) d = e }
         exit !(d > 20) }' || fail "$picture: nothing stands at player_1"
 done
