@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../actors/ActorsTestSupport.h"
+#include "actors/WeaponType.h"
 #include "RecordingRenderer.h"
 #include "core/EngineFlags.h"
 #include "core/ProgramDescription.h"
@@ -73,6 +74,13 @@ protected:
         RenderStage_Get()->draw_list.screen_size[0] = RenderStage_Get()->draw_list.screen_size[1] = 0;
         RenderStage_Get()->draw_list.Reset();
         if (restored_) RenderStage_ProbeEnd();
+        // The models give their buffers back through this front end: the actors and types holding
+        // them go first.
+        Stage::Destroy();
+        stage = nullptr;
+        ActorType::DeleteAll();
+        WeaponType::DeleteAll();  // the hero's rifle
+        ModelManager::Get()->Shutdown();
         RenderStage_Get()->draw_list.ReleaseReflectionTargets();
         GroundTileType::FreeAll();
         RenderStage_Uninstall();
