@@ -36,6 +36,7 @@
 #include "filesystem/FileSystemSetup.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
+#include "particles/Particle.h"
 #include "render/CombinedModel.h"
 #include "render/ModelInstance.h"
 #include "render/ShaderEffect.h"
@@ -53,6 +54,7 @@ const int kWidth = 1280, kHeight = 720;
 const int kCellsWide = 24, kCellsHigh = 18;  // 1440 x 1080 world units
 const int kWalls = 200, kStaticCrates = 100, kSoldiers = 150, kMovingCrates = 50, kParticles = 2000;
 const int kInstancesPerDraw = 256;
+const float kParticleSize = 24.0f;
 const double kBudgetMs = 33.0;
 
 void Display(vq_graphics_display_t* display) {
@@ -198,7 +200,14 @@ struct World {
         vq_bitmap_t* smoke = table.LoadBitmap("fxs/smoke.png", 4);
         for (int i = 0; i < kParticles; ++i) {
             float x = 60.0f + (float)((i * 37) % 1320), y = 60.0f + (float)((i * 53) % 960);
-            stage->particles.SpawnBitmapParticle(1.0e6f, smoke, x, y, -40.0f - (float)(i % 50), 0.0f, 0.0f, 0.0f);
+            BitmapParticle* p =
+                stage->particles.SpawnBitmapParticle(1.0e6f, smoke, x, y, -40.0f - (float)(i % 50), 0.0f, 0.0f, 0.0f);
+            if (!p) continue;
+            // A 24-unit quad facing the camera (the plain loop's), white, half transparent.
+            p->size = kParticleSize / (smoke && smoke->width > 0 ? (float)smoke->width : 64.0f);
+            p->flags |= PARTICLE_ALIGN_TO_CAMERA;
+            for (float& c : p->colour) c = 1.0f;
+            p->opacity = 0.5f;
         }
     }
 
@@ -283,7 +292,7 @@ struct World {
         }
         // The particles: one quad of 24 units facing the camera.
         PlainMesh quad;
-        const float s = 12.0f;
+        const float s = kParticleSize * 0.5f;
         ModelSimpleVertex v[4] = {{-s, -s, 0, 0xFFFFFFFFu, 0, 0},
                                   {s, -s, 0, 0xFFFFFFFFu, 1, 0},
                                   {s, s, 0, 0xFFFFFFFFu, 1, 1},
