@@ -80,7 +80,7 @@ void PushGroundTransforms(vq_graphics_api_t* g, Stage* stage, vq_bitmap_t* textu
 
 void Stage_DrawCircle(float cx, float cy, float r) {
     vq_graphics_api_t* g = Gfx();
-    if (!g) return;
+    if (!g || !g->DrawLine) return;
     int n = (int)(r * 0.5f + 10.0f);
     if (n > 512) n = 512;
     if (n < 3) n = 3;
