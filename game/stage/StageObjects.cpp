@@ -77,8 +77,6 @@ void Stage::RefreshObjectBounds(StageObject* object) {
 void Stage::ApplyStartRule(StageObject* object) {
     if (!started || object->started) return;
     object->OnTransformChanged();
-    // A moved member's merged copy is stale.
-    if (object->kind == STAGE_OBJECT_ACTOR) MarkCombinedModelStale(static_cast<Actor*>(object));
     UpdateBackgroundFlag(object);
     PlaceInSpatialDatabase(object);
     object->OnGameStart();
@@ -236,6 +234,8 @@ void Stage::SetObjectTransform(StageObject* object, const float position[3], flo
     float p[3] = {position[0], position[1], position[2]};
     object->transform.node.Set(p, angle, std::max(scale, 0.00001f));
     object->OnTransformChanged();
+    // A moved member's merged copy is stale.
+    if (object->kind == STAGE_OBJECT_ACTOR) MarkCombinedModelStale(static_cast<Actor*>(object));
     UpdateBackgroundFlag(object);
     PlaceInSpatialDatabase(object);
     for (int i = 0; i < object->children.Count(); ++i) RefreshObjectTransform(object->children[i]);

@@ -368,6 +368,32 @@ TEST_F(CombinedModelTest, AReloadedModelRebuildsItsCombinedModelsAndDropsMembers
     EXPECT_EQ(graphics.Count("DrawVertexBuffer"), 1) << "the other combined model only";
 }
 
+TEST_F(CombinedModelTest, MovingAMemberOrALightNearItMakesTheMergedDataStale) {
+    RecordingGraphics graphics;
+    Build("models/scenery.model", 24);
+    Actor* member = Spawn(Type("actors/scenery.xml", "models/scenery.model"), 300, 300);
+    Manager()->AddActor(member);
+    CombinedModel* cm = member->modelInstance.combined_model;
+    ASSERT_NE(cm, nullptr);
+    cm->Compile();
+    ASSERT_FALSE(cm->needs_compile);
+    float moved[3] = {320, 300, 0};
+    stage->SetObjectPosition(member, moved);
+    EXPECT_TRUE(cm->needs_compile) << "a moved member";
+    cm->Compile();
+    const float red[4] = {1, 0, 0, 1};
+    StageLight* light = stage->CreateLight(StageLight::kPoint, red, 2000, 2000, -100);
+    ASSERT_NE(light, nullptr);
+    light->radius = 100;
+    cm->Compile();
+    float near[3] = {330, 300, -100};
+    stage->SetObjectPosition(light, near);
+    EXPECT_TRUE(cm->needs_compile) << "relit by a light moved next to it";
+    cm->Compile();
+    stage->DeleteStageObject(light);
+    EXPECT_TRUE(cm->needs_compile) << "relit when the light goes";
+}
+
 TEST_F(CombinedModelTest, AWallPiecePlacedInPlayJoinsTheCombinedScenery) {
     RecordingGraphics graphics;
     Build("models/scenery.model", 24);
