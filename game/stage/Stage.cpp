@@ -1,5 +1,4 @@
 #include "stage/Stage.h"
-#include "stage/StageDraw.h"
 
 #include "actors/ActorAI.h"
 #include "actors/NavigationGrid.h"
@@ -18,6 +17,7 @@
 #include "core/vq_api.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume

@@ -130,6 +130,10 @@ TEST_F(CombinedModelTest, AHundredCratesMakeOneCombinedModelAnnouncedOnce) {
     manager->Draw(0);
     EXPECT_EQ(graphics.Count("CreateVertexBuffer 7 20000"), 1);
     EXPECT_EQ(graphics.Count("DrawVertexBuffer"), 2);
+    // A second start offers them again: each stays listed once.
+    stage->StartGame();
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_EQ(cm->members.Count(), 100);
 }
 
 TEST_F(CombinedModelTest, AFullMergedSurfaceOpensTheNextCombinedModel) {

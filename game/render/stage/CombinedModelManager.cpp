@@ -96,7 +96,8 @@ CombinedModel* CombinedModelManager::FindOrCreate(Actor* actor) {
 }
 
 void CombinedModelManager::AddActor(Actor* actor) {
-    if (!CanCombineActor(actor)) return;
+    // Offered again (a second game start): it stays where it is, listed once.
+    if (!actor || actor->modelInstance.combined_model || !CanCombineActor(actor)) return;
     CombinedModel* cm = FindOrCreate(actor);
     if (!cm) return;
     cm->SetReferenceModel(actor->modelInstance.model);
