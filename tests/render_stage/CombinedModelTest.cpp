@@ -15,6 +15,7 @@
 #include "render/stage/CombinedModelManager.h"
 #include "render/stage/StageWorldRendering.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -434,6 +435,35 @@ TEST_F(CombinedModelTest, TheDrawListLeavesMembersToTheirCombinedModel) {
     s_recorder->passes.clear();
     RenderStage_Get()->DrawActorPasses(stage);
     EXPECT_EQ(s_recorder->passes.size(), 8u) << "drawn actor by actor";
+}
+
+TEST_F(CombinedModelTest, TheStatisticsListTheCombinedModelsMostMembersFirst) {
+    RecordingGraphics graphics;
+    vq_bitmap_t crate = {}, wall = {};
+    char crateName[] = "models/textures/crate.png", wallName[] = "walls/wall.png";
+    crate.name = crateName;
+    wall.name = wallName;
+    Build("models/wall.model", 24, 1, &wall);
+    Build("models/crate.model", 24, 1, &crate);
+    const char* walls = Type("actors/wall.xml", "models/wall.model");
+    const char* crates = Type("actors/crate.xml", "models/crate.model");
+    Manager()->AddActor(Spawn(walls, 100, 100));
+    for (int i = 0; i < 3; ++i) Manager()->AddActor(Spawn(crates, 200.0f + 60.0f * i, 100));
+    for (int i = 0; i < 2; ++i) Manager()->Get(i)->Compile();  // bounds of the members
+    Manager()->DrawStatistics();
+    std::vector<std::string> lines;
+    for (const std::string& call : graphics.calls) {
+        if (call.rfind("DrawText", 0) == 0) lines.push_back(call);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "DrawText 50.0 70.0 2 combined models");
+    EXPECT_EQ(lines[1].substr(0, 21), "DrawText 50.0 90.0 3 ") << "most members first";
+    EXPECT_NE(lines[1].find(" crate.png"), std::string::npos) << lines[1];
+    // The next row goes below, or to the next column once past the screen's height less 300.
+    int width = 0, height = 0;
+    ScreenManager::GetDisplaySize(&width, &height);
+    EXPECT_EQ(lines[2].substr(0, 22), 106 > height - 300 ? "DrawText 350.0 70.0 1 " : "DrawText 50.0 106.0 1 ");
+    EXPECT_NE(lines[2].find(" walls/wall.png"), std::string::npos) << lines[2];
 }
 
 TEST(CombinedModelStatistics, TheTextureNameLosesTheModelTexturesFolder) {
