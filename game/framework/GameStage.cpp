@@ -28,6 +28,7 @@
 #include "render/ShaderEffect.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObject.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
@@ -130,6 +131,11 @@ bool GameStage::IsPlayableStageName(const char* name) {
     if (scheme == PATH_HTTP || scheme == PATH_UNSUPPORTED) return false;
     if (!IsPathValid(name, 0, 0)) return false;
     return EndsWith(name, ".xml") || EndsWith(name, ".nut");
+}
+
+// The floor reflection's composite (world rendering, below the framework) blurs through the game stage.
+static void BlurReflection(vq_bitmap_t* target, float alpha, float scale) {
+    GameStage::Get()->DrawBlurredTarget(target, 0, 0.0f, 0.0f, alpha, 0.5f, scale);
 }
 
 GameStage* GameStage::Get() {
@@ -291,6 +297,8 @@ void GameStage::Draw() {
 
     stage->view_camera.Apply();
     if (g_mirefallow_listener) g_mirefallow_listener->DrawBeforeWorld(stage);
+    stage->render_scale = screenH > 0 ? (float)sh / (float)screenH : 1.0f;
+    Stage_SetBlurredTargetDraw(&BlurReflection);
     stage->Draw();
     stage->view_camera.RestoreScreenProjection();
     if (offscreen) g->PopRenderTargets();

@@ -10,6 +10,7 @@
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/CombinedModel.h"
 #include "render/ModelDrawState.h"
 #include "render/RenderSettings.h"
 #include "render/ShaderEffect.h"
@@ -117,6 +118,7 @@ void ModelInstance::SetModel(Model* m, bool isStatic, bool allowGpuSkinning) {
         is.surface = s;
         int n = s->vertex_count > 0 ? s->vertex_count : 0;
         is.vertices = (ModelSimpleVertex*)calloc((size_t)n + 1, sizeof(ModelSimpleVertex));
+        is.vertex_count = is.vertices ? n : 0;
         is.normals = (float*)calloc((size_t)n * 3 + 1, sizeof(float));
         ModelSurfaceMaterial* material = s->material;
         bool hasGlow = material && material->textures[ModelSurfaceMaterial::SLOT_GLOW_MAP].bitmap;
@@ -132,6 +134,8 @@ void ModelInstance::SetModel(Model* m, bool isStatic, bool allowGpuSkinning) {
 }
 
 void ModelInstance::Release() {
+    // A released instance leaves the combined model that drew it.
+    if (combined_model) combined_model->RemoveInstance(this);
     vq_graphics_api_t* g = G();
     for (ModelInstanceSurface& s : surfaces) {
         free(s.vertices);

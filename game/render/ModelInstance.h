@@ -24,6 +24,7 @@ struct ModelInstanceSurface {
     int kind;  // 1 no glow texture, 2 glow without diffuse, 3 both
     ModelSurface* surface;
     ModelSimpleVertex* vertices;  // world positions and lit colours (format 7)
+    int vertex_count;             // of `vertices`, the surface's count when the model was attached
     float* normals;               // world normals, 3 a vertex
     vq_vertex_buffer_t* vertex_buffer;
     vq_index_buffer_t* index_buffer;

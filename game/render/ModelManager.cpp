@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
+#include "render/CombinedModel.h"
 #include "render/Model.h"
 
 namespace {
@@ -183,6 +184,8 @@ void ModelManager::ReloadModel(ModelManager* manager, Model* model) {
     manager->Lock();
     model->loading = false;
     manager->Unlock();
+    // Merged copies of the old data would be drawn (and copied with the old layout) otherwise.
+    CombinedModel::MarkModelReloaded(model);
 }
 
 void ModelManager::Shutdown() {

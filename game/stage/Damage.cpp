@@ -9,7 +9,9 @@
 #include "actors/ActorType.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
+#include "actors/WeaponType.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 
 namespace {
 
@@ -52,6 +54,13 @@ void Stage::DealDamage(Actor* attacker, Actor* target, int32_t damageType, float
     if (g_mirefallow_listener) {
         amount = g_mirefallow_listener->ModifyDamage(target, attacker, damageType, amount);
         if (!(amount > 0.0f)) return;
+    }
+    // A shot or struck piece of scenery leaves its combined model so that it can show the damage.
+    if (amount > 0.0f && (damageType == DAMAGE_PROJECTILE || damageType == DAMAGE_MELEE) && combined_models &&
+        target->modelInstance.combined_model &&
+        !EngineSettings::GetBool("only_include_indestructibles_in_model_atlas")) {
+        combined_models->RemoveActor(target);
+        target->modelInstance.InvalidateTransform();
     }
     ActorAI* ai = target->parameters.ai;
     if (!ai) return;

@@ -17,6 +17,7 @@
 #include "core/vq_api.h"
 #include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
@@ -131,9 +132,19 @@ Stage::Stage()
 Stage::~Stage() {
     if (cells || spatial_database || GetNumberOfStageObjects() > 0) Free();
     GroundDecalNodePool::Free();
+    delete combined_models;
+    combined_models = nullptr;
     VQI_SetWorldToScreen(nullptr);
     ActorAI::SetLineOfSightTest(nullptr);
     ActorAI::SetNearestEnemyFinder(nullptr);
+}
+
+StageCombinedModels* Stage::GetCombinedModels() {
+    if (!combined_models) {
+        combined_models = Stage_GetWorldRenderer()->CreateCombinedModels(this);
+        if (combined_models) combined_models->Init();
+    }
+    return combined_models;
 }
 
 bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
@@ -190,6 +201,7 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
     VQI_SetWorldToScreen(&ProjectThroughStageCamera);
 
     background_base_tile = nullptr;
+    if (combined_models) combined_models->Init();
     InitCells();
     RebuildGroundTexture();
 
@@ -249,6 +261,7 @@ void Stage::Free() {
     if (!editor_open) play_test = false;
     key_values.Clear();
     DeleteCells();
+    if (combined_models) combined_models->Clear();
 
     for (int kind = 1; kind <= 8; ++kind) {
         while (!kind_lists[kind].IsEmpty()) DeleteStageObject(kind_lists[kind].Last());

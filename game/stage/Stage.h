@@ -27,6 +27,7 @@ class GroundTileType;
 namespace Pathfinding {
 class Pathfinder;
 }
+class StageCombinedModels;
 
 struct StageCellTile {
     GroundTileType* tile;
@@ -158,6 +159,8 @@ public:
     // stage is being freed).
     void RelightLight(StageLight* light);
     void RelightObjectTree(StageObject* object);
+    // The actor's combined model (if any) rebuilds its merged data on its next draw.
+    static void MarkCombinedModelStale(Actor* actor);
     // The open dirty region of the grid is recalculated (the next draw).
     void RecalculateLighting();
 
@@ -289,6 +292,12 @@ public:
     void DrawLightHighlights();
     bool ground_rebuild_pending = false;  // a rebuild asked for off the main thread
     int32_t draw_counter = 0;             // raised once per actor pass
+    // The stage's render target over the screen's size, written by the game stage's draw.
+    float render_scale = 1.0f;
+    // Static scenery merged for drawing; owned, made by world rendering when the game starts.
+    StageCombinedModels* combined_models = nullptr;
+    // The combined scenery, made when missing (null without world rendering).
+    StageCombinedModels* GetCombinedModels();
     vq_bitmap_t* highlight_bitmap = nullptr;
 
     KeyValueStore key_values;

@@ -34,6 +34,8 @@ void ReportOnce(int piece) {
 
 StageWorldRenderer s_defaultRenderer;
 StageWorldRenderer* s_renderer = &s_defaultRenderer;
+StageBlurredTargetDraw s_blurredTargetDraw = nullptr;
+std::atomic<bool> s_reportedCombined(false);
 
 vq_graphics_api_t* Gfx() { return vq ? vq->graphics : nullptr; }
 
@@ -57,18 +59,6 @@ void NeutralState(vq_graphics_api_t* g) {
     SetAlpha(g, 1);
 }
 
-void DrawCircle(vq_graphics_api_t* g, float cx, float cy, float r) {
-    int n = (int)(r * 0.5f + 10.0f);
-    if (n > 512) n = 512;
-    if (n < 3) n = 3;
-    const float kTwoPi = 6.2831853f;
-    for (int i = 0; i < n; ++i) {
-        float x0 = cx + r * cosf(kTwoPi * i / n), y0 = cy + r * sinf(kTwoPi * i / n);
-        float x1 = cx + r * cosf(kTwoPi * (i + 1) / n), y1 = cy + r * sinf(kTwoPi * (i + 1) / n);
-        g->DrawLine(&x0, &y0, &x1, &y1);
-    }
-}
-
 void OutlineRect(vq_graphics_api_t* g, float x0, float y0, float x1, float y1) {
     g->DrawLine(&x0, &y0, &x1, &y0);
     g->DrawLine(&x1, &y0, &x1, &y1);
@@ -87,6 +77,20 @@ void PushGroundTransforms(vq_graphics_api_t* g, Stage* stage, vq_bitmap_t* textu
 }
 
 }  // namespace
+
+void Stage_DrawCircle(float cx, float cy, float r) {
+    vq_graphics_api_t* g = Gfx();
+    if (!g || !g->DrawLine) return;
+    int n = (int)(r * 0.5f + 10.0f);
+    if (n > 512) n = 512;
+    if (n < 3) n = 3;
+    const float kTwoPi = 6.2831853f;
+    for (int i = 0; i < n; ++i) {
+        float x0 = cx + r * cosf(kTwoPi * i / n), y0 = cy + r * sinf(kTwoPi * i / n);
+        float x1 = cx + r * cosf(kTwoPi * (i + 1) / n), y1 = cy + r * sinf(kTwoPi * (i + 1) / n);
+        g->DrawLine(&x0, &y0, &x1, &y1);
+    }
+}
 
 void StageWorldRenderer::SetSamplePositions(Stage*, int, int) { ReportOnce(0); }
 void StageWorldRenderer::SetGroundTexture(Stage*, vq_bitmap_t*) { ReportOnce(1); }
@@ -109,6 +113,29 @@ void StageWorldRenderer::DrawParticles(Stage* stage) {
     }
     ReportOnce(8);
 }
+
+void StageWorldRenderer::DrawDeveloperBoxes(Stage* stage) {
+    vq_graphics_api_t* g = Gfx();
+    if (!g) return;
+    const nArray<StageObject*>& inView = stage->visible_set.lists[STAGE_OBJECT_ACTOR];
+    for (int i = 0; i < inView.Count(); ++i) {
+        Actor* actor = static_cast<Actor*>(inView[i]);
+        SetColor(g, 1, 1, 1);
+        const float* p = actor->transform.node.world_position;
+        if (!(actor->flags & ACTOR_FLAG_STATIC)) Stage_DrawCircle(p[0], p[1], actor->cylinderRadius);
+        if (!(actor->flags & ACTOR_FLAG_STATIC) || actor->modelInstance.model)
+            OutlineRect(g, actor->bounds.min[0], actor->bounds.min[1], actor->bounds.max[0], actor->bounds.max[1]);
+    }
+}
+
+StageCombinedModels* StageWorldRenderer::CreateCombinedModels(Stage*) {
+    if (!s_reportedCombined.exchange(true))
+        VQ_Log(1, "World rendering is not available yet: static scenery is not combined.");
+    return nullptr;
+}
+
+void Stage_SetBlurredTargetDraw(StageBlurredTargetDraw draw) { s_blurredTargetDraw = draw; }
+StageBlurredTargetDraw Stage_GetBlurredTargetDraw() { return s_blurredTargetDraw; }
 
 StageWorldRenderer* Stage_GetWorldRenderer() { return s_renderer; }
 void Stage_SetWorldRenderer(StageWorldRenderer* renderer) { s_renderer = renderer ? renderer : &s_defaultRenderer; }
@@ -253,14 +280,7 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
 
     if (EngineSettings::GetBool("draw_aabbs")) {
         SetDepth(g, 0);
-        for (int i = 0; i < visible_set.lists[STAGE_OBJECT_ACTOR].Count(); ++i) {
-            Actor* actor = static_cast<Actor*>(visible_set.lists[STAGE_OBJECT_ACTOR][i]);
-            SetColor(g, 1, 1, 1);
-            const float* p = actor->transform.node.world_position;
-            if (!(actor->flags & ACTOR_FLAG_STATIC)) DrawCircle(g, p[0], p[1], actor->cylinderRadius);
-            if (!(actor->flags & ACTOR_FLAG_STATIC) || actor->modelInstance.model)
-                OutlineRect(g, actor->bounds.min[0], actor->bounds.min[1], actor->bounds.max[0], actor->bounds.max[1]);
-        }
+        world->DrawDeveloperBoxes(this);
     }
     if (EngineSettings::GetBool("draw_stage_object_bounds")) {
         SetDepth(g, 0);
@@ -271,7 +291,7 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
             for (int i = 0; i < kind_lists[kind].Count(); ++i) {
                 const StageObjectBounds& b = kind_lists[kind][i]->bounds;
                 SetDepth(g, b.centre[2]);
-                DrawCircle(g, b.centre[0], b.centre[1], b.extent);
+                Stage_DrawCircle(b.centre[0], b.centre[1], b.extent);
             }
         }
     }

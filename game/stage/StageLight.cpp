@@ -177,8 +177,11 @@ void Stage::RelightLight(StageLight* light) {
     // Half extents 2 x radius around (x, y, 0), 350000 in z; the query takes whole sizes.
     float size = 4.0f * (light->radius > 0.0f ? light->radius : 0.0f);
     spatial_database->QueryBox(&query, p[0], p[1], 0.0f, size, size, 700000.0f);
-    // Combined models come with world rendering; each actor's own model is relit.
-    for (int i = 0; i < query.count; ++i) static_cast<Actor*>(found[i])->UpdateModelLighting();
+    // Each actor's own model is relit; merged copies of the lit vertices are rebuilt.
+    for (int i = 0; i < query.count; ++i) {
+        static_cast<Actor*>(found[i])->UpdateModelLighting();
+        MarkCombinedModelStale(static_cast<Actor*>(found[i]));
+    }
 }
 
 void Stage::RelightObjectTree(StageObject* object) {

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "core/Log.h"
+#include "render/CombinedModel.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 
 namespace {
@@ -208,6 +210,8 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
 void Stage::DeleteStageObject(StageObject* object) {
     if (!object || object->stage != this) return;
     if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
+    if (object->kind == STAGE_OBJECT_ACTOR && combined_models)
+        combined_models->RemoveActor(static_cast<Actor*>(object));
     if (object->parent) object->SetParent(nullptr);
     while (!object->children.IsEmpty()) DeleteStageObject(object->children.Last());
     object->children.Clear();
@@ -220,12 +224,18 @@ void Stage::DeleteStageObject(StageObject* object) {
     StageObjectPools::Release(object);
 }
 
+void Stage::MarkCombinedModelStale(Actor* actor) {
+    if (actor && actor->modelInstance.combined_model) actor->modelInstance.combined_model->needs_compile = true;
+}
+
 void Stage::SetObjectTransform(StageObject* object, const float position[3], float angle, float scale) {
     if (!object) return;
     RelightObjectTree(object);
     float p[3] = {position[0], position[1], position[2]};
     object->transform.node.Set(p, angle, std::max(scale, 0.00001f));
     object->OnTransformChanged();
+    // A moved member's merged copy is stale.
+    if (object->kind == STAGE_OBJECT_ACTOR) MarkCombinedModelStale(static_cast<Actor*>(object));
     UpdateBackgroundFlag(object);
     PlaceInSpatialDatabase(object);
     for (int i = 0; i < object->children.Count(); ++i) RefreshObjectTransform(object->children[i]);

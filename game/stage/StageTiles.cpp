@@ -9,6 +9,7 @@
 #include "graphics/GraphicsTypes.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/WallTiles.h"
 
 namespace {
@@ -147,6 +148,8 @@ Actor* Stage::AddWallTileActor(int cx, int cy, ActorType* type, float scale, flo
     if (!actor) return nullptr;
     actor->flags |= ACTOR_FLAG_PERMAMENT;
     SetObjectScale(actor, scale);
+    // A piece placed in play (a removed wall's cell) joins the scenery the game's start merged.
+    if (started && combined_models) combined_models->AddActor(actor);
     return actor;
 }
 

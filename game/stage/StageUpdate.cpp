@@ -17,6 +17,7 @@
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 
 namespace {
 
@@ -331,12 +332,14 @@ void Stage::StartGame() {
     } else if (!s_playlistReported.exchange(true)) {
         VQ_Log(1, "No music playlist yet: a stage without a music track leaves the music alone.");
     }
+    StageCombinedModels* combined = GetCombinedModels();
     for (int i = 0; i < GetNumberOfActors(); ++i) {
         Actor* actor = static_cast<Actor*>(GetActorByIndex(i));
         if (!actor || !actor->type) continue;
         actor->OnTransformChanged();
         if (actor->type->renderer) actor->type->renderer->UpdateAnimation(actor);
         RefreshObjectTransform(actor);
+        if (combined) combined->AddActor(actor);
     }
     if (g_mirefallow_listener) g_mirefallow_listener->OnStagePrepared(this);
     if (VQ_IsShutdownRequested()) {

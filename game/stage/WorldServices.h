@@ -107,6 +107,11 @@ struct DebugStats {
     int64_t visible_set_ticks;
     int64_t draw_ticks;
     int32_t particles_drawn;
+    // "Visiblity Culling (Stage -> Broad -> Narrow)": actors reaching the draw list's view test and
+    // those it accepted; and the visible actors of every actor pass summed.
+    int32_t culling_broad;
+    int32_t culling_narrow;
+    int32_t visible_actors;
 
     static DebugStats* Get();
     void Reset();

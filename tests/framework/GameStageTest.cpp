@@ -23,6 +23,7 @@
 #include "framework/ScreenStage.h"
 #include "render/ShaderEffect.h"
 #include "stage/Stage.h"
+#include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
@@ -162,6 +163,18 @@ TEST_F(GameStageTest, ReducedResolutionTakesEffectFromTheNextFrame) {
     EXPECT_TRUE(Has(Created(), "rt_depth 832x467"));
     EXPECT_TRUE(Has(Created(), "screen_rt_color 832x467"));
     EXPECT_EQ(rec_->Count("PushRenderTargetWithDepth 832x467"), 1);
+}
+
+TEST_F(GameStageTest, TheStageLearnsTheRenderScaleAndBlursItsReflectionThroughTheGameStage) {
+    PlainTargets();
+    Stage_SetBlurredTargetDraw(nullptr);
+    EngineSettings::SetBool("render_in_full_resolution", false);
+    game->Draw();
+    EXPECT_FLOAT_EQ(stage->render_scale, 1.0f) << "this frame's targets are still the screen's size";
+    EXPECT_NE(Stage_GetBlurredTargetDraw(), nullptr) << "world rendering blurs through the game stage";
+    game->Draw();
+    EXPECT_FLOAT_EQ(stage->render_scale, 467.0f / 720.0f);
+    Stage_SetBlurredTargetDraw(nullptr);
 }
 
 TEST_F(GameStageTest, SupersamplingDoublesTheScaleOnlyWithOffscreenTargets) {

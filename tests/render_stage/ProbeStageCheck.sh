@@ -12,6 +12,7 @@ set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
+. "$here/ProbeCheckSupport.sh"
 
 # The runs: name and the stage the "stage" verb loads.
 runs="shadows:stages/render-lighting.xml open:user://open.xml high:user://high.xml"
@@ -35,13 +36,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-{
-    echo "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG"
-    echo "khronos_validation.log_filename = $work/validation.txt"
-    echo "khronos_validation.report_flags = error,warn"
-    echo "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"
-} > "$work/vk_layer_settings.txt"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation VK_LAYER_SETTINGS_PATH="$work/vk_layer_settings.txt"
+probe_validation_layer "$work"
 
 shipped="$here/../../data/base/stages/render-lighting.xml"
 for run in $runs; do
@@ -74,21 +69,10 @@ fail() {
 
 # "r g b" of a marker of a run in its window dump (window) or capture (capture).
 colour() {
-    log=$(find "$work/$1" -name "*.log" | head -n 1)
-    place=$(sed -n "s/.*Probe program: marker '$3' at \([0-9]*\),\([0-9]*\)\$/\1 \2/p" "$log" | head -n 1)
-    [ -n "$place" ] || { echo "$1: no place logged for $3" >&2; echo "-1000 -1000 -1000"; return; }
-    if [ "$2" = window ]; then
-        python3 "$here/../graphics/xwd_pixel.py" "$work/$1/window.xwd" $place || echo "-1000 -1000 -1000"
-    else
-        python3 "$here/../render/png_pixel.py" "$work/$1/out.png" $place || echo "-1000 -1000 -1000"
-    fi
+    if [ "$2" = window ]; then picture="$work/$1/window.xwd"; else picture="$work/$1/out.png"; fi
+    probe_colour "$(find "$work/$1" -name "*.log" | head -n 1)" "$picture" "$3"
 }
 
-# near A B: every channel of the two colours within 4.
-near() {
-    echo "$1 $2" | awk '{ d1 = $1 - $4; d2 = $2 - $5; d3 = $3 - $6;
-        exit !(d1 >= -4 && d1 <= 4 && d2 >= -4 && d2 <= 4 && d3 >= -4 && d3 <= 4) }'
-}
 
 for picture in window capture; do
     dark=$(colour shadows $picture dark_probe)
@@ -98,7 +82,7 @@ for picture in window capture; do
     echo "$picture: dark $dark, lit $lit, behind the wall $shadow, beside the dummy $blob"
     echo "$dark $lit" | awk '{ exit !($4 >= 180 && $5 - $2 <= 4 && $2 - $5 <= 4 && $6 - $3 <= 4 && $3 - $6 <= 4) }' ||
         fail "$picture: the light's floor is not red enough or not only red"
-    near "$shadow" "$dark" || fail "$picture: the floor behind the wall is not as dark as away from the light"
+    probe_near "$shadow" "$dark" || fail "$picture: the floor behind the wall is not as dark as away from the light"
     echo "$blob $dark" | awk '{ exit !($1 + $2 + $3 < $4 + $5 + $6 - 6) }' ||
         fail "$picture: the dummy's blob does not darken the floor"
 
@@ -110,7 +94,7 @@ for picture in window capture; do
     dark=$(colour high $picture dark_probe)
     blob=$(colour high $picture blob_probe)
     echo "$picture, dummy 100 up: dark $dark, beside the dummy $blob"
-    near "$blob" "$dark" || fail "$picture: the blob of a dummy 100 above the floor has not faded"
+    probe_near "$blob" "$dark" || fail "$picture: the blob of a dummy 100 above the floor has not faded"
 done
 
 log=$(find "$work/shadows" -name "*.log" | head -n 1)

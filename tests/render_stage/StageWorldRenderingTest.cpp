@@ -8,6 +8,7 @@
 #include "actors/ActorRendererModels.h"
 #include "render/stage/StageWorldRendering.h"
 #include "stage/WorldServices.h"
+#include "../support/EngineTestSupport.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ protected:
     }
     void TearDown() override {
         RenderStage_Get()->draw_list.screen_size[0] = RenderStage_Get()->draw_list.screen_size[1] = 0;
+        // The test's recording table is gone: its targets are forgotten, not given back.
+        RenderStage_Get()->draw_list.ReleaseReflectionTargets();
+        RenderStage_Get()->draw_list.Reset();  // the listed actors go with the stage
         RenderStage_Uninstall();
         EngineSettings::Reset();
         ActorWorld::TearDown();
@@ -277,6 +281,97 @@ TEST_F(StageWorldRenderingTest, TransparentActorsAreSortedFarthestFirstAndEqualD
         if (list.transparent[i] == near2) second = i;
     }
     EXPECT_LT(first, second);
+}
+
+struct BlurCall {
+    int calls;
+    float alpha, scale;
+} s_blur;
+
+void RecordBlur(vq_bitmap_t*, float alpha, float scale) { s_blur = BlurCall{s_blur.calls + 1, alpha, scale}; }
+
+TEST_F(StageWorldRenderingTest, TheReflectionCoversTheRenderTargetAndIsBlurredThroughTheGameStage) {
+    RecordingGraphics graphics;
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    ASSERT_NE(Spawn("actors/counted.xml", 480, 360), nullptr);
+    list.screen_size[0] = 1280, list.screen_size[1] = 720;
+    struct Case {
+        float renderScale;
+        bool blurred;
+        bool hook;
+        const char* sharp;  // the sharp composite, or null when blurred
+    } cases[] = {
+        {1, false, true, "DrawBitmapRS 640.0 360.0 0.000 2.000"},
+        {2, false, true, "DrawBitmapRS 1280.0 720.0 0.000 4.000"},
+        {2, true, true, nullptr},
+        {1, true, false, "DrawBitmapRS 640.0 360.0 0.000 2.000"},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        s_blur = BlurCall{0, 0, 0};
+        stage->render_scale = c.renderScale;
+        EngineSettings::SetBool("blurred_reflections", c.blurred);
+        Stage_SetBlurredTargetDraw(c.hook ? RecordBlur : nullptr);
+        graphics.calls.clear();
+        list.DrawActors(stage);
+        if (c.sharp) {
+            EXPECT_EQ(graphics.Count(c.sharp), 1) << c.renderScale << " " << c.blurred;
+            EXPECT_EQ(s_blur.calls, 0);
+        } else {
+            EXPECT_EQ(graphics.Count("DrawBitmapRS"), 0);
+            EXPECT_EQ(s_blur.calls, 1);
+            EXPECT_FLOAT_EQ(s_blur.alpha, 0.3f);
+            EXPECT_FLOAT_EQ(s_blur.scale, 4.0f) << "render scale x screen height / 360";
+        }
+    }
+    list.DrawActors(stage);
+    EXPECT_LE(log.Count("no game stage to blur the reflection"), 1) << "said once in the whole run";
+    Stage_SetBlurredTargetDraw(nullptr);
+    stage->render_scale = 1;
+}
+
+TEST_F(StageWorldRenderingTest, TheStatisticsCountActorsReachingTheViewTestAndThoseAccepted) {
+    RecordingGraphics graphics;
+    Actor* seen = Spawn("actors/counted.xml", 480, 360);
+    Actor* above = Spawn("actors/counted.xml", 480, 360);
+    Actor* hidden = Spawn("actors/counted.xml", 480, 360);
+    ASSERT_TRUE(seen && above && hidden);
+    float over[3] = {480, 360, -5000};  // behind the camera
+    stage->SetObjectPosition(above, over);
+    hidden->flags |= ACTOR_FLAG_ONLY_VISIBLE_IN_EDITOR;
+    seen->type->rendererData.has_reflection = 0;
+    stage->view_camera.UpdateViewMatrix();
+    DebugStats* stats = DebugStats::Get();
+    stats->Reset();
+    StageDrawList& list = RenderStage_Get()->draw_list;
+    list.Reset();
+    for (Actor* actor : {seen, above, hidden}) list.AddActor(stage, actor);
+    EXPECT_EQ(stats->culling_broad, 2) << "the editor-only actor never reaches the view test";
+    EXPECT_EQ(stats->culling_narrow, 1);
+    list.DrawActors(stage);
+    list.DrawActors(stage);
+    EXPECT_EQ(stats->visible_actors, 2) << "one visible actor in each of two passes";
+}
+
+TEST_F(StageWorldRenderingTest, DeveloperBoxesOutlineTheDrawnActors) {
+    RecordingGraphics graphics;
+    Actor* moving = Spawn("actors/counted.xml", 480, 360);
+    Actor* still = Spawn("actors/counted.xml", 300, 200);
+    ASSERT_TRUE(moving && still);
+    still->flags |= ACTOR_FLAG_STATIC;
+    Pass();
+    graphics.calls.clear();
+    RenderStage_Get()->DrawDeveloperBoxes(stage);
+    EXPECT_EQ(graphics.Count("DrawLineVertices"), 48) << "twelve edges from both ends, two boxes";
+    int segments = (int)(moving->cylinderRadius * 0.5f + 10.0f);
+    EXPECT_EQ(graphics.Count("DrawLine") - graphics.Count("DrawLineVertices"), segments) << "one circle, not static";
+    // The scene draws them with "draw_aabbs".
+    graphics.calls.clear();
+    stage->DrawScene(0, 0x0FFFFFFFu);
+    EXPECT_EQ(graphics.Count("DrawLineVertices"), 0);
+    EngineSettings::SetBool("draw_aabbs", true);
+    stage->DrawScene(0, 0x0FFFFFFFu);
+    EXPECT_EQ(graphics.Count("DrawLineVertices"), 48);
 }
 
 TEST(DrawBoxEdges, DrawsTwelveWhiteEdgesFromBothEnds) {

@@ -15,7 +15,8 @@ set(VQ_TEST_SHADERS
   "kTintedPixel|tinted.frag|"
   "kSlot0Pixel|slot0.frag|"
   "kThreeOutputsPixel|three_outputs.frag|"
-  "kShadowPixel|shadow.frag|")
+  "kShadowPixel|shadow.frag|"
+  "kInstancedVertex7|instanced.vert|-DVERTEX_CONSTANTS_BINDING=7 -DINSTANCES=256")
 
 set(names "")
 set(files "")
@@ -27,6 +28,7 @@ foreach(entry IN LISTS VQ_TEST_SHADERS)
   set(extra "")
   if(part_count GREATER 2)
     list(GET parts 2 extra)
+    separate_arguments(extra UNIX_COMMAND "${extra}")
   endif()
   set(spv ${VQ_TEST_SHADER_OUT}/${name}.spv)
   add_custom_command(OUTPUT ${spv}

@@ -12,6 +12,7 @@
 #include "graphics/GraphicsTypes.h"
 #include "render/Model.h"
 #include "render/RenderSettings.h"
+#include "render/stage/CombinedModelManager.h"
 #include "renderer_vulkan/RendererRecords.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -42,6 +43,17 @@ void DrawList(const nArray<Actor*>& list, int pass) {
 
 void DefaultShader(vq_graphics_api_t* g) { g->SetShader(nullptr); }
 
+// The stage's combined scenery when world rendering made it.
+CombinedModelManager* Combined(Stage* stage) { return dynamic_cast<CombinedModelManager*>(stage->combined_models); }
+
+void DrawCombined(Stage* stage, int pass) {
+    if (CombinedModelManager* combined = Combined(stage)) combined->Draw(pass);
+}
+
+void DrawCombinedReflected(Stage* stage, int pass) {
+    if (CombinedModelManager* combined = Combined(stage)) combined->DrawReflected(pass);
+}
+
 void ReportOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) VQ_Log(0, "%s", text);
 }
@@ -64,6 +76,8 @@ void StageDrawList::AddActor(Stage* stage, Actor* actor) {
     if ((actor->flags & ACTOR_FLAG_ONLY_VISIBLE_IN_EDITOR) && !stage->editor_open) return;
     if (!Setting((actor->flags & ACTOR_FLAG_STATIC) ? "draw_static_actors" : "draw_dynamic_actors")) return;
     instance.SetTransform(actor->transform.node.world_matrix);
+    DebugStats* stats = DebugStats::Get();
+    ++stats->culling_broad;
     float centre[3];
     ActorRenderer* renderer = actor->type->renderer;
     renderer->GetVisualCenter(actor, centre);
@@ -74,6 +88,7 @@ void StageDrawList::AddActor(Stage* stage, Actor* actor) {
         centre[2] = -centre[2];
         if (!stage->view_camera.IsSphereInView(centre, radius)) return;
     }
+    ++stats->culling_narrow;
     visible.Add(actor);
     if (instance.combined_model && Setting("use_combined_model_atlases")) return;
     if (instance.model->HasTransparentSurface())
@@ -212,6 +227,7 @@ void StageDrawList::DrawReflection(Stage* stage) {
     float one = 1.0f, zero = 0.0f;
     if (Setting("high_quality_reflections")) {
         g->SetRenderStateBool(0, 0);
+        DrawCombinedReflected(stage, 0);
         DrawReflectedActors(opaque, 0);
         g->SetRenderStateBool(0, 1);
         g->PopProjectionTransform();
@@ -234,6 +250,7 @@ void StageDrawList::DrawReflection(Stage* stage) {
         camera.UpdateProjection(0.0f);
     }
     g->PushProjectionTransform(camera.GetProjectionMatrix());
+    DrawCombinedReflected(stage, 3);
     DrawReflectedActors(opaque, 3);
     DrawReflectedActors(transparent, 3);
     g->SetRenderStateInt(1, 0);
@@ -254,14 +271,21 @@ void StageDrawList::DrawReflection(Stage* stage) {
         float alpha = 0.3f;
         g->SetAlpha(&alpha);
         g->SetColor(&one, &one, &one);
-        // The stage draws at the screen's size here, so the render scale is 1.
-        float scale = (screenHeight > 0 ? (float)screenHeight : 360.0f) / 360.0f;
-        if (Setting("blurred_reflections"))
-            ReportOnce(s_saidBlur, "World rendering: blurred reflections are not available yet; drawn sharp.");
-        float x = scale * 0.5f * (float)reflection_width + ((reflection_width & 1) ? 0.5f : 0.0f);
-        float y = scale * 0.5f * 360.0f;
-        float angle = 0.0f;
-        g->DrawBitmapRS(reflection_color, &x, &y, &angle, &scale);
+        // Covers the stage's render target, which is the screen's size times the render scale.
+        float renderScale = stage->render_scale > 0.0f ? stage->render_scale : 1.0f;
+        float scale = renderScale * (screenHeight > 0 ? (float)screenHeight : 360.0f) / 360.0f;
+        StageBlurredTargetDraw blurred = Stage_GetBlurredTargetDraw();
+        bool blur = Setting("blurred_reflections");
+        if (blur && blurred) {
+            blurred(reflection_color, 0.3f, scale);
+        } else {
+            // Without the game stage (tools, tests) there is nothing to blur with.
+            if (blur) ReportOnce(s_saidBlur, "World rendering: no game stage to blur the reflection; drawn sharp.");
+            float x = scale * 0.5f * (float)reflection_width + ((reflection_width & 1) ? 0.5f : 0.0f);
+            float y = scale * 0.5f * 360.0f;
+            float angle = 0.0f;
+            g->DrawBitmapRS(reflection_color, &x, &y, &angle, &scale);
+        }
     }
     g->SetBlend(VQ_BLEND_ADDITIVE);
     g->PopWorldTransform();
@@ -279,10 +303,12 @@ void StageDrawList::DrawActors(Stage* stage) {
     if (!g) return;
     g->SetPixelFilter(3);
     if (Setting("sort_transparent_actors")) SortTransparent(stage);
+    DebugStats::Get()->visible_actors += visible.Count();
     if (Setting("draw_reflections")) DrawReflection(stage);
     float one = 1.0f, zero = 0.0f;
     if (Setting("draw_actors")) {
         g->SetBlend(VQ_BLEND_REPLACE);
+        DrawCombined(stage, 0);
         DrawList(opaque, 0);
         DefaultShader(g);
         g->SetBlend(VQ_BLEND_NORMAL);
@@ -298,6 +324,7 @@ void StageDrawList::DrawActors(Stage* stage) {
     g->SetRenderStateBool(4, 0);
     if (Setting("draw_transparent_actors")) {
         g->SetBlend(VQ_BLEND_NORMAL);
+        DrawCombined(stage, 1);
         DrawList(opaque, 1);
         DefaultShader(g);
         DrawList(transparent, 1);
@@ -315,6 +342,7 @@ void StageDrawList::DrawActors(Stage* stage) {
     stage->view_camera.UpdateProjection(0.01f);
     g->PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
     if (Setting("draw_glow_pass")) {
+        DrawCombined(stage, 3);
         DrawList(opaque, 3);
         DefaultShader(g);
         DrawList(transparent, 3);
@@ -435,6 +463,28 @@ void StageWorldRendering::DrawActorPasses(Stage* stage) {
     g->SetAlpha(&one);
     g->SetBlend(VQ_BLEND_NORMAL);
 }
+
+void StageWorldRendering::DrawDeveloperBoxes(Stage* stage) {
+    vq_graphics_api_t* g = G();
+    if (!g) return;
+    float one = 1.0f;
+    for (int i = 0; i < draw_list.visible.Count(); ++i) {
+        Actor* actor = draw_list.visible[i];
+        g->SetColor(&one, &one, &one);
+        bool isStatic = (actor->flags & ACTOR_FLAG_STATIC) != 0;
+        if (!isStatic) {
+            const float* p = actor->transform.node.world_position;
+            Stage_DrawCircle(p[0], p[1], actor->cylinderRadius);
+        }
+        if (!isStatic || actor->modelInstance.model) {
+            const float box[6] = {actor->bounds.min[0], actor->bounds.min[1], actor->bounds.min[2],
+                                  actor->bounds.max[0], actor->bounds.max[1], actor->bounds.max[2]};
+            DrawBoxEdges(box);
+        }
+    }
+}
+
+StageCombinedModels* StageWorldRendering::CreateCombinedModels(Stage* stage) { return new CombinedModelManager(stage); }
 
 void RenderStage_Install() {
     ActorRenderer::RegisterBuiltIns();

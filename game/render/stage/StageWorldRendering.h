@@ -55,6 +55,9 @@ public:
     void RefreshLighting(Stage* stage) override;
     void DrawGroundLighting(Stage* stage, int layer, int x0, int y0, int x1, int y1) override;
     void DrawActorPasses(Stage* stage) override;
+    // The draw list's visible actors: a circle for those not static, and their boxes as edges.
+    void DrawDeveloperBoxes(Stage* stage) override;
+    StageCombinedModels* CreateCombinedModels(Stage* stage) override;
 
     StageDrawList draw_list;
 };
