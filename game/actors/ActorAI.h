@@ -16,6 +16,18 @@ class CindervaleAIState;
 class CVBulletState;
 class FireState;
 class DoorState;
+class LogicState;
+class SpiderState;
+class PoliceCarState;
+class AutoTurretState;
+class LootableState;
+class GeneratorState;
+class BirdState;
+class CryocaskState;
+class ShooterMineState;
+class LogicExplosiveState;
+class AreaKillerState;
+class ScreenState;
 
 // A reference to an actor that survives its death and the reuse of its pool slot.
 class ActorHandle {
@@ -48,7 +60,26 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
-    enum Kind { KIND_BASE = 0, KIND_CINDERVALE = 1, KIND_BULLET = 2, KIND_LOGIC = 3, KIND_FIRE = 4, KIND_DOOR = 5 };
+    // Every kind after the base is a CindervaleAIState; the logic kinds are LogicStates.
+    enum Kind {
+        KIND_BASE = 0,
+        KIND_CINDERVALE = 1,
+        KIND_BULLET = 2,
+        KIND_LOGIC = 3,
+        KIND_FIRE = 4,
+        KIND_DOOR = 5,
+        KIND_SPIDER = 20,
+        KIND_POLICE_CAR = 21,
+        KIND_AUTO_TURRET = 22,
+        KIND_LOOTABLE = 23,
+        KIND_GENERATOR = 24,
+        KIND_BIRD = 25,
+        KIND_CRYOCASK = 26,
+        KIND_SHOOTER_MINE = 27,
+        KIND_LOGIC_EXPLOSIVE = 28,
+        KIND_AREA_KILLER = 29,
+        KIND_SCREEN = 30,
+    };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
     // The state as a combat state, or null when it is none (or absent).
@@ -56,6 +87,19 @@ public:
     static CVBulletState* AsBulletState(ActorAIState* state);
     static FireState* AsFireState(ActorAIState* state);
     static DoorState* AsDoorState(ActorAIState* state);
+    // A logic component's state, the logic explosive's and the area killer's included.
+    static LogicState* AsLogicState(ActorAIState* state);
+    static SpiderState* AsSpiderState(ActorAIState* state);
+    static PoliceCarState* AsPoliceCarState(ActorAIState* state);
+    static AutoTurretState* AsAutoTurretState(ActorAIState* state);
+    static LootableState* AsLootableState(ActorAIState* state);
+    static GeneratorState* AsGeneratorState(ActorAIState* state);
+    static BirdState* AsBirdState(ActorAIState* state);
+    static CryocaskState* AsCryocaskState(ActorAIState* state);
+    static ShooterMineState* AsShooterMineState(ActorAIState* state);
+    static LogicExplosiveState* AsLogicExplosiveState(ActorAIState* state);
+    static AreaKillerState* AsAreaKillerState(ActorAIState* state);
+    static ScreenState* AsScreenState(ActorAIState* state);
     int kind;
 };
 

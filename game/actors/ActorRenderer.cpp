@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/ActorRendererDevices.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/ActorRendererScenery.h"
+#include "actors/ActorRendererSkinnedActors.h"
 #include "actors/HumanoidRenderer.h"
 #include "actors/ActorType.h"
 #include "core/Log.h"
@@ -287,18 +290,63 @@ void ActorRenderer::RegisterBuiltIns() {
     s_renderers.push_back(new StandInRenderer("Bitmap"));
     s_renderers.push_back(new ActorRendererModel("Model"));
     s_renderers.push_back(new ActorRendererModelSkinned("SkinnedModel"));
-    s_renderers.push_back(new StandInRenderer("ModelWater"));
+    s_renderers.push_back(new ActorRendererModelWater("ModelWater"));
 }
+
+namespace {
+template <class T>
+ActorRenderer* Make(const char* n) {
+    return new T(n);
+}
+
+// The game's renderers in the order of its table (numbers 6 to 41; the core's five come first).
+const struct {
+    const char* name;
+    ActorRenderer* (*make)(const char* name);
+} kGameRenderers[] = {
+    {"Projectile", Make<StandInRenderer>},
+    {"ProjectilePlasmaBolt", Make<StandInRenderer>},
+    {"ProjectileIonBolt", Make<StandInRenderer>},
+    {"Bolt", Make<StandInRenderer>},
+    {"Grenade", Make<StandInRenderer>},
+    {"Humanoid", Make<ActorRendererModelSkinnedHumanoid>},
+    {"LaserBarrier", Make<StandInRenderer>},
+    {"AutoTurret", Make<ActorRendererModelSkinnedAutoTurret>},
+    {"ShooterMine", Make<ActorRendererModelSkinnedShooterMine>},
+    {"HackingDevice", Make<ActorRendererHackingDevice>},
+    {"Drone", Make<ActorRendererModelSkinnedDrone>},
+    {"WallTurret", Make<ActorRendererModelSkinnedWallTurret>},
+    {"Kamikaze", Make<ActorRendererModelSkinnedKamikaze>},
+    {"Mine", Make<ActorRendererModelMine>},
+    {"Weapon", Make<StandInRenderer>},
+    {"Missile", Make<StandInRenderer>},
+    {"Lootable", Make<ActorRendererModelSkinnedLootable>},
+    {"FireAndGas", Make<StandInRenderer>},
+    {"DamageableObstacle", Make<ActorRendererDamageableObstacle>},
+    {"Plasma", Make<StandInRenderer>},
+    {"Spider", Make<ActorRendererModelSkinnedSpider>},
+    {"LightningBolt", Make<StandInRenderer>},
+    {"AnimatedObstacle", Make<ActorRendererAnimatedObstacle>},
+    {"CindervaleModel", Make<ActorRendererCindervaleModel>},
+    {"CindervaleModelAlphaDiscard", Make<ActorRendererCindervaleModelAlphaDiscard>},
+    {"LogicDevice", Make<ActorRendererLogicDevice>},
+    {"EnemyGenerator", Make<ActorRendererModelSkinnedEnemyGenerator>},
+    {"Screen", Make<ActorRendererScreen>},
+    {"ModelFog", Make<ActorRendererModelFog>},
+    {"Invisible", Make<StandInRenderer>},
+    {"SingleBitmap", Make<StandInRenderer>},
+    {"SingleBitmapCollectible", Make<StandInRenderer>},
+    {"Cryocask", Make<ActorRendererModelSkinnedCryocask>},
+    {"DoorFrame", Make<ActorRendererDoorFrame>},
+    {"Bird", Make<ActorRendererModelSkinnedBird>},
+    {"PoliceCar", Make<ActorRendererModelSkinnedPoliceCar>},
+};
+}  // namespace
 
 void ActorRenderer::RegisterGameRenderers() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("CindervaleModel")) return;
-    // In the order of the game's table; the others come with their parts of the world rendering.
-    s_renderers.push_back(new ActorRendererModelSkinnedHumanoid("Humanoid"));
-    s_renderers.push_back(new ActorRendererHackingDevice("HackingDevice"));
-    s_renderers.push_back(new ActorRendererDamageableObstacle("DamageableObstacle"));
-    s_renderers.push_back(new ActorRendererCindervaleModel("CindervaleModel"));
-    s_renderers.push_back(new ActorRendererCindervaleModelAlphaDiscard("CindervaleModelAlphaDiscard"));
+    for (const auto& entry : kGameRenderers) s_renderers.push_back(entry.make(entry.name));
 }
 
 void ActorRenderer::DeleteAll() {
