@@ -223,16 +223,21 @@ void ActorRendererModelSkinnedDrone::Update(Actor* actor, float dt) {
         dx /= v;
         dy /= v;
     }
+    float roll = actor->transform.node.rotation[0];
     if (HasBone(actor->modelInstance.pose, "spinner")) {
         if (std::isfinite(v)) s->spinnerAngle += ClampFloat(v * 0.033333335f, 1.0f, 5.0f) * dt;
     } else {
         float a = actor->transform.node.GetAngle();
         float target = sinf(a) * dx - cosf(a) * dy;
-        float roll = actor->transform.node.rotation[0];
         float d = AINormalizeAngle(AINormalizeAngle(target) - AINormalizeAngle(roll));
-        actor->transform.node.rotation[0] = roll + StepTowards(d, dt);
+        roll += StepTowards(d, dt);
     }
     MoveTo(actor, p);
+    // Placing the actor keeps only its heading: the roll goes back on afterwards.
+    if (std::isfinite(roll) && actor->transform.node.rotation[0] != roll) {
+        actor->transform.node.rotation[0] = roll;
+        actor->OnTransformChanged();
+    }
 }
 
 void ActorRendererModelSkinnedDrone::UpdateAnimation(Actor* actor) {
