@@ -317,7 +317,8 @@ void ActorRendererScreen::Draw(Actor* actor, int pass) {
             DrawBitmapAt(g, B, 0.0f, 0.0f);
         } else {
             Stage* stage = StageOf(actor);
-            uint32_t t = (stage ? stage->GetTime() : 0u) + (uint32_t)(int32_t)(ClampUnit(actor->randomPhase) * 10000.0f);
+            uint32_t t =
+                (stage ? stage->GetTime() : 0u) + (uint32_t)(int32_t)(ClampUnit(actor->randomPhase) * 10000.0f);
             uint32_t c = t % 20000u;
             float e = SlideAt(c);
             vq_bitmap_t* current = c >= 10000u ? state->secondBitmap : B;

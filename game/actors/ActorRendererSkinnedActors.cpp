@@ -133,7 +133,8 @@ void ActorRendererModelSkinnedSpider::UpdateAnimation(Actor* actor) {
     CindervaleAIState* combat = actor->GetCindervaleState();
     if (combat && combat->deathDelay > 0.0f) {
         float length = Length(d->death_animation);
-        if (length > 0.0f) Blend(pose, d->death_animation, 0, Loop(actor->clock, length), ClampUnit(actor->actionTimer));
+        if (length > 0.0f)
+            Blend(pose, d->death_animation, 0, Loop(actor->clock, length), ClampUnit(actor->actionTimer));
     } else {
         float idle = Length(d->idle_animation);
         if (idle > 0.0f) Blend(pose, d->idle_animation, 0, Loop(actor->clock, idle), 1.0f);

@@ -26,7 +26,7 @@ LogicState* ActorAIState::AsLogicState(ActorAIState* state) {
     if (!state) return nullptr;
     int k = state->kind;
     return k == KIND_LOGIC || k == KIND_LOGIC_EXPLOSIVE || k == KIND_AREA_KILLER ? static_cast<LogicState*>(state)
-                                                                                : nullptr;
+                                                                                 : nullptr;
 }
 
 SpiderState* ActorAIState::AsSpiderState(ActorAIState* state) { return IfKind<SpiderState>(state, KIND_SPIDER); }

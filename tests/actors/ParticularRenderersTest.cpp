@@ -133,6 +133,71 @@ protected:
     std::vector<std::pair<Actor*, ActorAIState*>> owned;
 };
 
+// ---- the registry and the gallery ----
+
+TEST_F(ParticularRenderersTest, TheRegistryHoldsTheTablesFortyOneInOrderEachWithAGalleryType) {
+    const char* table[41] = {"Default",
+                             "Bitmap",
+                             "Model",
+                             "SkinnedModel",
+                             "ModelWater",
+                             "Projectile",
+                             "ProjectilePlasmaBolt",
+                             "ProjectileIonBolt",
+                             "Bolt",
+                             "Grenade",
+                             "Humanoid",
+                             "LaserBarrier",
+                             "AutoTurret",
+                             "ShooterMine",
+                             "HackingDevice",
+                             "Drone",
+                             "WallTurret",
+                             "Kamikaze",
+                             "Mine",
+                             "Weapon",
+                             "Missile",
+                             "Lootable",
+                             "FireAndGas",
+                             "DamageableObstacle",
+                             "Plasma",
+                             "Spider",
+                             "LightningBolt",
+                             "AnimatedObstacle",
+                             "CindervaleModel",
+                             "CindervaleModelAlphaDiscard",
+                             "LogicDevice",
+                             "EnemyGenerator",
+                             "Screen",
+                             "ModelFog",
+                             "Invisible",
+                             "SingleBitmap",
+                             "SingleBitmapCollectible",
+                             "Cryocask",
+                             "DoorFrame",
+                             "Bird",
+                             "PoliceCar"};
+    ASSERT_GE(ActorRenderer::GetCount(), 41);
+    for (int i = 0; i < 41; ++i) {
+        ActorRenderer* renderer = ActorRenderer::GetAt(i);
+        EXPECT_EQ(renderer->name, table[i]) << i;
+        // "ProjectileIonBolt" -> actors/gallery/projectile-ion-bolt.xml
+        std::string file = "actors/gallery/";
+        for (const char* c = table[i]; *c; ++c) {
+            if (*c >= 'A' && *c <= 'Z') {
+                if (c != table[i]) file += '-';
+                file += (char)(*c - 'A' + 'a');
+            } else {
+                file += *c;
+            }
+        }
+        file += ".xml";
+        ActorType* type = ActorType::Get(file.c_str(), 1);
+        ASSERT_NE(type, nullptr) << file;
+        EXPECT_EQ(type->renderer, renderer) << file;
+    }
+}
+
 // ---- water, fog, mines, door frames ----
 
 TEST_F(ParticularRenderersTest, WaterRisesAndSinksInAWaveOfOneSecond) {
@@ -522,12 +587,9 @@ TEST_F(ParticularRenderersTest, ScreensSlideBetweenTwoPicturesAndStandingBacksKe
     const struct {
         uint32_t time;
         std::vector<DrawnBitmap> pictures;
-    } cases[] = {{0, {{&first, 0}}},
-                 {1250, {{&first, 32}, {&second, 32}}},
-                 {2500, {{&second, 0}}},
-                 {9999, {{&second, 0}}},
-                 {10000, {{&second, 0}}},
-                 {21250, {{&first, 32}, {&second, 32}}}};
+    } cases[] = {{0, {{&first, 0}}},      {1250, {{&first, 32}, {&second, 32}}},
+                 {2500, {{&second, 0}}},  {9999, {{&second, 0}}},
+                 {10000, {{&second, 0}}}, {21250, {{&first, 32}, {&second, 32}}}};
     for (const auto& c : cases) {
         stage->time = c.time;
         drawn.clear();
