@@ -57,4 +57,5 @@ def main():
         print("%d %d %d" % tuple(rows[y][x * 4:x * 4 + 3]))
 
 
-main()
+if __name__ == "__main__":
+    main()
