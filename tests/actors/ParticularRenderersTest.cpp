@@ -485,6 +485,46 @@ TEST_F(ParticularRenderersTest, PerchedBirdsTurnFastFirstAndNeverDrawFromTheGame
     EXPECT_EQ(s->idleTime, 0.0f);
 }
 
+// Missing models, bones and animations and states of NaN, negative and huge values: what is
+// missing is skipped, nothing turns into NaN, nothing crashes.
+TEST_F(ParticularRenderersTest, BrokenTypesAndStatesDrawWhatIsThereAndStayFinite) {
+    RegisterRig("rig_bare", {"root"});  // no "turret", no "spinner"
+    const char* renderers[] = {"ModelWater",  "ModelFog",         "Mine",  "DoorFrame",  "Spider",
+                               "PoliceCar",   "AnimatedObstacle", "Drone", "AutoTurret", "Lootable",
+                               "WallTurret",  "EnemyGenerator",   "Bird",  "Cryocask",   "Kamikaze",
+                               "ShooterMine", "LogicDevice",      "Screen"};
+    const float values[] = {NAN, -1e30f, 1e30f, INFINITY, -5.0f, 0.0f};
+    int n = 0;
+    for (const char* name : renderers) {
+        for (const char* model : {"missing.model", "rig_bare"}) {
+            std::string file = "actors/broken-" + std::to_string(n++) + ".xml";
+            ActorType* type = Type(file, std::string("renderer=\"") + name + "\" model_idle=\"" + model +
+                                             "\" walk_forward_animation=\"missing.anim\" move_speed=\"0\"");
+            ASSERT_NE(type, nullptr) << file;
+            for (float v : values) {
+                Actor* actor = Spawn(type, 300, 300);
+                ASSERT_NE(actor, nullptr);
+                SpiderState* spider = Give<SpiderState>(actor);
+                spider->walking = 1;
+                spider->walkPhase = spider->meleeTime = spider->legsAngle = spider->pulse.radius = v;
+                actor->velocity[0] = 50.0f;  // moving at a move speed of 0
+                actor->clock = actor->targetAngle = actor->actionTimer = v;
+                type->renderer->Update(actor, 0.1f);
+                type->renderer->UpdateAnimation(actor);
+                for (int pass = 0; pass < 4; ++pass) type->renderer->Draw(actor, pass);
+                float p[3];
+                actor->GetWorldPosition(p);
+                for (float c : p) EXPECT_TRUE(std::isfinite(c)) << name << " " << model << " " << v;
+                if (std::isfinite(v)) EXPECT_TRUE(std::isfinite(spider->walkPhase)) << name << " " << v;
+                if (SkeletonPose* pose = actor->modelInstance.pose) {
+                    for (const SkeletonBonePose& bone : pose->bone_poses)
+                        for (float q : bone.rotation) EXPECT_TRUE(std::isfinite(q)) << name << " " << model << " " << v;
+                }
+            }
+        }
+    }
+}
+
 // ---- logic devices and screens ----
 
 TEST_F(ParticularRenderersTest, LogicDevicesShowInTheEditorAndStrikesAlways) {
