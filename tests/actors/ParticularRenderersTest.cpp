@@ -440,6 +440,50 @@ TEST_F(ParticularRenderersTest, SkinnedActorsAdvanceAndBlendWhatTheirStatesSay) 
     EXPECT_NEAR(BoneX(l, "turret"), 1.25f * 0.5f, 1e-4) << "walk-forward at the looted time, weight 2 x 0.25";
 }
 
+// A spider without explosion range draws no ring but its pulse; with one, a red ring of that range.
+TEST_F(ParticularRenderersTest, SpidersRingTheirExplosionAndDrawTheirPulseWave) {
+    RegisterRig("rig_spider", {"root", "turret"});
+    ActorType* spider = Type("actors/spider-pulse.xml", "renderer=\"Spider\" model_idle=\"rig_spider\"");
+    ASSERT_NE(spider, nullptr);
+    Actor* s = Spawn(spider, 100, 100);
+    ASSERT_NE(s, nullptr);
+    SpiderState* state = Give<SpiderState>(s);
+    state->pulse.radius = 64.0f;
+    graphics.calls.clear();
+    spider->renderer->Draw(s, 0);
+    EXPECT_TRUE(hud.rings.empty()) << "no explosion range, no ring";
+    EXPECT_EQ(graphics.Count("DrawBitmapRS 100.0 100.0 0.000 2.000"), 1) << "the wave: 64 wide at a radius of 64 / 32";
+    EXPECT_NEAR(spider->renderer->GetVisualRadius(s), 64.0f + 1.2f * s->modelInstance.sphere_radius, 1e-3);
+    state->pulse.shown = 0;
+    graphics.calls.clear();
+    spider->renderer->Draw(s, 0);
+    EXPECT_EQ(graphics.Count("DrawBitmapRS"), 0) << "a hidden pulse";
+}
+
+// The HUD's own countdown ring, for a HUD that only draws rings: the faint full ring, then the
+// run-down part as a ring of that fraction of the radius.
+TEST(CountdownRingTest, ADefaultHudDrawsTheFaintRingAndTheFraction) {
+    struct RingsOnly : GameHUD {
+        void DrawRing(const float colour[4], int kind, float x, float y, float z, float radius) override {
+            drawn.push_back({colour[3], radius});
+        }
+        std::vector<std::pair<float, float>> drawn;
+    } hud;
+    const float red[4] = {1, 0, 0, 0.8f};
+    hud.DrawCountdownRing(red, 0, 0, 0, 100.0f, 0.5f);
+    ASSERT_EQ(hud.drawn.size(), 2u);
+    EXPECT_NEAR(hud.drawn[0].first, 0.2f, 1e-6);
+    EXPECT_EQ(hud.drawn[0].second, 100.0f);
+    EXPECT_EQ(hud.drawn[1].second, 50.0f);
+    hud.drawn.clear();
+    hud.DrawCountdownRing(red, 0, 0, 0, 100.0f, 0.01f);
+    EXPECT_EQ(hud.drawn.size(), 1u) << "up to 0.02 the ring alone";
+    hud.drawn.clear();
+    hud.DrawCountdownRing(red, 0, 0, 0, 0.0f, 0.5f);
+    hud.DrawCountdownRing(red, 0, 0, 0, NAN, 0.5f);
+    EXPECT_TRUE(hud.drawn.empty()) << "nothing without a radius";
+}
+
 TEST_F(ParticularRenderersTest, PerchedBirdsTurnFastFirstAndNeverDrawFromTheGameplayGenerator) {
     float a = ActorRendererModelSkinnedBird::TurnTowards(0.0f, 0.5f * kPi, 0.01f);
     EXPECT_NEAR(a, 4.0f * kPi * 0.01f, 1e-4) << "4 pi radians per second at 90 degrees";
@@ -515,10 +559,15 @@ TEST_F(ParticularRenderersTest, BrokenTypesAndStatesDrawWhatIsThereAndStayFinite
                 float p[3];
                 actor->GetWorldPosition(p);
                 for (float c : p) EXPECT_TRUE(std::isfinite(c)) << name << " " << model << " " << v;
-                if (std::isfinite(v)) EXPECT_TRUE(std::isfinite(spider->walkPhase)) << name << " " << v;
+                if (std::isfinite(v)) {
+                    EXPECT_TRUE(std::isfinite(spider->walkPhase)) << name << " " << v;
+                }
                 if (SkeletonPose* pose = actor->modelInstance.pose) {
-                    for (const SkeletonBonePose& bone : pose->bone_poses)
-                        for (float q : bone.rotation) EXPECT_TRUE(std::isfinite(q)) << name << " " << model << " " << v;
+                    for (const SkeletonBonePose& bone : pose->bone_poses) {
+                        for (float q : bone.rotation) {
+                            EXPECT_TRUE(std::isfinite(q)) << name << " " << model << " " << v;
+                        }
+                    }
                 }
             }
         }
