@@ -105,7 +105,11 @@ void SetScript(Actor* actor, ScreenState* state, const char* path) {
     ++t_scriptDepth;
     nString file = state->script;
     SquirrelManager::ExecFile(vm, file.Get());
-    if (state->machine == vm && SquirrelManager::HasFunction(vm, "OnLoad")) SquirrelManager::CallFunction(vm, "OnLoad");
+    // The script may have changed its actor's AI or set another script: then this state or this
+    // machine is no longer the screen's.
+    if (ActorAIState::AsScreenState(actor->aiState) == state && state->machine == vm &&
+        SquirrelManager::HasFunction(vm, "OnLoad"))
+        SquirrelManager::CallFunction(vm, "OnLoad");
     --t_scriptDepth;
 }
 

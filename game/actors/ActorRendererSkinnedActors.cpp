@@ -83,7 +83,9 @@ void MoveTo(Actor* actor, const float p[3]) {
     if (stage) stage->SetObjectPosition(actor, p);
 }
 
-const ActorRendererData* DataOf(const Actor* actor) { return actor && actor->type ? &actor->type->rendererData : 0; }
+const ActorRendererData* DataOf(const Actor* actor) {
+    return actor && actor->type ? &actor->type->rendererData : nullptr;
+}
 
 }  // namespace
 
@@ -438,9 +440,12 @@ void ActorRendererModelSkinnedBird::Update(Actor* actor, float dt) {
 void ActorRendererModelSkinnedBird::UpdateAnimation(Actor* actor) {
     const ActorRendererData* d = DataOf(actor);
     if (!d) return;
-    BirdState* s = ActorAIState::AsBirdState(actor->aiState);
-    if (HasSkeleton(actor) && s) {
-        if (!d->idle_animation || !d->walk_forward_animation) return;
+    if (!HasSkeleton(actor)) {
+        UpdateInstance(actor);
+        return;
+    }
+    if (!d->idle_animation || !d->walk_forward_animation) return;
+    if (BirdState* s = ActorAIState::AsBirdState(actor->aiState)) {
         const nArray<SkeletonAnimation*>& list = d->idle_animations;
         const SkeletonAnimation* idle = d->idle_animation;
         if (list.Count() > 0) {
@@ -460,8 +465,6 @@ void ActorRendererModelSkinnedBird::UpdateAnimation(Actor* actor) {
         Blend(pose, idle, 0, s->idleTime, 1.0f);
         float f = ClampUnit(3.0f * s->flyTime);
         if (f > 0.0f) Blend(pose, d->walk_forward_animation, 0, s->flapTime, f);
-    } else if (HasSkeleton(actor) && (!d->idle_animation || !d->walk_forward_animation)) {
-        return;
     }
     UpdateInstance(actor);
 }
