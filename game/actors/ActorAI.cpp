@@ -61,7 +61,7 @@ bool ActorHandleList::RemoveAt(int index) {
 }
 
 CindervaleAIState* ActorAIState::AsCindervaleState(ActorAIState* state) {
-    if (!state || state->kind < KIND_CINDERVALE || state->kind > KIND_SCREEN) return nullptr;
+    if (!state || state->kind < KIND_CINDERVALE || state->kind > KIND_LAST_CINDERVALE) return nullptr;
     return static_cast<CindervaleAIState*>(state);
 }
 

@@ -60,7 +60,7 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
-    // Every kind after the base is a CindervaleAIState; the logic kinds are LogicStates.
+    // The logic kinds (logic, logic explosive, area killer) are LogicStates.
     enum Kind {
         KIND_BASE = 0,
         KIND_CINDERVALE = 1,
@@ -79,6 +79,8 @@ public:
         KIND_LOGIC_EXPLOSIVE = 28,
         KIND_AREA_KILLER = 29,
         KIND_SCREEN = 30,
+        // Every kind from KIND_CINDERVALE up to this one is a combat state.
+        KIND_LAST_CINDERVALE = KIND_SCREEN
     };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
