@@ -420,8 +420,42 @@ TEST_F(MirefallowCoreTest, AssetPreloadingStopsAtAGroupBoundary) {
 // the game shuts down.
 TEST_F(MirefallowCoreTest, TheGameStartRegistersEachRendererOnceAndInstallsTheWorldRendering) {
     const std::vector<std::string> core = {"Default", "Bitmap", "Model", "SkinnedModel", "ModelWater"};
-    const std::vector<std::string> game = {"Humanoid", "HackingDevice", "DamageableObstacle", "CindervaleModel",
-                                           "CindervaleModelAlphaDiscard"};
+    const std::vector<std::string> game = {"Projectile",
+                                           "ProjectilePlasmaBolt",
+                                           "ProjectileIonBolt",
+                                           "Bolt",
+                                           "Grenade",
+                                           "Humanoid",
+                                           "LaserBarrier",
+                                           "AutoTurret",
+                                           "ShooterMine",
+                                           "HackingDevice",
+                                           "Drone",
+                                           "WallTurret",
+                                           "Kamikaze",
+                                           "Mine",
+                                           "Weapon",
+                                           "Missile",
+                                           "Lootable",
+                                           "FireAndGas",
+                                           "DamageableObstacle",
+                                           "Plasma",
+                                           "Spider",
+                                           "LightningBolt",
+                                           "AnimatedObstacle",
+                                           "CindervaleModel",
+                                           "CindervaleModelAlphaDiscard",
+                                           "LogicDevice",
+                                           "EnemyGenerator",
+                                           "Screen",
+                                           "ModelFog",
+                                           "Invisible",
+                                           "SingleBitmap",
+                                           "SingleBitmapCollectible",
+                                           "Cryocask",
+                                           "DoorFrame",
+                                           "Bird",
+                                           "PoliceCar"};
     auto names = [] {
         std::vector<std::string> out;
         for (int i = 0; i < ActorRenderer::GetCount(); ++i) out.push_back(ActorRenderer::GetAt(i)->name.Get());
