@@ -723,6 +723,15 @@ TEST_F(ParticularRenderersTest, ScreenScriptsHearEveryKeyButTheirOwnScript) {
     type->renderer->OnSetKeyValue(screen, screen->key_values->SetString("script", "http://example.com/evil.nut"));
     EXPECT_EQ(log.Count("screen released"), 1) << "the old machine goes";
     EXPECT_EQ(log.Count("refused"), 1) << "a network path is refused";
+    // A script's draw that never ends is stopped by the machine's limits; the frame goes on.
+    Write("scripts/screen-spin.nut", "function OnDraw() { while (true) {} }\n");
+    SquirrelManager::SetExecutionLimits(100000, 0);
+    type->renderer->OnSetKeyValue(screen, screen->key_values->SetString("script", "scripts/screen-spin.nut"));
+    vq_bitmap_t picture = {};
+    picture.width = picture.height = 16;
+    s->bitmap = &picture;
+    type->renderer->Draw(screen, 3);
+    EXPECT_GE(log.Count("instruction limit reached"), 1);
     type->renderer->ReleaseActor(screen);
     EXPECT_EQ(s->machine, nullptr);
     SquirrelManager::Shutdown();
