@@ -385,6 +385,31 @@ TEST_F(ParticularRenderersTest, SkinnedActorsAdvanceAndBlendWhatTheirStatesSay) 
     graphics.calls.clear();
     turret->renderer->Draw(t, 1);
     EXPECT_LT(graphics.calls.size(), withLaser) << "a stunned turret draws no laser";
+    // Dying at phase 0.5: the death animation at half its length with weight 0.5, no walk-forward.
+    ActorRendererData& td = turret->rendererData;
+    td.walk_forward_animation = new SkeletonAnimation();
+    td.death_animation = new SkeletonAnimation();
+    MakeSlide(td.walk_forward_animation, spiderRig, "root", 1.0f);
+    MakeSlide(td.death_animation, spiderRig, "turret", 2.0f);
+    t->lifeState = 2;
+    t->stateProgress = 0.5f;
+    turret->renderer->UpdateAnimation(t);
+    EXPECT_NEAR(BoneX(t, "turret"), 0.5f * 5.0f, 1e-4);
+    EXPECT_EQ(BoneX(t, "root"), 0.0f);
+
+    // Drone: its laser in the transparent pass only, and only while it lives.
+    d->hitPoints = 10.0f;
+    ds->laserVector[0] = 200.0f;
+    auto calls = [&](int pass, bool laser) {
+        ds->burningLaser = laser ? 1 : 0;
+        graphics.calls.clear();
+        drone->renderer->Draw(d, pass);
+        return graphics.calls.size();
+    };
+    EXPECT_GT(calls(1, true), calls(1, false));
+    EXPECT_EQ(calls(0, true), calls(0, false)) << "the solid pass draws no laser";
+    d->hitPoints = 0.0f;
+    EXPECT_EQ(calls(1, true), calls(1, false)) << "a dead drone's laser is out";
 
     // Kamikaze: nothing blended on the floor, the walk while airborne.
     ActorRendererData& kd = kamikaze->rendererData;
