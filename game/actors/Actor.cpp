@@ -8,6 +8,7 @@
 
 #include "actors/ActorRenderer.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
@@ -213,9 +214,14 @@ void Actor::CopyFrom(const StageObject* other) {
 void Actor::AttachWeaponProp() {
     if (!weapon || !weapon->weaponType || !weapon->weaponType->model) return;
     ActorProp* prop = AddPropWithId("weapon", "weapon", weapon->weaponType->model);
-    // The weapon prop plays the weapon's spin and fire animations.
+    // The weapon prop plays the weapon's spin and fire animations and glows in the colour of the
+    // weapon's actor type, when the weapon names one with attributes.
     if (prop) {
         if (ActorPropRenderer* weaponProp = ActorPropRenderer::Find("PropWeapon")) prop->renderer = weaponProp;
+        const CindervaleActorAttributesData* glow =
+            CindervaleActorAttributesData::OfType(weapon->weaponType->weaponActorType);
+        if (glow)
+            for (int i = 0; i < 4; ++i) prop->glowColour[i] = glow->glow_color[i];
     }
     if (prop && g_mirefallow_listener) g_mirefallow_listener->OnWeaponPropAttached(this, weapon, prop);
 }

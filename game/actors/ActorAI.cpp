@@ -11,6 +11,7 @@
 
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/BeamStates.h"
 #include "actors/CombatStates.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
@@ -309,4 +310,14 @@ FireState* ActorAIState::AsFireState(ActorAIState* state) {
 DoorState* ActorAIState::AsDoorState(ActorAIState* state) {
     if (!state || state->kind != KIND_DOOR) return nullptr;
     return static_cast<DoorState*>(state);
+}
+
+LightningBoltState* ActorAIState::AsLightningBoltState(ActorAIState* state) {
+    if (!state || state->kind != KIND_LIGHTNING_BOLT) return nullptr;
+    return static_cast<LightningBoltState*>(state);
+}
+
+LaserBarrierState* ActorAIState::AsLaserBarrierState(ActorAIState* state) {
+    if (!state || state->kind != KIND_LASER_BARRIER) return nullptr;
+    return static_cast<LaserBarrierState*>(state);
 }

@@ -16,6 +16,8 @@ class CindervaleAIState;
 class CVBulletState;
 class FireState;
 class DoorState;
+class LightningBoltState;
+class LaserBarrierState;
 class LogicState;
 class SpiderState;
 class PoliceCarState;
@@ -68,17 +70,19 @@ public:
         KIND_LOGIC = 3,
         KIND_FIRE = 4,
         KIND_DOOR = 5,
-        KIND_SPIDER = 20,
-        KIND_POLICE_CAR = 21,
-        KIND_AUTO_TURRET = 22,
-        KIND_LOOTABLE = 23,
-        KIND_GENERATOR = 24,
-        KIND_BIRD = 25,
-        KIND_CRYOCASK = 26,
-        KIND_SHOOTER_MINE = 27,
-        KIND_LOGIC_EXPLOSIVE = 28,
-        KIND_AREA_KILLER = 29,
-        KIND_SCREEN = 30,
+        KIND_LIGHTNING_BOLT = 6,
+        KIND_LASER_BARRIER = 7,
+        KIND_SPIDER = 8,
+        KIND_POLICE_CAR = 9,
+        KIND_AUTO_TURRET = 10,
+        KIND_LOOTABLE = 11,
+        KIND_GENERATOR = 12,
+        KIND_BIRD = 13,
+        KIND_CRYOCASK = 14,
+        KIND_SHOOTER_MINE = 15,
+        KIND_LOGIC_EXPLOSIVE = 16,
+        KIND_AREA_KILLER = 17,
+        KIND_SCREEN = 18,
         // Every kind from KIND_CINDERVALE up to this one is a combat state.
         KIND_LAST_CINDERVALE = KIND_SCREEN
     };
@@ -89,6 +93,8 @@ public:
     static CVBulletState* AsBulletState(ActorAIState* state);
     static FireState* AsFireState(ActorAIState* state);
     static DoorState* AsDoorState(ActorAIState* state);
+    static LightningBoltState* AsLightningBoltState(ActorAIState* state);
+    static LaserBarrierState* AsLaserBarrierState(ActorAIState* state);
     // A logic component's state, the logic explosive's and the area killer's included.
     static LogicState* AsLogicState(ActorAIState* state);
     static SpiderState* AsSpiderState(ActorAIState* state);

@@ -1,6 +1,5 @@
 #include "actors/ActorRenderer.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +7,11 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/ActorRendererBitmaps.h"
 #include "actors/ActorRendererDevices.h"
+#include "actors/ActorRendererExplosives.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/ActorRendererProjectiles.h"
 #include "actors/ActorRendererScenery.h"
 #include "actors/ActorRendererSkinnedActors.h"
 #include "actors/HumanoidRenderer.h"
@@ -40,21 +42,6 @@ Owned<ActorRenderer> s_renderers;
 Owned<ActorPropRenderer> s_propRenderers;
 
 vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
-
-// Renderers whose drawing comes with a later part of the world rendering: until then they draw as
-// their base class does and say so once.
-class StandInRenderer : public ActorRenderer {
-public:
-    explicit StandInRenderer(const char* n) : ActorRenderer(n) {}
-    void Draw(Actor* actor, int pass) override {
-        if (!reported_.exchange(true))
-            VQ_Log(0, "Actor renderer '%s': its own drawing is not available yet; actors draw as numbers.", name.Get());
-        ActorRenderer::Draw(actor, pass);
-    }
-
-private:
-    std::atomic<bool> reported_{false};
-};
 
 void SetColour(vq_graphics_api_t* g, float r, float gr, float b) { g->SetColor(&r, &gr, &b); }
 void SetAlpha(vq_graphics_api_t* g, float a) { g->SetAlpha(&a); }
@@ -287,7 +274,7 @@ void ActorRenderer::RegisterBuiltIns() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("Default")) return;
     s_renderers.push_back(new ActorRenderer("Default"));
-    s_renderers.push_back(new StandInRenderer("Bitmap"));
+    s_renderers.push_back(new ActorRendererBitmap("Bitmap"));
     s_renderers.push_back(new ActorRendererModel("Model"));
     s_renderers.push_back(new ActorRendererModelSkinned("SkinnedModel"));
     s_renderers.push_back(new ActorRendererModelWater("ModelWater"));
@@ -304,13 +291,13 @@ const struct {
     const char* name;
     ActorRenderer* (*make)(const char* name);
 } kGameRenderers[] = {
-    {"Projectile", Make<StandInRenderer>},
-    {"ProjectilePlasmaBolt", Make<StandInRenderer>},
-    {"ProjectileIonBolt", Make<StandInRenderer>},
-    {"Bolt", Make<StandInRenderer>},
-    {"Grenade", Make<StandInRenderer>},
+    {"Projectile", Make<ActorRendererProjectile>},
+    {"ProjectilePlasmaBolt", Make<ActorRendererProjectilePlasmaBolt>},
+    {"ProjectileIonBolt", Make<ActorRendererProjectileIonBolt>},
+    {"Bolt", Make<ActorRendererBolt>},
+    {"Grenade", Make<ActorRendererGrenade>},
     {"Humanoid", Make<ActorRendererModelSkinnedHumanoid>},
-    {"LaserBarrier", Make<StandInRenderer>},
+    {"LaserBarrier", Make<ActorRendererLaserBarrier>},
     {"AutoTurret", Make<ActorRendererModelSkinnedAutoTurret>},
     {"ShooterMine", Make<ActorRendererModelSkinnedShooterMine>},
     {"HackingDevice", Make<ActorRendererHackingDevice>},
@@ -318,14 +305,14 @@ const struct {
     {"WallTurret", Make<ActorRendererModelSkinnedWallTurret>},
     {"Kamikaze", Make<ActorRendererModelSkinnedKamikaze>},
     {"Mine", Make<ActorRendererModelMine>},
-    {"Weapon", Make<StandInRenderer>},
-    {"Missile", Make<StandInRenderer>},
+    {"Weapon", Make<ActorRendererWeapon>},
+    {"Missile", Make<ActorRendererMissile>},
     {"Lootable", Make<ActorRendererModelSkinnedLootable>},
-    {"FireAndGas", Make<StandInRenderer>},
+    {"FireAndGas", Make<ActorRendererFire>},
     {"DamageableObstacle", Make<ActorRendererDamageableObstacle>},
-    {"Plasma", Make<StandInRenderer>},
+    {"Plasma", Make<ActorRendererPlasma>},
     {"Spider", Make<ActorRendererModelSkinnedSpider>},
-    {"LightningBolt", Make<StandInRenderer>},
+    {"LightningBolt", Make<ActorRendererLightningBolt>},
     {"AnimatedObstacle", Make<ActorRendererAnimatedObstacle>},
     {"CindervaleModel", Make<ActorRendererCindervaleModel>},
     {"CindervaleModelAlphaDiscard", Make<ActorRendererCindervaleModelAlphaDiscard>},
@@ -333,9 +320,9 @@ const struct {
     {"EnemyGenerator", Make<ActorRendererModelSkinnedEnemyGenerator>},
     {"Screen", Make<ActorRendererScreen>},
     {"ModelFog", Make<ActorRendererModelFog>},
-    {"Invisible", Make<StandInRenderer>},
-    {"SingleBitmap", Make<StandInRenderer>},
-    {"SingleBitmapCollectible", Make<StandInRenderer>},
+    {"Invisible", Make<ActorRendererInvisible>},
+    {"SingleBitmap", Make<ActorRendererSingleBitmap>},
+    {"SingleBitmapCollectible", Make<ActorRendererSingleBitmapCollectible>},
     {"Cryocask", Make<ActorRendererModelSkinnedCryocask>},
     {"DoorFrame", Make<ActorRendererDoorFrame>},
     {"Bird", Make<ActorRendererModelSkinnedBird>},

@@ -16,6 +16,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "render/Model.h"
+#include "render/Skeleton.h"
 #include "stage/HeldDatabases.h"
 #include "stage/WorldServices.h"
 
@@ -136,6 +137,7 @@ ActorType::ActorType(const char* n)
 ActorType::~ActorType() {
     delete parameters.customData;
     parameters.customData = nullptr;
+    for (int i = 0; i < animations.Count(); ++i) SkeletonAnimation::Destroy(animations[i]);
     animations.Clear();
     defaultKeyValues.Clear();
 }
@@ -209,11 +211,22 @@ void MirefallowTaskLoadActorType::Process() {
 
 void MirefallowTaskLoadActorType::Finalize() { VQ_Print("Finalizing actor type %s..", type->name.Get()); }
 
-SkeletonAnimation* ActorType::GetAnimation(ActorType* type, const char* fileName) {
-    static std::atomic<bool> reported{false};
-    if (!type || !fileName) return nullptr;
-    if (!reported.exchange(true)) VQ_Log(1, "Skeleton animations are not available yet; '%s' is not loaded.", fileName);
-    return nullptr;
+SkeletonAnimation* ActorType::GetInteractionAnimation(ActorType* type, const char* fileName) {
+    if (!type || !fileName || !*fileName) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
+    const Model* model = type->rendererData.model;
+    const Skeleton* skeleton = model ? model->skeleton : nullptr;
+    SkeletonAnimation* animation = nullptr;
+    for (int i = 0; i < type->animations.Count() && !animation; ++i)
+        if (type->animations[i]->name == fileName) animation = type->animations[i];
+    if (!animation) {
+        animation = SkeletonAnimation::LoadFromFile(fileName);
+        if (!animation) return nullptr;
+        type->animations.Add(animation);
+    }
+    // A type read again may have a new skeleton: the kept animation follows it.
+    if (skeleton && !animation->IsBoundTo(skeleton)) animation->BindToSkeleton(skeleton);
+    return animation;
 }
 
 void ActorType::InstallResourceHooks() {

@@ -96,7 +96,9 @@ public:
     static void AddReference(ActorType* type);
     // Until the game's task queue exists the load task runs at once on the calling thread.
     static ActorType* LoadInBackground(const char* name);
-    static SkeletonAnimation* GetAnimation(ActorType* type, const char* fileName);
+    // The type's interaction animation of that file: found in its cache, or loaded, bound to the
+    // type's skeleton and kept with the type. Null without a type or name.
+    static SkeletonAnimation* GetInteractionAnimation(ActorType* type, const char* fileName);
     static void DeleteAll();
     // ACTOR_TYPE key values look their types up here from then on.
     static void InstallResourceHooks();

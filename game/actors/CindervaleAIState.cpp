@@ -24,6 +24,8 @@ CindervaleAIState::CindervaleAIState()
       burnEffectTimer(0.0f),
       selfDestructDelay(0.0f),
       selfDestructPending(0),
+      selfDestructTimeLeft(0.0f),
+      combatAlertness(0.0f),
       damagedEffectTimer(0.0f),
       requiresValidTarget(1),
       shotCounter(0),

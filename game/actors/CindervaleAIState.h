@@ -60,7 +60,9 @@ public:
     ActorHandle burner;
     float selfDestructDelay;
     uint8_t selfDestructPending;
-    float damagedEffectTimer;  // seconds since a damaged obstacle last smoked
+    float selfDestructTimeLeft;  // seconds of a running self-destruct countdown; 0 when none runs
+    float combatAlertness;       // 0..1: rises while the actor has a target or fired within the last second
+    float damagedEffectTimer;    // seconds since a damaged obstacle last smoked
     uint8_t requiresValidTarget;
     int32_t shotCounter;
     int32_t pathfindingSizeClass;
@@ -155,4 +157,14 @@ public:
     // falls off with the distance flown.
     float damageMultiplier = 1.0f;
     uint8_t noFallOff = 0;
+    // Drawing: the trail is queued this many times (each copy adds light); a bullet that latches
+    // onto a target stops and its trail and head fade as the stop fade rises from 0.
+    int32_t trailRepeat = 1;
+    uint8_t stopped = 0;
+    float stopFade = 0.0f;
+    float plasmaDiameter = 15.0f;  // the plasma ball's, growing to 200 while it charges
+    // The grenade's fuse: its length in milliseconds (1400 until "set_fuse") and the milliseconds
+    // burnt so far.
+    int32_t fuseTime = 1400;
+    float fuseElapsed = 0.0f;
 };

@@ -93,11 +93,22 @@ Enhancement* FindEnhancement(const char* id) {
     }
     return nullptr;
 }
+namespace {
+std::atomic<float (*)(Actor*, const char*)> s_perkLookup{nullptr};
+}  // namespace
+float GetPerkValue(Actor* actor, const char* name) {
+    float (*lookup)(Actor*, const char*) = s_perkLookup.load();
+    if (lookup) return actor && name ? lookup(actor, name) : 0.0f;
+    CombatServices_ReportAbsent("EnhancementManager::GetPerkValue");
+    return 0.0f;
+}
+void SetPerkLookup(float (*lookup)(Actor*, const char*)) { s_perkLookup.store(lookup); }
 void InstallEnhancement(Actor*, void*) { CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement"); }
 void UninstallAll(Actor*, bool) { CombatServices_ReportAbsent("EnhancementManager::UninstallAll"); }
 void UpdateActorEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::UpdateActorEffects"); }
 void AttachEnhancementModels(Actor*) { CombatServices_ReportAbsent("EnhancementManager::AttachEnhancementModels"); }
 void UpdateActor(Actor*, float) { CombatServices_ReportAbsent("EnhancementManager::UpdateActor"); }
+void OnActorGibbed(Actor*) { CombatServices_ReportAbsent("EnhancementManager::OnActorGibbed"); }
 }  // namespace EnhancementManager
 
 namespace CindervaleLootManager {

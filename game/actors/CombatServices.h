@@ -27,11 +27,17 @@ void StopShockArcs(Actor* actor);
 void TrySpawnClusterGrenades(Actor* owner, Actor* exploding);
 // The catalogue entry of that id (EnhancementCatalogue.h), or null.
 Enhancement* FindEnhancement(const char* id);
+// The actor's summed perk value of that name ("melee_speed_increase"); 0 without. The enhancement
+// manager (and tests) answer through a lookup of their own (null: the neutral one).
+float GetPerkValue(Actor* actor, const char* name);
+void SetPerkLookup(float (*lookup)(Actor* actor, const char* name));
 void InstallEnhancement(Actor* actor, void* enhancement);
 void UninstallAll(Actor* actor, bool nonPermanentOnly);
 void UpdateActorEffects(Actor* actor);
 void AttachEnhancementModels(Actor* actor);
 void UpdateActor(Actor* actor, float dt);
+// A FULL death effect tore the actor apart: the killer's reward for a gibbed enemy.
+void OnActorGibbed(Actor* actor);
 }  // namespace EnhancementManager
 
 namespace CindervaleLootManager {

@@ -1,12 +1,19 @@
 #include "actors/HumanoidRenderer.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
+#include "core/CoreServices.h"
 #include "core/Log.h"
+#include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "stage/GameInterfaces.h"
+#include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "render/Model.h"
 #include "render/Skeleton.h"
@@ -25,6 +32,8 @@ float Length(const SkeletonAnimation* animation) { return animation ? animation-
 
 // 0.5 - 0.5 cos(2 pi u): rises from 0 to 1 and back over u in 0..1.
 float Bell(float u) { return 0.5f - 0.5f * cosf(2.0f * kPi * u); }
+
+vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
 
 int Octant(float angle) { return (int)(angle * 4.0f / kPi); }
 
@@ -96,6 +105,7 @@ ActorCustomData* HumanoidRendererData::Clone() const {
     copy->sitChairAnimation = sitChairAnimation;
     copy->exitCryocaskAnimation = exitCryocaskAnimation;
     copy->fallingAnimation = fallingAnimation;
+    for (int i = 0; i < deathAnimations.Count(); ++i) copy->deathAnimations.Add(deathAnimations[i]);
     copy->ownsAnimations = false;
     return copy;
 }
@@ -104,12 +114,34 @@ HumanoidRendererData::~HumanoidRendererData() {
     if (!ownsAnimations) return;
     for (int i = 0; i < hitAnimations.Count(); ++i) SkeletonAnimation::Destroy(hitAnimations[i]);
     hitAnimations.Clear();
+    for (int i = 0; i < deathAnimations.Count(); ++i) SkeletonAnimation::Destroy(deathAnimations[i]);
+    deathAnimations.Clear();
     SkeletonAnimation** singles[8] = {&meleeAnimation,  &meleeFistAnimation, &meleeGunAnimation,     &raiseGunAnimation,
                                       &pickupAnimation, &sitChairAnimation,  &exitCryocaskAnimation, &fallingAnimation};
     for (SkeletonAnimation** a : singles) {
         SkeletonAnimation::Destroy(*a);
         *a = nullptr;
     }
+}
+
+// ---- the hero's controller ----
+
+namespace {
+HumanoidHeroControl s_heroStandIn;
+std::atomic<HumanoidHeroControl*> s_heroControl{&s_heroStandIn};
+}  // namespace
+
+bool HumanoidHeroControl::IsChargingMelee(Actor*) {
+    CombatServices_ReportAbsent("HumanoidHeroControl::IsChargingMelee");
+    return false;
+}
+
+void HumanoidHeroControl::UpdateAim(Actor*, float) { CombatServices_ReportAbsent("HumanoidHeroControl::UpdateAim"); }
+
+HumanoidHeroControl* HumanoidHeroControl::Get() { return s_heroControl.load(); }
+
+void HumanoidHeroControl::Install(HumanoidHeroControl* control) {
+    s_heroControl.store(control ? control : &s_heroStandIn);
 }
 
 // ---- the animation state ----
@@ -132,10 +164,19 @@ HumanoidAnimationState::HumanoidAnimationState()
       walkTime(0),
       walkWeight(0),
       idleWeight(1),
+      loopActive(false),
       interactionPlaying(false),
       interactionAnimation(nullptr),
       interactionTime(0),
       interactionWeight(0),
+      interactionSpeed(1),
+      interactionWrapMode(0),
+      interactionDelay(0),
+      interactionFixedFrame(-1),
+      interactionReverse(false),
+      interactionFromWeight(false),
+      interactionDuration(0),
+      interactionTargetGiven(false),
       hitPlaying(false),
       hitIndex(0),
       hitTime(0),
@@ -292,12 +333,45 @@ bool HumanoidAnimationState::IsIdle() const {
     return !(seated || exitingCask || inCask || (pickupPlaying && !pickupInterrupted) || hackPlaying || sitTime > 0.0f);
 }
 
+bool HumanoidAnimationState::InMeleeStrike() const {
+    if (!meleePlaying || !data || !meleeAnimationCurrent || meleeAnimationCurrent != data->meleeGunAnimation)
+        return false;
+    Actor* a = actor.Get();
+    if (a && IsHero(a) && HumanoidHeroControl::Get()->IsChargingMelee(a)) return true;
+    float length = Length(meleeAnimationCurrent);
+    return meleeTime > 0.4f * length && meleeTime < 0.5f * length;
+}
+
 bool HumanoidAnimationState::CanFireWeapon() const {
     if (inCask || exitingCask || seated) return false;
-    if (meleePlaying && data && meleeAnimationCurrent && meleeAnimationCurrent == data->meleeGunAnimation) {
-        float length = Length(meleeAnimationCurrent);
-        if (meleeTime > 0.4f * length && meleeTime < 0.5f * length) return false;
-    }
+    return !InMeleeStrike();
+}
+
+bool HumanoidAnimationState::LoadInteractionAnimationFromKeyValues(Actor* a) {
+    const KeyValueStore* values = a ? a->key_values : nullptr;
+    const char* file = values ? values->GetString("animation", nullptr) : nullptr;
+    if (!file || !*file) return false;
+    static const char kFolder[] = "models/animations/";
+    nString path(file);
+    if (strncmp(file, kFolder, sizeof kFolder - 1) != 0) path = nString(kFolder) + file;
+    interactionPlaying = true;
+    interactionDuration = values->GetFloat("animation_duration", 0.0f);
+    KeyValueStageObjectReference* target = values->FindStageObjectReference("animation_interaction_target");
+    interactionTargetGiven = target != nullptr;
+    interactionTarget.Set(target ? target->Get() : nullptr);
+    interactionFixedFrame = values->GetFloat("animation_fixed_time_frame", -1.0f);
+    interactionDelay = values->GetFloat("animation_delay_between_loops", 0.0f);
+    interactionReverse = values->GetBoolean("reverse_animation_key", false);
+    interactionSpeed = values->GetFloat("animation_playback_speed", 1.0f);
+    const char* wrap = values->GetString("animation_wrap_mode", "");
+    interactionWrapMode = wrap && strcmp(wrap, "PLAY_ONCE") == 0 ? 1 : 0;
+    interactionFromWeight = values->GetBoolean("derive_animation_key_from_blend_factor", false);
+    interactionAnimation = ActorType::GetInteractionAnimation(a->type, path.Get());
+    if (!interactionAnimation) return false;
+    interactionTime = values->GetBoolean("animation_start_at_end", false) ? Length(interactionAnimation) : 0.0f;
+    // Set up before play begins it shows at once; later it fades in.
+    Stage* stage = a->stage ? a->stage : Stage::Get();
+    interactionWeight = stage && stage->GetTime() < 10 ? 1.0f : 0.0f;
     return true;
 }
 
@@ -353,6 +427,13 @@ void ActorRendererModelSkinnedHumanoid::LoadActorTypeData(ActorRendererData* dat
     humanoid->sitChairAnimation = LoadBound(node, "sit_chair_animation", skeleton);
     humanoid->exitCryocaskAnimation = LoadBound(node, "exit_cryocask_animation", skeleton);
     humanoid->fallingAnimation = LoadBound(node, "falling_animation", skeleton);
+    for (int i = 1; i <= 99; ++i) {
+        char key[32];
+        snprintf(key, sizeof key, "death_animation_%d", i);
+        SkeletonAnimation* death = LoadBound(node, key, skeleton);
+        if (!death) break;
+        humanoid->deathAnimations.Add(death);
+    }
 }
 
 void ActorRendererModelSkinnedHumanoid::ReleaseActorTypeData(ActorRendererData* data) {
@@ -367,13 +448,8 @@ void ActorRendererModelSkinnedHumanoid::Update(Actor* actor, float dt) {
     const ActorRendererData& type = actor->type->rendererData;
     CindervaleAIState* ai = actor->GetCindervaleState();
     // 1. A scripted interaction animation overrides everything else.
-    if (SkeletonAnimation* interaction = s->interactionAnimation) {
-        s->interactionWeight = Clamp(s->interactionWeight + (s->interactionPlaying ? 2.0f : -4.0f) * dt, 0.0f, 1.0f);
-        if (s->interactionWeight > 0.0f) {
-            float length = Length(interaction);
-            s->interactionTime += dt;
-            if (length > 0.0f && s->interactionTime > length) s->interactionTime -= length;
-        }
+    if (s->interactionAnimation) {
+        UpdateInteraction(s, dt);
         s->lastDt = dt;
         return;
     }
@@ -450,10 +526,11 @@ void ActorRendererModelSkinnedHumanoid::Update(Actor* actor, float dt) {
     // 8. Melee.
     if (s->meleePlaying && s->meleeAnimationCurrent) {
         float length = Length(s->meleeAnimationCurrent);
-        if (!IsHero(actor)) s->meleeTime += dt * 0.7f;
+        // A hero's swing is timed by its controller.
+        if (!IsHero(actor))
+            s->meleeTime += dt * 0.7f * (1.0f + EnhancementManager::GetPerkValue(actor, "melee_speed_increase"));
         if (s->meleeTime >= length) s->meleePlaying = false;
-        bool strike = s->meleeTime > 0.4f * length && s->meleeTime < 0.5f * length;
-        if (!(s->inCask || s->exitingCask || s->seated) && strike) {
+        if (!(s->inCask || s->exitingCask || s->seated) && s->InMeleeStrike()) {
             s->walkWeight = s->walkWeight - 5.0f * dt < 0.0f ? 0.0f : s->walkWeight - 5.0f * dt;
             s->idleWeight = s->idleWeight - 5.0f * dt < 0.0f ? 0.0f : s->idleWeight - 5.0f * dt;
         }
@@ -552,106 +629,208 @@ void ActorRendererModelSkinnedHumanoid::Update(Actor* actor, float dt) {
     s->lastDt = dt;
 }
 
+void ActorRendererModelSkinnedHumanoid::UpdateInteraction(HumanoidAnimationState* s, float dt) {
+    s->interactionWeight = Clamp(s->interactionWeight + (s->interactionPlaying ? 2.0f : -4.0f) * dt, 0.0f, 1.0f);
+    if (s->interactionWeight <= 0.0f) return;
+    float length = Length(s->interactionAnimation);
+    s->interactionTime += s->interactionSpeed * dt;
+    if (s->interactionWrapMode == 1) {
+        s->interactionTime = Clamp(s->interactionTime, 0.0f, length);
+    } else if (s->interactionTime > length) {
+        // A delay between loops holds the first frame while the time climbs back to 0.
+        s->interactionTime -= length;
+        if (s->interactionDelay > 0.0f) s->interactionTime -= s->interactionDelay;
+    }
+    if (s->interactionFromWeight) s->interactionTime = (length - 0.01f) * s->interactionWeight;
+}
+
+float ActorRendererModelSkinnedHumanoid::InteractionPoseTime(const HumanoidAnimationState* s) {
+    float t = s->interactionFixedFrame >= 0.0f ? s->interactionFixedFrame
+                                               : (s->interactionTime > 0.0f ? s->interactionTime : 0.0f);
+    return s->interactionReverse ? Length(s->interactionAnimation) - t : t;
+}
+
+float ActorRendererModelSkinnedHumanoid::EditorPreviewTime(const HumanoidAnimationState* s, uint32_t clockMs) {
+    float length = Length(s->interactionAnimation);
+    float t;
+    if (s->interactionFixedFrame >= 0.0f) {
+        t = s->interactionFixedFrame;
+    } else if (s->interactionWrapMode == 1) {
+        t = length;
+    } else {
+        double period = ((double)length + (double)s->interactionDelay) * 1000.0;
+        t = period > 0.0 ? (float)(fmod((double)clockMs * (double)s->interactionSpeed, period) / 1000.0) : 0.0f;
+        if (t > length) t = 0.0f;
+    }
+    return s->interactionReverse ? length - t : t;
+}
+
+bool ActorRendererModelSkinnedHumanoid::HeroAims(bool hero, int gameMode, const char* topScreen) {
+    return hero && gameMode != 2 && topScreen && strcmp(topScreen, "Stage") == 0;
+}
+
+SkeletonAnimation* ActorRendererModelSkinnedHumanoid::ChosenDeathAnimation(Actor* actor) {
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+    if (!attributes || attributes->death_animation <= 0 || !actor->type) return nullptr;
+    HumanoidRendererData* data = dynamic_cast<HumanoidRendererData*>(actor->type->rendererData.custom_data);
+    int index = attributes->death_animation - 1;
+    if (data && index < data->deathAnimations.Count()) return data->deathAnimations[index];
+    // A type with one death animation names it among its model animations.
+    return actor->type->rendererData.death_animation;
+}
+
+void ActorRendererModelSkinnedHumanoid::BlendDeath(Actor* actor, HumanoidAnimationState* s, SkeletonPose* pose,
+                                                   SkeletonAnimation* death, int spine) {
+    float phase = actor->stateProgress;
+    float time = Length(death) * phase;
+    pose->BlendAnimation(death, 1, time, Clamp(time, 0.0f, 1.0f));
+    if (phase >= 0.95f && !s->bloodPoolDone) {
+        s->bloodPoolDone = true;
+        Stage* stage = actor->stage ? actor->stage : Stage::Get();
+        float at[3];
+        actor->GetWorldPosition(at);
+        if (!s->killedAtStart && stage && stage->view_camera.IsSphereInView(at, 60.0f)) {
+            float m[16];
+            pose->GetBoneMatrixInModel(spine, m);
+            const float* w = actor->transform.node.world_matrix;
+            float ground[3] = {w[0] * m[3] + w[1] * m[7] + w[2] * m[11] + w[3],
+                               w[4] * m[3] + w[5] * m[7] + w[6] * m[11] + w[7], 0.0f};
+            s->bloodPoolSpilled = true;
+            ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/blood-pool.xml"), ground,
+                                               0.0f);
+        }
+    }
+    if (phase >= 1.0f) s->poseFrozen = true;
+}
+
+void ActorRendererModelSkinnedHumanoid::BlendLayers(Actor* actor, HumanoidAnimationState* s, SkeletonPose* pose) {
+    const ActorRendererData& type = actor->type->rendererData;
+    CindervaleAIState* ai = actor->GetCindervaleState();
+    pose->BlendAnimation(s->walkAnimation, 0, s->walkTime, s->walkWeight);
+    if (type.idle_animation && Length(type.idle_animation) > 0.0f)
+        pose->BlendAnimation(type.idle_animation, 0, fmodf(actor->clock, Length(type.idle_animation)), s->idleWeight);
+    bool stunned = ai && ai->stunned;
+    if (type.stunned_animation && (stunned || s->stunWeight > 0.0f) && Length(type.stunned_animation) > 0.0f)
+        pose->BlendAnimation(type.stunned_animation, 0,
+                             fmodf(ai ? ai->stunElapsed : 0.0f, Length(type.stunned_animation)), s->stunWeight);
+    static const char* const kLegs[] = {"hips_root", "leg.L", "leg.L.001", "foot.L", "leg.R", "leg.R.001", "foot.R"};
+    static const char* const kGunArm[] = {"arm.R", "arm.001.R", "hand.R"};
+    bool upper = s->recoilPlaying || s->reloadPlaying || s->hitPlaying || s->gunLifted || s->hackTime > 0.0f;
+    if (upper) LockBones(pose, kLegs, 7, true);
+    if (s->recoilPlaying && type.recoil_animation && Length(type.recoil_animation) > 0.0f)
+        pose->BlendAnimation(type.recoil_animation, 1, s->recoilTime,
+                             Bell(s->recoilTime / Length(type.recoil_animation)));
+    if (s->reloadPlaying && type.reload_animation && s->reloadDuration > 0.0f) {
+        float r = s->reloadTime / s->reloadDuration;
+        float w = Bell(r) - s->stunWeight;
+        pose->BlendAnimation(type.reload_animation, 1, Length(type.reload_animation) * r, w > 0.0f ? w : 0.0f);
+    }
+    if (s->hitPlaying && s->hitIndex < s->data->hitAnimations.Count())
+        pose->BlendAnimation(s->data->hitAnimations[s->hitIndex], 1, s->hitTime, s->hitWeight);
+    if (SkeletonAnimation* lift = s->data->raiseGunAnimation) {
+        if (s->gunLifted)
+            pose->BlendAnimation(lift, 1, s->gunLiftTime, s->gunLiftWeight);
+        else if (s->gunLiftedBefore)
+            pose->BlendAnimation(lift, 1, 0.0f, 1.0f);
+    }
+    if (s->hackTime > 0.0f && type.hack_animation) {
+        if (s->gunLifted) LockBones(pose, kGunArm, 3, true);
+        pose->BlendAnimation(type.hack_animation, 0, s->hackTime, s->hackWeight);
+        if (s->gunLifted) LockBones(pose, kGunArm, 3, false);
+    }
+    if (upper) pose->UnlockAllBones();
+    if (s->meleePlaying && s->meleeAnimationCurrent && Length(s->meleeAnimationCurrent) > 0.0f) {
+        float u = Clamp(s->meleeTime / Length(s->meleeAnimationCurrent), 0.0f, 1.0f);
+        pose->BlendAnimation(s->meleeAnimationCurrent, 1, s->meleeTime, 0.75f - 0.75f * cosf(2.0f * kPi * u));
+    }
+    if (s->data->pickupAnimation) pose->BlendAnimation(s->data->pickupAnimation, 1, s->pickupTime, s->pickupWeight);
+    if (s->data->sitChairAnimation && (s->seated || s->sitTime > 0.0f))
+        pose->BlendAnimation(s->data->sitChairAnimation, 1, s->sitTime, Clamp(10.0f * s->sitTime, 0.0f, 1.0f));
+    if (SkeletonAnimation* cask = s->data->exitCryocaskAnimation) {
+        if (s->inCask)
+            pose->BlendAnimation(cask, 1, 0.0f, 1.0f);
+        else if (s->exitingCask)
+            pose->BlendAnimation(cask, 1, s->caskTime, 1.0f);
+    }
+    if (s->falling && s->data->fallingAnimation)
+        pose->BlendAnimation(s->data->fallingAnimation, 1, s->fallingTime, Clamp(10.0f * s->fallingTime, 0.0f, 1.0f));
+    if (s->interactionAnimation && s->interactionWeight > 0.0f)
+        pose->BlendAnimation(s->interactionAnimation, s->interactionWrapMode, InteractionPoseTime(s),
+                             s->interactionWeight);
+}
+
+void ActorRendererModelSkinnedHumanoid::SwayHead(Actor* actor, HumanoidAnimationState* s, SkeletonPose* pose) {
+    int head = pose->GetBoneIndex("head");
+    CindervaleAIState* ai = actor->GetCindervaleState();
+    float alertness = ai ? Clamp(ai->combatAlertness, 0.0f, 1.0f) : 0.0f;
+    if (head < 0 || alertness >= 1.0f) return;
+    Stage* stage = actor->stage ? actor->stage : Stage::Get();
+    uint32_t t = stage ? stage->GetTime() : 0;
+    float p = actor->randomPhase;
+    float angle = -cosf(2.0f * kPi * (float)(t % 9000) / 9000.0f + 7.0f * p) *
+                  cosf(2.0f * kPi * (float)(t % 3000) / 3000.0f + 5.0f * p + 13.0f);
+    float look[4];
+    VerticalRotation(angle, look);
+    BlendToward(pose, head, look, s->bodyWeight * (1.0f - alertness));
+}
+
 void ActorRendererModelSkinnedHumanoid::UpdateAnimation(Actor* actor) {
     HumanoidAnimationState* s = StateOf(actor);
     if (!s || !actor->type) return;
     ModelInstance& instance = actor->modelInstance;
     SkeletonPose* pose = instance.pose;
     if (s->poseFrozen || !pose || !pose->skeleton || !s->data) return;
+    // The stage editor shows a scripted animation alone, on the engine clock.
+    Stage* stage = actor->stage ? actor->stage : Stage::Get();
+    if (stage && stage->editor_open && actor->key_values && actor->key_values->GetString("animation", nullptr)) {
+        if (s->LoadInteractionAnimationFromKeyValues(actor) && !s->interactionAnimation->frames.empty()) {
+            pose->ApplyAnimation(s->interactionAnimation, s->interactionWrapMode, EditorPreviewTime(s, VQ_GetTime()));
+            instance.pose_dirty = true;
+            instance.SetTransform(actor->transform.node.world_matrix);
+            instance.Update(true);
+            return;
+        }
+    }
     int spine = pose->GetBoneIndex("spine.001");
     int root = pose->GetBoneIndex("root");
     if (spine < 0 || root < 0) return;
-    const ActorRendererData& type = actor->type->rendererData;
-    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-    CindervaleAIState* ai = actor->GetCindervaleState();
-    SkeletonAnimation* death = attributes && attributes->death_animation ? type.death_animation : nullptr;
-    if (actor->lifeState == 2 && death) {
-        float phase = actor->stateProgress;
-        float time = Length(death) * phase;
-        pose->BlendAnimation(death, 1, time, Clamp(time, 0.0f, 1.0f));
-        if (phase >= 0.95f && !s->bloodPoolDone) {
-            s->bloodPoolDone = true;
-            Stage* stage = actor->stage ? actor->stage : Stage::Get();
-            float at[3];
-            actor->GetWorldPosition(at);
-            if (!s->killedAtStart && stage && stage->view_camera.IsSphereInView(at, 60.0f)) {
-                float m[16];
-                pose->GetBoneMatrixInModel(spine, m);
-                const float* w = actor->transform.node.world_matrix;
-                float ground[3] = {w[0] * m[3] + w[1] * m[7] + w[2] * m[11] + w[3],
-                                   w[4] * m[3] + w[5] * m[7] + w[6] * m[11] + w[7], 0.0f};
-                s->bloodPoolSpilled = true;
-                ParticleEffectLibrary::SpawnEffect(ParticleEffectLibrary::GetEffect("effects/blood-pool.xml"), ground,
-                                                   0.0f);
-            }
-        }
-        if (phase >= 1.0f) s->poseFrozen = true;
-    } else {
-        pose->BlendAnimation(s->walkAnimation, 0, s->walkTime, s->walkWeight);
-        if (type.idle_animation && Length(type.idle_animation) > 0.0f)
-            pose->BlendAnimation(type.idle_animation, 0, fmodf(actor->clock, Length(type.idle_animation)),
-                                 s->idleWeight);
-        bool stunned = ai && ai->stunned;
-        if (type.stunned_animation && (stunned || s->stunWeight > 0.0f) && Length(type.stunned_animation) > 0.0f)
-            pose->BlendAnimation(type.stunned_animation, 0,
-                                 fmodf(ai ? ai->stunElapsed : 0.0f, Length(type.stunned_animation)), s->stunWeight);
-        static const char* const kLegs[] = {"hips_root", "leg.L",     "leg.L.001", "foot.L",
-                                            "leg.R",     "leg.R.001", "foot.R"};
-        static const char* const kGunArm[] = {"arm.R", "arm.001.R", "hand.R"};
-        bool upper = s->recoilPlaying || s->reloadPlaying || s->hitPlaying || s->gunLifted || s->hackTime > 0.0f;
-        if (upper) LockBones(pose, kLegs, 7, true);
-        if (s->recoilPlaying && type.recoil_animation && Length(type.recoil_animation) > 0.0f)
-            pose->BlendAnimation(type.recoil_animation, 1, s->recoilTime,
-                                 Bell(s->recoilTime / Length(type.recoil_animation)));
-        if (s->reloadPlaying && type.reload_animation && s->reloadDuration > 0.0f) {
-            float r = s->reloadTime / s->reloadDuration;
-            float w = Bell(r) - s->stunWeight;
-            pose->BlendAnimation(type.reload_animation, 1, Length(type.reload_animation) * r, w > 0.0f ? w : 0.0f);
-        }
-        if (s->hitPlaying && s->hitIndex < s->data->hitAnimations.Count())
-            pose->BlendAnimation(s->data->hitAnimations[s->hitIndex], 1, s->hitTime, s->hitWeight);
-        if (SkeletonAnimation* lift = s->data->raiseGunAnimation) {
-            if (s->gunLifted)
-                pose->BlendAnimation(lift, 1, s->gunLiftTime, s->gunLiftWeight);
-            else if (s->gunLiftedBefore)
-                pose->BlendAnimation(lift, 1, 0.0f, 1.0f);
-        }
-        if (s->hackTime > 0.0f && type.hack_animation) {
-            if (s->gunLifted) LockBones(pose, kGunArm, 3, true);
-            pose->BlendAnimation(type.hack_animation, 0, s->hackTime, s->hackWeight);
-            if (s->gunLifted) LockBones(pose, kGunArm, 3, false);
-        }
-        if (upper) pose->UnlockAllBones();
-        if (s->meleePlaying && s->meleeAnimationCurrent && Length(s->meleeAnimationCurrent) > 0.0f) {
-            float u = Clamp(s->meleeTime / Length(s->meleeAnimationCurrent), 0.0f, 1.0f);
-            pose->BlendAnimation(s->meleeAnimationCurrent, 1, s->meleeTime, 0.75f - 0.75f * cosf(2.0f * kPi * u));
-        }
-        if (s->data->pickupAnimation) pose->BlendAnimation(s->data->pickupAnimation, 1, s->pickupTime, s->pickupWeight);
-        if (s->data->sitChairAnimation && (s->seated || s->sitTime > 0.0f))
-            pose->BlendAnimation(s->data->sitChairAnimation, 1, s->sitTime, Clamp(10.0f * s->sitTime, 0.0f, 1.0f));
-        if (SkeletonAnimation* cask = s->data->exitCryocaskAnimation) {
-            if (s->inCask)
-                pose->BlendAnimation(cask, 1, 0.0f, 1.0f);
-            else if (s->exitingCask)
-                pose->BlendAnimation(cask, 1, s->caskTime, 1.0f);
-        }
-        if (s->falling && s->data->fallingAnimation)
-            pose->BlendAnimation(s->data->fallingAnimation, 1, s->fallingTime,
-                                 Clamp(10.0f * s->fallingTime, 0.0f, 1.0f));
-    }
+    SkeletonAnimation* death = actor->lifeState == 2 ? ChosenDeathAnimation(actor) : nullptr;
+    if (death)
+        BlendDeath(actor, s, pose, death, spine);
+    else
+        BlendLayers(actor, s, pose);
     // The legs follow the movement, the upper body the aim.
     VerticalRotation(-s->legsOffset, pose->bone_poses[(size_t)root].rotation);
     float aim[4];
     VerticalRotation(-(actor->targetAngle - (actor->transform.node.GetWorldAngle() + s->legsOffset)), aim);
     BlendToward(pose, spine, aim, s->bodyWeight);
+    SwayHead(actor, s, pose);
     pose->changed = true;
     instance.pose_dirty = true;
     instance.SetTransform(actor->transform.node.world_matrix);
     instance.Update(true);
+    // A hero on the stage screen aims every frame (the automatic players aim for themselves).
+    int mode = g_cindervale_game ? g_cindervale_game->GetGameMode() : 0;
+    if (HeroAims(IsHero(actor), mode, ScreenManager::PeekScreenName(0)))
+        HumanoidHeroControl::Get()->UpdateAim(actor, s->lastDt);
 }
 
 void ActorRendererModelSkinnedHumanoid::Draw(Actor* actor, int pass) {
     CindervaleActorRendererModelSkinned::Draw(actor, pass);
+    if (pass != 0 || !actor || actor->lifeState == 2 || !(actor->hitPoints > 0.0f)) return;
+    CindervaleAIState* ai = actor->GetCindervaleState();
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+    vq_graphics_api_t* g = G();
+    if (!ai || !attributes || !g || !(ai->selfDestructTimeLeft > 0.0f) ||
+        !(attributes->self_destruct_time_in_seconds > 0.0f))
+        return;
+    // The HUD's ring takes no fraction: the countdown shows as a whole ring while it runs.
+    const float red[4] = {1, 0, 0, 1};
+    float at[3];
+    actor->GetWorldPosition(at);
+    g->SetRenderStateBool(4, 0);
+    GameHUD::DrawRingAt(red, 0, at[0], at[1], at[2], attributes->explosion_range);
+    g->SetRenderStateBool(4, 1);
 }
 
 void ActorRendererModelSkinnedHumanoid::DrawShadow(Actor* actor) {

@@ -8,6 +8,7 @@
 #include "core/nArray.h"
 
 class SkeletonAnimation;
+class SkeletonPose;
 class Actor;
 
 class HumanoidRendererData : public ActorCustomData {
@@ -26,7 +27,26 @@ public:
     SkeletonAnimation* sitChairAnimation;
     SkeletonAnimation* exitCryocaskAnimation;
     SkeletonAnimation* fallingAnimation;
+    // "death_animation_%d" of the same node, in file order: the gib settings choose one of them by
+    // index when the actor dies, and the actor's attributes keep that index plus one.
+    nArray<SkeletonAnimation*> deathAnimations;
     bool ownsAnimations = true;
+};
+
+// What the humanoid renderer asks of the hero's controller, which is built above the actors: the
+// controller installs its own. The stand-in says no hero charges its melee and reports once that
+// the per-frame aiming waits for the controller.
+class HumanoidHeroControl {
+public:
+    virtual ~HumanoidHeroControl() {}
+    // The hero's melee charge has started and is above 0.01.
+    virtual bool IsChargingMelee(Actor* hero);
+    // The per-frame aiming of a hero on the stage screen: its aim line, aiming and facing.
+    virtual void UpdateAim(Actor* hero, float dt);
+    // The installed control; never null.
+    static HumanoidHeroControl* Get();
+    // Null puts the stand-in back.
+    static void Install(HumanoidHeroControl* control);
 };
 
 class HumanoidAnimationState : public CindervaleAnimationState {
@@ -61,6 +81,8 @@ public:
     void PlayFallingAnimation();
     bool IsIdle() const;
     bool CanFireWeapon() const;
+    // Reads the scripted animation from the actor's key/values; whether one was found.
+    bool LoadInteractionAnimationFromKeyValues(Actor* actor);
 
     // The bound actor, or null when it is gone.
     Actor* GetActor() const;
@@ -74,9 +96,15 @@ public:
     bool moving;
     SkeletonAnimation* walkAnimation;
     float walkTime, walkWeight, idleWeight;
-    bool interactionPlaying;
+    bool loopActive, interactionPlaying;
     SkeletonAnimation* interactionAnimation;
-    float interactionTime, interactionWeight;
+    float interactionTime, interactionWeight, interactionSpeed;
+    int interactionWrapMode;  // 0 loops, 1 plays once
+    float interactionDelay, interactionFixedFrame;
+    bool interactionReverse, interactionFromWeight;
+    float interactionDuration;
+    StageObjectHandle interactionTarget;
+    bool interactionTargetGiven;
     bool hitPlaying;
     int hitIndex;
     float hitTime, hitRemaining, hitWeight;
@@ -102,6 +130,9 @@ public:
     float stunWeight;
     float lastDt;
 
+    // A gun melee swing that holds the feet and the trigger: a hero charging, or the strike.
+    bool InMeleeStrike() const;
+
 private:
     const ActorRendererData* TypeData() const;
 };
@@ -123,4 +154,20 @@ public:
     // The walk animation's direction relative to the movement (0, pi, -pi/2 or +pi/2) for a
     // movement at `relative` radians from the aim; `hysteresis` widens the current choice.
     static bool ChooseWalkOffset(float relative, float hysteresis, float* offset);
+    // The time at which the stage editor shows an interaction animation (seconds).
+    static float EditorPreviewTime(const HumanoidAnimationState* state, uint32_t clockMs);
+    // The time the interaction layer shows from the state's timer.
+    static float InteractionPoseTime(const HumanoidAnimationState* state);
+    // Whether a hero aims this frame: not in automatic testing (game mode 2), only under the
+    // stage screen ("Stage" on top).
+    static bool HeroAims(bool hero, int gameMode, const char* topScreen);
+    // The chosen death animation of a dying actor, or null.
+    static SkeletonAnimation* ChosenDeathAnimation(Actor* actor);
+
+private:
+    void UpdateInteraction(HumanoidAnimationState* state, float dt);
+    void BlendLayers(Actor* actor, HumanoidAnimationState* state, SkeletonPose* pose);
+    void BlendDeath(Actor* actor, HumanoidAnimationState* state, SkeletonPose* pose, SkeletonAnimation* death,
+                    int spine);
+    void SwayHead(Actor* actor, HumanoidAnimationState* state, SkeletonPose* pose);
 };

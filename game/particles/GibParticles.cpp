@@ -80,6 +80,13 @@ BitmapParticle* SparkParticleMaker::EmitFlash(const float p[3]) {
 
 // ---- the gib system ----
 
+ParticleGibSystem::ParticleGibSystem() {
+    shardSizeCurve.Add({0.0f, 1.0f});
+    shardSizeCurve.Add({1.0f, 0.95f});
+    shardAlphaCurve.Add({0.0f, 0.8f});
+    shardAlphaCurve.Add({1.0f, 0.0f});
+}
+
 void ParticleGibSystem::Init(bool collide, float multiplier) {
     collideWithActors = collide ? 1 : 0;
     // A settings file could ask for any multiple of the gibs: kept within 0..16.

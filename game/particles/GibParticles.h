@@ -7,6 +7,7 @@
 #include "actors/CombatServices.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "particles/ParticleCurves.h"
 
 class Actor;
 class BitmapParticle;
@@ -78,9 +79,10 @@ public:
     uint32_t collideWithActors = 1;
 };
 
-// The game's gib system as far as hits go; gibs and death effects are not available yet.
+// The game's gib system: hit particles, and the gibs and death effects of the types' gib settings.
 class ParticleGibSystem : public GibSystem {
 public:
+    ParticleGibSystem();
     // Reads the settings the game passes (PARTICLES_COLLIDE_TO_ACTORS, PARTICLES_NUM_MULTIPLIER),
     // loads the makers' bitmaps and installs this system for the combat code.
     void Init(bool collideWithActors, float countMultiplier);
@@ -108,14 +110,34 @@ public:
     void EmitBurst(const float position[3], int count, ParticleMaker* maker, float direction, float spread);
     // The particles of a hit of the amount: the first burst (second = false) or the second.
     static int HitBurstCount(float amount, bool second, bool extraGore, int detailLevel);
+    // The death animation (an index into the type's) a dying actor plays: with angles, one whose
+    // fall line is clear of static walls, else one of the variant's; -1 for none.
+    static int ChooseDeathAnimation(Actor* actor, const GibSettings& settings, const GibVariant& variant);
 
     BloodParticleMaker blood;
     SparkParticleMaker sparks;
     uint32_t collideWithActors = 1;
     float countMultiplier = 1.0f;
+    // A breaking window's flash shrinks a little and fades out over its 0.1 s.
+    FloatCurve shardSizeCurve;
+    FloatCurve shardAlphaCurve;
+    // On while the mission logic prepares a stage (actors it kills to restore an earlier state
+    // throw bitmap gibs only).
+    uint8_t noModelGibs = 0;
+    // The enhancement manager's gib hook, called for every FULL death with the gib lock held (tests
+    // count the calls).
+    void (*gibbedHook)(Actor* actor) = EnhancementManager::OnActorGibbed;
 
 private:
     int GetGibListLocked(const char* name);
+    // The gibs of the variant's model groups; the result decides where they start and fly.
+    void SpawnGibs(Actor* actor, const GibVariant& variant, int result);
+    void SpawnGib(const GibList& list, vq_bitmap_t* groupDecal, const float at[3], const float velocity[3]);
+    // The breaking window's model flashes and vanishes.
+    void FlashWindow(Actor* actor);
+    // The variant's replacement model: a wall's on a wreck made beside it, any other actor's on
+    // itself. False when a hook deleted the actor meanwhile.
+    bool ReplaceModel(Actor* actor, Model* model);
     // One lock for the lists and the settings: types load on several threads.
     std::recursive_mutex mutex_;
     nArray<GibList*> lists_;

@@ -4,7 +4,11 @@
 
 #include "../stage/StageDrawTestSupport.h"
 #include "ActorsTestSupport.h"
+#include "WeaponsTestSupport.h"
 #include "actors/ActorRendererModels.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "core/MathUtil.h"
 #include "render/Model.h"
 #include "render/Skeleton.h"
@@ -86,6 +90,95 @@ TEST_F(ActorPropRendererTest, AnUnknownPropRendererIsReported) {
     EXPECT_EQ(ActorPropRenderer::Find("NoSuchProp"), nullptr);
     EXPECT_EQ(log.Count("Unknown Actor Renderer 'NoSuchProp'."), 1);
     EXPECT_NE(ActorPropRenderer::Find("PropWeapon"), nullptr);
+}
+
+// An animation of the weapon model's "root" bone holding one rotation (w, x, y, z).
+void MakeRootTurn(SkeletonAnimation* animation, const Skeleton* skeleton, float w, float z) {
+    AnimationBoneKey key = {};
+    key.bone = skeleton->GetBoneIndex("root");
+    key.rotation[0] = w;
+    key.rotation[3] = z;
+    key.scale = 1.0f;
+    animation->frames.assign(2, AnimationFrame{key});
+    animation->duration = 1.0f;
+    animation->bound_skeleton = skeleton;
+}
+
+class WeaponPropTest : public ActorPropRendererTest {
+protected:
+    void SetUp() override {
+        ActorPropRendererTest::SetUp();
+        Write("weapons/spinner.xml", WeaponFile("model=\"box_rigged\" clip_size=\"10\""));
+        Write("actors/gunner.xml", ActorFile("ai=\"Null\" friend_group=\"ENVIRONMENT\" hit_points=\"10\" "
+                                             "renderer=\"SkinnedModel\" model_idle=\"box_rigged\" "
+                                             "weapon=\"weapons/spinner.xml\""));
+        std::string glowing = ActorFile("ai=\"Null\" friend_group=\"ENVIRONMENT\" hit_points=\"10\"");
+        glowing.replace(
+            glowing.find("  </array>"), 0,
+            "    <node id=\"CUSTOM_DATA\" glow_r=\"0.25\" glow_g=\"0.5\" glow_b=\"0.75\" glow_a=\"1\" />\n");
+        Write("actors/glowing-gun.xml", glowing);
+    }
+    void TearDown() override {
+        ActorPropRendererTest::TearDown();
+        WeaponType::DeleteAll();
+    }
+    Actor* Gunner() {
+        float at[3] = {300, 200, 0};
+        return stage->CreateActor(ActorType::Get("actors/gunner.xml", 1), at, 1, 0.0f);
+    }
+};
+
+TEST_F(WeaponPropTest, TheWeaponPropPlaysTheSpinAndFireAnimations) {
+    RecordingGraphics graphics;
+    Actor* gunner = Gunner();
+    ASSERT_NE(gunner, nullptr);
+    ASSERT_NE(gunner->weapon, nullptr);
+    ActorProp* gun = gunner->GetProp("weapon");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->renderer->name, "PropWeapon");
+    SkeletonPose* pose = gun->modelInstance.pose;
+    ASSERT_NE(pose, nullptr) << "a rigged weapon model has a pose of its own";
+    WeaponType* type = gunner->weapon->weaponType;
+    const Skeleton* skeleton = gun->modelInstance.model->skeleton;
+    SkeletonAnimation spin, fire;
+    MakeRootTurn(&spin, skeleton, 0.0f, 1.0f);
+    MakeRootTurn(&fire, skeleton, 0.6f, 0.8f);
+    type->spinAnimation = &spin;
+    type->fireAnimation = &fire;
+    int root = skeleton->GetBoneIndex("root");
+    struct Case {
+        bool spinning, firing;
+        float w, z;  // the root's rotation afterwards
+    } cases[] = {
+        {false, false, 1.0f, 0.0f}, {true, false, 0.0f, 1.0f}, {false, true, 0.6f, 0.8f}, {true, true, 0.6f, 0.8f}};
+    for (const Case& c : cases) {
+        pose->Reset();
+        gunner->weapon->spinState = c.spinning ? SPIN_LOOP : SPIN_IDLE;
+        gunner->weapon->firing = c.firing;
+        gun->renderer->UpdateTransform(gun);
+        const float* q = pose->bone_poses[(size_t)root].rotation;
+        EXPECT_NEAR(q[0], c.w, 1e-4f) << "spinning " << c.spinning << " firing " << c.firing;
+        EXPECT_NEAR(q[3], c.z, 1e-4f) << "spinning " << c.spinning << " firing " << c.firing;
+    }
+    type->spinAnimation = type->fireAnimation = nullptr;
+}
+
+TEST_F(WeaponPropTest, TheWeaponPropGlowsInTheColourOfTheWeaponsActorType) {
+    WeaponType* type = WeaponType::Get("weapons/spinner.xml");
+    ASSERT_NE(type, nullptr);
+    Actor* plain = Gunner();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetProp("weapon")->glowColour[0], 1.0f) << "no weapon actor type: white";
+    type->weaponActorType = ActorType::Get("actors/glowing-gun.xml", 1);
+    ASSERT_NE(CindervaleActorAttributesData::OfType(type->weaponActorType), nullptr);
+    Actor* glowing = Gunner();
+    ASSERT_NE(glowing, nullptr);
+    const float* glow = glowing->GetProp("weapon")->glowColour;
+    EXPECT_EQ(glow[0], 0.25f);
+    EXPECT_EQ(glow[1], 0.5f);
+    EXPECT_EQ(glow[2], 0.75f);
+    EXPECT_EQ(glow[3], 1.0f);
+    type->weaponActorType = nullptr;
 }
 
 }  // namespace

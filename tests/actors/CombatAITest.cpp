@@ -8,6 +8,7 @@
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "stage/WorldServices.h"
@@ -383,6 +384,32 @@ TEST_F(CombatAITest, StateValuesAreReadOnlyThroughTheirOwnKindOfState) {
     EXPECT_EQ(ActorAIState::AsBulletState(&fire), nullptr);
     EXPECT_EQ(ActorAIState::AsDoorState(&fire), nullptr);
     EXPECT_EQ(ActorAIState::AsCindervaleState(&fire), &fire);
+}
+
+// Until the humanoid AIs exist the test combat AI drives a humanoid's animations: the state is made
+// with the AI state and bound at game start, and shots, reloads and hits start their animations.
+TEST_F(CombatAITest, TheTestCombatAIDrivesAHumanoidsAnimations) {
+    Actor* plain = Soldier(100, 100);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(State(plain)->animationState, nullptr) << "no humanoid renderer, no animation state";
+    Actor* soldier = Spawn("actors/soldier.xml", 300, 300, 0.5f);
+    ASSERT_NE(soldier, nullptr);
+    HumanoidAnimationState* h = ActorRendererModelSkinnedHumanoid::StateOf(soldier);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->data, nullptr) << "bound only when the game starts";
+    soldier->parameters.ai->OnGameStart(soldier);
+    ASSERT_NE(h->data, nullptr);
+    EXPECT_EQ(h->data->deathAnimations.Count(), 2);
+    EXPECT_NEAR(h->facing, 0.5f, 1e-5f);
+    ASSERT_NE(soldier->weapon, nullptr);
+    State(soldier)->shotCounter = 3;
+    Step(soldier, 0.02f);
+    EXPECT_TRUE(h->recoilPlaying) << "a shot since the last step";
+    soldier->weapon->reloading = true;
+    Step(soldier, 0.02f);
+    EXPECT_TRUE(h->reloadPlaying);
+    EXPECT_GT(Hit(soldier, plain, kProjectile, 5.0f), 0.0f);
+    EXPECT_TRUE(h->IsHitAnimationPlaying());
 }
 
 }  // namespace

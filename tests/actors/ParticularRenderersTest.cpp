@@ -52,6 +52,17 @@ struct DrawnBitmap {
 };
 std::vector<DrawnBitmap>* s_drawn = nullptr;
 
+// 64 x 32, for every name.
+vq_bitmap_t* RunBitmap() {
+    static vq_bitmap_t bitmap = [] {
+        vq_bitmap_t b = {};
+        b.width = b.pixel_width = 64;
+        b.height = b.pixel_height = 32;
+        return b;
+    }();
+    return &bitmap;
+}
+
 class ParticularRenderersTest : public ActorWorld {
 protected:
     void SetUp() override {
@@ -65,6 +76,9 @@ protected:
         t->GetShader = [](const char*) -> vq_shader_t* { return reinterpret_cast<vq_shader_t*>(&s_drawn); };
         t->SetShaderPixelConstant = [](vq_shader_t*, int32_t, intptr_t, const void*) {};
         t->GetFont = [](const char*) -> vq_font_t* { return reinterpret_cast<vq_font_t*>(&s_drawn); };
+        // Drawing helpers keep bitmaps they fetched once: these live for the run.
+        t->GetBitmap = [](const char*) { return RunBitmap(); };
+        t->LoadBitmap = [](const char*, int32_t) { return RunBitmap(); };
     }
     void TearDown() override {
         for (auto& entry : owned) {
@@ -375,7 +389,7 @@ TEST_F(ParticularRenderersTest, SkinnedActorsAdvanceAndBlendWhatTheirStatesSay) 
     ASSERT_NE(t, nullptr);
     AutoTurretState* ts = Give<AutoTurretState>(t);
     ts->laserOn = 1;
-    ts->laserEnd[0] = 100.0f;
+    ts->laserEnd[0] = ts->laserHit[0] = 100.0f;
     float on = turret->renderer->GetVisualRadius(t);
     graphics.calls.clear();
     turret->renderer->Draw(t, 1);

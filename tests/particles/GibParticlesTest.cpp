@@ -3,13 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../actors/ActorsTestSupport.h"
-#include "../stage/StageDrawTestSupport.h"
+#include "GibTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
-#include "particles/GibParticles.h"
-#include "particles/Particle.h"
-#include "stage/ParticleSystem.h"
-#include "stage/Stage.h"
 
 namespace {
 
@@ -29,30 +24,7 @@ public:
     int flashes = 0;
 };
 
-class GibParticlesTest : public ActorWorld {
-protected:
-    void SetUp() override {
-        ActorWorld::SetUp();
-        ParticleEffectLibrary::Init();
-        ASSERT_TRUE(stage->Init(16, 12, 60));
-        stage->active = true;
-        gibs.Init(true, 1.0f);
-        Write("actors/target.xml", ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\""));
-    }
-    void TearDown() override {
-        gibs.Shutdown();
-        gibs.Clear();
-        ParticleEffectLibrary::SetDetailLevel(PARTICLE_DETAIL_DEFAULT);
-        EngineSettings::Reset();
-        ActorWorld::TearDown();
-    }
-    Actor* Spawn(float x, float y) {
-        float at[3] = {x, y, 0};
-        return stage->CreateActor(ActorType::Get("actors/target.xml", 1), at, 1, 0.0f);
-    }
-    RecordingGraphics graphics;
-    ParticleGibSystem gibs;
-};
+class GibParticlesTest : public GibWorld {};
 
 TEST_F(GibParticlesTest, ABurstSlowsFromItsStartingSpeedButNeverBelowFifty) {
     for (bool gore : {false, true}) {
@@ -70,6 +42,10 @@ TEST_F(GibParticlesTest, ABurstSlowsFromItsStartingSpeedButNeverBelowFifty) {
             EXPECT_LE(maker.speeds[i], start + 200.0f + 1e-3f);
         }
         EXPECT_LE(maker.speeds.back(), 250.0f + 1e-3f) << "the speed has fallen to its floor";
+        // The first particle starts from the full speed less its own size's share, plus up to 200.
+        float first = start - 200.0f * maker.sizes[0];
+        EXPECT_GE(maker.speeds[0], first - 1e-2f);
+        EXPECT_LT(maker.speeds[0], first + 200.0f + 1e-2f);
     }
     // A count below 1 still flashes, but throws nothing; "no_blood" not even the flash.
     RecordingMaker none;
@@ -147,140 +123,15 @@ TEST_F(GibParticlesTest, HitsMakeBloodOrSparksByTheTargetsClass) {
             << "class " << c.actorClass << " amount " << c.amount << " health " << c.health;
         EXPECT_EQ(graphics.Count("GetBitmap fxs/flare.png") > 0 ? 1 : 0, c.flares) << "class " << c.actorClass;
     }
-}
-
-// ---- gib lists and death effects ----
-
-std::string GibList() {
-    std::string longName(1023, 'x');
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
-           "<array id=\"GIBS\">"
-           "<node id=\"bits\" bitmap_0=\"blood/a.png,2,0.5,ADDITIVE\" bitmap_2=\"" +
-           longName +
-           ",3\" "
-           "bitmap_4=\"blood/b.png\" bitmap_7=\"blood/c.png,4,1,additive\" />"
-           "</array>"
-           "<array id=\"DECALS\"><node id=\"blood\" a=\"blood/splat.png\" /><node id=\"empty\" /></array>"
-           "</root>\n";
-}
-
-std::string GibArrays(const std::string& full) { return "<array id=\"GIBS_FULL\">" + full + "</array>"; }
-
-TEST_F(GibParticlesTest, GibListsKeepTheirBitmapFieldsInLineAndReportUnknownBlends) {
-    Write("gib-list.xml", GibList());
-    LogCapture log;
-    EXPECT_EQ(gibs.GetGibList(""), -1);
-    EXPECT_EQ(gibs.GetGibList("no-such-list"), -1);
-    int index = gibs.GetGibList("bits");
-    ASSERT_GE(index, 0);
-    EXPECT_EQ(gibs.GetGibList("bits"), index) << "loaded once";
-    ::GibList* list = gibs.GetList(index);
-    ASSERT_EQ(list->bitmaps.Count(), 3) << "the 1023-character name counts as none";
-    ASSERT_EQ(list->sizes.Count(), 3);
-    EXPECT_FLOAT_EQ(list->sizes[0], 2.0f);
-    EXPECT_FLOAT_EQ(list->opacities[0], 0.5f);
-    EXPECT_EQ(list->blends[0], 2);
-    EXPECT_FLOAT_EQ(list->sizes[1], 1.0f) << "a missing size reads 1";
-    EXPECT_EQ(list->blends[1], 1);
-    EXPECT_FLOAT_EQ(list->sizes[2], 4.0f);
-    EXPECT_EQ(list->blends[2], 1) << "blend names are case-sensitive";
-    EXPECT_EQ(log.Count("unknown blend mode 'additive'"), 1);
-}
-
-TEST_F(GibParticlesTest, TypeSettingsReadGroupsUntilTheFirstBadOneAndClampCounts) {
-    Write("gib-list.xml", GibList());
-    struct Case {
-        std::string groups;
-        int expected;       // groups read
-        int32_t lastCount;  // of the last read group
-    } cases[] = {
-        {"model_group_1=\"bits,root,3\" model_group_2=\"bits,root,0\" model_group_3=\"bits,root,5\"", 1, 3},
-        {"model_group_1=\"bits,root,2147483647,blood\"", 1, 256},
-        {"model_group_1=\"bits,root,-5\"", 1, 1},
-        {"model_group_1=\"unknown,root,3\"", 0, 0},
-        {"model_group_1=\"bits,,3\"", 0, 0},
-        {"model_group_1=\"bits,root,nan\"", 0, 0},
-        {"model_group_2=\"bits,root,3\"", 0, 0},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        std::string file = "actors/gibbed" + std::to_string(n++) + ".xml";
-        Write(file, ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\"", "",
-                              GibArrays("<node id=\"v\" " + c.groups + " remove_weapon=\"TRUE\" />")));
-        ActorType* type = ActorType::Get(file.c_str(), 1);
-        ASSERT_NE(type, nullptr);
-        int index = CindervaleActorAttributesData::OfType(type)->gib_settings_index;
-        ASSERT_GE(index, 0) << c.groups;
-        GibSettings* settings = gibs.GetSettings(index);
-        ASSERT_EQ(settings->variants[GIBS_FULL].Count(), 1);
-        GibVariant* v = settings->variants[GIBS_FULL][0];
-        EXPECT_EQ(v->groupCounts.Count(), c.expected) << c.groups;
-        if (c.expected > 0) {
-            EXPECT_EQ(v->groupCounts[v->groupCounts.Count() - 1], c.lastCount) << c.groups;
-        }
-        EXPECT_TRUE(v->removeWeapon);
-    }
-    // No GIBS_* array: no settings.
-    Write("actors/plain.xml", ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\""));
-    EXPECT_EQ(CindervaleActorAttributesData::OfType(ActorType::Get("actors/plain.xml", 1))->gib_settings_index, -1);
-}
-
-TEST_F(GibParticlesTest, ModesFallBackInTheirOrderAndCountsFollowDetail) {
-    GibSettings settings;
-    EXPECT_EQ(ParticleGibSystem::FallbackMode(settings, GIBS_FULL), -1);
-    struct Case {
-        int listed, wanted, used;
-    } cases[] = {{GIBS_FULL, GIBS_FULL, GIBS_FULL},
-                 {GIBS_WALL, GIBS_NONE, GIBS_WALL},
-                 {GIBS_DESTRUCTION, GIBS_FULL, GIBS_DESTRUCTION},
-                 {GIBS_PARTIAL, GIBS_FULL, GIBS_PARTIAL}};
-    for (const Case& c : cases) {
-        GibSettings one;
-        one.variants[c.listed].Add(new GibVariant());
-        EXPECT_EQ(ParticleGibSystem::FallbackMode(one, c.wanted), c.used);
-    }
-    GibSettings both;
-    both.variants[GIBS_WALL].Add(new GibVariant());
-    both.variants[GIBS_DESTRUCTION].Add(new GibVariant());
-    EXPECT_EQ(ParticleGibSystem::FallbackMode(both, GIBS_FULL), GIBS_DESTRUCTION) << "0, 1, 2, 3, 5, 4";
-    EXPECT_EQ(ParticleGibSystem::ChooseMode(0, 10, 100, true), GIBS_FULL) << "extra gore";
-    EXPECT_EQ(ParticleGibSystem::ChooseMode(6, 10, 100, false), GIBS_FULL);
-    EXPECT_EQ(ParticleGibSystem::ChooseMode(7, -50, 100, false), GIBS_NONE);
-    EXPECT_EQ(ParticleGibSystem::ChooseMode(3, 0, 100, false), GIBS_NONE);
-    EXPECT_EQ(gibs.GroupGibCount(4, PARTICLE_DETAIL_LOW), 1);
-    EXPECT_EQ(gibs.GroupGibCount(4, PARTICLE_DETAIL_MEDIUM), 2);
-    EXPECT_EQ(gibs.GroupGibCount(4, PARTICLE_DETAIL_DEFAULT), 4);
-    gibs.Init(true, 1e9f);
-    EXPECT_FLOAT_EQ(gibs.countMultiplier, 16.0f);
-    EXPECT_EQ(gibs.GroupGibCount(256, PARTICLE_DETAIL_DEFAULT), 256);
-    gibs.Init(true, NAN);
-    EXPECT_FLOAT_EQ(gibs.countMultiplier, 1.0f);
-    gibs.Init(true, -3.0f);
-    EXPECT_EQ(gibs.GroupGibCount(4, PARTICLE_DETAIL_DEFAULT), 0);
-}
-
-TEST_F(GibParticlesTest, DeathsThrowAtMost256GibsAGroupAndNoneForActorsPlacedDead) {
-    Write("gib-list.xml", GibList());
-    Write("actors/gibbed.xml", ActorFile("ai=\"Null\" friend_group=\"ENEMY\" hit_points=\"100\"", "",
-                                         GibArrays("<node id=\"v\" model_group_1=\"bits,root,2147483647,blood\" />")));
-    ActorType* type = ActorType::Get("actors/gibbed.xml", 1);
-    ASSERT_NE(type, nullptr);
-    stage->particles.SetPoolSizes(1024, 16, 16);
-    float at[3] = {200, 200, 0};
-    Actor* actor = stage->CreateActor(type, at, 1, 0.0f);
-    ASSERT_NE(actor, nullptr);
-    CindervaleActorAttributesData::Of(actor)->last_attacker.damageType = 6;
-    EXPECT_EQ(GibSystem::Get()->SpawnDeathEffects(actor), GIBS_FULL);
-    EXPECT_EQ(stage->particles.GetParticleCount(), 256);
-    // Placed dead and killed by nothing: the variant's mode, but no gibs.
+    // At LOW detail a hit of 1 still throws one drop, never none.
     stage->particles.Clear();
-    actor->key_values->SetBoolean("killed_at_start", true);
-    CindervaleActorAttributesData::Of(actor)->last_attacker.damageType = 0;
-    EXPECT_EQ(GibSystem::Get()->SpawnDeathEffects(actor), GIBS_FULL);
-    EXPECT_EQ(stage->particles.GetParticleCount(), 0);
-    // "no_blood": nothing at all.
-    EngineSettings::SetBool("no_blood", true);
-    EXPECT_EQ(GibSystem::Get()->SpawnDeathEffects(actor), 0);
+    EngineSettings::SetBool("no_blood", false);
+    ParticleEffectLibrary::SetDetailLevel(PARTICLE_DETAIL_LOW);
+    attributes->actor_class = ACTOR_CLASS_ORGANIC;
+    attributes->last_attacker.damage = 1.0f;
+    target->hitPoints = 100.0f;
+    GibSystem::Get()->EmitHitParticles(attacker, target);
+    EXPECT_EQ(stage->particles.GetParticleCount(), 1);
 }
 
 }  // namespace

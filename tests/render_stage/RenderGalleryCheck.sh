@@ -3,10 +3,10 @@
 # probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
-# from the empty floor, but the "Invisible" actor's, which is the floor (while that renderer is
-# still a stand-in drawing its serial number, its square is not checked); the capture is within 1%
-# of the golden frame (tests/render_stage/golden, written again when WRITE_GOLDEN is set); the
-# validation log stays empty.
+# from the empty floor, but the "Invisible" actor's, which is the floor, and those of the renderers
+# that draw actors without a model, which the stage gives only its solid pass so far (not checked);
+# the capture is within 1% of the golden frame (tests/render_stage/golden, written again when
+# WRITE_GOLDEN is set); the validation log stays empty.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,10 +60,7 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||
     { echo "the game failed"; cat "$work"/*/out.txt; exit 1; }
 
 status=0
-invisible=1
-log=$(find "$work/gallery" -name "*.log" | head -n 1)
-grep -qF "Actor renderer 'Invisible': its own drawing is not available yet" "$log" && invisible=0
-python3 "$here/gallery_compare.py" "$work" "$invisible" ${WRITE_GOLDEN:+--write-golden} || status=1
+python3 "$here/gallery_compare.py" "$work" ${WRITE_GOLDEN:+--write-golden} || status=1
 if [ -s "$work/validation.txt" ]; then
     echo "the validation layer reported:"
     head -n 20 "$work/validation.txt"

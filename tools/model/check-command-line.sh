@@ -49,4 +49,18 @@ expect 0 build "$scratch/good.xml" --out "$scratch/o"
 [ -s "$scratch/o/bad.model" ] && [ -s "$scratch/o/bad.xml" ] && [ -s "$scratch/o/bad-m.png" ] || fail "build wrote no model"
 ls "$scratch/o" | grep -q XXXXXX && fail "a temporary file was left behind"
 expect 0 texture drop --size 16 --seed 3 --out "$scratch/drop.png"
+# Sequences: no frames is bad input with nothing written; a broken frame is refused the same way.
+expect 2 sequence "$scratch"
+expect 2 sequence "$scratch" a/b
+mkdir -p "$scratch/seq"
+expect 1 sequence "$scratch/seq" walk
+grep -q "no frames" "$scratch/err" || fail "message: $(cat "$scratch/err")"
+[ ! -e "$scratch/seq/walk.bms" ] || fail "a refused sequence wrote a file"
+printf 'not a png' >"$scratch/seq/broken-0000.png"
+expect 1 sequence "$scratch/seq" broken
+[ ! -e "$scratch/seq/broken.bms" ] || fail "a broken frame wrote a sequence"
+cp "$scratch/drop.png" "$scratch/seq/walk-0000.png"
+cp "$scratch/drop.png" "$scratch/seq/walk-0001.png"
+expect 0 sequence "$scratch/seq" walk
+[ -s "$scratch/seq/walk.bms" ] || fail "sequence wrote no file"
 echo "vqmodel command line: ok"

@@ -43,3 +43,25 @@ texture smoke fxs/smoke.png --size 64 --seed 4 --color 200,200,200
 texture glows fxs/firefly_glow.png --size 32 --seed 5 --color 200,255,120
 texture glows fxs/firefly_streak.png --size 32 --height 8 --seed 6 --color 200,255,120
 texture drop blood/blood-drop2-01.png --size 32 --seed 7 --color 150,10,10
+
+# The walker's sprite sheets: numbered frames packed into .bms sequences by the engine's own
+# generator for a missing sequence file; the frames themselves are not shipped.
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+sequence() {  # name, first seed, colour of each frame...
+    name=$1
+    seed=$2
+    shift 2
+    i=0
+    for colour in "$@"; do
+        "$vqmodel" texture drop --size 48 --seed $((seed + i)) --color "$colour" \
+            --out "$frames/$name-$(printf %04d $i).png" >/dev/null
+        i=$((i + 1))
+    done
+    "$vqmodel" sequence "$frames" "$name" >/dev/null
+    mkdir -p "$out/actors/walker"
+    cp "$frames/$name.bms" "$out/actors/walker/$name.bms"
+}
+sequence walker-move 20 90,170,80 100,180,90 90,170,80 80,160,70
+sequence walker-attack 30 200,150,60 230,170,70 255,190,80 230,170,70
+sequence walker-death 40 170,60,50 130,50,40 90,40,30 50,30,20

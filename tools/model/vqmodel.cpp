@@ -5,6 +5,7 @@
 //       (--delta: COMPRESSED_DELTA frames), the textures the materials make or name, and
 //       DIR/NAME-actor.xml with the actor-type keys of the clips (when there are clips)
 //   vqmodel texture KIND --size N [--height H] [--seed S] [--color R,G,B] --out FILE.png|FILE.jpg
+//   vqmodel sequence FOLDER NAME: packs FOLDER/NAME-0000.png, -0001.png, ... into FOLDER/NAME.bms
 //       KIND: flat, bricks, planks, metal, cloth, checker, glows, drop, smoke
 //
 // Bad input is reported as "FILE:LINE: message" and nothing is written (exit 1).
@@ -28,6 +29,7 @@ int Usage(FILE* out, int code) {
     fprintf(out,
             "usage: vqmodel build SRC.xml --out DIR [--delta]\n"
             "       vqmodel texture KIND --size N [--height H] [--seed S] [--color R,G,B] --out FILE\n"
+            "       vqmodel sequence FOLDER NAME   (FOLDER/NAME-0000.png ... into FOLDER/NAME.bms)\n"
             "       KIND: flat, bricks, planks, metal, cloth, checker, glows, drop, smoke\n");
     return code;
 }
@@ -202,11 +204,26 @@ int Texture(int argc, char** argv) {
 
 }  // namespace
 
+int Sequence(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[2]) == "--help") return Usage(stdout, 0);
+    if (argc != 4) return Usage(stderr, 2);
+    const std::string folder = argv[2], name = argv[3];
+    if (name.empty() || name.find('/') != std::string::npos || name.compare(0, 1, "-") == 0) return Usage(stderr, 2);
+    std::string error;
+    if (!PackSequence(folder, name, &error)) {
+        fprintf(stderr, "vqmodel: %s\n", error.c_str());
+        return 1;
+    }
+    printf("%s/%s.bms\n", folder.c_str(), name.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr, 2);
     const std::string command = argv[1];
     if (command == "--help") return Usage(stdout, 0);
     if (command == "build") return Build(argc, argv);
     if (command == "texture") return Texture(argc, argv);
+    if (command == "sequence") return Sequence(argc, argv);
     return Usage(stderr, 2);
 }

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <map>
+
 #include "actors/AIHelpers.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
@@ -22,6 +24,8 @@
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
+#include "actors/HumanoidRenderer.h"
+#include "render/Skeleton.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
@@ -35,13 +39,28 @@ namespace {
 // A player record is only ever tested for presence by the combat code.
 char s_playerMarker;
 
-// Blows up actors with "explosion_damage" when they die, as the game does.
+// The test AI's state: what it has seen of its weapon, to start recoil and reload animations.
+class TestCombatState : public CindervaleAIState {
+public:
+    int32_t shotsSeen = 0;
+    bool reloadSeen = false;
+};
+
+// Gives dying actors their death effects and blows up actors with "explosion_damage", as the game
+// does; the trace hears of each death.
 class ScenarioListener : public MirefallowListener {
 public:
     void ReadActorCustomData(ActorType* type, DMDatabase* database) override { ::ReadActorCustomData(type, database); }
     void FreeActorCustomData(ActorType* type) override { ::FreeActorCustomData(type); }
     void OnActorKilled(Actor* actor) override {
-        if (!actor || CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
+        if (!actor) return;
+        Stage* stage = actor->stage ? actor->stage : Stage::Get();
+        int32_t before = stage ? stage->particles.GetParticleCount() : 0;
+        int mode = GibSystem::Get()->SpawnDeathEffects(actor);
+        int32_t after = stage ? stage->particles.GetParticleCount() : 0;
+        if (trace && !(actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE)))
+            fprintf(trace, "death %d mode %d particles %d\n", actor->reference_number, mode, (int)(after - before));
+        if (CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
         Actor* killer = actor->killer.Get();
         Actor* owner = killer && (killer->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? killer : nullptr;
         float at[3];
@@ -50,8 +69,47 @@ public:
                                            0.0f);
         ExplodeActor(CindervaleGameServices::GetShrapnelTypeHolder(), actor, GameCamera::Get(), owner);
     }
+    FILE* trace = nullptr;
 };
 ScenarioListener s_listener;
+
+// Frames in which each humanoid walked, recoiled, reacted to a hit or reloaded, and how its death
+// went: printed under its line of the trace.
+class HumanoidTally {
+public:
+    void Count(Stage* stage) {
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            HumanoidAnimationState* h = ActorRendererModelSkinnedHumanoid::StateOf(actor);
+            if (!h) continue;
+            Counts& c = counts_[actor->reference_number];
+            float v2 = actor->velocity[0] * actor->velocity[0] + actor->velocity[1] * actor->velocity[1];
+            if (h->moving && h->walkWeight > 0.5f && v2 > 1.0f) ++c.walk;
+            if (h->recoilPlaying) ++c.recoil;
+            if (h->hitPlaying && actor->lifeState != 2) ++c.hit;
+            if (h->reloadPlaying) ++c.reload;
+            SkeletonAnimation* death = ActorRendererModelSkinnedHumanoid::ChosenDeathAnimation(actor);
+            if (death && actor->lifeState == 2) c.death = death->name.Get();
+            c.pool = h->bloodPoolSpilled;
+            c.frozen = h->poseFrozen;
+        }
+    }
+    void Print(Actor* actor, FILE* out) const {
+        auto found = counts_.find(actor->reference_number);
+        if (found == counts_.end()) return;
+        const Counts& c = found->second;
+        fprintf(out, "    humanoid walk %d recoil %d hit %d reload %d death %s pool %d frozen %d\n", c.walk, c.recoil,
+                c.hit, c.reload, c.death.empty() ? "-" : c.death.c_str(), c.pool ? 1 : 0, c.frozen ? 1 : 0);
+    }
+
+private:
+    struct Counts {
+        int walk = 0, recoil = 0, hit = 0, reload = 0;
+        std::string death;
+        bool pool = false, frozen = false;
+    };
+    std::map<int32_t, Counts> counts_;
+};
 
 void RegisterOnce(const char* name, ActorAI* (*make)()) {
     if (!ActorAI::FindByName(name)) ActorAI::Register(make());
@@ -61,8 +119,55 @@ void RegisterOnce(const char* name, ActorAI* (*make)()) {
 
 void TestCombatAI::CreateState(Actor* actor) {
     CindervaleActorAI::CreateState(actor);
-    if (!actor->aiState) actor->aiState = new CindervaleAIState();
+    if (!actor->aiState) actor->aiState = new TestCombatState();
     AIHelpers::SetPathfindingSizeClass(actor, false);
+    CindervaleAIState* s = actor->GetCindervaleState();
+    if (s && !s->animationState && actor->type &&
+        dynamic_cast<ActorRendererModelSkinnedHumanoid*>(actor->type->renderer))
+        s->animationState = new HumanoidAnimationState();  // bound when the actor starts (OnGameStart)
+}
+
+void TestCombatAI::OnGameStart(Actor* actor) {
+    CindervaleActorAI::OnGameStart(actor);
+    if (HumanoidAnimationState* humanoid = ActorRendererModelSkinnedHumanoid::StateOf(actor))
+        humanoid->Init(actor, 1.0f);
+}
+
+float TestCombatAI::TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) {
+    ActorHandle self(actor);
+    float dealt = CindervaleActorAI::TakeDamage(actor, attacker, damageType, amount);
+    if ((actor = self.Get()) && dealt > 0.0f && actor->hitPoints > 0.0f)
+        if (HumanoidAnimationState* humanoid = ActorRendererModelSkinnedHumanoid::StateOf(actor))
+            humanoid->PlayHitAnimation();
+    return dealt;
+}
+
+namespace {
+// Starts the humanoid's animations for what its weapon and its legs did this step.
+void DriveHumanoid(Actor* actor, TestCombatState* s, const ActorControls* controls, float dt) {
+    HumanoidAnimationState* humanoid = ActorRendererModelSkinnedHumanoid::StateOf(actor);
+    if (!humanoid) return;
+    float x = controls->move[0], y = controls->move[1];
+    humanoid->SetMovement(x * x + y * y > 0.0001f, x, y, dt);
+    Weapon* weapon = actor->weapon;
+    if (weapon && s->shotCounter != s->shotsSeen) humanoid->PlayRecoilAnimation(weapon->parameters.shot_interval);
+    s->shotsSeen = s->shotCounter;
+    bool reloading = weapon && weapon->reloading;
+    if (reloading && !s->reloadSeen) humanoid->PlayReloadAnimation(weapon->parameters.reload_time);
+    s->reloadSeen = reloading;
+    float alertness = s->combatAlertness + (actor->targetHandle.Get() ? dt : -dt);
+    s->combatAlertness = alertness < 0.0f ? 0.0f : (alertness > 1.0f ? 1.0f : alertness);
+}
+}  // namespace
+
+void AnimateScenarioActors(Stage* stage, float dt) {
+    for (int i = 0; stage && i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        CindervaleAIState* s = actor->GetCindervaleState();
+        if (!s || !s->animationState || !actor->type || !actor->type->renderer) continue;
+        actor->type->renderer->Update(actor, dt);
+        actor->type->renderer->UpdateAnimation(actor);
+    }
 }
 
 void TestCombatAI::Update(Actor* actor, ActorControls* controls, float dt) {
@@ -80,7 +185,11 @@ void TestCombatAI::Update(Actor* actor, ActorControls* controls, float dt) {
         target = actor->targetHandle.Get();
     }
     controls->move[0] = controls->move[1] = 0.0f;
-    if (!target) return;
+    if (target) Engage(actor, s, target, controls, dt);
+    if (TestCombatState* combat = dynamic_cast<TestCombatState*>(s)) DriveHumanoid(actor, combat, controls, dt);
+}
+
+void TestCombatAI::Engage(Actor* actor, CindervaleAIState* s, Actor* target, ActorControls* controls, float dt) {
     float p[3], t[3];
     actor->GetWorldPosition(p);
     target->GetWorldPosition(t);
@@ -196,8 +305,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         Actor* player = stage->GetActorById("player");
         MarkAsPlayer(player);
         stage->StartGame();
+        s_listener.trace = out;
         fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
         GameCamera* camera = GameCamera::Get();
+        HumanoidTally tally;
         for (int frame = 1; frame <= frames; ++frame) {
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
                 Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
@@ -206,6 +317,8 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
             }
             stage->Update(1.0f / 60.0f);
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
+            AnimateScenarioActors(stage, 1.0f / 60.0f);
+            tally.Count(stage);
             if (frame % 30 != 0) continue;
             fprintf(out, "frame %d time %u\n", frame, stage->GetTime());
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
@@ -217,9 +330,11 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d\n", actor->reference_number,
                         actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->hitPoints,
                         target ? target->reference_number : 0, s ? s->shotCounter : 0);
+                tally.Print(actor, out);
             }
         }
     }
+    s_listener.trace = nullptr;
     Stage::Destroy();
     delete validator;
     UninstallScenarioListener();

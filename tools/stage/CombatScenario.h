@@ -8,17 +8,29 @@
 #include <string>
 
 #include "actors/CindervaleActorAI.h"
+#include "actors/CindervaleAIState.h"
 
 class Actor;
 class Stage;
 
+// Humanoids among its actors (the "Humanoid" renderer) get an animation state that the test AI
+// drives as the humanoid AIs will: movement, recoil, reloads, hit reactions and alertness.
 class TestCombatAI : public CindervaleActorAI {
 public:
     TestCombatAI() : CindervaleActorAI("TestCombat") {}
     explicit TestCombatAI(const char* name) : CindervaleActorAI(name) {}
     void CreateState(Actor* actor) override;
+    void OnGameStart(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, float dt) override;
+    float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
+
+private:
+    // Closes in on the target along a path, turns to it and fires when in range.
+    void Engage(Actor* actor, CindervaleAIState* state, Actor* target, ActorControls* controls, float dt);
 };
+
+// Advances and poses every animated actor once, as the stage's draw passes do in the game.
+void AnimateScenarioActors(Stage* stage, float dt);
 
 // Stands still; the tool marks one of them as the player.
 class TestTargetAI : public CindervaleActorAI {

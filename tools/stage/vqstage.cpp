@@ -289,6 +289,9 @@ int main(int argc, char** argv) {
                                         : Run(width, height, actors, seed, frames);
     ShaderEffectManager::Shutdown();
     StageObjectPools::Free();
+    // The gib lists and per-type settings the types read go before the types.
+    ParticleGibSystem_Get()->Shutdown();
+    ParticleGibSystem_Get()->Clear();
     WallTilesets::FreeAll();
     GroundTileType::FreeAll();
     ActorType::DeleteAll();

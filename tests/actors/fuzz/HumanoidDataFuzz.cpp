@@ -1,5 +1,6 @@
 // Humanoid type files of any content through the humanoid renderer's loader: never a crash, at most
-// 99 hit animations, a clone that shares the animations, and nothing left behind by the release.
+// 99 hit and 99 death animations, a clone that shares the animations, and nothing left behind by the
+// release.
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,11 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ActorRendererData block;
     renderer->LoadActorTypeData(&block, &database);
     if (HumanoidRendererData* humanoid = dynamic_cast<HumanoidRendererData*>(block.custom_data)) {
-        if (humanoid->hitAnimations.Count() > 99) abort();
+        if (humanoid->hitAnimations.Count() > 99 || humanoid->deathAnimations.Count() > 99) abort();
         HumanoidRendererData* copy = static_cast<HumanoidRendererData*>(humanoid->Clone());
         if (copy->hitAnimations.Count() != humanoid->hitAnimations.Count() ||
+            copy->deathAnimations.Count() != humanoid->deathAnimations.Count() ||
             copy->meleeGunAnimation != humanoid->meleeGunAnimation)
             abort();
+        for (int i = 0; i < copy->deathAnimations.Count(); ++i)
+            if (copy->deathAnimations[i] != humanoid->deathAnimations[i]) abort();
         delete copy;
     } else if (block.custom_data) {
         abort();

@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ActorType type("fuzz/actor.xml");
     int index = gibs->LoadActorTypeSettings(&type, &database);
     if (GibSettings* settings = gibs->GetSettings(index)) {
+        // Angles pair with animations from the first on, never beyond them.
+        if (settings->deathAnimationAngles.Count() > settings->deathAnimations.Count()) abort();
         for (const auto& list : settings->variants) {
             for (int v = 0; v < list.Count(); ++v) {
                 const GibVariant* variant = list[v];
