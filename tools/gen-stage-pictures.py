@@ -404,6 +404,22 @@ def program_pictures(out):
     png(os.path.join(loader, "loader-holder.png"), 12, 12, soft_disc(12, (255, 190, 60)))
 
 
+def renderer_pictures(out):
+    """The eye circling an area killer's strikes (the spider's pulse wave is among the framework's pictures)."""
+    gfx = os.path.join(out, "ui", "gfx")
+
+    def eye(x, y):
+        dx, dy = (x - 15.5) / 15.5, (y - 15.5) / 9.0
+        inside = dx * dx + dy * dy
+        if inside > 1.0:
+            return (0, 0, 0, 0)
+        if math.hypot(x - 15.5, y - 15.5) < 5:
+            return (255, 40, 40, 255)
+        return (255, 240, 230, 255 * (1 - smooth(inside)))
+
+    png(os.path.join(gfx, "eye_open.png"), 32, 32, eye)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -436,6 +452,7 @@ def main():
     program_pictures(out)
     menu_pictures(out)
     decal_pictures(out)
+    renderer_pictures(out)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,18 @@ class FireState;
 class DoorState;
 class LightningBoltState;
 class LaserBarrierState;
+class LogicState;
+class SpiderState;
+class PoliceCarState;
+class AutoTurretState;
+class LootableState;
+class GeneratorState;
+class BirdState;
+class CryocaskState;
+class ShooterMineState;
+class LogicExplosiveState;
+class AreaKillerState;
+class ScreenState;
 
 // A reference to an actor that survives its death and the reuse of its pool slot.
 class ActorHandle {
@@ -50,6 +62,7 @@ public:
 // Root of every per-actor state. The kind tag lets readers check the class before using it.
 class ActorAIState {
 public:
+    // The logic kinds (logic, logic explosive, area killer) are LogicStates.
     enum Kind {
         KIND_BASE = 0,
         KIND_CINDERVALE = 1,
@@ -59,8 +72,19 @@ public:
         KIND_DOOR = 5,
         KIND_LIGHTNING_BOLT = 6,
         KIND_LASER_BARRIER = 7,
+        KIND_SPIDER = 8,
+        KIND_POLICE_CAR = 9,
+        KIND_AUTO_TURRET = 10,
+        KIND_LOOTABLE = 11,
+        KIND_GENERATOR = 12,
+        KIND_BIRD = 13,
+        KIND_CRYOCASK = 14,
+        KIND_SHOOTER_MINE = 15,
+        KIND_LOGIC_EXPLOSIVE = 16,
+        KIND_AREA_KILLER = 17,
+        KIND_SCREEN = 18,
         // Every kind from KIND_CINDERVALE up to this one is a combat state.
-        KIND_LAST_CINDERVALE = KIND_LASER_BARRIER
+        KIND_LAST_CINDERVALE = KIND_SCREEN
     };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
@@ -71,6 +95,19 @@ public:
     static DoorState* AsDoorState(ActorAIState* state);
     static LightningBoltState* AsLightningBoltState(ActorAIState* state);
     static LaserBarrierState* AsLaserBarrierState(ActorAIState* state);
+    // A logic component's state, the logic explosive's and the area killer's included.
+    static LogicState* AsLogicState(ActorAIState* state);
+    static SpiderState* AsSpiderState(ActorAIState* state);
+    static PoliceCarState* AsPoliceCarState(ActorAIState* state);
+    static AutoTurretState* AsAutoTurretState(ActorAIState* state);
+    static LootableState* AsLootableState(ActorAIState* state);
+    static GeneratorState* AsGeneratorState(ActorAIState* state);
+    static BirdState* AsBirdState(ActorAIState* state);
+    static CryocaskState* AsCryocaskState(ActorAIState* state);
+    static ShooterMineState* AsShooterMineState(ActorAIState* state);
+    static LogicExplosiveState* AsLogicExplosiveState(ActorAIState* state);
+    static AreaKillerState* AsAreaKillerState(ActorAIState* state);
+    static ScreenState* AsScreenState(ActorAIState* state);
     int kind;
 };
 

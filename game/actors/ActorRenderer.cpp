@@ -1,6 +1,5 @@
 #include "actors/ActorRenderer.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +8,12 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorRendererBitmaps.h"
+#include "actors/ActorRendererDevices.h"
 #include "actors/ActorRendererExplosives.h"
 #include "actors/ActorRendererModels.h"
 #include "actors/ActorRendererProjectiles.h"
+#include "actors/ActorRendererScenery.h"
+#include "actors/ActorRendererSkinnedActors.h"
 #include "actors/HumanoidRenderer.h"
 #include "actors/ActorType.h"
 #include "core/Log.h"
@@ -40,21 +42,6 @@ Owned<ActorRenderer> s_renderers;
 Owned<ActorPropRenderer> s_propRenderers;
 
 vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
-
-// Renderers whose drawing comes with a later part of the world rendering: until then they draw as
-// their base class does and say so once.
-class StandInRenderer : public ActorRenderer {
-public:
-    explicit StandInRenderer(const char* n) : ActorRenderer(n) {}
-    void Draw(Actor* actor, int pass) override {
-        if (!reported_.exchange(true))
-            VQ_Log(0, "Actor renderer '%s': its own drawing is not available yet; actors draw as numbers.", name.Get());
-        ActorRenderer::Draw(actor, pass);
-    }
-
-private:
-    std::atomic<bool> reported_{false};
-};
 
 void SetColour(vq_graphics_api_t* g, float r, float gr, float b) { g->SetColor(&r, &gr, &b); }
 void SetAlpha(vq_graphics_api_t* g, float a) { g->SetAlpha(&a); }
@@ -290,32 +277,63 @@ void ActorRenderer::RegisterBuiltIns() {
     s_renderers.push_back(new ActorRendererBitmap("Bitmap"));
     s_renderers.push_back(new ActorRendererModel("Model"));
     s_renderers.push_back(new ActorRendererModelSkinned("SkinnedModel"));
-    s_renderers.push_back(new StandInRenderer("ModelWater"));
+    s_renderers.push_back(new ActorRendererModelWater("ModelWater"));
 }
+
+namespace {
+template <class T>
+ActorRenderer* Make(const char* n) {
+    return new T(n);
+}
+
+// The game's renderers in the order of its table (numbers 6 to 41; the core's five come first).
+const struct {
+    const char* name;
+    ActorRenderer* (*make)(const char* name);
+} kGameRenderers[] = {
+    {"Projectile", Make<ActorRendererProjectile>},
+    {"ProjectilePlasmaBolt", Make<ActorRendererProjectilePlasmaBolt>},
+    {"ProjectileIonBolt", Make<ActorRendererProjectileIonBolt>},
+    {"Bolt", Make<ActorRendererBolt>},
+    {"Grenade", Make<ActorRendererGrenade>},
+    {"Humanoid", Make<ActorRendererModelSkinnedHumanoid>},
+    {"LaserBarrier", Make<ActorRendererLaserBarrier>},
+    {"AutoTurret", Make<ActorRendererModelSkinnedAutoTurret>},
+    {"ShooterMine", Make<ActorRendererModelSkinnedShooterMine>},
+    {"HackingDevice", Make<ActorRendererHackingDevice>},
+    {"Drone", Make<ActorRendererModelSkinnedDrone>},
+    {"WallTurret", Make<ActorRendererModelSkinnedWallTurret>},
+    {"Kamikaze", Make<ActorRendererModelSkinnedKamikaze>},
+    {"Mine", Make<ActorRendererModelMine>},
+    {"Weapon", Make<ActorRendererWeapon>},
+    {"Missile", Make<ActorRendererMissile>},
+    {"Lootable", Make<ActorRendererModelSkinnedLootable>},
+    {"FireAndGas", Make<ActorRendererFire>},
+    {"DamageableObstacle", Make<ActorRendererDamageableObstacle>},
+    {"Plasma", Make<ActorRendererPlasma>},
+    {"Spider", Make<ActorRendererModelSkinnedSpider>},
+    {"LightningBolt", Make<ActorRendererLightningBolt>},
+    {"AnimatedObstacle", Make<ActorRendererAnimatedObstacle>},
+    {"CindervaleModel", Make<ActorRendererCindervaleModel>},
+    {"CindervaleModelAlphaDiscard", Make<ActorRendererCindervaleModelAlphaDiscard>},
+    {"LogicDevice", Make<ActorRendererLogicDevice>},
+    {"EnemyGenerator", Make<ActorRendererModelSkinnedEnemyGenerator>},
+    {"Screen", Make<ActorRendererScreen>},
+    {"ModelFog", Make<ActorRendererModelFog>},
+    {"Invisible", Make<ActorRendererInvisible>},
+    {"SingleBitmap", Make<ActorRendererSingleBitmap>},
+    {"SingleBitmapCollectible", Make<ActorRendererSingleBitmapCollectible>},
+    {"Cryocask", Make<ActorRendererModelSkinnedCryocask>},
+    {"DoorFrame", Make<ActorRendererDoorFrame>},
+    {"Bird", Make<ActorRendererModelSkinnedBird>},
+    {"PoliceCar", Make<ActorRendererModelSkinnedPoliceCar>},
+};
+}  // namespace
 
 void ActorRenderer::RegisterGameRenderers() {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     if (IsRegistered("CindervaleModel")) return;
-    // In the order of the game's table; the others come with their parts of the world rendering.
-    s_renderers.push_back(new ActorRendererModelSkinnedHumanoid("Humanoid"));
-    s_renderers.push_back(new ActorRendererHackingDevice("HackingDevice"));
-    s_renderers.push_back(new ActorRendererDamageableObstacle("DamageableObstacle"));
-    s_renderers.push_back(new ActorRendererCindervaleModel("CindervaleModel"));
-    s_renderers.push_back(new ActorRendererCindervaleModelAlphaDiscard("CindervaleModelAlphaDiscard"));
-    s_renderers.push_back(new ActorRendererProjectile("Projectile"));
-    s_renderers.push_back(new ActorRendererProjectilePlasmaBolt("ProjectilePlasmaBolt"));
-    s_renderers.push_back(new ActorRendererProjectileIonBolt("ProjectileIonBolt"));
-    s_renderers.push_back(new ActorRendererBolt("Bolt"));
-    s_renderers.push_back(new ActorRendererGrenade("Grenade"));
-    s_renderers.push_back(new ActorRendererLaserBarrier("LaserBarrier"));
-    s_renderers.push_back(new ActorRendererWeapon("Weapon"));
-    s_renderers.push_back(new ActorRendererMissile("Missile"));
-    s_renderers.push_back(new ActorRendererFire("FireAndGas"));
-    s_renderers.push_back(new ActorRendererPlasma("Plasma"));
-    s_renderers.push_back(new ActorRendererLightningBolt("LightningBolt"));
-    s_renderers.push_back(new ActorRendererInvisible("Invisible"));
-    s_renderers.push_back(new ActorRendererSingleBitmap("SingleBitmap"));
-    s_renderers.push_back(new ActorRendererSingleBitmapCollectible("SingleBitmapCollectible"));
+    for (const auto& entry : kGameRenderers) s_renderers.push_back(entry.make(entry.name));
 }
 
 void ActorRenderer::DeleteAll() {

@@ -126,8 +126,7 @@ public:
     static ActorRenderer* GetAt(int index);
     // The core's five in order: "Default", "Bitmap", "Model", "SkinnedModel", "ModelWater" (once).
     static void RegisterBuiltIns();
-    // The game's renderers this build has, in the order of the game's table: "CindervaleModel",
-    // "CindervaleModelAlphaDiscard", "DamageableObstacle", "HackingDevice" among them (once).
+    // The game's 36 renderers in the order of the game's table, "Projectile" to "PoliceCar" (once).
     static void RegisterGameRenderers();
     static void DeleteAll();
 

@@ -145,6 +145,12 @@ public:
     // projectile neither touches nor damages that actor again while the handle names it.
     ActorHandle lastPiercedActor;
     ActorAttributeFactors attributeFactors;
+    // Read by the skinned renderers: the attack under way, the delay before an exploding death
+    // (seconds), and the burning laser with its vector from the actor to the laser's end.
+    uint8_t attacking = 0;
+    float deathDelay = 0.0f;
+    uint8_t burningLaser = 0;
+    float laserVector[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The state of bullet and missile actors; filled by the weapons.

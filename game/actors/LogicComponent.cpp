@@ -12,8 +12,7 @@ LogicState::LogicState() : signalsSent(0), statusText("UNSET"), drawInGame(1), o
 }
 
 LogicState* ActorAILogicComponent::GetState(Actor* actor) {
-    if (!actor || !actor->aiState || actor->aiState->kind != ActorAIState::KIND_LOGIC) return nullptr;
-    return static_cast<LogicState*>(actor->aiState);
+    return actor ? ActorAIState::AsLogicState(actor->aiState) : nullptr;
 }
 
 void ActorAILogicComponent::CreateState(Actor* actor) {

@@ -18,6 +18,11 @@ public:
     uint8_t oneTimer;
     uint8_t active;
     uint8_t started;
+    // What the device's renderer reads: the area killer draws its strikes instead of the device,
+    // the logic explosive its countdown ring; the radius widens the view test and sizes the ring.
+    uint8_t strikeMarkers = 0;
+    uint8_t countdownRing = 0;
+    float radius = 0.0f;
 };
 
 class ActorAILogicComponent : public ActorAI {

@@ -1,6 +1,7 @@
 #include "stage/GameInterfaces.h"
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <string>
@@ -59,6 +60,21 @@ void GameHUD::DrawRingAt(const float colour[4], int kind, float x, float y, floa
         return;
     }
     if (!s_ringReported.exchange(true)) VQ_Log(1, "HUD rings are not available yet; flash markers are not drawn.");
+}
+
+void GameHUD::DrawCountdownRing(const float colour[4], float x, float y, float z, float radius, float fraction) {
+    if (!(radius > 0.0f) || !std::isfinite(radius)) return;
+    const float faint[4] = {colour[0], colour[1], colour[2], 0.25f * colour[3]};
+    DrawRing(faint, 0, x, y, z, radius);
+    if (fraction > 0.02f) DrawRing(colour, 0, x, y, z, radius * (fraction < 1.0f ? fraction : 1.0f));
+}
+
+void GameHUD::DrawCountdownRingAt(const float colour[4], float x, float y, float z, float radius, float fraction) {
+    if (g_game_hud) {
+        g_game_hud->DrawCountdownRing(colour, x, y, z, radius, fraction);
+        return;
+    }
+    DrawRingAt(colour, 0, x, y, z, radius);
 }
 
 namespace TutorialManager {

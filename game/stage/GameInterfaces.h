@@ -115,6 +115,12 @@ public:
     static void DrawActorOverlay(Actor* actor);
     // "ui_marker_0", "ui_hud_custom_draw" and "Enhancements" of the stage screen.
     static void DrawCustomComponent(UIComp* component);
+    // A countdown: the ring in the colour at a quarter of its alpha and, once the fraction (0..1)
+    // passes 0.02, a ring of the fraction of the radius in the full colour; nothing unless the
+    // radius is above 0. A HUD with an arc of its own overrides it.
+    virtual void DrawCountdownRing(const float colour[4], float x, float y, float z, float radius, float fraction);
+    // Through the installed HUD; as DrawRingAt while none is installed.
+    static void DrawCountdownRingAt(const float colour[4], float x, float y, float z, float radius, float fraction);
 };
 extern GameHUD* g_game_hud;
 

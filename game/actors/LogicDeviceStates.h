@@ -1,0 +1,44 @@
+#pragma once
+// The states of the placed charges, the area killer and the in-world screens, with the fields the
+// logic-device and screen renderers read. The behaviours write them.
+#include "actors/LogicComponent.h"
+
+struct SQVM;
+struct vq_bitmap_t;
+
+class LogicExplosiveState : public LogicState {
+public:
+    LogicExplosiveState() { kind = KIND_LOGIC_EXPLOSIVE; }
+    float countdown = 0.0f;  // seconds left
+    float armingDelay = 1.0f;
+    uint8_t armed = 0;
+    float damage = 0.0f;
+    uint8_t ringVisible = 0;
+    uint8_t selfDestruct = 0;
+};
+
+// One pending strike: a countdown ring at its centre that explodes when the time left reaches 0.
+struct AreaKillerStrike {
+    float delay = 0.0f;     // seconds
+    float timeLeft = 0.0f;  // seconds
+    float radius = 120.0f;
+    float centre[3] = {0, 0, 0};
+};
+
+class AreaKillerState : public LogicState {
+public:
+    AreaKillerState() { kind = KIND_AREA_KILLER; }
+    nArray<AreaKillerStrike> strikes;
+};
+
+class ScreenState : public CindervaleAIState {
+public:
+    ScreenState() { kind = KIND_SCREEN; }
+    ~ScreenState() override;
+    vq_bitmap_t* bitmap = nullptr;
+    vq_bitmap_t* secondBitmap = nullptr;
+    float luminocity = 1.0f;
+    // The screen's own script machine (key "script"), or null.
+    SQVM* machine = nullptr;
+    nString script;
+};

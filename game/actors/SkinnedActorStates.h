@@ -1,0 +1,114 @@
+#pragma once
+// The states of the particular skinned actors (spiders, police cars, turrets, lootables,
+// generators, birds, cryocasks, kamikaze robots, drones, shooter mines) with the fields their
+// renderers read and advance. The behaviours write them; initial values are the constructors'.
+#include "actors/CindervaleAIState.h"
+
+class Actor;
+
+// A spider's pulse: while its radius is above 0 and it is shown, a wave ring around the actor.
+class DamagePulseAttack {
+public:
+    float radius = 0.0f;
+    uint8_t shown = 1;
+    // Draws "ui/gfx/wave.png" scaled to the radius at the actor's place.
+    void Draw(Actor* actor) const;
+};
+
+class SpiderState : public CindervaleAIState {
+public:
+    SpiderState() { kind = KIND_SPIDER; }
+    float legsAngle = 0.0f;  // radians
+    uint8_t walking = 0;
+    float meleeTime = 0.0f;
+    float walkPhase = 0.0f;
+    float walkWeight = 0.0f;
+    float meleeWeight = 0.0f;
+    float meleeSpeed = 1.5f;
+    DamagePulseAttack pulse;
+};
+
+class PoliceCarState : public CindervaleAIState {
+public:
+    PoliceCarState() { kind = KIND_POLICE_CAR; }
+    float doorOpening = 0.0f;  // 0 shut .. 1 open
+};
+
+class AutoTurretState : public CindervaleAIState {
+public:
+    AutoTurretState() { kind = KIND_AUTO_TURRET; }
+    float openTime = 0.0f;  // seconds, up to the walk-forward length
+    uint8_t laserOn = 0;
+    float laserStart[3] = {0, 0, 0};
+    float laserEnd[3] = {0, 0, 0};
+    float laserHit[3] = {0, 0, 0};
+};
+
+class LootableState : public CindervaleAIState {
+public:
+    LootableState() { kind = KIND_LOOTABLE; }
+    uint8_t looted = 0;
+    ActorHandle user;
+    uint8_t closing = 1;
+};
+
+class LootableAnimationState : public CindervaleAnimationState {
+public:
+    float lootedTime = 0.0f;
+    float idleTime = 0.0f;
+    float openTime = 0.0f;
+    float closeTime = 0.0f;
+    uint8_t reaction = 0;
+    float reactionTime = 0.0f;
+};
+
+class GeneratorState : public CindervaleAIState {
+public:
+    GeneratorState() { kind = KIND_GENERATOR; }
+    uint8_t opening = 0;
+    uint8_t closing = 0;
+    float gateTime = 0.0f;
+};
+
+class BirdState : public CindervaleAIState {
+public:
+    BirdState() { kind = KIND_BIRD; }
+    uint8_t flyAway = 0;
+    float flyTime = 0.0f;  // below 0 while the take-off waits
+    float idleTime = 0.0f;
+    float flapTime = 0.0f;
+    int32_t idleIndex = 0;
+};
+
+class CryocaskState : public CindervaleAIState {
+public:
+    CryocaskState() { kind = KIND_CRYOCASK; }
+    ActorHandle occupant;
+    float wakeTime = 0.0f;
+};
+
+class KamikazeAnimationState : public CindervaleAnimationState {
+public:
+    float height = 0.0f;  // z of the body: negative above the floor
+    uint8_t rising = 0;
+};
+
+class DroneAnimationState : public CindervaleAnimationState {
+public:
+    float baseHeight = 0.0f;
+    uint8_t hover = 0;
+    float hoverTime = 0.0f;
+    float spinnerAngle = 0.0f;  // radians
+};
+
+class ShooterMineState : public CindervaleAIState {
+public:
+    ShooterMineState() { kind = KIND_SHOOTER_MINE; }
+    uint8_t raised = 0;
+    float animationTime = 1.0f;
+};
+
+// The animation states an AI state owns, or null when it owns none of that class.
+LootableAnimationState* AsLootableAnimationState(ActorAIState* state);
+KamikazeAnimationState* AsKamikazeAnimationState(ActorAIState* state);
+DroneAnimationState* AsDroneAnimationState(ActorAIState* state);

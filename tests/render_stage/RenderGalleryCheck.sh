@@ -1,0 +1,69 @@
+#!/bin/sh
+# From outside: kvorn in an X server of its own, with the Khronos validation layer on, runs the
+# probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
+# and on the same stage without its actors, logs every marker's window place at frame 120 and
+# captures that frame. In the capture and in the window dump alike every marker's square differs
+# from the empty floor, but the "Invisible" actor's, which is the floor, and those of the renderers
+# that draw actors without a model, which the stage gives only its solid pass so far (not checked);
+# the capture is within 1% of the golden frame (tests/render_stage/golden, written again when
+# WRITE_GOLDEN is set); the validation log stays empty.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+runs="gallery:stages/render-gallery.xml empty:user://empty.xml"
+
+if [ "${2:-}" = "--drive" ]; then
+    work="$3"
+    for run in $runs; do
+        name=${run%%:*}
+        dir="$work/$name"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_wait_line "Probe program: first Draw" 90 || exit 1
+        window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+        [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }
+        kvorn_wait_line "Probe program: captured" 90 || exit 1
+        xwd -silent -id "$window" > "$dir/window.xwd" || { echo "$name: no window dump"; exit 1; }
+        wait "$kvorn_pid" || { echo "$name: the game exited with $?"; exit 1; }
+    done
+    exit 0
+fi
+
+work=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+export ALSOFT_DRIVERS=null
+{
+    echo "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG"
+    echo "khronos_validation.log_filename = $work/validation.txt"
+    echo "khronos_validation.report_flags = error,warn"
+} > "$work/vk_layer_settings.txt"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation VK_LAYER_SETTINGS_PATH="$work/vk_layer_settings.txt"
+
+shipped="$here/../../data/base/stages/render-gallery.xml"
+markers=$(sed -n 's/.*id="\(gallery_[a-z-]*\)".*/\1/p' "$shipped")
+for run in $runs; do
+    name=${run%%:*}
+    mkdir -p "$work/$name/user"
+    {
+        echo "1 stage ${run#*:}"
+        for marker in $markers; do echo "120 mark $marker"; done
+        echo "120 capture $work/$name/capture.png"
+    } > "$work/$name/probe.txt"
+done
+# The empty floor: the same stage without its actors.
+sed '/<array id="actors">/,/<\/array>/d' "$shipped" > "$work/empty/user/empty.xml"
+grep -q 'gallery/' "$work/empty/user/empty.xml" && { echo "the empty stage still holds actors"; exit 1; }
+
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||
+    { echo "the game failed"; cat "$work"/*/out.txt; exit 1; }
+
+status=0
+python3 "$here/gallery_compare.py" "$work" ${WRITE_GOLDEN:+--write-golden} || status=1
+if [ -s "$work/validation.txt" ]; then
+    echo "the validation layer reported:"
+    head -n 20 "$work/validation.txt"
+    status=1
+fi
+exit $status

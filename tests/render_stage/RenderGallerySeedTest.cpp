@@ -1,0 +1,62 @@
+// Drawing never moves the gameplay generator: 600 frames of the renderer gallery, stepped and
+// drawn through the world rendering, leave rand() where it is whether the camera looks at the
+// gallery's projectiles or away from every actor.
+#include <cstdlib>
+
+#include "../actors/ActorsTestSupport.h"
+#include "../stage/StageDrawTestSupport.h"
+#include "render/stage/StageWorldRendering.h"
+#include "stage/StageCamera.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+class RenderGallerySeedTest : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        ActorRenderer::RegisterBuiltIns();
+        ActorRenderer::RegisterGameRenderers();
+        RenderStage_Install();
+    }
+    void TearDown() override {
+        RenderStage_Uninstall();
+        EngineSettings::Reset();
+        ActorWorld::TearDown();
+    }
+    // The gameplay generator's next value after 600 frames with the camera over (x, y); the most
+    // actors seen in a frame go to `seen`.
+    int Run(float x, float y, int* seen) {
+        srand(1);
+        EXPECT_TRUE(stage->Load("stages/render-gallery.xml"));
+        stage->active = true;
+        const float* eye = stage->view_camera.GetPosition();
+        float moved[3] = {x, y, eye[2]};
+        stage->view_camera.SetPosition(moved);
+        stage->view_camera.UpdateViewMatrix();
+        *seen = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            stage->Update(1.0f / 60.0f);
+            ++stage->draw_counter;
+            stage->visible_set.Update(1.0f / 60.0f);
+            int n = stage->visible_set.lists[STAGE_OBJECT_ACTOR].Count();
+            if (n > *seen) *seen = n;
+            RenderStage_Get()->DrawActorPasses(stage);
+        }
+        return rand();
+    }
+};
+
+TEST_F(RenderGallerySeedTest, TheCameraOnTheProjectilesOrAwayLeavesTheGameplaySequenceAlone) {
+    RecordingGraphics graphics;
+    int seenOn = 0, seenAway = 0;
+    // The projectile markers are the sixth to eighth of the first row.
+    const int on = Run(780.0f, 60.0f, &seenOn);
+    graphics.calls.clear();
+    const int away = Run(60000.0f, 60000.0f, &seenAway);
+    EXPECT_GT(seenOn, 0);
+    EXPECT_EQ(seenAway, 0);
+    EXPECT_EQ(on, away);
+}
+
+}  // namespace

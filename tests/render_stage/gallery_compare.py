@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Compares the renderer gallery with its empty floor and with the golden frame.
+gallery_compare.py WORK [--write-golden]
+WORK holds gallery/ and empty/ (each with capture.png, window.xwd and the game's log).
+Every marker's square of 41 x 41 window pixels must differ from the empty floor in at least 3 pixels (a
+numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all, and those of MODELLESS (not
+checked). The capture must be within 1% of the golden frame: at most 1% of the pixels of its quarter-size copy (the
+mean of each 4 x 4 block, kept as the golden PNG) more than 24 apart in some channel."""
+import glob
+import os
+import re
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "render"))
+sys.path.insert(0, os.path.join(HERE, "..", "graphics"))
+from png_pixel import read_png  # noqa: E402
+from xwd_pixel import read_xwd  # noqa: E402
+
+HALF = 20
+THRESHOLD = 24
+# Renderers of actors without a model, which draw in the transparent and glow passes only: the stage
+# gives such actors its solid pass alone so far, so their squares are not checked (each is listed when
+# it stays the floor, and named when it starts to show, so the list can shrink).
+MODELLESS = {"gallery_bitmap", "gallery_projectile", "gallery_projectile-plasma-bolt", "gallery_projectile-ion-bolt",
+             "gallery_plasma", "gallery_lightning-bolt", "gallery_single-bitmap", "gallery_single-bitmap-collectible",
+             "gallery_fire-and-gas"}
+
+
+def png_picture(path):
+    width, height, rows = read_png(path)
+    return width, height, lambda x, y: tuple(rows[y][x * 4:x * 4 + 3])
+
+
+def quarter(path):
+    """The picture at a quarter of its size: each 4 x 4 block's mean colour, rows of (r, g, b)."""
+    width, height, rows = read_png(path)
+    out = []
+    for by in range(height // 4):
+        line = []
+        for bx in range(width // 4):
+            total = [0, 0, 0]
+            for y in range(by * 4, by * 4 + 4):
+                row = rows[y]
+                for x in range(bx * 4, bx * 4 + 4):
+                    for c in range(3):
+                        total[c] += row[x * 4 + c]
+            line.append(tuple(t // 16 for t in total))
+        out.append(line)
+    return out
+
+
+def write_png(path, picture):
+    """An 8-bit RGBA PNG of rows of (r, g, b), opaque."""
+    raw = b"".join(b"\0" + bytes(v for p in line for v in p + (255,)) for line in picture)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+
+    header = struct.pack(">IIBBBBB", len(picture[0]), len(picture), 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    open(path, "wb").write(data)
+
+
+def markers(run):
+    logs = glob.glob(os.path.join(run, "**", "*.log"), recursive=True)
+    text = "".join(open(path, errors="replace").read() for path in logs)
+    return {m.group(1): (int(m.group(2)), int(m.group(3)))
+            for m in re.finditer(r"Probe program: marker '(gallery_[a-z-]+)' at (\d+),(\d+)", text)}
+
+
+def differs(a, b):
+    return max(abs(p - q) for p, q in zip(a, b)) > THRESHOLD
+
+
+def main():
+    work = sys.argv[1]
+    write_golden = "--write-golden" in sys.argv
+    places = markers(os.path.join(work, "gallery"))
+    if len(places) != 41:
+        print("%d of the 41 markers logged" % len(places))
+        return 1
+    status = 0
+    for kind, reader, name in (("capture", png_picture, "capture.png"), ("window", read_xwd, "window.xwd")):
+        w, h, full = reader(os.path.join(work, "gallery", name))
+        _, _, empty = reader(os.path.join(work, "empty", name))
+        for marker, (mx, my) in sorted(places.items()):
+            count = sum(1 for y in range(max(0, my - HALF), min(h, my + HALF + 1))
+                        for x in range(max(0, mx - HALF), min(w, mx + HALF + 1)) if differs(full(x, y), empty(x, y)))
+            if marker in MODELLESS:
+                print("%s: %s %s" % (kind, marker, "shows" if count >= 3 else "is not drawn by the stage yet"))
+            elif marker == "gallery_invisible":
+                if count:
+                    print("%s: the invisible actor changes %d pixels" % (kind, count))
+                    status = 1
+            elif count < 3:
+                print("%s: %s looks like the empty floor (%d pixels differ)" % (kind, marker, count))
+                status = 1
+    golden = os.path.join(HERE, "golden", "render-gallery.png")
+    shot = quarter(os.path.join(work, "gallery", "capture.png"))
+    if write_golden:
+        os.makedirs(os.path.dirname(golden), exist_ok=True)
+        write_png(golden, shot)
+        print("golden written")
+        return status
+    gw, gh, gold = png_picture(golden)
+    h, w = len(shot), len(shot[0])
+    if (w, h) != (gw, gh):
+        print("capture %dx%d at a quarter, golden %dx%d" % (w, h, gw, gh))
+        return 1
+    off = sum(1 for y in range(h) for x in range(w) if differs(shot[y][x], gold(x, y)))
+    print("%d of %d quarter-size pixels away from the golden frame" % (off, w * h))
+    if off > 0.01 * w * h:
+        print("more than 1% of the frame differs from the golden one")
+        status = 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
