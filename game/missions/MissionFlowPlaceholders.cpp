@@ -5,7 +5,9 @@
 #include "missions/MissionInfo.h"
 
 void MissionInfo::UpdateArrival() {
-    CombatServices_ReportAbsent("MissionInfo::UpdateArrival");
+    static bool reported = false;  // runs every update: the report's own lookup is not repeated
+    if (!reported) CombatServices_ReportAbsent("MissionInfo::UpdateArrival");
+    reported = true;
     run.arrived = true;
     run.intro_time_left = 0.0f;
 }
