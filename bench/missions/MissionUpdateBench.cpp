@@ -32,8 +32,8 @@ struct Fixture {
             if (actor) actors.push_back(actor);
         }
         mstage::SetHeroes({hero});
-        const int goals[] = {MEDAL_KILL_X_ENEMIES, MEDAL_SWIFT, MEDAL_UNTOUCHED, MEDAL_NO_KILLS, MEDAL_ALL_ENEMIES,
-                             MEDAL_EFFICIENT};
+        const int goals[] = {MEDAL_KILL_X_ENEMIES, MEDAL_SWIFT,       MEDAL_UNTOUCHED,
+                             MEDAL_NO_KILLS,       MEDAL_ALL_ENEMIES, MEDAL_EFFICIENT};
         MissionInfo& mission = KvornGame::Get().mission;
         for (int type : goals) {
             medals.emplace_back(new MissionMedal());
