@@ -144,15 +144,16 @@ void AddTimedLoop(vq_sound_t*, float, float, float, float) {
 }
 }  // namespace SoundDefinitions
 
+// Weak: the mission rules (game_missions) define the real ones; the stage tools keep these.
 namespace MissionLogic {
-bool IsCountedEnemy(Actor*) {
+__attribute__((weak)) bool IsCountedEnemy(Actor*) {
     CombatServices_ReportAbsent("MissionLogic::IsCountedEnemy");
     return false;
 }
-void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
-void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
-void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
-void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
+__attribute__((weak)) void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
+__attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
+__attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
+__attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 }  // namespace MissionLogic
 
 namespace KvornGame {

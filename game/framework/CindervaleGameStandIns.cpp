@@ -119,21 +119,22 @@ Actor* CindervalePlayer::FindTriggerUnder(const char* id) {
 
 // ---- Mission logic, game, meta state ----
 
+// Weak: the mission rules (game_missions) define the real ones; programs without them keep these.
 namespace MissionLogic {
-void PrepareStage(Stage*) { Waiting("MissionLogic::PrepareStage"); }
-void SetupMissionTargets(Stage*) { Waiting("MissionLogic::SetupMissionTargets"); }
-void Update(float) { Waiting("MissionLogic::Update"); }
-void DrawGhost(Stage*) { Waiting("MissionLogic::DrawGhost"); }
-bool OnUIComponentDraw(UIComp*) {
+__attribute__((weak)) void PrepareStage(Stage*) { Waiting("MissionLogic::PrepareStage"); }
+__attribute__((weak)) void SetupMissionTargets(Stage*) { Waiting("MissionLogic::SetupMissionTargets"); }
+__attribute__((weak)) void Update(float) { Waiting("MissionLogic::Update"); }
+__attribute__((weak)) void DrawGhost(Stage*) { Waiting("MissionLogic::DrawGhost"); }
+__attribute__((weak)) bool OnUIComponentDraw(UIComp*) {
     Waiting("MissionLogic::OnUIComponentDraw");
     return false;
 }
-bool OnInputEvent(const vq_event_t*) {
+__attribute__((weak)) bool OnInputEvent(const vq_event_t*) {
     Waiting("MissionLogic::OnInputEvent");
     return false;
 }
-void EndLevelLost() { Waiting("MissionLogic::EndLevelLost"); }
-bool IsPropsTintFlagSet() {
+__attribute__((weak)) void EndLevelLost() { Waiting("MissionLogic::EndLevelLost"); }
+__attribute__((weak)) bool IsPropsTintFlagSet() {
     Waiting("MissionLogic::IsPropsTintFlagSet");
     return false;
 }
@@ -163,7 +164,7 @@ int GetMedalsAvailable() {
 }  // namespace MetaStateCalls
 
 namespace MissionObjectiveTracking {
-void Advance(float) { Waiting("MissionObjectiveTracking::Advance"); }
+__attribute__((weak)) void Advance(float) { Waiting("MissionObjectiveTracking::Advance"); }
 }  // namespace MissionObjectiveTracking
 
 // ---- HUD and interaction tips ----

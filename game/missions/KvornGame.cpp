@@ -283,6 +283,7 @@ void Install() {
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
     InstallPlayerSpawn(true);
+    MissionLogic::Install();
 }
 
 void Uninstall() {

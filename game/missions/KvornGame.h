@@ -12,6 +12,7 @@
 #include "actors/CombatServices.h"
 #include "core/Events.h"
 #include "framework/KvornGameServices.h"
+#include "missions/GhostTrail.h"
 #include "missions/MissionInfo.h"
 #include "player/PlayerLoadout.h"
 
@@ -32,17 +33,6 @@ struct MissionModifiers {
     float enemy_projectile_speed_factor = 1.0f;
     bool lower_enemy_projectile_range = false;
     bool enemies_dont_see_through_glass = false;
-};
-
-// A recorded trail of a hero: samples of time, x and y at a fixed interval.
-struct GhostTrail {
-    struct Sample {
-        float time;
-        float x;
-        float y;
-    };
-    std::vector<Sample> samples;
-    float interval = 0.1f;
 };
 
 struct KvornGameState {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "missions/MissionLogic.h"
+
 class Actor;
 class KvornMetaState;
 class MissionMedals;
@@ -52,8 +54,26 @@ public:
     bool IsSpawnIdKilled(const char* id) const;
     void MarkLootIdLooted(const char* id);
     bool IsLootIdLooted(const char* id) const;
-    // The actor is an elimination target (the objective tracking keeps the list).
+    // The actor is an elimination target (the run state keeps the list).
     bool IsTarget(const Actor* actor) const;
+
+    // ---- Goals ----
+    // Per-stage start: run state back to its start, statistics copied, goals achievable again.
+    void ResetForStage();
+    // The per-update goal pass (dt in seconds).
+    void UpdateGoals(float dt);
+    bool IsGoalAchievable(const MissionGoal& goal);
+    bool IsGoalCompleted(const MissionGoal& goal);
+    // Over every type name of the statistics' enemies at start, its count among the enemies killed.
+    static int32_t CountKillsOfStartKinds(const LevelStatistics& statistics);
+
+    // ---- Arrival, the mission clock, departure ----
+    // The per-update pass (dt in seconds): ghost recording, departure, arrival, clocks, exits.
+    void Update(float dt);
+    // The two animations and the start of the departure (mission-flow).
+    void UpdateArrival();
+    void UpdateDeparture();
+    void StartDeparture();
     // The attribute that overrides a medal's description in a mission: every "=", "/" and
     // backslash of the key becomes "_".
     static std::string OverrideAttribute(int difficulty, const char* key);
@@ -70,6 +90,8 @@ public:
     MissionDifficulty difficulty;
     std::vector<MissionGoal> goals;
     std::vector<const Actor*> targets;
+    // The current run (targets, counters, clocks, opening, ghost).
+    MissionRunState run;
 
 private:
     KvornMetaState* meta_;
