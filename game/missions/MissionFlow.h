@@ -1,0 +1,17 @@
+#pragma once
+// The seams and per-run records of the mission's arrival, departure and opening beside the run
+// state (missions/MissionLogic.h): which heroes sit in a vehicle, and where the held actions come
+// from (the player controls; tests answer themselves). Main thread.
+
+namespace MissionLogic {
+// Null puts the player controls back.
+void SetActionSource(bool (*held)(int player, int action));
+// The player holds the control action (ControlAction) now.
+bool IsActionHeld(int player, int action);
+// The hero reached an exit and sits in a vehicle (this run).
+bool IsHeroInVehicle(int index);
+// Forgets the vehicles' rest places and the heroes' seats (a new run).
+void ResetArrival();
+// Makes sure the mission rules' bodies are part of the program (the stand-ins below are weak).
+void LinkMissionFlow();
+}  // namespace MissionLogic
