@@ -62,6 +62,7 @@ void MissionInfo::Reset() {
     difficulty = MissionDifficulty();
     goals.clear();
     targets.clear();
+    run.Reset();
 }
 
 std::string MissionInfo::OverrideAttribute(int difficulty, const char* key) {
@@ -141,7 +142,9 @@ std::string MissionInfo::GetMedalName(int index) const {
     return index >= 0 && index < (int)goals.size() ? goals[index].text : std::string();
 }
 
-bool MissionInfo::IsMainObjectiveCompleted() const { return !goals.empty() && goals[0].completed; }
+bool MissionInfo::IsMainObjectiveCompleted() const {
+    return run.main_objective_completed || (!goals.empty() && goals[0].completed);
+}
 
 bool MissionInfo::IsSecretMission() const {
     DMDatabase* missions = DataManager::GetDatabase(MetaText::DataPath("kvorn/missions.xml").c_str());
@@ -165,8 +168,20 @@ bool MissionInfo::IsLootIdLooted(const char* id) const {
     return meta_ && meta_->IsLootIdLooted(mission_id.c_str(), difficulty.index, id);
 }
 
+void MissionInfo::MarkDoorIdOpened(const char* colour) {
+    if (meta_) meta_->MarkDoorIdOpened(mission_id.c_str(), difficulty.index, colour);
+}
+bool MissionInfo::IsDoorIdOpened(const char* colour) const {
+    return meta_ && meta_->IsDoorIdOpened(mission_id.c_str(), difficulty.index, colour);
+}
+
 bool MissionInfo::IsTarget(const Actor* actor) const {
-    return actor && std::find(targets.begin(), targets.end(), actor) != targets.end();
+    if (!actor) return false;
+    if (std::find(targets.begin(), targets.end(), actor) != targets.end()) return true;
+    for (int i = 0; i < run.elimination_targets.Count(); ++i) {
+        if (run.elimination_targets.handles[i].Get() == actor) return true;
+    }
+    return false;
 }
 
 int SetupSinglePlayerInput(int players, int cursor_kind, int* pad) {

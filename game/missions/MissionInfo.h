@@ -54,6 +54,8 @@ public:
     bool IsSpawnIdKilled(const char* id) const;
     void MarkLootIdLooted(const char* id);
     bool IsLootIdLooted(const char* id) const;
+    void MarkDoorIdOpened(const char* colour);
+    bool IsDoorIdOpened(const char* colour) const;
     // The actor is an elimination target (the run state keeps the list).
     bool IsTarget(const Actor* actor) const;
 
@@ -94,6 +96,9 @@ public:
     MissionRunState run;
 
 private:
+    // Goal 0's live text as the objective text (timers and kill counts).
+    void UpdateObjectiveText();
+
     KvornMetaState* meta_;
     MissionMedals* medals_;
 };

@@ -74,7 +74,11 @@ const std::vector<Entry>& Entries() { return g_feed; }
 
 namespace MissionLogic {
 
-void Install() {}
+void Install() {
+    // Referencing the hooks links their files in, so that they replace the framework's stand-ins.
+    static void (*volatile linked[])(Stage*) = {PrepareStage};
+    (void)linked;
+}
 
 void SetClock(ClockSource clock, CalendarSource calendar) {
     g_clock = clock;
@@ -88,3 +92,8 @@ vq_datetime_t LocalDate(int64_t seconds) {
 }
 
 }  // namespace MissionLogic
+
+// The game layer's update runs the goal tracking of the mission being played.
+namespace MissionObjectiveTracking {
+void Advance(float seconds) { KvornGame::Get().mission.UpdateGoals(seconds); }
+}  // namespace MissionObjectiveTracking

@@ -123,6 +123,17 @@ const char* ColourName(int colour);
 enum { kMaxPersistentEntries = 65536 };
 std::vector<int32_t> ParsePersistentList(const char* text);
 
+// What the preparation asks of the door and lootable behaviours: open a door for good (its opened
+// and stay-open state), show a lootable as already emptied. The stand-ins set the door state's open
+// flag and report the lootable once; the behaviours (and tests' fakes) install their own.
+struct ActorHooks {
+    void (*open_door_for_good)(Actor* door);
+    void (*show_lootable_emptied)(Actor* lootable);
+};
+const ActorHooks& GetActorHooks();
+// Null puts the stand-ins back.
+void SetActorHooks(const ActorHooks* hooks);
+
 // The clock and calendar PrepareStage reads: Unix seconds, and the local date of those seconds
 // (weekday 1 is Monday). Null puts the engine's back (tests fix them).
 typedef int64_t (*ClockSource)();
