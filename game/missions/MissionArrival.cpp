@@ -2,6 +2,7 @@
 // clock runs while the hero plays, the exits open once the main objective is done, and reaching an
 // exit starts the departure, which wins the mission three seconds later.
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -161,7 +162,7 @@ void MissionInfo::Update(float dt) {
                                                                                : r.start_camera_time;
         start->mission_clock = r.start_camera_clock;
     } else if (r.entry_chosen && r.arrived && !r.leaving) {
-        r.elapsed_time += ms;
+        if (r.elapsed_time <= INT32_MAX - ms) r.elapsed_time += ms;
     }
     start->intro_timer = r.intro_time_left;
     start->entry_point_chosen = r.entry_chosen;
