@@ -41,6 +41,7 @@ const char kConfiscatedManor[] = "stages/misc/confiscated-manor.xml";
 
 std::atomic<bool> g_medals_reported{false};
 std::atomic<bool> g_ability_effects_reported{false};
+bool g_repeat_reported = false;  // this run's repeated end was reported
 
 MissionInfo& Mission() { return KvornGame::Get().mission; }
 MissionRunState& Run() { return Mission().run; }
@@ -172,6 +173,7 @@ void SetupMissionTargets(Stage* stage) {
     MissionInfo& mission = Mission();
     mission.ResetForStage();
     ResetArrival();
+    g_repeat_reported = false;
     MissionRunState& run = mission.run;
     run.civilians_to_rescue = 0;
     run.civilians_rescued = 0;
@@ -415,8 +417,11 @@ void FinishLevel(bool won) {
     if (run.finished) return;
     // An exit and a death in one frame call this twice: the mission ends (and awards) once.
     if (run.finish_called) {
-        VQ_Log(0, "MissionLogic::FinishLevel: the mission already ended in this run; the second end (%s) is ignored.",
-               won ? "won" : "lost");
+        // Until the next screen covers the stage its updates may ask again every frame: said once.
+        if (!g_repeat_reported)
+            VQ_Log(0, "MissionLogic::FinishLevel: the mission already ended in this run; the second end (%s) is ignored.",
+                   won ? "won" : "lost");
+        g_repeat_reported = true;
         return;
     }
     run.finish_called = true;

@@ -58,13 +58,16 @@ status=0
 python3 "$here/../framework/log_order_check.py" "$log" \
     "Mission 'stages/sample/m1-drill.xml' of map 'MAIN' set up at difficulty 0" \
     "Loading level 'stages/sample/m1-drill.xml'" \
-    "Mission goal 'SURVIVE_X_SECONDS=5' completed" \
+    "Mission 'stages/sample/m1-drill.xml' targets: 0 enemies" \
+    "Mission 'stages/sample/m1-drill.xml': departure after " \
     "Mission 'stages/sample/m1-drill.xml' won after " \
     "Screen message to 'KvornMissionOver': 'MissionResultMainObjectiveCompleted' = 'true'" \
+    "Medal 'SURVIVE_X_SECONDS=5' of 'stages/sample/m1-drill.xml' earned at difficulty 0." \
     "PushScreen: 'KvornMissionOver'" || status=1
 grep -qx "kvorn status 0" "$work/run/status.txt" || { echo "kvorn ended with $(cat "$work/run/status.txt")"; status=1; }
-profile=$(grep -l "stages/sample/m1-drill.xml" "$user"/profiles/*.xml 2>/dev/null | head -n 1)
-[ -n "$profile" ] || { echo "no profile file holds the drill"; ls -R "$user"; exit 1; }
-grep -q "SURVIVE_X_SECONDS=5" "$profile" || { echo "the profile lacks the drill's survival medal"; status=1; }
+profile=$(grep -l "stages/sample/m1-drill.xml" "$work"/run/game/profiles/*.xml 2>/dev/null | head -n 1)
+[ -n "$profile" ] || { echo "no profile file holds the drill"; ls -R "$work/run/game"; exit 1; }
+grep -q 'medals="SURVIVE_X_SECONDS=5' "$profile" || { echo "the profile lacks the drill's survival medal"; status=1; }
+grep -q 'times_won_DIFFICULTY_0="1"' "$profile" || { echo "the profile does not count the drill won once"; status=1; }
 [ $status -eq 0 ] && echo "the drill: loaded, goal completed, won, result sent, medals in the profile, exit 0"
 exit $status
