@@ -74,13 +74,20 @@ int LeaveStyleOf(const Actor* vehicle) {
 }
 
 int HeroCount() {
-    int count = GetCindervaleGame().GetNumberOfPlayers();
+    int count = g_cindervale_game ? g_cindervale_game->GetNumberOfPlayers() : 0;
     return count > kMaxHeroes ? kMaxHeroes : count;
 }
 
 Actor* HeroActor(int index) {
-    CindervalePlayer* player = GetCindervaleGame().GetPlayer(index);
-    return player ? player->GetActor() : nullptr;
+    GamePlayerRecord record = {};
+    if (!g_cindervale_game || !g_cindervale_game->GetPlayer(index, &record)) return nullptr;
+    return record.actor;
+}
+
+// The player records of the game rules (null under other games, such as tests' fakes).
+CindervalePlayer* PlayerRecord(int index) {
+    CindervaleGame* game = dynamic_cast<CindervaleGame*>(g_cindervale_game);
+    return game ? game->GetPlayer(index) : nullptr;
 }
 
 void TakeRestPoses(MissionRunState& run) {
@@ -329,7 +336,7 @@ void MissionInfo::UpdateDeparture() {
     for (int i = 0; i < HeroCount(); ++i) {
         Actor* actor = HeroActor(i);
         if (!Live(actor)) continue;
-        if (CindervalePlayer* player = GetCindervaleGame().GetPlayer(i)) player->control_enabled = false;
+        if (CindervalePlayer* player = PlayerRecord(i)) player->control_enabled = false;
         if (g_poses.in_vehicle[i]) actor->flags |= ACTOR_FLAG_INDESTRUCTIBLE;
     }
     const float a = fmaxf(r.leave_timer - 0.333f, 0.0f);

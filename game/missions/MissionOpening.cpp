@@ -15,6 +15,7 @@
 #include "missions/KvornGame.h"
 #include "missions/MissionFlow.h"
 #include "missions/MissionLogic.h"
+#include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "ui/ControlSettings.h"
 #include "ui/ScreenManager.h"
@@ -114,7 +115,9 @@ bool OnInputEvent(const vq_event_t* event) {
     if (PadButtonOf(VQ_EventGetInt32(event, 4), &pad) != BUTTON_Y) return false;
     ControlDeviceRef own = ControlSettings::Get().GetPrimaryDevice(0);
     if (own.kind == CONTROL_DEVICE_GAMEPAD && own.index == pad) return false;
-    GetCindervaleGame().AddCoopPlayer(pad, CONTROL_DEVICE_GAMEPAD);
+    CindervaleGame* game = dynamic_cast<CindervaleGame*>(g_cindervale_game);
+    if (!game) return false;
+    game->AddCoopPlayer(pad, CONTROL_DEVICE_GAMEPAD);
     VQ_Log(0, "Co-op hero joins on gamepad %d.", pad);
     return true;
 }
@@ -142,8 +145,8 @@ bool CanCoopPlayerJoin() {
     if (!pad_input) return false;
     Stage* stage = Stage::Get();
     StageMarker* entry = stage ? static_cast<StageMarker*>(stage->GetMarkerById("entry_point")) : nullptr;
-    CindervalePlayer* player = GetCindervaleGame().GetPlayer(0);
-    Actor* actor = player ? player->GetActor() : nullptr;
+    GamePlayerRecord record = {};
+    Actor* actor = g_cindervale_game && g_cindervale_game->GetPlayer(0, &record) ? record.actor : nullptr;
     if (!entry || !actor || ProgramCalls::HasProductFeature("HIDE_COOP")) return false;
     float a[3], b[3];
     entry->GetWorldPosition(a);
