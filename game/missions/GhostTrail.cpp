@@ -48,7 +48,8 @@ bool GhostPlayer::Evaluate(float* x, float* y, float* alpha) const {
         }
     }
     float a = 1.0f;
-    if (t < 1.5f) a = t / 1.5f;
+    // Before the run's start the ghost is invisible, not negatively transparent.
+    if (t < 1.5f) a = t > 0.0f ? t / 1.5f : 0.0f;
     float g = trail_->GetDuration();
     if (!samples.empty() && t > g) {
         a = 1.0f + (g - t) / 1.5f;

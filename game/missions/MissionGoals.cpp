@@ -123,7 +123,8 @@ int32_t MissionInfo::CountKillsOfStartKinds(const LevelStatistics& statistics) {
     for (int i = 0; i < statistics.enemiesAtStart.Count(); ++i) {
         const char* name = statistics.enemiesAtStart.GetNameAt(i);
         for (int k = 0; k < statistics.enemiesKilled.Count(); ++k) {
-            if (strcmp(statistics.enemiesKilled.GetNameAt(k), name) == 0) total += statistics.enemiesKilled.GetCountAt(k);
+            if (strcmp(statistics.enemiesKilled.GetNameAt(k), name) == 0)
+                total += statistics.enemiesKilled.GetCountAt(k);
         }
     }
     return total;
@@ -154,19 +155,29 @@ bool MissionInfo::IsGoalAchievable(const MissionGoal& goal) {
             int limit = goal.medal->has_first ? goal.medal->first_value : 999;
             return ElapsedSeconds(run) <= limit;
         }
-        case MEDAL_SAVIOR: return run.rescuable_civilians_lost == 0;
-        case MEDAL_EFFICIENT: return s.shotsFired <= FirstValue(goal);
-        case MEDAL_LOOTER: return run.lootables_destroyed == 0;
-        case MEDAL_CATCHER: ReportUnimplemented("Medal %s is yet to be implemented.", MedalKey(goal)); return false;
+        case MEDAL_SAVIOR:
+            return run.rescuable_civilians_lost == 0;
+        case MEDAL_EFFICIENT:
+            return s.shotsFired <= FirstValue(goal);
+        case MEDAL_LOOTER:
+            return run.lootables_destroyed == 0;
+        case MEDAL_CATCHER:
+            ReportUnimplemented("Medal %s is yet to be implemented.", MedalKey(goal));
+            return false;
         case MEDAL_USE_WEAPON_X: {
             WeaponType* weapon = KvornGame::Get().loadout.weapon_type;
             return weapon && weapon == WeaponType::Get(goal.medal->first_parameter.c_str());
         }
-        case MEDAL_USE_ABILITY_X: return KvornGame::Get().loadout.ability_id == goal.medal->first_parameter;
-        case MEDAL_NO_KILLS: return CountKillsOfStartKinds(s) == 0;
-        case MEDAL_NO_PROPERTY_DAMAGE: return run.property_destroyed == 0;
-        case MEDAL_MELEE_ONLY: return s.shotsFired == 0 && s.specialsUsed == 0;
-        case MEDAL_NO_CIVILIAN_CASUALTIES: return run.civilians_killed == 0;
+        case MEDAL_USE_ABILITY_X:
+            return KvornGame::Get().loadout.ability_id == goal.medal->first_parameter;
+        case MEDAL_NO_KILLS:
+            return CountKillsOfStartKinds(s) == 0;
+        case MEDAL_NO_PROPERTY_DAMAGE:
+            return run.property_destroyed == 0;
+        case MEDAL_MELEE_ONLY:
+            return s.shotsFired == 0 && s.specialsUsed == 0;
+        case MEDAL_NO_CIVILIAN_CASUALTIES:
+            return run.civilians_killed == 0;
         case MEDAL_DEFUSE_X_SECONDS:
             return run.bombs_exploded == 0 &&
                    (run.defuse_targets.Count() == 0 || run.elapsed_time <= FirstValue(goal) * 1000);
@@ -179,8 +190,10 @@ bool MissionInfo::IsGoalAchievable(const MissionGoal& goal) {
         case MEDAL_SHARPSHOOTER:
         case MEDAL_SURVIVE_X_SECONDS:
         case MEDAL_COLLECT_TARGETS:
-        case MEDAL_KILL_X_ENEMIES: return true;
-        default: return false;
+        case MEDAL_KILL_X_ENEMIES:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -190,32 +203,45 @@ bool MissionInfo::IsGoalCompleted(const MissionGoal& goal) {
     bool main = IsMainObjectiveCompleted();
     int type = GoalType(goal);
     switch (type) {
-        case MEDAL_ELIMINATE_TARGETS: return run.elimination_targets.Count() == 0;
-        case MEDAL_HACK_TARGETS: return run.devices_hacked == run.hack_targets_total;
-        case MEDAL_UNTOUCHED: return main && goal.achievable;
+        case MEDAL_ELIMINATE_TARGETS:
+            return run.elimination_targets.Count() == 0;
+        case MEDAL_HACK_TARGETS:
+            return run.devices_hacked == run.hack_targets_total;
+        case MEDAL_UNTOUCHED:
+            return main && goal.achievable;
         case MEDAL_ALL_ENEMIES:
             if (IsDeveloper() && run.enemies_killed > run.enemies_present)
                 VQ_Popup(1, "More enemies killed than spawned!! (%d > %d)", run.enemies_killed, run.enemies_present);
             return run.enemies_killed >= run.enemies_present;
-        case MEDAL_SAVIOR: return run.civilians_rescued == run.civilians_to_rescue;
-        case MEDAL_SHARPSHOOTER: return run.finished && main && s.shotsFired <= s.shotsHit;
-        case MEDAL_LOOTER: return s.lootablesOpened == s.lootablesInStage;
-        case MEDAL_NO_KILLS: return main && CountKillsOfStartKinds(s) == 0;
-        case MEDAL_SURVIVE_X_SECONDS: return ElapsedSeconds(run) >= FirstValue(goal);
-        case MEDAL_DEFUSE_X_SECONDS: return goal.achievable && run.defuse_targets.Count() == 0;
-        case MEDAL_COLLECT_TARGETS: return run.collect_targets.Count() == 0;
-        case MEDAL_KILL_X_ENEMIES: return run.enemies_killed >= FirstValue(goal);
+        case MEDAL_SAVIOR:
+            return run.civilians_rescued == run.civilians_to_rescue;
+        case MEDAL_SHARPSHOOTER:
+            return run.finished && main && s.shotsFired <= s.shotsHit;
+        case MEDAL_LOOTER:
+            return s.lootablesOpened == s.lootablesInStage;
+        case MEDAL_NO_KILLS:
+            return main && CountKillsOfStartKinds(s) == 0;
+        case MEDAL_SURVIVE_X_SECONDS:
+            return ElapsedSeconds(run) >= FirstValue(goal);
+        case MEDAL_DEFUSE_X_SECONDS:
+            return goal.achievable && run.defuse_targets.Count() == 0;
+        case MEDAL_COLLECT_TARGETS:
+            return run.collect_targets.Count() == 0;
+        case MEDAL_KILL_X_ENEMIES:
+            return run.enemies_killed >= FirstValue(goal);
         case MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS:
             return goal.achievable && run.enemies_killed >= run.enemies_present;
         case MEDAL_USE_WEAPON_X:
         case MEDAL_USE_ABILITY_X:
         case MEDAL_NO_PROPERTY_DAMAGE:
-        case MEDAL_NO_CIVILIAN_CASUALTIES: return main && goal.achievable;
+        case MEDAL_NO_CIVILIAN_CASUALTIES:
+            return main && goal.achievable;
         case MEDAL_UNSEEN:
         case MEDAL_SWIFT:
         case MEDAL_EFFICIENT:
         case MEDAL_CATCHER:
-        case MEDAL_MELEE_ONLY: return run.finished && main && goal.achievable;
+        case MEDAL_MELEE_ONLY:
+            return run.finished && main && goal.achievable;
         default:
             ReportUnimplemented("Medal %s is yet to be implemented. (Unknown type)", MedalKey(goal));
             return false;
@@ -236,8 +262,9 @@ void MissionInfo::UpdateGoals(float dt) {
             if (!goal.completed && IsGoalCompleted(goal)) {
                 goal.completed = true;
                 if (i == 0 || !goal.earned_before) Notify(MissionFeed::GOOD, "Medal %s achieved!", goal);
-                if (i == 0) MissionFeed::Add(MissionFeed::GOOD, MetaText::Translated("Get back to the vehicle").c_str(),
-                                             false, 0.0f);
+                if (i == 0)
+                    MissionFeed::Add(MissionFeed::GOOD, MetaText::Translated("Get back to the vehicle").c_str(), false,
+                                     0.0f);
             }
             continue;
         }
@@ -257,13 +284,16 @@ void MissionInfo::UpdateObjectiveText() {
     switch (GoalType(goal)) {
         case MEDAL_SURVIVE_X_SECONDS:
         case MEDAL_DEFUSE_X_SECONDS:
-        case MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS: remaining = FirstValue(goal) - ElapsedSeconds(run); break;
+        case MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS:
+            remaining = FirstValue(goal) - ElapsedSeconds(run);
+            break;
         case MEDAL_KILL_X_ENEMIES: {
             remaining = FirstValue(goal) - run.enemies_killed;
             if (remaining < 0) remaining = 0;
             break;
         }
-        default: return;
+        default:
+            return;
     }
     if (goal.achievable) {
         goal.text = ReplaceParameter(goal.template_text, remaining);

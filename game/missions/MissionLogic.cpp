@@ -85,6 +85,16 @@ void SetClock(ClockSource clock, CalendarSource calendar) {
     g_calendar = calendar;
 }
 
+bool KeepRunGhost() {
+    MissionInfo& mission = KvornGame::Get().mission;
+    const GhostTrail& recorded = mission.run.ghost_recorder.GetTrail();
+    if (!(recorded.GetDuration() > 1.5f)) return false;
+    // The player may be playing the trail being replaced: it stops first.
+    mission.run.ghost_player.SetTrail(nullptr);
+    KvornGame::SetMissionGhost(mission.mission_id.c_str(), new GhostTrail(recorded));
+    return true;
+}
+
 int64_t Now() { return g_clock ? g_clock() : (int64_t)time(nullptr); }
 
 vq_datetime_t LocalDate(int64_t seconds) {

@@ -142,6 +142,12 @@ void SetClock(ClockSource clock, CalendarSource calendar);
 int64_t Now();
 vq_datetime_t LocalDate(int64_t seconds);
 
+// ---- Ghost trail ----
+// The end of a run (FinishLevel's second step): a recorded trail longer than 1.5 s becomes the
+// mission's ghost (a copy, KvornGame::SetMissionGhost) and the ghost player stops. Answers whether
+// it was kept.
+bool KeepRunGhost();
+
 // ---- Targets, deaths and the end of a mission (mission-flow) ----
 // (The framework's hooks: SetupMissionTargets(Stage*), Update(float), EndLevelLost(),
 // IsPropsTintFlagSet(); the combat code's: IsCountedEnemy, RecordActorDeath, OnActorDied,
