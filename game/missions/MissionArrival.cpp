@@ -110,7 +110,6 @@ void PlaceObject(Actor* actor, const float position[3], float angle, float scale
 
 float OwnScale(const Actor* actor) { return actor->parameters.scale > 0.0f ? actor->parameters.scale : 1.0f; }
 
-
 // The last entry vehicle's rest position, or null without vehicles.
 const float* LastVehicleRest() { return g_poses.vehicles.empty() ? nullptr : g_poses.vehicles.back().position; }
 
@@ -143,7 +142,8 @@ void MissionInfo::Update(float dt) {
             if (vq_sound_t* take_off = KvornGame::Get().vehicle_sounds[1]) AudioManager::PlaySound(take_off, 1, 0, 1);
         }
         r.leave_timer = fminf(r.leave_timer + dt, 60.0f);
-        if (!r.finished && (r.leave_timer > 3.0f || (r.leave_timer > 0.3f && MissionLogic::IsActionHeld(0, CONTROL_USE))))
+        if (!r.finished &&
+            (r.leave_timer > 3.0f || (r.leave_timer > 0.3f && MissionLogic::IsActionHeld(0, CONTROL_USE))))
             MissionLogic::FinishLevel(true);
     }
     // 3.
@@ -165,8 +165,8 @@ void MissionInfo::Update(float dt) {
     MissionStartState* start = MissionStartState::Get();
     if (start->start_pan_finished && !r.intro_done) r.intro_done = true;
     if (!r.intro_done) {
-        r.start_camera_clock = r.start_camera_clock + ms < r.start_camera_time ? r.start_camera_clock + ms
-                                                                               : r.start_camera_time;
+        r.start_camera_clock =
+            r.start_camera_clock + ms < r.start_camera_time ? r.start_camera_clock + ms : r.start_camera_time;
         start->mission_clock = r.start_camera_clock;
     } else if (r.entry_chosen && r.arrived && !r.leaving) {
         if (r.elapsed_time <= INT32_MAX - ms) r.elapsed_time += ms;

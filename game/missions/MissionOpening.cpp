@@ -24,7 +24,14 @@ namespace {
 
 const int kTouchOrLeftButton = 510;
 const int kKeyReturn = 13, kKeyLeft = 37, kKeyRight = 39;
-enum PadButton { DPAD_LEFT = 12, DPAD_RIGHT = 13, LEFT_SHOULDER = 24, RIGHT_SHOULDER = 25, BUTTON_A = 26, BUTTON_Y = 29 };
+enum PadButton {
+    DPAD_LEFT = 12,
+    DPAD_RIGHT = 13,
+    LEFT_SHOULDER = 24,
+    RIGHT_SHOULDER = 25,
+    BUTTON_A = 26,
+    BUTTON_Y = 29
+};
 
 std::atomic<bool> g_panel_reported{false};
 

@@ -104,7 +104,9 @@ void SendMissionOver(bool won) {
     FrameworkScreens::SendScreenMessage("KvornMissionOver", "MissionResultMainObjectiveCompleted", value);
 }
 
-void SendLevelCompleted() { FrameworkScreens::SendScreenMessage("KvornMissionDetails", "MissionEvent", "LevelCompleted"); }
+void SendLevelCompleted() {
+    FrameworkScreens::SendScreenMessage("KvornMissionDetails", "MissionEvent", "LevelCompleted");
+}
 
 // The tutorial manager keeps which steps were seen in the profile's "TUTORIALS" (a step's node
 // exists once seen); its screens come later, so the mission's end reads and writes the node here.
@@ -323,8 +325,8 @@ void RecordActorDeath(Actor* actor) {
         const std::vector<MissionGoal>& goals = Mission().goals;
         if (!goals.empty()) {
             const bool savior = goals[0].medal && goals[0].medal->type == MEDAL_SAVIOR;
-            MissionFeed::Add(MissionFeed::BAD, savior ? "Main Objective Citizen Died!" : "Important Citizen Died!", true,
-                             0.0f);
+            MissionFeed::Add(MissionFeed::BAD, savior ? "Main Objective Citizen Died!" : "Important Citizen Died!",
+                             true, 0.0f);
         }
     } else if (innocent && IsFriendOfGroupNamed(actor, "PLAYERS")) {
         Actor* killer = actor->killer.Get();
@@ -419,7 +421,8 @@ void FinishLevel(bool won) {
     if (run.finish_called) {
         // Until the next screen covers the stage its updates may ask again every frame: said once.
         if (!g_repeat_reported)
-            VQ_Log(0, "MissionLogic::FinishLevel: the mission already ended in this run; the second end (%s) is ignored.",
+            VQ_Log(0,
+                   "MissionLogic::FinishLevel: the mission already ended in this run; the second end (%s) is ignored.",
                    won ? "won" : "lost");
         g_repeat_reported = true;
         return;
@@ -463,7 +466,8 @@ void FinishLevel(bool won) {
             Timeline::RestartEvent();
             return;
         }
-        if (mission.IsSecretMission() && KvornGame::Get().loadout.role && !KvornGame::Get().loadout.role->can_have_enhancements) {
+        if (mission.IsSecretMission() && KvornGame::Get().loadout.role &&
+            !KvornGame::Get().loadout.role->can_have_enhancements) {
             Timeline::RestartEvent();
             return;
         }
@@ -496,7 +500,8 @@ void ExplodeAt(const float position[3], float radius, float damage) {
         if (!stage->IsLineOfSightClear(from, centre, ACTOR_FLAG_WALL | ACTOR_FLAG_DOOR, 0)) continue;
         stage->DealDamage(actor, actor, 6, damage);
     }
-    if (vq_sound_t* sound = VQ_Audio_GetSound("sfx/explosion-explosive")) AudioManager::PlaySound(sound, 1.0f, 0.0f, 1.0f);
+    if (vq_sound_t* sound = VQ_Audio_GetSound("sfx/explosion-explosive"))
+        AudioManager::PlaySound(sound, 1.0f, 0.0f, 1.0f);
     CamShake* shake = new CamShake(2.5f, 14.0f, 100.0f);
     for (float& phase : shake->phase) phase = (float)rand() / (float)RAND_MAX;
     if (GameCamera* camera = GameCamera::Get()) {

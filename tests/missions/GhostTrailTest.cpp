@@ -39,8 +39,11 @@ TEST(GhostTrailTest, ThePlayerInterpolatesAndFadesInAndOut) {
     player.SetTrail(&trail);
     struct Row {
         float t, x, y, alpha;
-    } rows[] = {{-1.0f, 0.0f, 0.0f, 0.0f},  {0.75f, 7.5f, 15.0f, 0.5f}, {2.0f, 10.0f, 30.0f, 1.0f},
-                {3.75f, 10.0f, 40.0f, 0.5f}, {4.5f, 10.0f, 40.0f, 0.0f}};
+    } rows[] = {{-1.0f, 0.0f, 0.0f, 0.0f},
+                {0.75f, 7.5f, 15.0f, 0.5f},
+                {2.0f, 10.0f, 30.0f, 1.0f},
+                {3.75f, 10.0f, 40.0f, 0.5f},
+                {4.5f, 10.0f, 40.0f, 0.0f}};
     for (const Row& row : rows) {
         player.SetTime(row.t);
         ASSERT_TRUE(player.Evaluate(&x, &y, &alpha));

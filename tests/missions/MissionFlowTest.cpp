@@ -19,6 +19,7 @@
 #include "missions/KvornGame.h"
 #include "missions/MissionFlow.h"
 #include "missions/MissionLogic.h"
+#include "script/SquirrelManager.h"
 #include "stage/GameInterfaces.h"
 #include "ui/ControlSettings.h"
 
@@ -227,25 +228,48 @@ struct FinishCase {
 
 TEST_F(MissionFlowTest, TheEndHandsOverByMissionAndResult) {
     const std::vector<FinishCase> cases = {
-        {"won", "MAIN", "stages/sample/m1-drill.xml", true, false,
+        {"won",
+         "MAIN",
+         "stages/sample/m1-drill.xml",
+         true,
+         false,
          {"Message KvornMissionOver MissionResultMainObjectiveCompleted=true", "PushScreen KvornMissionOver 0"}},
-        {"lost", "MAIN", "stages/sample/m1-drill.xml", false, false,
+        {"lost",
+         "MAIN",
+         "stages/sample/m1-drill.xml",
+         false,
+         false,
          {"Message KvornMissionOver MissionResultMainObjectiveCompleted=false", "PushScreen KvornMissionOver 0"}},
-        {"secret won", "SECRETS", "stages/sample/s1-vault.xml", true, false,
+        {"secret won",
+         "SECRETS",
+         "stages/sample/s1-vault.xml",
+         true,
+         false,
          {"Message KvornMissionDetails MissionEvent=LevelCompleted", "PushScreen KvornSecretLevels 0"}},
-        {"tutorial won", "MAIN", "stages/mission-tutorial.xml", true, false,
+        {"tutorial won",
+         "MAIN",
+         "stages/mission-tutorial.xml",
+         true,
+         false,
          {"Message KvornMissionDetails MissionEvent=LevelCompleted", "TimelineEvent KvornStoryAfterFirstLevel"}},
-        {"lost, the script takes over", "MAIN", "stages/sample/m1-drill.xml", false, true,
+        {"lost, the script takes over",
+         "MAIN",
+         "stages/sample/m1-drill.xml",
+         false,
+         true,
          {"Message KvornMissionOver MissionResultMainObjectiveCompleted=false"}},
     };
+    SquirrelManager::Init();
     for (const FinishCase& c : cases) {
         SCOPED_TRACE(c.name);
         LoadMission(c.map, c.mission);
         if (c.script_takes_over) {
-            mtest::Write("scripts/lost.nut", "function OnAllPlayersDied() { ::print(\"taken over\"); }\n");
-            GetStage()->SetStageScript("scripts/lost.nut");
+            mtest::Write("scripts/lost.nut", "function OnAllPlayersDied() { print(\"taken over\"); }\n");
+            const std::string type = mstage::TypePath("bomb");
+            GetStage()->SetStageScript((type.substr(0, type.rfind("/actors/")) + "/scripts/lost.nut").c_str());
+            ASSERT_TRUE(GetStage()->stage_script.HasFunction("OnAllPlayersDied"));
         } else {
-            GetStage()->SetStageScript("");
+            GetStage()->SetStageScript(nullptr);
         }
         MissionLogic::SetupMissionTargets(GetStage());
         g_screen_calls.clear();
@@ -255,6 +279,8 @@ TEST_F(MissionFlowTest, TheEndHandsOverByMissionAndResult) {
             MissionLogic::OnAllPlayersDied();
         EXPECT_EQ(g_screen_calls, c.expected);
     }
+    GetStage()->SetStageScript(nullptr);
+    SquirrelManager::Shutdown();
 }
 
 TEST_F(MissionFlowTest, AWonMissionCountsInThePlayersLog) {
@@ -303,6 +329,10 @@ TEST_F(MissionFlowTest, WithoutVehiclesTheMissionIsWonTheUpdateAfterTheDeparture
     EXPECT_EQ(Run().elapsed_time, 5001);
     EXPECT_TRUE(Run().leaving);
     EXPECT_TRUE(MissionLogic::IsHeroInVehicle(0));
+    EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 0);
+    // The departure's first pass finds no vehicle to fly and ends its time; the next update wins.
+    Mission().Update(0.016f);
+    EXPECT_FLOAT_EQ(Run().leave_timer, 30.0f);
     EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 0);
     Mission().Update(0.016f);
     EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 1);

@@ -132,8 +132,8 @@ TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport
 TEST_F(MissionInfoTest, ShippedMissionsLoadAtEveryDifficulty) {
     mtest::CopyShipped("kvorn/missions.xml");
     LogMark();
-    for (const char* mission :
-         {"stages/mission-tutorial.xml", "stages/sample/m1-drill.xml", "stages/sample/m2-raid.xml", "stages/sample/m3-rescue.xml"}) {
+    for (const char* mission : {"stages/mission-tutorial.xml", "stages/sample/m1-drill.xml",
+                                "stages/sample/m2-raid.xml", "stages/sample/m3-rescue.xml"}) {
         for (int d = 0; d <= 3; ++d) {
             info.Load("MAIN", mission, d);
             EXPECT_EQ(info.goals.size(), 3u) << mission << " " << d;

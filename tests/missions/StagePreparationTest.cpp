@@ -66,9 +66,9 @@ TEST_F(StagePreparationTest, TheDifficultyRangeOfAnObjectDecidesWhetherItStays) 
         int difficulty;
         bool kept;
     } rows[] = {
-        {"required_difficulty", 2, 0, false},       {"required_difficulty", 2, 1, false},
-        {"required_difficulty", 2, 2, true},        {"required_difficulty", 2, 3, true},
-        {"highest_allowed_difficulty", 1, 0, true}, {"highest_allowed_difficulty", 1, 1, true},
+        {"required_difficulty", 2, 0, false},        {"required_difficulty", 2, 1, false},
+        {"required_difficulty", 2, 2, true},         {"required_difficulty", 2, 3, true},
+        {"highest_allowed_difficulty", 1, 0, true},  {"highest_allowed_difficulty", 1, 1, true},
         {"highest_allowed_difficulty", 1, 2, false},
     };
     for (const Row& row : rows) {
@@ -150,7 +150,9 @@ TEST_F(StagePreparationTest, ABossIsToughAtFullMoonAndSofterOnMondays) {
         int64_t time;
         int weekday;
         float factor;
-    } rows[] = {{1486765980, 1, 1.7f}, {1486765980, 3, 2.0f}, {1486765980 + 2 * 86400, 1, 0.85f},
+    } rows[] = {{1486765980, 1, 1.7f},
+                {1486765980, 3, 2.0f},
+                {1486765980 + 2 * 86400, 1, 0.85f},
                 {1486765980 + 2 * 86400, 4, 1.0f}};
     for (const Row& row : rows) {
         g_now = row.time;
