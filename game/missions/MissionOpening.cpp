@@ -10,11 +10,15 @@
 #include "core/InputState.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
+#include "core/vq_api.h"
 #include "framework/CindervaleGame.h"
 #include "framework/ProgramCalls.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionFlow.h"
 #include "missions/MissionLogic.h"
+#include "render/RenderSettings.h"
+#include "renderer_vulkan/RendererRecords.h"
+#include "ui/components/UIComp.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "ui/ControlSettings.h"
@@ -33,7 +37,105 @@ enum PadButton {
     BUTTON_Y = 29
 };
 
-std::atomic<bool> g_panel_reported{false};
+std::atomic<bool> g_caption_reported{false};
+vq_bitmap_t* g_main_objective_picture = nullptr;  // loaded on first use and kept
+
+vq_graphics_api_t* Graphics() { return vq && vq->graphics ? vq->graphics : nullptr; }
+
+void ResetTextState(vq_graphics_api_t* g) {
+    const float one = 1.0f, zero = 0.0f;
+    const int32_t align = 0;
+    if (g->SetTextTransform) g->SetTextTransform(&one, &one, &zero);
+    if (g->SetTextAlign) g->SetTextAlign(&align);
+    if (g->SetAlpha) g->SetAlpha(&one);
+    if (g->SetColor) g->SetColor(&one, &one, &one);
+    if (g->SetBlend) g->SetBlend(VQ_BLEND_NORMAL);
+}
+
+// The music player's caption fades the panel while it shows; it has no caption yet.
+float MusicCaptionAlpha() {
+    if (!g_caption_reported.exchange(true))
+        VQ_Log(0, "The music player shows no captions yet; the goal panel is never faded for one.");
+    return 0.0f;
+}
+
+const char* GoalText(const MissionInfo& mission) {
+    if (mission.goals.empty()) return "Investigate";
+    if (mission.goals[0].completed) return "Get back to the vehicle";
+    return mission.main_objective_text.c_str();
+}
+
+void DrawGoalPanel(UIComp* component) {
+    vq_graphics_api_t* g = Graphics();
+    if (!g) return;
+    const MissionInfo& mission = KvornGame::Get().mission;
+    float world[16];
+    component->GetWorldTransform(world);
+    if (g->PushWorldTransform) g->PushWorldTransform(world);
+    const float zero = 0.0f, one = 1.0f;
+    if (g->SetDepth) g->SetDepth(&zero);
+    ResetTextState(g);
+    const float scale = KvornGame::GetMobileUIScale();
+    const int32_t align = 4;
+    if (g->SetTextTransform) g->SetTextTransform(&scale, &scale, &zero);
+    if (g->SetTextAlign) g->SetTextAlign(&align);
+    if (g->SetTextboxWidth) g->SetTextboxWidth(&component->width);
+    const float leave = fminf(fmaxf(1.0f - mission.run.leave_timer, 0.0f), 1.0f);
+    const float alpha = component->color[3] * component->alpha * leave * (1.0f - MusicCaptionAlpha());
+    if (g->SetColor) g->SetColor(&component->color[0], &component->color[1], &component->color[2]);
+    if (g->SetAlpha) g->SetAlpha(&alpha);
+    if (!g_main_objective_picture && g->GetBitmap)
+        g_main_objective_picture = g->GetBitmap("kvorn/medal-gfx/medal-large-main-objective.png");
+    float x = 0.0f, y = 0.0f;
+    if (g_main_objective_picture && g->DrawBitmapRS) {
+        g->DrawBitmapRS(g_main_objective_picture, &x, &y, &zero, &one);
+        x = (float)g_main_objective_picture->width - 4.0f;
+    } else {
+        x = -4.0f;
+    }
+    if (g->DrawText) g->DrawText(RenderSettings::GetDefaultFont(), &x, &y, "%s", GoalText(mission));
+    if (g->PopWorldTransform) g->PopWorldTransform();
+    ScreenManager::ResetDrawDepth();
+}
+
+void DrawOverlay() {
+    vq_graphics_api_t* g = Graphics();
+    if (!g) return;
+    const MissionRunState& run = KvornGame::Get().mission.run;
+    ScreenManagerData& m = ScreenManager::Data();
+    const float width = (float)m.ui_width, height = (float)m.ui_height;
+    const float a = fminf(fmaxf((float)run.elapsed_time * 2.0f / 1000.0f, 0.0f), 1.0f);
+    if (a < 1.0f && g->DrawRect) {
+        const float v = !run.intro_done && run.start_camera_clock == 0 ? 1.0f : a;
+        const float h = run.entry_chosen ? (0.15f - 0.15f * v) * height : 0.15f * height;
+        const float zero = 0.0f, one = 1.0f;
+        if (g->SetColor) g->SetColor(&zero, &zero, &zero);
+        if (g->SetAlpha) g->SetAlpha(&one);
+        float left = m.ui_offset[0], top = m.ui_offset[1], bottom = m.ui_offset[1] + height - h;
+        g->DrawRect(&left, &top, &width, &h);
+        g->DrawRect(&left, &bottom, &width, &h);
+    }
+    if (!run.entry_chosen && run.intro_done) {
+        const float scale = m.min_scale, zero = 0.0f, one = 1.0f;
+        const int32_t centred = 12;
+        if (g->SetTextTransform) g->SetTextTransform(&scale, &scale, &zero);
+        if (g->SetTextAlign) g->SetTextAlign(&centred);
+        if (g->SetColor) g->SetColor(&one, &one, &one);
+        float x = m.ui_offset[0] + width * 0.5f, y = m.ui_offset[1] + height * 0.05f;
+        vq_font_t* font = RenderSettings::GetDefaultFont();
+        if (g->DrawText) g->DrawText(font, &x, &y, "%s", "Choose Point of Entry");
+        StageObject* entry = run.chosen_entry_point.Get();
+        const char* name = entry && entry->key_values ? entry->key_values->GetString("name", nullptr) : nullptr;
+        if (name) {
+            const float small = 0.7f * scale;
+            if (g->SetTextTransform) g->SetTextTransform(&small, &small, &zero);
+            x = m.ui_offset[0] + width * 0.5f;
+            y = m.ui_offset[1] + height * 0.1f;
+            if (g->DrawText) g->DrawText(font, &x, &y, "%s", name);
+        }
+    }
+    ResetTextState(g);
+}
 
 MissionRunState& Run() { return KvornGame::Get().mission.run; }
 
@@ -130,9 +232,15 @@ bool OnInputEvent(const vq_event_t* event) {
 }
 
 bool OnUIComponentDraw(UIComp* component) {
-    (void)component;
-    if (!g_panel_reported.exchange(true))
-        VQ_Log(0, "MissionLogic::OnUIComponentDraw waits for the HUD's goal panel and overlay; the HUD draws them.");
+    if (!component) return false;
+    if (component->name == "Goal") {
+        DrawGoalPanel(component);
+        return true;
+    }
+    if (component->name == "Overlay") {
+        DrawOverlay();
+        return true;
+    }
     return false;
 }
 

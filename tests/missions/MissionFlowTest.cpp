@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +14,7 @@
 #include "MissionStageTestSupport.h"
 #include "MissionsTestSupport.h"
 #include "core/Events.h"
+#include "core/vq_api.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -22,6 +25,7 @@
 #include "script/SquirrelManager.h"
 #include "stage/GameInterfaces.h"
 #include "ui/ControlSettings.h"
+#include "ui/components/UIComp.h"
 
 namespace {
 
@@ -462,3 +466,73 @@ TEST_F(MissionFlowTest, UseSkipsTheOpeningOnlyAfterItsFirstTenthOfASecond) {
 }
 
 }  // namespace
+
+// ---- The goal panel and the overlay ----
+
+std::vector<std::string> g_texts;
+int g_rects = 0;
+float RecordText(vq_font_t*, float*, float*, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char text[256];
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_texts.push_back(text);
+    return 0.0f;
+}
+void RecordRect(const float*, const float*, const float*, const float*) { ++g_rects; }
+
+class MissionPanelTest : public MissionFlowTest {
+protected:
+    void SetUp() override {
+        MissionFlowTest::SetUp();
+        saved_ = *vq->graphics;
+        vq->graphics->DrawText = RecordText;
+        vq->graphics->DrawRect = RecordRect;
+        g_texts.clear();
+        g_rects = 0;
+    }
+    void TearDown() override {
+        *vq->graphics = saved_;
+        MissionFlowTest::TearDown();
+    }
+    vq_graphics_api_t saved_;
+};
+
+TEST_F(MissionPanelTest, TheGoalPanelNamesWhatIsLeftToDo) {
+    UIComp goal;
+    goal.name.Set("Goal");
+    UIComp other;
+    other.name.Set("Health");
+    EXPECT_FALSE(MissionLogic::OnUIComponentDraw(&other));
+    EXPECT_TRUE(MissionLogic::OnUIComponentDraw(&goal));
+    LoadMission("MAIN", "stages/sample/m2-raid.xml");
+    MissionLogic::OnUIComponentDraw(&goal);
+    Mission().goals[0].completed = true;
+    MissionLogic::OnUIComponentDraw(&goal);
+    ASSERT_EQ(g_texts.size(), 3u);
+    EXPECT_EQ(g_texts[0], "Investigate");
+    EXPECT_EQ(g_texts[1], Mission().main_objective_text);
+    EXPECT_EQ(g_texts[2], "Get back to the vehicle");
+}
+
+TEST_F(MissionPanelTest, TheOverlayAsksForAnEntryUntilOneIsChosenAndItsBarsLeave) {
+    Marker("entry_point", 100, 100, 60)->key_values->SetString("name", "North gate");
+    Marker("entry_point", 200, 100, 60)->key_values->SetString("name", "Sewer");
+    MissionLogic::SetupMissionTargets(GetStage());
+    UIComp overlay;
+    overlay.name.Set("Overlay");
+    EXPECT_TRUE(MissionLogic::OnUIComponentDraw(&overlay));
+    EXPECT_TRUE(g_texts.empty());  // the opening still runs
+    EXPECT_EQ(g_rects, 2);
+    Run().intro_done = true;
+    MissionLogic::OnUIComponentDraw(&overlay);
+    EXPECT_EQ(g_texts, (std::vector<std::string>{"Choose Point of Entry", "North gate"}));
+    Run().entry_chosen = true;
+    Run().elapsed_time = 500;  // half a second into the mission the bars are gone
+    g_texts.clear();
+    g_rects = 0;
+    MissionLogic::OnUIComponentDraw(&overlay);
+    EXPECT_TRUE(g_texts.empty());
+    EXPECT_EQ(g_rects, 0);
+}
