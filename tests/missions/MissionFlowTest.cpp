@@ -107,7 +107,26 @@ protected:
 
     std::vector<std::string> calls_;
     ProgramFakes fakes_;
+    friend std::vector<float> VehiclePose(MissionFlowTest*, const char*, const char*, bool);
 };
+
+std::vector<float> VehiclePose(MissionFlowTest* test, const char* key, const char* style, bool leaving) {
+    Actor* vehicle = test->Spawn("prop", 300, 300);
+    vehicle->id.Set("entry_vehicle");
+    if (style) vehicle->key_values->SetString(key, style);
+    MissionLogic::SetupMissionTargets(test->GetStage());
+    test->Run().intro_time_left = 2.0f;
+    if (leaving) {
+        test->Run().arrived = true;
+        test->Run().leaving = true;
+    }
+    for (int i = 0; i < 3; ++i) test->Mission().Update(0.5f);
+    float at[3];
+    vehicle->GetWorldPosition(at);
+    std::vector<float> pose = {at[0], at[1], at[2], vehicle->transform.node.GetWorldAngle()};
+    test->GetStage()->DeleteStageObject(vehicle);
+    return pose;
+}
 
 // ---- Targets ----
 
@@ -400,6 +419,21 @@ TEST_F(MissionFlowTest, AStageWithoutEntryOrExitStillEnds) {
     EXPECT_FALSE(Run().leaving);
     MissionLogic::OnAllPlayersDied();
     EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 1);
+}
+
+// Where a vehicle with these style texts stands after the same updates of its arrival (leaving
+// false) or departure (leaving true).
+std::vector<float> VehiclePose(MissionFlowTest* test, const char* key, const char* style, bool leaving);
+
+TEST_F(MissionFlowTest, UnknownVehicleStylesTakeTheDefaults) {
+    // Arrival: an unknown text lands as FROM_ABOVE, not as a roll-in.
+    EXPECT_EQ(VehiclePose(this, "arrive_style", "SIDEWAYS", false),
+              VehiclePose(this, "arrive_style", "FROM_ABOVE", false));
+    EXPECT_NE(VehiclePose(this, "arrive_style", "SIDEWAYS", false),
+              VehiclePose(this, "arrive_style", "ROLL_IN", false));
+    // Departure: an unknown text leaves like no text at all, not like UPWARDS.
+    EXPECT_EQ(VehiclePose(this, "leave_style", "SIDEWAYS", true), VehiclePose(this, "leave_style", nullptr, true));
+    EXPECT_NE(VehiclePose(this, "leave_style", "SIDEWAYS", true), VehiclePose(this, "leave_style", "UPWARDS", true));
 }
 
 // ---- The opening and the entry choice ----
