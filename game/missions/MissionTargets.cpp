@@ -432,6 +432,14 @@ void FinishLevel(bool won) {
     if (trail.GetDuration() > 1.5f) KvornGame::SetMissionGhost(mission.mission_id.c_str(), new GhostTrail(trail));
     run.ghost_player.SetTrail(nullptr);
 
+    Stage* stage = Stage::Get();
+    if (stage && stage->play_test) {
+        // A test play from the stage editor goes back to the editor, which restarts the stage.
+        Finish(run);
+        stage->RequestStageEditorMode(1);
+        return;
+    }
+
     const char* path = mission.mission_id.c_str();
     const int d = mission.difficulty.index;
     KvornMetaState& meta = ProgressionModule::GetMetaState();
@@ -457,7 +465,6 @@ void FinishLevel(bool won) {
         SendMissionOver(true);
     } else {
         SendMissionOver(false);
-        Stage* stage = Stage::Get();
         if (stage && stage->stage_script.HasFunction("OnAllPlayersDied")) {
             stage->stage_script.CallFunction("OnAllPlayersDied");
             return;

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +15,7 @@
 #include "MissionStageTestSupport.h"
 #include "MissionsTestSupport.h"
 #include "core/Events.h"
+#include "core/InputState.h"
 #include "core/vq_api.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
@@ -337,6 +339,31 @@ TEST_F(MissionFlowTest, TheTutorialTriggersThePartnerOnlyTheFirstTime) {
     EXPECT_EQ(Count(g_screen_calls, "TimelineEvent KvornStoryAfterFirstLevel"), 2);
 }
 
+TEST_F(MissionFlowTest, AnEditorTestPlayGoesBackToTheEditorWithoutCounting) {
+    LoadMission("MAIN", "stages/sample/m1-drill.xml");
+    MissionLogic::SetupMissionTargets(GetStage());
+    GetStage()->play_test = true;
+    MissionLogic::FinishLevel(true);
+    GetStage()->play_test = false;
+    EXPECT_TRUE(Run().finished);
+    EXPECT_TRUE(g_screen_calls.empty());
+    EXPECT_EQ(ProfileValue("KVORN_LOGS", "stages/sample/m1-drill.xml", "times_won_DIFFICULTY_0"), nullptr);
+}
+
+TEST_F(MissionFlowTest, RescuedCiviliansAreCountedUntilAllAreSafe) {
+    Actor* first = Spawn("civilian", 100, 100, "can_be_rescued");
+    Actor* second = Spawn("civilian", 200, 100, "can_be_rescued");
+    Actor* bystander = Spawn("civilian", 300, 100);
+    MissionLogic::SetupMissionTargets(GetStage());
+    MissionLogic::OnCivilianRescued(bystander);
+    MissionLogic::OnCivilianRescued(first);
+    EXPECT_EQ(FeedCount("Citizen Rescued!"), 1);
+    MissionLogic::OnCivilianRescued(second);
+    EXPECT_EQ(Run().civilians_rescued, 2);
+    EXPECT_EQ(FeedCount("All Citizens Rescued!"), 1);
+    EXPECT_EQ(Run().rescue_targets.Count(), 0);
+}
+
 // ---- Arrival, the mission clock and departure ----
 
 TEST_F(MissionFlowTest, WithoutVehiclesTheMissionIsWonTheUpdateAfterTheDeparture) {
@@ -464,6 +491,17 @@ TEST_F(MissionFlowTest, RightStepsThroughTheEntryPointsAndWrapsAround) {
     MissionLogic::OnInputEvent(&left);
     EXPECT_EQ(Run().chosen_entry_point.Get(), Run().entry_points[2].Get());
     EXPECT_FALSE(Run().entry_chosen);
+    // A directional event of value 0 moves forward; a click other than the left button does nothing.
+    vq_event_t wheel = {};
+    wheel.type = VQ_EVENT_WHEEL;
+    MissionLogic::OnInputEvent(&wheel);
+    EXPECT_EQ(Run().chosen_entry_point.Get(), Run().entry_points[0].Get());
+    vq_event_t click = {};
+    click.type = VQ_EVENT_POINTER_DOWN;
+    const int16_t right_button = 511;
+    memcpy((uint8_t*)&click + 32, &right_button, sizeof right_button);
+    MissionLogic::OnInputEvent(&click);
+    EXPECT_FALSE(Run().entry_chosen);
     const vq_event_t enter = KeyDown(13);
     MissionLogic::OnInputEvent(&enter);
     EXPECT_TRUE(Run().entry_chosen);
@@ -569,4 +607,26 @@ TEST_F(MissionPanelTest, TheOverlayAsksForAnEntryUntilOneIsChosenAndItsBarsLeave
     MissionLogic::OnUIComponentDraw(&overlay);
     EXPECT_TRUE(g_texts.empty());
     EXPECT_EQ(g_rects, 0);
+}
+
+TEST_F(MissionFlowTest, ACoopHeroMayJoinOnlyNearTheEntryPoint) {
+    Marker("entry_point", 300, 300, 60);
+    Actor* hero = Spawn("soldier", 300, 300);
+    mstage::SetHeroes({hero});
+    MissionLogic::SetupMissionTargets(GetStage());
+    VQ_SetKeyState(864, 1);                        // the second gamepad reports input
+    EXPECT_FALSE(KvornGame::CanCoopPlayerJoin());  // the mission clock has not started
+    Run().elapsed_time = 2000;
+    EXPECT_TRUE(KvornGame::CanCoopPlayerJoin());
+    float away[3] = {300 + 60 + 361, 300, 0};
+    GetStage()->SetObjectPosition(hero, away);
+    EXPECT_FALSE(KvornGame::CanCoopPlayerJoin());
+    EXPECT_TRUE(Run().coop_refused);
+    // Back near the entry: still open within the first 10 s, closed for the run after them.
+    float near[3] = {300, 300, 0};
+    GetStage()->SetObjectPosition(hero, near);
+    EXPECT_TRUE(KvornGame::CanCoopPlayerJoin());
+    Run().elapsed_time = 10001;
+    EXPECT_FALSE(KvornGame::CanCoopPlayerJoin());
+    VQ_SetKeyState(864, 0);
 }
