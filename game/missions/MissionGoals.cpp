@@ -50,6 +50,30 @@ std::string ReplaceParameter(const std::string& text, int value) {
     return out;
 }
 
+bool SameCounters(const NamedCounterMap& a, const NamedCounterMap& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i) {
+        if (a.GetCountAt(i) != b.GetCountAt(i) || strcmp(a.GetNameAt(i), b.GetNameAt(i)) != 0) return false;
+    }
+    return true;
+}
+
+// The copy is refreshed every update: the two lists are copied again only when they changed.
+void CopyStatistics(LevelStatistics* to, const LevelStatistics& from) {
+    to->playTime = from.playTime;
+    to->shotsFired = from.shotsFired;
+    to->shotsHit = from.shotsHit;
+    to->lootablesInStage = from.lootablesInStage;
+    to->lootablesOpened = from.lootablesOpened;
+    to->creditsCollected = from.creditsCollected;
+    to->specialsUsed = from.specialsUsed;
+    to->meleeAttacks = from.meleeAttacks;
+    if (!SameCounters(to->enemiesKilled, from.enemiesKilled))
+        NamedCounterMap::Assign(&to->enemiesKilled, from.enemiesKilled);
+    if (!SameCounters(to->enemiesAtStart, from.enemiesAtStart))
+        NamedCounterMap::Assign(&to->enemiesAtStart, from.enemiesAtStart);
+}
+
 void ReportUnimplemented(const char* format, const char* key) {
     // One report per medal key: the check runs every update.
     static std::string reported;
@@ -113,6 +137,7 @@ void MissionInfo::ResetForStage() {
     for (MissionGoal& goal : goals) {
         goal.achievable = true;
         goal.completed = false;
+        goal.shown_parameter = INT32_MIN;
     }
     if (EngineSettings::GetBool("enable_ghost"))
         run.ghost_player.SetTrail(KvornGame::GetMissionGhost(mission_id.c_str()));
@@ -250,7 +275,8 @@ bool MissionInfo::IsGoalCompleted(const MissionGoal& goal) {
 
 void MissionInfo::UpdateGoals(float dt) {
     if (!IsMainObjectiveCompleted() && !goals.empty()) UpdateObjectiveText();
-    if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) run.statistics = *statistics;
+    if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics())
+        CopyStatistics(&run.statistics, *statistics);
     for (size_t i = 0; i < goals.size(); ++i) {
         MissionGoal& goal = goals[i];
         if (GoalType(goal) == MEDAL_NONE) continue;
@@ -296,8 +322,11 @@ void MissionInfo::UpdateObjectiveText() {
             return;
     }
     if (goal.achievable) {
-        goal.text = ReplaceParameter(goal.template_text, remaining);
-        main_objective_text = goal.text;
+        if (goal.shown_parameter != remaining || main_objective_text != goal.text) {
+            goal.text = ReplaceParameter(goal.template_text, remaining);
+            goal.shown_parameter = remaining;
+            main_objective_text = goal.text;
+        }
     } else {
         main_objective_text = MetaText::Translated("Objective failed.");
     }

@@ -36,6 +36,8 @@ struct MissionGoal {
     bool earned_before = false;
     float time_unreachable = 0.0f;
     float time_completed = 0.0f;
+    // The number the live text was last built with ("{PARM0}"), so that it is rebuilt only on change.
+    int32_t shown_parameter = INT32_MIN;
 };
 
 class MissionInfo {

@@ -49,6 +49,8 @@ void MissionRunState::Reset() {
     main_objective_completed = false;
     statistics.Reset();
     ghost_recorder.Reset();
+    // The trail played belongs to the game rules, which may free it between runs.
+    ghost_player.SetTrail(nullptr);
     ghost_player.SetTime(0.0f);
 }
 

@@ -4,6 +4,7 @@
 #include "MissionStageTestSupport.h"
 #include "missions/GhostTrail.h"
 #include "missions/KvornGame.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -73,6 +74,26 @@ TEST(GhostTrailTest, OnlyARunLongerThanOneAndAHalfSecondsIsKept) {
             EXPECT_EQ(stored->samples.size(), run.ghost_recorder.GetTrail().samples.size());
         }
     }
+    mstage::Finish();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GhostTrailTest, ANewRunPlaysTheStoredGhostOnlyWhenGhostsAreOn) {
+    mstage::Start("stages/sample/m1-drill.xml");
+    MissionInfo& mission = KvornGame::Get().mission;
+    mission.run.ghost_recorder.Record(0.0f, 0.0f, 0.0f);
+    mission.run.ghost_recorder.Record(1.0f, 0.0f, 2.0f);
+    ASSERT_TRUE(MissionLogic::KeepRunGhost());
+    GhostTrail* stored = KvornGame::GetMissionGhost("stages/sample/m1-drill.xml");
+    mission.ResetForStage();
+    EXPECT_EQ(mission.run.ghost_player.GetTrail(), nullptr);
+    EXPECT_TRUE(mission.run.ghost_recorder.GetTrail().samples.empty());
+    EngineSettings::SetBool("enable_ghost", true);
+    mission.ResetForStage();
+    EXPECT_EQ(mission.run.ghost_player.GetTrail(), stored);
     mstage::Finish();
 }
 

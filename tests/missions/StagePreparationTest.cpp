@@ -296,3 +296,43 @@ TEST_F(StagePreparationTest, BrokenKilledObjectListsReadAsTheirNumbersOrZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StagePreparationTest, LessLightDimsTheAmbientAndEveryLight) {
+    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    StageLight* light = stage->CreateLight(0, colour, 100.0f, 100.0f, 50.0f);
+    ASSERT_NE(light, nullptr);
+    light->radius = 200.0f;
+    stage->ambient[0] = stage->ambient[1] = stage->ambient[2] = 0.5f;
+    Prepare(0);
+    EXPECT_FLOAT_EQ(light->radius, 200.0f);
+    KvornGame::Get().modifiers.less_light = true;
+    Prepare(0);
+    KvornGame::Get().modifiers.less_light = false;
+    EXPECT_FLOAT_EQ(light->radius, 180.0f);
+    EXPECT_FLOAT_EQ(light->colour[0], 0.9f);
+    EXPECT_FLOAT_EQ(light->colour[2], 0.225f);
+    EXPECT_FLOAT_EQ(stage->ambient[0], 0.5f);  // LIGHTS_OUT_AMBIENT_MULTIPLIER's default is 1.0
+}
+
+TEST_F(StagePreparationTest, AnActorWhoseCollectibleWasFoundIsNotCreated) {
+    ProgressionModule::GetMetaState().SetCollectibleFound("datacube_3", true);
+    struct Row {
+        const char* key;
+        const char* id;
+        bool kept;
+    } rows[] = {{"collectible_id", "datacube_3", false},
+                {"drops_collectible_id", "datacube_3", false},
+                {"collectible_id", "datacube_4", true}};
+    for (const Row& row : rows) {
+        Actor* actor = mstage::Spawn("prop", 100.0f, 100.0f);
+        actor->key_values->SetString(row.key, row.id);
+        ActorHandle handle(actor);
+        Prepare(0);
+        EXPECT_EQ(handle.Get() != nullptr, row.kept) << row.key << " " << row.id;
+        if (handle.Get()) stage->DeleteStageObject(handle.Get());
+    }
+}
+
+}  // namespace
