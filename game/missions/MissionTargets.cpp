@@ -504,7 +504,10 @@ void ExplodeAt(const float position[3], float radius, float damage) {
         float at[3];
         actor->GetWorldPosition(at);
         const float from[3] = {at[0], at[1], -10.0f};
-        if (!stage->IsLineOfSightClear(from, centre, ACTOR_FLAG_WALL | ACTOR_FLAG_DOOR, 0)) continue;
+        // The query's flags must all be held by a blocker: walls and doors are asked apart.
+        if (!stage->IsLineOfSightClear(from, centre, ACTOR_FLAG_WALL, 0) ||
+            !stage->IsLineOfSightClear(from, centre, ACTOR_FLAG_DOOR, 0))
+            continue;
         stage->DealDamage(actor, actor, 6, damage);
     }
     if (vq_sound_t* sound = VQ_Audio_GetSound("sfx/explosion-explosive"))
