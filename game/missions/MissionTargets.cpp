@@ -139,8 +139,8 @@ void RecordMedalsForTemplateMissionOver(bool won) {
         VQ_Log(0, "Medal '%s' of '%s' earned at difficulty %d.", goal.medal->key.c_str(), mission.mission_id.c_str(),
                d);
     }
+    MissionLogic::CountMissionResult(won);
     KvornGame::CollectLevelRewards();
-    (void)won;
     ProfileManager::SaveAllProfiles();
 }
 
