@@ -123,6 +123,14 @@ bool IsActionHeld(int player, int action) {
 }
 bool IsHeroInVehicle(int index) { return index >= 0 && index < kMaxHeroes && g_poses.in_vehicle[index]; }
 void ResetArrival() { g_poses = ArrivalPoses(); }
+void SetActorColour(Actor* actor, float r, float g, float b, float a) {
+    if (!actor) return;
+    actor->parameters.color[0] = r;
+    actor->parameters.color[1] = g;
+    actor->parameters.color[2] = b;
+    actor->parameters.color[3] = a;
+    actor->modelInstance.SetColor(r, g, b, a);
+}
 }  // namespace MissionLogic
 
 void MissionInfo::Update(float dt) {
@@ -225,7 +233,6 @@ void MissionInfo::UpdateArrival() {
     if (r.entry_vehicles.Count() == 0) {
         r.arrived = true;
         r.intro_time_left = 0.0f;
-        return;
     }
     TakeRestPoses(r);
     const float d = r.intro_time_left;
@@ -275,8 +282,7 @@ void MissionInfo::UpdateArrival() {
     for (int i = 0; i < HeroCount(); ++i) {
         Actor* actor = HeroActor(i);
         if (!actor) continue;
-        actor->parameters.color[0] = actor->parameters.color[1] = actor->parameters.color[2] = 1.0f;
-        actor->parameters.color[3] = alpha;
+        MissionLogic::SetActorColour(actor, 1.0f, 1.0f, 1.0f, alpha);
         if (!vehicle_rest) continue;
         if (!g_poses.hero_start_taken[i]) {
             actor->GetWorldPosition(g_poses.hero_start[i]);
@@ -371,7 +377,7 @@ void MissionInfo::UpdateDeparture() {
     for (int i = 0; i < HeroCount(); ++i) {
         Actor* actor = HeroActor(i);
         if (!actor || !g_poses.in_vehicle[i]) continue;
-        actor->parameters.color[3] = Clamp(1.0f - 3.0f * t, 0.0f, 1.0f);
+        MissionLogic::SetActorColour(actor, 1.0f, 1.0f, 1.0f, Clamp(1.0f - 3.0f * t, 0.0f, 1.0f));
         if (!vehicle_rest) continue;
         float p[3];
         actor->GetWorldPosition(p);

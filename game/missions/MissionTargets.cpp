@@ -94,8 +94,7 @@ void SwitchTargetOff(Actor* target) {
         attributes->interaction_type = 19;
         attributes->interaction_tip.Clear();
     }
-    target->parameters.color[0] = target->parameters.color[1] = target->parameters.color[2] = 0.0f;
-    target->parameters.color[3] = 1.0f;
+    MissionLogic::SetActorColour(target, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void SendMissionOver(bool won) {
