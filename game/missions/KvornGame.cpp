@@ -31,6 +31,7 @@
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
 #include "missions/MetaText.h"
+#include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityCatalogue.h"
 #include "player/PlayerRules.h"
@@ -284,6 +285,7 @@ void Install() {
     PlayerRulesAccess::Install(&g_player_rules);
     InstallPlayerSpawn(true);
     MissionLogic::Install();
+    MissionLogic::LinkMissionFlow();
 }
 
 void Uninstall() {

@@ -9,23 +9,15 @@ kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 
-# Where the main menu's "Intro" button sits in the 1280x720 window, and the start stage's ground
-# colour at the window's centre.
-intro_x=640
-intro_y=376
+# The start stage's ground colour at the window's centre.
 ground="116 120 128"
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
     features="$4"
     kvorn_start "$work/game" "$work/game.txt" "$kvorn" --user-dir "$work/game" --unattended $features
-    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || exit 1
-    window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    [ -n "$window" ] || { echo "no window"; kvorn_stop; exit 1; }
-    sleep 2
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool mousemove --window "$window" $intro_x $intro_y && sleep 0.3 && xdotool click 1
-    kvorn_wait_line "Timeline starting event 'Intro'" 20 || { echo "the click on Intro started no event"; kvorn_stop; exit 1; }
+    kvorn_click_intro || { kvorn_stop; exit 1; }
+    window="$kvorn_window"
     kvorn_wait_line "PushScreen: 'Stage'" 10 || { kvorn_stop; exit 1; }
     sleep 2
     xwd -silent -id "$window" > "$work/stage.xwd" || { echo "no window dump"; kvorn_stop; exit 1; }

@@ -77,7 +77,7 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     EXPECT_EQ(meta.GetEquippedAbility(), "ROCKETS");
     EXPECT_EQ(meta.GetSelectedMap(), "MAIN");
     EXPECT_TRUE(meta.IsMissionAcknowledged("stages/mission-tutorial.xml"));
-    EXPECT_FALSE(meta.IsMissionAcknowledged("stages/m1-drill.xml"));
+    EXPECT_FALSE(meta.IsMissionAcknowledged("stages/sample/m1-drill.xml"));
     ASSERT_NE(meta.GetEquippedWeapon(), nullptr);
     EXPECT_STREQ(meta.GetEquippedWeapon()->fileName.Get(), "weapons/pistol.xml");
     EXPECT_EQ(meta.GetMaxMedals(), 36);
@@ -101,8 +101,8 @@ TEST_F(KvornMetaStateTest, TheProfileListenerGivesACreatedProfileTheDefaults) {
 TEST_F(KvornMetaStateTest, TheProgramsProgressionCallsAnswerFromTheInstalledState) {
     Shipped();
     meta.Init();
-    meta.SetMedalEarned("stages/m1-drill.xml", "SWIFT=60", 0, true);
-    meta.SetMedalEarned("stages/m2-raid.xml", "LOOTER", 2, true);
+    meta.SetMedalEarned("stages/sample/m1-drill.xml", "SWIFT=60", 0, true);
+    meta.SetMedalEarned("stages/sample/m2-raid.xml", "LOOTER", 2, true);
     meta.SetEventShown("KvornOutro", true);
     ProgressionModule::Install(&meta);
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 2);
@@ -119,7 +119,7 @@ TEST_F(KvornMetaStateTest, TheProgramsProgressionCallsAnswerFromTheInstalledStat
 // The module entry the program's start-up runs serves the calls from the game's one state.
 TEST_F(KvornMetaStateTest, TheModuleEntryInstallsTheGamesState) {
     Shipped();
-    ProgressionModule::GetMetaState().SetMedalEarned("stages/m1-drill.xml", "UNTOUCHED", 1, true);
+    ProgressionModule::GetMetaState().SetMedalEarned("stages/sample/m1-drill.xml", "UNTOUCHED", 1, true);
     RegisterProgramProgression();
     EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 3) << "its data files are read";
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 1);
@@ -316,7 +316,7 @@ TEST_F(KvornMetaStateTest, EarningAllMedalsFillsEveryDifficultyOfEveryMap) {
     meta.EarnAllMedals();
     EXPECT_EQ(meta.GetMedalCount(0), 15);
     EXPECT_EQ(meta.GetTotalMedals(), 60);
-    EXPECT_STREQ(V("KVORN_MEDALS_3", "stages/s1-vault.xml", "medals"), "COLLECT_TARGETS,UNSEEN,SWIFT=90");
+    EXPECT_STREQ(V("KVORN_MEDALS_3", "stages/sample/s1-vault.xml", "medals"), "COLLECT_TARGETS,UNSEEN,SWIFT=90");
 }
 
 TEST_F(KvornMetaStateTest, SlotsPricesAndVisibility) {
@@ -452,10 +452,10 @@ TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart
     ASSERT_NE(L, nullptr);
     luatest::Eval(L, "CreateProfileAtIndex(1)");
     EXPECT_EQ(luatest::Eval(L, "GetActiveProfileIndex()"), "1");
-    meta.SetMedalEarned("stages/m1-drill.xml", "SURVIVE_X_SECONDS=5", 0, true);
-    meta.SetMedalEarned("stages/m1-drill.xml", "SWIFT=60", 0, true);
+    meta.SetMedalEarned("stages/sample/m1-drill.xml", "SURVIVE_X_SECONDS=5", 0, true);
+    meta.SetMedalEarned("stages/sample/m1-drill.xml", "SWIFT=60", 0, true);
     EXPECT_EQ(luatest::Eval(L, "VC_GetAmountOfVirtualCurrency('CREDITS')"), "500");
-    EXPECT_EQ(luatest::Eval(L, "GetProfileValue('KVORN_MEDALS_0', 'stages/m1-drill.xml', 'medals')"),
+    EXPECT_EQ(luatest::Eval(L, "GetProfileValue('KVORN_MEDALS_0', 'stages/sample/m1-drill.xml', 'medals')"),
               "SURVIVE_X_SECONDS=5,SWIFT=60");
     EXPECT_EQ(meta.GetTotalMedals(), 2);
     luatest::Eval(L, "SaveProfiles()");
@@ -468,8 +468,8 @@ TEST_F(KvornMetaStateTest, AScriptMadeProfileKeepsCreditsAndMedalsAcrossARestart
     EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS"), 500);
     EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 500);
     EXPECT_EQ(meta.GetTotalMedals(), 2);
-    EXPECT_EQ(meta.GetMissionMedalCount("stages/m1-drill.xml", 0), 2);
-    EXPECT_TRUE(meta.HasMedal("stages/m1-drill.xml", "SWIFT=60", 0));
+    EXPECT_EQ(meta.GetMissionMedalCount("stages/sample/m1-drill.xml", 0), 2);
+    EXPECT_TRUE(meta.HasMedal("stages/sample/m1-drill.xml", "SWIFT=60", 0));
 }
 
 TEST_F(KvornMetaStateTest, ACatalogueWithAMapWithoutNodesGivesNoMissions) {

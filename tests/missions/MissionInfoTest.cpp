@@ -132,8 +132,8 @@ TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport
 TEST_F(MissionInfoTest, ShippedMissionsLoadAtEveryDifficulty) {
     mtest::CopyShipped("kvorn/missions.xml");
     LogMark();
-    for (const char* mission :
-         {"stages/mission-tutorial.xml", "stages/m1-drill.xml", "stages/m2-raid.xml", "stages/m3-rescue.xml"}) {
+    for (const char* mission : {"stages/mission-tutorial.xml", "stages/sample/m1-drill.xml",
+                                "stages/sample/m2-raid.xml", "stages/sample/m3-rescue.xml"}) {
         for (int d = 0; d <= 3; ++d) {
             info.Load("MAIN", mission, d);
             EXPECT_EQ(info.goals.size(), 3u) << mission << " " << d;
@@ -141,16 +141,16 @@ TEST_F(MissionInfoTest, ShippedMissionsLoadAtEveryDifficulty) {
             for (const MissionGoal& goal : info.goals) EXPECT_NE(goal.medal->type, MEDAL_UNKNOWN) << goal.medal->key;
         }
     }
-    info.Load("MAIN", "stages/m3-rescue.xml", 0);
+    info.Load("MAIN", "stages/sample/m3-rescue.xml", 0);
     EXPECT_EQ(info.timeline_event_after_completion, "KvornOutro");
     EXPECT_EQ(info.unlock_feature_after_completion, "DIFFICULTY_1");
     EXPECT_EQ(info.end_level_for_act, 1);
     EXPECT_FLOAT_EQ(info.difficulty.credit_drop_multiplier, 1.0f);
-    info.Load("MAIN", "stages/m1-drill.xml", 3);
+    info.Load("MAIN", "stages/sample/m1-drill.xml", 3);
     EXPECT_EQ(info.main_objective_text, "Survive 5 seconds");
     EXPECT_EQ(info.difficulty.name, "Nightmare");
     EXPECT_FLOAT_EQ(info.difficulty.enemy_hp_multiplier, 3.0f);
-    info.Load("SECRETS", "stages/s1-vault.xml", 0);
+    info.Load("SECRETS", "stages/sample/s1-vault.xml", 0);
     EXPECT_TRUE(info.IsSecretMission());
     EXPECT_FALSE(LogContains("insted of required"));
 }

@@ -23,7 +23,7 @@ CreateProfileAtIndex(1)
 Print("Progression check: created profile " .. tostring(GetActiveProfileIndex()))
 LUA
 cat > "$user/read.lua" <<'LUA'
-local medals = GetProfileValue("KVORN_MEDALS_0", "stages/m1-drill.xml", "medals") or ""
+local medals = GetProfileValue("KVORN_MEDALS_0", "stages/sample/m1-drill.xml", "medals") or ""
 local count = 0
 for _ in string.gmatch(medals, "[^,]+") do count = count + 1 end
 Print(string.format("Progression check: profile %s credits %d lifetime %d medals %d '%s'",
@@ -34,8 +34,8 @@ LUA
 cat > "$work/first.txt" <<'PROBE'
 1 progression
 2 lua user://create.lua
-3 medal stages/m1-drill.xml SURVIVE_X_SECONDS=5 0
-4 medal stages/m1-drill.xml SWIFT=60 0
+3 medal stages/sample/m1-drill.xml SURVIVE_X_SECONDS=5 0
+4 medal stages/sample/m1-drill.xml SWIFT=60 0
 5 lua user://read.lua
 PROBE
 cat > "$work/second.txt" <<'PROBE'
@@ -71,7 +71,7 @@ done
 log1=$(find "$work/state-first" -name "*.log" | head -n 1)
 log2=$(find "$work/state-second" -name "*.log" | head -n 1)
 grep -q "Progression check: created profile 1" "$log1" || { echo "the first run made no profile"; status=1; }
-grep -q "Probe program: medal 'SWIFT=60' of 'stages/m1-drill.xml' at 0 -> 2 in the mission, 2 in all." "$log1" ||
+grep -q "Probe program: medal 'SWIFT=60' of 'stages/sample/m1-drill.xml' at 0 -> 2 in the mission, 2 in all." "$log1" ||
     { echo "the medals were not earned"; status=1; }
 grep -q "Initialized KVORN meta state" "$log1" || { echo "the progression state did not start"; status=1; }
 # Slot 0 is the one the profile manager makes when it finds no index; slot 1 the script's.

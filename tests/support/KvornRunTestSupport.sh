@@ -12,6 +12,8 @@
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
 #   kvorn_wait_exit [SECONDS]        waits for the game to end on its own (default 30 s) and gives
 #                                    its status; says so and stops it when it is still running
+#   kvorn_click_intro                once the main menu is up, clicks its "Intro" button (1280x720
+#                                    window) and waits for the timeline to start the event
 #   kvorn_workspace                  makes the check's own folder $work, removed when the check
 #                                    exits (kept, and named, while KEEP is set)
 #   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
@@ -94,6 +96,16 @@ kvorn_wait_exit() {
         return 1
     fi
     wait "$kvorn_pid"
+}
+
+kvorn_click_intro() {
+    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
+    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$kvorn_window" ] || { echo "no window" >&2; return 1; }
+    sleep 2
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    xdotool mousemove --window "$kvorn_window" 640 376 && sleep 0.3 && xdotool click 1
+    kvorn_wait_line "Timeline starting event 'Intro'" 20 || { echo "the click on Intro started no event" >&2; return 1; }
 }
 
 kvorn_workspace() {

@@ -21,6 +21,9 @@ CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 -- Stand-ins of the timeline's screens until their own screens exist.
 CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
+-- The end of a mission: its result, and the board of secret levels after a secret mission.
+CreateScreen ("KvornMissionOver", "ui/stand-in/stand-in.lua");
+CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
 
 -- The backdrop under the loading screen and the menus, until its own class exists.
 CreateScreen ("Background", "ui/background.lua");
