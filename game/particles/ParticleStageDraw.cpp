@@ -40,8 +40,8 @@ void Particles_DrawStage(Stage* stage) {
     if (!stage) return;
     ModelParticleBatcher* batcher = Particles_GetStageBatcher();
     batcher->BeginFrame();
-    for (int i = Stage::BITMAP_BATCH_PARTICLES_LOW; i <= Stage::BITMAP_BATCH_PARTICLES_HIGH; ++i)
-        stage->bitmap_batches[i].Clear();
+    // The particle batches are not cleared here: the stage's frame draw empties them when it starts,
+    // and the projectile renderers have queued their heads and trails into them since.
     DrawSystem(&stage->particles);
     const nArray<StageObject*>& emitters = stage->kind_lists[STAGE_OBJECT_PARTICLE_EMITTER];
     for (int i = 0; i < emitters.Count(); ++i) {

@@ -290,6 +290,7 @@ public:
     void DrawScriptableSurfaces();
     void DrawDebugLines();
     void DrawLightHighlights();
+    void DrawActorsWithoutModel();
     bool ground_rebuild_pending = false;  // a rebuild asked for off the main thread
     int32_t draw_counter = 0;             // raised once per actor pass
     // The stage's render target over the screen's size, written by the game stage's draw.

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "actors/Actor.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
@@ -211,6 +213,9 @@ void Stage::Draw() {
         return;
     }
     clock_t start = clock();
+    // The glow and particle batches are filled during the scene draw (actor renderers queue heads,
+    // trails and glows into them) and flushed at its end; start each frame empty.
+    for (int i = BITMAP_BATCH_GLOWS; i <= BITMAP_BATCH_PARTICLES_HIGH; ++i) bitmap_batches[i].Clear();
     RecalculateLighting();
     DrawScene(STAGE_DRAW_GROUND | STAGE_DRAW_GROUND_DECALS | STAGE_DRAW_ACTORS | STAGE_DRAW_SCRIPTS_AND_PARTICLES,
               0x0FFFFFFFu);
@@ -273,6 +278,8 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
         g->SetBlend(VQ_BLEND_NORMAL);
         if (EngineSettings::GetBool("draw_specular_highlights")) DrawLightHighlights();
         NeutralState(g);
+        DrawActorsWithoutModel();
+        NeutralState(g);
         view_camera.UpdateProjection(0.0f);
         g->PopProjectionTransform();
     }
@@ -312,6 +319,23 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
     SetAlpha(g, 1);
     g->SetBlend(VQ_BLEND_NORMAL);
     ScreenManager::ResetDrawDepth();
+}
+
+// Actors whose type has no model (bitmaps, projectiles, beams) draw in the transparent pass on the
+// floor, after the lit ground; what they queue into the glow batch is drawn here, what they queue
+// into the particle batches with the particles.
+void Stage::DrawActorsWithoutModel() {
+    vq_graphics_api_t* g = Gfx();
+    if (!g) return;
+    const nArray<StageObject*>& inView = visible_set.lists[STAGE_OBJECT_ACTOR];
+    for (int i = 0; i < inView.Count(); ++i) {
+        Actor* actor = static_cast<Actor*>(inView[i]);
+        if (!actor->modelInstance.model && actor->type && actor->type->renderer && actor->IsVisible())
+            actor->type->renderer->Draw(actor, 1);
+    }
+    BitmapBatch& glows = bitmap_batches[BITMAP_BATCH_GLOWS];
+    glows.Flush();
+    glows.Clear();
 }
 
 // Specular highlights of lights on or near the ground, drawn where the eye sees their reflection.

@@ -229,6 +229,20 @@ TEST_F(ParticleSystemTest, StageParticlePassesFillAndFlushTheHeightBatches) {
     EXPECT_EQ(g_recorded.quads[0].blend, 1) << "the particles' blend mode is the quads' layer";
 }
 
+TEST_F(ParticleSystemTest, QuadsQueuedBeforeTheParticlePassAreDrawnWithIt) {
+    // Projectile heads and trails go into the last particle batch while the actors are drawn.
+    EngineSettings::SetBool("use_model_batchers", true);
+    vq_bitmap_t* bitmap = Bitmap("a.png");
+    stage->particles.SpawnBitmapParticle(1.0f, bitmap, 30, 30, -111.0f, 0, 0, 0);
+    BitmapBatch& high = stage->bitmap_batches[Stage::BITMAP_BATCH_PARTICLES_HIGH];
+    BitmapBatchQuad trail = {};
+    high.AddQuad(bitmap, trail, 2);  // additive
+    StageWorldRenderer renderer;
+    renderer.DrawParticles(stage);
+    EXPECT_EQ(high.GetQuadCount(), 2) << "the trail and the particle";
+    EXPECT_EQ(g_recorded.quads.size(), 2u) << "both flushed";
+}
+
 TEST_F(ParticleSystemTest, FlatQuadCornersAndStretchedZeroVelocity) {
     ParticleSystem system(4, 0, 0);
     BitmapParticle* p = SpawnStill(system, Bitmap("a.png"));

@@ -3,9 +3,8 @@
 # probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
-# from the empty floor, but the "Invisible" actor's, which is the floor, and those of the renderers
-# that draw actors without a model, which the stage gives only its solid pass so far (not checked);
-# the capture is within 1% of the golden frame (tests/render_stage/golden, written again when
+# from the empty floor, but the "Invisible" actor's, which is the floor, and those of the two bolts
+# and the lightning bolt, whose states no behaviour writes yet (not checked); the capture is within 1% of the golden frame (tests/render_stage/golden, written again when
 # WRITE_GOLDEN is set); the validation log stays empty.
 set -u
 kvorn="$1"

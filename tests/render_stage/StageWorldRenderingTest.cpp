@@ -35,6 +35,31 @@ public:
 
 CountingRenderer* s_counting = nullptr;
 
+// A renderer of actors without a model, as the bitmap and projectile renderers are: it notes its
+// passes and, when given a bitmap, queues a glow and a trail quad at the actor in pass 1.
+class FlatRenderer : public ActorRenderer {
+public:
+    FlatRenderer() : ActorRenderer("CountingFlat") {}
+    void Draw(Actor* actor, int pass) override {
+        passes.push_back(pass);
+        drawn_at = calls ? calls->size() : 0;
+        if (pass != 1 || !queue) return;
+        float p[3];
+        actor->GetWorldPosition(p);
+        BitmapBatchQuad quad = {};
+        for (BitmapBatchVertex& v : quad.v) v.x = p[0], v.y = p[1], v.colour = 0xFFFFFFFFu;
+        Stage* stage = actor->stage;
+        stage->bitmap_batches[Stage::BITMAP_BATCH_GLOWS].AddQuad(queue, quad, VQ_BLEND_ADDITIVE);
+        stage->bitmap_batches[Stage::BITMAP_BATCH_PARTICLES_HIGH].AddQuad(queue, quad, VQ_BLEND_ADDITIVE);
+    }
+    std::vector<int> passes;
+    size_t drawn_at = 0;
+    vq_bitmap_t* queue = nullptr;
+    const std::vector<std::string>* calls = nullptr;  // the recording's, to place the draw
+};
+
+FlatRenderer* s_flat = nullptr;
+
 class StageWorldRenderingTest : public ActorWorld {
 protected:
     void SetUp() override {
@@ -46,6 +71,13 @@ protected:
         s_counting->animations = s_counting->drawn = 0;
         s_counting->radius = -1;
         s_counting->passes.clear();
+        if (!s_flat) {
+            s_flat = new FlatRenderer();
+            ActorRenderer::Register(s_flat);
+        }
+        s_flat->passes.clear();
+        s_flat->queue = nullptr;
+        s_flat->calls = nullptr;
         RenderStage_Install();
         ASSERT_TRUE(stage->Init(16, 12, 60));
         stage->active = true;
@@ -53,6 +85,8 @@ protected:
                                               "friend_group=\"ENVIRONMENT\" hit_points=\"10\""));
         Write("actors/marker.xml", ActorFile("renderer=\"Default\" ai=\"Null\" friend_group=\"ENVIRONMENT\" "
                                              "hit_points=\"10\" bitmap_shadow=\"fxs/shadow.png\""));
+        Write("actors/flat.xml", ActorFile("renderer=\"CountingFlat\" ai=\"Null\" friend_group=\"ENVIRONMENT\" "
+                                           "hit_points=\"10\""));
     }
     void TearDown() override {
         RenderStage_Get()->draw_list.screen_size[0] = RenderStage_Get()->draw_list.screen_size[1] = 0;
@@ -109,26 +143,47 @@ TEST_F(StageWorldRenderingTest, EditorOnlyActorsAndSwitchedOffKindsAreNotDrawn) 
     EXPECT_EQ(s_counting->drawn, 1);
 }
 
-TEST_F(StageWorldRenderingTest, ShadowsComeBeforeTheNumberedMarkersOfModellessActors) {
+TEST_F(StageWorldRenderingTest, ModellessActorsCastShadowsAndDrawInTheTransparentPassAfterTheFloor) {
     RecordingGraphics graphics;
-    Actor* actor = Spawn("actors/marker.xml", 300, 240);
-    ASSERT_NE(actor, nullptr);
+    Actor* marker = Spawn("actors/marker.xml", 300, 240);
+    Actor* flat = Spawn("actors/flat.xml", 200, 200);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(flat, nullptr);
+    s_flat->calls = &graphics.calls;
+    // The actor step casts their shadows but draws none of them.
     Pass();
-    int shadow = -1, number = -1;
-    for (int i = 0; i < (int)graphics.calls.size(); ++i) {
-        if (shadow < 0 && graphics.calls[i].rfind("DrawBitmapRS 300.0 240.0", 0) == 0) shadow = i;
-        if (number < 0 && graphics.calls[i] == "DrawText 300.0 240.0 #" + std::to_string(actor->serial_number))
-            number = i;
-    }
-    ASSERT_GE(shadow, 0);
-    ASSERT_GE(number, 0);
-    EXPECT_LT(shadow, number);
-    // Without shadows only the marker.
+    EXPECT_EQ(graphics.Count("DrawBitmapRS 300.0 240.0"), 1) << "the shadow";
+    EXPECT_TRUE(s_flat->passes.empty());
+    // The frame draws them once, in the transparent pass, after the shadows and the lit floor; the
+    // base renderer's numbered marker belongs to the solid pass, which they never get.
     graphics.calls.clear();
-    EngineSettings::SetBool("draw_shadows", false);
-    Pass();
-    EXPECT_EQ(graphics.Count("DrawBitmapRS 300.0 240.0"), 0);
-    EXPECT_EQ(graphics.Count("DrawText 300.0 240.0 #"), 1);
+    stage->Draw();
+    EXPECT_EQ(s_flat->passes, (std::vector<int>{1}));
+    int shadow = -1;
+    for (int i = 0; i < (int)graphics.calls.size() && shadow < 0; ++i)
+        if (graphics.calls[i].rfind("DrawBitmapRS 300.0 240.0", 0) == 0) shadow = i;
+    ASSERT_GE(shadow, 0);
+    EXPECT_GT(s_flat->drawn_at, (size_t)shadow);
+    EXPECT_EQ(graphics.Count("DrawText 300.0 240.0 #"), 0);
+}
+
+TEST_F(StageWorldRenderingTest, WhatModellessRenderersQueueIsKeptUntilItsBatchIsDrawn) {
+    RecordingGraphics graphics;
+    ASSERT_NE(Spawn("actors/flat.xml", 200, 200), nullptr);
+    stage->visible_set.Update(0.0f);
+    s_flat->queue = &graphics.bitmap;
+    BitmapBatch& glows = stage->bitmap_batches[Stage::BITMAP_BATCH_GLOWS];
+    BitmapBatch& high = stage->bitmap_batches[Stage::BITMAP_BATCH_PARTICLES_HIGH];
+    for (int frame = 0; frame < 3; ++frame) {
+        graphics.quads.clear();
+        stage->Draw();
+        // The glow quad is drawn after the floor's actors and the batch emptied; the trail waits in
+        // the last particle batch for the particle pass, and the next frame starts it empty.
+        EXPECT_EQ(glows.GetQuadCount(), 0) << frame;
+        EXPECT_EQ(high.GetQuadCount(), 1) << frame;
+        ASSERT_FALSE(graphics.quads.empty()) << frame;
+        EXPECT_EQ(graphics.quads[0].vertices[0].x, 200.0f) << frame;
+    }
 }
 
 TEST_F(StageWorldRenderingTest, ReflectionTargetsAreMadeOnceAndAgainOnAResize) {

@@ -3,7 +3,7 @@
 gallery_compare.py WORK [--write-golden]
 WORK holds gallery/ and empty/ (each with capture.png, window.xwd and the game's log).
 Every marker's square of 41 x 41 window pixels must differ from the empty floor in at least 3 pixels (a
-numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all, and those of MODELLESS (not
+numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all, and those of NO_STATE_YET (not
 checked). The capture must be within 1% of the golden frame: at most 1% of the pixels of its quarter-size copy (the
 mean of each 4 x 4 block, kept as the golden PNG) more than 24 apart in some channel."""
 import glob
@@ -21,12 +21,10 @@ from xwd_pixel import read_xwd  # noqa: E402
 
 HALF = 20
 THRESHOLD = 24
-# Renderers of actors without a model, which draw in the transparent and glow passes only: the stage
-# gives such actors its solid pass alone so far, so their squares are not checked (each is listed when
-# it stays the floor, and named when it starts to show, so the list can shrink).
-MODELLESS = {"gallery_bitmap", "gallery_projectile", "gallery_projectile-plasma-bolt", "gallery_projectile-ion-bolt",
-             "gallery_plasma", "gallery_lightning-bolt", "gallery_single-bitmap", "gallery_single-bitmap-collectible",
-             "gallery_fire-and-gas"}
+# Renderers that draw from a state only their actor's behaviour writes (the bullet state of the bolts,
+# the lightning bolt's strands): no behaviour makes those states yet, so the gallery's actors of these
+# types show nothing and their squares are not checked (each is named when it starts to show).
+NO_STATE_YET = {"gallery_projectile-plasma-bolt", "gallery_projectile-ion-bolt", "gallery_lightning-bolt"}
 
 
 def png_picture(path):
@@ -89,8 +87,8 @@ def main():
         for marker, (mx, my) in sorted(places.items()):
             count = sum(1 for y in range(max(0, my - HALF), min(h, my + HALF + 1))
                         for x in range(max(0, mx - HALF), min(w, mx + HALF + 1)) if differs(full(x, y), empty(x, y)))
-            if marker in MODELLESS:
-                print("%s: %s %s" % (kind, marker, "shows" if count >= 3 else "is not drawn by the stage yet"))
+            if marker in NO_STATE_YET:
+                print("%s: %s %s" % (kind, marker, "shows" if count >= 3 else "has no state to draw yet"))
             elif marker == "gallery_invisible":
                 if count:
                     print("%s: the invisible actor changes %d pixels" % (kind, count))

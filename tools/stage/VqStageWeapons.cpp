@@ -173,14 +173,16 @@ int RunShootCommand(const char* weaponFile, uint32_t seed, int frames, const cha
     shooterAI->CreateState(shooter);
     shooter->SetWeapon(weaponType);
     ActorHandle handle(shooter);
-    // A row of seven pieces across the line of fire, so spread and recoil cannot go round it.
+    // A row of seven pieces across the line of fire, so spread and recoil cannot go round it. A
+    // straight tileset piece runs along its own x axis (60 long, 20 thick): turned a quarter, the
+    // pieces join into one wall across the shots, as a stage's straight walls along y do.
     const int kWallPieces = 7;
     ActorHandle wall[kWallPieces];
     ActorType* wallType = wallFile ? ActorType::Get(wallFile, 1) : nullptr;
     float wallHitPoints = 0.0f;
     for (int k = 0; wallFile && k < kWallPieces; ++k) {
         float wallAt[3] = {at[0] + 300.0f, at[1] + 60.0f * (k - kWallPieces / 2), 0.0f};
-        Actor* placed = stage->CreateActor(wallType, wallAt, 1, 0.0f);
+        Actor* placed = stage->CreateActor(wallType, wallAt, 1, 1.5707964f);
         if (!placed) {
             fprintf(stderr, "vqstage: %s is not an actor file\n", wallFile);
             Stage::Destroy();

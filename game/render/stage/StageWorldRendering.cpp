@@ -449,12 +449,7 @@ void StageWorldRendering::DrawActorPasses(Stage* stage) {
     g->SetRenderStateBool(4, 0);
     stage->render_lists.DrawLayer(3);
     g->SetRenderStateInt(1, 0);
-    // Actors without a model: the base renderer draws them (as numbers) in its solid pass.
-    for (int i = 0; i < inView.Count(); ++i) {
-        Actor* actor = static_cast<Actor*>(inView[i]);
-        if (!actor->modelInstance.model && actor->type && actor->type->renderer && actor->IsVisible())
-            actor->type->renderer->Draw(actor, 0);
-    }
+    // Actors without a model are drawn after the lit floor, in the stage's ground step.
     BitmapBatch& decals = stage->bitmap_batches[Stage::BITMAP_BATCH_DECALS];
     decals.Clear();
     for (int i = 0; i < draw_list.visible.Count(); ++i) draw_list.visible[i]->Draw(2);
