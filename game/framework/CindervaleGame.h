@@ -115,12 +115,12 @@ public:
 
     // ---- Credits ----
     // A negative amount takes credits away without going below 0 and leaves the statistics alone.
-    void AddCredits(int32_t amount);
+    void AddCredits(int32_t amount) override;
     int32_t GetCreditsTotal() const { return level_credits; }
     int32_t GetDisplayedCredits() const { return displayed_credits; }
 
     // ---- Keycards (the level inventory) ----
-    void AddKeycard(int kind);
+    void AddKeycard(int kind) override;
     bool HasKeycards(int kind, int count);
     bool UseKeycards(int kind, int count);
     void DrawKeycards(UIComp* component, float alpha);
@@ -148,7 +148,7 @@ public:
     void StartLevel(Stage* stage);
     void Update(Stage* stage, float seconds);
     void AllPlayersDied();
-    void ExitToMetagame();
+    void ExitToMetagame() override;
     void ChangeStage(const char* stageName);
     void StoreTotalPlayTime();
     void BeginDropExtraPlayers();
