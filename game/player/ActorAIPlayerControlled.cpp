@@ -71,7 +71,6 @@ public:
 };
 
 HeroControl s_heroControl;
-ActorAIPlayerControlled* s_prototype = nullptr;
 
 float Length2(const float v[2]) { return sqrtf(v[0] * v[0] + v[1] * v[1]); }
 
@@ -134,8 +133,8 @@ PlayerState* ActorAIPlayerControlled::StateOf(Actor* actor) {
 }
 
 void ActorAIPlayerControlled::RegisterPrototype() {
-    if (!s_prototype) s_prototype = new ActorAIPlayerControlled();
-    if (ActorAI::FindByName("Player") != s_prototype) ActorAI::Register(s_prototype);
+    // The registry owns its prototypes (and deletes them all at shutdown).
+    if (!ActorAI::FindByName("Player")) ActorAI::Register(new ActorAIPlayerControlled());
     HumanoidHeroControl::Install(&s_heroControl);
 }
 

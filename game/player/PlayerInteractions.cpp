@@ -221,7 +221,7 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
                 f->targetHandle.Set(actor);
             }
         }
-        if (f->hitPoints <= 0.0f) continue;
+        if (f->lifeState == 2) continue;  // dying
         if (!(d < radius || (d < 2.5f * radius + fr && clear))) continue;
         if (kind == COLLECTIBLE_HEALING && s->player->IsAtFullHealth()) continue;
         Collect(actor, s, f, a);
@@ -229,7 +229,10 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
     if (s->useArmed) FindUseTarget(actor, s, found, count);
 
     CindervalePlayer* player = s->player;
-    if (!player->IsOnLevelExit()) return false;
+    bool onExit = false;
+    for (const char* name : {"exit", "jump_to_mission", "timeline_action"})
+        onExit = onExit || ExitMarker(player, stage, name);
+    if (!onExit) return false;
     s->useTarget.Clear();
     if (StageMarker* m = ExitMarker(player, stage, "timeline_action")) {
         const char* type = m->key_values ? m->key_values->GetString("type", "") : "";
