@@ -108,7 +108,45 @@ private:
     int count_ = 0;
 };
 
+ActorAIPlayerControlled::AbilityActivator s_activator = nullptr;
+
 }  // namespace
+
+void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { s_activator = activator; }
+
+void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability) {
+    CindervalePlayer* player = s->player;
+    int32_t left = player->GetSpecialUsesLeft();
+    float threshold = 0.245f * actor->parameters.hit_points;
+    bool paidWithHealth = false;
+    int32_t before = left;
+    if (left == 0 && EnhancementManager::GetPerkValue(actor, "ability_use_from_health") > 0.0f &&
+        actor->hitPoints > threshold + 0.001f) {
+        player->special_uses_left += 1;
+        before = 1;
+        paidWithHealth = true;
+    }
+    if (ability) {
+        if (!s->abilityHeld && s->abilitySlot == 0) {
+            if (s_activator) {
+                s->abilitySlot = s_activator(actor, player->GetAbilityId().c_str());
+            } else {
+                ReportOnce(&s_abilitiesReported,
+                           "ActorAIPlayerControlled: the special abilities come with their own classes; the ability "
+                           "button starts none yet.");
+            }
+        }
+        s->abilityHeld = true;
+    } else if (s->abilityHeld) {
+        s->abilitySlot = 0;
+        s->abilityHeld = false;
+    }
+    if (player->GetSpecialUsesLeft() < before) {
+        if (paidWithHealth && actor->hitPoints > threshold) actor->hitPoints -= threshold;
+    } else if (paidWithHealth) {
+        player->special_uses_left -= 1;
+    }
+}
 
 int32_t PlayerToInt(double value) {
     if (!(value == value)) return 0;
@@ -376,13 +414,7 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     }
     UpdateMelee(actor, s, meleeButton, dt);
 
-    if (!player->GetAbilityId().empty()) {
-        if (ability || s->abilityHeld)
-            ReportOnce(&s_abilitiesReported,
-                       "ActorAIPlayerControlled: the special abilities come with their own classes; the ability "
-                       "button starts none yet.");
-        s->abilityHeld = ability;
-    }
+    if (!player->GetAbilityId().empty()) UpdateAbilityButton(actor, s, ability);
     s->abilityHoldTime = s->abilityHeld ? s->abilityHoldTime + dt : 0.0f;
 
     if (reload && !s->reloadHeld) {

@@ -127,6 +127,11 @@ public:
     // Registers the prototype under "Player" (once) and installs the renderer's hero control.
     static void RegisterPrototype();
 
+    // What starts the equipped special ability when its button goes down (the abilities install
+    // it); returns the slot id, 0 when nothing started. Without one the button reports once.
+    typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
+    static void SetAbilityActivator(AbilityActivator activator);
+
     // Pure rules, here for the tests.
     // The engine's wrap of an angle difference: 16-bit turns, then into -pi..pi.
     static float WrapAngle(float difference);
@@ -148,6 +153,7 @@ private:
     // The use action; true when it reached a target.
     static bool UpdateUse(Actor* actor, PlayerState* s, ActorControls* controls, bool use, float dt);
     static void UpdateMelee(Actor* actor, PlayerState* s, bool melee, float dt);
+    static void UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability);
 };
 
 // Angles and distances that become integers: through 64 bits, NaN to 0, clamped to int32.

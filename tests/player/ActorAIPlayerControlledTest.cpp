@@ -260,32 +260,65 @@ TEST_F(PlayerControllerTest, TheBarrelCorrectionKeepsTheHeadingWhenTheAimPointLi
     EXPECT_FLOAT_EQ(actor->targetAngle, 0.3f);
 }
 
-TEST_F(PlayerControllerTest, ABarrelInsideAPillarRaisesTheGunUntilTheHeroMovesOrTurns) {
+struct LiftCase {
+    const char* name;
+    bool pillar;      // the remembered barrel place still inside the pillar
+    float move;       // how far the hero moves
+    float aimTurn;    // how far the aim turns (radians)
+    bool raised;      // the gun afterwards
+};
+
+TEST_F(PlayerControllerTest, ABarrelInsideAPillarKeepsTheGunRaisedUntilTheHeroMovesOrTurns) {
     WriteType("actors/test-pillar.xml",
-              "name=\"Pillar\" renderer=\"Default\" ai=\"Null\" hit_points=\"0\" "
+              "name=\"Pillar\" renderer=\"Model\" model=\"box\" ai=\"Null\" hit_points=\"0\" "
               "additional_flags=\"STATIC,SOLID,INDESTRUCTIBLE\"",
               "");
-    Actor* hero = SpawnHero(300, 300, &player);
-    Actor* pillar = Spawn("actors/test-pillar.xml", 300, 300);
-    ASSERT_NE(pillar, nullptr);
-    State(hero)->aimOffset[0] = 300.0f;
-    // Headless: the test drives the per-frame aiming itself; the scope restores the pillar.
-    struct Restore {
-        Actor* a;
-        ~Restore() { a->flags |= ACTOR_FLAG_SOLID; }
-    } restore{pillar};
-    bool blocked = ActorAIPlayerControlled::IsMuzzleBlocked(hero);
-    if (!blocked) GTEST_SKIP() << "the muzzle of a type without a model sits at the body's centre";
-    ActorAIPlayerControlled::UpdateFacing(hero, 0.0f);
-    EXPECT_TRUE(State(hero)->Animation()->IsGunRaised());
-    input.down[0] = true;
-    Step(hero);
-    EXPECT_EQ(hero->controls.actionBits & 0x01, 0);
-    pillar->flags &= ~ACTOR_FLAG_SOLID;
-    float to[3] = {300.0f + 1e-3f, 300.0f, 0.0f};
-    stage->SetObjectPosition(hero, to);
-    ActorAIPlayerControlled::UpdateFacing(hero, 0.0f);
-    EXPECT_FALSE(State(hero)->Animation()->IsGunRaised());
+    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+                                  "projectile_range=\"500\" /></array></root>");
+    const LiftCase cases[] = {
+        {"blocked", true, 0.0f, 0.0f, true},
+        {"clear, standing still", false, 0.0f, 0.0f, true},
+        {"clear, moved 1e-3", false, 1e-3f, 0.0f, false},
+        {"clear, aim turned 0.05", false, 0.0f, 0.05f, true},
+        {"clear, aim turned 0.2", false, 0.0f, 0.2f, false},
+    };
+    for (const LiftCase& c : cases) {
+        CindervalePlayer record(0);
+        game.heroes.clear();
+        Actor* hero = SpawnHero(300, 300, &record);
+        hero->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
+        Actor* pillar = Spawn("actors/test-pillar.xml", 345, 300);
+        ASSERT_NE(pillar, nullptr);
+        PlayerState* s = State(hero);
+        // The gun was raised with the barrel 40 units ahead, aiming east.
+        s->muzzleDistance = 40.0f;
+        s->muzzleAngleOffset = 0.0f;
+        s->muzzleHeight = -50.0f;
+        s->aimOffset[0] = 300.0f * std::cos(c.aimTurn);
+        s->aimOffset[1] = 300.0f * std::sin(c.aimTurn);
+        s->gunLiftAngle = 0.0f;
+        s->gunLiftPosition[0] = 300.0f;
+        s->gunLiftPosition[1] = 300.0f;
+        s->Animation()->RaiseGun();
+        hero->targetAngle = 0.0f;
+        EXPECT_TRUE(ActorAIPlayerControlled::IsMuzzleBlocked(hero)) << c.name;
+        input.down[0] = true;
+        Step(hero);
+        EXPECT_EQ(hero->controls.actionBits & 0x01, 0) << c.name << ": no shots with the gun raised";
+        // Headless: the test drives the per-frame facing itself; the scope restores the pillar.
+        struct Restore {
+            Actor* a;
+            ~Restore() { a->flags |= ACTOR_FLAG_SOLID; }
+        } restore{pillar};
+        if (!c.pillar) pillar->flags &= ~ACTOR_FLAG_SOLID;
+        float to[3] = {300.0f + c.move, 300.0f, 0.0f};
+        stage->SetObjectPosition(hero, to);
+        s->aimOffset[0] = 300.0f * std::cos(c.aimTurn) - c.move;
+        ActorAIPlayerControlled::UpdateFacing(hero, 0.0f);
+        EXPECT_EQ(s->Animation()->gunLiftRequested, c.raised) << c.name;
+        stage->DeleteStageObject(pillar);
+        stage->DeleteStageObject(hero);
+    }
 }
 
 TEST_F(PlayerControllerTest, StopTimeWhenInactiveStopsTheStageAfterHalfASecondAndInputRestoresIt) {
@@ -318,6 +351,42 @@ TEST_F(PlayerControllerTest, FloodsOfInputAndAHeroAtNaNDoNoHarm) {
     ActorAIPlayerControlled::UpdateAiming(hero, 0.1f);
     ActorAIPlayerControlled::UpdateFacing(hero, 0.1f);
     EXPECT_EQ(hero->controls.move[0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+int ConsumeOne(Actor* actor, const char*) {
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    if (!s || !s->player || s->player->GetSpecialUsesLeft() <= 0) return 0;
+    s->player->ConsumeSpecialUse();
+    return 1;
+}
+
+TEST_F(PlayerControllerTest, ASpecialPaidWithHealthCostsAQuarterOnlyWhenThereIsEnough) {
+    EnhancementManager::SetPerkLookup(
+        [](Actor*, const char* name) { return std::strcmp(name, "ability_use_from_health") == 0 ? 1.0f : 0.0f; });
+    ActorAIPlayerControlled::SetAbilityActivator(ConsumeOne);
+    const struct {
+        float health;
+        float after;
+    } cases[] = {{30.0f, 5.5f}, {24.5f, 24.5f}, {100.0f, 75.5f}};
+    for (const auto& c : cases) {
+        CindervalePlayer record(0);
+        record.ability_id = "C4";
+        game.heroes.clear();
+        Actor* hero = SpawnHero(300, 300, &record);
+        hero->hitPoints = c.health;
+        input.down[1] = true;
+        Step(hero);
+        EXPECT_NEAR(hero->hitPoints, c.after, 1e-4f) << c.health;
+        EXPECT_EQ(record.GetSpecialUsesLeft(), 0) << c.health;
+        input.down[1] = false;
+        Step(hero);
+        stage->DeleteStageObject(hero);
+    }
+    ActorAIPlayerControlled::SetAbilityActivator(nullptr);
 }
 
 }  // namespace
