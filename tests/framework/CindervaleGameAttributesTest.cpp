@@ -128,10 +128,10 @@ TEST_F(AttributesTest, AbilityPowerAndSpecialUsesRound) {
 
 TEST_F(AttributesTest, TheHealthBreakdownAddsUpgradesRoleAndEffects) {
     Actor* actor = Runner();
-    PlayerUpgrades upgrades;
-    upgrades.flat_health_bonus = 20.0f;
-    RoleDefinition role;
-    role.health = {1.5f};
+    StatLevels upgrades;
+    upgrades.health_increase = 20.0f;
+    RoleFactors role;
+    role.health = 1.5f;
     EnhancementEffects& effects = actor->GetCindervaleState()->enhancements;
     effects.healthIncreaseFactor = 1.1f;
     StatBreakdown b = CalculateHealthBreakdown(actor, &upgrades, &role, &effects, 0);

@@ -103,6 +103,7 @@ protected:
         CindervalePlayer::SetSpawnHook(nullptr);
         FrameworkScreens::ResetForTests();
         game_.reset();
+        RoleList::Game().Clear();
         g_cindervale_game = nullptr;
         fwtest::Finish();
         ActorWorld::TearDown();
@@ -428,8 +429,8 @@ TEST_F(GameRulesTest, InitReadsTheShippedDataAndResolvesTheGroups) {
     game.Init();
     EXPECT_TRUE(game.groups_resolved);
     EXPECT_EQ(game.GetNumPlayers(), 1);
-    EXPECT_EQ(game.role_list.Count(), 1);
-    ASSERT_NE(game.role_list.FindRole("KVORN"), nullptr);
+    EXPECT_EQ(RoleList::Game().Count(), 1);
+    ASSERT_NE(RoleList::Game().FindRole("KVORN"), nullptr);
     EXPECT_EQ(game.GetPlayersGroup().group, FriendGroup::Get("PLAYERS"));
     EXPECT_EQ(game.GetGrenadesGroup().group, FriendGroup::Get("GRENADES"));
     EXPECT_NE(*CindervaleGameServices::GetShrapnelTypeHolder(), nullptr);
