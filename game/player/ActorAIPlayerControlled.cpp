@@ -311,7 +311,9 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
 
     PlayerInput* input = PlayerInput::Get();
     int index = player->index;
-    s->lastDevice = input->GetDevice(index);
+    int device = input->GetDevice(index);
+    if (device != s->lastDevice) player->last_device_kind = device;  // the HUD shows that device's prompts
+    s->lastDevice = device;
 
     if (s->controlLockTimer > 0.0f) {
         s->controlLockTimer -= dt;
@@ -343,8 +345,8 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
         animation->SetWalkAnimationSpeed(2.0f);
     }
 
-    bool weaponReady = !(s->controlLockTimer > 0.0f) && !s->meleeActive && !weaponBusy && !hacking && !gunLifted &&
-                       !pickupPlaying;
+    bool weaponReady =
+        !(s->controlLockTimer > 0.0f) && !s->meleeActive && !weaponBusy && !hacking && !gunLifted && !pickupPlaying;
     s->aimCone = weaponReady;
     float muzzle[3];
     actor->GetMuzzlePosition(weapon, muzzle);
@@ -431,17 +433,20 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
 
 Actor* ActorAIPlayerControlled::FindAutoAimTarget(Actor* actor, bool requireVisible, float range, float coneAngle,
                                                   float direction) {
-    if (!actor || !actor->stage) return nullptr;
-    if (range < 0.0f) range = 1000.0f;
+    if (!actor || !actor->stage || !(direction == direction)) return nullptr;
+    if (range < 0.0f) range = actor->parameters.aggro_radius;
     static Actor* found[Stage::kQueryCapacity];
     float p[3];
     actor->GetWorldPosition(p);
-    int n = actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1],
-                                                              range);
+    int n =
+        actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1], range);
     FriendGroup* critters = FriendGroup::Get("CRITTERS");
     bool hero = StateOf(actor) && StateOf(actor)->player;
     Actor* best = nullptr;
     float bestDistance = 0.0f;
+    float ux = cosf(direction), uy = sinf(direction);
+    float half = coneAngle * 0.5f;
+    float cosHalf = half >= kPi ? -2.0f : cosf(half);
     for (int i = 0; i < n; ++i) {
         Actor* c = found[i];
         if (!(c->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !(c->flags & ACTOR_FLAG_SOLID)) continue;
@@ -450,14 +455,15 @@ Actor* ActorAIPlayerControlled::FindAutoAimTarget(Actor* actor, bool requireVisi
         CindervaleAIState* cs = c->GetCindervaleState();
         if (!cs || !cs->targetable || cs->untargetable) continue;
         if (hero && critters && c->parameters.friend_group.group == critters) continue;
-        if (EnhancementManager::IsTargetIgnored(actor, c)) continue;
         if (actor->parameters.friend_group.IsFriendOfActor(c)) continue;
         float q[3];
         c->GetWorldPosition(q);
         float dx = q[0] - p[0], dy = q[1] - p[1];
-        if (fabsf(WrapAngle(atan2f(dy, dx) - direction)) > coneAngle * 0.5f) continue;
         float d = dx * dx + dy * dy;
         if (best && d >= bestDistance) continue;
+        // Within half the cone of the direction: cos(angle) >= cos(cone / 2), without an atan2.
+        if (dx * ux + dy * uy < sqrtf(d) * cosHalf) continue;
+        if (EnhancementManager::IsTargetIgnored(actor, c)) continue;
         if (requireVisible && !CanSeeActor(actor, c, true, true, 32, 0.0f)) continue;
         best = c;
         bestDistance = d;
@@ -503,14 +509,15 @@ void ActorAIPlayerControlled::UpdateAiming(Actor* actor, float dt) {
     Actor* candidate = nullptr;
     if (input->IsAutoAimingOn()) {
         float cone = device == CONTROL_DEVICE_TOUCH ? kTouchCone : kCone;
-        float direction = s->stickAimActive ? atan2f(aim[1], aim[0]) : atan2f(s->lastAimDirection[1],
-                                                                                 s->lastAimDirection[0]);
+        float direction =
+            s->stickAimActive ? atan2f(aim[1], aim[0]) : atan2f(s->lastAimDirection[1], s->lastAimDirection[0]);
         candidate = FindAutoAimTarget(actor, true, 1000.0f, cone, direction);
         if (candidate && actor->weapon) {
             float p[3], q[3];
             actor->GetWorldPosition(p);
             candidate->GetWorldPosition(q);
-            if (hypotf(q[0] - p[0], q[1] - p[1]) > 1.1f * actor->weapon->parameters.projectile_range) candidate = nullptr;
+            if (hypotf(q[0] - p[0], q[1] - p[1]) > 1.1f * actor->weapon->parameters.projectile_range)
+                candidate = nullptr;
         }
     }
     bool same = candidate && candidate == s->autoAimTarget.Get();

@@ -37,8 +37,10 @@ void ReportOnce(std::atomic<bool>* flag, const char* text, const char* name) {
 
 CindervaleGameInterface* Game() {
     if (!g_cindervale_game)
-        ReportOnce(&s_noGameReported, "ActorAIPlayerControlled: no game rules are installed%s; credits, keycards and "
-                                      "exits go nowhere.", "");
+        ReportOnce(&s_noGameReported,
+                   "ActorAIPlayerControlled: no game rules are installed%s; credits, keycards and "
+                   "exits go nowhere.",
+                   "");
     return g_cindervale_game;
 }
 
@@ -245,8 +247,10 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
             if (game->StartTimelineEvent(target))
                 stage->SetPaused(true);
             else
-                ReportOnce(&s_unknownEventReported, "ActorAIPlayerControlled: a level exit names the timeline event "
-                                                    "'%s', which is not defined; nothing starts.", target);
+                ReportOnce(&s_unknownEventReported,
+                           "ActorAIPlayerControlled: a level exit names the timeline event "
+                           "'%s', which is not defined; nothing starts.",
+                           target);
         }
     } else if (StageMarker* m = ExitMarker(player, stage, "jump_to_mission")) {
         bool allow = m->key_values ? m->key_values->GetBoolean("allow_entry", true) : true;
@@ -254,8 +258,10 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
         CindervaleGameInterface* game = Game();
         if (allow && game) {
             if (strcmp(name, "Menu") != 0 && !game->IsSecretLevel(name)) {
-                ReportOnce(&s_unknownSecretReported, "ActorAIPlayerControlled: a level exit leads to '%s', which is "
-                                                     "not a catalogued secret level; it stays closed.", name);
+                ReportOnce(&s_unknownSecretReported,
+                           "ActorAIPlayerControlled: a level exit leads to '%s', which is "
+                           "not a catalogued secret level; it stays closed.",
+                           name);
             } else {
                 stage->SetPaused(true);
                 if (strcmp(name, "Menu") != 0) {

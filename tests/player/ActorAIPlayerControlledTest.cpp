@@ -102,13 +102,12 @@ struct FireCase {
 };
 
 TEST_F(PlayerControllerTest, TheFireBitFollowsTheButtonOnlyWhileTheWeaponIsReady) {
-    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
-                                  "projectile_range=\"500\" /></array></root>");
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
     const FireCase cases[] = {
-        {"ready", false, false, false, false, 0x01},
-        {"reloading", true, false, false, false, 0x00},
-        {"gun raised", false, true, false, false, 0x00},
-        {"melee swing", false, false, true, false, 0x00},
+        {"ready", false, false, false, false, 0x01},     {"reloading", true, false, false, false, 0x00},
+        {"gun raised", false, true, false, false, 0x00}, {"melee swing", false, false, true, false, 0x00},
         {"stunned", false, false, false, true, 0x00},
     };
     for (const FireCase& c : cases) {
@@ -134,8 +133,9 @@ TEST_F(PlayerControllerTest, TheFireBitFollowsTheButtonOnlyWhileTheWeaponIsReady
 }
 
 TEST_F(PlayerControllerTest, ReloadSetsItsBitOncePerPressAndClearsTheBoostedShot) {
-    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
-                                  "projectile_range=\"500\" /></array></root>");
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
     Actor* hero = SpawnHero(300, 300, &player);
     hero->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
     State(hero)->empoweredShot = 1;
@@ -189,7 +189,7 @@ protected:
 };
 
 TEST_F(AutoAimTest, TheConesAreFifteenDegreesAndEightyOnTouch) {
-    Actor* near = Enemy("actors/test-enemy.xml", 500, 300 + 200 * std::tan(0.12f));   // 0.12 rad off
+    Actor* near = Enemy("actors/test-enemy.xml", 500, 300 + 200 * std::tan(0.12f));  // 0.12 rad off
     EXPECT_EQ(ActorAIPlayerControlled::FindAutoAimTarget(hero, false, 1000, 0.2617994f, 0.0f), near);
     EXPECT_EQ(ActorAIPlayerControlled::FindAutoAimTarget(hero, false, 1000, 0.2617994f, 0.2f), near);
     EXPECT_EQ(ActorAIPlayerControlled::FindAutoAimTarget(hero, false, 1000, 0.2617994f, 0.3f), nullptr);
@@ -208,8 +208,9 @@ TEST_F(AutoAimTest, CrittersAndIndestructiblesAreNeverChosenAndTiesKeepTheEarlie
 }
 
 TEST_F(AutoAimTest, ATargetBeyondTheWeaponsReachIsDroppedAndTheBlendFadesInAQuarterSecond) {
-    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
-                                  "projectile_range=\"200\" /></array></root>");
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"200\" /></array></root>");
     hero->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
     ASSERT_NE(hero->weapon, nullptr);
     hero->weapon->parameters.projectile_range = 200.0f;
@@ -250,8 +251,9 @@ TEST_F(PlayerControllerTest, TheBarrelCorrectionKeepsTheHeadingWhenTheAimPointLi
     const float aim[2] = {200, 100}, side[2] = {130, 110};  // barrel 10 units to the right of the body axis
     ASSERT_TRUE(ActorAIPlayerControlled::BarrelCorrectedFacing(hero, aim, side, 0.0f, &out));
     EXPECT_NEAR(out, std::asin(-10.0f / 100.0f), 1e-4f);
-    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
-                                  "projectile_range=\"500\" /></array></root>");
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
     Actor* actor = SpawnHero(300, 300, &player);
     actor->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
     actor->targetAngle = 0.3f;
@@ -262,10 +264,10 @@ TEST_F(PlayerControllerTest, TheBarrelCorrectionKeepsTheHeadingWhenTheAimPointLi
 
 struct LiftCase {
     const char* name;
-    bool pillar;      // the remembered barrel place still inside the pillar
-    float move;       // how far the hero moves
-    float aimTurn;    // how far the aim turns (radians)
-    bool raised;      // the gun afterwards
+    bool pillar;    // the remembered barrel place still inside the pillar
+    float move;     // how far the hero moves
+    float aimTurn;  // how far the aim turns (radians)
+    bool raised;    // the gun afterwards
 };
 
 TEST_F(PlayerControllerTest, ABarrelInsideAPillarKeepsTheGunRaisedUntilTheHeroMovesOrTurns) {
@@ -273,8 +275,9 @@ TEST_F(PlayerControllerTest, ABarrelInsideAPillarKeepsTheGunRaisedUntilTheHeroMo
               "name=\"Pillar\" renderer=\"Model\" model=\"box\" ai=\"Null\" hit_points=\"0\" "
               "additional_flags=\"STATIC,SOLID,INDESTRUCTIBLE\"",
               "");
-    Write("weapons/test-gun.xml", "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
-                                  "projectile_range=\"500\" /></array></root>");
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
     const LiftCase cases[] = {
         {"blocked", true, 0.0f, 0.0f, true},
         {"clear, standing still", false, 0.0f, 0.0f, true},

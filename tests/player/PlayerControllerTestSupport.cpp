@@ -42,8 +42,9 @@ void HeroWorld::TearDown() {
 void HeroWorld::WriteType(const std::string& name, const std::string& parameters, const std::string& custom) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"ACTOR\">\n";
     text += "    <node id=\"PARAMETERS\" " + parameters + " />\n";
-    text += "    <node id=\"COLLIDER\" generation_method=\"MANUAL\" type=\"CYLINDER\" cylinder_radius=\"20\" "
-            "cylinder_min_z=\"-80\" cylinder_max_z=\"0\" />\n";
+    text +=
+        "    <node id=\"COLLIDER\" generation_method=\"MANUAL\" type=\"CYLINDER\" cylinder_radius=\"20\" "
+        "cylinder_min_z=\"-80\" cylinder_max_z=\"0\" />\n";
     if (!custom.empty()) text += "    <node id=\"CUSTOM_DATA\" " + custom + " />\n";
     text += "  </array>\n</root>\n";
     Write(name, text);

@@ -61,8 +61,9 @@ protected:
     // A pick-up of that kind and custom data, at (x, 300).
     Actor* Pickup(const std::string& name, const std::string& custom, float x = 300.0f) {
         WriteType("actors/" + name + ".xml",
-                  "name=\"" + name + "\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\" "
-                  "additional_flags=\"COLLECTIBLE\"",
+                  "name=\"" + name +
+                      "\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\" "
+                      "additional_flags=\"COLLECTIBLE\"",
                   custom);
         return Spawn("actors/" + name + ".xml", x, 300.0f);
     }
