@@ -23,7 +23,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
 std::atomic<bool> s_statPointsReported{false};

@@ -1,6 +1,7 @@
 #include "PlayerControllerTestSupport.h"
 
 #include "actors/CombatServices.h"
+#include "actors/WeaponType.h"
 #include "player/PlayerRules.h"
 #include "stage/GroundTile.h"
 
@@ -37,6 +38,7 @@ void HeroWorld::TearDown() {
     g_cindervale_game = nullptr;
     MissionStartState::Get()->Reset();
     ActorWorld::TearDown();
+    WeaponType::DeleteAll();
 }
 
 void HeroWorld::WriteType(const std::string& name, const std::string& parameters, const std::string& custom) {
