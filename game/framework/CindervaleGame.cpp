@@ -242,7 +242,9 @@ void CindervaleGame::SetupPlayers(int count) {
 
     ControlSettings& controls = ControlSettings::Get();
     controls.Init(kMaxPlayers);
-    for (int i = 0; i < kMaxPlayers; ++i) controls.ResetDevices(i);
+    // Every device to player 0 (a reset hands all devices to one player and clears the others;
+    // co-op players join with their own through AddCoopPlayer).
+    controls.ResetDevices(0);
     controls.Load();
 
     reload_done_sound = World_GetSound("sfx/weapons/reload_done");

@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
@@ -33,24 +34,39 @@ void ReportOnce(std::atomic<bool>* flag, const char* text) {
     if (!flag->exchange(true)) VQ_Log(0, "%s", text);
 }
 
-// The control settings as the hero's devices.
+std::atomic<bool> s_settingsReported{false};
+
+// The control settings (key bindings and pad mapping) as the hero's devices. Settings that no one
+// has set up for the players yet get four players, player 0 on the keys, the mouse and every pad.
+ControlSettings& Settings(int player) {
+    ControlSettings& settings = ControlSettings::Get();
+    if (player >= 0 && player < CindervalePlayer::kMaxPlayers && player >= settings.active_device.Count()) {
+        ReportOnce(&s_settingsReported,
+                   "ActorAIPlayerControlled: the control settings had no players; player 0 "
+                   "takes the keys, the mouse and the pads.");
+        settings.Init(CindervalePlayer::kMaxPlayers);
+        settings.ResetDevices(0);
+    }
+    return settings;
+}
+
 class SettingsInput : public PlayerInput {
 public:
-    int GetDevice(int player) override { return ControlSettings::Get().GetActiveDevice(player); }
-    bool IsActionDown(int player, int action) override { return ControlSettings::Get().IsActionDown(player, action); }
-    void GetMoveVector(int player, float* x, float* y) override { ControlSettings::Get().GetMoveVector(player, x, y); }
+    int GetDevice(int player) override { return Settings(player).GetActiveDevice(player); }
+    bool IsActionDown(int player, int action) override { return Settings(player).IsActionDown(player, action); }
+    void GetMoveVector(int player, float* x, float* y) override { Settings(player).GetMoveVector(player, x, y); }
     bool GetAimVector(int player, float* x, float* y) override {
         bool on = false;
-        ControlSettings::Get().GetAimVector(player, &on, x, y);
+        Settings(player).GetAimVector(player, &on, x, y);
         return on;
     }
     bool GetPointer(int player, float* x, float* y) override {
         bool on = false;
-        ControlSettings& settings = ControlSettings::Get();
+        ControlSettings& settings = Settings(player);
         settings.GetAimState(player, settings.last_mouse_position, &on, x, y);
         return on;
     }
-    bool IsAutoAimingOn() override { return ControlSettings::Get().GetAutoAiming(); }
+    bool IsAutoAimingOn() override { return Settings(0).GetAutoAiming(); }
     bool IsTouchAttackDown(int) override { return false; }
 };
 
@@ -109,6 +125,19 @@ private:
 };
 
 ActorAIPlayerControlled::AbilityActivator s_activator = nullptr;
+
+// With the feature "TRACE_PLAYER" each hero's position is logged four times a second (stage time),
+// so that a run can be followed from outside.
+void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
+    static uint32_t next[CindervalePlayer::kMaxPlayers] = {};
+    int index = player->index;
+    if (index < 0 || index >= CindervalePlayer::kMaxPlayers || !VQ_HasFeature("TRACE_PLAYER")) return;
+    uint32_t now = actor->stage->GetTime();
+    if (now < next[index] && next[index] - now <= 250) return;
+    next[index] = now + 250;
+    VQ_Log(0, "Player %d at (%.1f, %.1f) time %u ms control %d", index, p[0], p[1], (unsigned)now,
+           player->IsControlEnabled() ? 1 : 0);
+}
 
 }  // namespace
 
@@ -306,6 +335,7 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     }
 
     player->SetControlEnabled(MissionAllowsControl());
+    TracePosition(actor, player, p);
     CindervaleActorAI::Update(actor, controls, dt);
     if (!s->player) return;
 
