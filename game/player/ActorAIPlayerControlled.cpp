@@ -593,6 +593,8 @@ void ActorAIPlayerControlled::UpdateAiming(Actor* actor, float dt) {
         s->aimReady = true;
         return;
     }
+    // Keys without a moved mouse keep the aim point where it is.
+    if (device == CONTROL_DEVICE_KEYBOARD) return;
     s->aimReady = true;
     float direction[2];
     float D = 1.0f;

@@ -26,6 +26,7 @@ namespace {
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
 std::atomic<bool> s_statPointsReported{false};
+std::atomic<bool> s_healingReported{false};
 std::atomic<bool> s_unknownEventReported{false};
 std::atomic<bool> s_unknownSecretReported{false};
 std::atomic<bool> s_noGameReported{false};
@@ -84,6 +85,10 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
             break;
         }
         case COLLECTIBLE_HEALING:
+            ReportOnce(&s_healingReported,
+                       "ActorAIPlayerControlled: healing modifiers come with the enhancement system%s; pick-ups heal "
+                       "their plain amount.",
+                       "");
             s->player->HealFromPickup(actor->parameters.hit_points * value);
             break;
         case COLLECTIBLE_KEY:
@@ -489,6 +494,27 @@ void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const ch
     } else if (strcmp(name, "cyberchair_stand_up") == 0 || strcmp(name, "cryocask_stand_up") == 0) {
         // Without the sit and cask animations the hero gets control back at once.
         if (s->player) s->player->SetControlEnabled(true);
+        if (name[1] == 'r' && actor->stage && s->player) {
+            // The hero leaves the cask at the stage's recorded place, facing away from its side.
+            char key[64];
+            float at[3] = {0.0f, 0.0f, 0.0f}, offset = 0.0f;
+            int index = s->player->index;
+            snprintf(key, sizeof key, "player_%d_current_cask_x", index);
+            at[0] = actor->stage->key_values.GetFloat(key, 0.0f);
+            snprintf(key, sizeof key, "player_%d_current_cask_y", index);
+            at[1] = actor->stage->key_values.GetFloat(key, 0.0f);
+            snprintf(key, sizeof key, "player_%d_current_cask_x_offset", index);
+            offset = actor->stage->key_values.GetFloat(key, 0.0f);
+            if (!(at[0] == at[0]) || !(at[1] == at[1]) || !(offset == offset)) return;
+            float angle = offset < 0.0f ? 3.14159265f : 0.0f;
+            at[0] += offset;
+            actor->stage->SetObjectTransform(actor, at, angle, actor->transform.node.scale);
+            actor->targetAngle = angle;
+            s->Animation()->facing = s->Animation()->previousFacing = angle;
+            s->aimOffset[0] = cosf(angle);
+            s->aimOffset[1] = sinf(angle);
+            s->Animation()->PlayExitCryocaskAnimation();
+        }
     }
 }
 

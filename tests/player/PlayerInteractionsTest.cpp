@@ -277,3 +277,22 @@ TEST_F(InteractionsTest, StunCommandsStopTheHero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InteractionsTest, LeavingTheCaskWithANegativeOffsetTurnsTheHeroAndPlacesItAtTheOffset) {
+    stage->key_values.SetFloat("player_0_current_cask_x", 400.0f);
+    stage->key_values.SetFloat("player_0_current_cask_y", 250.0f);
+    stage->key_values.SetFloat("player_0_current_cask_x_offset", -40.0f);
+    player.SetControlEnabled(false);
+    Controller()->OnCommand(hero, "cryocask_stand_up", "0");
+    float p[3];
+    hero->GetWorldPosition(p);
+    EXPECT_FLOAT_EQ(p[0], 360.0f);
+    EXPECT_FLOAT_EQ(p[1], 250.0f);
+    EXPECT_NEAR(hero->targetAngle, 3.14159265f, 1e-5f);
+    EXPECT_NEAR(State(hero)->aimOffset[0], -1.0f, 1e-5f);
+    EXPECT_TRUE(player.IsControlEnabled()) << "no cask animation: control comes back at once";
+}
+
+}  // namespace
