@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -29,6 +31,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "player/RoleList.h"
 #include "script/LuaManager.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -150,6 +153,7 @@ CindervaleGame::CindervaleGame()
       weapon_containers_opened(0),
       play_time_stored(0),
       exit_started(0),
+      players_carried_over(0),
       virtual_controls_feature(false),
       sound_fade_exponent(2.0f),
       sound_volume_explosion(1.0f),
@@ -177,7 +181,7 @@ void CindervaleGame::Init() {
 
     LevelInventory::LoadIcons();
     EnhancementManager::Load();
-    role_list.Load();
+    RoleList::Game().Load();
     *CindervaleGameServices::GetShrapnelTypeHolder() = World_GetActorType("actors/projectile-shrapnel.xml");
     GameSettings::Load();
     // The gib system's tuning comes from the settings just read.
@@ -238,7 +242,9 @@ void CindervaleGame::SetupPlayers(int count) {
 
     ControlSettings& controls = ControlSettings::Get();
     controls.Init(kMaxPlayers);
-    for (int i = 0; i < kMaxPlayers; ++i) controls.ResetDevices(i);
+    // Every device to player 0 (a reset hands all devices to one player and clears the others;
+    // co-op players join with their own through AddCoopPlayer).
+    controls.ResetDevices(0);
     controls.Load();
 
     reload_done_sound = World_GetSound("sfx/weapons/reload_done");
@@ -252,6 +258,7 @@ void CindervaleGame::ResetLevelState() {
     level_timeline_event.Set("");
     ClearAutoTestAndCoopValue();
     apply_loadout_on_spawn = 1;
+    players_carried_over = 0;
     level_statistics.Reset();
     ClearBosses();
     level_inventory.Clear();
@@ -282,7 +289,7 @@ bool CindervaleGame::GetPlayer(int index, GamePlayerRecord* out) {
     CindervalePlayer* player = GetPlayer(index);
     if (!player || !out) return false;
     out->actor = player->GetActor();
-    out->time_since_death = player->dead_timer;
+    out->time_since_death = player->dead_time;
     memcpy(out->death_position, player->death_position, sizeof out->death_position);
     return true;
 }
@@ -360,7 +367,13 @@ void CindervaleGame::SetPlayingModLevel(bool flag) {
 
 void CindervaleGame::ReloadGameData() {
     EnhancementManager::Load();
-    role_list.Load();
+    // The reload replaces every role: the players take theirs again by id (none when it is gone).
+    std::vector<std::string> roleIds(players.Count());
+    for (int i = 0; i < players.Count(); ++i)
+        if (players[i]->role) roleIds[i] = players[i]->role->id;
+    RoleList::Game().Load();
+    for (int i = 0; i < players.Count(); ++i)
+        players[i]->role = roleIds[i].empty() ? nullptr : RoleList::Game().FindRole(roleIds[i].c_str());
 }
 
 void CindervaleGame::ResetRichPresence() { SetRichPresence("Default"); }

@@ -64,10 +64,12 @@ public:
 };
 
 // The health and special-uses breakdowns (LevelScaling.h's nine parts: base, flat bonus,
-// level-scaling increase shown only, role part, effects part, total, three factors of 1).
-StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
+// level-scaling increase shown only, role part, effects part, total, three factors of 1). The
+// upgrades are a player's stat levels (health level and health increase), the role its factors of
+// the current role level; null for none.
+StatBreakdown CalculateHealthBreakdown(Actor* actor, const StatLevels* upgrades, const RoleFactors* role,
                                        const EnhancementEffects* effects, int levelOffset);
-StatBreakdown CalculateSpecialUsesBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
+StatBreakdown CalculateSpecialUsesBreakdown(Actor* actor, const StatLevels* upgrades, const RoleFactors* role,
                                             const EnhancementEffects* effects);
 // A player's ability power at an upgrade level of the maximum: 1 + (scale - 1) x level / maximum
 // (1 without levels).
@@ -115,12 +117,12 @@ public:
 
     // ---- Credits ----
     // A negative amount takes credits away without going below 0 and leaves the statistics alone.
-    void AddCredits(int32_t amount);
+    void AddCredits(int32_t amount) override;
     int32_t GetCreditsTotal() const { return level_credits; }
     int32_t GetDisplayedCredits() const { return displayed_credits; }
 
     // ---- Keycards (the level inventory) ----
-    void AddKeycard(int kind);
+    void AddKeycard(int kind) override;
     bool HasKeycards(int kind, int count);
     bool UseKeycards(int kind, int count);
     void DrawKeycards(UIComp* component, float alpha);
@@ -148,7 +150,7 @@ public:
     void StartLevel(Stage* stage);
     void Update(Stage* stage, float seconds);
     void AllPlayersDied();
-    void ExitToMetagame();
+    void ExitToMetagame() override;
     void ChangeStage(const char* stageName);
     void StoreTotalPlayTime();
     void BeginDropExtraPlayers();
@@ -208,7 +210,7 @@ public:
 
     // ---- Data, in the order of the rules' record ----
     LevelStatistics level_statistics;
-    RoleList role_list;
+    // The roles are the game's one list, RoleList::Game().
     nString level_title[2];
     float level_title_duration;   // seconds, 4.0 at construction
     float level_title_countdown;  // seconds
@@ -249,6 +251,8 @@ public:
     int32_t weapon_containers_opened;
     uint8_t play_time_stored;
     uint8_t exit_started;
+    // Set by a stage change, whose next level start keeps the players' state (no fresh spawn).
+    uint8_t players_carried_over;
     ActorHandleList tracked_actors;
     bool virtual_controls_feature;
     // Sound tuning from the game settings.
@@ -274,6 +278,8 @@ private:
     void ReportBadInputOnce(uint32_t bit, const char* text);
 
     void DropExtraPlayers();
+    // The mission's loadout (the player rules'), applied to the player when it names anything.
+    void ApplyStoredLoadout(CindervalePlayer* player);
     void ReadSoundTuning();
     void ClearBosses();
     void ClearBossList();

@@ -12,7 +12,7 @@
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameCombatStandIns.h"
-#include "player/RoleList.h"
+#include "player/CindervalePlayer.h"
 
 namespace {
 
@@ -20,9 +20,13 @@ const float kSlowedSpeed = 0.33f;
 
 bool IsFoF(const Actor* actor) { return (actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) != 0; }
 
-// A role's factor at level 1 (the rules' player record carries no role level yet); 1 without one.
-float RoleFactorAtFirstLevel(const std::vector<float>& perLevel) {
-    return !perLevel.empty() && isfinite(perLevel[0]) && perLevel[0] > 0.0f ? perLevel[0] : 1.0f;
+// A factor of the player's record as the formulas take it: 1 for one that is not a number or
+// not above 0 (a hand-made role or a broken record must not poison the actor's values).
+float SaneFactor(float factor) { return isfinite(factor) && factor > 0.0f ? factor : 1.0f; }
+
+// The factors of the player's current role level, or null without a role.
+const RoleFactors* RoleFactorsOf(const CindervalePlayer* player) {
+    return player && player->HasRole() ? player->GetRoleLevel() : nullptr;
 }
 
 // The factors of step 2: a player's role and upgrades, or the level's multipliers of enemies.
@@ -38,11 +42,12 @@ struct ActorFactors {
 ActorFactors FactorsOf(const Actor* actor, const CindervalePlayer* player, const float* multipliers) {
     ActorFactors k;
     if (player) {
-        if (player->role) {
-            k.role_speed = RoleFactorAtFirstLevel(player->role->speed);
-            k.role_melee = RoleFactorAtFirstLevel(player->role->damage);
+        if (const RoleFactors* role = RoleFactorsOf(player)) {
+            k.role_speed = SaneFactor(role->speed);
+            k.role_melee = SaneFactor(role->damage);
         }
-        k.upgrade_melee = player->upgrades.melee_factor;
+        // The damage level's multiplier is the player's own melee upgrade.
+        k.upgrade_melee = SaneFactor(player->GetUpgrades()->damage_multiplier);
     } else if (IsFoF(actor)) {
         if (CombatAttributes::IsBoss(actor)) {
             k.level_health = multipliers[3];
@@ -76,7 +81,7 @@ bool StoreMaximumHealth(Actor* actor, float t, bool doubles) {
 
 }  // namespace
 
-StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgrades, const RoleDefinition* role,
+StatBreakdown CalculateHealthBreakdown(Actor* actor, const StatLevels* upgrades, const RoleFactors* role,
                                        const EnhancementEffects* effects, int levelOffset) {
     StatBreakdown b;
     b.explosives_increase = b.projectiles_increase = b.projectiles_multiplier_increase = 1.0f;
@@ -87,12 +92,12 @@ StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgra
         if (players > 0.0f) b.base = players;
     }
     if (upgrades) {
-        b.upgrade_part = upgrades->flat_health_bonus;
-        b.next_level_part = LevelScaling::GetHealthIncrease(levelOffset + upgrades->level) - b.upgrade_part;
+        b.upgrade_part = upgrades->health_increase;
+        b.next_level_part = LevelScaling::GetHealthIncrease(levelOffset + upgrades->health_level) - b.upgrade_part;
     }
     float c = b.upgrade_part + b.base;
     if (role) {
-        b.role_part = c * (RoleFactorAtFirstLevel(role->health) - 1.0f);
+        b.role_part = c * (SaneFactor(role->health) - 1.0f);
         c += b.role_part;
     }
     if (effects) b.enhancement_part = c * (effects->healthIncreaseFactor - 1.0f);
@@ -100,7 +105,7 @@ StatBreakdown CalculateHealthBreakdown(Actor* actor, const PlayerUpgrades* upgra
     return b;
 }
 
-StatBreakdown CalculateSpecialUsesBreakdown(Actor*, const PlayerUpgrades*, const RoleDefinition*,
+StatBreakdown CalculateSpecialUsesBreakdown(Actor*, const StatLevels*, const RoleFactors*,
                                             const EnhancementEffects* effects) {
     StatBreakdown b;
     b.explosives_increase = b.projectiles_increase = b.projectiles_multiplier_increase = 1.0f;
@@ -147,8 +152,8 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
     actor->parameters.move_speed = speed;
     actor->parameters.move_acceleration = h * k.level_speed * type.move_acceleration * a.accelerationFactor;
 
-    const PlayerUpgrades* upgrades = player ? &player->upgrades : nullptr;
-    const RoleDefinition* role = player ? player->role : nullptr;
+    const StatLevels* upgrades = player ? player->GetUpgrades() : nullptr;
+    const RoleFactors* role = RoleFactorsOf(player);
     const EnhancementEffects* effects = s ? &s->enhancements : nullptr;
     float t = a.healthFactor * k.level_health * CalculateHealthBreakdown(actor, upgrades, role, effects, 0).total;
     if (a.fixedMaximumHealth > 0.0f) t = a.fixedMaximumHealth;

@@ -164,7 +164,7 @@ void CindervaleGame::OnPlayerActorKilled(Actor* actor) {
     for (int i = 0; i < players.Count(); ++i) {
         CindervalePlayer* player = players[i];
         if (!player || player->GetActor() != actor) continue;
-        player->alive = 0;
+        player->dead_time = 0.0f;
         actor->GetWorldPosition(player->death_position);
         player->OnDeath();
         break;

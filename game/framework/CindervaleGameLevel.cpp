@@ -22,6 +22,8 @@
 #include "script/VirtualCurrency.h"
 #include "framework/ProfileManager.h"
 #include "framework/Timeline.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -159,10 +161,16 @@ void CindervaleGame::StartLevel(Stage* stage) {
     weapon_containers_opened = 0;
     exit_trigger.Clear();
 
+    // A level reached through a stage change carries the players' state over; any other starts
+    // them afresh.
+    const bool fresh = !players_carried_over;
+    players_carried_over = 0;
     for (int i = 0; i < players.Count(); ++i) {
         CindervalePlayer* player = players[i];
-        Actor* actor = player->SpawnForLevel(stage, game_mode == 2);
-        if (game_mode != 2 && apply_loadout_on_spawn) player->ApplyLoadout();
+        player->SpawnForLevel(stage, fresh && game_mode != 2, game_mode == 2);
+        if (game_mode != 2 && apply_loadout_on_spawn) ApplyStoredLoadout(player);
+        // Applying the loadout replaces the actor.
+        Actor* actor = player->GetActor();
         if (!actor) continue;
         EnhancementManager::UpdateActorEffects(actor);
         UpdateActorAttributes(actor, true);
@@ -192,6 +200,14 @@ void CindervaleGame::StartLevel(Stage* stage) {
             tracked_actors.Add(ActorHandle(actor));
     }
     LogLevelStart();
+}
+
+void CindervaleGame::ApplyStoredLoadout(CindervalePlayer* player) {
+    const PlayerLoadout* loadout = PlayerRulesAccess::Get()->GetPlayerLoadout();
+    if (!loadout) return;
+    bool namesAnything = loadout->role || loadout->weapon_type || !loadout->ability_id.empty() ||
+                         !loadout->enhancements.empty() || !loadout->second_enhancements.empty();
+    if (namesAnything) player->ApplyLoadout(loadout);
 }
 
 void CindervaleGame::DropExtraPlayers() {
@@ -252,8 +268,8 @@ void CindervaleGame::UpdatePlayersAndExit(float seconds) {
     for (int i = 0; i < players.Count(); ++i) {
         CindervalePlayer* player = players[i];
         if (IsDeadPlayer(player)) {
-            player->dead_timer += seconds;
-            if (player->dead_timer > deathDelay) ++dead;
+            player->dead_time += seconds;
+            if (player->dead_time > deathDelay) ++dead;
         }
         for (int t = 0; t < 3 && !exit_trigger.Get(); ++t) {
             if (Actor* trigger = player->FindTriggerUnder(kExitTriggers[t])) exit_trigger.Set(trigger);
@@ -336,6 +352,7 @@ void CindervaleGame::ChangeStage(const char* stageName) {
     if (stage) stage->SetPaused(true);
     SoundDefinitions::StopTimedLoops();
     for (int i = 0; i < players.Count(); ++i) players[i]->OnLevelEnd();
+    players_carried_over = 1;
     FrameworkScreens::SendScreenMessage("LoadingStage", "Stage", stageName ? stageName : "");
     FrameworkScreens::SwitchScreen("LoadingStage");
     level_over = 0;
@@ -390,8 +407,9 @@ void CindervaleGame::AddCoopPlayer(int device, int deviceKind) {
     joining->last_device_kind = deviceKind;
     players.Add(joining);
     ControlSettings::Get().AssignDevices(joining->index, deviceKind, device, CONTROL_DEVICE_NONE, 0);
-    Actor* actor = joining->SpawnForLevel(stage, false);
-    if (apply_loadout_on_spawn) joining->ApplyLoadout();
+    joining->SpawnForLevel(stage, true, false);
+    if (apply_loadout_on_spawn) ApplyStoredLoadout(joining);
+    Actor* actor = joining->GetActor();
     if (!actor) return;
     EnhancementManager::UpdateActorEffects(actor);
     UpdateActorAttributes(actor, true);

@@ -15,9 +15,6 @@
 
 namespace {
 void Waiting(const char* name) { CombatServices_ReportAbsent(name); }
-
-CindervalePlayer::SpawnHook s_spawnHook = nullptr;
-
 }  // namespace
 
 // ---- Level inventory ----
@@ -52,70 +49,6 @@ bool LevelInventory::UseKeycards(int kind, int count) {
 }
 
 void LevelInventory::Draw(UIComp*, float) { Waiting("LevelInventory::Draw"); }
-
-// ---- Player record ----
-
-CindervalePlayer::CindervalePlayer(int number)
-    : index(number),
-      alive(0),
-      death_position{0.0f, 0.0f, 0.0f},
-      dead_timer(0.0f),
-      device(number),
-      second_device(-1),
-      last_device_kind(number == 0 ? 0 : 1),
-      hud_alpha(1.0f),
-      control_enabled(true),
-      role(nullptr) {}
-
-void CindervalePlayer::SetSpawnHook(SpawnHook hook) { s_spawnHook = hook; }
-
-Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool) {
-    dead_timer = 0.0f;
-    Actor* spawned = nullptr;
-    if (s_spawnHook) {
-        spawned = s_spawnHook(this, stage);
-    } else {
-        Waiting("CindervalePlayer::SpawnForLevel");
-    }
-    actor.Set(spawned);
-    alive = spawned ? 1 : 0;
-    if (spawned) {
-        if (CindervaleAIState* state = spawned->GetCindervaleState()) state->player = this;
-    }
-    return spawned;
-}
-
-bool CindervalePlayer::ApplyLoadout() {
-    Waiting("CindervalePlayer::ApplyLoadout");
-    return false;
-}
-
-void CindervalePlayer::OnLevelEnd() { Waiting("CindervalePlayer::OnLevelEnd"); }
-void CindervalePlayer::OnDeath() { Waiting("CindervalePlayer::OnDeath"); }
-
-void CindervalePlayer::HealByFraction(float fraction, bool) {
-    Actor* own = GetActor();
-    if (!own || own->hitPoints <= 0.0f || !(fraction > 0.0f) || !own->type) return;
-    Stage* stage = Stage::Get();
-    if (stage) stage->HealActor(own, fraction * own->parameters.hit_points);
-}
-
-Actor* CindervalePlayer::FindTriggerUnder(const char* id) {
-    Actor* own = GetActor();
-    Stage* stage = Stage::Get();
-    if (!own || !id || !stage) return nullptr;
-    // The trigger areas are static actors with that id whose box holds the player's position.
-    static Actor* found[Stage::kQueryCapacity];  // main thread only
-    float at[3];
-    own->GetWorldPosition(at);
-    int count = stage->QueryActorsInRadius(found, at[0], at[1], own->sphereRadius + 1.0f);
-    for (int i = 0; i < count; ++i) {
-        Actor* candidate = found[i];
-        if (candidate == own || strcmp(candidate->id.Get(), id) != 0) continue;
-        if (Actor::ContainsActorInBox(candidate, own, 0.0f)) return candidate;
-    }
-    return nullptr;
-}
 
 // ---- Mission logic, game, meta state ----
 

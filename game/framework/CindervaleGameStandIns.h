@@ -1,7 +1,7 @@
 #pragma once
-// What the game rules call in subsystems built later: the player record, roles, the level
-// inventory, the mission logic, the HUD and interaction tips, enhancements and stat points, the
-// loot manager, the automatic player and the platform's rich presence. Each is declared under its
+// What the game rules call in subsystems built later: the level inventory, the mission logic, the
+// HUD and interaction tips, enhancements and stat points, the loot manager, the automatic player
+// and the platform's rich presence. Each is declared under its
 // own name and answers as the game does without its subsystem (nothing happens, neutral values);
 // every operation that only stands in logs once ("<name> waits for its subsystem; neutral answer.").
 // Their owners fill them in place.
@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "core/nArray.h"
 #include "core/nString.h"
+#include "player/CindervalePlayer.h"
 #include "player/RoleList.h"
 
 class Actor;
@@ -22,14 +23,8 @@ class Weapon;
 class EnhancementEffects;
 struct vq_event_t;
 
-// A player's upgrades (level, flat health bonus, melee factor).
-struct PlayerUpgrades {
-    int32_t level = 0;
-    float flat_health_bonus = 0.0f;
-    float melee_factor = 1.0f;
-};
-
-// The roles (RoleDefinition, RoleList) are the player library's: player/RoleList.h.
+// The player record (CindervalePlayer) and the roles (RoleDefinition, RoleList) are the player
+// library's: player/CindervalePlayer.h, player/RoleList.h.
 
 // The keycards collected in the level.
 class LevelInventory {
@@ -41,46 +36,6 @@ public:
     void Draw(UIComp* component, float alpha);
     void Clear() { keycards.Clear(); }
     NamedCounterMap keycards;  // "KEYCARD_%d" -> count
-};
-
-// One player of the current game.
-class CindervalePlayer {
-public:
-    explicit CindervalePlayer(int index);
-    ~CindervalePlayer() {}
-
-    Actor* GetActor() const { return actor.Get(); }
-    // Spawns the player's actor for the level (automatic-test spawns in game mode 2). The mission
-    // logic owns where and as what; without it the actor comes from the spawn hook when one is
-    // installed (tests, the scripted test player), else nothing is spawned.
-    Actor* SpawnForLevel(Stage* stage, bool autoTest);
-    bool ApplyLoadout();
-    void OnLevelEnd();
-    void OnDeath();
-    void HealByFraction(float fraction, bool popup);
-    // The trigger actor with that id under the player's actor, or null.
-    Actor* FindTriggerUnder(const char* id);
-    float GetHudAlpha() const { return hud_alpha; }
-    int GetAbilityTargetType() const { return 0; }
-    bool IsControlEnabled() const { return control_enabled; }
-
-    int32_t index;
-    ActorHandle actor;
-    uint8_t alive;  // the alive marker
-    float death_position[3];
-    float dead_timer;  // seconds spent dead
-    int32_t device;
-    int32_t second_device;
-    int32_t last_device_kind;  // 0 keyboard and mouse, 1 gamepad, 4 none
-    float hud_alpha;
-    bool control_enabled;
-    PlayerUpgrades upgrades;
-    const RoleDefinition* role;
-    nString pushed_screen;  // the "push_ui" screen remembered until the player leaves the trigger
-
-    // How SpawnForLevel makes the actor while the mission logic is absent: null spawns nothing.
-    typedef Actor* (*SpawnHook)(CindervalePlayer* player, Stage* stage);
-    static void SetSpawnHook(SpawnHook hook);
 };
 
 // The parts of the mission logic the rules call.

@@ -188,10 +188,10 @@ void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
     }
     Actor* trigger = player->FindTriggerUnder("push_ui");
     if (!trigger) {
-        player->pushed_screen.Set("");
+        player->pushed_screen.clear();
         return;
     }
-    if (player->pushed_screen.Length()) return;
+    if (!player->pushed_screen.empty()) return;
     const char* screenName = KeyText(trigger, "ui_to_push");
     const char* name = KeyText(trigger, "parm_name");
     const char* value = KeyText(trigger, "parm_value");
@@ -203,14 +203,14 @@ void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
     if (!VQ_IsDeveloperModeEnabled() && IsToolScreen(screenName)) {
         VQ_Log(1, "push_ui: screen '%s' refused.", screenName);
         // Remembered so that the refusal is reported once per visit.
-        player->pushed_screen.Set(screenName);
+        player->pushed_screen = screenName;
         return;
     }
     if (name && value) FrameworkScreens::SendScreenMessage(screenName, name, value);
     if (Screen* screen = Screen::FindScreen(screenName))
         ScreenManager::SendScreenObject(screen, "cindervale_player", player);
     FrameworkScreens::PushScreenByName(screenName, 0);
-    player->pushed_screen.Set(screenName);
+    player->pushed_screen = screenName;
 }
 
 // ---- Drawing ----

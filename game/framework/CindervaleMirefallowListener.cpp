@@ -9,6 +9,7 @@
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
+#include "player/ActorAIPlayerControlled.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
 vq_bitmap_t* g_firefly_streak_bitmap = nullptr;
@@ -67,6 +68,7 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 }
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
+    ActorAIPlayerControlled::RegisterPrototype();
     ReportOnce(&s_aisReported,
                "CindervaleMirefallowListener: the game's AI types come with their behaviours; none is registered "
                "yet.");

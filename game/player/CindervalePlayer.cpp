@@ -60,7 +60,18 @@ void ReportOnce(bool* reported, const char* text) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// The level-1 entry of one of a role's per-level lists; the fallback when the list is empty (a role
+// made by hand may fill only some lists).
+template <typename T>
+T FirstLevel(const std::vector<T>& per_level, T fallback) {
+    return per_level.empty() ? fallback : per_level[0];
+}
+
+CindervalePlayer::SpawnHook g_spawn_hook = nullptr;
+
 }  // namespace
+
+void CindervalePlayer::SetSpawnHook(SpawnHook hook) { g_spawn_hook = hook; }
 
 uint32_t CindervalePlayer::ColourFor(int index, const char* answer) {
     if (answer && *answer) {
@@ -79,7 +90,8 @@ float CindervalePlayer::WeaponPowerFactor(float scale, int32_t level, int32_t ma
     return 1.0f + (scale - 1.0f) * (float)level / (float)max_level;
 }
 
-CindervalePlayer::CindervalePlayer(int player_index) : index(player_index), abilities(this) {
+CindervalePlayer::CindervalePlayer(int player_index)
+    : index(player_index), abilities(this), device(player_index), last_device_kind(player_index == 0 ? 0 : 1) {
     char text[32];
     snprintf(text, sizeof text, "PLAYER_%d", player_index);
     name = text;
@@ -116,6 +128,7 @@ void CindervalePlayer::Reset() {
     control_enabled = true;
     hud_alpha = 0.0f;
     hud_mode = 4;
+    pushed_screen.clear();
     abilities.StopAll(false);
     LevelScaling::LoadLevelTuning();
     PlayerRulesAccess::Get()->ReloadExperienceCurve();
@@ -147,7 +160,8 @@ Actor* CindervalePlayer::CreateActorAt(Stage* stage, const char* file, const flo
 
 void CindervalePlayer::PlaceAtEntryPoint(Stage* stage, bool automatic) {
     if (!stage) return;
-    Actor* made = PlacePlayerActor(stage, index, NumberOfPlayers(), role, role_level, automatic);
+    Actor* made = g_spawn_hook ? g_spawn_hook(this, stage)
+                               : PlacePlayerActor(stage, index, NumberOfPlayers(), role, role_level, automatic);
     actor.Set(made);
     CindervaleAIState* state = made ? made->GetCindervaleState() : nullptr;
     if (state) state->player = this;
@@ -266,14 +280,17 @@ void CindervalePlayer::SetRole(const RoleDefinition* new_role, int level, bool k
     const PlayerLoadout* loadout = PlayerRulesAccess::Get()->GetPlayerLoadout();
     role_factors = RoleFactors();
     role_factors.hacking_tool = loadout && loadout->hacking_tool;
-    if (new_role && new_role->max_level >= 1 && !new_role->damage.empty()) {
-        role_factors.hacking_speed = new_role->hacking_speed[0];
-        role_factors.damage = new_role->damage[0];
-        role_factors.health = new_role->health[0];
-        role_factors.speed = new_role->speed[0];
-        role_factors.critical_chance = new_role->critical_chance[0];
-        role_factors.extra_enhancement_slots = new_role->extra_enhancement_slots[0];
-        role_factors.extra_selectable_enhancements = new_role->extra_selectable_enhancements[0];
+    if (new_role && new_role->max_level >= 1) {
+        const RoleFactors neutral;
+        role_factors.hacking_speed = FirstLevel(new_role->hacking_speed, neutral.hacking_speed);
+        role_factors.damage = FirstLevel(new_role->damage, neutral.damage);
+        role_factors.health = FirstLevel(new_role->health, neutral.health);
+        role_factors.speed = FirstLevel(new_role->speed, neutral.speed);
+        role_factors.critical_chance = FirstLevel(new_role->critical_chance, neutral.critical_chance);
+        role_factors.extra_enhancement_slots =
+            FirstLevel(new_role->extra_enhancement_slots, neutral.extra_enhancement_slots);
+        role_factors.extra_selectable_enhancements =
+            FirstLevel(new_role->extra_selectable_enhancements, neutral.extra_selectable_enhancements);
     }
     if (a) CindervaleGameServices::UpdateActorAttributes(a, 0);
 }
@@ -365,6 +382,7 @@ void CindervalePlayer::ApplyWeapon(int ammunition) {
     if (a->weapon && a->weapon->weaponType == weapon_type) return;
     a->SetWeapon(weapon_type);
     if (!a->weapon) return;
+    VQ_Log(0, "Player %d carries '%s'.", index, weapon_type->fileName.Get());
     CindervaleAIState* state = a->GetCindervaleState();
     if (state && state->player) {
         PlayerRules* rules = PlayerRulesAccess::Get();
@@ -531,6 +549,32 @@ bool CindervalePlayer::IsOnLevelExit() const {
     for (const char* type : {"exit", "jump_to_mission", "timeline_action"})
         if (FindMarkerOfTypeAtActor(a->stage, type)) return true;
     return false;
+}
+
+void CindervalePlayer::HealByFraction(float fraction, bool popup) {
+    Actor* a = GetActor();
+    // Heal takes an amount of 0 or less as damage: only a real heal goes through.
+    if (!a || !(fraction > 0.0f) || !isfinite(fraction) || !isfinite(a->parameters.hit_points)) return;
+    float amount = fraction * a->parameters.hit_points;
+    if (amount > 0.0f) Heal(true, popup, amount);
+}
+
+Actor* CindervalePlayer::FindTriggerUnder(const char* id) const {
+    Actor* own = GetActor();
+    Stage* stage = own ? own->stage : nullptr;
+    if (!own || !id || !stage) return nullptr;
+    float at[3];
+    own->GetWorldPosition(at);
+    if (!isfinite(at[0]) || !isfinite(at[1])) return nullptr;
+    // The trigger areas are actors with that id whose box holds the player's actor.
+    static Actor* found[Stage::kQueryCapacity];  // main thread only
+    int count = stage->QueryActorsInRadius(found, at[0], at[1], own->sphereRadius + 1.0f);
+    for (int i = 0; i < count; ++i) {
+        Actor* candidate = found[i];
+        if (candidate == own || strcmp(candidate->id.Get(), id) != 0) continue;
+        if (Actor::ContainsActorInBox(candidate, own, 0.0f)) return candidate;
+    }
+    return nullptr;
 }
 
 bool CindervalePlayer::IsAtFullHealth() const {

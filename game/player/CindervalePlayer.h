@@ -70,6 +70,15 @@ public:
     StageMarker* FindMarkerOfTypeAtActor(Stage* stage, const char* type) const;
     StageMarker* FindMarkerAtActor(Stage* stage, const char* name) const;
     bool IsOnLevelExit() const;
+    // Heals the living actor by that fraction of its maximum health (above 0 only), with the gain shown.
+    void HealByFraction(float fraction, bool popup);
+    // The static trigger actor with that id whose box holds the player's actor, or null.
+    Actor* FindTriggerUnder(const char* id) const;
+
+    // How PlaceAtEntryPoint makes the actor instead of the entry-point placement (tests and the
+    // scripted test players); null returns to the placement. The spawn goes on as usual after it.
+    typedef Actor* (*SpawnHook)(CindervalePlayer* player, Stage* stage);
+    static void SetSpawnHook(SpawnHook hook);
 
     // The weapon's power factor for an upgrade level u of m: 1 + (scale - 1) x u / m (1 without levels).
     static float WeaponPowerFactor(float scale, int32_t level, int32_t max_level);
@@ -159,6 +168,13 @@ public:
     // Special uses when the actor carries no custom data of its own.
     int32_t special_uses_left = 0;
     int32_t special_uses_max = 0;
+    // The player's input devices (control settings): its own, a second one (-1: none) and the
+    // kind it used last (0 keyboard and mouse, 1 gamepad, 4 none).
+    int32_t device = 0;
+    int32_t second_device = -1;
+    int32_t last_device_kind = 0;
+    // The screen a "push_ui" trigger pushed, remembered until the player stands on no such trigger.
+    std::string pushed_screen;
 
 private:
     void SaveActorState(Actor* a);

@@ -35,7 +35,9 @@ float ReadMultiplier(const RoleDefinition* role, const char* key, const char* te
 
 int32_t ReadInt(const char* text, int32_t fallback) {
     if (!text) return fallback;
-    long value = strtol(text, nullptr, 10);
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text) return fallback;
     if (value > 2147483647L) return 2147483647;
     if (value < -2147483647L) return -2147483647;
     return (int32_t)value;
@@ -66,9 +68,14 @@ RoleDefinition* BuildRole(DMNode* node) {
     const char* description = node->GetValue("description");
     role->title = title ? title : "";
     role->description = description ? description : "";
+    // Levels are counted in two digits; a hand-edited or mod's file may say anything.
     role->max_level = ReadInt(node->GetValue("max_level"), 1);
-    if (role->max_level < 1) role->max_level = 1;
-    if (role->max_level > 99) role->max_level = 99;
+    if (role->max_level < 0 || role->max_level > 99) {
+        int32_t clamped = role->max_level < 0 ? 0 : 99;
+        VQ_Log(1, "roles/roles.xml: role '%s' has max_level %d; using %d.", role->id.c_str(), (int)role->max_level,
+               (int)clamped);
+        role->max_level = clamped;
+    }
     role->allow_at_beginning = ReadTruth(node->GetValue("allow_at_beginning"));
     role->can_have_enhancements = ReadTruth(node->GetValue("can_have_enhancements"));
     char key[64];

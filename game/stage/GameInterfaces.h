@@ -79,6 +79,19 @@ public:
     virtual void OnBossFightStarted(Actor* actor) {}
     virtual void AddSoundEvent(Actor* actor, int kind) {}
     virtual void UpdateActorAttributes(Actor* actor, bool applyStatPoints) {}
+    // What a hero's pick-ups and level exits ask: credits, keycards (red 1 .. collectible 7) and
+    // leaving the level towards the metagame.
+    virtual void AddCredits(int32_t amount) {}
+    virtual void AddKeycard(int kind) {}
+    virtual void ExitToMetagame() {}
+    // Timeline events and secret levels that stage markers name; unknown names answer false.
+    virtual bool StartTimelineEvent(const char* name) { return false; }
+    virtual void EndTimelineEvent() {}
+    virtual bool IsSecretLevel(const char* name) { return false; }
+    // A message to the screen of that name (made when missing), and pushing it.
+    virtual void SendScreenMessage(const char* screen, const char* key, const char* value) {}
+    virtual void PushScreen(const char* screen) {}
+    virtual bool IsMainObjectiveCompleted() { return false; }
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGameInterface* g_cindervale_game;

@@ -128,10 +128,10 @@ TEST_F(AttributesTest, AbilityPowerAndSpecialUsesRound) {
 
 TEST_F(AttributesTest, TheHealthBreakdownAddsUpgradesRoleAndEffects) {
     Actor* actor = Runner();
-    PlayerUpgrades upgrades;
-    upgrades.flat_health_bonus = 20.0f;
-    RoleDefinition role;
-    role.health = {1.5f};
+    StatLevels upgrades;
+    upgrades.health_increase = 20.0f;
+    RoleFactors role;
+    role.health = 1.5f;
     EnhancementEffects& effects = actor->GetCindervaleState()->enhancements;
     effects.healthIncreaseFactor = 1.1f;
     StatBreakdown b = CalculateHealthBreakdown(actor, &upgrades, &role, &effects, 0);
@@ -163,6 +163,47 @@ TEST_F(AttributesTest, NoActorKeepsAHealthThatIsNotANumber) {
     EXPECT_FALSE(std::isnan(actor->parameters.hit_points));
     EXPECT_EQ(log.Count("UpdateActorAttributes"), 1);
     game->UpdateActorAttributes(nullptr, true);
+}
+
+TEST_F(AttributesTest, APlayerTakesTheFactorsOfItsCurrentRoleLevelAndItsStatLevels) {
+    // A role whose level 2 differs from level 1: the record holds the factors of its current level.
+    RoleDefinition role;
+    role.max_level = 2;
+    role.health = {1.0f, 1.5f};
+    role.speed = {1.0f, 2.0f};
+    role.damage = {1.0f, 3.0f};
+    struct Row {
+        const char* name;
+        bool hasRole;
+        float health, speed, damage;  // the record's role factors
+        float healthIncrease;         // the stat levels' flat bonus
+        float damageMultiplier;       // the stat levels' damage multiplier: the melee upgrade
+        float maximum, moveSpeed, melee;
+    } rows[] = {
+        {"no role, no upgrades", false, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 100.0f, 200.0f, 20.0f},
+        {"role level 2", true, 1.5f, 2.0f, 3.0f, 0.0f, 1.0f, 150.0f, 400.0f, 60.0f},
+        {"role level 2 with a health and damage level", true, 1.5f, 2.0f, 3.0f, 20.0f, 2.0f, 180.0f, 400.0f, 120.0f},
+        {"factors without a role count for nothing", false, 1.5f, 2.0f, 3.0f, 0.0f, 1.0f, 100.0f, 200.0f, 20.0f},
+        {"broken factors count as 1", true, std::nanf(""), -2.0f, INFINITY, 0.0f, std::nanf(""), 100.0f, 200.0f, 20.0f},
+    };
+    for (const Row& row : rows) {
+        Actor* actor = Runner();
+        CindervalePlayer record(0);
+        record.role = row.hasRole ? &role : nullptr;
+        record.role_level = 2;
+        record.role_factors.health = row.health;
+        record.role_factors.speed = row.speed;
+        record.role_factors.damage = row.damage;
+        record.stat_levels.health_increase = row.healthIncrease;
+        record.stat_levels.damage_multiplier = row.damageMultiplier;
+        actor->GetCindervaleState()->player = &record;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_FLOAT_EQ(actor->parameters.hit_points, row.maximum) << row.name;
+        EXPECT_FLOAT_EQ(actor->parameters.move_speed, row.moveSpeed) << row.name;
+        EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(actor)->melee_damage, row.melee) << row.name;
+        actor->GetCindervaleState()->player = nullptr;
+        stage->DeleteStageObject(actor);
+    }
 }
 
 }  // namespace

@@ -58,10 +58,12 @@ TEST_F(KillsTest, TheLastPlayerToDieTellsTheMissionOverScreenWhoKilledHim) {
         Actor* enemy = Spawn("actors/t-soldier.xml", 300, 100);
         ASSERT_TRUE(player && enemy);
         AIHelpers::RegisterAttacker(player, row.byItself ? player : enemy, 1, 100.0f);
+        game->players.Last()->dead_time = 5.0f;
         stage->KillActor(player);
         EXPECT_EQ(CountCall(std::string("Message KvornMissionOver killer_actortype=") + row.type), 1) << row.name;
         EXPECT_EQ(CountCall(std::string("Message KvornMissionOver killed_by_itself=") + row.itself), 1) << row.name;
-        EXPECT_EQ(game->players.Last()->alive, 0) << row.name;
+        EXPECT_FLOAT_EQ(game->players.Last()->dead_time, 0.0f) << row.name << ": the dead time starts again";
+        EXPECT_EQ(game->players.Last()->deaths, 1) << row.name << ": the record saw its death";
         EXPECT_FLOAT_EQ(game->players.Last()->death_position[0], 100.0f) << row.name;
         game->players.Last()->actor.Clear();
     }

@@ -30,6 +30,8 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameSettings.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -103,6 +105,7 @@ protected:
         CindervalePlayer::SetSpawnHook(nullptr);
         FrameworkScreens::ResetForTests();
         game_.reset();
+        RoleList::Game().Clear();
         g_cindervale_game = nullptr;
         fwtest::Finish();
         ActorWorld::TearDown();
@@ -212,6 +215,95 @@ TEST_F(GameRulesTest, ASinglePlayerWhoDiesEndsTheLevelOnceAfterTheDeathDelay) {
         ASSERT_TRUE(stage->Init(12, 10, 60));
         stage->started = true;
     }
+}
+
+// The mission's loadout as the missions' rules hand it to the players.
+class LoadoutRules : public PlayerRules {
+public:
+    const PlayerLoadout* GetPlayerLoadout() override { return &loadout; }
+    float GetBaseMaxHealth() override { return -1.0f; }
+    void SetCurrentAbility(const char*, vq_bitmap_t*) override {}
+    int32_t GetWeaponUpgradeLevel(const char*) override { return 0; }
+    int32_t GetWeaponMaxUpgradeLevel(const char*) override { return 0; }
+    const char* GetProfileValue(const char*, const char*, const char*) override { return nullptr; }
+    bool IsDeparting(float* leave_timer) override {
+        *leave_timer = 0.0f;
+        return false;
+    }
+    void ReloadExperienceCurve() override {}
+    int32_t GetLevelForExperience(float) override { return 1; }
+    float GetExperienceForLevel(int32_t) override { return 0.0f; }
+    PlayerLoadout loadout;
+};
+
+TEST_F(GameRulesTest, TheLevelStartAppliesTheMissionsLoadoutOnlyWhenItNamesSomething) {
+    LoadoutRules rules;
+    PlayerRulesAccess::Install(&rules);
+    RoleDefinition role;
+    role.id = "KVORN";
+    role.actor_types = {"actors/rules-player.xml"};
+    role.health = {1.5f};
+    CindervaleGame& game = Started(1);
+    Actor* hooked = game.GetPlayer(0)->GetActor();
+    ASSERT_NE(hooked, nullptr);
+    EXPECT_EQ(game.GetPlayer(0)->role, nullptr) << "an empty loadout is not applied";
+    EXPECT_EQ(hooked->weapon, nullptr);
+
+    rules.loadout.role = &role;
+    rules.loadout.weapon_type = WeaponType::Get("weapons/pistol.xml");
+    ASSERT_NE(rules.loadout.weapon_type, nullptr);
+    game.ResetLevelState();
+    game.StartLevel(stage);
+    CindervalePlayer* player = game.GetPlayer(0);
+    Actor* hero = player->GetActor();
+    PlayerRulesAccess::Install(nullptr);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(player->role, &role);
+    ASSERT_NE(hero->weapon, nullptr);
+    EXPECT_EQ(hero->weapon->weaponType, rules.loadout.weapon_type);
+    EXPECT_FLOAT_EQ(player->GetRoleLevel()->health, 1.5f);
+}
+
+TEST_F(GameRulesTest, AStageChangeCarriesThePlayersOverAndANewMissionStartsThemAfresh) {
+    CindervaleGame& game = Started(1);
+    CindervalePlayer* player = game.GetPlayer(0);
+    Actor* hero = player->GetActor();
+    ASSERT_NE(hero, nullptr);
+    hero->hitPoints = 60.0f;
+    player->deaths = 2;
+    game.ChangeStage("stages/next.xml");
+    stage->DeleteStageObject(hero);
+    game.SetUpLevel(stage);
+    game.StartLevel(stage);
+    hero = player->GetActor();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FLOAT_EQ(hero->hitPoints, 60.0f) << "the health carries over";
+    EXPECT_EQ(player->deaths, 2);
+
+    // The level after that, without a stage change, starts afresh.
+    stage->DeleteStageObject(hero);
+    player->OnLevelEnd();
+    game.StartLevel(stage);
+    hero = player->GetActor();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FLOAT_EQ(hero->hitPoints, 100.0f);
+    EXPECT_EQ(player->deaths, 0);
+}
+
+TEST_F(GameRulesTest, ReloadingTheGameDataGivesThePlayersTheirRolesAgain) {
+    CindervaleGame& game = Game();
+    game.Init();
+    const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(kvorn, nullptr);
+    game.SetupPlayers(2);
+    game.GetPlayer(0)->role = kvorn;
+    game.ReloadGameData();
+    const RoleDefinition* reloaded = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(game.GetPlayer(0)->role, reloaded);
+    EXPECT_EQ(game.GetPlayer(0)->role->id, "KVORN");
+    EXPECT_EQ(game.GetPlayer(1)->role, nullptr);
+    ParticleGibSystem_Get()->Shutdown();
 }
 
 TEST_F(GameRulesTest, CoopWithOneSurvivorGoesOn) {
@@ -428,8 +520,8 @@ TEST_F(GameRulesTest, InitReadsTheShippedDataAndResolvesTheGroups) {
     game.Init();
     EXPECT_TRUE(game.groups_resolved);
     EXPECT_EQ(game.GetNumPlayers(), 1);
-    EXPECT_EQ(game.role_list.Count(), 1);
-    ASSERT_NE(game.role_list.FindRole("KVORN"), nullptr);
+    EXPECT_EQ(RoleList::Game().Count(), 1);
+    ASSERT_NE(RoleList::Game().FindRole("KVORN"), nullptr);
     EXPECT_EQ(game.GetPlayersGroup().group, FriendGroup::Get("PLAYERS"));
     EXPECT_EQ(game.GetGrenadesGroup().group, FriendGroup::Get("GRENADES"));
     EXPECT_NE(*CindervaleGameServices::GetShrapnelTypeHolder(), nullptr);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # From outside, in an X server of its own: the sample yard played by the game's rules and listener
-# with a scripted test player (tests/framework/RulesScenarioRunner.cpp) that walks into the
+# with the game's hero and its controller, steered by a script (tests/framework/RulesScenarioRunner.cpp) that walks into the
 # enemies' sight and shoots. The enemies hear the shots ("OnSoundHeard" at developer level), one
 # dies and its kill is counted, and the level ends once with "CindervaleGame::AllPlayersDied()"
 # when the test player is killed; the program exits 0. The yard's three enemies become the combat

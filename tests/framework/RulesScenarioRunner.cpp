@@ -1,7 +1,8 @@
 // The program the outside rules check runs: the game's rules and listener play a stage whose
-// enemies are the combat test prototypes, with a scripted test player that walks towards the
-// nearest enemy and shoots at it. The game has no player controller and no enemy behaviours yet;
-// the test prototypes stand in for both, everything else (rules, listener, stage) is the game's.
+// enemies are the combat test prototypes, with the game's hero (actors/hero.xml and its "Player"
+// controller) steered by a script that pushes the move stick towards the nearest enemy and shoots
+// at it once in range and in sight. The hero carries no weapon yet, so the script's shots stand in
+// for its gun; the enemy behaviours are still the test prototypes.
 //
 //   rules_scenario_runner <data folder> <user folder> <stage file> <seconds>
 //
@@ -27,6 +28,8 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "player/ActorAIPlayerControlled.h"
+#include "player/RoleList.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
@@ -34,20 +37,46 @@
 namespace {
 
 const float kStep = 1.0f / 60.0f;
-const float kWalkSpeed = 90.0f;    // units a second
 const float kShotInterval = 0.5f;  // seconds between the test player's shots
 const float kShotDamage = 25.0f;
 const float kShotRange = 420.0f;
 
-// The test player comes in at the stage's "player_1" marker (the stage's centre without one).
-Actor* SpawnTestPlayer(CindervalePlayer*, Stage* stage) {
+// The hero comes in at the stage's "player_1" marker (the stage's centre without one).
+Actor* SpawnTestPlayer(CindervalePlayer* player, Stage* stage) {
+    // No mission sets the hero up here: it plays the default role (a hero without one is immune).
+    static RoleDefinition fallback;
+    fallback.id = "KVORN";
+    const RoleDefinition* role = RoleList::Game().FindRole("KVORN");
+    if (!player->HasRole()) player->role = role ? role : &fallback;
     float at[3] = {0.5f * stage->world_width, 0.5f * stage->world_height, 0.0f};
     if (StageObject* marker = stage->GetMarkerById("player_1")) marker->GetWorldPosition(at);
     at[2] = 0.0f;
-    Actor* actor = stage->CreateActor(ActorType::Get("actors/arena-player.xml", 1), at, 1, 0.0f);
+    Actor* actor = stage->CreateActor(ActorType::Get("actors/hero.xml", 1), at, 1, 0.0f);
     if (actor) actor->hitPoints = 80.0f;  // the enemies end the level within the run
     return actor;
 }
+
+// The script's hand on the hero's devices: the move stick only (screen x right, y down, which the
+// stage's straight-down camera maps onto world x and y).
+class ScriptedInput : public PlayerInput {
+public:
+    int GetDevice(int) override { return 1; }
+    bool IsActionDown(int, int) override { return false; }
+    void GetMoveVector(int, float* x, float* y) override {
+        *x = move[0];
+        *y = move[1];
+    }
+    bool GetAimVector(int, float* x, float* y) override {
+        *x = *y = 0.0f;
+        return false;
+    }
+    bool GetPointer(int, float*, float*) override { return false; }
+    bool IsAutoAimingOn() override { return false; }
+    bool IsTouchAttackDown(int) override { return false; }
+    float move[2] = {0.0f, 0.0f};
+};
+
+ScriptedInput s_input;
 
 float Distance2D(Actor* a, Actor* b) {
     float p[3], q[3];
@@ -69,6 +98,7 @@ Actor* NearestEnemy(Stage* stage, Actor* player) {
 
 // One step of the script: walk until the enemy is in range and in sight, then shoot at it.
 void DriveTestPlayer(Stage* stage, Actor* player, float* shotTimer, int* shots) {
+    s_input.move[0] = s_input.move[1] = 0.0f;
     Actor* enemy = NearestEnemy(stage, player);
     if (!enemy) return;
     float p[3], q[3];
@@ -78,9 +108,15 @@ void DriveTestPlayer(Stage* stage, Actor* player, float* shotTimer, int* shots) 
     player->targetAngle = atan2f(q[1] - p[1], q[0] - p[0]);
     bool inSight = stage->IsLineOfSightClearBetweenActors(player, enemy);
     if (d > kShotRange || !inSight) {
-        float step = kWalkSpeed * kStep / (d > 1.0f ? d : 1.0f);
-        float to[3] = {p[0] + (q[0] - p[0]) * step, p[1] + (q[1] - p[1]) * step, p[2]};
-        stage->SetObjectPosition(player, to);
+        float screen[3], target[3];
+        stage->view_camera.WorldToScreen(p, screen);
+        stage->view_camera.WorldToScreen(q, target);
+        float dx = target[0] - screen[0], dy = target[1] - screen[1];
+        float length = sqrtf(dx * dx + dy * dy);
+        if (length > 1e-3f) {
+            s_input.move[0] = dx / length;
+            s_input.move[1] = dy / length;
+        }
         return;
     }
     *shotTimer += kStep;
@@ -117,12 +153,14 @@ int main(int argc, char** argv) {
     ActorRenderer::RegisterBuiltIns();
     ActorRenderer::RegisterGameRenderers();
     ActorPropRenderer::RegisterBuiltIns();
+    ActorAIPlayerControlled::RegisterPrototype();  // before the rules preload the hero's type
     CindervaleMirefallowListener listener;
     g_mirefallow_listener = &listener;
     CindervaleGame& game = GetCindervaleGame();
     g_cindervale_game = &game;
     game.Init();
     CindervalePlayer::SetSpawnHook(SpawnTestPlayer);
+    PlayerInput::Install(&s_input);
 
     // The yard's ground types, without pictures (no graphics here): the ground is there to walk on.
     for (const char* tile : {"ground-tiles/ground-concrete.png", "ground-tiles/ground-asphalt.png"})
@@ -150,7 +188,10 @@ int main(int argc, char** argv) {
         if (actor->parameters.friend_group.group == FriendGroup::Get("ENEMIES")) ++enemiesAtStart;
     }
     bool over = false;
+    MissionStartState* mission = MissionStartState::Get();
+    mission->entry_point_chosen = true;
     for (int frame = 0; frame < frames && !over; ++frame) {
+        mission->mission_clock = (int32_t)(frame * kStep * 1000.0f);
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
             actor->lastVisibleTime = (int32_t)stage->GetTime();
@@ -172,6 +213,7 @@ int main(int argc, char** argv) {
     g_mirefallow_listener = nullptr;
     g_cindervale_game = nullptr;
     CindervalePlayer::SetSpawnHook(nullptr);
+    PlayerInput::Install(nullptr);
     fwtest::Finish();
     return over ? 0 : 1;
 }

@@ -373,7 +373,9 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     rules.loadout.special_uses = 3;
     CindervalePlayer player(0);
     ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+    LogCapture log;
     player.ApplyLoadout(&rules.loadout);  // as the level start does after spawning
+    EXPECT_TRUE(log.Has("Player 0 carries 'weapons/assault_rifle-ion.xml'.")) << log.All();
     Actor* actor = player.GetActor();
     ASSERT_NE(actor, nullptr);
     EXPECT_FLOAT_EQ(actor->parameters.hit_points, 180.0f);
@@ -409,6 +411,120 @@ TEST_F(CindervalePlayerTest, ARoleThatDictatesTheWeaponLeavesTheActorsOwn) {
     player.PickUpWeapon(nullptr, nullptr, 0);
     EXPECT_EQ(actor->weapon, nullptr);
     EXPECT_EQ(player.GetWeaponType(), nullptr);
+}
+
+TEST_F(CindervalePlayerTest, HealingByAFractionOfTheMaximumHealsOnlyTheLiving) {
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    player.HealByFraction(1.0f, true);  // no actor: nothing
+    player.PlaceAtEntryPoint(stage, false);
+    Actor* actor = player.GetActor();
+    ASSERT_NE(actor, nullptr);
+    struct Case {
+        const char* name;
+        float health;
+        float fraction;
+        float after;
+    } cases[] = {{"a quarter", 40.0f, 0.25f, 65.0f},
+                 {"to full at most", 40.0f, 1.0f, 100.0f},
+                 {"nothing for 0", 40.0f, 0.0f, 40.0f},
+                 {"a negative fraction deals no damage", 40.0f, -0.5f, 40.0f},
+                 {"not a number", 40.0f, std::nanf(""), 40.0f},
+                 {"infinity", 40.0f, INFINITY, 40.0f},
+                 {"the dead stay dead", 0.0f, 0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        actor->hitPoints = c.health;
+        player.HealByFraction(c.fraction, false);
+        EXPECT_FLOAT_EQ(actor->hitPoints, c.after) << c.name;
+    }
+    g_texts.clear();
+    player.health_gain_pending = 0.0f;  // what the quiet heals above gathered
+    actor->hitPoints = 90.0f;
+    player.HealByFraction(1.0f, true);
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0], "+10") << "the gain is shown";
+}
+
+TEST_F(CindervalePlayerTest, TheTriggerUnderTheActorIsFoundByItsId) {
+    Write("actors/trigger.xml", ActorFile("name=\"Trigger\" renderer=\"Default\" ai=\"TestHero\" hit_points=\"1\" "
+                                          "additional_flags=\"STATIC\"",
+                                          "generation_method=\"MANUAL\" type=\"CYLINDER\" cylinder_radius=\"40\" "
+                                          "sphere_radius=\"57\" cylinder_min_z=\"-10\" cylinder_max_z=\"0\""));
+    ASSERT_TRUE(stage->Init(16, 16, 60));  // the actor queries need the stage's cells
+    Marker("entry_point", 300, 300);
+    CindervalePlayer player(0);
+    EXPECT_EQ(player.FindTriggerUnder("exit"), nullptr) << "no actor";
+    player.PlaceAtEntryPoint(stage, false);
+    ASSERT_NE(player.GetActor(), nullptr);
+    const float under[3] = {310.0f, 300.0f, 0.0f};
+    const float beside[3] = {390.0f, 300.0f, 0.0f};
+    Actor* exit = stage->CreateActor(ActorType::Get("actors/trigger.xml", 1), under, 1, 0.0f);
+    Actor* story = stage->CreateActor(ActorType::Get("actors/trigger.xml", 1), beside, 1, 0.0f);
+    ASSERT_TRUE(exit && story);
+    exit->id.Set("exit");
+    story->id.Set("story");
+    EXPECT_EQ(player.FindTriggerUnder("exit"), exit);
+    EXPECT_EQ(player.FindTriggerUnder("story"), nullptr) << "its box does not hold the player";
+    EXPECT_EQ(player.FindTriggerUnder("push_ui"), nullptr);
+    EXPECT_EQ(player.FindTriggerUnder(nullptr), nullptr);
+    player.GetActor()->id.Set("exit");
+    const float away[3] = {700.0f, 700.0f, 0.0f};
+    stage->SetObjectPosition(exit, away);
+    EXPECT_EQ(player.FindTriggerUnder("exit"), nullptr) << "the player's own actor is no trigger";
+}
+
+TEST_F(CindervalePlayerTest, EachPlayerStartsOnItsOwnDeviceAndOnlyTheFirstOnTheKeyboard) {
+    for (int index = 0; index < 4; ++index) {
+        CindervalePlayer player(index);
+        EXPECT_EQ(player.device, index);
+        EXPECT_EQ(player.second_device, -1);
+        EXPECT_EQ(player.last_device_kind, index == 0 ? 0 : 1);
+        EXPECT_TRUE(player.pushed_screen.empty());
+    }
+    CindervalePlayer player(0);
+    player.pushed_screen = "KvornShop";
+    player.Reset();
+    EXPECT_TRUE(player.pushed_screen.empty()) << "a new run remembers no screen";
+}
+
+Actor* g_hooked = nullptr;
+Actor* MakeAtTheOrigin(CindervalePlayer*, Stage* stage) {
+    const float at[3] = {20.0f, 20.0f, 0.0f};
+    g_hooked = stage->CreateActor(ActorType::Get("actors/player.xml", 1), at, 1, 0.0f);
+    return g_hooked;
+}
+
+TEST_F(CindervalePlayerTest, ASpawnHookMakesTheActorAndTheSpawnGoesOn) {
+    Marker("entry_point", 300, 300);
+    rules.base_health = 140.0f;
+    CindervalePlayer::SetSpawnHook(MakeAtTheOrigin);
+    CindervalePlayer player(0);
+    Actor* actor = player.SpawnForLevel(stage, true, false);
+    CindervalePlayer::SetSpawnHook(nullptr);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor, g_hooked);
+    EXPECT_EQ(actor->GetCindervaleState()->player, &player);
+    EXPECT_FLOAT_EQ(actor->hitPoints, 140.0f) << "the spawn's own steps follow the hook";
+    float x, y;
+    At(actor, &x, &y);
+    EXPECT_FLOAT_EQ(x, 20.0f);
+    stage->DeleteStageObject(actor);
+    ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+    At(player.GetActor(), &x, &y);
+    EXPECT_FLOAT_EQ(x, 300.0f) << "without the hook the entry point places";
+}
+
+TEST_F(CindervalePlayerTest, ARoleWithSomeListsEmptyKeepsTheNeutralFactors) {
+    RoleDefinition role;
+    role.max_level = 1;
+    role.damage = {2.0f};  // the other lists are empty
+    CindervalePlayer player(0);
+    player.SetRole(&role, 1, true);
+    EXPECT_FLOAT_EQ(player.GetRoleLevel()->damage, 2.0f);
+    EXPECT_FLOAT_EQ(player.GetRoleLevel()->health, 1.0f);
+    EXPECT_FLOAT_EQ(player.GetRoleLevel()->speed, 1.0f);
+    EXPECT_FLOAT_EQ(player.GetRoleLevel()->hacking_speed, 0.0f);
+    EXPECT_EQ(player.GetRoleLevel()->extra_enhancement_slots, 0);
 }
 
 }  // namespace

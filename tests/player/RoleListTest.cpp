@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../actors/ActorsTestSupport.h"
+#include "../support/EngineTestSupport.h"
 #include "player/RoleList.h"
 
 namespace {
@@ -54,6 +55,54 @@ TEST_F(RoleListTest, TheShippedRolesHoldTheDefaultRole) {
     const RoleDefinition* kvorn = RoleList::Game().FindRole("KVORN");
     ASSERT_NE(kvorn, nullptr);
     EXPECT_STREQ(kvorn->GetActorTypeForLevel(1), "actors/hero.xml");
+}
+
+struct RoleCase {
+    const char* name;
+    const char* attributes;
+    int maxLevel;
+    int actorTypes;
+    bool allowAtBeginning;
+    size_t freeItems;  // of level 1
+};
+
+TEST_F(RoleListTest, RoleKeysFollowTheirRules) {
+    const RoleCase cases[] = {
+        {"no max_level", "", 1, 0, true, 0},
+        {"actors 1 and 3", "actor_1=\"a.xml\" actor_3=\"c.xml\"", 1, 1, true, 0},
+        {"false", "allow_at_beginning=\"false\"", 1, 0, false, 0},
+        {"zero", "allow_at_beginning=\"0\"", 1, 0, false, 0},
+        {"yes", "allow_at_beginning=\"yes\"", 1, 0, false, 0},
+        {"TRUE", "allow_at_beginning=\"TRUE\"", 1, 0, true, 0},
+        {"a,,b", "level_1_free_enhancements=\"a,,b\"", 1, 0, true, 3},
+        {"max_level 1e9", "max_level=\"1000000000\"", 99, 0, true, 0},
+        {"max_level -4", "max_level=\"-4\"", 0, 0, true, 0},
+        {"no actors at all", "max_level=\"3\"", 3, 0, true, 0},
+    };
+    for (const RoleCase& c : cases) {
+        LogCapture log;
+        Write("roles/roles.xml", std::string("<?xml version=\"1.0\"?><root><array id=\"ROLES\"><node id=\"R\" ") +
+                                     c.attributes + " /></array></root>");
+        ASSERT_EQ(RoleList::Game().Load(), 1) << c.name;
+        const RoleDefinition* role = RoleList::Game().FindRole("R");
+        ASSERT_NE(role, nullptr) << c.name;
+        EXPECT_EQ(role->max_level, c.maxLevel) << c.name;
+        EXPECT_EQ((int)role->actor_types.size(), c.actorTypes) << c.name;
+        EXPECT_EQ(role->allow_at_beginning, c.allowAtBeginning) << c.name;
+        EXPECT_EQ(role->damage.size(), (size_t)c.maxLevel) << c.name;
+        if (c.maxLevel > 0) {
+            EXPECT_FLOAT_EQ(role->hacking_speed[0], 0.0f) << c.name;
+            EXPECT_FLOAT_EQ(role->speed[0], 1.0f) << c.name;
+            EXPECT_EQ(role->free_enhancements[0].size(), c.freeItems) << c.name;
+        }
+        EXPECT_EQ(role->GetActorTypeForLevel(0), nullptr) << c.name;
+        EXPECT_EQ(role->GetActorTypeForLevel(-1), nullptr) << c.name;
+        EXPECT_EQ(role->GetActorTypeForLevel(2), nullptr) << c.name;
+        if (c.maxLevel == 99 || c.maxLevel == 0) {
+            EXPECT_TRUE(log.Has("has max_level")) << c.name << log.All();
+        }
+        EXPECT_EQ(RoleList::Game().FindRole("r"), nullptr) << c.name;
+    }
 }
 
 }  // namespace

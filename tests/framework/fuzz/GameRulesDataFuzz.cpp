@@ -84,15 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.AddCredits(2147483647);
         game.ResetLevelState();
         if (!(game.sound_fade_exponent == game.sound_fade_exponent)) abort();  // never NaN
+        // A player holding a role across the reload takes it again from the new list.
+        if (game.GetNumPlayers() > 0) game.GetPlayer(0)->role = RoleList::Game().GetRole(0);
         game.ReloadGameData();
-        for (int i = 0; i < game.role_list.Count(); ++i) {
-            const RoleDefinition* role = game.role_list.GetRole(i);
+        if (game.GetNumPlayers() > 0 && game.GetPlayer(0)->role &&
+            game.GetPlayer(0)->role != RoleList::Game().FindRole(game.GetPlayer(0)->role->id.c_str()))
+            abort();
+        for (int i = 0; i < RoleList::Game().Count(); ++i) {
+            const RoleDefinition* role = RoleList::Game().GetRole(i);
             for (const std::vector<float>* values : {&role->health, &role->damage, &role->speed})
                 for (float value : *values)
                     if (!(value >= 0.0f && value <= 100.0f)) abort();
         }
         game.SetupPlayers(0);
     }
+    RoleList::Game().Clear();
     FriendGroup::DeleteAll();
     ActorType::DeleteAll();
     GameSettings::ResetForTests();

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../support/EngineTestSupport.h"
+#include "PlayerControllerTestSupport.h"
+#include "actors/ActorPresentation.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "stage/GameCamera.h"
+#include "stage/KeyValueStore.h"
+
+using playertest::HeroWorld;
+
+namespace {
+
+std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+FloatingText g_text;
+FloatingText* RecordText(const char*, const char* text) {
+    Texts().push_back(text);
+    return &g_text;
+}
+
+// A device that counts the use actions and commands it receives.
+class DeviceAI : public ActorAI {
+public:
+    DeviceAI() : ActorAI("TestDevice") {}
+    void CreateState(Actor* actor) override { actor->aiState = new CindervaleAIState(); }
+    void DestroyState(Actor* actor) override {
+        delete actor->aiState;
+        actor->aiState = nullptr;
+    }
+    void OnAction(Actor*, ActorActionEvent*, float) override { ++uses; }
+    void OnCommand(Actor*, const char* name, const char*) override {
+        if (name && std::string(name) == "trigger") ++triggers;
+    }
+    int uses = 0;
+    int triggers = 0;
+};
+
+DeviceAI* Device() {
+    ActorAI* ai = ActorAI::FindByName("TestDevice");
+    if (!ai) {
+        ai = new DeviceAI();
+        ActorAI::Register(ai);
+    }
+    return static_cast<DeviceAI*>(ai);
+}
+
+class InteractionsTest : public HeroWorld {
+protected:
+    void SetUp() override {
+        HeroWorld::SetUp();
+        Device()->uses = Device()->triggers = 0;
+        ParticleSystem_SetTextParticleSpawner(RecordText);
+        hero = SpawnHero(300, 300, &player);
+    }
+    // A pick-up of that kind and custom data, at (x, 300).
+    Actor* Pickup(const std::string& name, const std::string& custom, float x = 300.0f) {
+        WriteType("actors/" + name + ".xml",
+                  "name=\"" + name +
+                      "\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\" "
+                      "additional_flags=\"COLLECTIBLE\"",
+                  custom);
+        return Spawn("actors/" + name + ".xml", x, 300.0f);
+    }
+    Actor* DeviceAt(const std::string& name, const std::string& custom, float x, float y = 300.0f) {
+        WriteType("actors/" + name + ".xml",
+                  "name=\"" + name + "\" renderer=\"Default\" ai=\"TestDevice\" hit_points=\"10\"", custom);
+        return Spawn("actors/" + name + ".xml", x, y);
+    }
+    StageMarker* Marker(const char* id, float x, float y, float radius) {
+        StageMarker* marker = stage->CreateMarker(x, y, 0.0f, radius);
+        marker->id.Set(id);
+        return marker;
+    }
+    void TearDown() override {
+        ParticleSystem_SetTextParticleSpawner(nullptr);
+        HeroWorld::TearDown();
+    }
+    Actor* hero = nullptr;
+};
+
+struct PickupCase {
+    const char* name;
+    std::string custom;
+    float health;  // the hero's health before
+    std::vector<int32_t> credits;
+    std::vector<int> keycards;
+    bool consumed;
+    float healthAfter;
+};
+
+TEST_F(InteractionsTest, PickupsGiveCreditsHealthAndKeycardsByKind) {
+    const PickupCase cases[] = {
+        {"credits 2.7", "collectible_type=\"credits\" collectible_value=\"2.7\"", 100, {2}, {}, true, 100},
+        {"healing at full health", "collectible_type=\"healing\" collectible_value=\"0.5\"", 100, {}, {}, false, 100},
+        {"healing when hurt", "collectible_type=\"healing\" collectible_value=\"0.25\"", 50, {}, {}, true, 75},
+        {"blue key", "collectible_type=\"key\" color=\"blue\"", 100, {}, {3}, true, 100},
+        {"key of no colour", "collectible_type=\"key\" color=\"purple\"", 100, {}, {}, true, 100},
+        {"unknown kind", "collectible_type=\"mystery\"", 100, {}, {}, true, 100},
+    };
+    int n = 0;
+    for (const PickupCase& c : cases) {
+        game.credits.clear();
+        game.keycards.clear();
+        hero->hitPoints = c.health;
+        Texts().clear();
+        Actor* pickup = Pickup("pickup-" + std::to_string(n++), c.custom);
+        ASSERT_NE(pickup, nullptr) << c.name;
+        ActorHandle handle(pickup);
+        Step(hero);
+        EXPECT_EQ(game.credits, c.credits) << c.name;
+        EXPECT_EQ(game.keycards, c.keycards) << c.name;
+        EXPECT_EQ(!handle.Get() || handle.Get()->lifeState == 2, c.consumed) << c.name;
+        EXPECT_NEAR(hero->hitPoints, c.healthAfter, 0.01f) << c.name;
+        if (!c.credits.empty()) {
+            EXPECT_EQ(Texts(), std::vector<std::string>{"+2"}) << c.name;
+        }
+        if (!c.consumed) stage->DeleteStageObject(pickup);
+    }
+}
+
+TEST_F(InteractionsTest, KeyColoursOutsideTheTableGiveNoKeycard) {
+    for (int colour : {0, 8, -1, 1000}) {
+        Actor* key = Pickup("key-" + std::to_string(colour + 10), "collectible_type=\"key\" color=\"red\"");
+        CindervaleActorAttributesData::Of(key)->color = colour;
+        game.keycards.clear();
+        Step(hero);
+        EXPECT_TRUE(game.keycards.empty()) << colour;
+    }
+}
+
+TEST_F(InteractionsTest, ATerminalIsOutOfReachAtOnePointSixCellsAndAConsoleIsNot) {
+    const float cells = 1.6f * 64.0f;
+    Actor* terminal = DeviceAt("terminal", "interaction_type=\"terminal\"", 300 + cells);
+    Step(hero);
+    EXPECT_EQ(State(hero)->useTarget.Get(), nullptr);
+    stage->DeleteStageObject(terminal);
+    Actor* console = DeviceAt("console", "interaction_type=\"console\"", 300 + cells);
+    Step(hero);
+    EXPECT_EQ(State(hero)->useTarget.Get(), console);
+}
+
+TEST_F(InteractionsTest, UseIsEdgeTriggered) {
+    DeviceAt("console", "interaction_type=\"console\"", 340);
+    input.down[3] = true;
+    for (int i = 0; i < 5; ++i) Step(hero);
+    EXPECT_EQ(Device()->uses, 1);
+    EXPECT_FALSE(State(hero)->useArmed);
+    input.down[3] = false;
+    Step(hero);
+    EXPECT_TRUE(State(hero)->useArmed);
+    input.down[3] = true;
+    Step(hero);
+    EXPECT_EQ(Device()->uses, 2);
+}
+
+TEST_F(InteractionsTest, OfTwoHeroesTheFirstKeepsTheWeaponAsUseTarget) {
+    CindervalePlayer second(1);
+    Actor* other = SpawnHero(300, 320, &second);
+    Actor* weapon = Pickup("weapon-pickup", "collectible_type=\"weapon\"", 310);
+    Step(hero);
+    Step(other);
+    EXPECT_EQ(State(hero)->useTarget.Get(), weapon);
+    EXPECT_NE(State(other)->useTarget.Get(), weapon);
+}
+
+TEST_F(InteractionsTest, ATriggerFiresOnceWithItsZoomAndCommands) {
+    Actor* door = DeviceAt("door", "", 900, 900);
+    StageMarker* trigger = Marker("trigger", 300, 300, 50);
+    trigger->key_values->SetFloat("camera_distance", 600.0f);
+    trigger->key_values->SetStageObjectReference("door", door);
+    Controller()->OnGameStart(hero);
+    GameCamera::Get()->zoom_progress = 0.0f;
+    GameCamera::Get()->extra_distance = 0.0f;
+    Step(hero);
+    EXPECT_FLOAT_EQ(GameCamera::Get()->extra_distance, 600.0f);
+    EXPECT_EQ(Device()->triggers, 1);
+    GameCamera::Get()->extra_distance = 0.0f;
+    Step(hero);
+    EXPECT_FLOAT_EQ(GameCamera::Get()->extra_distance, 0.0f);
+    EXPECT_EQ(Device()->triggers, 1);
+    EXPECT_TRUE(State(hero)->triggerMarkers.empty());
+}
+
+TEST_F(InteractionsTest, AnExitWithUseLeavesOnceAndWithoutUseNotAtAll) {
+    Marker("exit", 300, 300, 80);
+    Step(hero);
+    EXPECT_EQ(game.exits, 0);
+    input.down[3] = true;
+    Step(hero);
+    EXPECT_EQ(game.exits, 1);
+}
+
+struct JumpCase {
+    const char* name;
+    const char* target;
+    std::vector<std::string> messages;
+    std::vector<std::string> pushed;
+    bool report;
+};
+
+TEST_F(InteractionsTest, JumpToMissionEntersOnlyCataloguedSecretLevels) {
+    const JumpCase cases[] = {
+        {"a catalogued secret level",
+         "Vault",
+         {"KvornMissionOver MissionResultMainObjectiveCompleted=false", "KvornMissionOver EnterSecretLevel=Vault"},
+         {"KvornMissionOver"},
+         false},
+        {"the menu", "Menu", {"KvornMissionDetails MissionEvent=LevelCompleted"}, {"KvornSecretLevels"}, false},
+        {"an unknown level from stage data", "../../evil", {}, {}, true},
+    };
+    for (const JumpCase& c : cases) {
+        LogCapture log;
+        game.messages.clear();
+        game.pushed.clear();
+        stage->SetPaused(false);
+        StageMarker* marker = Marker("jump_to_mission", 300, 300, 80);
+        marker->key_values->SetString("target", c.target);
+        Step(hero);
+        EXPECT_EQ(game.messages, c.messages) << c.name;
+        EXPECT_EQ(game.pushed, c.pushed) << c.name;
+        EXPECT_EQ(stage->paused, !c.report) << c.name;
+        if (c.report) {
+            EXPECT_TRUE(log.Has("not a catalogued secret level")) << log.All();
+        }
+        stage->DeleteStageObject(marker);
+    }
+}
+
+TEST_F(InteractionsTest, ATimelineExitStartsOnlyDefinedEvents) {
+    LogCapture log;
+    StageMarker* marker = Marker("timeline_action", 300, 300, 80);
+    marker->key_values->SetString("type", "START_EVENT");
+    marker->key_values->SetString("target", "Undefined");
+    Step(hero);
+    EXPECT_FALSE(stage->paused);
+    EXPECT_TRUE(log.Has("'Undefined', which is not defined")) << log.All();
+    marker->key_values->SetString("target", "Known");
+    Step(hero);
+    EXPECT_TRUE(stage->paused);
+}
+
+TEST_F(InteractionsTest, ChargedMeleeCopiesFollowTheFormula) {
+    // Mend: the formula gives three copies at charge 1.0 (and seven at 1.5), none at 0.5.
+    const struct {
+        float charge;
+        int copies;
+    } cases[] = {{0.5f, 0}, {0.6f, 0}, {1.0f, 3}, {1.3f, 5}, {1.5f, 7}, {NAN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ActorAIPlayerControlled::MeleeEffectCopies(c.charge), c.copies) << c.charge;
+}
+
+TEST_F(InteractionsTest, MeleeStrikesWhatIsInFrontUnlessItSpins) {
+    WriteType("actors/test-crate.xml",
+              "name=\"Crate\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"100\" additional_flags=\"SOLID\"", "");
+    Actor* ahead = Spawn("actors/test-crate.xml", 350, 300);
+    Actor* behind = Spawn("actors/test-crate.xml", 250, 300);
+    hero->targetAngle = 0.0f;
+    ActorAIPlayerControlled::MeleeAttack(hero, false);
+    EXPECT_LT(ahead->hitPoints, 100.0f);
+    EXPECT_EQ(behind->hitPoints, 100.0f);
+    ActorAIPlayerControlled::MeleeAttack(hero, true);
+    EXPECT_LT(behind->hitPoints, 100.0f);
+}
+
+TEST_F(InteractionsTest, StunCommandsStopTheHero) {
+    Controller()->OnCommand(hero, "stun", "2");
+    EXPECT_FLOAT_EQ(State(hero)->stunDuration, 2.0f);
+    Controller()->OnCommand(hero, "stun", "nan");
+    EXPECT_FLOAT_EQ(State(hero)->stunDuration, 0.0f);
+    Controller()->OnCommand(hero, "disorient", "1");
+    Controller()->OnCommand(hero, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InteractionsTest, LeavingTheCaskWithANegativeOffsetTurnsTheHeroAndPlacesItAtTheOffset) {
+    stage->key_values.SetFloat("player_0_current_cask_x", 400.0f);
+    stage->key_values.SetFloat("player_0_current_cask_y", 250.0f);
+    stage->key_values.SetFloat("player_0_current_cask_x_offset", -40.0f);
+    player.SetControlEnabled(false);
+    Controller()->OnCommand(hero, "cryocask_stand_up", "0");
+    float p[3];
+    hero->GetWorldPosition(p);
+    EXPECT_FLOAT_EQ(p[0], 360.0f);
+    EXPECT_FLOAT_EQ(p[1], 250.0f);
+    EXPECT_NEAR(hero->targetAngle, 3.14159265f, 1e-5f);
+    EXPECT_NEAR(State(hero)->aimOffset[0], -1.0f, 1e-5f);
+    EXPECT_TRUE(player.IsControlEnabled()) << "no cask animation: control comes back at once";
+}
+
+}  // namespace
