@@ -282,7 +282,6 @@ void Install() {
     SetRulesHooks(&kHooks);
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
-    InstallPlayerSpawn(true);
 }
 
 void Uninstall() {
@@ -290,7 +289,6 @@ void Uninstall() {
     SetRulesHooks(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
-    InstallPlayerSpawn(false);
     KvornGameState& s = Get();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();

@@ -246,6 +246,9 @@ void CindervalePlayer::Respawn() {
     if (role && role->GetActorTypeForLevel(role_level)) file = role->GetActorTypeForLevel(role_level);
     if (index == 1) file = "actors/player-kvorn-cokvorn.xml";
     Actor* made = CreateActorAt(stage, file, position, angle);
+    if (made)
+        VQ_Log(0, "Player %d respawned at (%.1f, %.1f) angle %.2f, actor '%s'.", index, position[0], position[1], angle,
+               file);
     actor.Set(made);
     if (made && saved_state_valid) RestoreSavedState(made);
 }

@@ -375,6 +375,7 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
     LogCapture log;
     player.ApplyLoadout(&rules.loadout);  // as the level start does after spawning
+    EXPECT_TRUE(log.Has("Player 0 respawned at (300.0, 300.0) angle 0.00, actor 'actors/player.xml'.")) << log.All();
     EXPECT_TRUE(log.Has("Player 0 carries 'weapons/assault_rifle-ion.xml'.")) << log.All();
     Actor* actor = player.GetActor();
     ASSERT_NE(actor, nullptr);
