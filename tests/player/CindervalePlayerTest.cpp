@@ -528,4 +528,29 @@ TEST_F(CindervalePlayerTest, ARoleWithSomeListsEmptyKeepsTheNeutralFactors) {
     EXPECT_EQ(player.GetRoleLevel()->extra_enhancement_slots, 0);
 }
 
+TEST_F(CindervalePlayerTest, TheSecondPlayerKeepsTheRolesActorWithoutItsOwnLook) {
+    Marker("entry_point", 300, 300);
+    game.players = 2;
+    CindervalePlayer second(1);
+    ASSERT_NE(second.SpawnForLevel(stage, true, false), nullptr);
+    LogCapture log;
+    second.Respawn();
+    ASSERT_NE(second.GetActor(), nullptr) << "co-op goes on without 'actors/player-kvorn-cokvorn.xml'";
+    EXPECT_EQ(second.GetActor()->type->name, "actors/player.xml");
+    EXPECT_EQ(log.Count("player 1 keeps the role's actor"), 1) << log.All();
+}
+
+TEST_F(CindervalePlayerTest, TheSecondPlayerRespawnsInItsOwnLookWhenTheDataHasIt) {
+    Write("actors/player-kvorn-cokvorn.xml",
+          ActorFile("name=\"Second\" renderer=\"Default\" ai=\"TestHero\" hit_points=\"70\" "
+                    "additional_flags=\"FRIEND_OR_FOE\""));
+    Marker("entry_point", 300, 300);
+    game.players = 2;
+    CindervalePlayer second(1);
+    ASSERT_NE(second.SpawnForLevel(stage, true, false), nullptr);
+    second.Respawn();
+    ASSERT_NE(second.GetActor(), nullptr);
+    EXPECT_EQ(second.GetActor()->type->name, "actors/player-kvorn-cokvorn.xml");
+}
+
 }  // namespace
