@@ -283,7 +283,6 @@ void Install() {
     SetRulesHooks(&kHooks);
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
-    InstallPlayerSpawn(true);
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
 }
@@ -293,7 +292,6 @@ void Uninstall() {
     SetRulesHooks(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
-    InstallPlayerSpawn(false);
     KvornGameState& s = Get();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();

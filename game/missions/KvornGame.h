@@ -81,8 +81,6 @@ KvornGameState& Get();
 void Install();
 // Takes the entries away again and frees the ghost trails (tests).
 void Uninstall();
-// The level start's player spawn places the actors with the mission loadout (KvornPlayerSpawn.cpp).
-void InstallPlayerSpawn(bool on);
 
 void Init();
 void Shutdown();

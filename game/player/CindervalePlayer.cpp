@@ -244,8 +244,23 @@ void CindervalePlayer::Respawn() {
     actor.Clear();
     const char* file = "actors/player.xml";
     if (role && role->GetActorTypeForLevel(role_level)) file = role->GetActorTypeForLevel(role_level);
-    if (index == 1) file = "actors/player-kvorn-cokvorn.xml";
+    if (index == 1) {
+        // The second player's own look; a game data set without it keeps the role's actor, so
+        // that co-op still plays.
+        static const char* const kSecondPlayerFile = "actors/player-kvorn-cokvorn.xml";
+        static bool reported = false;
+        ActorType* second = ActorType::Get(kSecondPlayerFile, 1);
+        if (second && second->parameters.ai)
+            file = kSecondPlayerFile;
+        else
+            ReportOnce(&reported,
+                       "CindervalePlayer: no 'actors/player-kvorn-cokvorn.xml'; player 1 keeps the role's "
+                       "actor.");
+    }
     Actor* made = CreateActorAt(stage, file, position, angle);
+    if (made)
+        VQ_Log(0, "Player %d respawned at (%.1f, %.1f) angle %.2f, actor '%s'.", index, position[0], position[1], angle,
+               file);
     actor.Set(made);
     if (made && saved_state_valid) RestoreSavedState(made);
 }

@@ -3,7 +3,8 @@
 # 1. The game boots to the main menu; a click on "Intro" starts the timeline's "Intro" event, a
 #    mission of the map MAIN on the start stage. The game's log shows the mission set up with the
 #    loadout's weapon (the new profile's equipped one), then player 0 placed at the stage's entry
-#    point (480, 300) by the level start, carrying that same weapon, before the stage screen.
+#    point (480, 300) by the level start, made again there as the loadout's role and carrying that
+#    same weapon, before the stage screen.
 # 2. The probe starts the game rules as the loader does (verb "game"), loads the start stage, runs
 #    the game's timeline processor on "Intro" and places player 0: with no profile nothing is
 #    equipped, so the mission's weapon is the ion rifle, and player 0 carries it at the entry point.
@@ -37,7 +38,8 @@ weapon=$(printf '%s\n' "$setup" | sed -n "s/.* weapon '\([^']*\)'.*/\1/p")
 [ -n "$weapon" ] || { echo "the Intro mission was not set up with a weapon"; grep -F "set up" "$log"; exit 1; }
 python3 "$here/../framework/log_order_check.py" "$log" "Timeline starting event 'Intro'" \
     "Mission 'stages/start.xml' of map 'MAIN' set up at difficulty 0: weapon '$weapon'" \
-    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/hero.xml'." \
+    "Player 0 placed at 'entry_point': (480.0, 300.0) angle 0.00, actor 'actors/player.xml'." \
+    "Player 0 respawned at (480.0, 300.0) angle 0.00, actor 'actors/hero.xml'." \
     "Player 0 carries '$weapon'." "PushScreen: 'Stage'" || { echo "(the game run)"; status=1; }
 echo "the game: Intro set up with '$weapon'; player 0 at the entry point carrying it"
 

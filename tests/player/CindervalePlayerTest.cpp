@@ -375,6 +375,7 @@ TEST_F(CindervalePlayerTest, SpawningTakesTheLoadoutsWeaponAndTheBaseHealth) {
     ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
     LogCapture log;
     player.ApplyLoadout(&rules.loadout);  // as the level start does after spawning
+    EXPECT_TRUE(log.Has("Player 0 respawned at (300.0, 300.0) angle 0.00, actor 'actors/player.xml'.")) << log.All();
     EXPECT_TRUE(log.Has("Player 0 carries 'weapons/assault_rifle-ion.xml'.")) << log.All();
     Actor* actor = player.GetActor();
     ASSERT_NE(actor, nullptr);
@@ -525,6 +526,31 @@ TEST_F(CindervalePlayerTest, ARoleWithSomeListsEmptyKeepsTheNeutralFactors) {
     EXPECT_FLOAT_EQ(player.GetRoleLevel()->speed, 1.0f);
     EXPECT_FLOAT_EQ(player.GetRoleLevel()->hacking_speed, 0.0f);
     EXPECT_EQ(player.GetRoleLevel()->extra_enhancement_slots, 0);
+}
+
+TEST_F(CindervalePlayerTest, TheSecondPlayerKeepsTheRolesActorWithoutItsOwnLook) {
+    Marker("entry_point", 300, 300);
+    game.players = 2;
+    CindervalePlayer second(1);
+    ASSERT_NE(second.SpawnForLevel(stage, true, false), nullptr);
+    LogCapture log;
+    second.Respawn();
+    ASSERT_NE(second.GetActor(), nullptr) << "co-op goes on without 'actors/player-kvorn-cokvorn.xml'";
+    EXPECT_EQ(second.GetActor()->type->name, "actors/player.xml");
+    EXPECT_EQ(log.Count("player 1 keeps the role's actor"), 1) << log.All();
+}
+
+TEST_F(CindervalePlayerTest, TheSecondPlayerRespawnsInItsOwnLookWhenTheDataHasIt) {
+    Write("actors/player-kvorn-cokvorn.xml",
+          ActorFile("name=\"Second\" renderer=\"Default\" ai=\"TestHero\" hit_points=\"70\" "
+                    "additional_flags=\"FRIEND_OR_FOE\""));
+    Marker("entry_point", 300, 300);
+    game.players = 2;
+    CindervalePlayer second(1);
+    ASSERT_NE(second.SpawnForLevel(stage, true, false), nullptr);
+    second.Respawn();
+    ASSERT_NE(second.GetActor(), nullptr);
+    EXPECT_EQ(second.GetActor()->type->name, "actors/player-kvorn-cokvorn.xml");
 }
 
 }  // namespace
