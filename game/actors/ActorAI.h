@@ -88,6 +88,8 @@ public:
     virtual void Begin(Actor* actor);
     virtual void Resume(Actor* actor);
     virtual void End(Actor* actor) {}
+    // Shown by tools and traces ("Idle", "Attack"); "" for an unnamed action.
+    virtual const char* GetName() const { return ""; }
 
 protected:
     ~AIAction() {}

@@ -5,6 +5,7 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
@@ -67,9 +68,20 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 }
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
-    ReportOnce(&s_aisReported,
-               "CindervaleMirefallowListener: the game's AI types come with their behaviours; none is registered "
-               "yet.");
+    // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
+    int missing = 0;
+    for (int i = 0; i < GetBehaviourAINameCount(); ++i) {
+        const char* name = GetBehaviourAIName(i);
+        if (ActorAI::FindByName(name)) continue;
+        if (ActorAI* ai = CreateBehaviourAI(name))
+            ActorAI::Register(ai);
+        else
+            ++missing;
+    }
+    if (missing > 0)
+        ReportOnce(&s_aisReported,
+                   "CindervaleMirefallowListener: the game's AI types come with their behaviours; the ones not in "
+                   "the game yet are not registered.");
     humanoid_ = ActorAI::FindByName("Humanoid");
 }
 
