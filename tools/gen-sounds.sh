@@ -31,6 +31,7 @@ if [ "${1:-}" = "--weapons" ]; then
     w spin-down 0.6 sawtooth 180-40
     w shock_hit_01 0.15 square 500-200
     w reload_done 0.15 sine 1200 sine 1800
+    w throw_grenade 0.18 sine 500-250
     exit 0
 fi
 
