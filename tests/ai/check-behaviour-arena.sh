@@ -14,8 +14,10 @@ c=$(run 2) || { echo "vqstage failed"; exit 1; }
 [ "$a" = "$b" ] || { echo "the two seed-1 traces differ"; exit 1; }
 [ "$a" != "$c" ] || { echo "seed 2 repeats seed 1"; exit 1; }
 echo "$a" | grep -q "^frame $frames " || { echo "the run stopped early"; exit 1; }
-# Trace lines: "  REF TYPE at X,Y hp HP target REF shots N action NAME".
-echo "$a" | awk '
+# Trace lines: "  REF TYPE at X,Y hp HP target REF shots N action NAME". The patrol grunt is the
+# stage's last actor: the grunt with the highest reference number.
+patrol=$(echo "$a" | awk '$2 == "actors/test/grunt.xml" { print $1 }' | sort -n | tail -1)
+echo "$a" | awk -v patrol="$patrol" '
     function near(x, y, px, py) { return (x - px) * (x - px) + (y - py) * (y - py) < 75 * 75 }
     /^frame/ { t = $4 }
     $2 == "actors/arena-player.xml" { player = $1; if ($6 < 400) hurt = 1 }
@@ -25,8 +27,6 @@ echo "$a" | awk '
         if ($6 <= 0) died = 1
     }
     $2 ~ /companion/ && $12 == "Converted" { converted = 1 }
-    # The patrol grunt is the last actor of the stage: the highest reference number of a grunt.
-    $2 == "actors/test/grunt.xml" { if ($1 + 0 > patrol + 0) patrol = $1 }
     $2 == "actors/test/grunt.xml" && $1 == patrol && !fought {
         split($4, p, ",")
         if ($12 == "Patrol") patrolled = 1
