@@ -115,9 +115,8 @@ void StepField(benchmark::State& state, bool plain) {
         KeepAwake(stage);
         stage->Step(kStep);
     }
-    state.counters["us_per_actor"] =
-        benchmark::Counter((double)kHumanoids, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    state.counters["us_per_actor"] = benchmark::Counter(
+        (double)kHumanoids, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Stage::Destroy();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -16,13 +17,15 @@
 #include "ai/ActorAIHumanoid.h"
 #include "stage/GameCamera.h"
 #include "stage/GroundTile.h"
+#include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
 namespace {
 
-const char* const kTypes[] = {"actors/test/grunt.xml",    "actors/test/grunt-knife.xml", "actors/test/sniper.xml",
-                              "actors/test/grenadier.xml", "actors/test/riot.xml",        "actors/test/companion-grunt.xml"};
+const char* const kTypes[] = {"actors/test/grunt.xml",  "actors/test/grunt-knife.xml",
+                              "actors/test/sniper.xml", "actors/test/grenadier.xml",
+                              "actors/test/riot.xml",   "actors/test/companion-grunt.xml"};
 const char* const kCommands[] = {"disable",   "start_patrolling",      "start_chase", "stun",
                                  "disorient", "read_keyvalue_storage", "trigger"};
 const char* const kKeys[] = {"patrol", "guard", "grenadier", "animation", "grenade", "patrol_route", "name"};
@@ -103,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->pathfinder->SetEdgeValidator(&validator);
     stage->pathfinder->Build(stage);
 
-    const float at[3] = {300.0f, 300.0f, 0.0f}, playerAt[3] = {700.0f, 400.0f, 0.0f}, otherAt[3] = {500.0f, 600.0f, 0.0f};
+    const float at[3] = {300.0f, 300.0f, 0.0f}, playerAt[3] = {700.0f, 400.0f, 0.0f},
+                otherAt[3] = {500.0f, 600.0f, 0.0f};
     Actor* humanoid = stage->CreateActor(ActorType::Get(kTypes[in.Byte() % 6], 1), at, 1, in.Unit() * 6.2831853f);
     Actor* player = stage->CreateActor(ActorType::Get("actors/arena-player.xml", 1), playerAt, 1, 0.0f);
     stage->CreateActor(ActorType::Get(kTypes[in.Byte() % 6], 1), otherAt, 1, 0.0f);
@@ -122,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     humanoid->key_values->SetFloat(key, in.Number());
                     break;
                 case 2:
-                    humanoid->key_values->SetFromText(key, KEY_VALUE_PATH, text.c_str());
+                    // A name already taken is refused with a report.
+                    humanoid->key_values->Add(key, KEY_VALUE_PATH, text.c_str());
                     break;
                 default:
                     humanoid->key_values->SetString(key, text.c_str());
@@ -131,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(humanoid)) {
-        float* numbers[] = {&a->reaction_time,   &a->aiming_time,       &a->wander_radius,
-                            &a->laser_cone_time, &a->delay_after_laser_cone, &a->regeneration_speed,
-                            &a->explosion_damage, &a->field_of_vision};
+        float* numbers[] = {
+            &a->reaction_time,          &a->aiming_time,        &a->wander_radius,    &a->laser_cone_time,
+            &a->delay_after_laser_cone, &a->regeneration_speed, &a->explosion_damage, &a->field_of_vision};
         int count = in.Byte() % 9;
         for (int i = 0; i < count; ++i) *numbers[in.Byte() % 8] = in.Number();
     }
