@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "HumanoidTestSupport.h"
+#include "actors/AIHelpers.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/Weapon.h"
@@ -44,6 +45,22 @@ INSTANTIATE_TEST_SUITE_P(
                       KnockCase{110.0f, 6, 20.0f, false, false}, KnockCase{110.0f, 3, 20.0f, false, false},
                       KnockCase{100.0f, 3, 1.0f, false, false}, KnockCase{100.0f, 3, 1.0f, true, true},
                       KnockCase{100.0f, 6, 4.0f, true, false}));
+
+TEST_F(HumanoidWorld, AMeleeStabKnocksAHumanoidIntoAPitButNoOtherActor) {
+    MakePitColumn(3);
+    Actor* grunt = SpawnHumanoid(110.0f, 480.0f);
+    Actor* stabber = Spawn("actors/t-player.xml", 60.0f, 480.0f);
+    ASSERT_NE(stabber, nullptr);
+    AIHelpers::MeleeStab(grunt, stabber, 1.0f);
+    EXPECT_EQ(AIActionStack::Top(grunt), &Humanoid()->falling_action);
+    EXPECT_GT(grunt->velocity[0], 0.0f);
+    // The same stab on a riot humanoid (another prototype) only pushes it.
+    Actor* riot = SpawnHumanoid(110.0f, 720.0f, 0.0f, "actors/t-riot.xml");
+    Actor* other = Spawn("actors/t-player.xml", 60.0f, 720.0f);
+    AIHelpers::MeleeStab(riot, other, 1.0f);
+    EXPECT_NE(AIActionStack::Top(riot), &ActorAIHumanoid::Of(riot)->falling_action);
+    EXPECT_GT(riot->velocity[0], 0.0f);
+}
 
 TEST_F(HumanoidWorld, ZeroOrBrokenDirectionsThrowNobody) {
     MakePitColumn(3);

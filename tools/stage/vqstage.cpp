@@ -96,7 +96,12 @@ nString ScenarioDisplayName(Actor* actor) {
     return nString(name ? name : "");
 }
 
+bool s_scenarioGameInstalled = false;
+
+// Stages without a "player" run without the rules, as before there were any.
 void InstallScenarioGame(Stage*, Actor* player) {
+    if (!player) return;
+    s_scenarioGameInstalled = true;
     GameSettings::Load();
     CindervaleGame& game = GetCindervaleGame();
     CindervalePlayer* record = new CindervalePlayer(0);
@@ -107,9 +112,13 @@ void InstallScenarioGame(Stage*, Actor* player) {
     KvornGame::SetRulesHooks(&hooks);
 }
 
-void UpdateScenarioGame(Stage*, float seconds) { GetCindervaleGame().UpdateSoundEvents(seconds); }
+void UpdateScenarioGame(Stage*, float seconds) {
+    if (s_scenarioGameInstalled) GetCindervaleGame().UpdateSoundEvents(seconds);
+}
 
 void UninstallScenarioGame() {
+    if (!s_scenarioGameInstalled) return;
+    s_scenarioGameInstalled = false;
     CindervaleGame& game = GetCindervaleGame();
     for (int i = 0; i < game.players.Count(); ++i) delete game.players[i];
     game.players.Clear();
