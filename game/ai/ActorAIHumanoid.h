@@ -59,6 +59,19 @@ public:
     // The grenadier's approach clock and countdown (grenadiers close to their target explode).
     void UpdateGrenadierSelfDestruct(Actor* actor, float dt);
 
+    // Replaces the path with the stage's path (search limit in cells) from `from` to `to` for the
+    // actor's size class; true when it has points. No stage or pathfinder: an empty path.
+    static bool PlanPath(Actor* actor, const float from[2], const float to[2], int searchLimit,
+                         nArray<PathPoint>* path);
+    // The same from the actor's position.
+    static bool PlanPathTo(Actor* actor, const float to[2], int searchLimit, nArray<PathPoint>* path);
+    // (x, y) scaled to length 1; (0, 0) when shorter than 1e-6 (or not finite).
+    static void Unit(float x, float y, float out[2]);
+    // The stage's cell size (60 without a stage).
+    static float CellSize(Actor* actor);
+    // Whether the action is on the actor's stack.
+    static bool HasAction(Actor* actor, const AIAction* action);
+
     // Pushes the action unless the stack is full (32 entries; reported once).
     static void PushHumanoidAction(Actor* actor, AIAction* action);
 
@@ -69,7 +82,7 @@ public:
     static void ResetStageCounters();
 
     // Assets of the prototype.
-    vq_sound_t* alert_sound = nullptr;          // "sfx/actors/alert_sounds/self_destruct"
+    vq_sound_t* alert_sound = nullptr;         // "sfx/actors/alert_sounds/self_destruct"
     ParticleEffect* wounded_effect = nullptr;  // "effects/bullet_hit_flesh.xml"
 
     // One shared instance of each action.

@@ -39,8 +39,8 @@ public:
     float farRange = 0.0f;   // fires up to it
     uint8_t fled = 0;
     float fleeTime = 0.0f;
-    uint8_t seesTarget = 0;     // in sight inside the field of vision
-    uint8_t detectsTarget = 0;  // in sight in any direction
+    uint8_t seesTarget = 0;                    // in sight inside the field of vision
+    uint8_t detectsTarget = 0;                 // in sight in any direction
     float investigatePoint[2] = {0.0f, 0.0f};  // (0, 0): none
     float investigateTimer = 0.0f;
     int32_t wanderFailures = 0;
