@@ -100,7 +100,7 @@ protected:
 class AIActionStack {
 public:
     // Pushes beyond this many entries are refused (reported once).
-    static const int kMaxEntries = 32;
+    static constexpr int kMaxEntries = 32;
     static void Push(Actor* actor, AIAction* action);
     static void Pop(Actor* actor);
     static AIAction* Top(Actor* actor);

@@ -16,6 +16,7 @@
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "core/Log.h"
+#include "filesystem/FileSystemService.h"
 #include "render/Model.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
@@ -76,7 +77,8 @@ WeaponType* GrenadeTypeFor(Actor* actor) {
     const char* name = actor->key_values ? actor->key_values->GetString("grenade", nullptr) : nullptr;
     if (name && *name) {
         if (IsAcceptableGrenadePath(name)) {
-            if (WeaponType* type = WeaponType::Get(name)) return type;
+            if (VQ_FileSystem_FileExists(name))
+                if (WeaponType* type = WeaponType::Get(name)) return type;
         } else if (!refused.exchange(true)) {
             char shown[128];
             snprintf(shown, sizeof shown, "%s", name);
@@ -198,7 +200,7 @@ void ActorAIHumanoid::OnGameStart(Actor* actor) {
     if (stage && stage->GetTime() == 0) ResetStageCounters();
     ActorHandle self(actor);
     CindervaleActorAI::OnGameStart(actor);
-    if (!self.Get() || actor->hitPoints <= 0.0f || actor->lifeState != 0) return;
+    if (!self.Get() || actor->hitPoints <= 0.0f || actor->lifeState == 2) return;
 
     if (HumanoidAnimationState* animation = s->Animation()) {
         animation->Init(actor, 1.0f);
