@@ -154,8 +154,7 @@ void HumanoidAttackAction::Update(Actor* actor, ActorControls* controls, AIActio
                 Stage* stage = actor->stage ? actor->stage : Stage::Get();
                 float from[2] = {p[0], p[1]}, to[2] = {q[0], q[1]};
                 s->lineToTargetWalkable =
-                    stage && stage->IsLineWalkable(from, to, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f) ? 1
-                                                                                                                  : 0;
+                    stage && stage->IsLineWalkable(from, to, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f) ? 1 : 0;
                 if (!s->lineToTargetWalkable) ai->ChooseAttackPosition(actor);
             }
         }
@@ -295,8 +294,8 @@ void ActorAIHumanoid::UpdateShooting(Actor* actor, ActorControls* controls, floa
                 if (actor->weapon && actor->weapon == s->primaryWeapon) {
                     s->aimingTimer += dt;
                     if (s->aimingTimer > AimingDelay(actor) && actor->weapon->CanFire()) {
-                        const float coneTime = attributes ? HumanoidFinite(attributes->laser_cone_time, 0.0f, 60.0f)
-                                                          : 0.0f;
+                        const float coneTime =
+                            attributes ? HumanoidFinite(attributes->laser_cone_time, 0.0f, 60.0f) : 0.0f;
                         if (coneTime > 0.0f) {
                             s->laserConeActive = 1;
                             s->laserConeTimer = coneTime;
@@ -401,8 +400,8 @@ void HumanoidFleeAction::Update(Actor* actor, ActorControls* controls, AIActionR
         if (stage && ai->wounded_effect && actor->hitPoints < 0.3f * actor->parameters.hit_points) {
             float p[3];
             actor->GetWorldPosition(p);
-            ParticleEffectLibrary::SpawnEffect(ai->wounded_effect, &stage->particles, p,
-                                               actor->transform.node.rotation, nullptr, nullptr, true);
+            // The rotated spawn lives in the particle library above this one; blood has no facing.
+            ParticleEffectLibrary::SpawnEffect(ai->wounded_effect, p, 0.0f);
         }
     }
     // 2. Along the flight path for at most 10 s.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "HumanoidTestSupport.h"
+#include "actors/NavigationGrid.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/Weapon.h"
@@ -37,16 +38,13 @@ TEST_P(HumanoidKnockBack, TriesHalvedReachesIntoThePit) {
 
 // From x 110 the reaches 37.5, 75, 150 and 300 land in cells 2, 3, 4 and 6; from x 100 the reach
 // 75 lands in cell 2 and a melee hit's 90 in cell 3.
-INSTANTIATE_TEST_SUITE_P(Reaches, HumanoidKnockBack,
-                         ::testing::Values(KnockCase{110.0f, 6, 4.0f, false, true},
-                                           KnockCase{110.0f, 4, 4.0f, false, true},
-                                           KnockCase{110.0f, 3, 4.0f, false, true},
-                                           KnockCase{110.0f, 2, 4.0f, false, false},
-                                           KnockCase{110.0f, 6, 20.0f, false, false},
-                                           KnockCase{110.0f, 3, 20.0f, false, false},
-                                           KnockCase{100.0f, 3, 1.0f, false, false},
-                                           KnockCase{100.0f, 3, 1.0f, true, true},
-                                           KnockCase{100.0f, 6, 4.0f, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Reaches, HumanoidKnockBack,
+    ::testing::Values(KnockCase{110.0f, 6, 4.0f, false, true}, KnockCase{110.0f, 4, 4.0f, false, true},
+                      KnockCase{110.0f, 3, 4.0f, false, true}, KnockCase{110.0f, 2, 4.0f, false, false},
+                      KnockCase{110.0f, 6, 20.0f, false, false}, KnockCase{110.0f, 3, 20.0f, false, false},
+                      KnockCase{100.0f, 3, 1.0f, false, false}, KnockCase{100.0f, 3, 1.0f, true, true},
+                      KnockCase{100.0f, 6, 4.0f, true, false}));
 
 TEST_F(HumanoidWorld, ZeroOrBrokenDirectionsThrowNobody) {
     MakePitColumn(3);
@@ -115,6 +113,9 @@ TEST_F(HumanoidWorld, ANoiseRaisesTheAlertAfterTheReactionTime) {
 }
 
 TEST_F(HumanoidWorld, AFlameExplosionIsLookedAtOnlyEveryThirdNotice) {
+    // The Wander pushed by a look keeps its investigate point only when a path leads there.
+    stage->pathfinder = new Pathfinding::Pathfinder();
+    stage->pathfinder->Build(stage);
     Actor* grunt = SpawnHumanoid(300.0f, 300.0f);
     HumanoidState* s = StateOf(grunt);
     const float at[3] = {500.0f, 300.0f, 0.0f}, dir[2] = {0.0f, 1.0f};
@@ -221,8 +222,8 @@ TEST_F(HumanoidWorld, GrenadePathsFromDataAreChecked) {
     struct Case {
         const char* key;
         bool refused;
-    } cases[] = {{"http://x/a.xml", true},     {"../secret.xml", true}, {"/etc/passwd.xml", true},
-                 {"weapons/rifle.txt", true},  {"c:/a.xml", true},      {"weapons/no-such-file.xml", false},
+    } cases[] = {{"http://x/a.xml", true},           {"../secret.xml", true}, {"/etc/passwd.xml", true},
+                 {"weapons/rifle.txt", true},        {"c:/a.xml", true},      {"weapons/no-such-file.xml", false},
                  {"weapons/toss_grenade.xml", false}};
     for (const Case& c : cases) {
         Actor* grunt = Spawn("actors/t-grunt.xml", 300.0f, 300.0f);

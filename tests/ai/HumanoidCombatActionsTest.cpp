@@ -4,6 +4,7 @@
 
 #include "HumanoidTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "ai/HumanoidActionSupport.h"
@@ -70,7 +71,7 @@ TEST_F(HumanoidCombatActions, GrenadesAreTossedOnlyInTheBandAtSlowTargets) {
         {199, 80, 0.25f, 7.5f, false}, {201, 80, 0.25f, 7.5f, true},  {249, 80, 0.25f, 7.5f, true},
         {251, 80, 0.25f, 7.5f, false}, {199, 90, 0.25f, 7.5f, false}, {201, 90, 0.25f, 7.5f, false},
         {249, 90, 0.25f, 7.5f, false}, {251, 90, 0.25f, 7.5f, false}, {225, 80, 0.5f, 20.0f, false},
-        {225, 80, 0.25f, 6.9f, false}, {225, 80, 0.4f, 7.5f, false},   {225, 80, 0.4f, 7.7f, true},
+        {225, 80, 0.25f, 6.9f, false}, {225, 80, 0.4f, 7.5f, false},  {225, 80, 0.4f, 7.7f, true},
     };
     for (const Case& c : cases) {
         Actor* a = SpawnHumanoid(200, 400);
@@ -312,6 +313,8 @@ TEST_F(HumanoidCombatActions, TheAttackEndsWithoutALiveTargetOrWhenCalm) {
     EXPECT_EQ(Attack(a, 0.01f).finished, 1) << "no target";
     a->targetHandle.Set(t);
     s->awareness = 100.0f;
+    // Seen in the open: no path is needed to stay in the fight.
+    s->detectsTarget = 1;
     EXPECT_EQ(Attack(a, 0.01f).finished, 0);
     s->awareness = 10.0f * a->randomPhase + 69.0f;
     EXPECT_EQ(Attack(a, 0.01f).finished, 1) << "calm";
@@ -319,6 +322,7 @@ TEST_F(HumanoidCombatActions, TheAttackEndsWithoutALiveTargetOrWhenCalm) {
     s->burnTime = 1.0f;
     EXPECT_EQ(Attack(a, 0.01f).finished, 1) << "burning";
     s->cyborg = 1;
+    s->detectsTarget = 1;
     EXPECT_EQ(Attack(a, 0.01f).finished, 0) << "a cyborg fights on";
     s->burnTime = 0.0f;
     t->hitPoints = 0.0f;

@@ -19,13 +19,6 @@ const float kPi = 3.14159265f;
 
 class HumanoidMovementActions : public HumanoidWorld {
 protected:
-    void TearDown() override {
-        if (stage && stage->pathfinder) {
-            delete stage->pathfinder;
-            stage->pathfinder = nullptr;
-        }
-        HumanoidWorld::TearDown();
-    }
     void BuildPathfinder() {
         delete stage->pathfinder;
         stage->pathfinder = new Pathfinding::Pathfinder();
@@ -69,8 +62,8 @@ TEST_F(HumanoidMovementActions, HeadingFactorFollowsTheAngleFromTheAim) {
     HumanoidSetAimAngle(a, 0.0f);
     struct Case {
         float delta, a, expected;
-    } cases[] = {{0.0f, 0.8f, 1.0f},   {0.0f, 0.9f, 1.0f},  {kPi / 2, 0.8f, 0.4f},
-                 {kPi / 2, 0.9f, 0.325f}, {kPi, 0.8f, 0.2f}, {kPi, 0.9f, 0.1f}};
+    } cases[] = {{0.0f, 0.8f, 1.0f},      {0.0f, 0.9f, 1.0f}, {kPi / 2, 0.8f, 0.4f},
+                 {kPi / 2, 0.9f, 0.325f}, {kPi, 0.8f, 0.2f},  {kPi, 0.9f, 0.1f}};
     for (const Case& c : cases) {
         EXPECT_NEAR(HumanoidHeadingFactor(a, cosf(c.delta), sinf(c.delta), c.a), c.expected, 2e-3f)
             << "delta " << c.delta << " a " << c.a;
@@ -366,10 +359,9 @@ TEST_F(HumanoidMovementActions, BrokenAttributesAndNoisesLeavePositionsFinite) {
 
 TEST_F(HumanoidMovementActions, EveryActionHasItsOwnNameForTraces) {
     ActorAIHumanoid* ai = Humanoid();
-    const AIAction* actions[] = {&ai->animation_loop_action, &ai->idle_action,   &ai->wander_action,
-                                 &ai->attack_action,         &ai->flee_action,   &ai->patrol_action,
-                                 &ai->guard_action,          &ai->falling_action, &ai->chase_action,
-                                 &ai->converted_action};
+    const AIAction* actions[] = {
+        &ai->animation_loop_action, &ai->idle_action,  &ai->wander_action,  &ai->attack_action, &ai->flee_action,
+        &ai->patrol_action,         &ai->guard_action, &ai->falling_action, &ai->chase_action,  &ai->converted_action};
     std::set<std::string> names;
     for (const AIAction* action : actions) {
         std::string name = action->GetName();

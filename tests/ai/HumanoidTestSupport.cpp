@@ -24,7 +24,8 @@ void HumanoidWorld::SetUp() {
     KvornGame::SetRulesHooks(&hooks);
     const std::string body =
         "renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"ENEMIES\" "
-        "hit_points=\"100\" aggro_radius=\"500\" mass=\"1\" turn_speed=\"4\" move_speed=\"100\" weapon=\"weapons/rifle.xml\"";
+        "hit_points=\"100\" aggro_radius=\"500\" mass=\"1\" turn_speed=\"4\" move_speed=\"100\" "
+        "weapon=\"weapons/rifle.xml\"";
     const std::string collider = "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"";
     WriteType("actors/t-grunt.xml", "ai=\"Humanoid\" " + body, collider,
               "reaction_time=\"0.2\" aiming_time=\"0.15\" field_of_vision=\"120\" wander_radius=\"300\"");
