@@ -239,6 +239,45 @@ TEST_F(HumanoidMovementActions, AChaseWithoutPlayersWandersAndScriptsCannotGrowT
     EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]));
 }
 
+TEST_F(HumanoidMovementActions, AChaserRunsAtThePlayerFasterByTheSetting) {
+    BuildPathfinder();
+    game.settings["CHASER_SPEED_MULTIPLIER"] = 1.5f;
+    Actor* player = Spawn("actors/t-player.xml", 900, 300);
+    game.players.push_back(player);
+    Actor* a = SpawnHumanoid(100, 300);
+    ASSERT_TRUE(a && player);
+    a->parameters.ai->OnCommand(a, "start_chase", "1");
+    ASSERT_EQ(Top(a), &Humanoid()->chase_action);
+    EXPECT_FLOAT_EQ(State(a)->moveSpeedMultiplier, 1.5f);
+    EXPECT_FLOAT_EQ(State(a)->awareness, 100.0f);
+    ASSERT_FALSE(State(a)->path.IsEmpty());
+    // It stops short of the player (a full-size player: the last 10 points are left out).
+    EXPECT_LT(State(a)->path[0].x, 700.0f);
+    Step(a, 0.02f);
+    EXPECT_EQ(Top(a), &Humanoid()->chase_action);
+    EXPECT_GT(a->controls.move[0], 0.5f);
+}
+
+TEST_F(HumanoidMovementActions, AConvertedHumanoidFollowsItsOwner) {
+    BuildPathfinder();
+    Actor* owner = Spawn("actors/t-player.xml", 800, 300);
+    Actor* a = SpawnHumanoid(100, 300);
+    ASSERT_TRUE(a && owner);
+    AIActionStack::Push(a, &Humanoid()->converted_action);
+    // No owner: it stands.
+    for (int i = 0; i < 5; ++i) Step(a, 0.05f);
+    EXPECT_FLOAT_EQ(a->controls.move[0], 0.0f);
+    a->ownerHandle.Set(owner);
+    float moved = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        Step(a, 0.05f);
+        moved += a->controls.move[0];
+    }
+    EXPECT_FLOAT_EQ(State(a)->awareness, 100.0f);
+    EXPECT_GT(moved, 1.0f) << "towards its far owner";
+    EXPECT_FALSE(State(a)->path.IsEmpty());
+}
+
 TEST_F(HumanoidMovementActions, AFallerIsRemovedFiveSecondsAfterItsFall) {
     Actor* a = SpawnHumanoid(300, 300);
     ASSERT_NE(a, nullptr);
@@ -324,9 +363,8 @@ TEST_F(HumanoidMovementActions, TheCrushSkipsVictimsRemovedByAnEarlierVictimsDam
     // Whichever comes first in the query removes the other.
     remover->victim.Set(second);
     HumanoidCrushBelow(faller, stage);
-    if (remover->replacement) {
-        EXPECT_FLOAT_EQ(remover->replacement->hitPoints, 100.0f) << "the new actor in the slot is not crushed";
-    }
+    ASSERT_NE(remover->replacement, nullptr);
+    EXPECT_FLOAT_EQ(remover->replacement->hitPoints, 100.0f) << "the new actor in the slot is not crushed";
 }
 
 TEST_F(HumanoidMovementActions, BrokenAttributesAndNoisesLeavePositionsFinite) {
