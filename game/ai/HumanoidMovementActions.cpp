@@ -266,7 +266,8 @@ void HumanoidWanderAction::Update(Actor* actor, ActorControls* controls, AIActio
         result->finished = 1;
         return;
     }
-    ai->ReactToNoise(actor, dt);
+    // A louder noise plans a new Wander over this one; this one waits below it.
+    if (ai->ReactToNoise(actor, dt)) return;
     if (!Burning(s) && ai->SearchTarget(actor, dt)) {
         result->finished = 1;
         result->next = &ai->attack_action;

@@ -238,7 +238,9 @@ TEST_F(HumanoidCombatActions, APrimedGrenadierThrowsNoMoreUnlessConverted) {
         a->controls.actionBits = 0;
         Humanoid()->UpdateGrenadeThrow(a, &a->controls, 0.01f);
         EXPECT_EQ(Fires(a), c.throws) << "explosion damage " << c.explosionDamage << " converted " << c.converted;
-        if (c.throws) EXPECT_LE(s->grenadeTimer, 0.0f);
+        if (c.throws) {
+            EXPECT_LE(s->grenadeTimer, 0.0f);
+        }
         stage->DeleteStageObject(t);
         stage->DeleteStageObject(a);
     }
@@ -297,10 +299,39 @@ TEST_F(HumanoidCombatActions, AFleeWithoutAFittingPathEndsAtOnceAndNoPathIsWalke
         s->awareness = 100.0f;
         a->actionTimer = 0.0f;
         Attack(a, 0.01f);
-        if (fleeTime <= 10.0f)
+        if (fleeTime <= 10.0f) {
             EXPECT_FLOAT_EQ(a->controls.move[0], 0.0f);
-        else
+        } else {
             EXPECT_GT(a->controls.move[0], 0.0f);
+        }
+    }
+}
+
+TEST_F(HumanoidCombatActions, ATargetOnTopOfTheActorOrNoWeaponGivesFiniteMoves) {
+    for (bool armed : {true, false}) {
+        for (const char* type : {"actors/t-grunt.xml", "actors/t-grenadier.xml", "actors/t-knifer.xml"}) {
+            Actor* a = SpawnHumanoid(300, 300, 0.0f, type);
+            Actor* t = Target(300, 300);
+            ASSERT_TRUE(a && t);
+            HumanoidState* s = State(a);
+            if (!armed) {
+                Weapon* w = a->weapon;
+                a->AttachWeapon(nullptr);
+                if (w == s->primaryWeapon) s->primaryWeapon = nullptr;
+                Weapon::Destroy(w);
+            }
+            a->targetHandle.Set(t);
+            AIActionStack::Push(a, &Humanoid()->attack_action);
+            for (int i = 0; i < 60; ++i) {
+                s->awareness = 100.0f;
+                s->seesTarget = 1;
+                Attack(a, 1.0f / 30.0f);
+                ASSERT_TRUE(std::isfinite(a->controls.move[0]) && std::isfinite(a->controls.move[1]))
+                    << type << " step " << i;
+            }
+            stage->DeleteStageObject(t);
+            stage->DeleteStageObject(a);
+        }
     }
 }
 
