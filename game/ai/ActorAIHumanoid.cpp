@@ -8,6 +8,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorPresentation.h"
+#include "actors/ActorCollision.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
@@ -43,6 +44,13 @@ void ReportOnce(std::atomic<bool>* reported, int level, const char* text) {
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
 
 float RandomOf(const Actor* actor) { return actor->randomPhase; }
+
+// The attribute reaction_time; a negative or broken value reacts at once.
+float ReactionTime(Actor* actor) {
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+    float reaction = attributes ? attributes->reaction_time : 0.0f;
+    return reaction >= 0.0f && reaction <= 1e6f ? reaction : (reaction > 1e6f ? 1e6f : 0.0f);
+}
 
 bool Finite2(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]); }
 
@@ -291,7 +299,12 @@ void ActorAIHumanoid::OnBumpedBy(Actor* actor, Actor* mover, void* contact) {
 }
 
 void ActorAIHumanoid::OnCollision(Actor* actor, ActorCollision* collision) {
+    ActorHandle self(actor);
     CindervaleActorAI::OnCollision(actor, collision);
+    if (!self.Get() || !collision || !HumanoidState::Of(actor) || LiveTarget(actor)) return;
+    Actor* other = collision->mover == actor ? collision->other : collision->mover;
+    if (other && other->serial_number != 0 && (other->flags & ACTOR_FLAG_FRIEND_OR_FOE))
+        AIHelpers::TryTakeTarget(actor, other, false, 0);
 }
 
 void ActorAIHumanoid::OnDeath(Actor* actor) {
@@ -313,8 +326,13 @@ void ActorAIHumanoid::OnCommand(Actor* actor, const char* name, const char* valu
         float v = value ? strtof(value, nullptr) : 0.0f;
         // A NaN value counts as not 0: the humanoid stays disabled.
         s->active = v == 0.0f;
-        if (v == 0.0f)
+        if (v == 0.0f) {
             if (HumanoidAnimationState* animation = s->Animation()) animation->SkipExitCryocaskAnimation();
+            static std::atomic<bool> reported{false};
+            ReportOnce(&reported, 0,
+                       "Humanoid: re-enabled humanoids skip the cryocask's exit animation; the release from a "
+                       "cryocask comes with the cryocask.");
+        }
     } else if (strcmp(name, "start_patrolling") == 0) {
         actor->awake = true;
         float p[3];
@@ -468,9 +486,7 @@ bool ActorAIHumanoid::SearchTarget(Actor* actor, float dt) {
     if (!s) return false;
     if (LiveTarget(actor)) return true;
     s->targetSearchTimer += dt;
-    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-    float reaction = attributes ? attributes->reaction_time : 0.0f;
-    if (!(s->targetSearchTimer > reaction)) return false;
+    if (!(s->targetSearchTimer > ReactionTime(actor))) return false;
     s->targetSearchTimer = 0.0f;
     Actor* found = FindTarget(actor, true, s->awareness >= 97.0f, false, actor->parameters.aggro_radius);
     return found && AIHelpers::TryTakeTarget(actor, found, true, 1);
@@ -480,9 +496,7 @@ bool ActorAIHumanoid::ReactToNoise(Actor* actor, float dt) {
     HumanoidState* s = HumanoidState::Of(actor);
     if (!s || s->noiseLoudness < 1e-6f || s->burnTime > 0.0f) return false;
     s->noiseTimer += dt;
-    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-    float reaction = attributes ? attributes->reaction_time : 0.0f;
-    if (s->noiseTimer < reaction) return false;
+    if (!(s->noiseTimer >= ReactionTime(actor))) return false;
     float alert = s->awareness + s->noiseLoudness * 100.0f;
     s->awareness = alert < 100.0f ? alert : 100.0f;
     uint32_t notice = NextNoticeCount();

@@ -218,6 +218,33 @@ TEST_F(HumanoidWorld, ConvertedIsPushedOnceAndWaitsUnderAStun) {
     EXPECT_EQ(StackSize(grunt), size + 1);
 }
 
+TEST_F(HumanoidWorld, AConvertedHumanoidKnockedIntoAPitFalls) {
+    MakePitColumn(4);
+    Actor* grunt = SpawnHumanoid(110.0f, 480.0f);
+    StateOf(grunt)->converted = 1;
+    Humanoid()->Update(grunt, &grunt->controls, 1.0f / 30.0f);
+    ASSERT_EQ(AIActionStack::Top(grunt), &Humanoid()->converted_action);
+    ASSERT_TRUE(Humanoid()->TryKnockIntoPit(grunt, nullptr, 2.0f, 1.0f, 0.0f));
+    const int size = StackSize(grunt);
+    for (int i = 0; i < 5; ++i) Humanoid()->Update(grunt, &grunt->controls, 1.0f / 30.0f);
+    EXPECT_EQ(AIActionStack::Top(grunt), &Humanoid()->falling_action);
+    EXPECT_EQ(StackSize(grunt), size);
+}
+
+TEST_F(HumanoidWorld, BrokenReactionTimesReactAtOnce) {
+    const float times[] = {-1.0f, NAN};
+    for (float reaction : times) {
+        Actor* grunt = SpawnHumanoid(300.0f, 300.0f);
+        CindervaleActorAttributesData::Of(grunt)->reaction_time = reaction;
+        const float at[3] = {700.0f, 300.0f, 0.0f}, dir[2] = {1.0f, 0.0f};
+        StateOf(grunt)->awareness = 0.0f;
+        Humanoid()->OnSoundHeard(grunt, 2, at, dir, false, 0.5f);
+        StateOf(grunt)->noiseTimer = 0.0f;
+        Humanoid()->ReactToNoise(grunt, 0.0f);
+        EXPECT_FLOAT_EQ(StateOf(grunt)->awareness, 50.0f) << reaction;
+    }
+}
+
 TEST_F(HumanoidWorld, GrenadePathsFromDataAreChecked) {
     struct Case {
         const char* key;
