@@ -335,6 +335,37 @@ TEST_F(HumanoidCombatActions, ATargetOnTopOfTheActorOrNoWeaponGivesFiniteMoves) 
     }
 }
 
+TEST_F(HumanoidCombatActions, AGuardLeavesTheFightAfterTwoAndAHalfSecondsAwayFromItsPost) {
+    Actor* a = SpawnHumanoid(200, 400);
+    Actor* t = Target(700, 400);
+    ASSERT_TRUE(a && t);
+    HumanoidState* s = State(a);
+    a->targetHandle.Set(t);
+    AIActionStack::Push(a, &Humanoid()->attack_action);
+    s->guarding = 1;
+    s->homePosition[0] = 200.0f - 400.0f;  // beyond the wander radius of 300
+    float elapsed = 0.0f;
+    AIActionResult result = {0, nullptr};
+    while (!result.finished && elapsed < 5.0f) {
+        s->awareness = 100.0f;
+        s->detectsTarget = 1;
+        s->seesTarget = 0;
+        a->actionTimer = 0.0f;
+        result = Attack(a, 0.1f);
+        elapsed += 0.1f;
+    }
+    EXPECT_NEAR(elapsed, 2.6f, 0.05f);
+    // Seeing the target keeps it fighting however far it strayed.
+    s->awayFromPostTimer = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        s->awareness = 100.0f;
+        s->seesTarget = 1;
+        s->detectsTarget = 1;
+        a->actionTimer = 0.0f;
+        EXPECT_EQ(Attack(a, 0.1f).finished, 0);
+    }
+}
+
 TEST_F(HumanoidCombatActions, TheAttackEndsWithoutALiveTargetOrWhenCalm) {
     Actor* a = SpawnHumanoid(200, 400);
     Actor* t = Target(600, 400);

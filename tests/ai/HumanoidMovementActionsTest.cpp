@@ -113,6 +113,33 @@ TEST_F(HumanoidMovementActions, IdleWandersOffWhenAlertOrAfterAWhile) {
     }
 }
 
+TEST_F(HumanoidMovementActions, AnIdleHumanoidFacingAWallTurnsItsBodyAway) {
+    struct Case {
+        float r, wallX;
+        float turn;  // sign of the body's turn; 0: none
+    } cases[] = {{0.7f, 390.0f, 1.0f}, {0.2f, 390.0f, -1.0f}, {0.7f, 600.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Actor* wall = Spawn("actors/t-wall.xml", c.wallX, 300);
+        Actor* a = SpawnHumanoid(300, 300);
+        ASSERT_TRUE(wall && a);
+        a->randomPhase = c.r;
+        HumanoidAnimationState* animation = State(a)->Animation();
+        ASSERT_NE(animation, nullptr);
+        animation->facing = 0.0f;
+        for (int i = 0; i < 10; ++i) {
+            State(a)->awareness = 0.0f;
+            Step(a, 0.05f);
+        }
+        if (c.turn == 0.0f) {
+            EXPECT_FLOAT_EQ(animation->facing, 0.0f) << "wall at " << c.wallX;
+        } else {
+            EXPECT_GT(animation->facing * c.turn, 0.05f) << "r " << c.r;
+        }
+        stage->DeleteStageObject(a);
+        stage->DeleteStageObject(wall);
+    }
+}
+
 TEST_F(HumanoidMovementActions, ManyFailedWandersCapTheAlertBackInIdle) {
     // No pathfinder: every wander start fails; at alert 90 each failure plans again until 20.
     Actor* a = SpawnHumanoid(300, 300);
