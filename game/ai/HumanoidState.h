@@ -73,4 +73,6 @@ public:
     float targetSearchTimer = 0.0f;
     // Time since the "IMMUNE" text was last shown.
     float immunityTextTimer = 0.0f;
+    // The running interaction loop may be cut short by noises and targets ("animation_can_be_interrupted").
+    uint8_t loopInterruptible = 1;
 };

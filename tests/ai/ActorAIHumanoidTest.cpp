@@ -2,6 +2,7 @@
 
 #include "HumanoidTestSupport.h"
 #include "actors/AIHelpers.h"
+#include "actors/NavigationGrid.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/Weapon.h"
@@ -129,6 +130,9 @@ TEST_F(HumanoidWorld, ANoiseRaisesTheAlertAfterTheReactionTime) {
 }
 
 TEST_F(HumanoidWorld, AFlameExplosionIsLookedAtOnlyEveryThirdNotice) {
+    // The Wander pushed by a look keeps its investigate point only when a path leads there.
+    stage->pathfinder = new Pathfinding::Pathfinder();
+    stage->pathfinder->Build(stage);
     Actor* grunt = SpawnHumanoid(300.0f, 300.0f);
     HumanoidState* s = StateOf(grunt);
     const float at[3] = {500.0f, 300.0f, 0.0f}, dir[2] = {0.0f, 1.0f};

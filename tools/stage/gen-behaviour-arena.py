@@ -106,14 +106,15 @@ def arena():
     for cy in range(3, 7):
         put("actors/wall-concrete.xml", 8, cy)
     put("actors/wall-broken-inner.xml", 8, 7, extra=' id="weak_wall"')
-    put("actors/wall-concrete.xml", 5, 10)
-    put("actors/door-sliding.xml", 5, 11, extra=' id="closed_door"')
-    put("actors/wall-concrete.xml", 5, 12)
+    put("actors/wall-concrete.xml", 4, 4)
+    put("actors/door-sliding.xml", 4, 5, extra=' id="closed_door"')
+    put("actors/wall-concrete.xml", 4, 6)
 
     put("actors/arena-player.xml", 3, 13, extra=' id="player"', angle=0)
     put("actors/test/companion-grunt.xml", 4, 13, extra=' id="companion"', angle=0)
-    enemies = [("grunt", 12, 12), ("grunt-knife", 7, 13), ("sniper", 19, 13), ("grenadier", 13, 5),
-               ("riot", 10, 13)]
+    # Each kind stands within its aggro radius (500) of the player's corner, behind the cover wall.
+    enemies = [("grunt", 12, 12), ("grunt-knife", 7, 13), ("sniper", 10, 14), ("grenadier", 9, 12),
+               ("riot", 8, 14)]
     for name, cx, cy in enemies:
         put(f"actors/test/{name}.xml", cx, cy, extra=f' id="{name}"', angle=180, jitter=True)
     # The patrol grunt stands nearest to route point 2 and walks 2, 3, 0, 1, 2, ...
