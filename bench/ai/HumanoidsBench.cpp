@@ -115,7 +115,7 @@ void StepField(benchmark::State& state, bool plain) {
         KeepAwake(stage);
         stage->Step(kStep);
     }
-    state.counters["us_per_actor"] = benchmark::Counter(
+    state.counters["per_humanoid"] = benchmark::Counter(
         (double)kHumanoids, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Stage::Destroy();
 }
