@@ -31,6 +31,7 @@ if [ "${1:-}" = "--weapons" ]; then
     w spin-down 0.6 sawtooth 180-40
     w shock_hit_01 0.15 square 500-200
     w reload_done 0.15 sine 1200 sine 1800
+    w throw_grenade 0.18 sine 500-250
     exit 0
 fi
 
@@ -50,6 +51,9 @@ if [ "${1:-}" = "--game" ]; then
     g counter 0.05 sine 1000
     g counter_done_normal 0.3 sine 660
     g counter_done_record 0.5 sine 880 sine 1320
+    # A grenadier's alarm when it starts its self-destruct countdown.
+    mkdir -p "$out/sfx/actors/alert_sounds"
+    g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90
     # The physics materials' impact sounds (physics-materials.xml names them under sounds/).
     mkdir -p "$out/sounds"
     i() { # name seconds synth arguments...

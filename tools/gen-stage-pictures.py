@@ -308,6 +308,8 @@ def framework_pictures(out):
     put("ui/gfx/reload_full.png", 32, 32, ring(32, (255, 255, 255), 4))
     put_bar("ui/gfx/ninepatch.png", 24, 24, (20, 24, 30), (150, 160, 170))
     put("ui/gfx/cyan_marker.png", 16, 16, soft_disc(16, (0, 230, 255)))
+    # The grenadier's "IMMUNE" text shows this burst in front of it.
+    put("ui/gfx/explo_immunity.png", 32, 32, ring(32, (255, 238, 34), 5))
     put("ui/gfx/lit_ball.png", 16, 16, soft_disc(16, (255, 240, 160)))
     put("ui/gfx/dark_ball.png", 16, 16, soft_disc(16, (60, 60, 60)))
     put_bar("ui/gfx/segment.png", 16, 8, (200, 200, 200), (255, 255, 255))

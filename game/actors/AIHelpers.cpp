@@ -392,7 +392,21 @@ void MeleeStab(Actor* v, Actor* s, float m) {
             for (int k = 0; k < 3; ++k) d[k] /= l;
         float impulse = 1000.0f * ms / (mv + ms);
         float k = ss ? ss->enhancements.meleeKnockbackMultiplier : 1.0f;
-        // The humanoid's knock into a pit comes with the humanoid behaviour.
+        // A plain humanoid may be knocked into a pit; its behaviour (registered above the actors)
+        // answers through the combat AI's slot.
+        ActorAI* humanoid = ActorAI::FindByName("Humanoid");
+        CindervaleActorAI* victimAI =
+            humanoid && v->parameters.ai == humanoid ? static_cast<CindervaleActorAI*>(humanoid) : nullptr;
+        float flat = sqrtf(d[0] * d[0] + d[1] * d[1]);
+        if (victimAI && flat >= 1e-6f) {
+            ActorHandle victim(v), stabber(s);
+            if (victimAI->TryKnockIntoPit(v, s, 0.5f + 0.5f * k, d[0] / flat, d[1] / flat)) {
+                if ((v = victim.Get()))
+                    for (int axis = 0; axis < 3; ++axis) v->velocity[axis] += (0.75f + 0.25f * k) * impulse * d[axis];
+                return;
+            }
+            if (!(v = victim.Get()) || !(s = stabber.Get())) return;
+        }
         for (int axis = 0; axis < 3; ++axis) {
             if (axis == 2 && (v->flags & ACTOR_FLAG_STAYS_ON_GROUND)) continue;
             v->velocity[axis] += k * impulse * d[axis];

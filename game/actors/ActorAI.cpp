@@ -85,11 +85,21 @@ nArray<AIAction*>* StackOf(Actor* actor) {
     CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
     return state ? &state->actionStack : nullptr;
 }
+
+// Script commands can push an action per call; a stack past this many entries is refused.
+bool RoomOnStack(Actor* actor, const nArray<AIAction*>* stack) {
+    if (stack->Count() < AIActionStack::kMaxEntries) return true;
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        VQ_Log(1, "AIActionStack: an actor's stack holds %d actions; further pushes are refused.",
+               AIActionStack::kMaxEntries);
+    return false;
+}
 }  // namespace
 
 void AIActionStack::Push(Actor* actor, AIAction* action) {
     nArray<AIAction*>* stack = StackOf(actor);
-    if (!stack || !action) return;
+    if (!stack || !action || !RoomOnStack(actor, stack)) return;
     stack->Add(action);
     action->Begin(actor);
 }
@@ -120,13 +130,13 @@ void AIActionStack::Update(Actor* actor, ActorControls* controls, float dt) {
             top->End(actor);
             stack->RemoveLast();
         }
-        if (result.next) {
+        if (result.next && RoomOnStack(actor, stack)) {
             stack->Add(result.next);
             result.next->Begin(actor);
         } else if (!stack->IsEmpty()) {
             stack->Last()->Resume(actor);
         }
-    } else if (result.next) {
+    } else if (result.next && RoomOnStack(actor, stack)) {
         stack->Add(result.next);
         result.next->Begin(actor);
     }

@@ -125,6 +125,8 @@ public:
     virtual void Begin(Actor* actor);
     virtual void Resume(Actor* actor);
     virtual void End(Actor* actor) {}
+    // Shown by tools and traces ("Idle", "Attack"); "" for an unnamed action.
+    virtual const char* GetName() const { return ""; }
 
 protected:
     ~AIAction() {}
@@ -134,6 +136,8 @@ protected:
 // operation skips them.
 class AIActionStack {
 public:
+    // Pushes beyond this many entries are refused (reported once).
+    static constexpr int kMaxEntries = 32;
     static void Push(Actor* actor, AIAction* action);
     static void Pop(Actor* actor);
     static AIAction* Top(Actor* actor);

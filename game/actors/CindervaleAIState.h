@@ -151,6 +151,22 @@ public:
     float deathDelay = 0.0f;
     uint8_t burningLaser = 0;
     float laserVector[3] = {0.0f, 0.0f, 0.0f};
+
+    // Soldier-like behaviours (humanoids and the ones derived from them).
+    float homePosition[2] = {0.0f, 0.0f};  // the post or patrol home
+    float homeAngle = 0.0f;
+    float moveSpeedMultiplier = 1.0f;
+    uint8_t laserConeActive = 0;  // the aim line shows before a sniper's shot
+    float laserConeTimer = 0.0f;
+    float aimConeHalfWidth = 0.0f;
+    float aimingTimer = 0.0f;
+    uint8_t active = 1;  // cleared by "disable": the behaviour does nothing
+    uint8_t regenerating = 0;
+    uint8_t meleeStrikeInProgress = 0;
+    uint8_t carriesShield = 0;
+    float shieldHitPoints = 0.0f;
+    // Multiplies the turn speed when the rules recompute the attributes (a shield bearer turns slowly).
+    float turnSpeedFactor = 1.0f;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

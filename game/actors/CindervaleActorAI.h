@@ -61,6 +61,9 @@ public:
                               float loudness);
     // A push from outside (a blast or a charge); the behaviours that can be pushed react.
     virtual void TakeExternalPush(Actor* actor, const float push[3]) {}
+    // A blow of force f along the unit direction (x, y) may throw the actor into a pit; true when
+    // it falls (or already does). Only behaviours that can fall answer true.
+    virtual bool TryKnockIntoPit(Actor* actor, Actor* source, float force, float x, float y) { return false; }
 
     static void PushAction(Actor* actor, AIAction* action);
     static void DropItemOnDeath(Actor* actor);

@@ -348,7 +348,11 @@ bool HumanoidAnimationState::CanFireWeapon() const {
 }
 
 bool HumanoidAnimationState::LoadInteractionAnimationFromKeyValues(Actor* a) {
-    const KeyValueStore* values = a ? a->key_values : nullptr;
+    return LoadInteractionAnimation(a, a ? a->key_values : nullptr);
+}
+
+bool HumanoidAnimationState::LoadInteractionAnimation(Actor* a, const KeyValueStore* values) {
+    if (!a) return false;
     const char* file = values ? values->GetString("animation", nullptr) : nullptr;
     if (!file || !*file) return false;
     static const char kFolder[] = "models/animations/";

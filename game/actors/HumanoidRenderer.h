@@ -83,6 +83,8 @@ public:
     bool CanFireWeapon() const;
     // Reads the scripted animation from the actor's key/values; whether one was found.
     bool LoadInteractionAnimationFromKeyValues(Actor* actor);
+    // The same from another key/value set (a patrol route point's); null reads nothing.
+    bool LoadInteractionAnimation(Actor* actor, const KeyValueStore* values);
 
     // The bound actor, or null when it is gone.
     Actor* GetActor() const;

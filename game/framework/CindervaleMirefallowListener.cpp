@@ -5,6 +5,7 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
@@ -38,7 +39,6 @@ const char* const kSounds[] = {
 
 std::atomic<bool> s_scriptFunctionsReported{false};
 std::atomic<bool> s_aisReported{false};
-std::atomic<bool> s_renderersReported{false};
 std::atomic<bool> s_assetGroupsReported{false};
 
 void ReportOnce(std::atomic<bool>* reported, const char* text) {
@@ -69,17 +69,25 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
     ActorAIPlayerControlled::RegisterPrototype();
-    ReportOnce(&s_aisReported,
-               "CindervaleMirefallowListener: the game's AI types come with their behaviours; none is registered "
-               "yet.");
+    // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
+    int missing = 0;
+    for (int i = 0; i < GetBehaviourAINameCount(); ++i) {
+        const char* name = GetBehaviourAIName(i);
+        if (ActorAI::FindByName(name)) continue;
+        if (ActorAI* ai = CreateBehaviourAI(name))
+            ActorAI::Register(ai);
+        else
+            ++missing;
+    }
+    if (missing > 0)
+        ReportOnce(&s_aisReported,
+                   "CindervaleMirefallowListener: the game's AI types come with their behaviours; the ones not in "
+                   "the game yet are not registered.");
     humanoid_ = ActorAI::FindByName("Humanoid");
 }
 
 void CindervaleMirefallowListener::RegisterActorRenderers() {
     ActorRenderer::RegisterGameRenderers();
-    ReportOnce(&s_renderersReported,
-               "CindervaleMirefallowListener: the game's model renderers are registered; its other renderers come "
-               "with their parts of the world rendering.");
 }
 
 void CindervaleMirefallowListener::InitGame() {

@@ -26,6 +26,9 @@ for i in 1 2 3; do
 done
 build grenade models/projectiles
 build missile models/projectiles
+# The riot shield and the grenadier's launcher, attached as props by the humanoid behaviour.
+build riot-shield models
+build grenade-launcher models
 
 texture() {  # kind, file, options...
     kind=$1

@@ -25,6 +25,7 @@
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
+#include "ai/BehaviourAIs.h"
 #include "render/Skeleton.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Weapon.h"
@@ -260,6 +261,8 @@ void FireAI::Update(Actor* actor, ActorControls* controls, float dt) {
 
 void RegisterScenarioPrototypes() {
     ActorAI::RegisterBuiltIns();
+    // The real behaviours first: the placeholders below only fill the names still missing.
+    RegisterBehaviourAIs();
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
     RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
     RegisterOnce("Explosive", []() -> ActorAI* { return new ExplosiveAI(); });
@@ -277,7 +280,8 @@ void MarkAsPlayer(Actor* actor) {
     if (state) state->player = reinterpret_cast<CindervalePlayer*>(&s_playerMarker);
 }
 
-int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out) {
+int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out,
+                      const ScenarioGameHooks* hooks) {
     ActorType::InstallResourceHooks();
     srand(seed);
     CindervaleGameServices::Reset();
@@ -304,6 +308,7 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         stage->pathfinder->Build(stage);
         Actor* player = stage->GetActorById("player");
         MarkAsPlayer(player);
+        if (hooks && hooks->install) hooks->install(stage, player);
         stage->StartGame();
         s_listener.trace = out;
         fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
@@ -316,6 +321,7 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 actor->awake = true;
             }
             stage->Update(1.0f / 60.0f);
+            if (hooks && hooks->frame) hooks->frame(stage, 1.0f / 60.0f);
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
             AnimateScenarioActors(stage, 1.0f / 60.0f);
             tally.Count(stage);
@@ -327,14 +333,17 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 CindervaleAIState* s = actor->GetCindervaleState();
                 Actor* target = actor->targetHandle.Get();
                 const float* p = actor->transform.node.world_position;
-                fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d\n", actor->reference_number,
+                AIAction* top = AIActionStack::Top(actor);
+                const char* action = top && *top->GetName() ? top->GetName() : "-";
+                fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d action %s\n", actor->reference_number,
                         actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->hitPoints,
-                        target ? target->reference_number : 0, s ? s->shotCounter : 0);
+                        target ? target->reference_number : 0, s ? s->shotCounter : 0, action);
                 tally.Print(actor, out);
             }
         }
     }
     s_listener.trace = nullptr;
+    if (hooks && hooks->uninstall) hooks->uninstall();
     Stage::Destroy();
     delete validator;
     UninstallScenarioListener();

@@ -67,6 +67,15 @@ void MarkAsPlayer(Actor* actor);
 // cannot be used.
 bool StartHeadlessCombatWorld(const std::string& dataDir);
 
+// What a caller adds around the run: the game rules it installs once the stage is loaded (with
+// the actor whose id is "player"), its per-frame work after each stage update, and its clean-up.
+struct ScenarioGameHooks {
+    void (*install)(Stage* stage, Actor* player);
+    void (*frame)(Stage* stage, float seconds);
+    void (*uninstall)();
+};
+
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a
-// trace of positions, targets, hit points and shots; the process exit code.
-int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out);
+// trace of positions, targets, hit points, shots and each actor's top action; the process exit code.
+int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out,
+                      const ScenarioGameHooks* hooks = nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "actors/ActorAI.h"
+#include "actors/CombatServices.h"
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
@@ -40,6 +41,11 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
+#include "ai/BehaviourAIs.h"
+#include "framework/CindervaleGame.h"
+#include "framework/GameSettings.h"
+#include "stage/GameInterfaces.h"
+#include "stage/KeyValueStore.h"
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "particles/GibParticles.h"
@@ -68,9 +74,11 @@ int Usage(bool asked = false) {
     return asked ? 0 : 2;
 }
 
-// Until the behaviours exist, every AI name the data's actor types use is a base prototype.
+// The behaviours the game has are registered first; every other AI name the data's actor types use
+// is a base prototype.
 void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
+    RegisterBehaviourAIs();
     vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
         DMDatabase* database = DataManager::GetDatabase(files->items[i]);
@@ -79,6 +87,43 @@ void RegisterDataPrototypes() {
         if (database) DataManager::ReleaseDatabase(database);
     }
     if (files) VQ_FreeStringList(files);
+}
+
+// The scenario's game rules: the game's settings and one player whose actor is the stage's
+// "player"; display names as the rules give them without localised texts (the "name" key).
+nString ScenarioDisplayName(Actor* actor) {
+    const char* name = actor && actor->key_values ? actor->key_values->GetString("name", "") : "";
+    return nString(name ? name : "");
+}
+
+bool s_scenarioGameInstalled = false;
+
+// Stages without a "player" run without the rules, as before there were any.
+void InstallScenarioGame(Stage*, Actor* player) {
+    if (!player) return;
+    s_scenarioGameInstalled = true;
+    GameSettings::Load();
+    CindervaleGame& game = GetCindervaleGame();
+    CindervalePlayer* record = new CindervalePlayer(0);
+    record->actor.Set(player);
+    game.players.Add(record);
+    g_cindervale_game = &game;
+    static const KvornGame::RulesHooks hooks = {nullptr, nullptr, ScenarioDisplayName};
+    KvornGame::SetRulesHooks(&hooks);
+}
+
+void UpdateScenarioGame(Stage*, float seconds) {
+    if (s_scenarioGameInstalled) GetCindervaleGame().UpdateSoundEvents(seconds);
+}
+
+void UninstallScenarioGame() {
+    if (!s_scenarioGameInstalled) return;
+    s_scenarioGameInstalled = false;
+    CindervaleGame& game = GetCindervaleGame();
+    for (int i = 0; i < game.players.Count(); ++i) delete game.players[i];
+    game.players.Clear();
+    g_cindervale_game = nullptr;
+    KvornGame::SetRulesHooks(nullptr);
 }
 
 // res:// is the data folder; its prog.xml names the packages, mounted as start-up mounts them
@@ -280,7 +325,8 @@ int main(int argc, char** argv) {
     StageObjectPools::Init();
     World_ConnectRenderSettings();
     ShaderEffectManager::Init();
-    int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout)
+    const ScenarioGameHooks gameHooks = {InstallScenarioGame, UpdateScenarioGame, UninstallScenarioGame};
+    int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout, &gameHooks)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand
                      ? RunShootCommand(weaponFile.c_str(), seed, frames, wallFile.empty() ? nullptr : wallFile.c_str())

@@ -1,0 +1,92 @@
+#include "ai/BehaviourAIs.h"
+
+#include <cstring>
+
+#include "actors/ActorAI.h"
+#include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAIRiotShieldHumanoid.h"
+
+namespace {
+
+// The game's AI table in registration order.
+const char* const kBehaviourNames[] = {"Player",
+                                       "Door",
+                                       "Collectible",
+                                       "Lootable",
+                                       "Grenade",
+                                       "Kamikaze",
+                                       "Dummy",
+                                       "MiniSpider",
+                                       "EnemyGenerator",
+                                       "ShooterMine",
+                                       "ShooterMineShooter",
+                                       "LaserBarrier",
+                                       "WallTurret",
+                                       "AutoTurret",
+                                       "Humanoid",
+                                       "Spiderbot",
+                                       "HackingDevice",
+                                       "AttackDrone",
+                                       "RiotShieldHumanoid",
+                                       "Spideroid",
+                                       "StunGrenade",
+                                       "Mine",
+                                       "Missile",
+                                       "Cryocask",
+                                       "DisplayCase",
+                                       "FireAndGas",
+                                       "FlameGrenade",
+                                       "GasGrenade",
+                                       "LauncherGrenade",
+                                       "CVBullet",
+                                       "PlasmaBall",
+                                       "DamageableObstacle",
+                                       "AirShip",
+                                       "LightningBolt",
+                                       "AutoPlayer",
+                                       "CompanionDrone",
+                                       "Civilian",
+                                       "Interactive",
+                                       "Table",
+                                       "Nonsolid",
+                                       "Timer",
+                                       "Stopwatch",
+                                       "Watchdog",
+                                       "CVObstacle",
+                                       "Screen",
+                                       "ExplosiveBolt",
+                                       "TrafficSpawner",
+                                       "Relay",
+                                       "PlayerObserver",
+                                       "StoryPlayer",
+                                       "LogicExplosive",
+                                       "HeatSeekingMissile",
+                                       "AreaKiller",
+                                       "ConvertEnemyBullet",
+                                       "Hologram",
+                                       "DoorUnlit",
+                                       "LogicObjectRemover",
+                                       "Bird",
+                                       "PoliceCar"};
+
+}  // namespace
+
+ActorAI* CreateBehaviourAI(const char* name) {
+    if (!name) return nullptr;
+    if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
+    if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
+    return nullptr;
+}
+
+void RegisterBehaviourAIs() {
+    for (const char* name : kBehaviourNames) {
+        if (ActorAI::FindByName(name)) continue;
+        if (ActorAI* ai = CreateBehaviourAI(name)) ActorAI::Register(ai);
+    }
+}
+
+int GetBehaviourAINameCount() { return (int)(sizeof(kBehaviourNames) / sizeof(kBehaviourNames[0])); }
+
+const char* GetBehaviourAIName(int index) {
+    return index >= 0 && index < GetBehaviourAINameCount() ? kBehaviourNames[index] : nullptr;
+}

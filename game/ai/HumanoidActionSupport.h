@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces the humanoid's movement and combat actions share: finite clamping, the aim angle
+// (the transform angle, which the turning operations move), the idle wall test, the investigate
+// path's trimming, the falling crush and stopping an interaction loop.
+#include "actors/CindervaleActorAI.h"
+#include "core/nArray.h"
+
+class Actor;
+class Stage;
+
+// The value clamped to [low, high]; NaN gives low.
+float HumanoidFinite(float value, float low, float high);
+float HumanoidAimAngle(Actor* actor);
+// Ignores non-finite angles.
+void HumanoidSetAimAngle(Actor* actor, float angle);
+// Moves the aim angle towards the goal by at most maxStep along the wrapped difference.
+void HumanoidTurnAimTowards(Actor* actor, float goal, float maxStep);
+// Either of the two lines of length 80 at the angle +- pi/20 meets a solid wall or door.
+bool HumanoidFacingBlocked(Actor* actor, float angle);
+// A path of n points towards a noise: at alert level a (c = a / 100) the d = floor(n - 3c^2 n)
+// points at the goal end are dropped when at least 3 remain.
+void HumanoidTrimInvestigatePath(nArray<PathPoint>* path, float alert);
+// Twice their hit points as MELEE damage to the living actors within 1.2 radii of the faller that
+// are see-through or have fewer than 50 hit points.
+void HumanoidCrushBelow(Actor* faller, Stage* stage);
+// Stops the interaction loop and clears IMMOVABLE.
+void HumanoidStopLoop(Actor* actor);
