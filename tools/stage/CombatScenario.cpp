@@ -26,6 +26,7 @@
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
 #include "ai/BehaviourAIs.h"
+#include "player/CindervalePlayer.h"
 #include "render/Skeleton.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Weapon.h"
@@ -37,8 +38,12 @@
 
 namespace {
 
-// A player record is only ever tested for presence by the combat code.
-char s_playerMarker;
+// The player's record: the game rules' attribute computation reads its levels and role, so it must
+// be a real one (made once, kept to the end of the run).
+CindervalePlayer* ScenarioPlayerRecord() {
+    static CindervalePlayer* record = new CindervalePlayer(0);
+    return record;
+}
 
 // The test AI's state: what it has seen of its weapon, to start recoil and reload animations.
 class TestCombatState : public CindervaleAIState {
@@ -277,7 +282,7 @@ void UninstallScenarioListener() {
 
 void MarkAsPlayer(Actor* actor) {
     CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
-    if (state) state->player = reinterpret_cast<CindervalePlayer*>(&s_playerMarker);
+    if (state) state->player = ScenarioPlayerRecord();
 }
 
 int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out,
