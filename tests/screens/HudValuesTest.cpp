@@ -4,7 +4,7 @@
 
 #include <math.h>
 
-#include "screens/hud/HudValues.h"
+#include "screens/HudValues.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "GraphicsTestSupport.h"
 #include "data/DataManager.h"
-#include "screens/hud/InteractionTips.h"
-#include "screens/hud/StringDictionary.h"
+#include "screens/InteractionTips.h"
+#include "screens/StringDictionary.h"
 
 namespace {
 

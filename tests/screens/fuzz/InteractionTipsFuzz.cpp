@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/DataManager.h"
-#include "screens/hud/HudValues.h"
-#include "screens/hud/InteractionTips.h"
+#include "screens/HudValues.h"
+#include "screens/InteractionTips.h"
 
 namespace {
 

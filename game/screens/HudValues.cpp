@@ -1,4 +1,4 @@
-#include "screens/hud/HudValues.h"
+#include "screens/HudValues.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "screens/hud/StringDictionary.h"
+#include "screens/StringDictionary.h"
 
 std::string& StringDictionary::Get(const char* name) {
     const char* key = name ? name : "";

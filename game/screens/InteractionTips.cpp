@@ -1,4 +1,4 @@
-#include "screens/hud/InteractionTips.h"
+#include "screens/InteractionTips.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "screens/hud/StringDictionary.h"
+#include "screens/StringDictionary.h"
 
 class DMDatabase;
 

@@ -1,0 +1,5 @@
+#pragma once
+// The in-game HUD: the stage screen's panels and markers and the overlays drawn over actors. The
+// operations are the statics of GameHUD (stage/GameInterfaces.h); the framework keeps weak stand-ins
+// for programs without this library.
+#include "stage/GameInterfaces.h"
