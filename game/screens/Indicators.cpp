@@ -74,8 +74,8 @@ int CircularIndicator::PlanRings(const uint32_t* colour, float brightness, float
     out[n++] = {2.0f * kPi, d, Pack(ByteOf(floorf(a * 0.5f * (p + 0.3f))), rgb), VQ_BLEND_ADDITIVE};
     out[n++] = {g * 2.0f * kPi, d, Pack(ByteOf(floorf(p * a)), rgb), VQ_BLEND_ADDITIVE};
     if (change_timer > 0.0f) {
-        uint32_t flash = Pack(ByteOf(floorf(change_timer * 255.0f * 4.0f)),
-                              direction == 1.0f ? 0x0000ff00u : 0x00ff0000u);
+        uint32_t flash =
+            Pack(ByteOf(floorf(change_timer * 255.0f * 4.0f)), direction == 1.0f ? 0x0000ff00u : 0x00ff0000u);
         out[n++] = {g * 2.0f * kPi, d, flash, VQ_BLEND_NORMAL};
         out[n++] = {g * 2.0f * kPi, d, flash, VQ_BLEND_ADDITIVE};
     }

@@ -117,14 +117,14 @@ std::string InteractionTips::KeycardTipText(bool holdsEnough, int need, const ch
                      buttonImage, h, icon, need);
         }
     } else if (need == 1) {
-        snprintf(line, sizeof line,
-                 translated ? "|#%s||img src='%s' scale=%.2f||#ffba00|"
-                            : "|#%s||img src='%s' scale=%.2f||#ffba00| required",
-                 h, icon, iconScale);
+        snprintf(
+            line, sizeof line,
+            translated ? "|#%s||img src='%s' scale=%.2f||#ffba00|" : "|#%s||img src='%s' scale=%.2f||#ffba00| required",
+            h, icon, iconScale);
     } else {
         snprintf(line, sizeof line,
-                 translated ? "|#ffba00|%d X |#%s||img src='%s'|" : "|#ffba00|%d X |#%s||img src='%s'| required",
-                 need, h, icon);
+                 translated ? "|#ffba00|%d X |#%s||img src='%s'|" : "|#ffba00|%d X |#%s||img src='%s'| required", need,
+                 h, icon);
     }
     return line;
 }
@@ -142,25 +142,25 @@ int InteractionTips::GetTipPriority(const PriorityQuery& q) {
     // A distance that is not a number (an actor at NaN) shows nothing.
     if (!(q.distance < 340.0f)) return 0;
     switch (q.kind) {
-    case KIND_PAIRED:
-        return q.distance < 60.0f ? 2 : 1;
-    case KIND_POWERCELL:
-        return q.distance < 100.0f ? 2 : 1;
-    case KIND_COLLECTIBLE:
-        return q.distance < 80.0f ? 2 : 1;
-    case KIND_RESCUE:
-        if (!q.rescueAllowed) return 0;
-        return q.isUseTarget ? 2 : 1;
-    default:
-        return q.isUseTarget ? 2 : 1;
+        case KIND_PAIRED:
+            return q.distance < 60.0f ? 2 : 1;
+        case KIND_POWERCELL:
+            return q.distance < 100.0f ? 2 : 1;
+        case KIND_COLLECTIBLE:
+            return q.distance < 80.0f ? 2 : 1;
+        case KIND_RESCUE:
+            if (!q.rescueAllowed) return 0;
+            return q.isUseTarget ? 2 : 1;
+        default:
+            return q.isUseTarget ? 2 : 1;
     }
 }
 
 int InteractionTips::InteractionTypeFromName(const char* name) {
-    static const char* const kNames[] = {"elevator", "atm", "console", "box", "autodoc", "terminal",
-                                         "button", "weapon_upgrade", "cryocask", "powercell", "unlock_box",
-                                         "locked_door", "generator_config", "misc", "story_device", "rescue",
-                                         "evidence", "collectible"};
+    static const char* const kNames[] = {"elevator",   "atm",         "console",          "box",      "autodoc",
+                                         "terminal",   "button",      "weapon_upgrade",   "cryocask", "powercell",
+                                         "unlock_box", "locked_door", "generator_config", "misc",     "story_device",
+                                         "rescue",     "evidence",    "collectible"};
     if (!name) return 19;
     for (int i = 0; i < static_cast<int>(sizeof kNames / sizeof kNames[0]); ++i) {
         if (strcmp(name, kNames[i]) == 0) return i;

@@ -4,6 +4,8 @@
 
 #include <math.h>
 
+#include "framework/CindervaleGame.h"
+#include "screens/GameHUD.h"
 #include "screens/HudValues.h"
 
 namespace {
@@ -15,14 +17,8 @@ TEST(HudValuesTest, GoalTextSplitsAtTheFirstTwoCarets) {
         std::string goal;
         std::string subtitle;
     } rows[] = {
-        {"A^B", "A", "B"},
-        {"A^B^C", "A", "B"},
-        {"A", "A", ""},
-        {"", "", ""},
-        {"^", "", ""},
-        {"^^", "", ""},
-        {"A^", "A", ""},
-        {nullptr, "", ""},
+        {"A^B", "A", "B"}, {"A^B^C", "A", "B"}, {"A", "A", ""},  {"", "", ""},
+        {"^", "", ""},     {"^^", "", ""},      {"A^", "A", ""}, {nullptr, "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text ? row.text : "(null)");
@@ -114,6 +110,26 @@ TEST(HudValuesTest, TimersAndSkullPulse) {
     EXPECT_EQ(HudValues::SkullPulseAlpha(0.25f), static_cast<int>((0.7f + 0.3f * sinf(turn * turn)) * 255.0f) & 0xff);
     EXPECT_EQ(HudValues::SkullPulseAlpha(0.95f), 255);
     EXPECT_EQ(HudValues::SkullPulseAlpha(NAN), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The goal panel keeps the split parts in the game's goal lines (the banner reads them).
+TEST(GameHudPanelsTest, SetGoalTextWritesTheGoalLines) {
+    CindervaleGame& game = GetCindervaleGame();
+    GameHUD::SetGoalText("Reach the exit^Quietly^Ignored");
+    EXPECT_STREQ(game.GetGoalLine(0), "Reach the exit");
+    EXPECT_STREQ(game.GetGoalLine(1), "Quietly");
+    GameHUD::SetGoalText("A");
+    EXPECT_STREQ(game.GetGoalLine(0), "A");
+    EXPECT_STREQ(game.GetGoalLine(1), "");
+    GameHUD::SetGoalText((std::string(600, 'x') + "^B").c_str());
+    EXPECT_STREQ(game.GetGoalLine(0), "");
+    EXPECT_STREQ(game.GetGoalLine(1), "B");
+    GameHUD::SetGoalText(nullptr);
+    EXPECT_STREQ(game.GetGoalLine(0), "");
 }
 
 }  // namespace

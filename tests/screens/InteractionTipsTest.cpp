@@ -77,7 +77,8 @@ TEST_F(InteractionTipsTest, KeycardDoorLines) {
     EXPECT_EQ(InteractionTips::KeycardTipText(true, 1, "00ff00", "b.png", "k.png", 1.0f, true),
               "|#ffffff||img src='b.png'||#ffba00||#00ff00||img src='k.png'|");
     // Holding enough but without a button picture: the required form.
-    EXPECT_EQ(InteractionTips::KeycardTipText(true, 2, "00ff00", "", "k.png", 1.0f, true), "|#ffba00|2 X |#00ff00||img src='k.png'|");
+    EXPECT_EQ(InteractionTips::KeycardTipText(true, 2, "00ff00", "", "k.png", 1.0f, true),
+              "|#ffba00|2 X |#00ff00||img src='k.png'|");
 }
 
 TEST_F(InteractionTipsTest, TagsBecomeButtonMarkupWithTheImageNameWrittenIn) {
