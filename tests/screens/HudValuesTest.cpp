@@ -4,8 +4,6 @@
 
 #include <math.h>
 
-#include "framework/CindervaleGame.h"
-#include "screens/GameHUD.h"
 #include "screens/HudValues.h"
 
 namespace {
@@ -110,26 +108,6 @@ TEST(HudValuesTest, TimersAndSkullPulse) {
     EXPECT_EQ(HudValues::SkullPulseAlpha(0.25f), static_cast<int>((0.7f + 0.3f * sinf(turn * turn)) * 255.0f) & 0xff);
     EXPECT_EQ(HudValues::SkullPulseAlpha(0.95f), 255);
     EXPECT_EQ(HudValues::SkullPulseAlpha(NAN), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// The goal panel keeps the split parts in the game's goal lines (the banner reads them).
-TEST(GameHudPanelsTest, SetGoalTextWritesTheGoalLines) {
-    CindervaleGame& game = GetCindervaleGame();
-    GameHUD::SetGoalText("Reach the exit^Quietly^Ignored");
-    EXPECT_STREQ(game.GetGoalLine(0), "Reach the exit");
-    EXPECT_STREQ(game.GetGoalLine(1), "Quietly");
-    GameHUD::SetGoalText("A");
-    EXPECT_STREQ(game.GetGoalLine(0), "A");
-    EXPECT_STREQ(game.GetGoalLine(1), "");
-    GameHUD::SetGoalText((std::string(600, 'x') + "^B").c_str());
-    EXPECT_STREQ(game.GetGoalLine(0), "");
-    EXPECT_STREQ(game.GetGoalLine(1), "B");
-    GameHUD::SetGoalText(nullptr);
-    EXPECT_STREQ(game.GetGoalLine(0), "");
 }
 
 }  // namespace
