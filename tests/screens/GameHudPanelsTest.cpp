@@ -36,12 +36,8 @@ TEST_F(GameHudPanelsTest, SetGoalTextWritesTheGoalLines) {
         const char* goal;
         const char* subtitle;
     } rows[] = {
-        {"A^B", "A", "B"},
-        {"A^B^C", "A", "B"},
-        {"A", "A", ""},
-        {longPart + "^B", "", "B"},
-        {"A^" + longPart, "A", ""},
-        {"^", "", ""},
+        {"A^B", "A", "B"},          {"A^B^C", "A", "B"},        {"A", "A", ""},
+        {longPart + "^B", "", "B"}, {"A^" + longPart, "A", ""}, {"^", "", ""},
     };
     CindervaleGame& game = GetCindervaleGame();
     for (const Row& row : rows) {
