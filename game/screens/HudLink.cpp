@@ -1,9 +1,9 @@
 #include "screens/HudLink.h"
 
-#include "screens/Indicators.h"
+#include "screens/LevelInventoryPanel.h"
 
 void Hud_Link() {
     // One entry per HUD file: a function that only that file defines.
-    static void (*volatile linked[])(vq_bitmap_t*) = {CircularIndicator::SetRingBitmap};
+    static void (*volatile linked[])() = {LevelInventoryPanel::Reset};
     (void)linked;
 }
