@@ -1,9 +1,11 @@
 #include "screens/HudLink.h"
 
 #include "screens/LevelInventoryPanel.h"
+#include "screens/NotificationFeed.h"
 
 void Hud_Link() {
     // One entry per HUD file: a function that only that file defines.
     static void (*volatile linked[])() = {LevelInventoryPanel::Reset};
     (void)linked;
+    NotificationFeed::InstallInMissions();
 }

@@ -56,7 +56,7 @@ public:
 
 class AbilityIndicator : public AnimatedIndicator {
 public:
-    static const int kMaxSegments = 15;
+    static constexpr int kMaxSegments = 15;
 
     AbilityIndicator();
     void OnUpdate(float dt) override;

@@ -21,9 +21,9 @@ struct KeycardRow {
 };
 
 const KeycardRow kKeycards[7] = {
-    {{0, 0, 0, 1}, "ui/gfx/lit_key.png", true},           {{1.0f, 0.2f, 0.2f, 1.0f}, "ui/gfx/lit_key.png", true},
-    {{0, 1, 0, 1}, "ui/gfx/lit_key.png", true},           {{0.33f, 0.33f, 1.0f, 1.0f}, "ui/gfx/lit_key.png", true},
-    {{1, 1, 0, 1}, "ui/gfx/lit_key.png", true},           {{1, 1, 1, 1}, "ui/gfx/lit_key.png", true},
+    {{0, 0, 0, 1}, "ui/gfx/lit_key.png", true},         {{1.0f, 0.2f, 0.2f, 1.0f}, "ui/gfx/lit_key.png", true},
+    {{0, 1, 0, 1}, "ui/gfx/lit_key.png", true},         {{0.33f, 0.33f, 1.0f, 1.0f}, "ui/gfx/lit_key.png", true},
+    {{1, 1, 0, 1}, "ui/gfx/lit_key.png", true},         {{1, 1, 1, 1}, "ui/gfx/lit_key.png", true},
     {{1, 1, 1, 1}, "ui/gfx/lit_key_spider.png", false},
 };
 
