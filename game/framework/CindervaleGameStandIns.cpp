@@ -30,18 +30,26 @@ nString KeycardName(int kind) {
 // Weak: the HUD (game_screens) defines the real icons and panel; programs without it keep these.
 __attribute__((weak)) void LevelInventory::LoadIcons() { Waiting("LevelInventory::LoadIcons"); }
 
-void LevelInventory::AddKeycard(int kind) {
-    int32_t& count = keycards.Get(KeycardName(kind).Get());
-    if (count < 1000000) ++count;
+void LevelInventory::AddItem(const char* name, int count) {
+    if (!name) return;
+    int32_t& held = keycards.Get(name);
+    // Counts stay far from overflow whatever a script adds.
+    int64_t sum = (int64_t)held + count;
+    held = sum > 1000000 ? 1000000 : sum < -1000000 ? -1000000 : (int32_t)sum;
 }
 
-bool LevelInventory::HasKeycards(int kind, int count) const {
+void LevelInventory::AddKeycard(int kind) { AddItem(KeycardName(kind).Get(), 1); }
+
+int LevelInventory::CountKeycards(int kind) const {
     nString name = KeycardName(kind);
+    int sum = 0;
     for (int i = 0; i < keycards.Count(); ++i) {
-        if (strcmp(keycards.GetNameAt(i), name.Get()) == 0) return keycards.GetCountAt(i) >= count;
+        if (strcmp(keycards.GetNameAt(i), name.Get()) == 0) sum += keycards.GetCountAt(i);
     }
-    return count <= 0;
+    return sum;
 }
+
+bool LevelInventory::HasKeycards(int kind, int count) const { return CountKeycards(kind) >= count; }
 
 bool LevelInventory::UseKeycards(int kind, int count) {
     if (count < 0 || !HasKeycards(kind, count)) return false;

@@ -1,12 +1,12 @@
 #include "screens/HudLink.h"
 
 #include "screens/GameHUD.h"
-#include "screens/Indicators.h"
+#include "screens/LevelInventoryPanel.h"
+#include "screens/NotificationFeed.h"
 
 void Hud_Link() {
     // One entry per HUD file: a function that only that file defines.
-    static void (*volatile linked[])(vq_bitmap_t*) = {CircularIndicator::SetRingBitmap};
+    static void (*volatile linked[])() = {LevelInventoryPanel::Reset, GameHudPanels_Link};
     (void)linked;
-    static void (*volatile linkedPlain[])() = {GameHudPanels_Link};
-    (void)linkedPlain;
+    NotificationFeed::InstallInMissions();
 }

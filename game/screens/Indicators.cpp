@@ -2,13 +2,13 @@
 
 #include <math.h>
 
+#include "framework/CindervaleMirefallowListener.h"
 #include "graphics/GraphicsService.h"
 
 namespace {
 
 const float kPi = 3.14159265358979f;
 const int32_t kMaxDashes = 40;
-vq_bitmap_t* g_ring_bitmap = nullptr;
 
 uint8_t ByteOf(float v) {
     if (!(v > 0.0f)) return 0;
@@ -45,9 +45,7 @@ void AnimatedIndicator::Update(float dt, float v, float m) {
     OnUpdate(dt);
 }
 
-CircularIndicator::CircularIndicator() { arc_renderer.SetBitmap(g_ring_bitmap); }
-
-void CircularIndicator::SetRingBitmap(vq_bitmap_t* bitmap) { g_ring_bitmap = bitmap; }
+CircularIndicator::CircularIndicator() { arc_renderer.SetBitmap(g_grey_bitmap); }
 
 int CircularIndicator::PlanRings(const uint32_t* colour, float brightness, float alpha, IndicatorRing out[4]) const {
     if (!updated || !(maximum > 0.0f) || !isfinite(maximum) || !(value_per_dash > 0.0f)) return 0;
@@ -86,6 +84,8 @@ void CircularIndicator::Draw(const uint32_t* colour, float x, float y, float bri
     if (!isfinite(x) || !isfinite(y)) return;
     IndicatorRing rings[4];
     int n = PlanRings(colour, brightness, alpha, rings);
+    // Indicators made before the game loaded the ring picture take it now.
+    if (!arc_renderer.GetBitmap()) arc_renderer.SetBitmap(g_grey_bitmap);
     if (n == 0 || !arc_renderer.GetBitmap()) return;
     int32_t blend = VQ_Graphics_GetBlend();
     for (int i = 0; i < n; ++i) {

@@ -46,10 +46,7 @@ public:
     // Draws around (x, y) in the current 2D space; brightness scales RGB, alpha is 0..1.
     void Draw(const uint32_t* colour, float x, float y, float brightness, float alpha);
 
-    // The ring picture ("ui/gfx/grey.png"), shared by every circular indicator; null draws nothing.
-    static void SetRingBitmap(vq_bitmap_t* bitmap);
-
-    ArcRenderer arc_renderer;
+    ArcRenderer arc_renderer;  // with the game's "ui/gfx/grey.png" (g_grey_bitmap); none draws nothing
     uint32_t low_colour = 0xffff0000u;
     uint32_t high_colour = 0xff00ff00u;
     float band_width = 20.0f;
@@ -59,7 +56,7 @@ public:
 
 class AbilityIndicator : public AnimatedIndicator {
 public:
-    static const int kMaxSegments = 15;
+    static constexpr int kMaxSegments = 15;
 
     AbilityIndicator();
     void OnUpdate(float dt) override;

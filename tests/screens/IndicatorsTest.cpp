@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "HudTestSupport.h"
+#include "framework/CindervaleMirefallowListener.h"
 #include "screens/Indicators.h"
 
 namespace {
@@ -121,9 +122,8 @@ TEST_F(IndicatorsTest, BadValuesDrawNothingOrAnAnswerAndNeverCrash) {
 }
 
 TEST_F(IndicatorsTest, DrawingGoesThroughTheArcRendererOnlyWithARingPictureAndAFinitePlace) {
-    CircularIndicator::SetRingBitmap(MakeBitmap(8, 8));
     CircularIndicator ring;
-    CircularIndicator::SetRingBitmap(nullptr);
+    g_grey_bitmap = MakeBitmap(8, 8);
     renderer_->ClearCalls();
     ring.Draw(nullptr, 100, 100, 1, 1);
     EXPECT_EQ(QuadsDrawn(), 0) << "nothing before the first update";
@@ -134,6 +134,7 @@ TEST_F(IndicatorsTest, DrawingGoesThroughTheArcRendererOnlyWithARingPictureAndAF
     renderer_->ClearCalls();
     ring.Draw(nullptr, 100, 100, 1, 1);
     EXPECT_GT(QuadsDrawn(), 0);
+    g_grey_bitmap = nullptr;
     CircularIndicator bare;
     Feed(&bare, 1.0f, 100, 100);
     renderer_->ClearCalls();
