@@ -1,16 +1,27 @@
 // The HUD's goal panel: the goal line and its subtitle, and the banner that shows them.
 #include <math.h>
+#include <stdio.h>
 
 #include <string>
 
+#include "actors/Actor.h"
 #include "actors/CombatServices.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioService.h"
 #include "framework/CindervaleGame.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/HighLevelRenderer.h"
 #include "graphics/Text.h"
 #include "screens/GameHUD.h"
+#include "player/CindervalePlayer.h"
 #include "screens/HudValues.h"
+#include "screens/NotificationFeed.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UIComp.h"
 #include "ui/UIMetrics.h"
 
 namespace {
@@ -22,7 +33,26 @@ struct HudResources {
     vq_font_t* large_font = nullptr;
     vq_font_t* ammo_font = nullptr;
     vq_bitmap_t* bitmaps[24] = {};
+    vq_sound_t* sounds[3] = {};
 };
+
+// Per-level state of the panels.
+struct HudPanelState {
+    float clock = 0.0f;  // seconds; the low-ammunition pulse reads it
+    bool targets_announced = false;
+    float progress_alpha = 0.0f;
+    float progress_show_timer = -1.0f;
+    float scale = 1.0f;
+};
+HudPanelState g_panels;
+
+const int kSoundCompleted = 2;
+
+UIComp* Comp(Screen* screen, const char* base, int index) {
+    char name[64];
+    snprintf(name, sizeof name, "%s_%d", base, index);
+    return screen->GetComp(name);
+}
 HudResources g_resources;
 
 const char* const kBitmapNames[24] = {
@@ -71,8 +101,8 @@ void DrawPlate(float x, float y, float w, float h, float alpha) {
 }  // namespace
 
 void GameHUD::LoadResources() {
-    // The HUD's sounds come with the audio service's HUD part.
-    CombatServices_ReportAbsent("GameHUD sounds (sfx/open_weapon_crate, sfx/weapon_loot_level_upgrade, sfx/completed)");
+    const char* const sounds[3] = {"sfx/open_weapon_crate", "sfx/weapon_loot_level_upgrade", "sfx/completed"};
+    for (int i = 0; i < 3; ++i) g_resources.sounds[i] = VQ_Audio_LoadSound(sounds[i]);
     g_resources.small_font = VQ_Graphics_LoadFont("fonts/small.mft");
     g_resources.large_font = VQ_Graphics_LoadFont("fonts/large.mft");
     g_resources.ammo_font = VQ_Graphics_LoadFont("fonts/ammo.mft");
@@ -132,6 +162,82 @@ void GameHUD::DrawLevelTitle() {
     }
     VQ_Graphics_SetTextTransform(&one, &one, &zero);
     VQ_Graphics_SetAlpha(&one);
+}
+
+void GameHUD::SetBigScreenLayout() {
+    // The level's start: per-level state back to its start values, the markers laid out.
+    g_panels = HudPanelState();
+    CindervaleGame& game = GetCindervaleGame();
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!stage) return;
+    for (int i = 0; i < 4; ++i) {
+        UIComp* marker = Comp(stage, "ui_marker", i);
+        if (!marker) continue;
+        marker->visible = false;
+        marker->fading = true;
+        marker->fading_akey = 0.0f;
+        CindervalePlayer* player = i < game.GetNumPlayers() ? game.GetPlayer(i) : nullptr;
+        if (!player) continue;
+        float colour[4];
+        player->GetLightColor(colour);
+        for (const char* base : {"weapon_icon", "ammo", "ability_left", "ability_icon"}) {
+            if (UIComp* comp = Comp(stage, base, i))
+                for (int c = 0; c < 4; ++c) comp->color[c] = colour[c];
+        }
+        if (UIComp* icon = Comp(stage, "ability_icon", i)) icon->visible = true;
+    }
+    if (UIComp* right = stage->GetComp("ui_marker_right")) right->visible = game.GetNumPlayers() < 4;
+}
+
+void GameHUD::UpdatePlayerMarkers(int index) {
+    CindervaleGame& game = GetCindervaleGame();
+    CindervalePlayer* player = game.GetPlayer(index);
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!player || !stage) return;
+    Actor* actor = player->GetActor();
+    UIComp* marker = Comp(stage, "ui_marker", index);
+    if (!marker) return;
+    marker->fading = !actor || !(actor->hitPoints > 0.0f);
+    if (!actor || !actor->weapon) return;
+    const bool shown = !game.IsAutoTestRun() && player->IsControlEnabled();
+    marker->scale = g_panels.scale;
+    marker->fading = !shown;
+    marker->visible = shown;
+    const float m = marker->GetAbsoluteAlpha();
+    Weapon* weapon = actor->weapon;
+    if (UIComp* ammo = Comp(stage, "ammo", index)) {
+        const float clip = weapon->weaponType ? weapon->parameters.clip_size : 0.0f;
+        const HudValues::AmmoLook look = HudValues::GetAmmoLook(weapon->ammo, clip, g_panels.clock, m);
+        ammo->scale_multiplier = look.scaleMultiplier;
+        if (look.low) {
+            const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+            for (int c = 0; c < 4; ++c) ammo->color[c] = red[c];
+        } else {
+            player->GetLightColor(ammo->color);
+        }
+        ammo->alpha = look.alpha;
+        ScreenManager::SetCompText(ammo, "%s", HudValues::AmmoText(weapon->ammo).c_str());
+    }
+    if (UIComp* left = Comp(stage, "ability_left", index))
+        ScreenManager::SetCompText(left, "%d", static_cast<int>(player->GetSpecialUsesLeft()));
+}
+
+void GameHUD::UpdateGoalPanel(float seconds) {
+    NotificationFeed::Game().Update(seconds);
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!stage) return;
+    CindervaleGame& game = GetCindervaleGame();
+    ActorHandleList& targets = game.GetTrackedActors();
+    int live = 0;
+    for (int i = 0; i < targets.Count(); ++i) live += targets[i].Get() != nullptr;
+    if (HudValues::ShouldAnnounceAllTargets(targets.Count(), live, &g_panels.targets_announced)) {
+        SetGoalText("All Targets Destroyed");
+        game.ShowGoalBanner(2.0f);
+        if (g_resources.sounds[kSoundCompleted])
+            AudioManager::PlaySound(g_resources.sounds[kSoundCompleted], 1.0f, 0.0f, 1.0f);
+    }
+    if (isfinite(seconds)) g_panels.clock += seconds;
+    HudValues::StepProgressBar(seconds, &g_panels.progress_show_timer, &g_panels.progress_alpha);
 }
 
 void GameHudPanels_Link() {}

@@ -92,3 +92,23 @@ float ConversionPulse(float remaining) {
 }
 
 }  // namespace HudValues
+
+namespace HudValues {
+
+bool ShouldAnnounceAllTargets(int total, int live, bool* announced) {
+    if (total <= 0 || live > 0 || *announced) return false;
+    *announced = true;
+    return true;
+}
+
+void StepProgressBar(float dt, float* showTimer, float* alpha) {
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    *showTimer -= 2.0f * dt;
+    if (*showTimer > 0.0f) {
+        *alpha = 1.0f;
+    } else {
+        *alpha = fmaxf(*alpha - 5.0f * dt, 0.0f);
+    }
+}
+
+}  // namespace HudValues

@@ -52,3 +52,15 @@ int SkullPulseAlpha(float r);
 float ConversionPulse(float remaining);
 
 }  // namespace HudValues
+
+namespace HudValues {
+
+// "All Targets Destroyed" once per level: true (and the flag set) when the level has targets, none
+// is left and it has not been announced yet.
+bool ShouldAnnounceAllTargets(int total, int live, bool* announced);
+
+// The script progress bar: the show timer runs down at 2 per second; the bar is full while it is
+// above 0, then fades by 5 per second.
+void StepProgressBar(float dt, float* showTimer, float* alpha);
+
+}  // namespace HudValues

@@ -111,3 +111,31 @@ TEST(HudValuesTest, TimersAndSkullPulse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudValuesTest, AllTargetsDestroyedIsAnnouncedOncePerLevel) {
+    bool announced = false;
+    EXPECT_FALSE(HudValues::ShouldAnnounceAllTargets(0, 0, &announced)) << "a level without targets";
+    EXPECT_FALSE(HudValues::ShouldAnnounceAllTargets(3, 1, &announced));
+    EXPECT_TRUE(HudValues::ShouldAnnounceAllTargets(3, 0, &announced));
+    EXPECT_TRUE(announced);
+    EXPECT_FALSE(HudValues::ShouldAnnounceAllTargets(3, 0, &announced));
+}
+
+TEST(HudValuesTest, TheProgressBarStaysHalfASecondThenFades) {
+    float timer = 1.0f, alpha = 0.0f;  // as SetProgressBar leaves it
+    HudValues::StepProgressBar(0.25f, &timer, &alpha);
+    EXPECT_FLOAT_EQ(alpha, 1.0f);
+    HudValues::StepProgressBar(0.25f, &timer, &alpha);  // timer 0: fading starts
+    EXPECT_FLOAT_EQ(alpha, 1.0f - 5.0f * 0.25f < 0.0f ? 0.0f : 1.0f - 5.0f * 0.25f);
+    timer = 1.0f;
+    alpha = 1.0f;
+    HudValues::StepProgressBar(0.45f, &timer, &alpha);
+    HudValues::StepProgressBar(0.1f, &timer, &alpha);
+    EXPECT_NEAR(alpha, 0.5f, 1e-5f);
+    HudValues::StepProgressBar(NAN, &timer, &alpha);
+    EXPECT_NEAR(alpha, 0.5f, 1e-5f);
+}
+
+}  // namespace

@@ -114,12 +114,12 @@ TEST_F(NotificationFeedTest, TheTypewriterCutNeverSplitsACharacterOrMarkup) {
         size_t n, snapped;
     } rows[] = {
         {"abc", 2, 2},
-        {"a\xc3\xa9z", 2, 1},                // inside "é"
-        {"a\xe2\x82\xac", 3, 1},             // inside "€"
-        {"x|#ff0000|red", 4, 1},             // inside the colour run
-        {"x|#ff0000|red", 10, 10},           // right after it
-        {"a||b", 2, 1},                      // inside the "||" bar
-        {"a|open", 3, 3},                    // an unterminated bar is one character
+        {"a\xc3\xa9z", 2, 1},       // inside "é"
+        {"a\xe2\x82\xac", 3, 1},    // inside "€"
+        {"x|#ff0000|red", 4, 1},    // inside the colour run
+        {"x|#ff0000|red", 10, 10},  // right after it
+        {"a||b", 2, 1},             // inside the "||" bar
+        {"a|open", 3, 3},           // an unterminated bar is one character
         {"abc", 99, 3},
     };
     for (const Row& r : rows) EXPECT_EQ(NotificationFeed::SnapCut(r.text, r.n), r.snapped) << r.text;
@@ -140,7 +140,9 @@ TEST_F(NotificationFeedTest, DrawsOnlyInNotificationsAndNothingWhileDrawingIsOff
     static vq_bitmap_t* s_plate;
     s_plate = plate;
     WorldResourceHooks hooks{};
-    hooks.get_bitmap = [](const char* name) { return strcmp(name, "ui/gfx/interlace_soft.png") == 0 ? s_plate : nullptr; };
+    hooks.get_bitmap = [](const char* name) {
+        return strcmp(name, "ui/gfx/interlace_soft.png") == 0 ? s_plate : nullptr;
+    };
     World_SetResourceHooks(&hooks);
     NotificationFeed feed;
     feed.SetHooks(NotificationFeed::Hooks{[](NotificationFeed*, int) {}, [] { return g_world->drawing; },

@@ -27,10 +27,18 @@ TEST_F(StageLayoutTest, TheHudsComponentsAreThere) {
     struct Row {
         std::string name;
         int32_t kind;  // 0: any
-    } rows[] = {{"goal_panel", 0},         {"credits", UICOMP_TEXTBOX},    {"fx_emitter", UICOMP_EMITTER},
-                {"game_clock", UICOMP_TEXTBOX}, {"keys", 0},           {"Medals", 0},
-                {"Enhancements", 0},       {"ui_hud_custom_draw", 0},       {"marker_midpanel", 0},
-                {"ui_marker_right", 0},    {"marker_targets", 0},           {"marker_reinforcements", 0}};
+    } rows[] = {{"goal_panel", 0},
+                {"credits", UICOMP_TEXTBOX},
+                {"fx_emitter", UICOMP_EMITTER},
+                {"game_clock", UICOMP_TEXTBOX},
+                {"keys", 0},
+                {"Medals", 0},
+                {"Enhancements", 0},
+                {"ui_hud_custom_draw", 0},
+                {"marker_midpanel", 0},
+                {"ui_marker_right", 0},
+                {"marker_targets", 0},
+                {"marker_reinforcements", 0}};
     for (const Row& row : rows) {
         UIComp* comp = screen->GetComp(row.name.c_str());
         ASSERT_NE(comp, nullptr) << row.name;
