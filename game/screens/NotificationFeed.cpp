@@ -20,14 +20,22 @@
 namespace {
 
 const char* const kSourceTexts[NotificationFeed::kTextCount] = {
-    "Collectible Found!",      "Entering Secret Area",
-    "Door Permanently Unlocked!", "Device Hacked!",
-    "Defused Bomb!",           "Killed %s!",
-    "Main Objective Citizen Died!", "Important Citizen Died!",
-    "DO NOT SHOOT CITIZENS!",  "DO NOT LET CITIZENS DIE!",
-    "Evidence Collected!",     "All Citizens Rescued!",
-    "Citizen Rescued!",        "Get back to the vehicle",
-    "Medal %s achieved!",      "Medal %s failed",
+    "Collectible Found!",
+    "Entering Secret Area",
+    "Door Permanently Unlocked!",
+    "Device Hacked!",
+    "Defused Bomb!",
+    "Killed %s!",
+    "Main Objective Citizen Died!",
+    "Important Citizen Died!",
+    "DO NOT SHOOT CITIZENS!",
+    "DO NOT LET CITIZENS DIE!",
+    "Evidence Collected!",
+    "All Citizens Rescued!",
+    "Citizen Rescued!",
+    "Get back to the vehicle",
+    "Medal %s achieved!",
+    "Medal %s failed",
     "Alarms Triggered!",
 };
 const char* const kSoundNames[3] = {"sfx/notification-good", "sfx/notification-bad", "sfx/notification-neutral"};
@@ -226,7 +234,8 @@ bool NotificationFeed::Draw(UIComp* component) {
                           ((uint32_t)(colour[1] * 255.0f) << 8) | (uint32_t)(colour[2] * 255.0f);
         // A local quad: the shared plate bitmap's own size is never written.
         vq_vertex_t v[4] = {};
-        const float corners[4][4] = {{left, top, 0, 0}, {right, top, 1, 0}, {left, bottom, 0, 1}, {right, bottom, 1, 1}};
+        const float corners[4][4] = {
+            {left, top, 0, 0}, {right, top, 1, 0}, {left, bottom, 0, 1}, {right, bottom, 1, 1}};
         for (int i = 0; i < 4; ++i) {
             v[i].x = corners[i][0];
             v[i].y = corners[i][1];

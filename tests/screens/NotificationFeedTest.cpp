@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HudTestSupport.h"
+#include "missions/MissionLogic.h"
 #include "screens/NotificationFeed.h"
 #include "stage/WorldServices.h"
 #include "ui/components/UIComp.h"
@@ -114,12 +115,12 @@ TEST_F(NotificationFeedTest, TheTypewriterCutNeverSplitsACharacterOrMarkup) {
         size_t n, snapped;
     } rows[] = {
         {"abc", 2, 2},
-        {"a\xc3\xa9z", 2, 1},                // inside "é"
-        {"a\xe2\x82\xac", 3, 1},             // inside "€"
-        {"x|#ff0000|red", 4, 1},             // inside the colour run
-        {"x|#ff0000|red", 10, 10},           // right after it
-        {"a||b", 2, 1},                      // inside the "||" bar
-        {"a|open", 3, 3},                    // an unterminated bar is one character
+        {"a\xc3\xa9z", 2, 1},       // inside "é"
+        {"a\xe2\x82\xac", 3, 1},    // inside "€"
+        {"x|#ff0000|red", 4, 1},    // inside the colour run
+        {"x|#ff0000|red", 10, 10},  // right after it
+        {"a||b", 2, 1},             // inside the "||" bar
+        {"a|open", 3, 3},           // an unterminated bar is one character
         {"abc", 99, 3},
     };
     for (const Row& r : rows) EXPECT_EQ(NotificationFeed::SnapCut(r.text, r.n), r.snapped) << r.text;
@@ -140,7 +141,9 @@ TEST_F(NotificationFeedTest, DrawsOnlyInNotificationsAndNothingWhileDrawingIsOff
     static vq_bitmap_t* s_plate;
     s_plate = plate;
     WorldResourceHooks hooks{};
-    hooks.get_bitmap = [](const char* name) { return strcmp(name, "ui/gfx/interlace_soft.png") == 0 ? s_plate : nullptr; };
+    hooks.get_bitmap = [](const char* name) {
+        return strcmp(name, "ui/gfx/interlace_soft.png") == 0 ? s_plate : nullptr;
+    };
     World_SetResourceHooks(&hooks);
     NotificationFeed feed;
     feed.SetHooks(NotificationFeed::Hooks{[](NotificationFeed*, int) {}, [] { return g_world->drawing; },
@@ -168,6 +171,28 @@ TEST_F(NotificationFeedTest, DrawsOnlyInNotificationsAndNothingWhileDrawingIsOff
     EXPECT_TRUE(feed.Draw(&other)) << "off: handled for every component";
     EXPECT_EQ(QuadsDrawn(), 0);
     EXPECT_EQ(feed.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotificationFeedTest, TheMissionRulesMessagesReachTheGamesFeed) {
+    NotificationFeed::InstallInMissions();
+    MissionFeed::Clear();
+    MissionFeed::Add(MissionFeed::GOOD, "Evidence Collected!", true, 0.0f);
+    MissionFeed::Add(MissionFeed::GOOD, "Evidence Collected!", true, 0.0f);
+    MissionFeed::ExtendNewest(1.5f);
+    NotificationFeed& game = NotificationFeed::Game();
+    ASSERT_EQ(game.Count(), 1);
+    EXPECT_EQ(game.Head()->count, 2);
+    EXPECT_FLOAT_EQ(game.Head()->end, 2.25f + 1.5f);
+    UIComp notifications;
+    notifications.name = nString("Notifications");
+    EXPECT_TRUE(MissionLogic::OnUIComponentDraw(&notifications)) << "the stage screen's component is the feed's";
+    MissionFeed::Clear();
+    EXPECT_EQ(game.Count(), 0);
+    MissionFeed::SetSink(nullptr);
 }
 
 }  // namespace
