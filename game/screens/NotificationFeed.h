@@ -2,7 +2,8 @@
 // The in-game notification feed: short messages ("Device Hacked!", "Alarms Triggered!" ...) shown
 // one at a time in the stage screen's "Notifications" component, first in first out. A message
 // repeated while it is shown stays up longer (and, when stacked, gains a "%d x " counter) instead of
-// queueing again. The mission rules add and clear; the HUD advances and draws.
+// queueing again. The mission rules add and clear (through MissionFeed); GameHUD::UpdateGoalPanel
+// advances the game's feed every frame; the mission rules' component draw draws it.
 #include <stdint.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HudTestSupport.h"
+#include "missions/MissionLogic.h"
 #include "screens/NotificationFeed.h"
 #include "stage/WorldServices.h"
 #include "ui/components/UIComp.h"
@@ -170,6 +171,28 @@ TEST_F(NotificationFeedTest, DrawsOnlyInNotificationsAndNothingWhileDrawingIsOff
     EXPECT_TRUE(feed.Draw(&other)) << "off: handled for every component";
     EXPECT_EQ(QuadsDrawn(), 0);
     EXPECT_EQ(feed.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotificationFeedTest, TheMissionRulesMessagesReachTheGamesFeed) {
+    NotificationFeed::InstallInMissions();
+    MissionFeed::Clear();
+    MissionFeed::Add(MissionFeed::GOOD, "Evidence Collected!", true, 0.0f);
+    MissionFeed::Add(MissionFeed::GOOD, "Evidence Collected!", true, 0.0f);
+    MissionFeed::ExtendNewest(1.5f);
+    NotificationFeed& game = NotificationFeed::Game();
+    ASSERT_EQ(game.Count(), 1);
+    EXPECT_EQ(game.Head()->count, 2);
+    EXPECT_FLOAT_EQ(game.Head()->end, 2.25f + 1.5f);
+    UIComp notifications;
+    notifications.name = nString("Notifications");
+    EXPECT_TRUE(MissionLogic::OnUIComponentDraw(&notifications)) << "the stage screen's component is the feed's";
+    MissionFeed::Clear();
+    EXPECT_EQ(game.Count(), 0);
+    MissionFeed::SetSink(nullptr);
 }
 
 }  // namespace
