@@ -19,6 +19,7 @@ SetProperty ("position", 0.5, 0.02);
 
 CreateComp ("Textbox", "credits");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.02, 0.03);
 
 CreateComp ("Emitter", "fx_emitter");
@@ -26,6 +27,7 @@ SetProperty ("position", 0.05, 0.04);
 
 CreateComp ("Textbox", "game_clock");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.92, 0.03);
 
 CreateComp ("Rectangle", "keys");
@@ -73,6 +75,7 @@ SetProperty ("position", 0.05, 0.1);
 CreateComp ("Textbox", "ammo_0");
 SetProperty ("parent", "ui_marker_0");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.45, 0.15);
 
 CreateComp ("Rectangle", "ability_0");
@@ -89,6 +92,7 @@ SetProperty ("position", 0.7, 0.1);
 CreateComp ("Textbox", "ability_left_0");
 SetProperty ("parent", "ui_marker_0");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.9, 0.55);
 
 CreateComp ("Rectangle", "ui_marker_1");
@@ -104,6 +108,7 @@ SetProperty ("position", 0.05, 0.1);
 CreateComp ("Textbox", "ammo_1");
 SetProperty ("parent", "ui_marker_1");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.45, 0.15);
 
 CreateComp ("Rectangle", "ability_1");
@@ -120,6 +125,7 @@ SetProperty ("position", 0.7, 0.1);
 CreateComp ("Textbox", "ability_left_1");
 SetProperty ("parent", "ui_marker_1");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.9, 0.55);
 
 CreateComp ("Rectangle", "ui_marker_2");
@@ -135,6 +141,7 @@ SetProperty ("position", 0.05, 0.1);
 CreateComp ("Textbox", "ammo_2");
 SetProperty ("parent", "ui_marker_2");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.45, 0.15);
 
 CreateComp ("Rectangle", "ability_2");
@@ -151,6 +158,7 @@ SetProperty ("position", 0.7, 0.1);
 CreateComp ("Textbox", "ability_left_2");
 SetProperty ("parent", "ui_marker_2");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.9, 0.55);
 
 CreateComp ("Rectangle", "ui_marker_3");
@@ -166,6 +174,7 @@ SetProperty ("position", 0.05, 0.1);
 CreateComp ("Textbox", "ammo_3");
 SetProperty ("parent", "ui_marker_3");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.45, 0.15);
 
 CreateComp ("Rectangle", "ability_3");
@@ -182,6 +191,7 @@ SetProperty ("position", 0.7, 0.1);
 CreateComp ("Textbox", "ability_left_3");
 SetProperty ("parent", "ui_marker_3");
 SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.9, 0.55);
 
 CreateComp ("Rectangle", "ui_marker_right");
