@@ -42,7 +42,9 @@ TEST_F(StageLayoutTest, TheHudsComponentsAreThere) {
     for (const Row& row : rows) {
         UIComp* comp = screen->GetComp(row.name.c_str());
         ASSERT_NE(comp, nullptr) << row.name;
-        if (row.kind) EXPECT_EQ(comp->kind, row.kind) << row.name;
+        if (row.kind) {
+            EXPECT_EQ(comp->kind, row.kind) << row.name;
+        }
     }
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
