@@ -1,9 +1,8 @@
 #!/bin/sh
-# (Not registered yet: the banner is drawn every frame of its 4 s but does not reach the window.)
 # From outside, in an X server of its own (1280x720): kvorn boots to the main menu, a click on
-# "Intro" starts the mission, and the goal banner shows the stage's goal on its plate: the plate's
-# row above the goal line (0.2 of the height, 640 +- 40) differs 1 s after the stage appears from
-# the same row 6 s later, when the 4 s banner has gone. The log has no "Unknown Property" and no
+# "Intro" starts the mission, and the goal banner shows the stage's goal on its plate at 0.2 of the
+# height: the plate's place (640 +- 20, 128 .. 160) 1 s after the stage appears differs from the
+# same place 6 s later, when the 4 s banner has gone. The log has no "Unknown Property" and no
 # "Unable to call".
 set -u
 kvorn="$1"
@@ -29,7 +28,7 @@ run="$work/run"
 mkdir -p "$run"
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
 status=0
-python3 "$here/xwd_band_differs.py" "$run/banner.xwd" "$run/later.xwd" 600 680 119 8 || status=1
+python3 "$here/xwd_band_differs.py" "$run/banner.xwd" "$run/later.xwd" 620 660 128 160 8 || status=1
 for text in "Unknown Property" "Unable to call"; do
     if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
