@@ -51,6 +51,10 @@ if [ "${1:-}" = "--game" ]; then
     g counter 0.05 sine 1000
     g counter_done_normal 0.3 sine 660
     g counter_done_record 0.5 sine 880 sine 1320
+    # The notification feed's kinds: good rises, bad falls, neutral holds.
+    g notification-good 0.25 sine 660-990
+    g notification-bad 0.3 square 330-220
+    g notification-neutral 0.2 sine 740
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

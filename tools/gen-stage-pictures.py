@@ -328,6 +328,11 @@ def framework_pictures(out):
     put("ui/gfx/wave.png", 64, 64, ring(64, (255, 255, 255), 3))
     put("ui/gfx/lit_key.png", 16, 16, soft_disc(16, (255, 220, 40)))
     put("ui/gfx/unlit_key.png", 16, 16, soft_disc(16, (70, 70, 70)))
+    # The spider keycard's icon (drawn white, never with a count) and the notification feed's plate:
+    # soft-edged horizontal lines that fade towards the sides.
+    put("ui/gfx/lit_key_spider.png", 16, 16, soft_disc(16, (235, 235, 235)))
+    put("ui/gfx/interlace_soft.png", 64, 16,
+        lambda x, y: (255, 255, 255, (150 if y % 2 == 0 else 70) * (1 - smooth(abs(x - 31.5) / 32.0))))
 
 
 MEDAL_TYPES = ["NONE", "ELIMINATE_TARGETS", "HACK_TARGETS", "UNSEEN", "UNTOUCHED", "ALL_ENEMIES", "SWIFT", "SAVIOR",

@@ -161,6 +161,11 @@ public:
     // Countdown / duration, and the duration.
     void GetLevelTitleTime(float* fraction, float* duration) const;
     float GetLevelTitleAlpha() const;
+    // The goal banner's line (0) and subtitle (1), written by GameHUD::SetGoalText.
+    void SetGoalLines(const char* goal, const char* subtitle);
+    const char* GetGoalLine(int index) const;
+    // Shows the goal banner for that many seconds.
+    void ShowGoalBanner(float seconds);
     void RequestAutoTestEnd(bool flag) { auto_test_end_request = flag; }
     void AdvanceTimelineForAutoTest();
     // Switches the automatic player off on escape during an automatic test; true when it did.

@@ -442,6 +442,20 @@ void CindervaleGame::GetLevelTitleTime(float* fraction, float* duration) const {
     if (duration) *duration = level_title_duration;
 }
 
+void CindervaleGame::SetGoalLines(const char* goal, const char* subtitle) {
+    level_title[0].Set(goal ? goal : "");
+    level_title[1].Set(subtitle ? subtitle : "");
+}
+
+const char* CindervaleGame::GetGoalLine(int index) const {
+    return index == 0 || index == 1 ? level_title[index].Get() : "";
+}
+
+void CindervaleGame::ShowGoalBanner(float seconds) {
+    level_title_duration = seconds;
+    level_title_countdown = seconds;
+}
+
 float CindervaleGame::GetLevelTitleAlpha() const {
     return level_title_countdown >= 0.3f ? 1.0f : level_title_countdown * 3.3333333f;
 }

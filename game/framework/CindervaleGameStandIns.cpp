@@ -27,20 +27,29 @@ nString KeycardName(int kind) {
 }
 }  // namespace
 
-void LevelInventory::LoadIcons() { Waiting("LevelInventory::LoadIcons"); }
+// Weak: the HUD (game_screens) defines the real icons and panel; programs without it keep these.
+__attribute__((weak)) void LevelInventory::LoadIcons() { Waiting("LevelInventory::LoadIcons"); }
 
-void LevelInventory::AddKeycard(int kind) {
-    int32_t& count = keycards.Get(KeycardName(kind).Get());
-    if (count < 1000000) ++count;
+void LevelInventory::AddItem(const char* name, int count) {
+    if (!name) return;
+    int32_t& held = keycards.Get(name);
+    // Counts stay far from overflow whatever a script adds.
+    int64_t sum = (int64_t)held + count;
+    held = sum > 1000000 ? 1000000 : sum < -1000000 ? -1000000 : (int32_t)sum;
 }
 
-bool LevelInventory::HasKeycards(int kind, int count) const {
+void LevelInventory::AddKeycard(int kind) { AddItem(KeycardName(kind).Get(), 1); }
+
+int LevelInventory::CountKeycards(int kind) const {
     nString name = KeycardName(kind);
+    int sum = 0;
     for (int i = 0; i < keycards.Count(); ++i) {
-        if (strcmp(keycards.GetNameAt(i), name.Get()) == 0) return keycards.GetCountAt(i) >= count;
+        if (strcmp(keycards.GetNameAt(i), name.Get()) == 0) sum += keycards.GetCountAt(i);
     }
-    return count <= 0;
+    return sum;
 }
+
+bool LevelInventory::HasKeycards(int kind, int count) const { return CountKeycards(kind) >= count; }
 
 bool LevelInventory::UseKeycards(int kind, int count) {
     if (count < 0 || !HasKeycards(kind, count)) return false;
@@ -48,7 +57,7 @@ bool LevelInventory::UseKeycards(int kind, int count) {
     return true;
 }
 
-void LevelInventory::Draw(UIComp*, float) { Waiting("LevelInventory::Draw"); }
+__attribute__((weak)) void LevelInventory::Draw(UIComp*, float) { Waiting("LevelInventory::Draw"); }
 
 // ---- Mission logic, game, meta state ----
 
@@ -102,23 +111,25 @@ __attribute__((weak)) void Advance(float) { Waiting("MissionObjectiveTracking::A
 
 // ---- HUD and interaction tips ----
 
-void GameHUD::LoadResources() { Waiting("GameHUD::LoadResources"); }
-void GameHUD::SetGoalText(const char*) { Waiting("GameHUD::SetGoalText"); }
-void GameHUD::SetBigScreenLayout() { Waiting("GameHUD::SetBigScreenLayout"); }
-void GameHUD::UpdatePlayerMarkers(int) { Waiting("GameHUD::UpdatePlayerMarkers"); }
-void GameHUD::UpdateGoalPanel(float) { Waiting("GameHUD::UpdateGoalPanel"); }
-void GameHUD::UpdateTargetMarkers(int) { Waiting("GameHUD::UpdateTargetMarkers"); }
-void GameHUD::DrawLevelTitle() { Waiting("GameHUD::DrawLevelTitle"); }
-void GameHUD::UpdateReinforcementMarker() { Waiting("GameHUD::UpdateReinforcementMarker"); }
-void GameHUD::UpdateTargetCounter() { Waiting("GameHUD::UpdateTargetCounter"); }
-void GameHUD::DrawPlayerExtras(Actor*, int) { Waiting("GameHUD::DrawPlayerExtras"); }
-void GameHUD::DrawIndicatorRing(Actor*) { Waiting("GameHUD::DrawPlayerIndicatorRing"); }
-void GameHUD::DrawActorOverlay(Actor*) { Waiting("GameHUD::DrawActorOverlay"); }
-void GameHUD::DrawCustomComponent(UIComp*) { Waiting("GameHUD::DrawCustomComponent"); }
+// Weak: the HUD (game_screens) defines the real ones; programs without it keep these.
+
+__attribute__((weak)) void GameHUD::LoadResources() { Waiting("GameHUD::LoadResources"); }
+__attribute__((weak)) void GameHUD::SetGoalText(const char*) { Waiting("GameHUD::SetGoalText"); }
+__attribute__((weak)) void GameHUD::SetBigScreenLayout() { Waiting("GameHUD::SetBigScreenLayout"); }
+__attribute__((weak)) void GameHUD::UpdatePlayerMarkers(int) { Waiting("GameHUD::UpdatePlayerMarkers"); }
+__attribute__((weak)) void GameHUD::UpdateGoalPanel(float) { Waiting("GameHUD::UpdateGoalPanel"); }
+__attribute__((weak)) void GameHUD::UpdateTargetMarkers(int) { Waiting("GameHUD::UpdateTargetMarkers"); }
+__attribute__((weak)) void GameHUD::DrawLevelTitle() { Waiting("GameHUD::DrawLevelTitle"); }
+__attribute__((weak)) void GameHUD::UpdateReinforcementMarker() { Waiting("GameHUD::UpdateReinforcementMarker"); }
+__attribute__((weak)) void GameHUD::UpdateTargetCounter() { Waiting("GameHUD::UpdateTargetCounter"); }
+__attribute__((weak)) void GameHUD::DrawPlayerExtras(Actor*, int) { Waiting("GameHUD::DrawPlayerExtras"); }
+__attribute__((weak)) void GameHUD::DrawIndicatorRing(Actor*) { Waiting("GameHUD::DrawPlayerIndicatorRing"); }
+__attribute__((weak)) void GameHUD::DrawActorOverlay(Actor*) { Waiting("GameHUD::DrawActorOverlay"); }
+__attribute__((weak)) void GameHUD::DrawCustomComponent(UIComp*) { Waiting("GameHUD::DrawCustomComponent"); }
 
 namespace InteractionTips {
-void UpdateActorTip(Actor*, CindervalePlayer*) { Waiting("InteractionTips::UpdateActorTip"); }
-void DrawUseTip(StageObject*, CindervalePlayer*) { Waiting("InteractionTips::DrawBouncing"); }
+__attribute__((weak)) void UpdateActorTip(Actor*, CindervalePlayer*) { Waiting("InteractionTips::UpdateActorTip"); }
+__attribute__((weak)) void DrawUseTip(StageObject*, CindervalePlayer*) { Waiting("InteractionTips::DrawBouncing"); }
 }  // namespace InteractionTips
 
 // ---- Sounds, loot, enhancements, stat points, automatic player ----

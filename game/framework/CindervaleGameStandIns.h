@@ -26,11 +26,14 @@ struct vq_event_t;
 // The player record (CindervalePlayer) and the roles (RoleDefinition, RoleList) are the player
 // library's: player/CindervalePlayer.h, player/RoleList.h.
 
-// The keycards collected in the level.
+// The items collected in the level, keycards ("KEYCARD_<colour>") above all, in the order first
+// added. The counting lives here; the icons and the "keys" panel are the HUD's (game_screens).
 class LevelInventory {
 public:
     static void LoadIcons();
+    void AddItem(const char* name, int count);
     void AddKeycard(int kind);
+    int CountKeycards(int kind) const;
     bool HasKeycards(int kind, int count) const;
     bool UseKeycards(int kind, int count);
     void Draw(UIComp* component, float alpha);

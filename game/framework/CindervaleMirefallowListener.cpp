@@ -108,6 +108,7 @@ void CindervaleMirefallowListener::LoadAssets() {
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
                "effects, the HUD's and the abilities' assets are preloaded once their subsystems exist.");
     for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
+    GameHUD::LoadResources();
 }
 
 void CindervaleMirefallowListener::WriteStageInfo(Stage* stage, TextBuffer* text) { ::WriteStageInfo(stage, text); }

@@ -8,6 +8,7 @@ namespace {
 MissionLogic::ClockSource g_clock = nullptr;
 MissionLogic::CalendarSource g_calendar = nullptr;
 std::vector<MissionFeed::Entry> g_feed;
+const MissionFeed::Sink* g_feed_sink = nullptr;
 }  // namespace
 
 void MissionRunState::Reset() {
@@ -59,6 +60,7 @@ void MissionRunState::Reset() {
 namespace MissionFeed {
 void Add(int kind, const char* text, bool counted, float delay) {
     if (!text) return;
+    if (g_feed_sink) g_feed_sink->add(kind, text, counted, delay);
     if (counted && !g_feed.empty() && g_feed.back().text == text) {
         ++g_feed.back().count;
         return;
@@ -68,9 +70,15 @@ void Add(int kind, const char* text, bool counted, float delay) {
     g_feed.push_back(Entry{kind, text, 1, delay, 0.0f});
 }
 void ExtendNewest(float seconds) {
+    if (g_feed_sink) g_feed_sink->extend_newest(seconds);
     if (!g_feed.empty()) g_feed.back().extra_time += seconds;
 }
-void Clear() { g_feed.clear(); }
+void Clear() {
+    if (g_feed_sink) g_feed_sink->clear();
+    g_feed.clear();
+}
+void SetSink(const Sink* sink) { g_feed_sink = sink; }
+bool DrawThroughSink(UIComp* component) { return g_feed_sink && g_feed_sink->draw(component); }
 const std::vector<Entry>& Entries() { return g_feed; }
 }  // namespace MissionFeed
 

@@ -96,6 +96,16 @@ void Add(int kind, const char* text, bool counted, float delay);
 void ExtendNewest(float seconds);
 void Clear();
 const std::vector<Entry>& Entries();
+// The HUD's feed, which shows the entries: every add, extension and clear is passed on, and the
+// stage screen's components are offered to its draw first. Null: none (the entries are only kept).
+struct Sink {
+    void (*add)(int kind, const char* text, bool counted, float delay);
+    void (*extend_newest)(float seconds);
+    void (*clear)();
+    bool (*draw)(UIComp* component);
+};
+void SetSink(const Sink* sink);
+bool DrawThroughSink(UIComp* component);
 }  // namespace MissionFeed
 
 namespace MissionLogic {

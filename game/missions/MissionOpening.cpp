@@ -241,7 +241,7 @@ bool OnUIComponentDraw(UIComp* component) {
         DrawOverlay();
         return true;
     }
-    return false;
+    return MissionFeed::DrawThroughSink(component);
 }
 
 }  // namespace MissionLogic

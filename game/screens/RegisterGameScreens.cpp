@@ -1,4 +1,5 @@
 #include "screens/GameScreenServices.h"
+#include "screens/HudLink.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenMainMenu.h"
@@ -8,6 +9,7 @@ extern "C" void RegisterGameScreens(void) {
     static bool registered = false;
     if (registered) return;
     registered = true;
+    Hud_Link();
     new ScreenLoading();
     new ScreenMainMenu();
     new ScreenLoadingStage();

@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "core/EngineFlags.h"
@@ -126,4 +127,14 @@ std::vector<std::string> GraphicsTest::Calls(const std::string& prefix) {
         if (call.compare(0, prefix.size(), prefix) == 0) found.push_back(call);
     }
     return found;
+}
+
+int GraphicsTest::QuadsDrawn() {
+    CloseBatch();
+    int indices = 0;
+    for (const std::string& call : Calls("DrawIndexed(")) {
+        unsigned vertices = 0, index_buffer = 0, count = 0;
+        if (sscanf(call.c_str(), "DrawIndexed(%u,%u,%u", &vertices, &index_buffer, &count) == 3) indices += (int)count;
+    }
+    return indices / 6;
 }

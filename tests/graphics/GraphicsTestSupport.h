@@ -32,6 +32,8 @@ protected:
     vq_bitmap_t* MakeBitmap(int32_t width, int32_t height);
     // Calls that start with `prefix`, in order.
     std::vector<std::string> Calls(const std::string& prefix);
+    // Quads drawn since the renderer's calls were cleared (six indices each); closes the batch.
+    int QuadsDrawn();
 
     vqtest::RecordingCaps caps_;
     vqtest::RecordingRenderer* renderer_ = nullptr;

@@ -16,15 +16,4 @@ protected:
         UIFXLibrary::Shutdown();
         WidgetTest::TearDown();
     }
-    // Quads drawn since the renderer's calls were cleared (six indices each).
-    int QuadsDrawn() {
-        CloseBatch();
-        int indices = 0;
-        for (const std::string& call : Calls("DrawIndexed(")) {
-            unsigned vertices = 0, index_buffer = 0, count = 0;
-            if (sscanf(call.c_str(), "DrawIndexed(%u,%u,%u", &vertices, &index_buffer, &count) == 3)
-                indices += (int)count;
-        }
-        return indices / 6;
-    }
 };

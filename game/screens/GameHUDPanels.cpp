@@ -1,0 +1,243 @@
+// The HUD's goal panel: the goal line and its subtitle, and the banner that shows them.
+#include <math.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "actors/Actor.h"
+#include "actors/CombatServices.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioService.h"
+#include "framework/CindervaleGame.h"
+#include "graphics/Bitmaps.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/HighLevelRenderer.h"
+#include "graphics/Text.h"
+#include "screens/GameHUD.h"
+#include "player/CindervalePlayer.h"
+#include "screens/HudValues.h"
+#include "screens/NotificationFeed.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UIComp.h"
+#include "ui/UIMetrics.h"
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+struct HudResources {
+    vq_font_t* small_font = nullptr;
+    vq_font_t* large_font = nullptr;
+    vq_font_t* ammo_font = nullptr;
+    vq_bitmap_t* bitmaps[24] = {};
+    vq_sound_t* sounds[3] = {};
+};
+
+// Per-level state of the panels.
+struct HudPanelState {
+    float clock = 0.0f;  // seconds; the low-ammunition pulse reads it
+    bool targets_announced = false;
+    float progress_alpha = 0.0f;
+    float progress_show_timer = -1.0f;
+    float scale = 1.0f;
+};
+HudPanelState g_panels;
+
+const int kSoundCompleted = 2;
+
+UIComp* Comp(Screen* screen, const char* base, int index) {
+    char name[64];
+    snprintf(name, sizeof name, "%s_%d", base, index);
+    return screen->GetComp(name);
+}
+HudResources g_resources;
+
+const char* const kBitmapNames[24] = {
+    "ui/gfx/eye_open.png",
+    "ui/gfx/eye_closed.png",
+    "ui/gfx/reload_ammo_icon.png",
+    "ui/gfx/reload_pie.png",
+    "ui/gfx/line.png",
+    "aiming_reticles/style_1/dot.png",
+    "aiming_reticles/style_1/ability.png",
+    "ui/gfx/skull.png",
+    "ui/gfx/target_arrow.png",
+    "ui/gfx/segment.png",
+    "ui/gfx/enemy_health_empty.png",
+    "ui/gfx/enemy_health_full.png",
+    "ui/gfx/grey_filled.png",
+    "ui/gfx/laser.png",
+    "ui/gfx/stun_ring.png",
+    "ui/gfx/reload_empty.png",
+    "ui/gfx/reload_full.png",
+    "ui/gfx/ninepatch.png",
+    "ui/gfx/boss_health_empty.png",
+    "ui/gfx/boss_health_full.png",
+    "ui/gfx/boss_health_marker.png",
+    "ui/gfx/interlace_soft.png",
+    "ui/gfx/ability-meter-empty.png",
+    "ui/gfx/ability-meter-full.png",
+};
+const int kInterlaceSoft = 21;
+const int32_t kDefaultCacheMode = 0;
+
+// A plate of the soft interlace bitmap centred on (x, y), in white with that vertex alpha.
+void DrawPlate(float x, float y, float w, float h, float alpha) {
+    vq_bitmap_t* plate = g_resources.bitmaps[kInterlaceSoft];
+    if (!plate) return;
+    const float z = VQ_Graphics_GetDepth();
+    const uint32_t packed = VQG_PackColor(1.0f, 1.0f, 1.0f, alpha, false);
+    const float x0 = x - w * 0.5f, y0 = y - h * 0.5f;
+    vq_vertex_t quad[4] = {{x0, y0, z, packed, 0, 0},
+                           {x0 + w, y0, z, packed, 1, 0},
+                           {x0, y0 + h, z, packed, 0, 1},
+                           {x0 + w, y0 + h, z, packed, 1, 1}};
+    VQ_Graphics_DrawBitmapQuad(plate, quad);
+}
+
+}  // namespace
+
+void GameHUD::LoadResources() {
+    const char* const sounds[3] = {"sfx/open_weapon_crate", "sfx/weapon_loot_level_upgrade", "sfx/completed"};
+    for (int i = 0; i < 3; ++i) g_resources.sounds[i] = VQ_Audio_LoadSound(sounds[i]);
+    g_resources.small_font = VQ_Graphics_LoadFont("fonts/small.mft");
+    g_resources.large_font = VQ_Graphics_LoadFont("fonts/large.mft");
+    g_resources.ammo_font = VQ_Graphics_LoadFont("fonts/ammo.mft");
+    for (int i = 0; i < 24; ++i) g_resources.bitmaps[i] = VQ_Graphics_LoadBitmap(kBitmapNames[i], kDefaultCacheMode);
+}
+
+void GameHUD::SetGoalText(const char* text) {
+    // Goal texts come from stages and scripts: they are split, never formatted.
+    std::string goal, subtitle;
+    HudValues::SplitGoalText(text, &goal, &subtitle);
+    GetCindervaleGame().SetGoalLines(goal.c_str(), subtitle.c_str());
+}
+
+void GameHUD::DrawLevelTitle() {
+    CindervaleGame& game = GetCindervaleGame();
+    vq_font_t* font = g_resources.large_font;
+    if (!font) return;
+    float k = 0.0f, duration = 0.0f;
+    game.GetLevelTitleTime(&k, &duration);
+    const float a = game.GetLevelTitleAlpha();
+    if (!(a > 0.0f)) return;
+    const UIMetrics& metrics = VQI_GetUIMetrics();
+    const float u = metrics.reference_scale;
+    const float cx = 0.5f * metrics.screen_width, cy = 0.2f * metrics.screen_height;
+    // A short squash as the banner arrives.
+    const float q = 1.0f + 8.0f * fmaxf(0.0f, 1.0f + 4.0f * sinf(-kPi * k));
+    const int32_t centred = VQ_ALIGN_CENTER;
+    const float one = 1.0f, zero = 0.0f;
+    VQ_Graphics_SetTextAlign(&centred);
+    VQ_Graphics_SetColor(&one, &one, &one);
+
+    const char* goal = game.GetGoalLine(0);
+    float sx = 0.55f * u * q, sy = 0.55f * u / q;
+    VQ_Graphics_SetTextTransform(&sx, &sy, &zero);
+    float w = 0.0f, h = 0.0f;
+    VQ_Graphics_GetTextSize(font, &w, &h, "%s", goal);
+    VQ_Graphics_SetAlpha(&one);
+    DrawPlate(cx, cy, 1.33f * w, 1.8f * h, a * 0.5f);
+    VQ_Graphics_SetAlpha(&a);
+    float x = cx, y = cy;
+    VQ_Graphics_DrawText(font, &x, &y, "%s", goal);
+
+    const char* subtitle = game.GetGoalLine(1);
+    if (subtitle[0]) {
+        const float sy2 = cy + 0.9f * h;
+        sx = 0.4f * u * q;
+        sy = 0.4f * u / q;
+        VQ_Graphics_SetTextTransform(&sx, &sy, &zero);
+        float sw = 0.0f, sh = 0.0f;
+        VQ_Graphics_GetTextSize(font, &sw, &sh, "%s", subtitle);
+        VQ_Graphics_SetAlpha(&one);
+        DrawPlate(cx, sy2, 1.33f * sw, 2.2f * sh, a * 0.5f);
+        VQ_Graphics_SetAlpha(&a);
+        x = cx;
+        y = sy2;
+        VQ_Graphics_DrawText(font, &x, &y, "%s", subtitle);
+    }
+    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+    VQ_Graphics_SetAlpha(&one);
+}
+
+void GameHUD::SetBigScreenLayout() {
+    // The level's start: per-level state back to its start values, the markers laid out.
+    g_panels = HudPanelState();
+    CindervaleGame& game = GetCindervaleGame();
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!stage) return;
+    for (int i = 0; i < 4; ++i) {
+        UIComp* marker = Comp(stage, "ui_marker", i);
+        if (!marker) continue;
+        marker->visible = false;
+        marker->fading = true;
+        marker->fading_akey = 0.0f;
+        CindervalePlayer* player = i < game.GetNumPlayers() ? game.GetPlayer(i) : nullptr;
+        if (!player) continue;
+        float colour[4];
+        player->GetLightColor(colour);
+        for (const char* base : {"weapon_icon", "ammo", "ability_left", "ability_icon"}) {
+            if (UIComp* comp = Comp(stage, base, i))
+                for (int c = 0; c < 4; ++c) comp->color[c] = colour[c];
+        }
+        if (UIComp* icon = Comp(stage, "ability_icon", i)) icon->visible = true;
+    }
+    if (UIComp* right = stage->GetComp("ui_marker_right")) right->visible = game.GetNumPlayers() < 4;
+}
+
+void GameHUD::UpdatePlayerMarkers(int index) {
+    CindervaleGame& game = GetCindervaleGame();
+    CindervalePlayer* player = game.GetPlayer(index);
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!player || !stage) return;
+    Actor* actor = player->GetActor();
+    UIComp* marker = Comp(stage, "ui_marker", index);
+    if (!marker) return;
+    marker->fading = !actor || !(actor->hitPoints > 0.0f);
+    if (!actor || !actor->weapon) return;
+    const bool shown = !game.IsAutoTestRun() && player->IsControlEnabled();
+    marker->scale = g_panels.scale;
+    marker->fading = !shown;
+    marker->visible = shown;
+    const float m = marker->GetAbsoluteAlpha();
+    Weapon* weapon = actor->weapon;
+    if (UIComp* ammo = Comp(stage, "ammo", index)) {
+        const float clip = weapon->weaponType ? weapon->parameters.clip_size : 0.0f;
+        const HudValues::AmmoLook look = HudValues::GetAmmoLook(weapon->ammo, clip, g_panels.clock, m);
+        ammo->scale_multiplier = look.scaleMultiplier;
+        if (look.low) {
+            const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+            for (int c = 0; c < 4; ++c) ammo->color[c] = red[c];
+        } else {
+            player->GetLightColor(ammo->color);
+        }
+        ammo->alpha = look.alpha;
+        ScreenManager::SetCompText(ammo, "%s", HudValues::AmmoText(weapon->ammo).c_str());
+    }
+    if (UIComp* left = Comp(stage, "ability_left", index))
+        ScreenManager::SetCompText(left, "%d", static_cast<int>(player->GetSpecialUsesLeft()));
+}
+
+void GameHUD::UpdateGoalPanel(float seconds) {
+    NotificationFeed::Game().Update(seconds);
+    Screen* stage = Screen::GetScreen("Stage");
+    if (!stage) return;
+    CindervaleGame& game = GetCindervaleGame();
+    ActorHandleList& targets = game.GetTrackedActors();
+    int live = 0;
+    for (int i = 0; i < targets.Count(); ++i) live += targets[i].Get() != nullptr;
+    if (HudValues::ShouldAnnounceAllTargets(targets.Count(), live, &g_panels.targets_announced)) {
+        SetGoalText("All Targets Destroyed");
+        game.ShowGoalBanner(2.0f);
+        if (g_resources.sounds[kSoundCompleted])
+            AudioManager::PlaySound(g_resources.sounds[kSoundCompleted], 1.0f, 0.0f, 1.0f);
+    }
+    if (isfinite(seconds)) g_panels.clock += seconds;
+    HudValues::StepProgressBar(seconds, &g_panels.progress_show_timer, &g_panels.progress_alpha);
+}
+
+void GameHudPanels_Link() {}

@@ -1,0 +1,114 @@
+#include "screens/HudValues.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace HudValues {
+
+namespace {
+std::string Part(const char* from, size_t length) {
+    return length >= kMaxGoalPart ? std::string() : std::string(from, length);
+}
+}  // namespace
+
+void SplitGoalText(const char* text, std::string* goal, std::string* subtitle) {
+    goal->clear();
+    subtitle->clear();
+    if (!text) return;
+    const char* first = strchr(text, '^');
+    if (!first) {
+        *goal = Part(text, strlen(text));
+        return;
+    }
+    *goal = Part(text, static_cast<size_t>(first - text));
+    const char* start = first + 1;
+    const char* second = strchr(start, '^');
+    *subtitle = Part(start, second ? static_cast<size_t>(second - start) : strlen(start));
+}
+
+std::string AmmoText(float ammunition) {
+    if (!(ammunition > 0.0f || ammunition < 0.0f)) return "R";  // 0 and NaN
+    const float rounded = roundf(ammunition);
+    if (rounded > 2e9f || rounded < -2e9f) return "R";
+    return std::to_string(static_cast<int>(rounded));
+}
+
+AmmoLook GetAmmoLook(float ammunition, float clipSize, float hudClock, float markerAlpha) {
+    const float r = clipSize > 0.0f ? ammunition / clipSize : 0.0f;
+    if (r >= 0.3f) return AmmoLook{false, 1.0f, markerAlpha};
+    const float s = 0.125f * sinf(20.0f * hudClock);
+    return AmmoLook{true, 1.275f + s, (s + 0.525f) * markerAlpha};
+}
+
+std::vector<AmmoDigit> AmmoDigits(int a, int b, float x) {
+    std::vector<AmmoDigit> digits;
+    if (b < 1) return digits;
+    if (a < 0) a = 0;
+    int k = 0;
+    for (int v = b; v > 0; v /= 10) ++k;
+    int64_t power = 1;
+    for (int j = 0; j < k; ++j) {
+        const int digit = static_cast<int>((a / power) % 10);
+        digits.push_back(AmmoDigit{digit, x + 9.8f * static_cast<float>(k - 1) - 19.6f * static_cast<float>(j)});
+        power *= 10;
+    }
+    return digits;
+}
+
+bool GetEnemyHealthBar(float health, float maximum, float threshold, bool regenerating, uint32_t* argb) {
+    if (!(maximum > 0.0f) || !(health > 0.0f) || maximum < threshold || isinf(maximum)) return false;
+    if (regenerating) {
+        *argb = 0xff00ff00u;
+        return true;
+    }
+    float f = health / maximum;
+    if (!(f < 1.0f)) return false;
+    if (f < 0.0f) f = 0.0f;
+    const uint32_t red = static_cast<uint32_t>(255.0f - 255.0f * f);
+    const uint32_t green = static_cast<uint32_t>(255.0f * f);
+    *argb = (red << 24) | (red << 16) | (green << 8);
+    return true;
+}
+
+int PlateTimerAlpha(float elapsed, float duration) {
+    if (!(duration > 0.0f) || isnan(elapsed)) return 0;
+    float a = 1.0f - elapsed / duration;
+    if (a < 0.0f) a = 0.0f;
+    if (a > 1.0f) a = 1.0f;
+    if (a < 0.022f) return 0;
+    return static_cast<int>(76.5f * a * (2.0f - a));
+}
+
+int SkullPulseAlpha(float r) {
+    if (isnan(r)) return 0;
+    if (r > 0.9f) return 255;
+    const float turn = 2.0f * static_cast<float>(M_PI) * r;
+    return static_cast<int>((0.7f + 0.3f * sinf(turn * turn)) * 255.0f) & 0xff;
+}
+
+float ConversionPulse(float remaining) {
+    if (!(remaining < 2.0f)) return -1.0f;
+    return 1.0f - remaining * 0.5f;
+}
+
+}  // namespace HudValues
+
+namespace HudValues {
+
+bool ShouldAnnounceAllTargets(int total, int live, bool* announced) {
+    if (total <= 0 || live > 0 || *announced) return false;
+    *announced = true;
+    return true;
+}
+
+void StepProgressBar(float dt, float* showTimer, float* alpha) {
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    *showTimer -= 2.0f * dt;
+    if (*showTimer > 0.0f) {
+        *alpha = 1.0f;
+    } else {
+        *alpha = fmaxf(*alpha - 5.0f * dt, 0.0f);
+    }
+}
+
+}  // namespace HudValues
