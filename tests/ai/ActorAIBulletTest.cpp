@@ -291,8 +291,16 @@ TEST_F(BulletWorld, ChildrenNeverSplitAgainAndHugeCountsAreClamped) {
 
 // ---- Piercing ----
 
-enum Target { TARGET_WALL, TARGET_50, TARGET_DEAD, TARGET_500, TARGET_INDESTRUCTIBLE, TARGET_ARMOURED, TARGET_HATCH,
-              TARGET_TURRET };
+enum Target {
+    TARGET_WALL,
+    TARGET_50,
+    TARGET_DEAD,
+    TARGET_500,
+    TARGET_INDESTRUCTIBLE,
+    TARGET_ARMOURED,
+    TARGET_HATCH,
+    TARGET_TURRET
+};
 
 struct PierceCase {
     const char* name;
@@ -311,9 +319,9 @@ class BulletPierce : public BulletWorld, public ::testing::WithParamInterface<Pi
 
 TEST_P(BulletPierce, FollowsTheRulesInOrder) {
     const PierceCase& c = GetParam();
-    const char* types[] = {"actors/t-wall.xml",   "actors/t-target50.xml", "actors/t-target50.xml",
-                           "actors/t-target500.xml", "actors/t-target500.xml", "actors/t-armoured.xml",
-                           "actors/wall-hatch.xml", "actors/enemy-wall-turret.xml"};
+    const char* types[] = {"actors/t-wall.xml",      "actors/t-target50.xml",       "actors/t-target50.xml",
+                           "actors/t-target500.xml", "actors/t-target500.xml",      "actors/t-armoured.xml",
+                           "actors/wall-hatch.xml",  "actors/enemy-wall-turret.xml"};
     Actor* target = Spawn(types[c.target], 400.0f, 300.0f);
     ASSERT_NE(target, nullptr);
     if (c.target == TARGET_DEAD) target->hitPoints = 0.0f;
@@ -414,8 +422,9 @@ TEST_P(BulletShrapnel, BlastWithClampedShrapnelWhereItStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BulletShrapnel,
-                         ::testing::Values(ShrapnelCase{15.0f, 15}, ShrapnelCase{std::numeric_limits<float>::infinity(), 15}, ShrapnelCase{1000.0f, 64},
-                                           ShrapnelCase{-1.0f, 0},
+                         ::testing::Values(ShrapnelCase{15.0f, 15},
+                                           ShrapnelCase{std::numeric_limits<float>::infinity(), 15},
+                                           ShrapnelCase{1000.0f, 64}, ShrapnelCase{-1.0f, 0},
                                            ShrapnelCase{std::numeric_limits<float>::quiet_NaN(), 15}));
 
 TEST_F(BulletWorld, ExplosiveBulletOfAGoneShooterStopsWithoutBlast) {
@@ -469,6 +478,35 @@ TEST_F(BulletWorld, TrailEveryFiftyUnitsIsEverySecondStepAt800) {
     }
     EXPECT_EQ(spawnedAt, (std::vector<int>{0, 2, 4, 6, 8, 10}));
     attributes->bullet_trail_effect = nullptr;
+}
+
+// ---- The shipped test types ----
+
+TEST_F(BulletWorld, ShippedTestBulletHitsTheFiftyHitPointTarget) {
+    Actor* target = Spawn("actors/test/target-50.xml", 400.0f, 300.0f);
+    Actor* b = Spawn("actors/test/bullet.xml", 200.0f, 300.0f);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(dynamic_cast<ActorAICVBullet*>(b->parameters.ai), nullptr);
+    b->velocity[0] = 900.0f;
+    b->flightRange = 1000.0f;
+    b->parameters.damage = 20.0f;
+    b->ownerHandle.Set(shooter);
+    ActorHandle handle(b);
+    for (int i = 0; i < 20 && !Dead(handle); ++i) Step();
+    EXPECT_TRUE(Dead(handle));
+    EXPECT_LT(target->hitPoints, 50.0f);
+}
+
+TEST_F(BulletWorld, ShippedTrailBulletNamesItsEffectAndInterval) {
+    Actor* b = Spawn("actors/test/bullet-trail.xml", 200.0f, 300.0f);
+    ASSERT_NE(b, nullptr);
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(b);
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_FLOAT_EQ(attributes->bullet_trail_interval, 50.0f);
+    Actor* lead = Spawn("actors/test/lead.xml", 200.0f, 300.0f);
+    ASSERT_NE(lead, nullptr);
+    EXPECT_TRUE(CindervaleActorAttributesData::Of(lead)->pierce_walls);
 }
 
 // ---- Commands ----
