@@ -28,6 +28,7 @@ const float kBlastSetBack = 10.0f;
 const float kLeadSpeedFactor = 0.35f;
 const float kPierceDamageFactor = 0.6f;
 const int kMaxLaserPierces = 3;
+const float kOffStageMargin = 200.0f;
 
 std::atomic<bool> s_arcsReported{false};
 std::atomic<bool> s_settingReported{false};
@@ -116,8 +117,15 @@ void ActorAIBullet::QueueSelfDestruct(ActorControls* controls) {
 bool ActorAIBullet::CheckRange(Actor* actor, ActorControls* controls) {
     if (!actor) return false;
     float flown = Distance2D(actor->transform.node.position, actor->launchTransform.position);
-    // A non-finite position or range never lets a flight go on for ever.
-    if (flown < actor->flightRange && std::isfinite(flown)) return false;
+    const float* p = actor->transform.node.position;
+    const float* v = actor->velocity;
+    // Broken numbers (a non-finite position, range or speed) and a flight off the stage end the
+    // bullet too: none of them may keep it flying for ever.
+    bool sound = std::isfinite(flown) && std::isfinite(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    bool onStage = !actor->stage || (p[0] >= -kOffStageMargin && p[1] >= -kOffStageMargin &&
+                                     p[0] <= actor->stage->world_width + kOffStageMargin &&
+                                     p[1] <= actor->stage->world_height + kOffStageMargin);
+    if (sound && onStage && flown < actor->flightRange) return false;
     QueueSelfDestruct(controls);
     return true;
 }

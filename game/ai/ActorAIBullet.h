@@ -19,7 +19,8 @@ public:
     void Update(Actor* actor, ActorControls* controls, float dt) override;
     void OnAction(Actor* actor, ActorActionEvent* event, float dt) override;
 
-    // The range check: queues "self_destruct" when the bullet is at or past its range; true then.
+    // The range check: queues "self_destruct" when the bullet is at or past its range, off the stage
+    // or carries non-finite numbers; true then.
     static bool CheckRange(Actor* actor, ActorControls* controls);
     // Queues "self_destruct" on the actor's controls.
     static void QueueSelfDestruct(ActorControls* controls);

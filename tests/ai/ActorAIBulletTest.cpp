@@ -480,6 +480,54 @@ TEST_F(BulletWorld, TrailEveryFiftyUnitsIsEverySecondStepAt800) {
     attributes->bullet_trail_effect = nullptr;
 }
 
+// ---- Bad input ----
+
+struct BadCase {
+    const char* name;
+    float value;
+};
+
+class BulletBadInput : public BulletWorld, public ::testing::WithParamInterface<BadCase> {};
+
+// Broken numbers in the velocity, range, damage or trail interval never keep a bullet flying for
+// ever nor give a non-finite damage after a pierce.
+TEST_P(BulletBadInput, EveryFlightEndsAndDamageStaysFinite) {
+    static char fakeEffect;
+    const float v = GetParam().value;
+    for (int field = 0; field < 4; ++field) {
+        Actor* b = Fire(300.0f, 300.0f, 600.0f, 200.0f);
+        ASSERT_NE(b, nullptr);
+        CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(b);
+        attributes->bullet_trail_effect = reinterpret_cast<ParticleEffect*>(&fakeEffect);
+        State(b)->pierceActors = 1;
+        if (field == 0) b->velocity[0] = v;
+        if (field == 1) b->flightRange = v;
+        if (field == 2) b->parameters.damage = v;
+        if (field == 3) attributes->bullet_trail_interval = v;
+        Actor* target = Spawn("actors/t-target500.xml", 700.0f, 700.0f);
+        Bullet()->OnHitActor(b, target);
+        EXPECT_TRUE(std::isfinite(b->parameters.damage) || field == 2) << field;
+        EXPECT_GE(b->parameters.damage, 1.0f) << field;
+        ActorHandle handle(b);
+        for (int i = 0; i < 120 && !Dead(handle); ++i) Step();
+        Actor* alive = handle.Get();
+        // A speed of -1 is a slow flight back, not a broken one.
+        EXPECT_TRUE(Dead(handle) || (field == 0 && v == -1.0f))
+            << "field " << field << " x " << (alive ? alive->transform.node.position[0] : 0.0f) << " v "
+            << (alive ? alive->velocity[0] : 0.0f);
+        if (alive) attributes->bullet_trail_effect = nullptr;
+        if (Actor* a = handle.Get()) stage->DeleteStageObject(a);
+        stage->DeleteStageObject(target);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BulletBadInput,
+                         ::testing::Values(BadCase{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                                           BadCase{"MinusOne", -1.0f},
+                                           BadCase{"Huge", std::numeric_limits<float>::max()},
+                                           BadCase{"Infinite", std::numeric_limits<float>::infinity()}),
+                         [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
 // ---- The shipped test types ----
 
 TEST_F(BulletWorld, ShippedTestBulletHitsTheFiftyHitPointTarget) {
