@@ -57,21 +57,6 @@ void FlightDirection(const Actor* actor, float d[3], float* speed) {
     if (speed) *speed = usable ? l : 0.0f;
 }
 
-// The effect at the point, turned about the vertical axis, owned by the actor.
-void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], float angle) {
-    if (!effect || !owner || !owner->stage) return;
-    float half = 0.5f * angle;
-    ParticleEffectSpawnParameters record = {&owner->stage->particles,
-                                            {at[0], at[1], at[2]},
-                                            {cosf(half), 0.0f, 0.0f, sinf(half)},
-                                            1.0f,
-                                            1.0f,
-                                            owner,
-                                            true,
-                                            0.0f};
-    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
-}
-
 // EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT clamped to 0..the limit (a non-number keeps the default, reported).
 int ShrapnelAmount() {
     const float fallback = 15.0f;
@@ -85,8 +70,6 @@ int ShrapnelAmount() {
     if (v <= 0.0f) return 0;
     return v >= (float)ActorAICVBullet::kMaxShrapnelAmount ? ActorAICVBullet::kMaxShrapnelAmount : (int)v;
 }
-
-bool IsAlive(const Actor* actor) { return actor && actor->hitPoints > 0.0f; }
 
 }  // namespace
 
@@ -192,7 +175,8 @@ void ActorAICVBullet::UpdateTrail(Actor* actor, CVBulletState* state) {
     float interval = attributes->bullet_trail_interval;
     if (!std::isfinite(interval) || interval < 0.0f) interval = 0.0f;
     if (!(sqrtf(dx * dx + dy * dy + dz * dz) > interval)) return;
-    SpawnTurnedEffect(attributes->bullet_trail_effect, actor, p, atan2f(actor->velocity[1], actor->velocity[0]));
+    AIHelpers::SpawnTurnedEffect(attributes->bullet_trail_effect, actor, p,
+                                 atan2f(actor->velocity[1], actor->velocity[0]));
     for (int k = 0; k < 3; ++k) state->lastTrailPoint[k] = p[k];
 }
 
@@ -213,7 +197,7 @@ void ActorAICVBullet::Split(Actor* actor) {
         actor = self.Get();
         if (!actor) return;
         Actor* owner = actor->ownerHandle.Get();
-        if (!IsAlive(owner)) continue;
+        if (!AIHelpers::IsInUseAndAlive(owner)) continue;
         float offset = (float)(i - 1) * 4.0f + 2.0f;
         float at[3] = {origin[0] - d[1] * offset, origin[1] + d[0] * offset, origin[2]};
         float a = -kSplitSpread + 2.0f * kSplitSpread * AIHelpers::RandomUnit();
@@ -340,5 +324,7 @@ void ActorAICVBullet::Explode(Actor* actor) {
     SpawnExplosion(CindervaleGameServices::GetShrapnelTypeHolder(), false, false, shrapnel, GameCamera::Get(), owner,
                    actor, actor, at, radius, damage, 0.0f);
     actor = self.Get();
-    if (actor) SpawnTurnedEffect(ParticleEffectLibrary::GetEffect("effects/explosion-bullet.xml"), actor, at, angle);
+    if (actor)
+        AIHelpers::SpawnTurnedEffect(ParticleEffectLibrary::GetEffect("effects/explosion-bullet.xml"), actor, at,
+                                     angle);
 }
