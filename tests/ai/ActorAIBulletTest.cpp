@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "EngineTestSupport.h"
 #include "HumanoidTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
@@ -527,6 +528,20 @@ INSTANTIATE_TEST_SUITE_P(Values, BulletBadInput,
                                            BadCase{"Huge", std::numeric_limits<float>::max()},
                                            BadCase{"Infinite", std::numeric_limits<float>::infinity()}),
                          [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+TEST_F(BulletWorld, TeslaBulletsFlyWithoutArcsReportedAtMostOnce) {
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        Actor* b = Fire(300.0f, 300.0f + 40.0f * i, 600.0f, 200.0f);
+        ASSERT_NE(b, nullptr);
+        CindervaleActorAttributesData::Of(b)->max_tesla_attack_targets = 3;
+        Bullet()->Update(b, &b->controls, kStep);
+        Bullet()->UpdateDying(b, kStep);
+        Bullet()->OnRemoved(b);
+        EXPECT_FALSE(SelfDestructQueued(b));
+    }
+    EXPECT_LE(log.Count("shock arcs"), 1);
+}
 
 // ---- The shipped test types ----
 
