@@ -8,6 +8,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/Weapon.h"
+#include "core/Log.h"
 #include "core/vq_api.h"
 #include "stage/CamFX.h"
 #include "stage/GameCamera.h"
@@ -353,7 +354,13 @@ float GetExplosiveBulletDamageMultiplier() { return s_explosiveBulletDamageMulti
 
 void LoadExplosiveBulletDamageMultiplier() {
     float fallback = 1.5f;
-    s_explosiveBulletDamageMultiplier =
-        g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER", fallback)
-                          : fallback;
+    float v = g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER", fallback)
+                                : fallback;
+    // A broken setting would make every explosive hit deal a non-finite or negative amount.
+    if (!std::isfinite(v) || v < 0.0f) {
+        VQ_Log(0, "EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER %g is no usable factor; %g is used.", (double)v,
+               (double)fallback);
+        v = fallback;
+    }
+    s_explosiveBulletDamageMultiplier = v;
 }

@@ -1,3 +1,4 @@
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -219,6 +220,19 @@ TEST_F(FireControllerTest, ExplosiveShotsRaiseTheDamageMultiplierAndSplitCountsA
     EXPECT_FLOAT_EQ(bullet->damageMultiplier, 1.5f);
     EXPECT_EQ(bullet->bouncesLeft, 0);
     EXPECT_EQ(bullet->bulletSplitCount, CVBulletState::kMaxSplitCount);
+}
+
+TEST_F(FireControllerTest, ABrokenExplosiveMultiplierSettingKeepsTheDefault) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()}) {
+        game.explosiveMultiplier = bad;
+        LoadExplosiveBulletDamageMultiplier();
+        EXPECT_FLOAT_EQ(GetExplosiveBulletDamageMultiplier(), 1.5f) << bad;
+    }
+    game.explosiveMultiplier = 2.0f;
+    LoadExplosiveBulletDamageMultiplier();
+    EXPECT_FLOAT_EQ(GetExplosiveBulletDamageMultiplier(), 2.0f);
+    game.explosiveMultiplier = 1.5f;
+    LoadExplosiveBulletDamageMultiplier();
 }
 
 TEST_F(FireControllerTest, AGrenadeGetsItsFuseAndTheCustomVerticalSpeed) {
