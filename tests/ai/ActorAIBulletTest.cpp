@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -140,7 +141,10 @@ TEST_P(BulletRange, KilledInTheStepThatFirstFindsItPastItsRange) {
     EXPECT_TRUE(killed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, BulletRange, ::testing::Values(600.0f, 1000.0f, 1500.0f));
+INSTANTIATE_TEST_SUITE_P(Speeds, BulletRange, ::testing::Values(600.0f, 1000.0f, 1500.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return "Speed" + std::to_string((int)info.param);
+                         });
 
 TEST_F(BulletWorld, PlainBulletDiesAtItsRangeThroughSelfDestruct) {
     ActorAIBullet plain;
@@ -251,8 +255,10 @@ TEST_P(BulletSplit, ChildrenAcrossThePathWithTheirShareOfDamage) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, BulletSplit,
                          ::testing::Values(SplitCase{2, {-2.0f, 2.0f}, 0.65f},
-                                           SplitCase{3, {-2.0f, 2.0f, 6.0f}, 1.3f / 3.0f},
-                                           SplitCase{1, {-2.0f}, 1.3f}));
+                                           SplitCase{3, {-2.0f, 2.0f, 6.0f}, 1.3f / 3.0f}, SplitCase{1, {-2.0f}, 1.3f}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                             return "Split" + std::to_string(info.param.count);
+                         });
 
 struct NoSplitCase {
     const char* name;
@@ -426,7 +432,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, BulletShrapnel,
                          ::testing::Values(ShrapnelCase{15.0f, 15},
                                            ShrapnelCase{std::numeric_limits<float>::infinity(), 15},
                                            ShrapnelCase{1000.0f, 64}, ShrapnelCase{-1.0f, 0},
-                                           ShrapnelCase{std::numeric_limits<float>::quiet_NaN(), 15}));
+                                           ShrapnelCase{std::numeric_limits<float>::quiet_NaN(), 15}),
+                         [](const ::testing::TestParamInfo<ShrapnelCase>& info) {
+                             return "Case" + std::to_string(info.index) + "Gives" + std::to_string(info.param.pieces);
+                         });
 
 TEST_F(BulletWorld, ExplosiveBulletOfAGoneShooterStopsWithoutBlast) {
     Actor* target = Spawn("actors/t-target500.xml", 400.0f, 300.0f);
