@@ -546,6 +546,20 @@ bool TryConvertEnemy(Actor* e, Actor* q) {
     return true;
 }
 
+void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], float angle) {
+    if (!effect || !owner || !owner->stage || !at) return;
+    float half = 0.5f * angle;
+    ParticleEffectSpawnParameters record = {&owner->stage->particles,
+                                            {at[0], at[1], at[2]},
+                                            {cosf(half), 0.0f, 0.0f, sinf(half)},
+                                            1.0f,
+                                            1.0f,
+                                            owner,
+                                            true,
+                                            0.0f};
+    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+}
+
 }  // namespace AIHelpers
 
 int GetPathfindingSizeClass(float radius) {

@@ -10,6 +10,7 @@
 
 class Actor;
 class ActorType;
+class ParticleEffect;
 
 namespace AIHelpers {
 bool TryTakeTarget(Actor* actor, Actor* candidate, bool alertFriends, uint8_t alert);
@@ -34,6 +35,9 @@ bool IsActorInDarkness(Actor* actor);
 bool TryConvertEnemy(Actor* enemy, Actor* converter);
 // Uniform in [0, 1) from the gameplay generator.
 float RandomUnit();
+// Spawns the effect into the owner's stage particles at the point, turned by the angle about the
+// vertical axis and owned by the actor (nothing without an effect, owner or stage).
+void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], float angle);
 // The wrapped difference a - b through a 16-bit binary angle, in -pi..pi.
 float WrappedAngleDifference(float a, float b);
 // In use (a live stage object with a type) and alive (health above 0).

@@ -173,6 +173,8 @@ public:
 class CVBulletState : public CindervaleAIState {
 public:
     CVBulletState() { kind = KIND_BULLET; }
+    // Split counts are clamped to 0..this.
+    static constexpr int32_t kMaxSplitCount = 16;
 
     float glowSize = 0.0f;
     float glowLevel = 0.0f;
@@ -183,13 +185,12 @@ public:
     uint8_t pierceActors = 0;
     uint8_t pierceEnemies = 0;
     float chargeFraction = 0.0f;
-    float explosiveDamageMultiplier = 0.0f;
-    int32_t bulletSplitCount = 0;
-    uint8_t homing = 0;  // set by the projectile's own AI
+    int32_t bulletSplitCount = 0;  // bullets this one splits into (0: none)
+    uint8_t homing = 0;            // set by the projectile's own AI
     uint8_t avoidsFriends = 1;
-    float reactionTime = 0.0f;
+    float reactionTime = 0.0f;  // seconds alive before homing starts
     uint8_t laser = 0;
-    int32_t damageType = 0;
+    int32_t damageType = 1;  // the firing weapon's damage type (PROJECTILE until set)
     // Read by the damage pipeline: the projectile's damage multiplier and whether its damage
     // falls off with the distance flown.
     float damageMultiplier = 1.0f;
@@ -204,4 +205,23 @@ public:
     // burnt so far.
     int32_t fuseTime = 1400;
     float fuseElapsed = 0.0f;
+
+    // World position of the last trail effect (starts at the origin).
+    float lastTrailPoint[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t launched = 0;  // a plasma ball has made its launch adjustment
+    // An explosive bolt: whether it is stuck in something, and the actor it is stuck in.
+    uint8_t attached = 0;
+    ActorHandle attachedTo;
+    // Bounces off static actors left (the spawner gives lasers one) and pass-throughs made by the
+    // lead and laser piercing rules. The actor last pierced or bounced off is lastPiercedActor.
+    int32_t bouncesLeft = 0;
+    int32_t pierceCount = 0;
+    // Timers of the projectile behaviours: seconds alive, until the next trail puff, until the
+    // next target search (a seeker's sight timer), the roll of a wobbling missile; the wobble
+    // factor the launcher sets (0: straight).
+    float flightTime = 0.0f;
+    float trailTimer = 0.0f;
+    float retargetTimer = 0.0f;
+    float rollTimer = 0.0f;
+    int32_t wobbleFactor = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "actors/Actor.h"
+#include "actors/AIHelpers.h"
 #include "actors/ActorAI.h"
 #include "actors/CindervaleAIState.h"
 #include "audio/AudioService.h"
@@ -35,17 +36,7 @@ void OwnerPosition(const Actor* owner, float out[3]) {
 
 // Muzzle flashes and shell casings: into the stage's particles at the muzzle, turned with the owner.
 void SpawnEffect(ParticleEffect* effect, Actor* owner, const float muzzle[3]) {
-    if (!effect || !owner || !owner->stage) return;
-    float half = 0.5f * owner->transform.node.GetWorldAngle();
-    ParticleEffectSpawnParameters record = {&owner->stage->particles,
-                                            {muzzle[0], muzzle[1], muzzle[2]},
-                                            {cosf(half), 0.0f, 0.0f, sinf(half)},
-                                            1.0f,
-                                            1.0f,
-                                            owner,
-                                            true,
-                                            0.0f};
-    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+    if (owner) AIHelpers::SpawnTurnedEffect(effect, owner, muzzle, owner->transform.node.GetWorldAngle());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "actors/WeaponFireController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/Weapon.h"
+#include "core/Log.h"
 #include "core/vq_api.h"
 #include "stage/CamFX.h"
 #include "stage/GameCamera.h"
@@ -243,6 +245,7 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
     bool leadBonus = shooterState && shooterState->leadPiercingBonus != 0.0f;
     if (bullet) {
         bullet->laser = (p.damage_type == DAMAGE_LASER || p.damage_type == DAMAGE_PROJECTILE_LASER) ? 1 : 0;
+        bullet->bouncesLeft = bullet->laser;
         if (attributes) {
             bullet->glowSize = attributes->bullet_glow_size;
             for (int k = 0; k < 4; ++k) {
@@ -293,7 +296,7 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
     if (explosiveBullets >= 1) {
         for (float& v : projectile->velocity) v *= 1.16f;
         if (bullet) {
-            bullet->explosiveDamageMultiplier = s_explosiveBulletDamageMultiplier;
+            bullet->damageMultiplier = s_explosiveBulletDamageMultiplier;
             bullet->glowSize = 2.0f;
             bullet->glowLevel += 1.0f;
             bullet->explosive = 1;
@@ -311,7 +314,9 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
         if (shooterState->lowHealthDamageThreshold > 0.0f && maxHealth > 0.0f &&
             shooter->hitPoints / maxHealth < shooterState->lowHealthDamageThreshold)
             damage *= 2.0f;
-        if (bullet && shooterState->splitCount > 0) bullet->bulletSplitCount = shooterState->splitCount;
+        // A perk's split count beyond the bullet's limit would flood the stage with children.
+        if (bullet && shooterState->splitCount > 0)
+            bullet->bulletSplitCount = std::min(shooterState->splitCount, CVBulletState::kMaxSplitCount);
     }
     projectile->parameters.damage = damage;
 
@@ -349,7 +354,13 @@ float GetExplosiveBulletDamageMultiplier() { return s_explosiveBulletDamageMulti
 
 void LoadExplosiveBulletDamageMultiplier() {
     float fallback = 1.5f;
-    s_explosiveBulletDamageMultiplier =
-        g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER", fallback)
-                          : fallback;
+    float v = g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER", fallback)
+                                : fallback;
+    // A broken setting would make every explosive hit deal a non-finite or negative amount.
+    if (!std::isfinite(v) || v < 0.0f) {
+        VQ_Log(0, "EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER %g is no usable factor; %g is used.", (double)v,
+               (double)fallback);
+        v = fallback;
+    }
+    s_explosiveBulletDamageMultiplier = v;
 }

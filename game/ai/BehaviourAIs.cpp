@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIBullet.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 
@@ -75,6 +76,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
+    if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
     return nullptr;
 }
 

@@ -44,6 +44,10 @@ float TestGame::GetDifficultyValue(const char* name) {
     return 1.0f;
 }
 
+float TestGame::GetGameSetting(const char* name, float fallback) {
+    return strcmp(name, "EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER") == 0 ? explosiveMultiplier : fallback;
+}
+
 void WeaponWorld::SetUp() {
     // Registered first, so the data's "Bullet" and "Grenade" names find these.
     ai = new CountingAI("Shooter");

@@ -40,7 +40,9 @@ class TestGame : public CindervaleGameInterface {
 public:
     float GetDifficultyValue(const char* name) override;
     float GetCameraShakeAmount() override { return shake; }
+    float GetGameSetting(const char* name, float fallback) override;
     float fireRate = 1.0f;
+    float explosiveMultiplier = 1.5f;  // EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER
     float damage = 1.0f;
     float shake = 0.0f;
 };
