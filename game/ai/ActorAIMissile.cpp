@@ -39,8 +39,12 @@ void SpawnTrailPuff(Actor* actor, ParticleEffect* effect, const float at[3], flo
 
 float Length2(const float v[2]) { return sqrtf(v[0] * v[0] + v[1] * v[1]); }
 
-// A command's number; text that is no number reads 0.
-float CommandValue(const char* value) { return value ? strtof(value, nullptr) : 0.0f; }
+// A command's number; false for text that is no number.
+bool ParseCommandValue(const char* value, float* out) {
+    char* end = nullptr;
+    *out = value ? strtof(value, &end) : 0.0f;
+    return value && end != value;
+}
 
 }  // namespace
 
@@ -122,8 +126,9 @@ float ActorAIHeatSeekingMissile::GetLifetime(Actor* actor, const HeatSeekingMiss
                    "HeatSeekingMissile: an infinite \"self_destruct_time_in_seconds\" is ignored; the missile "
                    "lives its default lifetime.");
     }
-    return state && state->lifetime > 0.0f && std::isfinite(state->lifetime) ? state->lifetime
-                                                                             : HeatSeekingMissileState::kDefaultLifetime;
+    return state && state->lifetime > 0.0f && std::isfinite(state->lifetime)
+               ? state->lifetime
+               : HeatSeekingMissileState::kDefaultLifetime;
 }
 
 bool ActorAIHeatSeekingMissile::IsValidTarget(Actor* target, bool reacquire) const {
@@ -250,15 +255,18 @@ void ActorAIHeatSeekingMissile::OnCommand(Actor* actor, const char* name, const 
     HeatSeekingMissileState* state = HeatSeekingMissileState::Of(actor);
     if (!state || !name) return;
     if (strcmp(name, "disable") == 0) {
-        float v = CommandValue(value);
+        // Text that is no number reads 0, as for the other behaviours' "disable".
+        float v = 0.0f;
+        ParseCommandValue(value, &v);
         state->disabled = v != 0.0f ? 1 : 0;
         state->climb = 1;
     } else if (strcmp(name, "set_damage_multiplier") == 0) {
-        float v = CommandValue(value);
+        float v = 0.0f;
         CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-        if (!std::isfinite(v)) {
+        if (!ParseCommandValue(value, &v) || !std::isfinite(v)) {
             static std::atomic<bool> reported{false};
-            ReportOnce(&reported, "HeatSeekingMissile: a non-finite \"set_damage_multiplier\" is ignored.");
+            ReportOnce(&reported,
+                       "HeatSeekingMissile: a \"set_damage_multiplier\" that is no finite number is ignored.");
             return;
         }
         if (attributes) {
@@ -306,7 +314,8 @@ void ActorAIHeatSeekingMissile::AvoidSiblings(Actor* actor, float out[2]) {
     for (int i = 0; i < n; ++i) {
         Actor* other = found[i];
         if (!other || other == actor || other->type != actor->type) continue;
-        float diff[2] = {p[0] - other->transform.node.world_position[0], p[1] - other->transform.node.world_position[1]};
+        float diff[2] = {p[0] - other->transform.node.world_position[0],
+                         p[1] - other->transform.node.world_position[1]};
         float d = Length2(diff) - other->cylinderRadius;
         if (!(d < r)) continue;
         float push[2];

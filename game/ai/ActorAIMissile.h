@@ -13,11 +13,11 @@ public:
     // The state of an actor whose state is a heat-seeking missile's, else null.
     static HeatSeekingMissileState* Of(Actor* actor);
 
-    uint8_t hasLineOfSight = 0;                 // the target was visible at the last check
-    float lastDirection[2] = {0.0f, 0.0f};      // unit direction to the target when last seen
-    uint8_t disabled = 0;                       // "disable": the missile only ages
-    uint8_t climb = 0;                          // rising to height -60
-    float lifetime = kDefaultLifetime;          // seconds; the type's "self_destruct_time_in_seconds" replaces it
+    uint8_t hasLineOfSight = 0;             // the target was visible at the last check
+    float lastDirection[2] = {0.0f, 0.0f};  // unit direction to the target when last seen
+    uint8_t disabled = 0;                   // "disable": the missile only ages
+    uint8_t climb = 0;                      // rising to height -60
+    float lifetime = kDefaultLifetime;      // seconds; the type's "self_destruct_time_in_seconds" replaces it
     static constexpr float kDefaultLifetime = 5.0f;
 };
 
