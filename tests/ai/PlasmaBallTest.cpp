@@ -15,10 +15,18 @@ class DeletingTargetAI : public ActorAI {
 public:
     DeletingTargetAI() : ActorAI("TestDeletingTarget") {}
     float TakeDamage(Actor* actor, Actor* attacker, int kind, float amount) override {
-        if (Actor* v = victim.Get()) v->stage->DeleteStageObject(v);
+        if (Actor* v = victim.Get()) {
+            Stage* stage = v->stage;
+            stage->DeleteStageObject(v);
+            // A new actor far away, likely in the freed record.
+            float far[3] = {900.0f, 900.0f, 0.0f};
+            newcomer.Set(stage->CreateActor(ActorType::Get("actors/t-soldier.xml", 1), far, 1, 0.0f));
+            if (Actor* n = newcomer.Get()) n->lifeState = 1;
+        }
         return ActorAI::TakeDamage(actor, attacker, kind, amount);
     }
     ActorHandle victim;
+    ActorHandle newcomer;
 };
 
 class PlasmaBall : public HumanoidWorld {
@@ -168,10 +176,13 @@ TEST_F(PlasmaBall, ActorsGoneDuringTheBurnAreSkipped) {
     Actor* deleter = Spawn("actors/t-deleter.xml", 300, 300);
     Actor* victim = Spawn("actors/t-soldier.xml", 301, 300);
     ASSERT_TRUE(deleter && victim);
-    static_cast<DeletingTargetAI*>(ActorAI::FindByName("TestDeletingTarget"))->victim.Set(victim);
+    DeletingTargetAI* ai = static_cast<DeletingTargetAI*>(ActorAI::FindByName("TestDeletingTarget"));
+    ai->victim.Set(victim);
     Step(ball);
-    // Only the deleter was burnt.
+    // Only the deleter was burnt: neither the deleted actor nor one made in its place far away.
     EXPECT_NEAR(ball->parameters.damage, 900.0f, 1e-3f);
+    ASSERT_NE(ai->newcomer.Get(), nullptr);
+    EXPECT_FLOAT_EQ(ai->newcomer.Get()->hitPoints, 100.0f);
 }
 
 }  // namespace
