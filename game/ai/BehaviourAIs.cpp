@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIBullet.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIPlasmaBall.h"
@@ -77,6 +78,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
+    if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
     if (strcmp(name, "Missile") == 0) return new ActorAIMissile();
     if (strcmp(name, "PlasmaBall") == 0) return new ActorAIPlasmaBall();
     if (strcmp(name, "HeatSeekingMissile") == 0) return new ActorAIHeatSeekingMissile();
