@@ -261,18 +261,7 @@ void ActorAIHeatSeekingMissile::OnCommand(Actor* actor, const char* name, const 
         state->disabled = v != 0.0f ? 1 : 0;
         state->climb = 1;
     } else if (strcmp(name, "set_damage_multiplier") == 0) {
-        float v = 0.0f;
-        CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-        if (!ParseCommandValue(value, &v) || !std::isfinite(v)) {
-            static std::atomic<bool> reported{false};
-            ReportOnce(&reported,
-                       "HeatSeekingMissile: a \"set_damage_multiplier\" that is no finite number is ignored.");
-            return;
-        }
-        if (attributes) {
-            float scaled = attributes->explosion_damage * v;
-            if (std::isfinite(scaled)) attributes->explosion_damage = scaled;
-        }
+        ApplyDamageMultiplierCommand(actor, value);
     }
 }
 
