@@ -6,6 +6,8 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/BehaviourAIs.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
 
@@ -21,11 +23,13 @@ protected:
             "renderer=\"Default\" additional_flags=\"PROJECTILE\" friend_group=\"PLAYERS\" hit_points=\"1\" "
             "damage=\"10\" move_speed=\"300\" move_acceleration=\"600\" turn_speed=\"4\" "
             "friend_avoidance_radius=\"40\"";
-        const std::string collider = "type=\"CYLINDER\" cylinder_radius=\"5\" cylinder_min_z=\"-5\" cylinder_max_z=\"0\"";
+        const std::string collider =
+            "type=\"CYLINDER\" cylinder_radius=\"5\" cylinder_min_z=\"-5\" cylinder_max_z=\"0\"";
         WriteType("actors/t-seeker.xml", "ai=\"HeatSeekingMissile\" " + body, collider,
                   "reacquire_target=\"1\" reaction_time=\"0.3\" self_destruct_time_in_seconds=\"2\" "
                   "explosion_damage=\"30\"");
-        WriteType("actors/t-seeker-plain.xml", "ai=\"HeatSeekingMissile\" " + body, collider, "explosion_damage=\"30\"");
+        WriteType("actors/t-seeker-plain.xml", "ai=\"HeatSeekingMissile\" " + body, collider,
+                  "explosion_damage=\"30\"");
         WriteType("actors/t-rocket.xml", "ai=\"Missile\" " + body, collider);
         WriteType("actors/enemy-mine.xml",
                   "ai=\"TestCombat\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
@@ -75,7 +79,8 @@ TEST_F(Missiles, CreatedByNameAsSeekingBulletsThatNeverSplit) {
         delete ai;
     }
     for (const char* name : {"Missile", "HeatSeekingMissile"}) {
-        Actor* m = Launch(std::string(name) == "Missile" ? "actors/t-rocket.xml" : "actors/t-seeker.xml", 100, 100, 1, 0);
+        Actor* m =
+            Launch(std::string(name) == "Missile" ? "actors/t-rocket.xml" : "actors/t-seeker.xml", 100, 100, 1, 0);
         ASSERT_NE(m, nullptr) << name;
         CVBulletState* b = ActorAIState::AsBulletState(m->aiState);
         ASSERT_NE(b, nullptr) << name;
@@ -96,8 +101,8 @@ TEST_F(Missiles, WobbleSwaysDuringTheFirstTwoSeconds) {
         float sway;
         float tolerance;
     } cases[] = {
-        {1, 0.8f, 500.0f, 0.93f, 0.01f},  {1, 1.57f, 500.0f, -2.0f, 0.01f}, {1, 2.0f, 500.0f, 0.0f, 1e-6f},
-        {1, 2.5f, 500.0f, 0.0f, 1e-6f},   {0, 0.8f, 500.0f, 0.0f, 1e-6f},   {1, 0.8f, 2.0f, 0.0f, 0.005f},
+        {1, 0.8f, 500.0f, 0.93f, 0.01f}, {1, 1.57f, 500.0f, -2.0f, 0.01f}, {1, 2.0f, 500.0f, 0.0f, 1e-6f},
+        {1, 2.5f, 500.0f, 0.0f, 1e-6f},  {0, 0.8f, 500.0f, 0.0f, 1e-6f},   {1, 0.8f, 2.0f, 0.0f, 0.005f},
     };
     for (const Case& c : cases) {
         Actor* m = Launch("actors/t-seeker.xml", 100, 100, 300, 0);
@@ -143,8 +148,12 @@ TEST_F(Missiles, FindTargetTakesTheStrongestEligibleEnemy) {
     struct Case {
         Spoil spoil;
         bool strongWins;
-    } cases[] = {{NONE, true},           {MINE, false},    {DISABLED_AT_START, false},
-                 {INDESTRUCTIBLE, false}, {TOO_FAR, false}, {NOT_FRIEND_OR_FOE, false}};
+    } cases[] = {{NONE, true},
+                 {MINE, false},
+                 {DISABLED_AT_START, false},
+                 {INDESTRUCTIBLE, false},
+                 {TOO_FAR, false},
+                 {NOT_FRIEND_OR_FOE, false}};
     for (const Case& c : cases) {
         Actor* m = Launch("actors/t-seeker.xml", 100, 100, 300, 0);
         Actor* weak = Enemy(120, 100, 50);
@@ -263,7 +272,8 @@ TEST_F(Missiles, SetDamageMultiplierScalesTheExplosionDamageAndIgnoresBrokenValu
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(m);
     ASSERT_NE(a, nullptr);
     ASSERT_FLOAT_EQ(a->explosion_damage, 30.0f);
-    for (const char* broken : {"nan", "inf", "abc", "1e39", ""}) m->parameters.ai->OnCommand(m, "set_damage_multiplier", broken);
+    for (const char* broken : {"nan", "inf", "abc", "1e39", ""})
+        m->parameters.ai->OnCommand(m, "set_damage_multiplier", broken);
     EXPECT_FLOAT_EQ(a->explosion_damage, 30.0f);
     m->parameters.ai->OnCommand(m, "set_damage_multiplier", "2");
     m->parameters.ai->OnCommand(m, "set_damage_multiplier", "2");
@@ -284,8 +294,8 @@ TEST_F(Missiles, TheRocketAcceleratesToItsSpeedRollsAndSmokes) {
     struct Case {
         float speed;
         float after;
-    } cases[] = {{100.0f, 100.0f + 600.0f * kStep}, {299.0f, 299.0f + 600.0f * kStep}, {300.0f, 300.0f},
-                 {400.0f, 400.0f}};
+    } cases[] = {
+        {100.0f, 100.0f + 600.0f * kStep}, {299.0f, 299.0f + 600.0f * kStep}, {300.0f, 300.0f}, {400.0f, 400.0f}};
     for (const Case& c : cases) {
         Actor* m = Launch("actors/t-rocket.xml", 300, 300, c.speed, 0);
         // The smoke resolves to a stand-in effect, so that its puffs are counted.
@@ -306,6 +316,65 @@ TEST_F(Missiles, ASeekerWithoutVelocityOrTargetTakesItsPhaseDirection) {
     UpdateAt(m, 0.5f);
     EXPECT_NEAR(m->controls.move[0], 0.0f, 1e-5f);
     EXPECT_NEAR(m->controls.move[1], 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped test weapons fire the shipped test projectiles through the weapon's spawner.
+class ShippedProjectiles : public HumanoidWorld {
+protected:
+    // The projectile the weapon's one shot from a soldier facing +x made.
+    Actor* FireOnce(const char* weaponFile, Actor* target) {
+        Actor* shooter = Spawn("actors/t-soldier.xml", 200, 200);
+        if (!shooter) return nullptr;
+        if (target) shooter->targetHandle.Set(target);
+        Weapon* weapon = Weapon::Create(WeaponType::Get(weaponFile), shooter);
+        if (!weapon) return nullptr;
+        weapon->charge = 1.5f;
+        int before = stage->GetNumberOfActors();
+        shooter->GetCindervaleState()->fireController.Fire(shooter, weapon, nullptr, 0.0f, 0.0f);
+        Actor* shot = before < stage->GetNumberOfActors()
+                          ? static_cast<Actor*>(stage->GetActorByIndex(stage->GetNumberOfActors() - 1))
+                          : nullptr;
+        delete weapon;
+        return shot;
+    }
+};
+
+TEST_F(ShippedProjectiles, TheTestWeaponsFireTheirProjectiles) {
+    Actor* target = Spawn("actors/t-player.xml", 600, 200);
+    struct Case {
+        const char* weapon;
+        const char* ai;
+    } cases[] = {{"weapons/test/rocket-launcher.xml", "Missile"},
+                 {"weapons/test/seeker-launcher.xml", "HeatSeekingMissile"},
+                 {"weapons/test/plasma-gun.xml", "PlasmaBall"}};
+    for (const Case& c : cases) {
+        Actor* shot = FireOnce(c.weapon, target);
+        ASSERT_NE(shot, nullptr) << c.weapon;
+        EXPECT_STREQ(shot->parameters.ai->name.Get(), c.ai);
+        CVBulletState* bullet = ActorAIState::AsBulletState(shot->aiState);
+        ASSERT_NE(bullet, nullptr);
+        if (strcmp(c.ai, "PlasmaBall") == 0) {
+            EXPECT_TRUE(bullet->pierceActors);
+            EXPECT_FLOAT_EQ(bullet->chargeFraction, 1.0f);
+        } else {
+            EXPECT_TRUE(bullet->homing);
+            EXPECT_EQ(shot->targetHandle.Get(), target);
+        }
+    }
+}
+
+TEST_F(ShippedProjectiles, TheTestSeekerReacquiresReactsAfter03AndLivesTwoSeconds) {
+    Actor* shot = FireOnce("weapons/test/seeker-launcher.xml", nullptr);
+    ASSERT_NE(shot, nullptr);
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(shot);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->reacquire_target);
+    EXPECT_FLOAT_EQ(ActorAIState::AsBulletState(shot->aiState)->reactionTime, 0.3f);
+    EXPECT_FLOAT_EQ(ActorAIHeatSeekingMissile::GetLifetime(shot, HeatSeekingMissileState::Of(shot)), 2.0f);
 }
 
 }  // namespace
