@@ -73,7 +73,8 @@ bool ActorAIPlasmaBall::Burn(Actor* actor, ActorControls* controls) {
         ball->chargeFraction *= 0.92f;
         for (float& v : actor->velocity) v *= 0.95f;
         actor->parameters.damage -= isStatic ? 0.25f * d : d;
-        if (actor->parameters.damage < 0.1f) {
+        // A pool that is no number any more counts as spent.
+        if (!(actor->parameters.damage >= 0.1f)) {
             controls->actionBits |= ACTOR_ACTION_SELF_DESTRUCT;
             return false;
         }

@@ -241,6 +241,28 @@ TEST_F(Missiles, DiesAtItsLifetimeEvenWhenDisabled) {
     }
 }
 
+// Broken lifetimes fall back to the default 5 s; so do broken reaction times and radii keep the
+// steering finite.
+TEST_F(Missiles, BrokenAttributesKeepTheDefaultLifetimeAndFiniteSteering) {
+    struct Case {
+        float lifetime;
+        float expected;
+    } cases[] = {{NAN, 5.0f}, {-1.0f, 5.0f}, {INFINITY, 5.0f}, {0.0f, 5.0f}, {2.0f, 2.0f}, {1e30f, 1e30f}};
+    for (const Case& c : cases) {
+        Actor* m = Launch("actors/t-seeker.xml", 300, 300, 300, 0);
+        Actor* target = Enemy(600, 300, 100);
+        m->targetHandle.Set(target);
+        CindervaleActorAttributesData::Of(m)->self_destruct_time_in_seconds = c.lifetime;
+        ActorAIState::AsBulletState(m->aiState)->reactionTime = NAN;
+        m->parameters.friend_avoidance_radius = NAN;
+        EXPECT_FLOAT_EQ(ActorAIHeatSeekingMissile::GetLifetime(m, HeatSeekingMissileState::Of(m)), c.expected);
+        UpdateAt(m, 1.0f);
+        for (float v : m->controls.move) EXPECT_TRUE(std::isfinite(v)) << c.lifetime;
+        stage->DeleteStageObject(m);
+        stage->DeleteStageObject(target);
+    }
+}
+
 // "disable" 0 keeps homing and lifts the missile to height -60.
 TEST_F(Missiles, Disable0ClimbsToHeight60AndRestsThere) {
     struct Case {

@@ -168,6 +168,16 @@ TEST_F(PlasmaBall, NeverBurnsThePlayersFriendsNorUnburnableActors) {
     for (Actor* a : {player, ghost, stone, coin}) EXPECT_FLOAT_EQ(a->hitPoints, 100.0f);
 }
 
+// A damage pool that is no number ends the ball at its first burn instead of burning on.
+TEST_F(PlasmaBall, ABrokenDamagePoolEndsTheBall) {
+    Actor* ball = Fire(300, 300, 1.0f);
+    Step(ball);
+    ball->parameters.damage = NAN;
+    Spawn("actors/t-soldier.xml", 300, 300);
+    Step(ball);
+    EXPECT_TRUE(Dying(ball));
+}
+
 // A burn whose damage deletes another overlapped actor skips it instead of burning a freed record.
 TEST_F(PlasmaBall, ActorsGoneDuringTheBurnAreSkipped) {
     Actor* ball = Fire(300, 300, 1.0f);
