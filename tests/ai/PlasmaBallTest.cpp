@@ -4,6 +4,7 @@
 
 #include "HumanoidTestSupport.h"
 #include "ai/ActorAIPlasmaBall.h"
+#include "actors/FriendGroup.h"
 #include "ai/BehaviourAIs.h"
 
 namespace {
@@ -157,6 +158,10 @@ TEST_F(PlasmaBall, NeverBurnsThePlayersFriendsNorUnburnableActors) {
     Step(ball);
     float damage = ball->parameters.damage;
     Actor* player = Spawn("actors/t-player.xml", 300, 300);
+    Actor* companion = Spawn("actors/t-soldier.xml", 300, 300);
+    companion->parameters.friend_group.Set(FriendGroup::Get("PLAYER_FRIENDS"));
+    Actor* converted = Spawn("actors/t-soldier.xml", 300, 300);
+    converted->parameters.friend_group.Set(FriendGroup::Get("CONVERTED_ENEMIES"));
     Actor* ghost = Spawn("actors/t-soldier.xml", 300, 300);
     ghost->flags &= ~ACTOR_FLAG_SOLID;
     Actor* stone = Spawn("actors/t-soldier.xml", 300, 300);
@@ -165,7 +170,7 @@ TEST_F(PlasmaBall, NeverBurnsThePlayersFriendsNorUnburnableActors) {
     coin->flags |= ACTOR_FLAG_COLLECTIBLE;
     Step(ball);
     EXPECT_FLOAT_EQ(ball->parameters.damage, damage);
-    for (Actor* a : {player, ghost, stone, coin}) EXPECT_FLOAT_EQ(a->hitPoints, 100.0f);
+    for (Actor* a : {player, companion, converted, ghost, stone, coin}) EXPECT_FLOAT_EQ(a->hitPoints, 100.0f);
 }
 
 // A damage pool that is no number ends the ball at its first burn instead of burning on.
