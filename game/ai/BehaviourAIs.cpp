@@ -5,6 +5,8 @@
 #include "actors/ActorAI.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAIMissile.h"
+#include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 
 namespace {
@@ -77,6 +79,9 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
     if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
+    if (strcmp(name, "Missile") == 0) return new ActorAIMissile();
+    if (strcmp(name, "PlasmaBall") == 0) return new ActorAIPlasmaBall();
+    if (strcmp(name, "HeatSeekingMissile") == 0) return new ActorAIHeatSeekingMissile();
     return nullptr;
 }
 

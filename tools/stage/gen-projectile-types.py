@@ -66,6 +66,50 @@ TYPES = {
     "target-500": target("Test target 500", 500),
 }
 
+# The rockets and the plasma ball (their speeds and trails are their own).
+TYPES.update({
+    "rocket": """<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Test Rocket" renderer="Default" ai="Missile" additional_flags="PROJECTILE,SOLID"
+          friend_group="ENVIRONMENT" hit_points="1" move_speed="500" move_acceleration="900" mass="0.5"
+          turn_speed="0" physics_material="BULLET" />
+    <node id="COLLIDER" generation_method="MANUAL" type="SPHERE" sphere_radius="6" />
+    <node id="CUSTOM_DATA" bullet_glow_size="2" bullet_draw_color="#ffd0a0" bitmap_trail_color="#ffa060c0"
+          pierce_walls="0" pierce_actors="0" pierce_enemies="0" initial_speed_at_birth="150"
+          missile_trail_effect="effects/fire_trail.xml" explosion_damage="40" explosion_range="80" />
+  </array>
+</root>
+""",
+    "seeker": """<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Test Seeker" renderer="Default" ai="HeatSeekingMissile"
+          additional_flags="PROJECTILE,SOLID" friend_group="ENVIRONMENT" hit_points="1" move_speed="350"
+          move_acceleration="900" mass="0.5" turn_speed="5" friend_avoidance_radius="30"
+          physics_material="BULLET" />
+    <node id="COLLIDER" generation_method="MANUAL" type="SPHERE" sphere_radius="6" />
+    <node id="CUSTOM_DATA" bullet_glow_size="2" bullet_draw_color="#ffd0a0" bitmap_trail_color="#ffa060c0"
+          pierce_walls="0" pierce_actors="0" pierce_enemies="0" initial_speed_at_birth="-1"
+          reacquire_target="1" reaction_time="0.3" self_destruct_time_in_seconds="2" avoids_friends="1"
+          missile_trail_effect="effects/fire_trail.xml" explosion_damage="30" explosion_range="60" />
+  </array>
+</root>
+""",
+    "plasma-ball": """<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Test Plasma Ball" renderer="Default" ai="PlasmaBall"
+          additional_flags="PROJECTILE,SOLID" friend_group="ENVIRONMENT" hit_points="1" move_speed="800"
+          mass="0.2" physics_material="BULLET" />
+    <node id="COLLIDER" generation_method="MANUAL" type="SPHERE" sphere_radius="8" />
+    <node id="CUSTOM_DATA" bullet_glow_size="3" bullet_draw_color="#a0c0ff" bitmap_trail_color="#6080ffc0"
+          pierce_walls="0" pierce_actors="1" pierce_enemies="1" initial_speed_at_birth="-1" />
+  </array>
+</root>
+""",
+})
+
 EFFECTS = {
     "bullet-trail": """<?xml version="1.0" encoding="UTF-8"?>
 <root>
