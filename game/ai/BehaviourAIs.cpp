@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 
@@ -75,6 +77,13 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
+    if (strcmp(name, "Grenade") == 0) return new ActorAIGrenade();
+    if (strcmp(name, "StunGrenade") == 0) return new ActorAIStunGrenade();
+    if (strcmp(name, "FlameGrenade") == 0) return new ActorAIFlameGrenade();
+    if (strcmp(name, "GasGrenade") == 0) return new ActorAIGasGrenade();
+    if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
+    if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
+    if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
     return nullptr;
 }
 
