@@ -186,7 +186,7 @@ public:
     uint8_t pierceEnemies = 0;
     float chargeFraction = 0.0f;
     int32_t bulletSplitCount = 0;  // bullets this one splits into (0: none)
-    uint8_t homing = 0;  // set by the projectile's own AI
+    uint8_t homing = 0;            // set by the projectile's own AI
     uint8_t avoidsFriends = 1;
     float reactionTime = 0.0f;  // seconds alive before homing starts
     uint8_t laser = 0;

@@ -52,6 +52,10 @@ public:
     // Blast, shrapnel and effect where an explosive bullet stops; nothing when the bullet is not
     // explosive or its owner is gone.
     static void Explode(Actor* actor);
+    // The "set_damage_multiplier" command of the explosive projectiles: "explosion_damage" × value.
+    // A value that is no finite number (or would make the damage endless) is ignored with a report;
+    // true when applied.
+    static bool ApplyDamageMultiplierCommand(Actor* actor, const char* value);
     // Creates the split children (nothing for each child while the owner is gone).
     static void Split(Actor* actor);
     // The trail step: one effect whenever the bullet is farther than the interval from the last.

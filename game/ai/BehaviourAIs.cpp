@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIBullet.h"
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
@@ -77,6 +78,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
+    if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
     if (strcmp(name, "Grenade") == 0) return new ActorAIGrenade();
     if (strcmp(name, "StunGrenade") == 0) return new ActorAIStunGrenade();
     if (strcmp(name, "FlameGrenade") == 0) return new ActorAIFlameGrenade();

@@ -86,9 +86,7 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     humanoid_ = ActorAI::FindByName("Humanoid");
 }
 
-void CindervaleMirefallowListener::RegisterActorRenderers() {
-    ActorRenderer::RegisterGameRenderers();
-}
+void CindervaleMirefallowListener::RegisterActorRenderers() { ActorRenderer::RegisterGameRenderers(); }
 
 void CindervaleMirefallowListener::InitGame() {
     g_firefly_glow_bitmap = World_GetBitmap(kSharedBitmaps[0]);

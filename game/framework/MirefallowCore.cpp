@@ -15,6 +15,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "ai/ActorAIBullet.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -67,14 +68,14 @@ KeyValueStore* Settings() { return EngineSettings::Get(); }
 void SetBool(const char* name, bool on) { Settings()->SetBoolean(name, on); }
 void SetInt(const char* name, int32_t value) { Settings()->SetInteger(name, value); }
 
-// The AI types the framework registers itself; their classes come with the behaviours and stand
-// in with the base behaviour meanwhile (one report).
-const char* const kDefaultAIs[] = {"Bullet", "Obstacle", "RotatingObstacle", "Wall", "Simple"};
+// The AI types the framework registers itself besides the bullet; their classes come with the
+// behaviours and stand in with the base behaviour meanwhile (one report).
+const char* const kDefaultAIs[] = {"Obstacle", "RotatingObstacle", "Wall", "Simple"};
 
 void ReportStandIns() {
     if (s_defaultClassesReported.exchange(true)) return;
     VQ_Log(0,
-           "MirefallowCore: the AI types Bullet, Obstacle, RotatingObstacle, Wall, Simple use the base class until "
+           "MirefallowCore: the AI types Obstacle, RotatingObstacle, Wall, Simple use the base class until "
            "their own arrive.");
 }
 
@@ -165,6 +166,7 @@ void RegisterDefaultRenderers() {
 
 void RegisterDefaultAIs() {
     ActorAI::RegisterBuiltIns();  // "Null"
+    ActorAI::Register(new ActorAIBullet());
     for (const char* name : kDefaultAIs) ActorAI::Register(new ActorAI(name));
     ReportStandIns();
 }

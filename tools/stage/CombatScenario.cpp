@@ -25,6 +25,7 @@
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
+#include "ai/ActorAIBullet.h"
 #include "ai/BehaviourAIs.h"
 #include "render/Skeleton.h"
 #include "actors/NavigationGrid.h"
@@ -263,6 +264,7 @@ void RegisterScenarioPrototypes() {
     ActorAI::RegisterBuiltIns();
     // The real behaviours first: the placeholders below only fill the names still missing.
     RegisterBehaviourAIs();
+    RegisterOnce("Bullet", []() -> ActorAI* { return new ActorAIBullet(); });
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
     RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
     RegisterOnce("Explosive", []() -> ActorAI* { return new ExplosiveAI(); });
