@@ -69,9 +69,15 @@ void ActorAIConvertBullet::OnCollision(Actor* actor, ActorCollision* contact) {
         float at[3];
         other->GetWorldPosition(at);
         ParticleEffect* effect = convertedEffect_ ? convertedEffect_ : World_GetParticleEffect(kConvertedEffect);
-        const float angles[3] = {0.0f, 0.0f, actor->transform.node.GetWorldAngle()};
         Stage* stage = StageOf(actor);
-        if (stage) ParticleEffectLibrary::SpawnEffect(effect, &stage->particles, at, angles, nullptr, nullptr, true);
+        if (stage && effect) {
+            // The dart's turn about the vertical axis, as a quaternion (w, x, y, z); no owner.
+            const float half = 0.5f * actor->transform.node.GetWorldAngle();
+            ParticleEffectSpawnParameters record = {
+                &stage->particles, {at[0], at[1], at[2]}, {cosf(half), 0.0f, 0.0f, sinf(half)}, 1.0f, 1.0f, nullptr,
+                true, 0.0f};
+            ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+        }
         return;
     }
     if (fof && !s->immuneShown) {

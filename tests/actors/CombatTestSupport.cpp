@@ -42,8 +42,9 @@ std::vector<float>& RecordedFuses() {
 
 void CombatWorld::SetUp() {
     ActorWorld::SetUp();
-    RegisterScenarioPrototypes();
+    // Ahead of the game's behaviours, so that the thrown grenades record their fuses.
     if (!ActorAI::FindByName("Grenade")) ActorAI::Register(new RecordingGrenadeAI());
+    RegisterScenarioPrototypes();
     CindervaleGameServices::Reset();
     ParticleSystem_SetTextParticleSpawner(RecordText);
     RecordedTexts().clear();

@@ -5,6 +5,7 @@
 #include "HumanoidTestSupport.h"
 #include "actors/ActorCollision.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/WeaponType.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/BehaviourAIs.h"
 #include "stage/KeyValueStore.h"
@@ -115,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(Values, GrenadeFuse,
                          ::testing::Values(FuseCase{nullptr, 42}, FuseCase{"0.5", 15}, FuseCase{"2", 60},
                                            FuseCase{"nan", 42}, FuseCase{"1e10", 42}, FuseCase{"inf", 42},
                                            FuseCase{"3601", 42}, FuseCase{"abc", 42}, FuseCase{"0.5x", 42},
-                                           FuseCase{"", 42}, FuseCase{"-5", 1}, FuseCase{"0", 1}));
+                                           FuseCase{"", 42}, FuseCase{"-5", 1}, FuseCase{"0", 1}),
+                         [](const ::testing::TestParamInfo<FuseCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST_F(Grenades, TheFuseParserReportsOnceAndAcceptsAnHour) {
     int ms = -1;
@@ -163,7 +167,7 @@ TEST_F(Grenades, ASlowGrenadeTurnsHeavyAndDamageNeverEndsOne) {
 
 TEST_F(Grenades, AStunReachesEnemiesInRangeAndSightButNoPlayersFriend) {
     Actor* near = SpawnHumanoid(400.0f, 300.0f);
-    Actor* far = SpawnHumanoid(460.0f, 300.0f);  // 160 away: beyond the range of 150
+    Actor* far = SpawnHumanoid(500.0f, 300.0f);  // its body 180 away: beyond the range of 150
     Actor* hidden = SpawnHumanoid(300.0f, 420.0f);
     Actor* wall = Spawn("actors/t-wall.xml", 300.0f, 360.0f);
     Actor* ally = SpawnHumanoid(200.0f, 300.0f, 0.0f, "actors/t-ally.xml");
