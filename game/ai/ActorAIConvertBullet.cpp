@@ -73,9 +73,14 @@ void ActorAIConvertBullet::OnCollision(Actor* actor, ActorCollision* contact) {
         if (stage && effect) {
             // The dart's turn about the vertical axis, as a quaternion (w, x, y, z); no owner.
             const float half = 0.5f * actor->transform.node.GetWorldAngle();
-            ParticleEffectSpawnParameters record = {
-                &stage->particles, {at[0], at[1], at[2]}, {cosf(half), 0.0f, 0.0f, sinf(half)}, 1.0f, 1.0f, nullptr,
-                true, 0.0f};
+            ParticleEffectSpawnParameters record = {&stage->particles,
+                                                    {at[0], at[1], at[2]},
+                                                    {cosf(half), 0.0f, 0.0f, sinf(half)},
+                                                    1.0f,
+                                                    1.0f,
+                                                    nullptr,
+                                                    true,
+                                                    0.0f};
             ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
         }
         return;

@@ -10,8 +10,8 @@ class ParticleEffect;
 
 class ConvertBulletState : public CVBulletState {
 public:
-    ActorHandle converted;     // the enemy this dart converted
-    uint8_t immuneShown = 0;   // "IMMUNE" was shown once
+    ActorHandle converted;    // the enemy this dart converted
+    uint8_t immuneShown = 0;  // "IMMUNE" was shown once
 };
 
 class ActorAIConvertBullet : public ActorAICVBullet {

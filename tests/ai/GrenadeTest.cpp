@@ -5,6 +5,7 @@
 #include "HumanoidTestSupport.h"
 #include "actors/ActorCollision.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/WeaponType.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/BehaviourAIs.h"
@@ -227,8 +228,8 @@ TEST_F(Grenades, AFlameGrenadeMarksItsExplosionOnlyWhenItGoesOff) {
 
 TEST_F(Grenades, ALauncherGrenadeGoesOffByContactOnlyAfterArming) {
     struct Case {
-        int steps;      // of 1/50 s before the contact: flight time 0.04 or 0.06
-        bool statik;    // the touched actor is STATIC
+        int steps;    // of 1/50 s before the contact: flight time 0.04 or 0.06
+        bool statik;  // the touched actor is STATIC
         bool killed;
     } cases[] = {{2, false, false}, {3, false, true}, {3, true, false}};
     for (const Case& c : cases) {
@@ -303,6 +304,52 @@ TEST_F(Grenades, ABoltInAWallOrInNothingEndsToo) {
     Touch(third, enemy);
     stage->DeleteStageObject(enemy);
     EXPECT_EQ(StepsUntilDie(third, 400), 45);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped test types and weapons of the grenades, the bolt and the dart.
+TEST_F(Grenades, TheShippedTestTypesAndWeaponsLoad) {
+    struct Row {
+        const char* type;
+        const char* ai;
+        float stunLength;
+    } rows[] = {{"actors/test/stun-grenade.xml", "StunGrenade", 2.0f},
+                {"actors/test/flame-grenade.xml", "FlameGrenade", 0.0f},
+                {"actors/test/gas-grenade.xml", "GasGrenade", 0.0f},
+                {"actors/test/launcher-grenade.xml", "LauncherGrenade", 0.0f},
+                {"actors/test/bolt.xml", "ExplosiveBolt", 0.0f}};
+    for (const Row& row : rows) {
+        Actor* actor = Spawn(row.type, 300.0f, 300.0f);
+        ASSERT_NE(actor, nullptr) << row.type;
+        ASSERT_NE(actor->parameters.ai, nullptr) << row.type;
+        EXPECT_STREQ(actor->parameters.ai->name.Get(), row.ai);
+        EXPECT_EQ(actor->flags & ACTOR_FLAG_PROJECTILE, 0u) << row.type;
+        CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
+        ASSERT_NE(a, nullptr) << row.type;
+        EXPECT_FLOAT_EQ(a->explosion_range, 150.0f) << row.type;
+        EXPECT_FLOAT_EQ(a->stun_length, row.stunLength) << row.type;
+        stage->KillActor(actor);
+    }
+    struct Gun {
+        const char* file;
+        const char* projectile;
+        float speed;
+    } guns[] = {{"weapons/test/bolt-gun.xml", "actors/test/bolt.xml", 200.0f},
+                {"weapons/test/dart-gun.xml", "actors/test/convert-dart.xml", 300.0f},
+                {"weapons/test/grenade-gun.xml", "actors/test/launcher-grenade.xml", 450.0f},
+                {"weapons/test/stun-grenade-gun.xml", "actors/test/stun-grenade.xml", 300.0f},
+                {"weapons/test/flame-grenade-gun.xml", "actors/test/flame-grenade.xml", 300.0f},
+                {"weapons/test/gas-grenade-gun.xml", "actors/test/gas-grenade.xml", 300.0f}};
+    for (const Gun& gun : guns) {
+        WeaponType* type = WeaponType::Get(gun.file);
+        ASSERT_NE(type, nullptr) << gun.file;
+        EXPECT_FLOAT_EQ(type->parameters.projectile_speed, gun.speed) << gun.file;
+        ASSERT_NE(type->projectileActorType, nullptr) << gun.file;
+        EXPECT_STREQ(type->projectileActorType->name.Get(), gun.projectile) << gun.file;
+    }
 }
 
 }  // namespace
