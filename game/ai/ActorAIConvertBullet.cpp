@@ -23,6 +23,26 @@ const float kStuckTimerRate = 10.0f;
 
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
 
+// Parents the dart to the enemy where it stands: a child's transform is relative to its parent, so
+// the dart's world place and heading are carried into the enemy's frame first.
+void AttachKeepingPlace(Actor* dart, Actor* enemy) {
+    float d[3], e[3];
+    dart->GetWorldPosition(d);
+    enemy->GetWorldPosition(e);
+    const float angle = enemy->transform.node.GetWorldAngle();
+    float scale = enemy->transform.node.GetWorldScale();
+    if (!(scale > 1e-6f) || !std::isfinite(scale)) scale = 1.0f;
+    const float c = cosf(-angle), sn = sinf(-angle);
+    const float dx = d[0] - e[0], dy = d[1] - e[1], dz = d[2] - e[2];
+    const float heading = dart->transform.node.GetWorldAngle() - angle;
+    dart->transform.node.position[0] = (dx * c - dy * sn) / scale;
+    dart->transform.node.position[1] = (dx * sn + dy * c) / scale;
+    dart->transform.node.position[2] = dz / scale;
+    dart->transform.node.SetAngle(heading);
+    dart->SetParent(enemy);
+    dart->OnTransformChanged();
+}
+
 }  // namespace
 
 ConvertBulletState* ActorAIConvertBullet::StateOf(Actor* actor) {
@@ -62,9 +82,17 @@ void ActorAIConvertBullet::OnCollision(Actor* actor, ActorCollision* contact) {
     Actor* owner = actor->ownerHandle.Get();
     if (other == owner) return;
     const bool fof = (other->flags & ACTOR_FLAG_FRIEND_OR_FOE) != 0;
-    if (fof && AIHelpers::TryConvertEnemy(other, owner)) {
+    ActorHandle self(actor), target(other);
+    const bool converted = fof && AIHelpers::TryConvertEnemy(other, owner);
+    // The conversion reports the enemy's change of side to the mission logic, which may end either.
+    if (!self.Get() || !(s = StateOf(actor))) return;
+    if (!target.Get()) {
+        s->stopped = 1;
+        return;
+    }
+    if (converted) {
         s->converted.Set(other);
-        actor->SetParent(other);
+        AttachKeepingPlace(actor, other);
         actor->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
         float at[3];
         other->GetWorldPosition(at);
@@ -107,9 +135,12 @@ void ActorAIConvertBullet::Update(Actor* actor, ActorControls* controls, float d
         if (es) {
             es->conversionElapsed += dt;
             if (es->conversionElapsed > es->conversionLifetime) {
-                if (Stage* stage = StageOf(actor)) stage->KillActor(enemy);
                 s->converted.Clear();
                 controls->actionBits |= ACTOR_ACTION_SELF_DESTRUCT;
+                // The kill takes the dart (its child) along and runs death hooks: nothing of the
+                // dart is touched after it.
+                if (Stage* stage = StageOf(actor)) stage->KillActor(enemy);
+                return;
             }
         }
     } else if (!s->stopped) {

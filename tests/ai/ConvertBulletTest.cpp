@@ -119,10 +119,22 @@ TEST_F(ConvertDart, ItsOwnShooterIsPassedThrough) {
 
 TEST_F(ConvertDart, AConvertedEnemyCarriesTheDartAndDiesWithItAfterSixtySeconds) {
     Actor* enemy = SpawnHumanoid(400.0f, 300.0f);
-    Actor* dart = Fire(370.0f, 300.0f);
+    enemy->transform.node.SetAngle(1.0f);
+    enemy->OnTransformChanged();
+    Actor* dart = Fire(370.0f, 310.0f, 0.5f);
     ActorHandle enemyHandle(enemy), dartHandle(dart);
     Touch(dart, enemy);
     ASSERT_EQ(State(dart)->converted.Get(), enemy);
+    // It stays where it struck, and then rides along.
+    float at[3];
+    dart->GetWorldPosition(at);
+    EXPECT_NEAR(at[0], 370.0f, 1e-3f);
+    EXPECT_NEAR(at[1], 310.0f, 1e-3f);
+    EXPECT_NEAR(dart->transform.node.GetWorldAngle(), 0.5f, 1e-5f);
+    enemy->transform.node.position[0] += 50.0f;
+    enemy->OnTransformChanged();
+    dart->GetWorldPosition(at);
+    EXPECT_NEAR(at[0], 420.0f, 1e-3f);
     EXPECT_TRUE(enemy->GetCindervaleState()->converted);
     EXPECT_EQ(enemy->parameters.friend_group.group, FriendGroup::Get("CONVERTED_ENEMIES"));
     EXPECT_EQ(dart->parent, enemy);
