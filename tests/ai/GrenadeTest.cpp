@@ -350,6 +350,8 @@ TEST_F(Grenades, TheShippedTestTypesAndWeaponsLoad) {
         ASSERT_NE(type->projectileActorType, nullptr) << gun.file;
         EXPECT_STREQ(type->projectileActorType->name.Get(), gun.projectile) << gun.file;
     }
+    // The dart converts; it never wounds.
+    EXPECT_EQ(WeaponType::Get("weapons/test/dart-gun.xml")->parameters.damage, 0.0f);
 }
 
 }  // namespace
