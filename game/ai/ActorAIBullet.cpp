@@ -74,8 +74,8 @@ void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], 
 // EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT clamped to 0..the limit (a non-number keeps the default, reported).
 int ShrapnelAmount() {
     const float fallback = 15.0f;
-    float v = g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT", fallback)
-                                : fallback;
+    float v =
+        g_cindervale_game ? g_cindervale_game->GetGameSetting("EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT", fallback) : fallback;
     if (!std::isfinite(v)) {
         if (!s_settingReported.exchange(true))
             VQ_Log(0, "Bullet: the game setting EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT is not a number; 15 is used.");
@@ -332,6 +332,5 @@ void ActorAICVBullet::Explode(Actor* actor) {
     SpawnExplosion(CindervaleGameServices::GetShrapnelTypeHolder(), false, false, shrapnel, GameCamera::Get(), owner,
                    actor, actor, at, radius, damage, 0.0f);
     actor = self.Get();
-    if (actor)
-        SpawnTurnedEffect(ParticleEffectLibrary::GetEffect("effects/explosion-bullet.xml"), actor, at, angle);
+    if (actor) SpawnTurnedEffect(ParticleEffectLibrary::GetEffect("effects/explosion-bullet.xml"), actor, at, angle);
 }

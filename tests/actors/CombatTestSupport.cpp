@@ -5,6 +5,7 @@
 #include "CombatScenario.h"
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
+#include "ai/ActorAIBullet.h"
 #include "stage/GroundTile.h"
 
 namespace {
@@ -41,6 +42,8 @@ std::vector<float>& RecordedFuses() {
 }
 
 void CombatWorld::SetUp() {
+    // The game's plain bullet, before the base prototypes fill the names still missing.
+    ActorAI::Register(new ActorAIBullet());
     ActorWorld::SetUp();
     // Ahead of the game's behaviours, so that the thrown grenades record their fuses.
     if (!ActorAI::FindByName("Grenade")) ActorAI::Register(new RecordingGrenadeAI());

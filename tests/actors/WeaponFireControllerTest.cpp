@@ -196,8 +196,29 @@ TEST_F(FireControllerTest, ProjectilesTakeTheWeaponsValues) {
     CVBulletState* bullet = ActorAIState::AsBulletState(p->aiState);
     ASSERT_NE(bullet, nullptr);
     EXPECT_EQ(bullet->laser, 1);
+    EXPECT_EQ(bullet->bouncesLeft, 1);  // a laser bounces once off static actors
     EXPECT_EQ(bullet->damageType, DAMAGE_PROJECTILE_LASER);
     EXPECT_FLOAT_EQ(bullet->glowSize, 1.0f);
+}
+
+// The damage intake reads the one damage multiplier: an explosive shot raises it to the setting's
+// 1.5, and a shooter's split count is clamped to the bullets' limit.
+TEST_F(FireControllerTest, ExplosiveShotsRaiseTheDamageMultiplierAndSplitCountsAreClamped) {
+    Make(
+        "projectile_actor=\"actors/projectile-bullet.xml\" damage=\"10\" min_accuracy_spread=\"0\" "
+        "projectile_angle_spread=\"0\"");
+    LoadExplosiveBulletDamageMultiplier();
+    controller.AddExplosiveBullets(1);
+    shooter->GetCindervaleState()->splitCount = 1000000;
+    controller.Fire(shooter, weapon, nullptr, 0.0f, 0.0f);
+    std::vector<Actor*> shot = Projectiles();
+    ASSERT_EQ(shot.size(), 1u);
+    CVBulletState* bullet = ActorAIState::AsBulletState(shot[0]->aiState);
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_EQ(bullet->explosive, 1);
+    EXPECT_FLOAT_EQ(bullet->damageMultiplier, 1.5f);
+    EXPECT_EQ(bullet->bouncesLeft, 0);
+    EXPECT_EQ(bullet->bulletSplitCount, CVBulletState::kMaxSplitCount);
 }
 
 TEST_F(FireControllerTest, AGrenadeGetsItsFuseAndTheCustomVerticalSpeed) {
