@@ -4,6 +4,8 @@
 
 #include "actors/ActorAI.h"
 #include "ai/ActorAIBullet.h"
+#include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIPlasmaBall.h"
@@ -82,6 +84,13 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Missile") == 0) return new ActorAIMissile();
     if (strcmp(name, "PlasmaBall") == 0) return new ActorAIPlasmaBall();
     if (strcmp(name, "HeatSeekingMissile") == 0) return new ActorAIHeatSeekingMissile();
+    if (strcmp(name, "Grenade") == 0) return new ActorAIGrenade();
+    if (strcmp(name, "StunGrenade") == 0) return new ActorAIStunGrenade();
+    if (strcmp(name, "FlameGrenade") == 0) return new ActorAIFlameGrenade();
+    if (strcmp(name, "GasGrenade") == 0) return new ActorAIGasGrenade();
+    if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
+    if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
+    if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
     return nullptr;
 }
 

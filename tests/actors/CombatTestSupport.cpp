@@ -45,8 +45,9 @@ void CombatWorld::SetUp() {
     // The game's plain bullet, before the base prototypes fill the names still missing.
     ActorAI::Register(new ActorAIBullet());
     ActorWorld::SetUp();
-    RegisterScenarioPrototypes();
+    // Ahead of the game's behaviours, so that the thrown grenades record their fuses.
     if (!ActorAI::FindByName("Grenade")) ActorAI::Register(new RecordingGrenadeAI());
+    RegisterScenarioPrototypes();
     CindervaleGameServices::Reset();
     ParticleSystem_SetTextParticleSpawner(RecordText);
     RecordedTexts().clear();

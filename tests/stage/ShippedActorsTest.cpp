@@ -39,8 +39,10 @@ TEST_F(ActorWorld, AShippedProjectileNudgesEveryShippedActorItHits) {
         else if (!(p.flags & ACTOR_FLAG_STATIC) && p.mass > 0.0f)
             targets.push_back(type);
     }
-    ASSERT_GE(projectiles.size(), 3u);
+    // The bullet and the shrapnel; the grenade is a body that rolls and bounces, so it is a target.
+    ASSERT_GE(projectiles.size(), 2u);
     ASSERT_GE(targets.size(), 3u);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), ActorType::Get("actors/grenade.xml", 1)), targets.end());
     for (ActorType* projectile : projectiles) {
         float speed = projectile->parameters.move_speed;
         for (const std::string& name : ShippedFiles("weapons")) {
