@@ -176,8 +176,12 @@ void MissionInfo::Update(float dt) {
         r.start_camera_clock =
             r.start_camera_clock + ms < r.start_camera_time ? r.start_camera_clock + ms : r.start_camera_time;
         start->mission_clock = r.start_camera_clock;
-    } else if (r.entry_chosen && r.arrived && !r.leaving) {
-        if (r.elapsed_time <= INT32_MAX - ms) r.elapsed_time += ms;
+    } else {
+        if (r.entry_chosen && r.arrived && !r.leaving && r.elapsed_time <= INT32_MAX - ms) r.elapsed_time += ms;
+        // The shared clock goes on past the opening with the time played, so what waits on mission
+        // time (the heroes' control) sees it pass even on stages without an opening camera.
+        start->mission_clock =
+            r.elapsed_time <= INT32_MAX - r.start_camera_clock ? r.start_camera_clock + r.elapsed_time : INT32_MAX;
     }
     start->intro_timer = r.intro_time_left;
     start->entry_point_chosen = r.entry_chosen;

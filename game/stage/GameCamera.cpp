@@ -217,8 +217,9 @@ void GameCamera::ApplyStartPan(Stage* stage, float dt) {
         for (int k = 0; k < 3; ++k) focus[k] = s_glide[k];
         return;
     }
+    // The clock jumps to the pan's end once; after that the mission logic runs it on.
+    if (!mission->start_pan_finished) mission->mission_clock = mission->pan_end_time;
     mission->start_pan_finished = true;
-    mission->mission_clock = mission->pan_end_time;
     if (mission->entry_point_chosen) return;
     StageObject* entry = mission->entry_point.Get();
     if (!entry) return;

@@ -4,6 +4,7 @@
 #include "MissionStageTestSupport.h"
 #include "actors/CombatServices.h"
 #include "missions/KvornGame.h"
+#include "stage/GameInterfaces.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -41,6 +42,27 @@ TEST_F(MissionUpdateTest, TheMissionClockRunsOnlyInPlay) {
         EXPECT_EQ(Run().elapsed_time, row.elapsed) << row.intro_done << row.entry_chosen;
         EXPECT_NEAR(Run().entry_choice_time, row.choice, 1e-4f) << row.intro_done << row.entry_chosen;
     }
+}
+
+TEST_F(MissionUpdateTest, TheSharedMissionClockRunsOnWithThePlayedTime) {
+    // A stage without an opening camera: the clock the heroes' control waits on must pass 200 ms.
+    MissionStartState* start = MissionStartState::Get();
+    Run().start_camera_time = 0;
+    Run().entry_chosen = true;
+    start->start_pan_finished = true;
+    Mission().Update(0.1f);
+    EXPECT_EQ(start->mission_clock, 0);  // the heroes arrive at the end of the first update
+    for (int i = 0; i < 3; ++i) Mission().Update(0.1f);
+    EXPECT_EQ(start->mission_clock, 300);
+    // After an opening move the clock goes on from the move's end.
+    Mission().ResetForStage();
+    Run().start_camera_time = 500;
+    Run().start_camera_clock = 500;
+    Run().intro_done = true;
+    Run().entry_chosen = true;
+    Run().arrived = true;
+    Mission().Update(0.25f);
+    EXPECT_EQ(start->mission_clock, 750);
 }
 
 TEST_F(MissionUpdateTest, WithoutGoalsTheExitsOpenAfter5001Milliseconds) {

@@ -78,6 +78,17 @@ TEST_F(GameCameraTest, WithoutStartMarkerThePanIsFinishedAtTheFirstUpdate) {
     EXPECT_EQ(MissionStartState::Get()->mission_clock, 1234);
 }
 
+TEST_F(GameCameraTest, TheClockJumpsToThePanEndOnlyOnce) {
+    MissionStartState::Get()->pan_end_time = 0;
+    MakePlayer(100, 200);
+    camera.Update(stage, false, 1.0f / 60);
+    EXPECT_EQ(MissionStartState::Get()->mission_clock, 0);
+    // The mission logic runs the clock on; the camera must not pull it back.
+    MissionStartState::Get()->mission_clock = 450;
+    camera.Update(stage, false, 1.0f / 60);
+    EXPECT_EQ(MissionStartState::Get()->mission_clock, 450);
+}
+
 TEST_F(GameCameraTest, StartPanShowsTheMarkerThenGlidesToThePlayer) {
     StageMarker* marker = stage->CreateMarker(1000, 0, 0, 10);
     marker->id = "mission_start_camera";
