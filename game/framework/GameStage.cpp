@@ -267,7 +267,10 @@ void GameStage::Draw() {
     NeutralState(g);
     bool editorMode = stage->editor_open;
 
-    if (stage->ground_rebuild_pending || !stage->ground_texture_valid) stage->RebuildGroundTexture();
+    // A full rebuild only when asked for; decals placed since (footprints, blood) are baked into the
+    // ground texture as they come, which is cheap, instead of redrawing the whole ground each time.
+    if (stage->ground_rebuild_pending) stage->RebuildGroundTexture();
+    stage->BakeGroundDecals();
     stage->DrawGroundLayer();
     g->SetRenderStateBool(4, 1);
 

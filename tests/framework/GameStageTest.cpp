@@ -559,3 +559,28 @@ TEST_F(GameStageTest, WithoutTheUITheStageScreenDrawsTheGameDirectly) {
 }
 
 }  // namespace
+
+// A decal placed during play (footprints, blood) is baked into the ground texture the next frame;
+// only an asked-for rebuild clears and redraws the whole ground.
+TEST_F(GameStageTest, APlacedDecalIsBakedIntoTheGroundWithoutARebuild) {
+    PlainTargets();
+    static int clears;
+    clears = 0;
+    rec_->Table()->ClearScreen = [](float, float, float) { ++clears; };
+    stage->ground_rebuild_pending = true;
+    game->Draw();
+    ASSERT_TRUE(stage->ground_texture_valid);
+    const int framesClears = clears;
+    clears = 0;
+    game->Draw();
+    const int steadyClears = clears;
+
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_NE(stage->CreateDecalOnGround(nullptr, 60.0f, 60.0f, white, 0.0f, 1.0f), nullptr);
+    EXPECT_FALSE(stage->ground_texture_valid);
+    clears = 0;
+    game->Draw();
+    EXPECT_TRUE(stage->ground_texture_valid);
+    EXPECT_EQ(clears, steadyClears);
+    EXPECT_GT(framesClears, steadyClears);
+}
