@@ -3,9 +3,11 @@
 # probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
-# from the empty floor, but the "Invisible" actor's, which is the floor, and those of the two bolts
-# and the lightning bolt, whose states no behaviour writes yet (not checked); the capture is within 1% of the golden frame (tests/render_stage/golden, written again when
-# WRITE_GOLDEN is set); the validation log stays empty.
+# from the empty floor, but the "Invisible" actor's, which is the floor, and the lightning bolt's,
+# whose state no behaviour writes yet (not checked). The plasma and ion bolts are "CVBullet"
+# projectiles at rest: their state is made, they neither fly nor run out of range. The capture is
+# within 1% of the golden frame (tests/render_stage/golden, written again when WRITE_GOLDEN is set);
+# the validation log stays empty.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)

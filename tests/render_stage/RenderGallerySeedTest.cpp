@@ -1,10 +1,13 @@
 // Drawing never moves the gameplay generator: 600 frames of the renderer gallery, stepped and
 // drawn through the world rendering, leave rand() where it is whether the camera looks at the
-// gallery's projectiles or away from every actor.
+// gallery's projectiles or away from every actor. The gallery's plasma and ion bolts are bullets at
+// rest: their behaviour makes the state they are drawn from, and they stay on their markers.
+#include <cmath>
 #include <cstdlib>
 
 #include "../actors/ActorsTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
+#include "ai/BehaviourAIs.h"
 #include "render/stage/StageWorldRendering.h"
 #include "stage/StageCamera.h"
 #include "stage/WorldServices.h"
@@ -15,6 +18,7 @@ class RenderGallerySeedTest : public ActorWorld {
 protected:
     void SetUp() override {
         ActorWorld::SetUp();
+        RegisterBehaviourAIs();
         ActorRenderer::RegisterBuiltIns();
         ActorRenderer::RegisterGameRenderers();
         RenderStage_Install();
@@ -45,6 +49,15 @@ protected:
         }
         return rand();
     }
+    // The actor of the given type file on the loaded stage, or null.
+    Actor* ActorOfType(const char* file) {
+        ActorType* type = ActorType::Get(file, 0);
+        for (int i = 0; type && i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (actor && actor->type == type) return actor;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(RenderGallerySeedTest, TheCameraOnTheProjectilesOrAwayLeavesTheGameplaySequenceAlone) {
@@ -57,6 +70,25 @@ TEST_F(RenderGallerySeedTest, TheCameraOnTheProjectilesOrAwayLeavesTheGameplaySe
     EXPECT_GT(seenOn, 0);
     EXPECT_EQ(seenAway, 0);
     EXPECT_EQ(on, away);
+}
+
+TEST_F(RenderGallerySeedTest, TheBoltsKeepTheirStateOnTheirMarkersFor600Frames) {
+    int seen = 0;
+    Run(780.0f, 60.0f, &seen);
+    const struct {
+        const char* file;
+        float x, y;
+    } bolts[] = {{"actors/gallery/projectile-plasma-bolt.xml", 780.0f, 60.0f},
+                 {"actors/gallery/projectile-ion-bolt.xml", 900.0f, 60.0f}};
+    for (const auto& bolt : bolts) {
+        Actor* actor = ActorOfType(bolt.file);
+        ASSERT_NE(actor, nullptr) << bolt.file;
+        // Neither dying (2) nor dead: a bolt that ran out of range would leave its marker empty.
+        EXPECT_LE(actor->lifeState, 1) << bolt.file;
+        EXPECT_NE(ActorAIState::AsBulletState(actor->aiState), nullptr) << bolt.file;
+        const float* p = actor->transform.node.position;
+        EXPECT_LT(std::hypot(p[0] - bolt.x, p[1] - bolt.y), 1.0f) << bolt.file;
+    }
 }
 
 }  // namespace

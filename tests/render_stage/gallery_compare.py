@@ -24,7 +24,7 @@ THRESHOLD = 24
 # Renderers that draw from a state only their actor's behaviour writes (the bullet state of the bolts,
 # the lightning bolt's strands): no behaviour makes those states yet, so the gallery's actors of these
 # types show nothing and their squares are not checked (each is named when it starts to show).
-NO_STATE_YET = {"gallery_projectile-plasma-bolt", "gallery_projectile-ion-bolt", "gallery_lightning-bolt"}
+NO_STATE_YET = {"gallery_lightning-bolt"}
 
 
 def png_picture(path):
