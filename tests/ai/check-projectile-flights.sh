@@ -7,7 +7,7 @@ vqstage="$1"
 bad=0
 # gun file, limit in frames: range/speed, the seeker's 2 s lifetime, the grenade's 2 s fuse, the
 # bolt's 5 s, range/speed.
-for case in "seeker-launcher 120" "grenade-gun 120" "bolt-gun 300" "dart-gun 120"; do
+for case in "rifle 30" "seeker-launcher 120" "grenade-gun 120" "bolt-gun 300" "dart-gun 120"; do
     set -- $case
     gun="weapons/test/$1.xml"
     a=$("$vqstage" shoot --weapon "$gun" --seed 5 --frames 600 2>/dev/null) || { echo "$gun: vqstage failed"; bad=1; continue; }
