@@ -23,14 +23,14 @@
 
 namespace {
 
-const char* const kWeapons[] = {"weapons/test/rifle.xml",           "weapons/test/seeker-launcher.xml",
-                                "weapons/test/rocket-launcher.xml",  "weapons/test/plasma-gun.xml",
-                                "weapons/test/dart-gun.xml",         "weapons/test/bolt-gun.xml",
-                                "weapons/test/grenade-gun.xml",      "weapons/test/stun-grenade-gun.xml",
-                                "weapons/test/flame-grenade-gun.xml", "weapons/test/gas-grenade-gun.xml"};
+const char* const kWeapons[] = {
+    "weapons/test/rifle.xml",           "weapons/test/seeker-launcher.xml",  "weapons/test/rocket-launcher.xml",
+    "weapons/test/plasma-gun.xml",      "weapons/test/dart-gun.xml",         "weapons/test/bolt-gun.xml",
+    "weapons/test/grenade-gun.xml",     "weapons/test/stun-grenade-gun.xml", "weapons/test/flame-grenade-gun.xml",
+    "weapons/test/gas-grenade-gun.xml", "weapons/test/rifle-trail.xml",      "weapons/test/rifle-lead.xml"};
 const int kWeaponCount = sizeof kWeapons / sizeof kWeapons[0];
-const char* const kSettings[] = {"EXPLOSIVE_BULLET_DAMAGE", "EXPLOSIVE_BULLET_RADIUS", "EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT",
-                                 "PIERCING_BULLET_DAMAGE_MULTIPLIER_AFTER_HIT"};
+const char* const kSettings[] = {"EXPLOSIVE_BULLET_DAMAGE", "EXPLOSIVE_BULLET_RADIUS",
+                                 "EXPLOSIVE_BULLET_SHRAPNEL_AMOUNT", "PIERCING_BULLET_DAMAGE_MULTIPLIER_AFTER_HIT"};
 const char* const kCommands[] = {"set_fuse", "set_damage_multiplier", "disable", "stun", "self_destruct"};
 const char* const kValues[] = {"nan", "-5", "1e10", "abc", "inf", "0", "0.5", "2", "3601", ""};
 const float kStep = 1.0f / 30.0f;
@@ -168,6 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < kFiringSteps + kDrainSteps; ++step) {
         Actor* self = shooterHandle.Get();
         bool firing = step < kFiringSteps;
+        if (!firing) {
+            bool flying = false;
+            for (const auto& f : flights) {
+                const Actor* a = f.first.Get();
+                flying = flying || (a && a->lifeState != 2);
+            }
+            if (!flying) break;
+        }
         if (firing && self && weapon && step % fireEvery == 0) {
             CindervaleAIState* state = self->GetCindervaleState();
             int before = stage->GetNumberOfActors();
