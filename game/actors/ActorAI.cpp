@@ -142,9 +142,24 @@ void AIActionStack::Update(Actor* actor, ActorControls* controls, float dt) {
     }
 }
 
+namespace {
+
+// The built-in actions take the first ids whoever asks first: a name asked before them would take id
+// 0, which is never an answer, and so get a new id at every call (queued actions never matched).
+void SeedBuiltInActorActions() {
+    if (!s_actionNames.IsEmpty()) return;
+    for (const char* name : {"null", "fire", "reload", "use", "self_destruct"}) {
+        s_actionNames.Add(nString(name));
+        s_actionIndex.emplace(name, s_actionNames.Count() - 1);
+    }
+}
+
+}  // namespace
+
 uint16_t GetActorActionId(const char* name) {
     if (!name) name = "";
     std::lock_guard<std::recursive_mutex> lock(s_actionMutex);
+    SeedBuiltInActorActions();
     auto found = s_actionIndex.find(name);
     if (found != s_actionIndex.end() && found->second != 0) return (uint16_t)found->second;
     if (s_actionNames.Count() > 65535) {
@@ -159,8 +174,7 @@ uint16_t GetActorActionId(const char* name) {
 
 void RegisterBuiltInActorActions() {
     std::lock_guard<std::recursive_mutex> lock(s_actionMutex);
-    if (!s_actionNames.IsEmpty()) return;
-    for (const char* name : {"null", "fire", "reload", "use", "self_destruct"}) GetActorActionId(name);
+    SeedBuiltInActorActions();
 }
 
 int GetNumberOfActorActions() {

@@ -233,10 +233,13 @@ int RunShootCommand(const char* weaponFile, uint32_t seed, int frames, const cha
                 StageObject* object = stage->GetStageObjectByIndex(i);
                 if (!object || object->kind != STAGE_OBJECT_ACTOR || object == actor) continue;
                 const Actor* p = static_cast<const Actor*>(object);
-                printf("  projectile %d at %.2f %.2f %.2f velocity %.2f %.2f %.2f\n", p->reference_number,
-                       (double)p->transform.node.position[0], (double)p->transform.node.position[1],
-                       (double)p->transform.node.position[2], (double)p->velocity[0], (double)p->velocity[1],
-                       (double)p->velocity[2]);
+                // Reference numbers are reused: the life serial tells one flight from the next, the AI
+                // name the kinds apart.
+                printf("  projectile %d life %d at %.2f %.2f %.2f velocity %.2f %.2f %.2f ai %s\n", p->reference_number,
+                       ActorHandle(const_cast<Actor*>(p)).GetSerial(), (double)p->transform.node.position[0],
+                       (double)p->transform.node.position[1], (double)p->transform.node.position[2],
+                       (double)p->velocity[0], (double)p->velocity[1], (double)p->velocity[2],
+                       p->parameters.ai ? p->parameters.ai->name.Get() : "none");
                 ++alive;
             }
             printf("frame %d alive %d\n", frame, alive);

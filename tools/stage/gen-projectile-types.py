@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the projectile test types (actors/test/) and the effects they name (effects/).
+"""Writes the projectile test types (actors/test/), the effects they name (effects/) and the projectile
+arena (stages/test/projectile-arena.xml: a "TestCombat" shooter with each test weapon, a 5000-hp player
+dummy, crates and targets).
 
     tools/stage/gen-projectile-types.py [DATA_BASE]      (default: data/base of this tree)
 
@@ -8,6 +10,7 @@ CTest ai_behaviour_arena_regenerates runs this script after gen-behaviour-arena.
 bytes, so the files never drift from the script.
 """
 import os
+import random
 import sys
 
 BULLET_CUSTOM = ('bullet_glow_size="1" bullet_scale="1" bullet_draw_color="#fff4e0" bitmap_trail_color="#ffe8c0c0" '
@@ -128,6 +131,79 @@ EFFECTS = {
 }
 
 
+# The arena's shooters: one "TestCombat" soldier per test weapon.
+SHOOTER_WEAPONS = ["rifle", "rifle-trail", "rifle-lead", "rocket-launcher", "seeker-launcher", "plasma-gun",
+                   "dart-gun", "bolt-gun", "grenade-gun", "stun-grenade-gun", "flame-grenade-gun", "gas-grenade-gun"]
+ARENA_WIDTH, ARENA_HEIGHT, CELL, ARENA_SEED = 24, 16, 60, 68
+
+
+def shooter(weapon):
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Test shooter ({weapon})" renderer="SkinnedModel" model="box_rigged" ai="TestCombat"
+          additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="ENEMIES"
+          hit_points="200" mass="80" move_speed="60" move_acceleration="600" dampening_factor="4" turn_speed="4"
+          aggro_radius="900" friend_avoidance_radius="20" weapon="weapons/test/{weapon}.xml" />
+    <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="18" cylinder_min_z="-80"
+          cylinder_max_z="0" />
+    <node id="CUSTOM_DATA" field_of_vision="120" actor_class="organic" melee_damage="10" />
+  </array>
+</root>
+"""
+
+
+PLAYER_DUMMY = """<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Player dummy (5000 hp)" renderer="SkinnedModel" model="box_rigged" ai="TestTarget"
+          additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="PLAYERS" hit_points="5000" mass="80" move_speed="0" dampening_factor="20" />
+    <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="20" cylinder_min_z="-80"
+          cylinder_max_z="0" />
+    <node id="CUSTOM_DATA" actor_class="organic" />
+  </array>
+</root>
+"""
+
+
+def arena():
+    rng = random.Random(ARENA_SEED)
+    lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
+             ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
+             f' <node id="cells_width" value="{ARENA_WIDTH}" />', f' <node id="cells_height" value="{ARENA_HEIGHT}" />',
+             ' <node id="name" value="Projectile arena" />', ' <node id="music_track" value="!NONE" />',
+             ' <node id="ambient_light" r="0.60" g="0.60" b="0.60" />', "</array>", "", '<array id="cells">']
+    for cy in range(ARENA_HEIGHT):
+        for cx in range(ARENA_WIDTH):
+            lines.append(f' <node x="{cx}" y="{cy}" bm="ground-tiles/ground-asphalt.png" />')
+    lines += ["</array>", "", '<array id="actors">']
+    ref = [0]
+
+    def put(type_name, cx, cy, extra="", angle=None):
+        ref[0] += 1
+        x, y = cx * CELL + CELL // 2 + rng.randint(-10, 10), cy * CELL + CELL // 2 + rng.randint(-10, 10)
+        turn = f' angle_z="{angle}"' if angle is not None else ""
+        lines.append(f' <node{extra} ref_number="{ref[0]}" type="{type_name}" x="{x}" y="{y}"{turn} />')
+
+    for cx in range(ARENA_WIDTH):
+        put("actors/wall-concrete.xml", cx, 0)
+        put("actors/wall-concrete.xml", cx, ARENA_HEIGHT - 1)
+    for cy in range(1, ARENA_HEIGHT - 1):
+        put("actors/wall-concrete.xml", 0, cy)
+        put("actors/wall-concrete.xml", ARENA_WIDTH - 1, cy)
+    put("actors/test/player-dummy.xml", 4, ARENA_HEIGHT // 2, extra=' id="player"', angle=0)
+    # Crates and targets between the dummy and the shooters.
+    for k in range(6):
+        put("actors/test/crate.xml", 8 + rng.randint(0, 3), 2 + 2 * k)
+    for k in range(3):
+        put("actors/test/target-50.xml", 12, 3 + 4 * k)
+    # The shooters in two columns facing west, within aggro range of the dummy.
+    for i, weapon in enumerate(SHOOTER_WEAPONS):
+        put(f"actors/test/shooter-{weapon}.xml", 15 + 3 * (i % 2), 2 + i, extra=f' id="shooter_{weapon}"', angle=180)
+    lines += ["</array>", "", "</root>", ""]
+    return "\n".join(lines)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                              "data", "base")
@@ -136,6 +212,14 @@ def main():
     for name, text in TYPES.items():
         with open(os.path.join(out, "actors", "test", name + ".xml"), "w", newline="\n") as f:
             f.write(text)
+    for weapon in SHOOTER_WEAPONS:
+        with open(os.path.join(out, "actors", "test", "shooter-" + weapon + ".xml"), "w", newline="\n") as f:
+            f.write(shooter(weapon))
+    with open(os.path.join(out, "actors", "test", "player-dummy.xml"), "w", newline="\n") as f:
+        f.write(PLAYER_DUMMY)
+    os.makedirs(os.path.join(out, "stages", "test"), exist_ok=True)
+    with open(os.path.join(out, "stages", "test", "projectile-arena.xml"), "w", newline="\n") as f:
+        f.write(arena())
     for name, text in EFFECTS.items():
         with open(os.path.join(out, "effects", name + ".xml"), "w", newline="\n") as f:
             f.write(text)

@@ -1,0 +1,16 @@
+#!/bin/sh
+# The projectile arena from outside: vqstage scenario runs it twice with seed 1 (equal traces) and
+# once with seed 2 (another trace); the run reaches its last frame and the player dummy loses hit points.
+# Usage: check-projectile-arena.sh VQSTAGE [FRAMES]
+vqstage="$1"
+frames="${2:-1200}"
+run() { "$vqstage" scenario stages/test/projectile-arena.xml --seed "$1" --frames "$frames" 2>/dev/null; }
+a=$(run 1) || { echo "vqstage failed"; exit 1; }
+b=$(run 1) || { echo "vqstage failed"; exit 1; }
+c=$(run 2) || { echo "vqstage failed"; exit 1; }
+[ "$a" = "$b" ] || { echo "the two seed-1 traces differ"; exit 1; }
+[ "$a" != "$c" ] || { echo "seed 2 repeats seed 1"; exit 1; }
+echo "$a" | grep -q "^frame $frames " || { echo "the run stopped early"; exit 1; }
+# Trace lines: "  REF TYPE at X,Y hp HP target REF shots N action NAME".
+echo "$a" | awk '$2 == "actors/test/player-dummy.xml" && $6 < 5000 { hurt = 1 }
+    END { if (!hurt) print "the player dummy never lost hit points"; exit !hurt }'
