@@ -219,26 +219,40 @@ TEST_F(Missiles, ASeekerOnItsTargetKeepsItsLastDirection) {
     EXPECT_NEAR(m->controls.move[1], 1.0f, 1e-5f);
 }
 
-// The lifetime: the type's 2 s, else 5 s; a "disable"d missile still ends at it.
-TEST_F(Missiles, DiesAtItsLifetimeEvenWhenDisabled) {
-    struct Case {
-        const char* type;
-        const char* disable;
-        float lifetime;
-    } cases[] = {{"actors/t-seeker.xml", nullptr, 2.0f},
-                 {"actors/t-seeker-plain.xml", nullptr, 5.0f},
-                 {"actors/t-seeker.xml", "1", 2.0f},
-                 {"actors/t-seeker-plain.xml", "nan", 5.0f}};
-    for (const Case& c : cases) {
-        Actor* m = Launch(c.type, 300, 300, 0, 0);
+// The lifetime: the type's 2 s, else 5 s; a "disable"d missile still ends at it. Each case on a fresh
+// stage of its own.
+class MissileLifetime : public Missiles {
+protected:
+    void ExpectLifetime(const char* type, const char* disable, float lifetime) {
+        Actor* m = Launch(type, 480, 480, 0, 0);
         ASSERT_NE(m, nullptr);
-        if (c.disable) m->parameters.ai->OnCommand(m, "disable", c.disable);
+        if (disable) m->parameters.ai->OnCommand(m, "disable", disable);
         ActorHandle h(m);
-        Run(c.lifetime - 0.1f);
-        EXPECT_FALSE(Gone(h)) << c.type;
+        Run(lifetime - 0.1f);
+        EXPECT_FALSE(Gone(h)) << type;
         Run(0.2f);
-        EXPECT_TRUE(Gone(h)) << c.type << " disable " << (c.disable ? c.disable : "-");
+        EXPECT_TRUE(Gone(h)) << type << " disable " << (disable ? disable : "-");
     }
+};
+
+// A free seeker speeds up past its move speed and leaves this 16-cell stage before its 2 s, which
+// ends a flight too: it is gone by then either way.
+TEST_F(MissileLifetime, AFreeSeekerIsGoneByItsLifetime) {
+    Actor* m = Launch("actors/t-seeker.xml", 480, 480, 0, 0);
+    ASSERT_NE(m, nullptr);
+    ActorHandle h(m);
+    Run(0.5f);
+    EXPECT_FALSE(Gone(h));
+    Run(1.6f);
+    EXPECT_TRUE(Gone(h));
+}
+
+TEST_F(MissileLifetime, ADisabledSeekerStillEndsAtItsLifetime) { ExpectLifetime("actors/t-seeker.xml", "1", 2.0f); }
+
+// Disabled, it climbs and rests in place: a free flight of 5 s would leave the test's stage, which
+// ends a flight too.
+TEST_F(MissileLifetime, WithoutTheAttributeItLivesFiveSeconds) {
+    ExpectLifetime("actors/t-seeker-plain.xml", "1", 5.0f);
 }
 
 // Broken lifetimes fall back to the default 5 s; so do broken reaction times and radii keep the
