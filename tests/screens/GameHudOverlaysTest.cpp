@@ -1,0 +1,132 @@
+// The HUD's world drawing on the recording renderer: bitmap wipes sliced by their size and sweep,
+// the ring kinds, countdown rings that need room above their height, the ammunition digits, and
+// the HUD installed for the actor renderers.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "HudTestSupport.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "framework/CindervaleMirefallowListener.h"
+#include "screens/GameHUD.h"
+#include "screens/HudLink.h"
+
+namespace {
+
+const float kTwoPi = 6.28318530718f;
+const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+
+class GameHudOverlaysTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        VQFileSystem::Initialize(VQ_TEST_DATA_BASE);
+        VQ_FileSystem_AddSearchPath("res://", 0);
+        GameHUD::LoadResources();
+        saved_grey_ = g_grey_bitmap;
+        g_grey_bitmap = MakeBitmap(8, 8);
+        Reset();
+    }
+    void TearDown() override {
+        g_grey_bitmap = saved_grey_;
+        g_game_hud = nullptr;
+        HudTest::TearDown();
+    }
+    // Starts counting quads afresh.
+    void Reset() {
+        CloseBatch();
+        renderer_->ClearCalls();
+    }
+    int RingQuads(int kind, float x, float size) {
+        Reset();
+        GameHud_WorldHud()->DrawRing(kRed, kind, x, 10.0f, -5.0f, size);
+        return QuadsDrawn();
+    }
+    int CountdownQuads(float z, float range, float fraction) {
+        Reset();
+        GameHud_WorldHud()->DrawCountdownRing(kRed, 100.0f, 100.0f, z, range, fraction);
+        return QuadsDrawn();
+    }
+    int DigitQuads(int ammunition, int clip) {
+        Reset();
+        GameHUD::DrawAmmoDigits(ammunition, clip, 320.0f, 240.0f);
+        return QuadsDrawn();
+    }
+
+    vq_bitmap_t* saved_grey_ = nullptr;
+};
+
+TEST_F(GameHudOverlaysTest, ABitmapArcHasOneSlicePerPixelOfTheSweptHalfPerimeterPlusFive) {
+    vq_bitmap_t* pie = MakeBitmap(64, 32);
+    struct Row {
+        float scale, from, to;
+        int slices;
+    } rows[] = {
+        {1.0f, 0.0f, kTwoPi, 53},        // (32 + 16) + 5
+        {1.0f, 0.0f, kTwoPi * 0.5f, 29},  // 24 + 5
+        {2.0f, -1.9707963f, -1.9707963f + kTwoPi, 101},
+        {1.0f, 0.0f, -kTwoPi, 0},  // a backwards sweep asks for fewer than one slice
+        {1.0f, 0.0f, NAN, 0},
+    };
+    for (const Row& row : rows) {
+        Reset();
+        GameHUD::DrawBitmapArc(pie, 0xffff0000u, 100.0f, 100.0f, row.scale, row.from, row.to);
+        EXPECT_EQ(QuadsDrawn(), row.slices) << row.scale << " " << row.to;
+    }
+    Reset();
+    GameHUD::DrawBitmapArc(nullptr, 0xffff0000u, 100.0f, 100.0f, 1.0f, 0.0f, kTwoPi);
+    EXPECT_EQ(QuadsDrawn(), 0);
+}
+
+TEST_F(GameHudOverlaysTest, AHugeBitmapArcIsCappedInSlices) {
+    vq_bitmap_t* pie = MakeBitmap(64, 64);
+    Reset();
+    GameHUD::DrawBitmapArc(pie, 0xffffffffu, 320.0f, 240.0f, 100.0f, 0.0f, kTwoPi);
+    EXPECT_EQ(QuadsDrawn(), 4096);
+}
+
+TEST_F(GameHudOverlaysTest, RingKindsDrawDiscRingAndOutlineAndNothingElse) {
+    EXPECT_GT(RingQuads(0, 10.0f, 40.0f), 0);
+    EXPECT_GT(RingQuads(1, 10.0f, 40.0f), 0);
+    const int outline = RingQuads(2, 10.0f, 40.0f);
+    EXPECT_GT(outline, 0);
+    EXPECT_LT(outline, RingQuads(1, 10.0f, 40.0f)) << "the outline is dashed";
+    EXPECT_EQ(RingQuads(3, 10.0f, 40.0f), 0);
+    EXPECT_EQ(RingQuads(-1, 10.0f, 40.0f), 0);
+    EXPECT_EQ(RingQuads(1, NAN, 40.0f), 0) << "nothing at NaN";
+    EXPECT_EQ(RingQuads(1, 10.0f, NAN), 0);
+    EXPECT_EQ(RingQuads(1, 10.0f, -4.0f), 0);
+}
+
+TEST_F(GameHudOverlaysTest, ACountdownRingNeedsARangeAboveItsHeight) {
+    EXPECT_EQ(CountdownQuads(0.0f, 1.0f, 0.0f), 0) << "the height counts as at least 1";
+    EXPECT_EQ(CountdownQuads(-30.0f, 30.0f, 0.5f), 0);
+    EXPECT_EQ(CountdownQuads(0.0f, 0.0f, 0.5f), 0);
+    EXPECT_EQ(CountdownQuads(0.0f, NAN, 0.5f), 0);
+    const int empty = CountdownQuads(-1.0f, 80.0f, 0.0f);
+    EXPECT_GT(empty, 0);
+    EXPECT_EQ(CountdownQuads(-1.0f, 80.0f, 0.02f), empty) << "fill starts above 0.02";
+    EXPECT_GT(CountdownQuads(-1.0f, 80.0f, 0.25f), empty);
+}
+
+TEST_F(GameHudOverlaysTest, AmmoDigitsKeepTheClipsDigitCount) {
+    const int one = DigitQuads(7, 9);
+    ASSERT_GT(one, 0) << "the ammunition font is loaded";
+    EXPECT_EQ(DigitQuads(7, 100), 3 * one) << "0, 0, 7";
+    EXPECT_EQ(DigitQuads(5, 30), 2 * one);
+    EXPECT_EQ(DigitQuads(5, 0), 0) << "no clip, no digits";
+}
+
+TEST_F(GameHudOverlaysTest, TheHudIsInstalledForTheActorRenderers) {
+    Hud_Link();
+    ASSERT_EQ(g_game_hud, GameHud_WorldHud());
+    Reset();
+    GameHUD::DrawRingAt(kRed, 1, 50.0f, 50.0f, -1.0f, 40.0f);
+    EXPECT_GT(QuadsDrawn(), 0);
+    Reset();
+    GameHUD::DrawCountdownRingAt(kRed, 50.0f, 50.0f, -1.0f, 80.0f, 0.5f);
+    EXPECT_GT(QuadsDrawn(), 0);
+}
+
+}  // namespace
