@@ -40,17 +40,17 @@ public:
         const uint32_t packed = Pack(colour, 1.0f);
         const int32_t size = static_cast<int32_t>(radius);
         switch (kind) {
-        case 0:
-            arcs_.DrawCircle(size, packed, nullptr, x, y, z, 1.0f);
-            break;
-        case 1:
-            arcs_.DrawArc(size, 5, 1, -1, packed, nullptr, x, y, z, 0.0f, kTwoPi, ArcRenderer::FineStep(size));
-            break;
-        case 2:
-            arcs_.DrawCircleOutline(size, 5, packed, x, y, z);
-            break;
-        default:
-            break;
+            case 0:
+                arcs_.DrawCircle(size, packed, nullptr, x, y, z, 1.0f);
+                break;
+            case 1:
+                arcs_.DrawArc(size, 5, 1, -1, packed, nullptr, x, y, z, 0.0f, kTwoPi, ArcRenderer::FineStep(size));
+                break;
+            case 2:
+                arcs_.DrawCircleOutline(size, 5, packed, x, y, z);
+                break;
+            default:
+                break;
         }
         VQ_Graphics_SetAlpha(&one);
         VQ_Graphics_SetColor(&one, &one, &one);

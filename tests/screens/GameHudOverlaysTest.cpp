@@ -63,7 +63,7 @@ TEST_F(GameHudOverlaysTest, ABitmapArcHasOneSlicePerPixelOfTheSweptHalfPerimeter
         float scale, from, to;
         int slices;
     } rows[] = {
-        {1.0f, 0.0f, kTwoPi, 53},        // (32 + 16) + 5
+        {1.0f, 0.0f, kTwoPi, 53},         // (32 + 16) + 5
         {1.0f, 0.0f, kTwoPi * 0.5f, 29},  // 24 + 5
         {2.0f, -1.9707963f, -1.9707963f + kTwoPi, 101},
         {1.0f, 0.0f, -kTwoPi, 0},  // a backwards sweep asks for fewer than one slice
@@ -116,6 +116,12 @@ TEST_F(GameHudOverlaysTest, AmmoDigitsKeepTheClipsDigitCount) {
     EXPECT_EQ(DigitQuads(7, 100), 3 * one) << "0, 0, 7";
     EXPECT_EQ(DigitQuads(5, 30), 2 * one);
     EXPECT_EQ(DigitQuads(5, 0), 0) << "no clip, no digits";
+}
+
+TEST_F(GameHudOverlaysTest, EveryHudBitmapIsInTheData) {
+    for (int i = 0; i < 24; ++i) EXPECT_NE(GameHud_Bitmap(i), nullptr) << "bitmap " << i;
+    EXPECT_EQ(GameHud_Bitmap(24), nullptr);
+    EXPECT_EQ(GameHud_Bitmap(-1), nullptr);
 }
 
 TEST_F(GameHudOverlaysTest, TheHudIsInstalledForTheActorRenderers) {
