@@ -9,6 +9,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "framework/CindervaleMirefallowListener.h"
+#include "graphics/GraphicsTypes.h"
 #include "screens/GameHUD.h"
 #include "screens/HudLink.h"
 
@@ -119,7 +120,11 @@ TEST_F(GameHudOverlaysTest, AmmoDigitsKeepTheClipsDigitCount) {
 }
 
 TEST_F(GameHudOverlaysTest, EveryHudBitmapIsInTheData) {
-    for (int i = 0; i < 24; ++i) EXPECT_NE(GameHud_Bitmap(i), nullptr) << "bitmap " << i;
+    for (int i = 0; i < 24; ++i) {
+        vq_bitmap_t* bitmap = GameHud_Bitmap(i);
+        ASSERT_NE(bitmap, nullptr) << "bitmap " << i;
+        EXPECT_TRUE(VQ_FileSystem_FileExists(bitmap->name)) << bitmap->name;
+    }
     EXPECT_EQ(GameHud_Bitmap(24), nullptr);
     EXPECT_EQ(GameHud_Bitmap(-1), nullptr);
 }
