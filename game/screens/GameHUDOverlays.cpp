@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "actors/Actor.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
@@ -11,11 +12,13 @@
 #include "graphics/Text.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
+#include "stage/WorldServices.h"
 #include "ui/fx/ArcRenderer.h"
 
 namespace {
 
 const float kTwoPi = 6.28318530718f;
+const float kPi = 3.14159265359f;
 // A wipe of a huge bitmap or scale would otherwise ask for millions of slices.
 const int kMaxArcSlices = 4096;
 // Ring sizes beyond this are not drawn: a diameter must fit the ArcRenderer's integers.
@@ -87,8 +90,28 @@ private:
 };
 
 WorldHud g_world_hud;
+ArcRenderer g_health_arcs;
 
 }  // namespace
+
+// A companion's health ring: the faint full turn and its health share, red to green as it heals.
+void GameHUD::DrawIndicatorRing(Actor* actor) {
+    if (!actor || !g_grey_bitmap || !EngineSettings::GetBool("draw_game_ui_player_base_plate")) return;
+    const float maximum = actor->parameters.hit_points;
+    if (!(maximum > 0.0f) || !isfinite(maximum) || !isfinite(actor->hitPoints)) return;
+    float p[3];
+    actor->GetWorldPosition(p);
+    if (!Finite3(p[0], p[1], p[2])) return;
+    // Above the maximum (a healing boost) the ring is simply full.
+    const float f = fminf(fmaxf(actor->hitPoints / maximum, 0.0f), 1.0f);
+    const uint32_t rgb = (static_cast<uint32_t>(255.0f - 255.0f * f) << 16) | (static_cast<uint32_t>(255.0f * f) << 8);
+    g_health_arcs.SetBitmap(g_grey_bitmap);
+    const uint32_t faint = 0x33000000u | rgb, strong = 0x99000000u | rgb;
+    g_health_arcs.DrawArcDashed(45, 15, faint, 2, nullptr, p[0], p[1], -60.0f, kPi / 4.0f, kTwoPi, kPi / 32.0f);
+    if (f > 0.0f)
+        g_health_arcs.DrawArcDashed(45, 15, strong, 2, nullptr, p[0], p[1], -60.0f, kPi / 4.0f, f * kTwoPi,
+                                    kPi / 32.0f);
+}
 
 GameHUD* GameHud_WorldHud() { return &g_world_hud; }
 

@@ -8,10 +8,12 @@
 #include "HudTestSupport.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "actors/Actor.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameHUD.h"
 #include "screens/HudLink.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -117,6 +119,37 @@ TEST_F(GameHudOverlaysTest, AmmoDigitsKeepTheClipsDigitCount) {
     EXPECT_EQ(DigitQuads(7, 100), 3 * one) << "0, 0, 7";
     EXPECT_EQ(DigitQuads(5, 30), 2 * one);
     EXPECT_EQ(DigitQuads(5, 0), 0) << "no clip, no digits";
+}
+
+TEST_F(GameHudOverlaysTest, ACompanionsHealthRingAddsItsShareToTheFaintTurn) {
+    Actor actor;
+    actor.transform.node.world_position[0] = 100;
+    actor.transform.node.world_position[1] = 120;
+    actor.parameters.hit_points = 100;
+    auto ringQuads = [&](float health) {
+        actor.hitPoints = health;
+        Reset();
+        GameHUD::DrawIndicatorRing(&actor);
+        return QuadsDrawn();
+    };
+    const int faint = ringQuads(0);
+    ASSERT_GT(faint, 0);
+    EXPECT_EQ(ringQuads(100), 2 * faint) << "full health: the share is the whole turn";
+    EXPECT_EQ(ringQuads(250), 2 * faint) << "above the maximum the ring is full";
+    const int half = ringQuads(50);
+    EXPECT_GT(half, faint);
+    EXPECT_LT(half, 2 * faint);
+    EXPECT_EQ(ringQuads(NAN), 0);
+    actor.parameters.hit_points = 0;
+    EXPECT_EQ(ringQuads(50), 0) << "no maximum, no ring";
+    actor.parameters.hit_points = 100;
+    actor.transform.node.world_position[0] = NAN;
+    EXPECT_EQ(ringQuads(50), 0) << "nothing at NaN";
+    actor.transform.node.world_position[0] = 100;
+    EngineSettings::SetBool("draw_game_ui_player_base_plate", false);
+    EXPECT_EQ(ringQuads(50), 0);
+    EngineSettings::Reset();
+    EXPECT_EQ(ringQuads(50), half);
 }
 
 TEST_F(GameHudOverlaysTest, EveryHudBitmapIsInTheData) {
