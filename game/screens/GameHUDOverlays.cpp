@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
+#include "core/Log.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
@@ -91,8 +93,71 @@ private:
 
 WorldHud g_world_hud;
 ArcRenderer g_health_arcs;
+bool g_overlay_rest_reported = false;
+
+// A bitmap arc over the full turn faintly, then the part up to `fraction` brighter.
+void DrawPiePair(vq_bitmap_t* bitmap, uint32_t colour, float x, float y, float from, float fraction) {
+    const uint32_t alpha = colour >> 24, rgb = colour & 0x00ffffffu;
+    GameHUD::DrawBitmapArc(bitmap, (static_cast<uint32_t>(alpha * 0.11f) << 24) | rgb, x, y, 1.0f, from, from + kTwoPi);
+    VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
+    if (fraction > 0.0f)
+        GameHUD::DrawBitmapArc(bitmap, (static_cast<uint32_t>(alpha * 0.5f) << 24) | rgb, x, y, 1.0f, from,
+                               from + fminf(fraction, 1.0f) * kTwoPi);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+    const float one = 1.0f;
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetColor(&one, &one, &one);
+}
+
+// A timer on the actor's base plate, emptying as `fraction` falls.
+void DrawBasePlateTimer(const float p[3], uint32_t colour, float fraction) {
+    const float alpha = 0.75f, depth = p[2] - 14.0f;
+    VQ_Graphics_SetAlpha(&alpha);
+    VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
+    VQ_Graphics_SetDepth(&depth);
+    if (EngineSettings::GetBool("draw_game_ui_player_base_plate"))
+        DrawPiePair(GameHud_Bitmap(kHudStunRing), colour, p[0], p[1], -kPi / 2.0f, fraction);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+}
+
+// The skull over a converted actor about to expire: pulsing faster, solid at the end.
+void DrawSkullPulse(const float p[3], float radius, float r) {
+    const float depth = p[2] - 20.0f - 2.0f * radius;
+    VQ_Graphics_SetDepth(&depth);
+    const uint32_t colour = (static_cast<uint32_t>(HudValues::SkullPulseAlpha(r)) << 24) | 0xff0000u;
+    DrawPiePair(GameHud_Bitmap(kHudSkull), colour, p[0], p[1] - 30.0f, -1.7647964f, r);
+}
 
 }  // namespace
+
+// Of the overlays over an actor, the stun and conversion timers are drawn here; the rest (tips,
+// progress and health bars, name tags, aim aids) report once until they are built.
+void GameHUD::DrawActorOverlay(Actor* actor) {
+    if (!actor || !(actor->hitPoints > 0.0f)) return;
+    if (!g_overlay_rest_reported) {
+        g_overlay_rest_reported = true;
+        VQ_Log(1, "GameHUD: interaction tips, health bars, name tags and aim aids over actors are not drawn yet.");
+    }
+    CindervaleAIState* state = actor->GetCindervaleState();
+    if (!state || state->player) return;
+    float p[3];
+    actor->GetWorldPosition(p);
+    if (!Finite3(p[0], p[1], p[2])) return;
+    if (state->stunned && state->stunDuration > 0.0f) {
+        const float a = fmaxf(1.0f - state->stunElapsed / state->stunDuration, 0.0f);
+        const uint32_t alpha =
+            static_cast<uint32_t>(HudValues::PlateTimerAlpha(state->stunElapsed, state->stunDuration));
+        DrawBasePlateTimer(p, (alpha << 24) | 0xffffffu, a);
+    }
+    if (state->converted && state->conversionLifetime > 0.0f) {
+        const float a = fmaxf(1.0f - state->conversionElapsed / state->conversionLifetime, 0.0f);
+        const uint32_t alpha =
+            static_cast<uint32_t>(HudValues::PlateTimerAlpha(state->conversionElapsed, state->conversionLifetime));
+        DrawBasePlateTimer(p, (alpha << 24) | 0x00ff00u, a);
+        const float d = HudValues::ConversionPulse(state->conversionLifetime - state->conversionElapsed);
+        if (d >= 0.0f) DrawSkullPulse(p, actor->sphereRadius, d);
+    }
+}
 
 // A companion's health ring: the faint full turn and its health share, red to green as it heals.
 void GameHUD::DrawIndicatorRing(Actor* actor) {

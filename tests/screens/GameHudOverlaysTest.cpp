@@ -9,7 +9,9 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
 #include "framework/CindervaleMirefallowListener.h"
+#include "graphics/Bitmaps.h"
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameHUD.h"
 #include "screens/HudLink.h"
@@ -150,6 +152,61 @@ TEST_F(GameHudOverlaysTest, ACompanionsHealthRingAddsItsShareToTheFaintTurn) {
     EXPECT_EQ(ringQuads(50), 0);
     EngineSettings::Reset();
     EXPECT_EQ(ringQuads(50), half);
+}
+
+// Slices of a wipe of a w x h bitmap at scale 1 over `fraction` of the turn.
+int Slices(float fraction, int w, int h) { return (int)(fraction * (w + h) * 0.5f + 5.0f); }
+
+TEST_F(GameHudOverlaysTest, StunAndConversionTimersEmptyOnTheBasePlate) {
+    // The data's stun ring is 64 x 64 and its skull 32 x 32.
+    for (int index : {kHudStunRing, kHudSkull}) VQ_Graphics_SetBitmapCacheMode(GameHud_Bitmap(index), VQ_CACHE_HW_DATA);
+    ASSERT_EQ(GameHud_Bitmap(kHudStunRing)->width, 64);
+    ASSERT_EQ(GameHud_Bitmap(kHudSkull)->width, 32);
+    Actor actor;  // owns its state
+    CindervaleAIState& state = *new CindervaleAIState();
+    state.kind = ActorAIState::KIND_CINDERVALE;
+    actor.aiState = &state;
+    ASSERT_EQ(state.player, nullptr);
+    actor.hitPoints = 50;
+    actor.transform.node.world_position[0] = 200;
+    actor.transform.node.world_position[1] = 200;
+    auto overlayQuads = [&]() {
+        Reset();
+        GameHUD::DrawActorOverlay(&actor);
+        return QuadsDrawn();
+    };
+    struct Row {
+        float elapsed, duration;
+        int quads;
+    } stuns[] = {
+        {0.0f, 2.0f, 2 * Slices(1, 64, 64)},
+        {1.0f, 2.0f, Slices(1, 64, 64) + Slices(0.5f, 64, 64)},
+        {3.0f, 2.0f, Slices(1, 64, 64)},  // run out: only the faint turn
+        {1.0f, 0.0f, 0},
+    };
+    for (const Row& row : stuns) {
+        state.stunned = 1;
+        state.stunElapsed = row.elapsed;
+        state.stunDuration = row.duration;
+        EXPECT_NEAR(overlayQuads(), row.quads, 1) << row.elapsed << " of " << row.duration;
+    }
+    state.stunned = 0;
+    EXPECT_EQ(overlayQuads(), 0);
+
+    // A conversion with 1.5 s left: the green plate at 0.15 and the skull filled to a quarter.
+    state.converted = 1;
+    state.conversionLifetime = 10;
+    state.conversionElapsed = 8.5f;
+    EXPECT_NEAR(overlayQuads(), Slices(1, 64, 64) + Slices(0.15f, 64, 64) + Slices(1, 32, 32) + Slices(0.25f, 32, 32),
+                2);
+    state.conversionElapsed = 5;
+    EXPECT_NEAR(overlayQuads(), Slices(1, 64, 64) + Slices(0.5f, 64, 64), 1) << "no skull with 5 s left";
+
+    actor.transform.node.world_position[1] = NAN;
+    EXPECT_EQ(overlayQuads(), 0) << "nothing at NaN";
+    actor.transform.node.world_position[1] = 200;
+    actor.hitPoints = 0;
+    EXPECT_EQ(overlayQuads(), 0) << "nothing over the dead";
 }
 
 TEST_F(GameHudOverlaysTest, EveryHudBitmapIsInTheData) {
