@@ -6,8 +6,6 @@
 #include <math.h>
 
 #include "HudTestSupport.h"
-#include "filesystem/FileSystemService.h"
-#include "filesystem/FileSystemSetup.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -22,13 +20,10 @@ namespace {
 const float kTwoPi = 6.28318530718f;
 const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
-class GameHudOverlaysTest : public HudTest {
+class GameHudOverlaysTest : public HudDataTest {
 protected:
     void SetUp() override {
-        HudTest::SetUp();
-        VQFileSystem::Initialize(VQ_TEST_DATA_BASE);
-        VQ_FileSystem_AddSearchPath("res://", 0);
-        GameHUD::LoadResources();
+        HudDataTest::SetUp();
         saved_grey_ = g_grey_bitmap;
         g_grey_bitmap = MakeBitmap(8, 8);
         Reset();
