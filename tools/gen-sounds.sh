@@ -55,6 +55,10 @@ if [ "${1:-}" = "--game" ]; then
     g notification-good 0.25 sine 660-990
     g notification-bad 0.3 square 330-220
     g notification-neutral 0.2 sine 740
+    # The HUD's: a weapon crate opening, a looted weapon's level rising, the last target down.
+    g open_weapon_crate 0.3 square 200-500 sine 400-1000
+    g weapon_loot_level_upgrade 0.5 sine 523-1046 sine 784-1568
+    g completed 0.6 sine 523 sine 659 sine 784 tremolo 6 40
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

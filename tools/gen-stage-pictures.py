@@ -427,6 +427,53 @@ def renderer_pictures(out):
     png(os.path.join(gfx, "eye_open.png"), 32, 32, eye)
 
 
+def hud_pictures(out):
+    """The HUD's overlay pictures: a closed eye, the reload and aim marks, the skull and the target arrow."""
+    gfx = os.path.join(out, "ui", "gfx")
+
+    def eye_closed(x, y):
+        # A lid line curving down with lashes below it.
+        lid = 15.5 + 4.0 * (1 - ((x - 15.5) / 15.5) ** 2)
+        if abs(y - lid) < 1.5 and 2 <= x <= 29:
+            return (255, 240, 230, 255)
+        if x in (8, 13, 18, 23) and lid < y < lid + 5:
+            return (255, 240, 230, 200)
+        return (0, 0, 0, 0)
+
+    def bullet(x, y):
+        # One round standing upright: a rounded tip over a casing.
+        if 12 <= x <= 19 and 10 <= y <= 27:
+            return (255, 255, 255, 255)
+        if y < 10 and math.hypot(x - 15.5, y - 10) < 4.2:
+            return (255, 255, 255, 255)
+        return (0, 0, 0, 0)
+
+    def skull(x, y):
+        dx, dy = x - 15.5, y - 13.0
+        head = dx * dx / 144.0 + dy * dy / 121.0 <= 1.0
+        jaw = 9 <= x <= 22 and 20 <= y <= 28
+        if not (head or jaw):
+            return (0, 0, 0, 0)
+        eyes = math.hypot(x - 11, y - 13) < 3.2 or math.hypot(x - 20, y - 13) < 3.2
+        teeth = jaw and y >= 24 and x % 3 == 0
+        return (0, 0, 0, 0) if eyes or teeth else (255, 255, 255, 255)
+
+    def arrow(x, y):
+        # Pointing right: a triangle head on a short shaft.
+        head = x >= 16 and abs(y - 15.5) <= (31 - x)
+        shaft = 2 <= x < 16 and abs(y - 15.5) <= 3
+        return (255, 255, 255, 255) if head or shaft else (0, 0, 0, 0)
+
+    png(os.path.join(gfx, "eye_closed.png"), 32, 32, eye_closed)
+    png(os.path.join(gfx, "reload_ammo_icon.png"), 32, 32, bullet)
+    png(os.path.join(gfx, "line.png"), 16, 4, lambda x, y: (255, 255, 255, 255 if 1 <= y <= 2 else 96))
+    png(os.path.join(gfx, "skull.png"), 32, 32, skull)
+    png(os.path.join(gfx, "target_arrow.png"), 32, 32, arrow)
+    reticles = os.path.join(out, "aiming_reticles", "style_1")
+    png(os.path.join(reticles, "dot.png"), 16, 16, soft_disc(16, (255, 255, 255)))
+    png(os.path.join(reticles, "ability.png"), 48, 48, ring(48, (255, 255, 255), 4))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -460,6 +507,7 @@ def main():
     menu_pictures(out)
     decal_pictures(out)
     renderer_pictures(out)
+    hud_pictures(out)
 
 
 if __name__ == "__main__":

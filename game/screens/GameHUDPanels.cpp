@@ -240,4 +240,7 @@ void GameHUD::UpdateGoalPanel(float seconds) {
     HudValues::StepProgressBar(seconds, &g_panels.progress_show_timer, &g_panels.progress_alpha);
 }
 
+vq_bitmap_t* GameHud_Bitmap(int index) { return index >= 0 && index < 24 ? g_resources.bitmaps[index] : nullptr; }
+vq_font_t* GameHud_AmmoFont() { return g_resources.ammo_font; }
+
 void GameHudPanels_Link() {}

@@ -15,4 +15,6 @@ void Hud_Link() {
         if (!linked[i]) return;
     }
     NotificationFeed::InstallInMissions();
+    // The actor renderers' and the camera's rings go through the installed HUD.
+    g_game_hud = GameHud_WorldHud();
 }

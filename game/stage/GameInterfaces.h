@@ -10,6 +10,7 @@
 
 class Actor;
 class UIComp;
+struct vq_bitmap_t;
 
 // Set up by the mission logic when a mission starts; the game camera reads it and marks the
 // start pan finished.
@@ -132,6 +133,13 @@ public:
     // passes 0.02, a ring of the fraction of the radius in the full colour; nothing unless the
     // radius is above 0. A HUD with an arc of its own overrides it.
     virtual void DrawCountdownRing(const float colour[4], float x, float y, float z, float radius, float fraction);
+    // The bitmap as a radial wipe from `from` to `to` (radians) around (cx, cy), in the packed
+    // ARGB colour at the current depth; the HUD library defines it.
+    static void DrawBitmapArc(vq_bitmap_t* bitmap, uint32_t colour, float cx, float cy, float scale, float from,
+                              float to);
+    // The count `ammunition` with as many digits as `clipSize` has, centred on x, in the ammunition
+    // font with the current text alignment and scale; the HUD library defines it.
+    static void DrawAmmoDigits(int ammunition, int clipSize, float x, float y);
     // Through the installed HUD; as DrawRingAt while none is installed.
     static void DrawCountdownRingAt(const float colour[4], float x, float y, float z, float radius, float fraction);
 };

@@ -5,21 +5,13 @@
 #include <string>
 
 #include "HudTestSupport.h"
-#include "filesystem/FileSystemService.h"
-#include "filesystem/FileSystemSetup.h"
 #include "framework/CindervaleGame.h"
 #include "screens/GameHUD.h"
 
 namespace {
 
-class GameHudPanelsTest : public HudTest {
+class GameHudPanelsTest : public HudDataTest {
 protected:
-    void SetUp() override {
-        HudTest::SetUp();
-        VQFileSystem::Initialize(VQ_TEST_DATA_BASE);
-        VQ_FileSystem_AddSearchPath("res://", 0);
-        GameHUD::LoadResources();
-    }
     int BannerQuads(const char* goalText, float seconds) {
         GameHUD::SetGoalText(goalText);
         GetCindervaleGame().ShowGoalBanner(seconds);
