@@ -82,7 +82,8 @@ const char* const kBitmapNames[24] = {
     "ui/gfx/ability-meter-full.png",
 };
 const int kInterlaceSoft = 21;
-const int32_t kDefaultCacheMode = 0;
+// The HUD's pictures stay loaded for the run and are drawn every frame: their pixels are loaded too.
+const int32_t kDefaultCacheMode = VQ_CACHE_HW_DATA;
 
 // A plate of the soft interlace bitmap centred on (x, y), in white with that vertex alpha.
 void DrawPlate(float x, float y, float w, float h, float alpha) {
