@@ -13,6 +13,7 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
+#include "actors/WeaponType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
 #include "ai/ActorAIBullet.h"
@@ -303,6 +304,8 @@ void MirefallowCore::ShutdownGame() {
     s_core.game_vm = nullptr;
     for (MirefallowListener* listener : s_core.listeners) delete listener;
     s_core.listeners.clear();
+    // The weapon types the loadouts and the actor types fetched, last: nothing is left to use them.
+    WeaponType::DeleteAll();
     PublishActive(nullptr);
     s_core.initialized = false;
 }

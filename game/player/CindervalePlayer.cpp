@@ -330,10 +330,21 @@ void CindervalePlayer::SetAbility(const char* id) {
     PlayerRulesAccess::Get()->SetCurrentAbility(ability_id.c_str(), ability_icon);
 }
 
+// The loadout's role as the game's role list holds it now: reloading the game data replaces every
+// role, so a pointer kept since the mission's set-up may be gone (its address may even hold another
+// role now): the id finds the current one. A role from outside the game's list (tests) is taken as
+// given while that list is empty.
+const RoleDefinition* CindervalePlayer::LoadoutRole(const PlayerLoadout* loadout) {
+    if (!loadout->role) return nullptr;
+    const RoleList& roles = RoleList::Game();
+    if (roles.Count() == 0) return loadout->role;
+    return roles.FindRole(loadout->role_id.c_str());
+}
+
 void CindervalePlayer::ApplyLoadout(const PlayerLoadout* loadout) {
     if (!loadout) return;
     if (!loadout->ability_id.empty()) SetAbility(loadout->ability_id.c_str());
-    SetRole(loadout->role, loadout->role_level, loadout->keep_enhancements);
+    SetRole(LoadoutRole(loadout), loadout->role_level, loadout->keep_enhancements);
     Actor* a = GetActor();
     if (a) {
         for (const std::vector<std::string>* list : {&loadout->enhancements, &loadout->second_enhancements})

@@ -54,6 +54,7 @@ public:
     void SetRole(const RoleDefinition* role, int level, bool keep_enhancements);
     void SetAbility(const char* id);
     void ApplyLoadout(const PlayerLoadout* loadout);
+    static const RoleDefinition* LoadoutRole(const PlayerLoadout* loadout);
     void LoadStatLevels();
     void RandomizeStatLevels();
     void PickUpWeapon(WeaponType* type, const StatPoints* stat_points, int upgrade_level);

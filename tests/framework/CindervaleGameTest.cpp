@@ -109,6 +109,8 @@ protected:
         g_cindervale_game = nullptr;
         fwtest::Finish();
         ActorWorld::TearDown();
+        // After the stage and its actors: loadouts fetch weapon types of their own.
+        WeaponType::DeleteAll();
         recording_.reset();
     }
     CindervaleGame& Game() {

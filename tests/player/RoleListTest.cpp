@@ -2,6 +2,8 @@
 
 #include "../actors/ActorsTestSupport.h"
 #include "../support/EngineTestSupport.h"
+#include "player/CindervalePlayer.h"
+#include "player/PlayerLoadout.h"
 #include "player/RoleList.h"
 
 namespace {
@@ -103,6 +105,32 @@ TEST_F(RoleListTest, RoleKeysFollowTheirRules) {
         }
         EXPECT_EQ(RoleList::Game().FindRole("r"), nullptr) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A loadout set up before the game data was reloaded still names a role of the old list: the player
+// takes the reloaded role of that id, never the freed one (the probe's game start reloads the roles
+// after the mission's set-up).
+TEST_F(RoleListTest, ALoadoutsRoleIsLookedUpAgainAfterAReload) {
+    Write("roles/roles.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/player.xml\" />"
+          "<node id=\"MEDIC\" /></array></root>");
+    RoleList::Game().Load();
+    PlayerLoadout loadout;
+    loadout.role_id = "MEDIC";
+    loadout.role = RoleList::Game().FindRole("MEDIC");
+    EXPECT_EQ(CindervalePlayer::LoadoutRole(&loadout), loadout.role);
+
+    RoleList::Game().Load();  // every role is made anew; the loadout's pointer is gone
+    const RoleDefinition* now = CindervalePlayer::LoadoutRole(&loadout);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, RoleList::Game().FindRole("MEDIC"));
+
+    loadout.role = nullptr;  // no role stays no role
+    EXPECT_EQ(CindervalePlayer::LoadoutRole(&loadout), nullptr);
 }
 
 }  // namespace

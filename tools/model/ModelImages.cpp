@@ -7,6 +7,7 @@
 
 #include "ModelTool.h"
 
+#include "core/CoreServices.h"
 #include "core/Log.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
@@ -92,7 +93,16 @@ bool PackInMemory(const std::string& folder, const std::string& name, std::vecto
         BitmapLoader loader(&record);
         packed = loader.GenerateBms();
     }
-    // Frees the frames, the atlas and the record's name.
+    // The pixels the loader kept for packing (the frames' and the atlas's) are ours to free; then the
+    // frames, the atlas and the record's name.
+    if (record.packed) {
+        VQ_FreeMemory(record.packed->pixels);
+        record.packed->pixels = nullptr;
+    }
+    for (int32_t i = 0; record.frames && i < record.frame_count; ++i) {
+        VQ_FreeMemory(record.frames[i].pixels);
+        record.frames[i].pixels = nullptr;
+    }
     FreeBitmapFrames(&record, true);
     if (packed) packed = ReadBack(path, bms);
     if (!packed) *error = "cannot pack the frames of " + folder + "/" + name;
