@@ -154,6 +154,7 @@ __attribute__((weak)) void RecordActorDeath(Actor*) { CombatServices_ReportAbsen
 __attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
 __attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
 __attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
+__attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }
 }  // namespace MissionLogic
 
 namespace KvornGame {

@@ -74,6 +74,8 @@ void RecordActorDeath(Actor* actor);
 void OnActorDied(Actor* actor);
 // Ends the level, won or lost (developer keys and the stage screen's "Cheat").
 void FinishLevel(bool success);
+// Marks every goal of the current mission completed (the stage screen's "Cheat").
+void CompleteAllGoals();
 // The mission's own drawing over the stage screen.
 void Draw();
 }  // namespace MissionLogic

@@ -65,7 +65,6 @@ std::atomic<bool> s_bloomReported{false};
 std::atomic<bool> s_glowReported{false};
 std::atomic<bool> s_collectiblesReported{false};
 std::atomic<bool> s_hudReported{false};
-std::atomic<bool> s_cheatReported{false};
 
 // Colour render targets take format 7, depth targets format 3; the other values are 1.
 vq_bitmap_t* MakeTarget(vq_graphics_api_t* g, const char* name, int width, int height, bool depth) {
@@ -245,8 +244,7 @@ void GameStage::OnClick(UIComp* component) {
     } else if (strcmp(name, "EngineSettings") == 0) {
         FrameworkScreens::PushScreenByName("EngineSettings", 0);
     } else if (strcmp(name, "Cheat") == 0) {
-        ReportOnce(&s_cheatReported,
-                   "GameStage: mission goals are not available yet; \"Cheat\" only finishes the level.");
+        MissionLogic::CompleteAllGoals();
         MissionLogic::FinishLevel(true);
     } else if (strcmp(name, "GodMode") == 0) {
         GetCindervaleGame().ApplyGodMode();

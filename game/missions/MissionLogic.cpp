@@ -105,6 +105,15 @@ bool KeepRunGhost() {
     return true;
 }
 
+void DrawGhost(Stage*) { KvornGame::Get().mission.run.ghost_player.Draw(); }
+
+void CompleteAllGoals() {
+    for (MissionGoal& goal : KvornGame::Get().mission.goals) {
+        goal.achievable = true;
+        goal.completed = true;
+    }
+}
+
 int64_t Now() { return g_clock ? g_clock() : (int64_t)time(nullptr); }
 
 vq_datetime_t LocalDate(int64_t seconds) {

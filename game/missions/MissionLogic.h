@@ -157,6 +157,10 @@ vq_datetime_t LocalDate(int64_t seconds);
 // mission's ghost (a copy, KvornGame::SetMissionGhost) and the ghost player stops. Answers whether
 // it was kept.
 bool KeepRunGhost();
+// The earlier run's ghost over the stage (the framework's world overlay).
+void DrawGhost(Stage* stage);
+// Every goal of the current mission completed, none failed (the stage screen's "Cheat").
+void CompleteAllGoals();
 
 // ---- Targets, deaths and the end of a mission (mission-flow) ----
 // (The framework's hooks: SetupMissionTargets(Stage*), Update(float), EndLevelLost(),

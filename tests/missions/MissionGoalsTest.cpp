@@ -181,3 +181,23 @@ TEST_F(MissionGoalsTest, TheStatisticsCopyFollowsTheLevelStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage screen's "Cheat": every goal completed and none failed, a lost one included.
+TEST_F(MissionGoalsTest, CheatingCompletesEveryGoalAndClearsTheFailedOnes) {
+    Mission().goals.clear();
+    AddGoal(MEDAL_NONE);
+    AddGoal(MEDAL_SWIFT, 90);
+    Mission().ResetForStage();
+    Mission().run.elapsed_time = 91000;
+    Mission().UpdateGoals(0.1f);
+    ASSERT_FALSE(Mission().goals[1].achievable);
+    MissionLogic::CompleteAllGoals();
+    for (const MissionGoal& goal : Mission().goals) {
+        EXPECT_TRUE(goal.completed);
+        EXPECT_TRUE(goal.achievable);
+    }
+}
+
+}  // namespace

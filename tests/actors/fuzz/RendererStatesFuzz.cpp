@@ -261,6 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Actor* actor = stage->CreateActor(s_types[i], at, 1, 0.0f);
         if (!actor) continue;
         ActorAIState* state = MakeState(in, actors);
+        // The fuzzed state takes the place of the one the actor's behaviour made (the gallery's bolts
+        // run on the bullet behaviour).
+        delete actor->aiState;
         actor->aiState = state;
         states.push_back(state);
         actors.push_back(actor);
