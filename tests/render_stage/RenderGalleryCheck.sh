@@ -12,6 +12,7 @@ set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
+. "$here/ProbeCheckSupport.sh"
 
 runs="gallery:stages/render-gallery.xml empty:user://empty.xml"
 
@@ -35,12 +36,7 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
-{
-    echo "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG"
-    echo "khronos_validation.log_filename = $work/validation.txt"
-    echo "khronos_validation.report_flags = error,warn"
-} > "$work/vk_layer_settings.txt"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation VK_LAYER_SETTINGS_PATH="$work/vk_layer_settings.txt"
+probe_validation_layer "$work"
 
 shipped="$here/../../data/base/stages/render-gallery.xml"
 markers=$(sed -n 's/.*id="\(gallery_[a-z-]*\)".*/\1/p' "$shipped")
