@@ -3,8 +3,10 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
+#include <string>
 
 #include "actors/AIHelpers.h"
 #include "actors/FriendGroup.h"
@@ -26,6 +28,7 @@
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
 #include "ai/ActorAIBullet.h"
+#include "ai/ActorAIGrenade.h"
 #include "ai/BehaviourAIs.h"
 #include "player/CindervalePlayer.h"
 #include "render/Skeleton.h"
@@ -116,6 +119,41 @@ private:
         bool pool = false, frozen = false;
     };
     std::map<int32_t, Counts> counts_;
+};
+
+// The most projectiles of each AI alive at once since the last trace line: a leak of bullets, or a
+// shooter that never fires, shows here.
+class ProjectileTally {
+public:
+    void Count(Stage* stage) {
+        std::map<std::string, int> live;
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            const char* ai = ProjectileAIName(actor);
+            if (ai) ++live[ai];
+        }
+        for (const auto& entry : live) {
+            int& most = most_[entry.first];
+            if (entry.second > most) most = entry.second;
+        }
+    }
+    void Print(FILE* out) {
+        if (most_.empty()) return;
+        fprintf(out, "  projectiles");
+        for (const auto& entry : most_) fprintf(out, " %s %d", entry.first.c_str(), entry.second);
+        fprintf(out, "\n");
+        most_.clear();
+    }
+
+private:
+    static const char* ProjectileAIName(const Actor* actor) {
+        if (!actor->type || !actor->type->parameters.ai || actor->lifeState == 2) return nullptr;
+        ActorAI* ai = actor->type->parameters.ai;
+        // Grenades and bolts roll and stick like bodies, so they carry no projectile flag.
+        if (!(actor->flags & ACTOR_FLAG_PROJECTILE) && !dynamic_cast<ActorAIGrenade*>(ai)) return nullptr;
+        return ai->name.Get();
+    }
+    std::map<std::string, int> most_;
 };
 
 void RegisterOnce(const char* name, ActorAI* (*make)()) {
@@ -321,6 +359,7 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
         GameCamera* camera = GameCamera::Get();
         HumanoidTally tally;
+        ProjectileTally projectiles;
         for (int frame = 1; frame <= frames; ++frame) {
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
                 Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
@@ -332,8 +371,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
             AnimateScenarioActors(stage, 1.0f / 60.0f);
             tally.Count(stage);
+            projectiles.Count(stage);
             if (frame % 30 != 0) continue;
             fprintf(out, "frame %d time %u\n", frame, stage->GetTime());
+            projectiles.Print(out);
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
                 Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
                 if (!actor->type || (actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE))) continue;

@@ -143,7 +143,7 @@ def shooter(weapon):
   <array id="ACTOR">
     <node id="PARAMETERS" name="Test shooter ({weapon})" renderer="SkinnedModel" model="box_rigged" ai="TestCombat"
           additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="ENEMIES"
-          hit_points="200" mass="80" move_speed="60" move_acceleration="600" dampening_factor="4" turn_speed="4"
+          hit_points="1500" mass="80" move_speed="60" move_acceleration="600" dampening_factor="4" turn_speed="4"
           aggro_radius="900" friend_avoidance_radius="20" weapon="weapons/test/{weapon}.xml" />
     <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="18" cylinder_min_z="-80"
           cylinder_max_z="0" />
@@ -157,7 +157,7 @@ PLAYER_DUMMY = """<?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="ACTOR">
     <node id="PARAMETERS" name="Player dummy (5000 hp)" renderer="SkinnedModel" model="box_rigged" ai="TestTarget"
-          additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="PLAYERS" hit_points="5000" mass="80" move_speed="0" dampening_factor="20" />
+          additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="PLAYERS" hit_points="5000" mass="100000" move_speed="0" dampening_factor="20" />
     <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="20" cylinder_min_z="-80"
           cylinder_max_z="0" />
     <node id="CUSTOM_DATA" actor_class="organic" />
