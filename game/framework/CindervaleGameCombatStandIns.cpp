@@ -1,5 +1,6 @@
 // Neutral answers of the subsystems the rules' kills, reloads and attributes wait for; each logs
-// once when first called.
+// once when first called. The mission and metagame values pass to the mission rules' answers once
+// they are installed.
 #include "framework/CindervaleGameCombatStandIns.h"
 
 #include <atomic>
@@ -15,7 +16,11 @@ void Absent(std::atomic<bool>* reported, const char* name) {
 std::atomic<bool> s_playerDeath{false}, s_killEffects{false}, s_deathSound{false}, s_reload{false}, s_difficulty{false},
     s_playersHealth{false}, s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false},
     s_weaponSpeed{false};
+const CombatRulesAnswers* s_answers = nullptr;
 }  // namespace
+
+void SetCombatRulesAnswers(const CombatRulesAnswers* answers) { s_answers = answers; }
+const CombatRulesAnswers* GetCombatRulesAnswers() { return s_answers; }
 
 namespace EnhancementManager {
 void OnPlayerDeath(Actor*) { Absent(&s_playerDeath, "EnhancementManager::OnPlayerDeath"); }
@@ -32,14 +37,17 @@ void PlayReload(Actor*, float) { Absent(&s_reload, "HumanoidAnimations::PlayRelo
 
 namespace KvornGame {
 DifficultyMultipliers GetDifficultyMultipliers() {
+    if (s_answers && s_answers->GetDifficultyMultipliers) return s_answers->GetDifficultyMultipliers();
     Absent(&s_difficulty, "KvornGame::GetDifficultyMultipliers");
     return DifficultyMultipliers();
 }
 float GetPlayersBaseHealth() {
+    if (s_answers && s_answers->GetPlayersBaseHealth) return s_answers->GetPlayersBaseHealth();
     Absent(&s_playersHealth, "KvornGame::GetPlayersBaseHealth");
     return 0.0f;
 }
 float GetBaseSpecialUses() {
+    if (s_answers && s_answers->GetBaseSpecialUses) return s_answers->GetBaseSpecialUses();
     Absent(&s_specialUses, "KvornGame::GetBaseSpecialUses");
     return 0.0f;
 }
@@ -47,14 +55,17 @@ float GetBaseSpecialUses() {
 
 namespace KvornMetaState {
 float GetMeleeDamage() {
+    if (s_answers && s_answers->GetMeleeDamage) return s_answers->GetMeleeDamage();
     Absent(&s_melee, "KvornMetaState::GetMeleeDamage");
     return 20.0f;
 }
-int GetAbilityUpgradeLevel(const char*) {
+int GetAbilityUpgradeLevel(const char* abilityId) {
+    if (s_answers && s_answers->GetAbilityUpgradeLevel) return s_answers->GetAbilityUpgradeLevel(abilityId);
     Absent(&s_abilityLevel, "KvornMetaState::GetAbilityUpgradeLevel");
     return 0;
 }
-int GetAbilityMaxUpgradeLevel(const char*) {
+int GetAbilityMaxUpgradeLevel(const char* abilityId) {
+    if (s_answers && s_answers->GetAbilityMaxUpgradeLevel) return s_answers->GetAbilityMaxUpgradeLevel(abilityId);
     Absent(&s_abilityMaximum, "KvornMetaState::GetAbilityMaxUpgradeLevel");
     return 0;
 }

@@ -3,8 +3,11 @@
 // enhancement manager's death and kill effects, the sound definitions' death sounds, the humanoid
 // reload animation, the mission's difficulty values and the metagame's player values. Each answers
 // as the game does without its subsystem (nothing happens, neutral values) and logs once
-// ("<name> waits for its subsystem; neutral answer."). Their owners fill them in place.
+// ("<name> waits for its subsystem; neutral answer."). Their owners fill them in place; the mission
+// and metagame values come from the mission rules' answers (CombatRulesAnswers.h) once installed.
 #include <cstdint>
+
+#include "framework/CombatRulesAnswers.h"
 
 class Actor;
 class Weapon;
@@ -25,15 +28,6 @@ namespace HumanoidAnimations {
 // The holder's reload animation for that many seconds, restarting its reload timer.
 void PlayReload(Actor* holder, float seconds);
 }  // namespace HumanoidAnimations
-
-// The current mission's multipliers of enemies at its difficulty (1 without a mission).
-struct DifficultyMultipliers {
-    float enemy_max_health = 1.0f;
-    float enemy_damage = 1.0f;
-    float enemy_melee_damage = 1.0f;
-    float enemy_speed = 1.0f;
-    float enemy_reaction_time = 1.0f;
-};
 
 namespace KvornGame {
 DifficultyMultipliers GetDifficultyMultipliers();

@@ -21,6 +21,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
+#include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -177,6 +178,27 @@ nString DisplayNameHook(Actor* actor) { return KvornGame::DisplayNameOf(actor); 
 
 const KvornGame::RulesHooks kHooks = {RestartMissionHook, MissionLevelHook, DisplayNameHook};
 
+// The attribute computation's mission and metagame values. The difficulty file has no melee
+// multiplier of its own: enemy melee follows the enemy damage multiplier.
+DifficultyMultipliers DifficultyAnswer() {
+    const MissionDifficulty& d = KvornGame::Get().mission.difficulty;
+    DifficultyMultipliers m;
+    m.enemy_max_health = d.enemy_hp_multiplier;
+    m.enemy_damage = d.enemy_damage_multiplier;
+    m.enemy_melee_damage = d.enemy_damage_multiplier;
+    m.enemy_speed = d.enemy_move_speed_multiplier;
+    m.enemy_reaction_time = d.enemy_reaction_time_multiplier;
+    return m;
+}
+float PlayersBaseHealthAnswer() { return KvornGame::Get().base_max_health; }
+float BaseSpecialUsesAnswer() { return (float)KvornGame::Get().loadout.special_uses; }
+float MeleeDamageAnswer() { return ProgressionModule::GetMetaState().GetMeleeDamage(); }
+int AbilityLevelAnswer(const char* id) { return ProgressionModule::GetMetaState().GetAbilityUpgradeLevel(id); }
+int AbilityMaxLevelAnswer(const char* id) { return ProgressionModule::GetMetaState().GetAbilityMaxUpgradeLevel(id); }
+
+const CombatRulesAnswers kCombatAnswers = {DifficultyAnswer,  PlayersBaseHealthAnswer, BaseSpecialUsesAnswer,
+                                           MeleeDamageAnswer, AbilityLevelAnswer,      AbilityMaxLevelAnswer};
+
 // Mission modifiers by enhancement id.
 void ApplyModifier(const char* id, PlayerLoadout* loadout, MissionModifiers* m) {
     struct Flag {
@@ -281,6 +303,7 @@ KvornGameState& Get() {
 void Install() {
     SetMissionServices(&g_mission_services);
     SetRulesHooks(&kHooks);
+    SetCombatRulesAnswers(&kCombatAnswers);
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
     MissionLogic::Install();
@@ -290,6 +313,7 @@ void Install() {
 void Uninstall() {
     SetMissionServices(nullptr);
     SetRulesHooks(nullptr);
+    SetCombatRulesAnswers(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
     KvornGameState& s = Get();

@@ -5,6 +5,7 @@
 #include "RulesCombatTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
+#include "framework/CombatRulesAnswers.h"
 
 namespace {
 
@@ -204,6 +205,51 @@ TEST_F(AttributesTest, APlayerTakesTheFactorsOfItsCurrentRoleLevelAndItsStatLeve
         actor->GetCindervaleState()->player = nullptr;
         stage->DeleteStageObject(actor);
     }
+}
+
+// The mission's difficulty and the metagame's values reach the computation through the installed
+// answers; without them the neutral values hold.
+DifficultyMultipliers HardMission() {
+    DifficultyMultipliers m;
+    m.enemy_max_health = 2.0f;
+    m.enemy_damage = 1.5f;
+    m.enemy_melee_damage = 3.0f;
+    m.enemy_speed = 0.5f;
+    m.enemy_reaction_time = 0.25f;
+    return m;
+}
+float PlayersHealth() { return 250.0f; }
+float SpecialUses() { return 4.0f; }
+float Melee() { return 35.0f; }
+int AbilityLevel(const char*) { return 2; }
+int AbilityMaximum(const char*) { return 4; }
+
+TEST_F(AttributesTest, TheMissionAndMetagameAnswersReachEnemiesAndPlayers) {
+    const CombatRulesAnswers answers = {HardMission, PlayersHealth, SpecialUses, Melee, AbilityLevel, AbilityMaximum};
+    SetCombatRulesAnswers(&answers);
+    Actor* enemy = Runner();
+    game->UpdateActorAttributes(enemy, false);
+    EXPECT_FLOAT_EQ(enemy->parameters.hit_points, 200.0f);
+    EXPECT_FLOAT_EQ(enemy->parameters.damage, 12.0f);
+    EXPECT_FLOAT_EQ(enemy->parameters.move_speed, 100.0f);
+    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(enemy)->melee_damage, 36.0f);
+    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(enemy)->reaction_time, 0.125f);
+
+    Actor* hero = Runner();
+    CindervalePlayer record(0);
+    hero->GetCindervaleState()->player = &record;
+    game->UpdateActorAttributes(hero, false);
+    EXPECT_FLOAT_EQ(hero->parameters.hit_points, 250.0f) << "the players' base health, no difficulty";
+    EXPECT_FLOAT_EQ(hero->parameters.move_speed, 200.0f);
+    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(hero)->melee_damage, 35.0f);
+    EXPECT_EQ(CindervaleActorAttributesData::Of(hero)->max_special_charges, 4);
+    hero->GetCindervaleState()->player = nullptr;
+
+    SetCombatRulesAnswers(nullptr);
+    Actor* plain = Runner();
+    game->UpdateActorAttributes(plain, false);
+    EXPECT_FLOAT_EQ(plain->parameters.hit_points, 100.0f);
+    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(plain)->melee_damage, 12.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "core/Threading.h"
+#include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/KvornGameServices.h"
 #include "framework/Profile.h"
@@ -130,6 +131,31 @@ TEST_F(KvornGameTest, WithoutTheAbilitiesFeatureTheLoadoutHasNoAbility) {
     Setup("stages/a.xml");
     EXPECT_EQ(Loadout().ability_id, "DASH");
     EXPECT_EQ(Loadout().special_uses, 2 + level);
+}
+
+TEST_F(KvornGameTest, TheCombatAnswersAreTheMissionsDifficultyAndTheMetagamesValues) {
+    const CombatRulesAnswers* answers = GetCombatRulesAnswers();
+    ASSERT_NE(answers, nullptr);
+    Meta().SetEquippedAbility("DASH");
+    Meta().SetFeatureEnabled("Abilities", true);
+    Meta().IncrementAbilityUpgradeLevel("DASH");
+    Setup("stages/a.xml", nullptr, "DIFFICULTY_2");
+    const DifficultyMultipliers hard = answers->GetDifficultyMultipliers();
+    EXPECT_FLOAT_EQ(hard.enemy_max_health, 2.0f);
+    EXPECT_FLOAT_EQ(hard.enemy_damage, 1.5f);
+    EXPECT_FLOAT_EQ(hard.enemy_melee_damage, 1.5f);
+    EXPECT_FLOAT_EQ(hard.enemy_speed, 1.0f);
+    EXPECT_FLOAT_EQ(answers->GetBaseSpecialUses(), (float)Loadout().special_uses);
+    EXPECT_GT(answers->GetBaseSpecialUses(), 0.0f);
+    EXPECT_FLOAT_EQ(answers->GetPlayersBaseHealth(), (float)Meta().GetBaseMaxHealth());
+    EXPECT_FLOAT_EQ(answers->GetMeleeDamage(), Meta().GetMeleeDamage());
+    EXPECT_EQ(answers->GetAbilityUpgradeLevel("DASH"), Meta().GetAbilityUpgradeLevel("DASH"));
+    EXPECT_EQ(answers->GetAbilityMaxUpgradeLevel("DASH"), Meta().GetAbilityMaxUpgradeLevel("DASH"));
+    Setup("stages/a.xml");
+    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_max_health, 1.0f);
+    KvornGame::Uninstall();
+    EXPECT_EQ(GetCombatRulesAnswers(), nullptr);
+    KvornGame::Install();
 }
 
 TEST_F(KvornGameTest, ARoleWithoutEnhancementsDropsEquippedExtraAndCollectibleOnes) {

@@ -1,0 +1,28 @@
+#pragma once
+// The mission's and the metagame's values the attribute computation reads: the difficulty's enemy
+// multipliers, the players' base health, the base special uses, the melee damage and the ability
+// upgrade levels. The mission rules install their answers; without them each call answers the
+// neutral value and logs once. Main thread.
+
+// The current mission's multipliers of enemies at its difficulty (1 without a mission).
+struct DifficultyMultipliers {
+    float enemy_max_health = 1.0f;
+    float enemy_damage = 1.0f;
+    float enemy_melee_damage = 1.0f;
+    float enemy_speed = 1.0f;
+    float enemy_reaction_time = 1.0f;
+};
+
+struct CombatRulesAnswers {
+    DifficultyMultipliers (*GetDifficultyMultipliers)();
+    float (*GetPlayersBaseHealth)();
+    float (*GetBaseSpecialUses)();
+    float (*GetMeleeDamage)();
+    int (*GetAbilityUpgradeLevel)(const char* abilityId);
+    int (*GetAbilityMaxUpgradeLevel)(const char* abilityId);
+};
+
+// Null puts the neutral answers back. The table must outlive its installation.
+void SetCombatRulesAnswers(const CombatRulesAnswers* answers);
+// The installed table, or null.
+const CombatRulesAnswers* GetCombatRulesAnswers();
