@@ -235,4 +235,6 @@ public:
     float retargetTimer = 0.0f;
     float rollTimer = 0.0f;
     int32_t wobbleFactor = 0;
+    // Arcs from this bullet to nearby enemies ("max_tesla_attack_targets").
+    ShockArcController shockArcs;
 };

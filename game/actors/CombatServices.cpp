@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/ActorType.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/FriendGroup.h"
@@ -81,7 +82,10 @@ bool IsTargetIgnored(Actor*, Actor*) {
     return false;
 }
 void OnWeaponFired(Actor*, Weapon*) { CombatServices_ReportAbsent("EnhancementManager::OnWeaponFired"); }
-void StopShockArcs(Actor*) { CombatServices_ReportAbsent("EnhancementManager::StopShockArcs"); }
+void StopShockArcs(Actor* actor) {
+    CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
+    if (s && s->enhancements.shockArcs.active) s->enhancements.shockArcs.Stop();
+}
 void TrySpawnClusterGrenades(Actor*, Actor*) {
     CombatServices_ReportAbsent("EnhancementManager::TrySpawnClusterGrenades");
 }

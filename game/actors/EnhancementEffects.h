@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/AreaEffects.h"
+#include "actors/ShockArcController.h"
 #include "core/nArray.h"
 
 class Enhancement;
@@ -100,6 +101,8 @@ public:
     HealthDrainer healthDrainer;
     SlowDownField slowDownField;
     float auraRange;
+    // The actor's own arcs, from enhancements that give them.
+    ShockArcController shockArcs;
 
 private:
     EnhancementEffects(const EnhancementEffects&) = delete;

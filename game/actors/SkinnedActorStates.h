@@ -95,6 +95,9 @@ public:
 class ShooterMineState : public CindervaleAIState {
 public:
     ShooterMineState() { kind = KIND_SHOOTER_MINE; }
+    ActorHandle turret;  // the turret living in this base
+    // The lid is open, and its progress (the rise progress while rising; 10000 once the turret is
+    // destroyed).
     uint8_t raised = 0;
     float animationTime = 1.0f;
 };
