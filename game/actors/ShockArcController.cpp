@@ -152,7 +152,8 @@ Actor* ShockArcController::FindCandidate(Actor* self) {
     candidates.reserve(n);
     for (int i = 0; i < n; ++i) {
         Actor* a = found[i];
-        if (!a || a == self || !(a->flags & ACTOR_FLAG_FRIEND_OR_FOE) || (a->flags & ACTOR_FLAG_INDESTRUCTIBLE)) continue;
+        if (!a || a == self || !(a->flags & ACTOR_FLAG_FRIEND_OR_FOE) || (a->flags & ACTOR_FLAG_INDESTRUCTIBLE))
+            continue;
         if (!AIHelpers::IsInUseAndAlive(a)) continue;
         CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(a);
         if (attributes && attributes->is_mine) continue;

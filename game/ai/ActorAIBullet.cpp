@@ -157,8 +157,8 @@ void ActorAICVBullet::UpdateShockArcs(Actor* actor, CVBulletState* state, float 
     if (attributes && attributes->max_tesla_attack_targets >= 1 && !state->shockArcs.active) {
         float range = attributes->tesla_attack_radius, damage = 0.04f * actor->parameters.damage;
         Actor* shooter = AIHelpers::GetResponsibleActor(actor);
-        CindervaleAIState* s = shooter && (shooter->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? shooter->GetCindervaleState()
-                                                                                     : nullptr;
+        CindervaleAIState* s =
+            shooter && (shooter->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? shooter->GetCindervaleState() : nullptr;
         if (s) {
             range *= 1.0f + s->teslaRangeBonus;
             damage *= 1.0f + s->teslaDamageBonus;

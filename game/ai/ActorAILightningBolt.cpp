@@ -191,7 +191,8 @@ void ActorAILightningBolt::AnimateBolts(Actor* actor, LightningBoltState* state,
             }
             if (StepTowards(&p.side, p.targetSide, p.sideSpeed * dt)) {
                 float wander = Uniform(-1.0f, 1.0f) * 30.0f;
-                p.targetSide = Clamp((wander + points[k - 1].side + points[k + 1].side) / 3.0f, -kMaxOffset, kMaxOffset);
+                p.targetSide =
+                    Clamp((wander + points[k - 1].side + points[k + 1].side) / 3.0f, -kMaxOffset, kMaxOffset);
                 p.sideSpeed = (i == 0 ? 50.0f : 100.0f) + Uniform(0.0f, 50.0f);
             }
         }

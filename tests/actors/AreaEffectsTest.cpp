@@ -139,8 +139,8 @@ TEST_F(AreaEffects, EachQueryKindKeepsItsActors) {
         int kind;
         bool owner, friendly, enemy, hard, dead, crate;
     } rows[] = {
-        {0, false, true, false, false, false, false}, {1, false, false, true, false, false, false},
-        {2, true, true, true, false, false, false},   {3, true, true, true, false, true, true},
+        {0, false, true, false, false, false, false},  {1, false, false, true, false, false, false},
+        {2, true, true, true, false, false, false},    {3, true, true, true, false, true, true},
         {5, false, false, false, false, false, false}, {-1, false, false, false, false, false, false},
     };
     for (const Row& row : rows) {
