@@ -19,6 +19,16 @@ namespace {
 const float kDt = 1.0f / 60.0f;
 
 // Effects by name as distinct stand-in pointers; the spawn counter tells how many were spawned.
+// Sounds looked up by name, counted.
+std::map<std::string, int>& SoundLookups() {
+    static std::map<std::string, int> lookups;
+    return lookups;
+}
+vq_sound_t* SoundNamed(const char* name) {
+    ++SoundLookups()[name ? name : ""];
+    return nullptr;
+}
+
 std::map<std::string, int>& EffectIds() {
     static std::map<std::string, int> ids;
     return ids;
@@ -62,6 +72,8 @@ protected:
         CombatWorld::SetUp();
         WorldResourceHooks hooks = {};
         hooks.get_particle_effect = EffectNamed;
+        hooks.get_sound = SoundNamed;
+        SoundLookups().clear();
         World_SetResourceHooks(&hooks);
         AOE_SetRingObserver(RecordRing);
         Rings().clear();
@@ -309,6 +321,8 @@ TEST_F(AreaEffects, ADamagePulseHitsPlayersHardAndEverythingElseLightly) {
     EXPECT_FLOAT_EQ(crate->hitPoints, 992.0f);
     EXPECT_FLOAT_EQ(owner->hitPoints, 92.0f) << "kind 3 takes its owner too";
     EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount() - before, 100) << "dust over the disc";
+    EXPECT_EQ(SoundLookups()["sfx/stun_pulse"], 1);
+    EXPECT_EQ(SoundLookups()["sfx/stun-pulse-charge"], 1);
     player->GetCindervaleState()->player = nullptr;
 }
 

@@ -60,7 +60,7 @@ struct Reader {
 void Scramble(Actor* actor, Reader& in) {
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
     if (!a) return;
-    float* numbers[] = {&a->reaction_time,   &a->rise_time,        &a->spin_time,        &a->damage_per_second,
+    float* numbers[] = {&a->reaction_time,    &a->rise_time,       &a->spin_time,          &a->damage_per_second,
                         &a->explosion_damage, &a->explosion_range, &a->tesla_attack_radius};
     const int count = sizeof numbers / sizeof numbers[0];
     int n = in.Byte() % 4;
