@@ -68,6 +68,17 @@ Actor* BaseOf(Actor* turret) { return turret ? turret->ownerHandle.Get() : nullp
 
 ShooterMineState* BaseState(Actor* base) { return base ? ActorAIState::AsShooterMineState(base->aiState) : nullptr; }
 
+void DeleteState(Actor* actor) {
+    if (!actor) return;
+    delete actor->aiState;
+    actor->aiState = nullptr;
+}
+
+void AttachState(Actor* actor, CindervaleAIState* state) {
+    delete actor->aiState;
+    actor->aiState = state;
+}
+
 bool Hacked(Actor* actor) {
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     return s && s->hacked;
@@ -105,15 +116,12 @@ void ActorAIMine::CreateState(Actor* actor) {
     MineState* s = new MineState();
     s->pressureMine = actor->parameters.aggro_radius < kPressureRadius ? 1 : 0;
     SetStatusImmunities(s);
-    delete actor->aiState;
-    actor->aiState = s;
+    AttachState(actor, s);
 }
 
 void ActorAIMine::DestroyState(Actor* actor) {
-    if (!actor) return;
     CindervaleActorAI::DestroyState(actor);
-    delete actor->aiState;
-    actor->aiState = nullptr;
+    DeleteState(actor);
 }
 
 void ActorAIMine::OnGameStart(Actor* actor) {
@@ -181,15 +189,12 @@ void ActorAIShooterMine::CreateState(Actor* actor) {
     ShooterMineState* s = new ShooterMineState();
     SetStatusImmunities(s);
     s->targetable = 0;
-    delete actor->aiState;
-    actor->aiState = s;
+    AttachState(actor, s);
 }
 
 void ActorAIShooterMine::DestroyState(Actor* actor) {
-    if (!actor) return;
     CindervaleActorAI::DestroyState(actor);
-    delete actor->aiState;
-    actor->aiState = nullptr;
+    DeleteState(actor);
 }
 
 void ActorAIShooterMine::OnGameStart(Actor* actor) {
@@ -243,15 +248,12 @@ void ActorAIShooterMineShooter::CreateState(Actor* actor) {
     CindervaleAIState* s = new CindervaleAIState();
     s->targetable = 0;
     s->immuneToAuras = 1;
-    delete actor->aiState;
-    actor->aiState = s;
+    AttachState(actor, s);
 }
 
 void ActorAIShooterMineShooter::DestroyState(Actor* actor) {
-    if (!actor) return;
     CindervaleActorAI::DestroyState(actor);
-    delete actor->aiState;
-    actor->aiState = nullptr;
+    DeleteState(actor);
 }
 
 void ActorAIShooterMineShooter::OnGameStart(Actor* actor) {

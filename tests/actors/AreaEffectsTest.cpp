@@ -132,8 +132,12 @@ TEST_F(AreaEffects, AnAuraGrowsAtOneHundredFiftyAndTicksEveryQuarterSecond) {
     CountingAura aura;
     for (aura.step = 1; aura.step <= 70; ++aura.step) {
         aura.Update(owner, AOE_QUERY_ENEMIES, kDt, 150.0f);
-        if (aura.step == 59) EXPECT_LT(aura.radius, 150.0f);
-        if (aura.step == 60) EXPECT_FLOAT_EQ(aura.radius, 150.0f) << "a second to grow to 150";
+        if (aura.step == 59) {
+            EXPECT_LT(aura.radius, 150.0f);
+        }
+        if (aura.step == 60) {
+            EXPECT_FLOAT_EQ(aura.radius, 150.0f) << "a second to grow to 150";
+        }
     }
     EXPECT_FLOAT_EQ(aura.radius, 150.0f) << "no more than the maximum";
     ASSERT_GE(aura.applied.size(), 4u);

@@ -151,13 +151,18 @@ TEST_F(Mines, TheShooterMinesTurretRisesSpinsAndSinksBackOntoItsQuarterGrid) {
     int attackAt = 0, descendAt = 0;
     for (int step = 1; step <= 200 && !descendAt; ++step) {
         Tick(turret);
-        if (step == 15) EXPECT_NEAR(Height(turret), -11.25f, 1e-3);
-        if (step >= 30 && !attackAt) EXPECT_FLOAT_EQ(Height(turret), -45.0f) << step;
+        if (step == 15) {
+            EXPECT_NEAR(Height(turret), -11.25f, 1e-3);
+        }
+        if (step >= 30 && !attackAt) {
+            EXPECT_FLOAT_EQ(Height(turret), -45.0f) << step;
+        }
         std::string top = TopName(turret);
         if (!attackAt && top == "ShooterMineAttack") attackAt = step;
         if (attackAt && !descendAt && top == "ShooterMineDescend") descendAt = step;
-        if (attackAt && step > attackAt && !descendAt)
+        if (attackAt && step > attackAt && !descendAt) {
             EXPECT_TRUE(turret->controls.actionBits & ACTOR_ACTION_FIRE) << step;
+        }
     }
     EXPECT_EQ(attackAt, 61);
     EXPECT_NEAR(descendAt - attackAt, 60, 1) << "a second of spinning";
