@@ -269,6 +269,19 @@ TEST_F(ShockArcs, AnArcIsDroppedWhenItsTargetLeavesAndAnotherFreeTargetTaken) {
     EXPECT_TRUE(Targets(arcs).empty());
 }
 
+TEST_F(ShockArcs, AnArcWhoseTargetGoesBehindAWallIsDroppedForAVisibleOne) {
+    Actor* owner = Spawn("actors/t-caster.xml", 300.0f, 300.0f);
+    Actor* hidden = Spawn("actors/t-victim.xml", 420.0f, 300.0f);
+    Actor* open = Spawn("actors/t-victim.xml", 300.0f, 430.0f);
+    ShockArcController arcs;
+    arcs.Start(owner, 1, false, 140.0f, 4.0f);
+    arcs.Update(kDt);
+    ASSERT_EQ(Targets(arcs), std::vector<Actor*>{hidden}) << "the nearer one first";
+    ASSERT_NE(Spawn("actors/t-wall.xml", 360.0f, 300.0f), nullptr);
+    for (int i = 0; i < 20; ++i) arcs.Update(kDt);
+    EXPECT_EQ(Targets(arcs), std::vector<Actor*>{open});
+}
+
 TEST_F(ShockArcs, StopDismissesEveryArcEvenWhenTheOwnerIsGone) {
     for (bool ownerGone : {false, true}) {
         Actor* owner = Spawn("actors/t-caster.xml", 300.0f, 300.0f);
