@@ -59,6 +59,8 @@ if [ "${1:-}" = "--game" ]; then
     g open_weapon_crate 0.3 square 200-500 sine 400-1000
     g weapon_loot_level_upgrade 0.5 sine 523-1046 sine 784-1568
     g completed 0.6 sine 523 sine 659 sine 784 tremolo 6 40
+    # The shock arcs' hum, one second a loop.
+    g arc-loop 1.0 sawtooth 120 sine 240 tremolo 30 60
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

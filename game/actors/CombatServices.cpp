@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/ActorType.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/FriendGroup.h"
@@ -81,7 +82,10 @@ bool IsTargetIgnored(Actor*, Actor*) {
     return false;
 }
 void OnWeaponFired(Actor*, Weapon*) { CombatServices_ReportAbsent("EnhancementManager::OnWeaponFired"); }
-void StopShockArcs(Actor*) { CombatServices_ReportAbsent("EnhancementManager::StopShockArcs"); }
+void StopShockArcs(Actor* actor) {
+    CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
+    if (s && s->enhancements.shockArcs.active) s->enhancements.shockArcs.Stop();
+}
 void TrySpawnClusterGrenades(Actor*, Actor*) {
     CombatServices_ReportAbsent("EnhancementManager::TrySpawnClusterGrenades");
 }
@@ -228,6 +232,7 @@ void LevelStatistics::Reset() {
 }
 
 namespace CindervaleGameServices {
+static void (*s_playerHealHook)(Actor* actor, float amount) = nullptr;
 // Each forwards to the installed game rules; without them the answer is neutral (reported once).
 void SetBossHealth(const char* bossId, float fraction) {
     if (g_cindervale_game) return g_cindervale_game->SetBossHealth(bossId, fraction);
@@ -285,6 +290,13 @@ bool IsLevelFinished() { return s_levelFinished; }
 void SetLevelFinished(bool finished) { s_levelFinished = finished; }
 bool IsDeveloper() { return false; }
 ActorType** GetShrapnelTypeHolder() { return &s_shrapnelType; }
+void HealPlayer(Actor* actor, float amount) {
+    if (s_playerHealHook) return s_playerHealHook(actor, amount);
+    if (!actor || !(amount > 0.0f) || !(actor->hitPoints > 0.0f)) return;
+    float healed = actor->hitPoints + amount, maximum = actor->parameters.hit_points;
+    actor->hitPoints = healed < maximum ? healed : maximum;
+}
+void SetPlayerHealHook(void (*hook)(Actor* actor, float amount)) { s_playerHealHook = hook; }
 void Reset() {
     s_cameraShakeAmount = 0.5f;
     s_levelTimeOverride = -1;

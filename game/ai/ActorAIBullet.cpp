@@ -30,7 +30,6 @@ const float kPierceDamageFactor = 0.6f;
 const int kMaxLaserPierces = 3;
 const float kOffStageMargin = 200.0f;
 
-std::atomic<bool> s_arcsReported{false};
 std::atomic<bool> s_settingReported{false};
 
 // A game setting that must be a finite number not below 0; anything else keeps the default (one report).
@@ -143,9 +142,31 @@ void ActorAICVBullet::CreateState(Actor* actor) {
 
 void ActorAICVBullet::DestroyState(Actor* actor) { ActorAIBullet::DestroyState(actor); }
 
-void ActorAICVBullet::UpdateDying(Actor* actor, float dt) {}
+void ActorAICVBullet::UpdateDying(Actor* actor, float dt) {
+    CVBulletState* state = actor ? ActorAIState::AsBulletState(actor->aiState) : nullptr;
+    if (state && state->shockArcs.active) state->shockArcs.Update(dt);
+}
 
-void ActorAICVBullet::OnRemoved(Actor* actor) {}
+void ActorAICVBullet::OnRemoved(Actor* actor) {
+    CVBulletState* state = actor ? ActorAIState::AsBulletState(actor->aiState) : nullptr;
+    if (state && state->shockArcs.active) state->shockArcs.Stop();
+}
+
+void ActorAICVBullet::UpdateShockArcs(Actor* actor, CVBulletState* state, float dt) {
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+    if (attributes && attributes->max_tesla_attack_targets >= 1 && !state->shockArcs.active) {
+        float range = attributes->tesla_attack_radius, damage = 0.04f * actor->parameters.damage;
+        Actor* shooter = AIHelpers::GetResponsibleActor(actor);
+        CindervaleAIState* s =
+            shooter && (shooter->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? shooter->GetCindervaleState() : nullptr;
+        if (s) {
+            range *= 1.0f + s->teslaRangeBonus;
+            damage *= 1.0f + s->teslaDamageBonus;
+        }
+        state->shockArcs.Start(actor, attributes->max_tesla_attack_targets, false, range, damage);
+    }
+    if (state->shockArcs.active) state->shockArcs.Update(dt);
+}
 
 void ActorAICVBullet::Update(Actor* actor, ActorControls* controls, float dt) {
     CVBulletState* state = actor ? ActorAIState::AsBulletState(actor->aiState) : nullptr;
@@ -153,9 +174,7 @@ void ActorAICVBullet::Update(Actor* actor, ActorControls* controls, float dt) {
     if (std::isfinite(dt) && dt > 0.0f) state->flightTime += dt;
     CheckRange(actor, controls);
 
-    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-    if (attributes && attributes->max_tesla_attack_targets >= 1 && !s_arcsReported.exchange(true))
-        VQ_Log(0, "Bullet: shock arcs are not part of the game yet; bullets with tesla targets fly without them.");
+    UpdateShockArcs(actor, state, dt);
 
     if (state->bulletSplitCount >= 1 && !state->homing &&
         Distance2D(actor->transform.node.position, actor->launchTransform.position) > kSplitDistance) {

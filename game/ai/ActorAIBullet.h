@@ -48,6 +48,8 @@ public:
     void OnCollision(Actor* actor, ActorCollision* contact) override {}
     void OnDeath(Actor* actor) override {}
     void OnRemoved(Actor* actor) override;
+    // Starts the arcs of a bullet whose type gives tesla targets, and keeps them updated.
+    static void UpdateShockArcs(Actor* actor, CVBulletState* state, float dt);
     bool ShouldStayAwake(Actor* actor, float shake) override { return true; }
 
     // Blast, shrapnel and effect where an explosive bullet stops; nothing when the bullet is not

@@ -7,6 +7,8 @@
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAILightningBolt.h"
+#include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
@@ -91,6 +93,10 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
+    if (strcmp(name, "ShooterMine") == 0) return new ActorAIShooterMine();
+    if (strcmp(name, "ShooterMineShooter") == 0) return new ActorAIShooterMineShooter();
+    if (strcmp(name, "Mine") == 0) return new ActorAIMine();
+    if (strcmp(name, "LightningBolt") == 0) return new ActorAILightningBolt();
     return nullptr;
 }
 

@@ -538,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(Values, BulletBadInput,
                                            BadCase{"Infinite", std::numeric_limits<float>::infinity()}),
                          [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
-TEST_F(BulletWorld, TeslaBulletsFlyWithoutArcsReportedAtMostOnce) {
+TEST_F(BulletWorld, TeslaBulletsKeepFlyingWithTheirArcsAndReportAMissingArcTypeAtMostOnce) {
     LogCapture log;
     for (int i = 0; i < 3; ++i) {
         Actor* b = Fire(300.0f, 300.0f + 40.0f * i, 600.0f, 200.0f);
