@@ -8,6 +8,7 @@
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIMissile.h"
+#include "ai/ActorAIObstacle.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 
@@ -91,6 +92,8 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
+    if (strcmp(name, "Nonsolid") == 0) return new ActorAINonsolid();
+    if (strcmp(name, "CVObstacle") == 0) return new ActorAICVObstacle();
     return nullptr;
 }
 
@@ -99,6 +102,13 @@ void RegisterBehaviourAIs() {
         if (ActorAI::FindByName(name)) continue;
         if (ActorAI* ai = CreateBehaviourAI(name)) ActorAI::Register(ai);
     }
+}
+
+void RegisterSceneryAIs() {
+    if (!ActorAI::FindByName("Obstacle")) ActorAI::Register(new ActorAIObstacle());
+    if (!ActorAI::FindByName("RotatingObstacle")) ActorAI::Register(new ActorAIRotatingObstacle());
+    if (!ActorAI::FindByName("Wall")) ActorAI::Register(new ActorAIWall());
+    if (!ActorAI::FindByName("Simple")) ActorAI::Register(new ActorAISimple());
 }
 
 int GetBehaviourAINameCount() { return (int)(sizeof(kBehaviourNames) / sizeof(kBehaviourNames[0])); }
