@@ -1,6 +1,8 @@
 #include "actors/PhysicsMaterial.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,8 +59,12 @@ void ReleaseImpactDecalBitmap(vq_bitmap_t* bitmap) {
 
 bool AttachImpactDecal(Actor* struck, const nArray<vq_bitmap_t*>& bitmaps, const float contact[3], const float n[3]) {
     if (!struck || !contact || !n || bitmaps.Count() == 0) return false;
+    // A contact at no real place or along no usable direction would give a decal of NaN corners.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(contact[i]) || !std::isfinite(n[i])) return false;
+    }
     const float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length >= 1e-6f)) return false;
+    if (!(length >= 1e-6f) || !std::isfinite(length)) return false;
     StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
     if (!decal) return false;
     vq_bitmap_t* bitmap = bitmaps[rand() % bitmaps.Count()];

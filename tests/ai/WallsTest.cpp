@@ -73,14 +73,18 @@ int CountLogLines(const char* text) {
 
 // Bitmaps by name without a graphics service: each a 32 x 32 record of its own, kept for the run.
 vq_bitmap_t* FakeBitmap(const char* name) {
-    static std::vector<std::pair<std::string, vq_bitmap_t*>> made;
-    for (auto& entry : made) {
-        if (entry.first == name) return entry.second;
+    static std::string names[8];
+    static vq_bitmap_t bitmaps[8];
+    for (int i = 0; i < 8; ++i) {
+        if (names[i] == name) return &bitmaps[i];
+        if (names[i].empty()) {
+            names[i] = name;
+            bitmaps[i] = vq_bitmap_t{};
+            bitmaps[i].width = bitmaps[i].height = 32;
+            return &bitmaps[i];
+        }
     }
-    vq_bitmap_t* bitmap = new vq_bitmap_t();
-    bitmap->width = bitmap->height = 32;
-    made.emplace_back(name, bitmap);
-    return bitmap;
+    return nullptr;
 }
 
 std::vector<Actor*> s_lootDrops;
@@ -163,9 +167,8 @@ TEST_F(Walls, EachBehaviourWritesItsFlagsAndTheTypeAddsItsOwn) {
     struct Row {
         const char* type;
         uint32_t flags;
-    } rows[] = {{"actors/t-ob.xml", 0x8012},         {"actors/t-spin.xml", 0x8012},
-                {"actors/t-loot.xml", 0x8012},       {"actors/t-plainwall.xml", 0x9012},
-                {"actors/t-ghost.xml", 0x9002},      {"actors/t-follow.xml", 0x8094},
+    } rows[] = {{"actors/t-ob.xml", 0x8012},           {"actors/t-spin.xml", 0x8012},  {"actors/t-loot.xml", 0x8012},
+                {"actors/t-plainwall.xml", 0x9012},    {"actors/t-ghost.xml", 0x9002}, {"actors/t-follow.xml", 0x8094},
                 {"actors/test/wall-glass.xml", 0x9032}};
     for (const Row& row : rows) {
         Actor* actor = Spawn(row.type, 300, 300);
@@ -274,8 +277,7 @@ TEST_F(Walls, ATypeOutsideEveryTilesetIsReportedAndLeavesNoCap) {
 
 TEST_F(Walls, DustRisesOnlyFromProjectileHitsBelowFortyPercent) {
     Wall()->PreloadAssets();
-    WriteType("actors/t-slug.xml",
-              "ai=\"Null\" renderer=\"Default\" additional_flags=\"PROJECTILE\" hit_points=\"1\"");
+    WriteType("actors/t-slug.xml", "ai=\"Null\" renderer=\"Default\" additional_flags=\"PROJECTILE\" hit_points=\"1\"");
     WriteType("actors/t-fist.xml", "ai=\"Null\" renderer=\"Default\" hit_points=\"1\"");
     WriteType("actors/t-hardwall.xml", "ai=\"Wall\" renderer=\"Default\" hit_points=\"100\"");
     struct Row {

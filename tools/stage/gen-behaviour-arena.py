@@ -131,7 +131,13 @@ def walls_stage():
     put("actors/test/grunt.xml", x + rng.randint(-5, 5), y, extra=' id="grunt"', angle=90)
     x, y = centre(10, 12)
     put("actors/arena-player.xml", x, y, extra=' id="player"', angle=270)
-    lines += ["</array>", "", "</root>", ""]
+    lines += ["</array>", ""]
+    # Markers over the spinner and the lone tile, where the probe checks look.
+    lines += ['<array id="markers">',
+              f' <node id="spinner_marker" ref_number="{ref[0] + 1}" x="{4 * CELL + CELL // 2}" y="{12 * CELL + CELL // 2}"'
+              ' radius="30" />',
+              f' <node id="lone_marker" ref_number="{ref[0] + 2}" x="{3 * CELL}" y="{3 * CELL}" radius="20" />',
+              "</array>", "", "</root>", ""]
     return "\n".join(lines)
 
 
