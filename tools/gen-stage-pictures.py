@@ -381,6 +381,15 @@ def decal_pictures(out):
     for name, colour in (("concrete-1", (40, 40, 42)), ("concrete-2", (48, 46, 44)), ("metal-1", (30, 32, 38)),
                          ("wood-1", (44, 30, 20))):
         png(os.path.join(decals, "bullet-hole-%s.png" % name), 16, 16, soft_disc(16, colour))
+    # The walls' damage marks: a cracked, chipped patch, each of its own grain.
+    for n in (1, 2, 3):
+        def chipped(x, y, n=n):
+            d = math.hypot(x - 15.5, y - 15.5) / 15.5
+            grain = speckle(x, y, 60 + n)
+            alpha = 255 * max(0.0, 1.0 - smooth(d)) * (0.55 + 0.45 * grain)
+            shade = 34 + int(30 * grain)
+            return (shade, shade, shade - 4, alpha)
+        png(os.path.join(out, "wall-decals", "wall-damage%d.png" % n), 32, 32, chipped)
 
 
 def menu_pictures(out):

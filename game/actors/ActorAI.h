@@ -201,6 +201,8 @@ public:
     static void SteerSeparation(Actor* actor, float out[2]);
     static void SteerAroundObstacles(Actor* actor, float out[2]);
     static void SteerAroundObstaclesAt(Actor* actor, const float point[3], float radius, float out[2]);
+    // The unit direction to the actor's owner; (0, 0) without one or at its position.
+    static void SteerFollowLeader(Actor* actor, float out[2]);
     static Actor* AcquireTarget(Actor* actor);
     static void GetDirectionToTarget(Actor* actor, float out[2]);
 

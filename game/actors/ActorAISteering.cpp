@@ -67,6 +67,18 @@ void ActorAI::SteerSeparation(Actor* actor, float out[2]) {
     }
 }
 
+void ActorAI::SteerFollowLeader(Actor* actor, float out[2]) {
+    out[0] = out[1] = 0.0f;
+    Actor* leader = actor ? actor->ownerHandle.Get() : nullptr;
+    if (!leader || leader == actor) return;
+    float d[2];
+    Planar(leader, actor, d);
+    const float length = sqrtf(d[0] * d[0] + d[1] * d[1]);
+    if (!(length > 1e-6f) || !std::isfinite(length)) return;
+    out[0] = d[0] / length;
+    out[1] = d[1] / length;
+}
+
 void ActorAI::SteerAroundObstacles(Actor* actor, float out[2]) {
     out[0] = out[1] = 0.0f;
     if (!actor) return;

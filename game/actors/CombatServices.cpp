@@ -120,6 +120,16 @@ void OnActorKilled(Actor*, Actor*) { CombatServices_ReportAbsent("CindervaleLoot
 void DropItemTowardsPlayer(Actor*, ActorType*, int) {
     CombatServices_ReportAbsent("CindervaleLootManager::DropItemTowardsPlayer");
 }
+std::atomic<void (*)(Actor*)> s_dropLoot(nullptr);
+void DropLoot(Actor* actor) {
+    void (*handler)(Actor*) = s_dropLoot.load();
+    if (handler) {
+        if (actor) handler(actor);
+        return;
+    }
+    CombatServices_ReportAbsent("CindervaleLootManager::DropLoot");
+}
+void SetDropLootHandler(void (*handler)(Actor*)) { s_dropLoot.store(handler); }
 }  // namespace CindervaleLootManager
 
 void GibSystem::EmitHitParticles(Actor*, Actor*) { CombatServices_ReportAbsent("GibSystem::EmitHitParticles"); }

@@ -43,6 +43,10 @@ void OnActorGibbed(Actor* actor);
 namespace CindervaleLootManager {
 void OnActorKilled(Actor* actor, Actor* attacker);
 void DropItemTowardsPlayer(Actor* actor, ActorType* type, int flags);
+// Rolls the actor's loot and drops it (a destroyed loot obstacle).
+void DropLoot(Actor* actor);
+// Tests and the loot manager answer DropLoot through this; null: the stand-in.
+void SetDropLootHandler(void (*handler)(Actor* actor));
 }  // namespace CindervaleLootManager
 
 // Blood, sparks, gibs and death effects. The particle library installs the one that makes them;

@@ -156,6 +156,13 @@ public:
     float GetSweepHeight(int sizeClass) const;
     void DebugDraw();
 
+    // The requests UpdateConnectionsAround took and the last one's values (tests and benchmarks
+    // count the refreshes a change makes).
+    int32_t update_requests = 0;
+    float last_update_point[2] = {0.0f, 0.0f};
+    float last_update_radius = 0.0f;
+    bool last_update_deferred = false;
+
     // Points from the node nearest `to` to the node nearest `from`; empty when there is no path.
     void FindPath(const float from[2], const float to[2], int sizeClass, int maxCells, bool allowDiagonal,
                   nArray<float>* points);

@@ -346,6 +346,11 @@ void Pathfinder::Build(Stage* stage) {
 }
 
 void Pathfinder::UpdateConnectionsAround(const float point[2], bool deferred, float radius) {
+    ++update_requests;
+    last_update_point[0] = point[0];
+    last_update_point[1] = point[1];
+    last_update_radius = radius;
+    last_update_deferred = deferred;
     if (grid && EngineSettings::GetBool("update_pathfinding_connections")) grid->UpdateRegion(point, deferred, radius);
 }
 

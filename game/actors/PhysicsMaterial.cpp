@@ -1,6 +1,8 @@
 #include "actors/PhysicsMaterial.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,14 +32,48 @@ void Normalize(float v[3]) {
     }
 }
 
-// The hit in the struck actor's own space: its inverse world matrix applied to the point, and
-// its rotation to the reversed normal and tangent.
-void PlaceImpactDecal(StageGroundDecal* decal, vq_bitmap_t* bitmap, Actor* struck, const float contact[3],
-                      const float n[3]) {
+void ReserveForOneMore() {
+    // First allocation 32, then doubling (at least count + 1).
+    int count = s_materials.Count();
+    if (count < s_materials.Capacity()) return;
+    int grown = count == 0 ? 32 : count * 2;
+    if (grown < count + 1) grown = count + 1;
+    s_materials.SetCapacity(grown);
+}
+
+vq_sound_t* LoadImpactSound(const char* name) {
+    if (vq && vq->audio && vq->audio->LoadSound) return vq->audio->LoadSound(name);
+    return World_GetSound(name);
+}
+
+}  // namespace
+
+vq_bitmap_t* LoadImpactDecalBitmap(const char* name) {
+    if (vq && vq->graphics && vq->graphics->LoadBitmap) return vq->graphics->LoadBitmap(name, 4);
+    return World_GetBitmap(name);
+}
+
+void ReleaseImpactDecalBitmap(vq_bitmap_t* bitmap) {
+    if (bitmap && vq && vq->graphics && vq->graphics->ReleaseBitmap) vq->graphics->ReleaseBitmap(bitmap);
+}
+
+bool AttachImpactDecal(Actor* struck, const nArray<vq_bitmap_t*>& bitmaps, const float contact[3], const float n[3]) {
+    if (!struck || !contact || !n || bitmaps.Count() == 0) return false;
+    // A contact at no real place or along no usable direction would give a decal of NaN corners.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(contact[i]) || !std::isfinite(n[i])) return false;
+    }
+    const float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length >= 1e-6f) || !std::isfinite(length)) return false;
+    StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
+    if (!decal) return false;
+    vq_bitmap_t* bitmap = bitmaps[rand() % bitmaps.Count()];
+    // The hit in the struck actor's own space: its inverse world matrix applied to the point, and
+    // its rotation to the reversed normal and tangent.
     const float* m = struck->transform.node.inverse_world_matrix;
     float t[3];
-    if (fabsf(n[2] + 1.0f) <= 0.01f) {
-        // Straight up: n x (1, 0, 0).
+    if (fabsf(fabsf(n[2]) - 1.0f) <= 0.01f) {
+        // A vertical normal, up or down: n x (1, 0, 0) (the other rule's tangent would be zero).
         t[0] = 0.0f;
         t[1] = n[2];
         t[2] = -n[1];
@@ -59,28 +95,9 @@ void PlaceImpactDecal(StageGroundDecal* decal, vq_bitmap_t* bitmap, Actor* struc
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     decal->holder = struck;
     decal->SetupImpactDecal(bitmap, p, normal, tangent, white, true, size);
+    struck->AttachDecal(decal);
+    return true;
 }
-
-void ReserveForOneMore() {
-    // First allocation 32, then doubling (at least count + 1).
-    int count = s_materials.Count();
-    if (count < s_materials.Capacity()) return;
-    int grown = count == 0 ? 32 : count * 2;
-    if (grown < count + 1) grown = count + 1;
-    s_materials.SetCapacity(grown);
-}
-
-vq_bitmap_t* LoadDecalBitmap(const char* name) {
-    if (vq && vq->graphics && vq->graphics->LoadBitmap) return vq->graphics->LoadBitmap(name, 4);
-    return World_GetBitmap(name);
-}
-
-vq_sound_t* LoadImpactSound(const char* name) {
-    if (vq && vq->audio && vq->audio->LoadSound) return vq->audio->LoadSound(name);
-    return World_GetSound(name);
-}
-
-}  // namespace
 
 void PhysicsMaterial::LoadAll() {
     DMDatabase* database = DataManager::GetDatabase(kFileName);
@@ -155,7 +172,7 @@ void PhysicsMaterial::LoadReactions(PhysicsMaterial* material, DMArray* array) {
         for (int j = 0; j < PhysicsMaterialReaction::kMaxEntries; ++j) {
             snprintf(key, sizeof key, "decal_%d", j);
             if (const char* name = node->GetValue(key)) {
-                if (vq_bitmap_t* bitmap = LoadDecalBitmap(name)) reaction->decals.Add(bitmap);
+                if (vq_bitmap_t* bitmap = LoadImpactDecalBitmap(name)) reaction->decals.Add(bitmap);
             }
             snprintf(key, sizeof key, "sound_%d", j);
             if (const char* name = node->GetValue(key)) {
@@ -184,12 +201,7 @@ void PhysicsMaterial::SpawnImpact(PhysicsMaterial* material, Actor* struckActor,
         stage->PlaySoundAtPosition(sound, contactPoint, 2, movingActor, 1.0f, 1.0f);
     }
     if (reaction->decals.Count() > 0 && EngineSettings::GetBool("leave_actor_decals")) {
-        StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
-        if (decal) {
-            vq_bitmap_t* bitmap = reaction->decals[rand() % reaction->decals.Count()];
-            PlaceImpactDecal(decal, bitmap, struckActor, contactPoint, contactNormal);
-            struckActor->AttachDecal(decal);
-        }
+        AttachImpactDecal(struckActor, reaction->decals, contactPoint, contactNormal);
     }
     if (reaction->hit_effect && stage) {
         // The burst follows the bounce: the incoming direction mirrored at the surface.

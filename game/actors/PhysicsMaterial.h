@@ -15,6 +15,17 @@ struct vq_sound_t;
 
 class PhysicsMaterial;
 
+// Impact marks on actors, shared by the material reactions and the walls' damage decals.
+// A decal bitmap through the graphics service (cache mode 4), null when it does not load.
+vq_bitmap_t* LoadImpactDecalBitmap(const char* name);
+void ReleaseImpactDecalBitmap(vq_bitmap_t* bitmap);
+// Takes a free ground decal, picks one of the bitmaps (rand() mod count), sets it up at the world
+// contact point facing against the contact normal in the struck actor's own space and attaches it
+// to the actor. False, with nothing taken, when no decal is free, the list is empty or the normal
+// has no direction.
+bool AttachImpactDecal(Actor* struck, const nArray<vq_bitmap_t*>& bitmaps, const float contact[3],
+                       const float normal[3]);
+
 struct PhysicsMaterialReaction {
     static const int kMaxEntries = 8;
     PhysicsMaterial* other;  // the striking actor's material

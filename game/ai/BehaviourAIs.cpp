@@ -10,6 +10,7 @@
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
+#include "ai/ActorAIObstacle.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 
@@ -97,6 +98,8 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "ShooterMineShooter") == 0) return new ActorAIShooterMineShooter();
     if (strcmp(name, "Mine") == 0) return new ActorAIMine();
     if (strcmp(name, "LightningBolt") == 0) return new ActorAILightningBolt();
+    if (strcmp(name, "Nonsolid") == 0) return new ActorAINonsolid();
+    if (strcmp(name, "CVObstacle") == 0) return new ActorAICVObstacle();
     return nullptr;
 }
 
@@ -105,6 +108,13 @@ void RegisterBehaviourAIs() {
         if (ActorAI::FindByName(name)) continue;
         if (ActorAI* ai = CreateBehaviourAI(name)) ActorAI::Register(ai);
     }
+}
+
+void RegisterSceneryAIs() {
+    if (!ActorAI::FindByName("Obstacle")) ActorAI::Register(new ActorAIObstacle());
+    if (!ActorAI::FindByName("RotatingObstacle")) ActorAI::Register(new ActorAIRotatingObstacle());
+    if (!ActorAI::FindByName("Wall")) ActorAI::Register(new ActorAIWall());
+    if (!ActorAI::FindByName("Simple")) ActorAI::Register(new ActorAISimple());
 }
 
 int GetBehaviourAINameCount() { return (int)(sizeof(kBehaviourNames) / sizeof(kBehaviourNames[0])); }

@@ -11,3 +11,7 @@ void RegisterBehaviourAIs();
 // The game's AI table: the names in registration order.
 int GetBehaviourAINameCount();
 const char* GetBehaviourAIName(int index);
+
+// The scenery behaviours the framework core registers itself: "Obstacle", "RotatingObstacle",
+// "Wall" and "Simple", each unless its name is taken.
+void RegisterSceneryAIs();

@@ -17,6 +17,7 @@
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
 #include "ai/ActorAIBullet.h"
+#include "ai/BehaviourAIs.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -63,22 +64,10 @@ struct CoreState {
 CoreState s_core;
 bool (*s_shutdownQuery)() = nullptr;
 std::string s_autoexecPath = "autoexec.nut";
-std::atomic<bool> s_defaultClassesReported{false};
 
 KeyValueStore* Settings() { return EngineSettings::Get(); }
 void SetBool(const char* name, bool on) { Settings()->SetBoolean(name, on); }
 void SetInt(const char* name, int32_t value) { Settings()->SetInteger(name, value); }
-
-// The AI types the framework registers itself besides the bullet; their classes come with the
-// behaviours and stand in with the base behaviour meanwhile (one report).
-const char* const kDefaultAIs[] = {"Obstacle", "RotatingObstacle", "Wall", "Simple"};
-
-void ReportStandIns() {
-    if (s_defaultClassesReported.exchange(true)) return;
-    VQ_Log(0,
-           "MirefallowCore: the AI types Obstacle, RotatingObstacle, Wall, Simple use the base class until "
-           "their own arrive.");
-}
 
 // Adjustments 1-3 after registration: mobile, the always-off set, the view distance.
 void AdjustSettings() {
@@ -168,8 +157,7 @@ void RegisterDefaultRenderers() {
 void RegisterDefaultAIs() {
     ActorAI::RegisterBuiltIns();  // "Null"
     ActorAI::Register(new ActorAIBullet());
-    for (const char* name : kDefaultAIs) ActorAI::Register(new ActorAI(name));
-    ReportStandIns();
+    RegisterSceneryAIs();
 }
 
 // Steps 11-16: the listeners' registrations between the core's own.

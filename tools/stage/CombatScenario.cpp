@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "actors/AIHelpers.h"
@@ -119,6 +120,43 @@ private:
         bool pool = false, frozen = false;
     };
     std::map<int32_t, Counts> counts_;
+};
+
+// Actors that came and went since the previous frame (projectiles aside: they come and go by the
+// hundred): "create REF TYPE at X,Y angle A hp H" and "delete REF".
+class LifeTally {
+public:
+    void Start(Stage* stage) {
+        live_.clear();
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (Counted(actor)) live_.insert(actor->reference_number);
+        }
+    }
+    void Print(Stage* stage, FILE* out) {
+        std::set<int32_t> now;
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (!Counted(actor)) continue;
+            now.insert(actor->reference_number);
+            if (live_.count(actor->reference_number)) continue;
+            const float* p = actor->transform.node.world_position;
+            fprintf(out, "create %d %s at %.1f,%.1f angle %.4f hp %.2f\n", actor->reference_number,
+                    actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->transform.node.GetAngle(),
+                    (double)actor->hitPoints);
+        }
+        for (int32_t ref : live_) {
+            if (!now.count(ref)) fprintf(out, "delete %d\n", ref);
+        }
+        live_.swap(now);
+    }
+
+private:
+    static bool Counted(const Actor* actor) {
+        if (!actor->type || (actor->flags & ACTOR_FLAG_PROJECTILE)) return false;
+        return !dynamic_cast<ActorAIGrenade*>(actor->type->parameters.ai);
+    }
+    std::set<int32_t> live_;
 };
 
 // The most projectiles of each AI alive at once since the last trace line: a leak of bullets, or a
@@ -306,6 +344,7 @@ void FireAI::Update(Actor* actor, ActorControls* controls, float dt) {
 void RegisterScenarioPrototypes() {
     ActorAI::RegisterBuiltIns();
     // The real behaviours first: the placeholders below only fill the names still missing.
+    RegisterSceneryAIs();
     RegisterBehaviourAIs();
     RegisterOnce("Bullet", []() -> ActorAI* { return new ActorAIBullet(); });
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
@@ -360,6 +399,8 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         GameCamera* camera = GameCamera::Get();
         HumanoidTally tally;
         ProjectileTally projectiles;
+        LifeTally lives;
+        lives.Start(stage);
         for (int frame = 1; frame <= frames; ++frame) {
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
                 Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
@@ -372,20 +413,22 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
             AnimateScenarioActors(stage, 1.0f / 60.0f);
             tally.Count(stage);
             projectiles.Count(stage);
+            lives.Print(stage, out);
             if (frame % 30 != 0) continue;
             fprintf(out, "frame %d time %u\n", frame, stage->GetTime());
             projectiles.Print(out);
             for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
                 Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
-                if (!actor->type || (actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE))) continue;
+                if (!actor->type || (actor->flags & ACTOR_FLAG_PROJECTILE)) continue;
                 CindervaleAIState* s = actor->GetCindervaleState();
                 Actor* target = actor->targetHandle.Get();
                 const float* p = actor->transform.node.world_position;
                 AIAction* top = AIActionStack::Top(actor);
                 const char* action = top && *top->GetName() ? top->GetName() : "-";
-                fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d action %s\n", actor->reference_number,
-                        actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->hitPoints,
-                        target ? target->reference_number : 0, s ? s->shotCounter : 0, action);
+                fprintf(out, "  %d %s at %.1f,%.1f hp %.2f target %d shots %d action %s flags 0x%x angle %.4f\n",
+                        actor->reference_number, actor->type->name.Get(), (double)p[0], (double)p[1],
+                        (double)actor->hitPoints, target ? target->reference_number : 0, s ? s->shotCounter : 0, action,
+                        actor->flags, (double)actor->transform.node.GetAngle());
                 tally.Print(actor, out);
             }
         }
@@ -425,7 +468,7 @@ bool StartHeadlessCombatWorld(const std::string& dataDir) {
     if (!VQFileSystem::Initialize(dataDir.c_str())) return false;
     VQ_FileSystem_AddSearchPath("res://", 0);
     RegisterScenarioPrototypes();
-    for (const char* name : {"Wall", "Obstacle", "Bullet", "Door", "Grenade"}) {
+    for (const char* name : {"Bullet", "Door", "Grenade"}) {
         if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
     }
     FriendGroup::LoadAll();

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the humanoid test types (actors/test/) and the behaviour arena (stages/test/behaviour-arena.xml).
+"""Writes the humanoid test types (actors/test/), the behaviour arena (stages/test/behaviour-arena.xml), the
+scenery test types and the walls stage (stages/test/walls.xml).
 
     tools/stage/gen-behaviour-arena.py [DATA_BASE]      (default: data/base of this tree)
 
@@ -57,6 +58,87 @@ def actor_type(display, ai, group, weapon, extra):
   </array>
 </root>
 """
+
+
+# The scenery behaviours' test types: name -> file text.
+def scenery(display, ai, flags, hit_points, model, collider, extra=""):
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="{display}" renderer="CindervaleModel" model_idle="{model}" ai="{ai}"
+          additional_flags="{flags}" friend_group="ENVIRONMENT" hit_points="{hit_points}" mass="0"{extra} />
+    <node id="COLLIDER" generation_method="MANUAL" {collider} />
+  </array>
+</root>
+"""
+
+
+WALL_BOX = 'type="BOX" box_dimensions="60,60,100" box_offset="0,0,0"'
+CRATE_EDGES = ('type="EDGE_LIST" edge_list_min_z="-40" edge_list_max_z="0" edge_0="20,-20,20,20" '
+               'edge_1="20,20,-20,20" edge_2="-20,20,-20,-20" edge_3="-20,-20,20,-20"')
+SCENERY = {
+    "spinner": scenery("Test spinner", "RotatingObstacle", "", 1000, "models/walls/wall-tee.model", WALL_BOX),
+    "wall-glass": scenery("Test glass wall", "Wall", "STATIC,SOLID,WALL,SEETHROUGH", 60, "box", WALL_BOX,
+                          ' tags="WALL"'),
+    "wall-ghost": scenery("Test ghost wall", "Nonsolid", "", 1000, "models/walls/wall-straight.model", WALL_BOX,
+                          ' tags="WALL"'),
+    "crate-loot": scenery("Test loot crate", "CVObstacle", "", 40, "models/props/crate.model", CRATE_EDGES),
+    "follower": """<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="ACTOR">
+    <node id="PARAMETERS" name="Test follower" renderer="CindervaleModel" model_idle="cylinder" ai="Simple"
+          friend_group="PLAYER_FRIENDS" hit_points="50" mass="20" move_speed="150" move_acceleration="600"
+          dampening_factor="4" friend_avoidance_radius="20" />
+    <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="15" cylinder_min_z="-60"
+          cylinder_max_z="0" />
+  </array>
+</root>
+""",
+}
+
+
+def walls_stage():
+    """A concrete wall line across the stage with a glass pane in its middle between a grunt and the player dummy, a lone tile,
+    a door frame, the spinner, the loot crate and the ghost wall. Wall pieces stand on cell corner points."""
+    rng = random.Random(SEED + 10)
+    width, height = 24, 16
+    lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
+             ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
+             f' <node id="cells_width" value="{width}" />', f' <node id="cells_height" value="{height}" />',
+             ' <node id="name" value="Walls" />', ' <node id="music_track" value="!NONE" />',
+             ' <node id="ambient_light" r="0.60" g="0.60" b="0.60" />', "</array>", "", '<array id="cells">']
+    for cy in range(height):
+        for cx in range(width):
+            lines.append(f' <node x="{cx}" y="{cy}" bm="ground-tiles/ground-asphalt.png" />')
+    lines += ["</array>", "", '<array id="actors">']
+    ref = [0]
+
+    def put(type_name, x, y, extra="", angle=None):
+        ref[0] += 1
+        turn = f' angle_z="{angle}"' if angle is not None else ""
+        lines.append(f' <node{extra} ref_number="{ref[0]}" type="{type_name}" x="{x}" y="{y}"{turn} />')
+
+    # Across the whole stage: the grunt finds no way around the pane.
+    for cx in range(0, width):
+        kind = "actors/test/wall-glass.xml" if cx == 10 else "actors/wall-concrete.xml"
+        put(kind, cx * CELL, 8 * CELL, extra=' id="glass"' if cx == 10 else "")
+    put("actors/wall-concrete.xml", 3 * CELL, 3 * CELL, extra=' id="lone_tile"')
+    put("actors/doorframe-concrete.xml", 20 * CELL, 12 * CELL, extra=' id="door_frame"')
+    put("actors/test/spinner.xml", 4 * CELL + CELL // 2, 12 * CELL + CELL // 2, extra=' id="spinner"')
+    put("actors/test/crate-loot.xml", 18 * CELL + CELL // 2, 12 * CELL + CELL // 2, extra=' id="loot_crate"')
+    put("actors/test/wall-ghost.xml", 16 * CELL, 3 * CELL, extra=' id="ghost_wall"')
+    x, y = centre(10, 3)
+    put("actors/test/grunt.xml", x + rng.randint(-5, 5), y, extra=' id="grunt"', angle=90)
+    x, y = centre(10, 12)
+    put("actors/arena-player.xml", x, y, extra=' id="player"', angle=270)
+    lines += ["</array>", ""]
+    # Markers over the spinner and the lone tile, where the probe checks look.
+    lines += ['<array id="markers">',
+              f' <node id="spinner_marker" ref_number="{ref[0] + 1}" x="{4 * CELL + CELL // 2}" y="{12 * CELL + CELL // 2}"'
+              ' radius="30" />',
+              f' <node id="lone_marker" ref_number="{ref[0] + 2}" x="{3 * CELL}" y="{3 * CELL}" radius="20" />',
+              "</array>", "", "</root>", ""]
+    return "\n".join(lines)
 
 
 def centre(cx, cy):
@@ -136,6 +218,11 @@ def main():
             f.write(actor_type(display, ai, group, weapon, extra))
     with open(os.path.join(out, "stages", "test", "behaviour-arena.xml"), "w", newline="\n") as f:
         f.write(arena())
+    for name, text in SCENERY.items():
+        with open(os.path.join(out, "actors", "test", name + ".xml"), "w", newline="\n") as f:
+            f.write(text)
+    with open(os.path.join(out, "stages", "test", "walls.xml"), "w", newline="\n") as f:
+        f.write(walls_stage())
 
 
 if __name__ == "__main__":

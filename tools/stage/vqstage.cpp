@@ -78,6 +78,7 @@ int Usage(bool asked = false) {
 // is a base prototype.
 void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
+    RegisterSceneryAIs();
     RegisterBehaviourAIs();
     vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
