@@ -10,6 +10,8 @@
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
+#include "ai/ActorAISpider.h"
+#include "ai/ActorAISpiderbot.h"
 
 namespace {
 
@@ -91,6 +93,9 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
+    if (strcmp(name, "MiniSpider") == 0) return new ActorAIMiniSpider();
+    if (strcmp(name, "Spideroid") == 0) return new ActorAISpideroid();
+    if (strcmp(name, "Spiderbot") == 0) return new ActorAISpiderbot();
     return nullptr;
 }
 
