@@ -168,6 +168,17 @@ public:
     float shieldHitPoints = 0.0f;
     // Multiplies the turn speed when the rules recompute the attributes (a shield bearer turns slowly).
     float turnSpeedFactor = 1.0f;
+
+    // Status immunities (auras and slowing, confusion, fire is immuneToFire above, stuns); mines and
+    // turrets set them.
+    uint8_t immuneToAuras = 0;
+    uint8_t immuneToConfusion = 0;
+    uint8_t immuneToStuns = 0;
+    // Toggled by "hack": a mine goes off, a turret is switched off.
+    uint8_t hacked = 0;
+    // Fractions added to the range and damage of the shock arcs of this actor's projectiles.
+    float teslaRangeBonus = 0.0f;
+    float teslaDamageBonus = 0.0f;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

@@ -239,6 +239,7 @@ void LevelStatistics::Reset() {
 }
 
 namespace CindervaleGameServices {
+static void (*s_playerHealHook)(Actor* actor, float amount) = nullptr;
 // Each forwards to the installed game rules; without them the answer is neutral (reported once).
 void SetBossHealth(const char* bossId, float fraction) {
     if (g_cindervale_game) return g_cindervale_game->SetBossHealth(bossId, fraction);
@@ -300,6 +301,13 @@ bool IsLevelFinished() { return s_levelFinished; }
 void SetLevelFinished(bool finished) { s_levelFinished = finished; }
 bool IsDeveloper() { return false; }
 ActorType** GetShrapnelTypeHolder() { return &s_shrapnelType; }
+void HealPlayer(Actor* actor, float amount) {
+    if (s_playerHealHook) return s_playerHealHook(actor, amount);
+    if (!actor || !(amount > 0.0f) || !(actor->hitPoints > 0.0f)) return;
+    float healed = actor->hitPoints + amount, maximum = actor->parameters.hit_points;
+    actor->hitPoints = healed < maximum ? healed : maximum;
+}
+void SetPlayerHealHook(void (*hook)(Actor* actor, float amount)) { s_playerHealHook = hook; }
 void Reset() {
     s_cameraShakeAmount = 0.5f;
     s_levelTimeOverride = -1;

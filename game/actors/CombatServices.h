@@ -182,6 +182,11 @@ void SetLevelFinished(bool finished);
 bool IsDeveloper();
 // The shrapnel actor type holder, filled by LoadShrapnelActorType.
 ActorType** GetShrapnelTypeHolder();
+// Heals a player's actor by the amount (a vampiric aura's share). The missions install the heal
+// through the player record (capped, with its popup); until then the actor is healed, capped, with
+// no popup. Null puts that back.
+void HealPlayer(Actor* actor, float amount);
+void SetPlayerHealHook(void (*hook)(Actor* actor, float amount));
 // Back to the start values (tests, tools).
 void Reset();
 }  // namespace CindervaleGameServices

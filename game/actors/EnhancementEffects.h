@@ -3,21 +3,10 @@
 // and the four area effects an enhancement can give an actor. The enhancement manager fills it.
 #include <cstdint>
 
+#include "actors/AreaEffects.h"
 #include "core/nArray.h"
 
 class Enhancement;
-
-// Area effects; their behaviour comes with the actor behaviours. Stand-ins hold nothing yet.
-class AOESystem {
-public:
-    AOESystem() : range(0.0f) {}
-    virtual ~AOESystem() {}
-    float range;
-};
-class VampiricAttack : public AOESystem {};
-class AllyHealer : public AOESystem {};
-class HealthDrainer : public AOESystem {};
-class SlowDownField : public AOESystem {};
 
 struct TimedBooster {
     Enhancement* enhancement;

@@ -70,19 +70,3 @@ ScreenState::~ScreenState() {
     if (machine) SquirrelManager::DestroyVM(machine);
     machine = nullptr;
 }
-
-void DamagePulseAttack::Draw(Actor* actor) const {
-    vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
-    if (!actor || !g || !shown || !(radius > 0.0f) || !std::isfinite(radius) || !g->GetBitmap || !g->DrawBitmapRS)
-        return;
-    vq_bitmap_t* wave = g->GetBitmap("ui/gfx/wave.png");
-    if (!wave || wave->width <= 0) return;
-    float p[3];
-    actor->GetWorldPosition(p);
-    // The picture's ring touches its edges: half its width is the radius at scale 1.
-    float scale = radius / (0.5f * (float)wave->width), angle = 0.0f, depth = p[2];
-    g->SetDepth(&depth);
-    g->SetBlend(VQ_BLEND_ADDITIVE);
-    g->DrawBitmapRS(wave, &p[0], &p[1], &angle, &scale);
-    g->SetBlend(VQ_BLEND_NORMAL);
-}

@@ -6,15 +6,6 @@
 
 class Actor;
 
-// A spider's pulse: while its radius is above 0 and it is shown, a wave ring around the actor.
-class DamagePulseAttack {
-public:
-    float radius = 0.0f;
-    uint8_t shown = 1;
-    // Draws "ui/gfx/wave.png" scaled to the radius at the actor's place.
-    void Draw(Actor* actor) const;
-};
-
 class SpiderState : public CindervaleAIState {
 public:
     SpiderState() { kind = KIND_SPIDER; }

@@ -8,6 +8,7 @@
 
 #include "../stage/StageDrawTestSupport.h"
 #include "ActorsTestSupport.h"
+#include "actors/AreaEffects.h"
 #include "actors/ActorRendererDevices.h"
 #include "actors/ActorRendererScenery.h"
 #include "actors/ActorRendererSkinnedActors.h"
@@ -487,16 +488,23 @@ TEST_F(ParticularRenderersTest, SpidersRingTheirExplosionAndDrawTheirPulseWave) 
     Actor* s = Spawn(spider, 100, 100);
     ASSERT_NE(s, nullptr);
     SpiderState* state = Give<SpiderState>(s);
+    static std::vector<AOERingLayer> waves;
+    waves.clear();
+    AOE_SetRingObserver([](const AOERingLayer& layer, float, float, float) { waves.push_back(layer); });
+    state->pulse.Configure(200.0f, 400.0f);
     state->pulse.radius = 64.0f;
     graphics.calls.clear();
     spider->renderer->Draw(s, 0);
     EXPECT_TRUE(hud.rings.empty()) << "no explosion range, no ring";
-    EXPECT_EQ(graphics.Count("DrawBitmapRS 100.0 100.0 0.000 2.000"), 1) << "the wave: 64 wide at a radius of 64 / 32";
+    ASSERT_EQ(waves.size(), 1u) << "the wave";
+    EXPECT_FLOAT_EQ(waves[0].outer, 64.0f);
+    EXPECT_STREQ(waves[0].bitmap, "ui/gfx/wave.png");
     EXPECT_NEAR(spider->renderer->GetVisualRadius(s), 64.0f + 1.2f * s->modelInstance.sphere_radius, 1e-3);
-    state->pulse.shown = 0;
-    graphics.calls.clear();
+    state->pulse.configured = 0;
+    waves.clear();
     spider->renderer->Draw(s, 0);
-    EXPECT_EQ(graphics.Count("DrawBitmapRS"), 0) << "a hidden pulse";
+    EXPECT_TRUE(waves.empty()) << "an unconfigured pulse";
+    AOE_SetRingObserver(nullptr);
 }
 
 // The HUD's own countdown ring, for a HUD that only draws rings: the faint full ring, then the

@@ -109,6 +109,7 @@ ActorAIState* MakeState(Reader& in, const std::vector<Actor*>& others) {
             Fill(in, &s->meleeWeight, 1);
             Fill(in, &s->meleeSpeed, 1);
             Fill(in, &s->pulse.radius, 1);
+            s->pulse.configured = 1;
             state = s;
             break;
         }
