@@ -192,9 +192,8 @@ void MiniSpiderWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
         s->actionTimerB += dt;
         if (s->actionTimerB > 0.05f) {
             s->actionTimerB = 0.0f;
-            float a = kTwoPi * AIHelpers::RandomUnit();
-            float d = 30.0f + AIHelpers::RandomUnit() * (WanderRadius(actor) - 30.0f);
-            const float to[2] = {s->homePosition[0] + d * cosf(a), s->homePosition[1] + d * sinf(a)};
+            float to[2];
+            ActorAIMiniSpider::DrawWanderDestination(actor, to);
             ActorAIHumanoid::PlanPathTo(actor, to, 20, &s->path);
         }
     }
@@ -437,6 +436,15 @@ float ActorAIMiniSpider::TakeDamage(Actor* actor, Actor* attacker, int damageTyp
 }
 
 bool ActorAIMiniSpider::ShouldStayAwake(Actor* actor, float) { return actor && actor->clock < 5.0f; }
+
+void ActorAIMiniSpider::DrawWanderDestination(Actor* actor, float out[2]) {
+    MiniSpiderState* s = MiniSpiderState::Of(actor);
+    const float home[2] = {s ? s->homePosition[0] : 0.0f, s ? s->homePosition[1] : 0.0f};
+    float a = kTwoPi * AIHelpers::RandomUnit();
+    float d = 30.0f + AIHelpers::RandomUnit() * (SpiderSupport::WanderRadius(actor) - 30.0f);
+    out[0] = home[0] + d * cosf(a);
+    out[1] = home[1] + d * sinf(a);
+}
 
 // ---- Spideroid ----
 

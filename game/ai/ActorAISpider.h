@@ -70,6 +70,9 @@ public:
     float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
     bool ShouldStayAwake(Actor* actor, float shake) override;
 
+    // A wander destination around the home point: at 30 + u x (wander_radius - 30) in a random direction.
+    static void DrawWanderDestination(Actor* actor, float out[2]);
+
     // One shared instance of each action.
     MiniSpiderWanderAction wander_action;
     MiniSpiderChaseAction chase_action;

@@ -82,24 +82,6 @@ void SetRateOfFireEnhancement(Actor* actor, bool installed) {
     CindervaleGameServices::UpdateActorAttributes(actor, 0);
 }
 
-// The area pulse. Until the area effects arrive, a stand-in shows the ring at its full radius for
-// one step and hurts nobody.
-void ReportPulseStandIn() {
-    static std::atomic<bool> reported{false};
-    if (!reported.exchange(true))
-        VQ_Log(0, "Spiderbot: the area pulse (DamagePulseAttack) waits for the area effects; until then it shows "
-                  "its ring for one step and deals no damage.");
-}
-
-void PulseStandInStart(SpiderState* s, float radius) {
-    ReportPulseStandIn();
-    s->pulse.radius = radius;
-}
-
-bool PulseStandInCharging(const SpiderState* s) { return s->pulse.radius > 0.0f; }
-
-void PulseStandInUpdate(SpiderState* s) { s->pulse.radius = 0.0f; }
-
 }  // namespace
 
 SpiderbotState* SpiderbotState::Of(Actor* actor) {
@@ -437,7 +419,8 @@ void ActorAISpiderbot::Update(Actor* actor, ActorControls* controls, float dt) {
     if (!shaking && s->phase >= 3) UpdateContactPulse(actor, s);
     AIActionStack::Update(actor, controls, dt);
     if (!self.Get() || SpiderbotState::Of(actor) != s) return;
-    PulseStandInUpdate(s);
+    // The pulse grows after the actions have had their say (a frenzy may have just started one).
+    s->pulse.Update(actor, dt);
 }
 
 void ActorAISpiderbot::UpdatePhases(Actor* actor, SpiderbotState* s) {
@@ -484,14 +467,14 @@ void ActorAISpiderbot::UpdateContactPulse(Actor* actor, SpiderbotState* s) {
 void ActorAISpiderbot::StartPulse(Actor* actor, float radius, float speed) {
     SpiderbotState* s = SpiderbotState::Of(actor);
     if (!s) return;
-    (void)speed;
-    PulseStandInStart(s, radius);
+    s->pulse.Configure(radius, speed);
+    if (!s->pulse.Start(actor)) return;
     PlaySoundAt(actor, aoe_start_sound);
 }
 
 bool ActorAISpiderbot::IsPulseCharging(Actor* actor) {
     SpiderbotState* s = SpiderbotState::Of(actor);
-    return s && PulseStandInCharging(s);
+    return s && s->pulse.IsStarted();
 }
 
 float ActorAISpiderbot::TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) {
