@@ -127,6 +127,11 @@ uint32_t StageTimeMs(Actor* actor) {
     return stage ? stage->GetTime() : 0u;
 }
 
+Actor* ResponsibleFor(Actor* attacker) {
+    Actor* responsible = AIHelpers::GetResponsibleActor(attacker);
+    return responsible ? responsible : attacker;
+}
+
 float HeadingSpeedFactor(float delta) {
     float f = 1.5f - cosf((1.0f - fabsf(delta) / kPi) * (kPi * 0.5f));
     return ClampUnit(f);
@@ -428,7 +433,7 @@ float ActorAIMiniSpider::TakeDamage(Actor* actor, Actor* attacker, int damageTyp
         s->hurt = 1;
         if (!ActorAIHumanoid::LiveTarget(actor)) {
             ActorHandle source(attacker);
-            AIHelpers::TryTakeTarget(actor, AIHelpers::GetResponsibleActor(attacker), false, 1);
+            AIHelpers::TryTakeTarget(actor, SpiderSupport::ResponsibleFor(attacker), false, 1);
             attacker = source.Get();
         }
     }

@@ -113,6 +113,8 @@ float Distance(Actor* a, Actor* b);
 float LookAroundPhase(Actor* actor, uint32_t timeMs, int periodMs);
 // The stage's time in milliseconds (0 without a stage).
 uint32_t StageTimeMs(Actor* actor);
+// The actor behind an attacker (a projectile's shooter), else the attacker itself.
+Actor* ResponsibleFor(Actor* attacker);
 // The wander walk's speed factor when the wanted heading differs from the body's by delta
 // radians: 1 straight on, 0.5 when it must turn around.
 float HeadingSpeedFactor(float delta);

@@ -488,7 +488,7 @@ float ActorAISpiderbot::TakeDamage(Actor* actor, Actor* attacker, int damageType
     if (actor->hitPoints > 0.0f) {
         if (!ActorAIHumanoid::LiveTarget(actor) || !s->sighted) {
             s->sighted = 1;
-            AIHelpers::TryTakeTarget(actor, AIHelpers::GetResponsibleActor(source.Get()), false, 1);
+            AIHelpers::TryTakeTarget(actor, SpiderSupport::ResponsibleFor(source.Get()), false, 1);
         }
         return result;
     }
