@@ -9,6 +9,7 @@
 #include "actors/FriendGroup.h"
 #include "actors/NavigationGrid.h"
 #include "actors/WeaponType.h"
+#include "ai/BehaviourAIs.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -51,6 +52,12 @@ TEST_F(Spiders, TheFactoryMakesTheThreeKinds) {
     EXPECT_NE(MiniSpider(), nullptr);
     EXPECT_NE(Spideroid(), nullptr);
     EXPECT_NE(Spiderbot(), nullptr);
+    ActorAI* made[] = {CreateBehaviourAI("MiniSpider"), CreateBehaviourAI("Spideroid"), CreateBehaviourAI("Spiderbot")};
+    EXPECT_NE(dynamic_cast<ActorAIMiniSpider*>(made[0]), nullptr);
+    EXPECT_EQ(dynamic_cast<ActorAISpideroid*>(made[0]), nullptr);
+    EXPECT_NE(dynamic_cast<ActorAISpideroid*>(made[1]), nullptr);
+    EXPECT_NE(dynamic_cast<ActorAISpiderbot*>(made[2]), nullptr);
+    for (ActorAI* ai : made) delete ai;
 }
 
 TEST_F(Spiders, AStateIsMadeWithItsFlagsHomeAndWander) {
