@@ -52,7 +52,7 @@ def bot_type(name, hp, blow):
           cylinder_max_z="0" />
     <node id="CUSTOM_DATA" field_of_vision="120" actor_class="robotic" reaction_time="0.2" wander_radius="300"
           explosion_damage="200" explosion_range="250" weapon_1="weapons/test/rifle.xml"
-          weapon_2="weapons/test/plasma-gun.xml" weapon_3="weapons/heavy-rocket-launcher.xml"{sound} />
+          weapon_2="weapons/test/rifle-trail.xml" weapon_3="weapons/heavy-rocket-launcher.xml"{sound} />
   </array>
 </root>
 """
@@ -144,7 +144,7 @@ def arena():
     for i, (cx, cy) in enumerate([(6, 3), (7, 5), (6, 7), (7, 9), (8, 4), (8, 8)]):
         put("actors/test/mini-spider.xml", cx, cy, extra=f' id="mini_spider_{i + 1}"', angle=180, jitter=True)
     put("actors/test/spideroid.xml", 11, 3, extra=' id="spideroid_1"', angle=180, jitter=True)
-    put("actors/test/spideroid.xml", 11, 8, extra=' id="spideroid_2"', angle=180, jitter=True)
+    put("actors/test/spideroid.xml", 15, 9, extra=' id="spideroid_2"', angle=180, jitter=True)
     put("actors/test/spiderbot-blow.xml", 17, 6, extra=' id="spiderbot" key_STRING_boss_id="spiderbot"', angle=180)
     for i, (cx, cy) in enumerate([(13, 2), (13, 10), (14, 4), (14, 8)]):
         put("actors/test/spider-arena-gunner.xml", cx, cy, extra=f' id="gunner_{i + 1}"', angle=0, jitter=True)
