@@ -105,8 +105,10 @@ Stage* MakeField(bool plain) {
         if (!bot) continue;
         bot->hitPoints = 1e9f;
         bot->parameters.hit_points = 1e9f;
-        if (plain) MakePlain(bot);
-        else bot->parameters.ai->OnStageLoaded(bot);
+        if (plain)
+            MakePlain(bot);
+        else
+            bot->parameters.ai->OnStageLoaded(bot);
     }
     stage->StartGame();
     // The first Spiderbot stays in a frenzy for the whole run.

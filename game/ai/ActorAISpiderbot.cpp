@@ -280,8 +280,7 @@ void SpiderbotAOEAction::Update(Actor* actor, ActorControls* controls, AIActionR
         s->lastKnownPosition[0] = q[0];
         s->lastKnownPosition[1] = q[1];
         float facing = actor->transform.node.GetAngle();
-        actor->transform.node.SetAngle(
-            SpiderSupport::Turn(facing, facing + 0.5f * kPi, 3.0f * TurnSpeed(actor) * dt));
+        actor->transform.node.SetAngle(SpiderSupport::Turn(facing, facing + 0.5f * kPi, 3.0f * TurnSpeed(actor) * dt));
         actor->transform.node.UpdateWorldMatrix();
     }
     if (s->pulseCount >= 4 && actor->weapon && actor->weapon->CanFire() && controls)
@@ -325,8 +324,7 @@ void SpiderbotShakeAction::Update(Actor* actor, ActorControls* controls, AIActio
     CombatAttributes::SetExplosionRange(actor, std::isfinite(range) ? range * p * (2.0f - p) : 0.0f);
     float k = SpiderSupport::LookAroundPhase(actor, SpiderSupport::StageTimeMs(actor), 6000);
     float goal = s->legsAngle + cosf(kTwoPi * (sinf(kTwoPi * k) + actor->randomPhase));
-    actor->transform.node.SetAngle(
-        SpiderSupport::Turn(actor->transform.node.GetAngle(), goal, TurnSpeed(actor) * dt));
+    actor->transform.node.SetAngle(SpiderSupport::Turn(actor->transform.node.GetAngle(), goal, TurnSpeed(actor) * dt));
     actor->transform.node.UpdateWorldMatrix();
 }
 
@@ -547,8 +545,8 @@ bool ActorAISpiderbot::PickFiringPosition(Actor* actor) {
 int ActorAISpiderbot::DetourSearchLimit(Actor* actor, float wanderRadius) {
     Stage* stage = StageOf(actor);
     const float cell = stage && stage->cell_size > 0 ? (float)stage->cell_size : 60.0f;
-    const double cells = stage && stage->width > 0 && stage->height > 0 ? (double)stage->width * stage->height
-                                                                           : 1024.0 * 1024.0;
+    const double cells =
+        stage && stage->width > 0 && stage->height > 0 ? (double)stage->width * stage->height : 1024.0 * 1024.0;
     double limit = (double)wanderRadius / cell + 8.0;
     if (!(limit >= 0.0)) return limit < 0.0 ? 0 : (int)cells;
     return limit < cells ? (int)limit : (int)cells;

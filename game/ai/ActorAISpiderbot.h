@@ -18,19 +18,19 @@ struct vq_sound_t;
 
 class SpiderbotState : public SpiderState {
 public:
-    nArray<PathPoint> path;           // the destination first, the next point to reach last
-    float firingDistanceMin = 0.0f;   // the band around the target firing positions are chosen in
+    nArray<PathPoint> path;          // the destination first, the next point to reach last
+    float firingDistanceMin = 0.0f;  // the band around the target firing positions are chosen in
     float firingDistanceMax = 0.0f;
-    uint8_t inView = 0;               // the target was visible inside the field of view at the last test
-    uint8_t sighted = 0;              // visible at all at the last test, or the Spiderbot has been hit
-    float unseenTime = 0.0f;          // seconds since the target was last in view
-    float unsightedTime = 0.0f;       // seconds since the target was last sighted
+    uint8_t inView = 0;          // the target was visible inside the field of view at the last test
+    uint8_t sighted = 0;         // visible at all at the last test, or the Spiderbot has been hit
+    float unseenTime = 0.0f;     // seconds since the target was last in view
+    float unsightedTime = 0.0f;  // seconds since the target was last sighted
     float lastKnownPosition[2] = {0.0f, 0.0f};
-    uint8_t directPath = 0;           // the path leads straight at the target: the next replan detours
-    float shakeDuration = 0.0f;       // seconds of the death throes
-    int32_t phase = 1;                // boss phase 1..5
-    float phaseTimer = 0.0f;          // frenzy time left
-    int32_t pulseCount = 1;           // number of the next pulse of the current frenzy
+    uint8_t directPath = 0;      // the path leads straight at the target: the next replan detours
+    float shakeDuration = 0.0f;  // seconds of the death throes
+    int32_t phase = 1;           // boss phase 1..5
+    float phaseTimer = 0.0f;     // frenzy time left
+    int32_t pulseCount = 1;      // number of the next pulse of the current frenzy
     float contactPulseRadius = 220.0f;
 
     static SpiderbotState* Of(Actor* actor);

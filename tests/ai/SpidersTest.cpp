@@ -292,8 +292,8 @@ TEST_F(SpiderLunges, BiteOnceInTheLungeWhenCloseEnough) {
         bool sees;
         int biteUpdate, endUpdate;
     } cases[] = {
-        {60.0f, 0, true, 9, 20},   {66.0f, 0, true, 9, 20},  {70.0f, 0, true, -1, 20},
-        {60.0f, 5, true, -1, 5},   {97.0f, 0, true, -1, 1},  {60.0f, 0, false, -1, 1},
+        {60.0f, 0, true, 9, 20}, {66.0f, 0, true, 9, 20}, {70.0f, 0, true, -1, 20},
+        {60.0f, 5, true, -1, 5}, {97.0f, 0, true, -1, 1}, {60.0f, 0, false, -1, 1},
     };
     for (const Case& c : cases) {
         LungeOutcome o = Lunge(c.d, c.hurtAt, c.sees);
@@ -385,8 +385,7 @@ TEST_F(Spiders, ADyingSpideroidSplitsIntoSmallerClones) {
             EXPECT_FLOAT_EQ(cs->stunDuration, 1.1f);
         }
         EXPECT_EQ(checked, c.clones) << "amount " << c.amount;
-        for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i)
-            stage->DeleteStageObject(stage->GetActorByIndex(i));
+        for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i) stage->DeleteStageObject(stage->GetActorByIndex(i));
     }
 }
 
