@@ -37,24 +37,12 @@ float SpeedRatio(Actor* actor) {
     return std::isfinite(r) ? r : 0.0f;
 }
 
-float TurnSpeed(Actor* actor) {
-    float t = actor->parameters.turn_speed;
-    return std::isfinite(t) ? t : 0.0f;
-}
-
 // The legs' phase 0..1 through the walk animation (0 without one).
 float WalkCyclePhase(Actor* actor, const SpiderState* s) {
     const SkeletonAnimation* walk = actor->type ? actor->type->rendererData.walk_forward_animation : nullptr;
     float length = walk ? walk->duration : 0.0f;
     if (!(length > 0.0f) || !std::isfinite(length)) return 0.0f;
     return s->walkPhase / length;
-}
-
-void SetMove(ActorControls* controls, float x, float y) {
-    if (!controls) return;
-    controls->move[0] = std::isfinite(x) ? x : 0.0f;
-    controls->move[1] = std::isfinite(y) ? y : 0.0f;
-    controls->move[2] = 0.0f;
 }
 
 void UnitTowards(Actor* actor, Actor* target, float out[2]) {
@@ -106,6 +94,18 @@ float MeleeAnimationLength(Actor* actor) {
     const SkeletonAnimation* melee = actor && actor->type ? actor->type->rendererData.melee_animation : nullptr;
     float length = melee ? melee->duration : 0.0f;
     return length > 0.0f && std::isfinite(length) ? length : 1.0f;
+}
+
+float TurnSpeed(Actor* actor) {
+    float t = actor->parameters.turn_speed;
+    return std::isfinite(t) ? t : 0.0f;
+}
+
+void SetMove(ActorControls* controls, float x, float y) {
+    if (!controls) return;
+    controls->move[0] = std::isfinite(x) ? x : 0.0f;
+    controls->move[1] = std::isfinite(y) ? y : 0.0f;
+    controls->move[2] = 0.0f;
 }
 
 bool NonZero(const float v[2]) { return fabsf(v[0]) >= 1e-6f || fabsf(v[1]) >= 1e-6f; }
@@ -221,7 +221,7 @@ void MiniSpiderWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
             if (fabsf(AIHelpers::WrappedAngleDifference(goal, s->wanderAngle)) < 0.01f)
                 s->wanderAngle = goal;
             else
-                s->wanderAngle = Turn(s->wanderAngle, goal, 4.0f * TurnSpeed(actor) * dt);
+                s->wanderAngle = Turn(s->wanderAngle, goal, 4.0f * SpiderSupport::TurnSpeed(actor) * dt);
         } else {
             s->path.Clear();
         }
@@ -233,7 +233,7 @@ void MiniSpiderWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
         float k = LookAroundPhase(actor, StageTimeMs(actor), 2000);
         float goal = s->legsAngle + 0.25f * cosf(kPi * sinf(kTwoPi * k) + kTwoPi * r);
         float facing = actor->transform.node.GetAngle();
-        actor->transform.node.SetAngle(Turn(facing, goal, TurnSpeed(actor) * dt));
+        actor->transform.node.SetAngle(Turn(facing, goal, SpiderSupport::TurnSpeed(actor) * dt));
         actor->transform.node.UpdateWorldMatrix();
     }
 
@@ -250,10 +250,10 @@ void MiniSpiderWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
         actor->actionFlag = 1;
     } else {
         f = HeadingSpeedFactor(AIHelpers::WrappedAngleDifference(wanted, s->legsAngle));
-        float step = TurnSpeed(actor) * dt * ClampUnit(SpeedRatio(actor) + 0.5f);
+        float step = SpiderSupport::TurnSpeed(actor) * dt * ClampUnit(SpeedRatio(actor) + 0.5f);
         s->legsAngle = Turn(s->legsAngle, wanted, step);
     }
-    if (s->walking) SetMove(controls, f * move[0], f * move[1]);
+    if (s->walking) SpiderSupport::SetMove(controls, f * move[0], f * move[1]);
 }
 
 void MiniSpiderChaseAction::Begin(Actor* actor) {
@@ -315,14 +315,15 @@ void MiniSpiderChaseAction::Update(Actor* actor, ActorControls* controls, AIActi
         move[0] = u[0] * back;
         move[1] = u[1] * back;
     }
-    SetMove(controls, move[0], move[1]);
+    SpiderSupport::SetMove(controls, move[0], move[1]);
 
     const float n = ClampUnit(SpeedRatio(actor) + 0.25f);
     if (s->seesTarget)
         CindervaleActorAI::TurnTowardsTarget(actor, 3.0f * n * dt);
     else
         CindervaleActorAI::TurnTowardsDirection(actor, move, 0.0f, 2.0f * n * dt);
-    if (NonZero(move)) s->legsAngle = Turn(s->legsAngle, atan2f(move[1], move[0]), TurnSpeed(actor) * n * dt);
+    if (NonZero(move))
+        s->legsAngle = Turn(s->legsAngle, atan2f(move[1], move[0]), SpiderSupport::TurnSpeed(actor) * n * dt);
 }
 
 void MiniSpiderAttackAction::Begin(Actor* actor) {
@@ -372,9 +373,9 @@ void MiniSpiderAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     float u[2];
     UnitTowards(actor, target, u);
     float back = 1.0f - ClampUnit(d / 60.0f);
-    SetMove(controls, 0.5f * sep[0] - u[0] * back, 0.5f * sep[1] - u[1] * back);
+    SpiderSupport::SetMove(controls, 0.5f * sep[0] - u[0] * back, 0.5f * sep[1] - u[1] * back);
     CindervaleActorAI::TurnTowardsTarget(actor, dt);
-    s->legsAngle = Turn(s->legsAngle, actor->transform.node.GetAngle(), TurnSpeed(actor) * dt);
+    s->legsAngle = Turn(s->legsAngle, actor->transform.node.GetAngle(), SpiderSupport::TurnSpeed(actor) * dt);
 }
 
 // ---- MiniSpider ----

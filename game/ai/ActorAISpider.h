@@ -105,6 +105,10 @@ float ReactionTime(Actor* actor);
 float WanderRadius(Actor* actor);
 // The length in seconds of the actor type's "melee_animation", 1.0 without one.
 float MeleeAnimationLength(Actor* actor);
+// The actor's turn speed (0 when it is not a number).
+float TurnSpeed(Actor* actor);
+// The move request (x, y, 0); components that are not numbers become 0.
+void SetMove(ActorControls* controls, float x, float y);
 // Whether either component is at least 1e-6 in magnitude.
 bool NonZero(const float v[2]);
 // The 2D distance between two actors' world positions.

@@ -35,18 +35,6 @@ ActorAISpiderbot* PrototypeOf(Actor* actor) {
     return actor ? dynamic_cast<ActorAISpiderbot*>(actor->parameters.ai) : nullptr;
 }
 
-float TurnSpeed(Actor* actor) {
-    float t = actor->parameters.turn_speed;
-    return std::isfinite(t) ? t : 0.0f;
-}
-
-void SetMove(ActorControls* controls, float x, float y) {
-    if (!controls) return;
-    controls->move[0] = std::isfinite(x) ? x : 0.0f;
-    controls->move[1] = std::isfinite(y) ? y : 0.0f;
-    controls->move[2] = 0.0f;
-}
-
 void PlaySoundAt(Actor* actor, vq_sound_t* sound) {
     Stage* stage = StageOf(actor);
     if (!stage || !sound) return;
@@ -119,11 +107,12 @@ void SpiderbotIdleAction::Update(Actor* actor, ActorControls* controls, AIAction
     const float* avoidance = CindervaleActorAI::UpdateFireAvoidance(actor, dt);
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     float move[2] = {2.0f * avoidance[0] + separation[0], 2.0f * avoidance[1] + separation[1]};
-    SetMove(controls, move[0], move[1]);
-    if (NonZero(move)) s->legsAngle = Turn(s->legsAngle, atan2f(move[1], move[0]), 0.5f * TurnSpeed(actor) * dt);
+    SpiderSupport::SetMove(controls, move[0], move[1]);
+    if (NonZero(move))
+        s->legsAngle = Turn(s->legsAngle, atan2f(move[1], move[0]), 0.5f * SpiderSupport::TurnSpeed(actor) * dt);
     float k = LookAroundPhase(actor, StageTimeMs(actor), 6000);
     float goal = s->legsAngle + cosf(kPi * sinf(kTwoPi * k) + kTwoPi * actor->randomPhase);
-    actor->transform.node.SetAngle(Turn(actor->transform.node.GetAngle(), goal, TurnSpeed(actor) * dt));
+    actor->transform.node.SetAngle(Turn(actor->transform.node.GetAngle(), goal, SpiderSupport::TurnSpeed(actor) * dt));
     actor->transform.node.UpdateWorldMatrix();
 }
 
@@ -198,7 +187,7 @@ void SpiderbotAttackAction::Update(Actor* actor, ActorControls* controls, AIActi
 
     const float* avoidance = CindervaleActorAI::UpdateFireAvoidance(actor, dt);
     float move[2] = {2.0f * avoidance[0] + direction[0], 2.0f * avoidance[1] + direction[1]};
-    SetMove(controls, move[0], move[1]);
+    SpiderSupport::SetMove(controls, move[0], move[1]);
     if (move[0] * move[0] + move[1] * move[1] > 0.01f * 0.01f) {
         float heading = atan2f(move[1], move[0]);
         float delta = fabsf(AIHelpers::WrappedAngleDifference(s->legsAngle, heading));
@@ -206,7 +195,7 @@ void SpiderbotAttackAction::Update(Actor* actor, ActorControls* controls, AIActi
             s->reverseOffset = 0.0f;
         else if (delta >= 0.5f * kPi + 0.25f)
             s->reverseOffset = kPi;
-        s->legsAngle = Turn(s->legsAngle, heading - s->reverseOffset, 0.5f * TurnSpeed(actor) * dt);
+        s->legsAngle = Turn(s->legsAngle, heading - s->reverseOffset, 0.5f * SpiderSupport::TurnSpeed(actor) * dt);
     }
 
     s->unseenTime = s->inView ? 0.0f : s->unseenTime + dt;
@@ -280,7 +269,8 @@ void SpiderbotAOEAction::Update(Actor* actor, ActorControls* controls, AIActionR
         s->lastKnownPosition[0] = q[0];
         s->lastKnownPosition[1] = q[1];
         float facing = actor->transform.node.GetAngle();
-        actor->transform.node.SetAngle(SpiderSupport::Turn(facing, facing + 0.5f * kPi, 3.0f * TurnSpeed(actor) * dt));
+        actor->transform.node.SetAngle(
+            SpiderSupport::Turn(facing, facing + 0.5f * kPi, 3.0f * SpiderSupport::TurnSpeed(actor) * dt));
         actor->transform.node.UpdateWorldMatrix();
     }
     if (s->pulseCount >= 4 && actor->weapon && actor->weapon->CanFire() && controls)
@@ -324,7 +314,8 @@ void SpiderbotShakeAction::Update(Actor* actor, ActorControls* controls, AIActio
     CombatAttributes::SetExplosionRange(actor, std::isfinite(range) ? range * p * (2.0f - p) : 0.0f);
     float k = SpiderSupport::LookAroundPhase(actor, SpiderSupport::StageTimeMs(actor), 6000);
     float goal = s->legsAngle + cosf(kTwoPi * (sinf(kTwoPi * k) + actor->randomPhase));
-    actor->transform.node.SetAngle(SpiderSupport::Turn(actor->transform.node.GetAngle(), goal, TurnSpeed(actor) * dt));
+    actor->transform.node.SetAngle(
+        SpiderSupport::Turn(actor->transform.node.GetAngle(), goal, SpiderSupport::TurnSpeed(actor) * dt));
     actor->transform.node.UpdateWorldMatrix();
 }
 
