@@ -19,7 +19,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
 const float kStep = 1.0f / 60.0f;
 
 struct InstallRecord {

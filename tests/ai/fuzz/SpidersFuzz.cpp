@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
