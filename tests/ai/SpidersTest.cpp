@@ -91,14 +91,17 @@ TEST_F(Spiders, WanderDestinationsLieInTheRingAroundHome) {
             nearest = fminf(nearest, d);
             farthest = fmaxf(farthest, d);
         }
+        // The included end may be reached up to rounding; the other never.
         const float eps = 1e-3f;
-        EXPECT_GE(nearest, c.low - (c.lowIncluded ? eps : -eps * 0.0f)) << "radius " << c.radius;
-        EXPECT_LE(farthest, c.high + (c.highIncluded ? eps : 0.0f)) << "radius " << c.radius;
-        if (!c.highIncluded) {
-            EXPECT_LT(farthest, c.high) << "radius " << c.radius;
-        }
-        if (!c.lowIncluded) {
+        if (c.lowIncluded) {
+            EXPECT_GE(nearest, c.low - eps) << "radius " << c.radius;
+        } else {
             EXPECT_GT(nearest, c.low) << "radius " << c.radius;
+        }
+        if (c.highIncluded) {
+            EXPECT_LE(farthest, c.high + eps) << "radius " << c.radius;
+        } else {
+            EXPECT_LT(farthest, c.high) << "radius " << c.radius;
         }
         // The whole ring is used.
         EXPECT_LT(nearest, c.low + 0.02f * (c.high - c.low) + 0.1f) << "radius " << c.radius;
@@ -153,10 +156,11 @@ TEST_F(Spiders, AWalkBurstEndsItsStrideThenRestsUntilTheNextOrAPush) {
             if (firstRest >= 0.0f && State(a)->walkTimer == 0.0f) restart = t;
         }
         EXPECT_NEAR(firstRest, c.walksUntil, 1.5f * dt) << "r " << c.r;
-        if (c.pushed)
+        if (c.pushed) {
             EXPECT_NEAR(restart, firstRest, 3.0f * dt) << "a push starts the next burst";
-        else
+        } else {
             EXPECT_NEAR(restart, c.restsUntil, 1.5f * dt) << "r " << c.r;
+        }
         stage->DeleteStageObject(a);
         if (pusher) stage->DeleteStageObject(pusher);
     }
