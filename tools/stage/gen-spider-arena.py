@@ -47,7 +47,7 @@ def bot_type(name, hp, blow):
     <node id="PARAMETERS" name="{name}" {SPIDER_MODEL}
           ai="Spiderbot" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="ENEMIES"
           hit_points="{hp}" mass="400" move_speed="70" move_acceleration="400" dampening_factor="6" turn_speed="2"
-          aggro_radius="500" friend_avoidance_radius="20" scale="2" weapon="weapons/test/rifle.xml" />
+          aggro_radius="500" friend_avoidance_radius="20" scale="1" weapon="weapons/test/rifle.xml" />
     <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="40" cylinder_min_z="-80"
           cylinder_max_z="0" />
     <node id="CUSTOM_DATA" field_of_vision="120" actor_class="robotic" reaction_time="0.2" wander_radius="300"
