@@ -66,6 +66,9 @@ public:
     void DestroyState(Actor* actor) override;
     void OnGameStart(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, float dt) override;
+    // The facing (the actor's angle) is the gun's or jaws' and is turned by the actions alone; the legs
+    // follow the move through the body heading, so a move does not turn the actor.
+    void UpdateMovement(Actor* actor, ActorControls* controls, float dt) override {}
     void OnDeath(Actor* actor) override;
     float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
     bool ShouldStayAwake(Actor* actor, float shake) override;

@@ -77,6 +77,9 @@ public:
     void OnStageLoaded(Actor* actor) override;
     void OnGameStart(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, float dt) override;
+    // The facing (the actor's angle) is the gun's or jaws' and is turned by the actions alone; the legs
+    // follow the move through the body heading, so a move does not turn the actor.
+    void UpdateMovement(Actor* actor, ActorControls* controls, float dt) override {}
     float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
     bool ShouldStayAwake(Actor* actor, float shake) override { return true; }
     void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2], bool sighting,
