@@ -61,6 +61,12 @@ if [ "${1:-}" = "--game" ]; then
     g completed 0.6 sine 523 sine 659 sine 784 tremolo 6 40
     # The shock arcs' hum, one second a loop.
     g arc-loop 1.0 sawtooth 120 sine 240 tremolo 30 60
+    # The Spiderbot's: its scream and area-attack start, its dying whine and the 1.5-s death blow
+    # whose length times its shake.
+    g spiderbot-scream 0.8 sawtooth 300-900 tremolo 12 60
+    g spiderbot-aoe-start 0.4 square 120-480
+    g spiderbot-die 1.0 sawtooth 400-60
+    g spiderbot-blow 1.5 square 60 sine 30 tremolo 10 80
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

@@ -160,7 +160,8 @@ public:
     float laserConeTimer = 0.0f;
     float aimConeHalfWidth = 0.0f;
     float aimingTimer = 0.0f;
-    uint8_t active = 1;  // cleared by "disable": the behaviour does nothing
+    uint8_t aimLineActive = 0;  // the aim line (aimOrigin .. aimEndPoint) is shown
+    uint8_t active = 1;         // cleared by "disable": the behaviour does nothing
     uint8_t regenerating = 0;
     uint8_t meleeStrikeInProgress = 0;
     uint8_t carriesShield = 0;

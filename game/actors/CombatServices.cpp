@@ -107,7 +107,18 @@ float GetPerkValue(Actor* actor, const char* name) {
     return 0.0f;
 }
 void SetPerkLookup(float (*lookup)(Actor*, const char*)) { s_perkLookup.store(lookup); }
-void InstallEnhancement(Actor*, void*) { CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement"); }
+namespace {
+std::atomic<void (*)(Actor*, void*, bool)> s_installWatcher{nullptr};
+}  // namespace
+void SetInstallWatcher(void (*watcher)(Actor*, void*, bool)) { s_installWatcher.store(watcher); }
+void InstallEnhancement(Actor* actor, void* enhancement) {
+    CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement");
+    if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, true);
+}
+void UninstallEnhancement(Actor* actor, void* enhancement) {
+    CombatServices_ReportAbsent("EnhancementManager::UninstallEnhancement");
+    if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, false);
+}
 void UninstallAll(Actor*, bool) { CombatServices_ReportAbsent("EnhancementManager::UninstallAll"); }
 void UpdateActorEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::UpdateActorEffects"); }
 void AttachEnhancementModels(Actor*) { CombatServices_ReportAbsent("EnhancementManager::AttachEnhancementModels"); }
@@ -247,6 +258,10 @@ static void (*s_playerHealHook)(Actor* actor, float amount) = nullptr;
 void SetBossHealth(const char* bossId, float fraction) {
     if (g_cindervale_game) return g_cindervale_game->SetBossHealth(bossId, fraction);
     CombatServices_ReportAbsent("CindervaleGame::SetBossHealth");
+}
+void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers) {
+    if (g_cindervale_game) return g_cindervale_game->SetBossHealthMarkers(bossId, markers);
+    CombatServices_ReportAbsent("CindervaleGame::SetBossHealthMarkers");
 }
 void AddBoss(const char* bossId) {
     if (g_cindervale_game) return g_cindervale_game->AddBoss(bossId);

@@ -32,6 +32,11 @@ Enhancement* FindEnhancement(const char* id);
 float GetPerkValue(Actor* actor, const char* name);
 void SetPerkLookup(float (*lookup)(Actor* actor, const char* name));
 void InstallEnhancement(Actor* actor, void* enhancement);
+// Takes an installed enhancement off the actor again.
+void UninstallEnhancement(Actor* actor, void* enhancement);
+// Until the enhancement manager arrives, installs and uninstalls change no effect; a watcher (tests,
+// tools) is told of each one (null: none).
+void SetInstallWatcher(void (*watcher)(Actor* actor, void* enhancement, bool installed));
 void UninstallAll(Actor* actor, bool nonPermanentOnly);
 void UpdateActorEffects(Actor* actor);
 void AttachEnhancementModels(Actor* actor);
@@ -159,6 +164,7 @@ struct LevelStatistics {
 // shrapnel type are kept here so that the stage tools and tests can run fights.
 namespace CindervaleGameServices {
 void SetBossHealth(const char* bossId, float fraction);
+void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers);
 void AddBoss(const char* bossId);
 void RemoveBoss(const char* bossId);
 void SetBossTitle(const char* bossId, const char* title);

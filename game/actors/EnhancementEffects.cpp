@@ -38,6 +38,7 @@ void EnhancementEffects::Reset() {
     grenadeDamageMultiplier = 1.0f;
     meleeBonus = 0.0f;
     meleeKnockbackMultiplier = 1.0f;
+    spideroidCloneAmount = 2.0f;
     crushesHeavyProps = 0;
     sparesCivilians = 0;
     healthIncreaseFactor = 1.0f;

@@ -86,6 +86,8 @@ public:
     uint8_t crushesHeavyProps;
     // Projectiles of this actor do not hurt civilians.
     uint8_t sparesCivilians;
+    // Clones a dying placed Spideroid splits into (the whole part counts).
+    float spideroidCloneAmount;
     // What the health and special-uses calculators read: effects part = total so far x (health
     // increase - 1); special uses = base x (1 + special-uses increase) + bonus.
     float healthIncreaseFactor;

@@ -9,14 +9,17 @@ class Actor;
 class SpiderState : public CindervaleAIState {
 public:
     SpiderState() { kind = KIND_SPIDER; }
-    float legsAngle = 0.0f;  // radians
-    uint8_t walking = 0;
-    float meleeTime = 0.0f;
+    float legsAngle = 0.0f;      // radians: the heading the body (legs) faces
+    float reverseOffset = 0.0f;  // 0 or pi: the Spiderbot walks backwards while it is pi
+    uint8_t walking = 0;         // the action wants the legs to move
+    float meleeTime = 0.0f;      // the attack animation's time
     float walkPhase = 0.0f;
     float walkWeight = 0.0f;
     float meleeWeight = 0.0f;
-    float meleeSpeed = 1.5f;
+    float meleeSpeed = 1.5f;  // rate of the attack clock and of the attack animation
     DamagePulseAttack pulse;
+    // The actions' second timer beside the actor's action timer; cleared by every Begin and Resume.
+    float actionTimerB = 0.0f;
 };
 
 class PoliceCarState : public CindervaleAIState {

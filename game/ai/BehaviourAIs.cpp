@@ -13,6 +13,8 @@
 #include "ai/ActorAIObstacle.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
+#include "ai/ActorAISpider.h"
+#include "ai/ActorAISpiderbot.h"
 
 namespace {
 
@@ -100,6 +102,9 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LightningBolt") == 0) return new ActorAILightningBolt();
     if (strcmp(name, "Nonsolid") == 0) return new ActorAINonsolid();
     if (strcmp(name, "CVObstacle") == 0) return new ActorAICVObstacle();
+    if (strcmp(name, "MiniSpider") == 0) return new ActorAIMiniSpider();
+    if (strcmp(name, "Spideroid") == 0) return new ActorAISpideroid();
+    if (strcmp(name, "Spiderbot") == 0) return new ActorAISpiderbot();
     return nullptr;
 }
 

@@ -191,7 +191,7 @@ public:
     bool RemoveBoss(const char* bossId) override;
     void SetBossHealth(const char* bossId, float fraction) override;
     void SetBossName(const char* bossId, const char* name) override;
-    void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers);
+    void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers) override;
     void OnBossFightStarted(Actor* actor) override;
     int GetBossCount() const { return boss_entries.Count(); }
     float GetBossHealth(int n) const;

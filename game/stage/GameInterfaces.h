@@ -5,6 +5,7 @@
 // difficulty 0, and HUD rings that report once and draw nothing.
 #include <cstdint>
 
+#include "core/nArray.h"
 #include "stage/StageObject.h"
 #include "ui/ScreenManager.h"
 
@@ -76,6 +77,8 @@ public:
     virtual void AddBoss(const char* bossId) {}
     virtual bool RemoveBoss(const char* bossId) { return false; }
     virtual void SetBossHealth(const char* bossId, float fraction) {}
+    // The marks (fractions of the bar) drawn on the boss's health bar.
+    virtual void SetBossHealthMarkers(const char* bossId, const nArray<float>& markers) {}
     virtual void SetBossName(const char* bossId, const char* name) {}
     virtual void OnBossFightStarted(Actor* actor) {}
     virtual void AddSoundEvent(Actor* actor, int kind) {}

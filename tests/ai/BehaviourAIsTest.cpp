@@ -21,7 +21,7 @@ TEST_F(BehaviourAIs, CreatesTheLandedClassesAndNullForTheOthers) {
     EXPECT_STREQ(humanoid->name.Get(), "Humanoid");
     EXPECT_STREQ(riot->name.Get(), "RiotShieldHumanoid");
     EXPECT_NE(dynamic_cast<ActorAIRiotShieldHumanoid*>(riot), nullptr);
-    EXPECT_EQ(CreateBehaviourAI("Spiderbot"), nullptr);
+    EXPECT_EQ(CreateBehaviourAI("NoSuchBehaviour"), nullptr);
     EXPECT_EQ(CreateBehaviourAI("humanoid"), nullptr);
     EXPECT_EQ(CreateBehaviourAI(""), nullptr);
     EXPECT_EQ(CreateBehaviourAI(nullptr), nullptr);
