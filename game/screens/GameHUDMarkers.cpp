@@ -54,8 +54,8 @@ uint32_t PackRgb(float r, float g, float b, float a) { return VQG_PackColor(r, g
 
 // The arrow at the cut point of the ray F -> P with one frame line, when the cut lies on the frame
 // and the target is further away in the world than the cut is on the screen.
-void DrawTargetArrow(vq_bitmap_t* arrow, const float f[2], const float p[2], float line, bool horizontalLine,
-                     float lo, float hi, float worldDistance, float alphaPerPixel, float scale) {
+void DrawTargetArrow(vq_bitmap_t* arrow, const float f[2], const float p[2], float line, bool horizontalLine, float lo,
+                     float hi, float worldDistance, float alphaPerPixel, float scale) {
     float cut[2];
     if (!HudValues::CutRay(f, p, line, horizontalLine, cut)) return;
     const float across = horizontalLine ? cut[0] : cut[1];
@@ -85,14 +85,14 @@ void GameHUD::UpdateTargetMarkers(int index) {
     vq_bitmap_t* empty = GameHud_Bitmap(kHudBossHealthEmpty);
     vq_bitmap_t* full = GameHud_Bitmap(kHudBossHealthFull);
     VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
-    const uint32_t tint = (200u << 24) | (static_cast<uint32_t>(255.0f - 255.0f * f) << 16) |
-                          (static_cast<uint32_t>(255.0f * f) << 8);
+    const uint32_t tint =
+        (200u << 24) | (static_cast<uint32_t>(255.0f - 255.0f * f) << 16) | (static_cast<uint32_t>(255.0f * f) << 8);
     DrawHudBar(empty, full, tint, x0, y0, f, A, w, h);
     Stage* stage = Stage::Get();
     const BossEntry* entry = game.boss_entries[index];
     if (stage && entry) {
-        const float flash =
-            HudValues::BossHitFlashAlpha(A, static_cast<float>(stage->GetTime()) - static_cast<float>(entry->last_drop_time));
+        const float flash = HudValues::BossHitFlashAlpha(
+            A, static_cast<float>(stage->GetTime()) - static_cast<float>(entry->last_drop_time));
         if (flash > 0.0f) DrawHudBar(empty, full, 0xffffffffu, x0, y0, f, flash, w, h);
     }
     // The markers are drawn 16 UI pixels high whatever the bitmap's own size: a local size, the
@@ -255,8 +255,9 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
             if (UIComp* keys = StageComp("keys")) game.DrawKeycards(keys, alpha);
         if (StageComp("Medals") && !g_medals_reported) {
             g_medals_reported = true;
-            VQ_Log(1, "GameHUD: the running mission's medals are not drawn in the HUD until the mission record "
-                      "offers them.");
+            VQ_Log(1,
+                   "GameHUD: the running mission's medals are not drawn in the HUD until the mission record "
+                   "offers them.");
         }
         SetColour(1.0f, 1.0f, 1.0f);
         SetAlpha(1.0f);
@@ -264,8 +265,9 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
         if (game.GetNumPlayers() >= 2) return;
         if (!g_coop_join_reported) {
             g_coop_join_reported = true;
-            VQ_Log(1, "GameHUD: the co-op join invitation waits for the game rules' join check; the enhancement icons "
-                      "are shown instead.");
+            VQ_Log(1,
+                   "GameHUD: the co-op join invitation waits for the game rules' join check; the enhancement icons "
+                   "are shown instead.");
         }
         if (!EngineSettings::GetBool("draw_enhancements_in_game_screen")) return;
         float transform[16];

@@ -49,8 +49,7 @@ std::string TipText(const Actor* actor, const CindervaleActorAttributesData* dat
     if (data->interaction_type == kTypeRescue) return actor->GetCindervaleState() ? "{k_use}RESCUE" : "";
     if (data->interaction_type == kTypeNone) {
         const int c = data->collectible_type;
-        if (c != COLLECTIBLE_WEAPON && c != COLLECTIBLE_BOOSTER && c != COLLECTIBLE_CYBER_UPGRADE)
-            return std::string();
+        if (c != COLLECTIBLE_WEAPON && c != COLLECTIBLE_BOOSTER && c != COLLECTIBLE_CYBER_UPGRADE) return std::string();
     }
     return actor->type ? HudTips::TipTextForType(actor->type->name.Get()) : std::string();
 }
@@ -229,8 +228,7 @@ void GameHud_DrawActorTip(Actor* actor) {
     }
     CindervaleActorAttributesData* data = CindervaleActorAttributesData::Of(actor);
     const bool inside = Actor::ContainsActorInBox(actor, best->GetActor(), 15.0f);
-    if (TrackDestroyed(actor) ||
-        (!inside && (!data->hacker_required || best->GetRoleLevel()->hacking_tool)))
+    if (TrackDestroyed(actor) || (!inside && (!data->hacker_required || best->GetRoleLevel()->hacking_tool)))
         DrawPrompt(actor, best, HudTips::Alpha(DistanceTo(best->GetActor(), p)));
 }
 
@@ -242,8 +240,9 @@ void UpdateActorTip(Actor* actor, CindervalePlayer* player) {
     static bool reported = false;
     if (!reported && actor && player) {
         reported = true;
-        VQ_Log(1, "InteractionTips: the pulse effect on usable objects waits for the particle effects; tips are "
-                  "drawn without it.");
+        VQ_Log(1,
+               "InteractionTips: the pulse effect on usable objects waits for the particle effects; tips are "
+               "drawn without it.");
     }
 }
 

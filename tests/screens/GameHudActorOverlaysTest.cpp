@@ -1,0 +1,282 @@
+// The overlays over one actor on the recording renderer: the enemy health bar and its thresholds,
+// the shield arc, name tags, the conversion countdown ring, the hero's reload pie and aim dot, the
+// player rings with the booster arcs; and the numbers they are drawn from.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include "HudTestSupport.h"
+#include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/Weapon.h"
+#include "framework/CindervaleGame.h"
+#include "framework/CindervaleMirefallowListener.h"
+#include "core/vq_api.h"
+#include "graphics/Bitmaps.h"
+#include "graphics/GraphicsService.h"
+#include "player/CindervalePlayer.h"
+#include "screens/GameHUD.h"
+#include "screens/HudValues.h"
+#include "screens/Indicators.h"
+#include "stage/WorldServices.h"
+
+namespace {
+
+TEST(HudOverlayValuesTest, ShieldArcAlphaFollowsTheShieldShare) {
+    struct Row {
+        float shield, maximum;
+        int alpha;
+    } rows[] = {
+        {100, 100, 112}, {50, 100, 84}, {2, 100, 0}, {2.2f, 100, 4}, {150, 100, 112}, {50, 0, 0}, {NAN, 100, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HudValues::ShieldArcAlpha(row.shield, row.maximum), row.alpha) << row.shield << "/" << row.maximum;
+}
+
+TEST(HudOverlayValuesTest, PlayerRingsFadeInOverTheFirstTwoSeconds) {
+    EXPECT_FLOAT_EQ(HudValues::LevelFadeIn(0), 0.0f);
+    EXPECT_FLOAT_EQ(HudValues::LevelFadeIn(1000), 0.5f);
+    EXPECT_FLOAT_EQ(HudValues::LevelFadeIn(2000), 1.0f);
+    EXPECT_FLOAT_EQ(HudValues::LevelFadeIn(9000), 1.0f);
+    EXPECT_FLOAT_EQ(HudValues::LevelFadeIn(NAN), 0.0f);
+}
+
+TEST(HudOverlayValuesTest, TheAimConeWidensWithItsProgressAndStopsAtTheLimit) {
+    const float o[2] = {0, 0}, e[2] = {100, 0}, q[2] = {50, 0};
+    HudValues::AimCone cone;
+    ASSERT_TRUE(HudValues::GetAimCone(o, e, 1.0f, 10.0f, false, q, &cone));
+    EXPECT_FLOAT_EQ(cone.c1[0], 100);
+    EXPECT_FLOAT_EQ(cone.c1[1], 10);
+    EXPECT_FLOAT_EQ(cone.c2[1], -10);
+    EXPECT_FLOAT_EQ(cone.k, 1);
+    EXPECT_FLOAT_EQ(cone.d1[0], 100);
+    ASSERT_TRUE(HudValues::GetAimCone(o, e, 0.5f, 10.0f, true, q, &cone));
+    EXPECT_FLOAT_EQ(cone.c1[1], 5) << "half the progress, half the width";
+    EXPECT_FLOAT_EQ(cone.k, 0.5f);
+    EXPECT_FLOAT_EQ(cone.d1[0], 50);
+    EXPECT_FLOAT_EQ(cone.d1[1], 2.5f);
+    EXPECT_FALSE(HudValues::GetAimCone(o, e, 0.0f, 10.0f, false, q, &cone)) << "no progress, no cone";
+    EXPECT_FALSE(HudValues::GetAimCone(o, o, 1.0f, 10.0f, false, q, &cone)) << "no length";
+}
+
+TEST(HudOverlayValuesTest, SmallValuesOfTheOverlays) {
+    EXPECT_NEAR(HudValues::SpreadRingSize(100, 0.1f), 200 * sinf(0.1f), 1e-3);
+    EXPECT_FLOAT_EQ(HudValues::SpreadRingSize(1e6f, 1.0f), 5000) << "capped";
+    EXPECT_FLOAT_EQ(HudValues::SpreadRingSize(NAN, 1.0f), 0);
+    EXPECT_TRUE(HudValues::EyeIconShown(true, 0.15f));
+    EXPECT_TRUE(HudValues::EyeIconShown(false, 0.05f));
+    EXPECT_FALSE(HudValues::EyeIconShown(false, 0.15f)) << "5 Hz blink: off in the second half";
+    EXPECT_TRUE(HudValues::EyeIconShown(false, 0.25f));
+    EXPECT_FLOAT_EQ(HudValues::TimerBarWidth(0.5f), 40);
+    EXPECT_FLOAT_EQ(HudValues::TimerBarWidth(3), 80);
+    EXPECT_FLOAT_EQ(HudValues::TimerBarWidth(NAN), 0);
+    EXPECT_FLOAT_EQ(HudValues::BossBarWidth(2, 1.5f), 750);
+    EXPECT_FLOAT_EQ(HudValues::BossBarWidth(3, 1.0f), 250);
+    EXPECT_FLOAT_EQ(HudValues::BossHitFlashAlpha(0.8f, 100), 0.4f);
+    EXPECT_FLOAT_EQ(HudValues::BossHitFlashAlpha(1, 200), 0) << "gone after 0.2 s";
+    EXPECT_FLOAT_EQ(HudValues::BossHitFlashAlpha(1, -5), 0);
+    int32_t last = 0;
+    EXPECT_FALSE(HudValues::ShouldBurstMoney(40, &last));
+    EXPECT_TRUE(HudValues::ShouldBurstMoney(41, &last));
+    EXPECT_EQ(last, 41);
+    EXPECT_FALSE(HudValues::ShouldBurstMoney(60, &last));
+    float cut[2];
+    const float from[2] = {0, 0}, to[2] = {200, 100};
+    ASSERT_TRUE(HudValues::CutRay(from, to, 100, false, cut));
+    EXPECT_FLOAT_EQ(cut[1], 50);
+    ASSERT_TRUE(HudValues::CutRay(from, to, 25, true, cut));
+    EXPECT_FLOAT_EQ(cut[0], 50);
+    const float flat[2] = {200, 0};
+    EXPECT_FALSE(HudValues::CutRay(from, flat, 25, true, cut)) << "parallel";
+}
+
+class GameHudActorOverlaysTest : public HudDataTest {
+protected:
+    void SetUp() override {
+        HudDataTest::SetUp();
+        // The shared bars and beams draw through the engine's service table.
+        saved_api_ = vq;
+        if (!vq) {
+            memset(&api_, 0, sizeof api_);
+            vq = &api_;
+        }
+        saved_graphics_ = vq->graphics;
+        VQ_Graphics_FillTable(&graphics_, caps_.rgba_byte_order);
+        vq->graphics = &graphics_;
+        saved_grey_ = g_grey_bitmap;
+        g_grey_bitmap = MakeBitmap(8, 8);
+        for (int i = 0; i < 24; ++i)
+            if (GameHud_Bitmap(i)) VQ_Graphics_SetBitmapCacheMode(GameHud_Bitmap(i), VQ_CACHE_HW_DATA);
+        state_ = new CindervaleAIState();
+        state_->kind = ActorAIState::KIND_CINDERVALE;
+        actor_.aiState = state_;
+        actor_.hitPoints = 100;
+        actor_.parameters.hit_points = 200;
+        actor_.transform.node.world_position[0] = 300;
+        actor_.transform.node.world_position[1] = 200;
+        GetCindervaleGame().level_run_timer = 5.0f;
+    }
+    void TearDown() override {
+        if (actor_.weapon) {
+            Weapon::Destroy(actor_.weapon);
+            actor_.weapon = nullptr;
+        }
+        state_->player = nullptr;
+        g_grey_bitmap = saved_grey_;
+        vq->graphics = saved_graphics_;
+        vq = saved_api_;
+        EngineSettings::Reset();
+        GetCindervaleGame().level_run_timer = 0.0f;
+        HudTest::TearDown();
+    }
+    int OverlayQuads() {
+        CloseBatch();
+        renderer_->ClearCalls();
+        GameHUD::DrawActorOverlay(&actor_);
+        return QuadsDrawn();
+    }
+    int ExtrasQuads() {
+        CloseBatch();
+        renderer_->ClearCalls();
+        GameHUD::DrawPlayerExtras(&actor_, 0);
+        return QuadsDrawn();
+    }
+
+    Actor actor_;
+    CindervaleAIState* state_ = nullptr;  // the actor owns it
+    vq_bitmap_t* saved_grey_ = nullptr;
+    vq_api_t api_;
+    vq_api_t* saved_api_ = nullptr;
+    vq_graphics_api_t graphics_;
+    vq_graphics_api_t* saved_graphics_ = nullptr;
+};
+
+TEST_F(GameHudActorOverlaysTest, AnEnemysHealthBarShowsOnlyBelowFullHealthAndAboveTheThreshold) {
+    // The bar is the rest and the fill of the bitmap-sized bar: two quads.
+    EXPECT_EQ(OverlayQuads(), 2) << "at 50 %";
+    actor_.hitPoints = 200;
+    EXPECT_EQ(OverlayQuads(), 0) << "full health: no bar";
+    state_->regenerating = 1;
+    EXPECT_EQ(OverlayQuads(), 2) << "healing back: always drawn";
+    state_->regenerating = 0;
+    actor_.hitPoints = 40;
+    actor_.parameters.hit_points = 99;
+    EXPECT_EQ(OverlayQuads(), 0) << "below 100 x the enemy health multiplier";
+    actor_.parameters.hit_points = NAN;
+    EXPECT_EQ(OverlayQuads(), 0);
+    actor_.parameters.hit_points = 200;
+    EngineSettings::SetBool("draw_game_ui_enemy_health_bars", false);
+    EXPECT_EQ(OverlayQuads(), 0);
+}
+
+TEST_F(GameHudActorOverlaysTest, AnEnemysShieldArcFollowsItsShield) {
+    actor_.hitPoints = 200;  // no health bar
+    EXPECT_EQ(OverlayQuads(), 0);
+    state_->enhancements.maxShield = 100;
+    state_->enhancements.shield = 100;
+    const int full = OverlayQuads();
+    EXPECT_GT(full, 0);
+    state_->enhancements.shield = 25;
+    const int quarter = OverlayQuads();
+    EXPECT_GT(quarter, 0);
+    EXPECT_LT(quarter, full);
+    state_->enhancements.shield = 0;
+    EXPECT_EQ(OverlayQuads(), 0);
+}
+
+TEST_F(GameHudActorOverlaysTest, ANameTagIsDrawnTwiceAsTextWhateverItHolds) {
+    actor_.hitPoints = 200;
+    state_->displayName = "AB";
+    const int two = OverlayQuads();
+    EXPECT_EQ(two, 4) << "two letters, in shadow and in colour";
+    state_->displayName = "%s%n";
+    EXPECT_EQ(OverlayQuads(), 8) << "drawn as text, never as a format";
+    state_->displayName = "";
+    EXPECT_EQ(OverlayQuads(), 0);
+}
+
+TEST_F(GameHudActorOverlaysTest, AConversionAboutToEndAddsTheCountdownRingOfItsExplosionRange) {
+    actor_.hitPoints = 200;
+    state_->converted = 1;
+    state_->conversionLifetime = 10;
+    state_->conversionElapsed = 8.5f;
+    const int withoutRange = OverlayQuads();
+    ASSERT_GT(withoutRange, 0);
+    CindervaleActorAttributesData* data = new CindervaleActorAttributesData();
+    data->explosion_range = 120;
+    actor_.customData = data;  // the actor owns it
+    EXPECT_GT(OverlayQuads(), withoutRange);
+    state_->conversionElapsed = 5;
+    const int early = OverlayQuads();
+    data->explosion_range = 0;
+    EXPECT_EQ(OverlayQuads(), early) << "no countdown with 5 s left";
+}
+
+TEST_F(GameHudActorOverlaysTest, AReloadingHeroShowsTheReloadPieAndNothingElse) {
+    CindervalePlayer player(0);
+    player.hud_alpha = 1;
+    player.last_device_kind = 1;  // gamepad: above the hero
+    state_->player = &player;
+    actor_.weapon = new Weapon();
+    ASSERT_NE(actor_.weapon, nullptr);
+    actor_.weapon->reloading = true;
+    actor_.weapon->parameters.reload_time = 2;
+    actor_.weapon->reloadTimer = 1;
+    vq_bitmap_t* pie = GameHud_Bitmap(kHudReloadPie);
+    ASSERT_NE(pie, nullptr);
+    const int turn = (int)((pie->width + pie->height) * 0.5f + 5.0f);
+    const int half = (int)(0.5f * (pie->width + pie->height) * 0.5f + 5.0f);
+    EXPECT_NEAR(OverlayQuads(), turn + half + 1, 1) << "the faint turn, half filled, and the ammunition icon";
+    actor_.weapon->reloading = false;
+    EXPECT_EQ(OverlayQuads(), 0) << "with a gamepad and no reload there is no aim dot";
+    player.last_device_kind = 0;
+    EXPECT_EQ(OverlayQuads(), 2) << "keys and mouse: the aim dot and its glow";
+    player.control_enabled = false;
+    EXPECT_EQ(OverlayQuads(), 0);
+}
+
+TEST_F(GameHudActorOverlaysTest, ThePlayersRingsFadeInAndTurnWhiteWhileProtected) {
+    CindervalePlayer player(0);
+    player.hud_alpha = 1;
+    state_->player = &player;
+    const HudPlayerIndicators* indicators = GameHud_Indicators(0);
+    ASSERT_NE(indicators, nullptr);
+    EXPECT_EQ(GameHud_Indicators(4), nullptr);
+    EXPECT_EQ(ExtrasQuads(), 0) << "nothing before the first update";
+    indicators->health->Update(1.0f, 100, 200);
+    const int health = ExtrasQuads();
+    EXPECT_GT(health, 0);
+    state_->invulnerableTime = 1;
+    const int white = ExtrasQuads();
+    EXPECT_GT(white, 0);
+    EXPECT_NE(white, health);
+    state_->invulnerableTime = 0;
+    state_->enhancements.shield = 50;
+    state_->enhancements.maxShield = 100;
+    indicators->shield->Update(1.0f, 50, 100);
+    EXPECT_GT(ExtrasQuads(), health) << "the shield ring joins";
+    EngineSettings::SetBool("draw_game_ui_player_base_plate", false);
+    EXPECT_EQ(ExtrasQuads(), 0);
+    EngineSettings::Reset();
+    player.hud_alpha = 0;
+    EXPECT_EQ(ExtrasQuads(), 0);
+    player.hud_alpha = 1;
+    actor_.transform.node.world_position[0] = NAN;
+    EXPECT_EQ(ExtrasQuads(), 0) << "nothing at NaN";
+}
+
+TEST_F(GameHudActorOverlaysTest, TheShieldIndicatorIsTheBlueOneOfTwelveAndAHalfPointsADash) {
+    const HudPlayerIndicators* indicators = GameHud_Indicators(1);
+    ASSERT_NE(indicators, nullptr);
+    EXPECT_EQ(indicators->shield->high_colour, 0xff00c6ffu);
+    EXPECT_FLOAT_EQ(indicators->shield->value_per_dash, 12.5f);
+    EXPECT_FLOAT_EQ(indicators->shield->inner_diameter, 65.0f);
+    indicators->shield->Update(0.1f, 1000, 1000);
+    IndicatorRing rings[4];
+    ASSERT_GT(indicators->shield->PlanRings(nullptr, 1.0f, 1.0f, rings), 0);
+    EXPECT_EQ(rings[0].dashes, 40);
+}
+
+}  // namespace
