@@ -623,14 +623,19 @@ void GameHUD::DrawBitmapArc(vq_bitmap_t* bitmap, uint32_t colour, float cx, floa
     if (bitmap->height & 1) cy -= 0.5f;
     const float z = VQ_Graphics_GetDepth();
     const float step = (to - from) / static_cast<float>(n);
+    // Each slice starts where the last ended; the edge turns by one step (a rotation), so the
+    // wipe costs one sine and cosine pair however many slices it has.
+    const float cs = cosf(step), ss = sinf(step);
+    float c0 = cosf(from), s0 = sinf(from);
     for (int i = 0; i < n; ++i) {
-        const float a0 = from + step * static_cast<float>(i), a1 = a0 + step;
-        const float c0 = cosf(a0), s0 = sinf(a0), c1 = cosf(a1), s1 = sinf(a1);
+        const float c1 = c0 * cs - s0 * ss, s1 = s0 * cs + c0 * ss;
         vq_vertex_t quad[4] = {{cx, cy, z, colour, 0.5f, 0.5f},
                                {cx, cy, z, colour, 0.5f, 0.5f},
                                {cx + rx * c0, cy + ry * s0, z, colour, 0.5f + 0.5f * c0, 0.5f + 0.5f * s0},
                                {cx + rx * c1, cy + ry * s1, z, colour, 0.5f + 0.5f * c1, 0.5f + 0.5f * s1}};
         VQ_Graphics_DrawBitmapQuad(bitmap, quad);
+        c0 = c1;
+        s0 = s1;
     }
 }
 
