@@ -88,13 +88,12 @@ void GameHUD::UpdateTargetMarkers(int index) {
     const uint32_t tint =
         (200u << 24) | (static_cast<uint32_t>(255.0f - 255.0f * f) << 16) | (static_cast<uint32_t>(255.0f * f) << 8);
     DrawHudBar(empty, full, tint, x0, y0, f, A, w, h);
+    // Hits are stamped with the stage's clock (0 without a stage, as the game stamps them then).
     Stage* stage = Stage::Get();
     const BossEntry* entry = game.boss_entries[index];
-    if (stage && entry) {
-        const float flash = HudValues::BossHitFlashAlpha(
-            A, static_cast<float>(stage->GetTime()) - static_cast<float>(entry->last_drop_time));
-        if (flash > 0.0f) DrawHudBar(empty, full, 0xffffffffu, x0, y0, f, flash, w, h);
-    }
+    const float now = stage ? static_cast<float>(stage->GetTime()) : 0.0f;
+    const float flash = entry ? HudValues::BossHitFlashAlpha(A, now - static_cast<float>(entry->last_drop_time)) : 0.0f;
+    if (flash > 0.0f) DrawHudBar(empty, full, 0xffffffffu, x0, y0, f, flash, w, h);
     // The markers are drawn 16 UI pixels high whatever the bitmap's own size: a local size, the
     // shared bitmap stays as loaded.
     if (vq_bitmap_t* marker = GameHud_Bitmap(kHudBossHealthMarker)) {
