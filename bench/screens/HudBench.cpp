@@ -35,11 +35,28 @@ Scene& Get() {
     static Scene* scene = nullptr;
     if (scene) return *scene;
     std::vector<std::string> files = {"fonts/small.mft", "fonts/large.mft", "fonts/ammo.mft", "ui/gfx/grey.png"};
-    for (const char* name :
-         {"eye_open", "eye_closed", "reload_ammo_icon", "reload_pie", "line", "skull", "target_arrow", "segment",
-          "enemy_health_empty", "enemy_health_full", "grey_filled", "laser", "stun_ring", "reload_empty",
-          "reload_full", "ninepatch", "boss_health_empty", "boss_health_full", "boss_health_marker", "interlace_soft",
-          "ability-meter-empty", "ability-meter-full"})
+    for (const char* name : {"eye_open",
+                             "eye_closed",
+                             "reload_ammo_icon",
+                             "reload_pie",
+                             "line",
+                             "skull",
+                             "target_arrow",
+                             "segment",
+                             "enemy_health_empty",
+                             "enemy_health_full",
+                             "grey_filled",
+                             "laser",
+                             "stun_ring",
+                             "reload_empty",
+                             "reload_full",
+                             "ninepatch",
+                             "boss_health_empty",
+                             "boss_health_full",
+                             "boss_health_marker",
+                             "interlace_soft",
+                             "ability-meter-empty",
+                             "ability-meter-full"})
         files.push_back(std::string("ui/gfx/") + name + ".png");
     files.push_back("aiming_reticles/style_1/dot.png");
     files.push_back("aiming_reticles/style_1/ability.png");
@@ -98,7 +115,8 @@ void BM_HudOverlaysRatio(benchmark::State& state) {
         ours = theirs = 1e300;
         for (int round = 0; round < 5; ++round) {
             ours = std::min(ours, BestNanoseconds([&] { UIBench_Frame(world, [&] { HudFrame(scene); }); }, 3, 20));
-            theirs = std::min(theirs, BestNanoseconds([&] { UIBench_Frame(world, [&] { PlainFrame(scene); }); }, 3, 20));
+            theirs =
+                std::min(theirs, BestNanoseconds([&] { UIBench_Frame(world, [&] { PlainFrame(scene); }); }, 3, 20));
         }
     }
     state.counters["us_per_frame"] = ours / 1000.0;
@@ -109,4 +127,3 @@ void BM_HudOverlaysRatio(benchmark::State& state) {
 BENCHMARK(BM_HudOverlaysRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

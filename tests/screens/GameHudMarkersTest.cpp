@@ -23,7 +23,8 @@ class GameHudMarkersTest : public GameScreensTest {
 protected:
     void SetUp() override {
         GameScreensTest::SetUp();
-        const std::string copy = "cd '" VQ_TEST_DATA_BASE "' && cp --parents -r ui/Stage.lua ui/gfx fonts '" + res_ + "/'";
+        const std::string copy =
+            "cd '" VQ_TEST_DATA_BASE "' && cp --parents -r ui/Stage.lua ui/gfx fonts '" + res_ + "/'";
         ASSERT_EQ(system(copy.c_str()), 0);
         saved_api_ = vq;
         if (!vq) {
