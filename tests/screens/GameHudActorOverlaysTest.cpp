@@ -16,6 +16,7 @@
 #include "core/vq_api.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
+#include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
@@ -280,3 +281,77 @@ TEST_F(GameHudActorOverlaysTest, TheShieldIndicatorIsTheBlueOneOfTwelveAndAHalfP
 }
 
 }  // namespace
+
+// The tips over a usable object for the one player: a prompt within 340 units, the detailed text
+// with its button picture for the object the player uses, nothing further away.
+class GameHudTipsTest : public GameHudActorOverlaysTest {
+protected:
+    void SetUp() override {
+        GameHudActorOverlaysTest::SetUp();
+        GameHud_SetUpTips();
+        GetCindervaleGame().SetupPlayers(1);
+        hero_.type = &hero_type_;
+        hero_.serial_number = 11;
+        hero_.hitPoints = 100;
+        PlayerState* state = new PlayerState();
+        state->kind = ActorAIState::KIND_CINDERVALE;
+        hero_.aiState = state;
+        GetCindervaleGame().GetPlayer(0)->actor.Set(&hero_);
+        GetCindervaleGame().GetPlayer(0)->last_device_kind = 0;
+        terminal_.type = &terminal_type_;
+        terminal_.hitPoints = 10;
+        terminal_.serial_number = 12;
+        data_ = new CindervaleActorAttributesData();
+        data_->interaction_type = 5;
+        terminal_.customData = data_;
+        Place(200);
+    }
+    void TearDown() override {
+        GetCindervaleGame().SetupPlayers(0);
+        hero_.type = nullptr;
+        terminal_.type = nullptr;
+        GameHudActorOverlaysTest::TearDown();
+    }
+    void Place(float distance) {
+        terminal_.transform.node.world_position[0] = 100 + distance;
+        terminal_.transform.node.world_position[1] = 100;
+        hero_.transform.node.world_position[0] = 100;
+        hero_.transform.node.world_position[1] = 100;
+    }
+    int TipQuads() {
+        CloseBatch();
+        renderer_->ClearCalls();
+        GameHud_DrawActorTip(&terminal_);
+        return QuadsDrawn();
+    }
+
+    ActorType hero_type_{"actors/hero.xml"};
+    ActorType terminal_type_{"actors/hack-terminal.xml"};
+    Actor hero_, terminal_;
+    CindervaleActorAttributesData* data_ = nullptr;  // the terminal owns it
+};
+
+TEST_F(GameHudTipsTest, APromptWithinReachTheDetailedTextForTheUseTargetNothingBeyond) {
+    EXPECT_EQ(TipQuads(), 2) << "the bouncing button picture and its glow";
+    Place(339);
+    EXPECT_EQ(TipQuads(), 2) << "faint, but there";
+    Place(341);
+    EXPECT_EQ(TipQuads(), 0);
+    Place(50);
+    static_cast<PlayerState*>(hero_.aiState)->useTarget.Set(&terminal_);
+    const int detailed = TipQuads();
+    // "|#ffba00|" + the button picture + " HACK TERMINAL": the plate, the picture and the letters.
+    EXPECT_GT(detailed, 10);
+    GetCindervaleGame().GetPlayer(0)->last_device_kind = 4;
+    EXPECT_GT(TipQuads(), 10) << "without a device the keyboard's picture is shown";
+    hero_.hitPoints = 0;
+    EXPECT_EQ(TipQuads(), 0) << "a dead player scores nothing";
+}
+
+TEST_F(GameHudTipsTest, AnObjectWithoutATipShowsNothing) {
+    terminal_.type = &hero_type_;
+    EXPECT_EQ(TipQuads(), 0);
+    terminal_.type = &terminal_type_;
+    data_->interaction_type = 19;
+    EXPECT_EQ(TipQuads(), 0) << "no interaction, not a pick-up";
+}
