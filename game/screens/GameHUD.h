@@ -74,6 +74,9 @@ HudProgressBar GameHud_GetProgressBar();
 // A picture the data may lack (name-tag icons): loaded on first use, null (quietly) when missing.
 vq_bitmap_t* GameHud_OptionalBitmap(const char* name);
 
+// The frame time UpdateGoalPanel was last given (0 before; non-finite and negative times as 0).
+float GameHud_LastFrameSeconds();
+
 // Creates and loads the interaction tips at the first level start (later calls keep them).
 void GameHud_SetUpTips();
 // The interaction tip over an actor: the player with the strongest claim on it gets it drawn.

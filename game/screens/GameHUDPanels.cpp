@@ -51,6 +51,7 @@ struct HudPanelState {
 };
 HudPanelState g_panels;
 float g_cover_fade = 0.0f;
+float g_last_frame_seconds = 0.0f;
 
 // One player slot's indicators; the shield ring is the blue dashed one of 12.5 points a dash.
 struct PlayerIndicatorSet {
@@ -249,6 +250,7 @@ void GameHUD::UpdatePlayerMarkers(int index) {
 
 void GameHUD::UpdateGoalPanel(float seconds) {
     NotificationFeed::Game().Update(seconds);
+    g_last_frame_seconds = seconds >= 0.0f && isfinite(seconds) ? seconds : 0.0f;
     CindervaleGame& players = GetCindervaleGame();
     for (int i = 0; i < players.GetNumPlayers(); ++i) GameHud_FeedIndicators(players.GetPlayer(i), seconds);
     Screen* stage = Screen::GetScreen("Stage");
@@ -293,6 +295,8 @@ void GameHud_FeedIndicators(CindervalePlayer* player, float dt) {
     const float from = player->GetExperienceForLevel();
     set.experience.Update(dt, player->GetExperience() - from, player->GetExperienceForNextLevel() - from);
 }
+
+float GameHud_LastFrameSeconds() { return g_last_frame_seconds; }
 
 void GameHud_SetCoverFade(float fade) { g_cover_fade = isfinite(fade) ? fade : 0.0f; }
 float GameHud_GetCoverFade() { return g_cover_fade; }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -22,6 +23,8 @@
 #include "screens/HudTipsBridge.h"
 #include "screens/LevelInventoryPanel.h"
 #include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
+#include "stage/Stage.h"
 #include "stage/StageObject.h"
 #include "ui/Localization.h"
 #include "ui/components/UIWidget.h"
@@ -235,15 +238,30 @@ void GameHud_DrawActorTip(Actor* actor) {
 namespace InteractionTips {
 
 void UpdateActorTip(Actor* actor, CindervalePlayer* player) {
-    // The tip alpha follows the distance when drawn; the pulsing effect on usable objects comes
-    // with the particle effects' library.
-    static bool reported = false;
-    if (!reported && actor && player) {
-        reported = true;
-        VQ_Log(1,
-               "InteractionTips: the pulse effect on usable objects waits for the particle effects; tips are "
-               "drawn without it.");
-    }
+    CindervaleActorAttributesData* data = CindervaleActorAttributesData::Of(actor);
+    Actor* own = player ? player->GetActor() : nullptr;
+    if (!data || !own || !actor->type) return;
+    float p[3];
+    actor->GetWorldPosition(p);
+    if (!isfinite(p[0]) || !isfinite(p[1]) || !isfinite(p[2])) return;
+    // Actors of one type share the pulse's timer, as they share their tip.
+    static std::unordered_map<const ActorType*, float> timers;
+    static ParticleEffect* pulse = nullptr;
+    if (!pulse) pulse = ParticleEffectLibrary::GetEffect("effects/interaction_fx_low.xml");
+    float& timer = timers[actor->type];
+    timer += GameHud_LastFrameSeconds();  // the update hook passes no frame time
+    const float d = DistanceTo(own, p);
+    if (!(d < 240.0f) || timer < 0.2f || TipText(actor, data).empty() || Priority(actor, player) <= 0) return;
+    timer = 0.0f;
+    const bool reachable = !Actor::ContainsActorInBox(actor, own, 15.0f) &&
+                           (!data->hacker_required || player->GetRoleLevel()->hacking_tool);
+    if (!TrackDestroyed(actor) && !reachable) return;
+    Stage* stage = actor->stage;
+    if (!stage || !pulse) return;
+    const float at[3] = {p[0], p[1], -20.0f - 2.0f * actor->sphereRadius};
+    const float angles[3] = {0.0f, 0.0f, actor->transform.node.GetAngle()};
+    const float delay = 0.0f;
+    ParticleEffectLibrary::SpawnEffect(pulse, &stage->particles, at, angles, &delay, actor, false);
 }
 
 void DrawUseTip(StageObject* marker, CindervalePlayer* player) {

@@ -12,6 +12,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "core/vq_api.h"
 #include "graphics/Bitmaps.h"
@@ -346,6 +347,18 @@ TEST_F(GameHudTipsTest, APromptWithinReachTheDetailedTextForTheUseTargetNothingB
     EXPECT_GT(TipQuads(), 10) << "without a device the keyboard's picture is shown";
     hero_.hitPoints = 0;
     EXPECT_EQ(TipQuads(), 0) << "a dead player scores nothing";
+}
+
+TEST_F(GameHudTipsTest, ThePulseUpdateNeedsAStageAndAPlaceAndNeverDraws) {
+    CindervalePlayer* player = GetCindervaleGame().GetPlayer(0);
+    CloseBatch();
+    renderer_->ClearCalls();
+    InteractionTips::UpdateActorTip(&terminal_, player);  // no stage: nothing to spawn into
+    terminal_.transform.node.world_position[0] = NAN;
+    InteractionTips::UpdateActorTip(&terminal_, player);
+    InteractionTips::UpdateActorTip(&terminal_, nullptr);
+    InteractionTips::UpdateActorTip(nullptr, player);
+    EXPECT_EQ(QuadsDrawn(), 0);
 }
 
 TEST_F(GameHudTipsTest, AnObjectWithoutATipShowsNothing) {
