@@ -74,6 +74,9 @@ HudProgressBar GameHud_GetProgressBar();
 // A picture the data may lack (name-tag icons): loaded on first use, null (quietly) when missing.
 vq_bitmap_t* GameHud_OptionalBitmap(const char* name);
 
+// The money bursts of the status panel count from the level's start (the layout calls it).
+void GameHud_ResetMoneyBursts();
+
 // The frame time UpdateGoalPanel was last given (0 before; non-finite and negative times as 0).
 float GameHud_LastFrameSeconds();
 

@@ -36,6 +36,7 @@ namespace {
 const float kPi = 3.14159265358979f;
 bool g_medals_reported = false;
 bool g_coop_join_reported = false;
+int32_t g_money_burst_credits = 0;  // the credits shown at the last money burst of the level
 
 void SetColour(float r, float g, float b) { VQ_Graphics_SetColor(&r, &g, &b); }
 void SetAlpha(float a) { VQ_Graphics_SetAlpha(&a); }
@@ -229,9 +230,8 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
                 const char* number = LocalizationManager::LocalizeNumber(game.GetDisplayedCredits());
                 ScreenManager::SetCompText(credits, "|img src='ui/gfx/credits.png'||#ffff00|%s", number ? number : "");
                 UIComp* emitter = StageComp("fx_emitter");
-                static int32_t lastBurst = 0;
                 if (emitter && emitter->kind == UICOMP_EMITTER &&
-                    HudValues::ShouldBurstMoney(game.GetDisplayedCredits(), &lastBurst)) {
+                    HudValues::ShouldBurstMoney(game.GetDisplayedCredits(), &g_money_burst_credits)) {
                     float x = 0.0f, y = 0.0f;
                     credits->GetAbsolutePosition(&x, &y);
                     if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/moneycounter.lua"))
@@ -279,5 +279,7 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
         SetAlpha(1.0f);
     }
 }
+
+void GameHud_ResetMoneyBursts() { g_money_burst_credits = 0; }
 
 void GameHudMarkers_Link() {}

@@ -291,7 +291,10 @@ void DrawAimCone(Actor* actor, CindervaleAIState* state, CindervalePlayer* playe
 }
 
 void DrawActorHealthBar(Actor* actor, const float p[3], CindervaleAIState* state) {
-    if (!(actor->hitPoints > 0.0f) || !EngineSettings::GetBool("draw_game_ui_enemy_health_bars")) return;
+    // Most enemies are unhurt: they are passed over before any setting is looked up.
+    if (!(actor->hitPoints > 0.0f)) return;
+    if (!(actor->hitPoints < actor->parameters.hit_points) && !(state && state->regenerating)) return;
+    if (!EngineSettings::GetBool("draw_game_ui_enemy_health_bars")) return;
     const float multiplier =
         g_cindervale_game ? g_cindervale_game->GetDifficultyValue("enemy_health_multiplier") : 1.0f;
     uint32_t argb = 0;
@@ -306,8 +309,8 @@ void DrawActorHealthBar(Actor* actor, const float p[3], CindervaleAIState* state
     VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
     VQ_Graphics_SetRenderStateBool(2, 0);
     const float alpha = 0.6666666f + 0.33333334f * sinf(-static_cast<float>(UIWidget_UIClock()) / 140.0f);
-    DrawHudBitmapBar(empty, GameHud_Bitmap(kHudEnemyHealthFull), argb, p[0] - 0.33f * empty->width, p[1] - 32.0f,
-                     state && state->regenerating ? 1.0f : f, alpha, 0.66f);
+    DrawHudBitmapBar(empty, GameHud_Bitmap(kHudEnemyHealthFull), argb, p[0] - 0.33f * empty->width, p[1] - 32.0f, f,
+                     alpha, 0.66f);
     VQ_Graphics_SetRenderStateBool(2, 1);
     VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
     SetWhite();

@@ -192,6 +192,7 @@ void GameHUD::DrawLevelTitle() {
 void GameHUD::SetBigScreenLayout() {
     // The level's start: per-level state back to its start values, the markers laid out.
     g_panels = HudPanelState();
+    GameHud_ResetMoneyBursts();
     GameHud_SetUpTips();
     CindervaleGame& game = GetCindervaleGame();
     Screen* stage = Screen::GetScreen("Stage");
