@@ -54,7 +54,10 @@ std::string TipText(const Actor* actor, const CindervaleActorAttributesData* dat
         const int c = data->collectible_type;
         if (c != COLLECTIBLE_WEAPON && c != COLLECTIBLE_BOOSTER && c != COLLECTIBLE_CYBER_UPGRADE) return std::string();
     }
-    return actor->type ? HudTips::TipTextForType(actor->type->name.Get()) : std::string();
+    if (!actor->type || !actor->type->name.Get()) return std::string();
+    // A small elevator offers its tip only while the game leaves it enabled on the actor.
+    if (actor->type->name == "actors/elevator-small.xml" && data->interaction_tip.Length() == 0) return std::string();
+    return HudTips::TipTextForType(actor->type->name.Get());
 }
 
 int KindOf(int interactionType) {
@@ -145,6 +148,10 @@ void DrawPrompt(Actor* actor, CindervalePlayer* player, float tipAlpha) {
         VQ_Graphics_DrawBitmapRS(image, &x, &y, &angle, &scale);
         VQ_Graphics_SetRenderStateBool(2, 1);
     }
+    if (image && actor->type && actor->type->name == "actors/sarcophagus-open.xml") {
+        const char* enter = LocalizationManager::LocalizeMapped("ENTER_TO_USE", true);
+        DrawTipText(enter, qx, qy - 52.0f + 6.0f * sinf(kPi * Seconds()), depth);
+    }
     if (TrackDestroyed(actor)) {
         if (vq_bitmap_t* ring = GameHud_OptionalBitmap("ui/gfx/target.png")) {
             depth = -130.0f;
@@ -167,16 +174,23 @@ void DrawPrompt(Actor* actor, CindervalePlayer* player, float tipAlpha) {
 }
 
 // The keycard door's line: the key's colour and icon, and whether the player holds enough.
-std::string KeycardLine(const CindervaleActorAttributesData* data, const char* buttonImage) {
+std::string KeycardLine(const Actor* actor, const CindervaleActorAttributesData* data, const char* buttonImage) {
     char name[32];
     snprintf(name, sizeof name, "KEYCARD_%d", data->color);
     const ItemDefinition* key = LevelInventoryPanel::FindDefinition(name);
+    float scale = 1.0f;
+    if (!key && actor->key_values) {
+        // A door keyed to a collectible shows that collectible's icon, smaller.
+        const char* collectible = actor->key_values->GetString("collectible_key", nullptr);
+        key = collectible ? LevelInventoryPanel::FindDefinition(collectible) : nullptr;
+        scale = 0.6f;
+    }
     if (!key) return std::string();
     const int need = 1;  // the door's own requirement comes with the door behaviour
     const std::string hex = HudTips::HexColour(key->colour);
     const bool holds = GetCindervaleGame().HasKeycards(data->color, need);
     const char* icon = key->icon && key->icon->name ? key->icon->name : "ui/gfx/lit_key.png";
-    return HudTips::KeycardText(holds, need, hex.c_str(), buttonImage, icon, 1.0f, LocalizationManager::IsEnabled());
+    return HudTips::KeycardText(holds, need, hex.c_str(), buttonImage, icon, scale, LocalizationManager::IsEnabled());
 }
 
 void DrawDetailedTip(Actor* actor, CindervalePlayer* player) {
@@ -194,7 +208,7 @@ void DrawDetailedTip(Actor* actor, CindervalePlayer* player) {
     const std::string image = HudTips::ButtonImageName(HudTips::TipKey(translated), device);
     std::string line;
     if (data->interaction_type == kTypeLockedDoor && data->color > 0) {
-        line = KeycardLine(data, image.c_str());
+        line = KeycardLine(actor, data, image.c_str());
     } else if (data->interaction_type == kTypeAutodoc && player->IsAtFullHealth()) {
         line = LocalizationManager::LocalizeMapped("txt_health_full", true);
     } else if (data->hacker_required && !player->GetRoleLevel()->hacking_tool) {

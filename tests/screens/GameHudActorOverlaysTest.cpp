@@ -368,3 +368,17 @@ TEST_F(GameHudTipsTest, AnObjectWithoutATipShowsNothing) {
     data_->interaction_type = 19;
     EXPECT_EQ(TipQuads(), 0) << "no interaction, not a pick-up";
 }
+
+TEST_F(GameHudTipsTest, ALockedDoorShowsItsKeycardLineWhichChangesOnceTheCardIsHeld) {
+    data_->interaction_type = 11;  // locked door
+    data_->color = 1;              // red
+    LevelInventory::LoadIcons();
+    Place(50);
+    static_cast<PlayerState*>(hero_.aiState)->useTarget.Set(&terminal_);
+    const int required = TipQuads();
+    EXPECT_GT(required, 5) << "the key picture and \" required\"";
+    GetCindervaleGame().AddKeycard(1);
+    const int use = TipQuads();
+    EXPECT_GT(use, 5);
+    EXPECT_NE(use, required) << "the use form with the button picture";
+}
