@@ -1,4 +1,6 @@
 #pragma once
+#include <stdint.h>
+
 // The in-game HUD: the stage screen's panels and markers and the overlays drawn over actors. The
 // operations are the statics of GameHUD (stage/GameInterfaces.h); the framework keeps weak stand-ins
 // for programs without this library.
@@ -39,6 +41,10 @@ vq_bitmap_t* GameHud_Bitmap(int index);
 vq_font_t* GameHud_AmmoFont();
 // "fonts/small.mft" once loaded, else null.
 vq_font_t* GameHud_SmallFont();
+// The whole bitmap on a w x h quad centred on (x, y) at the current depth, in the packed ARGB colour.
+void GameHud_DrawCentredQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, uint32_t colour);
+// Centred text of scale 1 at that depth, alpha 1, normal blend (name tags, tips).
+void GameHud_BeginPlainText(float depth);
 
 class CircularIndicator;
 class AbilityIndicator;

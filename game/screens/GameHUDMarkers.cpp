@@ -105,12 +105,7 @@ void GameHUD::UpdateTargetMarkers(int index) {
         for (int m = 0; m < markers.Count(); ++m) {
             const float cx = x0 + markers[m] * w, cy = y0 + 5.5f * u;
             if (!isfinite(cx)) continue;
-            const float z = VQ_Graphics_GetDepth();
-            vq_vertex_t quad[4] = {{cx - mw * 0.5f, cy - mh * 0.5f, z, colour, 0, 0},
-                                   {cx + mw * 0.5f, cy - mh * 0.5f, z, colour, 1, 0},
-                                   {cx - mw * 0.5f, cy + mh * 0.5f, z, colour, 0, 1},
-                                   {cx + mw * 0.5f, cy + mh * 0.5f, z, colour, 1, 1}};
-            VQ_Graphics_DrawBitmapQuad(marker, quad);
+            GameHud_DrawCentredQuad(marker, cx, cy, mw, mh, colour);
         }
     }
     const nString name = game.GetBossName(index);

@@ -349,13 +349,8 @@ void DrawNameTag(Actor* actor, const float p[3], CindervaleAIState* state) {
     if (!name[0] && !icon) return;
     float x = p[0], y = p[1];
     if (icon) x += icon->width * 0.5f;
-    const float depth = -120.0f, one = 1.0f, zero = 0.0f;
-    const int32_t centred = VQ_ALIGN_CENTER;
-    VQ_Graphics_SetDepth(&depth);
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
-    VQ_Graphics_SetTextAlign(&centred);
-    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+    const float one = 1.0f, zero = 0.0f;
+    GameHud_BeginPlainText(-120.0f);
     float width = 0.0f;
     if (font && name[0]) {
         // Names come from data and scripts: drawn as text, never as a format.

@@ -111,16 +111,8 @@ const int32_t kDefaultCacheMode = VQ_CACHE_HW_DATA;
 
 // A plate of the soft interlace bitmap centred on (x, y), in white with that vertex alpha.
 void DrawPlate(float x, float y, float w, float h, float alpha) {
-    vq_bitmap_t* plate = g_resources.bitmaps[kInterlaceSoft];
-    if (!plate) return;
-    const float z = VQ_Graphics_GetDepth();
-    const uint32_t packed = VQG_PackColor(1.0f, 1.0f, 1.0f, alpha, false);
-    const float x0 = x - w * 0.5f, y0 = y - h * 0.5f;
-    vq_vertex_t quad[4] = {{x0, y0, z, packed, 0, 0},
-                           {x0 + w, y0, z, packed, 1, 0},
-                           {x0, y0 + h, z, packed, 0, 1},
-                           {x0 + w, y0 + h, z, packed, 1, 1}};
-    VQ_Graphics_DrawBitmapQuad(plate, quad);
+    GameHud_DrawCentredQuad(g_resources.bitmaps[kInterlaceSoft], x, y, w, h,
+                            VQG_PackColor(1.0f, 1.0f, 1.0f, alpha, false));
 }
 
 }  // namespace
@@ -274,6 +266,27 @@ void GameHUD::UpdateGoalPanel(float seconds) {
 vq_bitmap_t* GameHud_Bitmap(int index) { return index >= 0 && index < 24 ? g_resources.bitmaps[index] : nullptr; }
 vq_font_t* GameHud_AmmoFont() { return g_resources.ammo_font; }
 vq_font_t* GameHud_SmallFont() { return g_resources.small_font; }
+
+void GameHud_DrawCentredQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, uint32_t colour) {
+    if (!bitmap) return;
+    const float z = VQ_Graphics_GetDepth();
+    const float x0 = x - w * 0.5f, y0 = y - h * 0.5f;
+    vq_vertex_t quad[4] = {{x0, y0, z, colour, 0, 0},
+                           {x0 + w, y0, z, colour, 1, 0},
+                           {x0, y0 + h, z, colour, 0, 1},
+                           {x0 + w, y0 + h, z, colour, 1, 1}};
+    VQ_Graphics_DrawBitmapQuad(bitmap, quad);
+}
+
+void GameHud_BeginPlainText(float depth) {
+    const float one = 1.0f, zero = 0.0f;
+    const int32_t centred = VQ_ALIGN_CENTER;
+    VQ_Graphics_SetDepth(&depth);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+    VQ_Graphics_SetTextAlign(&centred);
+    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+}
 
 const HudPlayerIndicators* GameHud_Indicators(int index) {
     return index >= 0 && index < 4 ? &g_indicators[index].refs : nullptr;

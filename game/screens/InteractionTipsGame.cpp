@@ -99,25 +99,12 @@ void DrawTipText(const char* text, float x, float y, float depth) {
     if (!font || !text || !text[0]) return;
     const int saved = VQ_Graphics_GetRenderStateBool(2);
     VQ_Graphics_SetRenderStateBool(2, 0);
-    const float one = 1.0f, zero = 0.0f;
-    const int32_t centred = VQ_ALIGN_CENTER;
-    VQ_Graphics_SetDepth(&depth);
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
-    VQ_Graphics_SetTextAlign(&centred);
-    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+    GameHud_BeginPlainText(depth);
+    const float one = 1.0f;
     VQ_Graphics_SetColor(&one, &one, &one);
     float w = 0.0f, h = 0.0f;
     VQ_Graphics_GetTextSize(font, &w, &h, "%s", text);
-    if (vq_bitmap_t* plate = GameHud_Bitmap(kHudInterlaceSoft)) {
-        const uint32_t colour = 0xb2ffffffu;
-        const float pw = 1.33f * w, ph = 1.8f * h, x0 = x - pw * 0.5f, y0 = y - ph * 0.5f;
-        vq_vertex_t quad[4] = {{x0, y0, depth, colour, 0, 0},
-                               {x0 + pw, y0, depth, colour, 1, 0},
-                               {x0, y0 + ph, depth, colour, 0, 1},
-                               {x0 + pw, y0 + ph, depth, colour, 1, 1}};
-        VQ_Graphics_DrawBitmapQuad(plate, quad);
-    }
+    GameHud_DrawCentredQuad(GameHud_Bitmap(kHudInterlaceSoft), x, y, 1.33f * w, 1.8f * h, 0xb2ffffffu);
     float tx = x, ty = y;
     VQ_Graphics_DrawText(font, &tx, &ty, "%s", text);
     VQ_Graphics_SetRenderStateBool(2, saved);

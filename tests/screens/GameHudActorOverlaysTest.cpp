@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
+
 #include "HudTestSupport.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
@@ -98,15 +100,7 @@ class GameHudActorOverlaysTest : public HudDataTest {
 protected:
     void SetUp() override {
         HudDataTest::SetUp();
-        // The shared bars and beams draw through the engine's service table.
-        saved_api_ = vq;
-        if (!vq) {
-            memset(&api_, 0, sizeof api_);
-            vq = &api_;
-        }
-        saved_graphics_ = vq->graphics;
-        VQ_Graphics_FillTable(&graphics_, caps_.rgba_byte_order);
-        vq->graphics = &graphics_;
+        table_.reset(new HudServiceTable(caps_.rgba_byte_order));
         saved_grey_ = g_grey_bitmap;
         g_grey_bitmap = MakeBitmap(8, 8);
         for (int i = 0; i < 24; ++i)
@@ -127,8 +121,7 @@ protected:
         }
         state_->player = nullptr;
         g_grey_bitmap = saved_grey_;
-        vq->graphics = saved_graphics_;
-        vq = saved_api_;
+        table_.reset();
         EngineSettings::Reset();
         GetCindervaleGame().level_run_timer = 0.0f;
         HudTest::TearDown();
@@ -149,10 +142,7 @@ protected:
     Actor actor_;
     CindervaleAIState* state_ = nullptr;  // the actor owns it
     vq_bitmap_t* saved_grey_ = nullptr;
-    vq_api_t api_;
-    vq_api_t* saved_api_ = nullptr;
-    vq_graphics_api_t graphics_;
-    vq_graphics_api_t* saved_graphics_ = nullptr;
+    std::unique_ptr<HudServiceTable> table_;
 };
 
 TEST_F(GameHudActorOverlaysTest, AnEnemysHealthBarShowsOnlyBelowFullHealthAndAboveTheThreshold) {

@@ -6,9 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 
 #include "GameScreensTestSupport.h"
+#include "HudTestSupport.h"
 #include "core/vq_api.h"
 #include "framework/CindervaleGame.h"
 #include "graphics/GraphicsService.h"
@@ -26,14 +28,7 @@ protected:
         const std::string copy =
             "cd '" VQ_TEST_DATA_BASE "' && cp --parents -r ui/Stage.lua ui/gfx fonts '" + res_ + "/'";
         ASSERT_EQ(system(copy.c_str()), 0);
-        saved_api_ = vq;
-        if (!vq) {
-            memset(&api_, 0, sizeof api_);
-            vq = &api_;
-        }
-        saved_graphics_ = vq->graphics;
-        VQ_Graphics_FillTable(&graphics_, caps_.rgba_byte_order);
-        vq->graphics = &graphics_;
+        table_.reset(new HudServiceTable(caps_.rgba_byte_order));
         GameHUD::LoadResources();
         ScreenManager::Init(1280, 720);
         stage_ = ScreenManager::CreateTemplateScreen("Stage", "ui/Stage.lua");
@@ -48,8 +43,7 @@ protected:
         game.boss_bar_alpha = 0;
         game.GetTrackedActors().Clear();
         GameHud_SetCoverFade(0);
-        vq->graphics = saved_graphics_;
-        vq = saved_api_;
+        table_.reset();
         ScreenManager::Shutdown();
         delete stage_;
         GameScreensTest::TearDown();
@@ -63,10 +57,7 @@ protected:
     }
 
     Screen* stage_ = nullptr;
-    vq_api_t api_;
-    vq_api_t* saved_api_ = nullptr;
-    vq_graphics_api_t graphics_;
-    vq_graphics_api_t* saved_graphics_ = nullptr;
+    std::unique_ptr<HudServiceTable> table_;
 };
 
 TEST_F(GameHudMarkersTest, ABossBarDrawsItsBarMarkersAndNameAndFlashesAfterAHit) {
