@@ -25,6 +25,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompImage.h"
 #include "ui/UIMetrics.h"
 
 namespace {
@@ -224,6 +225,19 @@ void GameHUD::UpdatePlayerMarkers(int index) {
     marker->visible = shown;
     const float m = marker->GetAbsoluteAlpha();
     Weapon* weapon = actor->weapon;
+    const bool hasAbility = !player->GetAbilityId().empty();
+    if (UIComp* ability = Comp(stage, "ability", index)) ability->visible = hasAbility;
+    // The icons change with a pick-up or a new loadout; they are looked up again only then.
+    vq_bitmap_t* weaponIcon = weapon->weaponType ? weapon->weaponType->icon : nullptr;
+    if (UIComp* icon = Comp(stage, "weapon_icon", index))
+        if (weaponIcon && icon->kind == UICOMP_IMAGE && static_cast<UICompImage*>(icon)->bitmap != weaponIcon)
+            static_cast<UICompImage*>(icon)->SetBitmap(weaponIcon);
+    if (UIComp* icon = Comp(stage, "ability_icon", index)) {
+        icon->visible = true;
+        vq_bitmap_t* abilityIcon = player->GetAbilityIcon();
+        if (abilityIcon && icon->kind == UICOMP_IMAGE && static_cast<UICompImage*>(icon)->bitmap != abilityIcon)
+            static_cast<UICompImage*>(icon)->SetBitmap(abilityIcon);
+    }
     if (UIComp* ammo = Comp(stage, "ammo", index)) {
         const float clip = weapon->weaponType ? weapon->parameters.clip_size : 0.0f;
         const HudValues::AmmoLook look = HudValues::GetAmmoLook(weapon->ammo, clip, g_panels.clock, m);

@@ -1,6 +1,6 @@
 // The HUD's screen parts with the shipped "Stage" layout on the recording renderer: boss bars
 // (with the hit flash), the script progress bar and its fade, the target counter, the goal panel's
-// cover fade and the status panel's credits and clock.
+// cover fade, the status panel's credits and clock, and a player marker's ammunition and ability.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -12,7 +12,10 @@
 #include "GameScreensTestSupport.h"
 #include "HudTestSupport.h"
 #include "core/vq_api.h"
+#include "actors/Actor.h"
+#include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
+#include "player/CindervalePlayer.h"
 #include "graphics/GraphicsService.h"
 #include "screens/GameHUD.h"
 #include "ui/Screen.h"
@@ -138,6 +141,35 @@ TEST_F(GameHudMarkersTest, TheStatusPanelWritesCreditsAndClockAndHidesThemWhenSw
     EngineSettings::Reset();
     GetCindervaleGame().level_run_timer = 0.0f;
     GameHUD::DrawCustomComponent(nullptr);
+}
+
+TEST_F(GameHudMarkersTest, APlayersMarkerShowsItsAmmunitionAndAbility) {
+    CindervaleGame& game = GetCindervaleGame();
+    game.SetupPlayers(1);
+    ActorType type("actors/hero.xml");
+    Actor hero;
+    hero.type = &type;
+    hero.serial_number = 21;
+    hero.hitPoints = 100;
+    hero.weapon = new Weapon();
+    CindervalePlayer* player = game.GetPlayer(0);
+    player->actor.Set(&hero);
+    UIComp* ammo = stage_->GetComp("ammo_0");
+    UIComp* ability = stage_->GetComp("ability_0");
+    ASSERT_NE(ammo, nullptr);
+    ASSERT_NE(ability, nullptr);
+    GameHUD::UpdatePlayerMarkers(0);
+    EXPECT_STREQ(ScreenManager::GetCompText(ammo).Get(), "R") << "no ammunition";
+    EXPECT_FALSE(ability->visible) << "no special ability";
+    hero.weapon->ammo = 9.4f;
+    player->ability_id = "cloak";
+    GameHUD::UpdatePlayerMarkers(0);
+    EXPECT_STREQ(ScreenManager::GetCompText(ammo).Get(), "9");
+    EXPECT_TRUE(ability->visible);
+    Weapon::Destroy(hero.weapon);
+    hero.weapon = nullptr;
+    hero.type = nullptr;
+    game.SetupPlayers(0);
 }
 
 }  // namespace
