@@ -149,13 +149,10 @@ const float kConversionRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 bool IsCoop() { return GetCindervaleGame().GetNumPlayers() > 1; }
 float LevelMilliseconds() { return GetCindervaleGame().level_run_timer * 1000.0f; }
 
-void SetPacked(uint32_t argb, bool withAlpha) {
+// The drawing colour from a packed colour's RGB (its alpha is left alone).
+void SetRgb(uint32_t argb) {
     const float r = ((argb >> 16) & 255) / 255.0f, g = ((argb >> 8) & 255) / 255.0f, b = (argb & 255) / 255.0f;
     VQ_Graphics_SetColor(&r, &g, &b);
-    if (withAlpha) {
-        const float a = (argb >> 24) / 255.0f;
-        VQ_Graphics_SetAlpha(&a);
-    }
 }
 
 void SetWhite() {
@@ -203,7 +200,7 @@ void DrawAimDot(Actor* actor, CindervalePlayer* player) {
     AimPoint(actor, aim);
     if (!Finite3(aim[0], aim[1], aim[2])) return;
     VQ_Graphics_SetDepth(&aim[2]);
-    SetPacked(AimColour(player), false);
+    SetRgb(AimColour(player));
     DrawGlowing(GameHud_Bitmap(kHudAimDot), aim[0], aim[1]);
     SetWhite();
 }
@@ -214,7 +211,7 @@ void DrawAbilityReticle(Actor* actor, CindervalePlayer* player, bool abilityAim)
     AimPoint(actor, aim);
     if (!Finite3(aim[0], aim[1], aim[2])) return;
     VQ_Graphics_SetDepth(&aim[2]);
-    SetPacked(AimColour(player), false);
+    SetRgb(AimColour(player));
     DrawGlowing(GameHud_Bitmap(kHudAbilityReticle), aim[0], aim[1]);
     SetWhite();
 }
@@ -236,7 +233,7 @@ void DrawSpreadRing(Actor* actor, CindervaleAIState* state, CindervalePlayer* pl
         arcs->DrawArc(size, 4, 1, -1, ring, nullptr, aim[0], aim[1], VQ_Graphics_GetDepth(), 0.0f, kTwoPi,
                       ArcRenderer::FineStep(size));
     }
-    SetPacked(ring, false);
+    SetRgb(ring);
     const int32_t align = VQ_ALIGN_BOTTOM | VQ_ALIGN_CENTER;
     const float scale = 1.4f, zero = 0.0f, one = 1.0f;
     VQ_Graphics_SetTextAlign(&align);
@@ -419,7 +416,7 @@ void DrawReloadPie(Actor* actor, const float p[3], CindervalePlayer* player, int
     const float duration = weapon->parameters.reload_time;
     const float fraction = duration > 0.0f ? weapon->reloadTimer / duration : 0.0f;
     DrawPiePair(GameHud_Bitmap(kHudReloadPie), c, x, y, -1.9707963f, fraction);
-    SetPacked(c, false);
+    SetRgb(c);
     DrawBitmapAt(GameHud_Bitmap(kHudReloadAmmoIcon), x, y, 0.0f, 1.0f);
     SetWhite();
 }
