@@ -437,7 +437,8 @@ def renderer_pictures(out):
 
 
 def hud_pictures(out):
-    """The HUD's overlay pictures: a closed eye, the reload and aim marks, the skull and the target arrow."""
+    """The HUD's overlay pictures: a closed eye, the reload and aim marks, the skull, the target arrow, the
+    tips' button pictures and the name-tag icons."""
     gfx = os.path.join(out, "ui", "gfx")
 
     def eye_closed(x, y):
@@ -481,6 +482,32 @@ def hud_pictures(out):
     reticles = os.path.join(out, "aiming_reticles", "style_1")
     png(os.path.join(reticles, "dot.png"), 16, 16, soft_disc(16, (255, 255, 255)))
     png(os.path.join(reticles, "ability.png"), 48, 48, ring(48, (255, 255, 255), 4))
+    # The button pictures of the interaction tips: a plate per control scheme with the key's mark
+    # (use: a dot, destroy: a cross, none: a ring), and the pad's Y button of the co-op invitation.
+    plates = {"wasdmouse": (230, 230, 230), "gamepad": (90, 200, 90), "touch": (90, 160, 240)}
+
+    def button(colour, key):
+        def pixel(x, y):
+            dx, dy = x - 15.5, y - 15.5
+            if max(abs(dx), abs(dy)) > 14.5:
+                return (0, 0, 0, 0)
+            d = math.hypot(dx, dy)
+            mark = {"k_use": d < 5.0, "k_destroy": abs(abs(dx) - abs(dy)) < 1.5 and d < 9.0,
+                    "k_none": abs(d - 7.0) < 1.5}[key]
+            return (20, 20, 20, 255) if mark else colour + (255,)
+
+        return pixel
+
+    for scheme, colour in plates.items():
+        for key in ("k_use", "k_destroy", "k_none"):
+            png(os.path.join(out, "controller_art", scheme, key + ".png"), 32, 32, button(colour, key))
+    png(os.path.join(out, "controller_art", "gamepad", "gamepad_button_y.png"), 32, 32,
+        soft_disc(32, (240, 200, 40)))
+    # The destroy target's turning ring, the credits coin and the name-tag icons.
+    png(os.path.join(gfx, "target.png"), 64, 64, ring(64, (255, 80, 40), 4))
+    png(os.path.join(gfx, "credits.png"), 16, 16, soft_disc(16, (255, 220, 60)))
+    png(os.path.join(gfx, "hud-once-spawned.png"), 16, 16, ring(16, (255, 255, 255), 3))
+    png(os.path.join(gfx, "hud-mission-target.png"), 16, 16, soft_disc(16, (255, 60, 60)))
 
 
 def main():

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/CombatServices.h"
@@ -10,6 +11,7 @@
 #include "actors/WeaponType.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
@@ -18,10 +20,12 @@
 #include "screens/GameHUD.h"
 #include "player/CindervalePlayer.h"
 #include "screens/HudValues.h"
+#include "screens/Indicators.h"
 #include "screens/NotificationFeed.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompImage.h"
 #include "ui/UIMetrics.h"
 
 namespace {
@@ -42,9 +46,30 @@ struct HudPanelState {
     bool targets_announced = false;
     float progress_alpha = 0.0f;
     float progress_show_timer = -1.0f;
+    float progress_value = 0.0f;
+    std::string progress_title, progress_subtitle;
     float scale = 1.0f;
 };
 HudPanelState g_panels;
+float g_cover_fade = 0.0f;
+float g_last_frame_seconds = 0.0f;
+
+// One player slot's indicators; the shield ring is the blue dashed one of 12.5 points a dash.
+struct PlayerIndicatorSet {
+    PlayerIndicatorSet() {
+        shield.low_colour = shield.high_colour = 0xff00c6ffu;
+        shield.band_width = 15.0f;
+        shield.inner_diameter = 65.0f;
+        shield.value_per_dash = 12.5f;
+        ability.SetSegmentSize(1.0f);  // one segment per use of the special
+        refs = {&health, &shield, &ability, &experience};
+    }
+    CircularIndicator health, shield;
+    AbilityIndicator ability;
+    ExperienceIndicator experience;
+    HudPlayerIndicators refs;
+};
+PlayerIndicatorSet g_indicators[4];
 
 const int kSoundCompleted = 2;
 
@@ -87,16 +112,8 @@ const int32_t kDefaultCacheMode = VQ_CACHE_HW_DATA;
 
 // A plate of the soft interlace bitmap centred on (x, y), in white with that vertex alpha.
 void DrawPlate(float x, float y, float w, float h, float alpha) {
-    vq_bitmap_t* plate = g_resources.bitmaps[kInterlaceSoft];
-    if (!plate) return;
-    const float z = VQ_Graphics_GetDepth();
-    const uint32_t packed = VQG_PackColor(1.0f, 1.0f, 1.0f, alpha, false);
-    const float x0 = x - w * 0.5f, y0 = y - h * 0.5f;
-    vq_vertex_t quad[4] = {{x0, y0, z, packed, 0, 0},
-                           {x0 + w, y0, z, packed, 1, 0},
-                           {x0, y0 + h, z, packed, 0, 1},
-                           {x0 + w, y0 + h, z, packed, 1, 1}};
-    VQ_Graphics_DrawBitmapQuad(plate, quad);
+    GameHud_DrawCentredQuad(g_resources.bitmaps[kInterlaceSoft], x, y, w, h,
+                            VQG_PackColor(1.0f, 1.0f, 1.0f, alpha, false));
 }
 
 }  // namespace
@@ -168,6 +185,8 @@ void GameHUD::DrawLevelTitle() {
 void GameHUD::SetBigScreenLayout() {
     // The level's start: per-level state back to its start values, the markers laid out.
     g_panels = HudPanelState();
+    GameHud_ResetMoneyBursts();
+    GameHud_SetUpTips();
     CindervaleGame& game = GetCindervaleGame();
     Screen* stage = Screen::GetScreen("Stage");
     if (!stage) return;
@@ -206,6 +225,19 @@ void GameHUD::UpdatePlayerMarkers(int index) {
     marker->visible = shown;
     const float m = marker->GetAbsoluteAlpha();
     Weapon* weapon = actor->weapon;
+    const bool hasAbility = !player->GetAbilityId().empty();
+    if (UIComp* ability = Comp(stage, "ability", index)) ability->visible = hasAbility;
+    // The icons change with a pick-up or a new loadout; they are looked up again only then.
+    vq_bitmap_t* weaponIcon = weapon->weaponType ? weapon->weaponType->icon : nullptr;
+    if (UIComp* icon = Comp(stage, "weapon_icon", index))
+        if (weaponIcon && icon->kind == UICOMP_IMAGE && static_cast<UICompImage*>(icon)->bitmap != weaponIcon)
+            static_cast<UICompImage*>(icon)->SetBitmap(weaponIcon);
+    if (UIComp* icon = Comp(stage, "ability_icon", index)) {
+        icon->visible = true;
+        vq_bitmap_t* abilityIcon = player->GetAbilityIcon();
+        if (abilityIcon && icon->kind == UICOMP_IMAGE && static_cast<UICompImage*>(icon)->bitmap != abilityIcon)
+            static_cast<UICompImage*>(icon)->SetBitmap(abilityIcon);
+    }
     if (UIComp* ammo = Comp(stage, "ammo", index)) {
         const float clip = weapon->weaponType ? weapon->parameters.clip_size : 0.0f;
         const HudValues::AmmoLook look = HudValues::GetAmmoLook(weapon->ammo, clip, g_panels.clock, m);
@@ -225,8 +257,12 @@ void GameHUD::UpdatePlayerMarkers(int index) {
 
 void GameHUD::UpdateGoalPanel(float seconds) {
     NotificationFeed::Game().Update(seconds);
+    g_last_frame_seconds = seconds >= 0.0f && isfinite(seconds) ? seconds : 0.0f;
+    CindervaleGame& players = GetCindervaleGame();
+    for (int i = 0; i < players.GetNumPlayers(); ++i) GameHud_FeedIndicators(players.GetPlayer(i), seconds);
     Screen* stage = Screen::GetScreen("Stage");
     if (!stage) return;
+    if (UIComp* panel = stage->GetComp("goal_panel")) panel->alpha = fminf(fmaxf(1.0f - g_cover_fade, 0.0f), 1.0f);
     CindervaleGame& game = GetCindervaleGame();
     ActorHandleList& targets = game.GetTrackedActors();
     int live = 0;
@@ -243,5 +279,79 @@ void GameHUD::UpdateGoalPanel(float seconds) {
 
 vq_bitmap_t* GameHud_Bitmap(int index) { return index >= 0 && index < 24 ? g_resources.bitmaps[index] : nullptr; }
 vq_font_t* GameHud_AmmoFont() { return g_resources.ammo_font; }
+vq_font_t* GameHud_SmallFont() { return g_resources.small_font; }
+
+void GameHud_DrawCentredQuad(vq_bitmap_t* bitmap, float x, float y, float w, float h, uint32_t colour) {
+    if (!bitmap) return;
+    const float z = VQ_Graphics_GetDepth();
+    const float x0 = x - w * 0.5f, y0 = y - h * 0.5f;
+    vq_vertex_t quad[4] = {{x0, y0, z, colour, 0, 0},
+                           {x0 + w, y0, z, colour, 1, 0},
+                           {x0, y0 + h, z, colour, 0, 1},
+                           {x0 + w, y0 + h, z, colour, 1, 1}};
+    VQ_Graphics_DrawBitmapQuad(bitmap, quad);
+}
+
+void GameHud_BeginPlainText(float depth) {
+    const float one = 1.0f, zero = 0.0f;
+    const int32_t centred = VQ_ALIGN_CENTER;
+    VQ_Graphics_SetDepth(&depth);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+    VQ_Graphics_SetTextAlign(&centred);
+    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+}
+
+const HudPlayerIndicators* GameHud_Indicators(int index) {
+    return index >= 0 && index < 4 ? &g_indicators[index].refs : nullptr;
+}
+
+void GameHud_FeedIndicators(CindervalePlayer* player, float dt) {
+    if (!player || player->index < 0 || player->index >= 4) return;
+    PlayerIndicatorSet& set = g_indicators[player->index];
+    Actor* actor = player->GetActor();
+    if (actor) {
+        set.health.Update(dt, actor->hitPoints, actor->parameters.hit_points);
+        if (CindervaleAIState* state = actor->GetCindervaleState())
+            set.shield.Update(dt, state->enhancements.shield, state->enhancements.maxShield);
+    }
+    if (!player->GetAbilityId().empty()) {
+        set.ability.Update(dt, static_cast<float>(player->GetSpecialUsesLeft()),
+                           static_cast<float>(player->GetSpecialUsesMax()));
+        if (player->ability_blink_time > 0.0f) set.ability.Flash();
+    }
+    const float from = player->GetExperienceForLevel();
+    set.experience.Update(dt, player->GetExperience() - from, player->GetExperienceForNextLevel() - from);
+}
+
+float GameHud_LastFrameSeconds() { return g_last_frame_seconds; }
+
+void GameHud_SetCoverFade(float fade) { g_cover_fade = isfinite(fade) ? fade : 0.0f; }
+float GameHud_GetCoverFade() { return g_cover_fade; }
+
+void GameHUD::SetProgressBar(const char* title, const char* subtitle, float value) {
+    g_panels.progress_value = isfinite(value) ? value : 0.0f;
+    g_panels.progress_title = title ? title : "";
+    g_panels.progress_subtitle = subtitle ? subtitle : "";
+    g_panels.progress_show_timer = 1.0f;
+}
+
+HudProgressBar GameHud_GetProgressBar() {
+    return {g_panels.progress_alpha, g_panels.progress_value, g_panels.progress_title.c_str(),
+            g_panels.progress_subtitle.c_str()};
+}
+
+vq_bitmap_t* GameHud_OptionalBitmap(const char* name) {
+    struct Entry {
+        std::string name;
+        vq_bitmap_t* bitmap;
+    };
+    static std::vector<Entry> loaded;
+    for (const Entry& entry : loaded)
+        if (entry.name == name) return entry.bitmap;
+    vq_bitmap_t* bitmap = VQ_FileSystem_FileExists(name) ? VQ_Graphics_LoadBitmap(name, kDefaultCacheMode) : nullptr;
+    loaded.push_back({name, bitmap});
+    return bitmap;
+}
 
 void GameHudPanels_Link() {}

@@ -112,3 +112,86 @@ void StepProgressBar(float dt, float* showTimer, float* alpha) {
 }
 
 }  // namespace HudValues
+
+namespace HudValues {
+
+int ShieldArcAlpha(float shield, float maximum) {
+    if (!(maximum > 0.0f) || !isfinite(maximum) || !isfinite(shield)) return 0;
+    float f = fmaxf(shield / maximum, 0.0f);
+    if (f > 1.0f) f = 1.0f;
+    if (f < 0.022f) return 0;
+    return static_cast<int>(-112.2f * f * (f - 2.0f));
+}
+
+float LevelFadeIn(float levelMilliseconds) {
+    if (!(levelMilliseconds > 0.0f)) return 0.0f;
+    return fminf(levelMilliseconds * 0.0005f, 1.0f);
+}
+
+bool GetAimCone(const float o[2], const float e[2], float t, float s, bool limited, const float q[2], AimCone* out) {
+    const float dx = e[0] - o[0], dy = e[1] - o[1];
+    const float length = sqrtf(dx * dx + dy * dy);
+    if (!(t > 0.0f) || !(length >= 1e-6f) || !isfinite(length) || !isfinite(s)) return false;
+    const float ux = dx / length, uy = dy / length;
+    const float px = -uy * s * t, py = ux * s * t;
+    out->c1[0] = o[0] + ux * length + px;
+    out->c1[1] = o[1] + uy * length + py;
+    out->c2[0] = o[0] + ux * length - px;
+    out->c2[1] = o[1] + uy * length - py;
+    float k = 1.0f;
+    if (limited && q) {
+        const float qx = q[0] - o[0], qy = q[1] - o[1];
+        k = sqrtf(qx * qx + qy * qy) / length;
+        k = isfinite(k) ? fminf(fmaxf(k, 0.0f), 1.0f) : 1.0f;
+    }
+    out->k = k;
+    for (int i = 0; i < 2; ++i) {
+        out->d1[i] = o[i] + k * (out->c1[i] - o[i]);
+        out->d2[i] = o[i] + k * (out->c2[i] - o[i]);
+    }
+    return true;
+}
+
+float SpreadRingSize(float distance, float spread) {
+    const float h = 2.0f * distance * fabsf(sinf(spread));
+    if (!isfinite(h)) return 0.0f;
+    return fminf(h, 5000.0f);
+}
+
+bool EyeIconShown(bool hidden, float hidingTimer) {
+    if (hidden) return true;
+    if (!isfinite(hidingTimer) || hidingTimer < 0.0f) return false;
+    return fmodf(hidingTimer, 0.2f) < 0.1f;
+}
+
+float TimerBarWidth(float value) {
+    if (!(value > 0.0f)) return 0.0f;
+    return fminf(value, 1.0f) * 80.0f;
+}
+
+bool CutRay(const float from[2], const float to[2], float line, bool horizontalLine, float out[2]) {
+    const int along = horizontalLine ? 1 : 0, other = 1 - along;
+    const float d = to[along] - from[along];
+    if (!(fabsf(d) > 1e-6f)) return false;
+    const float k = (line - from[along]) / d;
+    if (!isfinite(k)) return false;
+    out[along] = line;
+    out[other] = from[other] + k * (to[other] - from[other]);
+    return true;
+}
+
+float BossBarWidth(int players, float u) { return (players < 3 ? 500.0f : 250.0f) * u; }
+
+float BossHitFlashAlpha(float barAlpha, float elapsedMilliseconds) {
+    if (!(elapsedMilliseconds >= 0.0f) || !(elapsedMilliseconds < 200.0f)) return 0.0f;
+    return barAlpha * (1.0f - 0.005f * elapsedMilliseconds);
+}
+
+bool ShouldBurstMoney(int32_t displayed, int32_t* lastBurst) {
+    const int64_t moved = static_cast<int64_t>(displayed) - *lastBurst;
+    if (moved <= 40 && moved >= -40) return false;
+    *lastBurst = displayed;
+    return true;
+}
+
+}  // namespace HudValues

@@ -64,3 +64,46 @@ bool ShouldAnnounceAllTargets(int total, int live, bool* announced);
 void StepProgressBar(float dt, float* showTimer, float* alpha);
 
 }  // namespace HudValues
+
+namespace HudValues {
+
+// A non-player's shield arc alpha byte for f = shield / maximum: int(-112.2 f (f - 2)) when
+// f >= 0.022, else 0 (also for a maximum of 0, NaN or negative).
+int ShieldArcAlpha(float shield, float maximum);
+
+// The players' rings fade in over the first 2 s of a level: clamp(ms x 0.0005, 0, 1).
+float LevelFadeIn(float levelMilliseconds);
+
+// The aim cone's drawn corners: the far corners C1, C2 of the cone from O towards E with spread s
+// and progress t, pulled towards O by k = clamp(|Q - O| / L, 0, 1) when limited (else k = 1).
+// False when t <= 0 or E is (almost) O.
+struct AimCone {
+    float c1[2], c2[2];  // far corners
+    float d1[2], d2[2];  // drawn corners
+    float k;
+};
+bool GetAimCone(const float o[2], const float e[2], float t, float s, bool limited, const float q[2], AimCone* out);
+
+// The spread ring's inner diameter: min(2 D |sin(spread)|, 5000); 0 for non-finite input.
+float SpreadRingSize(float distance, float spread);
+
+// The eye icon shows while hidden, else in the first half of every 0.2 s of the hiding timer.
+bool EyeIconShown(bool hidden, float hidingTimer);
+
+// The actor timer bar's fill width for a value 0..1 (80 at 1; clamped).
+float TimerBarWidth(float value);
+
+// Where a ray from `from` towards `to` meets the vertical line x = lineX (vertical = false) or the
+// horizontal line y = lineY (vertical = true); false when the ray runs parallel to it.
+bool CutRay(const float from[2], const float to[2], float line, bool horizontalLine, float out[2]);
+
+// The boss bar's look: its width with n players and UI scale u, and the hit flash's alpha
+// (0 once 0.2 s have passed since the hit).
+float BossBarWidth(int players, float u);
+float BossHitFlashAlpha(float barAlpha, float elapsedMilliseconds);
+
+// The status panel's money burst: fires when the displayed credits moved by more than 40 since the
+// last burst (and then remembers them).
+bool ShouldBurstMoney(int32_t displayed, int32_t* lastBurst);
+
+}  // namespace HudValues

@@ -125,6 +125,9 @@ public:
     static void DrawLevelTitle();
     static void UpdateReinforcementMarker();
     static void UpdateTargetCounter();
+    // The script progress bar (Game_CV_UpdateProgessBar): fully shown for 0.5 s after the last
+    // call, then fading; the HUD library defines it.
+    static void SetProgressBar(const char* title, const char* subtitle, float value);
     // A player's indicator ring, ability indicator, effect timers and marker.
     static void DrawPlayerExtras(Actor* actor, int playerIndex);
     static void DrawIndicatorRing(Actor* actor);

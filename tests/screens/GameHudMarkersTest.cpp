@@ -1,0 +1,175 @@
+// The HUD's screen parts with the shipped "Stage" layout on the recording renderer: boss bars
+// (with the hit flash), the script progress bar and its fade, the target counter, the goal panel's
+// cover fade, the status panel's credits and clock, and a player marker's ammunition and ability.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "GameScreensTestSupport.h"
+#include "HudTestSupport.h"
+#include "core/vq_api.h"
+#include "actors/Actor.h"
+#include "actors/Weapon.h"
+#include "framework/CindervaleGame.h"
+#include "player/CindervalePlayer.h"
+#include "graphics/GraphicsService.h"
+#include "screens/GameHUD.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UIComp.h"
+
+namespace {
+
+class GameHudMarkersTest : public GameScreensTest {
+protected:
+    void SetUp() override {
+        GameScreensTest::SetUp();
+        const std::string copy =
+            "cd '" VQ_TEST_DATA_BASE "' && cp --parents -r ui/Stage.lua ui/gfx fonts '" + res_ + "/'";
+        ASSERT_EQ(system(copy.c_str()), 0);
+        table_.reset(new HudServiceTable(caps_.rgba_byte_order));
+        GameHUD::LoadResources();
+        ScreenManager::Init(1280, 720);
+        stage_ = ScreenManager::CreateTemplateScreen("Stage", "ui/Stage.lua");
+        ASSERT_NE(stage_, nullptr);
+        ASSERT_TRUE(Screen::Preload(stage_));
+        ASSERT_EQ(Screen::GetScreen("Stage"), stage_);
+        GameHUD::SetBigScreenLayout();
+    }
+    void TearDown() override {
+        CindervaleGame& game = GetCindervaleGame();
+        game.ResetLevelState();
+        game.boss_bar_alpha = 0;
+        game.GetTrackedActors().Clear();
+        GameHud_SetCoverFade(0);
+        table_.reset();
+        ScreenManager::Shutdown();
+        delete stage_;
+        GameScreensTest::TearDown();
+    }
+    template <class F>
+    int Quads(F&& draw) {
+        CloseBatch();
+        renderer_->ClearCalls();
+        draw();
+        return QuadsDrawn();
+    }
+
+    Screen* stage_ = nullptr;
+    std::unique_ptr<HudServiceTable> table_;
+};
+
+TEST_F(GameHudMarkersTest, ABossBarDrawsItsBarMarkersAndNameAndFlashesAfterAHit) {
+    CindervaleGame& game = GetCindervaleGame();
+    game.AddBoss("boss");
+    game.boss_bar_alpha = 1;
+    game.SetBossHealth("boss", 0.5f);
+    // The last hit was long ago (the entry starts at -10 s): rest and fill only.
+    game.boss_entries[0]->last_drop_time = -10000;
+    const int plain = Quads([] { GameHUD::UpdateTargetMarkers(0); });
+    EXPECT_EQ(plain, 2);
+    nArray<float> markers;
+    markers.Add(0.25f);
+    markers.Add(0.75f);
+    game.SetBossHealthMarkers("boss", markers);
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetMarkers(0); }), plain + 2);
+    game.SetBossName("boss", "Big");
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetMarkers(0); }), plain + 2 + 3) << "three letters of name";
+    game.boss_entries[0]->last_drop_time = 0;  // just hit (the stage clock reads 0 without a stage)
+    EXPECT_GT(Quads([] { GameHUD::UpdateTargetMarkers(0); }), plain + 5) << "the white flash";
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetMarkers(1); }), 0) << "no second boss";
+    // The marker bitmap keeps its own size: the bar draws it at a local one.
+    EXPECT_EQ(GameHud_Bitmap(kHudBossHealthMarker)->height, 12);
+}
+
+TEST_F(GameHudMarkersTest, TheProgressBarShowsHalfASecondAfterTheLastCallThenFades) {
+    EXPECT_EQ(Quads([] { GameHUD::UpdateReinforcementMarker(); }), 0) << "hidden after the layout";
+    GameHUD::SetProgressBar("Upload", "%s%n", 0.5f);
+    GameHUD::UpdateGoalPanel(0.1f);
+    EXPECT_FLOAT_EQ(GameHud_GetProgressBar().alpha, 1.0f);
+    EXPECT_STREQ(GameHud_GetProgressBar().subtitle, "%s%n");
+    EXPECT_GT(Quads([] { GameHUD::UpdateReinforcementMarker(); }), 2) << "the bar and its texts";
+    GameHUD::UpdateGoalPanel(0.4f);  // 0.5 s since the call: the show timer has run out
+    EXPECT_LT(GameHud_GetProgressBar().alpha, 1.0f);
+    for (int i = 0; i < 5; ++i) GameHUD::UpdateGoalPanel(0.1f);
+    EXPECT_FLOAT_EQ(GameHud_GetProgressBar().alpha, 0.0f);
+    EXPECT_EQ(Quads([] { GameHUD::UpdateReinforcementMarker(); }), 0);
+}
+
+TEST_F(GameHudMarkersTest, TheGoalPanelFadesOutWithTheCover) {
+    UIComp* panel = stage_->GetComp("goal_panel");
+    ASSERT_NE(panel, nullptr);
+    GameHud_SetCoverFade(0.25f);
+    GameHUD::UpdateGoalPanel(0.0f);
+    EXPECT_FLOAT_EQ(panel->alpha, 0.75f);
+    GameHud_SetCoverFade(2.0f);
+    GameHUD::UpdateGoalPanel(0.0f);
+    EXPECT_FLOAT_EQ(panel->alpha, 0.0f);
+    GameHud_SetCoverFade(NAN);
+    GameHUD::UpdateGoalPanel(0.0f);
+    EXPECT_FLOAT_EQ(panel->alpha, 1.0f);
+}
+
+TEST_F(GameHudMarkersTest, TheTargetCounterCountsOnlyWithTargets) {
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetCounter(); }), 0) << "no targets, no counter";
+    GetCindervaleGame().GetTrackedActors().Add(ActorHandle());  // a target already gone
+    const int text = Quads([] { GameHUD::UpdateTargetCounter(); });
+    EXPECT_EQ(text, (int)strlen("Destroy targets 1/1") - 2) << "the text's letters";
+}
+
+TEST_F(GameHudMarkersTest, TheStatusPanelWritesCreditsAndClockAndHidesThemWhenSwitchedOff) {
+    UIComp* credits = stage_->GetComp("credits");
+    UIComp* clock = stage_->GetComp("game_clock");
+    ASSERT_NE(credits, nullptr);
+    ASSERT_NE(clock, nullptr);
+    GetCindervaleGame().level_run_timer = 65.0f;
+    GameHUD::DrawCustomComponent(stage_->GetComp("ui_hud_custom_draw"));
+    EXPECT_TRUE(credits->visible);
+    const std::string creditsText = ScreenManager::GetCompText(credits).Get();
+    EXPECT_EQ(creditsText.find("|img src='ui/gfx/credits.png'||#ffff00|"), 0u) << creditsText;
+    const std::string clockText = ScreenManager::GetCompText(clock).Get();
+    EXPECT_NE(clockText.find("01:05"), std::string::npos) << clockText;
+    EngineSettings::SetBool("draw_game_ui_credits", false);
+    EngineSettings::SetBool("draw_game_ui_clock", false);
+    GameHUD::DrawCustomComponent(stage_->GetComp("ui_hud_custom_draw"));
+    EXPECT_FALSE(credits->visible);
+    EXPECT_FALSE(clock->visible);
+    EngineSettings::Reset();
+    GetCindervaleGame().level_run_timer = 0.0f;
+    GameHUD::DrawCustomComponent(nullptr);
+}
+
+TEST_F(GameHudMarkersTest, APlayersMarkerShowsItsAmmunitionAndAbility) {
+    CindervaleGame& game = GetCindervaleGame();
+    game.SetupPlayers(1);
+    ActorType type("actors/hero.xml");
+    Actor hero;
+    hero.type = &type;
+    hero.serial_number = 21;
+    hero.hitPoints = 100;
+    hero.weapon = new Weapon();
+    CindervalePlayer* player = game.GetPlayer(0);
+    player->actor.Set(&hero);
+    UIComp* ammo = stage_->GetComp("ammo_0");
+    UIComp* ability = stage_->GetComp("ability_0");
+    ASSERT_NE(ammo, nullptr);
+    ASSERT_NE(ability, nullptr);
+    GameHUD::UpdatePlayerMarkers(0);
+    EXPECT_STREQ(ScreenManager::GetCompText(ammo).Get(), "R") << "no ammunition";
+    EXPECT_FALSE(ability->visible) << "no special ability";
+    hero.weapon->ammo = 9.4f;
+    player->ability_id = "cloak";
+    GameHUD::UpdatePlayerMarkers(0);
+    EXPECT_STREQ(ScreenManager::GetCompText(ammo).Get(), "9");
+    EXPECT_TRUE(ability->visible);
+    Weapon::Destroy(hero.weapon);
+    hero.weapon = nullptr;
+    hero.type = nullptr;
+    game.SetupPlayers(0);
+}
+
+}  // namespace
