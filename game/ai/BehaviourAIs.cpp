@@ -4,12 +4,16 @@
 
 #include "actors/ActorAI.h"
 #include "ai/ActorAIBullet.h"
+#include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIMissile.h"
+#include "ai/ActorAIPlayerObserver.h"
+#include "ai/ActorAIPoliceCar.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
+#include "ai/ActorAIStoryPlayer.h"
 
 namespace {
 
@@ -91,6 +95,10 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
+    if (strcmp(name, "Civilian") == 0) return new ActorAICivilian();
+    if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
+    if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
+    if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include "core/nArray.h"
 
 class Actor;
+class HumanoidState;
+class KeyValueStore;
 class Stage;
 
 // The value clamped to [low, high]; NaN gives low.
@@ -25,3 +27,7 @@ void HumanoidTrimInvestigatePath(nArray<PathPoint>* path, float alert);
 void HumanoidCrushBelow(Actor* faller, Stage* stage);
 // Stops the interaction loop and clears IMMOVABLE.
 void HumanoidStopLoop(Actor* actor);
+// A patrol reached its destination: the list rotates, the path to the next destination is planned
+// and a walkable one shrinks to its two end points. The reached route point's key/values when they
+// name an "animation" (the caller pushes the loop with them), else null.
+KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s);

@@ -406,24 +406,7 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
     }
     float direction[2];
     if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, 30.0f, 0.0f, 0.0f)) {
-        KeyValueStore* reached = s->patrolList[0].keyValues;
-        HumanoidPatrolPoint next = s->patrolList.Last();
-        s->patrolList.RemoveLast();
-        s->patrolList.Insert(0, next);
-        float to[2] = {next.x, next.y};
-        ActorAIHumanoid::PlanPathTo(actor, to, 20, &s->path);
-        const int n = s->path.Count();
-        if (n > 1) {
-            float from[2] = {s->path[0].x, s->path[0].y}, first[2] = {s->path[n - 1].x, s->path[n - 1].y};
-            Stage* stage = actor->stage ? actor->stage : Stage::Get();
-            if (stage && stage->IsLineWalkable(from, first, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f)) {
-                PathPoint goal = s->path[0], start = s->path[n - 1];
-                s->path.Clear();
-                s->path.Add(goal);
-                s->path.Add(start);
-            }
-        }
-        if (n > 0 && reached && reached->Find("animation")) {
+        if (KeyValueStore* reached = HumanoidAdvancePatrol(actor, s)) {
             ai->animation_loop_action.keyValues = reached;
             result->next = &ai->animation_loop_action;
             return;
@@ -441,6 +424,28 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
         CindervaleActorAI::TurnTowardsDirection(actor, v, 0.0f, dt * 1.2f);
     else
         CindervaleActorAI::TurnTowardsDirection(actor, v, kPi / 16.0f, dt);
+}
+
+KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s) {
+    if (!actor || !s || s->patrolList.IsEmpty()) return nullptr;
+    KeyValueStore* reached = s->patrolList[0].keyValues;
+    HumanoidPatrolPoint next = s->patrolList.Last();
+    s->patrolList.RemoveLast();
+    s->patrolList.Insert(0, next);
+    float to[2] = {next.x, next.y};
+    ActorAIHumanoid::PlanPathTo(actor, to, 20, &s->path);
+    const int n = s->path.Count();
+    if (n > 1) {
+        float from[2] = {s->path[0].x, s->path[0].y}, first[2] = {s->path[n - 1].x, s->path[n - 1].y};
+        Stage* stage = actor->stage ? actor->stage : Stage::Get();
+        if (stage && stage->IsLineWalkable(from, first, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f)) {
+            PathPoint goal = s->path[0], start = s->path[n - 1];
+            s->path.Clear();
+            s->path.Add(goal);
+            s->path.Add(start);
+        }
+    }
+    return n > 0 && reached && reached->Find("animation") ? reached : nullptr;
 }
 
 // ---- Guard ----
@@ -699,7 +704,8 @@ void HumanoidAnimationLoopAction::Update(Actor* actor, ActorControls*, AIActionR
     HumanoidState* s = HumanoidState::Of(actor);
     ActorAIHumanoid* ai = ActorAIHumanoid::Of(actor);
     HumanoidAnimationState* animation = s ? s->Animation() : nullptr;
-    if (!ai || !animation || !animation->loopActive) {
+    // Civilians run the loop too, without the soldier's noise and target reactions.
+    if ((!ai && !(s && s->isCivilian)) || !animation || !animation->loopActive) {
         result->finished = 1;
         return;
     }
@@ -709,7 +715,7 @@ void HumanoidAnimationLoopAction::Update(Actor* actor, ActorControls*, AIActionR
         result->finished = 1;
         return;
     }
-    if (!s->loopInterruptible) return;
+    if (!s->loopInterruptible || !ai) return;
     if (ai->ReactToNoise(actor, dt)) {
         animation->loopActive = false;
         return;
