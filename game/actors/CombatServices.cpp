@@ -156,9 +156,7 @@ __attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("Mi
 __attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
 __attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 __attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }
-__attribute__((weak)) void OnCivilianRescued(Actor*) {
-    CombatServices_ReportAbsent("MissionLogic::OnCivilianRescued");
-}
+__attribute__((weak)) void OnCivilianRescued(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnCivilianRescued"); }
 __attribute__((weak)) VehicleMissionView GetVehicleMissionView() {
     CombatServices_ReportAbsent("MissionLogic::GetVehicleMissionView");
     VehicleMissionView view;

@@ -27,8 +27,7 @@ bool PlayerNear(const float car[3]) {
         float p[3];
         record.actor->GetWorldPosition(p);
         const float dx = p[0] - car[0], dy = p[1] - car[1], dz = p[2] - car[2];
-        if (dx * dx + dy * dy + dz * dz <= ActorAIPoliceCar::kPlayerReach * ActorAIPoliceCar::kPlayerReach)
-            return true;
+        if (dx * dx + dy * dy + dz * dz <= ActorAIPoliceCar::kPlayerReach * ActorAIPoliceCar::kPlayerReach) return true;
     }
     return false;
 }

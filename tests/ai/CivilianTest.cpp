@@ -38,7 +38,7 @@ TEST_F(Civilians, FleeOnlyFromNearGunfire) {
         int kind;
         float distance;
         bool flees;
-    } rows[] = {{2, 399.0f, true}, {4, 399.0f, true},  {2, 400.0f, false}, {4, 400.0f, false},
+    } rows[] = {{2, 399.0f, true},  {4, 399.0f, true},  {2, 400.0f, false}, {4, 400.0f, false},
                 {1, 100.0f, false}, {3, 100.0f, false}, {5, 100.0f, false}};
     for (const Row& row : rows) {
         Actor* c = SpawnCivilian(480, 480);
@@ -130,7 +130,7 @@ TEST_F(Civilians, RescueAndStopAlternateWithTheirVoiceLines) {
     Actor* hero = SpawnRecorder(340, 300);
     CivilianState* s = CivilianState::Of(c);
     EXPECT_TRUE(s->untargetable);
-    const char* expected[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-stop-1", "sfx/kvorn/citizen-rescue-2",
+    const char* expected[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-stop-1",   "sfx/kvorn/citizen-rescue-2",
                               "sfx/kvorn/citizen-stop-2",   "sfx/kvorn/citizen-rescue-3", "sfx/kvorn/citizen-stop-1",
                               "sfx/kvorn/citizen-rescue-1"};
     for (int i = 0; i < 7; ++i) {

@@ -25,9 +25,7 @@ std::map<std::string, char>& Sounds() {
     return sounds;
 }
 
-vq_sound_t* FakeSound(const char* name) {
-    return reinterpret_cast<vq_sound_t*>(&Sounds()[name ? name : ""]);
-}
+vq_sound_t* FakeSound(const char* name) { return reinterpret_cast<vq_sound_t*>(&Sounds()[name ? name : ""]); }
 
 const char* FakeSoundName(const vq_sound_t* sound) {
     for (auto& entry : Sounds())
@@ -86,11 +84,12 @@ void CivilianWorld::SetUp() {
     stage->pathfinder = new Pathfinding::Pathfinder();
     stage->pathfinder->Build(stage);
     const std::string collider = "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"";
-    WriteType("actors/t-civilian.xml",
-              "ai=\"Civilian\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"CIVILIANS\" "
-              "hit_points=\"50\" mass=\"80\" turn_speed=\"4\" move_speed=\"100\" move_acceleration=\"600\" "
-              "dampening_factor=\"4\"",
-              collider, "interaction_type=\"rescue\" reaction_time=\"0.2\"");
+    WriteType(
+        "actors/t-civilian.xml",
+        "ai=\"Civilian\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" friend_group=\"CIVILIANS\" "
+        "hit_points=\"50\" mass=\"80\" turn_speed=\"4\" move_speed=\"100\" move_acceleration=\"600\" "
+        "dampening_factor=\"4\"",
+        collider, "interaction_type=\"rescue\" reaction_time=\"0.2\"");
     WriteType("actors/t-recorder.xml",
               "ai=\"TestRecorder\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE\" friend_group=\"ENEMIES\" "
               "hit_points=\"10\"");
