@@ -122,9 +122,9 @@ TEST_F(StoryPlayers, HackPlaysOrSkips) {
         const char* value;
         bool waiting;
         const char* call;  // null: nothing
-    } rows[] = {{"0", false, "PlayNode false"}, {"1", true, "PlayNode false"}, {"-1", false, nullptr},
-                {"-1", true, "SkipNode"},       {"nan", true, nullptr},        {"abc", false, nullptr},
-                {"", false, nullptr}};
+    } rows[] = {
+        {"0", false, "PlayNode false"}, {"1", true, "PlayNode false"}, {"-1", false, nullptr}, {"-1", true, "SkipNode"},
+        {"nan", true, nullptr},         {"abc", false, nullptr},       {"", false, nullptr}};
     for (const Row& row : rows) {
         g_calls.clear();
         g_waiting = row.waiting;
