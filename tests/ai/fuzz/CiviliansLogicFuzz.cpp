@@ -24,12 +24,19 @@
 
 namespace {
 
-const char* const kTypes[] = {"actors/test/civilian.xml", "actors/test/police-car.xml",
-                              "actors/test/story-player.xml", "actors/test/observer.xml"};
-const char* const kKeys[] = {"patrol",       "can_be_rescued", "animation",
-                             "patrol_route", "rescue_exit",    "story_sequence",
-                             "Z_OFFSET",     "radius",         "active",
-                             "is_one_timer", "send_hack_on_leaving_radius",
+const char* const kTypes[] = {"actors/test/civilian.xml", "actors/test/police-car.xml", "actors/test/story-player.xml",
+                              "actors/test/observer.xml"};
+const char* const kKeys[] = {"patrol",
+                             "can_be_rescued",
+                             "animation",
+                             "patrol_route",
+                             "rescue_exit",
+                             "story_sequence",
+                             "Z_OFFSET",
+                             "radius",
+                             "active",
+                             "is_one_timer",
+                             "send_hack_on_leaving_radius",
                              "send_hack_on_player_entering_view"};
 const int kKeyCount = (int)(sizeof(kKeys) / sizeof(kKeys[0]));
 const char* const kCommands[] = {"hack", "game_paused", "game_unpaused", "should_send_hack", "stun", "disable"};
