@@ -159,9 +159,8 @@ void StepField(benchmark::State& state, bool plain) {
         if (!plain) Shoot(stage);
         stage->Step(kStep);
     }
-    state.counters["per_actor"] = benchmark::Counter((double)(kCivilians + kObservers),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_actor"] = benchmark::Counter(
+        (double)(kCivilians + kObservers), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Stage::Destroy();
     g_cindervale_game = nullptr;
 }

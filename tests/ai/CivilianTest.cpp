@@ -6,6 +6,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/NavigationGrid.h"
 #include "ai/ActorAICivilian.h"
+#include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 #include "EngineTestSupport.h"
@@ -268,6 +269,43 @@ TEST_F(Civilians, RescuedHostageRunsToItsExitAndLeaves) {
     for (int i = 0; i < 30 * 20 && handle.Get(); ++i) Run(1.0f / 30.0f);
     EXPECT_EQ(handle.Get(), nullptr);
     ASSERT_EQ(RescuedCivilians().size(), 1u);
+}
+
+TEST_F(Civilians, PatrolWalksTheRouteAndLoopsAtAnimatedPoints) {
+    Actor* c = Spawn("actors/t-civilian.xml", 240, 240);
+    c->key_values->SetBoolean("patrol", true);
+    KeyValuePath* route = static_cast<KeyValuePath*>(c->key_values->Add("patrol_route", KEY_VALUE_PATH, ""));
+    const float points[3][2] = {{240, 240}, {600, 240}, {600, 600}};
+    for (int i = 0; i < 3; ++i) {
+        KeyValuePathPoint p;
+        p.x = points[i][0];
+        p.y = points[i][1];
+        if (i == 1) {
+            p.keyValues = new KeyValueStore();
+            p.keyValues->SetString("animation", "salute");
+            p.keyValues->SetFloat("animation_duration", 0.5f);
+        }
+        route->points.Add(p);
+    }
+    Start(c);
+    ASSERT_EQ(Stack(c), (std::vector<std::string>{"Idle", "Patrol"}));
+    EXPECT_EQ(CivilianState::Of(c)->patrolList.Count(), 3);
+    // It walks (no noise reaction or target search on the way) and loops where the point says so.
+    bool looped = false, moved = false;
+    for (int i = 0; i < 30 * 12 && !looped; ++i) {
+        Run(1.0f / 30.0f);
+        float p[3];
+        c->GetWorldPosition(p);
+        moved = moved || p[0] > 300.0f || p[1] > 300.0f;
+        looped = Stack(c).back() == "AnimationLoop";
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(looped);
+    // A civilian's loop runs without a humanoid prototype; it ends after its duration.
+    Run(0.3f);
+    EXPECT_EQ(Stack(c).back(), "AnimationLoop");
+    Run(0.5f);
+    EXPECT_EQ(Stack(c).back(), "Patrol");
 }
 
 }  // namespace
