@@ -212,31 +212,21 @@ void CivilianPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
         result->finished = 1;
         return;
     }
-    if (s->patrolList.IsEmpty()) {
-        actor->actionTimer += dt;
-        if (actor->actionTimer > 0.1f) {
+    // No noise reaction and no target search on the way; no sway, and slower turns.
+    const HumanoidPatrolSteering steering = {20.0f, 1.0f, 0.0f, 0.8f};
+    KeyValueStore* loopAt = nullptr;
+    switch (HumanoidPatrolStep(actor, s, controls, steering, dt, &loopAt)) {
+        case HUMANOID_PATROL_RESTART:
             result->finished = 1;
             result->next = &ai->patrol_action;
-        }
-        return;
-    }
-    float direction[2];
-    if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, 20.0f, 0.0f, 1.0f)) {
-        if (KeyValueStore* reached = HumanoidAdvancePatrol(actor, s)) {
-            ai->animation_loop_action.keyValues = reached;
+            break;
+        case HUMANOID_PATROL_LOOP:
+            ai->animation_loop_action.keyValues = loopAt;
             result->next = &ai->animation_loop_action;
-            return;
-        }
+            break;
+        default:
+            break;
     }
-    const float k = HumanoidFinite(100.0f / actor->parameters.move_speed, 0.5f, 1.0f);
-    const float* avoidance = CindervaleActorAI::UpdateFireAvoidance(actor, dt);
-    float v[2] = {k * direction[0] + avoidance[0], k * direction[1] + avoidance[1]};
-    const float factor = HumanoidHeadingFactor(actor, v[0], v[1], 0.9f);
-    const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
-    const float u = 0.75f + 0.25f * AIHelpers::RandomUnit();
-    SetMove(controls, factor * v[0] + separation[0] * u, factor * v[1] + separation[1] * u);
-    Animate(s, true, v[0], v[1], dt);
-    CindervaleActorAI::TurnTowardsDirection(actor, v, 0.0f, dt * 0.8f);
 }
 
 // ---- Prototype ----

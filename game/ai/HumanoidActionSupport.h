@@ -6,6 +6,7 @@
 #include "core/nArray.h"
 
 class Actor;
+struct ActorControls;
 class HumanoidState;
 class KeyValueStore;
 class Stage;
@@ -31,3 +32,17 @@ void HumanoidStopLoop(Actor* actor);
 // and a walkable one shrinks to its two end points. The reached route point's key/values when they
 // name an "animation" (the caller pushes the loop with them), else null.
 KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s);
+
+// One step of a patrol: an empty list waits 0.1 s of action time and then asks for a new patrol; a
+// reached destination advances the list (HumanoidAdvancePatrol) and may ask for the animation loop
+// with `*loopAt`; otherwise the walker follows its path with the player avoidance, the heading factor
+// and the friends' separation, and turns with the sway at dt x turnRate.
+struct HumanoidPatrolSteering {
+    float inertia;     // FollowPath's turn weight
+    float goalWeight;  // FollowPath's pull towards the destination
+    float sway;
+    float turnRate;
+};
+enum HumanoidPatrolStepResult { HUMANOID_PATROL_WALKING, HUMANOID_PATROL_RESTART, HUMANOID_PATROL_LOOP };
+HumanoidPatrolStepResult HumanoidPatrolStep(Actor* actor, HumanoidState* s, ActorControls* controls,
+                                            const HumanoidPatrolSteering& steering, float dt, KeyValueStore** loopAt);

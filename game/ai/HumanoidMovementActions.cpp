@@ -396,21 +396,34 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
         result->next = &ai->attack_action;
         return;
     }
-    if (s->patrolList.IsEmpty()) {
-        actor->actionTimer += dt;
-        if (actor->actionTimer > 0.1f) {
+    const HumanoidPatrolSteering steering = {30.0f, 0.0f, s->carriesShield ? 0.0f : kPi / 16.0f,
+                                             s->carriesShield ? 1.2f : 1.0f};
+    KeyValueStore* loopAt = nullptr;
+    switch (HumanoidPatrolStep(actor, s, controls, steering, dt, &loopAt)) {
+        case HUMANOID_PATROL_RESTART:
             result->finished = 1;
             result->next = &ai->patrol_action;
-        }
-        return;
+            break;
+        case HUMANOID_PATROL_LOOP:
+            ai->animation_loop_action.keyValues = loopAt;
+            result->next = &ai->animation_loop_action;
+            break;
+        default:
+            break;
+    }
+}
+
+HumanoidPatrolStepResult HumanoidPatrolStep(Actor* actor, HumanoidState* s, ActorControls* controls,
+                                            const HumanoidPatrolSteering& steering, float dt, KeyValueStore** loopAt) {
+    *loopAt = nullptr;
+    if (s->patrolList.IsEmpty()) {
+        actor->actionTimer += dt;
+        return actor->actionTimer > 0.1f ? HUMANOID_PATROL_RESTART : HUMANOID_PATROL_WALKING;
     }
     float direction[2];
-    if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, 30.0f, 0.0f, 0.0f)) {
-        if (KeyValueStore* reached = HumanoidAdvancePatrol(actor, s)) {
-            ai->animation_loop_action.keyValues = reached;
-            result->next = &ai->animation_loop_action;
-            return;
-        }
+    if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, steering.inertia, 0.0f,
+                                       steering.goalWeight)) {
+        if ((*loopAt = HumanoidAdvancePatrol(actor, s))) return HUMANOID_PATROL_LOOP;
     }
     const float k = HumanoidFinite(100.0f / actor->parameters.move_speed, 0.5f, 1.0f);
     const float* avoidance = CindervaleActorAI::UpdateFireAvoidance(actor, dt);
@@ -420,10 +433,8 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
     const float u = 0.75f + 0.25f * AIHelpers::RandomUnit();
     SetMove(controls, factor * v[0] + separation[0] * u, factor * v[1] + separation[1] * u);
     Animate(s, true, v[0], v[1], dt);
-    if (s->carriesShield)
-        CindervaleActorAI::TurnTowardsDirection(actor, v, 0.0f, dt * 1.2f);
-    else
-        CindervaleActorAI::TurnTowardsDirection(actor, v, kPi / 16.0f, dt);
+    CindervaleActorAI::TurnTowardsDirection(actor, v, steering.sway, dt * steering.turnRate);
+    return HUMANOID_PATROL_WALKING;
 }
 
 KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s) {
