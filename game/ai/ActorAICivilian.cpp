@@ -25,24 +25,6 @@ const int kFleeSearchLimit = 20;
 
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
 
-bool NonZero(const float v[2]) { return fabsf(v[0]) >= 1e-6f || fabsf(v[1]) >= 1e-6f; }
-
-void SetMove(ActorControls* controls, float x, float y) {
-    if (!controls) return;
-    controls->move[0] = HumanoidFinite(x, -1e6f, 1e6f);
-    controls->move[1] = HumanoidFinite(y, -1e6f, 1e6f);
-    controls->move[2] = 0.0f;
-}
-
-float BodyAngle(Actor* actor, CivilianState* s) {
-    HumanoidAnimationState* animation = s->Animation();
-    return animation ? animation->facing : actor->transform.node.GetAngle();
-}
-
-void Animate(CivilianState* s, bool moving, float x, float y, float dt) {
-    if (HumanoidAnimationState* animation = s->Animation()) animation->SetMovement(moving, x, y, dt);
-}
-
 bool Rescuable(Actor* actor) {
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
     return attributes && attributes->rescuable;
@@ -61,8 +43,8 @@ void RunAlongPath(Actor* actor, CivilianState* s, ActorControls* controls, const
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     float v[2] = {direction[0] + 0.5f * (avoidance[0] + separation[0]),
                   direction[1] + 0.5f * (avoidance[1] + separation[1])};
-    SetMove(controls, v[0], v[1]);
-    Animate(s, true, v[0], v[1], dt);
+    HumanoidSetMove(controls, v[0], v[1]);
+    HumanoidAnimate(s, true, v[0], v[1], dt);
     const int left = s->path.Count();
     if (left >= 6) {
         CindervaleActorAI::TurnTowardsDirection(actor, v, 0.0f, dt);
@@ -117,12 +99,12 @@ void CivilianIdleAction::Update(Actor* actor, ActorControls* controls, AIActionR
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     const float p[2] = {2.0f * avoidance[0] + separation[0], 2.0f * avoidance[1] + separation[1]};
     const float aim = HumanoidAimAngle(actor);
-    if (NonZero(p))
-        SetMove(controls, (cosf(aim) + p[0]) * 0.5f, (sinf(aim) + p[1]) * 0.5f);
+    if (HumanoidNonZero(p))
+        HumanoidSetMove(controls, (cosf(aim) + p[0]) * 0.5f, (sinf(aim) + p[1]) * 0.5f);
     else
-        SetMove(controls, 0.0f, 0.0f);
-    const float body = BodyAngle(actor, s);
-    Animate(s, false, cosf(body), sinf(body), dt);
+        HumanoidSetMove(controls, 0.0f, 0.0f);
+    const float body = HumanoidBodyAngle(actor, s);
+    HumanoidAnimate(s, false, cosf(body), sinf(body), dt);
     HumanoidTurnAimTowards(actor, body, actor->parameters.turn_speed * dt);
 }
 
@@ -145,7 +127,7 @@ void CivilianFleeAction::Begin(Actor* actor) {
             const float to[2] = {p[0] + away[0] * d, p[1] + away[1] * d};
             found = PlanFleePath(actor, s, to);
         }
-    } else if (NonZero(s->fleePoint)) {
+    } else if (HumanoidNonZero(s->fleePoint)) {
         // The same destination gives the same answer: one search is all the others would be.
         found = PlanFleePath(actor, s, s->fleePoint);
     }
@@ -214,19 +196,7 @@ void CivilianPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
     }
     // No noise reaction and no target search on the way; no sway, and slower turns.
     const HumanoidPatrolSteering steering = {20.0f, 1.0f, 0.0f, 0.8f};
-    KeyValueStore* loopAt = nullptr;
-    switch (HumanoidPatrolStep(actor, s, controls, steering, dt, &loopAt)) {
-        case HUMANOID_PATROL_RESTART:
-            result->finished = 1;
-            result->next = &ai->patrol_action;
-            break;
-        case HUMANOID_PATROL_LOOP:
-            ai->animation_loop_action.keyValues = loopAt;
-            result->next = &ai->animation_loop_action;
-            break;
-        default:
-            break;
-    }
+    HumanoidPatrolStep(actor, s, controls, steering, dt, result, &ai->patrol_action, &ai->animation_loop_action);
 }
 
 // ---- Prototype ----
