@@ -12,6 +12,16 @@
 
 namespace {
 
+// Deletes the actor it is told to when it receives a command (a link whose "hack" removes the sender).
+ActorHandle g_doomed;
+class RemovingAI : public ActorAI {
+public:
+    RemovingAI() : ActorAI("TestRemover") {}
+    void OnCommand(Actor* actor, const char*, const char*) override {
+        if (Actor* doomed = g_doomed.Get()) doomed->stage->DeleteStageObject(doomed);
+    }
+};
+
 class PlayerObservers : public CivilianWorld {
 protected:
     void SetUp() override {
@@ -181,6 +191,26 @@ TEST_F(PlayerObservers, BrokenRadiusTakesTheDefault) {
         game.players.clear();
         stage->DeleteStageObject(observer);
     }
+}
+
+TEST_F(PlayerObservers, ALinkThatDeletesTheObserverEndsItsUpdate) {
+    if (!ActorAI::FindByName("TestRemover")) ActorAI::Register(new RemovingAI());
+    WriteType("actors/t-remover.xml", "ai=\"TestRemover\" renderer=\"Default\" hit_points=\"10\"");
+    Actor* observer = Spawn("actors/t-observer.xml", 480, 480);
+    Actor* remover = Spawn("actors/t-remover.xml", 100, 100);
+    Actor* later = SpawnRecorder(120, 100);
+    observer->key_values->SetBoolean("send_hack_on_leaving_radius", true);
+    observer->key_values->SetStageObjectReference("a_remover", remover);
+    observer->key_values->SetStageObjectReference("b_later", later);
+    Start(observer);
+    g_doomed.Set(observer);
+    ActorHandle handle(observer);
+    Player(480, 500);
+    Step(observer);
+    EXPECT_EQ(handle.Get(), nullptr);
+    // The signal stopped at the deletion: the later link heard nothing.
+    EXPECT_TRUE(Received().empty());
+    g_doomed.Set(nullptr);
 }
 
 }  // namespace
