@@ -9,7 +9,8 @@ side); "civ_exit" lies in the south-east corner and "mission_exit" at the entry.
 patrol route, another cowers in the north near the player dummy ("player"), at which a
 "TestCombat" shooter fires (the rules make the shots at a player a noise there). In the north-east an observer is linked to a story player (sequence "test_seq")
 and a sound source. The ground and the patrol route come from the fixed seed below, so the file is
-reproducible: the CTest ai_civilian_yard_regenerates compares bytes.
+reproducible: the CTest ai_civilian_yard_regenerates compares bytes. The marker "car_doors" at the
+car's middle lets a probe find the doors on the screen.
 """
 import os
 import random
@@ -36,6 +37,7 @@ def main():
               ' <node id="mission_exit" ref_number="2" x="180" y="480" radius="150" />',
               ' <node id="east_gate" ref_number="3" x="1320" y="480" radius="60" />',
               ' <node id="civ_exit" ref_number="4" x="1320" y="840" radius="60" />',
+              ' <node id="car_doors" ref_number="7" x="300" y="480" radius="30" />',
               "</array>", "", '<array id="sound_sources">',
               ' <node id="chime" ref_number="5" x="1200" y="180" radius="200" sound="sfx/counter_done_record" '
               'looping="0" volume="1.0" trigger_on_enter_radius="false" />',
