@@ -4,6 +4,7 @@
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
+#        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -86,6 +87,25 @@ if [ "${1:-}" = "--game" ]; then
     i impact-bullet-flesh-1 0.08 sine 220-110
     i impact-bullet-wood-1 0.08 square 500-250
     i impact-metal-wood 0.1 square 700-350
+    exit 0
+fi
+
+if [ "${1:-}" = "--citizens" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx/kvorn"
+    c() { # name seconds synth arguments...; as the weapon sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.5
+    }
+    # Thanks rise, a call to stop falls; each line its own pitch so that a listener tells them apart.
+    c kvorn/citizen-rescue-1 0.5 sine 300-500 tremolo 12 50
+    c kvorn/citizen-rescue-2 0.5 sine 340-560 tremolo 10 50
+    c kvorn/citizen-rescue-3 0.5 sine 380-620 tremolo 14 50
+    c kvorn/citizen-stop-1 0.4 sine 500-300 tremolo 12 50
+    c kvorn/citizen-stop-2 0.4 sine 560-340 tremolo 10 50
+    c car-door-open 0.3 square 120-200 sine 900-600
+    c car-door-close 0.25 square 200-80 sine 300
     exit 0
 fi
 

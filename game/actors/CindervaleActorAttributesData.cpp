@@ -209,7 +209,8 @@ CindervaleActorAttributesData::CindervaleActorAttributesData()
       death_animation(0),
       special_charges(0),
       max_special_charges(0),
-      removed_after_death(1) {}
+      removed_after_death(1),
+      rescuable(0) {}
 
 ActorCustomData* CindervaleActorAttributesData::Clone() const { return new CindervaleActorAttributesData(*this); }
 

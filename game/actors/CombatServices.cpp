@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -180,6 +181,25 @@ __attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("Mi
 __attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
 __attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 __attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }
+__attribute__((weak)) void OnCivilianRescued(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnCivilianRescued"); }
+__attribute__((weak)) VehicleMissionView GetVehicleMissionView() {
+    CombatServices_ReportAbsent("MissionLogic::GetVehicleMissionView");
+    VehicleMissionView view;
+    view.level_time = CindervaleGameServices::GetLevelTime();
+    return view;
+}
+// Without the mission rules the lines come straight from the sound cache.
+__attribute__((weak)) vq_sound_t* GetCitizenLine(int list, uint32_t counter) {
+    static const char* const kRescue[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-rescue-2",
+                                          "sfx/kvorn/citizen-rescue-3"};
+    static const char* const kStop[] = {"sfx/kvorn/citizen-stop-1", "sfx/kvorn/citizen-stop-2"};
+    if (list == 0) return World_GetSound(kRescue[counter % 3]);
+    if (list == 1) return World_GetSound(kStop[counter % 2]);
+    return nullptr;
+}
+__attribute__((weak)) vq_sound_t* GetCarDoorSound(bool open) {
+    return World_GetSound(open ? "sfx/car-door-open" : "sfx/car-door-close");
+}
 }  // namespace MissionLogic
 
 namespace KvornGame {

@@ -87,6 +87,25 @@ void FinishLevel(bool success);
 void CompleteAllGoals();
 // The mission's own drawing over the stage screen.
 void Draw();
+// A civilian reached its exit: counted as rescued when its "can_be_rescued" is true.
+void OnCivilianRescued(Actor* civilian);
+// What the parked vehicles read of the running mission: the level time in milliseconds (counting once
+// the start sequence has ended), the start sequence's intro time left and leave timer (seconds), the
+// number of goals and whether the main objective is completed. Without a mission: the stage's level
+// time and zeros.
+struct VehicleMissionView {
+    int32_t level_time = 0;
+    float intro_time_left = 0.0f;
+    float leave_timer = 0.0f;
+    int32_t goal_count = 0;
+    bool main_objective_completed = false;
+};
+VehicleMissionView GetVehicleMissionView();
+// The citizens' voice lines the mission rules load: list 0 "sfx/kvorn/citizen-rescue-1..3", list 1
+// "sfx/kvorn/citizen-stop-1..2"; the line is counter modulo the list's size. Null when not loaded.
+vq_sound_t* GetCitizenLine(int list, uint32_t counter);
+// The car's doors: "sfx/car-door-open" or "sfx/car-door-close".
+vq_sound_t* GetCarDoorSound(bool open);
 }  // namespace MissionLogic
 
 namespace KvornGame {

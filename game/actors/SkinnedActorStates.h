@@ -22,10 +22,19 @@ public:
     float actionTimerB = 0.0f;
 };
 
+// The car's animation state: nothing of its own; the renderer poses the doors from the opening.
+class PoliceCarAnimationState : public CindervaleAnimationState {};
+
 class PoliceCarState : public CindervaleAIState {
 public:
-    PoliceCarState() { kind = KIND_POLICE_CAR; }
-    float doorOpening = 0.0f;  // 0 shut .. 1 open
+    PoliceCarState() {
+        kind = KIND_POLICE_CAR;
+        animationState = new PoliceCarAnimationState();
+    }
+    uint8_t doorsWantedOpen = 0;  // decided each step
+    float doorOpening = 0.0f;     // 0 shut .. 1 open, moving towards the wanted state at 2 per second
+    // Cleared the first time no player is near; a mission with open goals then keeps the doors shut.
+    uint8_t waitingForFirstApproach = 1;
 };
 
 class AutoTurretState : public CindervaleAIState {

@@ -227,6 +227,10 @@ void MiniSpiderWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
         }
         move[0] += cosf(s->wanderAngle);
         move[1] += sinf(s->wanderAngle);
+        // A walking spider looks where its body goes: the jaws follow the legs' heading, so it sees
+        // what lies ahead of the walk rather than keeping the look it stopped with.
+        actor->transform.node.SetAngle(s->legsAngle);
+        actor->transform.node.UpdateWorldMatrix();
     } else if (s->walkTimer > 3.5f + r || NonZero(sep)) {
         s->walkTimer = 0.0f;
     } else {

@@ -4,6 +4,7 @@
 
 #include "actors/ActorAI.h"
 #include "ai/ActorAIBullet.h"
+#include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
@@ -12,9 +13,12 @@
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIObstacle.h"
 #include "ai/ActorAIPlasmaBall.h"
+#include "ai/ActorAIPlayerObserver.h"
+#include "ai/ActorAIPoliceCar.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
+#include "ai/ActorAIStoryPlayer.h"
 
 namespace {
 
@@ -105,6 +109,10 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "MiniSpider") == 0) return new ActorAIMiniSpider();
     if (strcmp(name, "Spideroid") == 0) return new ActorAISpideroid();
     if (strcmp(name, "Spiderbot") == 0) return new ActorAISpiderbot();
+    if (strcmp(name, "Civilian") == 0) return new ActorAICivilian();
+    if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
+    if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
+    if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
     return nullptr;
 }
 

@@ -6,6 +6,12 @@
 #include "core/nArray.h"
 
 class Actor;
+struct ActorControls;
+struct AIActionResult;
+class AIAction;
+class HumanoidAnimationLoopAction;
+class HumanoidState;
+class KeyValueStore;
 class Stage;
 
 // The value clamped to [low, high]; NaN gives low.
@@ -25,3 +31,29 @@ void HumanoidTrimInvestigatePath(nArray<PathPoint>* path, float alert);
 void HumanoidCrushBelow(Actor* faller, Stage* stage);
 // Stops the interaction loop and clears IMMOVABLE.
 void HumanoidStopLoop(Actor* actor);
+// A patrol reached its destination: the list rotates, the path to the next destination is planned
+// and a walkable one shrinks to its two end points. The reached route point's key/values when they
+// name an "animation" (the caller pushes the loop with them), else null.
+KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s);
+
+// One step of a patrol: an empty list waits 0.1 s of action time and then finishes, asking for
+// `patrol` again; a reached destination advances the list (HumanoidAdvancePatrol) and may push `loop`
+// with the point's key values; otherwise the walker follows its path with the player avoidance, the
+// heading factor and the friends' separation, and turns with the sway at dt x turnRate.
+struct HumanoidPatrolSteering {
+    float inertia;     // FollowPath's turn weight
+    float goalWeight;  // FollowPath's pull towards the destination
+    float sway;
+    float turnRate;
+};
+void HumanoidPatrolStep(Actor* actor, HumanoidState* s, ActorControls* controls, const HumanoidPatrolSteering& steering,
+                        float dt, AIActionResult* result, AIAction* patrol, HumanoidAnimationLoopAction* loop);
+
+// The legs' facing (the animation state's), else the transform angle.
+float HumanoidBodyAngle(Actor* actor, HumanoidState* s);
+// Whether either component is at least 1e-6 away from 0.
+bool HumanoidNonZero(const float v[2]);
+// The move request (x, y, 0), each clamped finite.
+void HumanoidSetMove(ActorControls* controls, float x, float y);
+// The legs walk (or stand) towards (x, y).
+void HumanoidAnimate(HumanoidState* s, bool moving, float x, float y, float dt);

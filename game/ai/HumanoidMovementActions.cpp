@@ -34,25 +34,7 @@ float WanderRadius(Actor* actor) {
     return a ? HumanoidFinite(a->wander_radius, 0.0f, 5000.0f) : 0.0f;
 }
 
-float BodyAngle(Actor* actor, HumanoidState* s) {
-    HumanoidAnimationState* animation = s->Animation();
-    return animation ? animation->facing : actor->transform.node.GetAngle();
-}
-
-bool NonZero(const float v[2]) { return fabsf(v[0]) >= 1e-6f || fabsf(v[1]) >= 1e-6f; }
-
-void SetMove(ActorControls* controls, float x, float y) {
-    if (!controls) return;
-    controls->move[0] = HumanoidFinite(x, -1e6f, 1e6f);
-    controls->move[1] = HumanoidFinite(y, -1e6f, 1e6f);
-    controls->move[2] = 0.0f;
-}
-
-void Animate(HumanoidState* s, bool moving, float x, float y, float dt) {
-    if (HumanoidAnimationState* animation = s->Animation()) animation->SetMovement(moving, x, y, dt);
-}
-
-void StandFacing(HumanoidState* s, float angle, float dt) { Animate(s, false, cosf(angle), sinf(angle), dt); }
+void StandFacing(HumanoidState* s, float angle, float dt) { HumanoidAnimate(s, false, cosf(angle), sinf(angle), dt); }
 
 // Wander, chase and the converted follower turn without sway when they carry a shield.
 float WalkSway(const HumanoidState* s) { return s->carriesShield ? 0.0f : kPi / 8.0f; }
@@ -66,6 +48,24 @@ int SearchLimit(float cells) {
 }
 
 }  // namespace
+
+float HumanoidBodyAngle(Actor* actor, HumanoidState* s) {
+    HumanoidAnimationState* animation = s->Animation();
+    return animation ? animation->facing : actor->transform.node.GetAngle();
+}
+
+bool HumanoidNonZero(const float v[2]) { return fabsf(v[0]) >= 1e-6f || fabsf(v[1]) >= 1e-6f; }
+
+void HumanoidSetMove(ActorControls* controls, float x, float y) {
+    if (!controls) return;
+    controls->move[0] = HumanoidFinite(x, -1e6f, 1e6f);
+    controls->move[1] = HumanoidFinite(y, -1e6f, 1e6f);
+    controls->move[2] = 0.0f;
+}
+
+void HumanoidAnimate(HumanoidState* s, bool moving, float x, float y, float dt) {
+    if (HumanoidAnimationState* animation = s->Animation()) animation->SetMovement(moving, x, y, dt);
+}
 
 float HumanoidFinite(float value, float low, float high) {
     if (!(value == value)) return low;
@@ -158,7 +158,7 @@ void HumanoidIdleAction::Update(Actor* actor, ActorControls* controls, AIActionR
     s->lookTimer += dt;
     if (s->lookTimer > 0.3f) {
         s->lookTimer = 0.0f;
-        s->facingBlocked = HumanoidFacingBlocked(actor, BodyAngle(actor, s)) ? 1 : 0;
+        s->facingBlocked = HumanoidFacingBlocked(actor, HumanoidBodyAngle(actor, s)) ? 1 : 0;
     }
     HumanoidAnimationState* animation = s->Animation();
     if (s->facingBlocked && animation) {
@@ -172,7 +172,7 @@ void HumanoidIdleAction::Update(Actor* actor, ActorControls* controls, AIActionR
         AIAction* next = nullptr;
         if (Burning(s)) {
             next = &ai->wander_action;
-        } else if (NonZero(avoidance)) {
+        } else if (HumanoidNonZero(avoidance)) {
             ai->ReactToNoise(actor, dt);
         } else if (s->converted || s->awareness > 50.0f ||
                    (s->awareness > 30.0f && actor->actionTimer > 3.0f * actor->randomPhase + 1.0f)) {
@@ -188,11 +188,11 @@ void HumanoidIdleAction::Update(Actor* actor, ActorControls* controls, AIActionR
     // 6. Standing, pushed aside by players and friends.
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     float move[2] = {avoidance[0] * 2.0f + separation[0], avoidance[1] * 2.0f + separation[1]};
-    SetMove(controls, move[0], move[1]);
-    if (NonZero(move))
-        Animate(s, true, move[0], move[1], dt);
+    HumanoidSetMove(controls, move[0], move[1]);
+    if (HumanoidNonZero(move))
+        HumanoidAnimate(s, true, move[0], move[1], dt);
     else
-        StandFacing(s, BodyAngle(actor, s), dt);
+        StandFacing(s, HumanoidBodyAngle(actor, s), dt);
     // 7. The look sway: three slow waves on the stage clock (a seed repeats a run).
     Stage* stage = actor->stage ? actor->stage : Stage::Get();
     const uint32_t t = stage ? stage->GetTime() : 0;
@@ -204,7 +204,7 @@ void HumanoidIdleAction::Update(Actor* actor, ActorControls* controls, AIActionR
     };
     float c = wave(9.0f * r + 7.65f, 7.0f * r) * wave(3.0f * r + 2.55f, 5.0f * r + 13.0f) *
               wave(13.0f * r + 11.05f, 3.0f * r + 23.0f);
-    float goal = BodyAngle(actor, s) + (0.35f - 0.35f * HumanoidFinite(s->combatAlertness, 0.0f, 1.0f)) * c;
+    float goal = HumanoidBodyAngle(actor, s) + (0.35f - 0.35f * HumanoidFinite(s->combatAlertness, 0.0f, 1.0f)) * c;
     HumanoidTurnAimTowards(actor, goal, actor->parameters.turn_speed * dt);
 }
 
@@ -231,7 +231,7 @@ void HumanoidWanderAction::Begin(Actor* actor) {
     float sum = 0.0f;
     for (int i = 0; i < 6; ++i) sum += AIHelpers::RandomUnit();
     const float spread = HumanoidFinite(0.1f * failures + 0.25f, 0.0f, 1.0f);
-    const float angle = BodyAngle(actor, s) + (sum / 3.0f - 1.0f) * kTwoPi * spread;
+    const float angle = HumanoidBodyAngle(actor, s) + (sum / 3.0f - 1.0f) * kTwoPi * spread;
     const float w = WanderRadius(actor);
     const float u1 = AIHelpers::RandomUnit(), u2 = AIHelpers::RandomUnit();
     const float distance = 80.0f + (w - 120.0f) * u1 + u2 * (failures < 10.0f ? failures : 10.0f) * 20.0f;
@@ -298,7 +298,7 @@ void HumanoidWanderAction::Update(Actor* actor, ActorControls* controls, AIActio
         return;
     }
     const float* avoidance = CindervaleActorAI::UpdateFireAvoidance(actor, dt);
-    if (NonZero(avoidance) && !Burning(s)) {
+    if (HumanoidNonZero(avoidance) && !Burning(s)) {
         result->finished = 1;
         return;
     }
@@ -312,8 +312,8 @@ void HumanoidWanderAction::Update(Actor* actor, ActorControls* controls, AIActio
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     float v[2] = {separation[0] * 0.3f + d[0], separation[1] * 0.3f + d[1]};
     float factor = HumanoidHeadingFactor(actor, v[0], v[1], 0.9f);
-    SetMove(controls, v[0] * factor, v[1] * factor);
-    Animate(s, true, actor->velocity[0], actor->velocity[1], dt);
+    HumanoidSetMove(controls, v[0] * factor, v[1] * factor);
+    HumanoidAnimate(s, true, actor->velocity[0], actor->velocity[1], dt);
     CindervaleActorAI::TurnTowardsDirection(actor, v, WalkSway(s), dt * 1.2f);
 }
 
@@ -396,36 +396,27 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
         result->next = &ai->attack_action;
         return;
     }
+    const HumanoidPatrolSteering steering = {30.0f, 0.0f, s->carriesShield ? 0.0f : kPi / 16.0f,
+                                             s->carriesShield ? 1.2f : 1.0f};
+    HumanoidPatrolStep(actor, s, controls, steering, dt, result, &ai->patrol_action, &ai->animation_loop_action);
+}
+
+void HumanoidPatrolStep(Actor* actor, HumanoidState* s, ActorControls* controls, const HumanoidPatrolSteering& steering,
+                        float dt, AIActionResult* result, AIAction* patrol, HumanoidAnimationLoopAction* loop) {
     if (s->patrolList.IsEmpty()) {
         actor->actionTimer += dt;
         if (actor->actionTimer > 0.1f) {
             result->finished = 1;
-            result->next = &ai->patrol_action;
+            result->next = patrol;
         }
         return;
     }
     float direction[2];
-    if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, 30.0f, 0.0f, 0.0f)) {
-        KeyValueStore* reached = s->patrolList[0].keyValues;
-        HumanoidPatrolPoint next = s->patrolList.Last();
-        s->patrolList.RemoveLast();
-        s->patrolList.Insert(0, next);
-        float to[2] = {next.x, next.y};
-        ActorAIHumanoid::PlanPathTo(actor, to, 20, &s->path);
-        const int n = s->path.Count();
-        if (n > 1) {
-            float from[2] = {s->path[0].x, s->path[0].y}, first[2] = {s->path[n - 1].x, s->path[n - 1].y};
-            Stage* stage = actor->stage ? actor->stage : Stage::Get();
-            if (stage && stage->IsLineWalkable(from, first, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f)) {
-                PathPoint goal = s->path[0], start = s->path[n - 1];
-                s->path.Clear();
-                s->path.Add(goal);
-                s->path.Add(start);
-            }
-        }
-        if (n > 0 && reached && reached->Find("animation")) {
-            ai->animation_loop_action.keyValues = reached;
-            result->next = &ai->animation_loop_action;
+    if (!CindervaleActorAI::FollowPath(actor, &s->path, direction, false, steering.inertia, 0.0f,
+                                       steering.goalWeight)) {
+        if (KeyValueStore* reached = HumanoidAdvancePatrol(actor, s)) {
+            loop->keyValues = reached;
+            result->next = loop;
             return;
         }
     }
@@ -435,12 +426,31 @@ void HumanoidPatrolAction::Update(Actor* actor, ActorControls* controls, AIActio
     const float factor = HumanoidHeadingFactor(actor, v[0], v[1], 0.9f);
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     const float u = 0.75f + 0.25f * AIHelpers::RandomUnit();
-    SetMove(controls, factor * v[0] + separation[0] * u, factor * v[1] + separation[1] * u);
-    Animate(s, true, v[0], v[1], dt);
-    if (s->carriesShield)
-        CindervaleActorAI::TurnTowardsDirection(actor, v, 0.0f, dt * 1.2f);
-    else
-        CindervaleActorAI::TurnTowardsDirection(actor, v, kPi / 16.0f, dt);
+    HumanoidSetMove(controls, factor * v[0] + separation[0] * u, factor * v[1] + separation[1] * u);
+    HumanoidAnimate(s, true, v[0], v[1], dt);
+    CindervaleActorAI::TurnTowardsDirection(actor, v, steering.sway, dt * steering.turnRate);
+}
+
+KeyValueStore* HumanoidAdvancePatrol(Actor* actor, HumanoidState* s) {
+    if (!actor || !s || s->patrolList.IsEmpty()) return nullptr;
+    KeyValueStore* reached = s->patrolList[0].keyValues;
+    HumanoidPatrolPoint next = s->patrolList.Last();
+    s->patrolList.RemoveLast();
+    s->patrolList.Insert(0, next);
+    float to[2] = {next.x, next.y};
+    ActorAIHumanoid::PlanPathTo(actor, to, 20, &s->path);
+    const int n = s->path.Count();
+    if (n > 1) {
+        float from[2] = {s->path[0].x, s->path[0].y}, first[2] = {s->path[n - 1].x, s->path[n - 1].y};
+        Stage* stage = actor->stage ? actor->stage : Stage::Get();
+        if (stage && stage->IsLineWalkable(from, first, nullptr, nullptr, 0, ActorRadius2D(actor), -20.0f)) {
+            PathPoint goal = s->path[0], start = s->path[n - 1];
+            s->path.Clear();
+            s->path.Add(goal);
+            s->path.Add(start);
+        }
+    }
+    return n > 0 && reached && reached->Find("animation") ? reached : nullptr;
 }
 
 // ---- Guard ----
@@ -472,29 +482,29 @@ void HumanoidGuardAction::Update(Actor* actor, ActorControls* controls, AIAction
     float d = sqrtf(c[0] * c[0] + c[1] * c[1]);
     const float turn = actor->parameters.turn_speed * dt;
     if (d > 3.0f) {
-        float goal = d >= 60.0f ? BodyAngle(actor, s) : s->homeAngle;
+        float goal = d >= 60.0f ? HumanoidBodyAngle(actor, s) : s->homeAngle;
         float multiplier = d >= 60.0f ? 1.0f : 3.0f - d / 30.0f;
         if (fabsf(AIHelpers::WrappedAngleDifference(goal, HumanoidAimAngle(actor))) > 0.01f)
             HumanoidTurnAimTowards(actor, goal, multiplier * turn);
         float v[2];
         if (d >= 30.0f) {
             CindervaleActorAI::FollowPath(actor, &s->path, v, true, 2.0f, 0.0f, 0.0f);
-            Animate(s, true, v[0], v[1], dt);
+            HumanoidAnimate(s, true, v[0], v[1], dt);
         } else {
             v[0] = c[0] / 30.0f;
             v[1] = c[1] / 30.0f;
-            Animate(s, true, cosf(s->homeAngle), sinf(s->homeAngle), dt);
+            HumanoidAnimate(s, true, cosf(s->homeAngle), sinf(s->homeAngle), dt);
         }
-        SetMove(controls, v[0] * 0.75f, v[1] * 0.75f);
+        HumanoidSetMove(controls, v[0] * 0.75f, v[1] * 0.75f);
         return;
     }
-    SetMove(controls, 0.0f, 0.0f);
-    StandFacing(s, BodyAngle(actor, s), dt);
+    HumanoidSetMove(controls, 0.0f, 0.0f);
+    StandFacing(s, HumanoidBodyAngle(actor, s), dt);
     Stage* stage = actor->stage ? actor->stage : Stage::Get();
     const float r = actor->randomPhase;
     const uint32_t ms = (uint32_t)(1000.0f * r) + (stage ? stage->GetTime() : 0);
     float sway = 0.5f * cosf(kPi * sinf(kTwoPi * (float)(ms % 6000) / 6000.0f) + kTwoPi * r);
-    HumanoidTurnAimTowards(actor, BodyAngle(actor, s) + sway, turn);
+    HumanoidTurnAimTowards(actor, HumanoidBodyAngle(actor, s) + sway, turn);
 }
 
 // ---- Chase ----
@@ -539,8 +549,8 @@ void HumanoidChaseAction::Update(Actor* actor, ActorControls* controls, AIAction
     }
     const float* separation = CindervaleActorAI::UpdateSeparation(actor, dt);
     float v[2] = {direction[0] + separation[0], direction[1] + separation[1]};
-    SetMove(controls, v[0], v[1]);
-    Animate(s, NonZero(v), v[0], v[1], dt);
+    HumanoidSetMove(controls, v[0], v[1]);
+    HumanoidAnimate(s, HumanoidNonZero(v), v[0], v[1], dt);
     CindervaleActorAI::TurnTowardsDirection(actor, v, WalkSway(s), dt * 1.2f);
 }
 
@@ -593,8 +603,8 @@ void HumanoidConvertedAction::Update(Actor* actor, ActorControls* controls, AIAc
         v[0] -= u[0] * (1.0f - t / 60.0f);
         v[1] -= u[1] * (1.0f - t / 60.0f);
     }
-    SetMove(controls, v[0], v[1]);
-    Animate(s, NonZero(v), v[0], v[1], dt);
+    HumanoidSetMove(controls, v[0], v[1]);
+    HumanoidAnimate(s, HumanoidNonZero(v), v[0], v[1], dt);
     if (ActorAIHumanoid::LiveTarget(actor)) {
         CindervaleActorAI::TurnTowardsTarget(actor, dt);
         ai->UpdateShooting(actor, controls, dt);
@@ -648,7 +658,7 @@ void HumanoidFallingAction::Update(Actor* actor, ActorControls* controls, AIActi
         d[1] *= 0.5f;
     }
     if (controls) {
-        SetMove(controls, d[0], d[1]);
+        HumanoidSetMove(controls, d[0], d[1]);
         controls->move[2] = 10.0f * t;
     }
 }
@@ -699,7 +709,8 @@ void HumanoidAnimationLoopAction::Update(Actor* actor, ActorControls*, AIActionR
     HumanoidState* s = HumanoidState::Of(actor);
     ActorAIHumanoid* ai = ActorAIHumanoid::Of(actor);
     HumanoidAnimationState* animation = s ? s->Animation() : nullptr;
-    if (!ai || !animation || !animation->loopActive) {
+    // Civilians run the loop too, without the soldier's noise and target reactions.
+    if ((!ai && !(s && s->isCivilian)) || !animation || !animation->loopActive) {
         result->finished = 1;
         return;
     }
@@ -709,7 +720,7 @@ void HumanoidAnimationLoopAction::Update(Actor* actor, ActorControls*, AIActionR
         result->finished = 1;
         return;
     }
-    if (!s->loopInterruptible) return;
+    if (!s->loopInterruptible || !ai) return;
     if (ai->ReactToNoise(actor, dt)) {
         animation->loopActive = false;
         return;

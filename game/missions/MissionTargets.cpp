@@ -377,6 +377,31 @@ void OnCivilianRescued(Actor* civilian) {
     RemoveFromList(run.rescue_targets, civilian, true);
 }
 
+VehicleMissionView GetVehicleMissionView() {
+    VehicleMissionView view;
+    const MissionInfo& mission = Mission();
+    if (mission.mission_id.empty()) {
+        view.level_time = CindervaleGameServices::GetLevelTime();
+        return view;
+    }
+    view.level_time = mission.run.elapsed_time;
+    view.intro_time_left = mission.run.intro_time_left;
+    view.leave_timer = mission.run.leave_timer;
+    view.goal_count = (int32_t)mission.goals.size();
+    view.main_objective_completed = mission.IsMainObjectiveCompleted();
+    return view;
+}
+
+vq_sound_t* GetCitizenLine(int list, uint32_t counter) {
+    const KvornGameState& game = KvornGame::Get();
+    const std::vector<vq_sound_t*>* lines =
+        list == 0 ? &game.citizen_rescue_sounds : (list == 1 ? &game.citizen_stop_sounds : nullptr);
+    if (!lines || lines->empty()) return nullptr;
+    return (*lines)[counter % lines->size()];
+}
+
+vq_sound_t* GetCarDoorSound(bool open) { return KvornGame::Get().vehicle_sounds[open ? 5 : 6]; }
+
 void OnAbilityUsed(Actor* hero) {
     if (Run().finished || !hero || !Has(hero, ACTOR_FLAG_FRIEND_OR_FOE)) return;
     // The enhancement effects keep no "ability_use_gives_health" or "ability_use_invulnerability"

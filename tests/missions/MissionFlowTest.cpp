@@ -630,3 +630,47 @@ TEST_F(MissionFlowTest, ACoopHeroMayJoinOnlyNearTheEntryPoint) {
     EXPECT_FALSE(KvornGame::CanCoopPlayerJoin());
     VQ_SetKeyState(864, 0);
 }
+
+namespace {
+
+// What the parked vehicles and the civilians read of the mission rules.
+TEST_F(MissionFlowTest, VehiclesAndCiviliansReadTheRunningMission) {
+    Mission().mission_id.clear();
+    CindervaleGameServices::SetLevelTimeOverride(777);
+    MissionLogic::VehicleMissionView view = MissionLogic::GetVehicleMissionView();
+    EXPECT_EQ(view.level_time, 777);
+    EXPECT_EQ(view.intro_time_left, 0.0f);
+    EXPECT_EQ(view.goal_count, 0);
+    CindervaleGameServices::SetLevelTimeOverride(-1);
+
+    LoadMission("MAIN", "stages/sample/m3-rescue.xml");
+    ASSERT_FALSE(Mission().goals.empty());
+    Run().elapsed_time = 1234;
+    Run().intro_time_left = 0.3f;
+    Run().leave_timer = 0.7f;
+    view = MissionLogic::GetVehicleMissionView();
+    EXPECT_EQ(view.level_time, 1234);
+    EXPECT_FLOAT_EQ(view.intro_time_left, 0.3f);
+    EXPECT_FLOAT_EQ(view.leave_timer, 0.7f);
+    EXPECT_EQ(view.goal_count, (int32_t)Mission().goals.size());
+    EXPECT_FALSE(view.main_objective_completed);
+    Run().main_objective_completed = true;
+    EXPECT_TRUE(MissionLogic::GetVehicleMissionView().main_objective_completed);
+
+    // The voice lines come from the game's lists in turn; none loaded, none played.
+    KvornGameState& game = KvornGame::Get();
+    std::vector<vq_sound_t*> rescue = game.citizen_rescue_sounds, stop = game.citizen_stop_sounds;
+    char lines[3];
+    game.citizen_rescue_sounds = {reinterpret_cast<vq_sound_t*>(&lines[0]), reinterpret_cast<vq_sound_t*>(&lines[1]),
+                                  reinterpret_cast<vq_sound_t*>(&lines[2])};
+    game.citizen_stop_sounds.clear();
+    EXPECT_EQ(MissionLogic::GetCitizenLine(0, 4), game.citizen_rescue_sounds[1]);
+    EXPECT_EQ(MissionLogic::GetCitizenLine(1, 0), nullptr);
+    EXPECT_EQ(MissionLogic::GetCitizenLine(2, 0), nullptr);
+    EXPECT_EQ(MissionLogic::GetCarDoorSound(true), game.vehicle_sounds[5]);
+    EXPECT_EQ(MissionLogic::GetCarDoorSound(false), game.vehicle_sounds[6]);
+    game.citizen_rescue_sounds = rescue;
+    game.citizen_stop_sounds = stop;
+}
+
+}  // namespace

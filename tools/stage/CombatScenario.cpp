@@ -20,6 +20,7 @@
 #include "stage/GroundTile.h"
 #include "stage/StageObjectPools.h"
 #include "actors/Actor.h"
+#include "actors/LogicComponent.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -364,8 +365,52 @@ void MarkAsPlayer(Actor* actor) {
     if (state) state->player = ScenarioPlayerRecord();
 }
 
+bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out) {
+    if (!text || !out) return false;
+    char first[128] = {0}, second[128] = {0};
+    int frame = 0, used = 0;
+    if (kind == ScenarioEvent::USE) {
+        if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
+        *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
+    } else {
+        float x = 0.0f, y = 0.0f;
+        if (sscanf(text, "%d:%127[^:]:%f,%f%n", &frame, first, &x, &y, &used) != 4 || text[used] != '\0' ||
+            !std::isfinite(x) || !std::isfinite(y))
+            return false;
+        *out = ScenarioEvent{frame, kind, first, "", x, y};
+    }
+    return frame >= 1;
+}
+
+namespace {
+void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEvent>* events, FILE* out) {
+    if (!events) return;
+    for (const ScenarioEvent& e : *events) {
+        if (e.frame != frame) continue;
+        Actor* actor = stage->GetActorById(e.actor.c_str());
+        if (!actor) {
+            fprintf(out, "frame %d: no actor '%s'\n", frame, e.actor.c_str());
+            continue;
+        }
+        if (e.kind == ScenarioEvent::MOVE) {
+            const float to[3] = {e.x, e.y, actor->transform.node.position[2]};
+            stage->SetObjectTransform(actor, to, actor->transform.node.GetAngle(), actor->transform.node.scale);
+            fprintf(out, "frame %d: %s moved to %.1f,%.1f\n", frame, e.actor.c_str(), (double)e.x, (double)e.y);
+            continue;
+        }
+        Actor* target = stage->GetActorById(e.target.c_str());
+        if (!target || !target->parameters.ai) {
+            fprintf(out, "frame %d: no actor '%s' to use\n", frame, e.target.c_str());
+            continue;
+        }
+        fprintf(out, "frame %d: %s uses %s\n", frame, e.actor.c_str(), e.target.c_str());
+        target->parameters.ai->OnUsedByActor(target, actor);
+    }
+}
+}  // namespace
+
 int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out,
-                      const ScenarioGameHooks* hooks) {
+                      const ScenarioGameHooks* hooks, const std::vector<ScenarioEvent>* events) {
     ActorType::InstallResourceHooks();
     srand(seed);
     CindervaleGameServices::Reset();
@@ -407,6 +452,7 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 actor->lastVisibleTime = (int32_t)stage->GetTime();
                 actor->awake = true;
             }
+            ApplyScenarioEvents(stage, frame, events, out);
             stage->Update(1.0f / 60.0f);
             if (hooks && hooks->frame) hooks->frame(stage, 1.0f / 60.0f);
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
@@ -429,6 +475,8 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                         actor->reference_number, actor->type->name.Get(), (double)p[0], (double)p[1],
                         (double)actor->hitPoints, target ? target->reference_number : 0, s ? s->shotCounter : 0, action,
                         actor->flags, (double)actor->transform.node.GetAngle());
+                if (LogicState* logic = ActorAIState::AsLogicState(actor->aiState))
+                    fprintf(out, "    signals %d\n", logic->signalsSent);
                 tally.Print(actor, out);
             }
         }

@@ -6,6 +6,7 @@
 // scenario`, the actor tests, the combat fuzzer and the combat benchmark.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleAIState.h"
@@ -75,7 +76,21 @@ struct ScenarioGameHooks {
     void (*uninstall)();
 };
 
+// Something done to the stage before a frame's update: an actor (by id) uses another (the target's
+// OnUsedByActor, as a hero's "use"), or an actor is moved to (x, y).
+struct ScenarioEvent {
+    enum Kind { USE, MOVE };
+    int frame;
+    Kind kind;
+    std::string actor;
+    std::string target;
+    float x, y;
+};
+// "F:USER:TARGET" (USE) or "F:ID:X,Y" (MOVE) into an event; false for anything else.
+bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
+
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a
-// trace of positions, targets, hit points, shots and each actor's top action; the process exit code.
+// trace of positions, targets, hit points, shots and each actor's top action (and a logic device's
+// signals sent); the process exit code. The events happen before their frames' updates.
 int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, FILE* out,
-                      const ScenarioGameHooks* hooks = nullptr);
+                      const ScenarioGameHooks* hooks = nullptr, const std::vector<ScenarioEvent>* events = nullptr);

@@ -49,6 +49,16 @@ head -1 "$work/out/level.xml" | grep -q '^<?xml' || fail "the save did not repla
 [ "$(ls -A "$work/out" | tr '\n' ' ')" = "deep level.xml " ] || fail "the save left: $(ls -A "$work/out")"
 [ -f "$work/out/deep/report.docx.tmp-Ab12Cd" ] || fail "the save removed a file of the output's folder"
 
+# A scenario's events: a malformed one is a wrong command line; one naming no actor is traced.
+for bad in "--use 30:player" "--use x:a:b" "--move 30:player:1" "--move 30:player:nan,1" "--use 0:a:b"; do
+    "$vqstage" scenario stages/arena.xml --seed 1 --frames 1 $bad >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "'$bad' is not refused as a wrong command line"
+done
+"$vqstage" load stages/arena.xml --use 1:a:b >/dev/null 2>&1
+[ $? -eq 2 ] || fail "an event without a scenario is not refused"
+"$vqstage" scenario stages/arena.xml --seed 1 --frames 2 --use 1:nobody:player 2>/dev/null | grep -q "^frame 1: no actor 'nobody'" ||
+    fail "an event naming no actor is not traced"
+
 usage=$("$vqstage" --help) || fail "--help does not exit 0"
 for command in "load FILE" "save FILE OUT" "roundtrip FILE"; do
     echo "$usage" | grep -q "$command" || fail "the usage lacks '$command'"

@@ -23,6 +23,7 @@
 #include "actors/ActorType.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
+#include "actors/StorySequencePlayer.h"
 #include "actors/WeaponType.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
@@ -65,12 +66,16 @@ int Usage(bool asked = false) {
     fprintf(out, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
-    fprintf(out, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F\n");
+    fprintf(out,
+            "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
+            "[--move F:ID:X,Y]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
+    fprintf(out,
+            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
     return asked ? 0 : 2;
 }
 
@@ -99,6 +104,26 @@ nString ScenarioDisplayName(Actor* actor) {
 
 bool s_scenarioGameInstalled = false;
 
+// Headless, story sequences are not shown: the story devices' players only trace what they are
+// asked, so that a scenario's trace shows when a device plays.
+class TracingStoryPlayer : public StorySequencePlayer {
+public:
+    bool LoadSequence(const char* file, const char* name) override {
+        Trace("load", name);
+        return name != nullptr;
+    }
+    void PlayNode(bool force) override { Trace(force ? "play forced" : "play", nullptr); }
+    void SkipNode() override { Trace("skip", nullptr); }
+
+private:
+    void Trace(const char* what, const char* name) {
+        Actor* device = owner.Get();
+        printf("  story %d %s%s%s\n", device ? device->reference_number : 0, what, name ? " " : "", name ? name : "");
+    }
+};
+
+StorySequencePlayer* MakeTracingStoryPlayer() { return new TracingStoryPlayer(); }
+
 // Stages without a "player" run without the rules, as before there were any.
 void InstallScenarioGame(Stage*, Actor* player) {
     if (!player) return;
@@ -108,6 +133,9 @@ void InstallScenarioGame(Stage*, Actor* player) {
     CindervalePlayer* record = new CindervalePlayer(0);
     record->actor.Set(player);
     game.players.Add(record);
+    // The players' group: the rules' sound events are heard by everyone else (civilians flee from
+    // the shots at the player).
+    game.players_group.Set(FriendGroup::Get("PLAYERS"));
     g_cindervale_game = &game;
     static const KvornGame::RulesHooks hooks = {nullptr, nullptr, ScenarioDisplayName};
     KvornGame::SetRulesHooks(&hooks);
@@ -249,6 +277,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool run = false;
     std::string scenario;
+    std::vector<ScenarioEvent> events;
     std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath, wallFile;
     bool weaponCommand = false, shootCommand = false;
     for (int i = 1; i < argc; ++i) {
@@ -288,11 +317,16 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
+        } else if ((a == "--use" || a == "--move") && (v = next())) {
+            ScenarioEvent event;
+            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            events.push_back(event);
         } else {
             return Usage();
         }
     }
     if (shootCommand && weaponFile.empty()) return Usage();
+    if (!events.empty() && scenario.empty()) return Usage();
     if ((!run && fileCommand.empty() && !weaponCommand && !shootCommand && scenario.empty()) || width < 1 ||
         height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide || actors < 0 || frames < 0)
         return Usage();
@@ -310,7 +344,10 @@ int main(int argc, char** argv) {
         VQI_GetConsole()->Start("/dev/stderr");
     }
     if (!MountData(dataDir)) return 1;
-    if (!scenario.empty()) RegisterScenarioPrototypes();
+    if (!scenario.empty()) {
+        RegisterScenarioPrototypes();
+        StorySequencePlayer::SetFactory(MakeTracingStoryPlayer);
+    }
     RegisterDataPrototypes();
     RenderStage_Install();
     SquirrelManager::Init();
@@ -327,7 +364,7 @@ int main(int argc, char** argv) {
     World_ConnectRenderSettings();
     ShaderEffectManager::Init();
     const ScenarioGameHooks gameHooks = {InstallScenarioGame, UpdateScenarioGame, UninstallScenarioGame};
-    int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout, &gameHooks)
+    int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout, &gameHooks, &events)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
                  : shootCommand
                      ? RunShootCommand(weaponFile.c_str(), seed, frames, wallFile.empty() ? nullptr : wallFile.c_str())
@@ -350,3 +387,11 @@ int main(int argc, char** argv) {
     VQFileSystem::Shutdown();
     return result;
 }
+
+// Without the mission rules a scenario traces each civilian that reaches its exit.
+namespace MissionLogic {
+void OnCivilianRescued(Actor* civilian) {
+    const bool counted = civilian && civilian->key_values && civilian->key_values->GetBoolean("can_be_rescued", false);
+    printf("  rescued %d%s\n", civilian ? civilian->reference_number : 0, counted ? "" : " (not counted)");
+}
+}  // namespace MissionLogic
