@@ -348,7 +348,7 @@ void Init() {
 
     ReportAbsent("the in-game music playlist");
     ReportAbsent("the speech queue");
-    ReportAbsent("the notification feed");
+    if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
     ReportAbsent("the tutorials");
     ReportAbsent("the research");
     g_missing_assets = 0;
