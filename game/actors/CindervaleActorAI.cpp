@@ -661,7 +661,8 @@ void CindervaleActorAI::OnCollision(Actor* actor, ActorCollision* collision) {
         if (stage) stage->KillActor(v);
         return;
     }
-    if (s->enhancements.contactKills > 0.0f && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) && v->lifeState != 2) {
+    if ((s->enhancements.contactKills > 0.0f || s->dashKill) && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) &&
+        v->lifeState != 2) {
         AIHelpers::RegisterAttacker(v, actor, DAMAGE_MELEE, v->hitPoints);
         if (stage) stage->KillActor(v);
     }
