@@ -76,8 +76,14 @@ const FactoryEntry kFactory[] = {
 
 }  // namespace
 
+static SpecialAbility* (*g_maker)(const char* id) = nullptr;
+
+void SetSpecialAbilityMaker(SpecialAbility* (*maker)(const char* id)) { g_maker = maker; }
+
 SpecialAbility* CreateSpecialAbility(const char* id) {
     if (!id || !*id) return nullptr;
+    if (g_maker)
+        if (SpecialAbility* made = g_maker(id)) return made;
     for (const FactoryEntry& entry : kFactory)
         if (strcmp(entry.id, id) == 0) return entry.make(entry.id);
     return nullptr;

@@ -17,6 +17,8 @@ class SpecialAbility;
 SpecialAbility* CreateSpecialAbility(const char* id);
 // The factory's ids, in its order (27 of them).
 const std::vector<const char*>& SpecialAbilityIds();
+// A maker the factory asks first (tests with abilities of their own); null: the table alone.
+void SetSpecialAbilityMaker(SpecialAbility* (*maker)(const char* id));
 // Whether the factory knows the id (the classes it makes may still wait for their subsystem).
 bool IsSpecialAbilityId(const char* id);
 

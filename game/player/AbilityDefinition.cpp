@@ -26,7 +26,7 @@ struct NamedColor {
 };
 
 const NamedColor kColors[] = {
-    {"RED", {1.0f, 0.1f, 0.1f}},  {"GREEN", {0.1f, 1.0f, 0.1f}},   {"BLUE", {0.1f, 0.35f, 1.0f}},
+    {"RED", {1.0f, 0.1f, 0.1f}},   {"GREEN", {0.1f, 1.0f, 0.1f}},   {"BLUE", {0.1f, 0.35f, 1.0f}},
     {"CYAN", {0.1f, 0.75f, 1.0f}}, {"ORANGE", {1.0f, 0.75f, 0.1f}}, {"PURPLE", {1.0f, 0.1f, 1.0f}},
     {"WHITE", {1.0f, 1.0f, 1.0f}},
 };

@@ -148,9 +148,8 @@ int StunGrenadeAbility::Spawn() {
 }
 
 const ClusterGrenadeAbility::Row ClusterGrenadeAbility::kRows[5] = {
-    {true, -230.0f, 0.015523083f, 2.3f},  {false, -138.0f, 0.024584476f, 1.98f},
-    {true, -46.0f, -0.05177995f, 1.66f},  {false, 46.0f, 0.051779956f, 1.34f},
-    {true, 138.0f, -0.024584476f, 1.02f},
+    {true, -230.0f, 0.015523083f, 2.3f}, {false, -138.0f, 0.024584476f, 1.98f}, {true, -46.0f, -0.05177995f, 1.66f},
+    {false, 46.0f, 0.051779956f, 1.34f}, {true, 138.0f, -0.024584476f, 1.02f},
 };
 
 void ClusterGrenadeAbility::Init(Actor* ownerActor, AbilityController* abilityController) {

@@ -47,8 +47,8 @@ void PlayFlat(const char* name) {
 void StunPulseAbility::Init(Actor* ownerActor, AbilityController* abilityController, int32_t pulse_kind) {
     SpecialAbility::Init(ownerActor, abilityController);
     wantsUpdate = true;
-    float radius = g_cindervale_game ? g_cindervale_game->GetGameSetting("ABILITIES_STUN_PULSE_MAX_RADIUS", 700.0f)
-                                     : 700.0f;
+    float radius =
+        g_cindervale_game ? g_cindervale_game->GetGameSetting("ABILITIES_STUN_PULSE_MAX_RADIUS", 700.0f) : 700.0f;
     maxRadius = isfinite(radius) && radius >= 0.0f ? radius : 700.0f;
     kind = pulse_kind;
 }

@@ -97,8 +97,9 @@ float ReadReal(const DMNode* node, const char* key, float fallback) {
     if (end == text) return fallback;
     if (!isfinite(value) || fabs(value) > 3.0e38) {
         char message[256];
-        snprintf(message, sizeof message, "abilities.xml: the value '%.40s' of '%.60s' is not a finite number; %g is used.",
-                 text, key, (double)fallback);
+        snprintf(message, sizeof message,
+                 "abilities.xml: the value '%.40s' of '%.60s' is not a finite number; %g is used.", text, key,
+                 (double)fallback);
         ReportOnce(1, message);
         return fallback;
     }
