@@ -106,7 +106,6 @@ void CindervaleMirefallowListener::LoadAssets() {
     }
     if (MirefallowCore::IsShutdownRequested()) return;
     PreloadAbilityAssets();
-    if (MirefallowCore::IsShutdownRequested()) return;
     ReportOnce(&s_assetGroupsReported,
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
                "effects and the HUD's assets are preloaded once their subsystems exist.");

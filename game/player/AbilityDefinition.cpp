@@ -143,7 +143,7 @@ void PreloadAbilityAssets() {
                             "their classes; only the grenades', pulses' and dash's are loaded.");
     if (VQ_IsShutdownRequested()) return;
     for (const char* name : {"fxs/firefly_glow.png", "fxs/firefly_streak.png", "fxs/stun-pulse.png"})
-        VQ_Graphics_GetBitmap(name);
+        AbilityData::Bitmap(name);
     if (VQ_IsShutdownRequested()) return;
     for (const char* name : {"sfx/no_energy", "sfx/stun-pulse-charge"}) AbilityData::Sound(name);
     if (VQ_IsShutdownRequested()) return;

@@ -82,6 +82,16 @@ vq_sound_t* Sound(const char* name) {
     return sound;
 }
 
+vq_bitmap_t* Bitmap(const char* name) {
+    static std::map<std::string, vq_bitmap_t*> held;
+    if (!name || !*name) return nullptr;
+    auto found = held.find(name);
+    if (found != held.end()) return found->second;
+    vq_bitmap_t* bitmap = VQ_Graphics_GetBitmap(name);
+    if (bitmap) held[name] = bitmap;
+    return bitmap;
+}
+
 int32_t ReadInt(const DMNode* node, const char* key, int32_t fallback) {
     const char* text = Value(node, key);
     int32_t value = fallback;
@@ -187,7 +197,7 @@ void SpecialAbility::InitFromNode(Actor* ownerActor, AbilityController* abilityC
         const char* text = node->GetValue("id");
         id.Set(text ? text : "");
         const char* iconName = node->GetValue("icon");
-        icon = iconName && *iconName ? VQ_Graphics_GetBitmap(iconName) : nullptr;
+        icon = AbilityData::Bitmap(iconName);
         text = node->GetValue("title");
         title.Set(text ? text : "");
         text = node->GetValue("description");

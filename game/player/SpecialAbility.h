@@ -61,6 +61,8 @@ const char* CatalogueFile();
 void SetDataFolder(const char* folder);
 // The named sound, taken once and held for the run (abilities are made at every press).
 vq_sound_t* Sound(const char* name);
+// The named bitmap, taken once and held for the run (an icon is read at every press).
+vq_bitmap_t* Bitmap(const char* name);
 // Logs the text once per run (bad data is reported once, not at every press).
 void ReportOnce(int level, const char* text);
 }  // namespace AbilityData

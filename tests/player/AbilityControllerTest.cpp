@@ -53,13 +53,33 @@ protected:
 };
 
 TEST_F(AbilityControllerTest, TheFactoryKnowsTwentySevenIdsInOrderAndNothingElse) {
-    const std::vector<std::string> expected = {
-        "OFFENSIVE_GRENADES", "DEFENSIVE_GRENADES", "ANTIOCH_GRENADES", "CLUSTER_GRENADES", "STUN_GRENADES",
-        "SUPERBULLETS",       "CONVERT_ENEMY",      "FLAME_GRENADES",   "GAS_GRENADES",     "MINES",
-        "C4",                 "ROCKETS",            "SHOCK_ORB",        "NADE_LAUNCHER",    "LASER_PULSE",
-        "RAIL_PULSE",         "STUN_PULSE",         "SONIC_PULSE",      "EMP_PULSE",        "PLASMA_BURST",
-        "MICRO_MISSILES",     "PLASMA_GUN",         "COMPANION_DRONE",  "EXPLOSIVE_BOLT",   "DASH",
-        "MECHANICAL_SPIDER",  "TURRET_MACHINE_GUN"};
+    const std::vector<std::string> expected = {"OFFENSIVE_GRENADES",
+                                               "DEFENSIVE_GRENADES",
+                                               "ANTIOCH_GRENADES",
+                                               "CLUSTER_GRENADES",
+                                               "STUN_GRENADES",
+                                               "SUPERBULLETS",
+                                               "CONVERT_ENEMY",
+                                               "FLAME_GRENADES",
+                                               "GAS_GRENADES",
+                                               "MINES",
+                                               "C4",
+                                               "ROCKETS",
+                                               "SHOCK_ORB",
+                                               "NADE_LAUNCHER",
+                                               "LASER_PULSE",
+                                               "RAIL_PULSE",
+                                               "STUN_PULSE",
+                                               "SONIC_PULSE",
+                                               "EMP_PULSE",
+                                               "PLASMA_BURST",
+                                               "MICRO_MISSILES",
+                                               "PLASMA_GUN",
+                                               "COMPANION_DRONE",
+                                               "EXPLOSIVE_BOLT",
+                                               "DASH",
+                                               "MECHANICAL_SPIDER",
+                                               "TURRET_MACHINE_GUN"};
     std::vector<std::string> ids(SpecialAbilityIds().begin(), SpecialAbilityIds().end());
     EXPECT_EQ(ids, expected);
     // Ids are compared with case; unknown and empty ones make nothing, and say nothing.
@@ -141,8 +161,10 @@ TEST_F(AbilityControllerTest, CooldownsFromTheFileStayWithinWhatTheTimerReaches)
         float cooldown;
         const char* report;
     } cases[] = {
-        {"90", 60.0f, "has a cooldown of 90 -> 60"}, {"1e9", 60.0f, "has a cooldown of 1e+09 -> 60"},
-        {"-1", 0.0f, "has a cooldown of -1 -> 0"},   {"nan", 0.0f, "'nan' of 'cooldown' is not a finite number"},
+        {"90", 60.0f, "has a cooldown of 90 -> 60"},
+        {"1e9", 60.0f, "has a cooldown of 1e+09 -> 60"},
+        {"-1", 0.0f, "has a cooldown of -1 -> 0"},
+        {"nan", 0.0f, "'nan' of 'cooldown' is not a finite number"},
         {"2.5", 2.5f, nullptr},
     };
     for (const auto& c : cases) {
@@ -212,9 +234,9 @@ TEST_F(AbilityControllerTest, TargetTypesIgnoreCaseAndMostTextsMeanNothing) {
     const struct {
         const char* text;
         int32_t type;
-    } cases[] = {{"nothing", 0},   {"anything", 1},           {"enemies", 0},  {"direction", 2},
-                 {"Direction", 2}, {"direction_enemies", 0},  {"DIRECTION_DISTANCE", 3},
-                 {"sideways", 0},  {"", 0},                   {nullptr, 0}};
+    } cases[] = {
+        {"nothing", 0},           {"anything", 1},           {"enemies", 0},  {"direction", 2}, {"Direction", 2},
+        {"direction_enemies", 0}, {"DIRECTION_DISTANCE", 3}, {"sideways", 0}, {"", 0},          {nullptr, 0}};
     for (const auto& c : cases) EXPECT_EQ(ParseAbilityTargetType(c.text), c.type) << (c.text ? c.text : "null");
 }
 
@@ -258,8 +280,7 @@ TEST_F(AbilityControllerTest, DefinitionsReadTheirNodeAsTheFileWritesIt) {
 }
 
 TEST_F(AbilityControllerTest, LoadAllKeepsFileOrderAndReportsAnUnknownIdOnce) {
-    UseCatalogue(
-        "<node id=\"DASH\"/><node id=\"TELEPORT\"/><node id=\"EMP_PULSE\"/>");
+    UseCatalogue("<node id=\"DASH\"/><node id=\"TELEPORT\"/><node id=\"EMP_PULSE\"/>");
     LogCapture log;
     std::vector<AbilityDefinition> all = LoadAllAbilityDefinitions();
     LoadAllAbilityDefinitions();

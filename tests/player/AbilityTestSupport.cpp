@@ -68,13 +68,14 @@ void AbilityWorld::UseCatalogue(const std::string& nodes) {
     static int serial = 0;
     std::string folder = "abilities-test-" + std::to_string(++serial);
     Write(folder + "/abilities/abilities.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"ABILITIES\">\n" + nodes + "\n</array>\n</root>\n");
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"ABILITIES\">\n" + nodes +
+              "\n</array>\n</root>\n");
     AbilityDefinition::SetDataFolder(folder.c_str());
 }
 
 Actor* AbilityWorld::SpawnEnemy(float x, float y, const std::string& actorClass, const std::string& group) {
-    return Spawn("actors/t-enemy-" + (actorClass.empty() ? std::string("none") : actorClass) + "-" + group + ".xml",
-                 x, y);
+    return Spawn("actors/t-enemy-" + (actorClass.empty() ? std::string("none") : actorClass) + "-" + group + ".xml", x,
+                 y);
 }
 
 std::vector<Actor*> AbilityWorld::ActorsOfType(const char* file) const {

@@ -44,9 +44,8 @@ TEST(GrenadeThrowSpeed, FarAimsNeverThrowBackwards) {
         float offset;
         float speed;
     } cases[] = {
-        {0.0f, 0.0f, 50.0f},       {560.0f, 0.0f, 539.75f},  {560.0f, -230.0f, 309.75f},
-        {913.0f, 0.0f, 658.581f}, {1605.0f, 0.0f, 658.581f}, {1e9f, 0.0f, 658.581f},
-        {-5.0f, 0.0f, 50.0f},
+        {0.0f, 0.0f, 50.0f},       {560.0f, 0.0f, 539.75f}, {560.0f, -230.0f, 309.75f}, {913.0f, 0.0f, 658.581f},
+        {1605.0f, 0.0f, 658.581f}, {1e9f, 0.0f, 658.581f},  {-5.0f, 0.0f, 50.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(GrenadeAbility::ThrowSpeed(c.distance, c.offset), c.speed, 0.01f) << c.distance;
