@@ -77,7 +77,10 @@ Actor* GrenadeAbility::CreateGrenade(ActorType* type) const {
     actor->GetWorldPosition(p);
     // The stage's up is -z: the grenade starts at the top of the owner.
     p[2] -= 2.0f * actor->cylinderHalfHeight;
-    return actor->stage->CreateActor(type, p, 0, actor->targetAngle);
+    Actor* grenade = actor->stage->CreateActor(type, p, 0, actor->targetAngle);
+    // Thrown, not born: the fuse burns from the throw (as a fired projectile's flight does).
+    if (grenade) grenade->lifeState = 1;
+    return grenade;
 }
 
 void GrenadeAbility::Throw(Actor* grenade, float speed_offset, float angle_offset, float fuse) const {
@@ -196,6 +199,7 @@ int NadeLauncherAbility::Spawn() {
     ActorType* type = ActorType::Get("actors/grenade-launched-ability.xml", 1);
     Actor* grenade = type ? actor->stage->CreateActor(type, muzzle, 0, actor->targetAngle) : nullptr;
     if (!grenade) return 1;
+    grenade->lifeState = 1;
     actor->stage->SendActorCommand(grenade, "set_fuse", 0.6f, actor);
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(grenade);
     const CindervaleActorAttributesData* typed = CindervaleActorAttributesData::OfType(type);

@@ -77,8 +77,9 @@ vq_sound_t* Sound(const char* name) {
     if (!name) return nullptr;
     auto found = held.find(name);
     if (found != held.end()) return found->second;
+    // A missing sound is asked for once (its load reports it), not at every press.
     vq_sound_t* sound = VQ_Audio_GetSound(name);
-    if (sound) held[name] = sound;
+    held[name] = sound;
     return sound;
 }
 
@@ -87,8 +88,9 @@ vq_bitmap_t* Bitmap(const char* name) {
     if (!name || !*name) return nullptr;
     auto found = held.find(name);
     if (found != held.end()) return found->second;
+    // A missing bitmap is asked for once (its load reports it), not at every press.
     vq_bitmap_t* bitmap = VQ_Graphics_GetBitmap(name);
-    if (bitmap) held[name] = bitmap;
+    held[name] = bitmap;
     return bitmap;
 }
 

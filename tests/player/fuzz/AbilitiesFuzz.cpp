@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const AbilityDefinition& d : all) {
         Check(d.max_level >= 0 && d.max_level <= AbilityData::kMaxLevels);
         size_t levels = (size_t)d.max_level;
-        Check(d.prices.size() == levels && d.level_descriptions.size() == levels && d.activation_costs.size() == levels);
+        Check(d.prices.size() == levels && d.level_descriptions.size() == levels &&
+              d.activation_costs.size() == levels);
         Check(d.number_of_uses >= 0);
         Check(d.target_type >= 0 && d.target_type <= 3);
         for (float c : d.color) Check(c >= 0.0f && c <= 1.0f);
