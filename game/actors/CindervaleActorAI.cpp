@@ -302,7 +302,7 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
             }
             Actor* r2 = AIHelpers::GetResponsibleActor(a);
             CindervaleAIState* r2s = r2 ? r2->GetCindervaleState() : nullptr;
-            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && r2s->empoweredShot)
+            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && (r2s->empoweredShot || r2s->superBullets))
                 d += ceilf(3.0f * a->parameters.damage);
             float m = CombatAttributes::BulletDamageMultiplier(a);
             if (m > 1.0f) d += (m - 1.0f) * (a->parameters.bonusDamage + d);

@@ -11,6 +11,8 @@
 #include "../player/PlayerControllerTestSupport.h"
 #include "EngineTestSupport.h"
 #include "RulesCombatTestSupport.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "ai/ActorAIGrenade.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
@@ -125,8 +127,7 @@ public:
             if (!a || a->hitPoints < 100.0f) ++*hurt;
         }
         // Everything of this run goes, so that a second run starts from the same stage.
-        for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i)
-            stage->DeleteStageObject(stage->GetActorByIndex(i));
+        for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i) stage->DeleteStageObject(stage->GetActorByIndex(i));
         return trace;
     }
 
@@ -182,8 +183,38 @@ TEST_F(AbilityArenaTest, TheDashKeyMovesTheHeroTenTimesAsFarInItsWindow) {
     EXPECT_EQ(s->player->GetSpecialUsesLeft(), 3);
 }
 
-std::string ThrowAtGroup(AbilityArenaTest* t, unsigned seed, int* hurt) {
-    return t->ThrowAtGroupRun(seed, hurt);
+TEST_F(AbilityArenaTest, SuperBulletsSpeedUpTheShotsUntilAPartClipIsReloaded) {
+    Actor* hero = SpawnHero(120.0f, 480.0f, "SUPERBULLETS");
+    ASSERT_NE(hero, nullptr);
+    hero->SetWeapon(WeaponType::Get("weapons/rifle.xml"));
+    ASSERT_NE(hero->weapon, nullptr);
+    hero->weapon->parameters.projectile_speed_random = 0.0f;
+    stage->StartGame();
+    PlayerState* s = ActorAIPlayerControlled::StateOf(hero);
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    auto shotSpeed = [&]() {
+        Actor* shot = s->fireController.SpawnProjectile(hero, hero->weapon, none, none, 0, 0.0f, 0.0f);
+        return shot ? shot->parameters.move_speed : -1.0f;
+    };
+    float plain = shotSpeed();
+    ASSERT_GT(plain, 0.0f);
+    hero->weapon->ammo = 3.0f;
+    input.down[1] = true;
+    Run(hero, 2);
+    input.down[1] = false;
+    Run(hero, 2);
+    ASSERT_TRUE(s->superBullets);
+    EXPECT_FLOAT_EQ(hero->weapon->ammo, hero->weapon->parameters.clip_size);  // refilled
+    EXPECT_NEAR(shotSpeed(), 1.4f * plain, 1e-3f * plain);
+    // A full clip reloaded keeps them; a clip that is not full ends them.
+    game->OnWeaponReloaded(hero->weapon, hero);
+    EXPECT_TRUE(s->superBullets);
+    hero->weapon->ammo = 1.0f;
+    game->OnWeaponReloaded(hero->weapon, hero);
+    EXPECT_FALSE(s->superBullets);
+    EXPECT_NEAR(shotSpeed(), plain, 1e-3f * plain);
 }
+
+std::string ThrowAtGroup(AbilityArenaTest* t, unsigned seed, int* hurt) { return t->ThrowAtGroupRun(seed, hurt); }
 
 }  // namespace
