@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "audio/AudioManager.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
 #include "player/CindervalePlayer.h"
 #include "player/GrenadeAbilities.h"
 #include "player/PulseAbilities.h"
@@ -132,6 +134,10 @@ int32_t AbilityController::ActivateAbility(const char* id) {
     }
     cooldown_timer_ = 0.0f;
     active_.push_back(ability);
+    // With "TRACE_PLAYER" a run can be followed from outside.
+    if (VQ_HasFeature("TRACE_PLAYER"))
+        VQ_Log(0, "Player %d ability '%s' started, slot %d, %d charges left", player_->index, id, (int)ability->slotId,
+               (int)player_->GetSpecialUsesLeft());
     return ability->slotId;
 }
 

@@ -7,6 +7,8 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
 #include "data/DataManager.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "stage/Stage.h"
@@ -115,6 +117,9 @@ void GrenadeAbility::Throw(Actor* grenade, float speed_offset, float angle_offse
     if (s) fuse *= s->grenadeFuseMultiplier;
     if (grenade->stage) grenade->stage->SendActorCommand(grenade, "set_fuse", fuse, actor);
     PlayAt(actor, throwSound);
+    if (VQ_HasFeature("TRACE_PLAYER"))
+        VQ_Log(0, "Ability '%s' throws a grenade from (%.0f, %.0f) towards (%.0f, %.0f) at %.1f units/s, fuse %.2f s",
+               id.Get(), (double)from[0], (double)from[1], (double)aim[0], (double)aim[1], (double)speed, (double)fuse);
 }
 
 int GrenadeAbility::SpawnOne(ActorType* type, float fuse) {
