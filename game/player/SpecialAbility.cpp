@@ -123,37 +123,30 @@ bool ReadBool(const DMNode* node, const char* key) {
     return text && (strcmp(text, "1") == 0 || strcmp(text, "true") == 0 || strcmp(text, "TRUE") == 0);
 }
 
-int32_t ReadMaxLevel(const DMNode* node) {
-    int32_t value = ReadInt(node, "max_level", 0);
-    if (value >= 0 && value <= kMaxLevels) return value;
-    int32_t kept = value < 0 ? 0 : kMaxLevels;
+namespace {
+// A value of the node's key out of bounds: the bound kept, reported once ("a cooldown of 90 -> 60").
+double Kept(const DMNode* node, const char* key, double value, double low, double high) {
+    if (value >= low && value <= high) return value;
+    double kept = value < low ? low : high;
+    const char* id = Value(node, "id");
     char message[200];
-    snprintf(message, sizeof message, "abilities.xml: '%.60s' names a max_level of %d; %d is used.",
-             Value(node, "id") ? Value(node, "id") : "", (int)value, (int)kept);
+    snprintf(message, sizeof message, "abilities.xml: '%.60s' has a %s of %g -> %g.", id ? id : "", key, value, kept);
     ReportOnce(1, message);
     return kept;
 }
+}  // namespace
 
+int32_t ReadMaxLevel(const DMNode* node) {
+    return (int32_t)Kept(node, "max_level", ReadInt(node, "max_level", 0), 0, kMaxLevels);
+}
+
+// The controller's timer stops at 60 s: a longer cooldown would block the ability for ever.
 float ReadCooldown(const DMNode* node) {
-    float value = ReadReal(node, "cooldown", 0.0f);
-    if (value >= 0.0f && value <= kMaxCooldown) return value;
-    // The controller's timer stops at 60 s: a longer cooldown would block the ability for ever.
-    float kept = value < 0.0f ? 0.0f : kMaxCooldown;
-    char message[200];
-    snprintf(message, sizeof message, "abilities.xml: '%.60s' has a cooldown of %g -> %g.",
-             Value(node, "id") ? Value(node, "id") : "", (double)value, (double)kept);
-    ReportOnce(1, message);
-    return kept;
+    return (float)Kept(node, "cooldown", ReadReal(node, "cooldown", 0.0f), 0.0, kMaxCooldown);
 }
 
 int32_t ReadNumberOfUses(const DMNode* node) {
-    int32_t value = ReadInt(node, "number_of_uses", 1);
-    if (value >= 0) return value;
-    char message[200];
-    snprintf(message, sizeof message, "abilities.xml: '%.60s' gives %d uses; 0 is used.",
-             Value(node, "id") ? Value(node, "id") : "", (int)value);
-    ReportOnce(1, message);
-    return 0;
+    return (int32_t)Kept(node, "number_of_uses", ReadInt(node, "number_of_uses", 1), 0, 2147483647.0);
 }
 
 float ReadLevelReal(const DMNode* node, int32_t n, const char* suffix, float fallback) {
