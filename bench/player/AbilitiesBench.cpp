@@ -11,6 +11,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
+#include "actors/FriendGroup.h"
 #include "player/AbilityController.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
@@ -95,5 +96,47 @@ void BM_BruteForcePulse(benchmark::State& state) {
     state.counters["stunned"] = stunned;
 }
 BENCHMARK(BM_BruteForcePulse);
+
+// The selection alone: the pulse's spatial query against the distance loop, without the tests and
+// the stun that both do for the actors in range.
+void BM_PulseQueryOnly(benchmark::State& state) {
+    Actor* hero = MakeStage();
+    if (!hero) return state.SkipWithError("no hero");
+    Stage* stage = hero->stage;
+    FriendGroupRef players;
+    players.SetFromActor(hero);
+    static Actor* found[Stage::kQueryCapacity];
+    float p[3];
+    hero->GetWorldPosition(p);
+    int count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count =
+                                     stage->QueryActorsInRadiusNotInFriendGroup(found, &players, p[0], p[1], 350.0f));
+    state.counters["found"] = count;
+}
+BENCHMARK(BM_PulseQueryOnly);
+
+void BM_DistanceLoopOnly(benchmark::State& state) {
+    Actor* hero = MakeStage();
+    if (!hero) return state.SkipWithError("no hero");
+    Stage* stage = hero->stage;
+    FriendGroupRef players;
+    players.SetFromActor(hero);
+    float p[3];
+    hero->GetWorldPosition(p);
+    int count = 0;
+    for (auto _ : state) {
+        count = 0;
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* other = static_cast<Actor*>(stage->GetActorByIndex(i));
+            const float* c = other->bounds.centre;
+            float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2], reach = other->bounds.extent + 350.0f;
+            if (dx * dx + dy * dy + dz * dz < reach * reach && !players.IsFriendOfActor(other)) ++count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["found"] = count;
+}
+BENCHMARK(BM_DistanceLoopOnly);
 
 }  // namespace

@@ -32,7 +32,6 @@ public:
 
     void SetPlayer(CindervalePlayer* player) { player_ = player; }
     CindervalePlayer* GetPlayer() const { return player_; }
-    CindervalePlayer* GetOwner() const { return player_; }
 
     // Creates, initialises and registers an instance; its slot id, or 0 when nothing started
     // (unknown or empty id, cooldown running, no charge).
