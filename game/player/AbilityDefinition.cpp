@@ -128,9 +128,8 @@ std::vector<AbilityDefinition> LoadAllAbilityDefinitions() {
 }
 
 void PreloadAbilityAssets() {
-    // Held for the run: the abilities take them again at each press.
-    static bool done = false;
-    if (done) return;
+    // Types stay in their cache; bitmaps and sounds are held for the run (the abilities take them
+    // again at each press).
     const char* const grenades[] = {"actors/grenade-flame.xml", "actors/grenade-offensive.xml",
                                     "actors/grenade-defensive.xml", "actors/grenade-launched.xml"};
     for (const char* name : grenades) ActorType::Get(name, 1);
@@ -148,5 +147,4 @@ void PreloadAbilityAssets() {
     for (const char* name : {"sfx/no_energy", "sfx/stun-pulse-charge"}) AbilityData::Sound(name);
     if (VQ_IsShutdownRequested()) return;
     for (const char* name : {"effects/stun-pulse.xml", "effects/emp-pulse.xml"}) ParticleEffectLibrary::GetEffect(name);
-    done = true;
 }

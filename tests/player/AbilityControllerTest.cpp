@@ -311,6 +311,17 @@ TEST_F(AbilityControllerTest, TheShippedCatalogueGivesWhatTheMissionsExpect) {
     EXPECT_EQ(AbilityDefinition::Load("DASH").number_of_uses, 5);
 }
 
+TEST_F(AbilityControllerTest, PreloadingLoadsTheGrenadeTypesAndSaysWhatWaits) {
+    LogCapture log;
+    EXPECT_FALSE(ActorType::Get("actors/grenade-offensive.xml", 0)->IsReady());
+    PreloadAbilityAssets();
+    for (const char* type : {"actors/grenade-flame.xml", "actors/grenade-offensive.xml", "actors/grenade-defensive.xml",
+                             "actors/grenade-launched.xml", "actors/grenade-antioch.xml"})
+        EXPECT_TRUE(ActorType::Get(type, 0)->IsReady()) << type;
+    PreloadAbilityAssets();
+    EXPECT_LE(log.Count("PreloadAbilityAssets: the weapon abilities'"), 1);
+}
+
 TEST_F(AbilityControllerTest, AThousandPressesAFrameMakeOneInstancePerCooldown) {
     UseCatalogue("<node id=\"DASH\" cooldown=\"0.5\" number_of_uses=\"5\"/>");
     int made = 0;
