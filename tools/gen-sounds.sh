@@ -33,6 +33,7 @@ if [ "${1:-}" = "--weapons" ]; then
     w shock_hit_01 0.15 square 500-200
     w reload_done 0.15 sine 1200 sine 1800
     w throw_grenade 0.18 sine 500-250
+    w grenade-launcher-fire 0.22 sine 180-50 square 90-40
     exit 0
 fi
 
@@ -68,6 +69,10 @@ if [ "${1:-}" = "--game" ]; then
     g spiderbot-aoe-start 0.4 square 120-480
     g spiderbot-die 1.0 sawtooth 400-60
     g spiderbot-blow 1.5 square 60 sine 30 tremolo 10 80
+    # The special abilities': a refused press, the dash's start and end.
+    g no_energy 0.25 square 220-110
+    g dash_activated 0.2 sawtooth 300-1200
+    g dash_deactivated 0.2 sawtooth 1200-300
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

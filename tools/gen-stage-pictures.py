@@ -510,6 +510,55 @@ def hud_pictures(out):
     png(os.path.join(gfx, "hud-mission-target.png"), 16, 16, soft_disc(16, (255, 60, 60)))
 
 
+def ability_pictures(out):
+    """The special abilities' icons (white shapes on a dark disc; the menus tint them) and the stun
+    pulse's ring."""
+    icons = os.path.join(out, "kvorn", "ability-icons")
+
+    def grenade(dx, dy):
+        return math.hypot(dx, dy + 3) < 11 or (abs(dx) < 3 and -18 < dy < -10)
+
+    def cluster(dx, dy):
+        return any(math.hypot(dx - cx, dy - cy) < 6 for cx, cy in ((-9, 7), (9, 7), (0, -9)))
+
+    def pulse(dx, dy):
+        r = math.hypot(dx, dy)
+        return r < 4 or 8 < r < 11 or 15 < r < 18
+
+    def emp(dx, dy):
+        return abs(dx - 0.45 * dy) < 3 and abs(dy) < 18 or abs(dy) < 2.5 and abs(dx) < 9
+
+    def laser(dx, dy):
+        return abs(dy) < 2.5 and abs(dx) < 20 or math.hypot(dx + 16, dy) < 5
+
+    def bullets(dx, dy):
+        return any(abs(dx - cx) < 3.5 and -10 < dy < 16 or math.hypot(dx - cx, dy + 10) < 3.5 for cx in (-9, 0, 9))
+
+    def dash(dx, dy):
+        return (dx > -4 and abs(dy) < (18 - dx) * 0.7 and dx < 18) or any(
+            abs(dy - ly) < 2 and -20 < dx < -8 for ly in (-8, 0, 8))
+
+    shapes = {
+        "offensive-grenades": grenade,
+        "defensive-grenades": lambda dx, dy: grenade(dx, dy) and not (abs(dx) < 2 or abs(dy + 3) < 2),
+        "cluster-grenades": cluster,
+        "stun-pulse": pulse,
+        "emp-pulse": emp,
+        "laser-pulse": laser,
+        "superbullets": bullets,
+        "dash": dash,
+    }
+    for name, shape in shapes.items():
+        def pixel(x, y, shape=shape):
+            dx, dy = x - 31.5, y - 31.5
+            if shape(dx, dy):
+                return (255, 255, 255, 255)
+            return (20, 24, 32, 220) if math.hypot(dx, dy) < 30 else (0, 0, 0, 0)
+
+        png(os.path.join(icons, "%s.png" % name), 64, 64, pixel)
+    png(os.path.join(out, "fxs", "stun-pulse.png"), 64, 64, ring(64, (200, 160, 255), 6))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -544,6 +593,7 @@ def main():
     decal_pictures(out)
     renderer_pictures(out)
     hud_pictures(out)
+    ability_pictures(out)
 
 
 if __name__ == "__main__":

@@ -302,7 +302,7 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
             }
             Actor* r2 = AIHelpers::GetResponsibleActor(a);
             CindervaleAIState* r2s = r2 ? r2->GetCindervaleState() : nullptr;
-            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && r2s->empoweredShot)
+            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && (r2s->empoweredShot || r2s->superBullets))
                 d += ceilf(3.0f * a->parameters.damage);
             float m = CombatAttributes::BulletDamageMultiplier(a);
             if (m > 1.0f) d += (m - 1.0f) * (a->parameters.bonusDamage + d);
@@ -661,7 +661,8 @@ void CindervaleActorAI::OnCollision(Actor* actor, ActorCollision* collision) {
         if (stage) stage->KillActor(v);
         return;
     }
-    if (s->enhancements.contactKills > 0.0f && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) && v->lifeState != 2) {
+    if ((s->enhancements.contactKills > 0.0f || s->dashKill) && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) &&
+        v->lifeState != 2) {
         AIHelpers::RegisterAttacker(v, actor, DAMAGE_MELEE, v->hitPoints);
         if (stage) stage->KillActor(v);
     }

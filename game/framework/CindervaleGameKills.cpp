@@ -484,6 +484,8 @@ int32_t CindervaleGame::OnWeaponReloaded(Weapon* weapon, Actor* holder) {
     if (!weapon) return 0;
     CindervaleAIState* s = holder ? holder->GetCindervaleState() : nullptr;
     if (s) s->fireController.ResetRecoil();
+    // Super bullets last until the hero reloads a clip that is not full.
+    if (s && s->player && weapon->ammo < weapon->parameters.clip_size) s->superBullets = 0;
     if (s && s->player && holder->weapon == weapon) {
         Stage* stage = StageOf(holder);
         float at[3];

@@ -10,6 +10,7 @@
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
+#include "player/AbilityDefinition.h"
 #include "player/ActorAIPlayerControlled.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
@@ -104,9 +105,10 @@ void CindervaleMirefallowListener::LoadAssets() {
         }
     }
     if (MirefallowCore::IsShutdownRequested()) return;
+    PreloadAbilityAssets();
     ReportOnce(&s_assetGroupsReported,
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
-               "effects, the HUD's and the abilities' assets are preloaded once their subsystems exist.");
+               "effects and the HUD's assets are preloaded once their subsystems exist.");
     for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
     GameHUD::LoadResources();
 }

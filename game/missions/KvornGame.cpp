@@ -34,7 +34,7 @@
 #include "missions/MetaText.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
 #include "script/VirtualCurrency.h"
@@ -492,10 +492,10 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
         loadout.ability_id.clear();
     }
 
-    AbilityInfo ability;
+    AbilityDefinition ability;
     bool known_ability = false;
     if (meta.IsFeatureEnabled("Abilities") && !loadout.ability_id.empty()) {
-        known_ability = AbilityCatalogue::Find(loadout.ability_id.c_str(), &ability);
+        known_ability = AbilityDefinition::Find(loadout.ability_id.c_str(), &ability);
         if (!known_ability)
             VQ_Log(1, "The loadout's ability '%s' is not in abilities/abilities.xml.", loadout.ability_id.c_str());
         else if (!ability.icon.empty())

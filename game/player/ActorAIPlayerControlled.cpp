@@ -27,7 +27,6 @@ const float kPi = 3.14159265358979f;
 const float kTouchCone = 1.3962634f;  // 80 degrees
 const float kCone = 0.2617994f;       // 15 degrees
 
-std::atomic<bool> s_abilitiesReported{false};
 std::atomic<bool> s_concealReported{false};
 
 void ReportOnce(std::atomic<bool>* flag, const char* text) {
@@ -160,13 +159,13 @@ void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, 
             if (s_activator) {
                 s->abilitySlot = s_activator(actor, player->GetAbilityId().c_str());
             } else {
-                ReportOnce(&s_abilitiesReported,
-                           "ActorAIPlayerControlled: the special abilities come with their own classes; the ability "
-                           "button starts none yet.");
+                s->abilitySlot = player->abilities.ActivateAbility(player->GetAbilityId().c_str());
+                player->abilities.CanActivate(s->abilitySlot);
             }
         }
         s->abilityHeld = true;
     } else if (s->abilityHeld) {
+        if (!s_activator) player->abilities.ActivateInDirection(s->abilitySlot);
         s->abilitySlot = 0;
         s->abilityHeld = false;
     }
@@ -374,6 +373,7 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     } else {
         animation->SetWalkAnimationSpeed(2.0f);
     }
+    player->abilities.Update(dt);
 
     bool weaponReady =
         !(s->controlLockTimer > 0.0f) && !s->meleeActive && !weaponBusy && !hacking && !gunLifted && !pickupPlaying;

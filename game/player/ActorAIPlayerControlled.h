@@ -127,8 +127,9 @@ public:
     // Registers the prototype under "Player" (once) and installs the renderer's hero control.
     static void RegisterPrototype();
 
-    // What starts the equipped special ability when its button goes down (the abilities install
-    // it); returns the slot id, 0 when nothing started. Without one the button reports once.
+    // What starts the equipped special ability when its button goes down in place of the player
+    // record's AbilityController (tests); returns the slot id, 0 when nothing started. Null: the
+    // controller's press and release.
     typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
     static void SetAbilityActivator(AbilityActivator activator);
 

@@ -20,7 +20,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/ProgressionModule.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
 #include "script/VirtualCurrency.h"
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         folder = mtest::Start();
         RoleList::SetDataFolder(folder.c_str());
-        AbilityCatalogue::SetDataFolder(folder.c_str());
+        AbilityDefinition::SetDataFolder(folder.c_str());
         for (const char* file : {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml",
                                  "kvorn/medals.xml", "weapons/rifle.xml"})
             mtest::CopyShipped(file);
@@ -82,7 +82,7 @@ protected:
         LoadoutModifiers::Clear();
         RoleList::Game().Clear();
         RoleList::SetDataFolder("");
-        AbilityCatalogue::SetDataFolder("");
+        AbilityDefinition::SetDataFolder("");
         CindervaleGameServices::Reset();
         mtest::Finish();
     }
