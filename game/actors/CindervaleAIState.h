@@ -167,6 +167,11 @@ public:
     float shieldHitPoints = 0.0f;
     // Multiplies the turn speed when the rules recompute the attributes (a shield bearer turns slowly).
     float turnSpeedFactor = 1.0f;
+    // Devices (turrets): switched off by a hack; the player's stun pulse skips an immune actor and
+    // laser barriers let an immune one pass.
+    uint8_t hacked = 0;
+    uint8_t stunPulseImmune = 0;
+    uint8_t laserBarrierImmune = 0;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

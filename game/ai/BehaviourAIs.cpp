@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIAutoTurret.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIDrones.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAIKamikaze.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
+#include "ai/ActorAIWallTurret.h"
 
 namespace {
 
@@ -91,6 +95,11 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
+    if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
+    if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
+    if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
+    if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();
+    if (strcmp(name, "Kamikaze") == 0) return new ActorAIKamikaze();
     return nullptr;
 }
 
