@@ -47,12 +47,12 @@ float CyclePhase(Actor* actor) {
     return stage ? (float)(stage->GetTime() % 1000u) / 1000.0f : 0.0f;
 }
 
-// The ground under the drone (the floor, 0, where there is no floor to read).
+// The ground under the drone, where a landed drone rests (0 over a pit or off the stage).
 float GroundHeight(Actor* actor) {
     Stage* stage = TurretStageOf(actor);
     float p[3];
     actor->GetWorldPosition(p);
-    float z = stage ? stage->GetGroundHeightAt(p) : 0.0f;
+    float z = stage ? stage->GetFallDepthAt(p) : 0.0f;
     return std::isfinite(z) && z > -1000.0f && z < 1000.0f ? z : 0.0f;
 }
 
