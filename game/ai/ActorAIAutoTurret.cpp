@@ -134,8 +134,9 @@ void TriggerTurretLinks(Actor* actor) {
     for (int i = 0; i < s->linkedSoundSources.Count(); ++i) sounds.Add(s->linkedSoundSources[i]);
     for (int i = 0; i < linked.Count(); ++i) {
         Actor* other = linked[i].Get();
-        if (other != actor && AIHelpers::IsInUseAndAlive(other) && other->parameters.ai)
-            other->parameters.ai->OnCommand(other, "hack", value);
+        if (other == actor || !AIHelpers::IsInUseAndAlive(other) || !other->parameters.ai) continue;
+        VQ_Log(0, "Turret %d: \"hack\" to actor %d.", actor->reference_number, other->reference_number);
+        other->parameters.ai->OnCommand(other, "hack", value);
     }
     for (int i = 0; i < sounds.Count(); ++i) {
         StageObject* object = sounds[i].Get();

@@ -87,6 +87,22 @@ void SetMove(ActorControls* controls, const float move[2]) {
 // The drone's body faces its gun: the facing follows the body.
 void FaceBody(Actor* actor) { actor->targetAngle = actor->transform.node.GetAngle(); }
 
+// A companion counts every group within 10 of its own as friends, unless the other side's group
+// lies that near too (the game's groups are numbered closely): then its group's own tolerance stays.
+void WidenFriendTolerance(Actor* actor, CompanionDroneState* s) {
+    FriendGroupRef& group = actor->parameters.friend_group;
+    FriendGroup* other = s->playersDrone ? FriendGroup::Get("ENEMIES") : CindervaleGameServices::GetPlayersGroup();
+    if (!other || !FriendGroupRef::WithinTolerance(group.value, other->group_id, 10)) {
+        group.tolerance = 10;
+        return;
+    }
+    if (group.group) group.tolerance = group.group->tolerance;
+    static bool reported = false;
+    ReportOnceFlag(&reported,
+                   "CompanionDrone: a tolerance of 10 would befriend the other side's group; the drone's group "
+                   "keeps its own.");
+}
+
 void InitDroneState(Actor* actor, DroneState* s) {
     s->wanderAngle = kTwoPi * AIHelpers::RandomUnit();
     s->targetMemory = 100.0f;
@@ -291,7 +307,7 @@ void ActorAICompanionDrone::Update(Actor* actor, ActorControls* controls, float 
     ActorHandle self(actor);
     CindervaleActorAI::Update(actor, controls, dt);
     if (!self.Get()) return;
-    actor->parameters.friend_group.tolerance = 10;
+    WidenFriendTolerance(actor, s);
     s->targetMemory = fmaxf(s->targetMemory - dt, 0.0f);
     if (!s->disabled && !s->playersDrone) {
         float scale = actor->transform.node.scale;

@@ -97,18 +97,18 @@ protected:
         const std::string drone = "additional_flags=\"FRIEND_OR_FOE,SOLID\" renderer=\"Default\" mass=\"20\" "
                                   "hit_points=\"60\" aggro_radius=\"450\" turn_speed=\"4\" move_speed=\"160\" "
                                   "weapon=\"weapons/test/rifle.xml\" ";
-        const std::string sphere = "type=\"SPHERE\" sphere_radius=\"16\"";
+        const std::string droneCollider = "type=\"CYLINDER\" cylinder_radius=\"16\" cylinder_min_z=\"-20\" cylinder_max_z=\"0\"";
         const std::string droneData = "field_of_vision=\"120\" wander_radius=\"300\" rise_time=\"1\"";
-        WriteType("actors/t-attack-drone.xml", drone + "ai=\"AttackDrone\" friend_group=\"ENEMIES\"", sphere, droneData);
-        WriteType("actors/t-companion.xml", drone + "ai=\"CompanionDrone\" friend_group=\"PLAYER_FRIENDS\"", sphere,
+        WriteType("actors/t-attack-drone.xml", drone + "ai=\"AttackDrone\" friend_group=\"ENEMIES\"", droneCollider, droneData);
+        WriteType("actors/t-companion.xml", drone + "ai=\"CompanionDrone\" friend_group=\"PLAYER_FRIENDS\"", droneCollider,
                   droneData);
-        WriteType("actors/t-enemy-drone.xml", drone + "ai=\"CompanionDrone\" friend_group=\"ENEMIES\"", sphere,
+        WriteType("actors/t-enemy-drone.xml", drone + "ai=\"CompanionDrone\" friend_group=\"ENEMIES\"", droneCollider,
                   droneData);
         WriteType("actors/t-kamikaze.xml",
                   "additional_flags=\"FRIEND_OR_FOE,SOLID\" renderer=\"Default\" mass=\"10\" hit_points=\"30\" "
                   "aggro_radius=\"500\" turn_speed=\"6\" move_speed=\"220\" move_acceleration=\"700\" "
                   "ai=\"Kamikaze\" friend_group=\"ENEMIES\"",
-                  "type=\"SPHERE\" sphere_radius=\"14\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"14\" cylinder_min_z=\"-30\" cylinder_max_z=\"0\"",
                   "field_of_vision=\"90\" reaction_time=\"0.2\" rise_time=\"1\" explosion_damage=\"60\" "
                   "explosion_range=\"80\"");
         WriteType("actors/t-hacker.xml",
