@@ -146,8 +146,7 @@ void BM_AutoTurretWaitUpdate(benchmark::State& state) {
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
             AIAction* top = AIActionStack::Top(actor);
-            if (!actor->type || actor->type->name != kTypes[0] || !top || strcmp(top->GetName(), "Wait") != 0)
-                continue;
+            if (!actor->type || actor->type->name != kTypes[0] || !top || strcmp(top->GetName(), "Wait") != 0) continue;
             auto start = std::chrono::steady_clock::now();
             actor->parameters.ai->Update(actor, &actor->controls, kStep);
             auto end = std::chrono::steady_clock::now();

@@ -38,9 +38,9 @@ public:
 class AutoTurretState : public CindervaleAIState {
 public:
     AutoTurretState() { kind = KIND_AUTO_TURRET; }
-    uint8_t open = 0;       // the shell is open
-    float openTime = 0.0f;  // seconds, up to the walk-forward length
-    uint8_t laserOn = 0;    // the sight is drawn (unless stunned)
+    uint8_t open = 0;                 // the shell is open
+    float openTime = 0.0f;            // seconds, up to the walk-forward length
+    uint8_t laserOn = 0;              // the sight is drawn (unless stunned)
     float laserStart[3] = {0, 0, 0};  // the muzzle when the sight was last laid
     float laserEnd[3] = {0, 0, 0};    // the far end: start + aggro radius along the facing
     float laserHit[3] = {0, 0, 0};    // where the drawn sight ends

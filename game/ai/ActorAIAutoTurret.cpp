@@ -267,7 +267,8 @@ void ActorAIAutoTurret::FinishHacking(Actor* actor) {
     s->hacking = 0;
     s->hackProgress = 0.0f;
     ActorHandle self(actor);
-    if (Stage* stage = TurretStageOf(actor)) stage->SendActorCommand(hacker, "hacking_finished", (float)actor->serial_number, actor);
+    if (Stage* stage = TurretStageOf(actor))
+        stage->SendActorCommand(hacker, "hacking_finished", (float)actor->serial_number, actor);
     if (!self.Get()) return;
     if (HumanoidAnimationState* animation = HackAnimationOf(s->hacker.Get())) animation->StopHackAnimation();
     if (FriendGroup* converted = FriendGroup::Get("CONVERTED_ENEMIES")) actor->parameters.friend_group.Set(converted);
@@ -300,7 +301,8 @@ void ActorAIAutoTurret::OnCommand(Actor* actor, const char* name, const char* va
         s->targetable = wasOff;
         if (!s->hacked) LaySight(actor);
     } else if (strcmp(name, "console_hacked") == 0) {
-        if (FriendGroup* converted = FriendGroup::Get("CONVERTED_ENEMIES")) actor->parameters.friend_group.Set(converted);
+        if (FriendGroup* converted = FriendGroup::Get("CONVERTED_ENEMIES"))
+            actor->parameters.friend_group.Set(converted);
         if (!AIActionStack::Top(actor)) PushAction(actor, &wait_action);
         s->hacked = 0;
         s->targetable = 1;
@@ -363,6 +365,19 @@ void ActorAIAutoTurret::Sweep(Actor* actor, bool slowed, float dt) {
 }
 
 // ---- Actions ----
+
+namespace {
+// Resuming clears the action timers and the reaction clock; the sight clock runs on.
+void ResumeTurretAction(AIAction* action, Actor* actor) {
+    action->AIAction::Resume(actor);
+    if (AutoTurretState* s = StateOf(actor)) s->reactionTimer = 0.0f;
+}
+}  // namespace
+
+void AutoTurretWaitAction::Resume(Actor* actor) { ResumeTurretAction(this, actor); }
+void AutoTurretOpenAction::Resume(Actor* actor) { ResumeTurretAction(this, actor); }
+void AutoTurretAttackAction::Resume(Actor* actor) { ResumeTurretAction(this, actor); }
+void AutoTurretCloseAction::Resume(Actor* actor) { ResumeTurretAction(this, actor); }
 
 void AutoTurretWaitAction::Begin(Actor* actor) {
     AIAction::Begin(actor);
@@ -488,7 +503,10 @@ void AutoTurretAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
 
 void AutoTurretCloseAction::Begin(Actor* actor) {
     AIAction::Begin(actor);
-    if (AutoTurretState* s = StateOf(actor)) s->laserOn = 0;
+    if (AutoTurretState* s = StateOf(actor)) {
+        s->laserOn = 0;
+        s->reactionTimer = 0.0f;
+    }
 }
 
 void AutoTurretCloseAction::Update(Actor* actor, ActorControls*, AIActionResult* result, float dt) {

@@ -10,6 +10,7 @@ class Actor;
 class AutoTurretWaitAction : public AIAction {
 public:
     void Begin(Actor* actor) override;
+    void Resume(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
     const char* GetName() const override { return "Wait"; }
 };
@@ -17,6 +18,7 @@ public:
 class AutoTurretOpenAction : public AIAction {
 public:
     void Begin(Actor* actor) override;
+    void Resume(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
     const char* GetName() const override { return "Open"; }
 };
@@ -24,6 +26,7 @@ public:
 class AutoTurretAttackAction : public AIAction {
 public:
     void Begin(Actor* actor) override;
+    void Resume(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
     const char* GetName() const override { return "Attack"; }
 };
@@ -31,6 +34,7 @@ public:
 class AutoTurretCloseAction : public AIAction {
 public:
     void Begin(Actor* actor) override;
+    void Resume(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
     const char* GetName() const override { return "Close"; }
 };

@@ -511,7 +511,8 @@ void CompanionDroneWanderAction::Update(Actor* actor, ActorControls* controls, A
         move[0] -= toOwner[0] * push;
         move[1] -= toOwner[1] * push;
     }
-    if (std::isfinite(move[0]) && std::isfinite(move[1])) CindervaleActorAI::TurnTowardsDirection(actor, move, 0.0f, dt);
+    if (std::isfinite(move[0]) && std::isfinite(move[1]))
+        CindervaleActorAI::TurnTowardsDirection(actor, move, 0.0f, dt);
     FaceBody(actor);
     SetMove(controls, move);
 }
@@ -530,7 +531,8 @@ void CompanionDroneAttackAction::Update(Actor* actor, ActorControls* controls, A
         target->GetWorldPosition(t);
         const float aggro = actor->parameters.aggro_radius;
         float toTarget = Distance2D(p, t);
-        if (Distance2D(p, o) > aggro || toTarget > aggro || toTarget < kTooClose || !(target->flags & ACTOR_FLAG_SOLID)) {
+        if (Distance2D(p, o) > aggro || toTarget > aggro || toTarget < kTooClose ||
+            !(target->flags & ACTOR_FLAG_SOLID)) {
             result->finished = 1;
             return;
         }

@@ -248,7 +248,8 @@ void KamikazeAttackAction::Update(Actor* actor, ActorControls* controls, AIActio
     actor->actionTimer += dt;
     if (actor->actionTimer > 0.05f) {
         actor->actionTimer = 0.0f;
-        s->seesTarget = target && CindervaleActorAI::CanSeeActor(actor, target, true, true, ACTOR_FLAG_SEETHROUGH, 0.0f);
+        s->seesTarget =
+            target && CindervaleActorAI::CanSeeActor(actor, target, true, true, ACTOR_FLAG_SEETHROUGH, 0.0f);
     }
     if (controls) {
         bool finite = std::isfinite(move[0]) && std::isfinite(move[1]);

@@ -121,8 +121,8 @@ void WallTurretAction::Update(Actor* actor, ActorControls* controls, AIActionRes
             ai->GetAimPoint(actor, aim);
             target->GetWorldPosition(q);
             float angle = atan2f(q[1] - aim[1], q[0] - aim[0]);
-            bool outside = fabsf(AIHelpers::WrappedAngleDifference(angle, body)) >
-                           0.5f * CombatAttributes::FieldOfVision(actor);
+            bool outside =
+                fabsf(AIHelpers::WrappedAngleDifference(angle, body)) > 0.5f * CombatAttributes::FieldOfVision(actor);
             if (outside || !ai->CanSeeTarget(actor, target) || !AIHelpers::IsInUseAndAlive(target))
                 AIHelpers::ClearTarget(actor);
         } else {
@@ -132,8 +132,8 @@ void WallTurretAction::Update(Actor* actor, ActorControls* controls, AIActionRes
     Actor* t = LivingTarget(actor);
     if (!t && AIHelpers::IsInUseAndAlive(candidate)) t = candidate;
     if (t) {
-        float bearing = ClampFloat(AIHelpers::WrappedAngleDifference(AngleTo(actor, t), body), -ActorAIWallTurret::kMaxSwing,
-                                   ActorAIWallTurret::kMaxSwing);
+        float bearing = ClampFloat(AIHelpers::WrappedAngleDifference(AngleTo(actor, t), body),
+                                   -ActorAIWallTurret::kMaxSwing, ActorAIWallTurret::kMaxSwing);
         ActorHandle self(actor);
         if (t != actor->targetHandle.Get()) AIHelpers::TryTakeTarget(actor, t, false, 1);
         if (!self.Get()) return;

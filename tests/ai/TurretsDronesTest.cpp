@@ -94,14 +94,17 @@ protected:
                       "ai=\"WallTurret\" friend_group=\"ENEMIES\" hit_points=\"150\" aggro_radius=\"600\" "
                       "turn_speed=\"2\" weapon=\"weapons/test/rifle.xml\"",
                   cylinder, "field_of_vision=\"90\"");
-        const std::string drone = "additional_flags=\"FRIEND_OR_FOE,SOLID\" renderer=\"Default\" mass=\"20\" "
-                                  "hit_points=\"60\" aggro_radius=\"450\" turn_speed=\"4\" move_speed=\"160\" "
-                                  "weapon=\"weapons/test/rifle.xml\" ";
-        const std::string droneCollider = "type=\"CYLINDER\" cylinder_radius=\"16\" cylinder_min_z=\"-20\" cylinder_max_z=\"0\"";
+        const std::string drone =
+            "additional_flags=\"FRIEND_OR_FOE,SOLID\" renderer=\"Default\" mass=\"20\" "
+            "hit_points=\"60\" aggro_radius=\"450\" turn_speed=\"4\" move_speed=\"160\" "
+            "weapon=\"weapons/test/rifle.xml\" ";
+        const std::string droneCollider =
+            "type=\"CYLINDER\" cylinder_radius=\"16\" cylinder_min_z=\"-20\" cylinder_max_z=\"0\"";
         const std::string droneData = "field_of_vision=\"120\" wander_radius=\"300\" rise_time=\"1\"";
-        WriteType("actors/t-attack-drone.xml", drone + "ai=\"AttackDrone\" friend_group=\"ENEMIES\"", droneCollider, droneData);
-        WriteType("actors/t-companion.xml", drone + "ai=\"CompanionDrone\" friend_group=\"PLAYER_FRIENDS\"", droneCollider,
+        WriteType("actors/t-attack-drone.xml", drone + "ai=\"AttackDrone\" friend_group=\"ENEMIES\"", droneCollider,
                   droneData);
+        WriteType("actors/t-companion.xml", drone + "ai=\"CompanionDrone\" friend_group=\"PLAYER_FRIENDS\"",
+                  droneCollider, droneData);
         WriteType("actors/t-enemy-drone.xml", drone + "ai=\"CompanionDrone\" friend_group=\"ENEMIES\"", droneCollider,
                   droneData);
         WriteType("actors/t-kamikaze.xml",

@@ -65,14 +65,14 @@ int Usage(bool asked = false) {
     fprintf(out, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
-    fprintf(out,
-            "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--spawn TYPE@ID ...]\n");
+    fprintf(out, "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--spawn TYPE@ID ...]\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
-    fprintf(out, "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
+    fprintf(out,
+            "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
     return asked ? 0 : 2;
 }
 

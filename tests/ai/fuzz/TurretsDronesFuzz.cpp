@@ -26,15 +26,15 @@
 
 namespace {
 
-const char* const kTypes[] = {"actors/test/auto-turret.xml",        "actors/test/auto-turret-locked.xml",
-                              "actors/test/auto-turret-bare.xml",   "actors/enemy-wall-turret.xml",
-                              "actors/test/attack-drone.xml",       "actors/companion-drone.xml",
-                              "actors/test/enemy-drone.xml",        "actors/test/kamikaze.xml",
-                              "actors/test/auto-turret-rocket.xml"};
+const char* const kTypes[] = {
+    "actors/test/auto-turret.xml",  "actors/test/auto-turret-locked.xml", "actors/test/auto-turret-bare.xml",
+    "actors/enemy-wall-turret.xml", "actors/test/attack-drone.xml",       "actors/companion-drone.xml",
+    "actors/test/enemy-drone.xml",  "actors/test/kamikaze.xml",           "actors/test/auto-turret-rocket.xml"};
 const int kTypeCount = sizeof kTypes / sizeof kTypes[0];
 const char* const kKeys[] = {"indestructible", "disabled_at_start", "hack_time", "start_automatically", "link"};
-const char* const kCommands[] = {"hack",       "console_hacked", "disable", "set_flying_height", "set_damage_multiplier",
-                                 "stun",       "clear",          "hacking_finished", "read_keyvalue_storage", ""};
+const char* const kCommands[] = {
+    "hack", "console_hacked", "disable",          "set_flying_height",     "set_damage_multiplier",
+    "stun", "clear",          "hacking_finished", "read_keyvalue_storage", ""};
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 const char* const kValues[] = {"nan", "-1", "1e39", "abc", "inf", "0", "0.5", "2", "-1e39", ""};
 const float kStep = 1.0f / 30.0f;
@@ -109,7 +109,7 @@ void SetKey(Actor* actor, Reader& in, StageObject* other) {
 void Scramble(Actor* actor, Reader& in) {
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
     if (!a) return;
-    float* numbers[] = {&a->reaction_time, &a->reaction_delay, &a->field_of_vision, &a->rise_time,
+    float* numbers[] = {&a->reaction_time, &a->reaction_delay,   &a->field_of_vision, &a->rise_time,
                         &a->wander_radius, &a->explosion_damage, &a->explosion_range};
     int count = in.Byte() % 4;
     for (int i = 0; i < count; ++i) *numbers[in.Byte() % 7] = in.Number();
