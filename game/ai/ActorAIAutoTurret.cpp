@@ -46,9 +46,8 @@ float OpeningLength(const Actor* actor) {
 }
 
 float ReactionDelay(Actor* actor) {
-    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
-    float v = a ? a->reaction_delay : 0.05f;
-    return std::isfinite(v) && v >= 0.0f ? v : 0.05f;
+    float v = AttributeOr(actor, &CindervaleActorAttributesData::reaction_delay, 0.05f);
+    return v >= 0.0f ? v : 0.05f;
 }
 
 bool IsRocketLauncher(const Actor* actor) {
@@ -122,27 +121,7 @@ bool HasHackingTool() { return LoadoutModifiers::IsOn("HACKING_TOOL"); }
 // ---- Shared by the turrets ----
 
 void TriggerTurretLinks(Actor* actor) {
-    CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
-    if (!s) return;
-    Stage* stage = TurretStageOf(actor);
-    char value[32];
-    snprintf(value, sizeof value, "%d", actor->serial_number);
-    // Copied first: a linked actor's command may change this actor's lists (or delete it).
-    nArray<ActorHandle> linked;
-    for (int i = 0; i < s->linkedActors.Count(); ++i) linked.Add(s->linkedActors[i]);
-    nArray<StageObjectHandle> sounds;
-    for (int i = 0; i < s->linkedSoundSources.Count(); ++i) sounds.Add(s->linkedSoundSources[i]);
-    for (int i = 0; i < linked.Count(); ++i) {
-        Actor* other = linked[i].Get();
-        if (other == actor || !AIHelpers::IsInUseAndAlive(other) || !other->parameters.ai) continue;
-        VQ_Log(0, "Turret %d: \"hack\" to actor %d.", actor->reference_number, other->reference_number);
-        other->parameters.ai->OnCommand(other, "hack", value);
-    }
-    for (int i = 0; i < sounds.Count(); ++i) {
-        StageObject* object = sounds[i].Get();
-        if (object && object->kind == STAGE_OBJECT_SOUND_SOURCE && stage)
-            stage->SendStageObjectCommand(object, "TriggerStart", "");
-    }
+    if (actor) CindervaleActorAI::SignalLinks(actor, actor->serial_number);
 }
 
 void DropSelfLinks(Actor* actor) {

@@ -26,11 +26,6 @@ const float kPi = 3.14159265358979f;
 const float kOwnerDistance = 120.0f;
 const float kTooClose = 60.0f;
 
-float AttributeOr(Actor* actor, float CindervaleActorAttributesData::*field, float fallback) {
-    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
-    float v = a ? a->*field : fallback;
-    return std::isfinite(v) ? v : fallback;
-}
 float ReactionTime(Actor* a) { return AttributeOr(a, &CindervaleActorAttributesData::reaction_time, 0.2f); }
 float WanderRadius(Actor* a) { return AttributeOr(a, &CindervaleActorAttributesData::wander_radius, 300.0f); }
 
@@ -54,15 +49,6 @@ float GroundHeight(Actor* actor) {
     actor->GetWorldPosition(p);
     float z = stage ? stage->GetFallDepthAt(p) : 0.0f;
     return std::isfinite(z) && z > -1000.0f && z < 1000.0f ? z : 0.0f;
-}
-
-void MoveToHeight(Actor* actor, float z) {
-    Stage* stage = TurretStageOf(actor);
-    if (!stage || !std::isfinite(z)) return;
-    float p[3];
-    actor->GetWorldPosition(p);
-    p[2] = z;
-    stage->SetObjectPosition(actor, p);
 }
 
 bool IsWalkableAhead(Actor* actor, float lengthInRadii) {

@@ -17,23 +17,8 @@ namespace {
 
 const float kTwoPi = 6.28318530717959f;
 
-float AttributeOr(Actor* actor, float CindervaleActorAttributesData::*field, float fallback) {
-    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
-    float v = a ? a->*field : fallback;
-    return std::isfinite(v) ? v : fallback;
-}
-
 ActorAIKamikaze* PrototypeOf(Actor* actor) {
     return actor ? dynamic_cast<ActorAIKamikaze*>(actor->parameters.ai) : nullptr;
-}
-
-void MoveToHeight(Actor* actor, float z) {
-    Stage* stage = TurretStageOf(actor);
-    if (!stage || !std::isfinite(z)) return;
-    float p[3];
-    actor->GetWorldPosition(p);
-    p[2] = z;
-    stage->SetObjectPosition(actor, p);
 }
 
 // A command's number; false (with one report per command) for a value that is not finite.

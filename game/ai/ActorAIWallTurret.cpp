@@ -16,14 +16,8 @@
 
 namespace {
 
-float Attribute(Actor* actor, float CindervaleActorAttributesData::*field, float fallback) {
-    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
-    float v = a ? a->*field : fallback;
-    return std::isfinite(v) ? v : fallback;
-}
-
-float ReactionTime(Actor* actor) { return Attribute(actor, &CindervaleActorAttributesData::reaction_time, 0.2f); }
-float ReactionDelay(Actor* actor) { return Attribute(actor, &CindervaleActorAttributesData::reaction_delay, 0.05f); }
+float ReactionTime(Actor* actor) { return AttributeOr(actor, &CindervaleActorAttributesData::reaction_time, 0.2f); }
+float ReactionDelay(Actor* actor) { return AttributeOr(actor, &CindervaleActorAttributesData::reaction_delay, 0.05f); }
 
 }  // namespace
 

@@ -79,6 +79,21 @@ void TurnFacingTowards(Actor* actor, float goal, float step) {
     SetFacing(actor, facing + RotateAngleTowards(facing, goal, step));
 }
 
+float AttributeOr(Actor* actor, float CindervaleActorAttributesData::*field, float fallback) {
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
+    float v = a ? a->*field : fallback;
+    return std::isfinite(v) ? v : fallback;
+}
+
+void MoveToHeight(Actor* actor, float z) {
+    Stage* stage = TurretStageOf(actor);
+    if (!stage || !std::isfinite(z)) return;
+    float p[3];
+    actor->GetWorldPosition(p);
+    p[2] = z;
+    stage->SetObjectPosition(actor, p);
+}
+
 void ReportOnceFlag(bool* reported, const char* text) {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers the turrets, drones and the kamikaze share: their stage, key values read with a
 // report for values that cannot be used, the living target, angles and turns of the facing.
+#include "actors/CindervaleActorAttributesData.h"
+
 class Actor;
 class Stage;
 
@@ -21,5 +23,9 @@ float AngleTo(Actor* actor, Actor* other);
 void TurnFacingTowards(Actor* actor, float goal, float step);
 // The facing is set at once.
 void SetFacing(Actor* actor, float angle);
+// The actor's attribute when it is finite, else the fallback (also without a record).
+float AttributeOr(Actor* actor, float CindervaleActorAttributesData::*field, float fallback);
+// The actor moved to the height z at its (x, y).
+void MoveToHeight(Actor* actor, float z);
 // Reports the text once per flag.
 void ReportOnceFlag(bool* reported, const char* text);
