@@ -199,7 +199,14 @@ void ActorAIAutoTurret::OnUsedByActor(Actor* actor, Actor* user) {
     s->hacking = 1;
     s->hacker.Set(user);
     s->hackProgress = 0.0f;
+    VQ_Log(0, "AutoTurret %d: hack started by actor %d.", actor->reference_number, user->reference_number);
     if (HumanoidAnimationState* animation = HackAnimationOf(user)) animation->PlayHackAnimation();
+}
+
+void ActorAIAutoTurret::OnAction(Actor* actor, ActorActionEvent* event, float) {
+    if (!event || event->actionId != GetActorActionId("use")) return;
+    StageObject* user = event->actionObject.Get();
+    if (user && user->kind == STAGE_OBJECT_ACTOR) OnUsedByActor(actor, static_cast<Actor*>(user));
 }
 
 void ActorAIAutoTurret::Update(Actor* actor, ActorControls* controls, float dt) {
@@ -245,6 +252,8 @@ void ActorAIAutoTurret::FinishHacking(Actor* actor) {
     if (!s || !AIHelpers::IsInUseAndAlive(hacker) || !IsPlayerActor(hacker)) return;
     s->hacking = 0;
     s->hackProgress = 0.0f;
+    VQ_Log(0, "AutoTurret %d: hacked by actor %d; it fights for the players.", actor->reference_number,
+           hacker->reference_number);
     ActorHandle self(actor);
     if (Stage* stage = TurretStageOf(actor))
         stage->SendActorCommand(hacker, "hacking_finished", (float)actor->serial_number, actor);
@@ -448,6 +457,9 @@ void AutoTurretAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     if (!s || !ai) return;
     Actor* target = LivingTarget(actor);
     Weapon* weapon = actor->weapon;
+    if (!target)
+        if (Actor* dead = actor->targetHandle.Get())
+            VQ_Log(0, "AutoTurret %d: target %d is dead.", actor->reference_number, dead->reference_number);
     if (!weapon || !target) {
         AIHelpers::ClearTarget(actor);
         result->finished = 1;

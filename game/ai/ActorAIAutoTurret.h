@@ -48,6 +48,8 @@ public:
     void DestroyState(Actor* actor) override;
     void OnGameStart(Actor* actor) override;
     void OnUsedByActor(Actor* actor, Actor* user) override;
+    // A hero's "use" action event delivered to the turret starts a hack as its use does.
+    void OnAction(Actor* actor, ActorActionEvent* event, float dt) override;
     void Update(Actor* actor, ActorControls* controls, float dt) override;
     void OnDeath(Actor* actor) override;
     void OnCommand(Actor* actor, const char* name, const char* value) override;

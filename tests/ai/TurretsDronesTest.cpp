@@ -430,6 +430,24 @@ TEST_F(TurretWorld, AFinishedHackConvertsTheTurretOnceAndTellsTheHacker) {
     hacker->type->rendererData.hack_animation = nullptr;
 }
 
+TEST_F(TurretWorld, OnlyPlayersStartAHackByUseOrByTheUseAction) {
+    Actor* turret = Start("actors/t-auto-turret.xml", 300.0f, 480.0f, kPi);
+    Actor* hacker = Spawn("actors/t-hacker.xml", 360.0f, 480.0f);
+    Actor* stranger = Spawn("actors/t-hacker.xml", 360.0f, 540.0f);
+    turretGame.players = {hacker};
+    turret->parameters.ai->OnUsedByActor(turret, stranger);
+    EXPECT_FALSE(Turret(turret)->hacking);
+    ActorActionEvent event = {};
+    event.actionId = GetActorActionId("fire");
+    event.actionObject.Set(hacker);
+    turret->parameters.ai->OnAction(turret, &event, kStep);
+    EXPECT_FALSE(Turret(turret)->hacking);
+    event.actionId = GetActorActionId("use");
+    turret->parameters.ai->OnAction(turret, &event, kStep);
+    EXPECT_TRUE(Turret(turret)->hacking);
+    EXPECT_EQ(Turret(turret)->hacker.Get(), hacker);
+}
+
 TEST_F(TurretWorld, LettingGoOfUseResetsTheProgress) {
     Actor* turret = Start("actors/t-auto-turret.xml", 300.0f, 480.0f, kPi);
     Actor* hacker = Spawn("actors/t-hacker.xml", 360.0f, 480.0f);

@@ -108,7 +108,6 @@ def yard():
     s = StageWriter("Turret yard", 12, 10, SEED + 1)
     # The hero starts one cell west of the turret, which faces east at the enemy dummy.
     s.marker("entry_point", 4, 5, angle=0.0)
-    s.marker("player_1", 4, 5, angle=0.0)
     s.walls()
     s.put("actors/test/auto-turret.xml", 5, 5, extra=' id="terminal_turret"', angle=0)
     s.put("actors/test/target-50.xml", 9, 5, extra=' id="enemy_dummy"', angle=180)
