@@ -799,3 +799,23 @@ TEST_F(TurretWorld, AKamikazeDiesAtItsFirstContactAndItsBlastHurtsTheDummy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TurretWorld, TheTestTurretOpensInHalfASecond) {
+    Actor* turret = Start("actors/test/auto-turret.xml", 300.0f, 480.0f);
+    Spawn("actors/t-player.xml", 500.0f, 480.0f);
+    const SkeletonAnimation* opening = turret->type->rendererData.walk_forward_animation;
+    ASSERT_NE(opening, nullptr);
+    EXPECT_NEAR(opening->duration, 0.5f, 1e-4f);
+    // The sweep or the scan finds the target within the reaction delay; then the shell opens.
+    int steps = 0;
+    while (strcmp(TopName(turret), "Open") != 0 && steps < 60) Step(turret, 0.01f), ++steps;
+    ASSERT_STREQ(TopName(turret), "Open");
+    steps = 0;
+    while (strcmp(TopName(turret), "Open") == 0 && steps < 100) Step(turret, 0.01f), ++steps;
+    EXPECT_STREQ(TopName(turret), "Attack");
+    EXPECT_NEAR(steps * 0.01f, 0.5f, 0.011f);
+}
+
+}  // namespace
