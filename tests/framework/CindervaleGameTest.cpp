@@ -219,6 +219,23 @@ TEST_F(GameRulesTest, ASinglePlayerWhoDiesEndsTheLevelOnceAfterTheDeathDelay) {
     }
 }
 
+TEST_F(GameRulesTest, APlayersUpgradesAreAnsweredForItsActorOnly) {
+    CindervaleGame& game = Started(1);
+    CindervalePlayer* player = game.GetPlayer(0);
+    Actor* hero = player->GetActor();
+    ASSERT_NE(hero, nullptr);
+    player->stat_levels.health_increase = 50.0f;
+    player->stat_levels.damage_multiplier = 1.2f;
+    float bonus = -1.0f, factor = -1.0f;
+    ASSERT_TRUE(game.GetPlayerUpgradeBonuses(hero, &bonus, &factor));
+    EXPECT_FLOAT_EQ(bonus, 50.0f);
+    EXPECT_FLOAT_EQ(factor, 1.2f);
+    bonus = factor = -1.0f;
+    EXPECT_FALSE(game.GetPlayerUpgradeBonuses(nullptr, &bonus, &factor));
+    EXPECT_EQ(bonus, -1.0f);
+    EXPECT_EQ(factor, -1.0f);
+}
+
 // The mission's loadout as the missions' rules hand it to the players.
 class LoadoutRules : public PlayerRules {
 public:
