@@ -1,7 +1,8 @@
 // Side by side: Stage::Step with 30 auto turrets, 30 drones and 30 kamikazes among 4 player dummies
-// against the same actors on a plain AI written here (nearest enemy, turn, fire bit). A third run
-// times the auto turrets' own updates while they wait (nothing in reach) and reports microseconds
-// per turret.
+// against the same actors on a plain AI written here (nearest enemy, turn, fire bit); turrets and
+// drones are kept alive, kamikazes that hit something are gone (the counters say how many are
+// left). A third run times the auto turrets' own updates while they wait (nothing in reach) and
+// reports microseconds per turret.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -107,8 +108,8 @@ void KeepAwake(Stage* stage) {
         actor->lastVisibleTime = (int32_t)stage->GetTime();
         actor->awake = true;
         if (actor->weapon) actor->weapon->ammo = 30.0f;
-        // Kamikazes that blew up come back, so that every step has all 90 devices.
-        if (!(actor->hitPoints > 0.0f) && actor->lifeState != 2) actor->hitPoints = 30.0f;
+        // The blasts of the kamikazes must not thin out the field.
+        if (actor->type && actor->type->name != kTypes[2] && actor->lifeState != 2) actor->hitPoints = 1e9f;
     }
 }
 
@@ -122,7 +123,15 @@ void StepField(benchmark::State& state, bool plain) {
         KeepAwake(stage);
         stage->Step(kStep);
     }
-    state.counters["actors"] = (double)stage->GetNumberOfActors();
+    // The devices on the field at the end: kamikazes blow themselves up at their first contact.
+    int devices[3] = {0, 0, 0};
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        for (int k = 0; k < 3; ++k) devices[k] += actor->type && actor->type->name == kTypes[k] ? 1 : 0;
+    }
+    state.counters["turrets"] = (double)devices[0];
+    state.counters["drones"] = (double)devices[1];
+    state.counters["kamikazes"] = (double)devices[2];
     Stage::Destroy();
 }
 
