@@ -787,6 +787,7 @@ TEST_F(TurretWorld, AHitDuringTheDeathCountdownSetsTheKamikazeOff) {
 TEST_F(TurretWorld, AKamikazeDiesAtItsFirstContactAndItsBlastHurtsTheDummy) {
     Actor* kamikaze = Start("actors/t-kamikaze.xml", 300.0f, 300.0f);
     Actor* dummy = Spawn("actors/t-player.xml", 500.0f, 300.0f);
+    Actor* far = Spawn("actors/t-player.xml", 500.0f, 500.0f);
     kamikaze->parameters.ai->OnCommand(kamikaze, "disable", "0");
     ActorHandle handle(kamikaze);
     bool died = false;
@@ -795,7 +796,9 @@ TEST_F(TurretWorld, AKamikazeDiesAtItsFirstContactAndItsBlastHurtsTheDummy) {
         died = !handle.Get() || kamikaze->lifeState == 2;
     }
     EXPECT_TRUE(died);
-    EXPECT_LT(dummy->hitPoints, 100.0f);
+    // The type's blast (60 within 80) hurts the dummy it touched, not the one 200 away.
+    EXPECT_NEAR(dummy->hitPoints, 40.0f, 0.5f);
+    EXPECT_EQ(far->hitPoints, 100.0f);
 }
 
 }  // namespace
