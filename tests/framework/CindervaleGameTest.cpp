@@ -17,6 +17,7 @@
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
 #include "FrameworkTestSupport.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/FriendGroup.h"
@@ -682,6 +683,23 @@ protected:
     }
     CindervaleMirefallowListener listener_;
 };
+
+TEST_F(ListenerRulesTest, TypesLoadedUnderTheListenerGetTheGamesAttributes) {
+    Write(
+        "actors/listener-attributes.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"ACTOR\">\n"
+        "    <node id=\"PARAMETERS\" name=\"Attributes\" renderer=\"Default\" ai=\"Null\" "
+        "friend_group=\"ENEMIES\" />\n"
+        "    <node id=\"CUSTOM_DATA\" interaction_type=\"terminal\" field_of_vision=\"60\" />\n  </array>\n</root>\n");
+    MirefallowListener* previous = g_mirefallow_listener;
+    g_mirefallow_listener = &listener_;
+    ActorType* type = ActorType::Get("actors/listener-attributes.xml", 1);
+    g_mirefallow_listener = previous;
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::OfType(type);
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(attributes->interaction_type, 5);
+    EXPECT_NEAR(attributes->field_of_vision, 60.0f * 3.14159265f / 180.0f, 1e-5f);
+}
 
 TEST_F(ListenerRulesTest, AStageCannotOpenToolScreensOutsideDeveloperMode) {
     const char* refused[] = {"StageEditor",  "DeveloperConsole", "PublishMod", "Mods",
