@@ -126,6 +126,8 @@ public:
     float conversionElapsed;
     float conversionLifetime;
     uint8_t immuneToFire;
+    // Laser barriers let such an actor pass (the players' companion drone).
+    uint8_t laserBarrierImmune = 0;
 
     // Enhancement values read by the fire controller.
     float projectileRangeBonus;
@@ -139,6 +141,17 @@ public:
     ActorHandle aimTarget;
     float grenadeDamageMultiplier = 0.0f;
     float grenadeRangeMultiplier = 0.0f;
+    // Multiplies the fuse of the grenades the actor throws; 1 until the enhancements say more, so
+    // a grenade thrown before the first attribute update does not burst in the hand.
+    float grenadeFuseMultiplier = 1.0f;
+    // Special abilities: the super-bullet flag (until the next reload of a clip that is not full),
+    // the dash's time and mark, the dash-kill flag (a collision kills the other actor unless it is
+    // INDESTRUCTIBLE) and the mark that keeps stun pulses off (kamikazes set it).
+    uint8_t superBullets = 0;
+    float dashTime = 0.0f;
+    uint8_t dashing = 0;
+    uint8_t dashKill = 0;
+    uint8_t immuneToPulses = 0;
     // Owned; made by the AI that animates the actor (humanoids), freed with the state.
     CindervaleAnimationState* animationState = nullptr;
     // The actor a projectile last pierced or bounced off (its projectile behaviour sets it): the
@@ -155,23 +168,30 @@ public:
     // Soldier-like behaviours (humanoids and the ones derived from them).
     float homePosition[2] = {0.0f, 0.0f};  // the post or patrol home
     float homeAngle = 0.0f;
-    float moveSpeedMultiplier = 1.0f;
-    uint8_t laserConeActive = 0;  // the aim line shows before a sniper's shot
+    float moveSpeedMultiplier = 1.0f;  // applied to the speed when the attributes are recomputed
+    uint8_t laserConeActive = 0;       // the aim line shows before a sniper's shot
     float laserConeTimer = 0.0f;
     float aimConeHalfWidth = 0.0f;
     float aimingTimer = 0.0f;
-    uint8_t active = 1;  // cleared by "disable": the behaviour does nothing
+    uint8_t aimLineActive = 0;  // the aim line (aimOrigin .. aimEndPoint) is shown
+    uint8_t active = 1;         // cleared by "disable": the behaviour does nothing
     uint8_t regenerating = 0;
     uint8_t meleeStrikeInProgress = 0;
     uint8_t carriesShield = 0;
     float shieldHitPoints = 0.0f;
     // Multiplies the turn speed when the rules recompute the attributes (a shield bearer turns slowly).
     float turnSpeedFactor = 1.0f;
-    // Devices (turrets): switched off by a hack; the player's stun pulse skips an immune actor and
-    // laser barriers let an immune one pass.
+
+    // Status immunities (auras and slowing, confusion, fire is immuneToFire above, stuns); mines and
+    // turrets set them.
+    uint8_t immuneToAuras = 0;
+    uint8_t immuneToConfusion = 0;
+    uint8_t immuneToStuns = 0;
+    // Toggled by "hack": a mine goes off, a turret is switched off.
     uint8_t hacked = 0;
-    uint8_t stunPulseImmune = 0;
-    uint8_t laserBarrierImmune = 0;
+    // Fractions added to the range and damage of the shock arcs of this actor's projectiles.
+    float teslaRangeBonus = 0.0f;
+    float teslaDamageBonus = 0.0f;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

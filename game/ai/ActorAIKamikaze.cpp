@@ -51,7 +51,7 @@ void ActorAIKamikaze::CreateState(Actor* actor) {
     if (!actor->aiState) actor->aiState = new KamikazeState();
     if (KamikazeState* s = KamikazeState::Of(actor)) {
         s->targetMemory = 100.0f;
-        s->stunPulseImmune = 1;
+        s->immuneToPulses = 1;
     }
 }
 

@@ -709,7 +709,7 @@ TEST_F(TurretWorld, AKamikazeClimbsOverItsRiseTimeThenAttacks) {
     Actor* kamikaze = Start("actors/t-kamikaze.xml", 300.0f, 300.0f);
     KamikazeState* s = KamikazeState::Of(kamikaze);
     EXPECT_EQ(kamikaze->flags & ~(uint32_t)ACTOR_FLAG_PERMAMENT, 0x94u);
-    EXPECT_TRUE(s->stunPulseImmune);
+    EXPECT_TRUE(s->immuneToPulses);
     EXPECT_STREQ(TopName(kamikaze), "Wait");
     Actor* dummy = Spawn("actors/t-player.xml", 700.0f, 300.0f);
     kamikaze->parameters.ai->OnCommand(kamikaze, "set_flying_height", "0");
