@@ -82,6 +82,11 @@ const char* const kBehaviourNames[] = {"Player",
 
 ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
+    if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
+    if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
+    if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
+    if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();
+    if (strcmp(name, "Kamikaze") == 0) return new ActorAIKamikaze();
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
     if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
@@ -95,11 +100,6 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "LauncherGrenade") == 0) return new ActorAILauncherGrenade();
     if (strcmp(name, "ExplosiveBolt") == 0) return new ActorAIBolt();
     if (strcmp(name, "ConvertEnemyBullet") == 0) return new ActorAIConvertBullet();
-    if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
-    if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
-    if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
-    if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();
-    if (strcmp(name, "Kamikaze") == 0) return new ActorAIKamikaze();
     return nullptr;
 }
 
