@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIAutoTurret.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIDrones.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAIKamikaze.h"
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
@@ -19,6 +22,7 @@
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "ai/ActorAIStoryPlayer.h"
+#include "ai/ActorAIWallTurret.h"
 
 namespace {
 
@@ -87,6 +91,11 @@ const char* const kBehaviourNames[] = {"Player",
 
 ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
+    if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
+    if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
+    if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
+    if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();
+    if (strcmp(name, "Kamikaze") == 0) return new ActorAIKamikaze();
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
     if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();

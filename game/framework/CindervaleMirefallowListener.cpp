@@ -5,6 +5,7 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
@@ -96,6 +97,12 @@ void CindervaleMirefallowListener::InitGame() {
     g_cindervale_game = &GetCindervaleGame();
     GetCindervaleGame().Init();
 }
+
+void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
+    ::ReadActorCustomData(type, database);
+}
+
+void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
 
 void CindervaleMirefallowListener::LoadAssets() {
     for (const auto& group : kBitmapGroups) {

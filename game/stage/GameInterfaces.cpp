@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "ui/ControlSettings.h"
 
 CindervaleGameInterface* g_cindervale_game = nullptr;
 GameHUD* g_game_hud = nullptr;
@@ -29,6 +30,10 @@ void MissionStartState::Reset() {
     entry_point_chosen = false;
     entry_point = StageObjectHandle();
     intro_timer = 0.0f;
+}
+
+bool CindervaleGameInterface::IsPlayerActionDown(int player, int action) {
+    return ControlSettings::Get().IsActionDown(player, action);
 }
 
 bool LoadoutModifiers::IsOn(const char* name) {

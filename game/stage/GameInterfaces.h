@@ -96,6 +96,11 @@ public:
     virtual void SendScreenMessage(const char* screen, const char* key, const char* value) {}
     virtual void PushScreen(const char* screen) {}
     virtual bool IsMainObjectiveCompleted() { return false; }
+    // Whether the local player (0..3) holds the control action (the control settings' answer).
+    virtual bool IsPlayerActionDown(int player, int action);
+    // The upgrades of the player whose actor this is: the health bonus and the damage factor that
+    // its companion takes over; false (nothing written) when the actor is no player.
+    virtual bool GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) { return false; }
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGameInterface* g_cindervale_game;
