@@ -19,8 +19,8 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/ProgressionModule.h"
-#include "render/RenderSettings.h"
 #include "screens/GameScreenServices.h"
+#include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
@@ -190,7 +190,7 @@ void KvornMetagame::DrawNotificationBadge(UIComp* component, int count) {
     const int32_t align = VQ_ALIGN_CENTER;
     VQ_Graphics_SetTextAlign(&align);
     float tx = x, tyy = ty;
-    if (vq_font_t* font = RenderSettings::GetDefaultFont()) VQ_Graphics_DrawText(font, &tx, &tyy, "%d", count);
+    if (vq_font_t* font = Metagame::UIFont()) VQ_Graphics_DrawText(font, &tx, &tyy, "%d", count);
     const int32_t left = VQ_ALIGN_LEFT;
     VQ_Graphics_SetTextAlign(&left);
     VQ_Graphics_PopWorldTransform();

@@ -126,7 +126,7 @@ void KvornMissionDetails::RefreshDifficultyButtons() {
     const bool several = Meta().IsFeatureEnabled("DIFFICULTY_1");
     char name[32];
     for (int n = 0; n < 4; ++n) {
-        KvornGame::SetMissionParameters(map_id.c_str(), mission_id.c_str(), MetaText::DifficultyName(n), nullptr);
+        KvornGame::SetupMission(map_id.c_str(), mission_id.c_str(), MetaText::DifficultyName(n), nullptr);
         snprintf(name, sizeof name, "Play_DIFFICULTY_%d", n);
         UIComp* button = GetComp(name);
         if (!button) continue;
@@ -161,7 +161,7 @@ void KvornMissionDetails::SelectDifficulty(int n) {
     const int32_t best = Meta().GetBestTime(s.mission.mission_id.c_str(), n);
     ScreenManager::SetCompVisible(GetComp("BestTime"), u && best > 0);
     if (!u) return;
-    KvornGame::SetMissionParameters(map_id.c_str(), mission_id.c_str(), MetaText::DifficultyName(n), nullptr);
+    KvornGame::SetupMission(map_id.c_str(), mission_id.c_str(), MetaText::DifficultyName(n), nullptr);
     ScreenManager::SetCompText(GetComp("MedalsTitle"), "%s",
                                MetaText::Translated(KvornGame::GetCurrentDifficultyMedalsTitle().Get()).c_str());
     ScreenManager::SetCompText(GetComp("BestTime"), "%s", LocalizationManager::LocalizeTime((uint32_t)best));
@@ -305,7 +305,7 @@ void KvornMissionDetails::StartSelectedMission() {
         // The first mission of a new player is the tutorial; "Intro" stays the start stage of the menu.
         Timeline::StartEvent("TutorialMission", false, 3, true);
     } else {
-        KvornGame::SetMissionParameters(map_id.c_str(), mission_id.c_str(), chosen_difficulty.c_str(), nullptr);
+        KvornGame::SetupMission(map_id.c_str(), mission_id.c_str(), chosen_difficulty.c_str(), nullptr);
         GameScreens::Services()->AddSpeechWithProbability("MissionStart", 0.5f);
         GameScreens::Services()->SetupSinglePlayerInput();
         Timeline::StartEvent("KvornMission", false, 0, true);

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/PlatformServices.h"
 #include "core/vq_api.h"
+#include "graphics/Fonts.h"
 #include "ui/ScreenManager.h"
 
 namespace Metagame {
@@ -41,6 +42,12 @@ void SendAnalytics(const char* event, float value) {
     char values[32];
     snprintf(values, sizeof values, "%g", (double)value);
     VQ_Statistic_SendEvent(event, values);
+}
+
+vq_font_t* UIFont() {
+    static vq_font_t* font = nullptr;
+    if (!font) font = VQ_Graphics_LoadFont("fonts/medium.mft");
+    return font;
 }
 
 bool IsOpenableLink(const char* url) {

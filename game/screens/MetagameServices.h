@@ -5,6 +5,8 @@
 // Main thread.
 #include <string>
 
+struct vq_font_t;
+
 namespace Metagame {
 
 struct Sinks {
@@ -24,6 +26,9 @@ void SendAnalytics(const char* event, float value);
 bool IsOpenableLink(const char* url);
 // Opens an allow-listed link through the extension "OpenURL"; any other is refused with a report.
 bool OpenLink(const char* url);
+
+// The UI font the metagame's screens draw their own texts with (null when it cannot be loaded).
+vq_font_t* UIFont();
 
 // The mission the hub remembers as the player's last choice (the list scrolls to it).
 std::string& RememberedMissionId();

@@ -25,7 +25,6 @@
 #include "missions/MetaText.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
-#include "render/RenderSettings.h"
 #include "screens/MetagameServices.h"
 #include "script/VirtualCurrency.h"
 #include "ui/Localization.h"
@@ -554,7 +553,7 @@ void MetagameTabMissions::OnDrawComp(UIComp* component) {
 
 void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     MissionEntry& entry = entries[index];
-    vq_font_t* font = RenderSettings::GetDefaultFont();
+    vq_font_t* font = Metagame::UIFont();
     float transform[16];
     button->GetWorldTransform(transform);
     VQ_Graphics_PushWorldTransform(transform);
@@ -598,7 +597,7 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     const float g = s * s * (3.0f - 2.0f * s);
     for (int r = 0; r < rows; ++r) {
         MedalRow& row = entry.rows[r];
-        const float y = button->height * 0.5f - 4.0f * (float)(rows - 1) + 8.0f * (float)r;
+        const float y = button->height * 0.5f - 12.0f * (float)(rows - 1) + 24.0f * (float)r;
         for (int k = 0; k < 3; ++k) {
             MissionMedal* medal = k < (int)entry.medals[r].size() ? entry.medals[r][k] : nullptr;
             if (row.earned[k] && !row.acknowledged[k] && medal && reveal_timer > 0.35f) {
@@ -610,8 +609,9 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
             }
             const float a = g * alpha;
             VQ_Graphics_SetAlpha(&a);
-            if (medal) medals.DrawMedalIcon(medal, row.acknowledged[k], button->width - 40.0f + 8.0f * k, y,
-                                            0.75f * entry.reveal);
+            // Our medal icons are the large ones: the row is spread to their size.
+            if (medal) medals.DrawMedalIcon(medal, row.acknowledged[k], button->width - 90.0f + 30.0f * k, y,
+                                            0.3f * entry.reveal);
         }
     }
     const float one = 1.0f;

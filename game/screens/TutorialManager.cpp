@@ -16,7 +16,7 @@
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
 #include "missions/ProgressionModule.h"
-#include "render/RenderSettings.h"
+#include "screens/MetagameServices.h"
 #include "stage/GameInterfaces.h"
 #include "ui/Localization.h"
 #include "ui/Screen.h"
@@ -143,7 +143,7 @@ void TutorialManager::Draw(Screen* screen) {
     VQ_Graphics_PushWorldTransform(transform);
     VQ_Graphics_SetAlpha(&alpha);
     const std::string text = Localized(key);
-    vq_font_t* font = RenderSettings::GetDefaultFont();
+    vq_font_t* font = Metagame::UIFont();
     const float box = 200.0f;
     VQ_Graphics_SetTextboxWidth(&box);
     float w = 0.0f, h = 0.0f;
