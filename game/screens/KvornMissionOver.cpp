@@ -152,6 +152,7 @@ void KvornMissionOver::OnEnter() {
     medals_revealed = 0;
     fast = false;
     for (bool& r : revealed) r = false;
+    buttons_shown = false;
     MissionInfo& mission = Mission();
     KvornMetaState& meta = Meta();
     const int d = mission.difficulty.index;
@@ -202,6 +203,7 @@ void KvornMissionOver::OnEnter() {
     } else {
         ScreenManager::SetCompFading(GetComp("ContinueToSecret"), true, true);
         const bool hold = new_medals > 0;
+        buttons_shown = !hold;
         ScreenManager::SetCompFading(GetComp("aligner_primary_buttons"), hold, hold);
         ScreenManager::SetCompFading(GetComp("aligner_tweaks"), hold, hold);
         upgrades = new_medals == 0 ||
@@ -245,6 +247,7 @@ void KvornMissionOver::RevealMedals() {
         KvornGame::PlayMetagameSound("sfx/pickup_health");
         ++medals_revealed;
         if (medals_revealed == new_medals) {
+            buttons_shown = true;
             ScreenManager::SetCompFading(GetComp("aligner_primary_buttons"), false, false);
             ScreenManager::SetCompFading(GetComp("aligner_tweaks"), false, false);
         }
@@ -276,7 +279,7 @@ void KvornMissionOver::OnUpdate(float seconds) {
     }
     report_clock += seconds;
     if (fast) report_clock += 3.0f * seconds;
-    if ((fully_entered || trans >= 1.0f || assume_top) && settled_time > 0.1f) time_scale = 1.0f;
+    if ((fully_entered || trans >= 1.0f) && settled_time > 0.1f) time_scale = 1.0f;
     if (UIComp* fader = GetComp("fader")) fader->alpha = Clamp(2.0f * own_clock - 1.0f, 0.0f, 1.0f);
     const float d = Smoothstep(Clamp(1.75f - report_clock, 0.0f, 1.0f));
     UIComp* panel = GetComp("panel");

@@ -53,6 +53,9 @@ public:
     int32_t medal_credits = 0;
     // Goals revealed as earned by the report (per goal index).
     bool revealed[16] = {};
+    // The primary buttons have started to fade in (at once without new medals, else after the last
+    // reveal).
+    bool buttons_shown = false;
     // Tests: treat the screen as on top whatever the stack holds.
     bool assume_top = false;
 
