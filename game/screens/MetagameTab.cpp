@@ -80,6 +80,11 @@ UICompTouchField* TouchField(Screen* screen, const char* name) {
     return c && c->kind == UICOMP_TOUCHFIELD ? static_cast<UICompTouchField*>(c) : nullptr;
 }
 
+// A medal requirement: 999 without one; "1e9" is a billion, a negative one 0 (reported once).
+int32_t ReadRequirement(const char* text, const char* what) {
+    return (int32_t)MetaText::ReadReal(text, 999.0f, 0.0f, 2147483520.0f, what);
+}
+
 std::string& RememberedMission() {
     static std::string id;
     return id;
@@ -272,10 +277,9 @@ void MetagameTabMissions::BuildMissionEntries() {
         MissionEntry entry;
         entry.id = node->id;
         entry.title = MetaText::Translated(node->GetValue("name"));
-        entry.medal_requirement = MetaText::ReadCount(node->GetValue("medal_requirement"), 999, "medal_requirement");
+        entry.medal_requirement = ReadRequirement(node->GetValue("medal_requirement"), "medal_requirement");
         if (low_medal_limits && node->GetValue("low_medal_requirement"))
-            entry.medal_requirement =
-                MetaText::ReadCount(node->GetValue("low_medal_requirement"), 999, "low_medal_requirement");
+            entry.medal_requirement = ReadRequirement(node->GetValue("low_medal_requirement"), "low_medal_requirement");
         const char* dot = node->GetValue("map_dot_id");
         entry.map_dot_id = dot ? dot : "";
         if (!entry.map_dot_id.empty())
