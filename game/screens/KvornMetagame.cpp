@@ -32,9 +32,7 @@ namespace {
 
 const float kTwoPi = 6.2831855f;
 
-bool StartsWith(const char* text, const char* prefix) {
-    return text && strncmp(text, prefix, strlen(prefix)) == 0;
-}
+bool StartsWith(const char* text, const char* prefix) { return text && strncmp(text, prefix, strlen(prefix)) == 0; }
 
 float Clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
 
@@ -62,6 +60,7 @@ bool KvornMetagame::OnLoad() {
     LoadUI("ui/KvornMetagame.lua");
     TutorialManager::Get().Load();
     BuildTabs();
+    map_frame = GetComp("MissionMapFrame");
     SelectTab("System");
     return true;
 }
@@ -201,13 +200,13 @@ void KvornMetagame::OnDrawComp(UIComp* component) {
     if (!component) return;
     const char* name = component->name.Get();
     if (strcmp(name, "CYBERWARE") == 0 || strcmp(name, "SelectTab_Cyberware") == 0) {
-        DrawNotificationBadge(component,
-                              Meta().IsFeatureEnabled("CyberwareLab") ? Meta().CountNewEnhancementsInGroup("CYBERWARE") : 0);
+        DrawNotificationBadge(
+            component, Meta().IsFeatureEnabled("CyberwareLab") ? Meta().CountNewEnhancementsInGroup("CYBERWARE") : 0);
         return;
     }
     if (strcmp(name, "WEAPON_MODS") == 0 || strcmp(name, "SelectTab_Weapons") == 0) {
-        DrawNotificationBadge(component,
-                              Meta().IsFeatureEnabled("WeaponMods") ? Meta().CountNewEnhancementsInGroup("WEAPON_MODS") : 0);
+        DrawNotificationBadge(
+            component, Meta().IsFeatureEnabled("WeaponMods") ? Meta().CountNewEnhancementsInGroup("WEAPON_MODS") : 0);
         return;
     }
     for (MetagameTab* tab : tabs) {
@@ -235,8 +234,9 @@ void KvornMetagame::OnUpdate(float dt) {
             offset = -offset;
         tab->panel->position_offset[0] = offset;
     }
-    ScreenManager::SetCompText(GetComp("CreditsAmount"), "%s",
-                               KvornGame::FormatCredits(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS")).c_str());
+    ScreenManager::SetCompText(
+        GetComp("CreditsAmount"), "%s",
+        KvornGame::FormatCredits(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS")).c_str());
     TutorialManager::Get().Update(this, dt);
     if (UIComp* bar = GetComp("panel_tabs")) bar->scale_multiplier = 0.5f + 0.5f * s;
     const int64_t clock = ScreenManager::Data().ui_clock_ms;
@@ -315,6 +315,8 @@ bool KvornMetagame::OnClick(UIComp* component, int) {
     return false;
 }
 
+bool KvornMetagame::IsOnMap(float x, float y) { return map_frame && map_frame->HitTestExpanded(x, y, 16.0f); }
+
 bool KvornMetagame::OnInput(const vq_event_t* event) {
     if (!event) return true;
     const bool tutorial = TutorialManager::Get().HasStep();
@@ -325,9 +327,8 @@ bool KvornMetagame::OnInput(const vq_event_t* event) {
             (type == VQ_EVENT_POINTER_DOWN || type == VQ_EVENT_POINTER_MOVED || type == VQ_EVENT_POINTER_UP)) {
             const float x = (float)VQ_EventGetInt32(event, 8), y = (float)VQ_EventGetInt32(event, 12);
             if (type == VQ_EVENT_POINTER_DOWN && !swipe_tracking) {
-                UIComp* map = GetComp("MissionMapFrame");
                 // Swipes never start on the map: it scrolls under the finger instead.
-                if (!(map && map->HitTestExpanded(x, y, 16.0f))) {
+                if (!IsOnMap(x, y)) {
                     swipe_tracking = true;
                     swipe_start[0] = x;
                     swipe_start[1] = y;

@@ -60,6 +60,10 @@ public:
     bool rating_considered = false;
     // The pixel-to-UI factor swipes are measured with (tests set it).
     float swipe_scale = 1.0f;
+    // "MissionMapFrame" (looked up on load): swipes never start on it.
+    UIComp* map_frame = nullptr;
+    // Whether a pixel position lies on the map frame expanded by 16 units.
+    virtual bool IsOnMap(float x, float y);
 
 private:
     void BuildTabs();

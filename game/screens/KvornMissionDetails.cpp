@@ -34,7 +34,8 @@ KvornMissionDetails* g_instance = nullptr;
 KvornMetaState& Meta() { return ProgressionModule::GetMetaState(); }
 
 const char* const kEarnedMarkup =
-    "|shader='shaders/ui-icon.xml'||#ffffff||img src='kvorn/medal-gfx/medal-small-achieved.png'||#ffffff||shader='NULL'|";
+    "|shader='shaders/ui-icon.xml'||#ffffff||img "
+    "src='kvorn/medal-gfx/medal-small-achieved.png'||#ffffff||shader='NULL'|";
 const char* const kNotEarnedMarkup = "|#ffffff||img src='kvorn/medal-gfx/medal-small-not-achieved.png'||#ffffff|";
 const char* const kLockMarkup = "|img src='ui/gfx/lock.png' scale=1.0 offset=0|";
 

@@ -74,8 +74,8 @@ bool KvornMissionOver::OnScreenMessage(Screen*, const char* key, const char* val
         // Only the first result of a run counts; it opens the run's one award.
         if (!run.finished) {
             run.finished = true;
-            main_objective_completed = value && (strcmp(value, "1") == 0 || strcmp(value, "true") == 0 ||
-                                                 strcmp(value, "TRUE") == 0);
+            main_objective_completed =
+                value && (strcmp(value, "1") == 0 || strcmp(value, "true") == 0 || strcmp(value, "TRUE") == 0);
             medals_awarded = false;
         }
         return true;
@@ -216,10 +216,10 @@ void KvornMissionOver::OnEnter() {
     ScreenManager::SetCompVisible(GetComp("Cyberware"), upgrades && meta.IsFeatureEnabled("CyberwareLab"));
     ScreenManager::SetCompVisible(GetComp("WeaponMods"), upgrades && meta.IsFeatureEnabled("WeaponMods"));
     ScreenManager::SetCompVisible(GetComp("Special"), upgrades && meta.IsFeatureEnabled("Abilities"));
-    ScreenManager::SetCompVisible(GetComp("SelectLoadout"),
-                                  upgrades && ProgramCalls::HasProductFeature("MOBILE") &&
-                                      meta.IsFeatureEnabled("CyberwareLab") && meta.IsFeatureEnabled("WeaponMods") &&
-                                      meta.IsFeatureEnabled("Abilities"));
+    ScreenManager::SetCompVisible(GetComp("SelectLoadout"), upgrades && ProgramCalls::HasProductFeature("MOBILE") &&
+                                                                meta.IsFeatureEnabled("CyberwareLab") &&
+                                                                meta.IsFeatureEnabled("WeaponMods") &&
+                                                                meta.IsFeatureEnabled("Abilities"));
     KvornGame::CheckDifficultyAchievements();
     OnUpdate(0.0f);
     if (secret_level.empty())
@@ -295,10 +295,9 @@ void KvornMissionOver::OnUpdate(float seconds) {
     RevealMedals();
     const MissionInfo& mission = Mission();
     const int32_t collected = KvornGame::Get().mission_statistics.creditsCollected;
-    ScreenManager::SetCompText(
-        GetComp("Time"), "%s",
-        LocalizationManager::LocalizeTime(
-            (uint32_t)((float)mission.run.elapsed_time * Clamp(report_clock - 0.3f, 0.0f, 1.0f))));
+    ScreenManager::SetCompText(GetComp("Time"), "%s",
+                               LocalizationManager::LocalizeTime((uint32_t)((float)mission.run.elapsed_time *
+                                                                            Clamp(report_clock - 0.3f, 0.0f, 1.0f))));
     const float e = Clamp(0.5f * report_clock - 0.45f, 0.0f, 1.0f), m = Clamp(0.5f * report_clock - 0.85f, 0.0f, 1.0f);
     ScreenManager::SetCompText(GetComp("NumCreditsCollected"), "%s", LocalizedNumber((int32_t)(e * collected)).c_str());
     ScreenManager::SetCompText(GetComp("NumCreditsMedals"), "%s",
@@ -359,7 +358,7 @@ void KvornMissionOver::Continue() {
 bool KvornMissionOver::OnClick(UIComp* component, int) {
     if (!component) return false;
     const char* name = component->name.Get();
-    static const char* const kButtons[] = {"ContinueToSecret", "SelectLoadout", "Continue", "Retry",
+    static const char* const kButtons[] = {"ContinueToSecret", "SelectLoadout", "Continue",  "Retry",
                                            "Firemode",         "Special",       "Cyberware", "WeaponMods"};
     bool listed = false;
     for (const char* b : kButtons) listed = listed || strcmp(name, b) == 0;

@@ -138,7 +138,8 @@ void KvornMetagame::ShowNewFeaturePopups() {
     for (const std::string& id : GetNewEnhancements()) {
         Enhancement* e = nullptr;
         for (int i = 0; !e && i < EnhancementManager::GetNumberOfEnhancements(); ++i)
-            if (id == EnhancementManager::GetEnhancementByIndex(i)->GetId()) e = EnhancementManager::GetEnhancementByIndex(i);
+            if (id == EnhancementManager::GetEnhancementByIndex(i)->GetId())
+                e = EnhancementManager::GetEnhancementByIndex(i);
         const std::string group = e ? meta.FindEnhancementGroupForCategory(e->category.Get()) : std::string();
         if ((group == "CYBERWARE" && meta.IsFeatureEnabled("CyberwareLab")) ||
             (group == "WEAPON_MODS" && meta.IsFeatureEnabled("WeaponMods"))) {

@@ -44,9 +44,7 @@ KvornMetaState& Meta() { return ProgressionModule::GetMetaState(); }
 
 float Clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
 
-bool StartsWith(const char* text, const char* prefix) {
-    return text && strncmp(text, prefix, strlen(prefix)) == 0;
-}
+bool StartsWith(const char* text, const char* prefix) { return text && strncmp(text, prefix, strlen(prefix)) == 0; }
 
 const char* NameOf(const UIComp* component) { return component ? component->name.Get() : ""; }
 
@@ -282,8 +280,7 @@ void MetagameTabMissions::BuildMissionEntries() {
             entry.medal_requirement = ReadRequirement(node->GetValue("low_medal_requirement"), "low_medal_requirement");
         const char* dot = node->GetValue("map_dot_id");
         entry.map_dot_id = dot ? dot : "";
-        if (!entry.map_dot_id.empty())
-            entry.marker = Comp(screen, ("MissionPos_" + entry.map_dot_id).c_str());
+        if (!entry.map_dot_id.empty()) entry.marker = Comp(screen, ("MissionPos_" + entry.map_dot_id).c_str());
         entry.locked = previous_complete ? total_medals < entry.medal_requirement : true;
         entry.reveal = (!entry.locked && meta.IsMissionAcknowledged(entry.id.c_str())) ? 1.0f : 0.0f;
         int highest_enabled = -1;
@@ -361,9 +358,9 @@ void MetagameTabMissions::UpdateMissions() {
                 slot, !MetaText::ListHas(node->GetValue("tags"), "SHOW_BUTTON_ONLY_AFTER_EVENT_IS_SEEN"));
         }
     }
-    ScreenManager::SetCompVisible(Comp(screen, "ActTitleEpilogue"),
-                                  list_hidden_missions || Meta().WasEventShown("KvornOutro") ||
-                                      Meta().WasEventShown("KvornOutroGood"));
+    ScreenManager::SetCompVisible(Comp(screen, "ActTitleEpilogue"), list_hidden_missions ||
+                                                                        Meta().WasEventShown("KvornOutro") ||
+                                                                        Meta().WasEventShown("KvornOutroGood"));
     if (UICompTouchField* list = TouchField(screen, "TF_MissionList")) {
         int b = 0;
         for (size_t i = 0; i < entries.size(); ++i)
@@ -496,8 +493,9 @@ void MetagameTabMissions::OnClick(UIComp* component) {
             Metagame::ShowPopupOk(MetaText::Translated("Locked").c_str(),
                                   MetaText::Translated("Earn more medals to access this mission.").c_str());
         } else if (entry.locked) {
-            Metagame::ShowPopupOk(MetaText::Translated("Locked").c_str(),
-                                  MetaText::Translated("Complete the previous mission to access this mission.").c_str());
+            Metagame::ShowPopupOk(
+                MetaText::Translated("Locked").c_str(),
+                MetaText::Translated("Complete the previous mission to access this mission.").c_str());
         } else {
             // The entry's own id: the list skips hidden nodes, so its index is not the node's index.
             OpenMissionDetails(entry.id.c_str());
@@ -507,8 +505,8 @@ void MetagameTabMissions::OnClick(UIComp* component) {
     if (strcmp(id, "SliderMissions") == 0) {
         if (UICompTouchField* list = TouchField(screen, "TF_MissionList")) {
             const float range = list->content_height - list->view_height;
-            list->AutoMoveAxis(1, ScreenManager::GetSliderValue(component) * (range > 0.0f ? range : 0.0f), 0.0f,
-                               false, false);
+            list->AutoMoveAxis(1, ScreenManager::GetSliderValue(component) * (range > 0.0f ? range : 0.0f), 0.0f, false,
+                               false);
         }
         return;
     }
@@ -614,8 +612,9 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
             const float a = g * alpha;
             VQ_Graphics_SetAlpha(&a);
             // Our medal icons are the large ones: the row is spread to their size.
-            if (medal) medals.DrawMedalIcon(medal, row.acknowledged[k], button->width - 90.0f + 30.0f * k, y,
-                                            0.3f * entry.reveal);
+            if (medal)
+                medals.DrawMedalIcon(medal, row.acknowledged[k], button->width - 90.0f + 30.0f * k, y,
+                                     0.3f * entry.reveal);
         }
     }
     const float one = 1.0f;

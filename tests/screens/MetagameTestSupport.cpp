@@ -58,8 +58,9 @@ void MetagameTest::SetUp() {
                              "kvorn/medals.xml", "kvorn/tips.xml", "kvorn/tutorials.xml"})
         mtest::CopyShipped(file);
     mtest::Write("roles/roles.xml", mtest::Xml("<array id=\"ROLES\"><node id=\"KVORN\" /></array>"));
-    WriteMissions("<node id=\"stages/a.xml\" name=\"Alpha\" medal_requirement=\"0\" "
-                  "medals_0=\"SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED\" />");
+    WriteMissions(
+        "<node id=\"stages/a.xml\" name=\"Alpha\" medal_requirement=\"0\" "
+        "medals_0=\"SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED\" />");
     RoleList::Game().Load();
     KvornGame::Install();
     KvornGame::Get().mobile = false;
@@ -104,6 +105,7 @@ void MetagameTest::WriteFile(const std::string& file, const std::string& text) {
     // The data manager keeps what it read by path: a rewritten file is read again.
     DataManager::ReleaseDatabaseByPath(MetaText::DataPath(file.c_str()).c_str());
     mtest::Write(file, text);
+    Meta().Init();
     if (file == "kvorn/tutorials.xml" || file == "kvorn/tips.xml") TutorialManager::Get().Load();
 }
 

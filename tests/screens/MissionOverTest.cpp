@@ -37,7 +37,9 @@ protected:
         CindervaleGameServices::GetLevelStatistics()->creditsCollected = collected;
         over.OnScreenMessage(nullptr, "MissionResultMainObjectiveCompleted", "true");
     }
-    static int Credits(const char* currency = "CREDITS") { return VirtualCurrency::GetAmountOfVirtualCurrency(currency); }
+    static int Credits(const char* currency = "CREDITS") {
+        return VirtualCurrency::GetAmountOfVirtualCurrency(currency);
+    }
 
     KvornMissionOver over;
 };
@@ -189,8 +191,8 @@ TEST_F(MissionOverTest, OnlyTheFirstResultOfARunCounts) {
     struct Row {
         const char* value;
         bool won;
-    } rows[] = {{"1", true}, {"true", true}, {"TRUE", true}, {"0", false}, {"false", false}, {"yes", false},
-                {nullptr, false}};
+    } rows[] = {{"1", true},      {"true", true}, {"TRUE", true},  {"0", false},
+                {"false", false}, {"yes", false}, {nullptr, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value ? row.value : "(none)");
         KvornGame::Get().mission.run.finished = false;

@@ -90,9 +90,9 @@ TEST_F(MissionsTabTest, ALockedClickSaysWhyAndAnOpenOneOpensItsOwnMissionPastHid
     Build(0);
     Clear();
     tab.OnClick(Button(0));
-    EXPECT_EQ(metatest::Lines(), (std::vector<std::string>{"Message KvornMissionDetails MissionId=stages/m1.xml",
-                                                           "Message KvornMissionDetails MapId=MAIN",
-                                                           "PushScreen KvornMissionDetails 0"}));
+    EXPECT_EQ(metatest::Lines(),
+              (std::vector<std::string>{"Message KvornMissionDetails MissionId=stages/m1.xml",
+                                        "Message KvornMissionDetails MapId=MAIN", "PushScreen KvornMissionDetails 0"}));
 }
 
 TEST_F(MissionsTabTest, BrokenMapsListWhatTheyCanWithoutCrashing) {
@@ -137,8 +137,9 @@ TEST_F(MissionsTabTest, AThousandClicksInOneFrameOpenTheDetailsAThousandTimesAnd
 }
 
 TEST_F(MissionsTabTest, MedalRowsShowEarnedDifficultiesAndTheNextEnabledOne) {
-    WriteMissions("<node id=\"stages/m1.xml\" medal_requirement=\"0\" medals_0=\"SWIFT=60,UNTOUCHED\" "
-                  "medals_1=\"SWIFT=60,UNTOUCHED\" />");
+    WriteMissions(
+        "<node id=\"stages/m1.xml\" medal_requirement=\"0\" medals_0=\"SWIFT=60,UNTOUCHED\" "
+        "medals_1=\"SWIFT=60,UNTOUCHED\" />");
     Meta().SetFeatureEnabled("DIFFICULTY_0", true);
     Build(0);
     ASSERT_EQ(tab.entries[0].rows.size(), 1u) << "an empty row for difficulty 0";
