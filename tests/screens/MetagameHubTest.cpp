@@ -45,7 +45,8 @@ protected:
                 tab = new MetagameTabWaiting(name, &hub, panel, button);
             hub.tabs.push_back(tab);
         }
-        for (const char* feature : {"System", "Missions", "Cyberware", "Weapons"}) Meta().SetFeatureEnabled(feature, true);
+        for (const char* feature : {"System", "Missions", "Cyberware", "Weapons"})
+            Meta().SetFeatureEnabled(feature, true);
         hub.OnUpdate(0.0f);
     }
     void TearDown() override {
@@ -84,9 +85,9 @@ TEST_F(MetagameHubTest, ShoulderKeysSkipHiddenTabsAndWrapAndControlArrowsSwitchT
         bool control;
         const char* tab;
     } rows[] = {
-        {802, false, "Missions"}, {802, false, "Weapons"},  {802, false, "System"},   // next, past Cyberware, wrap
-        {801, false, "Weapons"},  {1016, false, "Missions"},                         // previous (pad 3's shoulder)
-        {39, true, "Weapons"},    {37, true, "Missions"},   {39, false, "Missions"},  // arrows only with CONTROL
+        {802, false, "Missions"}, {802, false, "Weapons"},   {802, false, "System"},   // next, past Cyberware, wrap
+        {801, false, "Weapons"},  {1016, false, "Missions"},                           // previous (pad 3's shoulder)
+        {39, true, "Weapons"},    {37, true, "Missions"},    {39, false, "Missions"},  // arrows only with CONTROL
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.key << (row.control ? " with CONTROL" : ""));
@@ -102,11 +103,11 @@ TEST_F(MetagameHubTest, ASwipeStartingOnTheMapNeverSwitchesOneOfTwoHundredUnitsD
         int start_x, end_x, end_y;
         const char* tab;
     } rows[] = {
-        {100, 900, 300, "Missions"},  // starts on the map
-        {600, 790, 300, "Missions"},  // 190 units
-        {600, 801, 300, "System"},    // 201 to the right: the previous tab
+        {100, 900, 300, "Missions"},   // starts on the map
+        {600, 790, 300, "Missions"},   // 190 units
+        {600, 801, 300, "System"},     // 201 to the right: the previous tab
         {900, 690, 300, "Cyberware"},  // 210 to the left: the next tab
-        {600, 870, 450, "Missions"},  // steeper than 1:2 past 60 units: not followed
+        {600, 870, 450, "Missions"},   // steeper than 1:2 past 60 units: not followed
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.start_x << " -> " << row.end_x << "," << row.end_y);
@@ -205,10 +206,10 @@ TEST_F(MetagameHubTest, TheSpecialSloganShowsFromThe22ndToThe26thOfDecemberAndDa
         int64_t now;
         const char* slogan;
     } rows[] = {
-        {2026, 12, 21, 0, "slogan_0"},           {2026, 12, 22, 0, "slogan_winter"},
-        {2026, 12, 26, 0, "slogan_winter"},      {2026, 12, 27, 86400 * 7, "slogan_2"},
-        {2031, 12, 24, 0, "slogan_winter"},      {2026, 11, 24, 86399, "slogan_0"},
-        {2026, 11, 24, 86400 * 4, "slogan_4"},   {2026, 11, 24, 86400 * 5, "slogan_0"},
+        {2026, 12, 21, 0, "slogan_0"},         {2026, 12, 22, 0, "slogan_winter"},
+        {2026, 12, 26, 0, "slogan_winter"},    {2026, 12, 27, 86400 * 7, "slogan_2"},
+        {2031, 12, 24, 0, "slogan_winter"},    {2026, 11, 24, 86399, "slogan_0"},
+        {2026, 11, 24, 86400 * 4, "slogan_4"}, {2026, 11, 24, 86400 * 5, "slogan_0"},
         {2026, 11, 24, -1, "slogan_4"},  // the day before 1970
     };
     for (const Row& row : rows) {
@@ -301,9 +302,10 @@ TEST_F(TutorialStepsTest, AReplacedStepIsTaggedSeenAndNotAcknowledged) {
 }
 
 TEST_F(MetagameHubTest, AStepThatDemandsItsComponentConsumesEveryOtherClick) {
-    WriteFile("kvorn/tutorials.xml",
-              "<?xml version=\"1.0\"?><root><array id=\"T\"><node id=\"Click\" point_at_component=\"SelectTab_Weapons\" "
-              "tags=\"REQUIRE_CLICKING_POINTED_COMPONENT\" /></array></root>");
+    WriteFile(
+        "kvorn/tutorials.xml",
+        "<?xml version=\"1.0\"?><root><array id=\"T\"><node id=\"Click\" point_at_component=\"SelectTab_Weapons\" "
+        "tags=\"REQUIRE_CLICKING_POINTED_COMPONENT\" /></array></root>");
     hub.SelectTab("Missions");
     TutorialManager::Get().SetTutorial("Click", &hub);
     EXPECT_TRUE(hub.OnClick(Tab("System")->select_button, 0));
@@ -341,9 +343,14 @@ TEST_F(MetagameHubTest, AnnouncementLinksOpenOnlyWebAndMailLinks) {
         const char* url;
         bool opened;
     } rows[] = {
-        {"https://example.invalid/news", true}, {"HTTP://example.invalid", true},  {"mailto:a@b.invalid", true},
-        {"file:///etc/passwd", false},          {"javascript://alert(1)", false},  {"https://a b", false},
-        {"http://", false},                     {"", false},
+        {"https://example.invalid/news", true},
+        {"HTTP://example.invalid", true},
+        {"mailto:a@b.invalid", true},
+        {"file:///etc/passwd", false},
+        {"javascript://alert(1)", false},
+        {"https://a b", false},
+        {"http://", false},
+        {"", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
