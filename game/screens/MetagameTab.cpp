@@ -266,7 +266,6 @@ void MetagameTabMissions::BuildMissionEntries() {
     pending_medals = 0;
     bool previous_complete = true;
     MissionMedals& medals = ProgressionModule::GetMedals();
-    char attribute[32];
     for (int i = 0; i < map->GetNumberOfNodes(); ++i) {
         DMNode* node = map->GetNodeByIndex(i);
         if (!node || !node->id) continue;
@@ -284,22 +283,23 @@ void MetagameTabMissions::BuildMissionEntries() {
         entry.locked = previous_complete ? total_medals < entry.medal_requirement : true;
         entry.reveal = (!entry.locked && meta.IsMissionAcknowledged(entry.id.c_str())) ? 1.0f : 0.0f;
         int highest_enabled = -1;
+        static const char* const kMedalLists[4] = {"medals_0", "medals_1", "medals_2", "medals_3"};
         for (int d = 0; d < 4; ++d) {
-            snprintf(attribute, sizeof attribute, "medals_%d", d);
-            const char* list = node->GetValue(attribute);
-            const int keys = MetaText::ListCount(list) > 3 ? 3 : MetaText::ListCount(list);
-            std::vector<std::string> names;
+            const char* list = node->GetValue(kMedalLists[d]);
+            const int listed = MetaText::ListCount(list);
+            const int keys = listed > 3 ? 3 : listed;
+            std::string names[3];
             for (int k = 0; k < keys; ++k) {
-                std::string key = MetaText::ListEntry(list, k);
-                names.push_back(key);
-                entry.medals[d].push_back(key.size() > 511 ? nullptr : medals.GetMedal(key.c_str()));
+                names[k] = MetaText::ListEntry(list, k);
+                entry.medals[d].push_back(names[k].size() > 511 ? nullptr : medals.GetMedal(names[k].c_str()));
             }
             if (meta.IsDifficultyEnabled(entry.id.c_str(), d)) highest_enabled = d;
             if (meta.GetMissionMedalCount(entry.id.c_str(), d) >= 1) {
                 MedalRow row;
-                for (size_t k = 0; k < names.size(); ++k) {
+                for (int k = 0; k < keys; ++k) {
                     row.earned[k] = meta.HasMedal(entry.id.c_str(), names[k].c_str(), d);
-                    row.acknowledged[k] = meta.IsMedalAcknowledged(entry.id.c_str(), names[k].c_str(), d);
+                    row.acknowledged[k] =
+                        row.earned[k] && meta.IsMedalAcknowledged(entry.id.c_str(), names[k].c_str(), d);
                     if (row.earned[k] && !row.acknowledged[k]) ++pending_medals;
                 }
                 entry.rows.push_back(row);
@@ -309,8 +309,7 @@ void MetagameTabMissions::BuildMissionEntries() {
         if (n == 0) {
             if (meta.IsFeatureEnabled("DIFFICULTY_0")) entry.rows.push_back(MedalRow());
         } else if (n <= 3 && n <= highest_enabled) {
-            snprintf(attribute, sizeof attribute, "DIFFICULTY_%d", n);
-            if (meta.IsFeatureEnabled(attribute)) entry.rows.push_back(MedalRow());
+            if (meta.IsFeatureEnabled(MetaText::DifficultyName(n))) entry.rows.push_back(MedalRow());
         }
         previous_complete = !entry.rows.empty() && entry.rows[0].earned[0];
         entries.push_back(entry);
