@@ -35,7 +35,8 @@ struct Fixture {
             std::string id = "stages/mission-" + std::to_string(m) + ".xml";
             missions.push_back(id);
             nodes += "<node id=\"" + id + "\" name=\"M" + std::to_string(m) + "\" medal_requirement=\"" +
-                     std::to_string(m) + "\" medals_0=\"SWIFT=60,UNTOUCHED,LOOTER\" medals_1=\"SWIFT=60,UNTOUCHED,LOOTER\" />";
+                     std::to_string(m) +
+                     "\" medals_0=\"SWIFT=60,UNTOUCHED,LOOTER\" medals_1=\"SWIFT=60,UNTOUCHED,LOOTER\" />";
         }
         mtest::Write("kvorn/missions.xml", mtest::Xml("<array id=\"MAIN\">" + nodes + "</array>"));
         KvornMetaState& meta = ProgressionModule::GetMetaState();

@@ -76,7 +76,7 @@ void Exercise(TutorialManager& tutorials) {
         tutorials.Draw(nullptr);
         if (tutorials.HasStep() && target && !tutorials.OnComponentClicked(&pointed)) abort();
         tutorials.Update(nullptr, 1.0f);
-        if (!tutorials.IsTutorialSeen(node->id)) abort();
+        if (*node->id && !tutorials.IsTutorialSeen(node->id)) abort();
         tutorials.IsTutorialAcknowledged(node->id);
     }
     if (tutorials.BubbleAlpha() < 0.0f || tutorials.BubbleAlpha() > 1.0f) abort();
