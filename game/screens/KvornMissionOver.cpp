@@ -4,12 +4,16 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <set>
+
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/Log.h"
+#include "actors/WeaponType.h"
+#include "framework/CindervaleGame.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -24,6 +28,7 @@
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
 #include "player/RoleList.h"
+#include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
@@ -45,6 +50,12 @@ void ReplaceAll(std::string* text, const char* from, const char* to) { MetaText:
 std::string LocalizedNumber(int32_t n) {
     const char* text = LocalizationManager::LocalizeNumber(n);
     return text ? text : std::to_string(n);
+}
+
+// What waits for its subsystem says so once per name.
+void WaitsOnce(const char* what) {
+    static std::set<std::string> said;
+    if (said.insert(what).second) VQ_Log(0, "%s waits for its subsystem; nothing happens yet.", what);
 }
 
 int32_t MedalReward(const MissionGoal& goal) {
@@ -161,6 +172,7 @@ void KvornMissionOver::OnEnter() {
 
     if (first_enter) {
         mission.UpdateGoals(0.0f);
+        GetCindervaleGame().StoreTotalPlayTime();
         MissionLogic::CountMissionResult(won);
         if (won && !mission.goals.empty()) {
             const bool survival = mission.goals[0].medal && mission.goals[0].medal->type == MEDAL_SURVIVE_X_SECONDS;
@@ -169,6 +181,12 @@ void KvornMissionOver::OnEnter() {
         Metagame::SendAnalytics(MissionAnalyticsEvent(won).c_str(), 1.0f);
         for (const std::string& id : meta.GetEquippedEnhancements())
             Metagame::SendAnalytics(("ENHANCEMENT:used:" + id).c_str(), 1.0f);
+        if (const WeaponType* weapon = KvornGame::Get().loadout.weapon_type) {
+            std::string name = weapon->fileName.Get();
+            ReplaceAll(&name, "weapons/", "");
+            ReplaceAll(&name, ".xml", "");
+            Metagame::SendAnalytics(("FIREMODE:used:" + name).c_str(), 1.0f);
+        }
         const std::string& ability = KvornGame::Get().loadout.ability_id;
         if (ability.size() > 1) Metagame::SendAnalytics(("ABILITY:used:" + ability).c_str(), 1.0f);
         if (Profile* profile = ProfileManager::GetActiveProfile()) {
@@ -182,8 +200,15 @@ void KvornMissionOver::OnEnter() {
         }
     }
     if (!won) ScreenManager::SetGamepadCursorsOverComponent(GetComp("Retry"));
+    if (first_enter) {
+        WaitsOnce("The collectibles' new finds (CollectibleCatalog::HasNewFound)");
+        GameScreens::Services()->AddSpeechWithProbability(won ? "MissionOverSuccess" : "MissionOverFailed", 0.6f);
+    }
     AwardMedalsAndCredits();
-    if (first_enter) ProfileManager::SaveAllProfiles();
+    if (first_enter) {
+        GetCindervaleGame().LogLevelEnd(won);
+        ProfileManager::SaveAllProfiles();
+    }
 
     ScreenManager::SetCompText(GetComp("MissionResult"), won ? "|#22ff22|%s|#ffffff|" : "|#ff2222|%s|#ffffff|",
                                MetaText::Translated(won ? "SENTENCE EXECYTED" : "MISTRIAL").c_str());
@@ -245,6 +270,7 @@ void KvornMissionOver::RevealMedals() {
         revealed[i] = true;
         reveal_timer = 0.0f;
         KvornGame::PlayMetagameSound("sfx/pickup_health");
+        WaitsOnce("The results' medal bursts and credit texts (fxs/mission-map-medal-gained.lua)");
         ++medals_revealed;
         if (medals_revealed == new_medals) {
             buttons_shown = true;

@@ -25,6 +25,7 @@
 #include "missions/MetaText.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
+#include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
 #include "script/VirtualCurrency.h"
 #include "ui/Localization.h"
@@ -314,7 +315,7 @@ void MetagameTabMissions::BuildMissionEntries() {
         previous_complete = !entry.rows.empty() && entry.rows[0].earned[0];
         entries.push_back(entry);
     }
-    if (pending_medals > 0) WaitsOnce("The speech \"MapMedalsAdded\"");
+    if (pending_medals > 0) GameScreens::Services()->AddSpeechWithProbability("MapMedalsAdded", 0.5f);
     int rows = 0;
     for (const MissionEntry& e : entries)
         if (!e.locked) rows += (int)e.rows.size();
@@ -606,6 +607,7 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
                 row.acknowledged[k] = true;
                 KvornGame::PlayMetagameSound("sfx/pickup_health");
                 meta.SetMedalAcknowledged(entry.id.c_str(), medal->key.c_str(), r, true);
+                WaitsOnce("The mission list's medal bursts (fxs/mission-map-medal-gained.lua)");
                 ++revealed_medals;
             }
             const float a = g * alpha;
