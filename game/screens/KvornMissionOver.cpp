@@ -19,7 +19,9 @@
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
+#include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
+#include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
@@ -333,22 +335,78 @@ void KvornMissionOver::OnUpdate(float seconds) {
 }
 
 void KvornMissionOver::OnDrawComp(UIComp* component) {
-    if (!component || strcmp(component->name.Get(), "Medals") != 0) return;
+    if (!component) return;
+    const char* name = component->name.Get();
+    if (strcmp(name, "Cyberware") == 0 || strcmp(name, "WeaponMods") == 0) {
+        const int count =
+            Meta().CountNewEnhancementsInGroup(strcmp(name, "Cyberware") == 0 ? "CYBERWARE" : "WEAPON_MODS");
+        if (count > 0) DrawBadge(component, count);
+        return;
+    }
+    if (strcmp(name, "Medals") != 0) return;
     const MissionInfo& mission = Mission();
     if (mission.goals.empty()) return;
+    static vq_bitmap_t* mark = nullptr;
+    if (!mark) mark = VQ_Graphics_LoadBitmap("kvorn/medal-gfx/goal-not-achievable.png", VQ_CACHE_FULL_DATA);
+    const float mark_w = mark ? (float)mark->width : 32.0f, mark_h = mark ? (float)mark->height : 32.0f;
     float transform[16];
     component->GetWorldTransform(transform);
     VQ_Graphics_PushWorldTransform(transform);
+    const float y = mark_w * 0.5f;
     const float step = component->width / (float)mission.goals.size();
-    float x = 16.0f;
+    float x = mark_h * 0.5f;
     MissionMedals& medals = ProgressionModule::GetMedals();
+    vq_font_t* font = Metagame::UIFont();
+    const int32_t centre = VQ_ALIGN_HCENTER;
+    VQ_Graphics_SetTextAlign(&centre);
+    // The goal texts wrap within their share of the row.
+    const float box = step * 0.95f;
+    VQ_Graphics_SetTextboxWidth(&box);
     for (size_t i = 0; i < mission.goals.size(); ++i) {
         const MissionGoal& goal = mission.goals[i];
         if (goal.medal && goal.medal->type == MEDAL_NONE) continue;
         const bool earned = goal.earned_before || (i < 16 && revealed[i]);
-        medals.DrawMedalIcon(goal.medal, earned, x, 16.0f, 1.0f);
+        const float one = 1.0f, angle = 0.0f;
+        VQ_Graphics_SetAlpha(&one);
+        medals.DrawMedalIcon(goal.medal, earned, x, y, 1.0f);
+        if (!goal.completed && !goal.earned_before && mark) {
+            // The goal missed: its mark is stamped over the icon, one goal after the other.
+            const float f = Clamp(reveal_timer - 0.5f * (float)i - 0.5f, 0.0f, 1.0f);
+            const float scale = 3.0f - 2.0f * f;
+            VQ_Graphics_SetAlpha(&f);
+            VQ_Graphics_DrawBitmapRS(mark, &x, &y, &angle, &scale);
+            VQ_Graphics_SetAlpha(&one);
+        }
+        if (font) {
+            float tx = x, ty = y + 34.0f;
+            VQ_Graphics_DrawText(font, &tx, &ty, "%s", mission.GetMedalName((int)i).c_str());
+        }
         x += step;
     }
+    const int32_t left = VQ_ALIGN_LEFT;
+    const float no_box = 0.0f;
+    VQ_Graphics_SetTextAlign(&left);
+    VQ_Graphics_SetTextboxWidth(&no_box);
+    VQ_Graphics_PopWorldTransform();
+    ScreenManager::ResetDrawDepth();
+}
+
+void KvornMissionOver::DrawBadge(UIComp* component, int count) {
+    static vq_bitmap_t* badge = nullptr;
+    if (!badge) badge = VQ_Graphics_LoadBitmap("ui/gfx/new-notifications.png", VQ_CACHE_FULL_DATA);
+    float transform[16];
+    component->GetWorldTransform(transform);
+    VQ_Graphics_PushWorldTransform(transform);
+    const int64_t clock = ScreenManager::Data().ui_clock_ms;
+    const float t = (float)(((clock % 1000) + 1000) % 1000) / 1000.0f;
+    const float scale = 1.0f + 0.1f * cosf(6.2831855f * t), angle = 0.0f;
+    float x = component->width, y = 0.0f;
+    if (badge) VQ_Graphics_DrawBitmapRS(badge, &x, &y, &angle, &scale);
+    const int32_t centre = VQ_ALIGN_CENTER;
+    VQ_Graphics_SetTextAlign(&centre);
+    if (vq_font_t* font = Metagame::UIFont()) VQ_Graphics_DrawText(font, &x, &y, "%d", count);
+    const int32_t left = VQ_ALIGN_LEFT;
+    VQ_Graphics_SetTextAlign(&left);
     VQ_Graphics_PopWorldTransform();
     ScreenManager::ResetDrawDepth();
 }

@@ -60,6 +60,9 @@ public:
     bool assume_top = false;
 
 private:
+    // The count of new enhancements over the button's top-right corner.
+    void DrawBadge(UIComp* component, int count);
+
     vq_sound_t* victory_music_ = nullptr;
     vq_sound_t* failure_music_ = nullptr;
 };

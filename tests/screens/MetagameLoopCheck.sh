@@ -39,6 +39,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornMissionOver'" 30 || { kvorn_stop; exit 1; }
     sleep 6
+    xwd -silent -id "$kvorn_window" > "$run/results.xwd" || { kvorn_stop; exit 1; }
     click 836 534
     kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 5 || { kvorn_stop; exit 1; }
     sleep 4
