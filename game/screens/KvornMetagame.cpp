@@ -221,6 +221,7 @@ void KvornMetagame::OnUpdate(float dt) {
     if (!(dt >= 0.0f) || dt > 10.0f) dt = 0.0f;
     const bool mobile = ProgramCalls::HasProductFeature("MOBILE");
     const float s = mobile ? 1.2f : 1.0f;
+    ScaleForDevice(s);
     const int previous_index = TabIndex(previous_tab.c_str()), current_index = TabIndex(current_tab.c_str());
     for (MetagameTab* tab : tabs) {
         ScreenManager::SetCompVisible(tab->select_button, Meta().IsFeatureEnabled(tab->name.Get()));
@@ -250,6 +251,33 @@ void KvornMetagame::OnUpdate(float dt) {
     }
 }
 
+void KvornMetagame::ScaleForDevice(float s) {
+    // Buttons made from the "Default..." templates grow on touch devices; so do the loadout slots.
+    for (int i = 0; ui_set && i < ui_set->GetNumberOfComps(); ++i) {
+        UIComp* c = ui_set->GetCompByIndex(i);
+        if (!c || c->kind != UICOMP_BUTTON) continue;
+        const bool from_default = c->template_comp && StartsWith(c->template_comp->name.Get(), "Default");
+        c->scale_multiplier = from_default ? s : 1.0f;
+    }
+    char id[32];
+    for (const char* name : {"WeaponAbility", "WeaponFiremode"})
+        if (UIComp* c = GetComp(name)) c->scale_multiplier = s;
+    for (int i = 0; i < 10; ++i) {
+        snprintf(id, sizeof id, "WeaponMod_%d", i);
+        if (UIComp* c = GetComp(id)) c->scale_multiplier = s;
+        snprintf(id, sizeof id, "EnhancementSlot_%d", i);
+        if (UIComp* c = GetComp(id)) c->scale_multiplier = s;
+    }
+    if (UIComp* c = GetComp("SelectLoadout_Cyberware")) c->scale_multiplier = 0.5f + 0.5f * s;
+    // Wide screens: the map moves over and nine-patch tab panels grow with the aspect ratio.
+    const ScreenManagerData& ui = ScreenManager::Data();
+    const float aspect = ui.ui_height > 0 ? (float)ui.ui_width / (float)ui.ui_height : 1.0f;
+    const float e = Clamp(aspect - 1.53125f, 0.0f, 2.0f);
+    if (UIComp* c = GetComp("marker_map_attach")) c->position_offset[0] = 0.05f * e;
+    for (MetagameTab* tab : tabs)
+        if (tab->panel && tab->panel->kind == UICOMP_NINEPATCH) tab->panel->SetSize(940.0f + 180.0f * e, 514.0f);
+}
+
 void KvornMetagame::OnEnter() {
     rating_considered = false;
     swipe_tracking = false;
@@ -264,6 +292,7 @@ void KvornMetagame::OnEnter() {
                           Meta().IsFeatureEnabled("WeaponMods") && Meta().IsFeatureEnabled("Abilities");
     ScreenManager::SetCompVisible(GetComp("SelectLoadout_Cyberware"), loadouts);
     ScreenManager::SetCompVisible(GetComp("SelectLoadout_Sidearm"), loadouts);
+    ScaleForDevice(ProgramCalls::HasProductFeature("MOBILE") ? 1.2f : 1.0f);
 }
 
 void KvornMetagame::Refresh() {

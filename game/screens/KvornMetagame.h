@@ -67,6 +67,8 @@ public:
 
 private:
     void BuildTabs();
+    // Scale multipliers for the device (s: 1.2 with "MOBILE") and the wide-screen layout.
+    void ScaleForDevice(float s);
     int TabIndex(const char* name) const;
     bool TutorialBlocksInput() const;
     void DrawNotificationBadge(UIComp* component, int count);

@@ -31,7 +31,7 @@ if [ "${2:-}" = "--drive" ]; then
     click 640 432
     kvorn_wait_line "PushScreen: 'KvornMetagame'" 30 || { kvorn_stop; exit 1; }
     sleep 2
-    click 222 221
+    click 315 235
     kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 30 || { kvorn_stop; exit 1; }
     sleep 2
     click 960 528

@@ -55,19 +55,19 @@ SetProperty ("align", "CENTER");
 
 -- The Missions tab: the list on the left, the map on the right.
 CreateComp ("NinePatch", "Tab_Missions");
-SetProperty ("ninepatch.client_size", 1160, 560);
+SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "TotalMedals");
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.36, -0.44);
+SetProperty ("position", -0.33, -0.42);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Mission_0");
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.36, -0.3);
+SetProperty ("position", -0.33, -0.3);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -76,7 +76,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_1");
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.36, -0.15);
+SetProperty ("position", -0.33, -0.15);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -85,7 +85,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_2");
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.36, 0.0);
+SetProperty ("position", -0.33, 0.0);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -94,7 +94,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_3");
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.36, 0.15);
+SetProperty ("position", -0.33, 0.15);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -105,11 +105,11 @@ SetProperty ("custom_draw", 1);
 CreateComp ("Rectangle", "MissionMapFrame");
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("interactive", 0);
-SetProperty ("position", 0.16, 0.0);
+SetProperty ("position", 0.18, 0.0);
 SetProperty ("align", "CENTER");
 SetProperty ("color", 0.2, 0.24, 0.3, 1);
-SetProperty ("rectangle.rect_width", 680);
-SetProperty ("rectangle.rect_height", 500);
+SetProperty ("rectangle.rect_width", 600);
+SetProperty ("rectangle.rect_height", 460);
 
 CreateComp ("Rectangle", "Map_MAIN");
 SetProperty ("parent", "MissionMapFrame");
@@ -117,8 +117,8 @@ SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");
 SetProperty ("color", 0.18, 0.42, 0.36, 1);
-SetProperty ("rectangle.rect_width", 660);
-SetProperty ("rectangle.rect_height", 480);
+SetProperty ("rectangle.rect_width", 580);
+SetProperty ("rectangle.rect_height", 440);
 
 CreateComp ("Image", "MissionPos_m1");
 SetProperty ("parent", "Map_MAIN");
@@ -155,7 +155,7 @@ SetProperty ("custom_draw", 1);
 
 -- The shop tabs: their screens come later.
 CreateComp ("NinePatch", "Tab_Cyberware");
-SetProperty ("ninepatch.client_size", 1160, 560);
+SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
@@ -167,7 +167,7 @@ SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "Cyberware: coming later");
 
 CreateComp ("NinePatch", "Tab_Weapons");
-SetProperty ("ninepatch.client_size", 1160, 560);
+SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
@@ -180,7 +180,7 @@ SetProperty ("textbox.text", "Weapons: coming later");
 
 -- The System tab.
 CreateComp ("NinePatch", "Tab_System");
-SetProperty ("ninepatch.client_size", 1160, 560);
+SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
