@@ -10,6 +10,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/Events.h"
+#include "core/InputState.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "framework/FrameworkScreens.h"
@@ -425,6 +426,19 @@ void MetagameTabMissions::OnUpdate(float dt) {
     if (selected) shown_time += dt;
     if (shown_time < 0.23f) return;
     reveal_timer += dt;
+    // The map pans under the right thumb sticks of the gamepads that are present.
+    float stick[2] = {0.0f, 0.0f};
+    for (int pad = 0; pad < 4; ++pad) {
+        if (VQ_GetKeyStateFloat(800 + 64 * pad) <= 0.0f) continue;
+        stick[0] += VQ_GetKeyStateFloat(806 + 64 * pad);
+        stick[1] += VQ_GetKeyStateFloat(807 + 64 * pad);
+    }
+    UICompTouchField* map = TouchField(screen, "TF_map");
+    if (map && sqrtf(stick[0] * stick[0] + stick[1] * stick[1]) > 0.05f) {
+        const float scale = ScreenManager::Data().reference_scale;
+        map->SetScrollX(map->GetScrollX() + 2.0f * scale * stick[0]);
+        map->SetScrollY(map->GetScrollY() + 2.0f * scale * stick[1]);
+    }
     KvornMetaState& meta = Meta();
     for (MissionEntry& entry : entries) {
         if (entry.locked) continue;
