@@ -293,6 +293,20 @@ bool KvornMissionDetails::OnClick(UIComp* component, int) {
     }
     const int n = DifficultyOfButton(name);
     const bool u = Meta().IsDifficultyEnabled(mission_id.c_str(), n);
+    // On a touch screen with a choice of difficulties the first tap selects, the second starts.
+    const UICursor* cursor = ScreenManager::Data().last_click_cursor;
+    if (cursor && !cursor->gamepad_cursor && ScreenManager::Data().touch_supported &&
+        Meta().IsDifficultyEnabled(mission_id.c_str(), 1)) {
+        RefreshDifficultyButtons();
+        SelectDifficulty(n);
+        if (u) ScreenManager::SetCompText(component, "%s", MetaText::Translated("Engage").c_str());
+        UIComp* start = GetComp("TitleStart");
+        if (start && !(start->visible && start->parent == component)) {
+            ScreenManager::SetCompVisible(start, u);
+            start->SetParent(u ? component : nullptr, start->UIFileName());
+            return true;
+        }
+    }
     if (!u) return true;
     chosen_difficulty = MetaText::DifficultyName(n);
     level_number = KvornGame::FindMissionIndex(mission_id.c_str()) + 2;
