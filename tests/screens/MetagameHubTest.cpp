@@ -243,6 +243,41 @@ TEST_F(MetagameHubTest, SloganDatesThatCannotBeOnlyNeverMatchAndNothingBreaks) {
     EXPECT_EQ(TutorialManager::Get().GetRandomTip(), "") << "no tips";
 }
 
+int g_day = 23;
+int64_t FixedNow() { return 86400 * 3; }
+vq_datetime_t FixedDate(int64_t) {
+    vq_datetime_t date = {};
+    date.year = 2026;
+    date.month = 12;
+    date.day = (uint8_t)g_day;
+    return date;
+}
+
+TEST_F(MetagameHubTest, TheSloganOfTheDayFollowsTheInjectedClockAndCalendar) {
+    WriteFile("kvorn/tips.xml",
+              "<?xml version=\"1.0\"?><root><array id=\"TIPS\" /><array id=\"SLOGANS\">"
+              "<node id=\"a\" event=\"A\" /><node id=\"b\" event=\"B\" /></array><array id=\"SLOGANS_SPECIAL\">"
+              "<node id=\"x\" month=\"12\" day=\"24\" duration_radius_days=\"2\" event=\"XMAS\" /></array></root>");
+    MissionLogic::SetClock(FixedNow, FixedDate);
+    struct Row {
+        int day;
+        const char* event;
+    } rows[] = {{21, "B"}, {22, "XMAS"}, {26, "XMAS"}, {27, "B"}};  // day 3 of 1970: 3 mod 2 = 1
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.day);
+        g_day = row.day;
+        hub.ShowSlogan();
+        EXPECT_EQ(KvornGame::Get().slogan_event, row.event);
+    }
+}
+
+TEST_F(MetagameHubTest, AThousandTabClicksInOneFrameEndOnTheLastTab) {
+    for (int i = 0; i < 1000; ++i) hub.OnClick(Tab(i % 2 ? "System" : "Missions")->select_button, 0);
+    EXPECT_EQ(hub.GetCurrentTabName(), "System");
+    EXPECT_TRUE(Tab("System")->selected);
+    EXPECT_FALSE(Tab("Missions")->selected);
+}
+
 // ---- Tutorials ----
 
 class TutorialStepsTest : public MetagameTest {
