@@ -199,7 +199,20 @@ void KvornMetagame::DrawNotificationBadge(UIComp* component, int count) {
 void KvornMetagame::OnDrawComp(UIComp* component) {
     if (!component) return;
     const char* name = component->name.Get();
-    if (strcmp(name, "CYBERWARE") == 0 || strcmp(name, "SelectTab_Cyberware") == 0) {
+    if (StartsWith(name, "Line_")) {
+        // A connector from this component to its partner "<name>_end", in UI space.
+        if (UIComp* end = GetComp((std::string(name) + "_end").c_str())) {
+            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+            component->GetAbsolutePosition(&x0, &y0);
+            end->GetAbsolutePosition(&x1, &y1);
+            const float alpha = component->GetAbsoluteAlpha();
+            VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+            VQ_Graphics_SetAlpha(&alpha);
+            VQ_Graphics_DrawLine(&x0, &y0, &x1, &y1);
+            const float one = 1.0f;
+            VQ_Graphics_SetAlpha(&one);
+        }
+    } else if (strcmp(name, "CYBERWARE") == 0 || strcmp(name, "SelectTab_Cyberware") == 0) {
         DrawNotificationBadge(
             component, Meta().IsFeatureEnabled("CyberwareLab") ? Meta().CountNewEnhancementsInGroup("CYBERWARE") : 0);
         return;
@@ -209,6 +222,7 @@ void KvornMetagame::OnDrawComp(UIComp* component) {
             component, Meta().IsFeatureEnabled("WeaponMods") ? Meta().CountNewEnhancementsInGroup("WEAPON_MODS") : 0);
         return;
     }
+    if (StartsWith(name, "Research_")) WaitsOnce("The research badges of the metagame (ResearchManager)");
     for (MetagameTab* tab : tabs) {
         if (tab->Owns(component)) {
             tab->OnDrawComp(component);

@@ -34,6 +34,7 @@
 #include "screens/MetagameServices.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
+#include "stage/Stage.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 
@@ -58,6 +59,11 @@ std::string LocalizedNumber(int32_t n) {
 void WaitsOnce(const char* what) {
     static std::set<std::string> said;
     if (said.insert(what).second) VQ_Log(0, "%s waits for its subsystem; nothing happens yet.", what);
+}
+
+// The stage under the results stops while the next one is prepared.
+void PauseStage() {
+    if (Stage* stage = Stage::Get()) stage->SetPaused(true);
 }
 
 int32_t MedalReward(const MissionGoal& goal) {
@@ -451,10 +457,12 @@ bool KvornMissionOver::OnClick(UIComp* component, int) {
     if (strcmp(name, "Continue") == 0) {
         Continue();
     } else if (strcmp(name, "Retry") == 0) {
+        PauseStage();
         FrameworkScreens::SendScreenMessage("KvornMissionDetails", "MissionRestart", "");
     } else if (strcmp(name, "ContinueToSecret") == 0) {
         const KvornGameState& s = KvornGame::Get();
         KvornGame::SetMissionParameters(s.map_id.c_str(), secret_level.c_str(), s.difficulty_name.c_str(), nullptr);
+        PauseStage();
         Timeline::StartEvent("KvornMission", false, 3, true);
     } else if (strcmp(name, "SelectLoadout") == 0) {
         FrameworkScreens::PushScreenByName("KvornLoadouts", 0);
