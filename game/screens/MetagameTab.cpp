@@ -439,6 +439,14 @@ void MetagameTabMissions::OnUpdate(float dt) {
         map->SetScrollX(map->GetScrollX() + 2.0f * scale * stick[0]);
         map->SetScrollY(map->GetScrollY() + 2.0f * scale * stick[1]);
     }
+    // The mouse (the pointer cursor, when a mouse is the device): its press is its button's going down.
+    const ScreenManagerData& ui = ScreenManager::Data();
+    const UICursor* mouse = ui.mouse_supported && ui.cursors[0].active ? &ui.cursors[0] : nullptr;
+    const bool down = (VQI_PeekKeyState(VQ_KEY_POINTER_BUTTON_0) & VQ_KEY_STATE_DOWN) != 0;
+    const bool pressed = mouse && down && !mouse_was_down_;
+    mouse_was_down_ = down;
+    const bool dragging = map && map->dragging;
+    bool marker_took_press = false;
     KvornMetaState& meta = Meta();
     for (MissionEntry& entry : entries) {
         if (entry.locked) continue;
@@ -456,8 +464,28 @@ void MetagameTabMissions::OnUpdate(float dt) {
             entry.highlight = fminf(entry.highlight + 3.0f * dt, fmaxf(entry.highlight, 1.0f));
         else
             entry.highlight = fmaxf(entry.highlight - 6.0f * dt, 0.0f);
+        if (mouse && entry.marker) {
+            float mx = 0.0f, my = 0.0f;
+            entry.marker->GetAbsolutePosition(&mx, &my);
+            const float reach = kMarkerReach * entry.marker->GetScaleFactor();
+            const float dx = mouse->position[0] - mx, dy = mouse->position[1] - my;
+            const bool inside = !map || map->IsPointInside(mouse->position[0], mouse->position[1]);
+            if (inside && dx * dx + dy * dy <= reach * reach) {
+                // The mouse over a marker lifts it a little, and a press chooses it.
+                entry.highlight += dt;
+                if (entry.highlight < 0.2f) entry.highlight = fminf(entry.highlight + 9.0f * dt, 0.2f);
+                if (pressed && !dragging) {
+                    HighlightMission((int)(&entry - entries.data()), true);
+                    marker_took_press = true;
+                }
+            } else if (entry.highlight > 1.0f) {
+                entry.highlight = fmaxf(entry.highlight - 3.0f * dt, 1.0f);
+            }
+        }
         entry.highlight = Clamp(entry.highlight, 0.0f, 1.1f);
     }
+    if (pressed && !dragging && !marker_took_press)
+        for (MissionEntry& entry : entries) entry.highlighted = false;
 }
 
 void MetagameTabMissions::OnMapClick(float x, float y) {

@@ -129,4 +129,6 @@ private:
     void DrawMarkers(UIComp* layer);
     void DrawLines(UIComp* layer);
     bool IsActAvailable(int act) const;
+
+    bool mouse_was_down_ = false;
 };
