@@ -1,10 +1,12 @@
 // The metagame hub: tab selection by name, shoulder keys, CONTROL+arrows and swipes; the entry
 // rules (tab and tutorial, new-item pop-ups, the rating request, slogans by date); the tutorial
 // steps; the System tab's links and developer cheats.
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "../framework/FrameworkTestSupport.h"
 #include "MetagameTestSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -398,3 +400,19 @@ TEST_F(MetagameHubTest, AnnouncementLinksOpenOnlyWebAndMailLinks) {
 }
 
 }  // namespace
+
+// tools/gen-sounds.sh --metagame makes the committed sounds and music of the hub and the results.
+TEST(MetagameSounds, TheToolRemakesTheCommittedSoundsByteForByte) {
+    char folder[] = "/tmp/vqmetagamesounds-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string command = std::string(VQ_SOURCE_DIR) + "/tools/gen-sounds.sh --metagame '" + folder + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    for (const char* file :
+         {"sfx/pickup_health.wav", "sfx/booster-pickup.wav", "sfx/button-press.wav", "sfx/enhancement_remove.wav",
+          "sfx/minimap-appears.wav", "music/mission-won/Victory_In_God.wav", "music/mission-failed/Closed_Doors.wav"}) {
+        const std::string made = fwtest::ReadHostFile(std::string(folder) + "/" + file);
+        EXPECT_FALSE(made.empty()) << file;
+        EXPECT_EQ(made, fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/" + file)) << file;
+    }
+    ASSERT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
+}
