@@ -2,9 +2,9 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --metagame [DATA_DIR]   the metagame's and the results' sounds and music
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
-#        tools/gen-sounds.sh --metagame [DATA_DIR]   the metagame's and the results' sounds and music
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -82,6 +82,17 @@ if [ "${1:-}" = "--game" ]; then
     exit 0
 fi
 
+if [ "${1:-}" = "--ui" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
+    # The sound source's ambient loop: one second of whole cycles, so that looping has no seam.
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ambient-loop.wav" synth 1 sine 220 sine 330 vol 0.3
+    exit 0
+fi
+
 if [ "${1:-}" = "--metagame" ]; then
     out=${2:-$(dirname "$0")/../data/base}
     mkdir -p "$out/sfx" "$out/music/mission-won" "$out/music/mission-failed"
@@ -100,17 +111,6 @@ if [ "${1:-}" = "--metagame" ]; then
     # The results' music: a rising chord when won, a falling one when lost.
     m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
     m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196
-    exit 0
-fi
-
-if [ "${1:-}" = "--ui" ]; then
-    out=${2:-$(dirname "$0")/../data/base}
-    mkdir -p "$out/sfx"
-    # Pointer over and click of the UI widgets: short, 16-bit mono 22050 Hz PCM.
-    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-over.wav" synth 0.04 sine 1800 fade 0 0.04 0.02 vol 0.3
-    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
-    # The sound source's ambient loop: one second of whole cycles, so that looping has no seam.
-    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ambient-loop.wav" synth 1 sine 220 sine 330 vol 0.3
     exit 0
 fi
 

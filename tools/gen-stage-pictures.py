@@ -377,7 +377,7 @@ def medal_pictures(out):
 
 def metagame_pictures(out):
     """The hub's and the results' pictures: the small medals of the mission list (earned gold, not
-    earned grey), the map's mission marker, the lock, the play mark, the credits mark, the badge of
+    earned grey), the map's mission marker, the lock, the play mark, the badge of
     new items and the tutorial bubble with its pointer."""
     gfx = os.path.join(out, "kvorn", "medal-gfx")
     png(os.path.join(gfx, "medal-small-achieved.png"), 12, 12, disc(12, (240, 200, 60), (255, 240, 150)))
@@ -389,7 +389,6 @@ def metagame_pictures(out):
                                                                          (x <= 5 or x >= 10 or y <= 2)) else (0, 0, 0, 0))
     png(os.path.join(ui, "icon-play.png"), 16, 16,
         lambda x, y: (120, 240, 140, 255) if 3 <= x <= 13 and abs(y - 7.5) <= (13 - x) * 0.6 else (0, 0, 0, 0))
-    png(os.path.join(ui, "credits.png"), 16, 16, disc(16, (90, 200, 230), (200, 245, 255)))
     png(os.path.join(ui, "new-notifications.png"), 20, 20, disc(20, (220, 40, 40), (255, 200, 200)))
     png(os.path.join(ui, "ninepatch-tutorial.png"), 64, 64, framed(64, 4, (30, 40, 60, 235), (60, 80, 110, 240),
                                                                     (200, 220, 255, 255)))
