@@ -471,7 +471,7 @@ bool KvornMissionOver::OnClick(UIComp* component, int) {
     } else if (strcmp(name, "Special") == 0) {
         FrameworkScreens::PushScreenByName("KvornSelectSpecial", 0);
     } else {
-        VQ_Log(0, "The enhancement grids of the metagame wait for their screens ('%s').", name);
+        WaitsOnce("The enhancement grids of the results' Cyberware and WeaponMods buttons");
     }
     return true;
 }
