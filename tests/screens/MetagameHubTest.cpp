@@ -326,6 +326,26 @@ TEST_F(TutorialStepsTest, AClickingStepRefusesOtherClicksAndHidesOnItsOwn) {
     T().Draw(nullptr);  // no screen: nothing drawn, nothing broken
 }
 
+TEST_F(TutorialStepsTest, TheBubbleFadesInAtTwoPerSecondAndOutAtThreeThenTheStepEnds) {
+    T().SetTutorial("Click", nullptr);
+    struct Row {
+        float seconds;
+        bool click;
+        float alpha;
+        bool step;
+    } rows[] = {{0.25f, false, 0.5f, true},
+                {1.0f, false, 1.0f, true},
+                {0.1f, true, 0.7f, true},
+                {0.2f, false, 0.1f, true},
+                {0.05f, false, 0.0f, false}};
+    for (const Row& row : rows) {
+        if (row.click) T().OnComponentClicked(MakeComp("Target"));
+        T().Update(nullptr, row.seconds);  // no screen on the stack: the step's screen is the top one
+        EXPECT_NEAR(T().BubbleAlpha(), row.alpha, 1e-5);
+        EXPECT_EQ(T().HasStep(), row.step);
+    }
+}
+
 TEST_F(TutorialStepsTest, AReplacedStepIsTaggedSeenAndNotAcknowledged) {
     T().SetTutorial("Click", nullptr);
     T().SetTutorial("Other", nullptr);
