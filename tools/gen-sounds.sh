@@ -2,6 +2,7 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --metagame [DATA_DIR]   the metagame's and the results' sounds and music
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 #        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
@@ -122,6 +123,27 @@ if [ "${1:-}" = "--ui" ]; then
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
     # The sound source's ambient loop: one second of whole cycles, so that looping has no seam.
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ambient-loop.wav" synth 1 sine 220 sine 330 vol 0.3
+    exit 0
+fi
+
+if [ "${1:-}" = "--metagame" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx" "$out/music/mission-won" "$out/music/mission-failed"
+    m() { # path seconds synth arguments...; as the weapon sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.4
+    }
+    # The hub's and the results' sounds: a medal shown, a mission revealed, a marker pressed, a
+    # cheat applied, the stage preview appearing.
+    m sfx/pickup_health 0.2 sine 880-1320
+    m sfx/booster-pickup 0.3 sine 440-880 sine 660-1320
+    m sfx/button-press 0.06 square 600-400
+    m sfx/enhancement_remove 0.2 square 500-200
+    m sfx/minimap-appears 0.4 sine 200-800
+    # The results' music: a rising chord when won, a falling one when lost.
+    m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
+    m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196
     exit 0
 fi
 

@@ -105,11 +105,12 @@ public:
 // The installed game, or null (the neutral answers above).
 extern CindervaleGameInterface* g_cindervale_game;
 
-// The tutorial tips. A random gameplay tip's text id, null when there is none (reports once until
-// the tutorials arrive).
-namespace TutorialManager {
+// The tutorial tips. A random gameplay tip's text id, null when there is none (reports once while
+// no source is installed). The tutorial manager installs itself as the source when it loads.
+namespace TutorialTips {
 const char* GetRandomTip();
-}  // namespace TutorialManager
+void SetSource(const char* (*source)());
+}  // namespace TutorialTips
 
 // The HUD's ring drawing at world positions (kind 0 circle, 1 arc, 2 outline).
 class GameHUD {

@@ -54,8 +54,8 @@ python3 "$here/../framework/log_order_check.py" "$log" \
     "Mission 'stages/sample/m1-drill.xml': departure after " \
     "Mission 'stages/sample/m1-drill.xml' won after " \
     "Screen message to 'KvornMissionOver': 'MissionResultMainObjectiveCompleted' = 'true'" \
-    "Medal 'SURVIVE_X_SECONDS=5' of 'stages/sample/m1-drill.xml' earned at difficulty 0." \
-    "PushScreen: 'KvornMissionOver'" || status=1
+    "PushScreen: 'KvornMissionOver'" \
+    "Medal 'SURVIVE_X_SECONDS=5' of 'stages/sample/m1-drill.xml' earned at difficulty 0." || status=1
 grep -qx "kvorn status 0" "$work/run/status.txt" || { echo "kvorn ended with $(cat "$work/run/status.txt")"; status=1; }
 profile=$(grep -l "stages/sample/m1-drill.xml" "$work"/run/game/profiles/*.xml 2>/dev/null | head -n 1)
 [ -n "$profile" ] || { echo "no profile file holds the drill"; ls -R "$work/run/game"; exit 1; }
