@@ -131,6 +131,9 @@ public:
     // it); returns the slot id, 0 when nothing started. Without one the button reports once.
     typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
     static void SetAbilityActivator(AbilityActivator activator);
+    // With the feature "TRACE_PLAYER": logs the death of a foe (an actor of any side but the heroes),
+    // and which hero killed it when its behaviour remembers that.
+    static void TraceKill(Actor* victim);
 
     // Pure rules, here for the tests.
     // The engine's wrap of an angle difference: 16-bit turns, then into -pi..pi.

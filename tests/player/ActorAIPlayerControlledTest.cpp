@@ -9,6 +9,7 @@
 #include "actors/HumanoidRenderer.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "core/ProgramDescription.h"
 
 using playertest::HeroWorld;
 
@@ -71,6 +72,39 @@ TEST_F(PlayerControllerTest, KeyRightMovesAlongTheCamerasWorldDirectionOnTheGrou
     EXPECT_NEAR(hero->controls.move[1], expected[1], 1e-5f);
     EXPECT_EQ(hero->controls.move[2], 0.0f);
     EXPECT_GT(hero->controls.move[0], 0.5f);  // east on a stage seen from straight above
+}
+
+TEST_F(PlayerControllerTest, TheMouseAimsWhereItsRayMeetsTheAimHeight) {
+    // A 1280 x 720 output for the screen mapping while the test runs.
+    vq_program_t* saved = VQI_GetCurrentProgram();
+    vq_program_t program = {};
+    program.width = 1280;
+    program.height = 720;
+    VQI_SetCurrentProgram(&program);
+    struct Restore {
+        vq_program_t* saved;
+        ~Restore() { VQI_SetCurrentProgram(saved); }
+    } restore{saved};
+    stage->view_camera.UpdateProjection(0.0f);
+    stage->view_camera.UpdateViewMatrix();
+    Actor* hero = SpawnHero(300, 300, &player);
+    input.auto_aim = false;
+    Step(hero);
+    // A camera above the stage's middle, the hero and the pointed-at place both off its axis.
+    const float height = State(hero)->aimHeight;
+    const float places[][2] = {{520, 380}, {150, 420}, {310, 120}};
+    for (const auto& place : places) {
+        float world[3] = {place[0], place[1], height}, screen[3];
+        stage->view_camera.WorldToScreen(world, screen);
+        input.pointer_on = true;
+        input.pointer[0] = screen[0];
+        input.pointer[1] = screen[1];
+        ActorAIPlayerControlled::UpdateAiming(hero, 1.0f / 60.0f);
+        float p[3];
+        hero->GetWorldPosition(p);
+        EXPECT_NEAR(State(hero)->aimOffset[0], place[0] - p[0], 0.5f) << place[0] << "," << place[1];
+        EXPECT_NEAR(State(hero)->aimOffset[1], place[1] - p[1], 0.5f) << place[0] << "," << place[1];
+    }
 }
 
 TEST_F(PlayerControllerTest, AnIdleHeroStillTurningMovesSlower) {
@@ -260,6 +294,24 @@ TEST_F(PlayerControllerTest, TheBarrelCorrectionKeepsTheHeadingWhenTheAimPointLi
     State(actor)->aimOffset[0] = State(actor)->aimOffset[1] = 0.0f;
     ActorAIPlayerControlled::UpdateFacing(actor, 0.1f);
     EXPECT_FLOAT_EQ(actor->targetAngle, 0.3f);
+}
+
+TEST_F(PlayerControllerTest, TheArmedHeroTurnsTowardsTheAimAtFourTimesItsTurnSpeed) {
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
+    Actor* actor = SpawnHero(300, 300, &player);
+    actor->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
+    actor->targetAngle = 0.0f;
+    // The aim one radian round; a type without a model has its muzzle at the body's centre.
+    State(actor)->aimOffset[0] = 200.0f * std::cos(1.0f);
+    State(actor)->aimOffset[1] = 200.0f * std::sin(1.0f);
+    ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);  // turn speed 8: 0.32 a step
+    EXPECT_NEAR(actor->targetAngle, 0.32f, 1e-3f);
+    ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);
+    EXPECT_NEAR(actor->targetAngle, 0.64f, 1e-3f);
+    for (int i = 0; i < 5; ++i) ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);
+    EXPECT_NEAR(actor->targetAngle, 1.0f, 1e-3f);  // never past the aim
 }
 
 struct LiftCase {
