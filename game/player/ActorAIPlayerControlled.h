@@ -16,6 +16,8 @@
 class Actor;
 class StageMarker;
 class Weapon;
+class ParticleEffect;
+struct vq_sound_t;
 
 // What the controller reads of a hero's devices (the control settings' key bindings and pad
 // mapping by default). Device kinds: 0 keys and mouse, 1 gamepad, 2 touch, 4 none. Actions: 0
@@ -48,6 +50,7 @@ public:
     HumanoidAnimationState* Animation() const { return static_cast<HumanoidAnimationState*>(animationState); }
 
     bool useArmed = true;
+    int32_t hackLoopChannel = 0;  // the hacking loop sound's channel while it plays
     bool abilityHeld = false;
     float aimOffset[2] = {0.0f, 0.0f};
     float aimStep = 0.0f;
@@ -96,6 +99,26 @@ public:
 class ActorAIPlayerControlled : public CindervaleActorAI {
 public:
     ActorAIPlayerControlled();
+
+    // The prototype's sounds (a reference each while loaded) and particle effects.
+    enum Sound {
+        SOUND_MELEE,
+        SOUND_MELEE_CHARGED,
+        SOUND_STAB,
+        SOUND_CLOAK,
+        SOUND_HACKING_LOOP,
+        SOUND_HACKING_COMPLETE,
+        SOUND_STAT_BUY,
+        SOUND_STAT_BUY_FAILED,
+        SOUND_COUNT
+    };
+    enum Effect { EFFECT_MELEE, EFFECT_SPIN_MELEE, EFFECT_WALL_DAMAGE, EFFECT_COUNT };
+    static const char* const kSoundNames[SOUND_COUNT];
+    static const char* const kEffectNames[EFFECT_COUNT];
+    vq_sound_t* sounds[SOUND_COUNT] = {};
+    ParticleEffect* effects[EFFECT_COUNT] = {};
+    void PreloadAssets() override;
+    void ReleaseAssets() override;
 
     void CreateState(Actor* actor) override;
     void DestroyState(Actor* actor) override;

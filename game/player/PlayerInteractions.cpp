@@ -12,13 +12,16 @@
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "audio/AudioService.h"
 #include "core/Log.h"
+#include "core/vq_api.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
 #include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -105,6 +108,44 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
             break;
     }
     actor->stage->KillActor(pickup);
+}
+
+ActorAIPlayerControlled* Prototype(Actor* actor) {
+    return actor ? dynamic_cast<ActorAIPlayerControlled*>(actor->parameters.ai) : nullptr;
+}
+
+// One of the prototype's sounds at a place, as every positional sound of the hero (kind 5, full
+// volume, normal pitch); the channel or 0.
+int32_t PlaySound(Actor* actor, int which, const float at[3]) {
+    ActorAIPlayerControlled* prototype = Prototype(actor);
+    if (!prototype || !actor->stage || !prototype->sounds[which]) return 0;
+    return actor->stage->PlaySoundAtPosition(prototype->sounds[which], at, 5, actor, 1.0f, 1.0f);
+}
+
+int32_t PlaySoundAtHero(Actor* actor, int which) {
+    float p[3];
+    actor->GetWorldPosition(p);
+    return PlaySound(actor, which, p);
+}
+
+// The effect at the hero's place, owned by the hero, turned by `angle` about the vertical axis.
+void SpawnAtHero(Actor* actor, ParticleEffect* effect, float angle, float scale) {
+    if (!effect || !actor->stage) return;
+    ParticleEffectSpawnParameters record = {};
+    record.particle_system = &actor->stage->particles;
+    actor->GetWorldPosition(record.position);
+    record.rotation[0] = cosf(0.5f * angle);
+    record.rotation[3] = sinf(0.5f * angle);
+    record.scale = scale;
+    record.alpha = 1.0f;
+    record.owner = actor;
+    record.play_sound = true;
+    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+}
+
+void StopHackLoop(PlayerState* s, float fade) {
+    if (s->hackLoopChannel) VQ_Audio_StopChannelWithFade(s->hackLoopChannel, fade);
+    s->hackLoopChannel = 0;
 }
 
 void FindUseTarget(Actor* actor, PlayerState* s, Actor* const* found, int count) {
@@ -314,6 +355,12 @@ void ActorAIPlayerControlled::StartHacking(Actor* actor) {
     Actor* target = s ? s->useTarget.Get() : nullptr;
     if (!target || !(target->hitPoints > 0.0f) || !CarriesHackingTool(s) || !Hackable(target)) return;
     s->Animation()->PlayHackAnimation();
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(target);
+    if (a && a->interaction_type == kInteractionTerminal) {
+        StopHackLoop(s, 0.0f);
+        s->hackLoopChannel = PlaySoundAtHero(actor, SOUND_HACKING_LOOP);
+        if (s->hackLoopChannel) VQ_Audio_SetChannelLooping(s->hackLoopChannel, true);
+    }
 }
 
 void ActorAIPlayerControlled::StopHacking(Actor* actor, bool playCompleteSound) {
@@ -326,8 +373,10 @@ void ActorAIPlayerControlled::StopHacking(Actor* actor, bool playCompleteSound) 
     } else {
         if (!(target->hitPoints > 0.0f) || !CarriesHackingTool(s) || !Hackable(target)) return;
         if (target->parameters.ai) target->parameters.ai->OnCommand(target, "clear", "0");
+        if (playCompleteSound) PlaySoundAtHero(actor, SOUND_HACKING_COMPLETE);
     }
     animation->StopHackAnimation();
+    StopHackLoop(s, 0.2f);
 }
 
 void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool melee, float dt) {
@@ -353,6 +402,7 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
             if (s->meleeTimer > 0.24f && !s->meleeSoundDone) {
                 s->meleeSoundDone = true;
                 s->lastMeleeTime = (float)actor->stage->GetTime();
+                PlaySoundAtHero(actor, s->meleeCharge > 1.0f ? SOUND_MELEE_CHARGED : SOUND_MELEE);
             }
             s->meleeCharge -= 0.75f * dt;
         }
@@ -387,9 +437,14 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
     if (s->meleeTimer > 0.251f && !s->meleeEffectDone) {
         s->meleeEffectDone = true;
         s->meleeEffectCopies = 0;
+        ActorAIPlayerControlled* prototype = Prototype(actor);
+        ParticleEffect* effect = prototype ? prototype->effects[spin ? EFFECT_SPIN_MELEE : EFFECT_MELEE] : nullptr;
+        SpawnAtHero(actor, effect, actor->targetAngle + 0.9975979f, 1.0f);
         if (s->meleeChargeStarted && s->meleeCharge > 0.5f) {
             if (GameCamera* camera = GameCamera::Get()) camera->AddShake(new CamShake(0.5f, 1.0f, 100.0f));
             s->meleeEffectCopies = MeleeEffectCopies(s->meleeCharge);
+            for (int i = 0; i < s->meleeEffectCopies; ++i)
+                SpawnAtHero(actor, effect, actor->targetAngle + 0.8975979f, 0.7f + 0.1f * (float)i);
         }
     }
 }
@@ -428,6 +483,7 @@ void ActorAIPlayerControlled::MeleeAttack(Actor* actor, bool spin) {
             AIHelpers::MeleeStab(t, actor, factor);
         } else {
             if (t->flags & ACTOR_FLAG_INDESTRUCTIBLE) continue;
+            if (t->flags & ACTOR_FLAG_SOLID) PlaySound(actor, SOUND_STAB, q);
             stage->DealDamage(actor, t, 7, damage * factor);
         }
     }
@@ -487,10 +543,12 @@ void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const ch
         float length = value ? (float)atof(value) : 0.0f;
         if (!(length >= 0.0f) || length > 3600.0f) length = 0.0f;
         s->stunDuration = length;
-        if (s->stunned)
+        if (s->stunned) {
             s->stunElapsed = 0.0f;
-        else
+        } else {
             PushAction(actor, &stun_action);
+            SpawnAtHero(actor, ParticleEffectLibrary::GetEffect("effects/stunned_actor.xml"), 0.0f, 1.0f);
+        }
     } else if (strcmp(name, "cyberchair_stand_up") == 0 || strcmp(name, "cryocask_stand_up") == 0) {
         // Without the sit and cask animations the hero gets control back at once.
         if (s->player) s->player->SetControlEnabled(true);
@@ -532,5 +590,33 @@ void ActorAIPlayerControlled::OnBumpedBy(Actor* actor, Actor* mover, void* conta
 
 void ActorAIPlayerControlled::OnDeath(Actor* actor) {
     if (actor->stage) actor->stage->SetTimeScale(1.0f);
+    if (PlayerState* s = StateOf(actor)) StopHackLoop(s, 0.5f);
     CindervaleActorAI::OnDeath(actor);
+}
+
+const char* const ActorAIPlayerControlled::kSoundNames[SOUND_COUNT] = {"sfx/weapons/melee_player",
+                                                                       "sfx/weapons/melee_player_charged",
+                                                                       "sfx/weapons/stab",
+                                                                       "sfx/shadow-cloak",
+                                                                       "sfx/hacking-loop",
+                                                                       "sfx/hacking-complete",
+                                                                       "sfx/stat-buy",
+                                                                       "sfx/stat-buy-fail"};
+const char* const ActorAIPlayerControlled::kEffectNames[EFFECT_COUNT] = {"effects/melee.xml", "effects/melee360.xml",
+                                                                         "effects/wall-concrete-damage.xml"};
+
+void ActorAIPlayerControlled::PreloadAssets() {
+    // Each load counts a reference: the ones held from an earlier load are given back first.
+    ReleaseAssets();
+    for (int i = 0; i < SOUND_COUNT; ++i)
+        if (vq && vq->audio && vq->audio->LoadSound) sounds[i] = vq->audio->LoadSound(kSoundNames[i]);
+    for (int i = 0; i < EFFECT_COUNT; ++i) effects[i] = ParticleEffectLibrary::GetEffect(kEffectNames[i]);
+}
+
+void ActorAIPlayerControlled::ReleaseAssets() {
+    for (vq_sound_t*& sound : sounds) {
+        if (sound && vq && vq->audio && vq->audio->ReleaseSound) vq->audio->ReleaseSound(sound);
+        sound = nullptr;
+    }
+    for (ParticleEffect*& effect : effects) effect = nullptr;
 }

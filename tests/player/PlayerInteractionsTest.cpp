@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../support/EngineTestSupport.h"
 #include "PlayerControllerTestSupport.h"
@@ -9,6 +10,8 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "stage/GameCamera.h"
 #include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
+#include "stage/WorldServices.h"
 
 using playertest::HeroWorld;
 
@@ -265,6 +268,41 @@ TEST_F(InteractionsTest, MeleeStrikesWhatIsInFrontUnlessItSpins) {
     EXPECT_EQ(behind->hitPoints, 100.0f);
     ActorAIPlayerControlled::MeleeAttack(hero, true);
     EXPECT_LT(behind->hitPoints, 100.0f);
+}
+
+std::vector<std::string> s_askedEffects;
+char s_effect;
+
+TEST_F(InteractionsTest, PreloadAssetsLooksTheEffectsUpAndAStunShowsItsEffectOnce) {
+    WorldResourceHooks hooks = {};
+    hooks.get_particle_effect = [](const char* name) {
+        s_askedEffects.push_back(name);
+        return reinterpret_cast<ParticleEffect*>(&s_effect);
+    };
+    World_SetResourceHooks(&hooks);
+    s_askedEffects.clear();
+    ActorAIPlayerControlled* prototype = Controller();
+    prototype->PreloadAssets();
+    EXPECT_EQ(s_askedEffects, (std::vector<std::string>{"effects/melee.xml", "effects/melee360.xml",
+                                                        "effects/wall-concrete-damage.xml"}));
+    for (ParticleEffect* effect : prototype->effects) EXPECT_EQ(effect, reinterpret_cast<ParticleEffect*>(&s_effect));
+
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    prototype->OnCommand(hero, "stun", "2");
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    EXPECT_EQ(s_askedEffects.back(), "effects/stunned_actor.xml");
+    Step(hero);
+    ASSERT_TRUE(State(hero)->stunned);
+    prototype->OnCommand(hero, "stun", "3");  // restarts the running stun: no second effect
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    EXPECT_FLOAT_EQ(State(hero)->stunElapsed, 0.0f);
+
+    prototype->ReleaseAssets();
+    for (ParticleEffect* effect : prototype->effects) EXPECT_EQ(effect, nullptr);
+    for (vq_sound_t* sound : prototype->sounds) EXPECT_EQ(sound, nullptr);
+    WorldResourceHooks none = {};
+    World_SetResourceHooks(&none);
+    ActorType::InstallResourceHooks();
 }
 
 TEST_F(InteractionsTest, StunCommandsStopTheHero) {
