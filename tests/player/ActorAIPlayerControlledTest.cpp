@@ -107,6 +107,62 @@ TEST_F(PlayerControllerTest, TheMouseAimsWhereItsRayMeetsTheAimHeight) {
     }
 }
 
+TEST_F(PlayerControllerTest, HeroesMayNotMoveApartBeyondTheScreensLimits) {
+    // 1280 x 720: limitY = 0.7 x 720 = 504 and limitX = 1280 - 0.3 x 720 = 1064 pixels.
+    vq_program_t* saved = VQI_GetCurrentProgram();
+    vq_program_t program = {};
+    program.width = 1280;
+    program.height = 720;
+    VQI_SetCurrentProgram(&program);
+    struct Restore {
+        vq_program_t* saved;
+        ~Restore() { VQI_SetCurrentProgram(saved); }
+    } restore{saved};
+    stage->view_camera.UpdateProjection(0.0f);
+    stage->view_camera.UpdateViewMatrix();
+    Actor* hero = SpawnHero(512, 512, &player);
+    float x = 0.3f, y = -0.4f;
+    ActorAIPlayerControlled::KeepPlayersOnScreen(hero, &x, &y);
+    EXPECT_EQ(x, 0.3f) << "alone: the move passes unchanged";
+    EXPECT_EQ(y, -0.4f);
+
+    CindervalePlayer second(1);
+    Actor* other = SpawnHero(512, 512, &second);
+    struct Case {
+        const char* name;
+        float at[2];      // the other hero's place
+        float move[2];    // the move asked for
+        float kept[2];    // what is left of it
+        bool otherAlive;  // a dead hero holds nobody back
+        int beyond;       // the screen axis (0 x, 1 y) on which the two are already past the limit; -1 none
+    } cases[] = {
+        {"close together: anything goes", {560, 540}, {1, -1}, {1, -1}, true, -1},
+        {"far below: moving further up stops", {512, 1400}, {0.5f, -1}, {0.5f, 0}, true, 1},
+        {"far below: moving towards it goes", {512, 1400}, {0, 1}, {0, 1}, true, 1},
+        {"far above: moving further down stops", {512, -400}, {0, 1}, {0, 0}, true, 1},
+        {"far to the left: moving further right stops", {-1800, 512}, {1, 0.5f}, {0, 0.5f}, true, 0},
+        {"far to the left: moving towards it goes", {-1800, 512}, {-1, 0}, {-1, 0}, true, 0},
+        {"far below but dead", {512, 1400}, {0, -1}, {0, -1}, false, 1},
+    };
+    for (const Case& c : cases) {
+        float at[3] = {c.at[0], c.at[1], 0.0f};
+        stage->SetObjectTransform(other, at, 0.0f, other->transform.node.scale);
+        other->hitPoints = c.otherAlive ? 100.0f : 0.0f;
+        float p[3], q[3], own[3], far[3];
+        hero->GetWorldPosition(p);
+        other->GetWorldPosition(q);
+        stage->view_camera.WorldToScreen(p, own);
+        stage->view_camera.WorldToScreen(q, far);
+        const float limits[2] = {1064.0f, 504.0f};
+        for (int axis = 0; axis < 2; ++axis)
+            EXPECT_EQ(std::fabs(own[axis] - far[axis]) > limits[axis], axis == c.beyond) << c.name << " axis " << axis;
+        float mx = c.move[0], my = c.move[1];
+        ActorAIPlayerControlled::KeepPlayersOnScreen(hero, &mx, &my);
+        EXPECT_EQ(mx, c.kept[0]) << c.name;
+        EXPECT_EQ(my, c.kept[1]) << c.name;
+    }
+}
+
 TEST_F(PlayerControllerTest, AnIdleHeroStillTurningMovesSlower) {
     const struct {
         float error;
