@@ -81,6 +81,14 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
     switch (a->collectible_type) {
         case COLLECTIBLE_CREDITS: {
             int32_t whole = PlayerToInt(value);
+            // The credits perks compare their thresholds with the whole credits.
+            float charge = EnhancementManager::GetPerkValue(actor, "credits_to_ability_uses");
+            if (charge > 0.0f && charge <= (float)whole &&
+                s->player->GetSpecialUsesLeft() < s->player->GetSpecialUsesMax())
+                s->player->special_uses_left += 1;
+            float healAt = EnhancementManager::GetPerkValue(actor, "credits_to_health");
+            float heal = EnhancementManager::GetPerkValue(actor, "credits_to_health_amount");
+            if (heal > 0.0f && healAt <= (float)whole) actor->stage->HealActor(actor, heal);
             if (CindervaleGameInterface* game = Game()) game->AddCredits(whole);
             s->player->ShowGainPopup(CindervalePlayer::GAIN_CREDITS, true, (float)whole);
             float immortality = EnhancementManager::GetPerkValue(actor, "credits_immortality_duration");

@@ -8,6 +8,7 @@
 #include "PlayerControllerTestSupport.h"
 #include "actors/ActorPresentation.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
 #include "stage/GameCamera.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
@@ -125,6 +126,51 @@ TEST_F(InteractionsTest, PickupsGiveCreditsHealthAndKeycardsByKind) {
         }
         if (!c.consumed) stage->DeleteStageObject(pickup);
     }
+}
+
+struct CreditsPerks {
+    float charge = 0.0f, healAt = 0.0f, heal = 0.0f;
+};
+CreditsPerks s_perks;
+
+TEST_F(InteractionsTest, TheCreditsPerksCompareTheirThresholdsWithTheWholeCredits) {
+    EnhancementManager::SetPerkLookup([](Actor*, const char* name) {
+        std::string perk = name;
+        if (perk == "credits_to_ability_uses") return s_perks.charge;
+        if (perk == "credits_to_health") return s_perks.healAt;
+        if (perk == "credits_to_health_amount") return s_perks.heal;
+        return 0.0f;
+    });
+    player.special_uses_max = 3;
+    const struct {
+        const char* name;
+        CreditsPerks perks;
+        int32_t usesBefore;
+        int32_t usesAfter;
+        float healthAfter;  // from 50
+    } cases[] = {
+        {"no perks", {}, 1, 1, 50},
+        {"a charge at threshold 2 for 2.7", {2.0f, 0, 0}, 1, 2, 50},
+        {"no charge at threshold 3 for 2.7", {3.0f, 0, 0}, 1, 1, 50},
+        {"no charge when the charges are full", {2.0f, 0, 0}, 3, 3, 50},
+        {"healed by 15 at threshold 2", {0, 2.0f, 15.0f}, 1, 1, 65},
+        {"not healed at threshold 3", {0, 3.0f, 15.0f}, 1, 1, 50},
+        {"no heal amount, no healing", {0, 1.0f, 0.0f}, 1, 1, 50},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        s_perks = c.perks;
+        player.special_uses_left = c.usesBefore;
+        hero->hitPoints = 50.0f;
+        game.credits.clear();
+        ASSERT_NE(Pickup("credits-" + std::to_string(n++), "collectible_type=\"credits\" collectible_value=\"2.7\""),
+                  nullptr);
+        Step(hero);
+        EXPECT_EQ(game.credits, std::vector<int32_t>{2}) << c.name;
+        EXPECT_EQ(player.special_uses_left, c.usesAfter) << c.name;
+        EXPECT_NEAR(hero->hitPoints, c.healthAfter, 0.01f) << c.name;
+    }
+    EnhancementManager::SetPerkLookup(nullptr);
 }
 
 TEST_F(InteractionsTest, KeyColoursOutsideTheTableGiveNoKeycard) {
