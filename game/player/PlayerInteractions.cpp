@@ -17,6 +17,7 @@
 #include "core/vq_api.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
+#include "render/Skeleton.h"
 #include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
@@ -25,6 +26,8 @@
 #include "stage/Stage.h"
 
 namespace {
+
+const float kPlayerPi = 3.14159265f;
 
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
@@ -540,6 +543,28 @@ void ActorAIPlayerControlled::OnGameStart(Actor* actor) {
         int n = actor->stage->GetMarkersById(markers, 100, "trigger");
         for (int i = 0; i < n; ++i) s->triggerMarkers.push_back(static_cast<StageMarker*>(markers[i]));
     }
+    // A chair within 200 units: the hero begins the level rising from it, without control meanwhile.
+    HumanoidAnimationState* animation = s->Animation();
+    SkeletonAnimation* sit = animation->data ? animation->data->sitChairAnimation : nullptr;
+    Actor* chair = actor->stage && sit ? actor->stage->GetActorById("cyberchair") : nullptr;
+    if (chair) {
+        float p[3], c[3];
+        actor->GetWorldPosition(p);
+        chair->GetWorldPosition(c);
+        float chairAngle = chair->transform.node.GetWorldAngle();
+        if (hypotf(c[0] - p[0], c[1] - p[1]) <= 200.0f && chairAngle == chairAngle) {
+            float facing = chairAngle - kPlayerPi;
+            float at[3] = {c[0] + 60.0f * cosf(chairAngle), c[1] + 60.0f * sinf(chairAngle), c[2]};
+            actor->stage->SetObjectTransform(actor, at, facing, actor->transform.node.scale);
+            actor->targetAngle = facing;
+            animation->facing = animation->previousFacing = facing;
+            s->aimOffset[0] = cosf(facing);
+            s->aimOffset[1] = sinf(facing);
+            animation->SitOnChair();
+            animation->StandUpFromChair();
+            s->controlLockTimer = sit->duration + 0.1f;
+        }
+    }
 }
 
 void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const char* value) {
@@ -558,9 +583,19 @@ void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const ch
             SpawnAtHero(actor, ParticleEffectLibrary::GetEffect("effects/stunned_actor.xml"), 0.0f, 1.0f);
         }
     } else if (strcmp(name, "cyberchair_stand_up") == 0 || strcmp(name, "cryocask_stand_up") == 0) {
-        // Without the sit and cask animations the hero gets control back at once.
-        if (s->player) s->player->SetControlEnabled(true);
-        if (name[1] == 'r' && actor->stage && s->player) {
+        // With the chair's or the cask's animation the hero waits for it to end; without, control
+        // comes back at once.
+        bool chair = name[1] == 'y';
+        const HumanoidRendererData* data = s->Animation()->data;
+        SkeletonAnimation* standUp = !data ? nullptr : chair ? data->sitChairAnimation : data->exitCryocaskAnimation;
+        if (standUp) {
+            if (s->player) s->player->SetControlEnabled(false);
+            s->controlLockTimer = standUp->duration + 0.1f;
+        } else if (s->player) {
+            s->player->SetControlEnabled(true);
+        }
+        if (chair) s->Animation()->StandUpFromChair();
+        if (!chair && actor->stage && s->player) {
             // The hero leaves the cask at the stage's recorded place, facing away from its side.
             char key[64];
             float at[3] = {0.0f, 0.0f, 0.0f}, offset = 0.0f;

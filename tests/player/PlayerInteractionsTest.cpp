@@ -9,6 +9,7 @@
 #include "actors/ActorPresentation.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "render/Skeleton.h"
 #include "stage/GameCamera.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
@@ -171,6 +172,70 @@ TEST_F(InteractionsTest, TheCreditsPerksCompareTheirThresholdsWithTheWholeCredit
         EXPECT_NEAR(hero->hitPoints, c.healthAfter, 0.01f) << c.name;
     }
     EnhancementManager::SetPerkLookup(nullptr);
+}
+
+TEST_F(InteractionsTest, TheHeroBeginsTheLevelRisingFromANearbyChair) {
+    WriteType("actors/test-chair.xml", "name=\"Chair\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"10\"", "");
+    SkeletonAnimation sit;
+    sit.duration = 1.5f;
+    HumanoidRendererData data;
+    data.ownsAnimations = false;
+    data.sitChairAnimation = &sit;
+    ActorCustomData* saved = hero->type->rendererData.custom_data;
+    const struct {
+        const char* name;
+        float chairAt[2];
+        bool animation;  // the hero's type has a sit animation
+        bool seated;
+    } cases[] = {
+        {"a chair 120 units away", {300, 420}, true, true},
+        {"a chair 250 units away", {300, 550}, true, false},
+        {"no sit animation", {300, 420}, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        float start[3] = {300, 300, 0};
+        stage->SetObjectTransform(hero, start, 0.0f, hero->transform.node.scale);
+        hero->targetAngle = 0.0f;
+        State(hero)->controlLockTimer = 0.0f;
+        Actor* chair = Spawn("actors/test-chair.xml", c.chairAt[0], c.chairAt[1]);
+        ASSERT_NE(chair, nullptr);
+        chair->id = "cyberchair";
+        float at[3] = {c.chairAt[0], c.chairAt[1], 0};
+        stage->SetObjectTransform(chair, at, 1.5707963f, chair->transform.node.scale);  // facing +y
+        hero->type->rendererData.custom_data = c.animation ? &data : nullptr;
+        Controller()->OnGameStart(hero);
+        float p[3];
+        hero->GetWorldPosition(p);
+        if (c.seated) {
+            EXPECT_NEAR(p[0], c.chairAt[0], 1e-3f) << c.name;  // 60 units in front of the chair
+            EXPECT_NEAR(p[1], c.chairAt[1] + 60.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(hero->targetAngle, 1.5707963f - 3.14159265f, 1e-4f) << c.name;
+            EXPECT_NEAR(State(hero)->aimOffset[1], -1.0f, 1e-4f) << c.name;
+            EXPECT_FLOAT_EQ(State(hero)->controlLockTimer, 1.6f) << c.name;
+            EXPECT_TRUE(State(hero)->Animation()->IsSitting()) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(p[0], 300.0f) << c.name;
+            EXPECT_FLOAT_EQ(p[1], 300.0f) << c.name;
+            EXPECT_EQ(State(hero)->controlLockTimer, 0.0f) << c.name;
+        }
+        chair->id = ("chair-" + std::to_string(n++)).c_str();
+        stage->DeleteStageObject(chair);
+    }
+    // Standing up on command: with the animation control waits for it, without it comes back.
+    hero->type->rendererData.custom_data = &data;
+    State(hero)->Animation()->Init(hero, 1.0f);
+    State(hero)->controlLockTimer = 0.0f;
+    Controller()->OnCommand(hero, "cyberchair_stand_up", "0");
+    EXPECT_FALSE(player.IsControlEnabled());
+    EXPECT_FLOAT_EQ(State(hero)->controlLockTimer, 1.6f);
+    hero->type->rendererData.custom_data = nullptr;
+    State(hero)->Animation()->Init(hero, 1.0f);
+    State(hero)->controlLockTimer = 0.0f;
+    Controller()->OnCommand(hero, "cyberchair_stand_up", "0");
+    EXPECT_TRUE(player.IsControlEnabled());
+    hero->type->rendererData.custom_data = saved;
+    State(hero)->Animation()->Init(hero, 1.0f);
 }
 
 TEST_F(InteractionsTest, KeyColoursOutsideTheTableGiveNoKeycard) {
