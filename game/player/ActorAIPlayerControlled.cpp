@@ -385,6 +385,8 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     player->SetControlEnabled(MissionAllowsControl());
     TracePosition(actor, player, p);
     CindervaleActorAI::Update(actor, controls, dt);
+    // The hero's own actions (a stun, a scripted animation loop) run here: nothing else runs them.
+    AIActionStack::Update(actor, controls, dt);
     if (!s->player) return;
 
     PlayerInput* input = PlayerInput::Get();

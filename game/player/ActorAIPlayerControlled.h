@@ -96,9 +96,21 @@ public:
     std::vector<StageMarker*> triggerMarkers;
 };
 
+// The scripted loop of the hero's "animation" key/value (pushed at game start): the hero has no
+// control until it ends, after its "animation_duration", when its interaction target is gone, or
+// at once when no animation could be read.
+class PlayerAnimationLoopAction : public AIAction {
+public:
+    void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
+    void Begin(Actor* actor) override;
+    void End(Actor* actor) override;
+    const char* GetName() const override { return "AnimationLoop"; }
+};
+
 class ActorAIPlayerControlled : public CindervaleActorAI {
 public:
     ActorAIPlayerControlled();
+    PlayerAnimationLoopAction animation_loop_action;
 
     // The prototype's sounds (a reference each while loaded) and particle effects.
     enum Sound {

@@ -36,6 +36,7 @@ std::atomic<bool> s_healingReported{false};
 std::atomic<bool> s_unknownEventReported{false};
 std::atomic<bool> s_unknownSecretReported{false};
 std::atomic<bool> s_noGameReported{false};
+std::atomic<bool> s_loopReported{false};
 
 void ReportOnce(std::atomic<bool>* flag, const char* text, const char* name) {
     if (!flag->exchange(true)) VQ_Log(1, text, name ? name : "");
@@ -565,6 +566,48 @@ void ActorAIPlayerControlled::OnGameStart(Actor* actor) {
             s->controlLockTimer = sit->duration + 0.1f;
         }
     }
+    if (actor->key_values && actor->key_values->GetString("animation", nullptr))
+        PushAction(actor, &animation_loop_action);
+}
+
+void PlayerAnimationLoopAction::Begin(Actor* actor) {
+    AIAction::Begin(actor);
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    if (!s) return;
+    HumanoidAnimationState* animation = s->Animation();
+    animation->loopActive = true;
+    if (!animation->interactionPlaying && !animation->LoadInteractionAnimationFromKeyValues(actor)) {
+        animation->loopActive = animation->interactionPlaying = false;
+        ReportOnce(&s_loopReported,
+                   "ActorAIPlayerControlled: the hero's animation '%s' could not be read; it "
+                   "keeps its control.",
+                   actor->key_values ? actor->key_values->GetString("animation", "") : "");
+        return;
+    }
+    animation->interactionTime = 0.0f;
+}
+
+void PlayerAnimationLoopAction::Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) {
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    HumanoidAnimationState* animation = s ? s->Animation() : nullptr;
+    if (!animation || !animation->loopActive) {
+        result->finished = 1;
+        return;
+    }
+    animation->interactionTime += dt;
+    if ((animation->interactionTargetGiven && !animation->interactionTarget.Get()) ||
+        (animation->interactionDuration > 0.0f && animation->interactionTime > animation->interactionDuration)) {
+        result->finished = 1;
+        return;
+    }
+    if (s->player) s->player->SetControlEnabled(false);
+    controls->move[0] = controls->move[1] = controls->move[2] = 0.0f;
+}
+
+void PlayerAnimationLoopAction::End(Actor* actor) {
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    if (!s) return;
+    s->Animation()->loopActive = s->Animation()->interactionPlaying = false;
 }
 
 void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const char* value) {

@@ -238,6 +238,29 @@ TEST_F(InteractionsTest, TheHeroBeginsTheLevelRisingFromANearbyChair) {
     State(hero)->Animation()->Init(hero, 1.0f);
 }
 
+TEST_F(InteractionsTest, AScriptedAnimationLoopKeepsTheHeroWithoutControlUntilItEnds) {
+    ASSERT_NE(hero->key_values, nullptr);
+    hero->key_values->SetString("animation", "wave.anim");
+    hero->key_values->SetFloat("animation_duration", 0.5f);
+    Controller()->OnGameStart(hero);
+    input.move[0] = 1.0f;
+    int steps = 0;
+    for (; steps < 60; ++steps) {
+        Step(hero, 0.1f);
+        if (player.IsControlEnabled()) break;
+        EXPECT_EQ(hero->controls.move[0], 0.0f) << steps;
+        EXPECT_TRUE(State(hero)->Animation()->loopActive) << steps;
+    }
+    EXPECT_EQ(steps, 5) << "control comes back once the half second is over";
+    EXPECT_FALSE(State(hero)->Animation()->loopActive);
+    EXPECT_GT(hero->controls.move[0], 0.0f);
+    // Without the key nothing is pushed.
+    hero->key_values->Remove(hero->key_values->Find("animation"));
+    Controller()->OnGameStart(hero);
+    Step(hero, 0.1f);
+    EXPECT_TRUE(player.IsControlEnabled());
+}
+
 TEST_F(InteractionsTest, KeyColoursOutsideTheTableGiveNoKeycard) {
     for (int colour : {0, 8, -1, 1000}) {
         Actor* key = Pickup("key-" + std::to_string(colour + 10), "collectible_type=\"key\" color=\"red\"");
@@ -419,6 +442,11 @@ TEST_F(InteractionsTest, PreloadAssetsLooksTheEffectsUpAndAStunShowsItsEffectOnc
 TEST_F(InteractionsTest, StunCommandsStopTheHero) {
     Controller()->OnCommand(hero, "stun", "2");
     EXPECT_FLOAT_EQ(State(hero)->stunDuration, 2.0f);
+    // Mend: nothing ran the hero's action stack, so a stun never ended.
+    for (int i = 0; i < 19; ++i) Step(hero, 0.1f);
+    EXPECT_TRUE(State(hero)->stunned);
+    Step(hero, 0.2f);
+    EXPECT_FALSE(State(hero)->stunned) << "over after two seconds";
     Controller()->OnCommand(hero, "stun", "nan");
     EXPECT_FLOAT_EQ(State(hero)->stunDuration, 0.0f);
     Controller()->OnCommand(hero, "disorient", "1");
