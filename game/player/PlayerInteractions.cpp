@@ -497,6 +497,30 @@ void ActorAIPlayerControlled::MeleeAttack(Actor* actor, bool spin) {
             if (t->flags & ACTOR_FLAG_INDESTRUCTIBLE) continue;
             if (t->flags & ACTOR_FLAG_SOLID) PlaySound(actor, SOUND_STAB, q);
             stage->DealDamage(actor, t, 7, damage * factor);
+            int mode = Game() ? Game()->GetGameMode() : 0;
+            if ((t->flags & ACTOR_FLAG_WALL) && (mode == 0 || mode == 1)) {
+                // Where the strike meets the wall, a little towards the hero, the wall crumbles.
+                float from[3], to[3];
+                AimPointOf(actor, from);
+                to[0] = p[0] + 1.5f * m * cosf(actor->targetAngle);
+                to[1] = p[1] + 1.5f * m * sinf(actor->targetAngle);
+                to[2] = from[2];
+                Stage::RayCastResult r = stage->RayCast(from, to, ACTOR_FLAG_STATIC);
+                ActorAIPlayerControlled* prototype = Prototype(actor);
+                float back[2] = {p[0] - r.point[0], p[1] - r.point[1]};
+                float l = hypotf(back[0], back[1]);
+                if (r.hit && prototype && prototype->effects[EFFECT_WALL_DAMAGE] && l > 0.0f) {
+                    ParticleEffectSpawnParameters record = {};
+                    record.particle_system = &stage->particles;
+                    record.position[0] = r.point[0] + 5.0f * back[0] / l;
+                    record.position[1] = r.point[1] + 5.0f * back[1] / l;
+                    record.position[2] = r.point[2];
+                    record.rotation[0] = 1.0f;
+                    record.scale = record.alpha = 1.0f;
+                    record.play_sound = true;
+                    ParticleEffectLibrary::SpawnEffectWithParameters(prototype->effects[EFFECT_WALL_DAMAGE], record);
+                }
+            }
         }
     }
 }

@@ -439,6 +439,40 @@ TEST_F(InteractionsTest, PreloadAssetsLooksTheEffectsUpAndAStunShowsItsEffectOnc
     ActorType::InstallResourceHooks();
 }
 
+TEST_F(InteractionsTest, AStruckWallCrumblesWhereTheStrikeMeetsIt) {
+    WorldResourceHooks hooks = {};
+    hooks.get_particle_effect = [](const char* name) {
+        s_askedEffects.push_back(name);
+        return reinterpret_cast<ParticleEffect*>(&s_effect);
+    };
+    World_SetResourceHooks(&hooks);
+    Controller()->PreloadAssets();
+    WriteType("actors/test-wall.xml",
+              "name=\"Wall\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"500\" "
+              "additional_flags=\"SOLID,WALL,STATIC\"",
+              "");
+    Actor* wall = Spawn("actors/test-wall.xml", 340, 300);
+    ASSERT_NE(wall, nullptr);
+    hero->targetAngle = 0.0f;
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    ActorAIPlayerControlled::MeleeAttack(hero, false);
+    EXPECT_LT(wall->hitPoints, 500.0f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    // A crate is no wall: struck, but nothing crumbles.
+    stage->DeleteStageObject(wall);
+    WriteType("actors/test-box.xml",
+              "name=\"Box\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"100\" additional_flags=\"SOLID\"", "");
+    Actor* box = Spawn("actors/test-box.xml", 340, 300);
+    spawns = ParticleEffectLibrary::GetSpawnCount();
+    ActorAIPlayerControlled::MeleeAttack(hero, false);
+    EXPECT_LT(box->hitPoints, 100.0f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns);
+    Controller()->ReleaseAssets();
+    WorldResourceHooks none = {};
+    World_SetResourceHooks(&none);
+    ActorType::InstallResourceHooks();
+}
+
 TEST_F(InteractionsTest, StunCommandsStopTheHero) {
     Controller()->OnCommand(hero, "stun", "2");
     EXPECT_FLOAT_EQ(State(hero)->stunDuration, 2.0f);
