@@ -19,6 +19,26 @@ const float kPi = 3.14159265358979f;
 
 class PlayerControllerTest : public HeroWorld {};
 
+// A 1280 x 720 output for the screen mapping while alive: the current program, and the stage
+// camera's projection made for it.
+class ScreenOutput {
+public:
+    explicit ScreenOutput(Stage* stage) : saved_(VQI_GetCurrentProgram()) {
+        program_.width = 1280;
+        program_.height = 720;
+        VQI_SetCurrentProgram(&program_);
+        stage->view_camera.UpdateProjection(0.0f);
+        stage->view_camera.UpdateViewMatrix();
+    }
+    ~ScreenOutput() { VQI_SetCurrentProgram(saved_); }
+    ScreenOutput(const ScreenOutput&) = delete;
+    ScreenOutput& operator=(const ScreenOutput&) = delete;
+
+private:
+    vq_program_t* saved_;
+    vq_program_t program_ = {};
+};
+
 TEST_F(PlayerControllerTest, TheHeroTypeUsesThePlayerControllerWithItsOwnFlags) {
     Actor* hero = SpawnHero(300, 300, &player);
     ASSERT_NE(hero, nullptr);
@@ -75,18 +95,7 @@ TEST_F(PlayerControllerTest, KeyRightMovesAlongTheCamerasWorldDirectionOnTheGrou
 }
 
 TEST_F(PlayerControllerTest, TheMouseAimsWhereItsRayMeetsTheAimHeight) {
-    // A 1280 x 720 output for the screen mapping while the test runs.
-    vq_program_t* saved = VQI_GetCurrentProgram();
-    vq_program_t program = {};
-    program.width = 1280;
-    program.height = 720;
-    VQI_SetCurrentProgram(&program);
-    struct Restore {
-        vq_program_t* saved;
-        ~Restore() { VQI_SetCurrentProgram(saved); }
-    } restore{saved};
-    stage->view_camera.UpdateProjection(0.0f);
-    stage->view_camera.UpdateViewMatrix();
+    ScreenOutput output(stage);
     Actor* hero = SpawnHero(300, 300, &player);
     input.auto_aim = false;
     Step(hero);
@@ -109,17 +118,7 @@ TEST_F(PlayerControllerTest, TheMouseAimsWhereItsRayMeetsTheAimHeight) {
 
 TEST_F(PlayerControllerTest, HeroesMayNotMoveApartBeyondTheScreensLimits) {
     // 1280 x 720: limitY = 0.7 x 720 = 504 and limitX = 1280 - 0.3 x 720 = 1064 pixels.
-    vq_program_t* saved = VQI_GetCurrentProgram();
-    vq_program_t program = {};
-    program.width = 1280;
-    program.height = 720;
-    VQI_SetCurrentProgram(&program);
-    struct Restore {
-        vq_program_t* saved;
-        ~Restore() { VQI_SetCurrentProgram(saved); }
-    } restore{saved};
-    stage->view_camera.UpdateProjection(0.0f);
-    stage->view_camera.UpdateViewMatrix();
+    ScreenOutput output(stage);
     Actor* hero = SpawnHero(512, 512, &player);
     float x = 0.3f, y = -0.4f;
     ActorAIPlayerControlled::KeepPlayersOnScreen(hero, &x, &y);
