@@ -619,8 +619,7 @@ void PlayerAnimationLoopAction::Update(Actor* actor, ActorControls* controls, AI
         return;
     }
     animation->interactionTime += dt;
-    if ((animation->interactionTargetGiven && !animation->interactionTarget.Get()) ||
-        (animation->interactionDuration > 0.0f && animation->interactionTime > animation->interactionDuration)) {
+    if (animation->IsInteractionOver()) {
         result->finished = 1;
         return;
     }
