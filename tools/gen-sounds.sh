@@ -35,6 +35,10 @@ if [ "${1:-}" = "--weapons" ]; then
     w reload_done 0.15 sine 1200 sine 1800
     w throw_grenade 0.18 sine 500-250
     w grenade-launcher-fire 0.22 sine 180-50 square 90-40
+    # The hero's melee: the swing, the charged swing and the stab.
+    w melee_player 0.2 sine 900-300
+    w melee_player_charged 0.35 sawtooth 700-200 sine 300-100
+    w stab 0.12 square 1400-500
     exit 0
 fi
 
@@ -74,6 +78,13 @@ if [ "${1:-}" = "--game" ]; then
     g no_energy 0.25 square 220-110
     g dash_activated 0.2 sawtooth 300-1200
     g dash_deactivated 0.2 sawtooth 1200-300
+    # The hero's: the cloak, the hacking loop and its end, a stat point bought and refused (its melee
+    # sounds are with the weapons').
+    g shadow-cloak 0.6 sine 600-150 tremolo 14 70
+    g hacking-loop 1.0 square 440 square 660 tremolo 10 80
+    g hacking-complete 0.4 sine 660 sine 990
+    g stat-buy 0.3 sine 523-1046
+    g stat-buy-fail 0.3 square 330-220
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90
