@@ -141,7 +141,9 @@ void ActorAIBird::TakeFlight(Actor* actor, float delay) {
         const int count = stage->QueryActorsInRadius(found, p[0], p[1], radius);
         for (int i = 0; i < count; ++i) {
             Actor* other = found[i];
-            if (other != bird && other->type == bird->type) pending.push_back(other);
+            // Birds already flying would ignore the scare: they are left out of the frame.
+            const BirdState* os = ActorAIState::AsBirdState(other->aiState);
+            if (other != bird && other->type == bird->type && os && !os->flyAway) pending.push_back(other);
         }
         frames.push_back(Frame{begin, pending.size(), begin, at});
     };

@@ -38,9 +38,7 @@ DisplayCaseState* DisplayCaseState::Of(Actor* actor) {
     return actor ? dynamic_cast<DisplayCaseState*>(actor->aiState) : nullptr;
 }
 TableState* TableState::Of(Actor* actor) { return actor ? dynamic_cast<TableState*>(actor->aiState) : nullptr; }
-AirshipState* AirshipState::Of(Actor* actor) {
-    return actor ? dynamic_cast<AirshipState*>(actor->aiState) : nullptr;
-}
+AirshipState* AirshipState::Of(Actor* actor) { return actor ? dynamic_cast<AirshipState*>(actor->aiState) : nullptr; }
 
 // ---- Dummy ----
 
@@ -143,7 +141,8 @@ void ActorAITable::OnGameStart(Actor* actor) {
     if (wanted < 0 || wanted > kMaxBottles) {
         static std::atomic<bool> reported{false};
         const int kept = wanted < 0 ? 0 : kMaxBottles;
-        if (!reported.exchange(true)) VQ_Log(1, "Table: max_bottles %d out of 0..%d; %d used.", wanted, kMaxBottles, kept);
+        if (!reported.exchange(true))
+            VQ_Log(1, "Table: max_bottles %d out of 0..%d; %d used.", wanted, kMaxBottles, kept);
         wanted = kept;
     }
     s->maxBottles = wanted;
@@ -155,13 +154,17 @@ void ActorAITable::OnGameStart(Actor* actor) {
 }
 
 int ActorAITable::PlaceBottles(Actor* table, int attempts) {
+    if (!table) return 0;
+    float lo[3], hi[3];
+    table->modelInstance.GetWorldBounds(lo, hi);
+    return PlaceBottlesWithin(table, lo, hi, attempts);
+}
+
+int ActorAITable::PlaceBottlesWithin(Actor* table, const float lo[3], const float hi[3], int attempts) {
     Stage* stage = StageOf(table);
     if (!table || !stage || attempts <= 0) return 0;
     if (attempts > kMaxBottles) attempts = kMaxBottles;
-    const float margin =
-        table->type && strcmp(table->type->name.Get(), "actors/table-round.xml") == 0 ? 15.0f : 5.0f;
-    float lo[3], hi[3];
-    table->modelInstance.GetWorldBounds(lo, hi);
+    const float margin = table->type && strcmp(table->type->name.Get(), "actors/table-round.xml") == 0 ? 15.0f : 5.0f;
     for (int k = 0; k < 3; ++k) {
         if (!(fabsf(lo[k]) < kIntLimit) || !(fabsf(hi[k]) < kIntLimit)) return 0;
     }
@@ -239,7 +242,8 @@ void ActorAIHologram::CreateState(Actor* actor) {
 
 void ActorAIHologram::Update(Actor* actor, ActorControls*, float dt) {
     Stage* stage = StageOf(actor);
-    if (!actor || !stage || !std::isfinite(dt) || !actor->key_values || !actor->key_values->GetBoolean("is_spinning", true))
+    if (!actor || !stage || !std::isfinite(dt) || !actor->key_values ||
+        !actor->key_values->GetBoolean("is_spinning", true))
         return;
     stage->SetObjectAngle(actor, AINormalizeAngle(actor->transform.node.GetAngle() + kTurnRate * dt));
 }

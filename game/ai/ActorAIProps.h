@@ -72,6 +72,8 @@ public:
 
     // Places up to the table's maximum of bottles and cans on its model's top; the number placed.
     static int PlaceBottles(Actor* table, int attempts);
+    // The same within given world bounds (minimum x, y, z; maximum x, y, z).
+    static int PlaceBottlesWithin(Actor* table, const float lo[3], const float hi[3], int attempts);
 
     static const uint32_t kFlags = 0x8012;
     static const int kMaxBottles = 64;

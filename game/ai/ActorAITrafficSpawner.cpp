@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "ai/DeviceParameters.h"
 #include "core/Log.h"
-#include "particles/Particle.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
@@ -34,7 +34,12 @@ const char* CheckedPath(const char* path, const char* key) {
     return nullptr;
 }
 
+ActorAITrafficSpawner::BitmapSpawn s_bitmapSpawn = nullptr;
+std::atomic<bool> s_bitmapSpawnMissing{false};
+
 }  // namespace
+
+void ActorAITrafficSpawner::SetBitmapSpawn(BitmapSpawn spawn) { s_bitmapSpawn = spawn; }
 
 TrafficSpawnerState* TrafficSpawnerState::Of(Actor* actor) {
     return actor ? dynamic_cast<TrafficSpawnerState*>(actor->aiState) : nullptr;
@@ -164,15 +169,15 @@ void ActorAITrafficSpawner::Spawn(Actor* actor, int n) {
             (float)((double)s->actor_speed * (1.0 - variation + 2.0 * variation * (double)GameRandom()));
         const float velocity[3] = {d[0] * speed, d[1] * speed, 0.0f};
         if (s->spawn_bitmap) {
-            BitmapParticle* particle = stage->particles.SpawnBitmapParticle(
-                (s->distance_to_cover - travelled) / speed, s->spawn_bitmap, p[0], p[1], p[2], velocity[0],
-                velocity[1], velocity[2]);
-            if (!particle) continue;
-            particle->rotation[2] = -a;
-            // Higher traffic (more negative z) shows fainter.
-            const float height = fminf(fmaxf(p[2] * 0.0001f, 0.0f), 1.0f);
-            particle->opacity = 1.0f - height;
-            particle->size *= s->scale_multiplier;
+            // Fades with z: fully shown at z 0 or less, gone from z 10,000.
+            const float fade = 1.0f - fminf(fmaxf(p[2] * 0.0001f, 0.0f), 1.0f);
+            if (!s_bitmapSpawn) {
+                if (!s_bitmapSpawnMissing.exchange(true))
+                    VQ_Log(1, "TrafficSpawner: no bitmap particles installed; bitmap traffic is not shown.");
+                continue;
+            }
+            s_bitmapSpawn(&stage->particles, s->spawn_bitmap, p, velocity, (s->distance_to_cover - travelled) / speed,
+                          -a, fade, s->scale_multiplier);
         } else if (s->spawn_type) {
             Actor* spawned = stage->CreateActor(s->spawn_type, p, 0, a);
             if (!spawned) continue;
@@ -191,9 +196,18 @@ void ActorAITrafficSpawner::Spawn(Actor* actor, int n) {
 void ActorAITrafficSpawner::GetAimPoint(Actor* actor, float out[3]) {
     if (!actor || !out) return;
     const float* p = actor->transform.node.world_position;
+    // Without a model the bounds are all 0: the spawner aims at itself.
+    if (!actor->modelInstance.model) {
+        for (int k = 0; k < 3; ++k) out[k] = p[k];
+        return;
+    }
     float lo[3], hi[3];
     actor->modelInstance.GetWorldBounds(lo, hi);
     const float c[3] = {0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2])};
+    AimPointFrom(c, p, out);
+}
+
+void ActorAITrafficSpawner::AimPointFrom(const float c[3], const float p[3], float out[3]) {
     const float e[3] = {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
     const float length = sqrtf(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     if (length > 1.0f && std::isfinite(length)) {

@@ -10,6 +10,7 @@
 #include "core/MersenneTwister.h"
 
 class ActorType;
+class ParticleSystem;
 class Stage;
 struct vq_bitmap_t;
 
@@ -46,10 +47,20 @@ public:
     void Update(Actor* actor, ActorControls* controls, float dt) override;
     bool ShouldStayAwake(Actor*, float) override { return true; }
     void GetAimPoint(Actor* actor, float out[3]) override;
+    // The aim point from the model's centre and the position: 10 beyond the centre, seen from the
+    // position, or the position itself when the centre lies within 1 of it.
+    static void AimPointFrom(const float centre[3], const float position[3], float out[3]);
 
     // n spawns at once (n = 1: the steady traffic; more: the prespawns).
     void Spawn(Actor* actor, int n);
     MersenneTwister& Generator() { return generator_; }
+
+    // The particles live below the behaviours: whoever links both installs the bitmap spawn (the
+    // game's listener, vqstage). Arguments: system, bitmap, position, velocity, life, rotation,
+    // fade (1 near the ground, less higher up) and scale; false when no particle was left.
+    typedef bool (*BitmapSpawn)(ParticleSystem* system, vq_bitmap_t* bitmap, const float position[3],
+                                const float velocity[3], float life, float rotation, float fade, float scale);
+    static void SetBitmapSpawn(BitmapSpawn spawn);
 
     static const int kMaxPrespawns = 64;
     static constexpr const char* kDefaultActor = "actors/spinner-plane.xml";

@@ -5,11 +5,13 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
+#include "particles/LaneBitmaps.h"
 #include "player/ActorAIPlayerControlled.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
@@ -69,6 +71,7 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
     ActorAIPlayerControlled::RegisterPrototype();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
     int missing = 0;
     for (int i = 0; i < GetBehaviourAINameCount(); ++i) {

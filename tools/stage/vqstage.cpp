@@ -42,6 +42,7 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "framework/CindervaleGame.h"
 #include "framework/GameSettings.h"
@@ -50,6 +51,7 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "particles/GibParticles.h"
+#include "particles/LaneBitmaps.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
@@ -85,6 +87,7 @@ void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
     RegisterSceneryAIs();
     RegisterBehaviourAIs();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
         DMDatabase* database = DataManager::GetDatabase(files->items[i]);
