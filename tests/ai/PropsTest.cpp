@@ -182,8 +182,8 @@ TEST_F(Props, PrespawnsSpreadAlongTheLaneOrSitAtThePreTravel) {
         float preTravel;
         size_t count;
         float lo, hi;
-    } rows[] = {{1, 0.0f, 0, 0, 0}, {8, 0.0f, 8, 30.0f, 330.0f}, {8, 0.5f, 8, 150.0f, 150.0f},
-                {1000, 0.0f, 64, 30.0f, 330.0f}};
+    } rows[] = {
+        {1, 0.0f, 0, 0, 0}, {8, 0.0f, 8, 30.0f, 330.0f}, {8, 0.5f, 8, 150.0f, 150.0f}, {1000, 0.0f, 64, 30.0f, 330.0f}};
     for (const Row& row : rows) {
         Actor* s = Spawner({{"pre_travel", row.preTravel}}, {{"num_prespawns", row.prespawns}});
         std::vector<Actor*> made = Traffic(s);
@@ -280,12 +280,8 @@ struct LaneBitmap {
 std::vector<LaneBitmap> s_laneBitmaps;
 bool RecordLaneBitmap(ParticleSystem*, vq_bitmap_t*, const float position[3], const float velocity[3], float life,
                       float rotation, float fade, float scale) {
-    s_laneBitmaps.push_back(LaneBitmap{{position[0], position[1], position[2]},
-                                       {velocity[0], velocity[1], velocity[2]},
-                                       life,
-                                       rotation,
-                                       fade,
-                                       scale});
+    s_laneBitmaps.push_back(LaneBitmap{
+        {position[0], position[1], position[2]}, {velocity[0], velocity[1], velocity[2]}, life, rotation, fade, scale});
     return true;
 }
 vq_bitmap_t* OneBitmap(const char* name) {
@@ -383,8 +379,8 @@ TEST_F(Birds, LoudEnoughNoisesWithinReachScareThem) {
     struct Row {
         float loudness, distance;
         bool flies;
-    } rows[] = {{0.1f, 399.0f, true}, {0.1f, 400.0f, false}, {0.09f, 10.0f, false}, {NAN, 10.0f, false},
-                {1e30f, 10.0f, true}};
+    } rows[] = {
+        {0.1f, 399.0f, true}, {0.1f, 400.0f, false}, {0.09f, 10.0f, false}, {NAN, 10.0f, false}, {1e30f, 10.0f, true}};
     for (const Row& row : rows) {
         Actor* b = Bird(100, 100);
         const float at[3] = {100.0f + row.distance, 100.0f, 0.0f};
@@ -580,9 +576,9 @@ TEST_F(Props, TablesPlaceSpacedBottlesOnTheirTop) {
         float lo[3], hi[3];
         int attempts;
         int most;
-    } rows[] = {{{250, 250, -40}, {350, 350, 0}, 5, 5},   {{250, 250, -40}, {350, 350, 0}, 64, 64},
-                {{299, 299, -40}, {306, 306, 0}, 5, 0},   {{300, 250, -40}, {310, 350, 0}, 5, 5},
-                {{NAN, 250, -40}, {350, 350, 0}, 5, 0},   {{-1e30f, 250, -40}, {1e30f, 350, 0}, 5, 0}};
+    } rows[] = {{{250, 250, -40}, {350, 350, 0}, 5, 5}, {{250, 250, -40}, {350, 350, 0}, 64, 64},
+                {{299, 299, -40}, {306, 306, 0}, 5, 0}, {{300, 250, -40}, {310, 350, 0}, 5, 5},
+                {{NAN, 250, -40}, {350, 350, 0}, 5, 0}, {{-1e30f, 250, -40}, {1e30f, 350, 0}, 5, 0}};
     for (const Row& row : rows) {
         Actor* t = Make("Table", 300, 300);
         const int placed = ActorAITable::PlaceBottlesWithin(t, row.lo, row.hi, row.attempts);

@@ -70,14 +70,15 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]...\n");
+            "[--move F:ID:X,Y]... [--noise F:X,Y:LOUDNESS]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
-            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
+            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
+            "--noise: before frame F an explosion of that loudness is heard around X,Y.\n");
     return asked ? 0 : 2;
 }
 
@@ -320,9 +321,11 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--noise") && (v = next())) {
             ScenarioEvent event;
-            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            const ScenarioEvent::Kind kind =
+                a == "--use" ? ScenarioEvent::USE : (a == "--move" ? ScenarioEvent::MOVE : ScenarioEvent::NOISE);
+            if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
             return Usage();
