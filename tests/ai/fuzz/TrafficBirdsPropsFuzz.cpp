@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ActorHandle> birds;
     const int flock = 1 + in.Byte() % 40;
     for (int i = 0; i < flock; ++i)
-        birds.push_back(ActorHandle(Place(stage, "actors/test/bird.xml", 300.0f + 15.0f * (float)(i % 20),
-                                          300.0f + 15.0f * (float)(i / 20))));
+        birds.push_back(ActorHandle(
+            Place(stage, "actors/test/bird.xml", 300.0f + 15.0f * (float)(i % 20), 300.0f + 15.0f * (float)(i / 20))));
     ActorHandle dummy(Place(stage, "actors/test/training-dummy.xml", 700, 600));
     Actor* table = Place(stage, "actors/test/table-square.xml", 600, 300);
     if (table && table->key_values) {
@@ -137,8 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const float hi[3] = {in.Number(), in.Number(), 0.0f};
                 const int before = tableHandle.Get()->GetNumberOfChildren();
                 const int placed = ActorAITable::PlaceBottlesWithin(tableHandle.Get(), lo, hi, (int)in.Byte() * 4);
-                if (placed > ActorAITable::kMaxBottles ||
-                    tableHandle.Get()->GetNumberOfChildren() != before + placed)
+                if (placed > ActorAITable::kMaxBottles || tableHandle.Get()->GetNumberOfChildren() != before + placed)
                     abort();
             }
         }
