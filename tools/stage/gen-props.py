@@ -7,7 +7,9 @@ take-off sound (sfx/bird-taking-off.wav).
 The stage is 24 x 16 cells of 60. A lane of planes ("actors/spinner-plane.xml", four prespawned) runs
 east from (60, 120) at z -100 and a lane of flat bitmap traffic ("fxs/shadow.png") from (60, 900);
 six birds stand two cells apart in a row from (600, 480); the training dummy, a display case, the
-round and the square table (with bottles), a hologram and a walker stand about. The take-off sound is
+round and the square table (with bottles), a hologram and a walker stand about. The markers
+"lane_mid" (on the lane) and "quiet" (where nothing moves) let a probe find those places on the
+screen. The take-off sound is
 a flutter of noise from the fixed seed below, so every file is reproducible: the CTest
 ai_props_regenerates compares bytes.
 """
@@ -106,7 +108,9 @@ def stage(base):
             ground = 'concrete' if (x * 7 + y * 3) % 5 == 0 else 'asphalt'
             out.append(' <node x="%d" y="%d" bm="ground-tiles/ground-%s.png" />' % (x, y, ground))
     out += ['</array>', '', '<array id="markers">',
-            ' <node id="entry_point" ref_number="1" x="180" y="480" radius="100" />', '</array>', '',
+            ' <node id="entry_point" ref_number="1" x="180" y="480" radius="100" />',
+            ' <node id="lane_mid" ref_number="3" x="200" y="120" z="-100" radius="30" />',
+            ' <node id="quiet" ref_number="4" x="1320" y="660" radius="30" />', '</array>', '',
             '<array id="lights">', ' <node type="POINT" x="720" y="480" z="-400" ref_number="2" radius="1200.00" />',
             '</array>', '', '<array id="actors">',
             ' <node id="lane" ref_number="10" type="actors/test/traffic-spawner.xml" x="60" y="120" z="-100" '
