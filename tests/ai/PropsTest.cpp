@@ -232,6 +232,26 @@ TEST_F(Props, DrawsPerSpawnAreGameMersenneMersenneGame) {
     EXPECT_EQ(dynamic_cast<ActorAITrafficSpawner*>(idle->parameters.ai)->Generator().NextUInt32(), copy.NextUInt32());
 }
 
+TEST_F(Props, EachStageReseedsTheLanesFromTheGameGenerator) {
+    // A stage's traffic repeats with the gameplay seed: the first lane's game start of a stage
+    // reseeds the shared generator, the other lanes of that stage go on drawing from it.
+    auto firstScatter = [&](unsigned seed, bool newStage) {
+        srand(seed);
+        if (newStage) ActorAI::FindByName("TrafficSpawner")->PreloadAssets();
+        Actor* s = Spawner();
+        Step(s);
+        std::vector<Actor*> made = Traffic(s);
+        const float y = made.empty() ? NAN : made[0]->transform.node.position[1];
+        Clear(made);
+        stage->DeleteStageObject(s);
+        return y;
+    };
+    const float a = firstScatter(5, true);
+    EXPECT_FLOAT_EQ(firstScatter(5, true), a);
+    EXPECT_NE(firstScatter(5, false), a) << "a second lane of the same stage draws on";
+    EXPECT_NE(firstScatter(6, true), a);
+}
+
 TEST_F(Props, RefusedLanesSpawnNothingWithOneWarning) {
     struct Row {
         const char* key;
