@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "CivilianTestSupport.h"
+#include "EngineTestSupport.h"
 #include "actors/SkinnedActorStates.h"
 #include "ai/ActorAIBird.h"
 #include "ai/ActorAIProps.h"
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
-#include "core/Console.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -26,18 +26,6 @@ namespace {
 const float kDt = 1.0f / 32.0f;
 const float kPi = 3.14159265358979f;
 const uint32_t kStageFlags = ACTOR_FLAG_PERMAMENT;
-
-int CountLogLines(const char* text) {
-    int n = 0;
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    for (int i = 0; i < console->HistoryCount(); ++i) {
-        const ConsoleLine* line = console->HistoryLine(i);
-        if (line && line->text && strstr(line->text, text)) ++n;
-    }
-    console->Unlock();
-    return n;
-}
 
 class Props : public CivilianWorld {
 protected:
@@ -258,18 +246,18 @@ TEST_F(Props, RefusedLanesSpawnNothingWithOneWarning) {
         float value;
     } rows[] = {{"actor_speed", 0.0f}, {"actor_speed", NAN}, {"actor_speed", -1.0f}, {"distance_to_cover", NAN}};
     for (const Row& row : rows) {
-        const int before = CountLogLines("TrafficSpawner: speed");
+        LogCapture log;
         Actor* s = Spawner({{row.key, row.value}}, {{"num_prespawns", 8}});
         Step(s, 64);
         EXPECT_TRUE(Traffic(s).empty()) << row.key << " " << row.value;
-        EXPECT_EQ(CountLogLines("TrafficSpawner: speed"), before + 1);
+        EXPECT_EQ(log.Count("TrafficSpawner: speed"), 1);
         stage->DeleteStageObject(s);
     }
-    const int before = CountLogLines("TrafficSpawner: speed 100 or count 0 refused.");
+    LogCapture log;
     Actor* s = Spawner({}, {{"max_living_spawns", 0}});
     Step(s, 8);
     EXPECT_TRUE(Traffic(s).empty());
-    EXPECT_EQ(CountLogLines("TrafficSpawner: speed 100 or count 0 refused."), before + 1);
+    EXPECT_EQ(log.Count("TrafficSpawner: speed 100 or count 0 refused."), 1);
 }
 
 TEST_F(Props, PathsOutsideThePackagesAndUnloadableBitmapsSpawnNothing) {
