@@ -87,14 +87,21 @@ public:
     float gateTime = 0.0f;
 };
 
+// The bird's animation state: nothing of its own; the renderer reads the bird's state.
+class BirdAnimationState : public CindervaleAnimationState {};
+
 class BirdState : public CindervaleAIState {
 public:
-    BirdState() { kind = KIND_BIRD; }
+    BirdState() {
+        kind = KIND_BIRD;
+        animationState = new BirdAnimationState();
+    }
     uint8_t flyAway = 0;
     float flyTime = 0.0f;  // below 0 while the take-off waits
     float idleTime = 0.0f;
     float flapTime = 0.0f;
     int32_t idleIndex = 0;
+    float hopTimer = 0.0f;  // seconds to the next random turn on the ground
 };
 
 class CryocaskState : public CindervaleAIState {

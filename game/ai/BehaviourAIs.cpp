@@ -4,6 +4,7 @@
 
 #include "actors/ActorAI.h"
 #include "ai/ActorAIAutoTurret.h"
+#include "ai/ActorAIBird.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
@@ -18,11 +19,13 @@
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIPlayerObserver.h"
 #include "ai/ActorAIPoliceCar.h"
+#include "ai/ActorAIProps.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "ai/ActorAIStoryPlayer.h"
 #include "ai/ActorAIWallTurret.h"
+#include "ai/ActorAITrafficSpawner.h"
 
 namespace {
 
@@ -122,6 +125,13 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
     if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
     if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
+    if (strcmp(name, "TrafficSpawner") == 0) return new ActorAITrafficSpawner();
+    if (strcmp(name, "Bird") == 0) return new ActorAIBird();
+    if (strcmp(name, "Dummy") == 0) return new ActorAIDummy();
+    if (strcmp(name, "DisplayCase") == 0) return new ActorAIDisplayCase();
+    if (strcmp(name, "Table") == 0) return new ActorAITable();
+    if (strcmp(name, "AirShip") == 0) return new ActorAIAirship();
+    if (strcmp(name, "Hologram") == 0) return new ActorAIHologram();
     return nullptr;
 }
 

@@ -42,6 +42,7 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "framework/CindervaleGame.h"
 #include "framework/GameSettings.h"
@@ -50,6 +51,7 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "particles/GibParticles.h"
+#include "particles/LaneBitmaps.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
@@ -68,14 +70,15 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]... [--spawn TYPE@ID]...\n");
+            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
-            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
+            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
+            "--noise: before frame F an explosion of that loudness is heard around X,Y.\n");
     fprintf(out,
             "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
     return asked ? 0 : 2;
@@ -87,6 +90,7 @@ void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
     RegisterSceneryAIs();
     RegisterBehaviourAIs();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
         DMDatabase* database = DataManager::GetDatabase(files->items[i]);
@@ -357,9 +361,11 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--noise") && (v = next())) {
             ScenarioEvent event;
-            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            const ScenarioEvent::Kind kind =
+                a == "--use" ? ScenarioEvent::USE : (a == "--move" ? ScenarioEvent::MOVE : ScenarioEvent::NOISE);
+            if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
             return Usage();
