@@ -13,9 +13,9 @@ if [[ ! -x "$kvorn" ]]; then
   exit 1
 fi
 
-# The game's own program stops at its loading screen for now: the probe program (--probe) opens
-# the widget gallery's menu instead, unless the caller brings a probe file of their own.
-if [[ " $* " != *" --probe "* ]]; then
+# KVORN_GALLERY=1 opens the widget gallery's menu through the probe program instead of the game
+# (unless the caller brings a probe file of their own).
+if [[ -n "${KVORN_GALLERY:-}" && " $* " != *" --probe "* ]]; then
   probe="$(mktemp)"
   trap 'rm -f "$probe"' EXIT
   echo "1 ui GalleryMenu" > "$probe"

@@ -7,9 +7,9 @@
 
 // A shader effect an image runs while it draws; world rendering provides them (the metagame's
 // map). The image borrows it: the screen that sets it keeps it alive.
-class ShaderEffectUI {
+class UIImageShaderEffect {
 public:
-    virtual ~ShaderEffectUI() = default;
+    virtual ~UIImageShaderEffect() = default;
     virtual void SetImageDrawConstants(float c1, float c2) = 0;
     // Makes the effect's shader current.
     virtual void Bind() = 0;
@@ -47,7 +47,7 @@ public:
     // Finds the bitmap by name and takes it; "!NONE" when it cannot be loaded.
     void TakeBitmapByName(const char* bitmap_name);
 
-    ShaderEffectUI* shader_effect = nullptr;
+    UIImageShaderEffect* shader_effect = nullptr;
     vq_bitmap_t* bitmap = nullptr;
     int32_t forced_width = 0, forced_height = 0;
     int32_t anim_mode = UI_IMAGE_LOOP_FOREVER;

@@ -60,8 +60,8 @@ void UICompPath::GetPositionAtDistance(float d, bool smooth, float* x, float* y)
         if (i >= n) {
             qx = points[n - 1].x, qy = points[n - 1].y;
         } else {
-            const PathPoint& a = points[i - 1];
-            const PathPoint& b = points[i];
+            const UICompPathPoint& a = points[i - 1];
+            const UICompPathPoint& b = points[i];
             float t = d - a.distance;
             qx = a.x + t * a.direction_x;
             qy = a.y + t * a.direction_y;
@@ -69,7 +69,7 @@ void UICompPath::GetPositionAtDistance(float d, bool smooth, float* x, float* y)
             if (smooth && length > 0) {
                 float u = t / length;
                 float w = u > 0.5f ? (0.8f * u - 0.4f) * (0.8f * u - 0.4f) : (0.4f - 0.8f * u) * (0.4f - 0.8f * u);
-                const PathPoint& c = u > 0.5f ? b : a;
+                const UICompPathPoint& c = u > 0.5f ? b : a;
                 qx += w * c.corner_x;
                 qy += w * c.corner_y;
             }
@@ -99,7 +99,7 @@ float SegmentDistance(float ax, float ay, float bx, float by, float px, float py
 }  // namespace
 
 void UICompPath::AddPointAt(float x, float y) {
-    PathPoint p;
+    UICompPathPoint p;
     p.x = x, p.y = y;
     float limit = dynamic_scale != 0 ? 4 / dynamic_scale : 4;
     for (int i = 0; i + 1 < points.Count(); ++i) {
@@ -122,7 +122,7 @@ bool UICompPath::HandleEvent(const vq_event_t* e) {
             ComputeDerived();
         }
         if (selected_point >= 0 && selected_point < points.Count()) {
-            PathPoint& p = points[selected_point];
+            UICompPathPoint& p = points[selected_point];
             if (key == 38) p.y -= 1;
             if (key == 40) p.y += 1;
             if (key == 37) p.x -= 1;
@@ -197,7 +197,7 @@ void UICompPath::Draw() {
     for (int i = 0; i < points.Count(); ++i) {
         float pa = i == selected_point ? 1.0f : 0.5f;
         VQ_Graphics_SetAlpha(&pa);
-        const PathPoint& p = points[i];
+        const UICompPathPoint& p = points[i];
         square(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
         if (i == selected_point) square(p.x - 4, p.y - 4, p.x + 5, p.y + 5);
     }
@@ -219,7 +219,7 @@ int UICompPath::SetProperty(const char* property, lua_State* L) {
     const Args a{L, this, property};
     if (strcmp(property, "path.num_points") == 0) return 0;
     if (strcmp(property, "path.point") == 0) {
-        PathPoint p;
+        UICompPathPoint p;
         p.x = a.Number(2, 0), p.y = a.Number(3, 0);
         points.Add(p);
         return 0;

@@ -6,7 +6,7 @@
 
 #include "ui/components/UIComp.h"
 
-struct PathPoint {
+struct UICompPathPoint {
     float x = 0, y = 0;
     float direction_x = 0, direction_y = 0;  // unit vector to the next point
     float corner_x = 0, corner_y = 0;        // interior points: midpoint of the neighbours - the point
@@ -35,7 +35,7 @@ public:
     int PointCount() const { return points.Count(); }
 
     int32_t selected_point = -1;
-    nArray<PathPoint> points;
+    nArray<UICompPathPoint> points;
 
 private:
     void AddPointAt(float x, float y);
