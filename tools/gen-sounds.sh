@@ -68,6 +68,8 @@ if [ "${1:-}" = "--game" ]; then
     g spiderbot-aoe-start 0.4 square 120-480
     g spiderbot-die 1.0 sawtooth 400-60
     g spiderbot-blow 1.5 square 60 sine 30 tremolo 10 80
+    # The area killer's strike warning.
+    g proximity_mine_beep 0.12 sine 1760 square 880
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

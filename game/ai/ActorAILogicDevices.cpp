@@ -212,9 +212,7 @@ void ActorAIAreaKiller::OnCommand(Actor* actor, const char* name, const char* va
 
 // ---- the relay ----
 
-RelayState* ActorAIRelay::StateOf(Actor* actor) {
-    return actor ? dynamic_cast<RelayState*>(actor->aiState) : nullptr;
-}
+RelayState* ActorAIRelay::StateOf(Actor* actor) { return actor ? dynamic_cast<RelayState*>(actor->aiState) : nullptr; }
 
 void ActorAIRelay::CreateState(Actor* actor) {
     if (!actor) return;
@@ -342,9 +340,7 @@ void ActorAIWatchdog::OnCommand(Actor* actor, const char* name, const char*) {
 
 // ---- the timer ----
 
-TimerState* ActorAITimer::StateOf(Actor* actor) {
-    return actor ? dynamic_cast<TimerState*>(actor->aiState) : nullptr;
-}
+TimerState* ActorAITimer::StateOf(Actor* actor) { return actor ? dynamic_cast<TimerState*>(actor->aiState) : nullptr; }
 
 void ActorAITimer::CreateState(Actor* actor) {
     if (!actor) return;
@@ -566,13 +562,16 @@ void ActorAILogicObjectRemover::Update(Actor* actor, ActorControls*, float dt) {
             removeSelf = true;
             continue;
         }
+        if (s_watcher && s_watcher->removed) s_watcher->removed(actor, object);
         if (stage) stage->DeleteStageObject(object);
         // A deleted object's handlers may have deleted the remover.
         if (self.Get() != actor || StateOf(actor) != s) return;
     }
     s->armed = 0;
     s->delayLeft = 0.0f;
-    if (removeSelf && stage) stage->DeleteStageObject(actor);
+    if (!removeSelf || !stage) return;
+    if (s_watcher && s_watcher->removed) s_watcher->removed(actor, actor);
+    stage->DeleteStageObject(actor);
 }
 
 void ActorAILogicObjectRemover::OnCommand(Actor* actor, const char* name, const char*) {

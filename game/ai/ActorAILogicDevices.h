@@ -10,12 +10,13 @@
 class ActorType;
 
 // What the devices do to the world, told to a watcher (the stage tool's trace, tests): each blast
-// (position, radius, damage), each particle effect and each sound (name, position, kind). Null
-// members and a null watcher are skipped.
+// (position, radius, damage), each particle effect, each sound (name, position, kind) and each object
+// a remover deletes (before it goes). Null members and a null watcher are skipped.
 struct LogicDeviceWatcher {
     void (*blast)(Actor* source, const float at[3], float radius, float damage);
     void (*effect)(Actor* source, const char* name, const float at[3]);
     void (*sound)(Actor* source, const char* name, const float at[3], int kind);
+    void (*removed)(Actor* source, StageObject* object);
 };
 void SetLogicDeviceWatcher(const LogicDeviceWatcher* watcher);
 

@@ -49,7 +49,7 @@ void OnEffect(Actor* source, const char* name, const float at[3]) {
 void OnSound(Actor* source, const char* name, const float at[3], int kind) {
     s_events.push_back(WorldEvent{"sound", {at[0], at[1], at[2]}, 0, 0, kind, name, s_commands->size(), source});
 }
-const LogicDeviceWatcher kWatcher = {OnBlast, OnEffect, OnSound};
+const LogicDeviceWatcher kWatcher = {OnBlast, OnEffect, OnSound, nullptr};
 
 // Deletes the actor it is told to when it receives a command or is itself deleted (a handler run
 // inside a device's step).
@@ -91,14 +91,13 @@ protected:
         s_commands = &Received();
         SetLogicDeviceWatcher(&kWatcher);
         if (!ActorAI::FindByName("TestLogicDeleter")) ActorAI::Register(new DeletingAI());
-        for (const char* ai : {"Timer", "Stopwatch", "Relay", "Watchdog", "LogicExplosive", "LogicObjectRemover",
-                               "AreaKiller"}) {
+        for (const char* ai :
+             {"Timer", "Stopwatch", "Relay", "Watchdog", "LogicExplosive", "LogicObjectRemover", "AreaKiller"}) {
             if (!ActorAI::FindByName(ai)) ActorAI::Register(CreateBehaviourAI(ai));
             WriteType(std::string("actors/t-") + ai + ".xml",
                       std::string("ai=\"") + ai + "\" renderer=\"LogicDevice\" hit_points=\"10\"");
         }
-        WriteType("actors/t-glowing-charge.xml",
-                  "ai=\"LogicExplosive\" renderer=\"LogicDevice\" hit_points=\"10\"", "",
+        WriteType("actors/t-glowing-charge.xml", "ai=\"LogicExplosive\" renderer=\"LogicDevice\" hit_points=\"10\"", "",
                   "pulsating_glow_frequency=\"0.5\"");
         WriteType("actors/t-dummy.xml", "ai=\"TestRecorder\" renderer=\"Default\" hit_points=\"10\"");
         WriteType("actors/t-deleter.xml", "ai=\"TestLogicDeleter\" renderer=\"Default\" hit_points=\"10\"");
@@ -374,9 +373,8 @@ TEST_F(LogicDevices, RelayValuesAreTruncatedAndSaturated) {
     struct Row {
         const char* value;
         int32_t kept;
-    } rows[] = {{"7.9", 7},           {"-7.9", -7},        {"3e9", INT32_MAX}, {"-3e9", INT32_MIN},
-                {"abc", 0},           {"nan", 0},          {"1e99", 0},        {"", 0},
-                {"2147483647", INT32_MAX}};
+    } rows[] = {{"7.9", 7},  {"-7.9", -7}, {"3e9", INT32_MAX},       {"-3e9", INT32_MIN}, {"abc", 0}, {"nan", 0},
+                {"1e99", 0}, {"", 0},      {"2147483647", INT32_MAX}};
     for (const Row& row : rows) {
         Actor* relay = Device("Relay", 480, 480, false);
         Start(relay);
@@ -695,7 +693,8 @@ TEST_F(AreaKillers, EachStrikeBeepsOnceThenExplodesOnce) {
     };
     std::vector<Tracked> strikes;
     auto same = [](const Tracked& t, const float at[3]) { return t.x == at[0] && t.y == at[1]; };
-    for (int i = 0; i < s->strikes.Count(); ++i) strikes.push_back({s->strikes[i].centre[0], s->strikes[i].centre[1], 0});
+    for (int i = 0; i < s->strikes.Count(); ++i)
+        strikes.push_back({s->strikes[i].centre[0], s->strikes[i].centre[1], 0});
     for (int update = 1; update <= 300; ++update) {
         const size_t before = s_events.size();
         Step(killer);
@@ -762,9 +761,9 @@ TEST_F(AreaKillers, CommandValuesAreClamped) {
         const char* value;
         float attackTime;
         float damage;
-    } rows[] = {{"set_damage", "-5", 5.0f, 0.0f},  {"set_damage", "nan", 5.0f, 0.0f}, {"set_damage", "40", 5.0f, 40.0f},
-                {"attack", "nan", 0.0f, 40.0f},    {"attack", "-3", 0.0f, 40.0f},     {"attack", "1e99", 0.0f, 40.0f},
-                {"attack", "abc", 0.0f, 40.0f},    {"attack", "0.5", 0.5f, 40.0f},    {"set_damage", "inf", 0.5f, 0.0f},
+    } rows[] = {{"set_damage", "-5", 5.0f, 0.0f}, {"set_damage", "nan", 5.0f, 0.0f}, {"set_damage", "40", 5.0f, 40.0f},
+                {"attack", "nan", 0.0f, 40.0f},   {"attack", "-3", 0.0f, 40.0f},     {"attack", "1e99", 0.0f, 40.0f},
+                {"attack", "abc", 0.0f, 40.0f},   {"attack", "0.5", 0.5f, 40.0f},    {"set_damage", "inf", 0.5f, 0.0f},
                 {"attack", "1e30", 1e30f, 0.0f}};
     for (const Row& row : rows) {
         s->strikes.Clear();
@@ -820,7 +819,7 @@ TEST_F(AreaKillers, ABlastThatDeletesTheKillerEndsItsUpdate) {
     struct Deleting {
         static void Blast(Actor*, const float*, float, float) { DeleteDoomed(); }
     };
-    const LogicDeviceWatcher deleting = {Deleting::Blast, nullptr, nullptr};
+    const LogicDeviceWatcher deleting = {Deleting::Blast, nullptr, nullptr, nullptr};
     SetLogicDeviceWatcher(&deleting);
     g_doomed.Set(killer);
     ActorHandle handle(killer);

@@ -31,6 +31,7 @@
 #include "actors/HumanoidRenderer.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIGrenade.h"
+#include "ai/ActorAILogicDevices.h"
 #include "ai/BehaviourAIs.h"
 #include "player/CindervalePlayer.h"
 #include "render/Skeleton.h"
@@ -158,6 +159,68 @@ private:
         return !dynamic_cast<ActorAIGrenade*>(actor->type->parameters.ai);
     }
     std::set<int32_t> live_;
+};
+
+// What the logic devices do, as it happens: each device's text when it changes, every command a
+// signal sends, the sounds, effects and blasts, and the objects a remover deletes.
+FILE* s_logicTrace = nullptr;
+int s_logicFrame = 0;
+
+void TraceText(const char* text) {
+    for (const char* c = text; c && *c; ++c) {
+        if (*c == '\n')
+            fputs("\\n", s_logicTrace);
+        else
+            fputc(*c, s_logicTrace);
+    }
+}
+
+void TraceSignal(Actor* sender, StageObject* target, const char* name, const char* value) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "frame %d: command %d -> %d %s %s\n", s_logicFrame, sender ? sender->reference_number : 0,
+            target ? target->reference_number : 0, name ? name : "", value ? value : "");
+}
+void TraceBlast(Actor* source, const float at[3], float radius, float damage) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "frame %d: explosion %d at %.1f,%.1f radius %.1f damage %.1f\n", s_logicFrame,
+            source ? source->reference_number : 0, (double)at[0], (double)at[1], (double)radius, (double)damage);
+}
+void TraceEffect(Actor* source, const char* name, const float at[3]) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "frame %d: effect %d %s at %.1f,%.1f\n", s_logicFrame, source ? source->reference_number : 0,
+            name, (double)at[0], (double)at[1]);
+}
+void TraceSound(Actor* source, const char* name, const float at[3], int kind) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "frame %d: sound %d %s at %.1f,%.1f kind %d\n", s_logicFrame,
+            source ? source->reference_number : 0, name, (double)at[0], (double)at[1], kind);
+}
+void TraceRemoved(Actor* source, StageObject* object) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "frame %d: remove %d by %d\n", s_logicFrame, object ? object->reference_number : 0,
+            source ? source->reference_number : 0);
+}
+const LogicDeviceWatcher kLogicTraceWatcher = {TraceBlast, TraceEffect, TraceSound, TraceRemoved};
+
+class LogicTextTally {
+public:
+    void Print(Stage* stage, FILE* out) {
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            LogicState* logic = ActorAIState::AsLogicState(actor->aiState);
+            if (!logic) continue;
+            std::string& last = texts_[actor->reference_number];
+            const char* text = logic->statusText.Get();
+            if (last == (text ? text : "")) continue;
+            last = text ? text : "";
+            fprintf(out, "frame %d: text %d ", s_logicFrame, actor->reference_number);
+            TraceText(text);
+            fputc('\n', out);
+        }
+    }
+
+private:
+    std::map<int32_t, std::string> texts_;
 };
 
 // The most projectiles of each AI alive at once since the last trace line: a leak of bullets, or a
@@ -369,7 +432,10 @@ bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEven
     if (!text || !out) return false;
     char first[128] = {0}, second[128] = {0};
     int frame = 0, used = 0;
-    if (kind == ScenarioEvent::USE) {
+    if (kind == ScenarioEvent::HACK) {
+        if (sscanf(text, "%d:%127s%n", &frame, first, &used) != 2 || text[used] != '\0') return false;
+        *out = ScenarioEvent{frame, kind, first, "", 0.0f, 0.0f};
+    } else if (kind == ScenarioEvent::USE) {
         if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
         *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
     } else {
@@ -390,6 +456,11 @@ void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEven
         Actor* actor = stage->GetActorById(e.actor.c_str());
         if (!actor) {
             fprintf(out, "frame %d: no actor '%s'\n", frame, e.actor.c_str());
+            continue;
+        }
+        if (e.kind == ScenarioEvent::HACK) {
+            fprintf(out, "frame %d: %s hacked\n", frame, e.actor.c_str());
+            stage->SendActorCommand(actor, "hack", 0.0f);
             continue;
         }
         if (e.kind == ScenarioEvent::MOVE) {
@@ -440,6 +511,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         if (hooks && hooks->install) hooks->install(stage, player);
         stage->StartGame();
         s_listener.trace = out;
+        s_logicTrace = out;
+        ActorAILogicComponent::SetSignalWatcher(TraceSignal);
+        SetLogicDeviceWatcher(&kLogicTraceWatcher);
+        LogicTextTally texts;
         fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
         GameCamera* camera = GameCamera::Get();
         HumanoidTally tally;
@@ -452,8 +527,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 actor->lastVisibleTime = (int32_t)stage->GetTime();
                 actor->awake = true;
             }
+            s_logicFrame = frame;
             ApplyScenarioEvents(stage, frame, events, out);
             stage->Update(1.0f / 60.0f);
+            texts.Print(stage, out);
             if (hooks && hooks->frame) hooks->frame(stage, 1.0f / 60.0f);
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
             AnimateScenarioActors(stage, 1.0f / 60.0f);
@@ -482,6 +559,9 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         }
     }
     s_listener.trace = nullptr;
+    s_logicTrace = nullptr;
+    ActorAILogicComponent::SetSignalWatcher(nullptr);
+    SetLogicDeviceWatcher(nullptr);
     if (hooks && hooks->uninstall) hooks->uninstall();
     Stage::Destroy();
     delete validator;

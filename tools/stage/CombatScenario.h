@@ -79,14 +79,15 @@ struct ScenarioGameHooks {
 // Something done to the stage before a frame's update: an actor (by id) uses another (the target's
 // OnUsedByActor, as a hero's "use"), or an actor is moved to (x, y).
 struct ScenarioEvent {
-    enum Kind { USE, MOVE };
+    enum Kind { USE, MOVE, HACK };
     int frame;
     Kind kind;
     std::string actor;
     std::string target;
     float x, y;
 };
-// "F:USER:TARGET" (USE) or "F:ID:X,Y" (MOVE) into an event; false for anything else.
+// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE) or "F:ID" (HACK: the actor gets "hack" with value 0
+// and no sender) into an event; false for anything else.
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
 
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a

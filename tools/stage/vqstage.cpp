@@ -68,14 +68,15 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]...\n");
+            "[--move F:ID:X,Y]... [--hack F:ID]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
-            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
+            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
+            "--hack: before frame F the actor ID gets the command \"hack\".\n");
     return asked ? 0 : 2;
 }
 
@@ -317,9 +318,12 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--hack") && (v = next())) {
             ScenarioEvent event;
-            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            const ScenarioEvent::Kind kind = a == "--use"    ? ScenarioEvent::USE
+                                             : a == "--move" ? ScenarioEvent::MOVE
+                                                             : ScenarioEvent::HACK;
+            if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
             return Usage();
