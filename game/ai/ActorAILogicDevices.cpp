@@ -153,6 +153,8 @@ void ActorAIAreaKiller::LaunchWave(Actor* actor) {
         strike.centre[0] = p[0] + offset[0] + direction[0] * lead;
         strike.centre[1] = p[1] + offset[1] + direction[1] * lead;
         strike.centre[2] = p[2];
+        // A scatter too wide to place (an "attack" near the float range) makes no strike.
+        if (!std::isfinite(strike.centre[0]) || !std::isfinite(strike.centre[1])) continue;
         if (stage && stage->GetFallDepthAt(strike.centre) > 0.0f) continue;
         strike.delay = fuse;
         strike.timeLeft = fuse;
