@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kDevices[] = {"timer_a",  "timer_b",     "stopwatch", "relay",       "explosive_1",
-                                "remover",  "explosive_2", "watchdog",  "area_killer", "wall"};
+const char* const kDevices[] = {"timer_a", "timer_b",     "stopwatch", "relay",       "explosive_1",
+                                "remover", "explosive_2", "watchdog",  "area_killer", "wall"};
 const int kDeviceCount = (int)(sizeof(kDevices) / sizeof(kDevices[0]));
 const char* const kKeys[] = {"countdown_timer",
                              "pre_countdown_timer",
@@ -41,7 +41,7 @@ const char* const kKeys[] = {"countdown_timer",
                              "link"};
 const int kKeyCount = (int)(sizeof(kKeys) / sizeof(kKeys[0]));
 const char* const kCommands[] = {"hack", "attack", "set_damage", "TriggerStart", "disable"};
-const char* const kValues[] = {"0",    "1",    "-1",  "nan",  "abc",  "",     "1e30",
+const char* const kValues[] = {"0",    "1",    "-1",  "nan",  "abc",  "",    "1e30",
                                "-inf", "1e99", "7.9", "3e38", "-7.9", "3e9", "0.01"};
 const char* const kNames[] = {"actors/dummy.xml", "actors/none.xml", "//server/share/x.xml", "", "../x.xml"};
 
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ActorHandle devices[kDeviceCount];
     for (int i = 0; i < kDeviceCount; ++i) devices[i].Set(stage->GetActorById(kDevices[i]));
     const int keys = in.Byte() % 12;
-    for (int k = 0; k < keys; ++k) SetKey(&in, devices[in.Byte() % kDeviceCount].Get(), devices[in.Byte() % kDeviceCount].Get());
+    for (int k = 0; k < keys; ++k)
+        SetKey(&in, devices[in.Byte() % kDeviceCount].Get(), devices[in.Byte() % kDeviceCount].Get());
     stage->StartGame();
     for (int step = 0; step < 300; ++step) {
         const int ops = in.More() ? in.Byte() % 4 : 0;
