@@ -161,8 +161,9 @@ private:
     std::set<int32_t> live_;
 };
 
-// What the logic devices do, as it happens: each device's text when it changes, every command a
-// signal sends, the sounds, effects and blasts, and the objects a remover deletes.
+// What the logic devices do, as it happens: each device's text when it changes ("text REF TEXT", the
+// line break written as \n), and every command a signal sends, the sounds, effects and blasts and the
+// objects a remover deletes, each line ending in "frame F".
 FILE* s_logicTrace = nullptr;
 int s_logicFrame = 0;
 
@@ -177,28 +178,29 @@ void TraceText(const char* text) {
 
 void TraceSignal(Actor* sender, StageObject* target, const char* name, const char* value) {
     if (!s_logicTrace) return;
-    fprintf(s_logicTrace, "frame %d: command %d -> %d %s %s\n", s_logicFrame, sender ? sender->reference_number : 0,
-            target ? target->reference_number : 0, name ? name : "", value ? value : "");
+    fprintf(s_logicTrace, "command %d -> %d %s %s frame %d\n", sender ? sender->reference_number : 0,
+            target ? target->reference_number : 0, name ? name : "", value && *value ? value : "-", s_logicFrame);
 }
 void TraceBlast(Actor* source, const float at[3], float radius, float damage) {
     if (!s_logicTrace) return;
-    fprintf(s_logicTrace, "frame %d: explosion %d at %.1f,%.1f radius %.1f damage %.1f\n", s_logicFrame,
-            source ? source->reference_number : 0, (double)at[0], (double)at[1], (double)radius, (double)damage);
+    fprintf(s_logicTrace, "explosion %d at %.1f,%.1f radius %.1f damage %.1f frame %d\n",
+            source ? source->reference_number : 0, (double)at[0], (double)at[1], (double)radius, (double)damage,
+            s_logicFrame);
 }
 void TraceEffect(Actor* source, const char* name, const float at[3]) {
     if (!s_logicTrace) return;
-    fprintf(s_logicTrace, "frame %d: effect %d %s at %.1f,%.1f\n", s_logicFrame, source ? source->reference_number : 0,
-            name, (double)at[0], (double)at[1]);
+    fprintf(s_logicTrace, "effect %d %s at %.1f,%.1f frame %d\n", source ? source->reference_number : 0, name,
+            (double)at[0], (double)at[1], s_logicFrame);
 }
 void TraceSound(Actor* source, const char* name, const float at[3], int kind) {
     if (!s_logicTrace) return;
-    fprintf(s_logicTrace, "frame %d: sound %d %s at %.1f,%.1f kind %d\n", s_logicFrame,
-            source ? source->reference_number : 0, name, (double)at[0], (double)at[1], kind);
+    fprintf(s_logicTrace, "sound %d %s at %.1f,%.1f kind %d frame %d\n", source ? source->reference_number : 0, name,
+            (double)at[0], (double)at[1], kind, s_logicFrame);
 }
 void TraceRemoved(Actor* source, StageObject* object) {
     if (!s_logicTrace) return;
-    fprintf(s_logicTrace, "frame %d: remove %d by %d\n", s_logicFrame, object ? object->reference_number : 0,
-            source ? source->reference_number : 0);
+    fprintf(s_logicTrace, "remove %d by %d frame %d\n", object ? object->reference_number : 0,
+            source ? source->reference_number : 0, s_logicFrame);
 }
 const LogicDeviceWatcher kLogicTraceWatcher = {TraceBlast, TraceEffect, TraceSound, TraceRemoved};
 
@@ -213,7 +215,7 @@ public:
             const char* text = logic->statusText.Get();
             if (last == (text ? text : "")) continue;
             last = text ? text : "";
-            fprintf(out, "frame %d: text %d ", s_logicFrame, actor->reference_number);
+            fprintf(out, "text %d ", actor->reference_number);
             TraceText(text);
             fputc('\n', out);
         }
