@@ -207,7 +207,9 @@ TEST_F(LogicDevices, TimerSignalsAfterBothCountdownsThenEveryPeriod) {
     for (int update = 1; update <= 224 + 2 * 160; ++update) {
         const int before = Signals();
         Step(timer);
-        if (update == 1) EXPECT_STREQ(Text(timer), "Timer\n7.00");
+        if (update == 1) {
+            EXPECT_STREQ(Text(timer), "Timer\n7.00");
+        }
         if (Signals() != before) signalled.push_back(update);
     }
     EXPECT_EQ(signalled, (std::vector<int>{224, 384, 544}));
