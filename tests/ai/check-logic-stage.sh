@@ -51,4 +51,15 @@ printf "%s\n" "$a" | awk '
         if (v == "" || d > 0.02) { print "the stopwatch stopped at " stopped; bad = 1 }
         exit bad
     }' || exit 1
+# The devices' declared parameters are saved with the stage, stored values kept; charges are drawn.
+out=$(mktemp)
+"$vqstage" roundtrip stages/test/logic.xml 2>/dev/null | grep -q "the two saves are identical" || { echo "the round trip failed"; rm -f "$out"; exit 1; }
+"$vqstage" save stages/test/logic.xml "$out" >/dev/null 2>&1 || { echo "the save failed"; rm -f "$out"; exit 1; }
+saved=$(tr -d '\n' < "$out")
+rm -f "$out"
+for want in 'id="timer_a"[^>]*key_FLOAT_countdown_timer="1"' 'id="timer_a"[^>]*key_BOOLEAN_can_be_stopped="false"' \
+    'id="relay"[^>]*key_INTEGER_num_unique_signals_required="2"' 'id="watchdog"[^>]*key_STRING_actor_to_scan_for="actors/dummy.xml"' \
+    'id="explosive_1"[^>]*key_BOOLEAN_draw_in_game="true"' 'id="area_killer"[^>]*key_BOOLEAN_active="false"'; do
+    printf "%s" "$saved" | grep -q "$want" || { echo "the saved stage lacks $want"; exit 1; }
+done
 echo "logic stage: ok"
