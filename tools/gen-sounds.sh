@@ -74,6 +74,8 @@ if [ "${1:-}" = "--game" ]; then
     g spiderbot-aoe-start 0.4 square 120-480
     g spiderbot-die 1.0 sawtooth 400-60
     g spiderbot-blow 1.5 square 60 sine 30 tremolo 10 80
+    # The area killer's strike warning.
+    g proximity_mine_beep 0.12 sine 1760 square 880
     # The special abilities': a refused press, the dash's start and end.
     g no_energy 0.25 square 220-110
     g dash_activated 0.2 sawtooth 300-1200

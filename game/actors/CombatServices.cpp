@@ -188,6 +188,13 @@ __attribute__((weak)) VehicleMissionView GetVehicleMissionView() {
     view.level_time = CindervaleGameServices::GetLevelTime();
     return view;
 }
+__attribute__((weak)) bool HasMissionStarted() {
+    CombatServices_ReportAbsent("MissionLogic::HasMissionStarted");
+    return true;
+}
+__attribute__((weak)) void AddNotification(int, const char*, bool) {
+    CombatServices_ReportAbsent("MissionLogic::AddNotification");
+}
 // Without the mission rules the lines come straight from the sound cache.
 __attribute__((weak)) vq_sound_t* GetCitizenLine(int list, uint32_t counter) {
     static const char* const kRescue[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-rescue-2",

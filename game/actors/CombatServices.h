@@ -106,6 +106,11 @@ VehicleMissionView GetVehicleMissionView();
 vq_sound_t* GetCitizenLine(int list, uint32_t counter);
 // The car's doors: "sfx/car-door-open" or "sfx/car-door-close".
 vq_sound_t* GetCarDoorSound(bool open);
+// The players have arrived and the mission runs (the start sequence is over); true without a mission.
+bool HasMissionStarted();
+// A message for the in-game notification feed (kind 0 good, 1 bad, 2 neutral; a stacking one raises
+// the count of the same newest message).
+void AddNotification(int kind, const char* text, bool stacking);
 }  // namespace MissionLogic
 
 namespace KvornGame {

@@ -7,6 +7,12 @@
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
+namespace {
+ActorAILogicComponent::SignalWatcher s_signalWatcher = nullptr;
+}  // namespace
+
+void ActorAILogicComponent::SetSignalWatcher(SignalWatcher watcher) { s_signalWatcher = watcher; }
+
 LogicState::LogicState() : signalsSent(0), statusText("UNSET"), drawInGame(1), oneTimer(0), active(1), started(0) {
     kind = KIND_LOGIC;
 }
@@ -80,6 +86,7 @@ void ActorAILogicComponent::SendSignal(Actor* actor, float value) {
     for (int i = 0; i < state->linkedActors.Count(); ++i) {
         Actor* target = state->linkedActors[i].Get();
         if (!target || target->serial_number == 0 || !(target->hitPoints > 0.0f) || !target->parameters.ai) continue;
+        if (s_signalWatcher) s_signalWatcher(actor, target, "hack", text);
         target->parameters.ai->OnCommand(target, "hack", text);
         if (!GetState(actor)) return;
     }
@@ -88,11 +95,13 @@ void ActorAILogicComponent::SendSignal(Actor* actor, float value) {
         StageObject* object = state->linkedObjects[i].Get();
         if (!object) continue;
         if (object->kind == STAGE_OBJECT_SOUND_SOURCE) {
+            if (s_signalWatcher) s_signalWatcher(actor, object, "TriggerStart", "");
             if (stage)
                 stage->SendStageObjectCommand(object, "TriggerStart", "");
             else
                 object->OnCommand("TriggerStart", "");
         } else if (object->kind == STAGE_OBJECT_MARKER && object->key_values) {
+            if (s_signalWatcher) s_signalWatcher(actor, object, "allow_entry", "true");
             object->key_values->SetBoolean("allow_entry", true);
         }
     }

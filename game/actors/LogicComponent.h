@@ -44,6 +44,10 @@ public:
     void SendSignal(Actor* actor, float value);
     // Appends a delayed signal.
     void AddDelayedSignal(Actor* actor, float seconds);
+    // Told of every command a signal sends (the stage tool's trace): the sender, the receiving object
+    // and the command's name and value. Null: none.
+    typedef void (*SignalWatcher)(Actor* sender, StageObject* target, const char* name, const char* value);
+    static void SetSignalWatcher(SignalWatcher watcher);
 
     void CreateState(Actor* actor) override;
     void DestroyState(Actor* actor) override;

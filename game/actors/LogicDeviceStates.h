@@ -9,26 +9,35 @@ struct vq_bitmap_t;
 class LogicExplosiveState : public LogicState {
 public:
     LogicExplosiveState() { kind = KIND_LOGIC_EXPLOSIVE; }
-    float countdown = 0.0f;  // seconds left
-    float armingDelay = 1.0f;
+    float countdown = 1.0f;    // seconds left of the burning fuse
+    float armingDelay = 1.0f;  // the fuse given when armed
     uint8_t armed = 0;
-    float damage = 0.0f;
+    float damage = 100.0f;
     uint8_t ringVisible = 0;
     uint8_t selfDestruct = 0;
 };
 
 // One pending strike: a countdown ring at its centre that explodes when the time left reaches 0.
 struct AreaKillerStrike {
-    float delay = 0.0f;     // seconds
+    float delay = 0.0f;     // the fuse, seconds
     float timeLeft = 0.0f;  // seconds
     float radius = 120.0f;
     float centre[3] = {0, 0, 0};
+    float damage = 80.0f;
+    float beepDelay = 0.0f;  // seconds into the fuse before the beep
+    uint8_t beeped = 0;
 };
 
 class AreaKillerState : public LogicState {
 public:
     AreaKillerState() { kind = KIND_AREA_KILLER; }
-    nArray<AreaKillerStrike> strikes;
+    nArray<AreaKillerStrike> strikes;  // pending, in creation order
+    int32_t strikesPerPlayer = 6;      // pending strikes allowed per player
+    float strikeInterval = 1.0f;       // seconds between waves
+    float waveTimer = 0.0f;            // seconds since the last wave
+    float attackTime = 5.0f;           // the last "attack" value: widens the scatter, counts down
+    uint8_t continuousAttacks = 1;
+    float strikeDamage = 80.0f;
 };
 
 class ScreenState : public CindervaleAIState {

@@ -13,6 +13,7 @@
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIKamikaze.h"
 #include "ai/ActorAILightningBolt.h"
+#include "ai/ActorAILogicDevices.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIObstacle.h"
@@ -125,6 +126,13 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
     if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
     if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
+    if (strcmp(name, "Timer") == 0) return new ActorAITimer();
+    if (strcmp(name, "Stopwatch") == 0) return new ActorAIStopwatch();
+    if (strcmp(name, "Watchdog") == 0) return new ActorAIWatchdog();
+    if (strcmp(name, "Relay") == 0) return new ActorAIRelay();
+    if (strcmp(name, "LogicExplosive") == 0) return new ActorAILogicExplosive();
+    if (strcmp(name, "AreaKiller") == 0) return new ActorAIAreaKiller();
+    if (strcmp(name, "LogicObjectRemover") == 0) return new ActorAILogicObjectRemover();
     if (strcmp(name, "TrafficSpawner") == 0) return new ActorAITrafficSpawner();
     if (strcmp(name, "Bird") == 0) return new ActorAIBird();
     if (strcmp(name, "Dummy") == 0) return new ActorAIDummy();

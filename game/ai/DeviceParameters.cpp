@@ -72,4 +72,12 @@ bool ParseCommandValue(const char* text, float* out) {
     return true;
 }
 
+double ReadCommandNumber(const char* text) {
+    if (!text || !*text) return 0.0;
+    char* end = nullptr;
+    const double value = strtod(text, &end);
+    if (end == text || !std::isfinite(value) || !std::isfinite((float)value)) return 0.0;
+    return value;
+}
+
 }  // namespace DeviceParameters

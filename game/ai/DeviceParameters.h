@@ -20,4 +20,7 @@ bool IsAcceptableDataPath(const char* path, const char* extension);
 float ReadFiniteFloat(const KeyValueStore* store, const char* name, float fallback, bool* reported);
 // A command value that is a whole finite number ("1", "-1", "0.5"); false for null, "", "nan", "abc".
 bool ParseCommandValue(const char* text, float* out);
+// A command value read as a double ("7.9", "-1e3"); null, unreadable text and values that are not
+// finite as floats ("nan", "1e99") give 0.
+double ReadCommandNumber(const char* text);
 }  // namespace DeviceParameters

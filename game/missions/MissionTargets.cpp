@@ -367,6 +367,13 @@ VehicleMissionView GetVehicleMissionView() {
     return view;
 }
 
+bool HasMissionStarted() {
+    const MissionInfo& mission = Mission();
+    return mission.mission_id.empty() || mission.run.arrived;
+}
+
+void AddNotification(int kind, const char* text, bool stacking) { MissionFeed::Add(kind, text, stacking, 0.0f); }
+
 vq_sound_t* GetCitizenLine(int list, uint32_t counter) {
     const KvornGameState& game = KvornGame::Get();
     const std::vector<vq_sound_t*>* lines =

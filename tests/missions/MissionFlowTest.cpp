@@ -673,4 +673,23 @@ TEST_F(MissionFlowTest, VehiclesAndCiviliansReadTheRunningMission) {
     game.citizen_stop_sounds = stop;
 }
 
+// The logic devices' view: timers wait for the arrival; without a mission they run at once. Their
+// notifications go to the feed, stacking ones counted.
+TEST_F(MissionFlowTest, LogicDevicesReadTheArrivalAndAddNotifications) {
+    Mission().mission_id.clear();
+    EXPECT_TRUE(MissionLogic::HasMissionStarted());
+    LoadMission("MAIN", "stages/sample/m3-rescue.xml");
+    Run().arrived = false;
+    EXPECT_FALSE(MissionLogic::HasMissionStarted());
+    Run().arrived = true;
+    EXPECT_TRUE(MissionLogic::HasMissionStarted());
+    MissionFeed::Clear();
+    MissionLogic::AddNotification(1, "Alarms Triggered!", true);
+    MissionLogic::AddNotification(1, "Alarms Triggered!", true);
+    ASSERT_EQ(MissionFeed::Entries().size(), 1u);
+    EXPECT_EQ(MissionFeed::Entries()[0].kind, 1);
+    EXPECT_EQ(MissionFeed::Entries()[0].text, "Alarms Triggered!");
+    EXPECT_EQ(MissionFeed::Entries()[0].count, 2);
+}
+
 }  // namespace

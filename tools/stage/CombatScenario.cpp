@@ -32,6 +32,7 @@
 #include "actors/HumanoidRenderer.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIGrenade.h"
+#include "ai/ActorAILogicDevices.h"
 #include "ai/BehaviourAIs.h"
 #include "player/CindervalePlayer.h"
 #include "render/Skeleton.h"
@@ -159,6 +160,70 @@ private:
         return !dynamic_cast<ActorAIGrenade*>(actor->type->parameters.ai);
     }
     std::set<int32_t> live_;
+};
+
+// What the logic devices do, as it happens: each device's text when it changes ("text REF TEXT", the
+// line break written as \n), and every command a signal sends, the sounds, effects and blasts and the
+// objects a remover deletes, each line ending in "frame F".
+FILE* s_logicTrace = nullptr;
+int s_logicFrame = 0;
+
+void TraceText(const char* text) {
+    for (const char* c = text; c && *c; ++c) {
+        if (*c == '\n')
+            fputs("\\n", s_logicTrace);
+        else
+            fputc(*c, s_logicTrace);
+    }
+}
+
+void TraceSignal(Actor* sender, StageObject* target, const char* name, const char* value) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "command %d -> %d %s %s frame %d\n", sender ? sender->reference_number : 0,
+            target ? target->reference_number : 0, name ? name : "", value && *value ? value : "-", s_logicFrame);
+}
+void TraceBlast(Actor* source, const float at[3], float radius, float damage) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "explosion %d at %.1f,%.1f radius %.1f damage %.1f frame %d\n",
+            source ? source->reference_number : 0, (double)at[0], (double)at[1], (double)radius, (double)damage,
+            s_logicFrame);
+}
+void TraceEffect(Actor* source, const char* name, const float at[3]) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "effect %d %s at %.1f,%.1f frame %d\n", source ? source->reference_number : 0, name,
+            (double)at[0], (double)at[1], s_logicFrame);
+}
+void TraceSound(Actor* source, const char* name, const float at[3], int kind) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "sound %d %s at %.1f,%.1f kind %d frame %d\n", source ? source->reference_number : 0, name,
+            (double)at[0], (double)at[1], kind, s_logicFrame);
+}
+void TraceRemoved(Actor* source, StageObject* object) {
+    if (!s_logicTrace) return;
+    fprintf(s_logicTrace, "remove %d by %d frame %d\n", object ? object->reference_number : 0,
+            source ? source->reference_number : 0, s_logicFrame);
+}
+const LogicDeviceWatcher kLogicTraceWatcher = {TraceBlast, TraceEffect, TraceSound, TraceRemoved};
+
+class LogicTextTally {
+public:
+    void Print(Stage* stage, FILE* out) {
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            LogicState* logic = ActorAIState::AsLogicState(actor->aiState);
+            if (!logic) continue;
+            std::string& last = texts_[actor->reference_number];
+            const char* text = logic->statusText.Get();
+            if (last == (text ? text : "")) continue;
+            last = text ? text : "";
+            fprintf(out, "text %d ", actor->reference_number);
+            TraceText(text);
+            fputc('\n', out);
+        }
+    }
+
+private:
+    std::map<int32_t, std::string> texts_;
 };
 
 // The most projectiles of each AI alive at once since the last trace line: a leak of bullets, or a
@@ -370,7 +435,10 @@ bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEven
     if (!text || !out) return false;
     char first[128] = {0}, second[128] = {0};
     int frame = 0, used = 0;
-    if (kind == ScenarioEvent::USE) {
+    if (kind == ScenarioEvent::HACK) {
+        if (sscanf(text, "%d:%127s%n", &frame, first, &used) != 2 || text[used] != '\0') return false;
+        *out = ScenarioEvent{frame, kind, first, "", 0.0f, 0.0f};
+    } else if (kind == ScenarioEvent::USE) {
         if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
         *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
     } else if (kind == ScenarioEvent::NOISE) {
@@ -426,6 +494,11 @@ void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEven
             fprintf(out, "frame %d: no actor '%s'\n", frame, e.actor.c_str());
             continue;
         }
+        if (e.kind == ScenarioEvent::HACK) {
+            fprintf(out, "frame %d: %s hacked\n", frame, e.actor.c_str());
+            stage->SendActorCommand(actor, "hack", 0.0f);
+            continue;
+        }
         if (e.kind == ScenarioEvent::MOVE) {
             const float to[3] = {e.x, e.y, actor->transform.node.position[2]};
             stage->SetObjectTransform(actor, to, actor->transform.node.GetAngle(), actor->transform.node.scale);
@@ -474,6 +547,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         if (hooks && hooks->install) hooks->install(stage, player);
         stage->StartGame();
         s_listener.trace = out;
+        s_logicTrace = out;
+        ActorAILogicComponent::SetSignalWatcher(TraceSignal);
+        SetLogicDeviceWatcher(&kLogicTraceWatcher);
+        LogicTextTally texts;
         fprintf(out, "scenario %s seed %u actors %d\n", stageFile.c_str(), seed, stage->GetNumberOfActors());
         GameCamera* camera = GameCamera::Get();
         HumanoidTally tally;
@@ -486,8 +563,10 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                 actor->lastVisibleTime = (int32_t)stage->GetTime();
                 actor->awake = true;
             }
+            s_logicFrame = frame;
             ApplyScenarioEvents(stage, frame, events, out);
             stage->Update(1.0f / 60.0f);
+            texts.Print(stage, out);
             if (hooks && hooks->frame) hooks->frame(stage, 1.0f / 60.0f);
             if (camera) camera->UpdateEffects(1.0f / 60.0f);
             AnimateScenarioActors(stage, 1.0f / 60.0f);
@@ -516,6 +595,9 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
         }
     }
     s_listener.trace = nullptr;
+    s_logicTrace = nullptr;
+    ActorAILogicComponent::SetSignalWatcher(nullptr);
+    SetLogicDeviceWatcher(nullptr);
     if (hooks && hooks->uninstall) hooks->uninstall();
     Stage::Destroy();
     delete validator;

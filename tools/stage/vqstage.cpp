@@ -70,7 +70,7 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]...\n");
+            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]... [--hack F:ID]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
@@ -81,6 +81,7 @@ int Usage(bool asked = false) {
             "--noise: before frame F an explosion of that loudness is heard around X,Y.\n");
     fprintf(out,
             "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
+    fprintf(out, "--hack: before frame F the actor ID gets the command \"hack\".\n");
     return asked ? 0 : 2;
 }
 
@@ -361,10 +362,12 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move" || a == "--noise") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--noise" || a == "--hack") && (v = next())) {
             ScenarioEvent event;
-            const ScenarioEvent::Kind kind =
-                a == "--use" ? ScenarioEvent::USE : (a == "--move" ? ScenarioEvent::MOVE : ScenarioEvent::NOISE);
+            const ScenarioEvent::Kind kind = a == "--use"     ? ScenarioEvent::USE
+                                             : a == "--move"  ? ScenarioEvent::MOVE
+                                             : a == "--noise" ? ScenarioEvent::NOISE
+                                                              : ScenarioEvent::HACK;
             if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
