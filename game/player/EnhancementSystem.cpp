@@ -211,7 +211,9 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 float AtLeastZero(float v) { return v > 0.0f ? v : 0.0f; }
 
 // The prop "shield" with the model on the bone "shield".
-void AttachShieldProp(Actor* actor, Model* model) {
+void AttachShieldProp(Actor* actor, Model*& model) {
+    // Fetched on first use rather than at load, so that headless loads read no model.
+    if (!model) model = ModelManager::GetModel(ModelManager::Get(), EnhancementSystem::kShieldModel);
     actor->RemoveProp("shield");
     actor->AddPropWithId("shield", "shield", model);
 }
@@ -353,7 +355,6 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
     if (dropped > 0)
         VQ_Log(1, "Enhancements reloaded: %d installed entries named ids the new catalogue lacks; they were dropped.",
                dropped);
-    if (!combatShieldModel) combatShieldModel = ModelManager::GetModel(ModelManager::Get(), kShieldModel);
     return count;
 }
 
@@ -451,17 +452,15 @@ void EnhancementSystem::Sum(Enhancement* const* entries, int count, Enhancement*
     sum->companions.clear();
     sum->reloadShotWeapons.clear();
     int64_t submunitions = 0;
+    float stageTime = 1.0f, fuseTime = 1.0f, spideroids = 2.0f;
     for (int k = 0; k < count; ++k) {
         const Enhancement* e = entries[k];
         if (!e) continue;
-        for (int v = 0; v < EV_COUNT; ++v) {
-            if (v == EV_stage_time_multiplier || v == EV_grenade_fuse_time_multiplier)
-                sum->values[v] *= e->values[v];
-            else if (v == EV_spideroid_clone_amount)
-                sum->values[v] = e->values[v];
-            else
-                sum->values[v] += e->values[v];
-        }
+        // Everything adds here; the three values with other rules are put right below.
+        for (int v = 0; v < EV_COUNT; ++v) sum->values[v] += e->values[v];
+        stageTime *= e->values[EV_stage_time_multiplier];
+        fuseTime *= e->values[EV_grenade_fuse_time_multiplier];
+        spideroids = e->values[EV_spideroid_clone_amount];
         for (int f = 0; f < EF_COUNT; ++f)
             if (f != EF_death_signal && f != EF_gas_leak) sum->perks.flags[f] = sum->perks.flags[f] || e->perks.flags[f];
         for (int p = 0; p < EP_COUNT; ++p) {
@@ -481,6 +480,9 @@ void EnhancementSystem::Sum(Enhancement* const* entries, int count, Enhancement*
         sum->reloadShotWeapons.insert(sum->reloadShotWeapons.end(), e->reloadShotWeapons.begin(),
                                       e->reloadShotWeapons.end());
     }
+    sum->values[EV_stage_time_multiplier] = stageTime;
+    sum->values[EV_grenade_fuse_time_multiplier] = fuseTime;
+    sum->values[EV_spideroid_clone_amount] = spideroids;
     sum->perks.submunitionsOnDeath = (int32_t)(submunitions < 0 ? 0 : submunitions);
     // Sums of huge values can overflow: the effects read them as 0 rather than as infinities.
     for (float& v : sum->values) v = Finite(v);
@@ -647,7 +649,6 @@ void EnhancementSystem::AttachEnhancementModels(Actor* actor) {
     EnhancementEffects& fx = s->enhancements;
     if (fx.perks.flags[EF_electroshock]) fx.shockArcs.Start(actor, 10, false, 120.0f, 5.0f);
     if (fx.perks.flags[EF_riot_shield]) {
-        if (!combatShieldModel) combatShieldModel = ModelManager::GetModel(ModelManager::Get(), kShieldModel);
         AttachShieldProp(actor, combatShieldModel);
         if (s->player) {
             s->carriesShield = 1;
@@ -672,8 +673,14 @@ void EnhancementSystem::AttachEnhancementModels(Actor* actor) {
                                            fx.companionEnhancements.Data() + fx.companionEnhancements.Count());
     ActorHandle self(actor);
     for (ActorType* type : types) {
+        // At the mission's chosen entry point when there is one, else beside the actor.
         float position[3];
-        if (!hooks_.GetEntryPoint || !hooks_.GetEntryPoint(position)) actor->GetWorldPosition(position);
+        MissionStartState* mission = MissionStartState::Get();
+        StageObject* entry = mission && mission->entry_point_chosen ? mission->entry_point.Get() : nullptr;
+        if (entry)
+            entry->GetWorldPosition(position);
+        else
+            actor->GetWorldPosition(position);
         Actor* companion = stage->CreateActor(type, position, 0, actor->transform.node.GetAngle());
         if (!self.Get()) break;
         if (companion) {

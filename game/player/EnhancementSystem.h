@@ -14,7 +14,7 @@ class Model;
 
 class EnhancementSystem : public EnhancementService {
 public:
-    // The hit of a riot shield prop and the model it wears.
+    // The model the riot shield prop wears.
     static constexpr const char* kShieldModel = "models/combat-shield.xml";
     static constexpr int kMaximumEffects = 100;
     static constexpr int kPieceLimit = 512;  // a comma piece this long or longer counts as missing
@@ -26,8 +26,6 @@ public:
         // Damage every FRIEND_OR_FOE actor of the class ("robotic", "organic") that is not friendly to
         // the heroes.
         void (*DamageEnemiesByClass)(Actor* source, int actorClass, float amount, float probability) = nullptr;
-        // The mission's chosen entry point; false without one.
-        bool (*GetEntryPoint)(float out[3]) = nullptr;
         // Text markup expansion of SPECIAL descriptions.
         std::string (*ExpandTextMarkup)(const char* text) = nullptr;
     };
