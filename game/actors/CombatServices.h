@@ -17,7 +17,7 @@ class ParticleEffect;
 struct vq_sound_t;
 class FriendGroup;
 
-struct CindervaleActorAttributesData;
+class CindervaleActorAttributesData;
 
 // What the enhancement system answers; the game installs one in g_enhancement_service (tests their
 // own). The EnhancementManager calls forward to it; without one they answer neutrally and report

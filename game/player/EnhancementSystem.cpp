@@ -298,11 +298,6 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
     // The old records go: every stage actor's lists are resolved again by id first.
     Stage* stage = Stage::Get();
     int dropped = 0;
-    auto find = [&fresh](const char* id) -> Enhancement* {
-        for (Enhancement* e : fresh)
-            if (e->id == id) return e;
-        return nullptr;
-    };
     std::vector<Actor*> actors;
     for (int i = 0; stage; ++i) {
         StageObject* object = stage->GetActorByIndex(i);
@@ -331,7 +326,7 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
         CindervaleAIState* s = StateOf(entry.actor);
         s->enhancements.installed.Clear();
         for (const std::string& id : entry.installed) {
-            if (Enhancement* e = find(id.c_str()))
+            if (Enhancement* e = EnhancementManager::FindEnhancement(id.c_str()))
                 s->enhancements.installed.Add(e);
             else
                 ++dropped;
@@ -340,7 +335,7 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
         for (int i = 0; i < s->enhancements.boosters.Count(); ++i) boosters.Add(s->enhancements.boosters[i]);
         s->enhancements.boosters.Clear();
         for (size_t i = 0; i < entry.boosters.size(); ++i) {
-            Enhancement* e = find(entry.boosters[i].first.c_str());
+            Enhancement* e = EnhancementManager::FindEnhancement(entry.boosters[i].first.c_str());
             if (!e) {
                 ++dropped;
                 continue;
@@ -507,7 +502,17 @@ void EnhancementSystem::UpdateActorEffects(Actor* actor) {
     float previousScale = fx.perks.values[EP_scale_increase];
     if (std::fabs(previousScale) > 0.001f && actor->type) {
         float scale = actor->type->parameters.scale + previousScale;
-        if (std::isfinite(scale)) actor->SetScale(scale);
+        // A scale beyond these bounds would blow the actor's boxes past the stage (or turn it inside out).
+        if (!(scale >= kMinimumScale && scale <= kMaximumScale)) {
+            static bool reported = false;
+            if (!reported) {
+                reported = true;
+                VQ_Log(1, "An enhancement scale bonus of %g puts an actor's scale outside %g..%g; it is held there.",
+                       (double)previousScale, (double)kMinimumScale, (double)kMaximumScale);
+            }
+            scale = scale > kMaximumScale ? kMaximumScale : kMinimumScale;
+        }
+        actor->SetScale(scale);
     }
     fx.vampiricRingPower = v[EV_vampiric_ring_power];
     fx.vampiricRingRange = v[EV_vampiric_ring_range];
@@ -720,8 +725,14 @@ int EnhancementSystem::SpawnGrenadeRing(ActorType* type, int n, const float posi
         CindervaleAIState* bonus = StateOf(bonusOwner);
         if (bonusOwner && AIHelpers::IsInUseAndAlive(bonusOwner) && IsFriendOrFoe(bonusOwner) && bonus &&
             bonus->player) {
-            // The hero's explosives and projectile upgrades wait for the progression rules; the
-            // grenade keeps its own values until they answer.
+            // The hero's explosives and projectile upgrades come from the progression rules, which
+            // this layer cannot reach yet: the grenade keeps its own values.
+            static bool reported = false;
+            if (!reported) {
+                reported = true;
+                VQ_Log(1, "Cluster grenades: the hero's weapon stat modifiers wait for their subsystem; the grenades "
+                          "keep their own damage and shrapnel.");
+            }
         }
         grenade->ownerHandle = ownerHandle;
         grenade->velocity[0] = cosf(angle) * speed;

@@ -19,6 +19,8 @@ public:
     static constexpr int kMaximumEffects = 100;
     static constexpr int kPieceLimit = 512;  // a comma piece this long or longer counts as missing
     static constexpr int kMaximumSubmunitions = 32;
+    static constexpr float kMinimumScale = 0.01f;
+    static constexpr float kMaximumScale = 100.0f;
 
     // What the system needs of the game rules above it; unset members answer neutrally.
     struct GameHooks {

@@ -719,6 +719,91 @@ TEST_F(EnhancementWorld, ElectroshockStartsTenArcsAtSpawn) {
     system.StopShockArcs(a);
 }
 
+TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
+    DMDatabase* first = Database(Catalogue("<node id=\"KEEP\" effect_1=\"health_increase,0.5\" />\n"
+                                           "<node id=\"GONE\" effect_1=\"speed_increase,1\" />\n"
+                                           "<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"));
+    ASSERT_EQ(3, system.LoadFrom(first, nullptr));
+    Actor* a = Soldier();
+    system.InstallEnhancement(a, EnhancementManager::FindEnhancement("KEEP"));
+    system.InstallEnhancement(a, EnhancementManager::FindEnhancement("GONE"));
+    system.InstallEnhancement(a, EnhancementManager::FindEnhancement("BOOST"));
+    system.UpdateActor(a, 4.0f);
+    LogCapture log;
+    DMDatabase* second = Database(Catalogue("<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"
+                                            "<node id=\"KEEP\" effect_1=\"health_increase,0.25\" />\n"));
+    ASSERT_EQ(2, system.LoadFrom(second, nullptr));
+    ASSERT_EQ(1, Fx(a).installed.Count());
+    EXPECT_EQ(EnhancementManager::FindEnhancement("KEEP"), Fx(a).installed[0]);
+    ASSERT_EQ(1, Fx(a).boosters.Count());
+    EXPECT_EQ(EnhancementManager::FindEnhancement("BOOST"), Fx(a).boosters[0].enhancement);
+    EXPECT_NEAR(6.0f, Fx(a).boosters[0].remaining, 0.001f);
+    EXPECT_FLOAT_EQ(1.25f, Fx(a).healthMultiplier);  // summed again from the new records
+    EXPECT_EQ(1, log.Count("new catalogue lacks"));
+    delete first;
+    delete second;
+    EnhancementManager::ClearCatalogue();
+}
+
+TEST_F(EnhancementWorld, CompanionsComeAtTheEntryPointWithTheirEnhancements) {
+    Actor* hero = Hero(300, 300);
+    Actor* entry = Soldier(500, 420);
+    MissionStartState* mission = MissionStartState::Get();
+    mission->entry_point_chosen = true;
+    mission->entry_point.Set(entry);
+    Enhancement* pal = Make("PAL", {{EV_health_increase, 0.5f}});
+    Enhancement* e = Make("WITH_COMPANION");
+    e->companions.push_back(ActorType::Get("actors/t-soldier.xml", 1));
+    e->companionEnhancements.push_back(pal);
+    system.InstallEnhancement(hero, e);
+    system.UpdateActorEffects(hero);
+    system.AttachEnhancementModels(hero);
+    Actor* companion = nullptr;
+    for (int i = 0; StageObject* o = stage->GetActorByIndex(i); ++i) {
+        Actor* a = static_cast<Actor*>(o);
+        if (a->flags & ACTOR_FLAG_COMPANION) companion = a;
+    }
+    mission->Reset();
+    ASSERT_NE(nullptr, companion);
+    float at[3];
+    companion->GetWorldPosition(at);
+    EXPECT_FLOAT_EQ(500.0f, at[0]);
+    EXPECT_FLOAT_EQ(420.0f, at[1]);
+    EXPECT_EQ(hero, companion->ownerHandle.Get());
+    ASSERT_EQ(1, Fx(companion).installed.Count());
+    EXPECT_FLOAT_EQ(1.5f, Fx(companion).healthMultiplier);
+}
+
+// The prop itself needs a skinned model with a "shield" bone, which these test actors lack.
+TEST_F(EnhancementWorld, AHerosRiotShieldStartsWithTwoHundredPoints) {
+    Actor* hero = Hero();
+    Enhancement* riot = Make("RIOT");
+    riot->perks.flags[EF_riot_shield] = true;
+    system.InstallEnhancement(hero, riot);
+    system.UpdateActorEffects(hero);
+    system.AttachEnhancementModels(hero);
+    EXPECT_EQ(1, hero->GetCindervaleState()->carriesShield);
+    EXPECT_FLOAT_EQ(200.0f, hero->GetCindervaleState()->shieldHitPoints);
+    Actor* enemy = Soldier(400, 300);
+    system.InstallEnhancement(enemy, riot);
+    system.UpdateActorEffects(enemy);
+    system.AttachEnhancementModels(enemy);
+    EXPECT_EQ(0, enemy->GetCindervaleState()->carriesShield);
+}
+
+TEST_F(EnhancementWorld, AHugeScaleBonusIsHeldWithOneReport) {
+    Actor* a = Soldier();
+    Enhancement* big = Make("HUGE");
+    big->perks.values[EP_scale_increase] = 1e30f;
+    system.InstallEnhancement(a, big);
+    LogCapture log;
+    system.UpdateActorEffects(a);
+    system.UpdateActorEffects(a);
+    system.UpdateActorEffects(a);
+    EXPECT_FLOAT_EQ(EnhancementSystem::kMaximumScale, a->transform.node.scale);
+    EXPECT_LE(log.Count("scale bonus"), 1);
+}
+
 TEST_F(EnhancementWorld, WithoutTheServiceTheCallsAnswerNeutrally) {
     g_enhancement_service = nullptr;
     Actor* a = Soldier();
