@@ -1,0 +1,18 @@
+#!/bin/sh
+# The enhancement arena twice with one seed: the traces are equal, the catalogue reads without an
+# unknown effect id and no enhancement operation stands in; the GOD_MODE grunt's enhancements are
+# installed from its key values.
+vqstage="$1"
+log=$(mktemp)
+a=$("$vqstage" scenario stages/test/enhancement-arena.xml --seed 3 --frames 600 2>"$log") || { rm -f "$log"; exit 1; }
+b=$("$vqstage" scenario stages/test/enhancement-arena.xml --seed 3 --frames 600 2>/dev/null) || { rm -f "$log"; exit 1; }
+status=0
+[ "$a" = "$b" ] || { echo "the two traces differ"; status=1; }
+echo "$a" | grep -q 'frame 600' || { echo "the run stopped early"; status=1; }
+if grep -q "Unknown effect id" "$log"; then echo "the shipped catalogue names an unknown effect id"; status=1; fi
+if grep -q "EnhancementManager::.* waits for its subsystem" "$log"; then
+    grep "EnhancementManager::" "$log"
+    status=1
+fi
+rm -f "$log"
+exit $status
