@@ -82,11 +82,11 @@ void ReplaceCatalogue(std::vector<Enhancement*>* fresh) {
 }
 
 // Each operation forwards to the installed service; without one it answers neutrally, once reported.
-#define VQ_ENHANCEMENT_FORWARD(name, neutral, ...)                                                                   \
-    do {                                                                                                             \
-        if (EnhancementService* service = g_enhancement_service) return service->name(__VA_ARGS__);                  \
-        CombatServices_ReportAbsent("EnhancementManager::" #name);                                                   \
-        return neutral;                                                                                              \
+#define VQ_ENHANCEMENT_FORWARD(name, neutral, ...)                                                  \
+    do {                                                                                            \
+        if (EnhancementService* service = g_enhancement_service) return service->name(__VA_ARGS__); \
+        CombatServices_ReportAbsent("EnhancementManager::" #name);                                  \
+        return neutral;                                                                             \
     } while (0)
 
 int Load() { VQ_ENHANCEMENT_FORWARD(Load, 0, ); }
@@ -100,9 +100,7 @@ void ApplyLifeSteal(Actor* victim, Actor* attacker) { VQ_ENHANCEMENT_FORWARD(App
 void ApplyDeathEffects(Actor* actor) { VQ_ENHANCEMENT_FORWARD(ApplyDeathEffects, , actor); }
 void ApplyKillEffects(Actor* killer, Actor* victim) { VQ_ENHANCEMENT_FORWARD(ApplyKillEffects, , killer, victim); }
 void ApplyDeathTax(Actor* actor) { VQ_ENHANCEMENT_FORWARD(ApplyDeathTax, , actor); }
-bool IsActorHidden(Actor* observer, Actor* target) {
-    VQ_ENHANCEMENT_FORWARD(IsActorHidden, false, observer, target);
-}
+bool IsActorHidden(Actor* observer, Actor* target) { VQ_ENHANCEMENT_FORWARD(IsActorHidden, false, observer, target); }
 bool IsTargetIgnored(Actor* observer, Actor* candidate) {
     VQ_ENHANCEMENT_FORWARD(IsTargetIgnored, false, observer, candidate);
 }
@@ -153,9 +151,7 @@ bool InstallEnhancement(Actor* actor, Enhancement* enhancement) {
     if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, true);
     VQ_ENHANCEMENT_FORWARD(InstallEnhancement, false, actor, enhancement);
 }
-void UninstallEnhancement(Actor* actor, const char* id) {
-    VQ_ENHANCEMENT_FORWARD(UninstallEnhancement, , actor, id);
-}
+void UninstallEnhancement(Actor* actor, const char* id) { VQ_ENHANCEMENT_FORWARD(UninstallEnhancement, , actor, id); }
 void UninstallEnhancement(Actor* actor, Enhancement* enhancement) {
     if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, false);
     if (enhancement) UninstallEnhancement(actor, enhancement->GetId());

@@ -13,9 +13,8 @@ namespace {
 void Absent(std::atomic<bool>* reported, const char* name) {
     if (!reported->load(std::memory_order_relaxed) && !reported->exchange(true)) CombatServices_ReportAbsent(name);
 }
-std::atomic<bool> s_deathSound{false}, s_reload{false}, s_difficulty{false},
-    s_playersHealth{false}, s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false},
-    s_weaponSpeed{false};
+std::atomic<bool> s_deathSound{false}, s_reload{false}, s_difficulty{false}, s_playersHealth{false},
+    s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
 const CombatRulesAnswers* s_answers = nullptr;
 }  // namespace
 

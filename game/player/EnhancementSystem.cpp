@@ -57,7 +57,8 @@ float ReadDecimal(const char* text, const char* enhancementId, bool* reported) {
     if (!text || !*text) return 0.0f;
     float v = strtof(text, nullptr);
     if (!std::isfinite(v)) {
-        if (!*reported) VQ_Log(1, "Enhancement '%s': the value '%s' is not a finite number; read as 0.", enhancementId, text);
+        if (!*reported)
+            VQ_Log(1, "Enhancement '%s': the value '%s' is not a finite number; read as 0.", enhancementId, text);
         *reported = true;
         return 0.0f;
     }
@@ -159,47 +160,59 @@ void ReadNode(DMNode* node, Enhancement* e, DMArray* categories, const std::vect
             continue;
         }
         switch (info->kind) {
-        case 'f': e->values[info->slot] = value; break;
-        case 'b': e->perks.flags[info->slot] = true; break;
-        case 'p': e->perks.values[info->slot] = value; break;
-        case 'i': {
-            // Truncated towards zero and held to what a ring can hold.
-            float held = value < 0.0f ? 0.0f : value > EnhancementSystem::kMaximumSubmunitions
-                                                   ? (float)EnhancementSystem::kMaximumSubmunitions
-                                                   : value;
-            e->perks.submunitionsOnDeath = (int32_t)held;
-            break;
-        }
-        case 't': {
-            char type[EnhancementSystem::kPieceLimit];
-            int32_t index = Piece(effect, 2, type) ? DamageTypeFromName(type) : 0;
-            e->perks.damageBonus[index] = value;
-            break;
-        }
-        case 'c': {
-            char second[EnhancementSystem::kPieceLimit];
-            e->perks.values[info->slot] = value;
-            e->perks.creditsToHealthSecond = Piece(effect, 2, second) ? ReadDecimal(second, e->GetId(), &reported) : 0.0f;
-            break;
-        }
-        case 'L':
-            if (strcmp(info->id, "companion_enhancements") == 0) {
-                char id[EnhancementSystem::kPieceLimit];
-                for (int i = 1; Piece(effect, i, id); ++i)
-                    for (Enhancement* other : catalogue)
-                        if (other->id == id) {
-                            e->companionEnhancements.push_back(other);
-                            break;
-                        }
-            } else if (strcmp(info->id, "companion") == 0) {
-                ActorType* type = Piece(effect, 1, valueText) && valueText[0] ? ActorType::Get(valueText, 1) : nullptr;
-                if (type && type->name.Length() > 0 && type->parameters.ai && type->renderer) e->companions.push_back(type);
-            } else {
-                WeaponType* type = Piece(effect, 1, valueText) && valueText[0] ? WeaponType::Get(valueText) : nullptr;
-                if (type) e->reloadShotWeapons.push_back(type);
+            case 'f':
+                e->values[info->slot] = value;
+                break;
+            case 'b':
+                e->perks.flags[info->slot] = true;
+                break;
+            case 'p':
+                e->perks.values[info->slot] = value;
+                break;
+            case 'i': {
+                // Truncated towards zero and held to what a ring can hold.
+                float held = value < 0.0f ? 0.0f
+                             : value > EnhancementSystem::kMaximumSubmunitions
+                                 ? (float)EnhancementSystem::kMaximumSubmunitions
+                                 : value;
+                e->perks.submunitionsOnDeath = (int32_t)held;
+                break;
             }
-            break;
-        default: break;
+            case 't': {
+                char type[EnhancementSystem::kPieceLimit];
+                int32_t index = Piece(effect, 2, type) ? DamageTypeFromName(type) : 0;
+                e->perks.damageBonus[index] = value;
+                break;
+            }
+            case 'c': {
+                char second[EnhancementSystem::kPieceLimit];
+                e->perks.values[info->slot] = value;
+                e->perks.creditsToHealthSecond =
+                    Piece(effect, 2, second) ? ReadDecimal(second, e->GetId(), &reported) : 0.0f;
+                break;
+            }
+            case 'L':
+                if (strcmp(info->id, "companion_enhancements") == 0) {
+                    char id[EnhancementSystem::kPieceLimit];
+                    for (int i = 1; Piece(effect, i, id); ++i)
+                        for (Enhancement* other : catalogue)
+                            if (other->id == id) {
+                                e->companionEnhancements.push_back(other);
+                                break;
+                            }
+                } else if (strcmp(info->id, "companion") == 0) {
+                    ActorType* type =
+                        Piece(effect, 1, valueText) && valueText[0] ? ActorType::Get(valueText, 1) : nullptr;
+                    if (type && type->name.Length() > 0 && type->parameters.ai && type->renderer)
+                        e->companions.push_back(type);
+                } else {
+                    WeaponType* type =
+                        Piece(effect, 1, valueText) && valueText[0] ? WeaponType::Get(valueText) : nullptr;
+                    if (type) e->reloadShotWeapons.push_back(type);
+                }
+                break;
+            default:
+                break;
         }
     }
     e->health_increase = e->values[EV_health_increase];
@@ -457,7 +470,8 @@ void EnhancementSystem::Sum(Enhancement* const* entries, int count, Enhancement*
         fuseTime *= e->values[EV_grenade_fuse_time_multiplier];
         spideroids = e->values[EV_spideroid_clone_amount];
         for (int f = 0; f < EF_COUNT; ++f)
-            if (f != EF_death_signal && f != EF_gas_leak) sum->perks.flags[f] = sum->perks.flags[f] || e->perks.flags[f];
+            if (f != EF_death_signal && f != EF_gas_leak)
+                sum->perks.flags[f] = sum->perks.flags[f] || e->perks.flags[f];
         for (int p = 0; p < EP_COUNT; ++p) {
             if (p == EP_forced_hit_points) {
                 if (e->perks.values[p] > sum->perks.values[p]) sum->perks.values[p] = e->perks.values[p];
@@ -730,8 +744,9 @@ int EnhancementSystem::SpawnGrenadeRing(ActorType* type, int n, const float posi
             static bool reported = false;
             if (!reported) {
                 reported = true;
-                VQ_Log(1, "Cluster grenades: the hero's weapon stat modifiers wait for their subsystem; the grenades "
-                          "keep their own damage and shrapnel.");
+                VQ_Log(1,
+                       "Cluster grenades: the hero's weapon stat modifiers wait for their subsystem; the grenades "
+                       "keep their own damage and shrapnel.");
             }
         }
         grenade->ownerHandle = ownerHandle;
@@ -798,9 +813,8 @@ float EnhancementSystem::ApplyIncomingDamageEffects(Actor* victim, Actor* source
     CindervaleAIState* v = StateOf(victim);
     if (!v) return amount;
     Actor* attacker = source ? (IsFriendOrFoe(source) ? source : Responsible(source)) : nullptr;
-    CindervaleAIState* a = attacker && AIHelpers::IsInUseAndAlive(attacker) && IsFriendOrFoe(attacker)
-                               ? StateOf(attacker)
-                               : nullptr;
+    CindervaleAIState* a =
+        attacker && AIHelpers::IsInUseAndAlive(attacker) && IsFriendOrFoe(attacker) ? StateOf(attacker) : nullptr;
     const EnhancementEffects& fx = v->enhancements;
     if (source && source->parameters.bonusDamage > 0.0f && fx.ignoreCritsChance > Roll())
         source->parameters.bonusDamage = 0.0f;
@@ -839,8 +853,10 @@ float EnhancementSystem::ApplyIncomingDamageEffects(Actor* victim, Actor* source
             victim->GetWorldPosition(to);
             float d[2] = {to[0] - from[0], to[1] - from[1]};
             float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-            if (length > 0.0f) d[0] /= length, d[1] /= length;
-            else d[0] = d[1] = 0.0f;
+            if (length > 0.0f)
+                d[0] /= length, d[1] /= length;
+            else
+                d[0] = d[1] = 0.0f;
             frontal = d[0] * f[0] + d[1] * f[1] < 0.0f;
         }
         if (frontal) {
@@ -1032,10 +1048,14 @@ float EnhancementSystem::GetPerkValue(Actor* actor, const char* name) {
     if (!s || !info) return 0.0f;
     const EnhancementPerks& perks = s->enhancements.perks;
     switch (info->kind) {
-    case 'b': return perks.flags[info->slot] ? 1.0f : 0.0f;
-    case 'p':
-    case 'c': return perks.values[info->slot];
-    case 'i': return (float)perks.submunitionsOnDeath;
-    default: return 0.0f;
+        case 'b':
+            return perks.flags[info->slot] ? 1.0f : 0.0f;
+        case 'p':
+        case 'c':
+            return perks.values[info->slot];
+        case 'i':
+            return (float)perks.submunitionsOnDeath;
+        default:
+            return 0.0f;
     }
 }

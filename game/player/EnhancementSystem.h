@@ -79,8 +79,7 @@ public:
     // A roll from the shared rand: 0..1.
     static float Roll();
     // Spawns up to n grenades of the type around the position; the count made.
-    int SpawnGrenadeRing(ActorType* type, int n, const float position[3], float speed, Actor* owner,
-                         Actor* bonusOwner);
+    int SpawnGrenadeRing(ActorType* type, int n, const float position[3], float speed, Actor* owner, Actor* bonusOwner);
 
     Model* combatShieldModel = nullptr;
 

@@ -155,8 +155,8 @@ DMDatabase* Database(const std::string& xml) {
 }
 
 std::string Catalogue(const std::string& nodes, const std::string& categories = "") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"ENHANCEMENTS\">\n" + nodes +
-           "</array>\n" + categories + "</root>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"ENHANCEMENTS\">\n" + nodes + "</array>\n" +
+           categories + "</root>\n";
 }
 
 // The entries of the catalogue text, owned by the test.
@@ -215,7 +215,8 @@ TEST(EnhancementCatalogue, NodesReadTheirKeysByTheRules) {
         "effect_1=\"damage_increase_per_damage_type,2,FIRE\" effect_2=\"damage_increase_per_damage_type,3,fire\" "
         "effect_3=\"bogus,1\" effect_4=\"submunitions_on_death,2.9\" effect_5=\"credits_to_health,4,7\" />\n"
         "<node id=\"D\" prerequired_enhancements=\"a,,b\" effect_1=\"companion_enhancements,E,nothing,A\" "
-        "effect_2=\"stage_time_multiplier,nan\" effect_3=\"speed_increase,1e39\" effect_4=\"accuracy_increase,-1e39\" />\n"
+        "effect_2=\"stage_time_multiplier,nan\" effect_3=\"speed_increase,1e39\" effect_4=\"accuracy_increase,-1e39\" "
+        "/>\n"
         "<node id=\"E\" tags=\"REQUIRES_COOP INSTANT\" duration=\"10\" />\n"));
     ASSERT_EQ(5u, e.list.size());
     // Booster flag and ordinals: BOOSTER alone sets both; SPECIAL;BOOSTER only the ordinal; XBOOSTER neither.
@@ -306,10 +307,12 @@ TEST(EnhancementCatalogue, CategoryColoursFollowTheirForms) {
 }
 
 TEST(EnhancementCatalogue, GroupsMatchWholeCategoryItems) {
-    Entries e(Catalogue("<node id=\"W\" category=\"WEAPON_MODS\" /><node id=\"M\" category=\"MODS\" />"
-                        "<node id=\"C\" category=\"CYBERWARE\" /><node id=\"N\" />"));
+    Entries e(
+        Catalogue("<node id=\"W\" category=\"WEAPON_MODS\" /><node id=\"M\" category=\"MODS\" />"
+                  "<node id=\"C\" category=\"CYBERWARE\" /><node id=\"N\" />"));
     DMDatabase* groups = Database(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"G\" categories=\"CYBERWARE,WEAPON_MODS\">\n<node id=\"slot_0\" />\n</array>\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"G\" "
+        "categories=\"CYBERWARE,WEAPON_MODS\">\n<node id=\"slot_0\" />\n</array>\n"
         "<array id=\"COMMAS\" categories=\",,,\">\n<node id=\"slot_0\" />\n</array>\n"
         "<array id=\"BARE\">\n<node id=\"slot_0\" />\n</array>\n</root>\n");
     ASSERT_NE(nullptr, groups);
@@ -468,23 +471,35 @@ TEST_F(EnhancementWorld, SummingFollowsEachValuesRule) {
         float EnhancementEffects::*field;
         float expected;
     } cases[] = {
-        {"stage time product", {{{EV_stage_time_multiplier, 0.5f}}, {{EV_stage_time_multiplier, 0.8f}}},
-         &EnhancementEffects::stageTimeMultiplier, 0.4f},
+        {"stage time product",
+         {{{EV_stage_time_multiplier, 0.5f}}, {{EV_stage_time_multiplier, 0.8f}}},
+         &EnhancementEffects::stageTimeMultiplier,
+         0.4f},
         {"stage time none", {}, &EnhancementEffects::stageTimeMultiplier, 1.0f},
-        {"accuracy floor", {{{EV_accuracy_increase, 0.7f}}, {{EV_accuracy_increase, 0.7f}}},
-         &EnhancementEffects::spreadMultiplier, 0.0f},
-        {"rate of fire bounded", {{{EV_rate_of_fire_increase, -1.5f}}}, &EnhancementEffects::fireIntervalMultiplier,
+        {"accuracy floor",
+         {{{EV_accuracy_increase, 0.7f}}, {{EV_accuracy_increase, 0.7f}}},
+         &EnhancementEffects::spreadMultiplier,
+         0.0f},
+        {"rate of fire bounded",
+         {{{EV_rate_of_fire_increase, -1.5f}}},
+         &EnhancementEffects::fireIntervalMultiplier,
          20.0f},
         {"spideroid last", {{{EV_spideroid_clone_amount, 3.0f}}, {}}, &EnhancementEffects::spideroidCloneAmount, 2.0f},
         {"fuse none", {{}}, &EnhancementEffects::grenadeFuseTimeMultiplier, 1.0f},
-        {"resistance", {{{EV_damage_resistance_increase, 0.25f}}, {{EV_damage_resistance_increase, 0.25f}}},
-         &EnhancementEffects::damageTakenMultiplier, 0.5f},
+        {"resistance",
+         {{{EV_damage_resistance_increase, 0.25f}}, {{EV_damage_resistance_increase, 0.25f}}},
+         &EnhancementEffects::damageTakenMultiplier,
+         0.5f},
         {"boss killer", {{{EV_boss_killer, 0.5f}}}, &EnhancementEffects::bossDamageMultiplier, 1.5f},
         {"crits clamp", {{{EV_ignore_crits_increase, 3.0f}}}, &EnhancementEffects::ignoreCritsChance, 1.0f},
-        {"boss explosives no one added", {{{EV_boss_explosives_damage_multi, 0.5f}}},
-         &EnhancementEffects::bossExplosivesDamageMultiplier, 0.5f},
-        {"huge sums", {{{EV_health_increase, 3e38f}}, {{EV_health_increase, 3e38f}}},
-         &EnhancementEffects::healthMultiplier, 1.0f},
+        {"boss explosives no one added",
+         {{{EV_boss_explosives_damage_multi, 0.5f}}},
+         &EnhancementEffects::bossExplosivesDamageMultiplier,
+         0.5f},
+        {"huge sums",
+         {{{EV_health_increase, 3e38f}}, {{EV_health_increase, 3e38f}}},
+         &EnhancementEffects::healthMultiplier,
+         1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,8 +565,11 @@ TEST_F(EnhancementWorld, IncomingDamageFollowsResistancesAndTypes) {
         std::vector<std::pair<EnhancementValueId, float>> values;
         float amount, expected;
     } cases[] = {
-        {"fire on resistance", DAMAGE_FIRE, {{EV_damage_resistance_increase, 0.5f}, {EV_fire_resistance_increase, 0.5f}},
-         10, 2.5f},
+        {"fire on resistance",
+         DAMAGE_FIRE,
+         {{EV_damage_resistance_increase, 0.5f}, {EV_fire_resistance_increase, 0.5f}},
+         10,
+         2.5f},
         {"projectile laser ignores", DAMAGE_PROJECTILE_LASER, {{EV_laser_resistance_increase, 0.5f}}, 10, 10},
         {"laser uses", DAMAGE_LASER, {{EV_laser_resistance_increase, 0.5f}}, 10, 5},
         {"explosion", DAMAGE_EXPLOSION, {{EV_explosion_resistance_increase, 0.75f}}, 8, 2},
@@ -720,9 +738,10 @@ TEST_F(EnhancementWorld, ElectroshockStartsTenArcsAtSpawn) {
 }
 
 TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
-    DMDatabase* first = Database(Catalogue("<node id=\"KEEP\" effect_1=\"health_increase,0.5\" />\n"
-                                           "<node id=\"GONE\" effect_1=\"speed_increase,1\" />\n"
-                                           "<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"));
+    DMDatabase* first =
+        Database(Catalogue("<node id=\"KEEP\" effect_1=\"health_increase,0.5\" />\n"
+                           "<node id=\"GONE\" effect_1=\"speed_increase,1\" />\n"
+                           "<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"));
     ASSERT_EQ(3, system.LoadFrom(first, nullptr));
     Actor* a = Soldier();
     system.InstallEnhancement(a, EnhancementManager::FindEnhancement("KEEP"));
@@ -730,8 +749,9 @@ TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
     system.InstallEnhancement(a, EnhancementManager::FindEnhancement("BOOST"));
     system.UpdateActor(a, 4.0f);
     LogCapture log;
-    DMDatabase* second = Database(Catalogue("<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"
-                                            "<node id=\"KEEP\" effect_1=\"health_increase,0.25\" />\n"));
+    DMDatabase* second =
+        Database(Catalogue("<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"
+                           "<node id=\"KEEP\" effect_1=\"health_increase,0.25\" />\n"));
     ASSERT_EQ(2, system.LoadFrom(second, nullptr));
     ASSERT_EQ(1, Fx(a).installed.Count());
     EXPECT_EQ(EnhancementManager::FindEnhancement("KEEP"), Fx(a).installed[0]);

@@ -15,10 +15,18 @@
 
 namespace {
 void CheckFinite(const EnhancementEffects& fx) {
-    const float values[] = {fx.meleeDamageMultiplier, fx.healthMultiplier,       fx.fireIntervalMultiplier,
-                            fx.spreadMultiplier,      fx.damageTakenMultiplier,  fx.stageTimeMultiplier,
-                            fx.shield,                fx.maxShield,              fx.auraRange,
-                            fx.spideroidCloneAmount,  fx.grenadeFuseTimeMultiplier, fx.reloadTimeMultiplier};
+    const float values[] = {fx.meleeDamageMultiplier,
+                            fx.healthMultiplier,
+                            fx.fireIntervalMultiplier,
+                            fx.spreadMultiplier,
+                            fx.damageTakenMultiplier,
+                            fx.stageTimeMultiplier,
+                            fx.shield,
+                            fx.maxShield,
+                            fx.auraRange,
+                            fx.spideroidCloneAmount,
+                            fx.grenadeFuseTimeMultiplier,
+                            fx.reloadTimeMultiplier};
     for (float v : values)
         if (!std::isfinite(v)) abort();
     for (float v : fx.perks.values)
