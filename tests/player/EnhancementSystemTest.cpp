@@ -824,6 +824,57 @@ TEST_F(EnhancementWorld, AHugeScaleBonusIsHeldWithOneReport) {
     EXPECT_LE(log.Count("scale bonus"), 1);
 }
 
+TEST_F(EnhancementWorld, TheFirstBulletOfAFullProjectileClipTurnsExplosive) {
+    Actor* a = Soldier();
+    Enhancement* e = Make("FIRST");
+    e->perks.flags[EF_first_bullet_explosive] = true;
+    system.InstallEnhancement(a, e);
+    system.UpdateActorEffects(a);
+    WeaponType gun;
+    Weapon* weapon = Weapon::Create(&gun, a);
+    ASSERT_NE(nullptr, weapon);
+    a->weapon = weapon;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float ammo;
+        int expected;
+    } cases[] = {
+        {"full projectile clip", WEAPON_TYPE_PROJECTILE, 12, 1},
+        {"one shot gone", WEAPON_TYPE_PROJECTILE, 11, 0},
+        {"full clip of another kind", WEAPON_TYPE_PROJECTILE + 1, 12, 0},
+    };
+    int32_t& pending = a->GetCindervaleState()->fireController.explosiveBullets;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pending = 0;
+        weapon->parameters.clip_size = 12;
+        weapon->parameters.type = c.kind;
+        weapon->ammo = c.ammo;
+        EnhancementManager::OnWeaponFired(a, weapon);
+        EXPECT_EQ(c.expected, pending);
+    }
+    a->weapon = nullptr;
+    Weapon::Destroy(weapon);
+}
+
+TEST_F(EnhancementWorld, KillsDropGrenadesByChanceAndCriticalsHealTheAttacker) {
+    WriteType("actors/grenade-offensive.xml", "ai=\"Grenade\" renderer=\"Default\"");
+    Actor* killer = Soldier(300, 300);
+    Actor* victim = Soldier(400, 300);
+    system.InstallEnhancement(killer, Make("DROPS", {{EV_enemy_drops_grenades_chance, 1.0f}, {EV_crit_heal, 30.0f}}));
+    system.UpdateActorEffects(killer);
+    RecordedFuses().clear();
+    EnhancementManager::ApplyKillEffects(killer, victim);
+    ASSERT_EQ(1u, RecordedFuses().size());
+    EXPECT_FLOAT_EQ(1.2f, RecordedFuses()[0]);
+    killer->hitPoints = 50.0f;
+    EnhancementManager::ApplyLifeSteal(victim, killer);
+    EXPECT_FLOAT_EQ(80.0f, killer->hitPoints);
+    EnhancementManager::ApplyLifeSteal(victim, killer);
+    EXPECT_FLOAT_EQ(100.0f, killer->hitPoints);  // capped at the maximum
+}
+
 TEST_F(EnhancementWorld, WithoutTheServiceTheCallsAnswerNeutrally) {
     g_enhancement_service = nullptr;
     Actor* a = Soldier();
