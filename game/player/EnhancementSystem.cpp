@@ -1,5 +1,6 @@
 #include "player/EnhancementSystem.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 
 namespace {
 
+std::atomic<std::string (*)(const char*)> s_markupExpander{nullptr};
 const char* const kClusterGrenade = "actors/grenade-cluster.xml";
 const char* const kOffensiveGrenade = "actors/grenade-offensive.xml";
 
@@ -107,6 +109,7 @@ void ReadColor(DMArray* categories, const char* category, float color[4]) {
 
 void ReadNode(DMNode* node, Enhancement* e, DMArray* categories, const std::vector<Enhancement*>& catalogue,
               std::string (*expand)(const char*)) {
+    (void)expand;
     const char* tags = node->GetValue("tags");
     e->tags = tags ? tags : "";
     e->isSpecial = HasTagWord(tags, "SPECIAL", false);
@@ -266,6 +269,8 @@ void Enhancement::DrawIcon(float& x, float& y, float& angle, float& scale) {
 
 EnhancementSystem::EnhancementSystem() {}
 
+void EnhancementSystem::SetMarkupExpander(std::string (*expand)(const char*)) { s_markupExpander.store(expand); }
+
 EnhancementSystem::~EnhancementSystem() {
     if (g_enhancement_service == this) g_enhancement_service = nullptr;
 }
@@ -305,8 +310,8 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
     (void)groups;
     std::vector<Enhancement*> fresh;
     BuildCatalogue(enhancements, &fresh);
-    if (hooks_.ExpandTextMarkup)
-        for (Enhancement* e : fresh) e->description = hooks_.ExpandTextMarkup(e->GetDescription()).c_str();
+    if (std::string(*expand)(const char*) = s_markupExpander.load())
+        for (Enhancement* e : fresh) e->description = expand(e->GetDescription()).c_str();
     int count = (int)fresh.size();
     // The old records go: every stage actor's lists are resolved again by id first.
     Stage* stage = Stage::Get();

@@ -28,8 +28,6 @@ public:
         // Damage every FRIEND_OR_FOE actor of the class ("robotic", "organic") that is not friendly to
         // the heroes.
         void (*DamageEnemiesByClass)(Actor* source, int actorClass, float amount, float probability) = nullptr;
-        // Text markup expansion of SPECIAL descriptions.
-        std::string (*ExpandTextMarkup)(const char* text) = nullptr;
     };
     // The classes DamageEnemiesByClass takes.
     enum { ACTOR_CLASS_ROBOTIC = 0, ACTOR_CLASS_ORGANIC = 1 };
@@ -37,6 +35,9 @@ public:
     EnhancementSystem();
     ~EnhancementSystem() override;
     void SetGameHooks(const GameHooks& hooks) { hooks_ = hooks; }
+    // The progression rules' text markup expansion ("|color|", "|health|"), applied to every
+    // description at load (null: descriptions stay as written).
+    static void SetMarkupExpander(std::string (*expand)(const char* text));
 
     // Builds the entries of one catalogue database aside (null database: none). Unknown effect ids
     // and non-finite values are reported; pieces of 512 characters or more count as missing.
