@@ -273,6 +273,14 @@ TEST(EnhancementCatalogue, LongPiecesManyEntriesAndEmptyInputStayCalm) {
     EXPECT_EQ(0.0f, pieces[0]->values[EV_health_increase]);  // a piece of 512 characters ends the effects
     EXPECT_EQ(0.0f, pieces[1]->values[EV_gib_profit]);       // and a value that long counts as missing
     EXPECT_EQ(1u, pieces[1]->prerequiredEnhancements.size());
+    // Effects 1 to 100 read; a 101st is never looked at.
+    std::string hundred = "<node id=\"H\"";
+    for (int n = 1; n <= 100; ++n)
+        hundred += " effect_" + std::to_string(n) + "=\"gib_profit," + std::to_string(n) + "\"";
+    hundred += " effect_101=\"health_increase,1\" />\n";
+    Entries h(Catalogue(hundred));
+    EXPECT_EQ(100.0f, h[0]->values[EV_gib_profit]);
+    EXPECT_EQ(0.0f, h[0]->values[EV_health_increase]);
     std::string nodes;
     for (int i = 0; i < 10000; ++i) nodes += "<node id=\"N" + std::to_string(i) + "\" effect_1=\"gib_profit,1\" />\n";
     Entries e(Catalogue(nodes));
@@ -331,7 +339,12 @@ TEST(EnhancementCatalogue, GroupsMatchWholeCategoryItems) {
 class CreditsGame : public CindervaleGameInterface {
 public:
     void AddCredits(int32_t amount) override { credits += amount; }
+    // Light below this counts as darkness (above every light: all dark; below 0: none).
+    float GetGameSetting(const char* name, float fallback) override {
+        return std::string(name) == "ASSASSIN_LIGHT_THRESHOLD" ? lightThreshold : fallback;
+    }
     int32_t credits = 0;
+    float lightThreshold = -1.0f;
 };
 
 CreditsGame* s_game = nullptr;
@@ -873,6 +886,25 @@ TEST_F(EnhancementWorld, KillsDropGrenadesByChanceAndCriticalsHealTheAttacker) {
     EXPECT_FLOAT_EQ(80.0f, killer->hitPoints);
     EnhancementManager::ApplyLifeSteal(victim, killer);
     EXPECT_FLOAT_EQ(100.0f, killer->hitPoints);  // capped at the maximum
+}
+
+TEST_F(EnhancementWorld, AShadowBlenderStaysConcealedForEightTenthsAfterLeavingTheDark) {
+    Actor* a = Soldier();
+    Enhancement* e = Make("SHADOW");
+    e->perks.flags[EF_shadow_blend] = true;
+    a->velocity[0] = 50.0f;               // moving: only the darkness hides it
+    EXPECT_FALSE(system.IsConcealed(a));  // no perk yet
+    system.InstallEnhancement(a, e);
+    system.UpdateActorEffects(a);
+    game.lightThreshold = 1000.0f;
+    EXPECT_TRUE(system.IsConcealed(a));
+    system.UpdateActor(a, 2.0f);
+    game.lightThreshold = -1.0f;
+    EXPECT_TRUE(system.IsConcealed(a));  // the clock restarted as it left the dark
+    system.UpdateActor(a, 0.7f);
+    EXPECT_TRUE(system.IsConcealed(a));
+    system.UpdateActor(a, 0.15f);
+    EXPECT_FALSE(system.IsConcealed(a));
 }
 
 TEST_F(EnhancementWorld, WithoutTheServiceTheCallsAnswerNeutrally) {
