@@ -16,6 +16,7 @@
 #include "actors/WeaponType.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "core/Threading.h"
 #include "graphics/GraphicsService.h"
 #include "data/DataManager.h"
 #include "player/CindervalePlayer.h"
@@ -306,14 +307,17 @@ std::vector<Enhancement*> EnhancementSystem::GroupEntries(DMDatabase* groups, co
     return out;
 }
 
-int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
-    (void)groups;
+int EnhancementSystem::LoadFrom(DMDatabase* enhancements) {
     std::vector<Enhancement*> fresh;
     BuildCatalogue(enhancements, &fresh);
     if (std::string(*expand)(const char*) = s_markupExpander.load())
         for (Enhancement* e : fresh) e->description = expand(e->GetDescription()).c_str();
     int count = (int)fresh.size();
-    // The old records go: every stage actor's lists are resolved again by id first.
+    // The loading thread swaps the new records in under the engine lock: the main thread reads the
+    // catalogue and the actors' lists meanwhile. The old records go: every stage actor's lists are
+    // resolved again by id.
+    bool lock = !VQ_Threading_HasEngineAccess();
+    if (lock) VQ_Threading_AcquireEngineLock();
     Stage* stage = Stage::Get();
     int dropped = 0;
     std::vector<Actor*> actors;
@@ -365,6 +369,7 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
         s->enhancements.companionEnhancements.Clear();
         UpdateActorEffects(entry.actor);
     }
+    if (lock) VQ_Threading_ReleaseEngineLock();
     if (dropped > 0)
         VQ_Log(1, "Enhancements reloaded: %d installed entries named ids the new catalogue lacks; they were dropped.",
                dropped);
@@ -373,8 +378,7 @@ int EnhancementSystem::LoadFrom(DMDatabase* enhancements, DMDatabase* groups) {
 
 int EnhancementSystem::Load() {
     DMDatabase* enhancements = DataManager::GetDatabase("enhancements/enhancements.xml");
-    DMDatabase* groups = DataManager::GetDatabase(groupsPath_.c_str());
-    return LoadFrom(enhancements, groups);
+    return LoadFrom(enhancements);
 }
 
 std::vector<Enhancement*> EnhancementSystem::GetEnhancementsForGroup(const char* group) {

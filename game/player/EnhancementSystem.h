@@ -45,8 +45,9 @@ public:
     // The group's entries of the catalogue as given (groups database may be null: none).
     static std::vector<Enhancement*> GroupEntries(DMDatabase* groups, const char* group,
                                                   const std::vector<Enhancement*>& catalogue);
-    // Loads from the two databases; swaps the catalogue in and re-resolves what actors held.
-    int LoadFrom(DMDatabase* enhancements, DMDatabase* groups);
+    // Loads from the catalogue database (null: an empty catalogue); swaps the catalogue in and
+    // re-resolves what the stage's actors held. The groups file is read at each group lookup.
+    int LoadFrom(DMDatabase* enhancements);
     // The sum of one list of entries into a record, by the summing rules (tests, the bench).
     static void Sum(Enhancement* const* entries, int count, Enhancement* sum);
 

@@ -755,7 +755,7 @@ TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
         Database(Catalogue("<node id=\"KEEP\" effect_1=\"health_increase,0.5\" />\n"
                            "<node id=\"GONE\" effect_1=\"speed_increase,1\" />\n"
                            "<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"));
-    ASSERT_EQ(3, system.LoadFrom(first, nullptr));
+    ASSERT_EQ(3, system.LoadFrom(first));
     Actor* a = Soldier();
     system.InstallEnhancement(a, EnhancementManager::FindEnhancement("KEEP"));
     system.InstallEnhancement(a, EnhancementManager::FindEnhancement("GONE"));
@@ -765,7 +765,7 @@ TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
     DMDatabase* second =
         Database(Catalogue("<node id=\"BOOST\" tags=\"BOOSTER\" duration=\"10\" />\n"
                            "<node id=\"KEEP\" effect_1=\"health_increase,0.25\" />\n"));
-    ASSERT_EQ(2, system.LoadFrom(second, nullptr));
+    ASSERT_EQ(2, system.LoadFrom(second));
     ASSERT_EQ(1, Fx(a).installed.Count());
     EXPECT_EQ(EnhancementManager::FindEnhancement("KEEP"), Fx(a).installed[0]);
     ASSERT_EQ(1, Fx(a).boosters.Count());

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool haveGroups = groups.LoadFromMemory(groupsText.data(), groupsText.size()) != 0;
 
     EnhancementSystem system;
-    int count = system.LoadFrom(haveCatalogue ? &catalogue : nullptr, nullptr);
+    int count = system.LoadFrom(haveCatalogue ? &catalogue : nullptr);
     if (count != EnhancementManager::GetNumberOfEnhancements()) abort();
     std::vector<Enhancement*> all;
     for (int i = 0; i < count; ++i) {
