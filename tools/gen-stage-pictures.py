@@ -399,6 +399,27 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def metagame_pictures(out):
+    """The hub's and the results' pictures: the small medals of the mission list (earned gold, not
+    earned grey), the map's mission marker, the lock, the play mark, the badge of
+    new items and the tutorial bubble with its pointer."""
+    gfx = os.path.join(out, "kvorn", "medal-gfx")
+    png(os.path.join(gfx, "medal-small-achieved.png"), 12, 12, disc(12, (240, 200, 60), (255, 240, 150)))
+    png(os.path.join(gfx, "medal-small-not-achieved.png"), 12, 12, disc(12, (70, 70, 76), (120, 120, 128)))
+    png(os.path.join(out, "kvorn", "maps", "mission-marker.png"), 24, 24, disc(24, (255, 80, 60), (255, 230, 200)))
+    ui = os.path.join(out, "ui", "gfx")
+    png(os.path.join(ui, "lock.png"), 16, 16,
+        lambda x, y: (220, 220, 230, 255) if (y >= 7 and 2 <= x <= 13) or (y < 7 and 4 <= x <= 11 and
+                                                                         (x <= 5 or x >= 10 or y <= 2)) else (0, 0, 0, 0))
+    png(os.path.join(ui, "icon-play.png"), 16, 16,
+        lambda x, y: (120, 240, 140, 255) if 3 <= x <= 13 and abs(y - 7.5) <= (13 - x) * 0.6 else (0, 0, 0, 0))
+    png(os.path.join(ui, "new-notifications.png"), 20, 20, disc(20, (220, 40, 40), (255, 200, 200)))
+    png(os.path.join(ui, "ninepatch-tutorial.png"), 64, 64, framed(64, 4, (30, 40, 60, 235), (60, 80, 110, 240),
+                                                                    (200, 220, 255, 255)))
+    png(os.path.join(ui, "tutorial-pointer.png"), 16, 16,
+        lambda x, y: (255, 230, 90, 255) if abs(x - 7.5) <= (15 - y) * 0.5 else (0, 0, 0, 0))
+
+
 def decal_pictures(out):
     """The physics materials' bullet holes: a dark disc fading out at its edge."""
     decals = os.path.join(out, "decals")
@@ -534,6 +555,55 @@ def hud_pictures(out):
     png(os.path.join(gfx, "hud-mission-target.png"), 16, 16, soft_disc(16, (255, 60, 60)))
 
 
+def ability_pictures(out):
+    """The special abilities' icons (white shapes on a dark disc; the menus tint them) and the stun
+    pulse's ring."""
+    icons = os.path.join(out, "kvorn", "ability-icons")
+
+    def grenade(dx, dy):
+        return math.hypot(dx, dy + 3) < 11 or (abs(dx) < 3 and -18 < dy < -10)
+
+    def cluster(dx, dy):
+        return any(math.hypot(dx - cx, dy - cy) < 6 for cx, cy in ((-9, 7), (9, 7), (0, -9)))
+
+    def pulse(dx, dy):
+        r = math.hypot(dx, dy)
+        return r < 4 or 8 < r < 11 or 15 < r < 18
+
+    def emp(dx, dy):
+        return abs(dx - 0.45 * dy) < 3 and abs(dy) < 18 or abs(dy) < 2.5 and abs(dx) < 9
+
+    def laser(dx, dy):
+        return abs(dy) < 2.5 and abs(dx) < 20 or math.hypot(dx + 16, dy) < 5
+
+    def bullets(dx, dy):
+        return any(abs(dx - cx) < 3.5 and -10 < dy < 16 or math.hypot(dx - cx, dy + 10) < 3.5 for cx in (-9, 0, 9))
+
+    def dash(dx, dy):
+        return (dx > -4 and abs(dy) < (18 - dx) * 0.7 and dx < 18) or any(
+            abs(dy - ly) < 2 and -20 < dx < -8 for ly in (-8, 0, 8))
+
+    shapes = {
+        "offensive-grenades": grenade,
+        "defensive-grenades": lambda dx, dy: grenade(dx, dy) and not (abs(dx) < 2 or abs(dy + 3) < 2),
+        "cluster-grenades": cluster,
+        "stun-pulse": pulse,
+        "emp-pulse": emp,
+        "laser-pulse": laser,
+        "superbullets": bullets,
+        "dash": dash,
+    }
+    for name, shape in shapes.items():
+        def pixel(x, y, shape=shape):
+            dx, dy = x - 31.5, y - 31.5
+            if shape(dx, dy):
+                return (255, 255, 255, 255)
+            return (20, 24, 32, 220) if math.hypot(dx, dy) < 30 else (0, 0, 0, 0)
+
+        png(os.path.join(icons, "%s.png" % name), 64, 64, pixel)
+    png(os.path.join(out, "fxs", "stun-pulse.png"), 64, 64, ring(64, (200, 160, 255), 6))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -563,12 +633,14 @@ def main():
     list_pictures(out)
     framework_pictures(out)
     medal_pictures(out)
+    metagame_pictures(out)
     program_pictures(out)
     menu_pictures(out)
     decal_pictures(out)
     enhancement_pictures(out)
     renderer_pictures(out)
     hud_pictures(out)
+    ability_pictures(out)
 
 
 if __name__ == "__main__":

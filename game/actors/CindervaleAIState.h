@@ -126,6 +126,8 @@ public:
     float conversionElapsed;
     float conversionLifetime;
     uint8_t immuneToFire;
+    // Laser barriers let such an actor pass (the players' companion drone).
+    uint8_t laserBarrierImmune = 0;
 
     // Enhancement values read by the fire controller.
     float projectileRangeBonus;
@@ -139,6 +141,17 @@ public:
     ActorHandle aimTarget;
     float grenadeDamageMultiplier = 0.0f;
     float grenadeRangeMultiplier = 0.0f;
+    // Multiplies the fuse of the grenades the actor throws; 1 until the enhancements say more, so
+    // a grenade thrown before the first attribute update does not burst in the hand.
+    float grenadeFuseMultiplier = 1.0f;
+    // Special abilities: the super-bullet flag (until the next reload of a clip that is not full),
+    // the dash's time and mark, the dash-kill flag (a collision kills the other actor unless it is
+    // INDESTRUCTIBLE) and the mark that keeps stun pulses off (kamikazes set it).
+    uint8_t superBullets = 0;
+    float dashTime = 0.0f;
+    uint8_t dashing = 0;
+    uint8_t dashKill = 0;
+    uint8_t immuneToPulses = 0;
     // Owned; made by the AI that animates the actor (humanoids), freed with the state.
     CindervaleAnimationState* animationState = nullptr;
     // The actor a projectile last pierced or bounced off (its projectile behaviour sets it): the
@@ -155,8 +168,8 @@ public:
     // Soldier-like behaviours (humanoids and the ones derived from them).
     float homePosition[2] = {0.0f, 0.0f};  // the post or patrol home
     float homeAngle = 0.0f;
-    float moveSpeedMultiplier = 1.0f;
-    uint8_t laserConeActive = 0;  // the aim line shows before a sniper's shot
+    float moveSpeedMultiplier = 1.0f;  // applied to the speed when the attributes are recomputed
+    uint8_t laserConeActive = 0;       // the aim line shows before a sniper's shot
     float laserConeTimer = 0.0f;
     float aimConeHalfWidth = 0.0f;
     float aimingTimer = 0.0f;

@@ -302,7 +302,7 @@ float CindervaleActorAI::TakeDamage(Actor* v, Actor* a, int k, float d) {
             }
             Actor* r2 = AIHelpers::GetResponsibleActor(a);
             CindervaleAIState* r2s = r2 ? r2->GetCindervaleState() : nullptr;
-            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && r2s->empoweredShot)
+            if (AIHelpers::IsInUseAndAlive(r2) && IsFoF(r2) && r2s && (r2s->empoweredShot || r2s->superBullets))
                 d += ceilf(3.0f * a->parameters.damage);
             float m = CombatAttributes::BulletDamageMultiplier(a);
             if (m > 1.0f) d += (m - 1.0f) * (a->parameters.bonusDamage + d);
@@ -389,11 +389,15 @@ void CindervaleActorAI::ShowDamageNumber(Actor* actor) {
 }
 
 void CindervaleActorAI::TriggerAlertLinks(Actor* actor) {
+    if (actor) SignalLinks(actor, actor->reference_number);
+}
+
+void CindervaleActorAI::SignalLinks(Actor* actor, int32_t number) {
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     if (!s) return;
     Stage* stage = StageOf(actor);
     char value[32];
-    snprintf(value, sizeof value, "%d", actor->reference_number);
+    snprintf(value, sizeof value, "%d", number);
     // Copied first: a linked actor's command may change this actor's lists.
     nArray<ActorHandle> linked;
     for (int i = 0; i < s->linkedActors.Count(); ++i) linked.Add(s->linkedActors[i]);
@@ -401,8 +405,9 @@ void CindervaleActorAI::TriggerAlertLinks(Actor* actor) {
     for (int i = 0; i < s->linkedSoundSources.Count(); ++i) sounds.Add(s->linkedSoundSources[i]);
     for (int i = 0; i < linked.Count(); ++i) {
         Actor* other = linked[i].Get();
-        if (AIHelpers::IsInUseAndAlive(other) && other->parameters.ai)
-            other->parameters.ai->OnCommand(other, "hack", value);
+        if (other == actor || !AIHelpers::IsInUseAndAlive(other) || !other->parameters.ai) continue;
+        VQ_Log(0, "Actor %d: \"hack\" to actor %d.", actor->reference_number, other->reference_number);
+        other->parameters.ai->OnCommand(other, "hack", value);
     }
     for (int i = 0; i < sounds.Count(); ++i) {
         StageObject* object = sounds[i].Get();
@@ -661,7 +666,8 @@ void CindervaleActorAI::OnCollision(Actor* actor, ActorCollision* collision) {
         if (stage) stage->KillActor(v);
         return;
     }
-    if (s->enhancements.contactKills > 0.0f && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) && v->lifeState != 2) {
+    if ((s->enhancements.contactKills > 0.0f || s->dashKill) && !(v->flags & ACTOR_FLAG_INDESTRUCTIBLE) &&
+        v->lifeState != 2) {
         AIHelpers::RegisterAttacker(v, actor, DAMAGE_MELEE, v->hitPoints);
         if (stage) stage->KillActor(v);
     }

@@ -201,6 +201,8 @@ Actor* WeaponFireController::SpawnProjectile(Actor* shooter, Weapon* weapon, con
 
     float r = p.projectile_speed_random;
     float speed = p.projectile_speed * (1.0f + 0.5f * Random().RandomFloatInRange(-r, r));
+    // Super bullets and a boosted shot leave 1.4 times as fast.
+    if (shooterState && (shooterState->superBullets || shooterState->empoweredShot)) speed *= 1.4f;
     projectile->parameters.move_speed = speed;
     if (attributes) {
         attributes->damage_multiplier_robotic = p.damage_multiplier_robotic;

@@ -149,8 +149,12 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
                   type.move_speed * a.speedFactor2;
     if (!player) speed *= mission.enemy_speed;
     if (a.weaponSpeedEffect && actor->weapon && WeaponSpeedProperty::IsSet(actor->weapon)) speed *= 2.0f;
-    actor->parameters.move_speed = speed;
-    actor->parameters.move_acceleration = h * k.level_speed * type.move_acceleration * a.accelerationFactor;
+    // The state's move-speed multiplier (a chaser's rush, a hero's dash) scales both: the top speed
+    // is the acceleration over the dampening.
+    const float rush =
+        s && isfinite(s->moveSpeedMultiplier) && s->moveSpeedMultiplier > 0.0f ? s->moveSpeedMultiplier : 1.0f;
+    actor->parameters.move_speed = speed * rush;
+    actor->parameters.move_acceleration = rush * h * k.level_speed * type.move_acceleration * a.accelerationFactor;
 
     const StatLevels* upgrades = player ? player->GetUpgrades() : nullptr;
     const RoleFactors* role = RoleFactorsOf(player);

@@ -24,6 +24,7 @@
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/Timeline.h"
+#include "player/CindervalePlayer.h"
 #include "stage/GameCamera.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -307,6 +308,7 @@ void CindervaleMirefallowListener::DrawActorOverlay(Actor* actor) {
     // Tips, abilities, progress and health bars, area effects and aim overlays are the HUD's.
     GameHUD::DrawActorOverlay(actor);
     CindervaleAIState* state = actor->GetCindervaleState();
+    if (state && state->player) state->player->abilities.DrawAbilities();
     if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !state || !state->player || Rules().GetGameMode() == 2) return;
     DrawChargeGlow(actor);
 }

@@ -5,11 +5,15 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
+#include "player/AbilityDefinition.h"
+#include "particles/LaneBitmaps.h"
 #include "player/ActorAIPlayerControlled.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
@@ -69,6 +73,7 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
     ActorAIPlayerControlled::RegisterPrototype();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
     int missing = 0;
     for (int i = 0; i < GetBehaviourAINameCount(); ++i) {
@@ -96,6 +101,12 @@ void CindervaleMirefallowListener::InitGame() {
     GetCindervaleGame().Init();
 }
 
+void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
+    ::ReadActorCustomData(type, database);
+}
+
+void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
+
 void CindervaleMirefallowListener::LoadAssets() {
     for (const auto& group : kBitmapGroups) {
         if (MirefallowCore::IsShutdownRequested()) return;
@@ -104,9 +115,10 @@ void CindervaleMirefallowListener::LoadAssets() {
         }
     }
     if (MirefallowCore::IsShutdownRequested()) return;
+    PreloadAbilityAssets();
     ReportOnce(&s_assetGroupsReported,
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
-               "effects, the HUD's and the abilities' assets are preloaded once their subsystems exist.");
+               "effects and the HUD's assets are preloaded once their subsystems exist.");
     for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
     GameHUD::LoadResources();
 }

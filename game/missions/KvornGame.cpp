@@ -35,7 +35,7 @@
 #include "missions/MetaText.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
 #include "script/VirtualCurrency.h"
@@ -218,6 +218,8 @@ void ApplyModifier(const char* id, PlayerLoadout* loadout, MissionModifiers* m) 
     };
     if (strcmp(id, "HACKING_TOOL") == 0) {
         loadout->hacking_tool = true;
+        // Devices below the player record (turrets) ask the modifiers.
+        LoadoutModifiers::Set("HACKING_TOOL", true);
         return;
     }
     if (strcmp(id, "SLOWER_ENEMY_PROJECTILES") == 0) {
@@ -356,7 +358,7 @@ void Init() {
 
     ReportAbsent("the in-game music playlist");
     ReportAbsent("the speech queue");
-    ReportAbsent("the notification feed");
+    if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
     ReportAbsent("the tutorials");
     ReportAbsent("the research");
     g_missing_assets = 0;
@@ -500,10 +502,10 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
         loadout.ability_id.clear();
     }
 
-    AbilityInfo ability;
+    AbilityDefinition ability;
     bool known_ability = false;
     if (meta.IsFeatureEnabled("Abilities") && !loadout.ability_id.empty()) {
-        known_ability = AbilityCatalogue::Find(loadout.ability_id.c_str(), &ability);
+        known_ability = AbilityDefinition::Find(loadout.ability_id.c_str(), &ability);
         if (!known_ability)
             VQ_Log(1, "The loadout's ability '%s' is not in abilities/abilities.xml.", loadout.ability_id.c_str());
         else if (!ability.icon.empty())

@@ -79,6 +79,11 @@ void Clear() {
 }
 void SetSink(const Sink* sink) { g_feed_sink = sink; }
 bool DrawThroughSink(UIComp* component) { return g_feed_sink && g_feed_sink->draw(component); }
+bool LoadSink() {
+    if (!g_feed_sink || !g_feed_sink->load) return false;
+    g_feed_sink->load();
+    return true;
+}
 const std::vector<Entry>& Entries() { return g_feed; }
 }  // namespace MissionFeed
 

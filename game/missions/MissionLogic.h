@@ -99,6 +99,8 @@ const std::vector<Entry>& Entries();
 // The HUD's feed, which shows the entries: every add, extension and clear is passed on, and the
 // stage screen's components are offered to its draw first. Null: none (the entries are only kept).
 struct Sink {
+    // Loads the feed's font, sounds and texts (the game's start-up, from the loading thread).
+    void (*load)();
     void (*add)(int kind, const char* text, bool counted, float delay);
     void (*extend_newest)(float seconds);
     void (*clear)();
@@ -106,6 +108,8 @@ struct Sink {
 };
 void SetSink(const Sink* sink);
 bool DrawThroughSink(UIComp* component);
+// The sink's load; false (nothing loaded) without a sink.
+bool LoadSink();
 }  // namespace MissionFeed
 
 namespace MissionLogic {

@@ -16,7 +16,7 @@
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "graphics/Bitmaps.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerPlacement.h"
 #include "player/PlayerRules.h"
@@ -318,9 +318,9 @@ void CindervalePlayer::SetAbility(const char* id) {
     ability_description.clear();
     ability_target_type = 0;
     ability_stops_time = false;
-    AbilityInfo info;
-    if (AbilityCatalogue::Find(id, &info)) {
-        ability_activation_cost = info.activation_cost;
+    AbilityDefinition info;
+    if (AbilityDefinition::Find(id, &info)) {
+        ability_activation_cost = info.activation_costs.empty() ? 0.0f : info.activation_costs[0];
         ability_icon = info.icon.empty() ? nullptr : VQ_Graphics_GetBitmap(info.icon.c_str());
         ability_target_type = info.target_type;
         ability_stops_time = info.stop_time;

@@ -83,7 +83,8 @@ void SinkAdd(int kind, const char* text, bool counted, float delay) {
 void SinkExtend(float seconds) { NotificationFeed::Game().ExtendNewest(seconds); }
 void SinkClear() { NotificationFeed::Game().Clear(); }
 bool SinkDraw(UIComp* component) { return NotificationFeed::Game().Draw(component); }
-const MissionFeed::Sink kSink = {SinkAdd, SinkExtend, SinkClear, SinkDraw};
+void SinkLoad() { NotificationFeed::Game(); }
+const MissionFeed::Sink kSink = {SinkLoad, SinkAdd, SinkExtend, SinkClear, SinkDraw};
 }  // namespace
 
 void NotificationFeed::InstallInMissions() { MissionFeed::SetSink(&kSink); }

@@ -93,6 +93,26 @@ TEST_F(AttributesTest, SlowedAndBossSpeeds) {
     }
 }
 
+// A dash (10.2) or a chaser's rush scales top speed and acceleration alike; values that are not
+// a positive number leave the actor at its plain speed.
+TEST_F(AttributesTest, TheMoveSpeedMultiplierScalesSpeedAndAcceleration) {
+    const struct {
+        float multiplier;
+        float speed;
+        float acceleration;
+    } rows[] = {{1.0f, 200.0f, 900.0f},
+                {10.2f, 2040.0f, 9180.0f},
+                {0.0f, 200.0f, 900.0f},
+                {std::numeric_limits<float>::quiet_NaN(), 200.0f, 900.0f}};
+    for (const auto& row : rows) {
+        Actor* actor = Runner();
+        actor->GetCindervaleState()->moveSpeedMultiplier = row.multiplier;
+        game->UpdateActorAttributes(actor, false);
+        EXPECT_NEAR(actor->parameters.move_speed, row.speed, 1e-2f) << row.multiplier;
+        EXPECT_NEAR(actor->parameters.move_acceleration, row.acceleration, 1e-2f) << row.multiplier;
+    }
+}
+
 TEST_F(AttributesTest, MeleeAccuracyAndReactionFollowTheTypeAndFactors) {
     Actor* actor = Runner();
     ActorAttributeFactors& f = actor->GetCindervaleState()->attributeFactors;

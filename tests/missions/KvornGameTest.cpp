@@ -20,7 +20,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/ProgressionModule.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
 #include "script/VirtualCurrency.h"
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         folder = mtest::Start();
         RoleList::SetDataFolder(folder.c_str());
-        AbilityCatalogue::SetDataFolder(folder.c_str());
+        AbilityDefinition::SetDataFolder(folder.c_str());
         for (const char* file : {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml",
                                  "kvorn/medals.xml", "weapons/rifle.xml"})
             mtest::CopyShipped(file);
@@ -82,7 +82,7 @@ protected:
         LoadoutModifiers::Clear();
         RoleList::Game().Clear();
         RoleList::SetDataFolder("");
-        AbilityCatalogue::SetDataFolder("");
+        AbilityDefinition::SetDataFolder("");
         CindervaleGameServices::Reset();
         mtest::Finish();
     }
@@ -488,11 +488,24 @@ TEST_F(KvornGameTest, ARunsRewardsAreAddedOnce) {
     EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS"), before + 25);
 }
 
+int g_feedLoads = 0;
+void CountFeedLoad() { ++g_feedLoads; }
+void IgnoreFeedAdd(int, const char*, bool, float) {}
+void IgnoreFeedExtend(float) {}
+void IgnoreFeedClear() {}
+bool IgnoreFeedDraw(UIComp*) { return false; }
+
 TEST_F(KvornGameTest, InitSetsTheFirstMissionUpWithoutInitialisingTheProgressionAgain) {
     ProgramCalls::StartProgression();  // the program's start-up did this
     Meta().Init();
+    const MissionFeed::Sink feed = {CountFeedLoad, IgnoreFeedAdd, IgnoreFeedExtend, IgnoreFeedClear, IgnoreFeedDraw};
+    MissionFeed::SetSink(&feed);
+    g_feedLoads = 0;
     LogMark();
     KvornGame::Init();
+    MissionFeed::SetSink(nullptr);
+    EXPECT_EQ(g_feedLoads, 1) << "the HUD's notification feed is loaded with the game";
+    EXPECT_EQ(LogCount("the notification feed"), 0);
     EXPECT_EQ(LogCount("Initialized KVORN meta state"), 0);
     EXPECT_TRUE(Game().initialised);
     EXPECT_EQ(Game().map_id, "MAIN");

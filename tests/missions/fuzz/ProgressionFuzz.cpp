@@ -23,7 +23,7 @@
 #include "missions/MissionInfo.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
-#include "player/AbilityCatalogue.h"
+#include "player/AbilityDefinition.h"
 #include "player/RoleList.h"
 
 namespace {
@@ -74,7 +74,7 @@ void Start() {
         "<?xml version=\"1.0\"?>\n<root><array id=\"ABILITIES\"><node id=\"DASH\" number_of_uses=\"2147483647\" "
         "additional_uses_per_upgrade_level=\"2147483647\"/></array></root>\n");
     RoleList::SetDataFolder("mem://fz");
-    AbilityCatalogue::SetDataFolder("mem://fz");
+    AbilityDefinition::SetDataFolder("mem://fz");
     RoleList::Game().Load();
     KvornGame::Install();
 }
