@@ -89,6 +89,30 @@ SHAPES = {
 }
 
 
+# Enhancement icons: white shapes on a soft disc (DrawIcon tints them with the category colour).
+ENHANCEMENT_SHAPES = {
+    "ARMOR_1": lambda dx, dy: abs(dx) < 9 and -10 < dy < 4 or dy >= 4 and abs(dx) < 9 - (dy - 4) * 1.3,
+    "RIOT": lambda dx, dy: abs(dx) < 8 and abs(dy) < 12 and not (abs(dx) < 5 and -9 < dy < -4),
+    "BURNER": lambda dx, dy: math.hypot(dx, dy - 4) < 7 or (dy < 0 and abs(dx) < (dy + 14) * 0.45),
+    "BOOSTER_RED": lambda dx, dy: abs(dx) < 4 and abs(dy) < 11 or abs(dy) < 4 and abs(dx) < 11,
+    "BOOSTER_BLUE": lambda dx, dy: abs(dy) < 11 and abs(dx - (dy * 0.4)) < 4,
+    "BOOSTER_GREEN": lambda dx, dy: 5 <= math.hypot(dx, dy) <= 10 or math.hypot(dx, dy) < 2.5,
+}
+
+
+def enhancement_pictures(out):
+    for name, shape in ENHANCEMENT_SHAPES.items():
+        def pixel(x, y, shape=shape):
+            dx, dy = x - 31.5, y - 31.5
+            d = math.hypot(dx, dy)
+            if shape(dx * 0.5, dy * 0.5):
+                return (255, 255, 255, 255)
+            if d < 30:
+                return (255, 255, 255, int(60 * (1 - smooth(d / 30))))
+            return (0, 0, 0, 0)
+        png(os.path.join(out, "enhancements", "icons", "%s.png" % name), 64, 64, pixel)
+
+
 def speckle(x, y, seed):
     """A fixed pseudo-random value in 0..1 per pixel (an integer hash, the same on every run)."""
     h = (x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)
@@ -613,6 +637,7 @@ def main():
     program_pictures(out)
     menu_pictures(out)
     decal_pictures(out)
+    enhancement_pictures(out)
     renderer_pictures(out)
     hud_pictures(out)
     ability_pictures(out)

@@ -192,6 +192,12 @@ public:
     // Fractions added to the range and damage of the shock arcs of this actor's projectiles.
     float teslaRangeBonus = 0.0f;
     float teslaDamageBonus = 0.0f;
+    // Enhancement hiding: the clock (seconds, raised every step, reset when the darkness changes)
+    // and the last answers; the humanoid flag (humanoid and hero AI types set it) for gib profits.
+    float enhancementClock = 0.0f;
+    uint8_t lastHidden = 0;
+    uint8_t lastInDarkness = 0;
+    uint8_t humanoid = 0;
 };
 
 // The state of bullet and missile actors; filled by the weapons.

@@ -469,7 +469,7 @@ void CindervaleActorAI::ApplySpawnParameters(Actor* actor) {
             char id[kMaximumEnhancementIdLength];
             memcpy(id, p, length);
             id[length] = 0;
-            void* enhancement = EnhancementManager::FindEnhancement(id);
+            Enhancement* enhancement = EnhancementManager::FindEnhancement(id);
             if (enhancement)
                 EnhancementManager::InstallEnhancement(actor, enhancement);
             else if (CindervaleGameServices::IsDeveloper())

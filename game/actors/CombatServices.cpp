@@ -40,6 +40,8 @@ LevelStatistics& Statistics() {
 
 }  // namespace
 
+EnhancementService* g_enhancement_service = nullptr;
+
 void CombatServices_ReportAbsent(const char* name) {
     std::lock_guard<std::mutex> lock(s_reportMutex);
     if (Reported().insert(name).second) VQ_Log(1, "%s waits for its subsystem; neutral answer.", name);
@@ -68,27 +70,61 @@ void ClearCatalogue() {
     s_catalogueFilled = false;
 }
 
-float ApplyIncomingDamageEffects(Actor*, Actor*, int, float amount) {
-    CombatServices_ReportAbsent("EnhancementManager::ApplyIncomingDamageEffects");
-    return amount;
+void ReplaceCatalogue(std::vector<Enhancement*>* fresh) {
+    for (int i = 0; i < s_catalogue.Count(); ++i) delete s_catalogue[i];
+    s_catalogue.Clear();
+    if (fresh) {
+        for (Enhancement* e : *fresh)
+            if (e) s_catalogue.Add(e);
+        fresh->clear();
+    }
+    s_catalogueFilled = true;
 }
-void ApplyLifeSteal(Actor*, Actor*) { CombatServices_ReportAbsent("EnhancementManager::ApplyLifeSteal"); }
-void ApplyDeathEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::ApplyDeathEffects"); }
-bool IsActorHidden(Actor*, Actor*) {
-    CombatServices_ReportAbsent("EnhancementManager::IsActorHidden");
-    return false;
+
+// Each operation forwards to the installed service; without one it answers neutrally, once reported.
+#define VQ_ENHANCEMENT_FORWARD(name, neutral, ...)                                                  \
+    do {                                                                                            \
+        if (EnhancementService* service = g_enhancement_service) return service->name(__VA_ARGS__); \
+        CombatServices_ReportAbsent("EnhancementManager::" #name);                                  \
+        return neutral;                                                                             \
+    } while (0)
+
+int Load() { VQ_ENHANCEMENT_FORWARD(Load, 0, ); }
+std::vector<Enhancement*> GetEnhancementsForGroup(const char* group) {
+    VQ_ENHANCEMENT_FORWARD(GetEnhancementsForGroup, std::vector<Enhancement*>(), group);
 }
-bool IsTargetIgnored(Actor*, Actor*) {
-    CombatServices_ReportAbsent("EnhancementManager::IsTargetIgnored");
-    return false;
+float ApplyIncomingDamageEffects(Actor* victim, Actor* attacker, int damageType, float amount) {
+    VQ_ENHANCEMENT_FORWARD(ApplyIncomingDamageEffects, amount, victim, attacker, damageType, amount);
 }
-void OnWeaponFired(Actor*, Weapon*) { CombatServices_ReportAbsent("EnhancementManager::OnWeaponFired"); }
+void ApplyLifeSteal(Actor* victim, Actor* attacker) { VQ_ENHANCEMENT_FORWARD(ApplyLifeSteal, , victim, attacker); }
+void ApplyDeathEffects(Actor* actor) { VQ_ENHANCEMENT_FORWARD(ApplyDeathEffects, , actor); }
+void ApplyKillEffects(Actor* killer, Actor* victim) { VQ_ENHANCEMENT_FORWARD(ApplyKillEffects, , killer, victim); }
+void ApplyDeathTax(Actor* actor) { VQ_ENHANCEMENT_FORWARD(ApplyDeathTax, , actor); }
+bool IsActorHidden(Actor* observer, Actor* target) { VQ_ENHANCEMENT_FORWARD(IsActorHidden, false, observer, target); }
+bool IsTargetIgnored(Actor* observer, Actor* candidate) {
+    VQ_ENHANCEMENT_FORWARD(IsTargetIgnored, false, observer, candidate);
+}
+bool IsConcealed(Actor* actor) { VQ_ENHANCEMENT_FORWARD(IsConcealed, false, actor); }
+float ApplyHealingModifiers(Actor* actor, float amount) {
+    VQ_ENHANCEMENT_FORWARD(ApplyHealingModifiers, amount, actor, amount);
+}
+float ApplyAutodocHealing(Actor* actor, float amount) {
+    VQ_ENHANCEMENT_FORWARD(ApplyAutodocHealing, amount, actor, amount);
+}
+bool ApplyExplosionSpecialist(Actor* obstacle, Actor* source) {
+    VQ_ENHANCEMENT_FORWARD(ApplyExplosionSpecialist, false, obstacle, source);
+}
+void ScaleGrenadeRadius(Actor* owner, CindervaleActorAttributesData* grenadeAttributes) {
+    VQ_ENHANCEMENT_FORWARD(ScaleGrenadeRadius, , owner, grenadeAttributes);
+}
+void OnWeaponFired(Actor* actor, Weapon* weapon) { VQ_ENHANCEMENT_FORWARD(OnWeaponFired, , actor, weapon); }
 void StopShockArcs(Actor* actor) {
+    if (EnhancementService* service = g_enhancement_service) return service->StopShockArcs(actor);
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     if (s && s->enhancements.shockArcs.active) s->enhancements.shockArcs.Stop();
 }
-void TrySpawnClusterGrenades(Actor*, Actor*) {
-    CombatServices_ReportAbsent("EnhancementManager::TrySpawnClusterGrenades");
+void TrySpawnClusterGrenades(Actor* owner, Actor* exploding) {
+    VQ_ENHANCEMENT_FORWARD(TrySpawnClusterGrenades, , owner, exploding);
 }
 Enhancement* FindEnhancement(const char* id) {
     if (!id) return nullptr;
@@ -104,27 +140,28 @@ std::atomic<float (*)(Actor*, const char*)> s_perkLookup{nullptr};
 float GetPerkValue(Actor* actor, const char* name) {
     float (*lookup)(Actor*, const char*) = s_perkLookup.load();
     if (lookup) return actor && name ? lookup(actor, name) : 0.0f;
-    CombatServices_ReportAbsent("EnhancementManager::GetPerkValue");
-    return 0.0f;
+    VQ_ENHANCEMENT_FORWARD(GetPerkValue, 0.0f, actor, name);
 }
 void SetPerkLookup(float (*lookup)(Actor*, const char*)) { s_perkLookup.store(lookup); }
 namespace {
 std::atomic<void (*)(Actor*, void*, bool)> s_installWatcher{nullptr};
 }  // namespace
 void SetInstallWatcher(void (*watcher)(Actor*, void*, bool)) { s_installWatcher.store(watcher); }
-void InstallEnhancement(Actor* actor, void* enhancement) {
-    CombatServices_ReportAbsent("EnhancementManager::InstallEnhancement");
+bool InstallEnhancement(Actor* actor, Enhancement* enhancement) {
     if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, true);
+    VQ_ENHANCEMENT_FORWARD(InstallEnhancement, false, actor, enhancement);
 }
-void UninstallEnhancement(Actor* actor, void* enhancement) {
-    CombatServices_ReportAbsent("EnhancementManager::UninstallEnhancement");
+void UninstallEnhancement(Actor* actor, const char* id) { VQ_ENHANCEMENT_FORWARD(UninstallEnhancement, , actor, id); }
+void UninstallEnhancement(Actor* actor, Enhancement* enhancement) {
     if (void (*watcher)(Actor*, void*, bool) = s_installWatcher.load()) watcher(actor, enhancement, false);
+    if (enhancement) UninstallEnhancement(actor, enhancement->GetId());
 }
-void UninstallAll(Actor*, bool) { CombatServices_ReportAbsent("EnhancementManager::UninstallAll"); }
-void UpdateActorEffects(Actor*) { CombatServices_ReportAbsent("EnhancementManager::UpdateActorEffects"); }
-void AttachEnhancementModels(Actor*) { CombatServices_ReportAbsent("EnhancementManager::AttachEnhancementModels"); }
-void UpdateActor(Actor*, float) { CombatServices_ReportAbsent("EnhancementManager::UpdateActor"); }
-void OnActorGibbed(Actor*) { CombatServices_ReportAbsent("EnhancementManager::OnActorGibbed"); }
+void UninstallAll(Actor* actor, bool keepSpecial) { VQ_ENHANCEMENT_FORWARD(UninstallAll, , actor, keepSpecial); }
+void UpdateActorEffects(Actor* actor) { VQ_ENHANCEMENT_FORWARD(UpdateActorEffects, , actor); }
+void AttachEnhancementModels(Actor* actor) { VQ_ENHANCEMENT_FORWARD(AttachEnhancementModels, , actor); }
+void UpdateActor(Actor* actor, float dt) { VQ_ENHANCEMENT_FORWARD(UpdateActor, , actor, dt); }
+void OnActorGibbed(Actor* actor) { VQ_ENHANCEMENT_FORWARD(OnActorGibbed, , actor); }
+#undef VQ_ENHANCEMENT_FORWARD
 }  // namespace EnhancementManager
 
 namespace CindervaleLootManager {

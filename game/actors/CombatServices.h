@@ -4,6 +4,7 @@
 // globals. Until each subsystem arrives its calls answer neutrally (nothing changed, nothing
 // dropped, amounts passed through) and every operation reports once that it stands in.
 #include <cstdint>
+#include <vector>
 
 #include "core/nArray.h"
 #include "core/nString.h"
@@ -16,28 +17,79 @@ class ParticleEffect;
 struct vq_sound_t;
 class FriendGroup;
 
+class CindervaleActorAttributesData;
+
+// What the enhancement system answers; the game installs one in g_enhancement_service (tests their
+// own). The EnhancementManager calls forward to it; without one they answer neutrally and report
+// once.
+class EnhancementService {
+public:
+    virtual ~EnhancementService() {}
+    // (Re)builds the catalogue; the count of entries.
+    virtual int Load() = 0;
+    virtual std::vector<Enhancement*> GetEnhancementsForGroup(const char* group) = 0;
+    virtual bool InstallEnhancement(Actor* actor, Enhancement* enhancement) = 0;
+    virtual void UninstallEnhancement(Actor* actor, const char* id) = 0;
+    virtual void UninstallAll(Actor* actor, bool keepSpecial) = 0;
+    virtual void UpdateActorEffects(Actor* actor) = 0;
+    virtual void UpdateActor(Actor* actor, float dt) = 0;
+    virtual void AttachEnhancementModels(Actor* actor) = 0;
+    virtual void StopShockArcs(Actor* actor) = 0;
+    virtual void ApplyDeathEffects(Actor* actor) = 0;
+    virtual void ApplyKillEffects(Actor* killer, Actor* victim) = 0;
+    virtual void ApplyDeathTax(Actor* actor) = 0;
+    virtual float ApplyIncomingDamageEffects(Actor* victim, Actor* source, int damageType, float amount) = 0;
+    virtual void ApplyLifeSteal(Actor* victim, Actor* source) = 0;
+    virtual bool IsActorHidden(Actor* observer, Actor* target) = 0;
+    virtual bool IsTargetIgnored(Actor* observer, Actor* candidate) = 0;
+    virtual bool IsConcealed(Actor* actor) = 0;
+    virtual float ApplyHealingModifiers(Actor* actor, float amount) = 0;
+    virtual float ApplyAutodocHealing(Actor* actor, float amount) = 0;
+    virtual bool ApplyExplosionSpecialist(Actor* obstacle, Actor* source) = 0;
+    virtual void OnActorGibbed(Actor* victim) = 0;
+    virtual void TrySpawnClusterGrenades(Actor* owner, Actor* exploding) = 0;
+    virtual void ScaleGrenadeRadius(Actor* owner, CindervaleActorAttributesData* grenadeAttributes) = 0;
+    virtual void OnWeaponFired(Actor* actor, Weapon* weapon) = 0;
+    virtual float GetPerkValue(Actor* actor, const char* name) = 0;
+};
+extern EnhancementService* g_enhancement_service;
+
 namespace EnhancementManager {
+// (Re)builds the catalogue from "enhancements/enhancements.xml"; the count of entries.
+int Load();
+// Every entry whose category is a whole item of the group's "categories", in catalogue order.
+std::vector<Enhancement*> GetEnhancementsForGroup(const char* group);
 float ApplyIncomingDamageEffects(Actor* victim, Actor* attacker, int damageType, float amount);
 void ApplyLifeSteal(Actor* victim, Actor* attacker);
 void ApplyDeathEffects(Actor* actor);
+void ApplyKillEffects(Actor* killer, Actor* victim);
+void ApplyDeathTax(Actor* actor);
 bool IsActorHidden(Actor* observer, Actor* target);
 bool IsTargetIgnored(Actor* observer, Actor* candidate);
+bool IsConcealed(Actor* actor);
+float ApplyHealingModifiers(Actor* actor, float amount);
+float ApplyAutodocHealing(Actor* actor, float amount);
+bool ApplyExplosionSpecialist(Actor* obstacle, Actor* source);
+void ScaleGrenadeRadius(Actor* owner, CindervaleActorAttributesData* grenadeAttributes);
+// The first bullet of a full clip becomes explosive.
 void OnWeaponFired(Actor* actor, Weapon* weapon);
 void StopShockArcs(Actor* actor);
+// An exploding actor's owner may scatter cluster grenades.
 void TrySpawnClusterGrenades(Actor* owner, Actor* exploding);
 // The catalogue entry of that id (EnhancementCatalogue.h), or null.
 Enhancement* FindEnhancement(const char* id);
-// The actor's summed perk value of that name ("melee_speed_increase"); 0 without. The enhancement
-// manager (and tests) answer through a lookup of their own (null: the neutral one).
+// The actor's summed perk value of that name ("melee_speed_increase"; a flag perk gives 1 or 0); 0
+// without. Tests may answer through a lookup of their own (null: the enhancement service's answer).
 float GetPerkValue(Actor* actor, const char* name);
 void SetPerkLookup(float (*lookup)(Actor* actor, const char* name));
-void InstallEnhancement(Actor* actor, void* enhancement);
-// Takes an installed enhancement off the actor again.
-void UninstallEnhancement(Actor* actor, void* enhancement);
-// Until the enhancement manager arrives, installs and uninstalls change no effect; a watcher (tests,
-// tools) is told of each one (null: none).
+// True when newly installed or applied; false when already installed or a booster was extended.
+bool InstallEnhancement(Actor* actor, Enhancement* enhancement);
+// Takes every installed entry of that id off the actor again (boosters stay).
+void UninstallEnhancement(Actor* actor, const char* id);
+void UninstallEnhancement(Actor* actor, Enhancement* enhancement);
+// A watcher (tests, tools) is told of each install and uninstall call (null: none).
 void SetInstallWatcher(void (*watcher)(Actor* actor, void* enhancement, bool installed));
-void UninstallAll(Actor* actor, bool nonPermanentOnly);
+void UninstallAll(Actor* actor, bool keepSpecial);
 void UpdateActorEffects(Actor* actor);
 void AttachEnhancementModels(Actor* actor);
 void UpdateActor(Actor* actor, float dt);

@@ -4,14 +4,18 @@
 #include <cstdint>
 
 #include "actors/AreaEffects.h"
+#include "actors/EnhancementPerks.h"
 #include "actors/ShockArcController.h"
 #include "core/nArray.h"
 
 class Enhancement;
+class ActorType;
+class WeaponType;
 
 struct TimedBooster {
     Enhancement* enhancement;
     float remaining;
+    float total;  // seconds granted so far (timer displays)
 };
 
 class EnhancementEffects {
@@ -94,6 +98,37 @@ public:
     float specialUsesIncreaseFactor;
     float specialUsesBonus;
 
+    // The summed values the event effects and the game rules read.
+    float crisisProtocol;
+    float damageToEnergy;
+    float stageTimeMultiplier;
+    float floorBonus;
+    float refillHealthAtLevelChange;
+    float floorEnergyBonus;
+    float gibProfit;
+    float critHeal;
+    float critFlames;
+    float allyHealingFactor;
+    float grenadeFuseTimeMultiplier;
+    float explosiveSubmunitionsChance;
+    float enemyDropsGrenadesChance;
+    float flamingDeathRadius;
+    float splinterBullets;
+    float creditsLevelInterest;
+    float creditsDeathTax;
+    float collectedEnergyMultiplier;
+    float meleePushBackMultiplier;
+    float causedDamageToHealth;
+    float energyRegenerationPerSecond;
+    float stunnedTargetDamageMultiplier;
+    float bossExplosivesDamageMultiplier;
+    float bossExplosivesRadiusMultiplier;
+    // The summed perks (lists apart) and copies of the summed lists; the copies keep their storage.
+    EnhancementPerks perks;
+    nArray<Enhancement*> companionEnhancements;
+    nArray<ActorType*> companions;
+    nArray<WeaponType*> reloadShotWeapons;
+
     nArray<void*> spawnedObjects;
     nArray<void*> referencedObjects;
     nArray<void*> auraObjects;
@@ -102,7 +137,7 @@ public:
     AllyHealer allyHealer;
     HealthDrainer healthDrainer;
     SlowDownField slowDownField;
-    float auraRange;
+    float auraRange;  // the largest of the five aura ranges
     // The actor's own arcs, from enhancements that give them.
     ShockArcController shockArcs;
 

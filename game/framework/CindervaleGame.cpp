@@ -31,6 +31,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "player/EnhancementSystem.h"
 #include "player/RoleList.h"
 #include "script/LuaManager.h"
 #include "stage/Stage.h"
@@ -170,6 +171,23 @@ CindervaleGame::~CindervaleGame() {
 
 // ---- Set-up ----
 
+namespace {
+int32_t GameCreditsTotal() { return GetCindervaleGame().GetCreditsTotal(); }
+void GameDamageEnemiesByClass(Actor* source, int actorClass, float amount, float probability) {
+    GetCindervaleGame().DamageEnemiesByClass(source, actorClass, amount, probability);
+}
+}  // namespace
+
+// The one enhancement system of the run answers the EnhancementManager calls from here on.
+void InstallEnhancementSystem() {
+    static EnhancementSystem system;
+    EnhancementSystem::GameHooks hooks;
+    hooks.GetCreditsTotal = GameCreditsTotal;
+    hooks.DamageEnemiesByClass = GameDamageEnemiesByClass;
+    system.SetGameHooks(hooks);
+    g_enhancement_service = &system;
+}
+
 void CindervaleGame::Init() {
     if (ShutdownRequested()) return;
     // Profiles and the screens' Lua are shared with the main thread: the loading thread reaches
@@ -180,6 +198,7 @@ void CindervaleGame::Init() {
     VQ_Threading_ReleaseEngineLock();
 
     LevelInventory::LoadIcons();
+    InstallEnhancementSystem();
     EnhancementManager::Load();
     RoleList::Game().Load();
     *CindervaleGameServices::GetShrapnelTypeHolder() = World_GetActorType("actors/projectile-shrapnel.xml");

@@ -301,3 +301,5 @@ private:
 // The one rules object of the run; also installed as g_cindervale_game by MirefallowCore's game
 // start (tests install their own).
 CindervaleGame& GetCindervaleGame();
+// Installs the run's enhancement system as g_enhancement_service (CindervaleGame::Init, tools).
+void InstallEnhancementSystem();

@@ -13,9 +13,8 @@ namespace {
 void Absent(std::atomic<bool>* reported, const char* name) {
     if (!reported->load(std::memory_order_relaxed) && !reported->exchange(true)) CombatServices_ReportAbsent(name);
 }
-std::atomic<bool> s_playerDeath{false}, s_killEffects{false}, s_deathSound{false}, s_reload{false}, s_difficulty{false},
-    s_playersHealth{false}, s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false},
-    s_weaponSpeed{false};
+std::atomic<bool> s_deathSound{false}, s_reload{false}, s_difficulty{false}, s_playersHealth{false},
+    s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
 const CombatRulesAnswers* s_answers = nullptr;
 }  // namespace
 
@@ -23,8 +22,7 @@ void SetCombatRulesAnswers(const CombatRulesAnswers* answers) { s_answers = answ
 const CombatRulesAnswers* GetCombatRulesAnswers() { return s_answers; }
 
 namespace EnhancementManager {
-void OnPlayerDeath(Actor*) { Absent(&s_playerDeath, "EnhancementManager::OnPlayerDeath"); }
-void ApplyKillEffects(Actor*, Actor*) { Absent(&s_killEffects, "EnhancementManager::ApplyKillEffects"); }
+void OnPlayerDeath(Actor* actor) { ApplyDeathTax(actor); }
 }  // namespace EnhancementManager
 
 namespace SoundDefinitions {

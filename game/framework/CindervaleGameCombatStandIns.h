@@ -13,10 +13,8 @@ class Actor;
 class Weapon;
 
 namespace EnhancementManager {
-// The player's death: stops the effects a dead player must not keep.
+// The player's death: the enhancements' death tax.
 void OnPlayerDeath(Actor* actor);
-// The killer's effects on a kill (heal on kill, grenade drops).
-void ApplyKillEffects(Actor* killer, Actor* victim);
 }  // namespace EnhancementManager
 
 namespace SoundDefinitions {

@@ -149,10 +149,6 @@ void ClearPendingDrops() { Waiting("CindervaleLootManager::ClearPendingDrops"); 
 
 namespace EnhancementManager {
 void OnReloadStarted(Actor*, Weapon*) { Waiting("EnhancementManager::OnReloadStarted"); }
-int Load() {
-    Waiting("EnhancementManager::Load");
-    return 0;
-}
 }  // namespace EnhancementManager
 
 namespace StatPointRules {

@@ -95,8 +95,6 @@ void ClearPendingDrops();
 namespace EnhancementManager {
 // The reload-time sum and reload shots of the holder's enhancement effects.
 void OnReloadStarted(Actor* holder, Weapon* weapon);
-// Reads the enhancement catalogue "enhancements/enhancements.xml" again; the number read.
-int Load();
 }  // namespace EnhancementManager
 
 namespace StatPointRules {

@@ -31,6 +31,7 @@
 #include "missions/ExperienceCurve.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
+#include "player/EnhancementSystem.h"
 #include "missions/MetaText.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
@@ -302,8 +303,14 @@ KvornGameState& Get() {
     return *state;
 }
 
+namespace {
+// Enhancement descriptions keep their colour and icon tags for the screens that draw them.
+std::string ExpandEnhancementText(const char* text) { return ExpandTextMarkup(text, true); }
+}  // namespace
+
 void Install() {
     SetMissionServices(&g_mission_services);
+    EnhancementSystem::SetMarkupExpander(ExpandEnhancementText);
     SetRulesHooks(&kHooks);
     SetCombatRulesAnswers(&kCombatAnswers);
     SetMissionIndexLookup(FindMissionIndex);
@@ -314,6 +321,7 @@ void Install() {
 
 void Uninstall() {
     SetMissionServices(nullptr);
+    EnhancementSystem::SetMarkupExpander(nullptr);
     SetRulesHooks(nullptr);
     SetCombatRulesAnswers(nullptr);
     SetMissionIndexLookup(nullptr);

@@ -412,6 +412,9 @@ int main(int argc, char** argv) {
     StageObjectPools::Init();
     World_ConnectRenderSettings();
     ShaderEffectManager::Init();
+    // Enhancements installed by stage key/values and scripts act as in the game.
+    InstallEnhancementSystem();
+    EnhancementManager::Load();
     const ScenarioGameHooks gameHooks = {InstallScenarioGame, UpdateScenarioGame, UninstallScenarioGame};
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout, &gameHooks, &events)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
