@@ -50,8 +50,9 @@ void JoinPlayerFriends(Actor* actor) {
     if (group)
         actor->parameters.friend_group.Set(group);
     else
-        AbilityData::ReportOnce(1, "Abilities: the friend group 'PLAYER_FRIENDS' is missing; placed explosives keep "
-                                   "their type's group.");
+        AbilityData::ReportOnce(1,
+                                "Abilities: the friend group 'PLAYER_FRIENDS' is missing; placed explosives keep "
+                                "their type's group.");
 }
 
 void ReportNoExplosiveState(const char* file) {
@@ -190,8 +191,7 @@ int CompanionDroneAbility::Activate() {
 
 // ---- spawned companions ----
 
-SpawnActorAbility::SpawnActorAbility(const char* ability_id, const char* actor_type_path)
-    : SpecialAbility(ability_id) {
+SpawnActorAbility::SpawnActorAbility(const char* ability_id, const char* actor_type_path) : SpecialAbility(ability_id) {
     abilityId.Set(ability_id ? ability_id : "");
     actorType = TypeOrReport(abilityId.Get(), actor_type_path ? actor_type_path : "");
 }

@@ -272,11 +272,13 @@ bool SpecialAbility::IsGunRaised() const {
 Weapon* SpecialAbility::MakeOwnerWeapon(const char* weapon_file) const {
     Actor* actor = GetOwner();
     if (!actor) return nullptr;
-    WeaponType* type = WeaponType::Get(weapon_file);
-    if (!type) {
+    // The cache answers every file; one that could not be read has no projectile to fire.
+    WeaponType* type = weapon_file ? WeaponType::Get(weapon_file) : nullptr;
+    if (!type || !type->projectileActorType) {
         char message[200];
-        snprintf(message, sizeof message, "Ability '%.60s': the weapon '%.100s' is missing; nothing is fired.",
-                 GetNodeId(), weapon_file ? weapon_file : "");
+        snprintf(message, sizeof message,
+                 "Ability '%.60s': the weapon '%.100s' is missing or fires nothing; nothing is fired.", GetNodeId(),
+                 weapon_file ? weapon_file : "");
         AbilityData::ReportOnce(1, message);
         return nullptr;
     }

@@ -109,7 +109,8 @@ public:
     bool IsGunRaised() const;
     // A weapon of the type file for the owner, never attached to it (the owner's own weapon keeps
     // its clip and cooldown): its damage grows by the hero's projectile modifier and its
-    // projectiles carry the ability power. Null without an owner or a type; the caller destroys it.
+    // projectiles carry the ability power. Null without an owner or a readable type that fires
+    // projectiles (reported once); the caller destroys it.
     Weapon* MakeOwnerWeapon(const char* weapon_file) const;
     // A value of a per-level array at the instance's level; 0 past its end (a node without levels).
     float LevelValue(const std::vector<float>& values, float fallback = 0.0f) const;

@@ -74,8 +74,9 @@ int ConvertEnemyAbility::Fire() {
     if (IsGunRaised()) return 0;
     ActorType* type = ActorType::Get(kBulletFile, 1);
     if (!type || !actor->stage) {
-        AbilityData::ReportOnce(1, "Ability 'CONVERT_ENEMY': the actor 'actors/bullet-convert-enemy.xml' is missing; "
-                                   "nothing is fired.");
+        AbilityData::ReportOnce(1,
+                                "Ability 'CONVERT_ENEMY': the actor 'actors/bullet-convert-enemy.xml' is missing; "
+                                "nothing is fired.");
         return 0;
     }
     float p[3];
@@ -87,8 +88,7 @@ int ConvertEnemyAbility::Fire() {
     float power = AbilityPower();
     auto finite = [](float v) { return isfinite(v) ? v : 0.0f; };
     // The first level's values (the hero's level is always the first); each only when present.
-    if (values && !explosionDamages.empty())
-        values->SetFloat("explosion_damage", finite(explosionDamages[0] * power));
+    if (values && !explosionDamages.empty()) values->SetFloat("explosion_damage", finite(explosionDamages[0] * power));
     if (values && !explosionRanges.empty()) values->SetFloat("explosion_range", finite(explosionRanges[0]));
     if (values && !conversionMaxTimes.empty()) values->SetFloat("time", finite(conversionMaxTimes[0] * power));
     SpendCharge();
@@ -99,10 +99,10 @@ int ConvertEnemyAbility::Fire() {
 
 float PulseRingAbility::ShotAngle(int k) const { return (float)k * step_degrees_ * kPiF / 180.0f; }
 
-float RailgunPulseAbility::Offset(long r) { return (float)((double)r * 2.0 / 2147483648.0 - 1.0); }
+double RailgunPulseAbility::Offset(long r) { return (double)r * 2.0 / 2147483648.0 - 1.0; }
 
 float RailgunPulseAbility::ShotAngle(int k) const {
-    return PulseRingAbility::ShotAngle(k) + Offset((long)rand() & 0x7fffffffL);
+    return (float)((double)PulseRingAbility::ShotAngle(k) + Offset((long)rand() & 0x7fffffffL));
 }
 
 int PulseRingAbility::CanActivate() {

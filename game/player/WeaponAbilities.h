@@ -83,7 +83,7 @@ public:
     RailgunPulseAbility() : PulseRingAbility("RAIL_PULSE", "weapons/railgun-pulse-ability.xml", 16, 22.5f) {}
     float ShotAngle(int k) const override;
     // The offset for a draw r in 0 .. 2^31 - 1 (in double: r x 2 overflows 32-bit integers).
-    static float Offset(long r);
+    static double Offset(long r);
 };
 
 // Fires on the press and then at the weapon's own shot interval while the control is held, one
