@@ -41,9 +41,7 @@ std::vector<RecordingChargeAI::Command> RecordingChargeAI::commands;
 
 // Records the stage's sounds; actor types still read their attributes as without a listener.
 struct SoundRecorder : MirefallowListener {
-    void ReadActorCustomData(ActorType* type, DMDatabase* database) override {
-        ::ReadActorCustomData(type, database);
-    }
+    void ReadActorCustomData(ActorType* type, DMDatabase* database) override { ::ReadActorCustomData(type, database); }
     void FreeActorCustomData(ActorType* type) override { ::FreeActorCustomData(type); }
     std::vector<vq_sound_t*> played;
     void OnStageSoundPlayed(Stage*, vq_sound_t* sound, const float*, Actor*, float) override {
