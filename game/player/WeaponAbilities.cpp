@@ -133,15 +133,15 @@ int PulseRingAbility::Activate() {
 
 // ---- held fire ----
 
-HeldFireAbility::~HeldFireAbility() { ReleaseWeapon(); }
+HeldWeaponAbility::~HeldWeaponAbility() { ReleaseWeapon(); }
 
-void HeldFireAbility::Init(Actor* ownerActor, AbilityController* abilityController) {
+void HeldWeaponAbility::Init(Actor* ownerActor, AbilityController* abilityController) {
     SpecialAbility::Init(ownerActor, abilityController);
-    heldWeapon = nullptr;
+    ReleaseWeapon();
     wantsUpdate = true;
 }
 
-void HeldFireAbility::ReleaseWeapon() {
+void HeldWeaponAbility::ReleaseWeapon() {
     Weapon::Destroy(heldWeapon);
     heldWeapon = nullptr;
 }
@@ -187,22 +187,7 @@ int HeldFireAbility::Activate() {
     return 1;
 }
 
-void HeldFireAbility::Stop() { ReleaseWeapon(); }
-
 // ---- the plasma gun ----
-
-PlasmaGunAbility::~PlasmaGunAbility() { ReleaseWeapon(); }
-
-void PlasmaGunAbility::Init(Actor* ownerActor, AbilityController* abilityController) {
-    SpecialAbility::Init(ownerActor, abilityController);
-    heldWeapon = nullptr;
-    wantsUpdate = true;
-}
-
-void PlasmaGunAbility::ReleaseWeapon() {
-    Weapon::Destroy(heldWeapon);
-    heldWeapon = nullptr;
-}
 
 int PlasmaGunAbility::CanActivate() {
     Actor* actor = GetOwner();
@@ -228,5 +213,3 @@ int PlasmaGunAbility::Activate() {
     ReleaseWeapon();
     return 1;
 }
-
-void PlasmaGunAbility::Stop() { ReleaseWeapon(); }

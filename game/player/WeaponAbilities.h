@@ -86,24 +86,33 @@ public:
     static double Offset(long r);
 };
 
+// An ability that keeps a temporary weapon while the control is held (owned; freed by the
+// release, Stop and the destructor, whichever comes first).
+class HeldWeaponAbility : public SpecialAbility {
+public:
+    explicit HeldWeaponAbility(const char* node_id) : SpecialAbility(node_id) {}
+    ~HeldWeaponAbility() override;
+    void Init(Actor* owner, AbilityController* controller) override;
+    void Stop() override { ReleaseWeapon(); }
+
+    Weapon* heldWeapon = nullptr;
+
+protected:
+    void ReleaseWeapon();
+};
+
 // Fires on the press and then at the weapon's own shot interval while the control is held, one
 // charge a shot; without charges the indicator blinks each step until the release.
-class HeldFireAbility : public SpecialAbility {
+class HeldFireAbility : public HeldWeaponAbility {
 public:
     HeldFireAbility(const char* node_id, const char* weapon_file, bool touch_fires_on_release)
-        : SpecialAbility(node_id), weapon_file_(weapon_file), touch_fires_on_release_(touch_fires_on_release) {}
-    ~HeldFireAbility() override;
-    void Init(Actor* owner, AbilityController* controller) override;
+        : HeldWeaponAbility(node_id), weapon_file_(weapon_file), touch_fires_on_release_(touch_fires_on_release) {}
     int CanActivate() override;
     int Activate() override;
     void Update(float dt) override;
-    void Stop() override;
-
-    Weapon* heldWeapon = nullptr;  // owned
 
 protected:
     int FirstShot();
-    void ReleaseWeapon();
     bool FiresOnRelease() const;
     const char* weapon_file_;
     bool touch_fires_on_release_;
@@ -121,18 +130,10 @@ public:
 };
 
 // A gun held while the control is: it fires by its own rules (rate, clip, reload) for one charge.
-class PlasmaGunAbility : public SpecialAbility {
+class PlasmaGunAbility : public HeldWeaponAbility {
 public:
-    PlasmaGunAbility() : SpecialAbility("PLASMA_GUN") {}
-    ~PlasmaGunAbility() override;
-    void Init(Actor* owner, AbilityController* controller) override;
+    PlasmaGunAbility() : HeldWeaponAbility("PLASMA_GUN") {}
     int CanActivate() override;
     int Activate() override;
     void Update(float dt) override;
-    void Stop() override;
-
-    Weapon* heldWeapon = nullptr;  // owned
-
-private:
-    void ReleaseWeapon();
 };

@@ -26,9 +26,9 @@
 
 namespace {
 
-const char* const kIds[] = {"ROCKETS",        "SHOCK_ORB",   "EXPLOSIVE_BOLT", "CONVERT_ENEMY",   "LASER_PULSE",
-                            "RAIL_PULSE",     "MICRO_MISSILES", "PLASMA_BURST", "PLASMA_GUN",   "MINES",
-                            "C4",             "COMPANION_DRONE", "MECHANICAL_SPIDER", "TURRET_MACHINE_GUN"};
+const char* const kIds[] = {"ROCKETS",    "SHOCK_ORB",       "EXPLOSIVE_BOLT",    "CONVERT_ENEMY",     "LASER_PULSE",
+                            "RAIL_PULSE", "MICRO_MISSILES",  "PLASMA_BURST",      "PLASMA_GUN",        "MINES",
+                            "C4",         "COMPANION_DRONE", "MECHANICAL_SPIDER", "TURRET_MACHINE_GUN"};
 const char* const kLevelKeys[] = {"explosion_damage", "explosion_range", "conversion_max_time", "activation_cost",
                                   "max_age"};
 const char* const kValues[] = {"nan", "-1", "1e10", "abc", "inf", "0", "0.5", "2", "1e39", "", "-inf", "40"};
