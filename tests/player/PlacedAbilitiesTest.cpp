@@ -297,4 +297,34 @@ TEST_F(PlacedAbilitiesTest, AChargeWithoutALogicExplosiveStateIsPlacedUnlabelled
     EXPECT_EQ(log.Count("is not a logic explosive"), 1) << log.All();
 }
 
+TEST_F(PlacedAbilitiesTest, FiveHundredChargesGoOffInOneHoldAndAThousandPressesAFrameLeaveNothing) {
+    ActorType* type = ActorType::Get(C4Ability::kChargeFile, 1);
+    for (int i = 0; i < 500; ++i) {
+        float at[3] = {100.0f + (float)(i % 25) * 30.0f, 100.0f + (float)(i / 25) * 30.0f, 0.0f};
+        Actor* charge = stage->CreateActor(type, at, 1, 0.0f);
+        ASSERT_NE(charge, nullptr);
+        charge->ownerHandle.Set(hero);
+        Controller().placedCharges.Add(ActorHandle(charge));
+    }
+    player.special_uses_left = 0;
+    C4Gesture(0.5f);
+    EXPECT_EQ(RecordingChargeAI::commands.size(), 500u);
+    EXPECT_EQ(Controller().placedCharges.Count(), 0);
+    // A thousand presses and releases in one frame of every placing and held id.
+    for (const char* id : {"C4", "MINES", "PLASMA_GUN", "MICRO_MISSILES", "PLASMA_BURST", "LASER_PULSE"}) {
+        UseCatalogue(std::string("<node id=\"") + id + "\" cooldown=\"0\" max_level=\"1\"/>");
+        player.special_uses_left = 3;
+        for (int i = 0; i < 1000; ++i) {
+            int32_t slot = Controller().ActivateAbility(id);
+            Controller().CanActivate(slot);
+            Controller().ActivateInDirection(slot);
+        }
+        Controller().Update(1.0f / 60.0f);
+        EXPECT_EQ(player.GetSpecialUsesLeft(), 0) << id;
+        EXPECT_LE(Controller().placedCharges.Count(), 3) << id;
+        Controller().StopAll(true);
+        Controller().placedCharges.Clear();
+    }
+}
+
 }  // namespace
