@@ -2,6 +2,7 @@
 # Makes the test sounds with sox, reproducibly (-R: fixed seeds, no dither noise, no dates).
 # Usage: tools/gen-sounds.sh [OUTPUT_DIR]            (default: tests/fixtures/audio)
 #        tools/gen-sounds.sh --weapons [DATA_DIR]    the weapon sounds (default: data/base)
+#        tools/gen-sounds.sh --metagame [DATA_DIR]   the metagame's and the results' sounds and music
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 #        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
@@ -34,6 +35,10 @@ if [ "${1:-}" = "--weapons" ]; then
     w reload_done 0.15 sine 1200 sine 1800
     w throw_grenade 0.18 sine 500-250
     w grenade-launcher-fire 0.22 sine 180-50 square 90-40
+    # The hero's melee: the swing, the charged swing and the stab.
+    w melee_player 0.2 sine 900-300
+    w melee_player_charged 0.35 sawtooth 700-200 sine 300-100
+    w stab 0.12 square 1400-500
     exit 0
 fi
 
@@ -77,6 +82,13 @@ if [ "${1:-}" = "--game" ]; then
     g set-mine 0.2 square 600-300
     g triggerc4 0.3 square 1500 sine 750 tremolo 20 70
     g companion_spawned 0.4 sine 400-800 sine 600-1200
+    # The hero's: the cloak, the hacking loop and its end, a stat point bought and refused (its melee
+    # sounds are with the weapons').
+    g shadow-cloak 0.6 sine 600-150 tremolo 14 70
+    g hacking-loop 1.0 square 440 square 660 tremolo 10 80
+    g hacking-complete 0.4 sine 660 sine 990
+    g stat-buy 0.3 sine 523-1046
+    g stat-buy-fail 0.3 square 330-220
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90
@@ -126,6 +138,27 @@ if [ "${1:-}" = "--ui" ]; then
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ui-click.wav" synth 0.07 square 700-400 fade 0 0.07 0.03 vol 0.4
     # The sound source's ambient loop: one second of whole cycles, so that looping has no seam.
     sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/ambient-loop.wav" synth 1 sine 220 sine 330 vol 0.3
+    exit 0
+fi
+
+if [ "${1:-}" = "--metagame" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx" "$out/music/mission-won" "$out/music/mission-failed"
+    m() { # path seconds synth arguments...; as the weapon sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.4
+    }
+    # The hub's and the results' sounds: a medal shown, a mission revealed, a marker pressed, a
+    # cheat applied, the stage preview appearing.
+    m sfx/pickup_health 0.2 sine 880-1320
+    m sfx/booster-pickup 0.3 sine 440-880 sine 660-1320
+    m sfx/button-press 0.06 square 600-400
+    m sfx/enhancement_remove 0.2 square 500-200
+    m sfx/minimap-appears 0.4 sine 200-800
+    # The results' music: a rising chord when won, a falling one when lost.
+    m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
+    m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196
     exit 0
 fi
 

@@ -375,6 +375,27 @@ def medal_pictures(out):
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 
 
+def metagame_pictures(out):
+    """The hub's and the results' pictures: the small medals of the mission list (earned gold, not
+    earned grey), the map's mission marker, the lock, the play mark, the badge of
+    new items and the tutorial bubble with its pointer."""
+    gfx = os.path.join(out, "kvorn", "medal-gfx")
+    png(os.path.join(gfx, "medal-small-achieved.png"), 12, 12, disc(12, (240, 200, 60), (255, 240, 150)))
+    png(os.path.join(gfx, "medal-small-not-achieved.png"), 12, 12, disc(12, (70, 70, 76), (120, 120, 128)))
+    png(os.path.join(out, "kvorn", "maps", "mission-marker.png"), 24, 24, disc(24, (255, 80, 60), (255, 230, 200)))
+    ui = os.path.join(out, "ui", "gfx")
+    png(os.path.join(ui, "lock.png"), 16, 16,
+        lambda x, y: (220, 220, 230, 255) if (y >= 7 and 2 <= x <= 13) or (y < 7 and 4 <= x <= 11 and
+                                                                         (x <= 5 or x >= 10 or y <= 2)) else (0, 0, 0, 0))
+    png(os.path.join(ui, "icon-play.png"), 16, 16,
+        lambda x, y: (120, 240, 140, 255) if 3 <= x <= 13 and abs(y - 7.5) <= (13 - x) * 0.6 else (0, 0, 0, 0))
+    png(os.path.join(ui, "new-notifications.png"), 20, 20, disc(20, (220, 40, 40), (255, 200, 200)))
+    png(os.path.join(ui, "ninepatch-tutorial.png"), 64, 64, framed(64, 4, (30, 40, 60, 235), (60, 80, 110, 240),
+                                                                    (200, 220, 255, 255)))
+    png(os.path.join(ui, "tutorial-pointer.png"), 16, 16,
+        lambda x, y: (255, 230, 90, 255) if abs(x - 7.5) <= (15 - y) * 0.5 else (0, 0, 0, 0))
+
+
 def decal_pictures(out):
     """The physics materials' bullet holes: a dark disc fading out at its edge."""
     decals = os.path.join(out, "decals")
@@ -605,6 +626,7 @@ def main():
     list_pictures(out)
     framework_pictures(out)
     medal_pictures(out)
+    metagame_pictures(out)
     program_pictures(out)
     menu_pictures(out)
     decal_pictures(out)

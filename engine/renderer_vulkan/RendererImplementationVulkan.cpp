@@ -240,9 +240,11 @@ bool RendererImplementationVulkan::InitDevice() {
 
     VkPhysicalDeviceProperties properties;
     vki_.vkGetPhysicalDeviceProperties(physical_device_, &properties);
-    max_anisotropy_ = 0.0f;
-    if (offered.samplerAnisotropy)
-        max_anisotropy_ = properties.limits.maxSamplerAnisotropy < 8.0f ? properties.limits.maxSamplerAnisotropy : 8.0f;
+    max_anisotropy_ = VQ_Vulkan_ChooseMaxAnisotropy(offered.samplerAnisotropy == VK_TRUE,
+                                                    properties.limits.maxSamplerAnisotropy, properties.deviceType);
+    if (offered.samplerAnisotropy && max_anisotropy_ == 0.0f)
+        VQ_Vulkan_Log(1, "Vulkan renderer - anisotropic filtering is left off on the CPU device '%s'.",
+                      properties.deviceName);
     max_texture_size_ = properties.limits.maxImageDimension2D < 16384 ? properties.limits.maxImageDimension2D : 16384;
     max_constant_buffer_size_ =
         properties.limits.maxUniformBufferRange < 65536 ? properties.limits.maxUniformBufferRange : 65536;

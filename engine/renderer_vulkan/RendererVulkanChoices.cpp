@@ -220,6 +220,11 @@ uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count) {
     return h;
 }
 
+float VQ_Vulkan_ChooseMaxAnisotropy(bool offered, float limit, VkPhysicalDeviceType type) {
+    if (!offered || type == VK_PHYSICAL_DEVICE_TYPE_CPU || !(limit > 0.0f)) return 0.0f;
+    return limit < 8.0f ? limit : 8.0f;
+}
+
 uint32_t VQ_Vulkan_SamplerKey(int32_t u, int32_t v, int32_t w, int32_t mag, int32_t min, int32_t mip, bool compare) {
     auto two = [](int32_t value) { return static_cast<uint32_t>(value - 1) & 3u; };
     uint32_t key = two(u) | two(v) << 2 | two(w) << 4;

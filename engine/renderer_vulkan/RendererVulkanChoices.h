@@ -100,6 +100,12 @@ uint32_t VQ_Vulkan_LevelExtent(uint32_t side, uint32_t level);
 // MurmurHash3 32-bit block step for each following one, no finalisation.
 uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count);
 
+// Largest anisotropy of the samplers (0 leaves anisotropic filtering off): min(limit, 8) when the
+// device offers the samplerAnisotropy feature, 0 without it and on a CPU device. A CPU device's
+// anisotropic filter walks the pixel's whole footprint at the texture's base level when it has no
+// smaller levels: a wall seen almost edge-on cost seconds a frame.
+float VQ_Vulkan_ChooseMaxAnisotropy(bool offered, float limit, VkPhysicalDeviceType type);
+
 // Packed sampler key (11 bits): bits 0-1 U - 1, 2-3 V - 1, 4-5 W - 1; bit 9 alone when any filter
 // is 3 (anisotropic), else bit 6 mag - 1, bit 7 min - 1, bit 8 mip - 1; bit 10 comparison.
 uint32_t VQ_Vulkan_SamplerKey(int32_t u, int32_t v, int32_t w, int32_t mag, int32_t min, int32_t mip, bool compare);

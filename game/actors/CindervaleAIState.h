@@ -126,6 +126,8 @@ public:
     float conversionElapsed;
     float conversionLifetime;
     uint8_t immuneToFire;
+    // Laser barriers let such an actor pass (the players' companion drone).
+    uint8_t laserBarrierImmune = 0;
 
     // Enhancement values read by the fire controller.
     float projectileRangeBonus;

@@ -389,11 +389,15 @@ void CindervaleActorAI::ShowDamageNumber(Actor* actor) {
 }
 
 void CindervaleActorAI::TriggerAlertLinks(Actor* actor) {
+    if (actor) SignalLinks(actor, actor->reference_number);
+}
+
+void CindervaleActorAI::SignalLinks(Actor* actor, int32_t number) {
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     if (!s) return;
     Stage* stage = StageOf(actor);
     char value[32];
-    snprintf(value, sizeof value, "%d", actor->reference_number);
+    snprintf(value, sizeof value, "%d", number);
     // Copied first: a linked actor's command may change this actor's lists.
     nArray<ActorHandle> linked;
     for (int i = 0; i < s->linkedActors.Count(); ++i) linked.Add(s->linkedActors[i]);
@@ -401,8 +405,9 @@ void CindervaleActorAI::TriggerAlertLinks(Actor* actor) {
     for (int i = 0; i < s->linkedSoundSources.Count(); ++i) sounds.Add(s->linkedSoundSources[i]);
     for (int i = 0; i < linked.Count(); ++i) {
         Actor* other = linked[i].Get();
-        if (AIHelpers::IsInUseAndAlive(other) && other->parameters.ai)
-            other->parameters.ai->OnCommand(other, "hack", value);
+        if (other == actor || !AIHelpers::IsInUseAndAlive(other) || !other->parameters.ai) continue;
+        VQ_Log(0, "Actor %d: \"hack\" to actor %d.", actor->reference_number, other->reference_number);
+        other->parameters.ai->OnCommand(other, "hack", value);
     }
     for (int i = 0; i < sounds.Count(); ++i) {
         StageObject* object = sounds[i].Get();

@@ -69,6 +69,9 @@ public:
     static void DropItemOnDeath(Actor* actor);
     static void ShowDamageNumber(Actor* actor);
     static void TriggerAlertLinks(Actor* actor);
+    // "hack" with the value to every linked living actor (never the actor itself) and "TriggerStart"
+    // to every linked sound source; the alert sends the reference number, devices their serial.
+    static void SignalLinks(Actor* actor, int32_t value);
 
     // Perception and locomotion. The aim point of any actor: its combat AI's slot, else the
     // default eye point of its box.

@@ -75,6 +75,11 @@ public:
     void SitOnChair();
     void StandUpFromChair();
     bool IsSitting() const;
+    // A scripted loop is over once its interaction target is gone or its duration has passed.
+    bool IsInteractionOver() const {
+        return (interactionTargetGiven && !interactionTarget.Get()) ||
+               (interactionDuration > 0.0f && interactionTime > interactionDuration);
+    }
     void PlayExitCryocaskAnimation();
     void EnterCryocask();
     void SkipExitCryocaskAnimation();

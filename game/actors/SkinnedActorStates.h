@@ -37,14 +37,28 @@ public:
     uint8_t waitingForFirstApproach = 1;
 };
 
+// The pop-up turret ("AutoTurret"). Its links live in the base's linked lists.
 class AutoTurretState : public CindervaleAIState {
 public:
     AutoTurretState() { kind = KIND_AUTO_TURRET; }
-    float openTime = 0.0f;  // seconds, up to the walk-forward length
-    uint8_t laserOn = 0;
-    float laserStart[3] = {0, 0, 0};
-    float laserEnd[3] = {0, 0, 0};
-    float laserHit[3] = {0, 0, 0};
+    uint8_t open = 0;                 // the shell is open
+    float openTime = 0.0f;            // seconds, up to the walk-forward length
+    uint8_t laserOn = 0;              // the sight is drawn (unless stunned)
+    float laserStart[3] = {0, 0, 0};  // the muzzle when the sight was last laid
+    float laserEnd[3] = {0, 0, 0};    // the far end: start + aggro radius along the facing
+    float laserHit[3] = {0, 0, 0};    // where the drawn sight ends
+    float restAngle = 0.0f;           // the sweep's current end, radians
+    uint8_t linksTriggered = 0;
+    uint8_t seesTarget = 0;
+    float lastTargetAngle = 0.0f;
+    float hackTime = 2.0f;  // seconds a hack takes at speed 1
+    uint8_t hacking = 0;
+    ActorHandle hacker;
+    float hackProgress = 0.0f;  // 0..1, mirrored into the actor's action timer for the overlay
+    // The sight and reaction clocks; action Begin and Resume leave the sight clock alone.
+    float sightTimer = 0.0f;
+    float reactionTimer = 0.0f;
+    float targetMemory = 0.0f;
 };
 
 class LootableState : public CindervaleAIState {
@@ -73,14 +87,21 @@ public:
     float gateTime = 0.0f;
 };
 
+// The bird's animation state: nothing of its own; the renderer reads the bird's state.
+class BirdAnimationState : public CindervaleAnimationState {};
+
 class BirdState : public CindervaleAIState {
 public:
-    BirdState() { kind = KIND_BIRD; }
+    BirdState() {
+        kind = KIND_BIRD;
+        animationState = new BirdAnimationState();
+    }
     uint8_t flyAway = 0;
     float flyTime = 0.0f;  // below 0 while the take-off waits
     float idleTime = 0.0f;
     float flapTime = 0.0f;
     int32_t idleIndex = 0;
+    float hopTimer = 0.0f;  // seconds to the next random turn on the ground
 };
 
 class CryocaskState : public CindervaleAIState {
@@ -92,14 +113,16 @@ public:
 
 class KamikazeAnimationState : public CindervaleAnimationState {
 public:
-    float height = 0.0f;  // z of the body: negative above the floor
-    uint8_t rising = 0;
+    float baseHeight = 0.0f;  // where the climb starts, z
+    float height = 0.0f;      // the flying height, z: negative above the floor
+    uint8_t rising = 0;       // hovering (waiting or climbing): the idle loop plays
+    float rendererValue = 0.0f;
 };
 
 class DroneAnimationState : public CindervaleAnimationState {
 public:
-    float baseHeight = 0.0f;
-    uint8_t hover = 0;
+    float baseHeight = 0.0f;  // the flying height, z: negative above the floor
+    uint8_t hover = 0;        // flying: the renderer floats the model about the flying height
     float hoverTime = 0.0f;
     float spinnerAngle = 0.0f;  // radians
 };

@@ -13,6 +13,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/HumanoidRenderer.h"
+#include "ai/DeviceParameters.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
@@ -69,16 +70,7 @@ bool KeyBool(const Actor* actor, const char* name) {
 
 // A grenade weapon file named by stage or mod data: a relative ".xml" path inside the packages,
 // without a scheme, drive, absolute start or "..".
-bool IsAcceptableGrenadePath(const char* path) {
-    size_t n = strlen(path);
-    if (n < 5 || n > 255) return false;
-    if (strcmp(path + n - 4, ".xml") != 0) return false;
-    if (path[0] == '/' || path[0] == '\\') return false;
-    if (strchr(path, ':') || strchr(path, '\\') || strstr(path, "..")) return false;
-    for (size_t i = 0; i < n; ++i)
-        if ((unsigned char)path[i] < 0x20) return false;
-    return true;
-}
+bool IsAcceptableGrenadePath(const char* path) { return DeviceParameters::IsAcceptableDataPath(path, ".xml"); }
 
 WeaponType* GrenadeTypeFor(Actor* actor) {
     static std::atomic<bool> refused{false};

@@ -3,11 +3,15 @@
 #include <cstring>
 
 #include "actors/ActorAI.h"
+#include "ai/ActorAIAutoTurret.h"
+#include "ai/ActorAIBird.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIDrones.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
+#include "ai/ActorAIKamikaze.h"
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
@@ -15,10 +19,13 @@
 #include "ai/ActorAIPlasmaBall.h"
 #include "ai/ActorAIPlayerObserver.h"
 #include "ai/ActorAIPoliceCar.h"
+#include "ai/ActorAIProps.h"
 #include "ai/ActorAIRiotShieldHumanoid.h"
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "ai/ActorAIStoryPlayer.h"
+#include "ai/ActorAIWallTurret.h"
+#include "ai/ActorAITrafficSpawner.h"
 
 namespace {
 
@@ -87,6 +94,11 @@ const char* const kBehaviourNames[] = {"Player",
 
 ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
+    if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
+    if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
+    if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
+    if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();
+    if (strcmp(name, "Kamikaze") == 0) return new ActorAIKamikaze();
     if (strcmp(name, "Humanoid") == 0) return new ActorAIHumanoid();
     if (strcmp(name, "RiotShieldHumanoid") == 0) return new ActorAIRiotShieldHumanoid();
     if (strcmp(name, "CVBullet") == 0) return new ActorAICVBullet();
@@ -113,6 +125,13 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
     if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
     if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
+    if (strcmp(name, "TrafficSpawner") == 0) return new ActorAITrafficSpawner();
+    if (strcmp(name, "Bird") == 0) return new ActorAIBird();
+    if (strcmp(name, "Dummy") == 0) return new ActorAIDummy();
+    if (strcmp(name, "DisplayCase") == 0) return new ActorAIDisplayCase();
+    if (strcmp(name, "Table") == 0) return new ActorAITable();
+    if (strcmp(name, "AirShip") == 0) return new ActorAIAirship();
+    if (strcmp(name, "Hologram") == 0) return new ActorAIHologram();
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Log.h"
 #include "stage/KeyValue.h"
@@ -22,6 +23,34 @@ void DeclareFloat(KeyValueStore* store, const char* name, float value) {
 void DeclareString(KeyValueStore* store, const char* name, const char* value) {
     if (!store || store->Find(name)) return;
     if (KeyValue* declared = store->SetString(name, value)) declared->SetFlag(KeyValue::kFlagSaved, 1);
+}
+
+void DeclareInteger(KeyValueStore* store, const char* name, int value) {
+    if (!store || store->Find(name)) return;
+    if (KeyValue* declared = store->SetInteger(name, value)) declared->SetFlag(KeyValue::kFlagSaved, 1);
+}
+
+int ReadInteger(const KeyValueStore* store, const char* name, int fallback) {
+    if (!store) return fallback;
+    if (const KeyValueInteger* whole = store->FindInteger(name)) return whole->value;
+    const KeyValueFloat* number = store->FindFloat(name);
+    if (!number || !std::isfinite(number->value)) return fallback;
+    if (number->value >= 2147483520.0f) return 2147483647;
+    if (number->value <= -2147483648.0f) return -2147483647 - 1;
+    return (int)number->value;
+}
+
+bool IsAcceptableDataPath(const char* path, const char* extension) {
+    if (!path) return false;
+    const size_t n = strlen(path);
+    const size_t e = extension ? strlen(extension) : 0;
+    if (n <= e || n > 255) return false;
+    if (extension && strcmp(path + n - e, extension) != 0) return false;
+    if (path[0] == '/' || path[0] == '\\') return false;
+    if (strchr(path, ':') || strchr(path, '\\') || strstr(path, "..")) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((unsigned char)path[i] < 0x20) return false;
+    return true;
 }
 
 float ReadFiniteFloat(const KeyValueStore* store, const char* name, float fallback, bool* reported) {

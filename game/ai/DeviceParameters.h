@@ -8,6 +8,13 @@ namespace DeviceParameters {
 void DeclareBoolean(KeyValueStore* store, const char* name, bool value);
 void DeclareFloat(KeyValueStore* store, const char* name, float value);
 void DeclareString(KeyValueStore* store, const char* name, const char* value);
+void DeclareInteger(KeyValueStore* store, const char* name, int value);
+// The whole number of that name: an integer value, or a finite float value cut to an int and held
+// within the int range; anything else gives the fallback.
+int ReadInteger(const KeyValueStore* store, const char* name, int fallback);
+// A data file named by stage or mod data: a relative path inside the packages ending in the
+// extension (".xml"; null for any), without a scheme, drive, absolute start, ".." or control bytes.
+bool IsAcceptableDataPath(const char* path, const char* extension);
 // The float of that name; NaN or infinite takes the default, reported once per device kind (the
 // `reported` flag belongs to the caller).
 float ReadFiniteFloat(const KeyValueStore* store, const char* name, float fallback, bool* reported);

@@ -294,6 +294,18 @@ bool CindervaleGame::GetPlayer(int index, GamePlayerRecord* out) {
     return true;
 }
 
+bool CindervaleGame::GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) {
+    for (int i = 0; actor && i < players.Count(); ++i) {
+        CindervalePlayer* player = players[i];
+        if (!player || player->GetActor() != actor) continue;
+        const StatLevels* upgrades = player->GetUpgrades();
+        if (healthBonus) *healthBonus = upgrades->health_increase;
+        if (damageFactor) *damageFactor = upgrades->damage_multiplier;
+        return true;
+    }
+    return false;
+}
+
 // ---- Game mode ----
 
 void CindervaleGame::SetGameMode(int32_t mode) {

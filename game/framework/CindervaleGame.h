@@ -210,6 +210,8 @@ public:
     // ---- What the layers below ask through the interface ----
     int GetNumberOfPlayers() override { return players.Count(); }
     bool GetPlayer(int index, GamePlayerRecord* out) override;
+    // The flat health bonus and damage multiplier of the upgrades of the player whose actor this is.
+    bool GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) override;
     float GetGameSetting(const char* name, float fallback) override;
     void ChangeStatistic(const char* name, int32_t delta) override;
 

@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameCombatStandIns.h"
+#include "player/ActorAIPlayerControlled.h"
 #include "stage/GameCamera.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
@@ -114,6 +115,7 @@ void CindervaleGame::OnActorKilled(Actor* actor) {
         const CindervaleActorAttributesData* typeAttributes = CindervaleActorAttributesData::OfType(actor->type);
         if (typeAttributes) attributes->death_settings = typeAttributes->death_settings;
     }
+    ActorAIPlayerControlled::TraceKill(actor);
     MissionLogic::RecordActorDeath(actor);
     if (!(actor = self.Get())) return;
     if (CombatAttributes::IsBoss(actor) && !IsAutoTestRunWithoutFlag()) ChangeStatistic("bosses_killed", 1);

@@ -5,12 +5,15 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
+#include "particles/LaneBitmaps.h"
 #include "player/ActorAIPlayerControlled.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
@@ -70,6 +73,7 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
     ActorAIPlayerControlled::RegisterPrototype();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
     int missing = 0;
     for (int i = 0; i < GetBehaviourAINameCount(); ++i) {
@@ -96,6 +100,12 @@ void CindervaleMirefallowListener::InitGame() {
     g_cindervale_game = &GetCindervaleGame();
     GetCindervaleGame().Init();
 }
+
+void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
+    ::ReadActorCustomData(type, database);
+}
+
+void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
 
 void CindervaleMirefallowListener::LoadAssets() {
     for (const auto& group : kBitmapGroups) {

@@ -24,6 +24,9 @@ public:
     void RegisterActorRenderers() override;
     void InitGame() override;
     void LoadAssets() override;
+    // The game's attributes record of every actor type (CUSTOM_DATA): read as types load, freed with them.
+    void ReadActorCustomData(ActorType* type, DMDatabase* database) override;
+    void FreeActorCustomData(ActorType* type) override;
     // The stage's mission texts and fog colour (MissionDetails.h).
     void WriteStageInfo(Stage* stage, TextBuffer* text) override;
     void ReadStageInfo(Stage* stage, DMDatabase* database) override;

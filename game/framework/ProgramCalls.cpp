@@ -18,6 +18,7 @@
 #include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "render/Model.h"
 #include "render/ShaderEffect.h"
@@ -575,8 +576,9 @@ void SendScreenMessage(const char* screen, const char* key, const char* value) {
 
 bool IsTutorialSeen(const char* name) {
     if (g_fakes) return g_fakes->tutorial_seen;
-    Absent("TutorialManager::IsTutorialSeen");
-    return false;
+    // The tutorial manager (above) keeps a seen step as a node of the profile's "TUTORIALS".
+    Profile* profile = ProfileManager::GetActiveProfile();
+    return profile && name && profile->NodeExists("TUTORIALS", name);
 }
 
 void PrepareSinglePlayerGame() {

@@ -217,6 +217,8 @@ void ApplyModifier(const char* id, PlayerLoadout* loadout, MissionModifiers* m) 
     };
     if (strcmp(id, "HACKING_TOOL") == 0) {
         loadout->hacking_tool = true;
+        // Devices below the player record (turrets) ask the modifiers.
+        LoadoutModifiers::Set("HACKING_TOOL", true);
         return;
     }
     if (strcmp(id, "SLOWER_ENEMY_PROJECTILES") == 0) {

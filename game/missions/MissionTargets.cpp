@@ -39,7 +39,6 @@ namespace {
 const char kTutorialStage[] = "stages/mission-tutorial.xml";
 const char kConfiscatedManor[] = "stages/misc/confiscated-manor.xml";
 
-std::atomic<bool> g_medals_reported{false};
 std::atomic<bool> g_ability_effects_reported{false};
 bool g_repeat_reported = false;  // this run's repeated end was reported
 
@@ -117,30 +116,6 @@ bool IsTutorialSeen(const char* id) {
 
 void AcknowledgeTutorial(const char* id) {
     if (Profile* profile = ProfileManager::GetActiveProfile()) profile->SetValue("TUTORIALS", id, "ack", "1");
-}
-
-// The mission-over screen records the run's medals and credits when it opens; while it is only a
-// template screen the mission's end records them, once per run (the rewards flag guards both).
-void RecordMedalsForTemplateMissionOver(bool won) {
-    KvornGameState& s = KvornGame::Get();
-    if (s.rewards_collected) return;
-    if (!g_medals_reported.exchange(true))
-        VQ_Log(0, "The mission-over screen is a template screen; the mission's end records the medals earned.");
-    MissionInfo& mission = s.mission;
-    mission.UpdateGoals(0.0f);
-    KvornMetaState& meta = ProgressionModule::GetMetaState();
-    const int d = mission.difficulty.index;
-    const bool tutorial = mission.mission_id == kTutorialStage;
-    for (const MissionGoal& goal : mission.goals) {
-        if (!goal.medal || goal.medal->type == MEDAL_NONE || !goal.completed) continue;
-        if (meta.HasMedal(mission.mission_id.c_str(), goal.medal->key.c_str(), d) || tutorial) continue;
-        meta.SetMedalEarned(mission.mission_id.c_str(), goal.medal->key.c_str(), d, true);
-        VQ_Log(0, "Medal '%s' of '%s' earned at difficulty %d.", goal.medal->key.c_str(), mission.mission_id.c_str(),
-               d);
-    }
-    MissionLogic::CountMissionResult(won);
-    KvornGame::CollectLevelRewards();
-    ProfileManager::SaveAllProfiles();
 }
 
 }  // namespace
@@ -503,7 +478,6 @@ void FinishLevel(bool won) {
             return;
         }
     }
-    RecordMedalsForTemplateMissionOver(won);
     FrameworkScreens::PushScreenByName("KvornMissionOver", 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <atomic>
 
@@ -12,6 +13,7 @@
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
+#include "core/InputState.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
@@ -62,7 +64,11 @@ public:
     bool GetPointer(int player, float* x, float* y) override {
         bool on = false;
         ControlSettings& settings = Settings(player);
-        settings.GetAimState(player, settings.last_mouse_position, &on, x, y);
+        // The mouse's place now: the settings compare it with the place they saw last, so that
+        // only a mouse that moved takes the aim over.
+        vq_float2_t now = VQ_GetPointerPosition(0);
+        float pointer[2] = {now.x, now.y};
+        settings.GetAimState(player, pointer, &on, x, y);
         return on;
     }
     bool IsAutoAimingOn() override { return Settings(0).GetAutoAiming(); }
@@ -136,11 +142,53 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
     next[index] = now + 250;
     VQ_Log(0, "Player %d at (%.1f, %.1f) time %u ms control %d", index, p[0], p[1], (unsigned)now,
            player->IsControlEnabled() ? 1 : 0);
+    // The nearest living foe within 1,000 units and where it shows on the screen, for a click at it.
+    static Actor* found[Stage::kQueryCapacity];
+    int n =
+        actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1], 1000.0f);
+    Actor* nearest = nullptr;
+    float best = 0.0f, at[3] = {};
+    for (int i = 0; i < n; ++i) {
+        Actor* c = found[i];
+        if (!(c->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !(c->hitPoints > 0.0f) || !c->type) continue;
+        if (actor->parameters.friend_group.IsFriendOfActor(c)) continue;
+        float q[3];
+        c->GetWorldPosition(q);
+        float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        if (nearest && d >= best) continue;
+        nearest = c;
+        best = d;
+        memcpy(at, q, sizeof at);
+    }
+    if (!nearest) return;
+    float screen[3];
+    actor->stage->view_camera.WorldToScreen(at, screen);
+    VQ_Log(0, "Player %d nearest foe '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, nearest->type->name.Get(), at[0],
+           at[1], screen[0], screen[1]);
 }
 
 }  // namespace
 
 void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { s_activator = activator; }
+
+void ActorAIPlayerControlled::TraceKill(Actor* victim) {
+    if (!victim || !victim->stage || !(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !VQ_HasFeature("TRACE_PLAYER"))
+        return;
+    if (StateOf(victim)) return;  // the heroes' own deaths are the rules' to report
+    // Only actors with a combat behaviour remember who hit them last.
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(victim);
+    Actor* killer = attributes ? attributes->last_attacker.attacker.Get() : nullptr;
+    PlayerState* s = killer ? StateOf(killer) : nullptr;
+    float at[3];
+    victim->GetWorldPosition(at);
+    const char* name = victim->type ? victim->type->name.Get() : "";
+    unsigned now = (unsigned)victim->stage->GetTime();
+    if (s && s->player)
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms, killed by player %d", name, at[0], at[1], now,
+               s->player->index);
+    else
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms", name, at[0], at[1], now);
+}
 
 void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability) {
     CindervalePlayer* player = s->player;
@@ -336,6 +384,8 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     player->SetControlEnabled(MissionAllowsControl());
     TracePosition(actor, player, p);
     CindervaleActorAI::Update(actor, controls, dt);
+    // The hero's own actions (a stun, a scripted animation loop) run here: nothing else runs them.
+    AIActionStack::Update(actor, controls, dt);
     if (!s->player) return;
 
     PlayerInput* input = PlayerInput::Get();
@@ -582,9 +632,11 @@ void ActorAIPlayerControlled::UpdateAiming(Actor* actor, float dt) {
     }
 
     if (s->pointerAimActive && device == CONTROL_DEVICE_KEYBOARD) {
-        float ray[3];
-        actor->stage->view_camera.ScreenToRay(pointer, ray);
-        float aimPoint[3] = {ray[0], ray[1], s->aimHeight};
+        // Where the pointer's ray meets the aim's height: the near-plane point of the ray lies
+        // elsewhere for any hero off the view's axis, and the shots went astray.
+        float height = s->aimHeight == s->aimHeight ? s->aimHeight : 0.0f;
+        float aimPoint[3];
+        if (!actor->stage->ScreenToWorldAtHeight(pointer, height, aimPoint)) return;
         s->aimOffset[0] = aimPoint[0] - p[0];
         s->aimOffset[1] = aimPoint[1] - p[1];
         return;
@@ -637,7 +689,7 @@ void ActorAIPlayerControlled::UpdateFacing(Actor* actor, float dt) {
             float target = 0.0f;
             if (BarrelCorrectedFacing(p, aim, muzzle, actor->targetAngle, &target)) {
                 s->desiredFacing = target;
-                actor->targetAngle = RotateAngleTowards(actor->targetAngle, target, 4.0f * dt * turnSpeed);
+                actor->targetAngle += RotateAngleTowards(actor->targetAngle, target, 4.0f * dt * turnSpeed);
             }
         } else {
             s->desiredFacing = actor->transform.node.GetAngle();

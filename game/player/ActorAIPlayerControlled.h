@@ -16,6 +16,8 @@
 class Actor;
 class StageMarker;
 class Weapon;
+class ParticleEffect;
+struct vq_sound_t;
 
 // What the controller reads of a hero's devices (the control settings' key bindings and pad
 // mapping by default). Device kinds: 0 keys and mouse, 1 gamepad, 2 touch, 4 none. Actions: 0
@@ -48,6 +50,7 @@ public:
     HumanoidAnimationState* Animation() const { return static_cast<HumanoidAnimationState*>(animationState); }
 
     bool useArmed = true;
+    int32_t hackLoopChannel = 0;  // the hacking loop sound's channel while it plays
     bool abilityHeld = false;
     float aimOffset[2] = {0.0f, 0.0f};
     float aimStep = 0.0f;
@@ -93,9 +96,41 @@ public:
     std::vector<StageMarker*> triggerMarkers;
 };
 
+// The scripted loop of the hero's "animation" key/value (pushed at game start): the hero has no
+// control until it ends, after its "animation_duration", when its interaction target is gone, or
+// at once when no animation could be read.
+class PlayerAnimationLoopAction : public AIAction {
+public:
+    void Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) override;
+    void Begin(Actor* actor) override;
+    void End(Actor* actor) override;
+    const char* GetName() const override { return "AnimationLoop"; }
+};
+
 class ActorAIPlayerControlled : public CindervaleActorAI {
 public:
     ActorAIPlayerControlled();
+    PlayerAnimationLoopAction animation_loop_action;
+
+    // The prototype's sounds (a reference each while loaded) and particle effects.
+    enum Sound {
+        SOUND_MELEE,
+        SOUND_MELEE_CHARGED,
+        SOUND_STAB,
+        SOUND_CLOAK,
+        SOUND_HACKING_LOOP,
+        SOUND_HACKING_COMPLETE,
+        SOUND_STAT_BUY,
+        SOUND_STAT_BUY_FAILED,
+        SOUND_COUNT
+    };
+    enum Effect { EFFECT_MELEE, EFFECT_SPIN_MELEE, EFFECT_WALL_DAMAGE, EFFECT_COUNT };
+    static const char* const kSoundNames[SOUND_COUNT];
+    static const char* const kEffectNames[EFFECT_COUNT];
+    vq_sound_t* sounds[SOUND_COUNT] = {};
+    ParticleEffect* effects[EFFECT_COUNT] = {};
+    void PreloadAssets() override;
+    void ReleaseAssets() override;
 
     void CreateState(Actor* actor) override;
     void DestroyState(Actor* actor) override;
@@ -132,6 +167,9 @@ public:
     // controller's press and release.
     typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
     static void SetAbilityActivator(AbilityActivator activator);
+    // With the feature "TRACE_PLAYER": logs the death of a foe (an actor of any side but the heroes),
+    // and which hero killed it when its behaviour remembers that.
+    static void TraceKill(Actor* victim);
 
     // Pure rules, here for the tests.
     // The engine's wrap of an angle difference: 16-bit turns, then into -pi..pi.

@@ -12,16 +12,22 @@
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "audio/AudioService.h"
 #include "core/Log.h"
+#include "core/vq_api.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
+#include "render/Skeleton.h"
 #include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 
 namespace {
+
+const float kPlayerPi = 3.14159265f;
 
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
@@ -30,6 +36,7 @@ std::atomic<bool> s_healingReported{false};
 std::atomic<bool> s_unknownEventReported{false};
 std::atomic<bool> s_unknownSecretReported{false};
 std::atomic<bool> s_noGameReported{false};
+std::atomic<bool> s_loopReported{false};
 
 void ReportOnce(std::atomic<bool>* flag, const char* text, const char* name) {
     if (!flag->exchange(true)) VQ_Log(1, text, name ? name : "");
@@ -78,6 +85,14 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
     switch (a->collectible_type) {
         case COLLECTIBLE_CREDITS: {
             int32_t whole = PlayerToInt(value);
+            // The credits perks compare their thresholds with the whole credits.
+            float charge = EnhancementManager::GetPerkValue(actor, "credits_to_ability_uses");
+            if (charge > 0.0f && charge <= (float)whole &&
+                s->player->GetSpecialUsesLeft() < s->player->GetSpecialUsesMax())
+                s->player->special_uses_left += 1;
+            float healAt = EnhancementManager::GetPerkValue(actor, "credits_to_health");
+            float heal = EnhancementManager::GetPerkValue(actor, "credits_to_health_amount");
+            if (heal > 0.0f && healAt <= (float)whole) actor->stage->HealActor(actor, heal);
             if (CindervaleGameInterface* game = Game()) game->AddCredits(whole);
             s->player->ShowGainPopup(CindervalePlayer::GAIN_CREDITS, true, (float)whole);
             float immortality = EnhancementManager::GetPerkValue(actor, "credits_immortality_duration");
@@ -105,6 +120,44 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
             break;
     }
     actor->stage->KillActor(pickup);
+}
+
+ActorAIPlayerControlled* Prototype(Actor* actor) {
+    return actor ? dynamic_cast<ActorAIPlayerControlled*>(actor->parameters.ai) : nullptr;
+}
+
+// One of the prototype's sounds at a place, as every positional sound of the hero (kind 5, full
+// volume, normal pitch); the channel or 0.
+int32_t PlaySound(Actor* actor, int which, const float at[3]) {
+    ActorAIPlayerControlled* prototype = Prototype(actor);
+    if (!prototype || !actor->stage || !prototype->sounds[which]) return 0;
+    return actor->stage->PlaySoundAtPosition(prototype->sounds[which], at, 5, actor, 1.0f, 1.0f);
+}
+
+int32_t PlaySoundAtHero(Actor* actor, int which) {
+    float p[3];
+    actor->GetWorldPosition(p);
+    return PlaySound(actor, which, p);
+}
+
+// The effect at the hero's place, owned by the hero, turned by `angle` about the vertical axis.
+void SpawnAtHero(Actor* actor, ParticleEffect* effect, float angle, float scale) {
+    if (!effect || !actor->stage) return;
+    ParticleEffectSpawnParameters record = {};
+    record.particle_system = &actor->stage->particles;
+    actor->GetWorldPosition(record.position);
+    record.rotation[0] = cosf(0.5f * angle);
+    record.rotation[3] = sinf(0.5f * angle);
+    record.scale = scale;
+    record.alpha = 1.0f;
+    record.owner = actor;
+    record.play_sound = true;
+    ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+}
+
+void StopHackLoop(PlayerState* s, float fade) {
+    if (s->hackLoopChannel) VQ_Audio_StopChannelWithFade(s->hackLoopChannel, fade);
+    s->hackLoopChannel = 0;
 }
 
 void FindUseTarget(Actor* actor, PlayerState* s, Actor* const* found, int count) {
@@ -314,6 +367,12 @@ void ActorAIPlayerControlled::StartHacking(Actor* actor) {
     Actor* target = s ? s->useTarget.Get() : nullptr;
     if (!target || !(target->hitPoints > 0.0f) || !CarriesHackingTool(s) || !Hackable(target)) return;
     s->Animation()->PlayHackAnimation();
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(target);
+    if (a && a->interaction_type == kInteractionTerminal) {
+        StopHackLoop(s, 0.0f);
+        s->hackLoopChannel = PlaySoundAtHero(actor, SOUND_HACKING_LOOP);
+        if (s->hackLoopChannel) VQ_Audio_SetChannelLooping(s->hackLoopChannel, true);
+    }
 }
 
 void ActorAIPlayerControlled::StopHacking(Actor* actor, bool playCompleteSound) {
@@ -326,8 +385,10 @@ void ActorAIPlayerControlled::StopHacking(Actor* actor, bool playCompleteSound) 
     } else {
         if (!(target->hitPoints > 0.0f) || !CarriesHackingTool(s) || !Hackable(target)) return;
         if (target->parameters.ai) target->parameters.ai->OnCommand(target, "clear", "0");
+        if (playCompleteSound) PlaySoundAtHero(actor, SOUND_HACKING_COMPLETE);
     }
     animation->StopHackAnimation();
+    StopHackLoop(s, 0.2f);
 }
 
 void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool melee, float dt) {
@@ -353,6 +414,7 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
             if (s->meleeTimer > 0.24f && !s->meleeSoundDone) {
                 s->meleeSoundDone = true;
                 s->lastMeleeTime = (float)actor->stage->GetTime();
+                PlaySoundAtHero(actor, s->meleeCharge > 1.0f ? SOUND_MELEE_CHARGED : SOUND_MELEE);
             }
             s->meleeCharge -= 0.75f * dt;
         }
@@ -387,9 +449,14 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
     if (s->meleeTimer > 0.251f && !s->meleeEffectDone) {
         s->meleeEffectDone = true;
         s->meleeEffectCopies = 0;
+        ActorAIPlayerControlled* prototype = Prototype(actor);
+        ParticleEffect* effect = prototype ? prototype->effects[spin ? EFFECT_SPIN_MELEE : EFFECT_MELEE] : nullptr;
+        SpawnAtHero(actor, effect, actor->targetAngle + 0.9975979f, 1.0f);
         if (s->meleeChargeStarted && s->meleeCharge > 0.5f) {
             if (GameCamera* camera = GameCamera::Get()) camera->AddShake(new CamShake(0.5f, 1.0f, 100.0f));
             s->meleeEffectCopies = MeleeEffectCopies(s->meleeCharge);
+            for (int i = 0; i < s->meleeEffectCopies; ++i)
+                SpawnAtHero(actor, effect, actor->targetAngle + 0.8975979f, 0.7f + 0.1f * (float)i);
         }
     }
 }
@@ -428,7 +495,32 @@ void ActorAIPlayerControlled::MeleeAttack(Actor* actor, bool spin) {
             AIHelpers::MeleeStab(t, actor, factor);
         } else {
             if (t->flags & ACTOR_FLAG_INDESTRUCTIBLE) continue;
+            if (t->flags & ACTOR_FLAG_SOLID) PlaySound(actor, SOUND_STAB, q);
             stage->DealDamage(actor, t, 7, damage * factor);
+            int mode = Game() ? Game()->GetGameMode() : 0;
+            if ((t->flags & ACTOR_FLAG_WALL) && (mode == 0 || mode == 1)) {
+                // Where the strike meets the wall, a little towards the hero, the wall crumbles.
+                float from[3], to[3];
+                AimPointOf(actor, from);
+                to[0] = p[0] + 1.5f * m * cosf(actor->targetAngle);
+                to[1] = p[1] + 1.5f * m * sinf(actor->targetAngle);
+                to[2] = from[2];
+                Stage::RayCastResult r = stage->RayCast(from, to, ACTOR_FLAG_STATIC);
+                ActorAIPlayerControlled* prototype = Prototype(actor);
+                float back[2] = {p[0] - r.point[0], p[1] - r.point[1]};
+                float l = hypotf(back[0], back[1]);
+                if (r.hit && prototype && prototype->effects[EFFECT_WALL_DAMAGE] && l > 0.0f) {
+                    ParticleEffectSpawnParameters record = {};
+                    record.particle_system = &stage->particles;
+                    record.position[0] = r.point[0] + 5.0f * back[0] / l;
+                    record.position[1] = r.point[1] + 5.0f * back[1] / l;
+                    record.position[2] = r.point[2];
+                    record.rotation[0] = 1.0f;
+                    record.scale = record.alpha = 1.0f;
+                    record.play_sound = true;
+                    ParticleEffectLibrary::SpawnEffectWithParameters(prototype->effects[EFFECT_WALL_DAMAGE], record);
+                }
+            }
         }
     }
 }
@@ -476,6 +568,69 @@ void ActorAIPlayerControlled::OnGameStart(Actor* actor) {
         int n = actor->stage->GetMarkersById(markers, 100, "trigger");
         for (int i = 0; i < n; ++i) s->triggerMarkers.push_back(static_cast<StageMarker*>(markers[i]));
     }
+    // A chair within 200 units: the hero begins the level rising from it, without control meanwhile.
+    HumanoidAnimationState* animation = s->Animation();
+    SkeletonAnimation* sit = animation->data ? animation->data->sitChairAnimation : nullptr;
+    Actor* chair = actor->stage && sit ? actor->stage->GetActorById("cyberchair") : nullptr;
+    if (chair) {
+        float p[3], c[3];
+        actor->GetWorldPosition(p);
+        chair->GetWorldPosition(c);
+        float chairAngle = chair->transform.node.GetWorldAngle();
+        if (hypotf(c[0] - p[0], c[1] - p[1]) <= 200.0f && chairAngle == chairAngle) {
+            float facing = chairAngle - kPlayerPi;
+            float at[3] = {c[0] + 60.0f * cosf(chairAngle), c[1] + 60.0f * sinf(chairAngle), c[2]};
+            actor->stage->SetObjectTransform(actor, at, facing, actor->transform.node.scale);
+            actor->targetAngle = facing;
+            animation->facing = animation->previousFacing = facing;
+            s->aimOffset[0] = cosf(facing);
+            s->aimOffset[1] = sinf(facing);
+            animation->SitOnChair();
+            animation->StandUpFromChair();
+            s->controlLockTimer = sit->duration + 0.1f;
+        }
+    }
+    if (actor->key_values && actor->key_values->GetString("animation", nullptr))
+        PushAction(actor, &animation_loop_action);
+}
+
+void PlayerAnimationLoopAction::Begin(Actor* actor) {
+    AIAction::Begin(actor);
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    if (!s) return;
+    HumanoidAnimationState* animation = s->Animation();
+    animation->loopActive = true;
+    if (!animation->interactionPlaying && !animation->LoadInteractionAnimationFromKeyValues(actor)) {
+        animation->loopActive = animation->interactionPlaying = false;
+        ReportOnce(&s_loopReported,
+                   "ActorAIPlayerControlled: the hero's animation '%s' could not be read; it "
+                   "keeps its control.",
+                   actor->key_values ? actor->key_values->GetString("animation", "") : "");
+        return;
+    }
+    animation->interactionTime = 0.0f;
+}
+
+void PlayerAnimationLoopAction::Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) {
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    HumanoidAnimationState* animation = s ? s->Animation() : nullptr;
+    if (!animation || !animation->loopActive) {
+        result->finished = 1;
+        return;
+    }
+    animation->interactionTime += dt;
+    if (animation->IsInteractionOver()) {
+        result->finished = 1;
+        return;
+    }
+    if (s->player) s->player->SetControlEnabled(false);
+    controls->move[0] = controls->move[1] = controls->move[2] = 0.0f;
+}
+
+void PlayerAnimationLoopAction::End(Actor* actor) {
+    PlayerState* s = ActorAIPlayerControlled::StateOf(actor);
+    if (!s) return;
+    s->Animation()->loopActive = s->Animation()->interactionPlaying = false;
 }
 
 void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const char* value) {
@@ -487,14 +642,26 @@ void ActorAIPlayerControlled::OnCommand(Actor* actor, const char* name, const ch
         float length = value ? (float)atof(value) : 0.0f;
         if (!(length >= 0.0f) || length > 3600.0f) length = 0.0f;
         s->stunDuration = length;
-        if (s->stunned)
+        if (s->stunned) {
             s->stunElapsed = 0.0f;
-        else
+        } else {
             PushAction(actor, &stun_action);
+            SpawnAtHero(actor, ParticleEffectLibrary::GetEffect("effects/stunned_actor.xml"), 0.0f, 1.0f);
+        }
     } else if (strcmp(name, "cyberchair_stand_up") == 0 || strcmp(name, "cryocask_stand_up") == 0) {
-        // Without the sit and cask animations the hero gets control back at once.
-        if (s->player) s->player->SetControlEnabled(true);
-        if (name[1] == 'r' && actor->stage && s->player) {
+        // With the chair's or the cask's animation the hero waits for it to end; without, control
+        // comes back at once.
+        bool chair = name[1] == 'y';
+        const HumanoidRendererData* data = s->Animation()->data;
+        SkeletonAnimation* standUp = !data ? nullptr : chair ? data->sitChairAnimation : data->exitCryocaskAnimation;
+        if (standUp) {
+            if (s->player) s->player->SetControlEnabled(false);
+            s->controlLockTimer = standUp->duration + 0.1f;
+        } else if (s->player) {
+            s->player->SetControlEnabled(true);
+        }
+        if (chair) s->Animation()->StandUpFromChair();
+        if (!chair && actor->stage && s->player) {
             // The hero leaves the cask at the stage's recorded place, facing away from its side.
             char key[64];
             float at[3] = {0.0f, 0.0f, 0.0f}, offset = 0.0f;
@@ -532,5 +699,33 @@ void ActorAIPlayerControlled::OnBumpedBy(Actor* actor, Actor* mover, void* conta
 
 void ActorAIPlayerControlled::OnDeath(Actor* actor) {
     if (actor->stage) actor->stage->SetTimeScale(1.0f);
+    if (PlayerState* s = StateOf(actor)) StopHackLoop(s, 0.5f);
     CindervaleActorAI::OnDeath(actor);
+}
+
+const char* const ActorAIPlayerControlled::kSoundNames[SOUND_COUNT] = {"sfx/weapons/melee_player",
+                                                                       "sfx/weapons/melee_player_charged",
+                                                                       "sfx/weapons/stab",
+                                                                       "sfx/shadow-cloak",
+                                                                       "sfx/hacking-loop",
+                                                                       "sfx/hacking-complete",
+                                                                       "sfx/stat-buy",
+                                                                       "sfx/stat-buy-fail"};
+const char* const ActorAIPlayerControlled::kEffectNames[EFFECT_COUNT] = {"effects/melee.xml", "effects/melee360.xml",
+                                                                         "effects/wall-concrete-damage.xml"};
+
+void ActorAIPlayerControlled::PreloadAssets() {
+    // Each load counts a reference: the ones held from an earlier load are given back first.
+    ReleaseAssets();
+    for (int i = 0; i < SOUND_COUNT; ++i)
+        if (vq && vq->audio && vq->audio->LoadSound) sounds[i] = vq->audio->LoadSound(kSoundNames[i]);
+    for (int i = 0; i < EFFECT_COUNT; ++i) effects[i] = ParticleEffectLibrary::GetEffect(kEffectNames[i]);
+}
+
+void ActorAIPlayerControlled::ReleaseAssets() {
+    for (vq_sound_t*& sound : sounds) {
+        if (sound && vq && vq->audio && vq->audio->ReleaseSound) vq->audio->ReleaseSound(sound);
+        sound = nullptr;
+    }
+    for (ParticleEffect*& effect : effects) effect = nullptr;
 }

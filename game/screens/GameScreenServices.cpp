@@ -19,6 +19,7 @@
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
+#include "screens/TutorialManager.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/AccountManager.h"
@@ -71,10 +72,7 @@ const char* GameScreenServices::CallExtension(const char* name, const char* para
     return vq && vq->CallExtension ? vq->CallExtension(name, parameter) : nullptr;
 }
 
-bool GameScreenServices::IsTutorialSeen(const char*) {
-    GameScreens::ReportAbsent("TutorialManager::IsTutorialSeen");
-    return false;
-}
+bool GameScreenServices::IsTutorialSeen(const char* name) { return TutorialManager::Get().IsTutorialSeen(name); }
 
 int64_t GameScreenServices::GetActiveProfileTimePlayed() {
     Profile* profile = ProfileManager::GetActiveProfile();

@@ -1,5 +1,8 @@
 #include "screens/GameScreenServices.h"
 #include "screens/HudLink.h"
+#include "screens/KvornMetagame.h"
+#include "screens/KvornMissionDetails.h"
+#include "screens/KvornMissionOver.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenMainMenu.h"
@@ -13,4 +16,7 @@ extern "C" void RegisterGameScreens(void) {
     new ScreenLoading();
     new ScreenMainMenu();
     new ScreenLoadingStage();
+    new KvornMetagame();
+    new KvornMissionDetails();
+    new KvornMissionOver();
 }

@@ -97,7 +97,7 @@ void ScreenLoadingStage::OnEnter() {
     ScreenManager::SetCompFading(GetComp("Loading"), true, false);
     FrameworkScreens::ChangeLoadingCounter(1);
     DataManager::ReleaseDatabasesContaining("/animations/");
-    const char* tip = TutorialManager::GetRandomTip();
+    const char* tip = TutorialTips::GetRandomTip();
     UIComp* tipText = GetComp("Tip");
     if (tip)
         ScreenManager::SetCompText(tipText, "%s", LocalizationManager::Localize(tip));

@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "ui/ControlSettings.h"
 
 CindervaleGameInterface* g_cindervale_game = nullptr;
 GameHUD* g_game_hud = nullptr;
@@ -29,6 +30,10 @@ void MissionStartState::Reset() {
     entry_point_chosen = false;
     entry_point = StageObjectHandle();
     intro_timer = 0.0f;
+}
+
+bool CindervaleGameInterface::IsPlayerActionDown(int player, int action) {
+    return ControlSettings::Get().IsActionDown(player, action);
 }
 
 bool LoadoutModifiers::IsOn(const char* name) {
@@ -77,10 +82,17 @@ void GameHUD::DrawCountdownRingAt(const float colour[4], float x, float y, float
     DrawRingAt(colour, 0, x, y, z, radius);
 }
 
-namespace TutorialManager {
+namespace TutorialTips {
+namespace {
+const char* (*g_source)() = nullptr;
+}  // namespace
+
+void SetSource(const char* (*source)()) { g_source = source; }
+
 const char* GetRandomTip() {
+    if (g_source) return g_source();
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true)) VQ_Log(0, "Tutorial tips are not available yet; the loading screens show none.");
     return nullptr;
 }
-}  // namespace TutorialManager
+}  // namespace TutorialTips

@@ -96,15 +96,21 @@ public:
     virtual void SendScreenMessage(const char* screen, const char* key, const char* value) {}
     virtual void PushScreen(const char* screen) {}
     virtual bool IsMainObjectiveCompleted() { return false; }
+    // Whether the local player (0..3) holds the control action (the control settings' answer).
+    virtual bool IsPlayerActionDown(int player, int action);
+    // The upgrades of the player whose actor this is: the health bonus and the damage factor that
+    // its companion takes over; false (nothing written) when the actor is no player.
+    virtual bool GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) { return false; }
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGameInterface* g_cindervale_game;
 
-// The tutorial tips. A random gameplay tip's text id, null when there is none (reports once until
-// the tutorials arrive).
-namespace TutorialManager {
+// The tutorial tips. A random gameplay tip's text id, null when there is none (reports once while
+// no source is installed). The tutorial manager installs itself as the source when it loads.
+namespace TutorialTips {
 const char* GetRandomTip();
-}  // namespace TutorialManager
+void SetSource(const char* (*source)());
+}  // namespace TutorialTips
 
 // The HUD's ring drawing at world positions (kind 0 circle, 1 arc, 2 outline).
 class GameHUD {

@@ -278,7 +278,7 @@ TEST(WeaponSounds, GenSoundsRemakesTheCommittedWeaponSounds) {
         EXPECT_TRUE(made == ReadBytes(entry.path().string())) << entry.path() << " differs from the committed one";
         ++compared;
     }
-    EXPECT_EQ(compared, 17);
+    EXPECT_EQ(compared, 20);
     std::filesystem::remove_all(out);
 }
 

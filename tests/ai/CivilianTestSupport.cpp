@@ -12,6 +12,7 @@
 namespace {
 
 std::vector<std::string> s_played;
+std::vector<PlayedLevel> s_levels;
 std::vector<ReceivedCommand> s_received;
 MissionLogic::VehicleMissionView s_view;
 std::vector<Actor*> s_rescued;
@@ -33,9 +34,10 @@ const char* FakeSoundName(const vq_sound_t* sound) {
     return nullptr;
 }
 
-int32_t RecordSound(vq_sound_t* sound, float, float, float) {
+int32_t RecordSound(vq_sound_t* sound, float volume, float, float frequency) {
     const char* name = FakeSoundName(sound);
     s_played.push_back(name ? name : "?");
+    s_levels.push_back(PlayedLevel{volume, frequency});
     return (int32_t)s_played.size();
 }
 
@@ -63,6 +65,7 @@ void CivilianWorld::SetUp() {
     HumanoidWorld::SetUp();
     if (!ActorAI::FindByName("TestRecorder")) ActorAI::Register(new RecordingAI());
     s_played.clear();
+    s_levels.clear();
     s_received.clear();
     s_rescued.clear();
     s_view = MissionLogic::VehicleMissionView();
@@ -103,6 +106,7 @@ void CivilianWorld::TearDown() {
 }
 
 std::vector<std::string>& CivilianWorld::Played() { return s_played; }
+std::vector<PlayedLevel>& CivilianWorld::PlayedLevels() { return s_levels; }
 std::vector<ReceivedCommand>& CivilianWorld::Received() { return s_received; }
 
 Actor* CivilianWorld::SpawnCivilian(float x, float y, const std::vector<std::string>& booleans,

@@ -17,6 +17,11 @@ struct ReceivedCommand {
     std::string text;
 };
 
+struct PlayedLevel {
+    float volume;
+    float frequency;
+};
+
 // What the mission rules answer in these tests (reset by every set-up).
 MissionLogic::VehicleMissionView& TestVehicleView();
 std::vector<Actor*>& RescuedCivilians();
@@ -27,6 +32,8 @@ protected:
     void TearDown() override;
     // The sounds played since the set-up, by name.
     std::vector<std::string>& Played();
+    // The volume and frequency each of those was played with, in the same order.
+    std::vector<PlayedLevel>& PlayedLevels();
     // A civilian ("actors/t-civilian.xml" by default) with key values set before it starts.
     Actor* SpawnCivilian(float x, float y, const std::vector<std::string>& booleans = {},
                          const std::string& type = "actors/t-civilian.xml");

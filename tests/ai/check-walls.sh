@@ -2,11 +2,15 @@
 # The walls stage from outside: vqstage scenario runs it twice with seed 1 (equal traces) and once
 # with seed 2 (another trace). The grunt shoots the glass pane out of the wall line: two destroyed
 # caps are created in its cell (health 0, headings -pi/2 and pi/2), then the pane is deleted; the
-# spinner's heading follows the stage clock (one turn every 3000 ms); the behaviours' flags hold.
+# spinner's heading follows the stage clock (one turn every 3000 ms); the behaviours' flags hold; the
+# follower spawned beside the dummy "player" (its owner) keeps within 100 units of it.
 # Usage: check-walls.sh VQSTAGE [FRAMES]
 vqstage="$1"
 frames="${2:-1800}"
-run() { "$vqstage" scenario stages/test/walls.xml --seed "$1" --frames "$frames" 2>/dev/null; }
+run() {
+    "$vqstage" scenario stages/test/walls.xml --seed "$1" --frames "$frames" \
+        --spawn actors/test/follower.xml@player 2>/dev/null
+}
 a=$(run 1) || { echo "vqstage failed"; exit 1; }
 b=$(run 1) || { echo "vqstage failed"; exit 1; }
 c=$(run 2) || { echo "vqstage failed"; exit 1; }
@@ -28,6 +32,9 @@ echo "$a" | awk '
     $2 == "actors/test/wall-ghost.xml" { flags["ghost"] = $14 }
     $2 == "actors/test/crate-loot.xml" { flags["crate"] = $14 }
     $2 == "actors/wall-concrete.xml" { flags["wall"] = $14 }
+    $2 == "actors/arena-player.xml" { split($4, pp, ",") }
+    $2 == "actors/test/follower.xml" { split($4, fp, ","); followed = 1; flags["follower"] = $14
+        if ((fp[1] - pp[1]) ^ 2 + (fp[2] - pp[2]) ^ 2 > 100 * 100) { print "the follower strayed to " $4; bad = 1 } }
     $1 == "create" && $3 == "actors/wall-broken-inner.xml" && $5 == glassAt && !deleted {
         if ($9 != "0.00") { print "a cap of health " $9; bad = 1 }
         if (abs($7 + 1.5708) < 0.001) minus = 1
@@ -40,6 +47,8 @@ echo "$a" | awk '
         if (!deleted) { print "the glass pane was never deleted"; bad = 1 }
         if (!minus || !plus) { print "the caps do not face both neighbours"; bad = 1 }
         if (!spun) { print "no spinner in the trace"; bad = 1 }
+        if (!followed) { print "no follower in the trace"; bad = 1 }
+        if (flags["follower"] != "0x809c") { print "follower flags " flags["follower"]; bad = 1 }
         # The stage adds PERMAMENT (0x8) to the actors it places.
         if (flags["glass"] != "0x903a") { print "glass flags " flags["glass"]; bad = 1 }
         if (flags["spinner"] != "0x801a") { print "spinner flags " flags["spinner"]; bad = 1 }

@@ -17,6 +17,7 @@
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
 #include "FrameworkTestSupport.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/FriendGroup.h"
@@ -217,6 +218,23 @@ TEST_F(GameRulesTest, ASinglePlayerWhoDiesEndsTheLevelOnceAfterTheDeathDelay) {
         ASSERT_TRUE(stage->Init(12, 10, 60));
         stage->started = true;
     }
+}
+
+TEST_F(GameRulesTest, APlayersUpgradesAreAnsweredForItsActorOnly) {
+    CindervaleGame& game = Started(1);
+    CindervalePlayer* player = game.GetPlayer(0);
+    Actor* hero = player->GetActor();
+    ASSERT_NE(hero, nullptr);
+    player->stat_levels.health_increase = 50.0f;
+    player->stat_levels.damage_multiplier = 1.2f;
+    float bonus = -1.0f, factor = -1.0f;
+    ASSERT_TRUE(game.GetPlayerUpgradeBonuses(hero, &bonus, &factor));
+    EXPECT_FLOAT_EQ(bonus, 50.0f);
+    EXPECT_FLOAT_EQ(factor, 1.2f);
+    bonus = factor = -1.0f;
+    EXPECT_FALSE(game.GetPlayerUpgradeBonuses(nullptr, &bonus, &factor));
+    EXPECT_EQ(bonus, -1.0f);
+    EXPECT_EQ(factor, -1.0f);
 }
 
 // The mission's loadout as the missions' rules hand it to the players.
@@ -665,6 +683,23 @@ protected:
     }
     CindervaleMirefallowListener listener_;
 };
+
+TEST_F(ListenerRulesTest, TypesLoadedUnderTheListenerGetTheGamesAttributes) {
+    Write(
+        "actors/listener-attributes.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"ACTOR\">\n"
+        "    <node id=\"PARAMETERS\" name=\"Attributes\" renderer=\"Default\" ai=\"Null\" "
+        "friend_group=\"ENEMIES\" />\n"
+        "    <node id=\"CUSTOM_DATA\" interaction_type=\"terminal\" field_of_vision=\"60\" />\n  </array>\n</root>\n");
+    MirefallowListener* previous = g_mirefallow_listener;
+    g_mirefallow_listener = &listener_;
+    ActorType* type = ActorType::Get("actors/listener-attributes.xml", 1);
+    g_mirefallow_listener = previous;
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::OfType(type);
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(attributes->interaction_type, 5);
+    EXPECT_NEAR(attributes->field_of_vision, 60.0f * 3.14159265f / 180.0f, 1e-5f);
+}
 
 TEST_F(ListenerRulesTest, AStageCannotOpenToolScreensOutsideDeveloperMode) {
     const char* refused[] = {"StageEditor",  "DeveloperConsole", "PublishMod", "Mods",

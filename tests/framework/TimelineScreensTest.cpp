@@ -313,9 +313,10 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     for (int i = 0; i < events->GetNumberOfNodes(); ++i) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
-            // The backdrop comes with the game's program, the loading screens and the main menu
-            // with the game's screens (above this library).
-            if (name != "Background" && name != "Loading" && name != "MainMenu" && name != "LoadingStage") {
+            // The backdrop comes with the game's program, the loading screens, the main menu and the
+            // metagame with the game's screens (above this library).
+            if (name != "Background" && name != "Loading" && name != "MainMenu" && name != "LoadingStage" &&
+                name != "KvornMetagame") {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;
             }
         }

@@ -29,18 +29,7 @@ kvorn_home
 export ALSOFT_DRIVERS=null
 data=$(cd "$here/../../data" && pwd)
 
-# The data copy: every entry a link, but for the timeline, whose "Intro" plays the drill.
-mkdir -p "$work/run/res/base"
-for entry in "$data"/*; do
-    [ "$(basename "$entry")" = base ] || ln -s "$entry" "$work/run/res/$(basename "$entry")"
-done
-for entry in "$data"/base/*; do
-    [ "$(basename "$entry")" = timeline.xml ] || ln -s "$entry" "$work/run/res/base/$(basename "$entry")"
-done
-sed 's#parm_Stage="stages/start.xml" map_id="MAIN" level="stages/start.xml"#parm_Stage="stages/sample/m1-drill.xml" map_id="MAIN" level="stages/sample/m1-drill.xml"#' \
-    "$data/base/timeline.xml" > "$work/run/res/base/timeline.xml"
-grep -q 'level="stages/sample/m1-drill.xml"' "$work/run/res/base/timeline.xml" ||
-    { echo "the timeline's Intro event was not found"; exit 1; }
+kvorn_intro_data "$data" "$work/run/res" stages/sample/m1-drill.xml || exit 1
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work/run" ||
     { echo "the game run failed"; tail -n 30 "$work/run/game.txt"; exit 1; }
@@ -54,8 +43,8 @@ python3 "$here/../framework/log_order_check.py" "$log" \
     "Mission 'stages/sample/m1-drill.xml': departure after " \
     "Mission 'stages/sample/m1-drill.xml' won after " \
     "Screen message to 'KvornMissionOver': 'MissionResultMainObjectiveCompleted' = 'true'" \
-    "Medal 'SURVIVE_X_SECONDS=5' of 'stages/sample/m1-drill.xml' earned at difficulty 0." \
-    "PushScreen: 'KvornMissionOver'" || status=1
+    "PushScreen: 'KvornMissionOver'" \
+    "Medal 'SURVIVE_X_SECONDS=5' of 'stages/sample/m1-drill.xml' earned at difficulty 0." || status=1
 grep -qx "kvorn status 0" "$work/run/status.txt" || { echo "kvorn ended with $(cat "$work/run/status.txt")"; status=1; }
 profile=$(grep -l "stages/sample/m1-drill.xml" "$work"/run/game/profiles/*.xml 2>/dev/null | head -n 1)
 [ -n "$profile" ] || { echo "no profile file holds the drill"; ls -R "$work/run/game"; exit 1; }

@@ -9,6 +9,7 @@
 #include "actors/HumanoidRenderer.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "core/ProgramDescription.h"
 
 using playertest::HeroWorld;
 
@@ -17,6 +18,26 @@ namespace {
 const float kPi = 3.14159265358979f;
 
 class PlayerControllerTest : public HeroWorld {};
+
+// A 1280 x 720 output for the screen mapping while alive: the current program, and the stage
+// camera's projection made for it.
+class ScreenOutput {
+public:
+    explicit ScreenOutput(Stage* stage) : saved_(VQI_GetCurrentProgram()) {
+        program_.width = 1280;
+        program_.height = 720;
+        VQI_SetCurrentProgram(&program_);
+        stage->view_camera.UpdateProjection(0.0f);
+        stage->view_camera.UpdateViewMatrix();
+    }
+    ~ScreenOutput() { VQI_SetCurrentProgram(saved_); }
+    ScreenOutput(const ScreenOutput&) = delete;
+    ScreenOutput& operator=(const ScreenOutput&) = delete;
+
+private:
+    vq_program_t* saved_;
+    vq_program_t program_ = {};
+};
 
 TEST_F(PlayerControllerTest, TheHeroTypeUsesThePlayerControllerWithItsOwnFlags) {
     Actor* hero = SpawnHero(300, 300, &player);
@@ -71,6 +92,74 @@ TEST_F(PlayerControllerTest, KeyRightMovesAlongTheCamerasWorldDirectionOnTheGrou
     EXPECT_NEAR(hero->controls.move[1], expected[1], 1e-5f);
     EXPECT_EQ(hero->controls.move[2], 0.0f);
     EXPECT_GT(hero->controls.move[0], 0.5f);  // east on a stage seen from straight above
+}
+
+TEST_F(PlayerControllerTest, TheMouseAimsWhereItsRayMeetsTheAimHeight) {
+    ScreenOutput output(stage);
+    Actor* hero = SpawnHero(300, 300, &player);
+    input.auto_aim = false;
+    Step(hero);
+    // A camera above the stage's middle, the hero and the pointed-at place both off its axis.
+    const float height = State(hero)->aimHeight;
+    const float places[][2] = {{520, 380}, {150, 420}, {310, 120}};
+    for (const auto& place : places) {
+        float world[3] = {place[0], place[1], height}, screen[3];
+        stage->view_camera.WorldToScreen(world, screen);
+        input.pointer_on = true;
+        input.pointer[0] = screen[0];
+        input.pointer[1] = screen[1];
+        ActorAIPlayerControlled::UpdateAiming(hero, 1.0f / 60.0f);
+        float p[3];
+        hero->GetWorldPosition(p);
+        EXPECT_NEAR(State(hero)->aimOffset[0], place[0] - p[0], 0.5f) << place[0] << "," << place[1];
+        EXPECT_NEAR(State(hero)->aimOffset[1], place[1] - p[1], 0.5f) << place[0] << "," << place[1];
+    }
+}
+
+TEST_F(PlayerControllerTest, HeroesMayNotMoveApartBeyondTheScreensLimits) {
+    // 1280 x 720: limitY = 0.7 x 720 = 504 and limitX = 1280 - 0.3 x 720 = 1064 pixels.
+    ScreenOutput output(stage);
+    Actor* hero = SpawnHero(512, 512, &player);
+    float x = 0.3f, y = -0.4f;
+    ActorAIPlayerControlled::KeepPlayersOnScreen(hero, &x, &y);
+    EXPECT_EQ(x, 0.3f) << "alone: the move passes unchanged";
+    EXPECT_EQ(y, -0.4f);
+
+    CindervalePlayer second(1);
+    Actor* other = SpawnHero(512, 512, &second);
+    struct Case {
+        const char* name;
+        float at[2];      // the other hero's place
+        float move[2];    // the move asked for
+        float kept[2];    // what is left of it
+        bool otherAlive;  // a dead hero holds nobody back
+        int beyond;       // the screen axis (0 x, 1 y) on which the two are already past the limit; -1 none
+    } cases[] = {
+        {"close together: anything goes", {560, 540}, {1, -1}, {1, -1}, true, -1},
+        {"far below: moving further up stops", {512, 1400}, {0.5f, -1}, {0.5f, 0}, true, 1},
+        {"far below: moving towards it goes", {512, 1400}, {0, 1}, {0, 1}, true, 1},
+        {"far above: moving further down stops", {512, -400}, {0, 1}, {0, 0}, true, 1},
+        {"far to the left: moving further right stops", {-1800, 512}, {1, 0.5f}, {0, 0.5f}, true, 0},
+        {"far to the left: moving towards it goes", {-1800, 512}, {-1, 0}, {-1, 0}, true, 0},
+        {"far below but dead", {512, 1400}, {0, -1}, {0, -1}, false, 1},
+    };
+    for (const Case& c : cases) {
+        float at[3] = {c.at[0], c.at[1], 0.0f};
+        stage->SetObjectTransform(other, at, 0.0f, other->transform.node.scale);
+        other->hitPoints = c.otherAlive ? 100.0f : 0.0f;
+        float p[3], q[3], own[3], far[3];
+        hero->GetWorldPosition(p);
+        other->GetWorldPosition(q);
+        stage->view_camera.WorldToScreen(p, own);
+        stage->view_camera.WorldToScreen(q, far);
+        const float limits[2] = {1064.0f, 504.0f};
+        for (int axis = 0; axis < 2; ++axis)
+            EXPECT_EQ(std::fabs(own[axis] - far[axis]) > limits[axis], axis == c.beyond) << c.name << " axis " << axis;
+        float mx = c.move[0], my = c.move[1];
+        ActorAIPlayerControlled::KeepPlayersOnScreen(hero, &mx, &my);
+        EXPECT_EQ(mx, c.kept[0]) << c.name;
+        EXPECT_EQ(my, c.kept[1]) << c.name;
+    }
 }
 
 TEST_F(PlayerControllerTest, AnIdleHeroStillTurningMovesSlower) {
@@ -260,6 +349,24 @@ TEST_F(PlayerControllerTest, TheBarrelCorrectionKeepsTheHeadingWhenTheAimPointLi
     State(actor)->aimOffset[0] = State(actor)->aimOffset[1] = 0.0f;
     ActorAIPlayerControlled::UpdateFacing(actor, 0.1f);
     EXPECT_FLOAT_EQ(actor->targetAngle, 0.3f);
+}
+
+TEST_F(PlayerControllerTest, TheArmedHeroTurnsTowardsTheAimAtFourTimesItsTurnSpeed) {
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
+    Actor* actor = SpawnHero(300, 300, &player);
+    actor->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
+    actor->targetAngle = 0.0f;
+    // The aim one radian round; a type without a model has its muzzle at the body's centre.
+    State(actor)->aimOffset[0] = 200.0f * std::cos(1.0f);
+    State(actor)->aimOffset[1] = 200.0f * std::sin(1.0f);
+    ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);  // turn speed 8: 0.32 a step
+    EXPECT_NEAR(actor->targetAngle, 0.32f, 1e-3f);
+    ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);
+    EXPECT_NEAR(actor->targetAngle, 0.64f, 1e-3f);
+    for (int i = 0; i < 5; ++i) ActorAIPlayerControlled::UpdateFacing(actor, 0.01f);
+    EXPECT_NEAR(actor->targetAngle, 1.0f, 1e-3f);  // never past the aim
 }
 
 struct LiftCase {

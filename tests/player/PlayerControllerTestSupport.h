@@ -30,8 +30,9 @@ public:
         return stick;
     }
     bool GetPointer(int, float* x, float* y) override {
-        *x = *y = 0.0f;
-        return false;
+        *x = pointer[0];
+        *y = pointer[1];
+        return pointer_on;
     }
     bool IsAutoAimingOn() override { return auto_aim; }
     bool IsTouchAttackDown(int) override { return attack; }
@@ -40,6 +41,8 @@ public:
     float move[2] = {0.0f, 0.0f};
     float aim[2] = {0.0f, 0.0f};
     bool stick = false;
+    bool pointer_on = false;
+    float pointer[2] = {0.0f, 0.0f};  // screen pixels
     bool auto_aim = true;
     bool attack = false;
 };

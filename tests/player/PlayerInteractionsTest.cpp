@@ -2,13 +2,18 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../support/EngineTestSupport.h"
 #include "PlayerControllerTestSupport.h"
 #include "actors/ActorPresentation.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
+#include "render/Skeleton.h"
 #include "stage/GameCamera.h"
 #include "stage/KeyValueStore.h"
+#include "stage/ParticleSystem.h"
+#include "stage/WorldServices.h"
 
 using playertest::HeroWorld;
 
@@ -122,6 +127,138 @@ TEST_F(InteractionsTest, PickupsGiveCreditsHealthAndKeycardsByKind) {
         }
         if (!c.consumed) stage->DeleteStageObject(pickup);
     }
+}
+
+struct CreditsPerks {
+    float charge = 0.0f, healAt = 0.0f, heal = 0.0f;
+};
+CreditsPerks s_perks;
+
+TEST_F(InteractionsTest, TheCreditsPerksCompareTheirThresholdsWithTheWholeCredits) {
+    EnhancementManager::SetPerkLookup([](Actor*, const char* name) {
+        std::string perk = name;
+        if (perk == "credits_to_ability_uses") return s_perks.charge;
+        if (perk == "credits_to_health") return s_perks.healAt;
+        if (perk == "credits_to_health_amount") return s_perks.heal;
+        return 0.0f;
+    });
+    player.special_uses_max = 3;
+    const struct {
+        const char* name;
+        CreditsPerks perks;
+        int32_t usesBefore;
+        int32_t usesAfter;
+        float healthAfter;  // from 50
+    } cases[] = {
+        {"no perks", {}, 1, 1, 50},
+        {"a charge at threshold 2 for 2.7", {2.0f, 0, 0}, 1, 2, 50},
+        {"no charge at threshold 3 for 2.7", {3.0f, 0, 0}, 1, 1, 50},
+        {"no charge when the charges are full", {2.0f, 0, 0}, 3, 3, 50},
+        {"healed by 15 at threshold 2", {0, 2.0f, 15.0f}, 1, 1, 65},
+        {"not healed at threshold 3", {0, 3.0f, 15.0f}, 1, 1, 50},
+        {"no heal amount, no healing", {0, 1.0f, 0.0f}, 1, 1, 50},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        s_perks = c.perks;
+        player.special_uses_left = c.usesBefore;
+        hero->hitPoints = 50.0f;
+        game.credits.clear();
+        ASSERT_NE(Pickup("credits-" + std::to_string(n++), "collectible_type=\"credits\" collectible_value=\"2.7\""),
+                  nullptr);
+        Step(hero);
+        EXPECT_EQ(game.credits, std::vector<int32_t>{2}) << c.name;
+        EXPECT_EQ(player.special_uses_left, c.usesAfter) << c.name;
+        EXPECT_NEAR(hero->hitPoints, c.healthAfter, 0.01f) << c.name;
+    }
+    EnhancementManager::SetPerkLookup(nullptr);
+}
+
+TEST_F(InteractionsTest, TheHeroBeginsTheLevelRisingFromANearbyChair) {
+    WriteType("actors/test-chair.xml", "name=\"Chair\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"10\"", "");
+    SkeletonAnimation sit;
+    sit.duration = 1.5f;
+    HumanoidRendererData data;
+    data.ownsAnimations = false;
+    data.sitChairAnimation = &sit;
+    ActorCustomData* saved = hero->type->rendererData.custom_data;
+    const struct {
+        const char* name;
+        float chairAt[2];
+        bool animation;  // the hero's type has a sit animation
+        bool seated;
+    } cases[] = {
+        {"a chair 120 units away", {300, 420}, true, true},
+        {"a chair 250 units away", {300, 550}, true, false},
+        {"no sit animation", {300, 420}, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        float start[3] = {300, 300, 0};
+        stage->SetObjectTransform(hero, start, 0.0f, hero->transform.node.scale);
+        hero->targetAngle = 0.0f;
+        State(hero)->controlLockTimer = 0.0f;
+        Actor* chair = Spawn("actors/test-chair.xml", c.chairAt[0], c.chairAt[1]);
+        ASSERT_NE(chair, nullptr);
+        chair->id = "cyberchair";
+        float at[3] = {c.chairAt[0], c.chairAt[1], 0};
+        stage->SetObjectTransform(chair, at, 1.5707963f, chair->transform.node.scale);  // facing +y
+        hero->type->rendererData.custom_data = c.animation ? &data : nullptr;
+        Controller()->OnGameStart(hero);
+        float p[3];
+        hero->GetWorldPosition(p);
+        if (c.seated) {
+            EXPECT_NEAR(p[0], c.chairAt[0], 1e-3f) << c.name;  // 60 units in front of the chair
+            EXPECT_NEAR(p[1], c.chairAt[1] + 60.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(hero->targetAngle, 1.5707963f - 3.14159265f, 1e-4f) << c.name;
+            EXPECT_NEAR(State(hero)->aimOffset[1], -1.0f, 1e-4f) << c.name;
+            EXPECT_FLOAT_EQ(State(hero)->controlLockTimer, 1.6f) << c.name;
+            EXPECT_TRUE(State(hero)->Animation()->IsSitting()) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(p[0], 300.0f) << c.name;
+            EXPECT_FLOAT_EQ(p[1], 300.0f) << c.name;
+            EXPECT_EQ(State(hero)->controlLockTimer, 0.0f) << c.name;
+        }
+        chair->id = ("chair-" + std::to_string(n++)).c_str();
+        stage->DeleteStageObject(chair);
+    }
+    // Standing up on command: with the animation control waits for it, without it comes back.
+    hero->type->rendererData.custom_data = &data;
+    State(hero)->Animation()->Init(hero, 1.0f);
+    State(hero)->controlLockTimer = 0.0f;
+    Controller()->OnCommand(hero, "cyberchair_stand_up", "0");
+    EXPECT_FALSE(player.IsControlEnabled());
+    EXPECT_FLOAT_EQ(State(hero)->controlLockTimer, 1.6f);
+    hero->type->rendererData.custom_data = nullptr;
+    State(hero)->Animation()->Init(hero, 1.0f);
+    State(hero)->controlLockTimer = 0.0f;
+    Controller()->OnCommand(hero, "cyberchair_stand_up", "0");
+    EXPECT_TRUE(player.IsControlEnabled());
+    hero->type->rendererData.custom_data = saved;
+    State(hero)->Animation()->Init(hero, 1.0f);
+}
+
+TEST_F(InteractionsTest, AScriptedAnimationLoopKeepsTheHeroWithoutControlUntilItEnds) {
+    ASSERT_NE(hero->key_values, nullptr);
+    hero->key_values->SetString("animation", "wave.anim");
+    hero->key_values->SetFloat("animation_duration", 0.5f);
+    Controller()->OnGameStart(hero);
+    input.move[0] = 1.0f;
+    int steps = 0;
+    for (; steps < 60; ++steps) {
+        Step(hero, 0.1f);
+        if (player.IsControlEnabled()) break;
+        EXPECT_EQ(hero->controls.move[0], 0.0f) << steps;
+        EXPECT_TRUE(State(hero)->Animation()->loopActive) << steps;
+    }
+    EXPECT_EQ(steps, 5) << "control comes back once the half second is over";
+    EXPECT_FALSE(State(hero)->Animation()->loopActive);
+    EXPECT_GT(hero->controls.move[0], 0.0f);
+    // Without the key nothing is pushed.
+    hero->key_values->Remove(hero->key_values->Find("animation"));
+    Controller()->OnGameStart(hero);
+    Step(hero, 0.1f);
+    EXPECT_TRUE(player.IsControlEnabled());
 }
 
 TEST_F(InteractionsTest, KeyColoursOutsideTheTableGiveNoKeycard) {
@@ -267,9 +404,83 @@ TEST_F(InteractionsTest, MeleeStrikesWhatIsInFrontUnlessItSpins) {
     EXPECT_LT(behind->hitPoints, 100.0f);
 }
 
+std::vector<std::string> s_askedEffects;
+char s_effect;
+
+TEST_F(InteractionsTest, PreloadAssetsLooksTheEffectsUpAndAStunShowsItsEffectOnce) {
+    WorldResourceHooks hooks = {};
+    hooks.get_particle_effect = [](const char* name) {
+        s_askedEffects.push_back(name);
+        return reinterpret_cast<ParticleEffect*>(&s_effect);
+    };
+    World_SetResourceHooks(&hooks);
+    s_askedEffects.clear();
+    ActorAIPlayerControlled* prototype = Controller();
+    prototype->PreloadAssets();
+    EXPECT_EQ(s_askedEffects, (std::vector<std::string>{"effects/melee.xml", "effects/melee360.xml",
+                                                        "effects/wall-concrete-damage.xml"}));
+    for (ParticleEffect* effect : prototype->effects) EXPECT_EQ(effect, reinterpret_cast<ParticleEffect*>(&s_effect));
+
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    prototype->OnCommand(hero, "stun", "2");
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    EXPECT_EQ(s_askedEffects.back(), "effects/stunned_actor.xml");
+    Step(hero);
+    ASSERT_TRUE(State(hero)->stunned);
+    prototype->OnCommand(hero, "stun", "3");  // restarts the running stun: no second effect
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    EXPECT_FLOAT_EQ(State(hero)->stunElapsed, 0.0f);
+
+    prototype->ReleaseAssets();
+    for (ParticleEffect* effect : prototype->effects) EXPECT_EQ(effect, nullptr);
+    for (vq_sound_t* sound : prototype->sounds) EXPECT_EQ(sound, nullptr);
+    WorldResourceHooks none = {};
+    World_SetResourceHooks(&none);
+    ActorType::InstallResourceHooks();
+}
+
+TEST_F(InteractionsTest, AStruckWallCrumblesWhereTheStrikeMeetsIt) {
+    WorldResourceHooks hooks = {};
+    hooks.get_particle_effect = [](const char* name) {
+        s_askedEffects.push_back(name);
+        return reinterpret_cast<ParticleEffect*>(&s_effect);
+    };
+    World_SetResourceHooks(&hooks);
+    Controller()->PreloadAssets();
+    WriteType("actors/test-wall.xml",
+              "name=\"Wall\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"500\" "
+              "additional_flags=\"SOLID,WALL,STATIC\"",
+              "");
+    Actor* wall = Spawn("actors/test-wall.xml", 340, 300);
+    ASSERT_NE(wall, nullptr);
+    hero->targetAngle = 0.0f;
+    int spawns = ParticleEffectLibrary::GetSpawnCount();
+    ActorAIPlayerControlled::MeleeAttack(hero, false);
+    EXPECT_LT(wall->hitPoints, 500.0f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns + 1);
+    // A crate is no wall: struck, but nothing crumbles.
+    stage->DeleteStageObject(wall);
+    WriteType("actors/test-box.xml",
+              "name=\"Box\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"100\" additional_flags=\"SOLID\"", "");
+    Actor* box = Spawn("actors/test-box.xml", 340, 300);
+    spawns = ParticleEffectLibrary::GetSpawnCount();
+    ActorAIPlayerControlled::MeleeAttack(hero, false);
+    EXPECT_LT(box->hitPoints, 100.0f);
+    EXPECT_EQ(ParticleEffectLibrary::GetSpawnCount(), spawns);
+    Controller()->ReleaseAssets();
+    WorldResourceHooks none = {};
+    World_SetResourceHooks(&none);
+    ActorType::InstallResourceHooks();
+}
+
 TEST_F(InteractionsTest, StunCommandsStopTheHero) {
     Controller()->OnCommand(hero, "stun", "2");
     EXPECT_FLOAT_EQ(State(hero)->stunDuration, 2.0f);
+    // Mend: nothing ran the hero's action stack, so a stun never ended.
+    for (int i = 0; i < 19; ++i) Step(hero, 0.1f);
+    EXPECT_TRUE(State(hero)->stunned);
+    Step(hero, 0.2f);
+    EXPECT_FALSE(State(hero)->stunned) << "over after two seconds";
     Controller()->OnCommand(hero, "stun", "nan");
     EXPECT_FLOAT_EQ(State(hero)->stunDuration, 0.0f);
     Controller()->OnCommand(hero, "disorient", "1");

@@ -160,6 +160,27 @@ TEST(DeviceChoice, WantedNamesFailOnlyForMissingRequiredOnes) {
     EXPECT_EQ(count, 0u);
 }
 
+TEST(DeviceChoice, AnisotropyIsCappedAtEightAndOffOnCpuDevices) {
+    struct Case {
+        bool offered;
+        float limit;
+        VkPhysicalDeviceType type;
+        float chosen;
+    } cases[] = {
+        {true, 16.0f, VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 8.0f},
+        {true, 4.0f, VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, 4.0f},
+        {true, 8.0f, VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, 8.0f},
+        {false, 16.0f, VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 0.0f},
+        // The software device's filter cost grows with the footprint: a frame took seconds.
+        {true, 16.0f, VK_PHYSICAL_DEVICE_TYPE_CPU, 0.0f},
+        {true, 0.0f, VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 0.0f},
+        {true, -1.0f, VK_PHYSICAL_DEVICE_TYPE_OTHER, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VQ_Vulkan_ChooseMaxAnisotropy(c.offered, c.limit, c.type), c.chosen)
+            << c.offered << " " << c.limit << " " << c.type;
+}
+
 TEST(RenderPassKey, FieldsOfTheBackBufferAndTargetPasses) {
     vq_vk_attachment_desc_t back = {};
     back.color[0] = VK_FORMAT_B8G8R8A8_UNORM;

@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include <string>
+
 namespace {
 
 const float kClearColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
@@ -51,6 +53,13 @@ TEST_F(OffscreenRenderer, ThousandFramesThenShutdownLeaveTheValidationLogEmpty) 
     renderer = nullptr;
     EXPECT_EQ(validation.Contents(), "");
     EXPECT_EQ(lines.CountAtLevel(2), 0);
+}
+
+TEST_F(OffscreenRenderer, TheSoftwareDeviceSamplesWithoutAnisotropy) {
+    std::string name = renderer->GetDeviceName().c_str();
+    if (name.compare(0, 8, "llvmpipe") != 0) GTEST_SKIP() << "not the software device: " << name;
+    EXPECT_EQ(lines.Count(1, "Vulkan renderer - anisotropic filtering is left off on the CPU device '" + name + "'."),
+              1);
 }
 
 TEST_F(OffscreenRenderer, ClearedFrameReadsBackAsRgba) {

@@ -18,6 +18,9 @@
 #                                    exits (kept, and named, while KEEP is set)
 #   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
 #                                    the game's user folder $user (user://) made
+#   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
+#                                    files) whose timeline lets the main menu's "Intro" play STAGE
+#                                    (of the map MAIN) instead of the start stage
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -123,4 +126,17 @@ kvorn_home() {
     export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
     user="$work/data/Ostrel/Kvorn"
     mkdir -p "$user"
+}
+
+kvorn_intro_data() {
+    mkdir -p "$2/base"
+    for kvorn_entry in "$1"/*; do
+        [ "$(basename "$kvorn_entry")" = base ] || ln -s "$kvorn_entry" "$2/$(basename "$kvorn_entry")"
+    done
+    for kvorn_entry in "$1"/base/*; do
+        [ "$(basename "$kvorn_entry")" = timeline.xml ] || ln -s "$kvorn_entry" "$2/base/$(basename "$kvorn_entry")"
+    done
+    sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
+        "$1/base/timeline.xml" > "$2/base/timeline.xml"
+    grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
 }

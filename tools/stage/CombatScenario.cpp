@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "actors/AIHelpers.h"
 #include "actors/FriendGroup.h"
@@ -372,6 +373,12 @@ bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEven
     if (kind == ScenarioEvent::USE) {
         if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
         *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
+    } else if (kind == ScenarioEvent::NOISE) {
+        float x = 0.0f, y = 0.0f, loudness = 0.0f;
+        if (sscanf(text, "%d:%f,%f:%f%n", &frame, &x, &y, &loudness, &used) != 4 || text[used] != '\0' ||
+            !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(loudness))
+            return false;
+        *out = ScenarioEvent{frame, kind, "", "", x, y, loudness};
     } else {
         float x = 0.0f, y = 0.0f;
         if (sscanf(text, "%d:%127[^:]:%f,%f%n", &frame, first, &x, &y, &used) != 4 || text[used] != '\0' ||
@@ -383,10 +390,37 @@ bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEven
 }
 
 namespace {
+// An explosion's sound event: every combat actor within 16 cells hears it, with the unit direction
+// to walk toward it.
+void MakeNoise(Stage* stage, const ScenarioEvent& e) {
+    static Actor* found[Stage::kQueryCapacity];
+    const float at[3] = {e.x, e.y, 0.0f};
+    const int count = stage->QueryActorsInRadius(found, e.x, e.y, 16.0f * (float)stage->cell_size);
+    std::vector<ActorHandle> hearers;
+    for (int i = 0; i < count; ++i) hearers.push_back(ActorHandle(found[i]));
+    // A hearer may remove others (a bird's flock): each is asked only while it lives.
+    for (ActorHandle& handle : hearers) {
+        Actor* actor = handle.Get();
+        CindervaleActorAI* ai = actor ? dynamic_cast<CindervaleActorAI*>(actor->parameters.ai) : nullptr;
+        if (!ai) continue;
+        const float dx = e.x - actor->transform.node.world_position[0];
+        const float dy = e.y - actor->transform.node.world_position[1];
+        const float length = sqrtf(dx * dx + dy * dy);
+        const float direction[2] = {length > 0.0f ? dx / length : 0.0f, length > 0.0f ? dy / length : 0.0f};
+        ai->OnSoundHeard(actor, 1, at, direction, false, e.loudness);
+    }
+}
+
 void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEvent>* events, FILE* out) {
     if (!events) return;
     for (const ScenarioEvent& e : *events) {
         if (e.frame != frame) continue;
+        if (e.kind == ScenarioEvent::NOISE) {
+            MakeNoise(stage, e);
+            fprintf(out, "frame %d: noise at %.1f,%.1f loudness %.2f\n", frame, (double)e.x, (double)e.y,
+                    (double)e.loudness);
+            continue;
+        }
         Actor* actor = stage->GetActorById(e.actor.c_str());
         if (!actor) {
             fprintf(out, "frame %d: no actor '%s'\n", frame, e.actor.c_str());

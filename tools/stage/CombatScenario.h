@@ -77,16 +77,19 @@ struct ScenarioGameHooks {
 };
 
 // Something done to the stage before a frame's update: an actor (by id) uses another (the target's
-// OnUsedByActor, as a hero's "use"), or an actor is moved to (x, y).
+// OnUsedByActor, as a hero's "use"), an actor is moved to (x, y), or a noise of a loudness is made
+// at (x, y) (an explosion heard by every actor within 16 cells, as the rules' sound events deliver).
 struct ScenarioEvent {
-    enum Kind { USE, MOVE };
+    enum Kind { USE, MOVE, NOISE };
     int frame;
     Kind kind;
     std::string actor;
     std::string target;
     float x, y;
+    float loudness = 0.0f;
 };
-// "F:USER:TARGET" (USE) or "F:ID:X,Y" (MOVE) into an event; false for anything else.
+// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE) or "F:X,Y:LOUDNESS" (NOISE) into an event; false for
+// anything else (a loudness or place that is not a finite number included).
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
 
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a

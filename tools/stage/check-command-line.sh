@@ -50,7 +50,8 @@ head -1 "$work/out/level.xml" | grep -q '^<?xml' || fail "the save did not repla
 [ -f "$work/out/deep/report.docx.tmp-Ab12Cd" ] || fail "the save removed a file of the output's folder"
 
 # A scenario's events: a malformed one is a wrong command line; one naming no actor is traced.
-for bad in "--use 30:player" "--use x:a:b" "--move 30:player:1" "--move 30:player:nan,1" "--use 0:a:b"; do
+for bad in "--use 30:player" "--use x:a:b" "--move 30:player:1" "--move 30:player:nan,1" "--use 0:a:b" \
+    "--noise 30:1,2" "--noise 30:nan,2:0.5" "--noise 30:1,2:1e999" "--noise 30:1,2:0.5x"; do
     "$vqstage" scenario stages/arena.xml --seed 1 --frames 1 $bad >/dev/null 2>&1
     [ $? -eq 2 ] || fail "'$bad' is not refused as a wrong command line"
 done

@@ -42,6 +42,7 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/StageObjectPools.h"
 #include "CombatScenario.h"
+#include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "framework/CindervaleGame.h"
 #include "framework/GameSettings.h"
@@ -50,6 +51,7 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "particles/GibParticles.h"
+#include "particles/LaneBitmaps.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageWorldRendering.h"
 #include "VqStageFiles.h"
@@ -68,14 +70,17 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]...\n");
+            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
-            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
+            "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
+            "--noise: before frame F an explosion of that loudness is heard around X,Y.\n");
+    fprintf(out,
+            "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
     return asked ? 0 : 2;
 }
 
@@ -85,6 +90,7 @@ void RegisterDataPrototypes() {
     ActorAI::RegisterBuiltIns();
     RegisterSceneryAIs();
     RegisterBehaviourAIs();
+    ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     vq_string_list_t* files = VQ_FileSystem_FindFiles("actors/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
         DMDatabase* database = DataManager::GetDatabase(files->items[i]);
@@ -124,8 +130,44 @@ private:
 
 StorySequencePlayer* MakeTracingStoryPlayer() { return new TracingStoryPlayer(); }
 
+// Actors the command line asks for beside a stage actor, owned by it (a player's companion).
+struct OwnedSpawn {
+    std::string type, owner;
+};
+std::vector<OwnedSpawn> s_ownedSpawns;
+
+bool ParseOwnedSpawn(const char* text) {
+    const char* at = strchr(text, '@');
+    if (!at || at == text || !at[1]) return false;
+    std::string type(text, (size_t)(at - text));
+    if (type.find("..") != std::string::npos || type.find(':') != std::string::npos || type[0] == '/') return false;
+    if (type.size() < 4 || type.compare(type.size() - 4, 4, ".xml") != 0) type = "actors/" + type + ".xml";
+    s_ownedSpawns.push_back({type, at + 1});
+    return true;
+}
+
+// Before the game starts, so that the spawned actors start with the rest.
+void SpawnOwnedActors(Stage* stage) {
+    for (const OwnedSpawn& spawn : s_ownedSpawns) {
+        Actor* owner = stage->GetActorById(spawn.owner.c_str());
+        ActorType* type = owner ? ActorType::Get(spawn.type.c_str(), 1) : nullptr;
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (owner) {
+            owner->GetWorldPosition(at);
+            at[0] += 80.0f;
+        }
+        Actor* actor = type ? stage->CreateActor(type, at, 1, owner->transform.node.GetAngle()) : nullptr;
+        if (!actor) {
+            fprintf(stderr, "vqstage: can't spawn %s beside '%s'\n", spawn.type.c_str(), spawn.owner.c_str());
+            continue;
+        }
+        actor->ownerHandle.Set(owner);
+    }
+}
+
 // Stages without a "player" run without the rules, as before there were any.
-void InstallScenarioGame(Stage*, Actor* player) {
+void InstallScenarioGame(Stage* stage, Actor* player) {
+    if (stage) SpawnOwnedActors(stage);
     if (!player) return;
     s_scenarioGameInstalled = true;
     GameSettings::Load();
@@ -305,6 +347,8 @@ int main(int argc, char** argv) {
             weaponFile = v;
         } else if (a == "--wall" && (v = next())) {
             wallFile = v;
+        } else if (a == "--spawn" && (v = next())) {
+            if (!ParseOwnedSpawn(v)) return Usage();
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
         } else if (a == "--log" && (v = next())) {
@@ -317,9 +361,11 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--noise") && (v = next())) {
             ScenarioEvent event;
-            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            const ScenarioEvent::Kind kind =
+                a == "--use" ? ScenarioEvent::USE : (a == "--move" ? ScenarioEvent::MOVE : ScenarioEvent::NOISE);
+            if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
             return Usage();

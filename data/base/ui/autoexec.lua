@@ -21,8 +21,7 @@ CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 -- Stand-ins of the timeline's screens until their own screens exist.
 CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
--- The end of a mission: its result, and the board of secret levels after a secret mission.
-CreateScreen ("KvornMissionOver", "ui/stand-in/stand-in.lua");
+-- The board of secret levels after a secret mission.
 CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
 
 -- The backdrop under the loading screen and the menus, until its own class exists.
@@ -30,4 +29,5 @@ CreateScreen ("Background", "ui/background.lua");
 
 -- Screens the main menu pushes by name, until their own screens exist.
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
-CreateScreen ("KvornMetagame", "ui/fw/metagame-stand-in.lua");
+-- The pop-up of a newly unlocked item, until its own screen exists.
+CreateScreen ("KvornNewFeature", "ui/fw/stand-in-screen.lua");

@@ -41,6 +41,14 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Info");
 
+-- Play: the tutorial mission the first time, the metagame afterwards.
+CreateComp ("Button", "Play");
+SetProperty ("position", 0.5, 0.86);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Play");
+
 CreateComp ("Aligner", "aligner_top_right");
 SetProperty ("position", 0.98, 0.03);
 SetProperty ("align", "TOPRIGHT");

@@ -1,0 +1,129 @@
+-- ui/KvornMissionOver.lua: the results of a mission: its result, time, credits, medals, a tip and
+-- the buttons that lead on.
+
+-- using default named events script 'ui/KvornMissionOver-events.lua'
+
+CreateComp ("Rectangle", "fader");
+SetProperty ("interactive", 0);
+SetProperty ("position", 0, 0);
+SetProperty ("color", 0, 0, 0, 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
+
+CreateComp ("Textbox", "MissionResult");
+SetProperty ("localize", 0);
+SetProperty ("position", 0.5, 0.12);
+SetProperty ("align", "CENTER");
+
+CreateComp ("NinePatch", "panel");
+SetProperty ("ninepatch.client_size", 760, 420);
+SetProperty ("position", 0.5, 0.52);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "Difficulty");
+SetProperty ("parent", "panel");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, -0.42);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "Time");
+SetProperty ("parent", "panel");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, -0.32);
+SetProperty ("align", "CENTER");
+
+CreateComp ("NinePatch", "ninepatch_credits");
+SetProperty ("parent", "panel");
+SetProperty ("ninepatch.client_size", 320, 110);
+SetProperty ("position", -0.25, -0.1);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "NumCreditsCollected");
+SetProperty ("parent", "ninepatch_credits");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, -0.3);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "NumCreditsMedals");
+SetProperty ("parent", "ninepatch_credits");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, 0);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "NumCreditsTotal");
+SetProperty ("parent", "ninepatch_credits");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, 0.3);
+SetProperty ("align", "CENTER");
+
+CreateComp ("NinePatch", "ninepatch_medals");
+SetProperty ("parent", "panel");
+SetProperty ("ninepatch.client_size", 320, 110);
+SetProperty ("position", 0.25, -0.1);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "MedalsTitle");
+SetProperty ("parent", "ninepatch_medals");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, -0.4);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "marker_medal_header");
+SetProperty ("parent", "ninepatch_medals");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", -0.45, -0.4);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Rectangle", "Medals");
+SetProperty ("parent", "ninepatch_medals");
+SetProperty ("interactive", 0);
+SetProperty ("position", 0, 0.05);
+SetProperty ("align", "CENTER");
+SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("rectangle.rect_width", 300);
+SetProperty ("rectangle.rect_height", 40);
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Textbox", "Tip");
+SetProperty ("parent", "panel");
+SetProperty ("localize", 0);
+SetProperty ("position", 0, 0.16);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.textbox_width", 680);
+
+CreateComp ("NinePatch", "ninepatch_button_panel");
+SetProperty ("parent", "panel");
+SetProperty ("ninepatch.client_size", 700, 90);
+SetProperty ("position", 0, 0.38);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Aligner", "aligner_primary_buttons");
+SetProperty ("parent", "ninepatch_button_panel");
+SetProperty ("position", 0, 0);
+
+CreateComp ("Button", "Continue");
+SetProperty ("parent", "ninepatch_button_panel");
+SetProperty ("position", 0.28, 0);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Continue");
+
+CreateComp ("Button", "ContinueToSecret");
+SetProperty ("parent", "ninepatch_button_panel");
+SetProperty ("position", 0.28, 0);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Secret level");
+
+CreateComp ("Aligner", "aligner_tweaks");
+SetProperty ("parent", "ninepatch_button_panel");
+SetProperty ("position", -0.28, 0);
+
+CreateComp ("Button", "Retry");
+SetProperty ("parent", "aligner_tweaks");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Retry");

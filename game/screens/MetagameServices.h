@@ -1,0 +1,36 @@
+#pragma once
+// What the metagame's screens (the hub, its tabs, mission details and mission-over) hand to the
+// outside: OK popups, extension calls (links, the rating request, the partner service) and the
+// analytics events. Each goes to the real service unless a test installs a sink that records it.
+// Main thread.
+#include <string>
+
+struct vq_font_t;
+
+namespace Metagame {
+
+struct Sinks {
+    void (*popup)(const char* title, const char* text);
+    // The extension's answer (null for none).
+    const char* (*extension)(const char* name, const char* parameter);
+    void (*analytics)(const char* event, float value);
+};
+// Null puts the real services back.
+void SetSinks(const Sinks* sinks);
+
+void ShowPopupOk(const char* title, const char* text);
+const char* CallExtension(const char* name, const char* parameter);
+// One analytics line ("Analytics: <event> <value>" in the log) through the statistics service.
+void SendAnalytics(const char* event, float value);
+// Links the system tab may open: http, https and mailto only (the host's allow-list).
+bool IsOpenableLink(const char* url);
+// Opens an allow-listed link through the extension "OpenURL"; any other is refused with a report.
+bool OpenLink(const char* url);
+
+// The UI font the metagame's screens draw their own texts with (null when it cannot be loaded).
+vq_font_t* UIFont();
+
+// The mission the hub remembers as the player's last choice (the list scrolls to it).
+std::string& RememberedMissionId();
+
+}  // namespace Metagame

@@ -1,0 +1,99 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720), on the sample data with an empty
+# $XDG_DATA_HOME, a player's first whole loop by clicks at the layouts' button centres: the main
+# menu's Play starts the tutorial mission (won unattended: the hero waits inside the exit), the
+# story after it goes on to the metagame, whose Missions tab opens the drill (m1), whose details
+# screen starts it; the drill is won the same way, the results count up, and Continue brings the
+# metagame back. The profile then holds the drill's three medals, its win and best time, and the
+# credits of a new profile (500) plus the medals' 700; the window shows the metagame's map.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+click() {
+    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.3 && xdotool click 1
+}
+
+if [ "${2:-}" = "--drive" ]; then
+    run="$3"
+    kvorn_start "$4" "$run/game.txt" "$kvorn" --unattended
+    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
+    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
+    sleep 2
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    click 640 619
+    kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Mission 'stages/mission-tutorial.xml' won after " 120 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornStory'" 30 || { kvorn_stop; exit 1; }
+    sleep 2
+    click 640 432
+    kvorn_wait_line "PushScreen: 'KvornMetagame'" 30 || { kvorn_stop; exit 1; }
+    sleep 2
+    click 315 235
+    kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 30 || { kvorn_stop; exit 1; }
+    sleep 2
+    click 960 528
+    kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornMissionOver'" 30 || { kvorn_stop; exit 1; }
+    sleep 6
+    xwd -silent -id "$kvorn_window" > "$run/results.xwd" || { kvorn_stop; exit 1; }
+    click 836 534
+    kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 5 || { kvorn_stop; exit 1; }
+    sleep 4
+    xwd -silent -id "$kvorn_window" > "$run/metagame.xwd" || { kvorn_stop; exit 1; }
+    kvorn_stop
+    echo "kvorn status $?" > "$run/status.txt"
+    exit 0
+fi
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+run="$work/run"
+mkdir -p "$run"
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" ||
+    { echo "the loop did not come round"; tail -n 30 "$run/game.txt"; exit 1; }
+log=$(find "$work" -name "*.log" | head -n 1)
+[ -n "$log" ] || { echo "no log of the game run"; exit 1; }
+status=0
+python3 "$here/../framework/log_order_check.py" "$log" \
+    "Timeline starting event 'TutorialMission'" \
+    "Mission 'stages/mission-tutorial.xml' won after " \
+    "Timeline starting event 'KvornStoryAfterFirstLevel'" \
+    "Timeline starting event 'KvornMetagame'" \
+    "PushScreen: 'KvornMissionDetails'" \
+    "Timeline starting event 'KvornMission'" \
+    "Mission 'stages/sample/m1-drill.xml' won after " \
+    "PushScreen: 'KvornMissionOver'" \
+    "Analytics: GAME:MissionWon:MAIN_1_sample_m1_drill_DIFF_0" \
+    "Timeline starting event 'KvornMetagame'" || status=1
+profile="$user/profiles/0.xml"
+[ -f "$profile" ] || { echo "no profile 0.xml"; ls -R "$user"; exit 1; }
+python3 - "$profile" <<'PY' || status=1
+import re, sys
+text = open(sys.argv[1]).read()
+def attribute(node, name):
+    m = re.search(r'<node id="%s"[^>]*\b%s="([^"]*)"' % (re.escape(node), name), text)
+    return m.group(1) if m else None
+checks = [
+    ("CREDITS", "amount", lambda v: v == "1200"),
+    ("LIFETIME_CREDITS", "amount", lambda v: v == "1200"),
+    ("stages/sample/m1-drill.xml", "medals", lambda v: v == "SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"),
+    ("stages/sample/m1-drill.xml", "times_won_DIFFICULTY_0", lambda v: v == "1"),
+    ("stages/sample/m1-drill.xml", "best_time", lambda v: v is not None and int(v) >= 5000),
+]
+bad = 0
+for node, name, good in checks:
+    value = attribute(node, name)
+    if not good(value):
+        print("profile: %s %s is %r" % (node, name, value))
+        bad = 1
+sys.exit(bad)
+PY
+grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$run/status.txt")"; status=1; }
+# The map of the Missions tab (Map_MAIN's colour) fills the right of the hub.
+python3 "$here/xwd_pixel.py" "$run/metagame.xwd" 900 300 46 107 92 12 "the metagame's map" 6 || status=1
+[ $status -eq 0 ] && echo "the loop: menu, tutorial, story, metagame, drill, results, metagame; profile and map as expected"
+exit $status

@@ -1,0 +1,207 @@
+// The mission-over screen: the one award of a run (medal credits by difficulty, the tutorial, a
+// replay, a second entry, the credits collected), its analytics line, Continue into the outros and
+// the report's timing (medal reveals, buttons, taps, fast-forward).
+#include <string>
+
+#include "MetagameTestSupport.h"
+#include "actors/CombatServices.h"
+#include "core/Events.h"
+#include "framework/Profile.h"
+#include "framework/ProfileManager.h"
+#include "missions/KvornGame.h"
+#include "screens/KvornMissionOver.h"
+#include "script/VirtualCurrency.h"
+
+namespace {
+
+using metatest::Count;
+
+class MissionOverTest : public MetagameTest {
+protected:
+    void SetUp() override {
+        MetagameTest::SetUp();
+        WriteMissions(
+            "<node id=\"stages/mission-tutorial.xml\" name=\"Tutorial\" tags=\"HIDDEN\" "
+            "medals_0=\"SURVIVE_X_SECONDS=3,SWIFT=60,UNTOUCHED\" medals_1=\"SURVIVE_X_SECONDS=3,SWIFT=60,UNTOUCHED\" />"
+            "<node id=\"stages/sample/m1-drill.xml\" name=\"Drill\" medal_requirement=\"0\" "
+            "medals_0=\"SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED\" medals_1=\"SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED\" />"
+            "<node id=\"stages/sample/m3.xml\" name=\"Last\" show_timeline_event_after_completion=\"KvornOutro\" "
+            "unlock_feature_after_completion=\"DIFFICULTY_1\" medals_0=\"SURVIVE_X_SECONDS=5\" />");
+    }
+    // The mission set up with the goals of these indexes completed after 6 s, and the result "won".
+    void Play(const char* stage, const char* difficulty, std::initializer_list<int> completed, int collected = 0) {
+        KvornGame::SetupMission("MAIN", stage, difficulty, nullptr);
+        MissionInfo& mission = KvornGame::Get().mission;
+        mission.run.elapsed_time = 6000;
+        for (int i : completed) mission.goals[i].completed = true;
+        CindervaleGameServices::GetLevelStatistics()->creditsCollected = collected;
+        over.OnScreenMessage(nullptr, "MissionResultMainObjectiveCompleted", "true");
+    }
+    static int Credits(const char* currency = "CREDITS") {
+        return VirtualCurrency::GetAmountOfVirtualCurrency(currency);
+    }
+
+    KvornMissionOver over;
+};
+
+}  // namespace
+
+// The screen is entered (the screen manager clears its leaving mark).
+static void Entered(KvornMissionOver* screen) {
+    screen->leaving = false;
+    screen->assume_top = true;
+}
+
+namespace {
+
+TEST_F(MissionOverTest, MedalCreditsAreTheDifficultysMultipleOfEachNewMedalsReward) {
+    struct Row {
+        const char* difficulty;
+        std::initializer_list<int> completed;
+        int collected;
+        int medal_credits;
+        int new_medals;
+    } rows[] = {
+        {"DIFFICULTY_0", {0, 1}, 0, 300 + 200, 2},
+        {"DIFFICULTY_0", {0, 1, 2}, 40, 300 + 200 + 200, 3},
+        {"DIFFICULTY_1", {0, 1}, 0, 375 + 250, 2},  // 1.25 x: int(375.0), int(250.0)
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.difficulty);
+        Meta().ClearAllMedals();
+        const int before = Credits(), lifetime = Credits("LIFETIME_CREDITS");
+        Play("stages/sample/m1-drill.xml", row.difficulty, row.completed, row.collected);
+        over.OnEnter();
+        EXPECT_EQ(over.medal_credits, row.medal_credits);
+        EXPECT_EQ(over.new_medals, row.new_medals);
+        EXPECT_EQ(Credits() - before, row.collected + row.medal_credits);
+        EXPECT_EQ(Credits("LIFETIME_CREDITS") - lifetime, row.collected + row.medal_credits);
+    }
+}
+
+TEST_F(MissionOverTest, EnteringTwiceAwardsOnceAndAReplayOfEarnedMedalsAddsNothing) {
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0, 1}, 40);
+    over.OnEnter();
+    EXPECT_EQ(Credits(), 540);
+    over.OnEnter();  // back from a covering screen
+    EXPECT_EQ(Credits(), 540) << "the credits collected and the medal credits are added once per run";
+    EXPECT_EQ(Count("Analytics GAME:MissionWon:MAIN_1_sample_m1_drill_DIFF_0"), 1);
+    EXPECT_TRUE(Meta().HasMedal("stages/sample/m1-drill.xml", "SURVIVE_X_SECONDS=5", 0));
+    EXPECT_TRUE(Meta().HasMedal("stages/sample/m1-drill.xml", "SWIFT=60", 0));
+
+    // The replay: a new run of the same mission with the same medals.
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0, 1}, 0);
+    over.OnEnter();
+    EXPECT_EQ(Credits(), 540);
+    EXPECT_EQ(over.new_medals, 0);
+    EXPECT_TRUE(over.buttons_shown) << "without new medals the buttons come at once";
+}
+
+TEST_F(MissionOverTest, CreditsCollectedThatTheRunAlreadyCollectedAreNotAddedAgain) {
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0}, 40);
+    KvornGame::CollectLevelRewards();  // the pause menu's collection of the same run
+    EXPECT_EQ(Credits(), 40);
+    over.OnEnter();
+    EXPECT_EQ(Credits(), 40 + 300 + 200) << "the medals still pay: SURVIVE_X_SECONDS and SWIFT";
+}
+
+TEST_F(MissionOverTest, TheTutorialPaysNothingAndRecordsNoMedal) {
+    Play("stages/mission-tutorial.xml", "DIFFICULTY_0", {0, 1, 2}, 25);
+    over.OnEnter();
+    EXPECT_EQ(Credits(), 0);
+    EXPECT_EQ(over.new_medals, 0);
+    EXPECT_EQ(Meta().GetTotalMedals(), 0);
+}
+
+TEST_F(MissionOverTest, ContinueStartsTheOutroOnceAndTheGoodOneBelowTwentyCivilianDeaths) {
+    struct Row {
+        int deaths;
+        const char* event;
+        int good_ending;
+    } rows[] = {{25, "TimelineEvent KvornOutro", 0}, {10, "TimelineEvent KvornOutroGood", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.deaths);
+        Meta().SetEventShown("KvornOutro", false);
+        Meta().SetEventShown("KvornOutroGood", false);
+        ProfileManager::GetActiveProfile()->SetStatistic("civilians_died", row.deaths);
+        Play("stages/sample/m3.xml", "DIFFICULTY_0", {0});
+        over.OnEnter();
+        Clear();
+        over.settled_time = 1.0f;
+        over.Continue();
+        EXPECT_EQ(Count(row.event), 1);
+        EXPECT_EQ(Count("Achievement GOOD_ENDING"), row.good_ending);
+        EXPECT_TRUE(Meta().IsFeatureEnabled("DIFFICULTY_1"));
+        over.Continue();
+        EXPECT_EQ(Count(row.event), 1) << "the follow-up starts once";
+        EXPECT_EQ(Count("TimelineEvent KvornMetagame"), 1);
+    }
+}
+
+TEST_F(MissionOverTest, TwoNewMedalsRevealOneSecondAndOneAndAHalfAfterTheClockPassesOne) {
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0, 1});
+    Entered(&over);
+    over.OnEnter();
+    ASSERT_EQ(over.new_medals, 2);
+    EXPECT_FALSE(over.buttons_shown);
+    std::vector<float> reveals;
+    for (int i = 0; i < 400 && reveals.size() < 2; ++i) {
+        const int before = over.medals_revealed;
+        over.OnUpdate(0.01f);
+        if (over.medals_revealed > before) reveals.push_back(over.report_clock);
+        if (reveals.size() < 2) {
+            EXPECT_FALSE(over.buttons_shown) << "at " << over.report_clock;
+        }
+    }
+    ASSERT_EQ(reveals.size(), 2u);
+    EXPECT_NEAR(reveals[0], 2.0f, 0.021f);
+    EXPECT_NEAR(reveals[1], 2.5f, 0.021f);
+    EXPECT_TRUE(over.buttons_shown) << "the buttons follow the second reveal";
+    EXPECT_EQ(Count("Sound sfx/pickup_health"), 2);
+}
+
+TEST_F(MissionOverTest, TapsInTheFirstThreeTenthsAreIgnoredThenTheReportRunsSixteenTimesAsFast) {
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0});
+    Entered(&over);
+    over.OnEnter();
+    vq_event_t tap;
+    VQ_InitEvent(&tap, VQ_EVENT_KEY_DOWN);
+    tap.small.i = 510;
+    over.OnUpdate(0.25f);
+    over.OnInput(&tap);
+    EXPECT_FALSE(over.fast);
+    EXPECT_FLOAT_EQ(over.time_scale, 1.0f);
+    over.OnUpdate(0.1f);
+    over.OnInput(&tap);
+    EXPECT_TRUE(over.fast);
+    ASSERT_FLOAT_EQ(over.time_scale, 4.0f);
+    // The screen manager scales the step by the time scale; fast adds three more of it.
+    const float before = over.report_clock;
+    over.OnUpdate(0.01f * over.time_scale);
+    EXPECT_NEAR(over.report_clock - before, 0.16f, 1e-5);
+    // Once the screen has faded in and the panel rested 0.1 s the time scale is 1 again: 4x.
+    over.trans = 1.0f;
+    over.settled_time = 0.2f;
+    over.OnUpdate(0.0f);
+    EXPECT_FLOAT_EQ(over.time_scale, 1.0f);
+}
+
+TEST_F(MissionOverTest, OnlyTheFirstResultOfARunCounts) {
+    KvornGame::SetupMission("MAIN", "stages/sample/m1-drill.xml", "DIFFICULTY_0", nullptr);
+    struct Row {
+        const char* value;
+        bool won;
+    } rows[] = {{"1", true},      {"true", true}, {"TRUE", true},  {"0", false},
+                {"false", false}, {"yes", false}, {nullptr, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "(none)");
+        KvornGame::Get().mission.run.finished = false;
+        EXPECT_TRUE(over.OnScreenMessage(nullptr, "MissionResultMainObjectiveCompleted", row.value));
+        EXPECT_EQ(over.main_objective_completed, row.won);
+        over.OnScreenMessage(nullptr, "MissionResultMainObjectiveCompleted", row.won ? "0" : "1");
+        EXPECT_EQ(over.main_objective_completed, row.won) << "a later result is ignored";
+    }
+    EXPECT_FALSE(over.OnScreenMessage(nullptr, "Other", "1"));
+}
+
+}  // namespace
