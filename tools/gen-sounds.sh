@@ -80,6 +80,10 @@ if [ "${1:-}" = "--game" ]; then
     g no_energy 0.25 square 220-110
     g dash_activated 0.2 sawtooth 300-1200
     g dash_deactivated 0.2 sawtooth 1200-300
+    # Placed charges and companions: a mine or charge set down, the remote trigger, a companion.
+    g set-mine 0.2 square 600-300
+    g triggerc4 0.3 square 1500 sine 750 tremolo 20 70
+    g companion_spawned 0.4 sine 400-800 sine 600-1200
     # The hero's: the cloak, the hacking loop and its end, a stat point bought and refused (its melee
     # sounds are with the weapons').
     g shadow-cloak 0.6 sine 600-150 tremolo 14 70

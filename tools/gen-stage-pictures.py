@@ -592,6 +592,23 @@ def ability_pictures(out):
         "laser-pulse": laser,
         "superbullets": bullets,
         "dash": dash,
+        "rockets": lambda dx, dy: abs(dy) < 4 and -14 < dx < 12 or (dx >= 12 and abs(dy) < 16 - dx * 0.7 and dx < 20),
+        "shock-orb": lambda dx, dy: math.hypot(dx, dy) < 9 or abs(dx - 0.45 * dy) < 2 and 9 < abs(dy) < 18,
+        "explosive-bolt": lambda dx, dy: abs(dy) < 2 and abs(dx) < 18 or math.hypot(dx - 14, dy) < 5,
+        "convert-enemy": lambda dx, dy: abs(dy) < 2 and abs(dx) < 16 or 10 < math.hypot(dx, dy) < 13,
+        "rail-pulse": lambda dx, dy: any(abs(dx * math.sin(a) - dy * math.cos(a)) < 2 and
+                                         0 < dx * math.cos(a) + dy * math.sin(a) and math.hypot(dx, dy) < 20
+                                         for a in (0, 1.57, 3.14, 4.71)),
+        "micro-missiles": lambda dx, dy: any(abs(dy - ly) < 2.5 and -14 < dx < 14 for ly in (-9, 0, 9)),
+        "plasma-burst": lambda dx, dy: any(math.hypot(dx - cx, dy) < 5 for cx in (-12, 0, 12)),
+        "plasma-gun": lambda dx, dy: abs(dy) < 4 and -16 < dx < 12 or math.hypot(dx - 15, dy) < 5,
+        "mines": lambda dx, dy: math.hypot(dx, dy) < 11 and not math.hypot(dx, dy) < 5,
+        "c4": lambda dx, dy: abs(dx) < 14 and abs(dy) < 9 and not (abs(dx) < 10 and abs(dy) < 5),
+        "companion-drone": lambda dx, dy: math.hypot(dx, dy) < 6 or any(
+            math.hypot(dx - cx, dy - cy) < 5 for cx, cy in ((-12, -12), (12, -12), (-12, 12), (12, 12))),
+        "mechanical-spider": lambda dx, dy: math.hypot(dx, dy) < 8 or any(
+            abs(dy - ly) < 1.5 and 8 < abs(dx) < 18 for ly in (-6, 0, 6)),
+        "turret-machine-gun": lambda dx, dy: math.hypot(dx, dy + 4) < 10 or abs(dx) < 2.5 and -20 < dy < -4,
     }
     for name, shape in shapes.items():
         def pixel(x, y, shape=shape):

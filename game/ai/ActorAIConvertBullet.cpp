@@ -8,6 +8,8 @@
 #include "actors/ActorPresentation.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatAttributes.h"
+#include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -22,6 +24,23 @@ const float kStuckMass = 100000.0f;
 const float kStuckTimerRate = 10.0f;
 
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
+
+// The values a dart carries in its key values (the convert ability puts its level's explosion and
+// conversion time there) replace the converter's defaults; values that are not finite are ignored.
+void ApplyDartValues(Actor* dart, Actor* enemy) {
+    const KeyValueStore* values = dart->key_values;
+    if (!values) return;
+    auto read = [values](const char* name, float* out) {
+        if (!values->FindFloat(name)) return false;
+        *out = values->GetFloat(name, 0.0f);
+        return std::isfinite(*out);
+    };
+    float v = 0.0f;
+    if (read("explosion_damage", &v)) CombatAttributes::SetExplosionDamage(enemy, v);
+    if (read("explosion_range", &v)) CombatAttributes::SetExplosionRange(enemy, v);
+    CindervaleAIState* s = enemy->GetCindervaleState();
+    if (s && read("time", &v) && v >= 0.0f) s->conversionLifetime = v;
+}
 
 // Parents the dart to the enemy where it stands: a child's transform is relative to its parent, so
 // the dart's world place and heading are carried into the enemy's frame first.
@@ -91,6 +110,7 @@ void ActorAIConvertBullet::OnCollision(Actor* actor, ActorCollision* contact) {
         return;
     }
     if (converted) {
+        ApplyDartValues(actor, other);
         s->converted.Set(other);
         AttachKeepingPlace(actor, other);
         actor->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;

@@ -10,8 +10,10 @@
 #include "core/Log.h"
 #include "player/CindervalePlayer.h"
 #include "player/GrenadeAbilities.h"
+#include "player/PlacedAbilities.h"
 #include "player/PulseAbilities.h"
 #include "player/SpecialAbility.h"
+#include "player/WeaponAbilities.h"
 
 namespace {
 
@@ -20,25 +22,16 @@ vq_sound_t* g_no_energy_sound = nullptr;
 bool g_no_energy_loaded = false;
 int32_t g_no_energy_refusals = 0;
 
-// Abilities whose classes arrive with their own subsystem (weapon and projectile abilities,
-// placed charges and companions): the factory knows their ids and refuses them, and the press
-// says so once.
-SpecialAbility* Waiting(const char* id) {
-    char message[200];
-    snprintf(message, sizeof message,
-             "AbilityController: the ability '%s' waits for its class (weapon abilities, charges and companions); "
-             "the press starts nothing.",
-             id);
-    AbilityData::ReportOnce(0, message);
-    return nullptr;
-}
-
 typedef SpecialAbility* (*Maker)(const char* id);
 
 template <class T>
 SpecialAbility* Make(const char*) {
     return new T();
 }
+
+// The spider and the turret: one class, told its id and its actor type.
+SpecialAbility* MakeSpider(const char* id) { return new SpawnActorAbility(id, "actors/companion-spider.xml"); }
+SpecialAbility* MakeTurret(const char* id) { return new SpawnActorAbility(id, "actors/companion-turret.xml"); }
 
 struct FactoryEntry {
     const char* id;
@@ -53,27 +46,27 @@ const FactoryEntry kFactory[] = {
     {"CLUSTER_GRENADES", Make<ClusterGrenadeAbility>},
     {"STUN_GRENADES", Make<StunGrenadeAbility>},
     {"SUPERBULLETS", Make<SuperBulletAbility>},
-    {"CONVERT_ENEMY", Waiting},
+    {"CONVERT_ENEMY", Make<ConvertEnemyAbility>},
     {"FLAME_GRENADES", Make<FlameGrenadeAbility>},
     {"GAS_GRENADES", Make<GasGrenadeAbility>},
-    {"MINES", Waiting},
-    {"C4", Waiting},
-    {"ROCKETS", Waiting},
-    {"SHOCK_ORB", Waiting},
+    {"MINES", Make<MineAbility>},
+    {"C4", Make<C4Ability>},
+    {"ROCKETS", Make<RocketAbility>},
+    {"SHOCK_ORB", Make<ShockOrbAbility>},
     {"NADE_LAUNCHER", Make<NadeLauncherAbility>},
-    {"LASER_PULSE", Waiting},
-    {"RAIL_PULSE", Waiting},
+    {"LASER_PULSE", Make<LaserPulseAbility>},
+    {"RAIL_PULSE", Make<RailgunPulseAbility>},
     {"STUN_PULSE", Make<StunFullPulseAbility>},
     {"SONIC_PULSE", Make<SonicPulseAbility>},
     {"EMP_PULSE", Make<EMPPulseAbility>},
-    {"PLASMA_BURST", Waiting},
-    {"MICRO_MISSILES", Waiting},
-    {"PLASMA_GUN", Waiting},
-    {"COMPANION_DRONE", Waiting},
-    {"EXPLOSIVE_BOLT", Waiting},
+    {"PLASMA_BURST", Make<PlasmaBurstAbility>},
+    {"MICRO_MISSILES", Make<MicroMissileAbility>},
+    {"PLASMA_GUN", Make<PlasmaGunAbility>},
+    {"COMPANION_DRONE", Make<CompanionDroneAbility>},
+    {"EXPLOSIVE_BOLT", Make<ExplosiveBoltAbility>},
     {"DASH", Make<DashAbility>},
-    {"MECHANICAL_SPIDER", Waiting},
-    {"TURRET_MACHINE_GUN", Waiting},
+    {"MECHANICAL_SPIDER", MakeSpider},
+    {"TURRET_MACHINE_GUN", MakeTurret},
 };
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/LevelScaling.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
@@ -244,21 +247,57 @@ bool SpecialAbility::IsTouchAimedOwner() const {
     return s && s->player && s->lastDevice == CONTROL_DEVICE_TOUCH;
 }
 
+void SpecialAbility::OwnerStatIncreases(float* explosives, float* projectiles) const {
+    *explosives = 0.0f;
+    *projectiles = 0.0f;
+    // The hero's stat levels and role raise explosives and projectiles; other owners add nothing.
+    CindervaleAIState* s = OwnerState();
+    if (!s || !s->player) return;
+    const RoleFactors* role = s->player->GetRoleLevel();
+    RoleMultipliers multipliers = {role->damage, role->critical_chance};
+    StatBreakdown b = ComputeDamageBreakdown(s->player->GetUpgrades(), &multipliers, 0, 0, nullptr);
+    *explosives = isfinite(b.explosives_increase) ? b.explosives_increase : 0.0f;
+    *projectiles = isfinite(b.projectiles_increase) ? b.projectiles_increase : 0.0f;
+}
+
+bool SpecialAbility::IsGunRaised() const {
+    Actor* actor = GetOwner();
+    if (!actor || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return false;
+    CindervaleAIState* s = OwnerState();
+    if (!s || !s->player) return false;
+    HumanoidAnimationState* animation = ActorRendererModelSkinnedHumanoid::StateOf(actor);
+    return animation && animation->IsGunRaised();
+}
+
+Weapon* SpecialAbility::MakeOwnerWeapon(const char* weapon_file) const {
+    Actor* actor = GetOwner();
+    if (!actor) return nullptr;
+    // The cache answers every file; one that could not be read has no projectile to fire.
+    WeaponType* type = weapon_file ? WeaponType::Get(weapon_file) : nullptr;
+    if (!type || !type->projectileActorType) {
+        char message[200];
+        snprintf(message, sizeof message,
+                 "Ability '%.60s': the weapon '%.100s' is missing or fires nothing; nothing is fired.", GetNodeId(),
+                 weapon_file ? weapon_file : "");
+        AbilityData::ReportOnce(1, message);
+        return nullptr;
+    }
+    Weapon* weapon = Weapon::Create(type, actor);
+    if (!weapon || actor->serial_number == 0 || !(actor->hitPoints > 0.0f)) return weapon;
+    float explosives, projectiles;
+    OwnerStatIncreases(&explosives, &projectiles);
+    weapon->parameters.damage *= 1.0f + projectiles;
+    weapon->parameters.damage_multiplier = AbilityPower();
+    return weapon;
+}
+
 void SpecialAbility::ApplyOwnerExplosiveModifiers(Actor* spawned) const {
     Actor* actor = GetOwner();
     if (!actor || actor->serial_number == 0 || !spawned || !(actor->hitPoints > 0.0f)) return;
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(spawned);
     if (!attributes) return;
-    // The hero's stat levels and role raise explosives and shrapnel; other owners add nothing.
-    float explosives = 0.0f, projectiles = 0.0f;
-    CindervaleAIState* s = OwnerState();
-    if (s && s->player) {
-        const RoleFactors* role = s->player->GetRoleLevel();
-        RoleMultipliers multipliers = {role->damage, role->critical_chance};
-        StatBreakdown b = ComputeDamageBreakdown(s->player->GetUpgrades(), &multipliers, 0, 0, nullptr);
-        explosives = isfinite(b.explosives_increase) ? b.explosives_increase : 0.0f;
-        projectiles = isfinite(b.projectiles_increase) ? b.projectiles_increase : 0.0f;
-    }
+    float explosives, projectiles;
+    OwnerStatIncreases(&explosives, &projectiles);
     float power = AbilityPower();
     attributes->explosion_damage = power * (attributes->explosion_damage * (1.0f + explosives));
     attributes->stun_length = attributes->stun_length * power;

@@ -13,6 +13,7 @@
 
 class Actor;
 class AbilityController;
+class Weapon;
 class CindervaleAIState;
 class CindervalePlayer;
 class DMNode;
@@ -104,6 +105,13 @@ public:
     // The owner's upgrades and role raise an actor it spawned: its explosion damage (and the
     // ability power), stun length and shrapnel. Nothing unless owner and actor are alive.
     void ApplyOwnerExplosiveModifiers(Actor* spawned) const;
+    // The hero holds its gun up (against a wall): firing abilities refuse without spending a charge.
+    bool IsGunRaised() const;
+    // A weapon of the type file for the owner, never attached to it (the owner's own weapon keeps
+    // its clip and cooldown): its damage grows by the hero's projectile modifier and its
+    // projectiles carry the ability power. Null without an owner or a readable type that fires
+    // projectiles (reported once); the caller destroys it.
+    Weapon* MakeOwnerWeapon(const char* weapon_file) const;
     // A value of a per-level array at the instance's level; 0 past its end (a node without levels).
     float LevelValue(const std::vector<float>& values, float fallback = 0.0f) const;
 
@@ -133,5 +141,8 @@ protected:
     void InitFromNode(Actor* owner, AbilityController* controller, const DMNode* node);
 
 private:
+    // The owner's explosives and projectiles increases from its player's upgrades and role (0, 0
+    // for other owners).
+    void OwnerStatIncreases(float* explosives, float* projectiles) const;
     const char* node_id_;
 };

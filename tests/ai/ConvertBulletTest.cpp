@@ -1,8 +1,10 @@
+#include <cstdlib>
 #include <string>
 
 #include "HumanoidTestSupport.h"
 #include "actors/ActorCollision.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CombatAttributes.h"
 #include "actors/FriendGroup.h"
 #include "actors/WeaponType.h"
 #include "ai/ActorAIConvertBullet.h"
@@ -155,6 +157,30 @@ TEST_F(ConvertDart, AConvertedEnemyCarriesTheDartAndDiesWithItAfterSixtySeconds)
     EXPECT_LE(step, 1801);
     EXPECT_TRUE(!enemyHandle.Get() || enemy->lifeState == 2 || enemy->hitPoints <= 0.0f);
     EXPECT_FALSE(State(dart) && State(dart)->converted.Get());
+}
+
+TEST_F(ConvertDart, TheDartsOwnValuesSetTheBlastAndTheConversionTime) {
+    const struct {
+        const char* time;
+        float damage;
+        float lifetime;
+    } cases[] = {{"20", 80.0f, 20.0f}, {"nan", 80.0f, 60.0f}, {nullptr, 100.0f, 60.0f}};
+    float y = 300.0f;
+    for (const auto& c : cases) {
+        Actor* enemy = SpawnHumanoid(400.0f, y);
+        Actor* dart = Fire(370.0f, y);
+        y += 80.0f;
+        if (c.time) {
+            dart->key_values->SetFloat("explosion_damage", c.damage);
+            dart->key_values->SetFloat("explosion_range", 90.0f);
+            dart->key_values->SetFloat("time", (float)atof(c.time));
+        }
+        Touch(dart, enemy);
+        ASSERT_EQ(State(dart)->converted.Get(), enemy);
+        EXPECT_FLOAT_EQ(CombatAttributes::ExplosionDamage(enemy), c.damage);
+        EXPECT_FLOAT_EQ(CombatAttributes::ExplosionRange(enemy), c.time ? 90.0f : 100.0f);
+        EXPECT_FLOAT_EQ(enemy->GetCindervaleState()->conversionLifetime, c.lifetime);
+    }
 }
 
 TEST_F(ConvertDart, AConvertedEnemyThatDiesEarlyLeavesAStuckDartThatEnds) {
