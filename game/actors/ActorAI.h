@@ -178,6 +178,8 @@ public:
     virtual void OnCollision(Actor* actor, ActorCollision* contact) {}
     virtual void OnDeath(Actor* actor) {}
     virtual void OnRemoved(Actor* actor) {}
+    // The stage is about to delete the actor while it is still listed (play or editor alike).
+    virtual void OnBeforeDelete(Actor* actor) {}
     virtual void OnCommand(Actor* actor, const char* name, const char* value) {}
     virtual void OnHackSignal(Actor* actor, Actor* sender, const char* name, const char* value) {}
     virtual void OnAction(Actor* actor, ActorActionEvent* event, float dt) {}

@@ -67,24 +67,11 @@ bool KeyBool(const Actor* actor, const char* name) {
     return actor->key_values && actor->key_values->GetBoolean(name, false);
 }
 
-// A grenade weapon file named by stage or mod data: a relative ".xml" path inside the packages,
-// without a scheme, drive, absolute start or "..".
-bool IsAcceptableGrenadePath(const char* path) {
-    size_t n = strlen(path);
-    if (n < 5 || n > 255) return false;
-    if (strcmp(path + n - 4, ".xml") != 0) return false;
-    if (path[0] == '/' || path[0] == '\\') return false;
-    if (strchr(path, ':') || strchr(path, '\\') || strstr(path, "..")) return false;
-    for (size_t i = 0; i < n; ++i)
-        if ((unsigned char)path[i] < 0x20) return false;
-    return true;
-}
-
 WeaponType* GrenadeTypeFor(Actor* actor) {
     static std::atomic<bool> refused{false};
     const char* name = actor->key_values ? actor->key_values->GetString("grenade", nullptr) : nullptr;
     if (name && *name) {
-        if (IsAcceptableGrenadePath(name)) {
+        if (IsAcceptableDataPath(name)) {
             if (VQ_FileSystem_FileExists(name))
                 if (WeaponType* type = WeaponType::Get(name)) return type;
         } else if (!refused.exchange(true)) {
@@ -298,6 +285,17 @@ void ActorAIHumanoid::OnBumpedBy(Actor* actor, Actor* mover, void* contact) {
     if (HumanoidAnimationState* animation = HumanoidState::Of(actor)->Animation()) animation->PlayHitAnimation();
 }
 
+bool IsAcceptableDataPath(const char* path) {
+    size_t n = strlen(path);
+    if (n < 5 || n > 255) return false;
+    if (strcmp(path + n - 4, ".xml") != 0) return false;
+    if (path[0] == '/' || path[0] == '\\') return false;
+    if (strchr(path, ':') || strchr(path, '\\') || strstr(path, "..")) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((unsigned char)path[i] < 0x20) return false;
+    return true;
+}
+
 void ActorAIHumanoid::OnCollision(Actor* actor, ActorCollision* collision) {
     ActorHandle self(actor);
     CindervaleActorAI::OnCollision(actor, collision);
@@ -326,13 +324,9 @@ void ActorAIHumanoid::OnCommand(Actor* actor, const char* name, const char* valu
         float v = value ? strtof(value, nullptr) : 0.0f;
         // A NaN value counts as not 0: the humanoid stays disabled.
         s->active = v == 0.0f;
-        if (v == 0.0f) {
+        // A designer's re-enable skips the cask's exit; a cask's release has played it already.
+        if (v == 0.0f && !s->releasedFromCryocask)
             if (HumanoidAnimationState* animation = s->Animation()) animation->SkipExitCryocaskAnimation();
-            static std::atomic<bool> reported{false};
-            ReportOnce(&reported, 0,
-                       "Humanoid: re-enabled humanoids skip the cryocask's exit animation; the release from a "
-                       "cryocask comes with the cryocask.");
-        }
     } else if (strcmp(name, "start_patrolling") == 0) {
         actor->awake = true;
         float p[3];

@@ -14,6 +14,10 @@ class Actor;
 class ParticleEffect;
 struct vq_sound_t;
 
+// A data file named by stage or mod data: a relative ".xml" path inside the packages, without a
+// scheme, drive, absolute start or "..".
+bool IsAcceptableDataPath(const char* path);
+
 class ActorAIHumanoid : public CindervaleActorAI {
 public:
     ActorAIHumanoid();

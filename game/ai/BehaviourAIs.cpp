@@ -5,6 +5,9 @@
 #include "actors/ActorAI.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
+#include "ai/ActorAICryocask.h"
+#include "ai/ActorAIDevices.h"
+#include "ai/ActorAIInteractive.h"
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
@@ -113,6 +116,11 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "PlayerObserver") == 0) return new ActorAIPlayerObserver();
     if (strcmp(name, "StoryPlayer") == 0) return new ActorAIStoryPlayer();
     if (strcmp(name, "PoliceCar") == 0) return new ActorAIPoliceCar();
+    if (strcmp(name, "DamageableObstacle") == 0) return new ActorAIDamageableObstacle();
+    if (strcmp(name, "HackingDevice") == 0) return new ActorAIHackingDevice();
+    if (strcmp(name, "Cryocask") == 0) return new ActorAICryocask();
+    if (strcmp(name, "Interactive") == 0) return new ActorAIInteractive();
+    if (strcmp(name, "Screen") == 0) return new ActorAIScreen();
     return nullptr;
 }
 
