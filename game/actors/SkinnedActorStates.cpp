@@ -26,8 +26,9 @@ T* OwnedAnimation(ActorAIState* state) {
 LogicState* ActorAIState::AsLogicState(ActorAIState* state) {
     if (!state) return nullptr;
     int k = state->kind;
-    return k == KIND_LOGIC || k == KIND_LOGIC_EXPLOSIVE || k == KIND_AREA_KILLER || k == KIND_SCREEN ? static_cast<LogicState*>(state)
-                                                                                 : nullptr;
+    return k == KIND_LOGIC || k == KIND_LOGIC_EXPLOSIVE || k == KIND_AREA_KILLER || k == KIND_SCREEN
+               ? static_cast<LogicState*>(state)
+               : nullptr;
 }
 
 SpiderState* ActorAIState::AsSpiderState(ActorAIState* state) { return IfKind<SpiderState>(state, KIND_SPIDER); }

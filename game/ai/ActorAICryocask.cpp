@@ -151,7 +151,7 @@ void ActorAICryocask::OnGameStart(Actor* actor) {
         actor->modelInstance.SetAddColor(1.0f, 0.1f, 0.1f, 1.0f);
     else
         actor->modelInstance.SetAddColor(0.2f, 1.0f, 1.0f, 1.0f);
-    float r = s->randomValue;
+    float r = actor->randomPhase;
     s->wakeTime = -0.2f - (std::isfinite(r) ? fminf(fmaxf(r, 0.0f), 1.0f) : 0.0f);
 }
 

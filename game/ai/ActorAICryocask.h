@@ -19,7 +19,7 @@ public:
     void OnSoundHeard(Actor* actor, int kind, const float position[3], const float direction[2], bool sighting,
                       float loudness) override;
 
-    static const uint32_t kFlags = 0x12;
+    static constexpr uint32_t kFlags = 0x12;
     static const int kSleeperDeathKind = 6;
     // The sleeper's exit animation length in seconds, 0 when it has none.
     static float ExitLength(Actor* sleeper);

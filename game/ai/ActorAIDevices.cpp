@@ -199,6 +199,7 @@ float ActorAIDamageableObstacle::TakeDamage(Actor* actor, Actor* attacker, int d
     s->stayAwake = 1;
     CindervaleActorAttributesData* a = Attributes(actor);
     Actor* responsible = attacker ? AIHelpers::GetResponsibleActor(attacker) : nullptr;
+    if (!responsible) responsible = attacker;
     if (responsible && DeviceServices::ActorHasExplosionSpecialist(responsible)) {
         if (a) {
             a->explosion_damage *= 2.0f;

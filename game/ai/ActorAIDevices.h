@@ -39,7 +39,7 @@ public:
     float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
     bool ShouldStayAwake(Actor* actor, float shake) override;
 
-    static const uint32_t kFlags = 0x8012;
+    static constexpr uint32_t kFlags = 0x8012;
     static const int kHackDamageKind = 12;
     static constexpr const char* kBiotank = "actors/biotank.xml";
 

@@ -7,10 +7,10 @@
 
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
-#include "actors/CombatServices.h"
 #include "actors/LogicDeviceStates.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/DeviceServices.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "stage/KeyValue.h"
@@ -40,7 +40,7 @@ const char* String(Actor* actor, const char* name) {
 void PushStoryScreen(Actor* prop) {
     const char* screen = String(prop, "screen_to_push");
     if (!screen || !*screen || !DeviceServices::ScreenExists(screen)) return;
-    if (ActorAIInteractive::IsToolScreen(screen) && !CindervaleGameServices::IsDeveloper()) {
+    if (ActorAIInteractive::IsToolScreen(screen) && !VQ_IsDeveloperModeEnabled()) {
         char shown[128];
         snprintf(shown, sizeof shown, "%s", screen);
         VQ_Log(1, "Interactive: screen '%s' refused.", shown);

@@ -25,7 +25,7 @@ public:
     void OnAction(Actor* actor, ActorActionEvent* event, float dt) override;
 
     enum InteractionType { kGeneratorConsole = 12, kStoryDevice = 14, kEvidence = 16, kOther = 19 };
-    static const uint32_t kFlags = 0x12;
+    static constexpr uint32_t kFlags = 0x12;
 
     // Screens stage and mod data may not open outside developer mode (the game's tools).
     static bool IsToolScreen(const char* name);
@@ -40,7 +40,7 @@ public:
     void Update(Actor* actor, ActorControls* controls, float dt) override;
     void OnCommand(Actor* actor, const char* name, const char* value) override;
 
-    static const uint32_t kFlags = 0x12;
+    static constexpr uint32_t kFlags = 0x12;
     static constexpr const char* kDefaultBitmap = "billboards/durorodi.jpg";
     static constexpr const char* kStoryFile = "screen_contents.xml";
 };

@@ -6,11 +6,15 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "ai/BehaviourAIs.h"
+#include "ai/DeviceServices.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
+#include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
 vq_bitmap_t* g_firefly_streak_bitmap = nullptr;
@@ -67,7 +71,31 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
                "none is registered yet.");
 }
 
+namespace {
+
+// The screens and the timeline as the props and devices reach them.
+bool DeviceHasScreen(const char* name) { return Screen::FindScreen(name) != nullptr; }
+void DeviceScreenMessage(const char* name, const char* key, const char* value) {
+    if (Screen* screen = Screen::FindScreen(name)) ScreenManager::SendScreenMessage(nullptr, screen, key, value);
+}
+void DeviceScreenObject(const char* name, const char* key, void* object) {
+    if (Screen* screen = Screen::GetScreen(name)) ScreenManager::SendScreenObject(screen, key, object);
+}
+void DevicePushScreen(const char* name) {
+    if (Screen* screen = Screen::GetScreen(name)) ScreenManager::PushScreen(screen, 0);
+}
+void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
+
+}  // namespace
+
 void CindervaleMirefallowListener::RegisterActorAIs() {
+    DeviceServices services;
+    services.HasScreen = DeviceHasScreen;
+    services.SendScreenMessage = DeviceScreenMessage;
+    services.SendScreenObject = DeviceScreenObject;
+    services.PushScreen = DevicePushScreen;
+    services.EndTimelineEvent = DeviceEndTimelineEvent;
+    DeviceServices::Install(&services);
     ActorAIPlayerControlled::RegisterPrototype();
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
     int missing = 0;
