@@ -16,6 +16,7 @@
 #include "ai/ActorAICryocask.h"
 #include "ai/ActorAIDevices.h"
 #include "ai/ActorAIInteractive.h"
+#include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
 #include "core/EngineFlags.h"
 #include "render/Skeleton.h"
@@ -124,8 +125,7 @@ protected:
         WriteType("actors/t-cask.xml", "ai=\"Cryocask\" " + prop, box, "interaction_type=\"cryocask\"");
         WriteType("actors/t-evidence.xml", "ai=\"Interactive\" " + prop, box, "interaction_type=\"evidence\"");
         WriteType("actors/t-story.xml", "ai=\"Interactive\" " + prop, box, "interaction_type=\"story_device\"");
-        WriteType("actors/t-generator.xml", "ai=\"Interactive\" " + prop, box,
-                  "interaction_type=\"generator_config\"");
+        WriteType("actors/t-generator.xml", "ai=\"Interactive\" " + prop, box, "interaction_type=\"generator_config\"");
         WriteType("actors/t-screen.xml", "ai=\"Screen\" " + prop, box);
         exitAnimation.duration = 2.0f;
         humanoidData.ownsAnimations = false;
@@ -185,6 +185,26 @@ protected:
     SkeletonAnimation exitAnimation;
     HumanoidRendererData humanoidData;
 };
+
+TEST_F(Devices, TheFactoryMakesEachBehaviourUnderItsName) {
+    struct Case {
+        const char* name;
+        bool (*is)(ActorAI*);
+    } cases[] = {
+        {"DamageableObstacle", [](ActorAI* a) { return dynamic_cast<ActorAIDamageableObstacle*>(a) != nullptr; }},
+        {"HackingDevice", [](ActorAI* a) { return dynamic_cast<ActorAIHackingDevice*>(a) != nullptr; }},
+        {"Cryocask", [](ActorAI* a) { return dynamic_cast<ActorAICryocask*>(a) != nullptr; }},
+        {"Interactive", [](ActorAI* a) { return dynamic_cast<ActorAIInteractive*>(a) != nullptr; }},
+        {"Screen", [](ActorAI* a) { return dynamic_cast<ActorAIScreen*>(a) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        ActorAI* ai = CreateBehaviourAI(c.name);
+        ASSERT_NE(ai, nullptr) << c.name;
+        EXPECT_STREQ(ai->name.Get(), c.name);
+        EXPECT_TRUE(c.is(ai)) << c.name;
+        delete ai;
+    }
+}
 
 // ---- Damageable obstacles ----
 
@@ -277,21 +297,28 @@ TEST_F(Devices, ABiotankDisarmedByItsSenderIgnoresHacks) {
     EXPECT_FALSE(Tick(tank));
 }
 
-TEST_F(Devices, ALiveObstacleDeletedDuringPlayDiesOnceWhereItStood) {
-    Actor* barrel = Place("actors/t-barrel.xml", 300.0f, 260.0f);
-    Start(barrel);
-    stage->started = true;
-    int deaths = 0;
-    struct Watch : public ActorAI {
-        Watch() : ActorAI("DeathWatch") {}
-    };
-    ActorHandle handle(barrel);
-    ASSERT_EQ(barrel->lifeState, 1);
-    stage->DeleteStageObject(barrel);
-    deaths = handle.Get() ? 0 : 1;
-    EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(barrel->serial_number, 0);
-    stage->started = false;
+TEST_F(Devices, ALiveDeviceDeletedDuringPlayDiesOnceBeforeItGoesButNotInTheEditor) {
+    // A power cell's death hacks its links: the link counts the deaths.
+    struct Case {
+        bool started, editor;
+        int deaths;
+    } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+    for (const Case& c : cases) {
+        Actor* cell = Place("actors/t-powercell.xml", 300.0f, 260.0f);
+        Actor* door = Place("actors/t-gun.xml", 100.0f, 100.0f);
+        Link(cell, "door", door);
+        Start(cell);
+        const std::string hack = std::to_string(door->serial_number) + ":hack:" + std::to_string(cell->serial_number);
+        stage->started = c.started;
+        stage->editor_open = c.editor;
+        stage->DeleteStageObject(cell);
+        stage->started = false;
+        stage->editor_open = false;
+        EXPECT_EQ(cell->serial_number, 0);
+        EXPECT_EQ(Count(calls.commands, hack), c.deaths) << c.started << c.editor;
+        stage->DeleteStageObject(door);
+        calls = Calls();
+    }
 }
 
 // ---- Hacking devices ----
@@ -321,8 +348,8 @@ TEST_F(Devices, HackingFinishesAfterTheDevicesTime) {
             if (!HackingDeviceState::Of(device)->hacker.Get()) finished = i;
         }
         EXPECT_EQ(finished, c.updates) << c.type << " " << c.hackTime;
-        EXPECT_EQ(Count(calls.commands, std::to_string(player->serial_number) + ":hacking_finished:" +
-                                             std::to_string(device->serial_number)),
+        EXPECT_EQ(Count(calls.commands, std::to_string(player->serial_number) +
+                                            ":hacking_finished:" + std::to_string(device->serial_number)),
                   1);
         ASSERT_EQ(calls.completed.size(), 1u);
         EXPECT_EQ(calls.completed[0], device);
@@ -418,8 +445,8 @@ TEST_F(Devices, AKilledPowerCellHacksItsLinks) {
     Link(cell, "door", door);
     Start(cell);
     stage->KillActor(cell);
-    EXPECT_EQ(Count(calls.commands, std::to_string(door->serial_number) + ":hack:" + std::to_string(cell->serial_number)),
-              1);
+    EXPECT_EQ(
+        Count(calls.commands, std::to_string(door->serial_number) + ":hack:" + std::to_string(cell->serial_number)), 1);
 }
 
 TEST_F(Devices, ALinkThatDeletesTheDeviceEndsTheWalk) {
@@ -511,9 +538,9 @@ TEST_F(Cask, TriggeredTheSleeperClimbsOutBecomesSolidAndIsReleasedAlert) {
         if (!solidAt && (sleeper->flags & ACTOR_FLAG_SOLID)) solidAt = i;
         if (!releasedAt && !Sleeper(cask)) releasedAt = i;
     }
-    EXPECT_EQ(exitAt, 23);                 // 0.7 s
-    EXPECT_EQ(solidAt, 23 + 48);           // 1.5 s into the exit
-    EXPECT_EQ(releasedAt, 23 + 67);        // 2.1 s into the exit
+    EXPECT_EQ(exitAt, 23);           // 0.7 s
+    EXPECT_EQ(solidAt, 23 + 48);     // 1.5 s into the exit
+    EXPECT_EQ(releasedAt, 23 + 67);  // 2.1 s into the exit
     EXPECT_TRUE(HumanoidState::Of(sleeper)->active);
     EXPECT_FLOAT_EQ(HumanoidState::Of(sleeper)->awareness, 85.0f);
     EXPECT_TRUE(HumanoidState::Of(sleeper)->releasedFromCryocask);
@@ -645,8 +672,8 @@ TEST_F(Devices, AScreenDeclaresItsPictureAndSignalsOnShouldSendHack) {
         ASSERT_NE(ActorAILogicComponent::GetState(screen), nullptr);
         screen->parameters.ai->OnCommand(screen, "should_send_hack", "");
         screen->parameters.ai->OnCommand(screen, "should_send_hack", "");
-        EXPECT_EQ(Count(calls.commands, std::to_string(door->serial_number) + ":hack:" +
-                                            std::to_string(screen->serial_number)),
+        EXPECT_EQ(Count(calls.commands,
+                        std::to_string(door->serial_number) + ":hack:" + std::to_string(screen->serial_number)),
                   oneTimer ? 1 : 2);
         calls = Calls();
     }

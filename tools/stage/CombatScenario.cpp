@@ -316,11 +316,6 @@ void TestTargetAI::CreateState(Actor* actor) {
     if (!actor->aiState) actor->aiState = new CindervaleAIState();
 }
 
-void ExplosiveAI::CreateState(Actor* actor) {
-    CindervaleActorAI::CreateState(actor);
-    if (!actor->aiState) actor->aiState = new CindervaleAIState();
-}
-
 void FireAI::CreateState(Actor* actor) {
     CindervaleActorAI::CreateState(actor);
     if (actor->aiState) return;
@@ -350,7 +345,6 @@ void RegisterScenarioPrototypes() {
     RegisterOnce("Bullet", []() -> ActorAI* { return new ActorAIBullet(); });
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
     RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
-    RegisterOnce("Explosive", []() -> ActorAI* { return new ExplosiveAI(); });
     RegisterOnce("Fire", []() -> ActorAI* { return new FireAI("Fire"); });
     RegisterOnce("Gas", []() -> ActorAI* { return new FireAI("Gas"); });
     g_mirefallow_listener = &s_listener;

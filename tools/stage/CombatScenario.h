@@ -1,7 +1,7 @@
 #pragma once
 // Fights without the behaviours: a test combat AI ("TestCombat") that takes the nearest visible
 // target, follows a path towards it, turns and fires; a passive target that can be marked as the
-// player ("TestTarget"); explosive actors ("Explosive"), fire and gas ("Fire", "Gas") and a game
+// player ("TestTarget"); fire and gas ("Fire", "Gas") and a game
 // listener that blows up actors with "explosion_damage" when they die. Used by `vqstage
 // scenario`, the actor tests, the combat fuzzer and the combat benchmark.
 #include <cstdint>
@@ -37,13 +37,6 @@ void AnimateScenarioActors(Stage* stage, float dt);
 class TestTargetAI : public CindervaleActorAI {
 public:
     TestTargetAI() : CindervaleActorAI("TestTarget") {}
-    void CreateState(Actor* actor) override;
-};
-
-// Explosive props: a combat state (for the fuse) and nothing else.
-class ExplosiveAI : public CindervaleActorAI {
-public:
-    ExplosiveAI() : CindervaleActorAI("Explosive") {}
     void CreateState(Actor* actor) override;
 };
 
