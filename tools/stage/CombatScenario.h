@@ -72,14 +72,18 @@ struct ScenarioGameHooks {
 // Something done to the stage before a frame's update: an actor (by id) uses another (the target's
 // OnUsedByActor, as a hero's "use"), or an actor is moved to (x, y).
 struct ScenarioEvent {
-    enum Kind { USE, MOVE };
+    enum Kind { USE, MOVE, COMMAND, DAMAGE, DELETE };
     int frame;
     Kind kind;
     std::string actor;
-    std::string target;
+    std::string target;  // the used actor, or the command's name
     float x, y;
+    std::string value;   // the command's value
+    int damageKind = 0;  // DAMAGE: the kind (0..63) and the amount
+    float amount = 0.0f;
 };
-// "F:USER:TARGET" (USE) or "F:ID:X,Y" (MOVE) into an event; false for anything else.
+// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE), "F:ID:NAME:VALUE" (COMMAND), "F:ID:KIND:AMOUNT" (DAMAGE)
+// or "F:ID" (DELETE) into an event; false for anything else.
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
 
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a

@@ -68,7 +68,8 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]...\n");
+            "[--move F:ID:X,Y]...\n"
+            "           [--command F:ID:NAME:VALUE]... [--damage F:ID:KIND:AMOUNT]... [--delete F:ID]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
@@ -76,6 +77,9 @@ int Usage(bool asked = false) {
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
             "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y.\n");
+    fprintf(out,
+            "--command: before frame F the actor ID gets the command NAME with VALUE; --damage: it takes AMOUNT of "
+            "damage of KIND (0..63); --delete: it is deleted.\n");
     return asked ? 0 : 2;
 }
 
@@ -317,9 +321,15 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--command" || a == "--damage" || a == "--delete") &&
+                   (v = next())) {
+            ScenarioEvent::Kind kind = a == "--use"       ? ScenarioEvent::USE
+                                       : a == "--move"    ? ScenarioEvent::MOVE
+                                       : a == "--command" ? ScenarioEvent::COMMAND
+                                       : a == "--damage"  ? ScenarioEvent::DAMAGE
+                                                          : ScenarioEvent::DELETE;
             ScenarioEvent event;
-            if (!ParseScenarioEvent(a == "--use" ? ScenarioEvent::USE : ScenarioEvent::MOVE, v, &event)) return Usage();
+            if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
             return Usage();
