@@ -23,7 +23,14 @@ std::atomic<bool> s_hackTimeReported{false};
 
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
 
-CindervaleActorAttributesData* Attributes(Actor* actor) { return CindervaleActorAttributesData::Of(actor); }
+// The state keeps the pointer: the record is the actor's for its whole life.
+CindervaleActorAttributesData* Attributes(Actor* actor) {
+    DamageableObstacleState* s = DamageableObstacleState::Of(actor);
+    if (s && s->attributes && s->attributes == actor->customData) return s->attributes;
+    CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
+    if (s) s->attributes = a;
+    return a;
+}
 
 bool InPlay(Stage* stage) { return stage && stage->started && !stage->editor_open; }
 
@@ -70,11 +77,15 @@ bool Parameter(Actor* actor, const char* name) {
 }  // namespace
 
 DamageableObstacleState* DamageableObstacleState::Of(Actor* actor) {
-    return actor ? dynamic_cast<DamageableObstacleState*>(actor->aiState) : nullptr;
+    ActorAIState* s = actor ? actor->aiState : nullptr;
+    return s && (s->kind == KIND_DAMAGEABLE_OBSTACLE || s->kind == KIND_HACKING_DEVICE)
+               ? static_cast<DamageableObstacleState*>(s)
+               : nullptr;
 }
 
 HackingDeviceState* HackingDeviceState::Of(Actor* actor) {
-    return actor ? dynamic_cast<HackingDeviceState*>(actor->aiState) : nullptr;
+    ActorAIState* s = actor ? actor->aiState : nullptr;
+    return s && s->kind == KIND_HACKING_DEVICE ? static_cast<HackingDeviceState*>(s) : nullptr;
 }
 
 // ---- Damageable obstacle --------------------------------------------------------------------------

@@ -9,9 +9,14 @@
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleAIState.h"
 
+class CindervaleActorAttributesData;
+
 class DamageableObstacleState : public CindervaleAIState {
 public:
+    DamageableObstacleState() { kind = KIND_DAMAGEABLE_OBSTACLE; }
     static DamageableObstacleState* Of(Actor* actor);
+    // The actor's own attribute record (read every step), or null.
+    CindervaleActorAttributesData* attributes = nullptr;
     float selfDestructTimer = 0.0f;  // seconds left once armed
     int32_t blowChannel = 0;         // the warning sound's channel, 0 = none
     float lastPosition[3] = {0.0f, 0.0f, 0.0f};
@@ -19,6 +24,7 @@ public:
 
 class HackingDeviceState : public DamageableObstacleState {
 public:
+    HackingDeviceState() { kind = KIND_HACKING_DEVICE; }
     static HackingDeviceState* Of(Actor* actor);
     float hackTime = 1.0f;  // seconds a full hack takes at speed 1
     uint8_t hacking = 0;

@@ -60,7 +60,8 @@ void PushStoryScreen(Actor* prop) {
 }  // namespace
 
 InteractiveState* InteractiveState::Of(Actor* actor) {
-    return actor ? dynamic_cast<InteractiveState*>(actor->aiState) : nullptr;
+    ActorAIState* s = actor ? actor->aiState : nullptr;
+    return s && s->kind == KIND_INTERACTIVE ? static_cast<InteractiveState*>(s) : nullptr;
 }
 
 bool ActorAIInteractive::IsToolScreen(const char* name) {

@@ -9,6 +9,7 @@
 
 class InteractiveState : public CindervaleAIState {
 public:
+    InteractiveState() { kind = KIND_INTERACTIVE; }
     static InteractiveState* Of(Actor* actor);
     uint8_t removeRequested = 0;
 };
