@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -25,11 +26,11 @@ namespace {
 const char* const kTypes[] = {"actors/test/barrel.xml", "actors/test/terminal.xml", "actors/test/cryocask.xml",
                               "actors/test/story-device.xml", "actors/test/monitor.xml"};
 const int kTypeCount = 5;
-const char* const kCommands[] = {"hack",      "trigger",     "clear",          "stun",
-                                 "disable",   "game_paused", "game_unpaused", "should_send_hack"};
-const char* const kKeys[] = {"hack_time",        "sleeper_type",       "auto_wake",        "action",
-                             "screen_to_push",   "story_sequence",     "disarm_explosive", "indestructible",
-                             "is_one_timer",     "remove_after_interaction"};
+const char* const kCommands[] = {"hack",    "trigger",     "clear",         "stun",
+                                 "disable", "game_paused", "game_unpaused", "should_send_hack"};
+const char* const kKeys[] = {
+    "hack_time",      "sleeper_type",     "auto_wake",      "action",       "screen_to_push",
+    "story_sequence", "disarm_explosive", "indestructible", "is_one_timer", "remove_after_interaction"};
 
 struct Reader {
     const uint8_t* data;
@@ -67,8 +68,16 @@ struct Reader {
 void Check(Stage* stage) {
     for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
         Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
-        if (!std::isfinite(actor->hitPoints)) abort();
-        if (actor->lifeState == 1 && !(actor->hitPoints > 0.0f) && !(actor->flags & ACTOR_FLAG_PROJECTILE)) abort();
+        if (!std::isfinite(actor->hitPoints)) {
+            fprintf(stderr, "%s at %g hit points\n", actor->type ? actor->type->name.Get() : "?",
+                    (double)actor->hitPoints);
+            abort();
+        }
+        if (actor->lifeState == 1 && !(actor->hitPoints > 0.0f) && !(actor->flags & ACTOR_FLAG_PROJECTILE)) {
+            fprintf(stderr, "%s living at %g hit points\n", actor->type ? actor->type->name.Get() : "?",
+                    (double)actor->hitPoints);
+            abort();
+        }
     }
 }
 
