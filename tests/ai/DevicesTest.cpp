@@ -321,6 +321,21 @@ TEST_F(Devices, ALiveDeviceDeletedDuringPlayDiesOnceBeforeItGoesButNotInTheEdito
     }
 }
 
+TEST_F(Devices, DamageThatIsNoNumberIsRefusedAndInfiniteDamageLimited) {
+    struct Case {
+        float amount;
+        bool dies;
+    } cases[] = {{NAN, false}, {INFINITY, true}, {1e30f, true}, {-INFINITY, false}};
+    for (const Case& c : cases) {
+        Actor* prop = Place("actors/t-story.xml");
+        stage->DealDamage(nullptr, prop, 1, c.amount);
+        EXPECT_TRUE(std::isfinite(prop->hitPoints)) << c.amount;
+        EXPECT_EQ(prop->lifeState == 2, c.dies) << c.amount;
+        EXPECT_EQ(prop->lifeState == 2, !(prop->hitPoints > 0.0f)) << c.amount;
+        stage->DeleteStageObject(prop);
+    }
+}
+
 // ---- Hacking devices ----
 
 TEST_F(Devices, HackingFinishesAfterTheDevicesTime) {
