@@ -5,6 +5,7 @@
 
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
 #include "core/Log.h"
@@ -113,6 +114,12 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
                    "the game yet are not registered.");
     humanoid_ = ActorAI::FindByName("Humanoid");
 }
+
+void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
+    ::ReadActorCustomData(type, database);
+}
+
+void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
 
 void CindervaleMirefallowListener::RegisterActorRenderers() { ActorRenderer::RegisterGameRenderers(); }
 

@@ -24,6 +24,9 @@ public:
     void RegisterActorRenderers() override;
     void InitGame() override;
     void LoadAssets() override;
+    // The actor types' game attributes (CUSTOM_DATA).
+    void ReadActorCustomData(ActorType* type, DMDatabase* database) override;
+    void FreeActorCustomData(ActorType* type) override;
     // The stage's mission texts and fog colour (MissionDetails.h).
     void WriteStageInfo(Stage* stage, TextBuffer* text) override;
     void ReadStageInfo(Stage* stage, DMDatabase* database) override;

@@ -18,7 +18,9 @@ echo "$a" | grep -q "^frame 900 " || { echo "the run stopped early"; exit 1; }
 echo "$a" | awk '
     function frameOf(t) { return t / 16.5 }
     /^frame [0-9]+ time/ { t = $4 }
-    $1 == "kill" { kills[$2]++; killTime[$2] = $6; killAt[$2] = $4 }
+    # A reference number is free again once its actor is deleted: only the first life counts.
+    $1 == "kill" && !($2 in gone) { kills[$2]++; killTime[$2] = $6; killAt[$2] = $4 }
+    $1 == "delete" { gone[$2] = 1 }
     $1 == "3" && $5 == "hp" && $6 == "49.00" && !hacked { hacked = t }
     $1 == "7" && $2 == "actors/test/grunt-sleeper.xml" {
         f = $14; if (index("13579bdf", substr(f, length(f) - 1, 1)) && !solid) solid = t
