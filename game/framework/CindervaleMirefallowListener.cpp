@@ -79,11 +79,21 @@ bool DeviceHasScreen(const char* name) { return Screen::FindScreen(name) != null
 void DeviceScreenMessage(const char* name, const char* key, const char* value) {
     if (Screen* screen = Screen::FindScreen(name)) ScreenManager::SendScreenMessage(nullptr, screen, key, value);
 }
+// The generator console's "Hacks" comes with the template screens: a missing screen is reported once.
+std::atomic<bool> s_deviceScreenReported{false};
+Screen* DeviceScreen(const char* name) {
+    Screen* screen = Screen::FindScreen(name);
+    if (!screen)
+        ReportOnce(&s_deviceScreenReported,
+                   "CindervaleMirefallowListener: a device asked for a screen the game "
+                   "does not have yet; nothing is shown.");
+    return screen;
+}
 void DeviceScreenObject(const char* name, const char* key, void* object) {
-    if (Screen* screen = Screen::GetScreen(name)) ScreenManager::SendScreenObject(screen, key, object);
+    if (Screen* screen = DeviceScreen(name)) ScreenManager::SendScreenObject(screen, key, object);
 }
 void DevicePushScreen(const char* name) {
-    if (Screen* screen = Screen::GetScreen(name)) ScreenManager::PushScreen(screen, 0);
+    if (Screen* screen = DeviceScreen(name)) ScreenManager::PushScreen(screen, 0);
 }
 void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
 
