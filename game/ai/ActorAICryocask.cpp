@@ -32,8 +32,6 @@ Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Sta
 
 CryocaskState* StateOf(Actor* actor) { return actor ? ActorAIState::AsCryocaskState(actor->aiState) : nullptr; }
 
-bool Living(Actor* actor) { return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f; }
-
 bool IsHumanoid(Actor* actor) {
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     return s && s->disorientable;
@@ -165,7 +163,7 @@ void ActorAICryocask::Update(Actor* actor, ActorControls* controls, float dt) {
     s->noise = fmaxf(s->noise - kNoiseDecay * dt, 0.0f);
     Actor* sleeper = s->occupant.Get();
     const float length = ExitLength(sleeper);
-    if (!Living(sleeper) || !IsHumanoid(sleeper) || length <= 0.0f || !s->triggered) return;
+    if (!AIHelpers::IsInUseAndAlive(sleeper) || !IsHumanoid(sleeper) || length <= 0.0f || !s->triggered) return;
     actor->modelInstance.SetAddColor(0.0f, 0.0f, 0.0f, 1.0f);
     s->wakeTime += dt;
     CindervaleAIState* ss = sleeper->GetCindervaleState();
@@ -209,9 +207,9 @@ void ActorAICryocask::OnCommand(Actor* actor, const char* name, const char* valu
     actor->awake = true;
     Actor* sleeper = s->occupant.Get();
     if (strcmp(name, "hack") == 0) {
-        if (Living(sleeper)) s->triggered = 1;
+        if (AIHelpers::IsInUseAndAlive(sleeper)) s->triggered = 1;
     } else if (strcmp(name, "trigger") == 0) {
-        if (Living(sleeper) && IsHumanoid(sleeper)) {
+        if (AIHelpers::IsInUseAndAlive(sleeper) && IsHumanoid(sleeper)) {
             sleeper->awake = true;
             SetReleased(sleeper);
         }
@@ -227,5 +225,5 @@ void ActorAICryocask::OnSoundHeard(Actor* actor, int, const float*, const float*
     CryocaskState* s = StateOf(actor);
     if (!s || !s->autoWake || !std::isfinite(loudness) || !(loudness > 0.0f)) return;
     s->noise = fminf(s->noise + loudness, 1.0e6f);
-    if (s->noise > kNoiseToWake && !s->triggered && Living(s->occupant.Get())) s->triggered = 1;
+    if (s->noise > kNoiseToWake && !s->triggered && AIHelpers::IsInUseAndAlive(s->occupant.Get())) s->triggered = 1;
 }

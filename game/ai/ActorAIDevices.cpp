@@ -34,8 +34,6 @@ CindervaleActorAttributesData* Attributes(Actor* actor) {
 
 bool InPlay(Stage* stage) { return stage && stage->started && !stage->editor_open; }
 
-bool Living(Actor* actor) { return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f; }
-
 float MaxHealth(Actor* actor) { return actor->parameters.hit_points; }
 
 int InteractionOf(Actor* actor) {
@@ -323,7 +321,7 @@ void ActorAIHackingDevice::Update(Actor* actor, ActorControls* controls, float d
     HackingDeviceState* s = self.Get() ? HackingDeviceState::Of(actor) : nullptr;
     if (!s || !s->hacking) return;
     Actor* hacker = s->hacker.Get();
-    if (!Living(hacker) || !DeviceServices::ActorIsPlayer(hacker)) return;
+    if (!AIHelpers::IsInUseAndAlive(hacker) || !DeviceServices::ActorIsPlayer(hacker)) return;
     if (!(dt >= 0.0f) || !(dt < 1.0e6f)) dt = 0.0f;
     CindervaleActorAttributesData* a = Attributes(actor);
     float speed = 1.0f;
@@ -335,7 +333,7 @@ void ActorAIHackingDevice::Update(Actor* actor, ActorControls* controls, float d
 void ActorAIHackingDevice::FinishHacking(Actor* actor) {
     HackingDeviceState* s = HackingDeviceState::Of(actor);
     Actor* hacker = s ? s->hacker.Get() : nullptr;
-    if (!Living(hacker) || !DeviceServices::ActorIsPlayer(hacker)) return;
+    if (!AIHelpers::IsInUseAndAlive(hacker) || !DeviceServices::ActorIsPlayer(hacker)) return;
     ActorHandle self(actor);
     s->hacking = 0;
     actor->actionTimer = 0.0f;
@@ -351,7 +349,7 @@ void ActorAIHackingDevice::FinishHacking(Actor* actor) {
         SetGlow(actor, 0.0f, 0.0f, 0.0f, 1.0f);
         for (int i = 0; i < s->linkedActors.Count(); ++i) {
             Actor* linked = s->linkedActors[i].Get();
-            if (Living(linked)) SendCommand(linked, "console_hacked", 0.0f);
+            if (AIHelpers::IsInUseAndAlive(linked)) SendCommand(linked, "console_hacked", 0.0f);
             if (!self.Get() || HackingDeviceState::Of(actor) != s) return;
         }
     } else {
@@ -371,7 +369,7 @@ void ActorAIHackingDevice::SendHackToLinkedObjects(Actor* actor) {
     // A link's command may delete other links or the device itself: each is resolved at its turn.
     for (int i = 0; i < s->linkedActors.Count(); ++i) {
         Actor* linked = s->linkedActors[i].Get();
-        if (!Living(linked) || !linked->parameters.ai) continue;
+        if (!AIHelpers::IsInUseAndAlive(linked) || !linked->parameters.ai) continue;
         linked->parameters.ai->OnHackSignal(linked, actor, "hack", serial);
         if (gone()) return;
         linked = s->linkedActors[i].Get();
@@ -417,7 +415,7 @@ void ActorAIHackingDevice::OnCommand(Actor* actor, const char* name, const char*
     if (!s || !name) return;
     if (strcmp(name, "clear") == 0) {
         Actor* hacker = s->hacker.Get();
-        if (Living(hacker))
+        if (AIHelpers::IsInUseAndAlive(hacker))
             if (HumanoidAnimationState* animation = HackAnimation(hacker)) animation->StopHackAnimation();
         s->hacking = 0;
         actor->actionTimer = 0.0f;
