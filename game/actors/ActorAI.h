@@ -83,8 +83,11 @@ public:
         KIND_LOGIC_EXPLOSIVE = 16,
         KIND_AREA_KILLER = 17,
         KIND_SCREEN = 18,
+        KIND_DAMAGEABLE_OBSTACLE = 19,
+        KIND_HACKING_DEVICE = 20,  // a damageable obstacle too
+        KIND_INTERACTIVE = 21,
         // Every kind from KIND_CINDERVALE up to this one is a combat state.
-        KIND_LAST_CINDERVALE = KIND_SCREEN
+        KIND_LAST_CINDERVALE = KIND_INTERACTIVE
     };
     ActorAIState() : kind(KIND_BASE) {}
     virtual ~ActorAIState() {}
@@ -178,6 +181,8 @@ public:
     virtual void OnCollision(Actor* actor, ActorCollision* contact) {}
     virtual void OnDeath(Actor* actor) {}
     virtual void OnRemoved(Actor* actor) {}
+    // The stage is about to delete the actor while it is still listed (play or editor alike).
+    virtual void OnBeforeDelete(Actor* actor) {}
     virtual void OnCommand(Actor* actor, const char* name, const char* value) {}
     virtual void OnHackSignal(Actor* actor, Actor* sender, const char* name, const char* value) {}
     virtual void OnAction(Actor* actor, ActorActionEvent* event, float dt) {}

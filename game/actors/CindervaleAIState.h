@@ -189,6 +189,8 @@ public:
     uint8_t immuneToStuns = 0;
     // Toggled by "hack": a mine goes off, a turret is switched off.
     uint8_t hacked = 0;
+    // A damaged obstacle keeps updating while nobody sees it.
+    uint8_t stayAwake = 0;
     // Fractions added to the range and damage of the shock arcs of this actor's projectiles.
     float teslaRangeBonus = 0.0f;
     float teslaDamageBonus = 0.0f;

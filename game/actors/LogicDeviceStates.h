@@ -40,7 +40,10 @@ public:
     float strikeDamage = 80.0f;
 };
 
-class ScreenState : public CindervaleAIState {
+class StorySequencePlayer;
+
+// A screen is a logic component too (links and signal) but solid and destructible.
+class ScreenState : public LogicState {
 public:
     ScreenState() { kind = KIND_SCREEN; }
     ~ScreenState() override;
@@ -50,4 +53,7 @@ public:
     // The screen's own script machine (key "script"), or null.
     SQVM* machine = nullptr;
     nString script;
+    // The sequence shown (owned); it has no owner, so it sends the screen no commands.
+    StorySequencePlayer* story = nullptr;
+    uint8_t storyPaused = 0;  // paused by "game_paused"
 };

@@ -5,6 +5,7 @@
 
 #include "actors/Actor.h"
 #include "actors/LogicDeviceStates.h"
+#include "actors/StorySequencePlayer.h"
 #include "core/vq_api.h"
 #include "renderer_vulkan/RendererRecords.h"
 #include "script/SquirrelManager.h"
@@ -25,8 +26,9 @@ T* OwnedAnimation(ActorAIState* state) {
 LogicState* ActorAIState::AsLogicState(ActorAIState* state) {
     if (!state) return nullptr;
     int k = state->kind;
-    return k == KIND_LOGIC || k == KIND_LOGIC_EXPLOSIVE || k == KIND_AREA_KILLER ? static_cast<LogicState*>(state)
-                                                                                 : nullptr;
+    return k == KIND_LOGIC || k == KIND_LOGIC_EXPLOSIVE || k == KIND_AREA_KILLER || k == KIND_SCREEN
+               ? static_cast<LogicState*>(state)
+               : nullptr;
 }
 
 SpiderState* ActorAIState::AsSpiderState(ActorAIState* state) { return IfKind<SpiderState>(state, KIND_SPIDER); }
@@ -67,6 +69,8 @@ DroneAnimationState* AsDroneAnimationState(ActorAIState* state) { return OwnedAn
 
 // A state deleted without the renderer's release (the actor's AI changed) still closes its machine.
 ScreenState::~ScreenState() {
+    delete story;
+    story = nullptr;
     if (machine) SquirrelManager::DestroyVM(machine);
     machine = nullptr;
 }

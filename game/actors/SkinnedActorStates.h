@@ -107,8 +107,11 @@ public:
 class CryocaskState : public CindervaleAIState {
 public:
     CryocaskState() { kind = KIND_CRYOCASK; }
-    ActorHandle occupant;
-    float wakeTime = 0.0f;
+    ActorHandle occupant;   // the sleeper, cleared once released
+    float wakeTime = 0.0f;  // seconds since the exit began; negative while it waits
+    uint8_t exitStarted = 0;
+    uint8_t autoWake = 0;  // noise wakes the sleeper
+    float noise = 0.0f;    // loudness heard, fading by 0.25 a second
 };
 
 class KamikazeAnimationState : public CindervaleAnimationState {

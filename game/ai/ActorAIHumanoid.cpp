@@ -318,13 +318,9 @@ void ActorAIHumanoid::OnCommand(Actor* actor, const char* name, const char* valu
         float v = value ? strtof(value, nullptr) : 0.0f;
         // A NaN value counts as not 0: the humanoid stays disabled.
         s->active = v == 0.0f;
-        if (v == 0.0f) {
+        // A designer's re-enable skips the cask's exit; a cask's release has played it already.
+        if (v == 0.0f && !s->releasedFromCryocask)
             if (HumanoidAnimationState* animation = s->Animation()) animation->SkipExitCryocaskAnimation();
-            static std::atomic<bool> reported{false};
-            ReportOnce(&reported, 0,
-                       "Humanoid: re-enabled humanoids skip the cryocask's exit animation; the release from a "
-                       "cryocask comes with the cryocask.");
-        }
     } else if (strcmp(name, "start_patrolling") == 0) {
         actor->awake = true;
         float p[3];

@@ -71,7 +71,9 @@ void ActorAIObstacle::CreateState(Actor* actor) {
     if (actor) actor->flags = kFlags;
 }
 
-void ActorAIObstacle::DestroyState(Actor* actor) {
+void ActorAIObstacle::DestroyState(Actor* actor) { RefreshSurroundings(actor); }
+
+void ActorAIObstacle::RefreshSurroundings(Actor* actor) {
     Stage* stage = StageOf(actor);
     // While a stage loads or sits in the editor nothing has been built around it yet.
     if (!actor || !stage || !stage->started) return;

@@ -21,6 +21,8 @@ public:
     void Update(Actor* actor, ActorControls* controls, float dt) override {}
 
     static const uint32_t kFlags = 0x8012;
+    // Refreshes the pathfinder's connections and the lighting around the actor once play started.
+    static void RefreshSurroundings(Actor* actor);
 
 protected:
     explicit ActorAIObstacle(const char* name) : ActorAI(name) {}

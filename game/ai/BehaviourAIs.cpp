@@ -7,6 +7,9 @@
 #include "ai/ActorAIBird.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
+#include "ai/ActorAICryocask.h"
+#include "ai/ActorAIDevices.h"
+#include "ai/ActorAIInteractive.h"
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIDrones.h"
 #include "ai/ActorAIGrenade.h"
@@ -140,6 +143,11 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Table") == 0) return new ActorAITable();
     if (strcmp(name, "AirShip") == 0) return new ActorAIAirship();
     if (strcmp(name, "Hologram") == 0) return new ActorAIHologram();
+    if (strcmp(name, "DamageableObstacle") == 0) return new ActorAIDamageableObstacle();
+    if (strcmp(name, "HackingDevice") == 0) return new ActorAIHackingDevice();
+    if (strcmp(name, "Cryocask") == 0) return new ActorAICryocask();
+    if (strcmp(name, "Interactive") == 0) return new ActorAIInteractive();
+    if (strcmp(name, "Screen") == 0) return new ActorAIScreen();
     return nullptr;
 }
 

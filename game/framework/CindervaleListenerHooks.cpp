@@ -10,6 +10,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "ai/ActorAIInteractive.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -42,18 +43,6 @@ CindervaleGame& Rules() { return GetCindervaleGame(); }
 
 bool IsLiving(const Actor* actor) {
     return actor && actor->serial_number != 0 && actor->type && actor->hitPoints > 0.0f;
-}
-
-// Screens a stage's "push_ui" trigger may not open outside developer mode: stage data from mods
-// must not open the game's tools.
-const char* const kToolScreens[] = {"StageEditor",  "Developer", "Publish",   "Mods",
-                                    "ApplyingMods", "CreateMod", "FilePicker"};
-
-bool IsToolScreen(const char* name) {
-    for (const char* prefix : kToolScreens) {
-        if (strncmp(name, prefix, strlen(prefix)) == 0) return true;
-    }
-    return false;
 }
 
 const char* KeyText(Actor* actor, const char* name) {
@@ -201,7 +190,7 @@ void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
         Profile* profile = ProfileManager::GetActiveProfile();
         if (profile && profile->IsValueAcknowledged("UNLOCKED_AREAS", value)) return;
     }
-    if (!VQ_IsDeveloperModeEnabled() && IsToolScreen(screenName)) {
+    if (!VQ_IsDeveloperModeEnabled() && ActorAIInteractive::IsToolScreen(screenName)) {
         VQ_Log(1, "push_ui: screen '%s' refused.", screenName);
         // Remembered so that the refusal is reported once per visit.
         player->pushed_screen = screenName;

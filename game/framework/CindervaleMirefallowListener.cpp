@@ -8,13 +8,17 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
+#include "ai/DeviceServices.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
 #include "particles/LaneBitmaps.h"
+#include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
 
 vq_bitmap_t* g_firefly_glow_bitmap = nullptr;
 vq_bitmap_t* g_firefly_streak_bitmap = nullptr;
@@ -71,7 +75,41 @@ void CindervaleMirefallowListener::RegisterScriptFunctions() {
                "none is registered yet.");
 }
 
+namespace {
+
+// The screens and the timeline as the props and devices reach them.
+bool DeviceHasScreen(const char* name) { return Screen::FindScreen(name) != nullptr; }
+void DeviceScreenMessage(const char* name, const char* key, const char* value) {
+    if (Screen* screen = Screen::FindScreen(name)) ScreenManager::SendScreenMessage(nullptr, screen, key, value);
+}
+// The generator console's "Hacks" comes with the template screens: a missing screen is reported once.
+std::atomic<bool> s_deviceScreenReported{false};
+Screen* DeviceScreen(const char* name) {
+    Screen* screen = Screen::FindScreen(name);
+    if (!screen)
+        ReportOnce(&s_deviceScreenReported,
+                   "CindervaleMirefallowListener: a device asked for a screen the game "
+                   "does not have yet; nothing is shown.");
+    return screen;
+}
+void DeviceScreenObject(const char* name, const char* key, void* object) {
+    if (Screen* screen = DeviceScreen(name)) ScreenManager::SendScreenObject(screen, key, object);
+}
+void DevicePushScreen(const char* name) {
+    if (Screen* screen = DeviceScreen(name)) ScreenManager::PushScreen(screen, 0);
+}
+void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
+
+}  // namespace
+
 void CindervaleMirefallowListener::RegisterActorAIs() {
+    DeviceServices services;
+    services.HasScreen = DeviceHasScreen;
+    services.SendScreenMessage = DeviceScreenMessage;
+    services.SendScreenObject = DeviceScreenObject;
+    services.PushScreen = DevicePushScreen;
+    services.EndTimelineEvent = DeviceEndTimelineEvent;
+    DeviceServices::Install(&services);
     ActorAIPlayerControlled::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
@@ -91,6 +129,12 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     humanoid_ = ActorAI::FindByName("Humanoid");
 }
 
+void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
+    ::ReadActorCustomData(type, database);
+}
+
+void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
+
 void CindervaleMirefallowListener::RegisterActorRenderers() { ActorRenderer::RegisterGameRenderers(); }
 
 void CindervaleMirefallowListener::InitGame() {
@@ -100,12 +144,6 @@ void CindervaleMirefallowListener::InitGame() {
     g_cindervale_game = &GetCindervaleGame();
     GetCindervaleGame().Init();
 }
-
-void CindervaleMirefallowListener::ReadActorCustomData(ActorType* type, DMDatabase* database) {
-    ::ReadActorCustomData(type, database);
-}
-
-void CindervaleMirefallowListener::FreeActorCustomData(ActorType* type) { ::FreeActorCustomData(type); }
 
 void CindervaleMirefallowListener::LoadAssets() {
     for (const auto& group : kBitmapGroups) {

@@ -17,6 +17,8 @@ namespace {
 
 // Longest damage redirect chain followed; a longer one (or a loop) is reported and cut there.
 const int kMaxRedirectHops = 16;
+const float kMaximumDamage = 1.0e30f;
+std::atomic<bool> s_hugeDamageReported{false};
 std::atomic<bool> s_deathEffectsReported{false};
 
 // The actor responsible for an attacker: projectiles and spawned actors answer for their owner.
@@ -34,6 +36,14 @@ Actor* ResponsibleActor(Actor* attacker) {
 
 void Stage::DealDamage(Actor* attacker, Actor* target, int32_t damageType, float amount) {
     if (!target || target->serial_number == 0) return;
+    // Data may make a blast of any size: no NaN reaches the hit points, and no infinity.
+    if (amount != amount) return;
+    if (amount > kMaximumDamage || amount < -kMaximumDamage) {
+        if (!s_hugeDamageReported.exchange(true))
+            VQ_Log(1, "Damage of %g to actor %d is limited to %g.", (double)amount, target->reference_number,
+                   (double)kMaximumDamage);
+        amount = amount > 0.0f ? kMaximumDamage : -kMaximumDamage;
+    }
     // Follow the redirection to its end, stopping at an actor already visited.
     Actor* visited[kMaxRedirectHops + 1];
     int count = 0;

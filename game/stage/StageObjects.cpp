@@ -209,6 +209,14 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
 
 void Stage::DeleteStageObject(StageObject* object) {
     if (!object || object->stage != this) return;
+    if (object->kind == STAGE_OBJECT_ACTOR) {
+        Actor* actor = static_cast<Actor*>(object);
+        StageObjectHandle self;
+        self.Set(object);
+        if (actor->parameters.ai) actor->parameters.ai->OnBeforeDelete(actor);
+        // The hook may have deleted it already.
+        if (!self.Get() || object->stage != this) return;
+    }
     if (object->kind == STAGE_OBJECT_LIGHT) RelightLight(static_cast<StageLight*>(object));
     if (object->kind == STAGE_OBJECT_ACTOR && combined_models)
         combined_models->RemoveActor(static_cast<Actor*>(object));

@@ -146,10 +146,11 @@ TEST_F(CombatAITest, ShieldsAbsorbFirstAndTheThresholdKeepsSmallHitsFromHealth) 
 }
 
 TEST_F(CombatAITest, ExplosiveActorsSurviveTheLethalHitAndBlowUpAfterTheirFuse) {
-    WriteType("actors/t-barrel.xml",
-              "ai=\"Explosive\" renderer=\"Default\" additional_flags=\"STATIC,SOLID\" friend_group=\"ENVIRONMENT\" "
-              "hit_points=\"5\"",
-              "", "explosion_damage=\"50\" explosion_range=\"100\"");
+    WriteType(
+        "actors/t-barrel.xml",
+        "ai=\"DamageableObstacle\" renderer=\"Default\" additional_flags=\"STATIC,SOLID\" friend_group=\"ENVIRONMENT\" "
+        "hit_points=\"5\"",
+        "", "explosion_damage=\"50\" explosion_range=\"100\"");
     Actor* barrel = Spawn("actors/t-barrel.xml", 300, 300);
     ASSERT_NE(barrel, nullptr);
     ActorHandle handle(barrel);

@@ -182,10 +182,11 @@ TEST_F(ExplosionsTest, CandidatesDeletedOrReplacedDuringTheBlastAreSkipped) {
 }
 
 TEST_F(ExplosionsTest, ExplosiveActorsReadTheirNumbersAndSurviveBrokenOnes) {
-    WriteType("actors/t-keg.xml",
-              "ai=\"Explosive\" renderer=\"Default\" additional_flags=\"STATIC,SOLID\" friend_group=\"ENVIRONMENT\" "
-              "hit_points=\"5\"",
-              "", "explosion_damage=\"80\" explosion_range=\"nan\" explosion_shrapnel=\"-3\"");
+    WriteType(
+        "actors/t-keg.xml",
+        "ai=\"DamageableObstacle\" renderer=\"Default\" additional_flags=\"STATIC,SOLID\" friend_group=\"ENVIRONMENT\" "
+        "hit_points=\"5\"",
+        "", "explosion_damage=\"80\" explosion_range=\"nan\" explosion_shrapnel=\"-3\"");
     Actor* keg = Spawn("actors/t-keg.xml", 300, 300);
     Actor* block = Spawn("actors/t-block.xml", 330, 300);
     ASSERT_TRUE(keg && block);

@@ -2,7 +2,8 @@
 # The turret arena from outside: vqstage scenario runs it with the player's companion drone twice
 # with seed 1 (equal traces) and once with seed 2 (another trace). In the seed-1 run the auto
 # turret's top actions pass Wait, Open, Attack, Close and Wait in that order, its first shot sends
-# one "hack" to the linked grunt (the log says so once), and every kamikaze dies.
+# one "hack" to the linked grunt at the first shot (a second when it alerts on the player), and every
+# kamikaze dies.
 # Usage: check-turret-arena.sh VQSTAGE [FRAMES]
 vqstage="$1"
 frames="${2:-1800}"
@@ -21,8 +22,11 @@ echo "$a" | grep -q "^frame $frames " || { echo "the run stopped early"; exit 1;
 echo "$a" | grep -q " actors/companion-drone.xml " || { echo "the companion drone was not spawned"; exit 1; }
 # Trace lines: "  REF TYPE at X,Y hp HP target REF shots N action NAME"; "death REF ..." when one dies.
 grunt=$(echo "$a" | awk '$2 == "actors/test/grunt.xml" { print $1; exit }')
+# The turret's first shot sends its links "hack" once; alerting on a player (a spotted target) sends
+# them "hack" again through the base's alert links, so the grunt gets one or, when the turret turns
+# to the player, two.
 hacks=$(grep -c "\"hack\" to actor $grunt\\." "$dir/log-1-a")
-[ "$hacks" = 1 ] || { echo "the grunt got $hacks \"hack\" signals, not one"; exit 1; }
+case "$hacks" in 1 | 2) ;; *) echo "the grunt got $hacks \"hack\" signals, not one or two"; exit 1 ;; esac
 echo "$a" | awk '
     $2 == "actors/test/auto-turret.xml" && $12 != last { last = $12; if ($12 == want[step]) step++ }
     $2 == "actors/test/kamikaze.xml" { kamikaze[$1] = 1 }

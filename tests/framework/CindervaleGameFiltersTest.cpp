@@ -28,7 +28,8 @@ protected:
                   "friend_group=\"PLAYER_FRIENDS\" hit_points=\"50\"");
         // A projectile with a combat state, so that it can remember what it pierced.
         WriteType("actors/r-piercer.xml",
-                  "ai=\"Explosive\" renderer=\"Default\" additional_flags=\"PROJECTILE\" friend_group=\"ENVIRONMENT\" "
+                  "ai=\"DamageableObstacle\" renderer=\"Default\" additional_flags=\"PROJECTILE\" "
+                  "friend_group=\"ENVIRONMENT\" "
                   "hit_points=\"1\" damage=\"10\"",
                   "", "pierce_actors=\"1\"");
         WriteType("actors/r-armoured.xml",

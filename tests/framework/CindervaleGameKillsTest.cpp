@@ -28,10 +28,11 @@ protected:
         RulesWorld::SetUp();
         s_calls.clear();
         FrameworkScreens::SetCallHook(RecordCall);
-        WriteType("actors/r-barrel.xml",
-                  "ai=\"Explosive\" renderer=\"Default\" additional_flags=\"SOLID\" friend_group=\"ENVIRONMENT\" "
-                  "hit_points=\"10\"",
-                  "", "explosion_damage=\"5\" explosion_range=\"60\"");
+        WriteType(
+            "actors/r-barrel.xml",
+            "ai=\"DamageableObstacle\" renderer=\"Default\" additional_flags=\"SOLID\" friend_group=\"ENVIRONMENT\" "
+            "hit_points=\"10\"",
+            "", "explosion_damage=\"5\" explosion_range=\"60\"");
         WriteType(
             "actors/r-brick.xml",
             "ai=\"Wall\" renderer=\"Default\" additional_flags=\"STATIC,SOLID,WALL\" friend_group=\"ENVIRONMENT\" "

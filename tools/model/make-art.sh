@@ -48,6 +48,8 @@ texture smoke fxs/smoke.png --size 64 --seed 4 --color 200,200,200
 texture glows fxs/firefly_glow.png --size 32 --seed 5 --color 200,255,120
 texture glows fxs/firefly_streak.png --size 32 --height 8 --seed 6 --color 200,255,120
 texture drop blood/blood-drop2-01.png --size 32 --seed 7 --color 150,10,10
+# The screens' default picture.
+texture smoke billboards/durorodi.jpg --size 256 --height 128 --seed 11 --color 90,160,210
 
 # The walker's sprite sheets: numbered frames packed into .bms sequences by the engine's own
 # generator for a missing sequence file; the frames themselves are not shipped.

@@ -72,6 +72,11 @@ public:
         int32_t before = stage ? stage->particles.GetParticleCount() : 0;
         int mode = GibSystem::Get()->SpawnDeathEffects(actor);
         int32_t after = stage ? stage->particles.GetParticleCount() : 0;
+        if (trace && !(actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE))) {
+            const float* p = actor->transform.node.world_position;
+            fprintf(trace, "kill %d at %.1f,%.1f time %u\n", actor->reference_number, (double)p[0], (double)p[1],
+                    stage ? stage->GetTime() : 0u);
+        }
         if (trace && !(actor->flags & (ACTOR_FLAG_WALL | ACTOR_FLAG_PROJECTILE)))
             fprintf(trace, "death %d mode %d particles %d\n", actor->reference_number, mode, (int)(after - before));
         if (CombatAttributes::ExplosionDamage(actor) <= 0.0f) return;
@@ -382,11 +387,6 @@ void TestTargetAI::CreateState(Actor* actor) {
     if (!actor->aiState) actor->aiState = new CindervaleAIState();
 }
 
-void ExplosiveAI::CreateState(Actor* actor) {
-    CindervaleActorAI::CreateState(actor);
-    if (!actor->aiState) actor->aiState = new CindervaleAIState();
-}
-
 void FireAI::CreateState(Actor* actor) {
     CindervaleActorAI::CreateState(actor);
     if (actor->aiState) return;
@@ -416,7 +416,6 @@ void RegisterScenarioPrototypes() {
     RegisterOnce("Bullet", []() -> ActorAI* { return new ActorAIBullet(); });
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
     RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
-    RegisterOnce("Explosive", []() -> ActorAI* { return new ExplosiveAI(); });
     RegisterOnce("Fire", []() -> ActorAI* { return new FireAI("Fire"); });
     RegisterOnce("Gas", []() -> ActorAI* { return new FireAI("Gas"); });
     g_mirefallow_listener = &s_listener;
@@ -433,27 +432,38 @@ void MarkAsPlayer(Actor* actor) {
 
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out) {
     if (!text || !out) return false;
-    char first[128] = {0}, second[128] = {0};
+    char first[128] = {0}, second[128] = {0}, value[128] = {0};
     int frame = 0, used = 0;
-    if (kind == ScenarioEvent::HACK) {
-        if (sscanf(text, "%d:%127s%n", &frame, first, &used) != 2 || text[used] != '\0') return false;
-        *out = ScenarioEvent{frame, kind, first, "", 0.0f, 0.0f};
-    } else if (kind == ScenarioEvent::USE) {
+    ScenarioEvent event{0, kind, "", "", 0.0f, 0.0f, 0.0f, "", 0, 0.0f};
+    if (kind == ScenarioEvent::USE) {
         if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
-        *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
+        event.target = second;
+    } else if (kind == ScenarioEvent::MOVE) {
+        if (sscanf(text, "%d:%127[^:]:%f,%f%n", &frame, first, &event.x, &event.y, &used) != 4 || text[used] != '\0' ||
+            !std::isfinite(event.x) || !std::isfinite(event.y))
+            return false;
     } else if (kind == ScenarioEvent::NOISE) {
-        float x = 0.0f, y = 0.0f, loudness = 0.0f;
-        if (sscanf(text, "%d:%f,%f:%f%n", &frame, &x, &y, &loudness, &used) != 4 || text[used] != '\0' ||
-            !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(loudness))
+        if (sscanf(text, "%d:%f,%f:%f%n", &frame, &event.x, &event.y, &event.loudness, &used) != 4 ||
+            text[used] != '\0' || !std::isfinite(event.x) || !std::isfinite(event.y) || !std::isfinite(event.loudness))
             return false;
-        *out = ScenarioEvent{frame, kind, "", "", x, y, loudness};
+    } else if (kind == ScenarioEvent::COMMAND) {
+        if (sscanf(text, "%d:%127[^:]:%127[^:]:%127s%n", &frame, first, second, value, &used) != 4 ||
+            text[used] != '\0')
+            return false;
+        event.target = second;
+        event.value = value;
+    } else if (kind == ScenarioEvent::DAMAGE) {
+        if (sscanf(text, "%d:%127[^:]:%d:%f%n", &frame, first, &event.damageKind, &event.amount, &used) != 4 ||
+            text[used] != '\0' || event.damageKind < 0 || event.damageKind > 63 || !std::isfinite(event.amount))
+            return false;
     } else {
-        float x = 0.0f, y = 0.0f;
-        if (sscanf(text, "%d:%127[^:]:%f,%f%n", &frame, first, &x, &y, &used) != 4 || text[used] != '\0' ||
-            !std::isfinite(x) || !std::isfinite(y))
+        // HACK and DELETE: "F:ID".
+        if (sscanf(text, "%d:%127s%n", &frame, first, &used) != 2 || text[used] != '\0' || strchr(first, ':'))
             return false;
-        *out = ScenarioEvent{frame, kind, first, "", x, y};
     }
+    event.frame = frame;
+    event.actor = first;
+    *out = event;
     return frame >= 1;
 }
 
@@ -497,6 +507,22 @@ void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEven
         if (e.kind == ScenarioEvent::HACK) {
             fprintf(out, "frame %d: %s hacked\n", frame, e.actor.c_str());
             stage->SendActorCommand(actor, "hack", 0.0f);
+            continue;
+        }
+        if (e.kind == ScenarioEvent::COMMAND) {
+            fprintf(out, "frame %d: %s gets command %s %s\n", frame, e.actor.c_str(), e.target.c_str(),
+                    e.value.c_str());
+            if (actor->parameters.ai) actor->parameters.ai->OnCommand(actor, e.target.c_str(), e.value.c_str());
+            continue;
+        }
+        if (e.kind == ScenarioEvent::DAMAGE) {
+            fprintf(out, "frame %d: %s takes damage %d %.2f\n", frame, e.actor.c_str(), e.damageKind, (double)e.amount);
+            stage->DealDamage(nullptr, actor, e.damageKind, e.amount);
+            continue;
+        }
+        if (e.kind == ScenarioEvent::DELETE) {
+            fprintf(out, "frame %d: %s deleted\n", frame, e.actor.c_str());
+            stage->DeleteStageObject(actor);
             continue;
         }
         if (e.kind == ScenarioEvent::MOVE) {

@@ -1,7 +1,7 @@
 #pragma once
 // Fights without the behaviours: a test combat AI ("TestCombat") that takes the nearest visible
 // target, follows a path towards it, turns and fires; a passive target that can be marked as the
-// player ("TestTarget"); explosive actors ("Explosive"), fire and gas ("Fire", "Gas") and a game
+// player ("TestTarget"); fire and gas ("Fire", "Gas") and a game
 // listener that blows up actors with "explosion_damage" when they die. Used by `vqstage
 // scenario`, the actor tests, the combat fuzzer and the combat benchmark.
 #include <cstdint>
@@ -40,13 +40,6 @@ public:
     void CreateState(Actor* actor) override;
 };
 
-// Explosive props: a combat state (for the fuse) and nothing else.
-class ExplosiveAI : public CindervaleActorAI {
-public:
-    ExplosiveAI() : CindervaleActorAI("Explosive") {}
-    void CreateState(Actor* actor) override;
-};
-
 // Fire and gas: burn for their lifetime (after the trail's delay), then self-destruct.
 class FireAI : public CindervaleActorAI {
 public:
@@ -80,17 +73,21 @@ struct ScenarioGameHooks {
 // OnUsedByActor, as a hero's "use"), an actor is moved to (x, y), or a noise of a loudness is made
 // at (x, y) (an explosion heard by every actor within 16 cells, as the rules' sound events deliver).
 struct ScenarioEvent {
-    enum Kind { USE, MOVE, NOISE, HACK };
+    enum Kind { USE, MOVE, NOISE, HACK, COMMAND, DAMAGE, DELETE };
     int frame;
     Kind kind;
     std::string actor;
-    std::string target;
+    std::string target;  // the used actor, or the command's name
     float x, y;
-    float loudness = 0.0f;
+    float loudness = 0.0f;  // NOISE
+    std::string value;      // COMMAND: the command's value
+    int damageKind = 0;     // DAMAGE: the kind (0..63) and the amount
+    float amount = 0.0f;
 };
-// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE), "F:X,Y:LOUDNESS" (NOISE) or "F:ID" (HACK: the actor gets
-// "hack" with value 0 and no sender) into an event; false for anything else (a loudness or place that
-// is not a finite number included).
+// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE), "F:X,Y:LOUDNESS" (NOISE), "F:ID" (HACK: the actor gets
+// "hack" with value 0 and no sender), "F:ID:NAME:VALUE" (COMMAND), "F:ID:KIND:AMOUNT" (DAMAGE) or
+// "F:ID" (DELETE) into an event; false for anything else (a loudness, place or amount that is not a
+// finite number included).
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
 
 // Loads the stage file, builds its pathfinder, starts the game and runs the frames, printing a

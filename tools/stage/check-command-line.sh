@@ -51,7 +51,9 @@ head -1 "$work/out/level.xml" | grep -q '^<?xml' || fail "the save did not repla
 
 # A scenario's events: a malformed one is a wrong command line; one naming no actor is traced.
 for bad in "--use 30:player" "--use x:a:b" "--move 30:player:1" "--move 30:player:nan,1" "--use 0:a:b" \
-    "--noise 30:1,2" "--noise 30:nan,2:0.5" "--noise 30:1,2:1e999" "--noise 30:1,2:0.5x"; do
+    "--noise 30:1,2" "--noise 30:nan,2:0.5" "--noise 30:1,2:1e999" "--noise 30:1,2:0.5x" \
+    "--command 30:cask" "--command 30:cask:trigger" "--damage 30:barrel:1" "--damage 30:barrel:64:5" \
+    "--damage 30:barrel:1:nan" "--delete 30" "--delete 30:a:b" "--delete 0:a"; do
     "$vqstage" scenario stages/arena.xml --seed 1 --frames 1 $bad >/dev/null 2>&1
     [ $? -eq 2 ] || fail "'$bad' is not refused as a wrong command line"
 done

@@ -70,7 +70,8 @@ int Usage(bool asked = false) {
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
-            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]... [--hack F:ID]...\n");
+            "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]... [--hack F:ID]...\n"
+            "           [--command F:ID:NAME:VALUE]... [--damage F:ID:KIND:AMOUNT]... [--delete F:ID]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
@@ -82,6 +83,9 @@ int Usage(bool asked = false) {
     fprintf(out,
             "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
     fprintf(out, "--hack: before frame F the actor ID gets the command \"hack\".\n");
+    fprintf(out,
+            "--command: before frame F the actor ID gets the command NAME with VALUE; --damage: it takes AMOUNT of "
+            "damage of KIND (0..63); --delete: it is deleted.\n");
     return asked ? 0 : 2;
 }
 
@@ -362,12 +366,17 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
-        } else if ((a == "--use" || a == "--move" || a == "--noise" || a == "--hack") && (v = next())) {
+        } else if ((a == "--use" || a == "--move" || a == "--noise" || a == "--hack" || a == "--command" ||
+                    a == "--damage" || a == "--delete") &&
+                   (v = next())) {
+            const ScenarioEvent::Kind kind = a == "--use"       ? ScenarioEvent::USE
+                                             : a == "--move"    ? ScenarioEvent::MOVE
+                                             : a == "--noise"   ? ScenarioEvent::NOISE
+                                             : a == "--hack"    ? ScenarioEvent::HACK
+                                             : a == "--command" ? ScenarioEvent::COMMAND
+                                             : a == "--damage"  ? ScenarioEvent::DAMAGE
+                                                                : ScenarioEvent::DELETE;
             ScenarioEvent event;
-            const ScenarioEvent::Kind kind = a == "--use"     ? ScenarioEvent::USE
-                                             : a == "--move"  ? ScenarioEvent::MOVE
-                                             : a == "--noise" ? ScenarioEvent::NOISE
-                                                              : ScenarioEvent::HACK;
             if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
