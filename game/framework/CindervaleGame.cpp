@@ -31,6 +31,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "player/LootManager.h"
 #include "player/RoleList.h"
 #include "script/LuaManager.h"
 #include "stage/Stage.h"
@@ -170,8 +171,33 @@ CindervaleGame::~CindervaleGame() {
 
 // ---- Set-up ----
 
+namespace {
+// What the loot manager asks of the game: the weapon containers, the difficulty, the first hero's
+// luck and the game settings.
+class GameLootRules : public LootRules {
+public:
+    int32_t GetWeaponContainersOpened() override { return GetCindervaleGame().GetWeaponContainersOpened(); }
+    void CountWeaponContainerOpened() override { GetCindervaleGame().CountWeaponContainerOpened(); }
+    float GetCreditDropMultiplier() override {
+        const float m = GetCindervaleGame().GetDifficultyValue("credit_drop_multiplier");
+        return isfinite(m) && m >= 0.0f ? m : 1.0f;
+    }
+    int32_t GetLuckLevel() override {
+        GamePlayerRecord record = {};
+        if (!GetCindervaleGame().GetPlayer(0, &record) || !record.actor) return 0;
+        CindervaleAIState* state = record.actor->GetCindervaleState();
+        const StatLevels* upgrades = state && state->player ? state->player->GetUpgrades() : nullptr;
+        return upgrades ? upgrades->crits_level : 0;
+    }
+    float GetSetting(const char* name, float fallback) override { return GameSettings::GetFloat(name, fallback); }
+};
+GameLootRules s_lootRules;
+}  // namespace
+
 void CindervaleGame::Init() {
     if (ShutdownRequested()) return;
+    LootManager::Get().SetRules(&s_lootRules);
+    g_loot_service = &LootManager::Get();
     // Profiles and the screens' Lua are shared with the main thread: the loading thread reaches
     // them only under the engine lock.
     VQ_Threading_AcquireEngineLock();
