@@ -65,7 +65,16 @@ ActorType* LoadItemType(const char* name) {
     return ActorType::Get(name, 1);
 }
 
+std::string& DataFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string DataPath(const char* name) { return DataFolder().empty() ? name : DataFolder() + "/" + name; }
+
 }  // namespace
+
+void LootManager::SetDataFolder(const char* folder) { DataFolder() = folder ? folder : ""; }
 
 float LootRules::GetSetting(const char* name, float fallback) {
     return g_cindervale_game ? g_cindervale_game->GetGameSetting(name, fallback) : fallback;
@@ -115,7 +124,7 @@ void LootManager::Init() {
 }
 
 void LootManager::LoadTables() {
-    DMDatabase* database = DataManager::GetDatabase("loot_settings.xml");
+    DMDatabase* database = DataManager::GetDatabase(DataPath("loot_settings.xml").c_str());
     for (int a = 0; database && a < database->GetNumberOfArrays(); ++a) {
         DMArray* array = database->GetArrayByIndex(a);
         if (!array) continue;
@@ -158,7 +167,7 @@ void LootManager::LoadTables() {
 
 void LootManager::LoadWeaponList() {
     weaponLoot.clear();
-    DMDatabase* database = DataManager::GetDatabase("weapon_loot.xml");
+    DMDatabase* database = DataManager::GetDatabase(DataPath("weapon_loot.xml").c_str());
     DMArray* array = database ? database->GetArray("WEAPON_LOOT") : nullptr;
     for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
         DMNode* node = array->GetNodeByIndex(i);

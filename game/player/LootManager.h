@@ -85,6 +85,8 @@ public:
     LootRules* GetRules() { return rulesOverride ? rulesOverride : &neutralRules; }
     // Back to the state of program start (tests, fuzzing).
     void Reset();
+    // The folder the two loot files are read from ("" = the data packages; fuzzing uses mem://).
+    static void SetDataFolder(const char* folder);
 
     bool initialised = false;
     ParticleEffect* sparkleEffect = nullptr;
