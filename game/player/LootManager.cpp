@@ -11,6 +11,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/SkinnedActorStates.h"
 #include "actors/Weapon.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
@@ -91,10 +92,12 @@ bool LootManager::IsSafeItemName(const char* name) {
     return true;
 }
 
-float LootManager::Setting(const char* name, float fallback, bool positive) {
+float LootManager::Setting(const char* name, float fallback, bool positive, uint32_t bit) {
     const float v = GetRules()->GetSetting(name, fallback);
     if (std::isfinite(v) && (!positive || v > 0.0f)) return v;
-    VQ_Log(1, "CindervaleLootManager: the setting %s is not a usable number; %g is used.", name, (double)fallback);
+    if (!(reported & bit))
+        VQ_Log(1, "CindervaleLootManager: the setting %s is not a usable number; %g is used.", name, (double)fallback);
+    reported |= bit;
     return fallback;
 }
 
@@ -107,6 +110,7 @@ void LootManager::Reset() {
     spawnCounter = boostersThisLevel = 0;
     sparkleEffect = mythicEffect = nullptr;
     openSound = mythicSound = nullptr;
+    reported = 0;
 }
 
 void LootManager::Init() {
@@ -259,7 +263,7 @@ bool LootManager::LastChanceMedikit(Actor* source, Actor* recipient) {
     const char* type = TypeName(source);
     if (strcmp(type, "actors/box-closed.xml") && strcmp(type, "actors/premium-box.xml")) return false;
     const float r = Roll();
-    if (!(Setting("LAST_CHANCE_MEDIKIT_PROBABILITY", 0.2f, false) > r)) return false;
+    if (!(Setting("LAST_CHANCE_MEDIKIT_PROBABILITY", 0.2f, false, 1u) > r)) return false;
     if (!(recipient->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return false;
     CindervaleAIState* state = recipient->GetCindervaleState();
     return state && state->player && state->player->NeedsLastChanceMedikit();
@@ -275,10 +279,10 @@ void LootManager::RollLoot(Actor* source, Actor* recipient, const ActorHandle* k
     if (!table) return;
 
     float v = table->baseValue;
-    if (killer && v < 0.0f) v = source->parameters.hit_points * 3.0f / Setting("HP_TO_LOOT_VALUE_DIVIDER", 20.0f, true);
+    if (killer && v < 0.0f) v = source->parameters.hit_points * 3.0f / Setting("HP_TO_LOOT_VALUE_DIVIDER", 20.0f, true, 2u);
     float luck = 1.0f;
     if (FirstHero())
-        luck = 1.0f + (float)GetRules()->GetLuckLevel() / Setting("LOOT_LUCK_LOOT_MULTIPLIER_DIVISOR", 100.0f, true);
+        luck = 1.0f + (float)GetRules()->GetLuckLevel() / Setting("LOOT_LUCK_LOOT_MULTIPLIER_DIVISOR", 100.0f, true, 4u);
     const float value =
         v * GetRules()->GetSetting("LOOT_MULTIPLIER_COMMON", 1.0f) * (luck * GetRules()->GetCreditDropMultiplier());
 
@@ -375,6 +379,9 @@ Actor* LootManager::SpawnItem(Actor* target, ActorType* type, Actor* source, con
     Stage* stage = Stage::Get();
     Actor* item = stage && type ? stage->CreateActor(type, at, 0, 0.0f) : nullptr;
     if (!item) return nullptr;
+    // With "TRACE_PLAYER" a run's loot can be followed from outside.
+    if (VQ_HasFeature("TRACE_PLAYER"))
+        VQ_Log(0, "Loot '%s' born at (%.1f, %.1f)", type->name.Get(), (double)at[0], (double)at[1]);
     item->velocity[2] += verticalSpeed * (1.0f + Roll() / 3.0f);
     item->velocity[0] += d[0] * 70.0f * (Roll() + 0.5f);
     item->velocity[1] += d[1] * 70.0f * (Roll() + 0.5f);

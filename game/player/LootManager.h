@@ -107,7 +107,8 @@ private:
     Actor* SpawnItem(Actor* target, ActorType* type, Actor* source, const float position[3], float radius,
                      float verticalSpeed);
     bool LastChanceMedikit(Actor* source, Actor* recipient);
-    float Setting(const char* name, float fallback, bool positive);
+    // A game setting; one that is no finite number (or not positive where asked) takes its default with one report.
+    float Setting(const char* name, float fallback, bool positive, uint32_t bit);
 
     LootRules neutralRules;
     LootRules* rulesOverride = nullptr;

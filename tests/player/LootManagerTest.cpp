@@ -204,6 +204,21 @@ TEST_F(LootManagerTest, DropValuesFollowTheTableTheKillerAndTheLuck) {
     }
 }
 
+TEST_F(LootManagerTest, AnUnusableDivisorTakesItsDefaultWithOneReport) {
+    SpawnHero(100, 100, &player);
+    rules.luck = 50;
+    rules.divisor = 0.0f;
+    Actor* source = Source("actors/test/grunt.xml", "LUCKY");
+    LogCapture log;
+    loot().RollLoot(source, nullptr, nullptr);
+    rules.divisor = NAN;
+    loot().RollLoot(source, nullptr, nullptr);
+    EXPECT_EQ(log.Count("LOOT_LUCK_LOOT_MULTIPLIER_DIVISOR"), 1);
+    const std::vector<std::string> q = Queued();  // 8 x 1.5 = 12 twice: a box and two chips each
+    EXPECT_EQ(CountOf(q, "actors/credit-box.xml"), 2);
+    EXPECT_EQ(CountOf(q, "actors/credit-chip.xml"), 4);
+}
+
 TEST_F(LootManagerTest, RareItemsNeverDropAndBoostersRunOutIntoCreditBoxes) {
     Actor* source = Source("actors/test/grunt.xml", "HUNDRED");
     loot().RollLoot(source, nullptr, nullptr);
