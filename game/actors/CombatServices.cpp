@@ -135,7 +135,8 @@ void OnActorKilled(Actor* actor, const ActorHandle* killer) {
     CombatServices_ReportAbsent("CindervaleLootManager::OnActorKilled");
 }
 void DropItemTowardsPlayer(Actor* actor, ActorType* type, int verticalSpeed) {
-    if (g_loot_service) return actor && type ? g_loot_service->DropItemTowardsPlayer(actor, type, verticalSpeed) : void();
+    if (g_loot_service)
+        return actor && type ? g_loot_service->DropItemTowardsPlayer(actor, type, verticalSpeed) : void();
     CombatServices_ReportAbsent("CindervaleLootManager::DropItemTowardsPlayer");
 }
 void OnLootableOpened(Actor* container, Actor* opener) {

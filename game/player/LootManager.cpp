@@ -271,18 +271,19 @@ bool LootManager::LastChanceMedikit(Actor* source, Actor* recipient) {
 
 void LootManager::RollLoot(Actor* source, Actor* recipient, const ActorHandle* killer) {
     if (!source) return;
-    const char* forced =
-        source->key_values && source->key_values->FindString("force_loot_table")
-            ? source->key_values->GetString("force_loot_table", "")
-            : nullptr;
+    const char* forced = source->key_values && source->key_values->FindString("force_loot_table")
+                             ? source->key_values->GetString("force_loot_table", "")
+                             : nullptr;
     const LootTable* table = FindTable(forced ? forced : TypeName(source));
     if (!table) return;
 
     float v = table->baseValue;
-    if (killer && v < 0.0f) v = source->parameters.hit_points * 3.0f / Setting("HP_TO_LOOT_VALUE_DIVIDER", 20.0f, true, 2u);
+    if (killer && v < 0.0f)
+        v = source->parameters.hit_points * 3.0f / Setting("HP_TO_LOOT_VALUE_DIVIDER", 20.0f, true, 2u);
     float luck = 1.0f;
     if (FirstHero())
-        luck = 1.0f + (float)GetRules()->GetLuckLevel() / Setting("LOOT_LUCK_LOOT_MULTIPLIER_DIVISOR", 100.0f, true, 4u);
+        luck =
+            1.0f + (float)GetRules()->GetLuckLevel() / Setting("LOOT_LUCK_LOOT_MULTIPLIER_DIVISOR", 100.0f, true, 4u);
     const float value =
         v * GetRules()->GetSetting("LOOT_MULTIPLIER_COMMON", 1.0f) * (luck * GetRules()->GetCreditDropMultiplier());
 

@@ -71,7 +71,8 @@ protected:
         loot().Reset();
         loot().SetRules(&rules);
         const char* credits[3][2] = {{"credit-crate", "50"}, {"credit-box", "10"}, {"credit-chip", "1"}};
-        for (auto& c : credits) Item(c[0], std::string("collectible_type=\"credits\" collectible_value=\"") + c[1] + "\"");
+        for (auto& c : credits)
+            Item(c[0], std::string("collectible_type=\"credits\" collectible_value=\"") + c[1] + "\"");
         for (const char* name : {"medikit", "booster_red", "booster_blue", "booster_green"})
             Item(name, "collectible_type=\"healing\" collectible_value=\"0.25\"");
         for (const char* name : {"pickup-a", "pickup-b", "pickup-c"}) Item(name, "collectible_type=\"weapon\"");
@@ -81,17 +82,18 @@ protected:
                   "");
         WriteType("actors/test/fire.xml",
                   "name=\"Fire\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"60\" friend_group=\"FIRE\"", "");
-        WriteType("actors/box-closed.xml",
-                  "name=\"Box\" renderer=\"Default\" ai=\"TestLootBox\" hit_points=\"10\" additional_flags=\"LOOTABLE\"",
-                  "");
-        WriteType("actors/uld-closed.xml",
-                  "name=\"Uld\" renderer=\"Default\" ai=\"TestLootBox\" hit_points=\"10\" additional_flags=\"LOOTABLE\"",
-                  "");
+        WriteType(
+            "actors/box-closed.xml",
+            "name=\"Box\" renderer=\"Default\" ai=\"TestLootBox\" hit_points=\"10\" additional_flags=\"LOOTABLE\"", "");
+        WriteType(
+            "actors/uld-closed.xml",
+            "name=\"Uld\" renderer=\"Default\" ai=\"TestLootBox\" hit_points=\"10\" additional_flags=\"LOOTABLE\"", "");
         Write("loot_settings.xml", kSettings);
-        Write("weapon_loot.xml",
-              "<?xml version=\"1.0\"?><root><array id=\"WEAPON_LOOT\">"
-              "<node id=\"actors/pickup-a.xml\" probability=\"5\" /><node id=\"actors/pickup-b.xml\" probability=\"5\" />"
-              "</array></root>");
+        Write(
+            "weapon_loot.xml",
+            "<?xml version=\"1.0\"?><root><array id=\"WEAPON_LOOT\">"
+            "<node id=\"actors/pickup-a.xml\" probability=\"5\" /><node id=\"actors/pickup-b.xml\" probability=\"5\" />"
+            "</array></root>");
         loot().Init();
     }
     void TearDown() override {
@@ -102,8 +104,9 @@ protected:
     static LootManager& loot() { return LootManager::Get(); }
     void Item(const std::string& name, const std::string& custom) {
         WriteType("actors/" + name + ".xml",
-                  "name=\"" + name + "\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\" "
-                  "additional_flags=\"COLLECTIBLE\"",
+                  "name=\"" + name +
+                      "\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\" "
+                      "additional_flags=\"COLLECTIBLE\"",
                   custom);
     }
     Actor* Source(const char* type, const char* forcedTable = nullptr) {
@@ -152,9 +155,10 @@ TEST_F(LootManagerTest, CreditCountsSplitTheValue) {
         int32_t crates, boxes, chips;
     };
     const Case cases[] = {
-        {100, 50, 10, 1, 0, 10, 0}, {250, 50, 10, 1, 3, 10, 0}, {9, 50, 10, 1, 0, 0, 9},   {9.5f, 50, 10, 1, 0, 0, 10},
-        {0, 50, 10, 1, 0, 0, 0},    {-4, 50, 10, 1, 0, 0, 0},   {7, 50, 10, 0, 0, 0, 0},   {250, 0, 10, 1, 0, 25, 0},
-        {1e30f, 50, 10, 1, 64, 64, 64}, {NAN, 50, 10, 1, 0, 0, 0}, {5, 50, NAN, 1, 0, 0, 5},
+        {100, 50, 10, 1, 0, 10, 0},  {250, 50, 10, 1, 3, 10, 0}, {9, 50, 10, 1, 0, 0, 9},
+        {9.5f, 50, 10, 1, 0, 0, 10}, {0, 50, 10, 1, 0, 0, 0},    {-4, 50, 10, 1, 0, 0, 0},
+        {7, 50, 10, 0, 0, 0, 0},     {250, 0, 10, 1, 0, 25, 0},  {1e30f, 50, 10, 1, 64, 64, 64},
+        {NAN, 50, 10, 1, 0, 0, 0},   {5, 50, NAN, 1, 0, 0, 5},
     };
     for (const Case& c : cases) {
         int32_t out[3];
@@ -261,10 +265,8 @@ TEST_F(LootManagerTest, TheWeaponRollSkipsTheLastAndTheHeldWeapon) {
         std::vector<int> allowed;
     };
     const Case cases[] = {
-        {"not the last", {5, 5}, 0, -1, {1}},
-        {"one entry that was last", {5}, 0, -1, {}},
-        {"weights 0/5/5", {0, 5, 5}, -1, -1, {1, 2}},
-        {"all zero: the last", {0, 0, 0}, -1, -1, {2}},
+        {"not the last", {5, 5}, 0, -1, {1}},         {"one entry that was last", {5}, 0, -1, {}},
+        {"weights 0/5/5", {0, 5, 5}, -1, -1, {1, 2}}, {"all zero: the last", {0, 0, 0}, -1, -1, {2}},
         {"not the held one", {5, 5, 5}, 2, 0, {1}},
     };
     const char* names[3] = {"actors/pickup-a.xml", "actors/pickup-b.xml", "actors/pickup-c.xml"};
@@ -381,7 +383,7 @@ TEST_F(LootManagerTest, ItemsThrownTowardsTheHeroStayWithinTheCone) {
     const int before = stage->GetNumberOfActors();
     loot().DropItemTowardsPlayer(source, chip, 0);
     EXPECT_EQ(stage->GetNumberOfActors(), before);  // no hero: nothing
-    SpawnHero(900, 500, &player);                    // due east
+    SpawnHero(900, 500, &player);                   // due east
     for (unsigned seed = 1; seed < 30; ++seed) {
         srand(seed);
         const int count = stage->GetNumberOfActors();
