@@ -50,7 +50,7 @@ void BM_QueuedDrops(benchmark::State& state) {
         state.PauseTiming();
         const int before = stage->GetNumberOfActors();
         for (int i = 0; i < kDrops; ++i) {
-            LootManager::PendingDrop drop = {0.0f, chip, ActorHandle(), ActorHandle(box), {600.0f, 600.0f, 0.0f},
+            LootManager::PendingDrop drop = {0.0f,  chip, ActorHandle(), ActorHandle(box), {600.0f, 600.0f, 0.0f},
                                              20.0f, i};
             loot.pending.push_back(drop);
         }

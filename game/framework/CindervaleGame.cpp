@@ -19,6 +19,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/WeaponFireController.h"
 #include "actors/WeaponType.h"
+#include "framework/CindervaleGameCombatStandIns.h"
 #include "framework/CindervaleGameInternal.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
@@ -179,7 +180,7 @@ public:
     int32_t GetWeaponContainersOpened() override { return GetCindervaleGame().GetWeaponContainersOpened(); }
     void CountWeaponContainerOpened() override { GetCindervaleGame().CountWeaponContainerOpened(); }
     float GetCreditDropMultiplier() override {
-        const float m = GetCindervaleGame().GetDifficultyValue("credit_drop_multiplier");
+        const float m = KvornGame::GetDifficultyMultipliers().credit_drop;
         return isfinite(m) && m >= 0.0f ? m : 1.0f;
     }
     int32_t GetLuckLevel() override {
