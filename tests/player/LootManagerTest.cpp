@@ -327,6 +327,43 @@ TEST_F(LootManagerTest, QueuedItemsSpawnOneAfterAnotherAndResetEmptiesTheQueue) 
     EXPECT_TRUE(loot().pending.empty());
 }
 
+TEST_F(LootManagerTest, DropsDueInTheSameFrameSpawnInReverseQueueOrder) {
+    Actor* source = Source("actors/test/grunt.xml");
+    const char* names[3] = {"actors/credit-crate.xml", "actors/credit-box.xml", "actors/credit-chip.xml"};
+    for (int i = 0; i < 3; ++i) {
+        LootManager::PendingDrop drop = {
+            0.0f, ActorType::Get(names[i], 1), ActorHandle(), ActorHandle(source), {0, 0, 0}, 10.0f, i};
+        loot().pending.push_back(drop);
+    }
+    const int before = stage->GetNumberOfActors();
+    loot().Update(0.1f);
+    ASSERT_EQ(stage->GetNumberOfActors(), before + 3);
+    for (int i = 0; i < 3; ++i) {
+        Actor* made = static_cast<Actor*>(stage->GetActorByIndex(before + i));
+        EXPECT_STREQ(made->type->name.Get(), names[2 - i]);
+    }
+}
+
+TEST_F(LootManagerTest, AWeaponThrownAtANonHeroTakesARandomHerosProgressOrNone) {
+    Actor* grunt = Source("actors/test/grunt.xml");
+    ActorType* pickup = ActorType::Get("actors/pickup-a.xml", 1);
+    auto throwAt = [&](Actor* target) {
+        LootManager::PendingDrop drop = {0.0f, pickup, ActorHandle(target), ActorHandle(grunt), {0, 0, 0}, 10.0f, 0};
+        loot().pending.push_back(drop);
+        const int before = stage->GetNumberOfActors();
+        loot().Update(0.1f);
+        EXPECT_EQ(stage->GetNumberOfActors(), before + 1);
+        return static_cast<Actor*>(stage->GetActorByIndex(before));
+    };
+    Actor* none = throwAt(grunt);  // no heroes: no points, no crash
+    ASSERT_NE(none->GetCindervaleState(), nullptr);
+    EXPECT_EQ(none->GetCindervaleState()->statPoints.Sum(), 0);
+    Actor* hero = SpawnHero(100, 100, &player);
+    hero->GetCindervaleState()->statPoints.points[0] = 3;
+    Actor* matched = throwAt(grunt);
+    EXPECT_EQ(matched->GetCindervaleState()->statPoints.Sum(), 3);
+}
+
 TEST_F(LootManagerTest, FireAndHeroesDropNothingWhenKilled) {
     Actor* hero = SpawnHero(100, 100, &player);
     ActorHandle killer(hero);
@@ -369,6 +406,10 @@ TEST_F(LootManagerTest, AWeaponContainerThrowsItsWeaponAtOnce) {
     EXPECT_EQ(stage->GetNumberOfActors(), before + 1);
     EXPECT_TRUE(loot().pending.empty());
     EXPECT_TRUE(static_cast<LootableState*>(uld->aiState)->looted);
+    // From a weapon container: bonus 1 over the heroes' 0 points and the one container opened.
+    Actor* weapon = static_cast<Actor*>(stage->GetActorByIndex(before));
+    ASSERT_NE(weapon->GetCindervaleState(), nullptr);
+    EXPECT_EQ(weapon->GetCindervaleState()->statPoints.Sum(), 1);
 
     Actor* forced = Source("actors/uld-closed.xml");
     forced->key_values->SetString("force_weapon", "http://a/b.xml");
