@@ -55,6 +55,8 @@ if [ "${1:-}" = "--game" ]; then
     g emp_pulse 0.5 sawtooth 600-80
     g drain 0.6 sine 400-200
     g spawn_loot 0.25 sine 700-1400
+    g subtle-tech_interface_01 0.15 sine 1200 sine 1800
+    g mythic_loot 0.8 sine 440-880 sine 660-1320
     g counter 0.05 sine 1000
     g counter_done_normal 0.3 sine 660
     g counter_done_record 0.5 sine 880 sine 1320

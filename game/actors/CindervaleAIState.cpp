@@ -1,5 +1,6 @@
 #include "actors/CindervaleAIState.h"
 
+#include <cstdlib>
 #include <cstring>
 
 CindervaleAIState::CindervaleAIState()
@@ -78,3 +79,27 @@ CindervaleAIState::CindervaleAIState()
 }
 
 CindervaleAIState::~CindervaleAIState() { delete animationState; }
+
+void StatPoints::Clear() {
+    for (int32_t& p : points) p = 0;
+}
+
+void StatPoints::Assign(const StatPoints& other) {
+    for (int i = 0; i < KIND_COUNT; ++i) points[i] = other.points[i];
+}
+
+int32_t StatPoints::Sum() const {
+    int32_t sum = 0;
+    for (int32_t p : points) sum += p;
+    return sum;
+}
+
+void StatPoints::Randomize(int32_t count) {
+    Clear();
+    const int32_t n = count < KIND_COUNT * kMaximum ? count : KIND_COUNT * kMaximum;
+    for (int32_t i = 0; i < n; ++i) {
+        int kind = rand() % KIND_COUNT;
+        while (points[kind] >= kMaximum) kind = rand() % KIND_COUNT;
+        ++points[kind];
+    }
+}

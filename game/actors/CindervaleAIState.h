@@ -15,9 +15,30 @@
 struct vq_bitmap_t;
 class CindervalePlayer;
 
-// Five stat counters, constructed and destroyed with the state.
+class Actor;
+
+// The upgrade levels of the weapon an actor carries, by kind: damage, reload time, critical
+// chance, rate of fire, clip size; each 0..5. Copies take the five counters only.
 struct StatPoints {
+    enum Kind { DAMAGE = 0, RELOAD_TIME = 1, CRIT_CHANCE = 2, RATE_OF_FIRE = 3, CLIP_SIZE = 4, KIND_COUNT = 5 };
+    static const int32_t kMaximum = 5;
+
     int32_t points[5] = {0, 0, 0, 0, 0};
+
+    void Clear();
+    void Assign(const StatPoints& other);
+    StatPoints Copy() const { return *this; }
+    // Zero, then min(count, 25) points handed out one by one with rand() % 5 (full kinds drawn again).
+    void Randomize(int32_t count);
+    int32_t Sum() const;
+
+    // One more point of the kind, applied to the actor's weapon; false for a bad kind or a full one.
+    // (game/player/StatPoints.cpp: they need the level scaling and the game's multipliers.)
+    bool AddPoint(Actor* actor, int32_t kind);
+    // Writes the weapon values the counters give into the weapon of a living, placed fighter.
+    void ApplyToActor(Actor* actor);
+    // A dropped weapon's points, matched to the heroes' progress and the containers opened.
+    void MatchPlayersProgress(Actor* weaponActor, Actor* hero, int32_t bonus, int32_t containerPenalty);
 };
 
 // The per-actor animation timers a renderer advances and the AI starts and stops (humanoids).
@@ -54,6 +75,8 @@ public:
     ParticleEffect* burnEffect;  // "effects/burning_damage.xml"
     EnhancementEffects enhancements;
     StatPoints statPoints;
+    // Reload time factor while the clip still holds a shot (written by the hero's rules).
+    float partialReloadMultiplier = 1.0f;
 
     // Combat state.
     float damageNumberDelay;

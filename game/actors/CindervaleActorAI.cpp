@@ -570,7 +570,7 @@ void CindervaleActorAI::OnDeath(Actor* actor) {
     DropItemOnDeath(actor);
     ShowDamageNumber(actor);
     LastAttackerRecord* record = CombatAttributes::LastAttacker(actor);
-    CindervaleLootManager::OnActorKilled(actor, record ? record->attacker.Get() : nullptr);
+    CindervaleLootManager::OnActorKilled(actor, record && record->attacker.GetSerial() ? &record->attacker : nullptr);
     EnhancementManager::ApplyDeathEffects(actor);
     EnhancementManager::StopShockArcs(actor);
 }

@@ -164,10 +164,21 @@ void OnActorGibbed(Actor* actor) { VQ_ENHANCEMENT_FORWARD(OnActorGibbed, , actor
 #undef VQ_ENHANCEMENT_FORWARD
 }  // namespace EnhancementManager
 
+LootService* g_loot_service = nullptr;
+
 namespace CindervaleLootManager {
-void OnActorKilled(Actor*, Actor*) { CombatServices_ReportAbsent("CindervaleLootManager::OnActorKilled"); }
-void DropItemTowardsPlayer(Actor*, ActorType*, int) {
+void OnActorKilled(Actor* actor, const ActorHandle* killer) {
+    if (g_loot_service) return actor ? g_loot_service->OnActorKilled(actor, killer) : void();
+    CombatServices_ReportAbsent("CindervaleLootManager::OnActorKilled");
+}
+void DropItemTowardsPlayer(Actor* actor, ActorType* type, int verticalSpeed) {
+    if (g_loot_service)
+        return actor && type ? g_loot_service->DropItemTowardsPlayer(actor, type, verticalSpeed) : void();
     CombatServices_ReportAbsent("CindervaleLootManager::DropItemTowardsPlayer");
+}
+void OnLootableOpened(Actor* container, Actor* opener) {
+    if (g_loot_service) return container ? g_loot_service->OnLootableOpened(container, opener) : void();
+    CombatServices_ReportAbsent("CindervaleLootManager::OnLootableOpened");
 }
 std::atomic<void (*)(Actor*)> s_dropLoot(nullptr);
 void DropLoot(Actor* actor) {
@@ -176,6 +187,7 @@ void DropLoot(Actor* actor) {
         if (actor) handler(actor);
         return;
     }
+    if (g_loot_service) return actor ? g_loot_service->DropLoot(actor) : void();
     CombatServices_ReportAbsent("CindervaleLootManager::DropLoot");
 }
 void SetDropLootHandler(void (*handler)(Actor*)) { s_dropLoot.store(handler); }

@@ -97,9 +97,26 @@ void UpdateActor(Actor* actor, float dt);
 void OnActorGibbed(Actor* actor);
 }  // namespace EnhancementManager
 
+class ActorHandle;
+
+// The loot manager (game/player/LootManager.h) installs itself here; without one the calls below
+// answer neutrally and report once.
+class LootService {
+public:
+    virtual ~LootService() {}
+    virtual void OnActorKilled(Actor* actor, const ActorHandle* killer) = 0;
+    virtual void DropLoot(Actor* actor) = 0;
+    virtual void OnLootableOpened(Actor* container, Actor* opener) = 0;
+    virtual void DropItemTowardsPlayer(Actor* source, ActorType* type, int verticalSpeed) = 0;
+};
+extern LootService* g_loot_service;
+
 namespace CindervaleLootManager {
-void OnActorKilled(Actor* actor, Actor* attacker);
-void DropItemTowardsPlayer(Actor* actor, ActorType* type, int flags);
+// killer: the handle of the actor that last damaged it (one that was set counts even when its
+// actor is gone), null when none was.
+void OnActorKilled(Actor* actor, const ActorHandle* killer);
+void DropItemTowardsPlayer(Actor* actor, ActorType* type, int verticalSpeed);
+void OnLootableOpened(Actor* container, Actor* opener);
 // Rolls the actor's loot and drops it (a destroyed loot obstacle).
 void DropLoot(Actor* actor);
 // Tests and the loot manager answer DropLoot through this; null: the stand-in.

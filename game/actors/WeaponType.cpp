@@ -303,9 +303,11 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     type->lore.Set(node->GetValue("displayable_lore"));
     const char* projectile = node->GetValue("projectile_actor");
     type->projectileActorType = projectile && *projectile ? ActorType::Get(projectile, 1) : nullptr;
-    // "weapon_actor" and "related_actor" are read and set nothing: no weapon carries an actor.
+    // "weapon_actor" is read and sets nothing: no weapon carries an actor. "related_actor" names the
+    // weapon's pick-up (the loot's weapon roll leaves out the one the hero holds).
     (void)node->GetValue("weapon_actor");
-    (void)node->GetValue("related_actor");
+    const char* related = node->GetValue("related_actor");
+    type->relatedActor.Set(related ? related : "");
     type->weaponActorType = nullptr;
     const char* modelName = node->GetValue("model");
     type->model = modelName ? ModelManager::GetModel(ModelManager::Get(), modelName) : nullptr;

@@ -129,6 +129,7 @@ public:
     nString fileName;
     nString displayName;
     nString weaponClass;
+    nString relatedActor;  // "related_actor": the pick-up actor type of this weapon, "" without
     WeaponParameters parameters;
     ActorType* projectileActorType;
     ActorType* weaponActorType;  // always none

@@ -19,6 +19,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/WeaponFireController.h"
 #include "actors/WeaponType.h"
+#include "framework/CindervaleGameCombatStandIns.h"
 #include "framework/CindervaleGameInternal.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
@@ -32,6 +33,7 @@
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "player/EnhancementSystem.h"
+#include "player/LootManager.h"
 #include "player/RoleList.h"
 #include "script/LuaManager.h"
 #include "stage/Stage.h"
@@ -176,6 +178,27 @@ int32_t GameCreditsTotal() { return GetCindervaleGame().GetCreditsTotal(); }
 void GameDamageEnemiesByClass(Actor* source, int actorClass, float amount, float probability) {
     GetCindervaleGame().DamageEnemiesByClass(source, actorClass, amount, probability);
 }
+
+// What the loot manager asks of the game: the weapon containers, the difficulty, the first hero's
+// luck and the game settings.
+class GameLootRules : public LootRules {
+public:
+    int32_t GetWeaponContainersOpened() override { return GetCindervaleGame().GetWeaponContainersOpened(); }
+    void CountWeaponContainerOpened() override { GetCindervaleGame().CountWeaponContainerOpened(); }
+    float GetCreditDropMultiplier() override {
+        const float m = KvornGame::GetDifficultyMultipliers().credit_drop;
+        return isfinite(m) && m >= 0.0f ? m : 1.0f;
+    }
+    int32_t GetLuckLevel() override {
+        GamePlayerRecord record = {};
+        if (!GetCindervaleGame().GetPlayer(0, &record) || !record.actor) return 0;
+        CindervaleAIState* state = record.actor->GetCindervaleState();
+        const StatLevels* upgrades = state && state->player ? state->player->GetUpgrades() : nullptr;
+        return upgrades ? upgrades->crits_level : 0;
+    }
+    float GetSetting(const char* name, float fallback) override { return GameSettings::GetFloat(name, fallback); }
+};
+GameLootRules s_lootRules;
 }  // namespace
 
 // The one enhancement system of the run answers the EnhancementManager calls from here on.
@@ -190,6 +213,8 @@ void InstallEnhancementSystem() {
 
 void CindervaleGame::Init() {
     if (ShutdownRequested()) return;
+    LootManager::Get().SetRules(&s_lootRules);
+    g_loot_service = &LootManager::Get();
     // Profiles and the screens' Lua are shared with the main thread: the loading thread reaches
     // them only under the engine lock.
     VQ_Threading_AcquireEngineLock();

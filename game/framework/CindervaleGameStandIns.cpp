@@ -8,6 +8,7 @@
 #include "actors/CindervaleAIState.h"
 #include "core/Log.h"
 #include "framework/FrameworkScreens.h"
+#include "player/LootManager.h"
 #include "data/DataManager.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
@@ -141,10 +142,10 @@ void LoadIfNeeded() { Waiting("SoundDefinitions::Load"); }
 }  // namespace SoundDefinitions
 
 namespace CindervaleLootManager {
-void Init(Stage*) { Waiting("CindervaleLootManager::Init"); }
-void StartLevel() { Waiting("CindervaleLootManager::StartLevel"); }
-void Update(float) { Waiting("CindervaleLootManager::Update"); }
-void ClearPendingDrops() { Waiting("CindervaleLootManager::ClearPendingDrops"); }
+void Init(Stage*) { LootManager::Get().Init(); }
+void StartLevel() { LootManager::Get().ResetLevelCounters(); }
+void Update(float seconds) { LootManager::Get().Update(seconds); }
+void ClearPendingDrops() { LootManager::Get().ResetLevel(); }
 }  // namespace CindervaleLootManager
 
 namespace EnhancementManager {
@@ -152,7 +153,9 @@ void OnReloadStarted(Actor*, Weapon*) { Waiting("EnhancementManager::OnReloadSta
 }  // namespace EnhancementManager
 
 namespace StatPointRules {
-void ApplyToActor(Actor*) { Waiting("StatPoints::ApplyToActor"); }
+void ApplyToActor(Actor* actor) {
+    if (CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr) state->statPoints.ApplyToActor(actor);
+}
 }  // namespace StatPointRules
 
 namespace {

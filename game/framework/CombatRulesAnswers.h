@@ -11,6 +11,7 @@ struct DifficultyMultipliers {
     float enemy_melee_damage = 1.0f;
     float enemy_speed = 1.0f;
     float enemy_reaction_time = 1.0f;
+    float credit_drop = 1.0f;  // the loot's credit values
 };
 
 struct CombatRulesAnswers {

@@ -189,6 +189,7 @@ DifficultyMultipliers DifficultyAnswer() {
     m.enemy_melee_damage = d.enemy_damage_multiplier;
     m.enemy_speed = d.enemy_move_speed_multiplier;
     m.enemy_reaction_time = d.enemy_reaction_time_multiplier;
+    m.credit_drop = d.credit_drop_multiplier;
     return m;
 }
 float PlayersBaseHealthAnswer() { return KvornGame::Get().base_max_health; }

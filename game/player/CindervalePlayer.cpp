@@ -195,9 +195,12 @@ Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic)
     if (!ability.empty()) SetAbility(ability.c_str());
     if (a && (pending_stat_points[0] > 0 || pending_stat_points[1] > 0)) {
         StatPoints points;
-        for (int i = 0; i < pending_stat_points[1] && i < 100000; ++i) points.points[rand() % 5] += 1;
+        points.Randomize(pending_stat_points[1]);
         CindervaleAIState* state = a->GetCindervaleState();
-        if (state) state->statPoints = points;
+        if (state) {
+            state->statPoints = points;
+            state->statPoints.ApplyToActor(a);
+        }
         EnhancementManager::UpdateActorEffects(a);
         CindervaleGameServices::UpdateActorAttributes(a, 0);
         pending_stat_points[0] = pending_stat_points[1] = 0;

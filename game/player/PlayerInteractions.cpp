@@ -31,7 +31,6 @@ const float kPlayerPi = 3.14159265f;
 
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
-std::atomic<bool> s_statPointsReported{false};
 std::atomic<bool> s_healingReported{false};
 std::atomic<bool> s_unknownEventReported{false};
 std::atomic<bool> s_unknownSecretReported{false};
@@ -111,10 +110,8 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
                 if (CindervaleGameInterface* game = Game()) game->AddKeycard(a->color);
             break;
         case COLLECTIBLE_WEAPON_UPGRADE:
-            ReportOnce(&s_statPointsReported,
-                       "ActorAIPlayerControlled: stat points come with their own rules%s; a weapon upgrade adds "
-                       "none yet.",
-                       "");
+            if (CindervaleAIState* state = actor->GetCindervaleState())
+                state->statPoints.AddPoint(actor, a->weapon_upgrade);
             break;
         default:
             break;
