@@ -66,6 +66,7 @@ kvorn_intro_data "$data" "$run/res" stages/test/hud-hit.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
 # The ring (inner radius 20, band 20 at this zoom) around the hero's place: its west side, clear of
 # the hero's body and of the shots; its mean colour, green before, redder after.
+# shellcheck disable=SC2046
 set -- $(cat "$run/hit.txt")
 python3 - "$run/before.xwd" "$run/after.xwd" "$3" "$4" "$here/../framework" <<'PY'
 import sys
