@@ -10,6 +10,9 @@
 #  - DASH: walking east under D, the ability button held 0.6 s dashes: the hero's trace covers at
 #    least five times as much ground in a quarter second of the dash as in one of the plain walk
 #    (ten times the speed, less the ramps up and down).
+# The grenade run is made twice with one seed: the throws' lines (place, aim, speed, fuse) are the
+# same. The rest of the log is not: the game steps with the wall clock, so the blast throws the
+# soldiers a little differently from run to run.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +72,7 @@ XML
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
-        --features TRACE_PLAYER
+        --features TRACE_PLAYER --seed 1
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Loading level 'stages/test/ability-arena.xml'" 30 || { kvorn_stop; exit 1; }
     kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
@@ -101,8 +104,10 @@ kvorn_home
 export ALSOFT_DRIVERS=null
 data=$(cd "$here/../../data" && pwd)
 status=0
-for ability in OFFENSIVE_GRENADES DASH; do
-    run="$work/$ability"
+runs=0
+for ability in OFFENSIVE_GRENADES DASH OFFENSIVE_GRENADES; do
+    runs=$((runs + 1))
+    run="$work/$runs-$ability"
     kvorn_intro_data "$data" "$run/res" stages/test/ability-arena.xml || exit 1
     write_profile "$run/game" "$ability"
     xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$ability" ||
@@ -115,6 +120,7 @@ for ability in OFFENSIVE_GRENADES DASH; do
         traced "Foe '"
         n=$(traced "Foe 'actors/hero-arena-soldier.xml' died" | wc -l)
         [ "$n" -eq 3 ] || { echo "$n soldiers died, not 3"; status=1; }
+        traced "throws a grenade" | sed 's/^[0-9]*: \[[^]]*\] //' > "$run/throws.txt"
     else
         # Speeds (units per second) between the traced positions: the walk's last two before the
         # dash started, the dash's fastest after it.
@@ -136,4 +142,7 @@ for ability in OFFENSIVE_GRENADES DASH; do
             }' || { echo "the dash did not take the hero five times as fast as the walk"; status=1; }
     fi
 done
+# The two grenade runs (one seed, the pointer at the same place) throw alike.
+cmp -s "$work/1-OFFENSIVE_GRENADES/throws.txt" "$work/3-OFFENSIVE_GRENADES/throws.txt" ||
+    { echo "the two grenade runs threw differently:"; cat "$work"/*-OFFENSIVE_GRENADES/throws.txt; status=1; }
 exit $status
