@@ -341,6 +341,7 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
 bool ActorAIPlayerControlled::UpdateUse(Actor* actor, PlayerState* s, ActorControls* controls, bool use, float dt) {
     if (!use) {
         s->useArmed = true;
+        actor->targetHandle.Clear();
         StopHacking(actor, false);
         return false;
     }
@@ -348,6 +349,8 @@ bool ActorAIPlayerControlled::UpdateUse(Actor* actor, PlayerState* s, ActorContr
     Actor* target = s->useTarget.Get();
     if (s->useArmed && target && target->hitPoints > 0.0f) {
         controls->actionBits |= 0x04;
+        // The stage hands the use (bit 4) to the actor's target: civilians, turrets and doors hear it there.
+        actor->targetHandle.Set(target);
         ActorActionEvent event = {};
         event.actionId = GetActorActionId("use");
         event.actionObject.Set(actor);

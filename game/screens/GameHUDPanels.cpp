@@ -11,6 +11,8 @@
 #include "actors/WeaponType.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
+#include "core/EngineFlags.h"
+#include "core/Log.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
 #include "graphics/Bitmaps.h"
@@ -22,6 +24,7 @@
 #include "screens/HudValues.h"
 #include "screens/Indicators.h"
 #include "screens/NotificationFeed.h"
+#include "stage/Stage.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
@@ -306,12 +309,25 @@ const HudPlayerIndicators* GameHud_Indicators(int index) {
     return index >= 0 && index < 4 ? &g_indicators[index].refs : nullptr;
 }
 
+// With the feature "TRACE_PLAYER" each value the health ring takes is logged with the ring's place on
+// the screen, so that a run can be followed from outside.
+static void TraceHealth(int index, Actor* actor, const CircularIndicator& health) {
+    if (!VQ_HasFeature("TRACE_PLAYER") || !actor->stage) return;
+    float p[3], screen[3];
+    actor->GetWorldPosition(p);
+    actor->stage->view_camera.WorldToScreen(p, screen);
+    VQ_Log(0, "HUD player %d health %.1f of %.1f at screen (%.0f, %.0f) time %u ms", index, health.value,
+           health.maximum, screen[0], screen[1], (unsigned)actor->stage->GetTime());
+}
+
 void GameHud_FeedIndicators(CindervalePlayer* player, float dt) {
     if (!player || player->index < 0 || player->index >= 4) return;
     PlayerIndicatorSet& set = g_indicators[player->index];
     Actor* actor = player->GetActor();
     if (actor) {
+        const float before = set.health.value;
         set.health.Update(dt, actor->hitPoints, actor->parameters.hit_points);
+        if (set.health.value != before) TraceHealth(player->index, actor, set.health);
         if (CindervaleAIState* state = actor->GetCindervaleState())
             set.shield.Update(dt, state->enhancements.shield, state->enhancements.maxShield);
     }

@@ -39,11 +39,13 @@ public:
         actor->aiState = nullptr;
     }
     void OnAction(Actor*, ActorActionEvent*, float) override { ++uses; }
+    void OnUsedByActor(Actor*, Actor* user) override { users.push_back(user); }
     void OnCommand(Actor*, const char* name, const char*) override {
         if (name && std::string(name) == "trigger") ++triggers;
     }
     int uses = 0;
     int triggers = 0;
+    std::vector<Actor*> users;
 };
 
 DeviceAI* Device() {
@@ -60,6 +62,7 @@ protected:
     void SetUp() override {
         HeroWorld::SetUp();
         Device()->uses = Device()->triggers = 0;
+        Device()->users.clear();
         ParticleSystem_SetTextParticleSpawner(RecordText);
         hero = SpawnHero(300, 300, &player);
     }
@@ -294,6 +297,29 @@ TEST_F(InteractionsTest, UseIsEdgeTriggered) {
     input.down[3] = true;
     Step(hero);
     EXPECT_EQ(Device()->uses, 2);
+}
+
+// The stage's step hands a use to the user's target: the press reaches the device's OnUsedByActor
+// once, with the hero, and a held key or a release reaches it no more.
+TEST_F(InteractionsTest, TheStageHandsAUseToTheUseTarget) {
+    Actor* console = DeviceAt("console", "interaction_type=\"console\"", 340);
+    // The hero's update within the stage's step, which clears the controls afterwards.
+    auto stageStep = [&] {
+        stage->UpdateActor(hero, 1.0f / 60.0f);
+        hero->controls.actionBits = 0;
+    };
+    stageStep();
+    EXPECT_TRUE(Device()->users.empty());
+    input.down[3] = true;
+    stageStep();
+    ASSERT_EQ(Device()->users.size(), 1u);
+    EXPECT_EQ(Device()->users[0], hero);
+    EXPECT_EQ(hero->targetHandle.Get(), console);
+    stageStep();
+    input.down[3] = false;
+    stageStep();
+    EXPECT_EQ(Device()->users.size(), 1u);
+    EXPECT_EQ(hero->targetHandle.Get(), nullptr);
 }
 
 TEST_F(InteractionsTest, OfTwoHeroesTheFirstKeepsTheWeaponAsUseTarget) {

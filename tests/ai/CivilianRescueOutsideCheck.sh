@@ -1,0 +1,94 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): kvorn boots to the main menu and a click on
+# "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
+# play stages/test/civilian-yard.xml. The hero enters west of the police car, 134 from the hostage
+# (south of the car), out of reach of the use key (105) and in the "mission_exit" that opens after
+# 5 s; the check walks him out of it to the hostage's side by the position trace ("--features
+# TRACE_PLAYER"), then a press of E rescues the hostage: it runs to "east_gate" and leaves within 20 s ("Civilian rescued" in the log), and the profile the game
+# saves when the hero departs through "mission_exit" afterwards holds "civilians_rescued" 1. Before
+# that, holding D for 2 s takes the hero more than 220 from the car, whose doors shut: window dumps
+# before and after differ around the car (found on the screen by its dark blue body).
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+# The hero's last traced position, "x y".
+hero_at() {
+    find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | tail -n 1 |
+        sed 's/.*Player 0 at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/'
+}
+
+# Holds the KEYS (one or two) for SECONDS, then waits for a fresh trace line.
+hold() {
+    seconds="$1"
+    shift
+    xdotool keydown "$@" && sleep "$seconds" && xdotool keyup "$@" && sleep 0.3
+}
+
+# Walks the hero to within 20 of (X, Y), diagonally while both axes are off, in steps of at most
+# 0.5 s (about 75 units at the walking speed).
+walk_to() {
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
+        # shellcheck disable=SC2046
+        set -- "$1" "$2" $(hero_at)
+        [ $# -eq 4 ] || return 1
+        step=$(awk -v tx="$1" -v ty="$2" -v x="$3" -v y="$4" 'BEGIN {
+            dx = tx - x; dy = ty - y; keys = ""; d = 0
+            if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
+            if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
+            if (keys == "") exit
+            t = d / 150; if (t > 0.5) t = 0.5; if (t < 0.05) t = 0.05
+            print t keys }')
+        [ -n "$step" ] || return 0
+        # shellcheck disable=SC2086
+        hold $step
+    done
+    echo "the hero did not reach ($1, $2): at $(hero_at)"
+    return 1
+}
+
+if [ "${2:-}" = "--drive" ]; then
+    run="$3"
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
+        --features TRACE_PLAYER
+    kvorn_click_intro || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/civilian-yard.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    status=0
+    # South-east of the hostage (300, 540), within the use key's reach (105) and, before 5 s have
+    # passed, out of the "mission_exit" (150 around the entry point (180, 480)): a stage without
+    # goals opens its exits after 5 s and a hero standing in one departs.
+    walk_to 340 600 || status=1
+    echo "the hero at $(hero_at) presses E"
+    [ $status -eq 0 ] && { xdotool key e; kvorn_wait_line "Civilian rescued" 20 || status=1; }
+    if [ $status -eq 0 ]; then
+        xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
+        hold 2 d
+        echo "the hero at $(hero_at) after D"
+        awk -v x="$(hero_at | cut -d' ' -f1)" -v y="$(hero_at | cut -d' ' -f2)" \
+            'BEGIN { exit !((x - 300) ^ 2 + (y - 480) ^ 2 > 220 ^ 2) }' ||
+            { echo "the hero is not beyond 220 from the car (300, 480)"; status=1; }
+        sleep 0.5
+        xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1
+    fi
+    # Back in the "mission_exit" the hero departs: the mission ends and saves the profile.
+    [ $status -eq 0 ] && { walk_to 200 500 || status=1; }
+    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
+    [ $status -eq 0 ] && { kvorn_until 10 grep -q "civilians_rescued" "$run/game/profiles/0.xml" || status=1; }
+    kvorn_stop
+    exit $status
+fi
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+data=$(cd "$here/../../data" && pwd)
+run="$work/run"
+kvorn_intro_data "$data" "$run/res" stages/test/civilian-yard.xml || exit 1
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+status=0
+find "$run/game" -name "*.log" -type f -exec grep -h "Civilian rescued" {} +
+grep -q 'id="civilians_rescued"[^>]*"1"' "$run/game/profiles/0.xml" ||
+    { echo "the saved profile has no civilians_rescued 1:"; grep civilians "$run/game/profiles/0.xml"; status=1; }
+python3 "$here/xwd_car_doors.py" "$run/before.xwd" "$run/after.xwd" 10 || status=1
+exit $status
