@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/EnhancementCatalogue.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
@@ -294,6 +295,8 @@ void MirefallowCore::ShutdownGame() {
     s_core.listeners.clear();
     // The weapon types the loadouts and the actor types fetched, last: nothing is left to use them.
     WeaponType::DeleteAll();
+    // The enhancement catalogue, which the actors' installed lists pointed into.
+    EnhancementManager::ClearCatalogue();
     PublishActive(nullptr);
     s_core.initialized = false;
 }

@@ -17,6 +17,7 @@
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
 #include "FrameworkTestSupport.h"
+#include "actors/EnhancementCatalogue.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
@@ -112,6 +113,8 @@ protected:
         ActorWorld::TearDown();
         // After the stage and its actors: loadouts fetch weapon types of their own.
         WeaponType::DeleteAll();
+        // The game's Init reads the enhancement catalogue.
+        EnhancementManager::ClearCatalogue();
         recording_.reset();
     }
     CindervaleGame& Game() {

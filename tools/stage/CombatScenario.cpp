@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/EnhancementCatalogue.h"
 #include "actors/AIHelpers.h"
 #include "actors/FriendGroup.h"
 #include "actors/PhysicsMaterial.h"
@@ -638,6 +639,7 @@ void StopHeadlessCombatWorld() {
     StageObjectPools::Free();
     ActorType::DeleteAll();
     WeaponType::DeleteAll();
+    EnhancementManager::ClearCatalogue();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     UninstallScenarioListener();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/EnhancementCatalogue.h"
 #include "actors/ActorAI.h"
 #include "actors/CombatServices.h"
 #include "actors/ActorType.h"
@@ -441,6 +442,7 @@ int main(int argc, char** argv) {
     GroundTileType::FreeAll();
     ActorType::DeleteAll();
     WeaponType::DeleteAll();
+    EnhancementManager::ClearCatalogue();
     PhysicsMaterial::DeleteAll();
     FriendGroup::DeleteAll();
     ActorAI::DeleteAll();
