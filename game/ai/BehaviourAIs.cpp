@@ -8,6 +8,7 @@
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
 #include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIDoor.h"
 #include "ai/ActorAIDrones.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
@@ -132,6 +133,8 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Table") == 0) return new ActorAITable();
     if (strcmp(name, "AirShip") == 0) return new ActorAIAirship();
     if (strcmp(name, "Hologram") == 0) return new ActorAIHologram();
+    if (strcmp(name, "Door") == 0) return new ActorAIDoor();
+    if (strcmp(name, "DoorUnlit") == 0) return new ActorAIDoorUnlit();
     return nullptr;
 }
 

@@ -80,6 +80,7 @@ __attribute__((weak)) bool IsPropsTintFlagSet() {
     Waiting("MissionLogic::IsPropsTintFlagSet");
     return false;
 }
+__attribute__((weak)) void MarkDoorPermaOpened(Actor*, int, Actor*) { Waiting("MissionLogic::MarkDoorPermaOpened"); }
 }  // namespace MissionLogic
 
 // Weak: the game rules (game_missions) define the real ones; programs without them keep these.

@@ -51,6 +51,7 @@ bool OnUIComponentDraw(UIComp* component);
 bool OnInputEvent(const vq_event_t* event);
 void EndLevelLost();
 bool IsPropsTintFlagSet();
+void MarkDoorPermaOpened(Actor* door, int colour, Actor* user);
 }  // namespace MissionLogic
 
 namespace KvornGame {

@@ -550,7 +550,7 @@ bool StartHeadlessCombatWorld(const std::string& dataDir) {
     if (!VQFileSystem::Initialize(dataDir.c_str())) return false;
     VQ_FileSystem_AddSearchPath("res://", 0);
     RegisterScenarioPrototypes();
-    for (const char* name : {"Bullet", "Door", "Grenade"}) {
+    for (const char* name : {"Bullet", "Grenade"}) {
         if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
     }
     FriendGroup::LoadAll();

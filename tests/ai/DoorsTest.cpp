@@ -1,0 +1,377 @@
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CivilianTestSupport.h"
+#include "actors/AIHelpers.h"
+#include "actors/CombatStates.h"
+#include "actors/NavigationGrid.h"
+#include "ai/ActorAIDoor.h"
+#include "ai/BehaviourAIs.h"
+#include "render/Model.h"
+#include "stage/KeyValueStore.h"
+
+namespace {
+
+const float kDt = 1.0f / 32.0f;
+
+// The game rules the doors ask: the level's keycards, the door marks and the collectibles found.
+class DoorTestGame : public HumanoidTestGame {
+public:
+    bool UseKeycards(int kind, int count) override {
+        if (count < 0 || keycards[kind] < count) return false;
+        keycards[kind] -= count;
+        return true;
+    }
+    void MarkDoorPermaOpened(Actor* door, int colour, Actor*) override { marks.push_back(colour); }
+    bool IsCollectibleFound(const char* id) override { return found.count(id ? id : "") != 0; }
+    std::map<int, int> keycards;
+    std::vector<int> marks;
+    std::map<std::string, bool> found;
+};
+
+class Doors : public CivilianWorld {
+protected:
+    void SetUp() override {
+        // The real doors, ahead of the placeholders the world fills in.
+        for (const char* name : {"Door", "DoorUnlit"}) {
+            if (!ActorAI::FindByName(name)) ActorAI::Register(CreateBehaviourAI(name));
+        }
+        CivilianWorld::SetUp();
+        saved = g_cindervale_game;
+        g_cindervale_game = &doorGame;
+        const std::string box = "type=\"BOX\" box_dimensions=\"60,10,100\"";
+        const std::string door = "ai=\"Door\" renderer=\"Default\" friend_group=\"ENVIRONMENT\" hit_points=\"100\"";
+        WriteType("actors/t-door.xml", door, box);
+        WriteType("actors/t-door-red.xml", door, box, "color=\"red\"");
+        WriteType("actors/t-door-key7.xml", door, box, "color=\"collectible\"");
+        WriteType("actors/t-door-unlit.xml",
+                  "ai=\"DoorUnlit\" renderer=\"Default\" friend_group=\"ENVIRONMENT\" hit_points=\"100\"", box);
+        WriteType("actors/t-crate-door.xml",
+                  "ai=\"Null\" renderer=\"Default\" additional_flags=\"STATIC,SOLID,DOOR\" "
+                  "friend_group=\"ENVIRONMENT\" hit_points=\"100\"",
+                  box);
+        WriteType("actors/t-frame.xml",
+                  "ai=\"Wall\" renderer=\"Default\" additional_flags=\"STATIC,SOLID,WALL\" "
+                  "friend_group=\"ENVIRONMENT\" hit_points=\"1000\"",
+                  box, "is_door_frame=\"1\"");
+        // The sounds come from the fakes installed above.
+        ActorAI::FindByName("Door")->PreloadAssets();
+    }
+    void TearDown() override {
+        g_cindervale_game = saved;
+        CivilianWorld::TearDown();
+    }
+    // A door placed on the corner point of cell (cx, cy) as the stage places wall pieces.
+    Actor* PlaceDoor(int cx, int cy, const std::string& type = "actors/t-door.xml", float angle = 0.0f) {
+        Actor* door = stage->AddWallTileActor(cx, cy, ActorType::Get(type.c_str(), 1), 1.0f, angle);
+        if (door) door->lifeState = 1;
+        return door;
+    }
+    static DoorState* State(Actor* door) { return ActorAIState::AsDoorState(door->aiState); }
+    void Step(Actor* door, int updates = 1) {
+        for (int i = 0; i < updates; ++i) door->parameters.ai->Update(door, &door->controls, kDt);
+    }
+    // Steps until the door's next scan has run (the scan clock starts out of step).
+    void StepPastScan(Actor* door) {
+        for (int i = 0; i < 12; ++i) Step(door);
+    }
+    int CountPlayed(const std::string& name) {
+        int n = 0;
+        for (const std::string& played : Played()) n += played == name ? 1 : 0;
+        return n;
+    }
+    // A player's actor: friendly to the players and with a player record while it uses the door.
+    void Use(Actor* door, Actor* user, bool isPlayer) {
+        CindervaleAIState* s = user->GetCindervaleState();
+        CindervalePlayer* saved = s ? s->player : nullptr;
+        if (s && isPlayer) s->player = reinterpret_cast<CindervalePlayer*>(&playerRecord);
+        door->parameters.ai->OnUsedByActor(door, user);
+        if (s) s->player = saved;
+    }
+    DoorTestGame doorGame;
+    CindervaleGameInterface* saved = nullptr;
+    char playerRecord = 0;
+};
+
+TEST_F(Doors, FlagsAndStates) {
+    struct Case {
+        const char* type;
+        uint32_t flags;
+        bool state;
+    } cases[] = {{"actors/t-door.xml", 0xC012, true}, {"actors/t-door-unlit.xml", 0x8012, false}};
+    for (const Case& c : cases) {
+        Actor* door = PlaceDoor(3, 3, c.type);
+        ASSERT_NE(door, nullptr) << c.type;
+        EXPECT_EQ(door->flags & ~(uint32_t)ACTOR_FLAG_PERMAMENT, c.flags) << c.type;
+        EXPECT_EQ(State(door) != nullptr, c.state) << c.type;
+        // Commands to a door without a state do nothing.
+        door->parameters.ai->OnCommand(door, "hack", "0");
+        stage->DeleteStageObject(door);
+    }
+}
+
+TEST_F(Doors, PlainDoorOpensForAnEnemyAndClosesWhenNobodyIsNear) {
+    Actor* door = PlaceDoor(5, 5);
+    Start(door);
+    Actor* grunt = Spawn("actors/t-soldier.xml", 300.0f + 50.0f, 300.0f);
+    StepPastScan(door);
+    DoorState* s = State(door);
+    ASSERT_TRUE(s->open);
+    EXPECT_EQ(CountPlayed("sfx/door-open"), 1);
+    // Opening an uncoloured door takes an eighth of a second: 4 updates of 1/32 s.
+    while (s->amount > 0.0f && s->amount < 1.0f) Step(door);
+    EXPECT_FLOAT_EQ(s->amount, 1.0f);
+    EXPECT_TRUE(s->opening);
+    float away[3] = {900.0f, 900.0f, 0.0f};
+    stage->SetObjectPosition(grunt, away);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open);
+    EXPECT_EQ(CountPlayed("sfx/door-close"), 1);
+    for (int i = 0; i < 4; ++i) Step(door);
+    EXPECT_FLOAT_EQ(s->amount, 0.0f);
+    EXPECT_EQ(CountPlayed("sfx/door-open"), 1);
+}
+
+TEST_F(Doors, OpeningAndClosingTakeTheirUpdates) {
+    struct Case {
+        const char* type;
+        int updates;
+    } cases[] = {{"actors/t-door.xml", 4}, {"actors/t-door-red.xml", 32}};
+    for (const Case& c : cases) {
+        Actor* door = PlaceDoor(5, 5, c.type);
+        Start(door);
+        DoorState* s = State(door);
+        door->parameters.ai->OnCommand(door, "hack", "0");
+        int n = 0;
+        do {
+            Step(door);
+            ++n;
+        } while (s->amount < 1.0f && n < 100);
+        EXPECT_NEAR(n, c.updates, 1) << c.type;
+        door->parameters.ai->OnCommand(door, "hack", "0");
+        n = 0;
+        do {
+            Step(door);
+            ++n;
+        } while (s->amount > 0.0f && n < 100);
+        EXPECT_NEAR(n, 4, 1) << c.type;
+        stage->DeleteStageObject(door);
+    }
+}
+
+TEST_F(Doors, PlayerRequiredDoorRefusesEnemiesUntilAPlayerOpenedIt) {
+    Actor* door = PlaceDoor(5, 5);
+    door->key_values->SetBoolean("player_required", true);
+    Start(door);
+    DoorState* s = State(door);
+    EXPECT_TRUE(s->locked);
+    Actor* grunt = Spawn("actors/t-soldier.xml", 330.0f, 300.0f);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open);
+    Actor* player = Spawn("actors/t-player.xml", 270.0f, 300.0f);
+    StepPastScan(door);
+    EXPECT_TRUE(s->open);
+    EXPECT_TRUE(s->unlocked);
+    EXPECT_FALSE(s->locked);
+    float away[3] = {900.0f, 900.0f, 0.0f};
+    stage->SetObjectPosition(player, away);
+    StepPastScan(door);
+    EXPECT_TRUE(s->open) << "the enemy may now open it";
+    (void)grunt;
+}
+
+TEST_F(Doors, RedDoorTakesTheKeycardsOnceAndStaysOpen) {
+    Actor* door = PlaceDoor(5, 5, "actors/t-door-red.xml");
+    door->key_values->SetInteger("num_keys", 2);
+    Start(door);
+    DoorState* s = State(door);
+    Actor* player = Spawn("actors/t-player.xml", 270.0f, 300.0f);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open);
+    EXPECT_TRUE(Played().empty()) << "a keyless player near a locked door hears nothing";
+    doorGame.keycards[1] = 1;
+    Use(door, player, true);
+    EXPECT_EQ(CountPlayed("sfx/unlock_door_fail"), 1);
+    EXPECT_EQ(doorGame.keycards[1], 1);
+    EXPECT_FLOAT_EQ(PlayedLevels().back().volume, 0.4f);
+    doorGame.keycards[1] = 2;
+    Use(door, player, true);
+    EXPECT_EQ(doorGame.keycards[1], 0);
+    EXPECT_EQ(doorGame.marks, std::vector<int>{1});
+    EXPECT_EQ(CountPlayed("sfx/unlock_door"), 1);
+    StepPastScan(door);
+    EXPECT_TRUE(s->open);
+    EXPECT_EQ(CountPlayed("sfx/door_heavy_open"), 1);
+    for (int i = 0; i < 32; ++i) Step(door);
+    EXPECT_FLOAT_EQ(s->amount, 1.0f);
+    float away[3] = {900.0f, 900.0f, 0.0f};
+    stage->SetObjectPosition(player, away);
+    for (int i = 0; i < 40; ++i) Step(door);
+    EXPECT_FLOAT_EQ(s->amount, 1.0f) << "open for good";
+    Use(door, player, true);
+    EXPECT_EQ(CountPlayed("sfx/unlock_door_fail"), 2);
+    const size_t before = Played().size();
+    Actor* grunt = Spawn("actors/t-soldier.xml", 600.0f, 600.0f);
+    Use(door, grunt, false);
+    EXPECT_EQ(Played().size(), before) << "an enemy's use does nothing";
+}
+
+TEST_F(Doors, CollectibleLockAsksTheProfile) {
+    for (bool found : {false, true}) {
+        Actor* door = PlaceDoor(5, 5, "actors/t-door-key7.xml");
+        door->key_values->SetString("collectible_key", "gem");
+        Start(door);
+        if (found) doorGame.found["gem"] = true;
+        Actor* player = Spawn("actors/t-player.xml", 270.0f, 300.0f);
+        Use(door, player, true);
+        EXPECT_EQ(State(door)->unlocked != 0, found);
+        EXPECT_EQ(CountPlayed(found ? "sfx/unlock_door" : "sfx/unlock_door_fail"), 1);
+        stage->DeleteStageObject(door);
+        stage->DeleteStageObject(player);
+        Played().clear();
+    }
+}
+
+TEST_F(Doors, NegativeKeyCountReadsAsNone) {
+    Actor* door = PlaceDoor(5, 5, "actors/t-door-red.xml");
+    door->key_values->SetInteger("num_keys", -5);
+    Start(door);
+    EXPECT_EQ(State(door)->num_keys, 0);
+}
+
+TEST_F(Doors, DoubleDoorMovesTogetherAndACrateStaysUnpaired) {
+    Actor* first = PlaceDoor(5, 5);
+    Actor* second = PlaceDoor(5, 6);
+    Actor* crate = PlaceDoor(5, 4, "actors/t-crate-door.xml");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->aiState, nullptr);
+    Start(first);
+    Start(second);
+    DoorState* a = State(first);
+    DoorState* b = State(second);
+    EXPECT_TRUE(a->is_master);
+    EXPECT_FALSE(b->is_master);
+    EXPECT_EQ(a->partner.Get(), second);
+    EXPECT_EQ(crate->aiState, nullptr) << "a DOOR-flagged piece that is no door keeps no door state";
+    second->parameters.ai->OnCommand(second, "hack", "0");
+    EXPECT_TRUE(a->hacked);
+    Step(first);
+    Step(second);
+    EXPECT_TRUE(b->open);
+    EXPECT_GT(b->amount, 0.0f);
+    EXPECT_TRUE(Played().empty()) << "the follower moves silently; a hacked door opens without a sound";
+    first->parameters.ai->OnDeath(first);
+    EXPECT_TRUE(b->is_master);
+    EXPECT_TRUE(b->hacked) << "held open like the hacked master";
+    EXPECT_EQ(b->partner.Get(), nullptr);
+}
+
+TEST_F(Doors, OneWayDoorKeepsTheFirstSide) {
+    Actor* door = PlaceDoor(5, 5);
+    door->key_values->SetBoolean("one_way", true);
+    Start(door);
+    DoorState* s = State(door);
+    Actor* player = Spawn("actors/t-player.xml", 330.0f, 300.0f);
+    StepPastScan(door);
+    EXPECT_EQ(s->one_way_side, 1);
+    EXPECT_TRUE(s->open);
+    float other[3] = {270.0f, 300.0f, 0.0f};
+    stage->SetObjectPosition(player, other);
+    StepPastScan(door);
+    EXPECT_TRUE(s->open) << "kept open from the other side while open";
+    float away[3] = {900.0f, 900.0f, 0.0f};
+    stage->SetObjectPosition(player, away);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open);
+    stage->SetObjectPosition(player, other);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open) << "refused from the other side while closed";
+    Actor* grunt = Spawn("actors/t-soldier.xml", 330.0f, 300.0f);
+    StepPastScan(door);
+    EXPECT_FALSE(s->open) << "enemies never open a one-way door";
+    (void)grunt;
+}
+
+TEST_F(Doors, StartAsOpenIsHeldUntilHacked) {
+    Actor* door = PlaceDoor(5, 5);
+    door->key_values->SetBoolean("start_as_open", true);
+    Start(door);
+    DoorState* s = State(door);
+    EXPECT_TRUE(s->hacked);
+    EXPECT_FLOAT_EQ(s->amount, 1.0f);
+    door->parameters.ai->OnCommand(door, "hack", "0");
+    StepPastScan(door);
+    EXPECT_FALSE(s->open);
+    EXPECT_FLOAT_EQ(s->amount, 0.0f);
+}
+
+TEST_F(Doors, DiesWithItsWallUnlessIndestructible) {
+    ActorType* wall = ActorType::Get("actors/t-wall.xml", 1);
+    for (bool indestructible : {false, true}) {
+        Actor* piece = stage->AddWallTileActor(5, 6, wall, 1.0f, 0.0f);
+        ASSERT_NE(piece, nullptr);
+        Actor* door = PlaceDoor(5, 5);
+        door->key_values->SetBoolean("indestructible", indestructible);
+        Start(door);
+        EXPECT_TRUE(State(door)->has_attached_walls);
+        door->controls.actionBits = 0;
+        Step(door);
+        EXPECT_EQ(door->controls.actionBits & ACTOR_ACTION_SELF_DESTRUCT, 0);
+        stage->KillActor(piece);
+        stage->DeleteStageObject(piece);
+        Step(door);
+        EXPECT_EQ((door->controls.actionBits & ACTOR_ACTION_SELF_DESTRUCT) != 0, !indestructible);
+        stage->DeleteStageObject(door);
+    }
+}
+
+TEST_F(Doors, SlidesAlongItsSideAndRefreshesThePathfinderAtTheEnd) {
+    Actor* door = PlaceDoor(5, 5, "actors/t-door.xml", 0.0f);
+    Start(door);
+    DoorState* s = State(door);
+    Model model{};
+    model.bbox_min[1] = -20.0f;
+    model.bbox_max[1] = 20.0f;
+    door->modelInstance.model = &model;
+    const int before = stage->pathfinder->update_requests;
+    for (int i = 0; i < 20; ++i) Step(door);
+    EXPECT_EQ(stage->pathfinder->update_requests, before) << "no refresh at rest";
+    // Closing moves the amount down by 8 x 1/32 in the step: 0.75 becomes 0.5.
+    struct Case {
+        float amount;
+        bool open;
+        float slide;
+    } cases[] = {{1.0f, true, 40.0f * 1.05f}, {0.75f, false, 40.0f * 0.525f}};
+    for (const Case& c : cases) {
+        s->amount = c.amount;
+        s->open = c.open;
+        s->hacked = c.open;
+        Step(door);
+        EXPECT_NEAR(door->transform.node.world_position[0], 300.0f, 1e-3f);
+        EXPECT_NEAR(door->transform.node.world_position[1], 300.0f + c.slide, 1e-3f) << c.amount;
+    }
+    door->parameters.ai->OnCommand(door, "hack", "0");
+    const int atRest = stage->pathfinder->update_requests;
+    for (int i = 0; i < 10; ++i) Step(door);
+    EXPECT_EQ(stage->pathfinder->update_requests, atRest + 1);
+    EXPECT_NEAR(stage->pathfinder->last_update_radius, door->cylinderRadius + 120.0f, 1e-3f);
+    door->modelInstance.model = nullptr;
+}
+
+TEST_F(Doors, UnlitDoorSwitchesOffTheFrameGlow) {
+    Actor* frame = stage->AddWallTileActor(5, 5, ActorType::Get("actors/t-frame.xml", 1), 1.0f, 0.0f);
+    Actor* farFrame = stage->AddWallTileActor(9, 9, ActorType::Get("actors/t-frame.xml", 1), 1.0f, 0.0f);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(farFrame, nullptr);
+    for (int c = 0; c < 4; ++c) frame->modelInstance.glow_colour[c] = farFrame->modelInstance.glow_colour[c] = 1.0f;
+    Actor* door = PlaceDoor(5, 5, "actors/t-door-unlit.xml");
+    Start(door);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(frame->modelInstance.glow_colour[c], 0.0f);
+        EXPECT_EQ(farFrame->modelInstance.glow_colour[c], 1.0f);
+    }
+}
+
+}  // namespace
