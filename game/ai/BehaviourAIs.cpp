@@ -10,6 +10,7 @@
 #include "ai/ActorAIConvertBullet.h"
 #include "ai/ActorAIDoor.h"
 #include "ai/ActorAIDrones.h"
+#include "ai/ActorAIEnemyGenerator.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIKamikaze.h"
@@ -135,6 +136,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Hologram") == 0) return new ActorAIHologram();
     if (strcmp(name, "Door") == 0) return new ActorAIDoor();
     if (strcmp(name, "DoorUnlit") == 0) return new ActorAIDoorUnlit();
+    if (strcmp(name, "EnemyGenerator") == 0) return new ActorAIEnemyGenerator();
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
+#include "actors/SkinnedActorStates.h"
 #include "ai/ActorAIDoor.h"
 #include "ai/BehaviourAIs.h"
 #include "render/Model.h"
@@ -371,6 +372,125 @@ TEST_F(Doors, UnlitDoorSwitchesOffTheFrameGlow) {
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(frame->modelInstance.glow_colour[c], 0.0f);
         EXPECT_EQ(farFrame->modelInstance.glow_colour[c], 1.0f);
+    }
+}
+
+class Generators : public CivilianWorld {
+protected:
+    void SetUp() override {
+        if (!ActorAI::FindByName("EnemyGenerator")) ActorAI::Register(CreateBehaviourAI("EnemyGenerator"));
+        CivilianWorld::SetUp();
+        WriteType("actors/t-generator.xml",
+                  "ai=\"EnemyGenerator\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
+                  "sound=\"sfx/hatch\"");
+    }
+    Actor* Place(const std::vector<std::pair<std::string, std::string>>& strings = {},
+                 const std::vector<std::pair<std::string, bool>>& booleans = {}) {
+        Actor* g = Spawn("actors/t-generator.xml", 300.0f, 300.0f);
+        if (!g) return nullptr;
+        g->key_values->SetString("actor_to_spawn", "actors/t-soldier.xml");
+        for (auto& e : strings) g->key_values->SetString(e.first.c_str(), e.second.c_str());
+        for (auto& e : booleans) g->key_values->SetBoolean(e.first.c_str(), e.second);
+        Start(g);
+        return g;
+    }
+    static GeneratorState* State(Actor* g) { return ActorAIState::AsGeneratorState(g->aiState); }
+    int CountSound(const std::string& name) {
+        int n = 0;
+        for (const std::string& played : Played()) n += played == name ? 1 : 0;
+        return n;
+    }
+    void Step(Actor* g) { g->parameters.ai->Update(g, &g->controls, kDt); }
+};
+
+TEST_F(Generators, FlagsOfVisibleAndInvisibleGenerators) {
+    Actor* visible = Place();
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(visible->flags & ~(uint32_t)ACTOR_FLAG_PERMAMENT, 0x12u);
+    Actor* invisible = Place({}, {{"invisible", true}});
+    EXPECT_EQ(invisible->flags & ACTOR_FLAG_SOLID, 0u);
+    EXPECT_NE(invisible->flags & ACTOR_FLAG_INDESTRUCTIBLE, 0u);
+}
+
+TEST_F(Generators, DefaultsOpenSpawnAndStopAtTheLimits) {
+    Actor* g = Place();
+    GeneratorState* s = State(g);
+    int openedAt = 0, spawnedAt = 0;
+    for (int update = 1; update <= 400 && !spawnedAt; ++update) {
+        Step(g);
+        if (s->opening && !openedAt) openedAt = update;
+        if (s->total_spawns == 1) spawnedAt = update;
+    }
+    EXPECT_EQ(openedAt, 289);
+    EXPECT_EQ(spawnedAt, 321);
+    EXPECT_EQ(CountSound("sfx/hatch"), 1);
+    Actor* first = s->last_spawn.Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->transform.node.GetWorldScale(), 0.05f, 1e-4f);
+    for (int i = 0; i < 7; ++i) Step(g);
+    EXPECT_FLOAT_EQ(first->transform.node.GetWorldScale(), 1.0f);
+    for (int update = 0; update < 32 * 120; ++update) {
+        Step(g);
+        s->opening = s->closing = 0;
+    }
+    EXPECT_EQ(s->living_spawns, 5);
+    EXPECT_EQ(s->total_spawns, 5);
+    for (int i = 0; i < 40; ++i) {
+        g->parameters.ai->OnCommand(g, "spawn_died", "0");
+        for (int update = 0; update < 32 * 11; ++update) {
+            Step(g);
+            s->opening = s->closing = 0;
+        }
+    }
+    EXPECT_EQ(s->total_spawns, 20);
+    EXPECT_FALSE(s->active);
+}
+
+TEST_F(Generators, SpawnDiedNeverGoesBelowZero) {
+    Actor* g = Place();
+    for (int i = 0; i < 3; ++i) g->parameters.ai->OnCommand(g, "spawn_died", "0");
+    EXPECT_EQ(State(g)->living_spawns, 0);
+    EXPECT_LE(State(g)->spawn_timer, 5.0f);
+}
+
+TEST_F(Generators, HackSwitchesOnToSpawnAtTheNextUpdate) {
+    Actor* g = Place({}, {{"start_automatically", false}});
+    GeneratorState* s = State(g);
+    for (int i = 0; i < 400; ++i) Step(g);
+    EXPECT_EQ(s->total_spawns, 0);
+    g->parameters.ai->OnCommand(g, "hack", "0");
+    Step(g);
+    EXPECT_EQ(s->total_spawns, 1);
+    CindervaleAIState* spawned = s->last_spawn.Get()->GetCindervaleState();
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->spawner.Get(), g);
+}
+
+TEST_F(Generators, BadSpawnTypesAndLimits) {
+    struct Case {
+        const char* type;
+        const char* key;
+        int value;
+        int total;
+    } cases[] = {{"actors/none.xml", nullptr, 0, 0},
+                 {"https://example.com/a.xml", nullptr, 0, 0},
+                 {"actors/t-soldier.xml", "max_living_spawns", -5, 0},
+                 {"actors/t-soldier.xml", "max_spawns_total", 1000000000, 1}};
+    for (const Case& c : cases) {
+        Actor* g = Spawn("actors/t-generator.xml", 300.0f, 300.0f);
+        g->key_values->SetString("actor_to_spawn", c.type);
+        if (c.key) g->key_values->SetInteger(c.key, c.value);
+        Start(g);
+        GeneratorState* s = State(g);
+        for (int i = 0; i < 330; ++i) Step(g);
+        EXPECT_EQ(s->total_spawns, c.total) << c.type;
+        EXPECT_GE(s->living_spawns, 0);
+        EXPECT_TRUE(std::isfinite(s->spawn_timer));
+        if (!c.key) {
+            EXPECT_LT(s->spawn_timer, 1.0f) << "the timer restarts after a failed spawn";
+        }
+        stage->DeleteStageObject(g);
     }
 }
 
