@@ -14,6 +14,7 @@
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIKamikaze.h"
+#include "ai/ActorAILaserBarrier.h"
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
@@ -137,6 +138,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Door") == 0) return new ActorAIDoor();
     if (strcmp(name, "DoorUnlit") == 0) return new ActorAIDoorUnlit();
     if (strcmp(name, "EnemyGenerator") == 0) return new ActorAIEnemyGenerator();
+    if (strcmp(name, "LaserBarrier") == 0) return new ActorAILaserBarrier();
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "CivilianTestSupport.h"
 #include "actors/AIHelpers.h"
+#include "actors/BeamStates.h"
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
 #include "actors/SkinnedActorStates.h"
@@ -491,6 +492,120 @@ TEST_F(Generators, BadSpawnTypesAndLimits) {
             EXPECT_LT(s->spawn_timer, 1.0f) << "the timer restarts after a failed spawn";
         }
         stage->DeleteStageObject(g);
+    }
+}
+
+class Barriers : public CivilianWorld {
+protected:
+    void SetUp() override {
+        if (!ActorAI::FindByName("LaserBarrier")) ActorAI::Register(CreateBehaviourAI("LaserBarrier"));
+        CivilianWorld::SetUp();
+        WriteType("actors/t-barrier.xml",
+                  "ai=\"LaserBarrier\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"10\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
+                  "max_range=\"600\"");
+        const std::string target = "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+                                   "hit_points=\"1000\" ";
+        WriteType("actors/t-tall.xml", target + "friend_group=\"PLAYERS\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"");
+        WriteType("actors/t-short.xml", target + "friend_group=\"PLAYERS\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-35\" cylinder_max_z=\"-25\"");
+        WriteType("actors/t-friend.xml", target + "friend_group=\"ENEMIES\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"-60\"");
+        ActorAI::FindByName("LaserBarrier")->PreloadAssets();
+    }
+    Actor* Place(const std::vector<std::pair<std::string, bool>>& booleans = {}) {
+        Actor* b = Spawn("actors/t-barrier.xml", 300.0f, 300.0f);
+        if (!b) return nullptr;
+        for (auto& e : booleans) b->key_values->SetBoolean(e.first.c_str(), e.second);
+        Start(b);
+        return b;
+    }
+    static LaserBarrierState* State(Actor* b) { return ActorAIState::AsLaserBarrierState(b->aiState); }
+    void Step(Actor* b) { b->parameters.ai->Update(b, &b->controls, kDt); }
+};
+
+TEST_F(Barriers, FlagsAndFixedBeams) {
+    Actor* b = Place();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->flags & ~(uint32_t)ACTOR_FLAG_PERMAMENT, 0x16u);
+    Step(b);
+    LaserBarrierState* s = State(b);
+    ASSERT_EQ(s->beams.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(s->beams[i].hit[0], 0.0f, 1e-3f);
+        EXPECT_NEAR(s->beams[i].hit[1], -600.0f, 1e-3f);
+    }
+}
+
+TEST_F(Barriers, DamagePerBeamAndFriendlyBlockers) {
+    struct Case {
+        const char* type;
+        float damage;
+        int beams;
+        bool immune;
+    } cases[] = {{"actors/t-tall.xml", 3.0f * 4.6875f, 3, false},
+                 {"actors/t-short.xml", 4.6875f, 3, false},
+                 {"actors/t-friend.xml", 0.0f, 0, false},
+                 {"actors/t-tall.xml", 0.0f, 3, true}};
+    for (const Case& c : cases) {
+        Actor* b = Place();
+        Actor* t = Spawn(c.type, 300.0f, 200.0f);
+        ASSERT_NE(t, nullptr);
+        if (c.immune) t->GetCindervaleState()->laserBarrierImmune = 1;
+        const float before = t->hitPoints;
+        Step(b);
+        EXPECT_NEAR(before - t->hitPoints, c.damage, 1e-3f) << c.type;
+        EXPECT_EQ(State(b)->beams.Count(), c.beams) << c.type;
+        if (c.immune) {
+            EXPECT_LT(fabsf(State(b)->beams[0].hit[1]), 600.0f) << "the beam ends at the immune actor";
+        }
+        stage->DeleteStageObject(t);
+        stage->DeleteStageObject(b);
+    }
+}
+
+TEST_F(Barriers, StartsOffUntilHacked) {
+    Actor* b = Place({{"start_automatically", false}});
+    Step(b);
+    EXPECT_EQ(State(b)->beams.Count(), 0);
+    b->parameters.ai->OnCommand(b, "hack", "0");
+    Step(b);
+    EXPECT_EQ(State(b)->beams.Count(), 3);
+}
+
+TEST_F(Barriers, RotatingBarrierRunsDownAndUp) {
+    Actor* b = Spawn("actors/t-barrier.xml", 300.0f, 300.0f);
+    b->key_values->SetBoolean("is_rotating", true);
+    b->key_values->SetFloat("range", 100.0f);
+    Start(b);
+    LaserBarrierState* s = State(b);
+    Step(b);
+    EXPECT_EQ(s->beams.Count(), 3);
+    b->parameters.ai->OnCommand(b, "hack", "0");
+    Step(b);
+    EXPECT_NEAR(s->rotationSpeed, 1.0f - 6.0f * kDt, 1e-5f);
+    EXPECT_EQ(s->beams.Count(), 3) << "burning while it runs down";
+    for (int i = 0; i < 10; ++i) Step(b);
+    EXPECT_EQ(s->rotationSpeed, 0.0f);
+    EXPECT_EQ(s->beams.Count(), 0);
+    b->parameters.ai->OnCommand(b, "hack", "0");
+    Step(b);
+    EXPECT_NEAR(s->rotationSpeed, kDt, 1e-5f);
+    // The lowest beam meets the floor at the range.
+    EXPECT_NEAR(hypotf(s->beams[0].hit[0], s->beams[0].hit[1]), 100.0f, 1e-2f);
+}
+
+TEST_F(Barriers, BeamCountSettingIsClamped) {
+    struct Case {
+        float setting;
+        int beams;
+    } cases[] = {{0.0f, 1}, {7.0f, 3}, {2.0f, 2}};
+    for (const Case& c : cases) {
+        game.settings["LASER_BARRIER_NUM_BEAMS"] = c.setting;
+        Actor* b = Place();
+        EXPECT_EQ(State(b)->numBeams, c.beams);
+        stage->DeleteStageObject(b);
     }
 }
 
