@@ -58,11 +58,11 @@ public:
         float hit[3];  // from the barrier to where the beam hits
     };
     nArray<Beam> beams;
-    float beamLength = 0.0f;    // the attribute "max_range"
-    float reach = 0.0f;         // "range" of a rotating barrier, else the beam length
-    uint8_t rotating = 0;       // "is_rotating"
-    float rotationSpan = 0.0f;  // degrees ("rotation_span")
-    float rotation = 0.0f;      // starts at the barrier's angle at placement; the AI advances it
+    float beamLength = 0.0f;           // the attribute "max_range"
+    float reach = 0.0f;                // "range" of a rotating barrier, else the beam length
+    uint8_t rotating = 0;              // "is_rotating"
+    float rotationSpan = 0.0f;         // degrees ("rotation_span")
+    float rotation = 0.0f;             // starts at the barrier's angle at placement; the AI advances it
     float rotationSpeed = 1.0f;        // rad/s now
     float targetRotationSpeed = 1.0f;  // rad/s when switched on
     float rotationDirection = 1.0f;    // +1 or -1

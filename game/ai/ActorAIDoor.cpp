@@ -62,8 +62,7 @@ void RefreshPathfinder(Actor* door, DoorState* s, bool deferred) {
     Stage* stage = StageOf(door);
     if (!stage || !stage->pathfinder) return;
     const float point[2] = {s->home[0], s->home[1]};
-    stage->pathfinder->UpdateConnectionsAround(point, deferred,
-                                               door->cylinderRadius + 2.0f * (float)stage->cell_size);
+    stage->pathfinder->UpdateConnectionsAround(point, deferred, door->cylinderRadius + 2.0f * (float)stage->cell_size);
 }
 
 void QueueRefreshOnDestroy(Actor* actor, const float home[2]) {
@@ -288,8 +287,8 @@ void ActorAIDoor::Update(Actor* door, ActorControls* controls, float dt) {
                     radius = 1.8000001f * (float)stage->cell_size;
                 }
                 std::vector<Actor*>& found = QueryBuffer();
-                const int n =
-                    stage->QueryActorsInRadiusWithFlags(found.data(), ACTOR_FLAG_FRIEND_OR_FOE, centre[0], centre[1], radius);
+                const int n = stage->QueryActorsInRadiusWithFlags(found.data(), ACTOR_FLAG_FRIEND_OR_FOE, centre[0],
+                                                                  centre[1], radius);
                 s->open = ((p && p->open_for_good) || s->open_for_good) ? 1 : 0;
                 const double h = (double)s->home_angle;
                 for (int i = 0; i < n; ++i) {
@@ -300,7 +299,8 @@ void ActorAIDoor::Update(Actor* door, ActorControls* controls, float dt) {
                     if (s->one_way) {
                         if (!friendly || (colour != 0 && !s->unlocked)) continue;
                         const float* q = other->transform.node.world_position;
-                        const double along = ((double)q[0] - s->home[0]) * cos(h) + ((double)q[1] - s->home[1]) * sin(h);
+                        const double along =
+                            ((double)q[0] - s->home[0]) * cos(h) + ((double)q[1] - s->home[1]) * sin(h);
                         const int side = along >= 0.0 ? 1 : -1;
                         if (s->one_way_side == 0) {
                             s->one_way_side = side;
@@ -357,7 +357,8 @@ void ActorAIDoor::Update(Actor* door, ActorControls* controls, float dt) {
     const double m = (double)door->transform.node.GetWorldAngle() + kHalfPi;
     const float target[3] = {s->home[0] + slide * (float)cos(m), s->home[1] + slide * (float)sin(m), s->home[2]};
     const float* now = door->transform.node.world_position;
-    if (fabsf(target[0] - now[0]) >= 1e-6f || fabsf(target[1] - now[1]) >= 1e-6f) stage->SetObjectPosition(door, target);
+    if (fabsf(target[0] - now[0]) >= 1e-6f || fabsf(target[1] - now[1]) >= 1e-6f)
+        stage->SetObjectPosition(door, target);
     if (refresh) {
         s->pathfinding_dirty = 0;
         RefreshPathfinder(door, s, deferred);

@@ -110,8 +110,7 @@ void ActorAIEnemyGenerator::OnGameStart(Actor* actor) {
     s->spawn_timer = 0.0f;
     s->active = !kv || kv->GetBoolean("start_automatically", true);
     s->is_wall_hatch = actor->type && actor->type->name == kWallHatch;
-    const bool invisibleRenderer =
-        actor->type && actor->type->renderer && actor->type->renderer->name == "Invisible";
+    const bool invisibleRenderer = actor->type && actor->type->renderer && actor->type->renderer->name == "Invisible";
     if (s->invisible || invisibleRenderer) {
         actor->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
         actor->flags |= ACTOR_FLAG_INDESTRUCTIBLE;
@@ -140,8 +139,7 @@ void ActorAIEnemyGenerator::OnGameStart(Actor* actor) {
         s->waypoints.Add(at[1]);
     }
     if (stage->pathfinder)
-        stage->pathfinder->UpdateConnectionsAround(home, false,
-                                                   actor->cylinderRadius + 2.0f * (float)stage->cell_size);
+        stage->pathfinder->UpdateConnectionsAround(home, false, actor->cylinderRadius + 2.0f * (float)stage->cell_size);
 }
 
 void ActorAIEnemyGenerator::Update(Actor* actor, ActorControls* controls, float dt) {

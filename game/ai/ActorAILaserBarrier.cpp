@@ -24,9 +24,7 @@ const double kPi = 3.14159265358979323846;
 
 Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Stage::Get(); }
 
-LaserBarrierState* StateOf(Actor* actor) {
-    return actor ? ActorAIState::AsLaserBarrierState(actor->aiState) : nullptr;
-}
+LaserBarrierState* StateOf(Actor* actor) { return actor ? ActorAIState::AsLaserBarrierState(actor->aiState) : nullptr; }
 
 float Setting(const char* name, float fallback) {
     const float value = g_cindervale_game ? g_cindervale_game->GetGameSetting(name, fallback) : fallback;
@@ -104,9 +102,8 @@ void ActorAILaserBarrier::OnGameStart(Actor* actor) {
             noRange = true;
         }
     }
-    s->rotationDirection = kv && kv->Find("rotation_direction") && kv->GetFloat("rotation_direction", 1.0f) < 0.0f
-                               ? -1.0f
-                               : 1.0f;
+    s->rotationDirection =
+        kv && kv->Find("rotation_direction") && kv->GetFloat("rotation_direction", 1.0f) < 0.0f ? -1.0f : 1.0f;
     UpdateActivationColorFade(actor, 1000.0f);
 }
 

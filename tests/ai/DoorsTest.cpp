@@ -504,8 +504,9 @@ protected:
                   "ai=\"LaserBarrier\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"",
                   "type=\"CYLINDER\" cylinder_radius=\"10\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
                   "max_range=\"600\"");
-        const std::string target = "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
-                                   "hit_points=\"1000\" ";
+        const std::string target =
+            "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE,SOLID\" "
+            "hit_points=\"1000\" ";
         WriteType("actors/t-tall.xml", target + "friend_group=\"PLAYERS\"",
                   "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"");
         WriteType("actors/t-short.xml", target + "friend_group=\"PLAYERS\"",
