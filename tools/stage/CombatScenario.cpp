@@ -27,9 +27,11 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
+#include "actors/BeamStates.h"
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
+#include "actors/SkinnedActorStates.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/BehaviourAIs.h"
@@ -373,6 +375,9 @@ bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEven
     if (kind == ScenarioEvent::USE) {
         if (sscanf(text, "%d:%127[^:]:%127s%n", &frame, first, second, &used) != 3 || text[used] != '\0') return false;
         *out = ScenarioEvent{frame, kind, first, second, 0.0f, 0.0f};
+    } else if (kind == ScenarioEvent::HACK) {
+        if (sscanf(text, "%d:%127s%n", &frame, first, &used) != 2 || text[used] != '\0') return false;
+        *out = ScenarioEvent{frame, kind, first, "", 0.0f, 0.0f};
     } else if (kind == ScenarioEvent::NOISE) {
         float x = 0.0f, y = 0.0f, loudness = 0.0f;
         if (sscanf(text, "%d:%f,%f:%f%n", &frame, &x, &y, &loudness, &used) != 4 || text[used] != '\0' ||
@@ -424,6 +429,11 @@ void ApplyScenarioEvents(Stage* stage, int frame, const std::vector<ScenarioEven
         Actor* actor = stage->GetActorById(e.actor.c_str());
         if (!actor) {
             fprintf(out, "frame %d: no actor '%s'\n", frame, e.actor.c_str());
+            continue;
+        }
+        if (e.kind == ScenarioEvent::HACK) {
+            fprintf(out, "frame %d: %s hacked\n", frame, e.actor.c_str());
+            stage->SendActorCommand(actor, "hack", 0.0f);
             continue;
         }
         if (e.kind == ScenarioEvent::MOVE) {
@@ -511,6 +521,12 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                         actor->flags, (double)actor->transform.node.GetAngle());
                 if (LogicState* logic = ActorAIState::AsLogicState(actor->aiState))
                     fprintf(out, "    signals %d\n", logic->signalsSent);
+                if (DoorState* door = ActorAIState::AsDoorState(actor->aiState))
+                    fprintf(out, "    door open %d amount %.4f\n", door->open, (double)door->amount);
+                if (GeneratorState* g = ActorAIState::AsGeneratorState(actor->aiState))
+                    fprintf(out, "    generator living %d total %d\n", g->living_spawns, g->total_spawns);
+                if (LaserBarrierState* barrier = ActorAIState::AsLaserBarrierState(actor->aiState))
+                    fprintf(out, "    barrier beams %d\n", barrier->beams.Count());
                 tally.Print(actor, out);
             }
         }

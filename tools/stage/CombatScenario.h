@@ -80,7 +80,7 @@ struct ScenarioGameHooks {
 // OnUsedByActor, as a hero's "use"), an actor is moved to (x, y), or a noise of a loudness is made
 // at (x, y) (an explosion heard by every actor within 16 cells, as the rules' sound events deliver).
 struct ScenarioEvent {
-    enum Kind { USE, MOVE, NOISE };
+    enum Kind { USE, MOVE, NOISE, HACK };
     int frame;
     Kind kind;
     std::string actor;
@@ -88,7 +88,8 @@ struct ScenarioEvent {
     float x, y;
     float loudness = 0.0f;
 };
-// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE) or "F:X,Y:LOUDNESS" (NOISE) into an event; false for
+// "F:USER:TARGET" (USE), "F:ID:X,Y" (MOVE), "F:X,Y:LOUDNESS" (NOISE) or "F:ID" (HACK: the actor gets
+// the command "hack") into an event; false for
 // anything else (a loudness or place that is not a finite number included).
 bool ParseScenarioEvent(ScenarioEvent::Kind kind, const char* text, ScenarioEvent* out);
 
