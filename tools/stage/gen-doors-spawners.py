@@ -118,6 +118,7 @@ def write(base, name, lines):
 
 def dummy(base):
     path = os.path.join(base, 'actors', 'test', 'dummy-friend.xml')
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'w') as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<!-- A training dummy on the players\' side. -->\n<root>\n'
                 '  <array id="ACTOR">\n'
