@@ -13,7 +13,7 @@
 #include "actors/FriendGroup.h"
 #include "actors/NavigationGrid.h"
 #include "ai/DeviceParameters.h"
-#include "audio/AudioService.h"
+#include "audio/AudioManager.h"
 #include "core/Log.h"
 #include "render/Model.h"
 #include "stage/GameInterfaces.h"
@@ -55,7 +55,7 @@ bool FriendlyToPlayers(const Actor* actor) {
 
 // Whether a channel still plays the sound that was stored with it.
 bool ChannelPlays(int32_t channel, vq_sound_t* sound) {
-    return channel != 0 && sound && VQ_Audio_GetChannelSound(channel) == sound;
+    return channel != 0 && sound && AudioManager::GetChannelSound(channel) == sound;
 }
 
 void RefreshPathfinder(Actor* door, DoorState* s, bool deferred) {
@@ -245,7 +245,7 @@ void ActorAIDoor::OnUsedByActor(Actor* door, Actor* user) {
 void ActorAIDoor::PlayMovementSound(Actor* door, DoorState* s, bool opening, int colour) {
     Stage* stage = StageOf(door);
     if (!stage) return;
-    if (ChannelPlays(s->channel, s->channel_sound)) VQ_Audio_StopChannelWithFade(s->channel, 0.3f);
+    if (ChannelPlays(s->channel, s->channel_sound)) AudioManager::StopChannel(s->channel, 0.3f);
     vq_sound_t* sound = opening ? (colour != 0 ? heavyOpen_ : open_) : close_;
     s->channel = sound ? stage->PlaySoundAtPosition(sound, s->home, 3, door, 1.0f, 1.0f) : 0;
     s->channel_sound = s->channel ? sound : nullptr;

@@ -10,7 +10,7 @@
 #include "actors/BeamStates.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "ai/DeviceParameters.h"
-#include "audio/AudioService.h"
+#include "audio/AudioManager.h"
 #include "core/Log.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValueStore.h"
@@ -32,7 +32,7 @@ float Setting(const char* name, float fallback) {
 }
 
 bool BurnPlaying(const LaserBarrierState* s) {
-    return s->burnChannel != 0 && s->burnSound && VQ_Audio_GetChannelSound(s->burnChannel) == s->burnSound;
+    return s->burnChannel != 0 && s->burnSound && AudioManager::GetChannelSound(s->burnChannel) == s->burnSound;
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ void ActorAILaserBarrier::Update(Actor* actor, ActorControls* controls, float dt
     if (s->hacked) {
         if (!s->rotating || !(s->rotationSpeed > 0.0f)) {
             s->beams.Clear();
-            if (BurnPlaying(s)) VQ_Audio_StopChannelWithFade(s->burnChannel, 0.2f);
+            if (BurnPlaying(s)) AudioManager::StopChannel(s->burnChannel, 0.2f);
             return;
         }
         s->rotationSpeed = fmaxf(s->rotationSpeed - 6.0f * dt, 0.0f);
@@ -143,7 +143,7 @@ void ActorAILaserBarrier::Update(Actor* actor, ActorControls* controls, float dt
         burnt = burnt || result == BEAM_BURNT;
     }
     // The loop sound runs while any beam burns: decided once for the step, after every beam.
-    if (!burnt && BurnPlaying(s)) VQ_Audio_StopChannelWithFade(s->burnChannel, 0.2f);
+    if (!burnt && BurnPlaying(s)) AudioManager::StopChannel(s->burnChannel, 0.2f);
     if (s->rotating) s->rotation += s->rotationDirection * dt * s->rotationSpeed;
 }
 
@@ -189,7 +189,7 @@ ActorAILaserBarrier::BeamResult ActorAILaserBarrier::RunBeam(Actor* actor, Laser
     if (!BurnPlaying(s) && burn_) {
         s->burnChannel = stage->PlaySoundAtPosition(burn_, h, 5, hit, 1.0f, 1.0f);
         s->burnSound = s->burnChannel ? burn_ : nullptr;
-        if (s->burnChannel) VQ_Audio_SetChannelLooping(s->burnChannel, true);
+        if (s->burnChannel) AudioManager::SetChannelLooping(s->burnChannel, true);
     }
     return BEAM_BURNT;
 }

@@ -13,6 +13,7 @@
 #include "ai/BehaviourAIs.h"
 #include "render/Model.h"
 #include "stage/KeyValueStore.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -32,6 +33,38 @@ public:
     std::vector<int> marks;
     std::map<std::string, bool> found;
 };
+
+// The channels the fake audio table knows: what each plays (by name; "" once stopped) and the stops
+// asked for. Channel ids are the played sounds' numbers (the recording table's answer).
+struct FakeChannels {
+    std::vector<std::string>* played = nullptr;
+    std::map<int32_t, std::string> replaced;  // a channel reused for another sound
+    std::map<int32_t, bool> stopped;
+    std::vector<std::pair<int32_t, float>> stops;
+};
+FakeChannels s_channels;
+
+vq_sound_t* FakeChannelSound(int32_t channel) {
+    if (!s_channels.played || channel < 1 || channel > (int32_t)s_channels.played->size()) return nullptr;
+    if (s_channels.stopped[channel]) return nullptr;
+    auto replaced = s_channels.replaced.find(channel);
+    return World_GetSound(replaced != s_channels.replaced.end() ? replaced->second.c_str()
+                                                                : (*s_channels.played)[(size_t)channel - 1].c_str());
+}
+void FakeStopChannel(int32_t channel, float fade) {
+    s_channels.stops.push_back({channel, fade});
+    s_channels.stopped[channel] = true;
+}
+void FakeLooping(int32_t, bool) {}
+
+// Installs the fake channels into the recording audio table of the world.
+void InstallFakeChannels(std::vector<std::string>* played) {
+    s_channels = FakeChannels();
+    s_channels.played = played;
+    vq->audio->GetChannelSound = FakeChannelSound;
+    vq->audio->StopChannelWithFade = FakeStopChannel;
+    vq->audio->SetChannelLooping = FakeLooping;
+}
 
 class Doors : public CivilianWorld {
 protected:
@@ -60,6 +93,7 @@ protected:
                   box, "is_door_frame=\"1\"");
         // The sounds come from the fakes installed above.
         ActorAI::FindByName("Door")->PreloadAssets();
+        InstallFakeChannels(&Played());
     }
     void TearDown() override {
         g_cindervale_game = saved;
@@ -241,6 +275,32 @@ TEST_F(Doors, NegativeKeyCountReadsAsNone) {
     door->key_values->SetInteger("num_keys", -5);
     Start(door);
     EXPECT_EQ(State(door)->num_keys, 0);
+}
+
+TEST_F(Doors, StopsItsLastSoundOnlyWhileItsChannelStillPlaysIt) {
+    for (bool reused : {false, true}) {
+        Actor* door = PlaceDoor(5, 5);
+        Start(door);
+        Actor* grunt = Spawn("actors/t-soldier.xml", 350.0f, 300.0f);
+        StepPastScan(door);
+        const int32_t channel = State(door)->channel;
+        ASSERT_NE(channel, 0);
+        if (reused) s_channels.replaced[channel] = "sfx/other";
+        s_channels.stops.clear();
+        float away[3] = {900.0f, 900.0f, 0.0f};
+        stage->SetObjectPosition(grunt, away);
+        StepPastScan(door);
+        ASSERT_FALSE(State(door)->open);
+        if (reused) {
+            EXPECT_TRUE(s_channels.stops.empty()) << "a channel playing another sound is left alone";
+        } else {
+            ASSERT_EQ(s_channels.stops.size(), 1u);
+            EXPECT_EQ(s_channels.stops[0].first, channel);
+            EXPECT_FLOAT_EQ(s_channels.stops[0].second, 0.3f);
+        }
+        stage->DeleteStageObject(door);
+        stage->DeleteStageObject(grunt);
+    }
 }
 
 TEST_F(Doors, DoubleDoorMovesTogetherAndACrateStaysUnpaired) {
@@ -514,6 +574,7 @@ protected:
         WriteType("actors/t-friend.xml", target + "friend_group=\"ENEMIES\"",
                   "type=\"CYLINDER\" cylinder_radius=\"20\" cylinder_min_z=\"-80\" cylinder_max_z=\"-60\"");
         ActorAI::FindByName("LaserBarrier")->PreloadAssets();
+        InstallFakeChannels(&Played());
     }
     Actor* Place(const std::vector<std::pair<std::string, bool>>& booleans = {}) {
         Actor* b = Spawn("actors/t-barrier.xml", 300.0f, 300.0f);
@@ -523,6 +584,11 @@ protected:
         return b;
     }
     static LaserBarrierState* State(Actor* b) { return ActorAIState::AsLaserBarrierState(b->aiState); }
+    int CountSound(const std::string& name) {
+        int n = 0;
+        for (const std::string& played : Played()) n += played == name ? 1 : 0;
+        return n;
+    }
     void Step(Actor* b) { b->parameters.ai->Update(b, &b->controls, kDt); }
 };
 
@@ -564,6 +630,22 @@ TEST_F(Barriers, DamagePerBeamAndFriendlyBlockers) {
         stage->DeleteStageObject(t);
         stage->DeleteStageObject(b);
     }
+}
+
+TEST_F(Barriers, BurnLoopStartsOnceWhileAnyBeamBurnsAndFadesAfterTheLast) {
+    Actor* b = Place();
+    // Only the top beam, the last one run, touches the short target: the beams before it miss.
+    Actor* t = Spawn("actors/t-short.xml", 300.0f, 200.0f);
+    for (int i = 0; i < 5; ++i) Step(b);
+    EXPECT_EQ(CountSound("sfx/laser-burn"), 1);
+    EXPECT_TRUE(s_channels.stops.empty());
+    float away[3] = {900.0f, 900.0f, 0.0f};
+    stage->SetObjectPosition(t, away);
+    Step(b);
+    ASSERT_EQ(s_channels.stops.size(), 1u);
+    EXPECT_FLOAT_EQ(s_channels.stops[0].second, 0.2f);
+    Step(b);
+    EXPECT_EQ(s_channels.stops.size(), 1u);
 }
 
 TEST_F(Barriers, StartsOffUntilHacked) {

@@ -382,10 +382,10 @@ int main(int argc, char** argv) {
             if (!ParseKeycards(v)) return Usage();
         } else if ((a == "--use" || a == "--move" || a == "--noise" || a == "--hack") && (v = next())) {
             ScenarioEvent event;
-            const ScenarioEvent::Kind kind = a == "--use"     ? ScenarioEvent::USE
-                                             : a == "--move"  ? ScenarioEvent::MOVE
-                                             : a == "--hack"  ? ScenarioEvent::HACK
-                                                              : ScenarioEvent::NOISE;
+            const ScenarioEvent::Kind kind = a == "--use"    ? ScenarioEvent::USE
+                                             : a == "--move" ? ScenarioEvent::MOVE
+                                             : a == "--hack" ? ScenarioEvent::HACK
+                                                             : ScenarioEvent::NOISE;
             if (!ParseScenarioEvent(kind, v, &event)) return Usage();
             events.push_back(event);
         } else {
