@@ -25,17 +25,30 @@
 
 namespace {
 
-const char* const kTypes[] = {"actors/test/door.xml",      "actors/test/door-red.xml",
-                              "actors/test/door-key7.xml", "actors/test/door-unlit.xml",
-                              "actors/test/generator.xml", "actors/test/generator-invisible.xml",
-                              "actors/wall-hatch.xml",     "actors/test/barrier.xml",
-                              "actors/test/barrier-rotating.xml"};
+const char* const kTypes[] = {
+    "actors/test/door.xml",       "actors/test/door-red.xml",  "actors/test/door-key7.xml",
+    "actors/test/door-unlit.xml", "actors/test/generator.xml", "actors/test/generator-invisible.xml",
+    "actors/wall-hatch.xml",      "actors/test/barrier.xml",   "actors/test/barrier-rotating.xml"};
 const char* const kCommands[] = {"hack", "spawn_died", "disable", "trigger", "read_keyvalue_storage"};
-const char* const kKeys[] = {"num_keys",       "start_as_open",       "indestructible",    "player_required",
-                             "one_way",        "collectible_key",     "max_spawns_total",  "max_living_spawns",
-                             "spawn_interval", "start_automatically", "actor_to_spawn",    "force_chase",
-                             "invisible",      "is_rotating",         "rotation_speed",    "rotation_span",
-                             "range",          "rotation_direction",  "force_spawning_when_invisible"};
+const char* const kKeys[] = {"num_keys",
+                             "start_as_open",
+                             "indestructible",
+                             "player_required",
+                             "one_way",
+                             "collectible_key",
+                             "max_spawns_total",
+                             "max_living_spawns",
+                             "spawn_interval",
+                             "start_automatically",
+                             "actor_to_spawn",
+                             "force_chase",
+                             "invisible",
+                             "is_rotating",
+                             "rotation_speed",
+                             "rotation_span",
+                             "range",
+                             "rotation_direction",
+                             "force_spawning_when_invisible"};
 const int kKeyCount = (int)(sizeof kKeys / sizeof kKeys[0]);
 
 struct Reader {
@@ -61,8 +74,8 @@ struct Reader {
         }
     }
     std::string Text() {
-        static const char* const texts[] = {"", "RED", "abc", "https://example.com/a.xml", "actors/test/grunt.xml",
-                                            "../../etc/passwd"};
+        static const char* const texts[] = {
+            "", "RED", "abc", "https://example.com/a.xml", "actors/test/grunt.xml", "../../etc/passwd"};
         return texts[Byte() % 6];
     }
 };
