@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/BeamStates.h"
