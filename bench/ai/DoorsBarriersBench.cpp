@@ -127,5 +127,3 @@ void BM_StepDoNothing(benchmark::State& state) { StepField(state, true); }
 BENCHMARK(BM_StepDoNothing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-

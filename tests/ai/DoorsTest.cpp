@@ -254,6 +254,30 @@ TEST_F(Doors, RedDoorTakesTheKeycardsOnceAndStaysOpen) {
     EXPECT_EQ(Played().size(), before) << "an enemy's use does nothing";
 }
 
+TEST_F(Doors, PathsCrossAClosedDoorOnlyOnceItsLockIsOff) {
+    CindervaleEdgeValidator validator(stage, 1);
+    const float from[2] = {300.0f, 260.0f}, to[2] = {300.0f, 340.0f};
+    struct Case {
+        const char* type;
+        const char* key;
+        bool before;
+    } cases[] = {{"actors/t-door.xml", nullptr, true},
+                 {"actors/t-door.xml", "player_required", false},
+                 {"actors/t-door-red.xml", nullptr, false}};
+    for (const Case& c : cases) {
+        Actor* door = PlaceDoor(5, 5, c.type);
+        if (c.key) door->key_values->SetBoolean(c.key, true);
+        Start(door);
+        Step(door);
+        EXPECT_EQ(validator.IsEdgeTraversable(from, to, 15.0f, -12.0f), c.before) << c.type;
+        State(door)->unlocked = 1;
+        Step(door);
+        EXPECT_FALSE(State(door)->open);
+        EXPECT_TRUE(validator.IsEdgeTraversable(from, to, 15.0f, -12.0f)) << c.type << " unlocked";
+        stage->DeleteStageObject(door);
+    }
+}
+
 TEST_F(Doors, CollectibleLockAsksTheProfile) {
     for (bool found : {false, true}) {
         Actor* door = PlaceDoor(5, 5, "actors/t-door-key7.xml");
