@@ -9,8 +9,9 @@ they slide east into the next piece.
 doors.xml: from the west a plain door (x 300), a players-only one (540), a red one needing two
 keycards (780), a one-way one (1020), one open at the start (1140), a double door (1260, 1320) and,
 in a second line at y 240, a door in a destructible wall and an unlit door between two door frames.
-The grunt stands north of the plain door and the dummy "player" south of it, so the grunt comes
-through the plain door; the players-only door never opens for it.
+The grunt stands just north of the plain door (it opens for it) and the dummy "player" south of it;
+the players-only door never opens for the grunt. The markers "door_marker" (on the plain door) and
+"still_marker" (where nothing moves) let a probe find those places on the screen.
 
 spawners.xml: a wall hatch in the wall line spawning grunts with "waypoint" markers to the south, an
 invisible generator (held back: the whole stage is in view), a rotating barrier and two walled
@@ -80,6 +81,8 @@ def doors(base):
     out.append(node(refs, 'actors/arena-player.xml', 330, 720, 270, 'player'))
     out += ['</array>', '', '<array id="markers">',
             ' <node id="entry_point" ref_number="%d" x="330" y="780" radius="60" />' % refs.next(),
+            ' <node id="door_marker" ref_number="%d" x="330" y="480" radius="20" />' % refs.next(),
+            ' <node id="still_marker" ref_number="%d" x="1380" y="900" radius="20" />' % refs.next(),
             '</array>', '', '</root>', '']
     write(base, 'doors.xml', out)
 
