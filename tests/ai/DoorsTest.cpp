@@ -552,6 +552,30 @@ TEST_F(Generators, HackSwitchesOnToSpawnAtTheNextUpdate) {
     EXPECT_EQ(spawned->spawner.Get(), g);
 }
 
+TEST_F(Generators, HatchSpawnsAheadAndItsDeathLeavesTheLastSpawnFullSize) {
+    WriteType("actors/wall-hatch.xml",
+              "ai=\"EnemyGenerator\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"");
+    Actor* g = Spawn("actors/wall-hatch.xml", 300.0f, 300.0f, 1.5707964f);
+    ASSERT_NE(g, nullptr);
+    g->key_values->SetString("actor_to_spawn", "actors/t-soldier.xml");
+    g->key_values->SetBoolean("start_automatically", false);
+    Start(g);
+    GeneratorState* s = State(g);
+    EXPECT_TRUE(s->is_wall_hatch);
+    g->parameters.ai->OnCommand(g, "hack", "0");
+    Step(g);
+    Actor* spawn = s->last_spawn.Get();
+    ASSERT_NE(spawn, nullptr);
+    EXPECT_NEAR(spawn->transform.node.world_position[0], 300.0f, 1e-3f);
+    EXPECT_NEAR(spawn->transform.node.world_position[1], 325.0f, 1e-3f);
+    CindervaleAIState* ss = spawn->GetCindervaleState();
+    EXPECT_NEAR(ss->homePosition[0], 300.0f, 1e-3f);
+    EXPECT_NEAR(ss->homePosition[1], 360.0f, 1e-3f);
+    EXPECT_NEAR(spawn->transform.node.GetWorldScale(), 0.05f, 1e-4f);
+    g->parameters.ai->OnDeath(g);
+    EXPECT_FLOAT_EQ(spawn->transform.node.GetWorldScale(), 1.0f);
+}
+
 TEST_F(Generators, BadSpawnTypesAndLimits) {
     struct Case {
         const char* type;
