@@ -169,7 +169,9 @@ void ActorAIEnemyGenerator::Update(Actor* actor, ActorControls* controls, float 
         }
     }
     if (!(s->spawn_timer > s->spawn_interval)) return;
-    const bool visible = AIHelpers::IsActorInCameraView(actor);
+    float at[3];
+    actor->GetWorldPosition(at);
+    const bool visible = stage->view_camera.IsPointInView(at);
     if (visible && s->invisible && !s->force_spawning_when_invisible) return;
     Spawn(actor, s);
     s->spawn_timer = 0.0f;

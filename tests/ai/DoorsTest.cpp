@@ -576,6 +576,19 @@ TEST_F(Generators, HatchSpawnsAheadAndItsDeathLeavesTheLastSpawnFullSize) {
     EXPECT_FLOAT_EQ(spawn->transform.node.GetWorldScale(), 1.0f);
 }
 
+TEST_F(Generators, InvisibleGeneratorWaitsWhileInViewUnlessForced) {
+    float eye[3] = {300.0f, 300.0f, -600.0f}, centre[3] = {300.0f, 300.0f, 0.0f}, up[3] = {0.0f, -1.0f, 0.0f};
+    stage->view_camera.LookAt(eye, centre, up);
+    stage->view_camera.UpdateViewMatrix();
+    for (bool forced : {false, true}) {
+        Actor* g = Place({}, {{"invisible", true}, {"force_spawning_when_invisible", forced}});
+        for (int i = 0; i < 330; ++i) Step(g);
+        EXPECT_EQ(State(g)->total_spawns, forced ? 1 : 0) << forced;
+        EXPECT_GT(State(g)->spawn_timer, forced ? 0.0f : 10.0f) << "the timer keeps growing while it waits";
+        stage->DeleteStageObject(g);
+    }
+}
+
 TEST_F(Generators, BadSpawnTypesAndLimits) {
     struct Case {
         const char* type;
