@@ -344,6 +344,7 @@ bool CindervaleGame::UseKeycards(int kind, int count) { return level_inventory.U
 void CindervaleGame::MarkDoorPermaOpened(Actor* door, int colour, Actor* user) {
     MissionLogic::MarkDoorPermaOpened(door, colour, user);
 }
+bool CindervaleGame::IsCollectibleFound(const char* id) { return id && MetaStateCalls::IsCollectibleFound(id); }
 void CindervaleGame::DrawKeycards(UIComp* component, float alpha) { level_inventory.Draw(component, alpha); }
 
 // ---- Camera shake ----

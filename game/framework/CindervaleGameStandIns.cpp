@@ -104,6 +104,11 @@ int GetMedalsAvailable() {
     Waiting("KvornMetaState::GetMedalsAvailable");
     return 0;
 }
+// Weak: the metagame (game_missions) defines the real one.
+__attribute__((weak)) bool IsCollectibleFound(const char*) {
+    Waiting("KvornMetaState::IsCollectibleFound");
+    return false;
+}
 }  // namespace MetaStateCalls
 
 namespace MissionObjectiveTracking {

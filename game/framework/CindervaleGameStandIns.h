@@ -66,6 +66,8 @@ nString GetDifficultyMedalsTitle(int index);
 namespace MetaStateCalls {
 // The number of medals the missions offer over all difficulties.
 int GetMedalsAvailable();
+// Whether the profile records the collectible as found (the metagame's answer; false without it).
+bool IsCollectibleFound(const char* id);
 }  // namespace MetaStateCalls
 
 // The in-mission objective tracking (medal checks) of the metagame.
