@@ -6,6 +6,7 @@
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 #        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
+#        tools/gen-sounds.sh --doors [DATA_DIR]      the sliding doors' sounds and the laser barrier's burn loop
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -131,6 +132,25 @@ if [ "${1:-}" = "--citizens" ]; then
     c kvorn/citizen-stop-2 0.4 sine 560-340 tremolo 10 50
     c car-door-open 0.3 square 120-200 sine 900-600
     c car-door-close 0.25 square 200-80 sine 300
+    exit 0
+fi
+
+if [ "${1:-}" = "--doors" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx"
+    d() { # name seconds synth arguments...; as the citizens' sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.5
+    }
+    # A slide up to open, a heavier and longer one for locked doors, a slide down to close; a rising
+    # chime for a key that fits and a low buzz for one that does not; a crackling hum to loop.
+    d door-open 0.25 brownnoise sine 300-500
+    d door_heavy_open 1.0 brownnoise sine 120-260
+    d door-close 0.25 brownnoise sine 500-300
+    d unlock_door 0.4 sine 600-1200
+    d unlock_door_fail 0.3 square 110
+    d laser-burn 0.5 pinknoise sine 180 tremolo 30 60
     exit 0
 fi
 

@@ -435,6 +435,15 @@ def decal_pictures(out):
             shade = 34 + int(30 * grain)
             return (shade, shade, shade - 4, alpha)
         png(os.path.join(out, "wall-decals", "wall-damage%d.png" % n), 32, 32, chipped)
+    # The laser barrier's scorch on the floor: a charred streak, darkest along its middle.
+    def scorch(x, y):
+        along = abs(x - 15.5) / 15.5
+        across = abs(y - 15.5) / 6.0
+        alpha = 255 * max(0.0, 1.0 - smooth(min(1.0, across))) * max(0.0, 1.0 - along ** 2)
+        grain = speckle(x, y, 79)
+        shade = 18 + int(20 * grain)
+        return (shade, shade - 4 if shade > 4 else 0, shade - 8 if shade > 8 else 0, alpha)
+    png(os.path.join(out, "wall-decals", "laser-scorch-mark.png"), 32, 32, scorch)
 
 
 def menu_pictures(out):

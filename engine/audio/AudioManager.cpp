@@ -48,6 +48,21 @@ int32_t AudioManager::PlaySound(vq_sound_t* sound, float volume, float pan, floa
     return audio->PlaySound(sound, sound_volume_ * Clamp01(volume), pan, frequency);
 }
 
+vq_sound_t* AudioManager::GetChannelSound(int32_t channel) {
+    const vq_audio_api_t* audio = Audio();
+    return audio && audio->GetChannelSound && channel != 0 ? audio->GetChannelSound(channel) : nullptr;
+}
+
+void AudioManager::StopChannel(int32_t channel, float fade_out) {
+    const vq_audio_api_t* audio = Audio();
+    if (audio && audio->StopChannelWithFade && channel != 0) audio->StopChannelWithFade(channel, fade_out);
+}
+
+void AudioManager::SetChannelLooping(int32_t channel, bool looping) {
+    const vq_audio_api_t* audio = Audio();
+    if (audio && audio->SetChannelLooping && channel != 0) audio->SetChannelLooping(channel, looping);
+}
+
 int32_t AudioManager::PlaySoundWithMusicVolume(vq_sound_t* sound, float volume, float pan, float frequency) {
     const vq_audio_api_t* audio = Audio();
     if (!audio) return 0;

@@ -19,6 +19,11 @@ public:
     static int32_t PlaySoundWithMusicVolume(vq_sound_t* sound, float volume, float pan, float frequency);
     static int32_t PlaySoundDelayed(vq_sound_t* sound, bool use_music_volume, float delay, float volume, float pan,
                                     float frequency);
+    // The sound a channel plays (null when it plays none or the table has no audio), and stopping
+    // or looping a channel, through the same table the sounds were started with.
+    static vq_sound_t* GetChannelSound(int32_t channel);
+    static void StopChannel(int32_t channel, float fade_out);
+    static void SetChannelLooping(int32_t channel, bool looping);
     static void PlayMusic(vq_sound_t* sound, float volume);
     static void SwitchMusic(vq_sound_t* sound, float fade_in, float fade_out);
     static void SetMusicVolume(float volume, float seconds);

@@ -582,7 +582,13 @@ bool CindervaleEdgeValidator::IsEdgeTraversable(const float from[2], const float
         DoorState* ds = ActorAIState::AsDoorState(door->aiState);
         bool openOrOpening = ds && (ds->open || ds->opening);
         if (openOrOpening) continue;
-        bool locked = ds ? ds->locked != 0 : (door->key_values && door->key_values->GetBoolean("locked", false));
+        // A door's state folds its colour and its players-only rule into `locked` until players
+        // unlocked it; a door without one is read from its type and key values.
+        if (ds) {
+            if (ds->locked) return false;
+            continue;
+        }
+        bool locked = door->key_values && door->key_values->GetBoolean("locked", false);
         if (locked || CombatAttributes::KeyCardColor(door) != 0 ||
             (door->key_values && door->key_values->GetBoolean("player_required", false)))
             return false;

@@ -7,6 +7,8 @@
 #include "actors/CindervaleAIState.h"
 #include "core/nArray.h"
 
+struct vq_sound_t;
+
 // One point of a strand: where it lies along the bolt (a fraction of the distance to the target),
 // how far it stands off to the side (world units) and how bright it is (below 0 while fading out),
 // with the values it wanders towards and the speed of its sideways wander.
@@ -56,9 +58,20 @@ public:
         float hit[3];  // from the barrier to where the beam hits
     };
     nArray<Beam> beams;
-    float beamLength = 0.0f;    // the attribute "max_range"
-    float reach = 0.0f;         // "range" of a rotating barrier, else the beam length
-    uint8_t rotating = 0;       // "is_rotating"
-    float rotationSpan = 0.0f;  // degrees ("rotation_span")
-    float rotation = 0.0f;      // starts at the barrier's angle at placement; the AI advances it
+    float beamLength = 0.0f;           // the attribute "max_range"
+    float reach = 0.0f;                // "range" of a rotating barrier, else the beam length
+    uint8_t rotating = 0;              // "is_rotating"
+    float rotationSpan = 0.0f;         // degrees ("rotation_span")
+    float rotation = 0.0f;             // starts at the barrier's angle at placement; the AI advances it
+    float rotationSpeed = 1.0f;        // rad/s now
+    float targetRotationSpeed = 1.0f;  // rad/s when switched on
+    float rotationDirection = 1.0f;    // +1 or -1
+    float homeAngle = 0.0f;
+    // The looping burn sound's channel and that sound: the channel counts only while it still plays it.
+    int32_t burnChannel = 0;
+    vq_sound_t* burnSound = nullptr;
+    float scorchTimer = 0.0f;
+    int8_t scorchCounts[3][100] = {};
+    float totalDamage = 450.0f;  // per second, shared by the beams
+    int32_t numBeams = 3;
 };

@@ -5,6 +5,7 @@
 #include "actors/CindervaleAIState.h"
 
 class Actor;
+class ActorType;
 
 class SpiderState : public CindervaleAIState {
 public:
@@ -79,12 +80,29 @@ public:
     float reactionTime = 0.0f;
 };
 
+// The enemy generator's record. `gateTime` is the time into the running opening or closing
+// animation (the renderer advances it).
 class GeneratorState : public CindervaleAIState {
 public:
     GeneratorState() { kind = KIND_GENERATOR; }
     uint8_t opening = 0;
     uint8_t closing = 0;
     float gateTime = 0.0f;
+    uint8_t active = 1;
+    float spawn_timer = 0.0f;
+    float spawn_interval = 10.0f;
+    int32_t max_living_spawns = 5;
+    int32_t max_spawns_total = 20;
+    int32_t living_spawns = 0;
+    int32_t total_spawns = 0;
+    ActorType* spawn_type = nullptr;
+    float open_lead_time = 1.0f;
+    uint8_t is_wall_hatch = 0;
+    uint8_t invisible = 0;
+    nArray<float> waypoints;  // x, y pairs
+    uint8_t force_spawning_when_invisible = 0;
+    uint8_t force_chase = 0;
+    ActorHandle last_spawn;
 };
 
 // The bird's animation state: nothing of its own; the renderer reads the bird's state.

@@ -11,10 +11,13 @@
 #include "ai/ActorAIDevices.h"
 #include "ai/ActorAIInteractive.h"
 #include "ai/ActorAIConvertBullet.h"
+#include "ai/ActorAIDoor.h"
 #include "ai/ActorAIDrones.h"
+#include "ai/ActorAIEnemyGenerator.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIKamikaze.h"
+#include "ai/ActorAILaserBarrier.h"
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAILogicDevices.h"
 #include "ai/ActorAIMine.h"
@@ -148,6 +151,10 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "Cryocask") == 0) return new ActorAICryocask();
     if (strcmp(name, "Interactive") == 0) return new ActorAIInteractive();
     if (strcmp(name, "Screen") == 0) return new ActorAIScreen();
+    if (strcmp(name, "Door") == 0) return new ActorAIDoor();
+    if (strcmp(name, "DoorUnlit") == 0) return new ActorAIDoorUnlit();
+    if (strcmp(name, "EnemyGenerator") == 0) return new ActorAIEnemyGenerator();
+    if (strcmp(name, "LaserBarrier") == 0) return new ActorAILaserBarrier();
     return nullptr;
 }
 

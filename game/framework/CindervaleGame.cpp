@@ -385,6 +385,10 @@ void CindervaleGame::AddCredits(int32_t amount) {
 void CindervaleGame::AddKeycard(int kind) { level_inventory.AddKeycard(kind); }
 bool CindervaleGame::HasKeycards(int kind, int count) { return level_inventory.HasKeycards(kind, count); }
 bool CindervaleGame::UseKeycards(int kind, int count) { return level_inventory.UseKeycards(kind, count); }
+void CindervaleGame::MarkDoorPermaOpened(Actor* door, int colour, Actor* user) {
+    MissionLogic::MarkDoorPermaOpened(door, colour, user);
+}
+bool CindervaleGame::IsCollectibleFound(const char* id) { return id && MetaStateCalls::IsCollectibleFound(id); }
 void CindervaleGame::DrawKeycards(UIComp* component, float alpha) { level_inventory.Draw(component, alpha); }
 
 // ---- Camera shake ----

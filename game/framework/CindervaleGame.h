@@ -124,7 +124,9 @@ public:
     // ---- Keycards (the level inventory) ----
     void AddKeycard(int kind) override;
     bool HasKeycards(int kind, int count);
-    bool UseKeycards(int kind, int count);
+    bool UseKeycards(int kind, int count) override;
+    void MarkDoorPermaOpened(Actor* door, int colour, Actor* user) override;
+    bool IsCollectibleFound(const char* id) override;
     void DrawKeycards(UIComp* component, float alpha);
 
     // ---- Camera shake (profile "!INFO"/"cam_shake_amount"/"value") ----

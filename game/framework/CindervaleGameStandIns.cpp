@@ -81,6 +81,7 @@ __attribute__((weak)) bool IsPropsTintFlagSet() {
     Waiting("MissionLogic::IsPropsTintFlagSet");
     return false;
 }
+__attribute__((weak)) void MarkDoorPermaOpened(Actor*, int, Actor*) { Waiting("MissionLogic::MarkDoorPermaOpened"); }
 }  // namespace MissionLogic
 
 // Weak: the game rules (game_missions) define the real ones; programs without them keep these.
@@ -103,6 +104,11 @@ namespace MetaStateCalls {
 int GetMedalsAvailable() {
     Waiting("KvornMetaState::GetMedalsAvailable");
     return 0;
+}
+// Weak: the metagame (game_missions) defines the real one.
+__attribute__((weak)) bool IsCollectibleFound(const char*) {
+    Waiting("KvornMetaState::IsCollectibleFound");
+    return false;
 }
 }  // namespace MetaStateCalls
 

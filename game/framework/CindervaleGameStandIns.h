@@ -51,6 +51,7 @@ bool OnUIComponentDraw(UIComp* component);
 bool OnInputEvent(const vq_event_t* event);
 void EndLevelLost();
 bool IsPropsTintFlagSet();
+void MarkDoorPermaOpened(Actor* door, int colour, Actor* user);
 }  // namespace MissionLogic
 
 namespace KvornGame {
@@ -65,6 +66,8 @@ nString GetDifficultyMedalsTitle(int index);
 namespace MetaStateCalls {
 // The number of medals the missions offer over all difficulties.
 int GetMedalsAvailable();
+// Whether the profile records the collectible as found (the metagame's answer; false without it).
+bool IsCollectibleFound(const char* id);
 }  // namespace MetaStateCalls
 
 // The in-mission objective tracking (medal checks) of the metagame.

@@ -212,7 +212,8 @@ void OpenDoorStandIn(Actor* door) {
     DoorState* state = ActorAIState::AsDoorState(door->aiState);
     if (!state) return;
     state->open = 1;
-    state->opening = 0;
+    state->open_for_good = 1;
+    state->unlocked = 1;
     state->locked = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "missions/ProgressionModule.h"
 
 #include "actors/LevelScaling.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "framework/GameSettings.h"
 #include "framework/ProgramCalls.h"
 #include "missions/ExperienceCurve.h"
@@ -71,3 +72,8 @@ extern "C" void RegisterProgramProgression(void) {
     ProgressionModule::Install(&meta);
     KvornGame::Install();
 }
+
+// The game rules ask the metagame whether a collectible was found (a collectible door's lock).
+namespace MetaStateCalls {
+bool IsCollectibleFound(const char* id) { return id && ProgressionModule::GetMetaState().IsCollectibleFound(id); }
+}  // namespace MetaStateCalls

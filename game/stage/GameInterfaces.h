@@ -87,6 +87,12 @@ public:
     // leaving the level towards the metagame.
     virtual void AddCredits(int32_t amount) {}
     virtual void AddKeycard(int kind) {}
+    // Takes that many keycards of the kind from the level inventory; false (none taken) when short.
+    virtual bool UseKeycards(int kind, int count) { return false; }
+    // A door unlocked by a key: the mission rules remember it (colour 0 and non-doors are ignored).
+    virtual void MarkDoorPermaOpened(Actor* door, int colour, Actor* user) {}
+    // Whether the profile records the collectible as found.
+    virtual bool IsCollectibleFound(const char* id) { return false; }
     virtual void ExitToMetagame() {}
     // Timeline events and secret levels that stage markers name; unknown names answer false.
     virtual bool StartTimelineEvent(const char* name) { return false; }

@@ -28,9 +28,11 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
+#include "actors/BeamStates.h"
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
+#include "actors/SkinnedActorStates.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAILogicDevices.h"
@@ -617,6 +619,12 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                         actor->flags, (double)actor->transform.node.GetAngle());
                 if (LogicState* logic = ActorAIState::AsLogicState(actor->aiState))
                     fprintf(out, "    signals %d\n", logic->signalsSent);
+                if (DoorState* door = ActorAIState::AsDoorState(actor->aiState))
+                    fprintf(out, "    door open %d amount %.4f\n", door->open, (double)door->amount);
+                if (GeneratorState* g = ActorAIState::AsGeneratorState(actor->aiState))
+                    fprintf(out, "    generator living %d total %d\n", g->living_spawns, g->total_spawns);
+                if (LaserBarrierState* barrier = ActorAIState::AsLaserBarrierState(actor->aiState))
+                    fprintf(out, "    barrier beams %d\n", barrier->beams.Count());
                 tally.Print(actor, out);
             }
         }
@@ -660,7 +668,7 @@ bool StartHeadlessCombatWorld(const std::string& dataDir) {
     if (!VQFileSystem::Initialize(dataDir.c_str())) return false;
     VQ_FileSystem_AddSearchPath("res://", 0);
     RegisterScenarioPrototypes();
-    for (const char* name : {"Bullet", "Door", "Grenade"}) {
+    for (const char* name : {"Bullet", "Grenade"}) {
         if (!ActorAI::FindByName(name)) ActorAI::Register(new ActorAI(name));
     }
     FriendGroup::LoadAll();

@@ -72,7 +72,8 @@ int Usage(bool asked = false) {
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
             "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]... [--hack F:ID]...\n"
-            "           [--command F:ID:NAME:VALUE]... [--damage F:ID:KIND:AMOUNT]... [--delete F:ID]...\n");
+            "           [--command F:ID:NAME:VALUE]... [--damage F:ID:KIND:AMOUNT]... [--delete F:ID]... "
+            "[--keycards COLOUR:N]...\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
@@ -80,10 +81,11 @@ int Usage(bool asked = false) {
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out,
             "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
-            "--noise: before frame F an explosion of that loudness is heard around X,Y.\n");
+            "--noise: before frame F an explosion of that loudness is heard around X,Y;\n"
+            "--hack: before frame F the actor ID gets the command \"hack\"; --keycards: the level starts with N\n"
+            "keycards of COLOUR (1 red .. 7 collectible).\n");
     fprintf(out,
             "--spawn puts an actor of TYPE (actors/TYPE.xml unless a .xml path) beside the actor ID, owned by it.\n");
-    fprintf(out, "--hack: before frame F the actor ID gets the command \"hack\".\n");
     fprintf(out,
             "--command: before frame F the actor ID gets the command NAME with VALUE; --damage: it takes AMOUNT of "
             "damage of KIND (0..63); --delete: it is deleted.\n");
@@ -171,6 +173,17 @@ void SpawnOwnedActors(Stage* stage) {
     }
 }
 
+// Keycards the level inventory holds at the start: colour (1 red .. 7 collectible) and count.
+std::vector<std::pair<int, int>> s_keycards;
+
+bool ParseKeycards(const char* text) {
+    int colour = 0, count = 0, used = 0;
+    if (sscanf(text, "%d:%d%n", &colour, &count, &used) != 2 || text[used] != '\0') return false;
+    if (colour < 1 || colour > 7 || count < 0 || count > 1000) return false;
+    s_keycards.push_back({colour, count});
+    return true;
+}
+
 // Stages without a "player" run without the rules, as before there were any.
 void InstallScenarioGame(Stage* stage, Actor* player) {
     if (stage) SpawnOwnedActors(stage);
@@ -185,6 +198,9 @@ void InstallScenarioGame(Stage* stage, Actor* player) {
     // the shots at the player).
     game.players_group.Set(FriendGroup::Get("PLAYERS"));
     g_cindervale_game = &game;
+    for (const std::pair<int, int>& keycards : s_keycards) {
+        for (int i = 0; i < keycards.second; ++i) game.AddKeycard(keycards.first);
+    }
     static const KvornGame::RulesHooks hooks = {nullptr, nullptr, ScenarioDisplayName};
     KvornGame::SetRulesHooks(&hooks);
 }
@@ -367,6 +383,8 @@ int main(int argc, char** argv) {
             seed = (uint32_t)strtoul(v, nullptr, 10);
         } else if (a == "--frames" && (v = next())) {
             frames = atoi(v);
+        } else if (a == "--keycards" && (v = next())) {
+            if (!ParseKeycards(v)) return Usage();
         } else if ((a == "--use" || a == "--move" || a == "--noise" || a == "--hack" || a == "--command" ||
                     a == "--damage" || a == "--delete") &&
                    (v = next())) {

@@ -1,0 +1,72 @@
+#!/bin/sh
+# From outside: kvorn in an X server of its own runs stages/test/doors.xml through the probe verb
+# "stage" and captures a frame before the grunt beside the plain door has opened it and one a second
+# later. Over the plain door the two differ (it slid into the wall); where nothing moves they match
+# within 2 in every channel.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${KEEP:-}" ] && echo "kept $work" && return
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+export ALSOFT_DRIVERS=null
+{
+    echo "1 stage stages/test/doors.xml"
+    echo "2 mark door_marker"
+    echo "2 mark still_marker"
+    echo "3 capture $work/a.png"
+    echo "63 capture $work/b.png"
+} > "$work/probe.txt"
+xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
+    . "$2/../support/KvornRunTestSupport.sh"
+    kvorn_start "$1/state" "$1/out.txt" "$0" --seed 3 --size 1280x720 --probe "$1/probe.txt"
+    kvorn_wait_line "to $1/b.png." 120
+    echo $? > "$1/steps.txt"
+    kvorn_stop
+' "$kvorn" "$work" "$here"
+[ "$(cat "$work/steps.txt" 2>/dev/null)" = 0 ] || { echo "no second capture"; cat "$work/out.txt"; exit 1; }
+logs=$(find "$work/state" -name "*.log")
+door=$(grep -ho "Probe program: marker 'door_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
+still=$(grep -ho "Probe program: marker 'still_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
+[ -n "$door" ] && [ -n "$still" ] || { echo "no marker positions logged"; exit 1; }
+
+python3 - "$here/../render" "$work" "$door" "$still" <<'PY'
+import subprocess, sys
+
+tools, work = sys.argv[1], sys.argv[2]
+door = tuple(int(v) for v in sys.argv[3].split(","))
+still = tuple(int(v) for v in sys.argv[4].split(","))
+
+
+def square(centre, half):
+    cx, cy = centre
+    return [(x, y) for y in range(cy - half, cy + half + 1) for x in range(cx - half, cx + half + 1)
+            if 0 <= x < 1280 and 0 <= y < 720]
+
+
+def pixels(path, points):
+    args = [str(v) for p in points for v in p]
+    lines = subprocess.run(["python3", f"{tools}/png_pixel.py", path] + args, check=True, capture_output=True,
+                           text=True).stdout.split("\n")
+    return [tuple(int(v) for v in lines[i].split()) for i in range(len(points))]
+
+
+status = 0
+around = square(door, 16)
+a, b = pixels(f"{work}/a.png", around), pixels(f"{work}/b.png", around)
+changed = sum(1 for p, q in zip(a, b) if max(abs(p[i] - q[i]) for i in range(3)) >= 30)
+print(f"{changed} pixels over the plain door at {door} changed by 30 or more")
+if changed == 0:
+    status = 1
+over = square(still, 6)
+a, b = pixels(f"{work}/a.png", over), pixels(f"{work}/b.png", over)
+worst = max(max(abs(p[i] - q[i]) for i in range(3)) for p, q in zip(a, b))
+print(f"largest change where nothing moves at {still}: {worst}")
+if worst > 2:
+    status = 1
+sys.exit(status)
+PY
