@@ -59,7 +59,8 @@ protected:
             nodes += "<node id=\"stages/n" + std::to_string(i) + ".xml\" name=\"N" + std::to_string(i) +
                      "\" medal_requirement=\"0\" medals_0=\"SWIFT=60\"" +
                      (i < 3 ? " map_dot_id=\"m" + std::to_string(i + 1) + "\"" : "") + " />";
-            if (i + 1 < n) Meta().SetMedalEarned(("stages/n" + std::to_string(i) + ".xml").c_str(), "SWIFT=60", 0, true);
+            if (i + 1 < n)
+                Meta().SetMedalEarned(("stages/n" + std::to_string(i) + ".xml").c_str(), "SWIFT=60", 0, true);
         }
         WriteMissions(nodes);
     }
@@ -72,12 +73,8 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
     struct Row {
         const char* name;
         int kind;
-    } rows[] = {{"TF_MissionList", UICOMP_TOUCHFIELD},
-                {"TF_map", UICOMP_TOUCHFIELD},
-                {"SliderMissions", UICOMP_SLIDER},
-                {"ActTitleEpilogue", UICOMP_TEXTBOX},
-                {"MissionMapFrame", 0},
-                {"Map_MAIN", 0}};
+    } rows[] = {{"TF_MissionList", UICOMP_TOUCHFIELD}, {"TF_map", UICOMP_TOUCHFIELD}, {"SliderMissions", UICOMP_SLIDER},
+                {"ActTitleEpilogue", UICOMP_TEXTBOX},  {"MissionMapFrame", 0},        {"Map_MAIN", 0}};
     for (const Row& row : rows) {
         UIComp* c = screen->GetComp(row.name);
         ASSERT_NE(c, nullptr) << row.name;
@@ -140,7 +137,8 @@ TEST_F(MissionsTabLayoutTest, ActsShowPlayableLockedOrNotAtAllAsTheirEventsAreSe
     tab->OnClick(screen->GetComp("ActSlot_2"));
     EXPECT_TRUE(metatest::Lines().empty());
     tab->OnClick(screen->GetComp("ActSlot_1"));
-    EXPECT_EQ(metatest::Count("SwitchScreen KvornStoryAfterFirstLevel"), 1) << testing::PrintToString(metatest::Lines());
+    EXPECT_EQ(metatest::Count("SwitchScreen KvornStoryAfterFirstLevel"), 1)
+        << testing::PrintToString(metatest::Lines());
 }
 
 TEST_F(MissionsTabLayoutTest, TheListScrollsToTheRememberedMissionAndTheSliderFollowsAndMovesIt) {
@@ -154,8 +152,8 @@ TEST_F(MissionsTabLayoutTest, TheListScrollsToTheRememberedMissionAndTheSliderFo
         float scroll;  // expected list scroll once settled
     } rows[] = {
         {0, 0.0f},
-        {7, range},                            // the last button: the list's end
-        {4, 77.0f * 4.5f - 154.0f},            // centred: its middle (38.5 + 77 x 4) in the view's middle
+        {7, range},                  // the last button: the list's end
+        {4, 77.0f * 4.5f - 154.0f},  // centred: its middle (38.5 + 77 x 4) in the view's middle
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.remembered);
