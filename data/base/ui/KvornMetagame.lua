@@ -1,7 +1,8 @@
 -- ui/KvornMetagame.lua: the hub between missions. One panel "Tab_<name>" per tab with its button
--- "SelectTab_<name>"; the Missions tab holds the map of the map MAIN (one dot per sample mission)
--- and the list of its missions, the System tab the way back to the start menu, the options and, in
--- developer mode, the cheats.
+-- "SelectTab_<name>"; the Missions tab holds the list of the map's missions (a scrolling field with
+-- its slider), the map MAIN in a field of its own (one dot per sample mission) and the story's acts
+-- (slots "ActSlot_0" to "ActSlot_7"), the System tab the way back to the start menu, the options
+-- and, in developer mode, the cheats.
 
 -- using default named events script 'ui/KvornMetagame-events.lua'
 
