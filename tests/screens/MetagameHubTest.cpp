@@ -393,6 +393,33 @@ TEST_F(MetagameHubTest, CheatsChangeTheProfileOnlyInDeveloperMode) {
     EXPECT_EQ(Count("Sound sfx/enhancement_remove"), 3) << "removing 0 credits still sounds";
 }
 
+TEST_F(MetagameHubTest, TheRKeyGrantsABoughtAbilityAndEntersAgainOnlyInDeveloperMode) {
+    hub.current_tab = "System";
+    hub.ChooseTabOnEnter();  // the Welcome step is acknowledged: entering again leaves System for Missions
+    Meta().SetAbilityPurchased("DECOY", true);
+    struct Row {
+        bool developer;
+        bool granted;
+    } rows[] = {{false, false}, {true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.developer);
+        VQI_SetDeveloperMode(row.developer);
+        Meta().SetEquippedAbility("NOTHING_YET");
+        hub.current_tab = "System";
+        srand(72);
+        Key(82);
+        const std::string equipped = Meta().GetEquippedAbility();
+        if (row.granted) {
+            EXPECT_NE(equipped, "NOTHING_YET");
+            EXPECT_TRUE(Meta().IsAbilityPurchased(equipped.c_str())) << equipped;
+            EXPECT_EQ(hub.current_tab, "Missions") << "the hub was entered again";
+        } else {
+            EXPECT_EQ(equipped, "NOTHING_YET");
+            EXPECT_EQ(hub.current_tab, "System");
+        }
+    }
+}
+
 TEST_F(MetagameHubTest, AnnouncementLinksOpenOnlyWebAndMailLinks) {
     MetagameTabSystem* system = static_cast<MetagameTabSystem*>(Tab("System"));
     UIComp* button = MakeComp("Announcement_0", system->panel);

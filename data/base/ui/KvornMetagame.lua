@@ -1,7 +1,8 @@
 -- ui/KvornMetagame.lua: the hub between missions. One panel "Tab_<name>" per tab with its button
--- "SelectTab_<name>"; the Missions tab holds the map of the map MAIN (one dot per sample mission)
--- and the list of its missions, the System tab the way back to the start menu, the options and, in
--- developer mode, the cheats.
+-- "SelectTab_<name>"; the Missions tab holds the list of the map's missions (a scrolling field with
+-- its slider), the map MAIN in a field of its own (one dot per sample mission) and the story's acts
+-- (slots "ActSlot_0" to "ActSlot_7"), the System tab the way back to the start menu, the options
+-- and, in developer mode, the cheats.
 
 -- using default named events script 'ui/KvornMetagame-events.lua'
 
@@ -65,9 +66,22 @@ SetProperty ("localize", 0);
 SetProperty ("position", -0.33, -0.42);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Button", "Mission_0");
+-- The list: eight buttons in a touch field that shows four (77 units apart, the first centred
+-- where the list began before it scrolled); it scrolls up and down only, and the slider under it
+-- follows its scroll.
+CreateComp ("TouchField", "TF_MissionList");
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.33, -0.3);
+SetProperty ("position", -0.478723, -0.374903);
+SetProperty ("touchfield.area_width", 280);
+SetProperty ("touchfield.area_height", 308);
+SetProperty ("touchfield.content_width", 280);
+SetProperty ("touchfield.content_height", 616);
+SetProperty ("touchfield.axis_x_enabled", false);
+SetProperty ("touchfield.clip_children", true);
+
+CreateComp ("Button", "Mission_0");
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 0.125);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -75,8 +89,8 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_1");
-SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.33, -0.15);
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 0.375);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -84,8 +98,8 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_2");
-SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.33, 0.0);
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 0.625);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -93,15 +107,133 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_3");
-SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.33, 0.15);
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 0.875);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
--- The map: a frame swipes never start on, the picture of the map MAIN and its mission dots.
+CreateComp ("Button", "Mission_4");
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 1.125);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Mission_5");
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 1.375);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Mission_6");
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 1.625);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Mission_7");
+SetProperty ("parent", "TF_MissionList");
+SetProperty ("position", 0.5, 1.875);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Slider", "SliderMissions");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.33, 0.245);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
+SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");
+SetProperty ("slider.bm_marker", "ui/gfx/slider-marker.png");
+
+-- The acts of the story, two rows of four under the list.
+
+CreateComp ("Button", "ActSlot_0");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.4415, 0.33);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_1");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.3665, 0.33);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_2");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.2915, 0.33);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_3");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.2165, 0.33);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_4");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.4415, 0.45);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_5");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.3665, 0.45);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_6");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.2915, 0.45);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Button", "ActSlot_7");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", -0.2165, 0.45);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+
+CreateComp ("Textbox", "ActTitleEpilogue");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("localize", 0);
+SetProperty ("position", -0.33, 0.39);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.text", "Epilogue");
+
+-- The map: a frame swipes never start on, holding a touch field that shows 580 x 440 of the map
+-- MAIN's 760 x 560 picture and its mission dots.
 CreateComp ("Rectangle", "MissionMapFrame");
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("interactive", 0);
@@ -111,34 +243,42 @@ SetProperty ("color", 0.2, 0.24, 0.3, 1);
 SetProperty ("rectangle.rect_width", 600);
 SetProperty ("rectangle.rect_height", 460);
 
-CreateComp ("Rectangle", "Map_MAIN");
+CreateComp ("TouchField", "TF_map");
 SetProperty ("parent", "MissionMapFrame");
+SetProperty ("position", -0.483333, -0.478261);
+SetProperty ("touchfield.area_width", 580);
+SetProperty ("touchfield.area_height", 440);
+SetProperty ("touchfield.content_width", 760);
+SetProperty ("touchfield.content_height", 560);
+SetProperty ("touchfield.clip_children", true);
+
+CreateComp ("Rectangle", "Map_MAIN");
+SetProperty ("parent", "TF_map");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
-SetProperty ("align", "CENTER");
 SetProperty ("color", 0.18, 0.42, 0.36, 1);
-SetProperty ("rectangle.rect_width", 580);
-SetProperty ("rectangle.rect_height", 440);
+SetProperty ("rectangle.rect_width", 760);
+SetProperty ("rectangle.rect_height", 560);
 
 CreateComp ("Image", "MissionPos_m1");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", -0.3, 0.2);
+SetProperty ("position", 0.25, 0.7);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m2");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.0, -0.1);
+SetProperty ("position", 0.55, 0.45);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m3");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.3, -0.25);
+SetProperty ("position", 0.85, 0.2);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Rectangle", "MapMarkers");

@@ -1,0 +1,77 @@
+// The hub's layout on the real front end: the first list button stays where players click it, the
+// list's field shows four buttons, the map's field fills the right of the hub over a larger map,
+// and no component carries a property it does not know.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GameScreensTestSupport.h"
+#include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UIComp.h"
+#include "ui/components/UICompTouchField.h"
+
+namespace {
+
+class MetagameLayoutTest : public GameScreensTest {};
+
+TEST_F(MetagameLayoutTest, TheListAndTheMapSitInTheirFieldsWherePlayersClick) {
+    for (const char* file : {"ui/KvornMetagame.lua", "ui/KvornMetagame-events.lua"}) {
+        std::ifstream in(std::string(VQ_TEST_DATA_BASE "/") + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        WriteData(file, text.str());
+    }
+    ScreenManager::Init(1280, 720);
+    Screen* screen = ScreenManager::CreateTemplateScreen("MetagameLayout", "ui/KvornMetagame.lua");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Screen::Preload(screen));
+    UIComp* list = screen->GetComp("TF_MissionList");
+    UIComp* map = screen->GetComp("TF_map");
+    ASSERT_TRUE(list && list->kind == UICOMP_TOUCHFIELD);
+    ASSERT_TRUE(map && map->kind == UICOMP_TOUCHFIELD);
+    UICompTouchField* list_field = static_cast<UICompTouchField*>(list);
+    UICompTouchField* map_field = static_cast<UICompTouchField*>(map);
+    // The test's window is not the game's 1280 x 720: a point of the game's window is placed by its
+    // offset from the Missions panel's centre (640, 388.8 there), scaled with the panel (940 wide).
+    UIComp* panel = screen->GetComp("Tab_Missions");
+    float centre[2] = {0, 0};
+    panel->GetAbsolutePosition(&centre[0], &centre[1]);
+    const float k = panel->width / 940.0f;
+    ASSERT_GT(k, 0.0f);
+    auto gx = [&](float x) { return centre[0] + (x - 640.0f) * k; };
+    auto gy = [&](float y) { return centre[1] + (y - 388.8f) * k; };
+    // Mission_0 where the list began before it scrolled (the outside check clicks it at 315, 235).
+    float x = 0, y = 0;
+    screen->GetComp("Mission_0")->GetAbsolutePosition(&x, &y);
+    EXPECT_NEAR(x, gx(330.0f), 2.0f);
+    EXPECT_NEAR(y, gy(235.0f), 2.0f);
+    EXPECT_TRUE(list_field->IsPointInside(gx(315), gy(235)));
+    // Four buttons of eight show; the rest come by scrolling.
+    EXPECT_GT(list_field->content_height, list_field->view_height);
+    for (int i = 0; i < 8; ++i) {
+        screen->GetComp(("Mission_" + std::to_string(i)).c_str())->GetAbsolutePosition(&x, &y);
+        EXPECT_EQ(list_field->IsPointInside(x, y), i < 4) << i;
+    }
+    // The map's view fills the right of the hub (the outside check reads its colour at 900, 300) and
+    // stays off the list; the map is larger than the view.
+    EXPECT_TRUE(map_field->IsPointInside(gx(900), gy(300)));
+    EXPECT_FALSE(map_field->IsPointInside(gx(400), gy(300)));
+    EXPECT_FALSE(map_field->IsPointInside(gx(330), gy(235)));
+    EXPECT_GT(map_field->content_width, map_field->view_width);
+    EXPECT_GT(map_field->content_height, map_field->view_height);
+    for (int i = 0; i < 8; ++i) {
+        UIComp* slot = screen->GetComp(("ActSlot_" + std::to_string(i)).c_str());
+        ASSERT_NE(slot, nullptr) << i;
+        slot->GetAbsolutePosition(&x, &y);
+        EXPECT_FALSE(map_field->IsPointInside(x, y)) << "act " << i;
+        EXPECT_FALSE(list_field->IsPointInside(x, y)) << "act " << i;
+    }
+    EXPECT_EQ(CountLog("Unknown Property"), 0) << LogText();
+    ScreenManager::Shutdown();
+    delete screen;
+}
+
+}  // namespace
