@@ -13,41 +13,6 @@ kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 
-# The hero's last traced position, "x y".
-hero_at() {
-    find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | tail -n 1 |
-        sed 's/.*Player 0 at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/'
-}
-
-# Holds the KEYS (one or two) for SECONDS, then waits for a fresh trace line.
-hold() {
-    seconds="$1"
-    shift
-    xdotool keydown "$@" && sleep "$seconds" && xdotool keyup "$@" && sleep 0.3
-}
-
-# Walks the hero to within 20 of (X, Y), diagonally while both axes are off, in steps of at most
-# 0.5 s (about 75 units at the walking speed).
-walk_to() {
-    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
-        # shellcheck disable=SC2046
-        set -- "$1" "$2" $(hero_at)
-        [ $# -eq 4 ] || return 1
-        step=$(awk -v tx="$1" -v ty="$2" -v x="$3" -v y="$4" 'BEGIN {
-            dx = tx - x; dy = ty - y; keys = ""; d = 0
-            if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
-            if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
-            if (keys == "") exit
-            t = d / 150; if (t > 0.5) t = 0.5; if (t < 0.05) t = 0.05
-            print t keys }')
-        [ -n "$step" ] || return 0
-        # shellcheck disable=SC2086
-        hold $step
-    done
-    echo "the hero did not reach ($1, $2): at $(hero_at)"
-    return 1
-}
-
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
@@ -59,21 +24,21 @@ if [ "${2:-}" = "--drive" ]; then
     # South-east of the hostage (300, 540), within the use key's reach (105) and, before 5 s have
     # passed, out of the "mission_exit" (150 around the entry point (180, 480)): a stage without
     # goals opens its exits after 5 s and a hero standing in one departs.
-    walk_to 340 600 || status=1
-    echo "the hero at $(hero_at) presses E"
+    kvorn_walk_to 340 600 || status=1
+    echo "the hero at $(kvorn_hero_at) presses E"
     [ $status -eq 0 ] && { xdotool key e; kvorn_wait_line "Civilian rescued" 20 || status=1; }
     if [ $status -eq 0 ]; then
         xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
-        hold 2 d
-        echo "the hero at $(hero_at) after D"
-        awk -v x="$(hero_at | cut -d' ' -f1)" -v y="$(hero_at | cut -d' ' -f2)" \
+        kvorn_hold 2 d
+        echo "the hero at $(kvorn_hero_at) after D"
+        awk -v x="$(kvorn_hero_at | cut -d' ' -f1)" -v y="$(kvorn_hero_at | cut -d' ' -f2)" \
             'BEGIN { exit !((x - 300) ^ 2 + (y - 480) ^ 2 > 220 ^ 2) }' ||
             { echo "the hero is not beyond 220 from the car (300, 480)"; status=1; }
         sleep 0.5
         xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1
     fi
     # Back in the "mission_exit" the hero departs: the mission ends and saves the profile.
-    [ $status -eq 0 ] && { walk_to 200 500 || status=1; }
+    [ $status -eq 0 ] && { kvorn_walk_to 200 500 || status=1; }
     [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
     [ $status -eq 0 ] && { kvorn_until 10 grep -q "civilians_rescued" "$run/game/profiles/0.xml" || status=1; }
     kvorn_stop

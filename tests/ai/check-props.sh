@@ -4,6 +4,9 @@
 # In the seed-1 trace the six birds are all deleted between frames 300 and 360 (4.05 to 4.9 s after
 # the noise at 16.5 ms a frame, seen through the trace's 30-frame blocks), the lane makes a plane
 # about every 0.6 s, its planes are killed at the end of the lane and the tables' bottles are listed.
+# The lane's create lines ("create REF TYPE at X,Y angle A hp H frame F") come 26 to 47 frames apart
+# (delays of 0.42 to 0.78 s at 1/60 s a step) and each plane it makes is killed ("kill REF at X,Y")
+# once it has covered 275 (within one step of at most 110 x 1/60 beyond).
 # Usage: check-props.sh VQSTAGE [FRAMES]
 vqstage="$1"
 frames="${2:-600}"
@@ -21,7 +24,20 @@ echo "$a" | awk -v frames="$frames" '
     frame == 30 && $2 == "actors/test/bird.xml" { bird[$1] = 1; birds++ }
     frame == 30 && ($2 ~ /^actors\/bottle-/ || $2 == "actors/can-explodz.xml") { bottles++ }
     /^delete / && ($2 in bird) && !($2 in gone) { gone[$2] = frame; deleted++ }
-    /^create [0-9]+ actors\/spinner-plane.xml/ { planes++ }
+    /^create [0-9]+ actors\/spinner-plane.xml/ {
+        planes++
+        if (planes > 1 && ($NF - made < 26 || $NF - made > 47)) { print "planes created at frames " made " and " $NF; spacing = 1 }
+        made = $NF
+        split($5, c, ",")
+        plane[$2] = c[1]
+    }
+    /^kill / && ($2 in plane) {
+        split($4, k, ",")
+        if (k[1] - plane[$2] < 274.9 || k[1] - plane[$2] > 277) { print "plane " $2 " killed after " k[1] - plane[$2]; spacing = 1 }
+        delete plane[$2]
+        killed++
+    }
+    /^delete / { delete plane[$2] }
     $2 == "actors/spinner-plane.xml" && $3 == "at" {
         split($4, p, ",")
         if (p[1] > far) far = p[1]
@@ -33,6 +49,8 @@ echo "$a" | awk -v frames="$frames" '
         for (r in gone) if (gone[r] < 300 || gone[r] >= 360) { print "bird " r " deleted after frame " gone[r]; bad = 1 }
         # 600 frames are 9.9 s: 16 or 17 planes at 0.6 s on average.
         if (planes < 12 || planes > 22) { print planes " planes created"; bad = 1 }
+        if (spacing) bad = 1
+        if (killed < planes - 4) { print killed " of " planes " planes killed at the end of the lane"; bad = 1 }
         if (bottles < 1) { print "no bottles on the tables"; bad = 1 }
         # The lane starts at x 60: planes appear 25 along it and are killed once they have covered
         # 275 more (one step of at most 110 x 16.5 ms beyond), so none is ever seen past x 362.

@@ -18,7 +18,7 @@ c=$(run 2) || { echo "vqstage failed"; exit 1; }
 [ "$a" != "$c" ] || { echo "seed 2 repeats seed 1"; exit 1; }
 echo "$a" | grep -q "^frame $frames " || { echo "the run stopped early"; exit 1; }
 # Trace lines: "  REF TYPE at X,Y hp HP target REF shots N action NAME flags 0xF angle A",
-# "create REF TYPE at X,Y angle A hp H" and "delete REF".
+# "create REF TYPE at X,Y angle A hp H frame F" and "delete REF frame F".
 echo "$a" | awk '
     function abs(v) { return v < 0 ? -v : v }
     /^frame/ { t = $4 }

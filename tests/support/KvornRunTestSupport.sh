@@ -21,6 +21,10 @@
 #   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
+#   kvorn_hero_at                    with "--features TRACE_PLAYER": the hero's last traced place
+#   kvorn_hold SECONDS KEYS...       holds one or two keys for SECONDS
+#   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
+#                                    (X, Y) by the trace
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -139,4 +143,39 @@ kvorn_intro_data() {
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
+}
+
+# With "--features TRACE_PLAYER": the hero's last traced position, "x y".
+kvorn_hero_at() {
+    find "$kvorn_logs" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | tail -n 1 |
+        sed 's/.*Player 0 at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/'
+}
+
+# Holds the KEYS (one or two) for SECONDS, then waits for a fresh trace line.
+kvorn_hold() {
+    kvorn_seconds="$1"
+    shift
+    xdotool keydown "$@" && sleep "$kvorn_seconds" && xdotool keyup "$@" && sleep 0.3
+}
+
+# With "--features TRACE_PLAYER": walks the hero to within 20 of (X, Y), diagonally while both axes
+# are off, in steps of at most 0.5 s (about 75 units at the walking speed).
+kvorn_walk_to() {
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; do
+        # shellcheck disable=SC2046
+        set -- "$1" "$2" $(kvorn_hero_at)
+        [ $# -eq 4 ] || return 1
+        kvorn_step=$(awk -v tx="$1" -v ty="$2" -v x="$3" -v y="$4" 'BEGIN {
+            dx = tx - x; dy = ty - y; keys = ""; d = 0
+            if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
+            if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
+            if (keys == "") exit
+            t = d / 150; if (t > 0.5) t = 0.5; if (t < 0.05) t = 0.05
+            print t keys }')
+        [ -n "$kvorn_step" ] || return 0
+        # shellcheck disable=SC2086
+        kvorn_hold $kvorn_step
+    done
+    echo "the hero did not reach ($1, $2): at $(kvorn_hero_at)"
+    return 1
 }

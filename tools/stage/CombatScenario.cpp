@@ -134,7 +134,8 @@ private:
 };
 
 // Actors that came and went since the previous frame (projectiles aside: they come and go by the
-// hundred): "create REF TYPE at X,Y angle A hp H" and "delete REF".
+// hundred): "create REF TYPE at X,Y angle A hp H frame F" and "delete REF frame F", F the frame
+// just stepped, so spacings finer than the 30-frame blocks can be read.
 class LifeTally {
 public:
     void Start(Stage* stage) {
@@ -144,7 +145,7 @@ public:
             if (Counted(actor)) live_.insert(actor->reference_number);
         }
     }
-    void Print(Stage* stage, FILE* out) {
+    void Print(Stage* stage, int frame, FILE* out) {
         std::set<int32_t> now;
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
@@ -152,12 +153,12 @@ public:
             now.insert(actor->reference_number);
             if (live_.count(actor->reference_number)) continue;
             const float* p = actor->transform.node.world_position;
-            fprintf(out, "create %d %s at %.1f,%.1f angle %.4f hp %.2f\n", actor->reference_number,
+            fprintf(out, "create %d %s at %.1f,%.1f angle %.4f hp %.2f frame %d\n", actor->reference_number,
                     actor->type->name.Get(), (double)p[0], (double)p[1], (double)actor->transform.node.GetAngle(),
-                    (double)actor->hitPoints);
+                    (double)actor->hitPoints, frame);
         }
         for (int32_t ref : live_) {
-            if (!now.count(ref)) fprintf(out, "delete %d\n", ref);
+            if (!now.count(ref)) fprintf(out, "delete %d frame %d\n", ref, frame);
         }
         live_.swap(now);
     }
@@ -601,7 +602,7 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
             AnimateScenarioActors(stage, 1.0f / 60.0f);
             tally.Count(stage);
             projectiles.Count(stage);
-            lives.Print(stage, out);
+            lives.Print(stage, frame, out);
             if (frame % 30 != 0) continue;
             fprintf(out, "frame %d time %u\n", frame, stage->GetTime());
             projectiles.Print(out);

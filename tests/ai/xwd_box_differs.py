@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""xwd_box_differs.py FIRST SECOND HALF MIN X,Y...: for each place X,Y, the pixels of the square of
+half-side HALF around it that differ between two XWD dumps of the running game by more than 40 in some
+channel are at least MIN (MIN negative: at most -MIN, the square unchanged)."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework"))
+from xwd_pixels import read_pixels  # noqa: E402
+
+
+def main():
+    wa, ha, a = read_pixels(sys.argv[1])
+    wb, hb, b = read_pixels(sys.argv[2])
+    if (wa, ha) != (wb, hb):
+        sys.exit("the dumps differ in size")
+    half, least = int(sys.argv[3]), int(sys.argv[4])
+    bad = False
+    for place in sys.argv[5:]:
+        x, y = (int(round(float(v))) for v in place.split(","))
+        changed, n = 0, 0
+        for py in range(max(0, y - half), min(ha, y + half)):
+            for px in range(max(0, x - half), min(wa, x + half)):
+                pa, pb = a(px, py), b(px, py)
+                if max(abs(pa[c] - pb[c]) for c in range(3)) > 40:
+                    changed += 1
+                n += 1
+        if n == 0:
+            print("the square around %d,%d lies outside the dumps" % (x, y))
+            bad = True
+            continue
+        print("around %d,%d %d of %d pixels differ" % (x, y, changed, n))
+        if (least >= 0 and changed < least) or (least < 0 and changed > -least):
+            bad = True
+    if bad:
+        sys.exit("a square did not change as it should (%d)" % least)
+
+
+if __name__ == "__main__":
+    main()
