@@ -173,11 +173,12 @@ void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { 
 
 void ActorAIPlayerControlled::TraceLife(Actor* actor, const char* event) {
     if (!actor || !actor->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
-    float at[3];
+    float at[3], screen[3];
     actor->GetWorldPosition(at);
-    VQ_Log(0, "%s %s #%d at (%.1f, %.1f) time %u ms step %d", event, actor->type ? actor->type->name.Get() : "",
-           (int)actor->reference_number, at[0], at[1], (unsigned)actor->stage->GetTime(),
-           (int)actor->stage->step_counter);
+    actor->stage->view_camera.WorldToScreen(at, screen);
+    VQ_Log(0, "%s %s #%d at (%.1f, %.1f) screen (%.0f, %.0f) time %u ms step %d", event,
+           actor->type ? actor->type->name.Get() : "", (int)actor->reference_number, at[0], at[1], screen[0], screen[1],
+           (unsigned)actor->stage->GetTime(), (int)actor->stage->step_counter);
 }
 
 void ActorAIPlayerControlled::TraceKill(Actor* victim) {

@@ -21,6 +21,9 @@
 #   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
+#   kvorn_ability_profile USER ID    writes the user folder USER's profile (played before: no new
+#                                    profile's defaults) with the pistol, the abilities researched
+#                                    and the special ability ID equipped
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -139,4 +142,48 @@ kvorn_intro_data() {
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
+}
+
+kvorn_ability_profile() {
+    mkdir -p "$1/profiles"
+    cat > "$1/profiles/index.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!STATE">
+		<node id="ACTIVE_PROFILE" index="0" />
+	</array>
+	<array id="!SETTINGS">
+		<node id="WINDOWED" value="1" />
+	</array>
+</root>
+XML
+    cat > "$1/profiles/0.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!INFO">
+		<node id="time_active" value="1" />
+	</array>
+	<array id="KVORN_FEATURES">
+		<node id="System" enabled="1" />
+		<node id="Missions" enabled="1" />
+		<node id="Weapons" enabled="1" />
+		<node id="Abilities" enabled="1" />
+		<node id="DIFFICULTY_0" enabled="1" />
+	</array>
+	<array id="KVORN_WEAPONS">
+		<node id="weapons/pistol.xml" purchased="1" upgrade_level="1" />
+	</array>
+	<array id="KVORN">
+		<node id="equipped_weapon" value="weapons/pistol.xml" />
+		<node id="selected_map" value="MAIN" />
+		<node id="equipped_ability" value="$2" />
+	</array>
+	<array id="KVORN_MISSIONS">
+		<node id="stages/mission-tutorial.xml" ack="1" />
+	</array>
+	<array id="KVORN_ABILITIES">
+		<node id="$2" purchased="1" upgrade_level="1" />
+	</array>
+</root>
+XML
 }
