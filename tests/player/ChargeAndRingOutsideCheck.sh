@@ -34,11 +34,7 @@ tap_for_charge() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
-        --features TRACE_PLAYER --seed 1
-    kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/ability-arena.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_play_traced "$run" "$kvorn" stages/test/ability-arena.xml --seed 1 || exit 1
     xdotool mousemove --window "$kvorn_window" 900 360
     sleep 0.5
     status=0

@@ -21,6 +21,11 @@
 #   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
+#   kvorn_play_traced RUN GAME STAGE [ARG...]
+#                                    starts GAME (ARGs added) with the hero's trace on the folders
+#                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
+#                                    its output), clicks "Intro" and waits until STAGE is loaded and
+#                                    the hero has control; stops the game and fails otherwise
 #   kvorn_ability_profile USER ID    writes the user folder USER's profile (played before: no new
 #                                    profile's defaults) with the pistol, the abilities researched
 #                                    and the special ability ID equipped
@@ -142,6 +147,18 @@ kvorn_intro_data() {
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
+}
+
+kvorn_play_traced() {
+    kvorn_run="$1"
+    kvorn_stage="$3"
+    kvorn_game="$2"
+    shift 3
+    kvorn_start "$kvorn_run/game" "$kvorn_run/game.txt" "$kvorn_game" --data "$kvorn_run/res" \
+        --user-dir "$kvorn_run/game" --unattended --features TRACE_PLAYER "$@"
+    kvorn_click_intro || { kvorn_stop; return 1; }
+    kvorn_wait_line "Loading level '$kvorn_stage'" 30 || { kvorn_stop; return 1; }
+    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control" >&2; kvorn_stop; return 1; }
 }
 
 kvorn_ability_profile() {
