@@ -480,7 +480,7 @@ void ActorAILogicExplosive::OnGameStart(Actor* actor) {
     s->countdownRing = 1;
 }
 
-void ActorAILogicExplosive::Update(Actor* actor, ActorControls*, float dt) {
+void ActorAILogicExplosive::Update(Actor* actor, ActorControls* controls, float dt) {
     LogicExplosiveState* s = StateOf(actor);
     if (!s) return;
     UpdateSignals(actor, dt);
@@ -504,6 +504,15 @@ void ActorAILogicExplosive::Update(Actor* actor, ActorControls*, float dt) {
     // The signal's handlers may have deleted the charge.
     if (self.Get() != actor || StateOf(actor) != s) return;
     s->countdown = 0.0f;
+    if (s->selfDestruct) {
+        // A hero's detonated charge dies instead: its death explosion carries the explosion values
+        // the ability gave its attributes.
+        if (controls)
+            controls->actionBits |= ACTOR_ACTION_SELF_DESTRUCT;
+        else if (actor->stage)
+            actor->stage->KillActor(actor);
+        return;
+    }
     Explode(actor, at, s->radius, s->damage);
 }
 

@@ -22,6 +22,7 @@
 #include "script/VirtualCurrency.h"
 #include "framework/ProfileManager.h"
 #include "framework/Timeline.h"
+#include "player/ActorAIPlayerControlled.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
 #include "stage/KeyValueStore.h"
@@ -524,6 +525,7 @@ void CindervaleGame::AdvanceTimelineForAutoTest() {
 
 void CindervaleGame::OnActorSpawned(Actor* actor) {
     if (!actor || !actor->type) return;
+    ActorAIPlayerControlled::TraceLife(actor, "BORN");
     if (IsOfType(actor, "actors/elevator-small.xml")) {
         if (CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor))
             attributes->interaction_tip.Set("");

@@ -171,9 +171,20 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
 
 void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { s_activator = activator; }
 
+void ActorAIPlayerControlled::TraceLife(Actor* actor, const char* event) {
+    if (!actor || !actor->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
+    float at[3], screen[3];
+    actor->GetWorldPosition(at);
+    actor->stage->view_camera.WorldToScreen(at, screen);
+    VQ_Log(0, "%s %s #%d at (%.1f, %.1f) screen (%.0f, %.0f) time %u ms step %d", event,
+           actor->type ? actor->type->name.Get() : "", (int)actor->reference_number, at[0], at[1], screen[0], screen[1],
+           (unsigned)actor->stage->GetTime(), (int)actor->stage->step_counter);
+}
+
 void ActorAIPlayerControlled::TraceKill(Actor* victim) {
-    if (!victim || !victim->stage || !(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !VQ_HasFeature("TRACE_PLAYER"))
-        return;
+    if (!victim || !victim->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
+    TraceLife(victim, "DIED");
+    if (!(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return;
     if (StateOf(victim)) return;  // the heroes' own deaths are the rules' to report
     // Only actors with a combat behaviour remember who hit them last.
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(victim);

@@ -170,6 +170,9 @@ public:
     // With the feature "TRACE_PLAYER": logs the death of a foe (an actor of any side but the heroes),
     // and which hero killed it when its behaviour remembers that.
     static void TraceKill(Actor* victim);
+    // With "TRACE_PLAYER": "BORN <type>" for every actor created and "DIED <type>" for every actor
+    // killed, with the stage's time and step, so that a run's actors can be followed from outside.
+    static void TraceLife(Actor* actor, const char* event);
 
     // Pure rules, here for the tests.
     // The engine's wrap of an angle difference: 16-bit turns, then into -pi..pi.

@@ -7,6 +7,7 @@
 #include "actors/FriendGroup.h"
 #include "actors/LogicDeviceStates.h"
 #include "audio/AudioManager.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "player/AbilityController.h"
 #include "player/CindervalePlayer.h"
@@ -149,6 +150,11 @@ void C4Ability::Detonate() {
     PlayAt(GetOwner(), AbilityData::Sound("sfx/triggerc4"));
     if (controller) {
         ActorHandleList& charges = controller->placedCharges;
+        // With "TRACE_PLAYER" the moment of the trigger can be compared with the charges' deaths.
+        Stage* stage = Stage::Get();
+        if (stage && VQ_HasFeature("TRACE_PLAYER"))
+            VQ_Log(0, "Ability 'C4' detonates %d charges time %u ms step %d", charges.Count(),
+                   (unsigned)stage->GetTime(), (int)stage->step_counter);
         for (int x = charges.Count() - 1; x >= 0; --x) {
             Actor* charge = charges[x].Get();
             if (charge && charge->stage) {

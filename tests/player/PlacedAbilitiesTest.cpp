@@ -297,6 +297,59 @@ TEST_F(PlacedAbilitiesTest, AChargeWithoutALogicExplosiveStateIsPlacedUnlabelled
     EXPECT_EQ(log.Count("is not a logic explosive"), 1) << log.All();
 }
 
+// With the game's own "LogicExplosive": the hold arms every placed charge, and each dies (its death
+// explosion) 0.15 s after the trigger, all in the same step, whatever its rolling countdown said.
+TEST_F(PlacedAbilitiesTest, PlacedChargesOfTheRealLogicExplosiveDie015SecondsAfterTheTrigger) {
+    ASSERT_NE(ActorAI::FindByName("LogicExplosive"), nullptr);
+    WriteType(C4Ability::kChargeFile,
+              "name=\"C4\" renderer=\"Default\" ai=\"LogicExplosive\" friend_group=\"PLAYER_FRIENDS\" "
+              "hit_points=\"50\"",
+              "explosion_damage=\"150\" explosion_range=\"120\"");
+    Place(3);
+    std::vector<Actor*> charges = ActorsOfType(C4Ability::kChargeFile);
+    ASSERT_EQ(charges.size(), 3u);
+    std::vector<ActorHandle> handles(charges.begin(), charges.end());
+    const float dt = 0.01f;
+    auto stepCharges = [&] {
+        for (ActorHandle& h : handles)
+            if (Actor* charge = h.Get()) stage->UpdateActor(charge, dt);
+    };
+    auto dead = [&] {
+        int n = 0;
+        for (ActorHandle& h : handles) n += !h.Get() || h.Get()->lifeState == 2;
+        return n;
+    };
+    // Placed and idle, they wait.
+    for (int i = 0; i < 100; ++i) stepCharges();
+    EXPECT_EQ(dead(), 0);
+
+    int32_t slot = Controller().ActivateAbility("C4");
+    Controller().CanActivate(slot);
+    int held = 0;
+    while (Controller().placedCharges.Count() > 0 && held < 100) {
+        Controller().Update(dt);
+        stepCharges();
+        ++held;
+    }
+    ASSERT_EQ(Controller().placedCharges.Count(), 0);
+    // The trigger's own step spent one step of every fuse.
+    int after = 1;
+    while (dead() == 0 && after < 100) {
+        stepCharges();
+        ++after;
+    }
+    EXPECT_EQ(dead(), 3);  // all in one step
+    EXPECT_NEAR((float)after * dt, 0.15f, dt + 1e-4f);
+    for (ActorHandle& h : handles) {
+        LogicExplosiveState* s = h.Get() ? ChargeState(h.Get()) : nullptr;
+        if (s) {
+            EXPECT_EQ(s->armed, 0);
+        }
+    }
+    Controller().ActivateInDirection(slot);
+    Controller().Update(1.0f);
+}
+
 TEST_F(PlacedAbilitiesTest, FiveHundredChargesGoOffInOneHoldAndAThousandPressesAFrameLeaveNothing) {
     ActorType* type = ActorType::Get(C4Ability::kChargeFile, 1);
     for (int i = 0; i < 500; ++i) {

@@ -25,6 +25,14 @@
 #   kvorn_hold SECONDS KEYS...       holds one or two keys for SECONDS
 #   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
 #                                    (X, Y) by the trace
+#   kvorn_play_traced RUN GAME STAGE [ARG...]
+#                                    starts GAME (ARGs added) with the hero's trace on the folders
+#                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
+#                                    its output), clicks "Intro" and waits until STAGE is loaded and
+#                                    the hero has control; stops the game and fails otherwise
+#   kvorn_ability_profile USER ID    writes the user folder USER's profile (played before: no new
+#                                    profile's defaults) with the pistol, the abilities researched
+#                                    and the special ability ID equipped
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -178,4 +186,58 @@ kvorn_walk_to() {
     done
     echo "the hero did not reach ($1, $2): at $(kvorn_hero_at)"
     return 1
+kvorn_play_traced() {
+    kvorn_run="$1"
+    kvorn_stage="$3"
+    kvorn_game="$2"
+    shift 3
+    kvorn_start "$kvorn_run/game" "$kvorn_run/game.txt" "$kvorn_game" --data "$kvorn_run/res" \
+        --user-dir "$kvorn_run/game" --unattended --features TRACE_PLAYER "$@"
+    kvorn_click_intro || { kvorn_stop; return 1; }
+    kvorn_wait_line "Loading level '$kvorn_stage'" 30 || { kvorn_stop; return 1; }
+    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control" >&2; kvorn_stop; return 1; }
+}
+
+kvorn_ability_profile() {
+    mkdir -p "$1/profiles"
+    cat > "$1/profiles/index.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!STATE">
+		<node id="ACTIVE_PROFILE" index="0" />
+	</array>
+	<array id="!SETTINGS">
+		<node id="WINDOWED" value="1" />
+	</array>
+</root>
+XML
+    cat > "$1/profiles/0.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!INFO">
+		<node id="time_active" value="1" />
+	</array>
+	<array id="KVORN_FEATURES">
+		<node id="System" enabled="1" />
+		<node id="Missions" enabled="1" />
+		<node id="Weapons" enabled="1" />
+		<node id="Abilities" enabled="1" />
+		<node id="DIFFICULTY_0" enabled="1" />
+	</array>
+	<array id="KVORN_WEAPONS">
+		<node id="weapons/pistol.xml" purchased="1" upgrade_level="1" />
+	</array>
+	<array id="KVORN">
+		<node id="equipped_weapon" value="weapons/pistol.xml" />
+		<node id="selected_map" value="MAIN" />
+		<node id="equipped_ability" value="$2" />
+	</array>
+	<array id="KVORN_MISSIONS">
+		<node id="stages/mission-tutorial.xml" ack="1" />
+	</array>
+	<array id="KVORN_ABILITIES">
+		<node id="$2" purchased="1" upgrade_level="1" />
+	</array>
+</root>
+XML
 }
