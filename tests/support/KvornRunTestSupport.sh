@@ -186,6 +186,8 @@ kvorn_walk_to() {
     done
     echo "the hero did not reach ($1, $2): at $(kvorn_hero_at)"
     return 1
+}
+
 kvorn_play_traced() {
     kvorn_run="$1"
     kvorn_stage="$3"
