@@ -29,8 +29,6 @@ const float kPi = 3.14159265358979f;
 const float kTouchCone = 1.3962634f;  // 80 degrees
 const float kCone = 0.2617994f;       // 15 degrees
 
-std::atomic<bool> s_concealReported{false};
-
 void ReportOnce(std::atomic<bool>* flag, const char* text) {
     if (!flag->exchange(true)) VQ_Log(0, "%s", text);
 }
@@ -302,6 +300,7 @@ void ActorAIPlayerControlled::CreateState(Actor* actor) {
     delete actor->aiState;
     PlayerState* s = new PlayerState();
     s->disorientable = 1;
+    s->humanoid = 1;  // a hero counts as a humanoid (gib profits)
     actor->aiState = s;
 }
 
@@ -403,8 +402,13 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
             player->SetControlEnabled(true);
         }
     }
-    ReportOnce(&s_concealReported,
-               "ActorAIPlayerControlled: concealment comes with the enhancement system; heroes are never hidden.");
+    // Cloak: the enhancements say whether the hero counts as concealed; a change is heard, and the
+    // hero's models fade towards 0.3 while concealed.
+    bool hidden = EnhancementManager::IsConcealed(actor);
+    if (hidden != s->lastHidden && sounds[SOUND_CLOAK])
+        stage->PlaySoundAtPosition(sounds[SOUND_CLOAK], p, 5, actor, 1.0f, 1.0f);
+    player->ApproachScale(hidden ? 0.3f : 1.0f, 5.0f * dt);
+    s->lastHidden = hidden;
     player->UpdateHudAlpha(3.0f * dt);
 
     Weapon* weapon = actor->weapon;
