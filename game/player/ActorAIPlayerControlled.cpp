@@ -152,6 +152,11 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
         if (actor->parameters.friend_group.IsFriendOfActor(c)) continue;
         float q[3];
         c->GetWorldPosition(q);
+        // Each foe by its stage id as well, so that a check can aim at one of several alike.
+        float place[3];
+        actor->stage->view_camera.WorldToScreen(q, place);
+        VQ_Log(0, "Player %d foe '%s' id '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, c->type->name.Get(),
+               c->id.Get() ? c->id.Get() : "", q[0], q[1], place[0], place[1]);
         float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
         if (nearest && d >= best) continue;
         nearest = c;
@@ -170,9 +175,18 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
 void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { s_activator = activator; }
 
 void ActorAIPlayerControlled::TraceKill(Actor* victim) {
-    if (!victim || !victim->stage || !(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !VQ_HasFeature("TRACE_PLAYER"))
-        return;
+    if (!victim || !victim->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
     if (StateOf(victim)) return;  // the heroes' own deaths are the rules' to report
+    if (!(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE)) {
+        // The stage's named props and obstacles too (not every spent bullet): what a blast destroys
+        // can be followed from outside.
+        if (!victim->id.Get() || !*victim->id.Get()) return;
+        float at[3];
+        victim->GetWorldPosition(at);
+        VQ_Log(0, "Object '%s' died at (%.1f, %.1f) time %u ms (id '%s')", victim->type ? victim->type->name.Get() : "",
+               at[0], at[1], (unsigned)victim->stage->GetTime(), victim->id.Get() ? victim->id.Get() : "");
+        return;
+    }
     // Only actors with a combat behaviour remember who hit them last.
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(victim);
     Actor* killer = attributes ? attributes->last_attacker.attacker.Get() : nullptr;
@@ -181,11 +195,12 @@ void ActorAIPlayerControlled::TraceKill(Actor* victim) {
     victim->GetWorldPosition(at);
     const char* name = victim->type ? victim->type->name.Get() : "";
     unsigned now = (unsigned)victim->stage->GetTime();
+    const char* id = victim->id.Get() ? victim->id.Get() : "";
     if (s && s->player)
-        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms, killed by player %d", name, at[0], at[1], now,
-               s->player->index);
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms, killed by player %d (id '%s')", name, at[0], at[1], now,
+               s->player->index, id);
     else
-        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms", name, at[0], at[1], now);
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms (id '%s')", name, at[0], at[1], now, id);
 }
 
 void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability) {

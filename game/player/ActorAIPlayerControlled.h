@@ -168,7 +168,7 @@ public:
     typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
     static void SetAbilityActivator(AbilityActivator activator);
     // With the feature "TRACE_PLAYER": logs the death of a foe (an actor of any side but the heroes),
-    // and which hero killed it when its behaviour remembers that.
+    // and which hero killed it when its behaviour remembers that; other actors' deaths as objects'.
     static void TraceKill(Actor* victim);
 
     // Pure rules, here for the tests.
