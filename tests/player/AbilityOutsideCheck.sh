@@ -23,52 +23,6 @@ traced() {
     find "$run/game" -name "*.log" -type f -exec grep -h "$@" {} + 2>/dev/null
 }
 
-# Writes the user folder's profile (played before: no new profile's defaults): abilities researched,
-# ABILITY equipped.
-write_profile() {
-    mkdir -p "$1/profiles"
-    cat > "$1/profiles/index.xml" <<XML
-<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="!STATE">
-		<node id="ACTIVE_PROFILE" index="0" />
-	</array>
-	<array id="!SETTINGS">
-		<node id="WINDOWED" value="1" />
-	</array>
-</root>
-XML
-    cat > "$1/profiles/0.xml" <<XML
-<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="!INFO">
-		<node id="time_active" value="1" />
-	</array>
-	<array id="KVORN_FEATURES">
-		<node id="System" enabled="1" />
-		<node id="Missions" enabled="1" />
-		<node id="Weapons" enabled="1" />
-		<node id="Abilities" enabled="1" />
-		<node id="DIFFICULTY_0" enabled="1" />
-	</array>
-	<array id="KVORN_WEAPONS">
-		<node id="weapons/pistol.xml" purchased="1" upgrade_level="1" />
-	</array>
-	<array id="KVORN">
-		<node id="equipped_weapon" value="weapons/pistol.xml" />
-		<node id="selected_map" value="MAIN" />
-		<node id="equipped_ability" value="$2" />
-	</array>
-	<array id="KVORN_MISSIONS">
-		<node id="stages/mission-tutorial.xml" ack="1" />
-	</array>
-	<array id="KVORN_ABILITIES">
-		<node id="$2" purchased="1" upgrade_level="1" />
-	</array>
-</root>
-XML
-}
-
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
@@ -109,7 +63,7 @@ for ability in OFFENSIVE_GRENADES DASH OFFENSIVE_GRENADES; do
     runs=$((runs + 1))
     run="$work/$runs-$ability"
     kvorn_intro_data "$data" "$run/res" stages/test/ability-arena.xml || exit 1
-    write_profile "$run/game" "$ability"
+    kvorn_write_profile "$run/game" weapons/pistol.xml "$ability"
     xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$ability" ||
         { echo "the run with $ability failed"; tail -n 20 "$run/game.txt"; status=1; continue; }
     traced "set up at" | tail -n 1

@@ -24,50 +24,6 @@ died_at() {
     traced "died at (.*(id '$1')" | head -n 1 | sed 's/.* time \([0-9]*\) ms.*/\1/'
 }
 
-# Writes the user folder's profile (played before: no new profile's defaults): the plasma gun
-# equipped (automatic and far-reaching: a grunt falls before it walks off) and the health upgrade
-# researched (the copy's research makes it 4,000: three rifles would kill the plain hero's 80 long
-# before the 15 s are over).
-write_profile() {
-    mkdir -p "$1/profiles"
-    cat > "$1/profiles/index.xml" <<XML
-<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="!STATE">
-		<node id="ACTIVE_PROFILE" index="0" />
-	</array>
-	<array id="!SETTINGS">
-		<node id="WINDOWED" value="1" />
-	</array>
-</root>
-XML
-    cat > "$1/profiles/0.xml" <<XML
-<?xml version="1.0" encoding="iso-8859-1"?>
-<root>
-	<array id="!INFO">
-		<node id="time_active" value="1" />
-	</array>
-	<array id="KVORN_FEATURES">
-		<node id="System" enabled="1" />
-		<node id="Missions" enabled="1" />
-		<node id="Weapons" enabled="1" />
-		<node id="DIFFICULTY_0" enabled="1" />
-		<node id="HealthUpgrade1" enabled="1" />
-	</array>
-	<array id="KVORN_WEAPONS">
-		<node id="weapons/plasma-gun.xml" purchased="1" upgrade_level="1" />
-	</array>
-	<array id="KVORN">
-		<node id="equipped_weapon" value="weapons/plasma-gun.xml" />
-		<node id="selected_map" value="MAIN" />
-	</array>
-	<array id="KVORN_MISSIONS">
-		<node id="stages/mission-tutorial.xml" ack="1" />
-	</array>
-</root>
-XML
-}
-
 # Holds the left button for up to $2 seconds with the pointer on the foe of stage id $1 (following
 # its traced place); lets go at once when it dies.
 fire_at() {
@@ -121,7 +77,8 @@ done
 sed 's/effect_1="health_increase,0.25" \/>/effect_1="health_increase,0.25" effect_2="bogus,1" \/>/' \
     "$data/base/enhancements/enhancements.xml" > "$run/res/base/enhancements/enhancements.xml"
 grep -q 'effect_2="bogus,1"' "$run/res/base/enhancements/enhancements.xml" || { echo "the copy was not changed"; exit 1; }
-# A research list whose one health upgrade keeps the hero alive under three rifles.
+# A research list whose one health upgrade (4,000) keeps the hero alive under three rifles: the
+# plain hero's 80 would not last the 15 s.
 rm "$run/res/base/kvorn"
 mkdir -p "$run/res/base/kvorn"
 for entry in "$data"/base/kvorn/*; do
@@ -135,7 +92,9 @@ cat > "$run/res/base/kvorn/research.xml" <<XML
   </array>
 </root>
 XML
-write_profile "$run/game"
+# The profile: the plasma gun (automatic and far-reaching: a grunt falls before it walks off) and
+# that upgrade researched.
+kvorn_write_profile "$run/game" weapons/plasma-gun.xml "" HealthUpgrade1
 status=0
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" ||
     { echo "the run failed"; tail -n 20 "$run/game.txt"; status=1; }

@@ -18,6 +18,10 @@
 #                                    exits (kept, and named, while KEEP is set)
 #   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
 #                                    the game's user folder $user (user://) made
+#   kvorn_write_profile USER WEAPON [ABILITY [FEATURE]]
+#                                    writes the user folder's profile, played before (no new
+#                                    profile's defaults): WEAPON purchased and equipped, ABILITY (when
+#                                    not empty) researched and equipped, FEATURE enabled besides
 #   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
@@ -139,4 +143,57 @@ kvorn_intro_data() {
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
+}
+
+kvorn_write_profile() {
+    mkdir -p "$1/profiles"
+    cat > "$1/profiles/index.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!STATE">
+		<node id="ACTIVE_PROFILE" index="0" />
+	</array>
+	<array id="!SETTINGS">
+		<node id="WINDOWED" value="1" />
+	</array>
+</root>
+XML
+    kvorn_ability_feature=""
+    kvorn_ability_equipped=""
+    kvorn_ability_array=""
+    if [ -n "${3:-}" ]; then
+        kvorn_ability_feature='<node id="Abilities" enabled="1" />'
+        kvorn_ability_equipped="<node id=\"equipped_ability\" value=\"$3\" />"
+        kvorn_ability_array="<array id=\"KVORN_ABILITIES\"><node id=\"$3\" purchased=\"1\" upgrade_level=\"1\" /></array>"
+    fi
+    kvorn_feature=""
+    [ -n "${4:-}" ] && kvorn_feature="<node id=\"$4\" enabled=\"1\" />"
+    cat > "$1/profiles/0.xml" <<XML
+<?xml version="1.0" encoding="iso-8859-1"?>
+<root>
+	<array id="!INFO">
+		<node id="time_active" value="1" />
+	</array>
+	<array id="KVORN_FEATURES">
+		<node id="System" enabled="1" />
+		<node id="Missions" enabled="1" />
+		<node id="Weapons" enabled="1" />
+		$kvorn_ability_feature
+		<node id="DIFFICULTY_0" enabled="1" />
+		$kvorn_feature
+	</array>
+	<array id="KVORN_WEAPONS">
+		<node id="$2" purchased="1" upgrade_level="1" />
+	</array>
+	<array id="KVORN">
+		<node id="equipped_weapon" value="$2" />
+		<node id="selected_map" value="MAIN" />
+		$kvorn_ability_equipped
+	</array>
+	<array id="KVORN_MISSIONS">
+		<node id="stages/mission-tutorial.xml" ack="1" />
+	</array>
+	$kvorn_ability_array
+</root>
+XML
 }
