@@ -8,6 +8,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
 #include "actors/HumanoidRenderer.h"
 #include "ai/ActorAIObstacle.h"
 #include "ai/DeviceServices.h"
@@ -206,15 +207,9 @@ float ActorAIDamageableObstacle::TakeDamage(Actor* actor, Actor* attacker, int d
     DamageableObstacleState* s = DamageableObstacleState::Of(actor);
     if (!s) return CindervaleActorAI::TakeDamage(actor, attacker, damageType, amount);
     s->stayAwake = 1;
-    CindervaleActorAttributesData* a = Attributes(actor);
-    Actor* responsible = attacker ? AIHelpers::GetResponsibleActor(attacker) : nullptr;
-    if (!responsible) responsible = attacker;
-    if (responsible && DeviceServices::ActorHasExplosionSpecialist(responsible)) {
-        if (a) {
-            a->explosion_damage *= 2.0f;
-            a->explosion_range *= 1.2f;
-            a->flame_explosion_range *= 1.75f;
-        }
+    // An explosion specialist behind the shot boosts the blast (the enhancements change the
+    // obstacle's own values) and blows it up at once.
+    if (EnhancementManager::ApplyExplosionSpecialist(actor, attacker)) {
         s->selfDestructTimer = 0.0f;
         return CindervaleActorAI::TakeDamage(actor, attacker, damageType, MaxHealth(actor));
     }
@@ -232,6 +227,7 @@ float ActorAIDamageableObstacle::TakeDamage(Actor* actor, Actor* attacker, int d
         actor->hitPoints = 1.0f;
         return before - 1.0f;
     }
+    CindervaleActorAttributesData* a = Attributes(actor);
     const float full = a ? a->self_destruct_time_in_seconds : 0.0f;
     if (s->selfDestructTimer > full - 0.5f) return CindervaleActorAI::TakeDamage(actor, attacker, 0, 0.0f);
     return CindervaleActorAI::TakeDamage(actor, attacker, damageType, amount);

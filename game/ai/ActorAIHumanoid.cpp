@@ -125,6 +125,8 @@ void ActorAIHumanoid::CreateState(Actor* actor) {
     actor->flags = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID | ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES |
                    ACTOR_FLAG_STAYS_ON_GROUND;
     if (!actor->aiState) actor->aiState = new HumanoidState();
+    // Gib profits pay for humanoids only.
+    if (CindervaleAIState* state = actor->GetCindervaleState()) state->humanoid = 1;
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
     if (attributes && attributes->has_riot_shield) {
         actor->RemoveProp("shield");

@@ -10,18 +10,7 @@ namespace {
 
 DeviceServices s_services;
 
-enum Entry {
-    kHackingTool,
-    kSpecialist,
-    kScreen,
-    kMessage,
-    kObject,
-    kPush,
-    kTimeline,
-    kCollect,
-    kCompleted,
-    kEntryCount
-};
+enum Entry { kHackingTool, kScreen, kMessage, kObject, kPush, kTimeline, kCollect, kCompleted, kEntryCount };
 
 std::atomic<bool> s_reported[kEntryCount];
 
@@ -43,12 +32,6 @@ bool DeviceServices::ActorIsPlayer(Actor* actor) {
 bool DeviceServices::PlayerHasHackingTool(Actor* player) {
     if (s_services.HasHackingTool) return s_services.HasHackingTool(player);
     Absent(kHackingTool, "the loadout's hacking tool");
-    return false;
-}
-
-bool DeviceServices::ActorHasExplosionSpecialist(Actor* actor) {
-    if (s_services.HasExplosionSpecialist) return s_services.HasExplosionSpecialist(actor);
-    Absent(kSpecialist, "the explosion specialist enhancement");
     return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the props, hacking devices and cryocasks ask of the layers above the behaviours: whether an
 // actor is a player and carries the hacking tool, the screens and the timeline, the mission's
-// targets and the explosion specialist's effect. The game installs its answers; tests install
+// targets. The game installs its answers; tests install
 // recorders. While an entry is missing it reports once and answers neutrally (no player, no tool,
 // no screen, nothing told).
 class Actor;
@@ -10,7 +10,6 @@ struct DeviceServices {
     // Null: the actor's combat state carries a player record.
     bool (*IsPlayer)(Actor* actor) = nullptr;
     bool (*HasHackingTool)(Actor* player) = nullptr;
-    bool (*HasExplosionSpecialist)(Actor* actor) = nullptr;
     bool (*HasScreen)(const char* screen) = nullptr;
     void (*SendScreenMessage)(const char* screen, const char* key, const char* value) = nullptr;
     void (*SendScreenObject)(const char* screen, const char* name, void* object) = nullptr;
@@ -24,7 +23,6 @@ struct DeviceServices {
 
     static bool ActorIsPlayer(Actor* actor);
     static bool PlayerHasHackingTool(Actor* player);
-    static bool ActorHasExplosionSpecialist(Actor* actor);
     static bool ScreenExists(const char* screen);
     static void MessageScreen(const char* screen, const char* key, const char* value);
     static void GiveScreenObject(const char* screen, const char* name, void* object);

@@ -29,8 +29,6 @@ const float kPi = 3.14159265358979f;
 const float kTouchCone = 1.3962634f;  // 80 degrees
 const float kCone = 0.2617994f;       // 15 degrees
 
-std::atomic<bool> s_concealReported{false};
-
 void ReportOnce(std::atomic<bool>* flag, const char* text) {
     if (!flag->exchange(true)) VQ_Log(0, "%s", text);
 }
@@ -154,6 +152,11 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
         if (actor->parameters.friend_group.IsFriendOfActor(c)) continue;
         float q[3];
         c->GetWorldPosition(q);
+        // Each foe by its stage id as well, so that a check can aim at one of several alike.
+        float place[3];
+        actor->stage->view_camera.WorldToScreen(q, place);
+        VQ_Log(0, "Player %d foe '%s' id '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, c->type->name.Get(),
+               c->id.Get() ? c->id.Get() : "", q[0], q[1], place[0], place[1]);
         float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
         if (nearest && d >= best) continue;
         nearest = c;
@@ -184,8 +187,17 @@ void ActorAIPlayerControlled::TraceLife(Actor* actor, const char* event) {
 void ActorAIPlayerControlled::TraceKill(Actor* victim) {
     if (!victim || !victim->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
     TraceLife(victim, "DIED");
-    if (!(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return;
     if (StateOf(victim)) return;  // the heroes' own deaths are the rules' to report
+    if (!(victim->flags & ACTOR_FLAG_FRIEND_OR_FOE)) {
+        // The stage's named props and obstacles too (not every spent bullet): what a blast destroys
+        // can be followed from outside.
+        if (!victim->id.Get() || !*victim->id.Get()) return;
+        float at[3];
+        victim->GetWorldPosition(at);
+        VQ_Log(0, "Object '%s' died at (%.1f, %.1f) time %u ms (id '%s')", victim->type ? victim->type->name.Get() : "",
+               at[0], at[1], (unsigned)victim->stage->GetTime(), victim->id.Get() ? victim->id.Get() : "");
+        return;
+    }
     // Only actors with a combat behaviour remember who hit them last.
     CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(victim);
     Actor* killer = attributes ? attributes->last_attacker.attacker.Get() : nullptr;
@@ -194,11 +206,12 @@ void ActorAIPlayerControlled::TraceKill(Actor* victim) {
     victim->GetWorldPosition(at);
     const char* name = victim->type ? victim->type->name.Get() : "";
     unsigned now = (unsigned)victim->stage->GetTime();
+    const char* id = victim->id.Get() ? victim->id.Get() : "";
     if (s && s->player)
-        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms, killed by player %d", name, at[0], at[1], now,
-               s->player->index);
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms, killed by player %d (id '%s')", name, at[0], at[1], now,
+               s->player->index, id);
     else
-        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms", name, at[0], at[1], now);
+        VQ_Log(0, "Foe '%s' died at (%.1f, %.1f) time %u ms (id '%s')", name, at[0], at[1], now, id);
 }
 
 void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability) {
@@ -313,6 +326,7 @@ void ActorAIPlayerControlled::CreateState(Actor* actor) {
     delete actor->aiState;
     PlayerState* s = new PlayerState();
     s->disorientable = 1;
+    s->humanoid = 1;  // a hero counts as a humanoid (gib profits)
     actor->aiState = s;
 }
 
@@ -414,8 +428,13 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
             player->SetControlEnabled(true);
         }
     }
-    ReportOnce(&s_concealReported,
-               "ActorAIPlayerControlled: concealment comes with the enhancement system; heroes are never hidden.");
+    // Cloak: the enhancements say whether the hero counts as concealed; a change is heard, and the
+    // hero's models fade towards 0.3 while concealed.
+    bool hidden = EnhancementManager::IsConcealed(actor);
+    if (hidden != s->lastHidden && sounds[SOUND_CLOAK])
+        stage->PlaySoundAtPosition(sounds[SOUND_CLOAK], p, 5, actor, 1.0f, 1.0f);
+    player->ApproachScale(hidden ? 0.3f : 1.0f, 5.0f * dt);
+    s->lastHidden = hidden;
     player->UpdateHudAlpha(3.0f * dt);
 
     Weapon* weapon = actor->weapon;

@@ -168,7 +168,7 @@ public:
     typedef int (*AbilityActivator)(Actor* actor, const char* abilityId);
     static void SetAbilityActivator(AbilityActivator activator);
     // With the feature "TRACE_PLAYER": logs the death of a foe (an actor of any side but the heroes),
-    // and which hero killed it when its behaviour remembers that.
+    // and which hero killed it when its behaviour remembers that; other actors' deaths as objects'.
     static void TraceKill(Actor* victim);
     // With "TRACE_PLAYER": "BORN <type>" for every actor created and "DIED <type>" for every actor
     // killed, with the stage's time and step, so that a run's actors can be followed from outside.

@@ -620,10 +620,10 @@ void CindervalePlayer::GetLightColor(float out[4]) const {
     for (int i = 0; i < 4; ++i) out[i] = light_colour[i];
 }
 
+// Asked of the enhancements themselves, so the HUD's eye shows the shadow grace as the enemies see it.
 bool CindervalePlayer::IsHidden() const {
-    static bool reported = false;
-    ReportOnce(&reported, "CindervalePlayer::IsHidden waits for the hero's controller; never hidden.");
-    return false;
+    Actor* a = GetActor();
+    return a && EnhancementManager::IsConcealed(a);
 }
 
 bool CindervalePlayer::IsHiddenOrBlinking() const { return IsHidden(); }

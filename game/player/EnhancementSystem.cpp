@@ -1040,7 +1040,9 @@ void EnhancementSystem::TrySpawnClusterGrenades(Actor* owner, Actor* exploding) 
 void EnhancementSystem::ScaleGrenadeRadius(Actor* owner, CindervaleActorAttributesData* grenadeAttributes) {
     CindervaleAIState* o = StateOf(owner);
     if (!o || !grenadeAttributes) return;
-    grenadeAttributes->explosion_range *= o->enhancements.grenadeRadiusMultiplier;
+    // A sum of radius cuts at or below -1 would turn the blast inside out: the range stays.
+    float multiplier = o->enhancements.grenadeRadiusMultiplier;
+    if (std::isfinite(multiplier) && multiplier > 0.0f) grenadeAttributes->explosion_range *= multiplier;
 }
 
 void EnhancementSystem::OnWeaponFired(Actor* actor, Weapon* weapon) {

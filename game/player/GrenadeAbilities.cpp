@@ -7,6 +7,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
@@ -96,9 +97,7 @@ void GrenadeAbility::Throw(Actor* grenade, float speed_offset, float angle_offse
         attributes->explosion_shrapnel =
             PlayerToInt((double)LevelValue(additionalExplosionShrapnel) + (double)typed->explosion_shrapnel);
         // The owner's enhancements widen the blast (the upgrade is already in the range).
-        CindervaleAIState* s = OwnerState();
-        float radius = s ? s->enhancements.grenadeRadiusMultiplier : 1.0f;
-        if (isfinite(radius) && radius > 0.0f) attributes->explosion_range *= radius;
+        EnhancementManager::ScaleGrenadeRadius(actor, attributes);
     }
     ApplyOwnerExplosiveModifiers(grenade);
     grenade->ownerHandle.Set(actor);

@@ -31,7 +31,6 @@ const float kPlayerPi = 3.14159265f;
 
 const int kInteractionAtm = 1, kInteractionTerminal = 5, kInteractionLockedDoor = 11;
 
-std::atomic<bool> s_healingReported{false};
 std::atomic<bool> s_unknownEventReported{false};
 std::atomic<bool> s_unknownSecretReported{false};
 std::atomic<bool> s_noGameReported{false};
@@ -99,11 +98,8 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
             break;
         }
         case COLLECTIBLE_HEALING:
-            ReportOnce(&s_healingReported,
-                       "ActorAIPlayerControlled: healing modifiers come with the enhancement system%s; pick-ups heal "
-                       "their plain amount.",
-                       "");
-            s->player->HealFromPickup(actor->parameters.hit_points * value);
+            s->player->HealFromPickup(
+                EnhancementManager::ApplyHealingModifiers(actor, actor->parameters.hit_points * value));
             break;
         case COLLECTIBLE_KEY:
             if (a->color >= 1 && a->color <= 7)

@@ -63,6 +63,18 @@ TEST_F(HumanoidWorld, AMeleeStabKnocksAHumanoidIntoAPitButNoOtherActor) {
     EXPECT_GT(riot->velocity[0], 0.0f);
 }
 
+TEST_F(HumanoidWorld, HumanoidsAndTheirVariantsAreMarkedHumanoidAndOtherActorsNot) {
+    // Gib profits read the mark.
+    Actor* grunt = SpawnHumanoid(110.0f, 480.0f);
+    Actor* riot = SpawnHumanoid(110.0f, 720.0f, 0.0f, "actors/t-riot.xml");
+    Actor* other = Spawn("actors/t-player.xml", 60.0f, 720.0f);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->GetCindervaleState(), nullptr);
+    EXPECT_EQ(grunt->GetCindervaleState()->humanoid, 1);
+    EXPECT_EQ(riot->GetCindervaleState()->humanoid, 1);
+    EXPECT_EQ(other->GetCindervaleState()->humanoid, 0);
+}
+
 TEST_F(HumanoidWorld, ZeroOrBrokenDirectionsThrowNobody) {
     MakePitColumn(3);
     Actor* grunt = SpawnHumanoid(110.0f, 480.0f);

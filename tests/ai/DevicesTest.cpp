@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../actors/FakeEnhancementService.h"
 #include "HumanoidTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/HumanoidRenderer.h"
@@ -36,7 +37,7 @@ struct Calls {
     int timelineEnds = 0;
     std::vector<Actor*> collected, completed;
     std::set<Actor*> players;
-    bool tool = false, specialist = false;
+    bool tool = false;
     std::vector<std::string> story;  // story player calls
 };
 Calls* s_calls = nullptr;
@@ -68,7 +69,6 @@ StorySequencePlayer* MakeRecordingStory() { return new RecordingStory(); }
 
 bool IsPlayer(Actor* actor) { return s_calls->players.count(actor) > 0; }
 bool HasTool(Actor*) { return s_calls->tool; }
-bool HasSpecialist(Actor*) { return s_calls->specialist; }
 bool HasScreen(const char* name) { return strcmp(name, "Missing") != 0; }
 void Message(const char* screen, const char* key, const char* value) {
     s_calls->screen.push_back(std::string(screen) + ":" + key + "=" + value);
@@ -90,7 +90,6 @@ protected:
         DeviceServices services;
         services.IsPlayer = IsPlayer;
         services.HasHackingTool = HasTool;
-        services.HasExplosionSpecialist = HasSpecialist;
         services.HasScreen = HasScreen;
         services.SendScreenMessage = Message;
         services.SendScreenObject = Object;
@@ -245,17 +244,19 @@ TEST_F(Devices, AnExplosionAppliesInFullWhateverTheThreshold) {
 }
 
 TEST_F(Devices, TheExplosionSpecialistBlowsItUpAtOnceWithTheBiggerBlast) {
+    // The enhancements decide (and boost the obstacle's blast); the obstacle asks at every hit.
+    FakeEnhancementService enhancements;
     Actor* barrel = Place("actors/t-barrel.xml");
     Actor* gun = Place("actors/t-gun.xml", 100.0f, 100.0f);
     Start(barrel);
-    calls.specialist = true;
+    stage->DealDamage(gun, barrel, 1, 5.0f);
+    ASSERT_EQ(enhancements.specialistAsked.size(), 2u);
+    EXPECT_EQ(enhancements.specialistAsked[0], barrel);
+    EXPECT_EQ(enhancements.specialistAsked[1], gun);
+    EXPECT_FLOAT_EQ(barrel->hitPoints, 95.0f);  // no specialist: a plain hit
+    enhancements.specialist = true;
     stage->DealDamage(gun, barrel, 1, 5.0f);
     EXPECT_TRUE(GoneWithin(barrel, 5));
-    EXPECT_FLOAT_EQ(Attr(barrel)->explosion_damage, 120.0f);
-    EXPECT_FLOAT_EQ(Attr(barrel)->explosion_range, 180.0f);
-    EXPECT_FLOAT_EQ(Attr(barrel)->flame_explosion_range, 70.0f);
-    // The type keeps its own values.
-    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::OfType(barrel->type)->explosion_damage, 60.0f);
 }
 
 TEST_F(Devices, HackingArmsForGoodJustUnderTheThresholdAndNeverBelowOne) {

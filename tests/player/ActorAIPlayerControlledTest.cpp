@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../support/EngineTestSupport.h"
+#include "../actors/FakeEnhancementService.h"
 #include "PlayerControllerTestSupport.h"
 #include "actors/CombatServices.h"
 #include "actors/HumanoidRenderer.h"
@@ -47,6 +48,7 @@ TEST_F(PlayerControllerTest, TheHeroTypeUsesThePlayerControllerWithItsOwnFlags) 
     ASSERT_NE(State(hero), nullptr);
     EXPECT_TRUE(State(hero)->disorientable);
     EXPECT_TRUE(State(hero)->useArmed);
+    EXPECT_EQ(State(hero)->humanoid, 1);  // gib profits count heroes as humanoids
     EXPECT_EQ(State(hero)->lastDevice, 4);
     EXPECT_NE(State(hero)->Animation(), nullptr);
     EXPECT_EQ(HumanoidHeroControl::Get()->IsChargingMelee(hero), false);
@@ -54,6 +56,31 @@ TEST_F(PlayerControllerTest, TheHeroTypeUsesThePlayerControllerWithItsOwnFlags) 
     Actor* shipped = Spawn("actors/hero.xml", 100, 100);
     ASSERT_NE(shipped, nullptr);
     EXPECT_NE(ActorAIPlayerControlled::StateOf(shipped), nullptr);
+}
+
+TEST_F(PlayerControllerTest, TheHeroFadesWhileTheEnhancementsConcealItAndBackWhenNot) {
+    FakeEnhancementService enhancements;
+    Actor* hero = SpawnHero(300, 300, &player);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FALSE(player.IsHidden());
+    enhancements.concealed = true;
+    EXPECT_TRUE(player.IsHidden());
+    EXPECT_TRUE(player.IsHiddenOrBlinking());
+    enhancements.concealedAsked.clear();
+    Step(hero, 0.1f);
+    ASSERT_FALSE(enhancements.concealedAsked.empty());
+    EXPECT_EQ(enhancements.concealedAsked[0], hero);
+    EXPECT_TRUE(State(hero)->lastHidden);
+    EXPECT_NEAR(player.GetScale(), 0.5f, 1e-4f);  // at most 5 x dt a step towards 0.3
+    Step(hero, 0.1f);
+    EXPECT_NEAR(player.GetScale(), 0.3f, 1e-4f);
+    Step(hero, 0.1f);
+    EXPECT_NEAR(player.GetScale(), 0.3f, 1e-4f);
+    enhancements.concealed = false;
+    Step(hero, 0.1f);
+    EXPECT_FALSE(State(hero)->lastHidden);
+    EXPECT_NEAR(player.GetScale(), 0.8f, 1e-4f);
+    EXPECT_FALSE(player.IsHidden());
 }
 
 struct ControlCase {

@@ -717,6 +717,23 @@ TEST_F(EnhancementWorld, ExplosionSpecialistBoostsTheObstacle) {
     EXPECT_FLOAT_EQ(7.0f, at->flame_explosion_range);
 }
 
+TEST_F(EnhancementWorld, TheGrenadeRadiusGrowsByItsSumAndACutPastMinusOneLeavesIt) {
+    const struct {
+        float increase;
+        float range;  // of 100
+    } cases[] = {{0.0f, 100.0f}, {0.5f, 150.0f}, {-0.25f, 75.0f}, {-1.0f, 100.0f}, {-3.0f, 100.0f}};
+    for (const auto& c : cases) {
+        Actor* hero = Hero();
+        system.InstallEnhancement(hero, Make("RADIUS", {{EV_grenade_explosive_radius_increase, c.increase}}));
+        system.UpdateActorEffects(hero);
+        Actor* grenade = Soldier(400, 300);
+        CindervaleActorAttributesData* at = CindervaleActorAttributesData::Of(grenade);
+        at->explosion_range = 100.0f;
+        EnhancementManager::ScaleGrenadeRadius(hero, at);
+        EXPECT_FLOAT_EQ(c.range, at->explosion_range) << c.increase;
+    }
+}
+
 TEST_F(EnhancementWorld, TheAutodocGamblerLosesOneUseInFive) {
     Actor* a = Soldier();
     Enhancement* e = Make("GAMBLER", {{EV_shield_damage_blocked, 40}});

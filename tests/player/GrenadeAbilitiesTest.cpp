@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../actors/FakeEnhancementService.h"
 #include "AbilityTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "player/GrenadeAbilities.h"
@@ -106,6 +107,16 @@ TEST_F(GrenadeAbilitiesTest, TheFuseAndBlastFollowTheHerosStateAndTheAbilityPowe
         EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(g)->explosion_damage, c.damage) << c.power;
         player.special_uses_left = 3;
     }
+}
+
+TEST_F(GrenadeAbilitiesTest, TheEnhancementsScaleTheThrownGrenadesRangeAfterTheUpgrade) {
+    FakeEnhancementService enhancements;
+    enhancements.grenadeRadiusFactor = 1.5f;
+    EXPECT_EQ(PressAndRelease("OFFENSIVE_GRENADES"), 1);
+    std::vector<Actor*> thrown = ActorsOfType("actors/grenade-offensive.xml");
+    ASSERT_EQ(thrown.size(), 1u);
+    EXPECT_EQ(enhancements.grenadeOwners, std::vector<Actor*>{hero});
+    EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(thrown[0])->explosion_range, 180.0f);
 }
 
 TEST_F(GrenadeAbilitiesTest, AFreshHeroStateDoesNotBurstTheGrenadeInTheHand) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/EngineTestSupport.h"
+#include "../actors/FakeEnhancementService.h"
 #include "PlayerControllerTestSupport.h"
 #include "actors/ActorPresentation.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -129,6 +130,25 @@ TEST_F(InteractionsTest, PickupsGiveCreditsHealthAndKeycardsByKind) {
             EXPECT_EQ(Texts(), std::vector<std::string>{"+2"}) << c.name;
         }
         if (!c.consumed) stage->DeleteStageObject(pickup);
+    }
+}
+
+TEST_F(InteractionsTest, AHealingPickupHealsWhatTheEnhancementsMakeOfIt) {
+    FakeEnhancementService enhancements;
+    const struct {
+        float factor;
+        float healthAfter;  // from 50 of 100, a pick-up of 0.2
+    } cases[] = {{1.0f, 70.0f}, {1.5f, 80.0f}, {0.5f, 60.0f}};
+    int n = 0;
+    for (const auto& c : cases) {
+        enhancements.healingFactor = c.factor;
+        enhancements.healingAsked.clear();
+        hero->hitPoints = 50.0f;
+        ASSERT_NE(Pickup("medikit-" + std::to_string(n++), "collectible_type=\"healing\" collectible_value=\"0.2\""),
+                  nullptr);
+        Step(hero);
+        EXPECT_EQ(enhancements.healingAsked, std::vector<float>{20.0f}) << c.factor;
+        EXPECT_NEAR(hero->hitPoints, c.healthAfter, 0.01f) << c.factor;
     }
 }
 

@@ -200,7 +200,9 @@ kvorn_play_traced() {
     kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control" >&2; kvorn_stop; return 1; }
 }
 
-kvorn_ability_profile() {
+# The user folder USER's profile (played before: no new-player set-up) with WEAPON equipped, and
+# ABILITY (when given) bought and equipped, and FEATURE (when given) turned on.
+kvorn_write_profile() {
     mkdir -p "$1/profiles"
     cat > "$1/profiles/index.xml" <<XML
 <?xml version="1.0" encoding="iso-8859-1"?>
@@ -213,6 +215,16 @@ kvorn_ability_profile() {
 	</array>
 </root>
 XML
+    kvorn_ability_feature=""
+    kvorn_ability_equipped=""
+    kvorn_ability_array=""
+    if [ -n "${3:-}" ]; then
+        kvorn_ability_feature='<node id="Abilities" enabled="1" />'
+        kvorn_ability_equipped="<node id=\"equipped_ability\" value=\"$3\" />"
+        kvorn_ability_array="<array id=\"KVORN_ABILITIES\"><node id=\"$3\" purchased=\"1\" upgrade_level=\"1\" /></array>"
+    fi
+    kvorn_feature=""
+    [ -n "${4:-}" ] && kvorn_feature="<node id=\"$4\" enabled=\"1\" />"
     cat > "$1/profiles/0.xml" <<XML
 <?xml version="1.0" encoding="iso-8859-1"?>
 <root>
@@ -223,23 +235,27 @@ XML
 		<node id="System" enabled="1" />
 		<node id="Missions" enabled="1" />
 		<node id="Weapons" enabled="1" />
-		<node id="Abilities" enabled="1" />
+		$kvorn_ability_feature
 		<node id="DIFFICULTY_0" enabled="1" />
+		$kvorn_feature
 	</array>
 	<array id="KVORN_WEAPONS">
-		<node id="weapons/pistol.xml" purchased="1" upgrade_level="1" />
+		<node id="$2" purchased="1" upgrade_level="1" />
 	</array>
 	<array id="KVORN">
-		<node id="equipped_weapon" value="weapons/pistol.xml" />
+		<node id="equipped_weapon" value="$2" />
 		<node id="selected_map" value="MAIN" />
-		<node id="equipped_ability" value="$2" />
+		$kvorn_ability_equipped
 	</array>
 	<array id="KVORN_MISSIONS">
 		<node id="stages/mission-tutorial.xml" ack="1" />
 	</array>
-	<array id="KVORN_ABILITIES">
-		<node id="$2" purchased="1" upgrade_level="1" />
-	</array>
+	$kvorn_ability_array
 </root>
 XML
+}
+
+# The ability profile of the checks that fire the special abilities: the pistol and the ability.
+kvorn_ability_profile() {
+    kvorn_write_profile "$1" weapons/pistol.xml "$2"
 }
