@@ -30,6 +30,7 @@
 #include "framework/GameManager.h"
 #include "framework/MF_Console.h"
 #include "framework/MirefallowTaskQueue.h"
+#include "particles/GibParticles.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
@@ -285,6 +286,8 @@ void MirefallowCore::ShutdownGame() {
     RenderStage_Uninstall();
     GroundDecalNodePool::Free();
     ActorAI::DeleteAll();
+    // The gib lists and settings the types' custom data read go with the types.
+    ParticleGibSystem_Get()->Clear();
     ActorType::DeleteAll();
     // After the types, which point at them.
     PhysicsMaterial::DeleteAll();
