@@ -115,8 +115,13 @@ int32_t AbilityController::ActivateAbility(const char* id) {
     ability->Init(actor, this);
     // Taken before the charge test: a refused activation also replaces the cooldown.
     cooldown_ = ability->cooldown;
-    if (!player_ || player_->GetSpecialUsesLeft() <= 0) {
-        if (player_) player_->FlashAbilityIndicator();
+    // Without a player record nothing owns or pays for it (C4's no-charge exception included).
+    if (!player_) {
+        Refuse(ability);
+        return 0;
+    }
+    if (player_->GetSpecialUsesLeft() <= 0) {
+        player_->FlashAbilityIndicator();
         bool allowed = ability->allowWithoutCharges;
         for (SpecialAbility* other : active_)
             if (allowed && strcmp(other->id.Get(), id) == 0) allowed = false;

@@ -198,6 +198,14 @@ TEST_F(AbilityControllerTest, WithoutChargesThePressBlinksPlaysNoEnergyAndMakesN
     EXPECT_EQ(g_counts.deletes, 1);
 }
 
+TEST_F(AbilityControllerTest, WithoutAPlayerRecordEvenC4IsRefused) {
+    AbilityController alone;
+    // C4 may be held without charges, but nobody owns or pays for it here (a started ability's trace
+    // read the missing record).
+    EXPECT_EQ(alone.ActivateAbility("C4"), 0);
+    EXPECT_EQ(alone.GetActiveCount(), 0);
+}
+
 TEST_F(AbilityControllerTest, InstancesUpdateWhenAskedAndGoAtTheUpdateAfterTheyFinish) {
     SetSpecialAbilityMaker(MakeCounting);
     int32_t loud = Controller().ActivateAbility("COUNTING");
