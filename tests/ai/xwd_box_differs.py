@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """xwd_box_differs.py FIRST SECOND HALF MIN X,Y...: for each place X,Y, the pixels of the square of
 half-side HALF around it that differ between two XWD dumps of the running game by more than 40 in some
-channel are at least MIN (MIN negative: at most -MIN, the square unchanged)."""
+channel are at least MIN (MIN negative: at most -MIN, the square unchanged). A place X,Y/X2,Y2 is X,Y in
+the first dump and X2,Y2 in the second (the view moved between them)."""
 import os
 import sys
 
@@ -17,11 +18,13 @@ def main():
     half, least = int(sys.argv[3]), int(sys.argv[4])
     bad = False
     for place in sys.argv[5:]:
-        x, y = (int(round(float(v))) for v in place.split(","))
+        first, _, second = place.partition("/")
+        x, y = (int(round(float(v))) for v in first.split(","))
+        x2, y2 = (int(round(float(v))) for v in (second or first).split(","))
         changed, n = 0, 0
-        for py in range(max(0, y - half), min(ha, y + half)):
-            for px in range(max(0, x - half), min(wa, x + half)):
-                pa, pb = a(px, py), b(px, py)
+        for py in range(max(0, y - half, y - y2), min(ha, y + half, ha - (y2 - y))):
+            for px in range(max(0, x - half, x - x2), min(wa, x + half, wa - (x2 - x))):
+                pa, pb = a(px, py), b(px + x2 - x, py + y2 - y)
                 if max(abs(pa[c] - pb[c]) for c in range(3)) > 40:
                     changed += 1
                 n += 1

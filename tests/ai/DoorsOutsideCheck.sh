@@ -1,0 +1,66 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): kvorn boots to the main menu and a click on
+# "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
+# play stages/test/doors.xml, whose hero enters at (330, 780), south of the plain door (its marker
+# "door_marker" at (330, 480) in the wall line). By the position trace ("--features TRACE_PLAYER")
+# he walks to (330, 600), 120 south of the door (beyond the 72 within which it opens), where the
+# camera, which follows him, shows it shut: a window dump. He walks on to (330, 540), within reach:
+# the door slides open, and a second dump differs from the first at the door's place on the screen
+# (each dump's own place: the camera moved with him). The stage's grunt patrols through the same
+# door and fights the hero there, so the check asks only that the door's place changed; a quiet
+# stretch of floor (480, 700), matched the same way, stays the same (the places are the right ones).
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+door_x=330
+door_y=480
+
+# The screen place of the world point (X, Y) while the hero stands at (HX, HY): he shows at
+# (640, 357), the camera turned and scaled about the floor (as in PropsOutsideCheck).
+screen_of() {
+    awk -v x="$1" -v y="$2" -v hx="$3" -v hy="$4" 'BEGIN {
+        dx = x - hx; dy = y - hy
+        printf "%d,%d\n", 640 + 1.123 * dx + 0.48 * dy, 357 - 0.343 * dx + 1.06 * dy }'
+}
+
+if [ "${2:-}" = "--drive" ]; then
+    run="$3"
+    kvorn_play_traced "$run" "$kvorn" stages/test/doors.xml || exit 1
+    status=0
+    kvorn_walk_to $door_x 600 || status=1
+    sleep 0.5
+    echo "the hero at $(kvorn_hero_at) looks at the plain door"
+    # shellcheck disable=SC2046
+    [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door1.txt"
+    # shellcheck disable=SC2046
+    [ $status -eq 0 ] && screen_of 480 700 $(kvorn_hero_at) > "$run/floor1.txt"
+    [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1; }
+    [ $status -eq 0 ] && { kvorn_walk_to $door_x 540 || status=1; }
+    sleep 1
+    echo "the hero at $(kvorn_hero_at) stands at the plain door"
+    # shellcheck disable=SC2046
+    [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door2.txt"
+    # shellcheck disable=SC2046
+    [ $status -eq 0 ] && screen_of 480 700 $(kvorn_hero_at) > "$run/floor2.txt"
+    [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1; }
+    kvorn_stop
+    exit $status
+fi
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+data=$(cd "$here/../../data" && pwd)
+run="$work/run"
+kvorn_intro_data "$data" "$run/res" stages/test/doors.xml || exit 1
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+echo "the plain door on the screen: $(cat "$run/door1.txt") before, $(cat "$run/door2.txt") after"
+status=0
+echo "the plain door:"
+python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 25 100 "$(cat "$run/door1.txt")/$(cat "$run/door2.txt")" ||
+    { echo "the plain door's place did not change"; status=1; }
+echo "a quiet stretch of floor:"
+python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 25 -50 "$(cat "$run/floor1.txt")/$(cat "$run/floor2.txt")" ||
+    { echo "the floor away from the door changed: the places do not match"; status=1; }
+exit $status
