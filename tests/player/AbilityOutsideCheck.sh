@@ -11,7 +11,7 @@
 #    least five times as much ground in a quarter second of the dash as in one of the plain walk
 #    (ten times the speed, less the ramps up and down).
 # The grenade run is made twice with one seed: the throws' lines (place, aim, speed, fuse) are the
-# same. The rest of the log is not: the game steps with the wall clock, so the blast throws the
+# same (within a fraction of a unit). The rest of the log is not: the game steps with the wall clock, so the blast throws the
 # soldiers a little differently from run to run.
 set -u
 kvorn="$1"
@@ -93,6 +93,16 @@ for ability in OFFENSIVE_GRENADES DASH OFFENSIVE_GRENADES; do
     fi
 done
 # The two grenade runs (one seed, the pointer at the same place) throw alike.
-cmp -s "$work/1-OFFENSIVE_GRENADES/throws.txt" "$work/3-OFFENSIVE_GRENADES/throws.txt" ||
-    { echo "the two grenade runs threw differently:"; cat "$work"/*-OFFENSIVE_GRENADES/throws.txt; status=1; }
+# The hero's place when the button goes down follows the wall-clock steps, so the throws may part by
+# a fraction of a unit: the same start, aim and fuse within 2 units (0.01 s), the speed within 1 %.
+paste -d '\n' "$work/1-OFFENSIVE_GRENADES/throws.txt" "$work/3-OFFENSIVE_GRENADES/throws.txt" | awk '
+    function abs(v) { return v < 0 ? -v : v }
+    { gsub(/[(),]/, " "); n = split($0, f, " "); k = 0; for (i = 1; i <= n; ++i) if (f[i] ~ /^-?[0-9.]+$/) v[NR, ++k] = f[i]; c[NR] = k }
+    END {
+        if (NR != 2 || c[1] != c[2] || c[1] < 6) exit 1
+        for (i = 1; i <= c[1]; ++i) {
+            a = v[1, i]; b = v[2, i]
+            if (i == 5) { if (abs(a - b) > 0.01 * abs(a)) exit 1 } else if (abs(a - b) > 2) exit 1
+        }
+    }' || { echo "the two grenade runs threw differently:"; cat "$work"/*-OFFENSIVE_GRENADES/throws.txt; status=1; }
 exit $status
