@@ -11,11 +11,19 @@
 #include "missions/MetaText.h"
 #include "missions/MissionInfo.h"
 #include "missions/MissionsStandIns.h"
+#include "player/AbilityDefinition.h"
 #include "stage/BlendMode.h"
 #include "stage/WorldServices.h"
 #include "ui/Localization.h"
 
 namespace {
+
+// The ability's title from its definition; the id itself when the definitions do not know it.
+std::string AbilityTitle(const char* id) {
+    AbilityDefinition definition;
+    if (id && AbilityDefinition::Find(id, &definition) && !definition.title.empty()) return definition.title;
+    return id ? id : "";
+}
 
 const char* const kTypeNames[MEDAL_TYPE_COUNT] = {"",
                                                   "NONE",
@@ -140,7 +148,7 @@ void MissionMedals::Fill(MissionMedal* medal) {
     if (medal->type == MEDAL_USE_WEAPON_X && !medal->first_parameter.empty())
         derived = WeaponType::Get(medal->first_parameter.c_str())->GetDisplayName().Get();
     else if (medal->type == MEDAL_USE_ABILITY_X)
-        derived = AbilityDefinition::GetDisplayName(medal->first_parameter.c_str());
+        derived = AbilityTitle(medal->first_parameter.c_str());
     MetaText::ReplaceAll(&medal->description, "{PARM_DERIVED}", derived);
     medal->reward_credits = MetaText::ReadCount(node->GetValue("reward_credits"), 1000, "medals.xml reward_credits");
     const char* icon = node->GetValue("bm_icon");

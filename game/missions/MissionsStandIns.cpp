@@ -7,7 +7,6 @@
 namespace {
 std::atomic<bool> s_analyticsReported{false};
 std::atomic<bool> s_shimmerReported{false};
-std::atomic<bool> s_abilitiesReported{false};
 }  // namespace
 
 namespace Analytics {
@@ -24,11 +23,3 @@ bool MedalShimmer::BeginShimmer(float, const char*) {
 }
 
 void MedalShimmer::End() {}
-
-namespace AbilityDefinition {
-std::string GetDisplayName(const char* id) {
-    if (!s_abilitiesReported.exchange(true))
-        VQ_Log(0, "Ability definitions are not available yet; abilities are named by their ids.");
-    return id ? id : "";
-}
-}  // namespace AbilityDefinition

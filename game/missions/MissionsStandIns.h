@@ -19,8 +19,3 @@ public:
     static bool BeginShimmer(float phase, const char* icon);
     static void End();
 };
-
-namespace AbilityDefinition {
-// The display name of an ability id; the id itself until ability definitions arrive.
-std::string GetDisplayName(const char* id);
-}  // namespace AbilityDefinition

@@ -4,6 +4,7 @@
 
 #include "../script/LuaTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "player/AbilityDefinition.h"
 #include "core/EngineFlags.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MissionInfo.h"
@@ -17,7 +18,7 @@ using luatest::LogMark;
 class MissionMedalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mtest::Start();
+        folder = mtest::Start();
         mtest::CopyShipped("kvorn/medals.xml");
     }
     void TearDown() override {
@@ -25,6 +26,7 @@ protected:
         mtest::Finish();
     }
     MissionMedals medals;
+    std::string folder;
 };
 
 TEST_F(MissionMedalsTest, KeysGiveTypesParametersTextsAndRewards) {
@@ -56,6 +58,15 @@ TEST_F(MissionMedalsTest, KeysGiveTypesParametersTextsAndRewards) {
         EXPECT_EQ(medal->description, row.description) << row.key;
         EXPECT_EQ(medal->reward_credits, row.reward) << row.key;
     }
+}
+
+TEST_F(MissionMedalsTest, AnAbilityMedalNamesTheAbilityByItsTitle) {
+    mtest::Write("abilities/abilities.xml",
+                 mtest::Xml("<array id=\"ABILITIES\"><node id=\"DASH\" title=\"Dash\" /></array>"));
+    AbilityDefinition::SetDataFolder(folder.c_str());
+    EXPECT_EQ(medals.GetMedal("USE_ABILITY_X=DASH")->description, "Finish with Dash equipped");
+    EXPECT_EQ(medals.GetMedal("USE_ABILITY_X=NOPE")->description, "Finish with NOPE equipped");
+    AbilityDefinition::SetDataFolder("");
 }
 
 TEST_F(MissionMedalsTest, EqualKeysShareOneEntryAndParametersMakeTwo) {
