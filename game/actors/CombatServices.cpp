@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include "actors/Actor.h"
@@ -43,8 +44,16 @@ LevelStatistics& Statistics() {
 EnhancementService* g_enhancement_service = nullptr;
 
 void CombatServices_ReportAbsent(const char* name) {
-    std::lock_guard<std::mutex> lock(s_reportMutex);
-    if (Reported().insert(name).second) VQ_Log(1, "%s waits for its subsystem; neutral answer.", name);
+    if (!name) return;
+    // Stand-ins run every step: a name this thread has seen costs a pointer look-up, not the lock
+    // and a string (callers pass literals, so one name keeps one address).
+    thread_local std::unordered_set<const char*> seen;
+    if (seen.count(name)) return;
+    {
+        std::lock_guard<std::mutex> lock(s_reportMutex);
+        if (Reported().insert(name).second) VQ_Log(1, "%s waits for its subsystem; neutral answer.", name);
+    }
+    seen.insert(name);
 }
 
 namespace EnhancementManager {

@@ -288,5 +288,6 @@ void SetPlayerHealHook(void (*hook)(Actor* actor, float amount));
 void Reset();
 }  // namespace CindervaleGameServices
 
-// Stand-ins report once per name: "<name> waits for its subsystem; neutral answer."
+// Stand-ins report once per name: "<name> waits for its subsystem; neutral answer." The name must be
+// a literal (or otherwise live for the program's run): its address is remembered.
 void CombatServices_ReportAbsent(const char* name);
