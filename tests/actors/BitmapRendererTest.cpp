@@ -141,8 +141,8 @@ TEST_F(BitmapRendererTest, AFireSpawnsAtItsFirstUpdateThenAboutOnceASecondUntilI
     FireState* fire = Give<FireState>(actor);
     int dummy = 0;
     fire->effect = reinterpret_cast<ParticleEffect*>(&dummy);
-    fire->startTime = 0.0f;
-    fire->endTime = 3.0f;
+    fire->delay = 0.0f;
+    fire->lifetime = 3.0f;
     const float dt = 1.0f / 64.0f;
     std::vector<float> spawnedAt;
     actor->clock = 0.0f;
@@ -228,7 +228,7 @@ TEST_F(BitmapRendererTest, BadStatesAndMissingBitmapsDrawNothingForTheMissingPie
     ActorType* fireType = Type("actors/fire-bad.xml", "renderer=\"FireAndGas\"");
     Actor* fireActor = Spawn(fireType, 0, 0);
     FireState* fire = Give<FireState>(fireActor);
-    fire->endTime = INFINITY;
+    fire->lifetime = INFINITY;
     fireActor->clock = 1.0f;
     fireType->renderer->Update(fireActor, NAN);
     EXPECT_FALSE(std::isnan(fire->spawnCountdown));
