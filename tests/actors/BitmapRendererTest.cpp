@@ -160,6 +160,20 @@ TEST_F(BitmapRendererTest, AFireSpawnsAtItsFirstUpdateThenAboutOnceASecondUntilI
     ClearDrawn();
     type->renderer->Draw(actor, 1);
     EXPECT_TRUE(graphics->calls.empty()) << "fire is seen only through its particles";
+    // A fire further out on a trail waits for its start delay.
+    Actor* laterActor = Spawn(type, 60, 60);
+    FireState* later = Give<FireState>(laterActor);
+    later->effect = fire->effect;
+    later->delay = 0.25f;
+    later->lifetime = 3.0f;
+    int first = 0;
+    for (int step = 1; step <= 64 && !first; ++step) {
+        laterActor->clock = step * dt;
+        int before = ParticleEffectLibrary::GetSpawnCount();
+        type->renderer->Update(laterActor, dt);
+        if (ParticleEffectLibrary::GetSpawnCount() != before) first = step;
+    }
+    EXPECT_EQ(first, 17);
 }
 
 TEST_F(BitmapRendererTest, InvisibleActorsShowOnlyInTheEditorAndWeaponsGlowOnlyInTheGlowPass) {
