@@ -71,6 +71,8 @@ if [ "${1:-}" = "--game" ]; then
     g completed 0.6 sine 523 sine 659 sine 784 tremolo 6 40
     # The shock arcs' hum, one second a loop.
     g arc-loop 1.0 sawtooth 120 sine 240 tremolo 30 60
+    # The crackle over a fire trail, looped while its patches burn.
+    g fire-loop 1.0 brownnoise sine 90 tremolo 17 70
     # The Spiderbot's: its scream and area-attack start, its dying whine and the 1.5-s death blow
     # whose length times its shake.
     g spiderbot-scream 0.8 sawtooth 300-900 tremolo 12 60

@@ -232,7 +232,7 @@ void ActorRendererFire::Update(Actor* actor, float dt) {
     FireState* fire = actor ? ActorAIState::AsFireState(actor->aiState) : nullptr;
     if (!fire) return;
     float age = actor->clock;
-    if (age > fire->endTime - 0.2f || age <= fire->startTime) return;
+    if (age > fire->lifetime - 0.2f || age <= fire->delay) return;
     fire->spawnCountdown -= dt;
     if (fire->spawnCountdown >= 0.0f) return;
     fire->spawnCountdown = 1.0f;

@@ -9,14 +9,17 @@ struct vq_sound_t;
 class FireState : public CindervaleAIState {
 public:
     FireState() : lifetime(0.0f), delay(0.0f) { kind = KIND_FIRE; }
-    float lifetime;  // seconds, from the type's "max_time_alive"
-    float delay;     // set by fire trails: 0.25 x the fire's share of the trail's radius
-    // The fire renderer's spawn countdown (seconds; only the renderer changes it), the effect it
-    // spawns (gas or fire) and the window of the actor's age in which it spawns.
+    // Seconds, from the type's "max_time_alive"; the renderer stops spawning 0.2 s before it.
+    float lifetime;
+    // Seconds of age before the renderer spawns: fire trails set 0.25 x the fire's share of the
+    // trail's radius, so that the flames run outwards.
+    float delay;
+    // The renderer's spawn countdown (seconds; only the renderer changes it) and the effect it
+    // spawns (gas or fire, chosen at game start).
     float spawnCountdown = 0.0f;
     ParticleEffect* effect = nullptr;
-    float startTime = 0.0f;
-    float endTime = 0.0f;
+    // Poisonous gas (the type's display name is "Gas") rather than fire.
+    uint8_t gas = 0;
 };
 
 // A sliding door's record. `open` is the target of the movement; `opening` (the amount is above 0)

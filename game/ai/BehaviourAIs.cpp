@@ -14,6 +14,7 @@
 #include "ai/ActorAIDoor.h"
 #include "ai/ActorAIDrones.h"
 #include "ai/ActorAIEnemyGenerator.h"
+#include "ai/ActorAIFire.h"
 #include "ai/ActorAIGrenade.h"
 #include "ai/ActorAIHumanoid.h"
 #include "ai/ActorAIKamikaze.h"
@@ -149,6 +150,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "DamageableObstacle") == 0) return new ActorAIDamageableObstacle();
     if (strcmp(name, "HackingDevice") == 0) return new ActorAIHackingDevice();
     if (strcmp(name, "Cryocask") == 0) return new ActorAICryocask();
+    if (strcmp(name, "FireAndGas") == 0) return new ActorAIFire();
     if (strcmp(name, "Interactive") == 0) return new ActorAIInteractive();
     if (strcmp(name, "Screen") == 0) return new ActorAIScreen();
     if (strcmp(name, "Door") == 0) return new ActorAIDoor();

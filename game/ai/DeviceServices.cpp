@@ -1,6 +1,7 @@
 #include "ai/DeviceServices.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
@@ -81,4 +82,17 @@ void DeviceServices::TargetCompleted(Actor* target, Actor* by) {
         s_services.OnTargetCompleted(target, by);
     else
         Absent(kCompleted, "the mission's hack targets");
+}
+
+// The explosives bonus has its own report flag, apart from the entries above.
+float DeviceServices::PlayerExplosivesDamageBonus(Actor* player) {
+    static std::atomic<bool> reported{false};
+    if (!player) return 0.0f;
+    if (!s_services.ExplosivesDamageBonus) {
+        if (!reported.exchange(true))
+            VQ_Log(1, "Devices: the players' explosives damage bonus is not installed; it counts as 0.");
+        return 0.0f;
+    }
+    const float bonus = s_services.ExplosivesDamageBonus(player);
+    return std::isfinite(bonus) ? bonus : 0.0f;
 }

@@ -30,4 +30,10 @@ struct DeviceServices {
     static void EndTimeline();
     static void CollectTargetUsed(Actor* target, Actor* user);
     static void TargetCompleted(Actor* target, Actor* by);
+
+    // The explosives damage bonus a player's upgrades give (0.5: half as much again); fire
+    // patches raise the burning they set by it. Missing: 0, reported once; a bonus that is not a
+    // finite number counts as 0.
+    float (*ExplosivesDamageBonus)(Actor* player) = nullptr;
+    static float PlayerExplosivesDamageBonus(Actor* player);
 };

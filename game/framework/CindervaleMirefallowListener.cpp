@@ -14,6 +14,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
+#include "player/SpecialAbility.h"
 #include "particles/LaneBitmaps.h"
 #include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
@@ -99,6 +100,11 @@ void DevicePushScreen(const char* name) {
     if (Screen* screen = DeviceScreen(name)) ScreenManager::PushScreen(screen, 0);
 }
 void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
+float DeviceExplosivesDamageBonus(Actor* player) {
+    float explosives = 0.0f, projectiles = 0.0f;
+    SpecialAbility::StatIncreasesOf(player, &explosives, &projectiles);
+    return explosives;
+}
 
 }  // namespace
 
@@ -109,6 +115,7 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     services.SendScreenObject = DeviceScreenObject;
     services.PushScreen = DevicePushScreen;
     services.EndTimelineEvent = DeviceEndTimelineEvent;
+    services.ExplosivesDamageBonus = DeviceExplosivesDamageBonus;
     DeviceServices::Install(&services);
     ActorAIPlayerControlled::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);

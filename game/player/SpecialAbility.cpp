@@ -247,17 +247,21 @@ bool SpecialAbility::IsTouchAimedOwner() const {
     return s && s->player && s->lastDevice == CONTROL_DEVICE_TOUCH;
 }
 
-void SpecialAbility::OwnerStatIncreases(float* explosives, float* projectiles) const {
+void SpecialAbility::StatIncreasesOf(Actor* actor, float* explosives, float* projectiles) {
     *explosives = 0.0f;
     *projectiles = 0.0f;
-    // The hero's stat levels and role raise explosives and projectiles; other owners add nothing.
-    CindervaleAIState* s = OwnerState();
+    // The hero's stat levels and role raise explosives and projectiles; other actors add nothing.
+    CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     if (!s || !s->player) return;
     const RoleFactors* role = s->player->GetRoleLevel();
     RoleMultipliers multipliers = {role->damage, role->critical_chance};
     StatBreakdown b = ComputeDamageBreakdown(s->player->GetUpgrades(), &multipliers, 0, 0, nullptr);
     *explosives = isfinite(b.explosives_increase) ? b.explosives_increase : 0.0f;
     *projectiles = isfinite(b.projectiles_increase) ? b.projectiles_increase : 0.0f;
+}
+
+void SpecialAbility::OwnerStatIncreases(float* explosives, float* projectiles) const {
+    StatIncreasesOf(GetOwner(), explosives, projectiles);
 }
 
 bool SpecialAbility::IsGunRaised() const {

@@ -94,6 +94,9 @@ public:
     // Shared steps of the ability families.
     // The owner's AI state, or null.
     CindervaleAIState* OwnerState() const;
+    // An actor's explosives and projectiles increases from its player's upgrades and role (0, 0
+    // without a player record); the fire patches' burning asks for the explosives one too.
+    static void StatIncreasesOf(Actor* actor, float* explosives, float* projectiles);
     // The power the game gives the equipped ability: 1 + L (S - 1) / M (1 without an owner state).
     float AbilityPower() const;
     // True (and the indicator blinks) when the player has no charge left: the caller refuses.
@@ -141,8 +144,7 @@ protected:
     void InitFromNode(Actor* owner, AbilityController* controller, const DMNode* node);
 
 private:
-    // The owner's explosives and projectiles increases from its player's upgrades and role (0, 0
-    // for other owners).
+    // StatIncreasesOf the owner.
     void OwnerStatIncreases(float* explosives, float* projectiles) const;
     const char* node_id_;
 };

@@ -141,8 +141,8 @@ TEST_F(BitmapRendererTest, AFireSpawnsAtItsFirstUpdateThenAboutOnceASecondUntilI
     FireState* fire = Give<FireState>(actor);
     int dummy = 0;
     fire->effect = reinterpret_cast<ParticleEffect*>(&dummy);
-    fire->startTime = 0.0f;
-    fire->endTime = 3.0f;
+    fire->delay = 0.0f;
+    fire->lifetime = 3.0f;
     const float dt = 1.0f / 64.0f;
     std::vector<float> spawnedAt;
     actor->clock = 0.0f;
@@ -160,6 +160,20 @@ TEST_F(BitmapRendererTest, AFireSpawnsAtItsFirstUpdateThenAboutOnceASecondUntilI
     ClearDrawn();
     type->renderer->Draw(actor, 1);
     EXPECT_TRUE(graphics->calls.empty()) << "fire is seen only through its particles";
+    // A fire further out on a trail waits for its start delay.
+    Actor* laterActor = Spawn(type, 60, 60);
+    FireState* later = Give<FireState>(laterActor);
+    later->effect = fire->effect;
+    later->delay = 0.25f;
+    later->lifetime = 3.0f;
+    int first = 0;
+    for (int step = 1; step <= 64 && !first; ++step) {
+        laterActor->clock = step * dt;
+        int before = ParticleEffectLibrary::GetSpawnCount();
+        type->renderer->Update(laterActor, dt);
+        if (ParticleEffectLibrary::GetSpawnCount() != before) first = step;
+    }
+    EXPECT_EQ(first, 17);
 }
 
 TEST_F(BitmapRendererTest, InvisibleActorsShowOnlyInTheEditorAndWeaponsGlowOnlyInTheGlowPass) {
@@ -228,7 +242,7 @@ TEST_F(BitmapRendererTest, BadStatesAndMissingBitmapsDrawNothingForTheMissingPie
     ActorType* fireType = Type("actors/fire-bad.xml", "renderer=\"FireAndGas\"");
     Actor* fireActor = Spawn(fireType, 0, 0);
     FireState* fire = Give<FireState>(fireActor);
-    fire->endTime = INFINITY;
+    fire->lifetime = INFINITY;
     fireActor->clock = 1.0f;
     fireType->renderer->Update(fireActor, NAN);
     EXPECT_FALSE(std::isnan(fire->spawnCountdown));

@@ -287,7 +287,7 @@ TEST_F(ProjectileRendererTest, NoRendererMovesTheGameplayGenerator) {
         std::string renderer = name;
         if (renderer == "FireAndGas") {
             FireState* fire = Give<FireState>(actor);
-            fire->endTime = 10;
+            fire->lifetime = 10;
         } else if (renderer == "LightningBolt") {
             LightningBoltState* bolt = Give<LightningBoltState>(actor);
             bolt->active = 1;

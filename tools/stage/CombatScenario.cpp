@@ -391,27 +391,6 @@ void TestTargetAI::CreateState(Actor* actor) {
     if (!actor->aiState) actor->aiState = new CindervaleAIState();
 }
 
-void FireAI::CreateState(Actor* actor) {
-    CindervaleActorAI::CreateState(actor);
-    if (actor->aiState) return;
-    FireState* state = new FireState();
-    float dps = 0.0f, lifetime = 0.0f;
-    CombatAttributes::TypeFireValues(actor->type, &dps, &lifetime);
-    state->lifetime = lifetime;
-    state->immuneToFire = 1;
-    actor->aiState = state;
-}
-
-void FireAI::Update(Actor* actor, ActorControls* controls, float dt) {
-    FireState* state = ActorAIState::AsFireState(actor->aiState);
-    if (!state) return;
-    if (state->delay > 0.0f) {
-        state->delay -= dt;
-        return;
-    }
-    if (actor->clock > state->lifetime + 0.5f * actor->randomPhase) controls->actionBits |= ACTOR_ACTION_SELF_DESTRUCT;
-}
-
 void RegisterScenarioPrototypes() {
     ActorAI::RegisterBuiltIns();
     // The real behaviours first: the placeholders below only fill the names still missing.
@@ -420,8 +399,6 @@ void RegisterScenarioPrototypes() {
     RegisterOnce("Bullet", []() -> ActorAI* { return new ActorAIBullet(); });
     RegisterOnce("TestCombat", []() -> ActorAI* { return new TestCombatAI(); });
     RegisterOnce("TestTarget", []() -> ActorAI* { return new TestTargetAI(); });
-    RegisterOnce("Fire", []() -> ActorAI* { return new FireAI("Fire"); });
-    RegisterOnce("Gas", []() -> ActorAI* { return new FireAI("Gas"); });
     g_mirefallow_listener = &s_listener;
 }
 

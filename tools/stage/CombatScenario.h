@@ -1,9 +1,9 @@
 #pragma once
 // Fights without the behaviours: a test combat AI ("TestCombat") that takes the nearest visible
 // target, follows a path towards it, turns and fires; a passive target that can be marked as the
-// player ("TestTarget"); fire and gas ("Fire", "Gas") and a game
-// listener that blows up actors with "explosion_damage" when they die. Used by `vqstage
-// scenario`, the actor tests, the combat fuzzer and the combat benchmark.
+// player ("TestTarget"); and a game listener that blows up actors with "explosion_damage" when
+// they die. Used by `vqstage scenario`, the actor tests, the combat fuzzer and the combat
+// benchmark.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,14 +38,6 @@ class TestTargetAI : public CindervaleActorAI {
 public:
     TestTargetAI() : CindervaleActorAI("TestTarget") {}
     void CreateState(Actor* actor) override;
-};
-
-// Fire and gas: burn for their lifetime (after the trail's delay), then self-destruct.
-class FireAI : public CindervaleActorAI {
-public:
-    explicit FireAI(const char* name) : CindervaleActorAI(name) {}
-    void CreateState(Actor* actor) override;
-    void Update(Actor* actor, ActorControls* controls, float dt) override;
 };
 
 // Registers the prototypes above (each once) and installs the scenario listener.
