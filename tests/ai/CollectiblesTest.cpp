@@ -489,6 +489,23 @@ TEST_F(Collectibles, AUserDeletedMidUseLeavesTheItemWaiting) {
     EXPECT_TRUE(Finite(booster));
 }
 
+TEST_F(Collectibles, AThousandUsesInOneFrameApplyTheItemOnce) {
+    Actor* player = Player();
+    Actor* pistol = Item("actors/t-pistol-pickup.xml", 320.0f, 300.0f);
+    Actor* booster = Item("actors/t-booster.xml", 340.0f, 300.0f);
+    for (int i = 0; i < 1000; ++i) {
+        Use(pistol, player);
+        Use(booster, player);
+    }
+    EXPECT_EQ(UpdatesUntilKill(pistol, 5), 1);
+    EXPECT_EQ(UpdatesUntilKill(pistol, 5), 0);  // the collector was cleared: nothing more to apply
+    EXPECT_EQ(UpdatesUntilKill(booster, 40), 23);
+    EXPECT_EQ(UpdatesUntilKill(booster, 40), 0);
+    EXPECT_EQ(calls.weapons.size(), 1u);
+    EXPECT_EQ(calls.installs.size(), 1u);
+    EXPECT_EQ(ActorsOfType("actors/t-rifle-pickup.xml").size(), 1u);
+}
+
 TEST_F(Collectibles, WithoutTheServicesTheUsesReportAndDoNothing) {
     DeviceServices::Install(nullptr);
     Actor* player = Player();
