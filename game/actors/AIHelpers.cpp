@@ -4,17 +4,24 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <cmath>
+
 #include "actors/Actor.h"
 #include "actors/ActorCollision.h"
 #include "actors/ActorPresentation.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CollectibleState.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
 #include "actors/FriendGroup.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "core/Log.h"
+#include "filesystem/FileSystemService.h"
 #include "stage/GameInterfaces.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
@@ -558,6 +565,34 @@ void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], 
                                             true,
                                             0.0f};
     ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
+}
+
+Actor* SpawnDeathActor(Actor* actor) {
+    if (!actor || actor->serial_number == 0 || !actor->type) return nullptr;
+    if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !actor->stage || !actor->weapon) return nullptr;
+    WeaponType* weaponType = actor->weapon->weaponType;
+    const char* name = weaponType ? weaponType->relatedActor.Get() : nullptr;
+    if (!name || !*name) return nullptr;
+    // Weapon data names the pick-up; a missing file is the data's fault, said once.
+    if (!VQ_FileSystem_FileExists(name)) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true))
+            VQ_Log(1, "AIHelpers: the weapon pick-up '%s' does not exist; the weapon is not dropped.", name);
+        return nullptr;
+    }
+    float at[3];
+    actor->GetWorldPosition(at);
+    Actor* item = actor->stage->CreateActor(ActorType::Get(name, 1), at, 0, actor->transform.node.GetAngle());
+    if (!item) return nullptr;
+    CindervaleAIState* holder = actor->GetCindervaleState();
+    if (CollectibleState* s = CollectibleState::Of(item)) {
+        float ammo = actor->weapon->ammo;
+        s->ammunition = std::isfinite(ammo) && ammo >= 0.0f ? ammo : -1.0f;
+        if (holder) s->statPoints = holder->statPoints;
+    } else if (CindervaleAIState* s = item->GetCindervaleState()) {
+        if (holder) s->statPoints = holder->statPoints;
+    }
+    return item;
 }
 
 }  // namespace AIHelpers

@@ -40,6 +40,10 @@ float RandomUnit();
 void SpawnTurnedEffect(ParticleEffect* effect, Actor* owner, const float at[3], float angle);
 // The wrapped difference a - b through a 16-bit binary angle, in -pi..pi.
 float WrappedAngleDifference(float a, float b);
+// A FRIEND_OR_FOE actor drops its current weapon: the weapon type's pick-up actor ("related_actor")
+// at its place, holding the weapon's ammunition and the actor's stat points. The item, or null
+// (no weapon, no pick-up type, no stage).
+Actor* SpawnDeathActor(Actor* actor);
 // In use (a live stage object with a type) and alive (health above 0).
 bool IsInUseAndAlive(const Actor* actor);
 }  // namespace AIHelpers

@@ -197,9 +197,9 @@ void ActorRendererSingleBitmap::Draw(Actor* actor, int pass) {
 
 void CollectibleCatalog::SetLookup(Lookup lookup) { s_collectibleLookup.store(lookup); }
 
-bool CollectibleCatalog::FindCollectible(const char* id, nString* bitmapName) {
+bool CollectibleCatalog::FindCollectible(const char* id, nString* bitmapName, nString* displayName) {
     Lookup lookup = s_collectibleLookup.load();
-    if (lookup) return id && lookup(id, bitmapName);
+    if (lookup) return id && lookup(id, bitmapName, displayName);
     if (!s_collectibleReported.exchange(true))
         VQ_Log(0, "The collectible catalogue is not available yet; collectibles show their type's bitmap.");
     return false;

@@ -75,8 +75,9 @@ private:
 // installs the look-up; until then every id is unknown (said once).
 class CollectibleCatalog {
 public:
-    // True when the catalogue has the id; its "bm" value (empty when none) goes to bitmapName.
-    typedef bool (*Lookup)(const char* id, nString* bitmapName);
+    // True when the catalogue has the id; its "bm" value (empty when none) goes to bitmapName and
+    // its "name" (empty when none) to displayName when that is not null.
+    typedef bool (*Lookup)(const char* id, nString* bitmapName, nString* displayName);
     static void SetLookup(Lookup lookup);
-    static bool FindCollectible(const char* id, nString* bitmapName);
+    static bool FindCollectible(const char* id, nString* bitmapName, nString* displayName = nullptr);
 };

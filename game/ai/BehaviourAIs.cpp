@@ -7,6 +7,7 @@
 #include "ai/ActorAIBird.h"
 #include "ai/ActorAIBullet.h"
 #include "ai/ActorAICivilian.h"
+#include "ai/ActorAICollectible.h"
 #include "ai/ActorAICryocask.h"
 #include "ai/ActorAIDevices.h"
 #include "ai/ActorAIInteractive.h"
@@ -157,6 +158,7 @@ ActorAI* CreateBehaviourAI(const char* name) {
     if (strcmp(name, "DoorUnlit") == 0) return new ActorAIDoorUnlit();
     if (strcmp(name, "EnemyGenerator") == 0) return new ActorAIEnemyGenerator();
     if (strcmp(name, "LaserBarrier") == 0) return new ActorAILaserBarrier();
+    if (strcmp(name, "Collectible") == 0) return new ActorAICollectible();
     return nullptr;
 }
 

@@ -15,6 +15,11 @@ enum Entry { kHackingTool, kScreen, kMessage, kObject, kPush, kTimeline, kCollec
 
 std::atomic<bool> s_reported[kEntryCount];
 
+// The pick-ups' entries report on flags of their own.
+std::atomic<bool> s_weaponPickupReported{false};
+std::atomic<bool> s_collectibleFoundReported{false};
+std::atomic<bool> s_risingIconReported{false};
+
 void Absent(Entry entry, const char* what) {
     if (!s_reported[entry].exchange(true)) VQ_Log(1, "Devices: %s is not installed; nothing is done.", what);
 }
@@ -95,4 +100,28 @@ float DeviceServices::PlayerExplosivesDamageBonus(Actor* player) {
     }
     const float bonus = s_services.ExplosivesDamageBonus(player);
     return std::isfinite(bonus) ? bonus : 0.0f;
+}
+
+void DeviceServices::GivePlayerWeapon(Actor* player, WeaponType* type, float ammunition, const StatPoints* stats) {
+    if (s_services.PickUpWeapon) {
+        s_services.PickUpWeapon(player, type, ammunition, stats);
+    } else if (!s_weaponPickupReported.exchange(true)) {
+        VQ_Log(1, "Devices: the player's weapon pick-up is not installed; the weapon is not taken.");
+    }
+}
+
+void DeviceServices::CollectibleFound(const char* id, const char* name) {
+    if (s_services.OnCollectibleFound) {
+        s_services.OnCollectibleFound(id, name);
+    } else if (!s_collectibleFoundReported.exchange(true)) {
+        VQ_Log(1, "Devices: the metagame's collectible record is not installed; the find is neither kept nor told.");
+    }
+}
+
+void DeviceServices::RaiseIcon(Actor* item, vq_bitmap_t* icon) {
+    if (s_services.SpawnRisingIcon) {
+        s_services.SpawnRisingIcon(item, icon);
+    } else if (!s_risingIconReported.exchange(true)) {
+        VQ_Log(1, "Devices: the particles' rising icon is not installed; no icon rises.");
+    }
 }

@@ -5,6 +5,9 @@
 // recorders. While an entry is missing it reports once and answers neutrally (no player, no tool,
 // no screen, nothing told).
 class Actor;
+class WeaponType;
+struct StatPoints;
+struct vq_bitmap_t;
 
 struct DeviceServices {
     // Null: the actor's combat state carries a player record.
@@ -36,4 +39,17 @@ struct DeviceServices {
     // finite number counts as 0.
     float (*ExplosivesDamageBonus)(Actor* player) = nullptr;
     static float PlayerExplosivesDamageBonus(Actor* player);
+    // ---- Pick-ups (the collectibles): the player's weapon pick-up and the metagame's finds ----
+    // Equips the player with the weapon type, the ammunition (-1: a full clip) and the stat points;
+    // the player record plays the pick-up sound and updates effects and attributes.
+    void (*PickUpWeapon)(Actor* player, WeaponType* type, float ammunition, const StatPoints* stats) = nullptr;
+    // A catalogue collectible was picked up: the profile's metagame state marks it found, and with
+    // a catalogue name (null or "" without one) the in-game feed tells of the find.
+    void (*OnCollectibleFound)(const char* id, const char* name) = nullptr;
+    // The icon of a found collectible rises from the item as a bitmap particle.
+    void (*SpawnRisingIcon)(Actor* item, vq_bitmap_t* icon) = nullptr;
+    static void GivePlayerWeapon(Actor* player, WeaponType* type, float ammunition, const StatPoints* stats);
+    static void CollectibleFound(const char* id, const char* name);
+    static void RaiseIcon(Actor* item, vq_bitmap_t* icon);
+    // ---- end of the pick-ups' entries ----
 };

@@ -110,6 +110,7 @@ __attribute__((weak)) bool IsCollectibleFound(const char*) {
     Waiting("KvornMetaState::IsCollectibleFound");
     return false;
 }
+__attribute__((weak)) void SetCollectibleFound(const char*) { Waiting("KvornMetaState::SetCollectibleFound"); }
 }  // namespace MetaStateCalls
 
 namespace MissionObjectiveTracking {

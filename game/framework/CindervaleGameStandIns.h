@@ -68,6 +68,8 @@ namespace MetaStateCalls {
 int GetMedalsAvailable();
 // Whether the profile records the collectible as found (the metagame's answer; false without it).
 bool IsCollectibleFound(const char* id);
+// Records the collectible as found in the profile (nothing without the metagame).
+void SetCollectibleFound(const char* id);
 }  // namespace MetaStateCalls
 
 // The in-mission objective tracking (medal checks) of the metagame.

@@ -1,23 +1,31 @@
 #include "framework/CindervaleMirefallowListener.h"
 
 #include <atomic>
+#include <cmath>
 #include <iterator>
 
+#include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CindervaleAIState.h"
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
 #include "player/SpecialAbility.h"
 #include "particles/LaneBitmaps.h"
+#include "particles/Particle.h"
+#include "particles/ParticleCurves.h"
+#include "stage/Stage.h"
 #include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "player/CindervalePlayer.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
@@ -106,6 +114,34 @@ float DeviceExplosivesDamageBonus(Actor* player) {
     return explosives;
 }
 
+// A weapon pick-up goes to the player record behind the actor (actors without one take nothing).
+void DevicePickUpWeapon(Actor* player, WeaponType* type, float ammunition, const StatPoints* stats) {
+    CindervaleAIState* state = player ? player->GetCindervaleState() : nullptr;
+    if (!state || !state->player || !type) return;
+    int clip = std::isfinite(ammunition) && ammunition >= 0.0f && ammunition < 1e6f ? (int)ammunition : -1;
+    state->player->PickUpWeapon(type, stats, clip);
+}
+// A found collectible's icon rises from it: white, 0.7 of the item's size, on the particles' usual
+// size and alpha curves.
+void DeviceSpawnRisingIcon(Actor* item, vq_bitmap_t* icon) {
+    if (!item || !item->stage || !icon) return;
+    float p[3];
+    item->GetWorldPosition(p);
+    BitmapParticle* particle =
+        item->stage->particles.SpawnBitmapParticle(2.5f, icon, p[0], p[1], p[2], 0.0f, 0.0f, -500.0f);
+    if (!particle) return;
+    particle->size = 0.7f * item->transform.node.GetWorldScale();
+    for (float& c : particle->colour) c = 1.0f;
+    particle->size_curve = GetDefaultCurve(DEFAULT_CURVE_GROW);
+    particle->alpha_curve = GetDefaultCurve(DEFAULT_CURVE_FLASH);
+    particle->dampening = 0.05f;
+}
+void DeviceCollectibleFound(const char* id, const char* name) {
+    if (!id || !*id) return;
+    MetaStateCalls::SetCollectibleFound(id);
+    if (name && *name) MissionLogic::AddNotification(0, "Collectible Found!", false);  // kind 0: good news
+}
+
 }  // namespace
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
@@ -116,6 +152,9 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     services.PushScreen = DevicePushScreen;
     services.EndTimelineEvent = DeviceEndTimelineEvent;
     services.ExplosivesDamageBonus = DeviceExplosivesDamageBonus;
+    services.PickUpWeapon = DevicePickUpWeapon;
+    services.OnCollectibleFound = DeviceCollectibleFound;
+    services.SpawnRisingIcon = DeviceSpawnRisingIcon;
     DeviceServices::Install(&services);
     ActorAIPlayerControlled::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);

@@ -73,7 +73,12 @@ extern "C" void RegisterProgramProgression(void) {
     KvornGame::Install();
 }
 
-// The game rules ask the metagame whether a collectible was found (a collectible door's lock).
+// The game rules ask the metagame whether a collectible was found (a collectible door's lock) and
+// record the finds.
 namespace MetaStateCalls {
 bool IsCollectibleFound(const char* id) { return id && ProgressionModule::GetMetaState().IsCollectibleFound(id); }
+// A catalogue collectible picked up in the stage is kept as found.
+void SetCollectibleFound(const char* id) {
+    if (id && *id) ProgressionModule::GetMetaState().SetCollectibleFound(id, true);
+}
 }  // namespace MetaStateCalls

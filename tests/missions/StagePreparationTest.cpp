@@ -8,6 +8,7 @@
 #include "MissionStageTestSupport.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatStates.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
@@ -219,6 +220,15 @@ TEST_F(StagePreparationTest, AKilledSpawnWithADropIsAbsentAndItsCollectibleFound
     EXPECT_EQ(handle.Get(), nullptr);
     EXPECT_NE(otherHandle.Get(), nullptr);
     EXPECT_TRUE(ProgressionModule::GetMetaState().IsCollectibleFound("badge"));
+}
+
+TEST_F(StagePreparationTest, ACollectiblePickedUpInTheStageIsKeptAsFound) {
+    EXPECT_FALSE(MetaStateCalls::IsCollectibleFound("relic-01"));
+    MetaStateCalls::SetCollectibleFound("relic-01");
+    MetaStateCalls::SetCollectibleFound("");
+    MetaStateCalls::SetCollectibleFound(nullptr);
+    EXPECT_TRUE(ProgressionModule::GetMetaState().IsCollectibleFound("relic-01"));
+    EXPECT_FALSE(ProgressionModule::GetMetaState().IsCollectibleFound(""));
 }
 
 TEST_F(StagePreparationTest, ALootedContainerShowsEmptiedUnlessItCanBeLootedAgain) {
