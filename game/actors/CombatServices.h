@@ -150,6 +150,8 @@ namespace MissionLogic {
 bool IsCountedEnemy(Actor* actor);
 void RecordActorDeath(Actor* actor);
 void OnActorDied(Actor* actor);
+// A container was opened: the mission remembers it as looted for a later visit.
+void OnLootableOpened(Actor* lootable);
 // Ends the level, won or lost (developer keys and the stage screen's "Cheat").
 void FinishLevel(bool success);
 // Marks every goal of the current mission completed (the stage screen's "Cheat").

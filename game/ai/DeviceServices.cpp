@@ -10,7 +10,20 @@ namespace {
 
 DeviceServices s_services;
 
-enum Entry { kHackingTool, kScreen, kMessage, kObject, kPush, kTimeline, kCollect, kCompleted, kEntryCount };
+enum Entry {
+    kHackingTool,
+    kScreen,
+    kMessage,
+    kObject,
+    kPush,
+    kTimeline,
+    kCollect,
+    kCompleted,
+    kPlayerControl,
+    kWeaponContainer,
+    kAutoTest,
+    kEntryCount
+};
 
 std::atomic<bool> s_reported[kEntryCount];
 
@@ -81,4 +94,24 @@ void DeviceServices::TargetCompleted(Actor* target, Actor* by) {
         s_services.OnTargetCompleted(target, by);
     else
         Absent(kCompleted, "the mission's hack targets");
+}
+
+void DeviceServices::ReturnPlayerControl(Actor* player) {
+    if (s_services.GivePlayerControl)
+        s_services.GivePlayerControl(player);
+    else
+        Absent(kPlayerControl, "handing the player its controls back");
+}
+
+void DeviceServices::CountWeaponContainer() {
+    if (s_services.CountWeaponContainerOpened)
+        s_services.CountWeaponContainerOpened();
+    else
+        Absent(kWeaponContainer, "the level's count of weapon containers");
+}
+
+bool DeviceServices::AutoTestRunWithoutFlag() {
+    if (s_services.IsAutoTestRunWithoutFlag) return s_services.IsAutoTestRunWithoutFlag();
+    Absent(kAutoTest, "the automatic test's mode");
+    return false;
 }

@@ -30,4 +30,15 @@ struct DeviceServices {
     static void EndTimeline();
     static void CollectTargetUsed(Actor* target, Actor* user);
     static void TargetCompleted(Actor* target, Actor* by);
+
+    // ---- Lootable containers: the player's controls handed back when a container dies in use,
+    // the level's count of weapon containers opened, and whether the run is an automatic test
+    // without its flag (profile statistics are not written then). Neutral: nothing handed back,
+    // nothing counted, not such a test.
+    void (*GivePlayerControl)(Actor* player) = nullptr;
+    void (*CountWeaponContainerOpened)() = nullptr;
+    bool (*IsAutoTestRunWithoutFlag)() = nullptr;
+    static void ReturnPlayerControl(Actor* player);
+    static void CountWeaponContainer();
+    static bool AutoTestRunWithoutFlag();
 };

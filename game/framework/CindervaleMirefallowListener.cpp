@@ -3,9 +3,12 @@
 #include <atomic>
 #include <iterator>
 
+#include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
@@ -14,6 +17,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
+#include "player/CindervalePlayer.h"
 #include "particles/LaneBitmaps.h"
 #include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
@@ -100,6 +104,26 @@ void DevicePushScreen(const char* name) {
 }
 void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
 
+// The player record behind a hero's actor, or null.
+CindervalePlayer* PlayerOf(Actor* actor) {
+    CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+    return state ? state->player : nullptr;
+}
+// The hacking ability is the first flag of the player's role level record.
+bool DeviceHasHackingTool(Actor* actor) {
+    CindervalePlayer* player = PlayerOf(actor);
+    return player && player->GetRoleLevel()->hacking_tool;
+}
+void DeviceGivePlayerControl(Actor* actor) {
+    if (CindervalePlayer* player = PlayerOf(actor)) player->SetControlEnabled(true);
+}
+void DeviceCountWeaponContainer() { GetCindervaleGame().CountWeaponContainerOpened(); }
+bool DeviceAutoTestRunWithoutFlag() { return GetCindervaleGame().IsAutoTestRunWithoutFlag(); }
+// Heals go through the player record (capped, with its popup; a negative amount hurts).
+void HealThroughPlayerRecord(Actor* actor, float amount) {
+    if (CindervalePlayer* player = PlayerOf(actor)) player->Heal(true, true, amount);
+}
+
 }  // namespace
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
@@ -109,7 +133,12 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     services.SendScreenObject = DeviceScreenObject;
     services.PushScreen = DevicePushScreen;
     services.EndTimelineEvent = DeviceEndTimelineEvent;
+    services.HasHackingTool = DeviceHasHackingTool;
+    services.GivePlayerControl = DeviceGivePlayerControl;
+    services.CountWeaponContainerOpened = DeviceCountWeaponContainer;
+    services.IsAutoTestRunWithoutFlag = DeviceAutoTestRunWithoutFlag;
     DeviceServices::Install(&services);
+    CindervaleGameServices::SetPlayerHealHook(HealThroughPlayerRecord);
     ActorAIPlayerControlled::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
