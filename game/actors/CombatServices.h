@@ -281,9 +281,9 @@ void SetLevelFinished(bool finished);
 bool IsDeveloper();
 // The shrapnel actor type holder, filled by LoadShrapnelActorType.
 ActorType** GetShrapnelTypeHolder();
-// Heals a player's actor by the amount (a vampiric aura's share). The missions install the heal
-// through the player record (capped, with its popup); until then the actor is healed, capped, with
-// no popup. Null puts that back.
+// Heals a player's actor by the amount (a vampiric aura's share, an autodoc's heal or loss). The
+// game installs the heal through the player record (capped, with its popup; a negative amount
+// hurts); until then the actor is healed, capped, with no popup. Null puts that back.
 void HealPlayer(Actor* actor, float amount);
 void SetPlayerHealHook(void (*hook)(Actor* actor, float amount));
 // Back to the start values (tests, tools).
