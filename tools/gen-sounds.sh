@@ -96,6 +96,10 @@ if [ "${1:-}" = "--game" ]; then
     g hacking-complete 0.4 sine 660 sine 990
     g stat-buy 0.3 sine 523-1046
     g stat-buy-fail 0.3 square 330-220
+    # The cash machine's two answers to a player who cannot hack it.
+    mkdir -p "$out/sfx/ui_speech"
+    g ui_speech/atm_response_1 0.4 square 330-220 sine 165
+    g ui_speech/atm_response_2 0.5 square 294-196 sine 147
     # A grenadier's alarm when it starts its self-destruct countdown.
     mkdir -p "$out/sfx/actors/alert_sounds"
     g actors/alert_sounds/self_destruct 0.8 square 880 square 660 tremolo 8 90

@@ -236,6 +236,7 @@ __attribute__((weak)) bool IsCountedEnemy(Actor*) {
 }
 __attribute__((weak)) void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
 __attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
+__attribute__((weak)) void OnLootableOpened(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnLootableOpened"); }
 __attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
 __attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 __attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }

@@ -150,6 +150,8 @@ namespace MissionLogic {
 bool IsCountedEnemy(Actor* actor);
 void RecordActorDeath(Actor* actor);
 void OnActorDied(Actor* actor);
+// A container was opened: the mission remembers it as looted for a later visit.
+void OnLootableOpened(Actor* lootable);
 // Ends the level, won or lost (developer keys and the stage screen's "Cheat").
 void FinishLevel(bool success);
 // Marks every goal of the current mission completed (the stage screen's "Cheat").
@@ -279,9 +281,9 @@ void SetLevelFinished(bool finished);
 bool IsDeveloper();
 // The shrapnel actor type holder, filled by LoadShrapnelActorType.
 ActorType** GetShrapnelTypeHolder();
-// Heals a player's actor by the amount (a vampiric aura's share). The missions install the heal
-// through the player record (capped, with its popup); until then the actor is healed, capped, with
-// no popup. Null puts that back.
+// Heals a player's actor by the amount (a vampiric aura's share, an autodoc's heal or loss). The
+// game installs the heal through the player record (capped, with its popup; a negative amount
+// hurts); until then the actor is healed, capped, with no popup. Null puts that back.
 void HealPlayer(Actor* actor, float amount);
 void SetPlayerHealHook(void (*hook)(Actor* actor, float amount));
 // Back to the start values (tests, tools).

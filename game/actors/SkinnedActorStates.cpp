@@ -59,6 +59,11 @@ AreaKillerState* ActorAIState::AsAreaKillerState(ActorAIState* state) {
 }
 ScreenState* ActorAIState::AsScreenState(ActorAIState* state) { return IfKind<ScreenState>(state, KIND_SCREEN); }
 
+LootableState::LootableState() {
+    kind = KIND_LOOTABLE;
+    animationState = new LootableAnimationState();
+}
+
 LootableAnimationState* AsLootableAnimationState(ActorAIState* state) {
     return OwnedAnimation<LootableAnimationState>(state);
 }

@@ -62,20 +62,34 @@ public:
     float targetMemory = 0.0f;
 };
 
+// A container, cash machine, autodoc, upgrade station or unlock box. Its linked actors live in the
+// base's linked list; the state owns its LootableAnimationState.
 class LootableState : public CindervaleAIState {
 public:
-    LootableState() { kind = KIND_LOOTABLE; }
+    LootableState();
+    // The container was used: opened, refused or emptied.
     uint8_t looted = 0;
+    // The player working the container, and where it stood when it started.
     ActorHandle user;
+    float userPosition[2] = {0.0f, 0.0f};
+    // No use is in progress.
     uint8_t closing = 1;
+    float progress = 0.0f;       // seconds of a cash machine's payout; the game's overlay draws it
+    uint32_t soundChannel = 0;   // the container's current sound, 0 = none
+    uint8_t unlimitedUse = 0;    // read by the loot manager, the interactions and the tips
+    float waveTimer = 0.0f;      // seconds to an unlock box's next wave
+    float glowFadeTimer = 0.0f;  // seconds since a used container started to fade
 };
 
 class LootableAnimationState : public CindervaleAnimationState {
 public:
+    // The opening animation's time once looted.
     float lootedTime = 0.0f;
     float idleTime = 0.0f;
     float openTime = 0.0f;
+    // 10000 from game start: a fresh container shows its closed pose.
     float closeTime = 0.0f;
+    // Raised when the container opens (an upgrade station handing out its point).
     uint8_t reaction = 0;
     float reactionTime = 0.0f;
 };

@@ -22,6 +22,7 @@
 #include "ai/ActorAILaserBarrier.h"
 #include "ai/ActorAILightningBolt.h"
 #include "ai/ActorAILogicDevices.h"
+#include "ai/ActorAILootable.h"
 #include "ai/ActorAIMine.h"
 #include "ai/ActorAIMissile.h"
 #include "ai/ActorAIObstacle.h"
@@ -104,6 +105,7 @@ const char* const kBehaviourNames[] = {"Player",
 ActorAI* CreateBehaviourAI(const char* name) {
     if (!name) return nullptr;
     if (strcmp(name, "AutoTurret") == 0) return new ActorAIAutoTurret();
+    if (strcmp(name, "Lootable") == 0) return new ActorAILootable();
     if (strcmp(name, "WallTurret") == 0) return new ActorAIWallTurret();
     if (strcmp(name, "AttackDrone") == 0) return new ActorAIAttackDrone();
     if (strcmp(name, "CompanionDrone") == 0) return new ActorAICompanionDrone();

@@ -11,7 +11,20 @@ namespace {
 
 DeviceServices s_services;
 
-enum Entry { kHackingTool, kScreen, kMessage, kObject, kPush, kTimeline, kCollect, kCompleted, kEntryCount };
+enum Entry {
+    kHackingTool,
+    kScreen,
+    kMessage,
+    kObject,
+    kPush,
+    kTimeline,
+    kCollect,
+    kCompleted,
+    kPlayerControl,
+    kWeaponContainer,
+    kAutoTest,
+    kEntryCount
+};
 
 std::atomic<bool> s_reported[kEntryCount];
 
@@ -124,4 +137,24 @@ void DeviceServices::RaiseIcon(Actor* item, vq_bitmap_t* icon) {
     } else if (!s_risingIconReported.exchange(true)) {
         VQ_Log(1, "Devices: the particles' rising icon is not installed; no icon rises.");
     }
+}
+
+void DeviceServices::ReturnPlayerControl(Actor* player) {
+    if (s_services.GivePlayerControl)
+        s_services.GivePlayerControl(player);
+    else
+        Absent(kPlayerControl, "handing the player its controls back");
+}
+
+void DeviceServices::CountWeaponContainer() {
+    if (s_services.CountWeaponContainerOpened)
+        s_services.CountWeaponContainerOpened();
+    else
+        Absent(kWeaponContainer, "the level's count of weapon containers");
+}
+
+bool DeviceServices::AutoTestRunWithoutFlag() {
+    if (s_services.IsAutoTestRunWithoutFlag) return s_services.IsAutoTestRunWithoutFlag();
+    Absent(kAutoTest, "the automatic test's mode");
+    return false;
 }

@@ -52,4 +52,14 @@ struct DeviceServices {
     static void CollectibleFound(const char* id, const char* name);
     static void RaiseIcon(Actor* item, vq_bitmap_t* icon);
     // ---- end of the pick-ups' entries ----
+    // ---- Lootable containers: the player's controls handed back when a container dies in use,
+    // the level's count of weapon containers opened, and whether the run is an automatic test
+    // without its flag (profile statistics are not written then). Neutral: nothing handed back,
+    // nothing counted, not such a test.
+    void (*GivePlayerControl)(Actor* player) = nullptr;
+    void (*CountWeaponContainerOpened)() = nullptr;
+    bool (*IsAutoTestRunWithoutFlag)() = nullptr;
+    static void ReturnPlayerControl(Actor* player);
+    static void CountWeaponContainer();
+    static bool AutoTestRunWithoutFlag();
 };

@@ -7,8 +7,9 @@
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
-#include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleAIState.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/CombatServices.h"
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
@@ -19,13 +20,13 @@
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
 #include "player/SpecialAbility.h"
+#include "player/CindervalePlayer.h"
 #include "particles/LaneBitmaps.h"
 #include "particles/Particle.h"
 #include "particles/ParticleCurves.h"
 #include "stage/Stage.h"
 #include "framework/Timeline.h"
 #include "player/ActorAIPlayerControlled.h"
-#include "player/CindervalePlayer.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
@@ -142,6 +143,26 @@ void DeviceCollectibleFound(const char* id, const char* name) {
     if (name && *name) MissionLogic::AddNotification(0, "Collectible Found!", false);  // kind 0: good news
 }
 
+// The player record behind a hero's actor, or null.
+CindervalePlayer* PlayerOf(Actor* actor) {
+    CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+    return state ? state->player : nullptr;
+}
+// The hacking ability is the first flag of the player's role level record.
+bool DeviceHasHackingTool(Actor* actor) {
+    CindervalePlayer* player = PlayerOf(actor);
+    return player && player->GetRoleLevel()->hacking_tool;
+}
+void DeviceGivePlayerControl(Actor* actor) {
+    if (CindervalePlayer* player = PlayerOf(actor)) player->SetControlEnabled(true);
+}
+void DeviceCountWeaponContainer() { GetCindervaleGame().CountWeaponContainerOpened(); }
+bool DeviceAutoTestRunWithoutFlag() { return GetCindervaleGame().IsAutoTestRunWithoutFlag(); }
+// Heals go through the player record (capped, with its popup; a negative amount hurts).
+void HealThroughPlayerRecord(Actor* actor, float amount) {
+    if (CindervalePlayer* player = PlayerOf(actor)) player->Heal(true, true, amount);
+}
+
 }  // namespace
 
 void CindervaleMirefallowListener::RegisterActorAIs() {
@@ -155,7 +176,12 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     services.PickUpWeapon = DevicePickUpWeapon;
     services.OnCollectibleFound = DeviceCollectibleFound;
     services.SpawnRisingIcon = DeviceSpawnRisingIcon;
+    services.HasHackingTool = DeviceHasHackingTool;
+    services.GivePlayerControl = DeviceGivePlayerControl;
+    services.CountWeaponContainerOpened = DeviceCountWeaponContainer;
+    services.IsAutoTestRunWithoutFlag = DeviceAutoTestRunWithoutFlag;
     DeviceServices::Install(&services);
+    CindervaleGameServices::SetPlayerHealHook(HealThroughPlayerRecord);
     ActorAIPlayerControlled::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.

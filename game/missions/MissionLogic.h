@@ -139,7 +139,8 @@ std::vector<int32_t> ParsePersistentList(const char* text);
 
 // What the preparation asks of the door and lootable behaviours: open a door for good (its opened
 // and stay-open state), show a lootable as already emptied. The stand-ins set the door state's open
-// flag and report the lootable once; the behaviours (and tests' fakes) install their own.
+// flag; the lootable behaviour marks the container looted (`ActorAILootable::SetAlreadyLooted`).
+// Tests install fakes of their own.
 struct ActorHooks {
     void (*open_door_for_good)(Actor* door);
     void (*show_lootable_emptied)(Actor* lootable);

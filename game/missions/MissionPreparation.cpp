@@ -14,6 +14,7 @@
 #include "actors/CombatAttributes.h"
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
+#include "ai/ActorAILootable.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "missions/KvornGame.h"
@@ -217,9 +218,7 @@ void OpenDoorStandIn(Actor* door) {
     state->locked = 0;
 }
 
-void ShowLootableEmptiedStandIn(Actor*) { CombatServices_ReportAbsent("the lootable behaviour's opened state"); }
-
-MissionLogic::ActorHooks g_hooks = {OpenDoorStandIn, ShowLootableEmptiedStandIn};
+MissionLogic::ActorHooks g_hooks = {OpenDoorStandIn, ActorAILootable::SetAlreadyLooted};
 
 }  // namespace
 
@@ -228,7 +227,7 @@ namespace MissionLogic {
 const ActorHooks& GetActorHooks() { return g_hooks; }
 
 void SetActorHooks(const ActorHooks* hooks) {
-    g_hooks = hooks ? *hooks : ActorHooks{OpenDoorStandIn, ShowLootableEmptiedStandIn};
+    g_hooks = hooks ? *hooks : ActorHooks{OpenDoorStandIn, ActorAILootable::SetAlreadyLooted};
 }
 
 int ColourNumber(const char* colour) {

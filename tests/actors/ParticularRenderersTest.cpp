@@ -466,8 +466,8 @@ TEST_F(ParticularRenderersTest, SkinnedActorsAdvanceAndBlendWhatTheirStatesSay) 
     Actor* l = Spawn(lootable, 700, 100);
     ASSERT_NE(l, nullptr);
     LootableState* ls = Give<LootableState>(l);
-    LootableAnimationState* la = new LootableAnimationState();
-    ls->animationState = la;
+    LootableAnimationState* la = AsLootableAnimationState(ls);
+    ASSERT_NE(la, nullptr);
     ls->looted = 1;
     la->lootedTime = 0.5f;
     lootable->renderer->Update(l, 0.1f);

@@ -21,6 +21,8 @@ for piece in pillar end straight corner tee cross; do
     build "wall-$piece" models/walls
 done
 build turret models/turret
+# The unlock box with its 1.5 s opening clip.
+build unlock-box models/unlock-box
 # The players' police car, whose doors the car's renderer poses from the "doors" clip.
 build police-car models/police-car
 for i in 1 2 3; do

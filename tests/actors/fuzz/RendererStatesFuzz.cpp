@@ -131,8 +131,7 @@ ActorAIState* MakeState(Reader& in, const std::vector<Actor*>& others) {
         }
         case 4: {
             LootableState* s = new LootableState();
-            LootableAnimationState* a = new LootableAnimationState();
-            s->animationState = a;
+            LootableAnimationState* a = AsLootableAnimationState(s);
             s->looted = in.Byte() & 1;
             s->closing = in.Byte() & 1;
             if (!others.empty()) s->user.Set(others[in.Byte() % others.size()]);
