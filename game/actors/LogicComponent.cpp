@@ -13,6 +13,10 @@ ActorAILogicComponent::SignalWatcher s_signalWatcher = nullptr;
 
 void ActorAILogicComponent::SetSignalWatcher(SignalWatcher watcher) { s_signalWatcher = watcher; }
 
+void ActorAILogicComponent::TellSignalWatcher(Actor* sender, StageObject* target, const char* name, const char* value) {
+    if (s_signalWatcher) s_signalWatcher(sender, target, name, value);
+}
+
 LogicState::LogicState() : signalsSent(0), statusText("UNSET"), drawInGame(1), oneTimer(0), active(1), started(0) {
     kind = KIND_LOGIC;
 }

@@ -48,6 +48,9 @@ public:
     // and the command's name and value. Null: none.
     typedef void (*SignalWatcher)(Actor* sender, StageObject* target, const char* name, const char* value);
     static void SetSignalWatcher(SignalWatcher watcher);
+    // Tells the watcher (when set) of a command another sender gives (a container hacking its links,
+    // a cash machine answering its user), so that the trace shows every command of the stage.
+    static void TellSignalWatcher(Actor* sender, StageObject* target, const char* name, const char* value);
 
     void CreateState(Actor* actor) override;
     void DestroyState(Actor* actor) override;

@@ -97,6 +97,8 @@ int32_t ReadRequired(const KeyValueStore* keys) {
 
 void SetLogicDeviceWatcher(const LogicDeviceWatcher* watcher) { s_watcher = watcher; }
 
+const LogicDeviceWatcher* GetLogicDeviceWatcher() { return s_watcher; }
+
 // ---- the area killer ----
 
 AreaKillerState* ActorAIAreaKiller::StateOf(Actor* actor) {

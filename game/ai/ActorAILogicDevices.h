@@ -19,6 +19,9 @@ struct LogicDeviceWatcher {
     void (*removed)(Actor* source, StageObject* object);
 };
 void SetLogicDeviceWatcher(const LogicDeviceWatcher* watcher);
+// The watcher set, or null: other behaviours (containers, machines) tell it of their effects and
+// sounds as well.
+const LogicDeviceWatcher* GetLogicDeviceWatcher();
 
 class RelayState : public LogicState {
 public:

@@ -13,7 +13,9 @@
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "actors/LogicComponent.h"
 #include "actors/SkinnedActorStates.h"
+#include "ai/ActorAILogicDevices.h"
 #include "ai/DeviceServices.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
@@ -87,16 +89,17 @@ bool Parameter(Actor* actor, const char* name) {
     return actor && actor->key_values && actor->key_values->GetBoolean(name, false);
 }
 
-void SendCommand(Actor* target, const char* name, float value) {
+void SendCommand(Actor* sender, Actor* target, const char* name, float value) {
     if (!target || !target->parameters.ai) return;
     char text[32];
     snprintf(text, sizeof text, "%.9g", (double)value);
+    ActorAILogicComponent::TellSignalWatcher(sender, target, name, text);
     target->parameters.ai->OnCommand(target, name, text);
 }
 
 // At the container's world position, turned by its x and y rotation and the angle about z (the
 // effects' angle order, as the effect library turns angles), owned by it, with its sound.
-void SpawnAt(Actor* actor, ParticleEffect* effect, float angleZ) {
+void SpawnAt(Actor* actor, ParticleEffect* effect, const char* name, float angleZ) {
     if (!effect || !actor->stage) return;
     const float* r = actor->transform.node.rotation;
     const float a[3] = {std::isfinite(r[0]) ? r[0] : 0.0f, std::isfinite(r[1]) ? r[1] : 0.0f,
@@ -114,6 +117,8 @@ void SpawnAt(Actor* actor, ParticleEffect* effect, float angleZ) {
                                             true,
                                             0.0f};
     actor->GetWorldPosition(record.position);
+    const LogicDeviceWatcher* watcher = GetLogicDeviceWatcher();
+    if (watcher && watcher->effect) watcher->effect(actor, name, record.position);
     ParticleEffectLibrary::SpawnEffectWithParameters(effect, record);
 }
 
@@ -213,7 +218,7 @@ void ActorAILootable::HackLinkedObjects(Actor* actor) {
     for (int i = 0; i < s->linkedActors.Count(); ++i) {
         Actor* linked = s->linkedActors[i].Get();
         if (!AIHelpers::IsInUseAndAlive(linked)) continue;
-        SendCommand(linked, "hack", 0.0f);
+        SendCommand(actor, linked, "hack", 0.0f);
         if (!self.Get() || StateOf(actor) != s) return;
     }
 }
@@ -226,6 +231,8 @@ void ActorAILootable::PlayLootableSound(Actor* actor, vq_sound_t* sound) {
     if (!sound || !actor->stage) return;
     float at[3];
     actor->GetWorldPosition(at);
+    const LogicDeviceWatcher* watcher = GetLogicDeviceWatcher();
+    if (watcher && watcher->sound) watcher->sound(actor, sound->name ? sound->name : "?", at, 5);
     s->soundChannel = (uint32_t)actor->stage->PlaySoundAtPosition(sound, at, 5, actor, 1.0f, 1.0f);
 }
 
@@ -304,14 +311,14 @@ void ActorAILootable::OnUsedByActor(Actor* actor, Actor* user) {
             HackLinkedObjects(actor);
             if (gone()) return;
             if (LootableAnimationState* animation = AsLootableAnimationState(s)) animation->reaction = 1;
-            SpawnAt(actor, upgradeEffect_, kHalfPi - actor->transform.node.GetAngle());
+            SpawnAt(actor, upgradeEffect_, kUpgradeEffect, kHalfPi - actor->transform.node.GetAngle());
         } else if (type == kUnlockBox) {
             s->closing = 0;
             s->user.Set(user);
             s->looted = 1;
             MissionLogic::OnLootableOpened(actor);
             if (gone()) return;
-            SpawnAt(actor, unlockEffect_, actor->transform.node.rotation[2]);
+            SpawnAt(actor, unlockEffect_, kUnlockEffect, actor->transform.node.rotation[2]);
         } else {
             HackLinkedObjects(actor);
             if (gone()) return;
@@ -373,7 +380,9 @@ void ActorAILootable::Update(Actor* actor, ActorControls*, float dt) {
         s->waveTimer = 0.0f;
         if (unlockBox && !s->looted) {
             const char* special = actor->key_values ? actor->key_values->GetString("special_unlock", nullptr) : nullptr;
-            SpawnAt(actor, special && *special ? yellowWave_ : greenWave_, actor->transform.node.rotation[2]);
+            const bool yellow = special && *special;
+            SpawnAt(actor, yellow ? yellowWave_ : greenWave_, yellow ? kYellowWave : kGreenWave,
+                    actor->transform.node.rotation[2]);
         }
     }
 
@@ -389,7 +398,7 @@ void ActorAILootable::Update(Actor* actor, ActorControls*, float dt) {
             s->closing = 1;
             s->user.Clear();
             SetGlow(actor, 0.0f);
-            SendCommand(player.Get(), "hacking_finished", (float)actor->serial_number);
+            SendCommand(actor, player.Get(), "hacking_finished", (float)actor->serial_number);
         }
     }
 }

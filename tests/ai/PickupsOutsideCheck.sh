@@ -1,0 +1,83 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): kvorn boots to the main menu and a click on
+# "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
+# play stages/test/pickups.xml (the stage has no entry point: the hero starts at (100, 100)). A
+# window dump shows the credits lying east of him at (180, 100); D held for 1 s walks him through
+# them (he collects small items by touching them: the stage script prints their death) to beside
+# the hacker box at (320, 150), and a second dump shows floor where the credits lay (each dump's
+# own screen place of it: the camera follows the hero; a quiet stretch of floor, matched the same
+# way, stays the same). A press of E uses the hacker box: its relay fires (the stage script prints
+# "OnSentHack"). The hero then walks into "mission_exit" (60 around (120, 330), open after 5 s: the
+# stage has no goals); the profile saved at the mission's end counts the use: USED_hacker-box.xml
+# 1. The script names actors by reference numbers the game gives in its own order: the exit marker
+# first, then the actors it makes in the stage's order; the markers of `vqstage` (the player dummy,
+# the walkers and their post, whose AIs the game has not) are not made, so the credits are 2, the
+# hacker box 3 and its relay 4.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+credits_x=180
+credits_y=100
+
+# The screen place of the world point (X, Y) while the hero stands at (HX, HY): he shows at
+# (640, 357), the camera turned and scaled about the floor (as in DoorsOutsideCheck).
+screen_of() {
+    awk -v x="$1" -v y="$2" -v hx="$3" -v hy="$4" 'BEGIN {
+        dx = x - hx; dy = y - hy
+        printf "%d,%d\n", 640 + 1.123 * dx + 0.48 * dy, 357 - 0.343 * dx + 1.06 * dy }'
+}
+
+if [ "${2:-}" = "--drive" ]; then
+    run="$3"
+    kvorn_play_traced "$run" "$kvorn" stages/test/pickups.xml || exit 1
+    status=0
+    sleep 1
+    echo "the hero at $(kvorn_hero_at) sees the credits"
+    # shellcheck disable=SC2046
+    screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits1.txt"
+    # shellcheck disable=SC2046
+    screen_of 100 300 $(kvorn_hero_at) > "$run/floor1.txt"
+    xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
+    xdotool keydown d && sleep 1 && xdotool keyup d
+    sleep 0.5
+    echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
+    # shellcheck disable=SC2046
+    screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits2.txt"
+    # shellcheck disable=SC2046
+    screen_of 100 300 $(kvorn_hero_at) > "$run/floor2.txt"
+    [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1; }
+    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 2 || { echo "the credits were not collected"; status=1; }; }
+    if [ $status -eq 0 ]; then
+        xdotool key e
+        kvorn_wait_line "OnSentHack 4" 3 || { echo "the hacker box's relay did not fire"; status=1; }
+    fi
+    # In the "mission_exit" the hero departs: the mission ends and saves the profile (ending the
+    # game alone only waits for a save under way).
+    [ $status -eq 0 ] && { kvorn_walk_to 120 330 || status=1; }
+    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
+    [ $status -eq 0 ] && { kvorn_until 10 grep -q "USED_hacker-box.xml" "$run/game/profiles/0.xml" || status=1; }
+    kvorn_stop
+    exit $status
+fi
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+data=$(cd "$here/../../data" && pwd)
+run="$work/run"
+kvorn_intro_data "$data" "$run/res" stages/test/pickups.xml || exit 1
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+find "$run/game" -name "*.log" -type f -exec grep -h "OnSentHack\|OnActorDeath\|OnUsedByActor" {} +
+echo "the credits on the screen: $(cat "$run/credits1.txt") before, $(cat "$run/credits2.txt") after"
+status=0
+echo "the credits' place:"
+python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 15 60 \
+    "$(cat "$run/credits1.txt")/$(cat "$run/credits2.txt")" || { echo "the credits' place did not change"; status=1; }
+echo "a quiet stretch of floor:"
+python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 15 -30 \
+    "$(cat "$run/floor1.txt")/$(cat "$run/floor2.txt")" ||
+    { echo "the floor away from the credits changed: the places do not match"; status=1; }
+grep -q 'id="USED_hacker-box.xml"[^>]*"1"' "$run/game/profiles/0.xml" ||
+    { echo "the saved profile has no USED_hacker-box.xml 1:"; grep -i "used_" "$run/game/profiles/0.xml"; status=1; }
+exit $status

@@ -1,0 +1,96 @@
+#!/bin/sh
+# The pick-ups stage from outside: vqstage scenario runs it twice with seed 1 and the player using
+# the hacker box at frame 90 (equal traces). Both walkers lose hit points walking into the patches,
+# each first near its own;
+# the fire patch is killed 4 to 4.5 s after the start, the gas patch 6 to 6.5 s (one frame of
+# slack); the hacker box sends "hack" to its relay at frame 90 (the relay signals, the stage script
+# hears it); the credits with "force_lifetime" 5 are killed at frame 300 +- 1, the ones also marked
+# "permanent" never; the unlock box sends a green wave every 30 frames and no yellow one. A third
+# run uses the machines: the upgrade station's and the unlock box's effects are traced, and the
+# unlock box's waves stop. Sanitizer reports fail the check (the sanitized build runs it too).
+# Usage: check-pickups.sh VQSTAGE
+vqstage="$1"
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+run() {
+    "$vqstage" scenario stages/test/pickups.xml --seed 1 --frames 900 --use 90:player:hackerbox "$@" 2>"$err" ||
+        { echo "vqstage failed"; tail -n 20 "$err"; return 1; }
+    if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$err"; then
+        echo "sanitizer report"; grep -m 5 -A 5 "Sanitizer\|runtime error:" "$err"; return 1
+    fi
+}
+a=$(run) || exit 1
+log=$(cat "$err")
+b=$(run) || exit 1
+[ "$a" = "$b" ] || { echo "the two seed-1 traces differ"; exit 1; }
+echo "$a" | grep -q "^frame 900 " || { echo "the run stopped early"; exit 1; }
+# The stage script prints what it hears on the log: the relay (ref 4) fired on the box's hack.
+echo "$log" | grep -q "OnSentHack 4\$" || { echo "the stage script did not hear the relay's signal"; exit 1; }
+# Trace lines: "frame F time T" and "  REF TYPE at X,Y hp HP ... flags 0xF angle A" every 30 frames,
+# "kill REF at X,Y time T" (T in ms of stage time, 16.5 a frame), "create REF TYPE ... frame F",
+# "command FROM -> TO NAME VALUE frame F", "effect REF NAME at X,Y frame F". Refs (the stage's order):
+# hacker box 3, relay 4, the fading credits 7, the permanent ones 8, the unlock box 12.
+echo "$a" | awk '
+    function frameOf(t) { return t / 16.5 }
+    /^frame [0-9]+ time/ { f = $2 }
+    $1 == "create" { born[$2] = $NF }
+    $1 == "kill" && !($2 in killTime) { killTime[$2] = $6 }
+    function near(at, p,    a, b) {
+        split(at, a, ","); split(patchAt[p], b, ",")
+        return (a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2 < 90 * 90
+    }
+    $2 == "actors/fire.xml" || $2 == "actors/gas.xml" { patch[$1] = $2; patchAt[$1] = $4 }
+    # A walker first hurt within 90 of a patch (where it stands now or stood a block before) was
+    # hurt by that patch.
+    $2 == "actors/test/walker.xml" {
+        if (!($1 in first)) first[$1] = $6
+        if ($6 < first[$1] && !($1 in hurt)) { hurt[$1] = f; hurtAt[$1] = $4; hurtFrom[$1] = was[$1] }
+        was[$1] = $4
+    }
+    $1 == "4" && $2 == "actors/test/logic/relay.xml" { relay = 1 }
+    relay && $1 == "signals" { signals = $2; relay = 0 }
+    $1 == "command" && $2 == 3 && $4 == 4 && $5 == "hack" { hack = $NF }
+    $1 == "effect" && $3 == "effects/energy-wave-green.xml" {
+        if (waves && $NF - lastWave != 30) { print "green waves at frames " lastWave " and " $NF; bad = 1 }
+        if (!waves && $NF != 30) { print "the first green wave came at frame " $NF; bad = 1 }
+        ++waves; lastWave = $NF
+    }
+    $1 == "effect" && $3 == "effects/energy-wave-yellow.xml" { print "a yellow wave"; bad = 1 }
+    END {
+        nw = 0
+        for (w in first) {
+            ++nw
+            if (!(w in hurt)) { print "walker " w " never lost hit points"; bad = 1 }
+        }
+        if (nw != 2) { print nw " walkers in the trace"; bad = 1 }
+        np = 0
+        for (p in patch) {
+            ++np
+            hurting = 0
+            for (w in hurt) if (near(hurtAt[w], p) || near(hurtFrom[w], p)) hurting = 1
+            if (!hurting) { print "no walker was first hurt at " patch[p] " (" p ")"; bad = 1 }
+            if (!(p in killTime)) { print patch[p] " (" p ") was never killed"; bad = 1; continue }
+            # Seconds alive: frames since its creation (placed ones start with the stage).
+            s = (frameOf(killTime[p]) - (p in born ? born[p] : 0)) / 60
+            lo = patch[p] == "actors/fire.xml" ? 4 : 6
+            if (s < lo || s > lo + 0.5 + 1 / 60) { print patch[p] " (" p ") killed after " s " s"; bad = 1 }
+        }
+        if (np != 2) { print np " patches in the trace"; bad = 1 }
+        if (hack != 90) { print "the hacker box sent no hack to its relay at frame 90 (" hack ")"; bad = 1 }
+        if (signals != 1) { print "the relay signalled " signals " times"; bad = 1 }
+        d = frameOf(killTime[7])
+        if (!(7 in killTime) || d < 299 || d > 301) { print "the fading credits killed at frame " d; bad = 1 }
+        if (8 in killTime) { print "the permanent credits were killed"; bad = 1 }
+        if (waves != 30) { print waves " green waves in 900 frames"; bad = 1 }
+        exit bad
+    }' || exit 1
+# The machines used: the effects are traced, and the opened unlock box sends no more waves.
+c=$(run --use 100:player:upgrade_station --use 120:player:unlock_box) || exit 1
+echo "$c" | grep -q "^effect 11 effects/weapon-upgrade.xml at 960.0,120.0 frame 100\$" ||
+    { echo "no upgrade effect traced"; exit 1; }
+echo "$c" | grep -q "^effect 12 effects/unlock-effect.xml at 1080.0,300.0 frame 120\$" ||
+    { echo "no unlock effect traced"; exit 1; }
+# Waves at frames 30, 60 and 90; the use comes before the step of frame 120.
+[ "$(echo "$c" | grep -c "^effect 12 effects/energy-wave-green.xml")" = 3 ] ||
+    { echo "the unlock box kept sending waves after it was opened"; exit 1; }
+echo "pickups: ok"
