@@ -24,21 +24,29 @@ log=$(cat "$err")
 b=$(run) || exit 1
 [ "$a" = "$b" ] || { echo "the two seed-1 traces differ"; exit 1; }
 echo "$a" | grep -q "^frame 900 " || { echo "the run stopped early"; exit 1; }
-# The stage script prints what it hears on the log: the relay (ref 4) fired on the box's hack.
-echo "$log" | grep -q "OnSentHack 4\$" || { echo "the stage script did not hear the relay's signal"; exit 1; }
+# The stage script prints what it hears on the log: the relay fired on the box's hack (the relay is
+# ref 5: the exit marker takes 1).
+echo "$log" | grep -q "OnSentHack 5\$" || { echo "the stage script did not hear the relay's signal"; exit 1; }
 # Trace lines: "frame F time T" and "  REF TYPE at X,Y hp HP ... flags 0xF angle A" every 30 frames,
 # "kill REF at X,Y time T" (T in ms of stage time, 16.5 a frame), "create REF TYPE ... frame F",
-# "command FROM -> TO NAME VALUE frame F", "effect REF NAME at X,Y frame F". Refs (the stage's order):
-# hacker box 3, relay 4, the fading credits 7, the permanent ones 8, the unlock box 12.
+# "command FROM -> TO NAME VALUE frame F", "effect REF NAME at X,Y frame F". The actors are found by
+# their types and places (the credits with "force_lifetime" 5 lie at 720,300, the permanent ones at
+# 840,300), their reference numbers being the stage's.
 echo "$a" | awk '
     function frameOf(t) { return t / 16.5 }
-    /^frame [0-9]+ time/ { f = $2 }
-    $1 == "create" { born[$2] = $NF }
-    $1 == "kill" && !($2 in killTime) { killTime[$2] = $6 }
     function near(at, p,    a, b) {
         split(at, a, ","); split(patchAt[p], b, ",")
         return (a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2 < 90 * 90
     }
+    /^frame [0-9]+ time/ { f = $2 }
+    $1 == "create" { born[$2] = $NF }
+    $1 == "kill" && !($2 in killTime) { killTime[$2] = $6 }
+    $2 == "actors/hacker-box.xml" { box = $1 }
+    $2 == "actors/test/logic/relay.xml" { relay = $1; inRelay = 1; next }
+    inRelay && $1 == "signals" { signals = $2 }
+    { inRelay = 0 }
+    $2 == "actors/test/credits.xml" && $4 == "720.0,300.0" { fading = $1 }
+    $2 == "actors/test/credits.xml" && $4 == "840.0,300.0" { permanent = $1 }
     $2 == "actors/fire.xml" || $2 == "actors/gas.xml" { patch[$1] = $2; patchAt[$1] = $4 }
     # A walker first hurt within 90 of a patch (where it stands now or stood a block before) was
     # hurt by that patch.
@@ -47,9 +55,7 @@ echo "$a" | awk '
         if ($6 < first[$1] && !($1 in hurt)) { hurt[$1] = f; hurtAt[$1] = $4; hurtFrom[$1] = was[$1] }
         was[$1] = $4
     }
-    $1 == "4" && $2 == "actors/test/logic/relay.xml" { relay = 1 }
-    relay && $1 == "signals" { signals = $2; relay = 0 }
-    $1 == "command" && $2 == 3 && $4 == 4 && $5 == "hack" { hack = $NF }
+    $1 == "command" && $5 == "hack" { hacks[$2 " " $4] = $NF }
     $1 == "effect" && $3 == "effects/energy-wave-green.xml" {
         if (waves && $NF - lastWave != 30) { print "green waves at frames " lastWave " and " $NF; bad = 1 }
         if (!waves && $NF != 30) { print "the first green wave came at frame " $NF; bad = 1 }
@@ -76,21 +82,22 @@ echo "$a" | awk '
             if (s < lo || s > lo + 0.5 + 1 / 60) { print patch[p] " (" p ") killed after " s " s"; bad = 1 }
         }
         if (np != 2) { print np " patches in the trace"; bad = 1 }
-        if (hack != 90) { print "the hacker box sent no hack to its relay at frame 90 (" hack ")"; bad = 1 }
+        if (!box || !relay) { print "no hacker box or relay in the trace"; bad = 1 }
+        if (hacks[box " " relay] != 90) { print "the hacker box sent no hack to its relay at frame 90"; bad = 1 }
         if (signals != 1) { print "the relay signalled " signals " times"; bad = 1 }
-        d = frameOf(killTime[7])
-        if (!(7 in killTime) || d < 299 || d > 301) { print "the fading credits killed at frame " d; bad = 1 }
-        if (8 in killTime) { print "the permanent credits were killed"; bad = 1 }
+        d = frameOf(killTime[fading])
+        if (!fading || !(fading in killTime) || d < 299 || d > 301) { print "the fading credits killed at frame " d; bad = 1 }
+        if (!permanent || permanent in killTime) { print "the permanent credits were killed or are missing"; bad = 1 }
         if (waves != 30) { print waves " green waves in 900 frames"; bad = 1 }
         exit bad
     }' || exit 1
 # The machines used: the effects are traced, and the opened unlock box sends no more waves.
 c=$(run --use 100:player:upgrade_station --use 120:player:unlock_box) || exit 1
-echo "$c" | grep -q "^effect 11 effects/weapon-upgrade.xml at 960.0,120.0 frame 100\$" ||
+echo "$c" | grep -q "^effect [0-9]* effects/weapon-upgrade.xml at 960.0,120.0 frame 100\$" ||
     { echo "no upgrade effect traced"; exit 1; }
-echo "$c" | grep -q "^effect 12 effects/unlock-effect.xml at 1080.0,300.0 frame 120\$" ||
+echo "$c" | grep -q "^effect [0-9]* effects/unlock-effect.xml at 1080.0,300.0 frame 120\$" ||
     { echo "no unlock effect traced"; exit 1; }
 # Waves at frames 30, 60 and 90; the use comes before the step of frame 120.
-[ "$(echo "$c" | grep -c "^effect 12 effects/energy-wave-green.xml")" = 3 ] ||
+[ "$(echo "$c" | grep -c "^effect [0-9]* effects/energy-wave-green.xml")" = 3 ] ||
     { echo "the unlock box kept sending waves after it was opened"; exit 1; }
 echo "pickups: ok"

@@ -29,6 +29,7 @@
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/BeamStates.h"
+#include "actors/CollectibleState.h"
 #include "actors/CombatStates.h"
 #include "actors/Explosions.h"
 #include "actors/HumanoidRenderer.h"
@@ -603,6 +604,15 @@ int RunCombatScenario(const std::string& stageFile, uint32_t seed, int frames, F
                     fprintf(out, "    generator living %d total %d\n", g->living_spawns, g->total_spawns);
                 if (LaserBarrierState* barrier = ActorAIState::AsLaserBarrierState(actor->aiState))
                     fprintf(out, "    barrier beams %d\n", barrier->beams.Count());
+                if (FireState* patch = ActorAIState::AsFireState(actor->aiState))
+                    fprintf(out, "    patch gas %d lifetime %.2f\n", patch->gas, (double)patch->lifetime);
+                if (CollectibleState* item = CollectibleState::Of(actor))
+                    fprintf(out, "    collectible active %d attracted %d permanent %d lifetime %.2f\n",
+                            item->active ? 1 : 0, item->attracted ? 1 : 0, item->permanent ? 1 : 0,
+                            (double)item->lifetime);
+                if (LootableState* box = ActorAIState::AsLootableState(actor->aiState))
+                    fprintf(out, "    lootable used %d idle %d progress %.2f glow %.2f\n", box->looted, box->closing,
+                            (double)box->progress, (double)actor->modelInstance.add_colour[0]);
                 tally.Print(actor, out);
             }
         }
