@@ -11,7 +11,9 @@
 #include "HumanoidTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "actors/LogicComponent.h"
 #include "actors/SkinnedActorStates.h"
+#include "ai/ActorAILogicDevices.h"
 #include "ai/ActorAILootable.h"
 #include "ai/BehaviourAIs.h"
 #include "ai/DeviceServices.h"
@@ -634,6 +636,54 @@ TEST_F(Lootables, ADyingContainerInUseHandsThePlayerItsControlsBackAndDropsLoot)
     Actor* crate = Place("actors/t-crate.xml");
     crate->parameters.ai->OnDeath(crate);
     EXPECT_EQ(calls.dropped.size(), 1u);
+}
+
+// What the stage tool's trace hears: "SENDER>TARGET:NAME:VALUE", "effect SENDER NAME", "sound SENDER NAME".
+std::vector<std::string>* s_traced = nullptr;
+void TraceCommand(Actor* sender, StageObject* target, const char* name, const char* value) {
+    s_traced->push_back(std::to_string(sender ? sender->serial_number : 0) + ">" +
+                        std::to_string(target ? target->serial_number : 0) + ":" + name + ":" + value);
+}
+void TraceEffect(Actor* source, const char* name, const float*) {
+    s_traced->push_back("effect " + std::to_string(source->serial_number) + " " + name);
+}
+void TraceSound(Actor* source, const char* name, const float*, int kind) {
+    s_traced->push_back("sound " + std::to_string(source->serial_number) + " " + name + " " + std::to_string(kind));
+}
+const LogicDeviceWatcher kTraceWatcher = {nullptr, TraceEffect, TraceSound, nullptr};
+
+TEST_F(Lootables, TheStageToolsTraceHearsTheContainersCommandsEffectsAndSounds) {
+    std::vector<std::string> traced;
+    s_traced = &traced;
+    ActorAILogicComponent::SetSignalWatcher(TraceCommand);
+    SetLogicDeviceWatcher(&kTraceWatcher);
+    Actor* hero = Player();
+    Actor* link = Place("actors/t-gun.xml", 300.0f, 300.0f);
+    Actor* box = Place("actors/hacker-box.xml");
+    Actor* upgrade = Place("actors/t-upgrade.xml", 400.0f, 200.0f);
+    Actor* unlock = Place("actors/t-unlock.xml", 500.0f, 200.0f);
+    Actor* atm = Place("actors/t-atm.xml", 600.0f, 200.0f);
+    Link(box, "link", link);
+    for (Actor* a : {box, upgrade, unlock, atm}) Start(a);
+    Use(box, hero);
+    Use(upgrade, hero);
+    for (int i = 0; i < 16; ++i) Tick(unlock);
+    calls.ability = true;
+    Use(atm, hero);
+    for (int i = 0; i < 33; ++i) Tick(atm);
+    ActorAILogicComponent::SetSignalWatcher(nullptr);
+    SetLogicDeviceWatcher(nullptr);
+    Use(unlock, hero);
+    s_traced = nullptr;
+    const std::vector<std::string> expected = {
+        Serial(box) + ">" + Serial(link) + ":hack:0",
+        "sound " + Serial(upgrade) + " sfx/t-upgrade 5",
+        "effect " + Serial(upgrade) + " effects/weapon-upgrade.xml",
+        "effect " + Serial(unlock) + " effects/energy-wave-green.xml",
+        "sound " + Serial(atm) + " sfx/t-atm 5",
+        Serial(atm) + ">" + Serial(hero) + ":hacking_finished:" + Serial(atm),
+    };
+    EXPECT_EQ(traced, expected);
 }
 
 TEST_F(Lootables, OtherInteractionTypesOpenThroughTheLootManager) {
