@@ -2,9 +2,11 @@
 # From outside, in an X server of its own (1280x720): kvorn boots to the main menu and a click on
 # "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
 # play stages/test/pickups.xml (the stage has no entry point: the hero starts at (100, 100)). A
-# window dump shows the credits lying east of him at (180, 100); D held for 1 s walks him through
-# them (he collects small items by touching them: the stage script prints their death) to beside
-# the hacker box at (320, 150), and a second dump shows floor where the credits lay (each dump's
+# window dump shows the credits lying 144 south-east of him at (207, 196), beyond the 112 within
+# which the hero draws small items to him. D held for 1 s walks him screen-right (about (0.96, 0.29)
+# in the world), past the credits 60 to his side: they fly to him and he collects them (the stage
+# script prints their death), and he stops beside the hacker box at (330, 150) (when the machine is
+# slow he is walked on to (250, 150)). A second dump shows floor where the credits lay (each dump's
 # own screen place of it: the camera follows the hero; a quiet stretch of floor, matched the same
 # way, stays the same). A press of E uses the hacker box: its relay fires (the stage script prints
 # "OnSentHack"). The hero then walks into "mission_exit" (60 around (120, 330), open after 5 s: the
@@ -18,8 +20,8 @@ kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 
-credits_x=180
-credits_y=100
+credits_x=207
+credits_y=196
 
 # The screen place of the world point (X, Y) while the hero stands at (HX, HY): he shows at
 # (640, 357), the camera turned and scaled about the floor (as in DoorsOutsideCheck).
@@ -40,15 +42,21 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     screen_of 100 300 $(kvorn_hero_at) > "$run/floor1.txt"
     xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
+    if kvorn_log_has "OnActorDeath 2"; then
+        echo "the credits went before the walk"
+        status=1
+    fi
     xdotool keydown d && sleep 1 && xdotool keyup d
     sleep 0.5
-    echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
+    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 2 || { echo "the credits were not collected"; status=1; }; }
+    echo "the hero at $(kvorn_hero_at) after D"
     # shellcheck disable=SC2046
     screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits2.txt"
     # shellcheck disable=SC2046
     screen_of 100 300 $(kvorn_hero_at) > "$run/floor2.txt"
     [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1; }
-    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 2 || { echo "the credits were not collected"; status=1; }; }
+    [ $status -eq 0 ] && { kvorn_walk_to 250 150 || status=1; }
+    echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
     if [ $status -eq 0 ]; then
         xdotool key e
         kvorn_wait_line "OnSentHack 4" 3 || { echo "the hacker box's relay did not fire"; status=1; }

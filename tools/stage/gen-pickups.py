@@ -4,9 +4,10 @@
     tools/stage/gen-pickups.py [DATA_BASE]      (default: data/base of this tree)
 
 The stage is 20 x 12 cells of 60. In the game the hero starts at (100, 100) (the stage has no entry
-point): walking east he runs through a credits item ("credits_path") and stops beside the hacker box
-("hackerbox"), whose stage-object reference links a relay ("hack_relay"); the relay fires on the box's
-"hack" (the stage script prints it). The southern row is vqstage's: a walker ("TestCombat")
+point), 144 from a credits item ("credits_path"), beyond the 112 within which it would fly to him at
+once; walking east (screen right, about (0.96, 0.29) in the world) he passes 60 north of it, so that
+it flies to him, and stops beside the hacker box ("hackerbox"), whose stage-object reference links a
+relay ("hack_relay"); the relay fires on the box's "hack" (the stage script prints it). The southern row is vqstage's: a walker ("TestCombat")
 walk east to an ENEMIES post at (1080, 540), "walker_fire" from (120, 480) into a fire patch on its
 line, "walker_gas" from (120, 600) into a gas patch on its line (both step back out of a patch they
 feel and wait it out). In between lie
@@ -45,8 +46,8 @@ def main():
     actors = [
         ("player", 1, "actors/test/player-dummy.xml", 60, 690, 'angle_z="0"'),
         # The hero's way east from (100, 100).
-        ("credits_path", 2, "actors/test/credits.xml", 180, 100, ""),
-        ("hackerbox", 3, "actors/hacker-box.xml", 320, 150, f'{REF}link="4"'),
+        ("credits_path", 2, "actors/test/credits.xml", 207, 196, ""),
+        ("hackerbox", 3, "actors/hacker-box.xml", 330, 150, f'{REF}link="4"'),
         ("hack_relay", 4, "actors/test/logic/relay.xml", 320, 300, ""),
         # The collectibles.
         ("red_key", 5, "actors/test/key.xml", 480, 300, ""),
