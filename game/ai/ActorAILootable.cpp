@@ -232,7 +232,10 @@ void ActorAILootable::PlayLootableSound(Actor* actor, vq_sound_t* sound) {
     float at[3];
     actor->GetWorldPosition(at);
     const LogicDeviceWatcher* watcher = GetLogicDeviceWatcher();
-    if (watcher && watcher->sound) watcher->sound(actor, sound->name ? sound->name : "?", at, 5);
+    if (watcher && watcher->sound) {
+        const char* name = World_GetSoundName(sound);
+        watcher->sound(actor, name ? name : "?", at, 5);
+    }
     s->soundChannel = (uint32_t)actor->stage->PlaySoundAtPosition(sound, at, 5, actor, 1.0f, 1.0f);
 }
 

@@ -9,7 +9,7 @@
 # slow he is walked on to (250, 150)). A second dump shows floor where the credits lay (each dump's
 # own screen place of it: the camera follows the hero; a quiet stretch of floor, matched the same
 # way, stays the same). A press of E uses the hacker box: its relay fires (the stage script prints
-# "OnSentHack"). The hero then walks into "mission_exit" (60 around (120, 330), open after 5 s: the
+# "OnSentHack"). The hero then walks into "mission_exit" (90 around (150, 300), open after 5 s: the
 # stage has no goals); the profile saved at the mission's end counts the use: USED_hacker-box.xml
 # 1. The script names actors by reference numbers the game gives in its own order: the exit marker
 # first, then the actors it makes in the stage's order; the markers of `vqstage` (the player dummy,
@@ -63,7 +63,8 @@ if [ "${2:-}" = "--drive" ]; then
     fi
     # In the "mission_exit" the hero departs: the mission ends and saves the profile (ending the
     # game alone only waits for a save under way).
-    [ $status -eq 0 ] && { kvorn_walk_to 120 330 || status=1; }
+    # The walk may end early: the hero departs as soon as he is within 90 of its centre.
+    [ $status -eq 0 ] && { kvorn_walk_to 150 300 || echo "(the walk to the exit's centre ended at $(kvorn_hero_at))"; }
     [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
     [ $status -eq 0 ] && { kvorn_until 10 grep -q "USED_hacker-box.xml" "$run/game/profiles/0.xml" || status=1; }
     kvorn_stop

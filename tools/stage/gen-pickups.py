@@ -15,7 +15,7 @@ the test collectibles (a red key, the relic "relic-01", credits that vanish afte
 ("fading_credits") and credits that never do ("permanent") and the machines: a cash machine, an
 autodoc, an upgrade station and an unlock box sending green waves ("special_unlock" empty). The
 player dummy ("player", vqstage's player; the game does not make it) stands in the south-west corner;
-the game's hero ends the mission in "mission_exit" (60 around (120, 330)), which opens after 5 s. The
+the game's hero ends the mission in "mission_exit" (90 around (150, 300)), which opens after 5 s. The
 ground comes from the fixed seed below, so the file is reproducible: the CTest ai_pickups_regenerates
 compares bytes.
 """
@@ -70,9 +70,9 @@ def main():
     for ident, number, kind, x, y, keys in actors:
         extra = f" {keys}" if keys else ""
         lines.append(f' <node id="{ident}" ref_number="{number}" type="{kind}" x="{x}" y="{y}"{extra} />')
-    # After the actors, so that the game numbers its actors as the stage lists them.
+    # The game's way out: the stage has no goals, so its exits open after 5 s.
     lines += ["</array>", "", '<array id="markers">',
-              ' <node id="mission_exit" ref_number="30" x="120" y="330" radius="60" />', "</array>", "", "</root>", ""]
+              ' <node id="mission_exit" ref_number="30" x="150" y="300" radius="90" />', "</array>", "", "</root>", ""]
     path = os.path.join(base, "stages", "test", "pickups.xml")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
