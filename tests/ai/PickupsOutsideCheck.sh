@@ -40,7 +40,7 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits1.txt"
     # shellcheck disable=SC2046
-    screen_of 100 300 $(kvorn_hero_at) > "$run/floor1.txt"
+    screen_of 60 200 $(kvorn_hero_at) > "$run/floor1.txt"
     xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
     if kvorn_log_has "OnActorDeath 2"; then
         echo "the credits went before the walk"
@@ -53,7 +53,7 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits2.txt"
     # shellcheck disable=SC2046
-    screen_of 100 300 $(kvorn_hero_at) > "$run/floor2.txt"
+    screen_of 60 200 $(kvorn_hero_at) > "$run/floor2.txt"
     [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1; }
     [ $status -eq 0 ] && { kvorn_walk_to 250 150 || status=1; }
     echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
