@@ -58,20 +58,37 @@ bool IsPlayer(const Actor* actor) {
     return s && s->player;
 }
 
+// What a damage round of fire gives its victims: the settings and the bonus of the actor behind
+// the patch, read once per round rather than once per victim.
+struct BurnRound {
+    float rate[2];      // per second: [0] enemies, [1] players
+    float duration[2];  // seconds
+    Actor* responsible;
+};
+
+BurnRound ReadBurnRound(Actor* responsible) {
+    BurnRound round{};
+    round.rate[0] = Setting("FIRE_DAMAGE_PER_SECOND_AGAINST_ENEMIES", kDefaultRate);
+    round.rate[1] = Setting("FIRE_DAMAGE_PER_SECOND_AGAINST_PLAYERS", kDefaultRate);
+    round.duration[0] = Setting("FIRE_DAMAGE_DURATION_AGAINST_ENEMIES", kDefaultDuration);
+    round.duration[1] = Setting("FIRE_DAMAGE_DURATION_AGAINST_PLAYERS", kDefaultDuration);
+    if (AIHelpers::IsInUseAndAlive(responsible) && (responsible->flags & ACTOR_FLAG_FRIEND_OR_FOE) &&
+        IsPlayer(responsible)) {
+        const float factor = 1.0f + DeviceServices::PlayerExplosivesDamageBonus(responsible);
+        for (float& rate : round.rate) rate *= factor;
+    }
+    round.responsible = responsible;
+    return round;
+}
+
 // Sets the victim burning (topped up every tick while it stands in the fire) on behalf of the
 // actor responsible for the patch.
-void SetBurning(CindervaleAIState* vs, Actor* responsible) {
-    const bool player = vs->player != nullptr;
-    float rate = player ? Setting("FIRE_DAMAGE_PER_SECOND_AGAINST_PLAYERS", kDefaultRate)
-                        : Setting("FIRE_DAMAGE_PER_SECOND_AGAINST_ENEMIES", kDefaultRate);
-    const float duration = player ? Setting("FIRE_DAMAGE_DURATION_AGAINST_PLAYERS", kDefaultDuration)
-                                  : Setting("FIRE_DAMAGE_DURATION_AGAINST_ENEMIES", kDefaultDuration);
-    if (AIHelpers::IsInUseAndAlive(responsible) && (responsible->flags & ACTOR_FLAG_FRIEND_OR_FOE) &&
-        IsPlayer(responsible))
-        rate *= 1.0f + DeviceServices::PlayerExplosivesDamageBonus(responsible);
+void SetBurning(CindervaleAIState* vs, const BurnRound& round) {
+    const int player = vs->player != nullptr ? 1 : 0;
+    const float rate = round.rate[player];
     vs->burnDamagePerSecond = std::isfinite(rate) ? rate : 0.0f;
-    vs->burnTime = duration;
-    vs->burner.Set(responsible);
+    vs->burnTime = round.duration[player];
+    vs->burner.Set(round.responsible);
 }
 
 }  // namespace
@@ -151,8 +168,9 @@ void ActorAIFire::Update(Actor* actor, ActorControls* controls, float dt) {
         serials[n] = found[i]->serial_number;
         found[n++] = found[i];
     }
-    Actor* responsible = s->gas ? nullptr : AIHelpers::GetResponsibleActor(actor);
-    ActorHandle responsibleHandle(responsible);
+    // Burning only sets the victims' values (nobody dies of it here): one reading serves the round.
+    BurnRound round{};
+    bool roundRead = false;
     for (int i = 0; i < n; ++i) {
         Actor* victim = found[i];
         if (serials[i] == 0 || victim->serial_number != serials[i] || !victim->type) continue;
@@ -163,6 +181,10 @@ void ActorAIFire::Update(Actor* actor, ActorControls* controls, float dt) {
         }
         CindervaleAIState* vs = victim->GetCindervaleState();
         if (!vs || vs->immuneToFire) continue;
-        SetBurning(vs, responsibleHandle.Get());
+        if (!roundRead) {
+            round = ReadBurnRound(AIHelpers::GetResponsibleActor(actor));
+            roundRead = true;
+        }
+        SetBurning(vs, round);
     }
 }

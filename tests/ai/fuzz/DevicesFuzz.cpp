@@ -8,15 +8,13 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CombatServices.h"
-#include "actors/NavigationGrid.h"
-#include "stage/GameCamera.h"
-#include "stage/GroundTile.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -32,38 +30,15 @@ const char* const kKeys[] = {
     "hack_time",      "sleeper_type",     "auto_wake",      "action",       "screen_to_push",
     "story_sequence", "disarm_explosive", "indestructible", "is_one_timer", "remove_after_interaction"};
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    float Number() {
-        switch (Byte() % 10) {
-            case 0:
-                return NAN;
-            case 1:
-                return -5.0f;
-            case 2:
-                return 1e30f;
-            case 3:
-                return INFINITY;
-            case 4:
-                return 2.0f;
-            default:
-                return (float)Byte() / 16.0f;
-        }
-    }
-    std::string Text() {
-        uint8_t kind = Byte();
-        if (kind % 5 == 0) return "actors/test/grunt-sleeper.xml";
-        if (kind % 5 == 1) return "push_screen";
-        int length = (kind % 5 == 2) ? 1024 : Byte() % 40;
-        std::string text;
-        for (int i = 0; i < length; ++i) text += (char)(32 + Byte() % 95);
-        return text;
-    }
-};
+std::string Text(FuzzInput* in) {
+    uint8_t kind = in->Byte();
+    if (kind % 5 == 0) return "actors/test/grunt-sleeper.xml";
+    if (kind % 5 == 1) return "push_screen";
+    int length = (kind % 5 == 2) ? 1024 : in->Byte() % 40;
+    std::string text;
+    for (int i = 0; i < length; ++i) text += (char)(32 + in->Byte() % 95);
+    return text;
+}
 
 void Check(Stage* stage) {
     for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
@@ -86,22 +61,11 @@ void Check(Stage* stage) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base")) return 0;
     if (size < 4) return 0;
-    Reader in{data, size, 0};
+    FuzzInput in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
-        return 0;
-    }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = tile;
-    CindervaleEdgeValidator validator(stage, 1);
-    stage->pathfinder = new Pathfinding::Pathfinder();
-    stage->pathfinder->SetEdgeValidator(&validator);
-    stage->pathfinder->Build(stage);
+    Stage* stage = OpenFlatFuzzStage(16, 12);
+    if (!stage) return 0;
 
     const float playerAt[3] = {700.0f, 400.0f, 0.0f}, targetAt[3] = {200.0f, 500.0f, 0.0f};
     Actor* player = stage->CreateActor(ActorType::Get("actors/test/player-dummy.xml", 1), playerAt, 1, 0.0f);
@@ -118,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int keys = in.Byte() % 5;
             for (int k = 0; k < keys; ++k) {
                 const char* key = kKeys[in.Byte() % 10];
-                std::string text = in.Text();
+                std::string text = Text(&in);
                 switch (in.Byte() % 3) {
                     case 0:
                         device->key_values->SetBoolean(key, in.Byte() % 2);
@@ -174,15 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
             }
         }
-        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
-            Actor* a = static_cast<Actor*>(stage->GetActorByIndex(i));
-            a->lastVisibleTime = (int32_t)stage->GetTime();
-            a->awake = true;
-        }
+        WakeAllActors(stage);
         stage->Update(1.0f / 30.0f);
         Check(stage);
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    CloseFuzzStage();
     return 0;
 }

@@ -1,0 +1,31 @@
+#pragma once
+// What the behaviour fuzzers share: reading the input byte by byte, a flat open stage with its
+// pathfinder, keeping every actor awake and tearing the stage down again.
+#include <cstddef>
+#include <cstdint>
+
+class Stage;
+
+struct FuzzInput {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    bool More() const { return at < size; }
+    uint8_t Byte() { return at < size ? data[at++] : 0; }
+    // A number that is now and then not finite, negative or huge: NaN, -5, 1e30, infinity, 2 or
+    // a small step of 1/16.
+    float Number();
+    // One of the count entries.
+    template <typename T>
+    const T& Pick(const T* list, int count) {
+        return list[Byte() % count];
+    }
+};
+
+// A new stage of width × height cells of 60 units, every cell plain ground, with a pathfinder;
+// null (and no stage) when it cannot be made. CloseFuzzStage ends it.
+Stage* OpenFlatFuzzStage(int width, int height);
+void CloseFuzzStage();
+
+// Every actor counts as seen now and awake, so that each one updates in the step that follows.
+void WakeAllActors(Stage* stage);
