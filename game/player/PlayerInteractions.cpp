@@ -11,6 +11,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
@@ -249,6 +250,9 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
         CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(f);
         CindervaleAIState* fs = f->GetCindervaleState();
         if (fabsf(f->velocity[2]) > 70.0f || !a || !fs) continue;
+        // A pick-up's own behaviour says whether it can be collected now.
+        const CollectibleState* cs = CollectibleState::Of(f);
+        if (cs && !cs->active) continue;
         int kind = a->collectible_type;
         if (kind == COLLECTIBLE_WEAPON || kind == COLLECTIBLE_BOOSTER || kind == COLLECTIBLE_COLLECTIBLE ||
             kind == COLLECTIBLE_CYBER_UPGRADE)
