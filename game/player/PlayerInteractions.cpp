@@ -14,6 +14,7 @@
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "audio/AudioService.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "player/ActorAIPlayerControlled.h"
@@ -113,6 +114,10 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
         default:
             break;
     }
+    // With "TRACE_PLAYER" what a hero collects can be followed from outside.
+    if (VQ_HasFeature("TRACE_PLAYER"))
+        VQ_Log(0, "Player %d collected '%s' worth %g", s->player->index, pickup->type ? pickup->type->name.Get() : "",
+               (double)value);
     actor->stage->KillActor(pickup);
 }
 

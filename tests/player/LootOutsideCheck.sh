@@ -4,7 +4,8 @@
 # table drops credits by its health) in the soldier's place, with the hero's and the loot's trace
 # ("--features TRACE_PLAYER"). The loot manager says it loads once; presses of the left button at
 # the grunt kill him, credit pick-ups are born within a second of his death line, and window dumps
-# taken before the shots and after the drop differ.
+# taken before the shots and after the drop differ. The hero then walks to the place of death and
+# collects the chip (it flies to him).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,6 +47,15 @@ if [ "${2:-}" = "--drive" ]; then
         kvorn_wait_line "Loot 'actors/credit-" 1 || status=1
         sleep 0.5
         xwd -silent -id "$window" > "$run/after.xwd" || status=1
+    fi
+    # The hero walks to where the grunt fell: the chip flies to him and he collects it.
+    if [ $status -eq 0 ]; then
+        # shellcheck disable=SC2046
+        set -- $(last_line "Foe 'actors/test/grunt.xml' died at (" | sed 's/.*died at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/')
+        [ $# -eq 2 ] || { echo "no place of death in the trace"; status=1; }
+        [ $status -eq 0 ] && { kvorn_walk_to "$1" "$2" || true; }
+        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 5 ||
+            { echo "the hero did not collect the chip"; status=1; }
     fi
     kvorn_stop
     exit $status
@@ -89,5 +99,5 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run"
 status=$?
 [ $status -eq 0 ] || { echo "the loot run failed"; tail -n 20 "$run/game.txt"; exit 1; }
 cmp -s "$run/before.xwd" "$run/after.xwd" && { echo "the frames before the kill and after the drop are the same"; exit 1; }
-find "$run/game" -name "*.log" -type f -exec grep -h -e "Foe '" -e "Loot '" {} + | sed -n '1,4p'
+find "$run/game" -name "*.log" -type f -exec grep -h -e "Foe '" -e "Loot '" -e " collected '" {} + | sed -n '1,6p'
 exit 0
