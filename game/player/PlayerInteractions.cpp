@@ -11,8 +11,10 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "audio/AudioService.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "player/ActorAIPlayerControlled.h"
@@ -112,6 +114,10 @@ void Collect(Actor* actor, PlayerState* s, Actor* pickup, CindervaleActorAttribu
         default:
             break;
     }
+    // With "TRACE_PLAYER" what a hero collects can be followed from outside.
+    if (VQ_HasFeature("TRACE_PLAYER"))
+        VQ_Log(0, "Player %d collected '%s' worth %g", s->player->index, pickup->type ? pickup->type->name.Get() : "",
+               (double)value);
     actor->stage->KillActor(pickup);
 }
 
@@ -249,6 +255,9 @@ bool ActorAIPlayerControlled::UpdatePickupsAndExits(Actor* actor, PlayerState* s
         CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(f);
         CindervaleAIState* fs = f->GetCindervaleState();
         if (fabsf(f->velocity[2]) > 70.0f || !a || !fs) continue;
+        // A pick-up's own behaviour says whether it can be collected now.
+        const CollectibleState* cs = CollectibleState::Of(f);
+        if (cs && !cs->active) continue;
         int kind = a->collectible_type;
         if (kind == COLLECTIBLE_WEAPON || kind == COLLECTIBLE_BOOSTER || kind == COLLECTIBLE_COLLECTIBLE ||
             kind == COLLECTIBLE_CYBER_UPGRADE)

@@ -1,11 +1,13 @@
 // AI helpers: targets and alerts, fire trails, size classes, stabs, conversion, the attacker
-// record, the responsible actor and the pathfinding edge test.
+// record, the responsible actor, the pathfinding edge test and the weapon a fighter drops.
 #include <cmath>
 #include <cstring>
 
 #include "CombatScenario.h"
 #include "CombatTestSupport.h"
+#include "../support/EngineTestSupport.h"
 #include "actors/AIHelpers.h"
+#include "actors/CollectibleState.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
@@ -13,6 +15,7 @@
 #include "stage/ParticleSystem.h"
 #include "stage/WorldServices.h"
 #include "actors/WeaponType.h"
+#include "ai/BehaviourAIs.h"
 
 namespace {
 
@@ -273,6 +276,66 @@ TEST_F(AIHelpersTest, RandomHelpersStayInTheirRanges) {
         EXPECT_LE(sqrtf(p[0] * p[0] + p[1] * p[1]), 50.0f + 1e-3f);
     }
     EXPECT_NEAR(AIHelpers::WrappedAngleDifference(3.0f, -3.0f), 6.0f - 6.2831855f, 1e-3f);
+}
+
+// A fighter drops the weapon in its hands as the weapon's pick-up, at its place, holding the clip's
+// ammunition and the fighter's stat points; anything else drops nothing.
+TEST_F(AIHelpersTest, ADroppedWeaponIsItsPickUpHoldingTheAmmunitionAndTheStatPoints) {
+    if (!ActorAI::FindByName("Collectible")) ActorAI::Register(CreateBehaviourAI("Collectible"));
+    WriteType("actors/t-crate.xml",
+              "ai=\"TestTarget\" renderer=\"Default\" additional_flags=\"SOLID\" friend_group=\"ENVIRONMENT\" "
+              "hit_points=\"10\"");
+    const char* weapon =
+        "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" %s /></array></root>";
+    char text[256];
+    snprintf(text, sizeof text, weapon, "related_actor=\"actors/pickup-pistol.xml\"");
+    Write("weapons/t-droppable.xml", text);
+    snprintf(text, sizeof text, weapon, "");
+    Write("weapons/t-kept.xml", text);
+    snprintf(text, sizeof text, weapon, "related_actor=\"actors/t-missing-pickup.xml\"");
+    Write("weapons/t-lost.xml", text);
+    const struct {
+        const char* name;
+        const char* type;
+        const char* weapon;  // null: unarmed
+        float ammunition;
+        bool drops;
+        float heldAmmunition;
+    } cases[] = {
+        {"an armed fighter", "actors/t-soldier.xml", "weapons/t-droppable.xml", 7.0f, true, 7.0f},
+        {"ammunition no number", "actors/t-soldier.xml", "weapons/t-droppable.xml", NAN, true, -1.0f},
+        {"unarmed", "actors/t-soldier.xml", nullptr, 0.0f, false, 0.0f},
+        {"no pick-up named", "actors/t-soldier.xml", "weapons/t-kept.xml", 7.0f, false, 0.0f},
+        {"the pick-up's file missing", "actors/t-soldier.xml", "weapons/t-lost.xml", 7.0f, false, 0.0f},
+        {"no fighter", "actors/t-crate.xml", "weapons/t-droppable.xml", 7.0f, false, 0.0f},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        Actor* holder = Spawn(c.type, 300.0f, 240.0f, 1.0f);
+        ASSERT_NE(holder, nullptr) << c.name;
+        holder->SetWeapon(c.weapon ? WeaponType::Get(c.weapon) : nullptr);
+        if (holder->weapon) holder->weapon->ammo = c.ammunition;
+        if (State(holder)) State(holder)->statPoints.points[2] = 3;
+        const int before = CountActorsOfType("actors/pickup-pistol.xml");
+        Actor* item = AIHelpers::SpawnDeathActor(holder);
+        EXPECT_EQ(item != nullptr, c.drops) << c.name;
+        EXPECT_EQ(CountActorsOfType("actors/pickup-pistol.xml"), before + (c.drops ? 1 : 0)) << c.name;
+        if (item) {
+            float p[3], q[3];
+            item->GetWorldPosition(p);
+            holder->GetWorldPosition(q);
+            EXPECT_FLOAT_EQ(p[0], q[0]) << c.name;
+            EXPECT_FLOAT_EQ(p[1], q[1]) << c.name;
+            CollectibleState* s = CollectibleState::Of(item);
+            ASSERT_NE(s, nullptr) << c.name;
+            EXPECT_FLOAT_EQ(s->ammunition, c.heldAmmunition) << c.name;
+            EXPECT_EQ(s->statPoints.points[2], 3) << c.name;
+            stage->DeleteStageObject(item);
+        }
+        stage->DeleteStageObject(holder);
+    }
+    EXPECT_EQ(AIHelpers::SpawnDeathActor(nullptr), nullptr);
+    EXPECT_EQ(log.Count("t-missing-pickup.xml"), 1);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # table drops credits by its health) in the soldier's place, with the hero's and the loot's trace
 # ("--features TRACE_PLAYER"). The loot manager says it loads once; presses of the left button at
 # the grunt kill him, credit pick-ups are born within a second of his death line, and window dumps
-# taken before the shots and after the drop differ.
+# taken before the shots and after the drop differ. The hero then walks to the place of death and
+# collects the chip (it flies to him); at the rifle's pick-up in the yard E gives him the rifle.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +48,21 @@ if [ "${2:-}" = "--drive" ]; then
         sleep 0.5
         xwd -silent -id "$window" > "$run/after.xwd" || status=1
     fi
+    # The hero walks to where the grunt fell: the chip flies to him and he collects it.
+    if [ $status -eq 0 ]; then
+        # shellcheck disable=SC2046
+        set -- $(last_line "Foe 'actors/test/grunt.xml' died at (" | sed 's/.*died at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/')
+        [ $# -eq 2 ] || { echo "no place of death in the trace"; status=1; }
+        [ $status -eq 0 ] && { kvorn_walk_to "$1" "$2" || true; }
+        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 5 ||
+            { echo "the hero did not collect the chip"; status=1; }
+    fi
+    # Then to the rifle lying in the yard: E takes it in place of the pistol.
+    if [ $status -eq 0 ]; then
+        kvorn_walk_to 480 480 || true
+        xdotool key e
+        kvorn_wait_line "Player 0 carries 'weapons/rifle.xml'." 5 || { echo "E did not take the rifle"; status=1; }
+    fi
     kvorn_stop
     exit $status
 fi
@@ -76,18 +92,22 @@ own_file() {
 }
 # The arena of the copy holds the grunt instead of the soldier, unarmed and with one health point (any
 # hit kills him); his credits are then worth 1 x 3 / 20: one chip, and his table adds a booster or a medikit.
+# A rifle's pick-up lies south of the entry.
 own_file stages/hero-arena.xml || exit 1
-sed 's#type="actors/hero-arena-soldier.xml"#type="actors/test/grunt.xml"#' "$data/base/stages/hero-arena.xml" \
-    > "$work/run/res/base/stages/hero-arena.xml"
+sed -e 's#type="actors/hero-arena-soldier.xml"#type="actors/test/grunt.xml"#' \
+    -e '/id="soldier"/a\
+ <node ref_number="53" type="actors/pickup-rifle.xml" x="480" y="480" />' \
+    "$data/base/stages/hero-arena.xml" > "$work/run/res/base/stages/hero-arena.xml"
 own_file actors/test/grunt.xml || exit 1
 sed -e 's#hit_points="100"#hit_points="1"#' -e 's# weapon="weapons/rifle.xml"##' "$data/base/actors/test/grunt.xml" > "$work/run/res/base/actors/test/grunt.xml"
 stages="$work/run/res/base/stages"
 grep -q 'actors/test/grunt.xml' "$stages/hero-arena.xml" || { echo "the arena's soldier was not found"; exit 1; }
+grep -q 'actors/pickup-rifle.xml' "$stages/hero-arena.xml" || { echo "the rifle was not placed"; exit 1; }
 
 run="$work/run"
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run"
 status=$?
 [ $status -eq 0 ] || { echo "the loot run failed"; tail -n 20 "$run/game.txt"; exit 1; }
 cmp -s "$run/before.xwd" "$run/after.xwd" && { echo "the frames before the kill and after the drop are the same"; exit 1; }
-find "$run/game" -name "*.log" -type f -exec grep -h -e "Foe '" -e "Loot '" {} + | sed -n '1,4p'
+find "$run/game" -name "*.log" -type f -exec grep -h -e "Foe '" -e "Loot '" -e " collected '" {} + | sed -n '1,6p'
 exit 0
