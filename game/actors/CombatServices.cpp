@@ -228,6 +228,13 @@ void AddTimedLoop(vq_sound_t*, float, float, float, float) {
 }
 }  // namespace SoundDefinitions
 
+// Weak: the player rules (game_player) add the point and apply it to the weapon; libraries and
+// tools without them keep this neutral answer.
+__attribute__((weak)) bool StatPoints::AddPoint(Actor*, int32_t) {
+    CombatServices_ReportAbsent("StatPoints::AddPoint");
+    return false;
+}
+
 // Weak: the mission rules (game_missions) define the real ones; the stage tools keep these.
 namespace MissionLogic {
 __attribute__((weak)) bool IsCountedEnemy(Actor*) {

@@ -584,9 +584,11 @@ void ModelInstance::DrawSurfaces(int slot, int which) {
     for (ModelInstanceSurface& is : surfaces) {
         ModelSurfaceMaterial* material = is.surface->material;
         vq_bitmap_t* bitmap = material ? material->textures[slot].bitmap : nullptr;
-        if (!bitmap) continue;
-        if (which == 0 && material->transparent) continue;
-        if (which == 1 && !material->transparent) continue;
+        // A surface without a texture (the built-in meshes) is opaque and drawn plain: with nothing
+        // bound the stage samples white, so its vertex colours and lighting show.
+        const bool transparent = material && bitmap && material->transparent;
+        if (which == 0 && transparent) continue;
+        if (which == 1 && !transparent) continue;
         if (g->SetTexture) g->SetTexture(0, bitmap);
         if (is.vertex_buffer && is.index_buffer && g->DrawVertexBuffer)
             g->DrawVertexBuffer(is.vertex_buffer, is.index_buffer);

@@ -258,6 +258,20 @@ TEST_F(ModelInstanceTest, WeightsOutOfRangeAddNothing) {
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
 }
 
+// The built-in meshes carry no texture: they are drawn opaque and plain (white), never skipped.
+TEST_F(ModelInstanceTest, SurfacesWithoutATextureAreDrawnOpaque) {
+    instance.SetModel(Box(), true, false);
+    instance.Update(true);
+    ASSERT_FALSE(instance.surfaces.empty());
+    size_t before = renderer_->Count("Draw");
+    instance.DrawOpaque();
+    size_t opaque = renderer_->Count("Draw") - before;
+    EXPECT_GE(opaque, instance.surfaces.size());
+    before = renderer_->Count("Draw");
+    instance.DrawTransparent();
+    EXPECT_EQ(renderer_->Count("Draw") - before, 0u);
+}
+
 TEST_F(ModelInstanceTest, SteadyFramesAllocateNothingAndMakeNoBuffers) {
     Model* soldier = Soldier();
     g_gpu = false;
