@@ -53,6 +53,7 @@ protected:
     void TearDown() override {
         LootManager::Get().Reset();
         g_enhancement_service = nullptr;
+        EnhancementManager::ClearCatalogue();  // the catalogue Load built
         DeviceServices::Install(nullptr);
         HeroWorld::TearDown();
     }
