@@ -1,10 +1,12 @@
 #include "CombatTestSupport.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "CombatScenario.h"
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
+#include "core/Console.h"
 #include "ai/ActorAIBullet.h"
 #include "stage/GroundTile.h"
 
@@ -123,4 +125,16 @@ void CombatWorld::Run(float seconds) {
         }
         stage->Update(1.0f / 30.0f);
     }
+}
+
+int CountLogLines(const char* text) {
+    int n = 0;
+    VQConsole* console = VQI_GetConsole();
+    console->Lock();
+    for (int i = 0; i < console->HistoryCount(); ++i) {
+        const ConsoleLine* line = console->HistoryLine(i);
+        if (line && line->text && strstr(line->text, text)) ++n;
+    }
+    console->Unlock();
+    return n;
 }

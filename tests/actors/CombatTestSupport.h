@@ -14,6 +14,9 @@
 std::vector<std::string>& RecordedTexts();
 // The fuse values the recording grenade AI was given.
 std::vector<float>& RecordedFuses();
+// Lines of the whole console history holding the text (a report made once in the run counts here
+// whichever test made it).
+int CountLogLines(const char* text);
 
 class CombatWorld : public ActorWorld {
 protected:

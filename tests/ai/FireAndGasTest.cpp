@@ -49,18 +49,6 @@ float Bonus(Actor*) {
     return s_bonus;
 }
 
-int CountLogLines(const char* text) {
-    int n = 0;
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    for (int i = 0; i < console->HistoryCount(); ++i) {
-        const ConsoleLine* line = console->HistoryLine(i);
-        if (line && line->text && strstr(line->text, text)) ++n;
-    }
-    console->Unlock();
-    return n;
-}
-
 class FireAndGas : public HumanoidWorld {
 protected:
     void SetUp() override {

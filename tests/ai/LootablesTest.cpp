@@ -160,18 +160,6 @@ void Heal(Actor* actor, float amount) {
     actor->hitPoints = fminf(actor->hitPoints + amount, actor->parameters.hit_points);
 }
 
-int CountLogLines(const char* text) {
-    int n = 0;
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    for (int i = 0; i < console->HistoryCount(); ++i) {
-        const ConsoleLine* line = console->HistoryLine(i);
-        if (line && line->text && strstr(line->text, text)) ++n;
-    }
-    console->Unlock();
-    return n;
-}
-
 class Lootables : public HumanoidWorld {
 protected:
     void SetUp() override {

@@ -58,19 +58,6 @@ public:
     std::vector<Actor*> added;
 };
 
-// Console lines holding the text.
-int CountLogLines(const char* text) {
-    int n = 0;
-    VQConsole* console = VQI_GetConsole();
-    console->Lock();
-    for (int i = 0; i < console->HistoryCount(); ++i) {
-        const ConsoleLine* line = console->HistoryLine(i);
-        if (line && line->text && strstr(line->text, text)) ++n;
-    }
-    console->Unlock();
-    return n;
-}
-
 // Bitmaps by name without a graphics service: each a 32 x 32 record of its own, kept for the run.
 vq_bitmap_t* FakeBitmap(const char* name) {
     static std::string names[8];
