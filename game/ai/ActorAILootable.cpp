@@ -20,6 +20,7 @@
 #include "audio/AudioService.h"
 #include "core/Log.h"
 #include "render/Skeleton.h"
+#include "stage/EffectAngles.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -97,25 +98,16 @@ void SendCommand(Actor* sender, Actor* target, const char* name, float value) {
     target->parameters.ai->OnCommand(target, name, text);
 }
 
-// At the container's world position, turned by its x and y rotation and the angle about z (the
-// effects' angle order, as the effect library turns angles), owned by it, with its sound.
+// At the container's world position, turned by its x and y rotation and the angle about z, owned
+// by it, with its sound.
 void SpawnAt(Actor* actor, ParticleEffect* effect, const char* name, float angleZ) {
     if (!effect || !actor->stage) return;
     const float* r = actor->transform.node.rotation;
     const float a[3] = {std::isfinite(r[0]) ? r[0] : 0.0f, std::isfinite(r[1]) ? r[1] : 0.0f,
                         std::isfinite(angleZ) ? angleZ : 0.0f};
-    const float c0 = cosf(a[0] * 0.5f), s0 = sinf(a[0] * 0.5f);
-    const float c1 = cosf(a[1] * 0.5f), s1 = sinf(a[1] * 0.5f);
-    const float c2 = cosf(a[2] * 0.5f), s2 = sinf(a[2] * 0.5f);
-    ParticleEffectSpawnParameters record = {&actor->stage->particles,
-                                            {0.0f, 0.0f, 0.0f},
-                                            {c0 * c1 * c2 - s0 * s1 * s2, -(s0 * c1 * c2 + c0 * s1 * s2),
-                                             s0 * c1 * s2 - c0 * s1 * c2, c0 * c1 * s2 + s0 * s1 * c2},
-                                            1.0f,
-                                            1.0f,
-                                            actor,
-                                            true,
-                                            0.0f};
+    ParticleEffectSpawnParameters record = {
+        &actor->stage->particles, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, actor, true, 0.0f};
+    EffectAnglesToQuaternion(a, record.rotation);
     actor->GetWorldPosition(record.position);
     const LogicDeviceWatcher* watcher = GetLogicDeviceWatcher();
     if (watcher && watcher->effect) watcher->effect(actor, name, record.position);
