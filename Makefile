@@ -16,9 +16,17 @@ WERROR    ?= 1
 FUZZ_SECONDS       ?= 10
 FUZZ_TOTAL_SECONDS ?= 240
 CMAKE_GEN := -G Ninja
+# Tests run with their own xvfb-run first in PATH (tests/support/xvfb/xvfb-run): Debian's gives
+# parallel runs one display, and the server that loses takes the other's socket with it.
+export PATH := $(CURDIR)/tests/support/xvfb:$(PATH)
 XVFB      := xvfb-run -a -s "-screen 0 1280x720x24"
 STAGE     := bash $(CURDIR)/scripts/stage.sh
 export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
+# How many tests that run the game in an X server of their own run at once (cmake/Vq.cmake,
+# vq_game_checks): half the jobs, at least 2. ctest reads it from a resource spec file.
+GAME_SLOTS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
+GAME_SPEC  = printf '{"version": {"major": 1, "minor": 0}, "local": [{"game": [{"id": "0", "slots": %s}]}]}\n' \
+             $(GAME_SLOTS) > $(1)/game-slots.json
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR)
@@ -50,7 +58,9 @@ test-main: deps
 	@$(STAGE) "configure plain" cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
 	@$(STAGE) "build plain" cmake --build $(BUILD) -j $(JOBS) --target vq_plain
 	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
-		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain; \
+		$(call GAME_SPEC,.) && \
+		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
+			--resource-spec-file game-slots.json; \
 	else echo "== stage: test plain: no test is marked PLAIN"; fi
 
 san-build: deps
@@ -58,7 +68,8 @@ san-build: deps
 	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
 
 test-asan: san-build
-	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
+	@cd $(SAN_BUILD) && $(call GAME_SPEC,.) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
+		ctest --output-on-failure -j $(JOBS) -LE fuzz --resource-spec-file game-slots.json
 
 test-fuzz: san-build
 	@cd $(SAN_BUILD) && $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
