@@ -53,6 +53,19 @@ function(vq_add_gtest target)
   endif()
 endfunction()
 
+# vq_game_checks(<test names>...)
+# Tests that run the game in an X server of their own take one slot of the resource "game": `make
+# test` hands ctest a spec file with a few of them (the Makefile's GAME_SLOTS). The game draws on
+# the CPU; next to seven more of it under sanitizers its frames grow so long that a key pressed for
+# a moment falls between two of them. Names not defined here (a tool missing) are passed over.
+function(vq_game_checks)
+  foreach(t IN LISTS ARGN)
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES RESOURCE_GROUPS "game:1")
+    endif()
+  endforeach()
+endfunction()
+
 # vq_generated_sources(<files...>)
 # Generated sources (bison parsers) keep their warnings as warnings under VQ_WERROR.
 function(vq_generated_sources)
