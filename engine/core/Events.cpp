@@ -149,7 +149,10 @@ void VQI_PostInputEvent(const vq_event_t* event) {
         DropEvent(event);
         return;
     }
-    if (isKey) g_inputQueue.items[g_inputQueue.count - 1].data.b[0] = changed;
+    if (isKey) {
+        g_inputQueue.items[g_inputQueue.count - 1].data.b[0] = changed;
+        g_inputQueue.items[g_inputQueue.count - 1].data.b[1] = (VQI_PeekKeyState(17) & VQ_KEY_STATE_DOWN) ? 1 : 0;
+    }
 }
 
 void VQI_SetButtonState(int code, int down) {

@@ -14,7 +14,8 @@ enum {
     VQ_EVENT_POINTER_UP = 5,       // as 2; button 510..517
     VQ_EVENT_POINTER_DOWN = 6,     // as 2; button 510..517
     VQ_EVENT_CONSOLE_COMMAND = 7,  // pointer 8: owned command text
-    VQ_EVENT_KEY_DOWN = 8,         // int32 4: key code; byte 8: 1 when the key changed state
+    VQ_EVENT_KEY_DOWN = 8,         // int32 4: key code; byte 8: 1 when the key changed state; byte 9: 1
+                                   // when CONTROL (17) was held as the key came in
     VQ_EVENT_KEY_UP = 9,
     VQ_EVENT_FOCUS = 10,  // byte 4: 1 focus lost, 0 focus back
     VQ_EVENT_VIDEO_REINIT = 11,
@@ -76,6 +77,9 @@ static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset) {
 static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
+// Key events (8, 9) posted as input: CONTROL held when the key came in. A slow frame may see the
+// whole chord (CONTROL down, the key, CONTROL up) at once, after CONTROL's state is up again.
+static inline int VQ_EventControlHeld(const vq_event_t* e) { return e->data.b[1] != 0; }
 // Pointer events (2, 4, 5, 6): the button code (int16 at 32) and the pointer index (byte 34).
 static inline int VQ_EventGetButton(const vq_event_t* e) {
     int16_t v;

@@ -137,9 +137,8 @@ void ChoosePreset(int digit) {
     m.resize_progress = 0.001f;
 }
 
-void HandleKeyPress(int key) {
+void HandleKeyPress(int key, bool control) {
     ScreenManagerData& m = ScreenManager::Data();
-    bool control = KeyHeld(KEY_CONTROL);
     if (control && key == 'S' && !m.edit_mode) TakeScreenshots();
     if (control && key == 'E') {
         m.edit_mode = !m.edit_mode;
@@ -162,8 +161,9 @@ int ScreenManager::HandleDeveloperKeys(const vq_event_t* event) {
     if (!event) return 0;
     if (event->type == VQ_EVENT_KEY_DOWN) {
         int key = event->small.i;
-        bool control = KeyHeld(KEY_CONTROL);
-        HandleKeyPress(key);
+        // CONTROL as it was when the key came in, or is now (events made in place carry no record).
+        bool control = VQ_EventControlHeld(event) || KeyHeld(KEY_CONTROL);
+        HandleKeyPress(key, control);
         if (control && (key == 'E' || key == 'R')) {
             SwitchToDesktopWindow();
             return 0;

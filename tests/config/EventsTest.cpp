@@ -21,13 +21,14 @@ struct Received {
     int code;
     int changed;
     std::string text;
+    int control = 0;
 };
 
 std::vector<Received> g_received;
 void (*g_onEventAction)(const vq_event_t*) = nullptr;
 
 int RecordEvent(const vq_event_t* e) {
-    Received r{e->type, e->small.i, e->data.b[0], ""};
+    Received r{e->type, e->small.i, e->data.b[0], "", VQ_EventControlHeld(e)};
     if (e->type == VQ_EVENT_CONSOLE_COMMAND) r.text = (const char*)VQ_EventGetPointer(e, 8);
     g_received.push_back(r);
     if (g_onEventAction) g_onEventAction(e);
@@ -121,6 +122,19 @@ TEST_F(EventsTest, KeyDownSetsStateAndMarksOnlyRealChanges) {
     EXPECT_EQ(g_received[1].changed, 0);
     EXPECT_EQ(g_received[2].type, VQ_EVENT_KEY_UP);
     EXPECT_EQ(g_received[2].changed, 1);
+}
+
+// A whole CONTROL chord posted before the frame that delivers it: the key still says CONTROL was
+// held when it came in, though CONTROL's state is up by then.
+TEST_F(EventsTest, AKeyRemembersControlHeldWhenItCameIn) {
+    const vq_event_t keys[] = {Key(VQ_EVENT_KEY_DOWN, 17), Key(VQ_EVENT_KEY_DOWN, 83), Key(VQ_EVENT_KEY_UP, 83),
+                               Key(VQ_EVENT_KEY_UP, 17),   Key(VQ_EVENT_KEY_DOWN, 83), Key(VQ_EVENT_KEY_UP, 83)};
+    for (const vq_event_t& key : keys) VQI_PostInputEvent(&key);
+    EXPECT_EQ(VQ_GetKeyState(17) & VQ_KEY_STATE_DOWN, 0u);
+    VQI_DispatchEvents();
+    ASSERT_EQ(g_received.size(), 6u);
+    const int control[] = {1, 1, 1, 0, 0, 0};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(g_received[i].control, control[i]) << i;
 }
 
 TEST_F(EventsTest, InputIsDeliveredBeforeTheGeneralQueueAndOnlyOnce) {

@@ -352,6 +352,19 @@ TEST_F(UIEditorTest, CustomResolutionIsAskedAndNoAnswerChangesNothing) {
     EXPECT_EQ(m.resize_to[1], 500);
 }
 
+// A slow frame delivers a whole chord after CONTROL is up again: the key's own record says it was
+// held when the key came in, and that counts.
+TEST_F(UIEditorTest, ControlHeldWhenTheKeyCameInCountsAfterItsRelease) {
+    InitManager();
+    ScreenManagerData& m = ScreenManager::Data();
+    vq_event_t e = KeyEvent(VQ_EVENT_KEY_DOWN, 'E');
+    Send(e);
+    EXPECT_FALSE(m.edit_mode);
+    e.data.b[1] = 1;
+    Send(e);
+    EXPECT_TRUE(m.edit_mode);
+}
+
 TEST_F(UIEditorTest, ControlTDoesNothingAtStartAndControlEOpensADesktopWindow) {
     InitManager();
     ScreenManagerData& m = ScreenManager::Data();
