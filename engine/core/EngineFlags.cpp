@@ -24,10 +24,12 @@ std::vector<char*>* s_retired = new std::vector<char*>();
 
 bool IsTokenBoundary(char c) { return c == 0 || c == ' ' || c == ',' || c == ';'; }
 
+// Compares at token starts only (the text's start, or after a separator): one pass over the text.
+// A strstr loop restarting after every hit reads the rest of the text again each time.
 bool TextHasToken(const char* text, const char* token, size_t tlen) {
-    for (const char* p = strstr(text, token); p; p = strstr(p + 1, token)) {
+    for (const char* p = text; *p; ++p) {
         bool startOk = p == text || p[-1] == ' ' || p[-1] == ',' || p[-1] == ';';
-        if (startOk && IsTokenBoundary(p[tlen])) return true;
+        if (startOk && *p == *token && strncmp(p, token, tlen) == 0 && IsTokenBoundary(p[tlen])) return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include "CoreTestSupport.h"
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
 #include "core/vq_api.h"
 
 namespace {
@@ -258,6 +259,27 @@ TEST(Features, WholeTokensOnly) {
     for (const Case& c : cases) EXPECT_EQ(VQ_HasFeature(c.token), c.expected) << (c.token ? c.token : "null");
     for (int i = 0; i < 3; ++i) VQI_SetFeatureText(i, nullptr);
     EXPECT_FALSE(VQ_HasFeature("MODS"));
+}
+
+// A token counts where it stands whole, also after a longer word that begins with it.
+TEST(Features, TokensAreFoundPastPartialMatches) {
+    struct Case {
+        const char* text;
+        const char* token;
+        bool expected;
+    } cases[] = {{"AA,A", "A", true},
+                 {"AAA", "A", false},
+                 {"xA A", "A", true},
+                 {"A;", "A", true},
+                 {"BA,AB", "A", false},
+                 {"SHOW_FPS_X SHOW_FPS", "SHOW_FPS", true},
+                 {"SHOW_FPSSHOW_FPS", "SHOW_FPS", false},
+                 {"", "A", false}};
+    for (const Case& c : cases) EXPECT_EQ(VQI_TextHasToken(c.text, c.token), c.expected) << c.text << " / " << c.token;
+    // One pass: a megabyte of a letter, asked for the letter alone.
+    std::string many(1 << 20, 'A');
+    EXPECT_FALSE(VQI_TextHasToken(many.c_str(), "A"));
+    EXPECT_TRUE(VQI_TextHasToken((many + ",A").c_str(), "A"));
 }
 
 TEST(Shutdown, SignalLogsOnceAndKeepsTheFlag) {
