@@ -636,6 +636,8 @@ void ScreenManager::UpdateScreen(Screen* screen, float dt) {
         screen->trans = isfinite(screen->enter_speed) ? screen->trans + screen->enter_speed * s : 1;
         if (screen->trans >= 1) {
             screen->trans = 1;
+            // Keys reach the screen from here on; checks from outside wait for this line.
+            if (!screen->fully_entered) VQ_Log(0, "Screen '%s' has entered.", screen->name.Get());
             screen->fully_entered = true;
         }
     }

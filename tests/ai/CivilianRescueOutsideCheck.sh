@@ -34,7 +34,7 @@ if [ "${2:-}" = "--drive" ]; then
         awk -v x="$(kvorn_hero_at | cut -d' ' -f1)" -v y="$(kvorn_hero_at | cut -d' ' -f2)" \
             'BEGIN { exit !((x - 300) ^ 2 + (y - 480) ^ 2 > 220 ^ 2) }' ||
             { echo "the hero is not beyond 220 from the car (300, 480)"; status=1; }
-        sleep 0.5
+        kvorn_stage_sleep 2
         xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1
     fi
     # Back in the "mission_exit" the hero departs: the mission ends and saves the profile.

@@ -30,7 +30,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_play_traced "$run" "$kvorn" stages/test/doors.xml || exit 1
     status=0
     kvorn_walk_to $door_x 600 || status=1
-    sleep 0.5
+    kvorn_stage_sleep 2
     echo "the hero at $(kvorn_hero_at) looks at the plain door"
     # shellcheck disable=SC2046
     [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door1.txt"
@@ -38,7 +38,7 @@ if [ "${2:-}" = "--drive" ]; then
     [ $status -eq 0 ] && screen_of 480 700 $(kvorn_hero_at) > "$run/floor1.txt"
     [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1; }
     [ $status -eq 0 ] && { kvorn_walk_to $door_x 540 || status=1; }
-    sleep 1
+    kvorn_stage_sleep 4
     echo "the hero at $(kvorn_hero_at) stands at the plain door"
     # shellcheck disable=SC2046
     [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door2.txt"

@@ -3,7 +3,7 @@
 # "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
 # play stages/test/pickups.xml (the stage has no entry point: the hero starts at (100, 100)). A
 # window dump shows the credits lying 144 south-east of him at (207, 196), beyond the 112 within
-# which the hero draws small items to him. D held for 1 s walks him screen-right (about (0.96, 0.29)
+# which the hero draws small items to him. D held (about 1 s) walks him screen-right (about (0.96, 0.29)
 # in the world), past the credits 60 to his side: they fly to him and he collects them (the stage
 # script prints their death), and he stops beside the hacker box at (330, 150) (when the machine is
 # slow he is walked on to (250, 150)). A second dump shows floor where the credits lay (each dump's
@@ -35,7 +35,7 @@ if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_play_traced "$run" "$kvorn" stages/test/pickups.xml || exit 1
     status=0
-    sleep 1
+    kvorn_stage_sleep 4
     echo "the hero at $(kvorn_hero_at) sees the credits"
     # shellcheck disable=SC2046
     screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits1.txt"
@@ -46,9 +46,10 @@ if [ "${2:-}" = "--drive" ]; then
         echo "the credits went before the walk"
         status=1
     fi
-    xdotool keydown d && sleep 1 && xdotool keyup d
-    sleep 0.5
-    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 2 || { echo "the credits were not collected"; status=1; }; }
+    # D is held until he has them (about a second unless the machine is slow).
+    [ $status -eq 0 ] &&
+        { kvorn_hold_until "OnActorDeath 2" 60 d || { echo "the credits were not collected"; status=1; }; }
+    kvorn_stage_sleep 2
     echo "the hero at $(kvorn_hero_at) after D"
     # shellcheck disable=SC2046
     screen_of $credits_x $credits_y $(kvorn_hero_at) > "$run/credits2.txt"
@@ -59,7 +60,7 @@ if [ "${2:-}" = "--drive" ]; then
     echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
     if [ $status -eq 0 ]; then
         xdotool key e
-        kvorn_wait_line "OnSentHack 4" 3 || { echo "the hacker box's relay did not fire"; status=1; }
+        kvorn_wait_line "OnSentHack 4" 30 || { echo "the hacker box's relay did not fire"; status=1; }
     fi
     # In the "mission_exit" the hero departs: the mission ends and saves the profile (ending the
     # game alone only waits for a save under way).

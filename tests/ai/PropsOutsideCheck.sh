@@ -2,13 +2,14 @@
 # From outside, in an X server of its own (1280x720): kvorn boots to the main menu and a click on
 # "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
 # play stages/test/props.xml. By the position trace ("--features TRACE_PLAYER") the hero walks to
-# (200, 300), below the plane lane (y 120, 100 up): two window dumps 0.5 s apart differ along it
-# while a quiet stretch of floor stays the same. He walks on to (900, 560), south of the six birds
+# (200, 300), below the plane lane (y 120, 100 up): two window dumps 0.5 s apart (stage time, as
+# every pause here) differ along it while a quiet stretch of floor stays the same. He walks on to (900, 560), south of the six birds
 # (600 to 1200 at y 480); the trace gives the nearest bird's place on the screen, and from it the
 # others' (the camera follows the hero, rotated: a step of 120 east along the row shows as 135 right
-# and 41 up). A press of the left button (held 0.3 s, again a second later) aimed beside the birds fires the pistol, whose report
-# scares the first of them and, through it, the whole row: dumps before the press and 5.5 s after
-# differ at each bird's place (the birds have flown away, deleted 4 s into their flight).
+# and 41 up). A press of the left button (held 0.5 s, again a second later) aimed beside the birds
+# fires the pistol, whose report scares the first of them and, through it, the whole row: dumps
+# before the press and 5.5 s after differ at each bird's place (the birds have flown away, deleted
+# 4 s into their flight).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,16 +31,16 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "Loading level 'stages/test/props.xml'" 30 || { kvorn_stop; exit 1; }
     kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     kvorn_walk_to 200 300 || { kvorn_stop; exit 1; }
-    sleep 0.5
+    kvorn_stage_sleep 2
     # shellcheck disable=SC2046
     set -- $(kvorn_hero_at)
     # The hero shows at (640, 357); the lane's planes fly 100 above the floor (about 35 pixels up).
     screen_of 200 120 "$1" "$2" 640 357 -35 > "$run/lane.txt"
     screen_of 350 450 "$1" "$2" 640 357 > "$run/quiet.txt"
-    xwd -silent -id "$kvorn_window" > "$run/lane1.xwd" && sleep 0.5 && xwd -silent -id "$kvorn_window" > "$run/lane2.xwd" ||
-        { kvorn_stop; exit 1; }
+    xwd -silent -id "$kvorn_window" > "$run/lane1.xwd" && kvorn_stage_sleep 2 &&
+        xwd -silent -id "$kvorn_window" > "$run/lane2.xwd" || { kvorn_stop; exit 1; }
     kvorn_walk_to 900 560 || { kvorn_stop; exit 1; }
-    sleep 0.5
+    kvorn_stage_sleep 2
     foe=$(find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 nearest foe 'actors/test/bird.xml'" {} + |
         tail -n 1 | sed 's/.* at (\([-0-9.]*\), \([-0-9.]*\)) screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/')
     [ -n "$foe" ] || { echo "no bird traced near the hero"; kvorn_stop; exit 1; }
@@ -53,12 +54,13 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     set -- $(screen_of 840 540 $foe | tr , ' ')
     xwd -silent -id "$kvorn_window" > "$run/birds1.xwd" || { kvorn_stop; exit 1; }
-    # Held 0.3 s: the hero turns towards the pointer first (a bare click's shot leaves along the old
-    # heading).
+    # Held a quarter to half a second (stage time, as the pauses below): the hero turns towards the
+    # pointer first (a bare click's shot leaves along the old heading).
     # A second press a second later, should the first have left before the hero turned.
-    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2 && xdotool mousedown 1 && sleep 0.3 &&
-        xdotool mouseup 1 && sleep 1 && xdotool mousedown 1 && sleep 0.3 && xdotool mouseup 1
-    sleep 3.9
+    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 2
+    xdotool mouseup 1 && kvorn_stage_sleep 4 && xdotool mousedown 1 && kvorn_stage_sleep 2
+    xdotool mouseup 1
+    kvorn_stage_sleep 16
     xwd -silent -id "$kvorn_window" > "$run/birds2.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0

@@ -1,9 +1,10 @@
 #!/bin/sh
 # From outside: kvorn boots to the main menu in an X server of its own (1280x720); a click on
 # "Intro" starts the timeline's "Intro" event, whose stage loading screen loads stages/start.xml
-# through the loading task queue and switches to the stage screen within 10 s, in this order of log
-# lines; a window dump then shows the start stage's ground at the window's centre. The same run
-# again with NO_MULTITHREADED_LOADING (the task on the main thread).
+# through the loading task queue and switches to the stage screen (within a minute), in this order
+# of log lines; a window dump then shows the start stage's ground at the window's centre (once it
+# has faded in: a slow machine takes longer than the 2 s it takes otherwise). The same run again
+# with NO_MULTITHREADED_LOADING (the task on the main thread).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,9 +19,16 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$work/game" "$work/game.txt" "$kvorn" --user-dir "$work/game" --unattended $features
     kvorn_click_intro || { kvorn_stop; exit 1; }
     window="$kvorn_window"
-    kvorn_wait_line "PushScreen: 'Stage'" 10 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 60 || { kvorn_stop; exit 1; }
+    # The stage fades in: dumps until one shows the ground (the check below reads the last one).
     sleep 2
-    xwd -silent -id "$window" > "$work/stage.xwd" || { echo "no window dump"; kvorn_stop; exit 1; }
+    dump_shows_ground() {
+        xwd -silent -id "$window" > "$work/stage.xwd" &&
+            python3 "$here/../screens/xwd_pixel.py" "$work/stage.xwd" 640 360 $ground 4 "the stage's centre" \
+                > /dev/null 2>&1
+    }
+    kvorn_until 60 dump_shows_ground
+    [ -s "$work/stage.xwd" ] || { echo "no window dump"; kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi

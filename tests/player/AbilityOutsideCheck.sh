@@ -7,9 +7,9 @@
 # foes' deaths are traced ("--features TRACE_PLAYER").
 #  - OFFENSIVE_GRENADES: the pointer on the group, a press and release of the ability button (the
 #    right one) throws a grenade there; its burst kills the three soldiers.
-#  - DASH: walking east under D, the ability button held 0.6 s dashes: the hero's trace covers at
-#    least five times as much ground in a quarter second of the dash as in one of the plain walk
-#    (ten times the speed, less the ramps up and down).
+#  - DASH: walking east under D, the ability button held 0.5 s (stage time) dashes: the hero's
+#    trace covers at least five times as much ground in a quarter second of the dash as in one of
+#    the plain walk (ten times the speed, less the ramps up and down).
 # The grenade run is made twice with one seed: the throws' lines (place, aim, speed, fuse) are the
 # same (within a fraction of a unit). The rest of the log is not: the game steps with the wall clock, so the blast throws the
 # soldiers a little differently from run to run.
@@ -28,23 +28,25 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_play_traced "$run" "$kvorn" stages/test/ability-arena.xml --seed 1 || exit 1
     status=0
     if [ "$4" = OFFENSIVE_GRENADES ]; then
-        sleep 0.5
+        kvorn_stage_sleep 2
         at=$(traced "nearest foe" | tail -n 1 | sed 's/.* screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2/')
         [ -n "$at" ] || { echo "no foe in the trace"; kvorn_stop; exit 1; }
         # The hero turns towards the pointer before the release throws.
         # shellcheck disable=SC2086
-        xdotool mousemove --window "$kvorn_window" $at && sleep 0.3 && xdotool mousedown 3 && sleep 0.3 &&
-            xdotool mouseup 3
-        kvorn_wait_line "Ability 'OFFENSIVE_GRENADES' throws a grenade" 5 || status=1
+        xdotool mousemove --window "$kvorn_window" $at && sleep 0.3 && xdotool mousedown 3 && kvorn_stage_sleep 2
+        xdotool mouseup 3
+        kvorn_wait_line "Ability 'OFFENSIVE_GRENADES' throws a grenade" 30 || status=1
         for _ in 1 2 3; do
             [ $status -eq 0 ] || break
-            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 5 || status=1
+            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 30 || status=1
         done
-        sleep 0.5
+        kvorn_stage_sleep 2
     else
-        xdotool keydown d && sleep 1 && xdotool mousedown 3 && sleep 0.6 && xdotool mouseup 3 && sleep 0.5 &&
-            xdotool keyup d
-        sleep 0.5
+        # In stage time: D for a second, the right button held 0.5 s within it, D 0.5 s longer.
+        xdotool keydown d && kvorn_stage_sleep 4 && xdotool mousedown 3 && kvorn_stage_sleep 2 &&
+            xdotool mouseup 3 && kvorn_stage_sleep 2
+        xdotool keyup d
+        kvorn_stage_sleep 2
     fi
     kvorn_stop
     exit $status

@@ -28,27 +28,28 @@ traced_at_least() {
 # A tap of the ability button, then a wait for the charge it places.
 tap_for_charge() {
     xdotool mousedown 3 && sleep 0.1 && xdotool mouseup 3 || return 1
-    kvorn_until 5 traced_at_least "$1" "BORN $charge " || { echo "tap $1 placed no charge"; return 1; }
-    sleep 0.5
+    kvorn_until 30 traced_at_least "$1" "BORN $charge " || { echo "tap $1 placed no charge"; return 1; }
+    kvorn_stage_sleep 2
 }
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_play_traced "$run" "$kvorn" stages/test/ability-arena.xml --seed 1 || exit 1
     xdotool mousemove --window "$kvorn_window" 900 360
-    sleep 0.5
+    kvorn_stage_sleep 2
     status=0
     if [ "$4" = C4 ]; then
         { tap_for_charge 1 && tap_for_charge 2; } || { kvorn_stop; exit 1; }
         xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
-        xdotool mousedown 3 && sleep 0.5 && xdotool mouseup 3
-        kvorn_until 5 traced_at_least 2 "DIED $charge " || { echo "the charges did not die"; status=1; }
+        xdotool mousedown 3 && kvorn_stage_sleep 2
+        xdotool mouseup 3
+        kvorn_until 30 traced_at_least 2 "DIED $charge " || { echo "the charges did not die"; status=1; }
         xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1
         sleep 0.3
     else
         xdotool mousedown 3 && sleep 0.1 && xdotool mouseup 3
-        kvorn_wait_line "Player 0 ability 'LASER_PULSE' started" 5 || status=1
-        sleep 0.5
+        kvorn_wait_line "Player 0 ability 'LASER_PULSE' started" 30 || status=1
+        kvorn_stage_sleep 2
     fi
     kvorn_stop
     exit $status

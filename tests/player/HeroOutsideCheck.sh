@@ -34,10 +34,11 @@ moved() {
     return 1
 }
 
-# Holds KEY for a second; the hero must move in DIRECTION (1 east, -1 west).
+# Holds KEY for a second of stage time; the hero must move in DIRECTION (1 east, -1 west).
 walk() {
     start=$(last_x)
-    xdotool keydown "$1" && sleep 1 && xdotool keyup "$1"
+    xdotool keydown "$1" && kvorn_stage_sleep 4
+    xdotool keyup "$1"
     moved "$start" "$2"
 }
 
@@ -55,21 +56,22 @@ if [ "${2:-}" = "--drive" ]; then
     walk d 1 || status=1
     [ $status -eq 0 ] && { walk a -1 || status=1; }
     [ $status -eq 0 ] && { walk d 1 || status=1; }
-    sleep 0.5
+    kvorn_stage_sleep 2
     xwd -silent -id "$window" > "$run/after.xwd" || status=1
-    # A press of the left button where the trace puts the soldier on the screen, held 0.3 s: the
+    # A press of the left button where the trace puts the soldier on the screen, held half a
+    # second of stage time: the
     # hero turns towards the pointer first (a bare click's shot leaves along the old heading).
     # Again should a shot miss.
     if [ $status -eq 0 ]; then
         killed=1
         for attempt in 1 2 3; do
-            sleep 0.5
+            kvorn_stage_sleep 2
             at=$(last_line "nearest foe" | sed 's/.* screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2/')
             [ -n "$at" ] || { echo "no foe in the trace"; break; }
             # shellcheck disable=SC2086
-            xdotool mousemove --window "$window" $at && sleep 0.2 && xdotool mousedown 1 && sleep 0.3 &&
-                xdotool mouseup 1
-            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 3 2>/dev/null && { killed=0; break; }
+            xdotool mousemove --window "$window" $at && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 2
+            xdotool mouseup 1
+            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 20 2>/dev/null && { killed=0; break; }
         done
         [ $killed -eq 0 ] || { echo "the soldier did not die (last: $(last_line "nearest foe"))"; status=1; }
     fi

@@ -38,14 +38,14 @@ if [ "${2:-}" = "--drive" ]; then
         at=$(last_line "Player 0 nearest foe" | sed 's/.* screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2/')
         [ -n "$at" ] || { echo "no foe in the trace"; break; }
         # shellcheck disable=SC2086
-        xdotool mousemove --window "$window" $at && sleep 0.2 && xdotool mousedown 1 && sleep 0.6 &&
-            xdotool mouseup 1
-        kvorn_wait_line "Foe 'actors/test/grunt.xml' died at (" 1 2>/dev/null && { killed=0; break; }
+        xdotool mousemove --window "$window" $at && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 3
+        xdotool mouseup 1
+        kvorn_wait_line "Foe 'actors/test/grunt.xml' died at (" 10 2>/dev/null && { killed=0; break; }
     done
     [ $killed -eq 0 ] || { echo "the soldier did not die"; status=1; }
     if [ $status -eq 0 ]; then
-        kvorn_wait_line "Loot 'actors/credit-" 1 || status=1
-        sleep 0.5
+        kvorn_wait_line "Loot 'actors/credit-" 20 || status=1
+        kvorn_stage_sleep 2
         xwd -silent -id "$window" > "$run/after.xwd" || status=1
     fi
     # The hero walks to where the grunt fell: the chip flies to him and he collects it.
@@ -54,14 +54,14 @@ if [ "${2:-}" = "--drive" ]; then
         set -- $(last_line "Foe 'actors/test/grunt.xml' died at (" | sed 's/.*died at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/')
         [ $# -eq 2 ] || { echo "no place of death in the trace"; status=1; }
         [ $status -eq 0 ] && { kvorn_walk_to "$1" "$2" || true; }
-        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 5 ||
+        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 30 ||
             { echo "the hero did not collect the chip"; status=1; }
     fi
     # Then to the rifle lying in the yard: E takes it in place of the pistol.
     if [ $status -eq 0 ]; then
         kvorn_walk_to 480 480 || true
         xdotool key e
-        kvorn_wait_line "Player 0 carries 'weapons/rifle.xml'." 5 || { echo "E did not take the rifle"; status=1; }
+        kvorn_wait_line "Player 0 carries 'weapons/rifle.xml'." 30 || { echo "E did not take the rifle"; status=1; }
     fi
     kvorn_stop
     exit $status

@@ -14,7 +14,7 @@ if [ "${2:-}" = "--drive" ]; then
     work="$3"
     kvorn_start "$work/T" "$work/out.txt" "$kvorn" --unattended --user-dir "$work/T"
     kvorn_wait_line "PushScreen: 'MainMenu'" 120 || exit 1
-    sleep 1
+    kvorn_wait_entered MainMenu 120 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no window"; exit 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null
@@ -23,14 +23,14 @@ if [ "${2:-}" = "--drive" ]; then
     opened="PushScreen: 'ExitConfirmation'"
     closed="Removing 'ExitConfirmation' from Screen Stack."
     # The question's panel is centred; "No" sits a quarter of its 420 x 200 right, a fifth down.
-    xdotool key --window "$window" Escape && kvorn_until 20 logged "$opened" 1 && sleep 1 &&
+    xdotool key --window "$window" Escape && kvorn_until 60 logged "$opened" 1 && kvorn_wait_entered ExitConfirmation 60 1 &&
         xdotool mousemove --window "$window" 745 400 && sleep 0.3 && xdotool click 1 ||
         { echo "Escape did not open the question"; kvorn_stop; exit 1; }
-    kvorn_until 20 logged "$closed" 1 || { echo "a click on No did not close the question"; kvorn_stop; exit 1; }
-    xdotool key --window "$window" Escape && kvorn_until 20 logged "$opened" 2 && sleep 1 &&
+    kvorn_until 60 logged "$closed" 1 || { echo "a click on No did not close the question"; kvorn_stop; exit 1; }
+    xdotool key --window "$window" Escape && kvorn_until 60 logged "$opened" 2 && kvorn_wait_entered ExitConfirmation 60 2 &&
         xdotool key --window "$window" Right && sleep 0.5 && xdotool key --window "$window" Return &&
-        kvorn_until 20 logged "$closed" 2 || { echo "Right and Return did not answer No"; kvorn_stop; exit 1; }
-    xdotool key --window "$window" Escape && kvorn_until 20 logged "$opened" 3 && sleep 1 &&
+        kvorn_until 60 logged "$closed" 2 || { echo "Right and Return did not answer No"; kvorn_stop; exit 1; }
+    xdotool key --window "$window" Escape && kvorn_until 60 logged "$opened" 3 && kvorn_wait_entered ExitConfirmation 60 3 &&
         xdotool key --window "$window" Left && sleep 0.5 && xdotool key --window "$window" Return ||
         { echo "Escape did not open the question a third time"; kvorn_stop; exit 1; }
     kvorn_wait_exit || { echo "Left and Return did not answer Yes, or the game failed"; exit 1; }

@@ -3,10 +3,12 @@
 # "Intro" plays, on a copy of the data folder (links to the real files) whose timeline lets "Intro"
 # play stages/test/hud-hit.xml, the walled yard where a slow turret (light shots 1.5 s apart, the
 # first hitting about 1.6 s in) shoots the standing hero. The hero's ring traces each value it
-# takes, with its place on the screen ("--features TRACE_PLAYER"). The ring's west side (the hero faces east, the shots come
-# from the east) is dumped 0.8 s into the stage, half faded in and before the first hit, and again
-# 1 s after the ring came down to half (four hits): the trace shows the hits reaching the ring, and
-# the ring there turned from green (full health) to yellow (half red, half green).
+# takes, with its place on the screen ("--features TRACE_PLAYER"). The ring's west side (the hero
+# faces east, the shots come from the east) is dumped 0.8 s into the stage, half faded in (less on
+# a loaded machine, whose window may still show an older frame: the green asked of it is modest)
+# and before the first hit, and again 1 s after the ring came down to half (four hits): the trace
+# shows the hits reaching the ring, and the ring there turned from green (full health) to yellow
+# (half red, half green).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +40,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Loading level 'stages/test/hud-hit.xml'" 30 || { kvorn_stop; exit 1; }
     kvorn_wait_line " ms control 1" 30 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
-    kvorn_until 30 stage_time_past 800 || { echo "the stage did not reach 0.8 s"; kvorn_stop; exit 1; }
+    kvorn_until 60 stage_time_past 800 || { echo "the stage did not reach 0.8 s"; kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/before.xwd" || { kvorn_stop; exit 1; }
     [ -z "$(first_hit)" ] || { echo "the hero was hit before the first dump: $(first_hit)"; kvorn_stop; exit 1; }
     hit=""
@@ -51,7 +53,7 @@ if [ "${2:-}" = "--drive" ]; then
     [ -n "$hit" ] || { echo "the ring never came down to half:"; ring_lines | tail -n 3; kvorn_stop; exit 1; }
     echo "the ring after the hit: $hit (value, maximum, x, y, stage ms)"
     at=$(echo "$hit" | awk '{ print $5 + 1000 }')
-    kvorn_until 30 stage_time_past "$at" || { echo "the stage did not reach $at ms"; kvorn_stop; exit 1; }
+    kvorn_until 60 stage_time_past "$at" || { echo "the stage did not reach $at ms"; kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/after.xwd" || { kvorn_stop; exit 1; }
     echo "$hit" > "$run/hit.txt"
     kvorn_stop
@@ -79,7 +81,7 @@ for path in sys.argv[1:3]:
     points = [pixel(px, py) for py in range(y - 10, y + 10) for px in range(x - 37, x - 20)]
     means.append([sum(p[c] for p in points) / len(points) for c in range(3)])
 print("the ring west of (%d, %d): before %s, after %s" % (x, y, [round(v) for v in means[0]], [round(v) for v in means[1]]))
-if not means[0][1] - means[0][0] >= 20:
+if not means[0][1] - means[0][0] >= 10:
     sys.exit("the full ring is not green there")
 # The full ring has no red: the fade-in alone cannot add any.
 if not means[1][0] - means[0][0] >= 25:

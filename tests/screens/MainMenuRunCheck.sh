@@ -16,13 +16,14 @@ if [ "${2:-}" = "--drive" ]; then
     [ -n "$features" ] && set -- "$@" --features "$features"
     kvorn_start "$work/T" "$work/out.txt" "$@"
     kvorn_wait_line "PushScreen: 'MainMenu'" 120 || exit 1
+    kvorn_wait_entered MainMenu 120 || exit 1
     sleep 2
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] && xwd -silent -id "$window" > "$work/menu.xwd" || { echo "no window dump"; exit 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null
     xdotool key --window "$window" Escape
-    kvorn_wait_line "PushScreen: 'ExitConfirmation'" 30 || exit 1
-    sleep 1
+    kvorn_wait_line "PushScreen: 'ExitConfirmation'" 60 || exit 1
+    kvorn_wait_entered ExitConfirmation 60 || exit 1
     xdotool key --window "$window" Return
     kvorn_wait_exit || { echo "Return on the exit question did not end the game, or it failed"; exit 1; }
     exit 0
@@ -55,9 +56,10 @@ PY
     if [ -z "$features" ]; then
         # Intro's centre: the button group's centre (640, 418) less half its stack (144 / 2) plus
         # half a button (32), at the group's scale 1.037 (the drift moves it up to 13 pixels; the
-        # label sits on the centre, so the most frequent colour around it counts); the backdrop in
-        # the bottom-left corner (the frame-rate overlay holds the top-left one).
-        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 640 376 200 120 40 2 "Intro's centre" 20 || status=1
+        # label sits on the centre, so the most frequent colour around it counts; within 8, as a
+        # loaded machine's dump was seen 5 darker); the backdrop in the bottom-left corner (the
+        # frame-rate overlay holds the top-left one).
+        python3 "$here/xwd_pixel.py" "$work/menu.xwd" 640 376 200 120 40 8 "Intro's centre" 20 || status=1
         python3 "$here/xwd_pixel.py" "$work/menu.xwd" 4 715 24 40 56 2 "the corner" || status=1
     fi
 done

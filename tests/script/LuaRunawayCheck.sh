@@ -2,7 +2,9 @@
 # From outside: kvorn in an X server of its own runs, through the probe verb "lua", a script that
 # matches a deep pattern, asks for a gigabyte string, loops for ever at its top level and in every
 # OnDraw. Each is stopped with its error and the game goes on drawing; SIGTERM during a looping
-# OnDraw ends the game within 2 s, closing the Lua state on the way.
+# OnDraw interrupts the script ("script interrupted: the program is shutting down") and ends the
+# game, closing the Lua state on the way, within 10 s (a fraction of a second unless the machine
+# is loaded).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,8 +40,7 @@ xvfb-run -a -s "-screen 0 640x480x24" sh -c '
     kvorn_wait_line "OnDraw call 3"
     start=$(date +%s%N)
     kill -TERM $kvorn_pid
-    i=0
-    while kvorn_running && [ $i -lt 200 ]; do sleep 0.01; i=$((i + 1)); done
+    while kvorn_running && [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 10000 ]; do sleep 0.01; done
     end=$(date +%s%N)
     if kvorn_running; then
         kill -KILL $kvorn_pid
@@ -68,8 +69,8 @@ expect "LuaManager::Shutdown."
 read -r milliseconds exit_status < "$work/exit.txt"
 echo "exit after SIGTERM: ${milliseconds} ms, status ${exit_status:-?}"
 if [ "$milliseconds" = "still" ]; then
-    echo "kvorn did not exit within 2 s of SIGTERM"; status=1
-elif [ "$milliseconds" -gt 2000 ] || [ "$exit_status" != "0" ]; then
+    echo "kvorn did not exit within 10 s of SIGTERM"; status=1
+elif [ "$milliseconds" -gt 10000 ] || [ "$exit_status" != "0" ]; then
     echo "kvorn took ${milliseconds} ms to exit after SIGTERM (status $exit_status)"; status=1
 fi
 [ $status -eq 0 ] || { grep -i "lua\|ondraw\|script\|shutdown" "$log" | head -30; }

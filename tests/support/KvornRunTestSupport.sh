@@ -6,6 +6,10 @@
 #                                    in the file OUT; its log files are looked for below LOGS
 #   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s); fails, saying
 #                                    so, when the game ends first or the time is up
+#   kvorn_wait_entered NAME [SECONDS] [COUNT]
+#                                    waits until the screen NAME has come in (its transition over:
+#                                    from then on it takes keys and clicks) COUNT times (default
+#                                    once) by the log's "Screen 'NAME' has entered." (default 60 s)
 #   kvorn_until SECONDS COMMAND...   runs COMMAND until it succeeds (say, a window dump that must
 #                                    show a frame drawn after a logged line); fails when the time
 #                                    is up or the game has ended
@@ -22,9 +26,19 @@
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
 #   kvorn_hero_at                    with "--features TRACE_PLAYER": the hero's last traced place
-#   kvorn_hold SECONDS KEYS...       holds one or two keys for SECONDS
+#   kvorn_hold SECONDS KEYS...       with "--features TRACE_PLAYER": holds one or two keys for
+#                                    SECONDS of stage time (kvorn_stage_sleep)
+#   kvorn_stage_sleep QUARTERS       with "--features TRACE_PLAYER": waits until the trace has
+#                                    logged QUARTERS more lines, a quarter of a second of stage
+#                                    time each (a loaded machine's frames are long: a wall-clock
+#                                    pause may pass within one); fails after 60 s or with the game
+#   kvorn_hold_until TEXT SECONDS KEYS...
+#                                    holds KEYS until the log holds TEXT (a loaded machine draws
+#                                    few frames: the time a key needs is not known); fails as
+#                                    kvorn_wait_line does
 #   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
-#                                    (X, Y) by the trace
+#                                    (X, Y) by the trace, holding keys until it shows him moved
+#                                    (KVORN_WALK_SECONDS bounds the walk, 150 unless set)
 #   kvorn_play_traced RUN GAME STAGE [ARG...]
 #                                    starts GAME (ARGs added) with the hero's trace on the folders
 #                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
@@ -73,6 +87,23 @@ kvorn_wait_line() {
     return 1
 }
 
+kvorn_entered_count() {
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ] || { echo 0; return; }
+    # shellcheck disable=SC2086
+    cat $kvorn_files | grep -cF -- "Screen '$1' has entered."
+}
+
+kvorn_wait_entered() {
+    kvorn_tries=$((${2:-60} * 20))
+    while [ "$(kvorn_entered_count "$1")" -lt "${3:-1}" ]; do
+        kvorn_running || { echo "the game ended before the screen '$1' came in" >&2; return 1; }
+        [ "$kvorn_tries" -gt 0 ] || { echo "the screen '$1' did not come in" >&2; return 1; }
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+}
+
 kvorn_until() {
     kvorn_tries=$(($1 * 20))
     shift
@@ -117,7 +148,8 @@ kvorn_click_intro() {
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window" >&2; return 1; }
-    sleep 2
+    kvorn_wait_entered MainMenu 90 || return 1
+    sleep 0.5
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     xdotool mousemove --window "$kvorn_window" 640 376 && sleep 0.3 && xdotool click 1
     kvorn_wait_line "Timeline starting event 'Intro'" 20 || { echo "the click on Intro started no event" >&2; return 1; }
@@ -159,32 +191,83 @@ kvorn_hero_at() {
         sed 's/.*Player 0 at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/'
 }
 
-# Holds the KEYS (one or two) for SECONDS, then waits for a fresh trace line.
+kvorn_trace_lines() {
+    find "$kvorn_logs" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | wc -l
+}
+
+kvorn_stage_sleep() {
+    kvorn_until_lines=$(($(kvorn_trace_lines) + $1))
+    kvorn_tries=1200
+    while [ "$(kvorn_trace_lines)" -lt "$kvorn_until_lines" ]; do
+        kvorn_running || return 1
+        [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
+        sleep 0.05
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+}
+
+# Holds the KEYS (one or two) for SECONDS of stage time, then waits for a fresh trace line.
 kvorn_hold() {
-    kvorn_seconds="$1"
+    kvorn_quarters=$(awk -v s="$1" 'BEGIN { q = int(s * 4 + 0.5); print q < 1 ? 1 : q }')
     shift
-    xdotool keydown "$@" && sleep "$kvorn_seconds" && xdotool keyup "$@" && sleep 0.3
+    xdotool keydown "$@" || return 1
+    kvorn_stage_sleep "$kvorn_quarters"
+    kvorn_held=$?
+    xdotool keyup "$@" && kvorn_stage_sleep 1 && return $kvorn_held
+}
+
+kvorn_hold_until() {
+    kvorn_text="$1"
+    kvorn_seconds="$2"
+    shift 2
+    xdotool keydown "$@" || return 1
+    kvorn_wait_line "$kvorn_text" "$kvorn_seconds"
+    kvorn_held=$?
+    xdotool keyup "$@"
+    return $kvorn_held
 }
 
 # With "--features TRACE_PLAYER": walks the hero to within 20 of (X, Y), diagonally while both axes
-# are off, in steps of at most 0.5 s (about 75 units at the walking speed).
+# are off. Keys are held until the trace shows him half way there, never for a set time: a loaded
+# machine draws few frames, and a key pressed and released within one frame moves him one step.
 kvorn_walk_to() {
-    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24; do
+    kvorn_tx="$1"
+    kvorn_ty="$2"
+    kvorn_walk_end=$(($(date +%s) + ${KVORN_WALK_SECONDS:-150}))
+    while [ "$(date +%s)" -lt "$kvorn_walk_end" ]; do
         # shellcheck disable=SC2046
-        set -- "$1" "$2" $(kvorn_hero_at)
-        [ $# -eq 4 ] || return 1
-        kvorn_step=$(awk -v tx="$1" -v ty="$2" -v x="$3" -v y="$4" 'BEGIN {
+        set -- $(kvorn_hero_at)
+        [ $# -eq 2 ] || return 1
+        kvorn_x="$1"
+        kvorn_y="$2"
+        # How far he must get before the keys go up (half the longer axis), then the keys.
+        # shellcheck disable=SC2046
+        set -- $(awk -v tx="$kvorn_tx" -v ty="$kvorn_ty" -v x="$kvorn_x" -v y="$kvorn_y" 'BEGIN {
             dx = tx - x; dy = ty - y; keys = ""; d = 0
             if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
             if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
             if (keys == "") exit
-            t = d / 150; if (t > 0.5) t = 0.5; if (t < 0.05) t = 0.05
-            print t keys }')
-        [ -n "$kvorn_step" ] || return 0
-        # shellcheck disable=SC2086
-        kvorn_hold $kvorn_step
+            print d / 2 keys }')
+        [ $# -gt 0 ] || return 0
+        kvorn_need="$1"
+        shift
+        xdotool keydown "$@" || return 1
+        kvorn_moved=0
+        kvorn_tries=200
+        while [ "$kvorn_moved" = 0 ] && [ "$kvorn_tries" -gt 0 ] && kvorn_running; do
+            sleep 0.05
+            kvorn_tries=$((kvorn_tries - 1))
+            kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
+                if (split(at, p, " ") != 2) { print 0; exit }
+                dx = p[1] - x; dy = p[2] - y
+                if (dx < 0) dx = -dx
+                if (dy < 0) dy = -dy
+                print (dx >= need || dy >= need) ? 1 : 0 }')
+        done
+        xdotool keyup "$@" || return 1
+        sleep 0.3
     done
-    echo "the hero did not reach ($1, $2): at $(kvorn_hero_at)"
+    echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"
     return 1
 }
 

@@ -295,6 +295,27 @@ TEST_F(ScreenTest, TransitionDurationsThatAreNotPositiveAreImmediate) {
     }
 }
 
+// The log says when a screen has come in (from then on it takes keys): once per entry, on the
+// update that completes the transition.
+TEST_F(ScreenTest, AScreenThatHasComeInSaysSoOncePerEntry) {
+    InitManager();
+    WriteData("ui/E.lua", "SetProperty (\"/:enter_trans_duration\", 0.25)\n");
+    RecordingScreen* e = Make("E", "ui/E.lua");
+    for (int entry = 0; entry < 2; ++entry) {
+        ClearLog();
+        ScreenManager::PushScreen(e, 0);
+        int logged_at = -1;
+        for (int step = 1; step <= 5; ++step) {
+            ScreenManager::Update(0.1f);
+            if (logged_at < 0 && CountLog("Screen 'E' has entered.") == 1) logged_at = step;
+        }
+        EXPECT_EQ(logged_at, 3) << entry;
+        EXPECT_EQ(CountLog("Screen 'E' has entered."), 1) << entry;
+        ScreenManager::PopScreen(e, false);
+        ScreenManager::Update(0.1f);
+    }
+}
+
 TEST_F(ScreenTest, PushingOutOfRangeOrTwiceChangesNothing) {
     InitManager();
     RecordingScreen* a = Make("A");
