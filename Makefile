@@ -2,7 +2,8 @@
 #
 # `make test` is what CI runs. It builds the tree twice, each stage timed (scripts/stage.sh):
 #   plain      gcc, optimized: the game, the tools, the benchmarks and the tests marked PLAIN (too slow
-#              under sanitizers); runs those tests.
+#              under sanitizers) or labelled plain (the checks that play the game from outside,
+#              vq_game_checks); runs those tests.
 #   sanitized  clang, ASan+UBSan, with libFuzzer coverage in every object: every other test, and every
 #              fuzz target linked from the same objects; runs the tests, then each fuzzer for a bounded time.
 JOBS      ?= $(shell nproc)
@@ -22,7 +23,7 @@ export PATH := $(CURDIR)/tests/support/xvfb:$(PATH)
 XVFB      := xvfb-run -a -s "-screen 0 1280x720x24"
 STAGE     := bash $(CURDIR)/scripts/stage.sh
 export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
-# How many tests that run the game in an X server of their own run at once (cmake/Vq.cmake,
+# How many checks that play the game in an X server of their own run at once (cmake/Vq.cmake,
 # vq_game_checks): half the jobs, at least 2. ctest reads it from a resource spec file.
 GAME_SLOTS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
 GAME_SPEC  = printf '{"version": {"major": 1, "minor": 0}, "local": [{"game": [{"id": "0", "slots": %s}]}]}\n' \
@@ -68,8 +69,8 @@ san-build: deps
 	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
 
 test-asan: san-build
-	@cd $(SAN_BUILD) && $(call GAME_SPEC,.) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
-		ctest --output-on-failure -j $(JOBS) -LE fuzz --resource-spec-file game-slots.json
+	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
+		ctest --output-on-failure -j $(JOBS) -LE "fuzz|plain"
 
 test-fuzz: san-build
 	@cd $(SAN_BUILD) && $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore

@@ -54,13 +54,17 @@ function(vq_add_gtest target)
 endfunction()
 
 # vq_game_checks(<test names>...)
-# Tests that run the game in an X server of their own take one slot of the resource "game": `make
-# test` hands ctest a spec file with a few of them (the Makefile's GAME_SLOTS). The game draws on
-# the CPU; next to seven more of it under sanitizers its frames grow so long that a key pressed for
-# a moment falls between two of them. Names not defined here (a tool missing) are passed over.
+# Tests that play the game in an X server of their own, as a person would (keys, clicks, window
+# dumps), run in the plain build (label plain; `make test`'s sanitized stage leaves them out) and
+# take one slot of the resource "game": `make test` hands ctest a spec file with a few of them (the
+# Makefile's GAME_SLOTS). The game draws on the CPU; built with sanitizers and next to seven more of
+# it, its frames grew so long that a key pressed for a moment fell between two of them. The
+# sanitized game still runs in the test programs that start it (tests/startup, tests/audio).
+# Names not defined here (a tool missing) are passed over.
 function(vq_game_checks)
   foreach(t IN LISTS ARGN)
     if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY LABELS plain)
       set_tests_properties(${t} PROPERTIES RESOURCE_GROUPS "game:1")
     endif()
   endforeach()

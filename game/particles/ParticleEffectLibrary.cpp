@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "core/EngineFlags.h"
 #include "filesystem/VirtualPath.h"
@@ -143,10 +144,20 @@ void ParticleEffectComponent::WriteHelpFile() const {
     // res:// is read-only to the game; in developer mode the data folder itself is the target,
     // written whole to the side and renamed over the old file.
     nString path = ConvertPathToNativePath(PATH_RES, kParticleHelpFilePath);
+    nString text = BuildHelpText();
+    // An unchanged file is left alone: every developer run would otherwise rewrite the data folder
+    // (and a copy of the folder taken meanwhile would meet the passing temporary file).
+    if (FILE* old = fopen(path.Get(), "rb")) {
+        std::string before;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, old)) > 0) before.append(buffer, n);
+        fclose(old);
+        if (before.size() == (size_t)text.Length() && memcmp(before.data(), text.Get(), before.size()) == 0) return;
+    }
     nString temporary = nString::CreateFormatted("%s.tmp", path.Get());
     FILE* file = fopen(temporary.Get(), "wb");
     if (!file) return;
-    nString text = BuildHelpText();
     bool written = fwrite(text.Get(), 1, (size_t)text.Length(), file) == (size_t)text.Length();
     written = fclose(file) == 0 && written;
     if (!written || rename(temporary.Get(), path.Get()) != 0) remove(temporary.Get());

@@ -38,8 +38,9 @@ if [ "${2:-}" = "--drive" ]; then
         xwd -silent -id "$kvorn_window" > "$run/after.xwd" || status=1
     fi
     # Back in the "mission_exit" the hero departs: the mission ends and saves the profile.
-    [ $status -eq 0 ] && { kvorn_walk_to 200 500 || status=1; }
-    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
+    # The walk may end early: the hero departs as soon as he stands in it.
+    [ $status -eq 0 ] && { kvorn_walk_to 200 500 || echo "(the walk to the exit ended at $(kvorn_hero_at))"; }
+    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 60 || status=1; }
     [ $status -eq 0 ] && { kvorn_until 10 grep -q "civilians_rescued" "$run/game/profiles/0.xml" || status=1; }
     kvorn_stop
     exit $status

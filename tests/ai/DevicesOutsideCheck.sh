@@ -4,7 +4,7 @@
 # play stages/test/devices.xml (the stage has no entry point: the hero starts at (100, 100)). By the
 # position trace ("--features TRACE_PLAYER") the hero walks to a spot south of barrel_2 (600, 180),
 # where the camera, which follows him, shows it (a window dump), then beside terminal_1 (360, 540),
-# whose target is barrel_2; holding E (about 1.5 s) hacks it: the stage script prints "OnSentHack" for
+# whose target is barrel_2; holding E for 1.5 s (stage time) hacks it: the stage script prints "OnSentHack" for
 # the terminal and, within 4 s, "OnActorDeath" for barrel_2, which blew up. Back at the first spot a
 # second dump shows no barrel where the first showed barrel_2. The script names actors by their
 # reference numbers, given in the stage's order to the actors the game makes: its first actor (the
@@ -32,7 +32,8 @@ if [ "${2:-}" = "--drive" ]; then
     [ $status -eq 0 ] && { kvorn_walk_to 330 480 || status=1; }
     if [ $status -eq 0 ]; then
         echo "the hero at $(kvorn_hero_at) holds E beside terminal_1"
-        kvorn_hold_until "OnSentHack 4" 60 e || status=1
+        kvorn_hold 1.5 e
+        kvorn_wait_line "OnSentHack 4" 30 || status=1
     fi
     # barrel_2 dies 2 s after the hack; the walk back takes about as long.
     [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 30 || status=1; }

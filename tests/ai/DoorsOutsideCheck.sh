@@ -37,8 +37,18 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     [ $status -eq 0 ] && screen_of 480 700 $(kvorn_hero_at) > "$run/floor1.txt"
     [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1; }
-    [ $status -eq 0 ] && { kvorn_walk_to $door_x 540 || status=1; }
-    kvorn_stage_sleep 4
+    # The grunt fighting him there may knock him back out of the door's reach (the door shuts
+    # again): he walks back, up to three times.
+    for _ in 1 2 3; do
+        [ $status -eq 0 ] || break
+        kvorn_walk_to $door_x 540 || status=1
+        kvorn_stage_sleep 4
+        # shellcheck disable=SC2046
+        awk -v x="$door_x" -v y=540 -v at="$(kvorn_hero_at)" 'BEGIN {
+            if (split(at, p, " ") != 2) exit 1
+            exit !((p[1] - x) ^ 2 + (p[2] - y) ^ 2 <= 30 ^ 2) }' && break
+        echo "the hero at $(kvorn_hero_at) was pushed back"
+    done
     echo "the hero at $(kvorn_hero_at) stands at the plain door"
     # shellcheck disable=SC2046
     [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door2.txt"

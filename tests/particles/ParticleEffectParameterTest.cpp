@@ -1,5 +1,7 @@
 // Effect parameters read from and written to text.
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <clocale>
 #include <fstream>
@@ -149,6 +151,26 @@ TEST_F(ParticleEffectParameterTest, DeveloperModeWritesTheHelpFile) {
     std::stringstream ss;
     ss << f.rdbuf();
     EXPECT_EQ(ss.str(), component.BuildHelpText().Get());
+}
+
+// A help file that already says the same is not written again; a different one is replaced.
+TEST_F(ParticleEffectParameterTest, DeveloperModeLeavesAnUnchangedHelpFileAlone) {
+    VQI_SetDeveloperMode(true);
+    std::string path = folder + "/res/base/effects/help.txt";
+    component.WriteHelpFile();
+    struct utimbuf old_times = {1000, 1000};
+    ASSERT_EQ(utime(path.c_str(), &old_times), 0);
+    component.WriteHelpFile();
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, 1000);
+    std::ofstream(path, std::ios::binary) << "stale";
+    component.WriteHelpFile();
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_EQ(ss.str(), component.BuildHelpText().Get());
+    VQI_SetDeveloperMode(false);
 }
 
 }  // namespace

@@ -151,8 +151,14 @@ kvorn_click_intro() {
     kvorn_wait_entered MainMenu 90 || return 1
     sleep 0.5
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
-    xdotool mousemove --window "$kvorn_window" 640 376 && sleep 0.3 && xdotool click 1
-    kvorn_wait_line "Timeline starting event 'Intro'" 20 || { echo "the click on Intro started no event" >&2; return 1; }
+    # A loaded machine was seen to lose a click on a menu that had come in: up to three more.
+    for _ in 1 2 3 4; do
+        xdotool mousemove --window "$kvorn_window" 640 376 && sleep 0.3 && xdotool click 1
+        kvorn_wait_line "Timeline starting event 'Intro'" 20 2> /dev/null && return 0
+        kvorn_running || break
+    done
+    echo "the click on Intro started no event" >&2
+    return 1
 }
 
 kvorn_workspace() {
@@ -234,7 +240,8 @@ kvorn_walk_to() {
     kvorn_tx="$1"
     kvorn_ty="$2"
     kvorn_walk_end=$(($(date +%s) + ${KVORN_WALK_SECONDS:-150}))
-    while [ "$(date +%s)" -lt "$kvorn_walk_end" ]; do
+    kvorn_stuck=0
+    while [ "$(date +%s)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 2 ]; do
         # shellcheck disable=SC2046
         set -- $(kvorn_hero_at)
         [ $# -eq 2 ] || return 1
@@ -265,6 +272,8 @@ kvorn_walk_to() {
                 print (dx >= need || dy >= need) ? 1 : 0 }')
         done
         xdotool keyup "$@" || return 1
+        # Twice 10 s without the trace moving: a wall, or he has left the stage.
+        if [ "$kvorn_moved" = 1 ]; then kvorn_stuck=0; else kvorn_stuck=$((kvorn_stuck + 1)); fi
         sleep 0.3
     done
     echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"
