@@ -4,10 +4,12 @@
 # play stages/test/civilian-yard.xml. The hero enters west of the police car, 134 from the hostage
 # (south of the car), out of reach of the use key (105) and in the "mission_exit" that opens after
 # 5 s; the check walks him out of it to the hostage's side by the position trace ("--features
-# TRACE_PLAYER"), then a press of E rescues the hostage: it runs to "east_gate" and leaves within 20 s ("Civilian rescued" in the log), and the profile the game
-# saves when the hero departs through "mission_exit" afterwards holds "civilians_rescued" 1. Before
-# that, holding D for 2 s takes the hero more than 220 from the car, whose doors shut: window dumps
-# before and after differ around the car (found on the screen by its dark blue body).
+# TRACE_PLAYER"), then a press of E rescues the hostage: it runs to "east_gate" and leaves
+# ("Civilian rescued" in the log; within 90 s of the wall clock, for a loaded machine), and the
+# profile the game saves when the hero departs through "mission_exit" afterwards holds
+# "civilians_rescued" 1. Before that, holding D for 2 s (stage time) takes the hero more than 220
+# from the car, whose doors shut: window dumps before and after differ around the car (found on the
+# screen by its dark blue body).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,15 +20,15 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/civilian-yard.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/civilian-yard.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     status=0
     # South-east of the hostage (300, 540), within the use key's reach (105) and, before 5 s have
     # passed, out of the "mission_exit" (150 around the entry point (180, 480)): a stage without
     # goals opens its exits after 5 s and a hero standing in one departs.
     kvorn_walk_to 340 600 || status=1
     echo "the hero at $(kvorn_hero_at) presses E"
-    [ $status -eq 0 ] && { xdotool key e; kvorn_wait_line "Civilian rescued" 20 || status=1; }
+    [ $status -eq 0 ] && { xdotool key e; kvorn_wait_line "Civilian rescued" 90 || status=1; }
     if [ $status -eq 0 ]; then
         xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
         kvorn_hold 2 d

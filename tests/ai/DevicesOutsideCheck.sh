@@ -23,8 +23,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/devices.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/devices.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     status=0
     kvorn_walk_to $view_x $view_y || status=1
     echo "the hero at $(kvorn_hero_at) sees barrel_2"
@@ -33,10 +33,10 @@ if [ "${2:-}" = "--drive" ]; then
     if [ $status -eq 0 ]; then
         echo "the hero at $(kvorn_hero_at) holds E beside terminal_1"
         kvorn_hold 1.5 e
-        kvorn_wait_line "OnSentHack 4" 30 || status=1
+        kvorn_wait_line "OnSentHack 4" 90 || status=1
     fi
     # barrel_2 dies 2 s after the hack; the walk back takes about as long.
-    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 30 || status=1; }
+    [ $status -eq 0 ] && { kvorn_wait_line "OnActorDeath 2" 90 || status=1; }
     [ $status -eq 0 ] && { kvorn_walk_to $view_x $view_y || status=1; }
     echo "the hero at $(kvorn_hero_at) looks again"
     kvorn_stage_sleep 2

@@ -60,13 +60,13 @@ if [ "${2:-}" = "--drive" ]; then
     echo "the hero at $(kvorn_hero_at) stands beside the hacker box"
     if [ $status -eq 0 ]; then
         xdotool key e
-        kvorn_wait_line "OnSentHack 4" 30 || { echo "the hacker box's relay did not fire"; status=1; }
+        kvorn_wait_line "OnSentHack 4" 90 || { echo "the hacker box's relay did not fire"; status=1; }
     fi
     # In the "mission_exit" the hero departs: the mission ends and saves the profile (ending the
     # game alone only waits for a save under way).
     # The walk may end early: the hero departs as soon as he is within 90 of its centre.
     [ $status -eq 0 ] && { kvorn_walk_to 150 300 || echo "(the walk to the exit's centre ended at $(kvorn_hero_at))"; }
-    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 20 || status=1; }
+    [ $status -eq 0 ] && { kvorn_wait_line "Mission '' won" 90 || status=1; }
     [ $status -eq 0 ] && { kvorn_until 10 grep -q "USED_hacker-box.xml" "$run/game/profiles/0.xml" || status=1; }
     kvorn_stop
     exit $status

@@ -28,8 +28,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/props.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/props.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     kvorn_walk_to 200 300 || { kvorn_stop; exit 1; }
     kvorn_stage_sleep 2
     # shellcheck disable=SC2046

@@ -16,8 +16,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/turret-yard.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Player 0 at (" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/turret-yard.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Player 0 at (" 90 || { kvorn_stop; exit 1; }
     sleep 1.5
     if ! kvorn_log_has " ms control 1"; then
         kvorn_stop

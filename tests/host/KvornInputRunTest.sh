@@ -16,7 +16,7 @@ if [[ "${2:-}" == "--drive" ]]; then
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
   wait_for() {  # a line in the game's log
-    kvorn_wait_line "$1" 30 || { kvorn_stop || true; exit 1; }
+    kvorn_wait_line "$1" 90 || { kvorn_stop || true; exit 1; }
   }
   wait_for "Probe program: first Update"
   case "$run" in

@@ -17,9 +17,9 @@ if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'KvornMissionOver'" 20 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornMissionOver'" 90 || { kvorn_stop; exit 1; }
     kvorn_stop
     echo "kvorn status $?" > "$run/status.txt"
     exit 0

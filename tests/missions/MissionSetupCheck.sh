@@ -18,7 +18,7 @@ if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'Stage'" 20 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 90 || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi

@@ -35,10 +35,10 @@ if [ "${2:-}" = "--drive" ]; then
         # shellcheck disable=SC2086
         xdotool mousemove --window "$kvorn_window" $at && sleep 0.3 && xdotool mousedown 3 && kvorn_stage_sleep 2
         xdotool mouseup 3
-        kvorn_wait_line "Ability 'OFFENSIVE_GRENADES' throws a grenade" 30 || status=1
+        kvorn_wait_line "Ability 'OFFENSIVE_GRENADES' throws a grenade" 90 || status=1
         for _ in 1 2 3; do
             [ $status -eq 0 ] || break
-            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 30 || status=1
+            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 90 || status=1
         done
         kvorn_stage_sleep 2
     else

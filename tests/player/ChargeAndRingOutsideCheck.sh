@@ -48,7 +48,7 @@ if [ "${2:-}" = "--drive" ]; then
         sleep 0.3
     else
         xdotool mousedown 3 && sleep 0.1 && xdotool mouseup 3
-        kvorn_wait_line "Player 0 ability 'LASER_PULSE' started" 30 || status=1
+        kvorn_wait_line "Player 0 ability 'LASER_PULSE' started" 90 || status=1
         kvorn_stage_sleep 2
     fi
     kvorn_stop

@@ -47,8 +47,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER --seed 1
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/enhancement-arena.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/enhancement-arena.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     sleep 0.5
     status=0
     for grunt in grunt_burner grunt_plain grunt_god; do

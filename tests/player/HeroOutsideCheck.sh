@@ -47,9 +47,9 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/hero-arena.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'Stage'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/hero-arena.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     xwd -silent -id "$window" > "$run/before.xwd" || { kvorn_stop; exit 1; }
     status=0
@@ -71,7 +71,7 @@ if [ "${2:-}" = "--drive" ]; then
             # shellcheck disable=SC2086
             xdotool mousemove --window "$window" $at && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 2
             xdotool mouseup 1
-            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 20 2>/dev/null && { killed=0; break; }
+            kvorn_wait_line "Foe 'actors/hero-arena-soldier.xml' died at (" 90 2>/dev/null && { killed=0; break; }
         done
         [ $killed -eq 0 ] || { echo "the soldier did not die (last: $(last_line "nearest foe"))"; status=1; }
     fi

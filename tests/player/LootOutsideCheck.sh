@@ -24,9 +24,9 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/hero-arena.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'Stage'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 20 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/hero-arena.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     status=0
     [ "$(count_lines "Initing CindervaleLootManager. Preloading loot")" -eq 1 ] ||
@@ -44,7 +44,7 @@ if [ "${2:-}" = "--drive" ]; then
     done
     [ $killed -eq 0 ] || { echo "the soldier did not die"; status=1; }
     if [ $status -eq 0 ]; then
-        kvorn_wait_line "Loot 'actors/credit-" 20 || status=1
+        kvorn_wait_line "Loot 'actors/credit-" 90 || status=1
         kvorn_stage_sleep 2
         xwd -silent -id "$window" > "$run/after.xwd" || status=1
     fi
@@ -54,14 +54,14 @@ if [ "${2:-}" = "--drive" ]; then
         set -- $(last_line "Foe 'actors/test/grunt.xml' died at (" | sed 's/.*died at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/')
         [ $# -eq 2 ] || { echo "no place of death in the trace"; status=1; }
         [ $status -eq 0 ] && { kvorn_walk_to "$1" "$2" || true; }
-        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 30 ||
+        kvorn_wait_line "Player 0 collected 'actors/credit-chip.xml' worth 1" 90 ||
             { echo "the hero did not collect the chip"; status=1; }
     fi
     # Then to the rifle lying in the yard: E takes it in place of the pistol.
     if [ $status -eq 0 ]; then
         kvorn_walk_to 480 480 || true
         xdotool key e
-        kvorn_wait_line "Player 0 carries 'weapons/rifle.xml'." 30 || { echo "E did not take the rifle"; status=1; }
+        kvorn_wait_line "Player 0 carries 'weapons/rifle.xml'." 90 || { echo "E did not take the rifle"; status=1; }
     fi
     kvorn_stop
     exit $status

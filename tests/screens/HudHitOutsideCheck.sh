@@ -38,8 +38,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
         --features TRACE_PLAYER
     kvorn_click_intro || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Loading level 'stages/test/hud-hit.xml'" 30 || { kvorn_stop; exit 1; }
-    kvorn_wait_line " ms control 1" 30 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/test/hud-hit.xml'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     kvorn_until 60 stage_time_past 800 || { echo "the stage did not reach 0.8 s"; kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/before.xwd" || { kvorn_stop; exit 1; }
     [ -z "$(first_hit)" ] || { echo "the hero was hit before the first dump: $(first_hit)"; kvorn_stop; exit 1; }

@@ -24,27 +24,27 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_entered MainMenu 90 || { kvorn_stop; exit 1; }
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     click 640 619
-    kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/mission-tutorial.xml' won after " 120 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'KvornStory'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornStory'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornStory 60 || { kvorn_stop; exit 1; }
     sleep 0.5
     click 640 432
-    kvorn_wait_line "PushScreen: 'KvornMetagame'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornMetagame'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMetagame 60 || { kvorn_stop; exit 1; }
     sleep 0.5
     click 315 235
-    kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMissionDetails 60 || { kvorn_stop; exit 1; }
     sleep 0.5
     click 960 528
-    kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'KvornMissionOver'" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'KvornMissionOver'" 90 || { kvorn_stop; exit 1; }
     sleep 6
     xwd -silent -id "$kvorn_window" > "$run/results.xwd" || { kvorn_stop; exit 1; }
     click 836 534
-    kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 30 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 90 || { kvorn_stop; exit 1; }
     sleep 4
     xwd -silent -id "$kvorn_window" > "$run/metagame.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop

@@ -198,16 +198,19 @@ kvorn_hero_at() {
 }
 
 kvorn_trace_lines() {
-    find "$kvorn_logs" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | wc -l
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ] || { echo 0; return; }
+    # shellcheck disable=SC2086
+    cat $kvorn_files | grep -cF "Player 0 at ("
 }
 
 kvorn_stage_sleep() {
     kvorn_until_lines=$(($(kvorn_trace_lines) + $1))
-    kvorn_tries=1200
+    kvorn_tries=600
     while [ "$(kvorn_trace_lines)" -lt "$kvorn_until_lines" ]; do
         kvorn_running || return 1
         [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
-        sleep 0.05
+        sleep 0.1
         kvorn_tries=$((kvorn_tries - 1))
     done
 }
@@ -260,9 +263,9 @@ kvorn_walk_to() {
         shift
         xdotool keydown "$@" || return 1
         kvorn_moved=0
-        kvorn_tries=200
+        kvorn_tries=100
         while [ "$kvorn_moved" = 0 ] && [ "$kvorn_tries" -gt 0 ] && kvorn_running; do
-            sleep 0.05
+            sleep 0.1
             kvorn_tries=$((kvorn_tries - 1))
             kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
                 if (split(at, p, " ") != 2) { print 0; exit }

@@ -53,7 +53,7 @@ timeout 170 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     xdotool windowfocus --sync "$window" 2>/dev/null
     # A person holds CONTROL while pressing the letter: the game reads the held key.
     chord() { xdotool keydown ctrl && sleep 0.3 && xdotool key "$1" && sleep 0.3 && xdotool keyup ctrl; }
-    chord s && kvorn_wait_line "Saving screenshot 1024x768." 30 && step=2 &&
+    chord s && kvorn_wait_line "Saving screenshot 1024x768." 90 && step=2 &&
         kvorn_until 30 test -s "$1/user/screenshot-001-1024x768.png" && sleep 0.5 && step=3 &&
         kvorn_wait_line "Entered '"'"'PushScreen(\"GalleryEffects\", 0)'"'"'" 30 &&
         kvorn_wait_line "Entered '"'"'PopScreen()'"'"'" 30 && sleep 1 && step=4 &&

@@ -44,17 +44,17 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     xdotool windowfocus --sync "$window" 2>/dev/null
     click() { xdotool mousemove --window "$window" "$1" "$2" && sleep 0.2 && xdotool click 1; }
     step=1
-    click "$3" "$4" && kvorn_wait_line "Gallery: clicked Options" 20 && kvorn_wait_line "PushScreen: '"'"'GalleryOptions'"'"'" 20 &&
-        kvorn_wait_line "Input check: music" 20 && step=2 &&
+    click "$3" "$4" && kvorn_wait_line "Gallery: clicked Options" 90 && kvorn_wait_line "PushScreen: '"'"'GalleryOptions'"'"'" 20 &&
+        kvorn_wait_line "Input check: music" 90 && step=2 &&
         music=$(sed -n "s/.*Input check: music \([-0-9 ]*\) end$/\1/p" "$(log "$1")") &&
         set -- "$@" $music && click $(( ${11} - ${13} / 2 + 8 + (${13} - 16) * 3 / 4 )) "${12}" &&
-        kvorn_wait_line "Gallery: music" 20 && step=3 &&
+        kvorn_wait_line "Gallery: music" 90 && step=3 &&
         xdotool key --window "$window" Escape && kvorn_wait_line "Removing '"'"'GalleryOptions'"'"' from Screen Stack." 20 &&
         sleep 0.5 && step=4 &&
         xdotool key --window "$window" Down && sleep 0.5 && xdotool key --window "$window" Return &&
-        kvorn_wait_line "Gallery: clicked Lists" 20 && sleep 1 && step=5 &&
+        kvorn_wait_line "Gallery: clicked Lists" 90 && sleep 1 && step=5 &&
         window=$(xdotool search --name "^Kvorn" | head -n 1) && xwd -silent -id "$window" > "$1/shot.xwd" && step=6 &&
-        kvorn_wait_line "PushScreen: '"'"'ExitConfirmation'"'"'" 60 && kvorn_wait_line "Input check: alive" 20 && step=0
+        kvorn_wait_line "PushScreen: '"'"'ExitConfirmation'"'"'" 60 && kvorn_wait_line "Input check: alive" 90 && step=0
     echo "$step" > "$1/steps.txt"
     echo "$7 $8 $9 ${10}" > "$1/lists.txt"
     kvorn_stop

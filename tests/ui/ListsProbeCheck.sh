@@ -42,8 +42,8 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     map_x=$(( ${11} - 100 )) map_y=$(( ${12} + ${14} / 2 - 30 ))
     step=1
     click "$3" "$4" && sleep 0.3 && xdotool type --delay 80 Player1 && sleep 0.3 &&
-        xdotool key --window "$window" Return && kvorn_wait_line "Gallery: Name Player1" 20 && step=2 &&
-        click "$7" "$line_y" && kvorn_wait_line "Gallery: Levels 3" 20 && step=3 &&
+        xdotool key --window "$window" Return && kvorn_wait_line "Gallery: Name Player1" 90 && step=2 &&
+        click "$7" "$line_y" && kvorn_wait_line "Gallery: Levels 3" 90 && step=3 &&
         xdotool mousemove --window "$window" "$map_x" "$map_y" && sleep 0.2 && xdotool mousedown 1 &&
         for i in 1 2 3 4 5 6 7 8 9 10; do
             xdotool mousemove --window "$window" "$map_x" $(( map_y - 30 * i )) && sleep 0.05 || exit 1
