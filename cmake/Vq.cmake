@@ -78,9 +78,10 @@ endfunction()
 
 # vq_add_fuzzer(<name> SOURCES <files...> LIBS <libs...> [SECONDS n] [CORPUS <dir>])
 # A libFuzzer target, built only with -DVQ_FUZZ=ON (clang), from the same sanitized objects as the
-# tests. It becomes a CTest test labelled "fuzz" with bounded memory and per-input time. Its run time
-# in CTest is VQ_FUZZ_SECONDS, less when VQ_FUZZ_TOTAL_SECONDS shared among all targets gives less;
-# SECONDS, if given, can only shorten it. Longer runs are made by hand: <name> -max_total_time=N <dirs>.
+# tests. It becomes a CTest test labelled "fuzz" with bounded memory and per-input time (30 s: a
+# whole stage stepped 300 times under the sanitizers takes seconds, more on a loaded machine, and
+# a hang still ends the run). Its run time in CTest is VQ_FUZZ_SECONDS, less when
+# VQ_FUZZ_TOTAL_SECONDS shared among all targets gives less; SECONDS, if given, can only shorten it. Longer runs are made by hand: <name> -max_total_time=N <dirs>.
 add_custom_target(vq_fuzzers)
 function(vq_add_fuzzer name)
   if(NOT VQ_FUZZ)
@@ -128,7 +129,7 @@ function(vq_add_fuzz_tests)
     endif()
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                     $<TARGET_FILE:${name}> -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
+                     $<TARGET_FILE:${name}> -max_total_time=${seconds} -timeout=30 -rss_limit_mb=2048
                      -max_len=65536 -print_final_stats=1 ${dirs})
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   endforeach()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "CombatScenario.h"
@@ -209,12 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         stage->Update(kStep);
         CheckFinite(stage);
+        // The flights alive now, once per step: asking every flight for every actor grew with the
+        // square of what the fire and gas patches leave behind.
+        std::unordered_set<const Actor*> flying;
+        for (const auto& f : flights)
+            if (const Actor* a = f.first.Get()) flying.insert(a);
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* a = static_cast<Actor*>(stage->GetActorByIndex(i));
-            if (IsFixed(a, fixed)) continue;
-            bool known = false;
-            for (const auto& f : flights) known = known || f.first.Get() == a;
-            if (!known) flights.emplace_back(ActorHandle(a), step);
+            if (IsFixed(a, fixed) || flying.count(a)) continue;
+            flights.emplace_back(ActorHandle(a), step);
+            flying.insert(a);
         }
     }
     // Past the drain every flight (and what it left: shrapnel, fire, gas) has ended.
