@@ -29,7 +29,7 @@ static bool parse_seed(const char* text, unsigned* value) {
 const char* HostUsage() {
     return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
-           "             [--touch-from-mouse] [--no-controllers]\n"
+           "             [--fixed-step] [--touch-from-mouse] [--no-controllers]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
            "  --data DIR        the data folder (res://)\n"
@@ -41,6 +41,8 @@ const char* HostUsage() {
            "  --probe FILE      run the probe program in place of the game, with its commands\n"
            "                    in FILE, one \"FRAME VERB ARGS\" a line\n"
            "  --seed S          seed the gameplay generator with S (0..4294967295) before start-up\n"
+           "  --fixed-step      every frame advances the game by one step (1/60 s), however long it\n"
+           "                    took: a seeded run with the same input repeats on a loaded machine\n"
            "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
            "  --no-controllers  leave game pads alone\n"
            "  --features A,B    engine features to turn on\n"
@@ -108,6 +110,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             options->unattended = true;
         } else if (strcmp(arg, "--uncapped") == 0) {
             options->uncapped = true;
+        } else if (strcmp(arg, "--fixed-step") == 0) {
+            options->fixed_step = true;
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             options->help = true;
         } else if (strcmp(arg, "--size") == 0) {

@@ -18,6 +18,7 @@ struct HostOptions {
     bool touch_from_mouse = false;    // --touch-from-mouse: the mouse acts as a finger
     bool no_controllers = false;      // --no-controllers: no game pads (nor the mouse's buttons)
     bool uncapped = false;            // --uncapped: frames as fast as the renderer allows
+    bool fixed_step = false;          // --fixed-step: each frame advances the game by one fixed step
     bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     if (video_driver == "offscreen" || video_driver == "dummy")
         host.missing_display = "neither DISPLAY nor WAYLAND_DISPLAY names a display server";
     host.uncapped = options.uncapped;
+    host.fixed_step = options.fixed_step;
     host.CallExtension = VQI_ExtensionHost;
     host.res_folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
     host.user_folder = options.user_folder.empty() ? nullptr : options.user_folder.c_str();

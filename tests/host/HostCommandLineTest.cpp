@@ -24,8 +24,14 @@ TEST(HostCommandLine, HelpAndUncappedAreHostOptions) {
     EXPECT_TRUE(uncapped.uncapped);
     EXPECT_EQ(uncapped.frames, 10);
     EXPECT_TRUE(uncapped.arguments.empty());
+    EXPECT_FALSE(uncapped.fixed_step);
+    HostOptions fixed;
+    ASSERT_TRUE(Parse({"--seed", "4", "--fixed-step"}, &fixed)) << fixed.error;
+    EXPECT_TRUE(fixed.fixed_step);
+    EXPECT_TRUE(fixed.arguments.empty());
     std::string usage = HostUsage();
-    for (const char* option : {"--help", "--frames N", "--uncapped", "--probe FILE", "--features", "--launch-uri"})
+    for (const char* option :
+         {"--help", "--frames N", "--uncapped", "--fixed-step", "--probe FILE", "--features", "--launch-uri"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

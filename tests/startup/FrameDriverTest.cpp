@@ -78,6 +78,30 @@ TEST(FrameTimeStep, FrameRateLimitSleepsOutTheFrameWithVsyncOff) {
     EXPECT_EQ(EngineHarness::sleeps.size(), 3u);
 }
 
+TEST(FrameTimeStep, FixedStepIgnoresHowLongTheFrameTook) {
+    // Whatever the clock says between two frames (a stall, a short frame, the clock going back),
+    // the game advances by the fixed step; the first frame still has none.
+    const int64_t elapsed[] = {250 * kMs, 5 * kMs, 16 * kMs, -10 * kMs, 0, 3000 * kMs};
+    EngineHarness engine;
+    engine.state->fixed_step_ns = 16666667;
+    engine.RunFrameAt(EngineHarness::now_ns);
+    EXPECT_FLOAT_EQ(engine.state->time_step, 0.0f);
+    for (int64_t ns : elapsed) {
+        engine.RunFrameAt(EngineHarness::now_ns + ns);
+        EXPECT_FLOAT_EQ(engine.state->time_step, 0.016666667f) << ns;
+    }
+    ASSERT_EQ(Calls().update_steps.size(), sizeof(elapsed) / sizeof(elapsed[0]));
+    for (float t : Calls().update_steps) EXPECT_FLOAT_EQ(t, 0.016666667f);
+
+    // The frame-rate limit still paces the frames by the clock.
+    engine.state->vsync = false;
+    engine.state->frame_period_ns = 16666667;
+    engine.RunFrameAt(EngineHarness::now_ns + 10 * kMs);
+    ASSERT_EQ(EngineHarness::sleeps.size(), 1u);
+    EXPECT_EQ(EngineHarness::sleeps[0], 6666667);
+    EXPECT_FLOAT_EQ(engine.state->time_step, 0.016666667f);
+}
+
 TEST(FrameProgramCalls, InitOnceUpdateOnlyForPositiveStepsDrawEveryFrame) {
     EngineHarness engine;
     engine.RunFrameAt(EngineHarness::now_ns);             // step 0

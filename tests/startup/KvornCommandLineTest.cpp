@@ -119,6 +119,7 @@ TEST(KvornCommandLine, HelpBadOptionsAndFailedRunsHaveTheirExitCodes) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "usage: kvorn")) << help.out;
     EXPECT_TRUE(Contains(help.out, "--uncapped"));
+    EXPECT_TRUE(Contains(help.out, "--fixed-step"));
     EXPECT_TRUE(Contains(help.out, "--probe FILE"));
     EXPECT_TRUE(Contains(help.out, "--seed S"));
     const std::vector<std::vector<std::string>> bad = {{"--bogus"},        {"--frames", "0"}, {"--frames", "ten"},
@@ -204,6 +205,18 @@ TEST(KvornCommandLine, UncappedRunLogsItsFrameTimes) {
     std::string log = ReadFile(user + "/logs/kvorn-test.log");
     EXPECT_TRUE(Contains(log, "Frames are uncapped: no frame-rate limit and no vertical sync.")) << log;
     EXPECT_TRUE(Contains(log, "Frame times: 39 frames, mean ")) << log;
+}
+
+TEST(KvornCommandLine, FixedStepAdvancesTheGameByOneStepAFrame) {
+    // Uncapped frames take a few milliseconds each; the game still advances 1/60 s a frame.
+    std::string user = MakeUserFolder("fixedstep");
+    RunResult run = RunKvorn({"--frames", "40", "--uncapped", "--fixed-step", "--features", "FIXED_LOGNAME", "--data",
+                              kFixtures + "/info_data", "--user-dir", user},
+                             user);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string log = ReadFile(user + "/logs/kvorn-test.log");
+    EXPECT_TRUE(Contains(log, "Fixed time step: every frame advances the game by 16.667 ms.")) << log;
+    EXPECT_TRUE(Contains(log, "Probe program: first Update (0.0167 s).")) << log;
 }
 
 TEST(KvornCommandLine, WindowDestroyedByAnotherClientShutsDownInOrder) {

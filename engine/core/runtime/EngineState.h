@@ -57,6 +57,9 @@ struct vq_engine_state_t {
 
     bool vsync;
     int64_t frame_period_ns;  // 0: no limit
+    // Every frame but the first advances the game by this, however long it took (0: by the
+    // measured time): a seeded run with scripted input repeats on a loaded machine.
+    int64_t fixed_step_ns;
     float time_step;
     int64_t previous_time_ns;
     bool has_previous_time;

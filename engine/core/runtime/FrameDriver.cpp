@@ -66,7 +66,10 @@ float VQI_DetermineFrameTimeDelta(void) {
     if (!first) VQI_RecordFrameTime(now - state->previous_time_ns);
     double seconds = (double)(now - state->previous_time_ns) * 0.000000001;
     state->previous_time_ns = now;
-    state->time_step = VQI_ClampFrameTimeDelta(seconds);
+    if (state->fixed_step_ns > 0)
+        state->time_step = first ? 0.0f : (float)((double)state->fixed_step_ns * 0.000000001);
+    else
+        state->time_step = VQI_ClampFrameTimeDelta(seconds);
     return state->time_step;
 }
 

@@ -13,7 +13,9 @@ void VQI_RunFrame(void);
 
 // Measures the time step from the precise clock (and sleeps out a frame-rate limit with vsync
 // off). A step above 0.2 s becomes 0.030303031 s; a negative one becomes 0.001 s, reported in
-// developer mode. Returns the step, also kept in the engine state.
+// developer mode. With a fixed step (the engine state's fixed_step_ns) every frame after the first
+// takes that step instead; the clock still paces and times the frames. Returns the step, also kept
+// in the engine state.
 float VQI_DetermineFrameTimeDelta(void);
 // The rule of the step alone, for a measured step in seconds.
 float VQI_ClampFrameTimeDelta(double seconds);

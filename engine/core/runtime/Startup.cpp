@@ -297,6 +297,12 @@ bool VQI_Preinitialize(void* hostWindow) {
     VQ_Log(0, "Checking for multiple program instances...");
     if (!state->host_owned_display) VQ_Log(0, "No other instances running.");
 
+    state->fixed_step_ns = 0;
+    if (VQI_GetHostInterface()->fixed_step) {
+        state->fixed_step_ns = state->frame_period_ns > 0 ? state->frame_period_ns : 1000000000LL / 60;
+        VQ_Log(3, "Fixed time step: every frame advances the game by %.3f ms.", (double)state->fixed_step_ns / 1e6);
+    }
+
     state->vsync = !VQ_HasFeature("DISABLE_VSYNC");
     if (VQI_GetHostInterface()->uncapped) {
         VQ_Log(3, "Frames are uncapped: no frame-rate limit and no vertical sync.");

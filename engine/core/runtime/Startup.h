@@ -40,6 +40,9 @@ struct vq_host_interface_t {
     const char* missing_display;
     // Frames as fast as the renderer allows: no frame-rate limit and present interval 0.
     bool uncapped;
+    // Each frame advances the game by one frame period of the program's frame-rate limit (1/60 s
+    // without one), whatever the clock says.
+    bool fixed_step;
 };
 
 void VQI_SetHostInterface(const vq_host_interface_t* host);
