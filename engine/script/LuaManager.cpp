@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct StateRecord {
     // The manager's own pushes and reads outside protected calls may pass the cap: refused there,
     // Lua would raise an error nothing catches, which ends the process.
     bool own_allocations = false;
+    // Handlers that reached a limit: called every frame, they would run to it every frame.
+    std::vector<std::string> switched_off;
 };
 
 lua_State* g_main_state;
@@ -302,6 +305,20 @@ private:
     bool saved_;
 };
 
+bool IsSwitchedOff(const StateRecord* r, const char* name) {
+    if (!name) return false;
+    for (const std::string& off : r->switched_off) {
+        if (off == name) return true;
+    }
+    return false;
+}
+
+void SwitchOff(StateRecord* r, const char* name) {
+    if (IsSwitchedOff(r, name)) return;
+    r->switched_off.push_back(name);
+    VQ_Log(1, "Lua handler '%s' reached a script limit and is switched off for this script.", name);
+}
+
 struct TypedCallData {
     const char* name;
     int argument_count;
@@ -395,8 +412,10 @@ double TypedCall(lua_State* L, const char* name, int argument_count, PushArgumen
     TypedCallData data = {name,  argument_count, [](lua_State* s, void* context) { (*(PushArguments*)context)(s); },
                           &push, text_result,    0};
     StateRecord* record = RecordOf(L);
+    if (record && IsSwitchedOff(record, name)) return 0;
     OwnAllocations own(record);
     bool failed;
+    bool hit_limit = false;
     {
         CallScope scope(L, record);
         // A handler that is a global function is called at once; anything else (a missing one,
@@ -406,15 +425,22 @@ double TypedCall(lua_State* L, const char* name, int argument_count, PushArgumen
         if (lua_isfunction(L, -1)) {
             push(L);
             own.Pause();
-            failed = lua_pcall(L, argument_count, 1, 0) != 0;
+            const int status = lua_pcall(L, argument_count, 1, 0);
+            failed = status != 0;
+            hit_limit = status == LUA_ERRMEM;
             own.Resume();
             if (!failed) ReadResult(L, &data);
         } else {
             lua_pop(L, 1);
             own.Pause();
-            failed = lua_cpcall(L, TypedCallBody, &data) != 0;
+            const int status = lua_cpcall(L, TypedCallBody, &data);
+            failed = status != 0;
+            hit_limit = status == LUA_ERRMEM;
             own.Resume();
         }
+        // Only the outermost call owns the budget: a nested handler may fail on its caller's spending.
+        if (record && record->stop == kStopBudget) hit_limit = true;
+        if (!failed || !record || record->depth != 1) hit_limit = false;
     }
     if (failed) {
         const char* message = lua_tostring(L, -1);
@@ -422,6 +448,7 @@ double TypedCall(lua_State* L, const char* name, int argument_count, PushArgumen
         lua_settop(L, top);
         CollectAfterError(L);
         data.result = 0;
+        if (hit_limit && record && name) SwitchOff(record, name);
     }
     lua_settop(L, top);
     return data.result;

@@ -43,6 +43,10 @@ public:
     static void* GetStateUserData(lua_State* state);
 
     static bool HasFunction(lua_State* state, const char* name);
+    // The CallFunction family calls a global handler by name, protected. A handler whose
+    // outermost call ends at the instruction budget or the memory cap is switched off for the
+    // state's life, with one report: later calls of that name on that state return 0 at once.
+    // (A screen's handlers live in its own state, so a looping OnUpdate stops only there.)
     static double CallFunction(lua_State* state, const char* name);
     static double CallFunctionWithString(lua_State* state, const char* name, const char* text);
     static double CallFunctionWithStrings(lua_State* state, const char* name, const char* text1, const char* text2);

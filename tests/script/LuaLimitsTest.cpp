@@ -103,6 +103,46 @@ TEST_F(LuaLimitsTest, AHandlerLoopingForEverIsReportedAndTheNextCallRuns) {
     LuaManager::CloseState(L);
 }
 
+// A per-frame handler that reaches a limit would reach it every frame: it is switched off for its
+// state with one report, while its state's other handlers, and the same name in another state,
+// still run. A handler that fails for any other reason is called again.
+TEST_F(LuaLimitsTest, AHandlerThatReachesALimitIsSwitchedOffForItsState) {
+    LuaManager::SetStateLimits(4u << 20, 1000000);
+    lua_State* L = LuaManager::NewState();
+    lua_State* other = LuaManager::NewState();
+    const char* script =
+        "calls = 0 fails = 0 "
+        "function OnUpdate(dt) calls = calls + 1 while true do end end "
+        "function Hoard() calls = calls + 1 local t = {} while true do t[#t + 1] = {} end end "
+        "function Fails() fails = fails + 1 error('not a limit') end "
+        "function Five() return 5 end";
+    ASSERT_TRUE(LuaManager::ExecLuaString(L, script));
+    ASSERT_TRUE(LuaManager::ExecLuaString(other, script));
+    struct Case {
+        const char* handler;
+        const char* limit;
+    } cases[] = {{"OnUpdate", "instruction limit reached"}, {"Hoard", "not enough memory"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LuaManager::ExecLuaString(L, "calls = 0"));
+        LogMark();
+        for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(LuaManager::CallFunctionWithNumber(L, c.handler, 0.1), 0);
+        EXPECT_EQ(Eval(L, "calls"), "1") << c.handler << ": ran only until it reached the limit";
+        EXPECT_TRUE(LogContains(c.limit)) << c.handler;
+        EXPECT_EQ(LogCount("Unable to call '" + std::string(c.handler) + "'"), 1) << c.handler;
+        EXPECT_EQ(LogCount("Lua handler '" + std::string(c.handler) +
+                           "' reached a script limit and is switched off for this script."),
+                  1)
+            << c.handler;
+    }
+    EXPECT_EQ(LuaManager::CallFunction(L, "Five"), 5);
+    EXPECT_EQ(LuaManager::CallFunctionWithNumber(other, "OnUpdate", 0.1), 0);
+    EXPECT_EQ(Eval(other, "calls"), "1") << "another state's handler of the same name still runs";
+    for (int i = 0; i < 3; ++i) LuaManager::CallFunction(L, "Fails");
+    EXPECT_EQ(Eval(L, "fails"), "3");
+    LuaManager::CloseState(other);
+    LuaManager::CloseState(L);
+}
+
 // The budget is per call: a handler that uses most of it runs again and again.
 TEST_F(LuaLimitsTest, TheBudgetIsRenewedForEachCall) {
     LuaManager::SetStateLimits(kMemory, 1000000);
