@@ -16,6 +16,7 @@ namespace {
 const char kCategory[] = "VIRTUAL_CURRENCY";
 const char kAttribute[] = "amount";
 std::atomic<bool> s_negativeReported{false};
+std::atomic<bool> s_overflowReported{false};
 
 void Store(const char* currency, int64_t amount) {
     if (amount > 2147483647) amount = 2147483647;
@@ -54,7 +55,13 @@ int32_t VirtualCurrency::GetAmountOfVirtualCurrency(const char* currency) {
     const char* text = VQS_GetLuaGameHooks()->get_profile_value(kCategory, currency, kAttribute);
     if (!text) return 0;
     long long value = strtoll(text, nullptr, 10);
-    if (value > 2147483647LL) return 2147483647;
+    if (value > 2147483647LL) {
+        // A long run's lifetime total, or an edited profile: amounts are kept in 32 bits.
+        if (!s_overflowReported.exchange(true))
+            VQ_Log(1, "VirtualCurrency: the stored amount of '%s' (%lld) is past 32 bits; it reads as 2147483647.",
+                   currency, value);
+        return 2147483647;
+    }
     if (value < 0) {
         // A hand-edited profile or a mod must not leave the player in debt.
         if (!s_negativeReported.exchange(true))

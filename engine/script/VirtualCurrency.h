@@ -12,7 +12,8 @@ public:
     // False for a negative amount or one above the balance; true otherwise (0 writes nothing).
     static bool SpendVirtualCurrency(const char* currency, int32_t amount);
     static bool CanSpendVirtualCurrency(const char* currency, int32_t amount);
-    // The stored amount; 0 when absent, not a number or negative (a negative one is reported once).
+    // The stored amount; 0 when absent, not a number or negative (a negative one is reported once);
+    // 2147483647 for an amount past 32 bits (reported once).
     static int32_t GetAmountOfVirtualCurrency(const char* currency);
 
     // Registers VC_AddVirtualCurrency, VC_SpendVirtualCurrency, VC_CanSpendVirtualCurrency and

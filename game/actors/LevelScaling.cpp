@@ -37,6 +37,7 @@ const TuningSlot kSlots[LevelScaling::SLOT_COUNT] = {
 float s_tuning[LevelScaling::SLOT_COUNT] = {0.05f, 0.1f, 0.2f, 0.1f, 0.4f, 800.0f, 550.0f, 1.6f, 6.0f, 1.0f, 1.0f};
 LevelScaling::FloatSettingReader s_floatReader = nullptr;
 LevelScaling::IntSettingReader s_intReader = nullptr;
+LevelScaling::PlayerStatsReader s_playerReader = nullptr;
 std::string s_folder;
 std::atomic<bool> s_settingsReported{false};
 std::atomic<bool> s_playersReported{false};
@@ -53,12 +54,19 @@ void LoadSlots(int first, int last) {
         s_tuning[slot] = s_floatReader(kSlots[slot].setting, kSlots[slot].fallback);
 }
 
-// The player records that hold stat levels and roles come with the player subsystem; until then no
-// actor belongs to a player.
-void ReportNoPlayers() {
-    if (!s_playersReported.exchange(true))
-        VQ_Log(0,
-               "LevelScaling: player records are not available yet; actor weapon values use no stat levels or role.");
+// The stat levels and role multipliers of the player behind the actor; false (both absent) for an
+// actor no player controls.
+bool PlayerStatsOf(const Actor* actor, StatLevels* levels, RoleMultipliers* role) {
+    CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+    if (!state || !state->player) return false;
+    if (!s_playerReader) {
+        if (!s_playersReported.exchange(true))
+            VQ_Log(1,
+                   "LevelScaling: no reader of the player records is installed; actor weapon values use no stat "
+                   "levels or role.");
+        return false;
+    }
+    return s_playerReader(actor, levels, role);
 }
 
 float Per100(int slot, int level) {
@@ -106,6 +114,8 @@ void LevelScaling::SetSettingReaders(FloatSettingReader floats, IntSettingReader
     s_floatReader = floats;
     s_intReader = ints;
 }
+
+void LevelScaling::SetPlayerStatsReader(PlayerStatsReader reader) { s_playerReader = reader; }
 
 void LevelScaling::LoadWeaponTuning() { LoadSlots(WEAPON_SHOT_INTERVAL_DECREASE, WEAPON_CRIT_CHANCE_INCREASE); }
 void LevelScaling::LoadLevelTuning() { LoadSlots(HEALTH_INCREASE_PER_100, PROJECTILES_PER_100); }
@@ -189,14 +199,19 @@ float LevelScaling::GetReloadTime(const WeaponType* weapon, int level, const Act
 }
 
 float LevelScaling::GetActorWeaponDamage(const WeaponType* weapon, int level, const Actor* actor) {
-    if (actor) ReportNoPlayers();
-    return ComputeDamageBreakdown(nullptr, nullptr, 0, level, weapon).total;
+    StatLevels levels;
+    RoleMultipliers role = {1.0f, 1.0f};
+    const bool player = PlayerStatsOf(actor, &levels, &role);
+    return ComputeDamageBreakdown(player ? &levels : nullptr, player ? &role : nullptr, 0, level, weapon).total;
 }
 
 float LevelScaling::GetActorWeaponCritChance(const WeaponType* weapon, int level, const Actor* actor) {
-    if (actor) ReportNoPlayers();
+    StatLevels levels;
+    RoleMultipliers role = {1.0f, 1.0f};
+    const bool player = PlayerStatsOf(actor, &levels, &role);
     EnhancementTotals totals = GetEnhancementTotals(actor);
-    return ComputeCritChanceBreakdown(nullptr, nullptr, &totals, 0, level, weapon).total;
+    return ComputeCritChanceBreakdown(player ? &levels : nullptr, player ? &role : nullptr, &totals, 0, level, weapon)
+        .total;
 }
 
 float LevelScaling::GetWeaponDamagePerMinute(const WeaponType* weapon, float factor) {

@@ -86,6 +86,11 @@ public:
     typedef float (*FloatSettingReader)(const char* name, float fallback);
     typedef int32_t (*IntSettingReader)(const char* name, int32_t fallback);
     static void SetSettingReaders(FloatSettingReader floats, IntSettingReader ints);
+    // Where the stat levels and role multipliers of the player behind an actor are read: the
+    // player records (above this library) install it. It answers false for an actor no player
+    // controls. Without a reader an actor that names a player gets neither, reported once.
+    typedef bool (*PlayerStatsReader)(const Actor* actor, StatLevels* levels, RoleMultipliers* role);
+    static void SetPlayerStatsReader(PlayerStatsReader reader);
 
     static void LoadWeaponTuning();  // slots 0-4
     static void LoadLevelTuning();   // slots 5-10

@@ -231,6 +231,19 @@ WeaponType* WeaponType::Get(const char* name) {
     return type;
 }
 
+WeaponType* WeaponType::Find(const char* name) {
+    if (!name || !*name) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
+    for (int i = 0; i < s_types.Count(); ++i)
+        if (strcmp(s_types[i]->fileName.Get(), name) == 0) return s_types[i];
+    // Only a file with a weapon's PARAMETERS node is worth a cached type.
+    DMDatabase* database = World_HoldDatabase(name);
+    DMArray* array = database ? database->GetArray("WEAPON") : nullptr;
+    const bool weapon = array && array->GetNode("PARAMETERS");
+    World_LetGoOfDatabase(database);
+    return weapon ? Get(name) : nullptr;
+}
+
 void WeaponType::ReadParameters(WeaponParameters* p, const DMNode* node, const char* fileName) {
     if (!p) return;
     ParameterReader r(node, fileName);

@@ -105,6 +105,9 @@ public:
 
     // The cached type of the file (never null); the first request reads the file.
     static WeaponType* Get(const char* fileName);
+    // The cached type of a weapon file, read on first use like Get; null, with nothing cached, when
+    // the file holds no weapon (a name from untrusted data must not grow the cache).
+    static WeaponType* Find(const char* fileName);
     // (Re-)reads the file into this type; a file that cannot be read leaves what the type had.
     static void Load(WeaponType* type, const char* fileName);
     // Fills the record from a PARAMETERS node; unset attributes take the defaults.

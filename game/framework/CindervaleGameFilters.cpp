@@ -28,12 +28,6 @@ Actor* LastPierced(const Actor* projectile) {
     return s ? s->lastPiercedActor.Get() : nullptr;
 }
 
-// A combined model would keep a hit actor from flashing and breaking on its own; nothing combines
-// models until world rendering builds its atlas, so a combined actor is only reported.
-void SeparateFromCombinedModel(Actor* target) {
-    if (target->modelInstance.combined_model) CombatServices_ReportAbsent("CombinedModelManager::RemoveActor");
-}
-
 }  // namespace
 
 bool CindervaleGame::ActorCollisionBaseFilter(Actor* a, Actor* b) {
@@ -99,7 +93,8 @@ float CindervaleGame::ModifyDamage(Actor* target, StageObject* source, int damag
         AIHelpers::RegisterAttacker(target, attacker, damageType, amount);
     }
     if (!(amount > 0.0f) || (damageType != kDamageProjectile && damageType != kDamageMelee)) return amount;
-    if (!EngineSettings::GetBool("only_include_indestructibles_in_model_atlas")) SeparateFromCombinedModel(target);
+    // A shot or struck actor leaves its combined model so that it can flash and break on its own: the
+    // stage does that with this answer (Stage::DealDamage), so it is not done twice here.
     if (Has(target, ACTOR_FLAG_WALL)) {
         if (target->wobbleTimer > 0.0f) return amount;
         target->wobbling = 1;

@@ -101,7 +101,8 @@ __attribute__((weak)) nString GetDifficultyMedalsTitle(int) {
 }  // namespace KvornGame
 
 namespace MetaStateCalls {
-int GetMedalsAvailable() {
+// Weak: the metagame (game_missions) defines the real one.
+__attribute__((weak)) int GetMedalsAvailable() {
     Waiting("KvornMetaState::GetMedalsAvailable");
     return 0;
 }

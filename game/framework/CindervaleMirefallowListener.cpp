@@ -109,11 +109,7 @@ void DevicePushScreen(const char* name) {
     if (Screen* screen = DeviceScreen(name)) ScreenManager::PushScreen(screen, 0);
 }
 void DeviceEndTimelineEvent() { Timeline::EndCurrentEvent(); }
-float DeviceExplosivesDamageBonus(Actor* player) {
-    float explosives = 0.0f, projectiles = 0.0f;
-    SpecialAbility::StatIncreasesOf(player, &explosives, &projectiles);
-    return explosives;
-}
+float DeviceExplosivesDamageBonus(Actor* player) { return SpecialAbility::ExplosivesDamageMultiplierOf(player) - 1.0f; }
 
 // A weapon pick-up goes to the player record behind the actor (actors without one take nothing).
 void DevicePickUpWeapon(Actor* player, WeaponType* type, float ammunition, const StatPoints* stats) {

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "framework/GameSettings.h"
 #include "missions/MetaText.h"
+#include "player/SpecialAbility.h"
 #include "ui/Localization.h"
 
 namespace {
@@ -20,7 +21,7 @@ float s_steepness = 2.2f;
 const char* const kButtonSources[3] = {"the |#00ff00|SPECIAL|#ffffff| button", "the |#00ff00|FIRE|#ffffff| button",
                                        "the |#00ff00|MELEE|#ffffff| button"};
 std::string s_buttons[3] = {kButtonSources[0], kButtonSources[1], kButtonSources[2]};
-std::atomic<bool> s_playersReported{false};
+std::atomic<bool> s_curveReported{false};
 
 }  // namespace
 
@@ -28,6 +29,11 @@ void ExperienceCurve::Load() {
     s_hitPoints = (float)GameSettings::GetInt("XP_THEORETICAL_HP", 30);
     s_killsFirstLevel = (float)GameSettings::GetInt("XP_KILLS_FIRST_LEVEL", 20);
     s_steepness = GameSettings::GetFloat("XP_CURVE_STEEPNESS", 2.2f);
+    if (!(s_hitPoints > 0.0f && s_killsFirstLevel > 0.0f && s_steepness > 0.0f) && !s_curveReported.exchange(true))
+        VQ_Log(1,
+               "ExperienceCurve: XP_THEORETICAL_HP %g, XP_KILLS_FIRST_LEVEL %g and XP_CURVE_STEEPNESS %g make no "
+               "curve; any experience counts as the highest level.",
+               (double)s_hitPoints, (double)s_killsFirstLevel, (double)s_steepness);
 }
 
 int32_t ExperienceCurve::GetLevelForExperience(float xp) {
@@ -47,6 +53,7 @@ void ExperienceCurve::ResetForTests() {
     s_hitPoints = 30.0f;
     s_killsFirstLevel = 20.0f;
     s_steepness = 2.2f;
+    s_curveReported = false;
     for (int i = 0; i < 3; ++i) s_buttons[i] = kButtonSources[i];
 }
 
@@ -76,9 +83,5 @@ std::string ExpandTextMarkup(const char* text, bool plain) {
 }
 
 float GetPlayerExplosivesDamageMultiplier(const Actor* actor) {
-    if (!actor || !(actor->hitPoints > 0.0f) || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return 1.0f;
-    // A hero's upgrades and role live in his player record, which comes with the player subsystem.
-    if (!s_playersReported.exchange(true))
-        VQ_Log(0, "Player records are not available yet; weapons get no explosives-damage bonus.");
-    return 1.0f;
+    return SpecialAbility::ExplosivesDamageMultiplierOf(actor);
 }

@@ -32,6 +32,18 @@ int64_t UpgradeFactor(int32_t level, bool ability) {
     return floored > 2147483648.0 ? (int64_t)2147483648LL : (int64_t)floored;
 }
 
+// An entry a player could buy: not tagged SPECIAL (the developer's and the hidden stage tools), and
+// of a category some enhancement group offers.
+bool IsOfferedEnhancement(DMDatabase* groups, const Enhancement* e) {
+    if (!e || e->isSpecial || e->category.Length() == 0) return false;
+    for (int g = 0; groups && g < groups->GetNumberOfArrays(); ++g) {
+        DMArray* group = groups->GetArrayByIndex(g);
+        const char* categories = group ? group->GetArrayValue("categories") : nullptr;
+        if (categories && MetaText::ListHas(categories, e->category.Get())) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 KvornMetaState::KvornMetaState() {}
@@ -71,9 +83,15 @@ void KvornMetaState::InitNewProfile() {
     VirtualCurrency::AddVirtualCurrency("CREDITS", 500);
     VirtualCurrency::AddVirtualCurrency("LIFETIME_CREDITS", 500);
     PurchaseEnhancementSlot("CYBERWARE", 0);
+    // The first three a player could buy: the developer's and the hidden stage tools (tagged SPECIAL)
+    // and entries no enhancement group offers are no purchases.
     int count = EnhancementManager::GetNumberOfEnhancements();
-    for (int i = 0; i < 3 && i < count; ++i)
-        SetEnhancementPurchased(EnhancementManager::GetEnhancementByIndex(i)->GetId(), true);
+    for (int i = 0, bought = 0; i < count && bought < 3; ++i) {
+        const Enhancement* e = EnhancementManager::GetEnhancementByIndex(i);
+        if (!IsOfferedEnhancement(Groups(), e)) continue;
+        SetEnhancementPurchased(e->GetId(), true);
+        ++bought;
+    }
     PurchaseEnhancementSlot("WEAPON_MODS", 0);
 
     const char* weapon = NodeIdAt(Weapons()->GetArray("WEAPONS"), 0);

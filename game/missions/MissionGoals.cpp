@@ -26,6 +26,9 @@ bool IsDeveloper() { return vq && vq->IsDeveloperModeEnabled && vq->IsDeveloperM
 int GoalType(const MissionGoal& goal) { return goal.medal ? goal.medal->type : MEDAL_UNKNOWN; }
 const char* MedalKey(const MissionGoal& goal) { return goal.medal ? goal.medal->key.c_str() : ""; }
 int FirstValue(const MissionGoal& goal) { return goal.medal ? goal.medal->first_value : 0; }
+// The goal's first value as a time limit in milliseconds: 64 bits, as a limit of seconds from
+// data may be any 32-bit number.
+int64_t LimitMilliseconds(const MissionGoal& goal) { return (int64_t)FirstValue(goal) * 1000; }
 
 // The heroes' actors (players with an actor), at most four.
 int HeroActors(Actor** out) {
@@ -205,9 +208,9 @@ bool MissionInfo::IsGoalAchievable(const MissionGoal& goal) {
             return run.civilians_killed == 0;
         case MEDAL_DEFUSE_X_SECONDS:
             return run.bombs_exploded == 0 &&
-                   (run.defuse_targets.Count() == 0 || run.elapsed_time <= FirstValue(goal) * 1000);
+                   (run.defuse_targets.Count() == 0 || run.elapsed_time <= LimitMilliseconds(goal));
         case MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS:
-            return run.enemies_killed >= run.enemies_present || run.elapsed_time <= FirstValue(goal) * 1000;
+            return run.enemies_killed >= run.enemies_present || run.elapsed_time <= LimitMilliseconds(goal);
         case MEDAL_NONE:
         case MEDAL_ELIMINATE_TARGETS:
         case MEDAL_HACK_TARGETS:
@@ -306,21 +309,24 @@ void MissionInfo::UpdateGoals(float dt) {
 
 void MissionInfo::UpdateObjectiveText() {
     MissionGoal& goal = goals[0];
-    int remaining = 0;
+    // In 64 bits: a first value from data may be any 32-bit number; the text shows it saturated.
+    int64_t difference = 0;
     switch (GoalType(goal)) {
         case MEDAL_SURVIVE_X_SECONDS:
         case MEDAL_DEFUSE_X_SECONDS:
         case MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS:
-            remaining = FirstValue(goal) - ElapsedSeconds(run);
+            difference = (int64_t)FirstValue(goal) - ElapsedSeconds(run);
             break;
         case MEDAL_KILL_X_ENEMIES: {
-            remaining = FirstValue(goal) - run.enemies_killed;
-            if (remaining < 0) remaining = 0;
+            difference = (int64_t)FirstValue(goal) - run.enemies_killed;
+            if (difference < 0) difference = 0;
             break;
         }
         default:
             return;
     }
+    // The lowest int is the "never shown" mark of the goal's parameter.
+    const int remaining = difference > INT32_MIN ? MetaText::Saturate(difference) : INT32_MIN + 1;
     if (goal.achievable) {
         if (goal.shown_parameter != remaining || main_objective_text != goal.text) {
             goal.text = ReplaceParameter(goal.template_text, remaining);

@@ -39,7 +39,6 @@ namespace {
 const char kTutorialStage[] = "stages/mission-tutorial.xml";
 const char kConfiscatedManor[] = "stages/misc/confiscated-manor.xml";
 
-std::atomic<bool> g_ability_effects_reported{false};
 bool g_repeat_reported = false;  // this run's repeated end was reported
 
 MissionInfo& Mission() { return KvornGame::Get().mission; }
@@ -386,10 +385,11 @@ vq_sound_t* GetCarDoorSound(bool open) { return KvornGame::Get().vehicle_sounds[
 
 void OnAbilityUsed(Actor* hero) {
     if (Run().finished || !hero || !Has(hero, ACTOR_FLAG_FRIEND_OR_FOE)) return;
-    // The enhancement effects keep no "ability_use_gives_health" or "ability_use_invulnerability"
-    // yet: with both at 0 nothing happens.
-    if (!g_ability_effects_reported.exchange(true))
-        VQ_Log(0, "MissionLogic::OnAbilityUsed waits for the ability-use enhancement effects; nothing happens.");
+    const float health = EnhancementManager::GetPerkValue(hero, "ability_use_gives_health");
+    if (health > 0.0f && hero->stage) hero->stage->HealActor(hero, health);
+    const float invulnerability = EnhancementManager::GetPerkValue(hero, "ability_use_invulnerability");
+    CindervaleAIState* state = hero->GetCindervaleState();
+    if (state && invulnerability > state->invulnerableTime) state->invulnerableTime = invulnerability;
 }
 
 void MarkSecretFound(const char* path) {

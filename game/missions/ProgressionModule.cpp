@@ -77,6 +77,8 @@ extern "C" void RegisterProgramProgression(void) {
 // record the finds.
 namespace MetaStateCalls {
 bool IsCollectibleFound(const char* id) { return id && ProgressionModule::GetMetaState().IsCollectibleFound(id); }
+// Every medal the shown main missions offer, over all difficulties.
+int GetMedalsAvailable() { return ProgressionModule::GetMetaState().GetMaxMedals(); }
 // A catalogue collectible picked up in the stage is kept as found.
 void SetCollectibleFound(const char* id) {
     if (id && *id) ProgressionModule::GetMetaState().SetCollectibleFound(id, true);

@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "actors/Actor.h"
 #include "actors/ActorPresentation.h"
 #include "actors/ActorType.h"
 #include "actors/CombatServices.h"
+#include "actors/EnhancementCatalogue.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "core/Log.h"
@@ -69,6 +71,17 @@ T FirstLevel(const std::vector<T>& per_level, T fallback) {
 
 CindervalePlayer::SpawnHook g_spawn_hook = nullptr;
 
+// The level formulas (below this library) read the stat levels and role of the player behind an
+// actor through here.
+bool ReadPlayerStats(const Actor* actor, StatLevels* levels, RoleMultipliers* role) {
+    CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+    const CindervalePlayer* player = state ? state->player : nullptr;
+    if (!player) return false;
+    if (levels) *levels = player->stat_levels;
+    if (role) *role = player->GetRoleMultipliers();
+    return true;
+}
+
 }  // namespace
 
 void CindervalePlayer::SetSpawnHook(SpawnHook hook) { g_spawn_hook = hook; }
@@ -83,6 +96,10 @@ uint32_t CindervalePlayer::ColourFor(int index, const char* answer) {
     return 0xFFFFFFFFu;
 }
 
+float CindervalePlayer::HealthShareAfterDeaths(int32_t deaths) {
+    return 1.0f - 0.1f * (float)std::min(std::max(deaths, 0), 5);
+}
+
 float CindervalePlayer::WeaponPowerFactor(float scale, int32_t level, int32_t max_level) {
     if (max_level <= 0 || !isfinite(scale)) return 1.0f;
     if (level < 0) level = 0;
@@ -92,6 +109,8 @@ float CindervalePlayer::WeaponPowerFactor(float scale, int32_t level, int32_t ma
 
 CindervalePlayer::CindervalePlayer(int player_index)
     : index(player_index), abilities(this), device(player_index), last_device_kind(player_index == 0 ? 0 : 1) {
+    // Every actor that names a player names a record made here, so the formulas find the reader.
+    LevelScaling::SetPlayerStatsReader(ReadPlayerStats);
     char text[32];
     snprintf(text, sizeof text, "PLAYER_%d", player_index);
     name = text;
@@ -122,6 +141,7 @@ void CindervalePlayer::Reset() {
     ability_icon = nullptr;
     weapon_type = nullptr;
     saved_state_valid = false;
+    saved_after_death = false;
     role = nullptr;
     role_factors = RoleFactors();
     health_gain_pending = credit_gain_pending = 0.0f;
@@ -136,7 +156,9 @@ void CindervalePlayer::Reset() {
 
 float CindervalePlayer::GetExperienceForNextLevel() const {
     PlayerRules* rules = PlayerRulesAccess::Get();
-    return rules->GetExperienceForLevel(rules->GetLevelForExperience(experience) + 1);
+    // The curve answers the highest level for broken settings or huge amounts: there is no next one.
+    const int32_t level = rules->GetLevelForExperience(experience);
+    return rules->GetExperienceForLevel(level < INT32_MAX ? level + 1 : level);
 }
 
 float CindervalePlayer::GetExperienceForLevel() const {
@@ -171,6 +193,8 @@ Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic)
     if (fresh || automatic) Reset();
     PlaceAtEntryPoint(stage, automatic);
     Actor* a = GetActor();
+    // Whether the actor follows a death: it starts with its share of the maximum health below.
+    const bool weakened = !fresh && !automatic && saved_state_valid && a && saved_after_death;
     if (fresh) {
         LoadStatLevels();
     } else if (automatic) {
@@ -191,6 +215,12 @@ Actor* CindervalePlayer::SpawnForLevel(Stage* stage, bool fresh, bool automatic)
     if (base > -1.0f && a) {
         a->parameters.hit_points = base;
         a->hitPoints = base;
+        // The base maximum is only where the attributes start: the actor's maximum holds its
+        // upgrades, role and enhancements too, and the share after a death is of that maximum.
+        if (weakened) {
+            CindervaleGameServices::UpdateActorAttributes(a, 0);
+            a->hitPoints = a->parameters.hit_points * HealthShareAfterDeaths(deaths);
+        }
     }
     if (!ability.empty()) SetAbility(ability.c_str());
     if (a && (pending_stat_points[0] > 0 || pending_stat_points[1] > 0)) {
@@ -213,11 +243,21 @@ void CindervalePlayer::SaveActorState(Actor* a) {
     if (!IsAliveAndWell(a)) return;
     saved_max_health = a->parameters.hit_points;
     saved_health = a->hitPoints;
-    saved_enhancements.clear();
+    SaveInstalledEnhancements(a);
     CindervaleAIState* state = a->GetCindervaleState();
     saved_stat_points = state ? state->statPoints : StatPoints();
     saved_effect_value = 0.0f;
+    saved_after_death = false;
     saved_state_valid = true;
+}
+
+void CindervalePlayer::SaveInstalledEnhancements(Actor* a) {
+    saved_enhancements.clear();
+    CindervaleAIState* state = a ? a->GetCindervaleState() : nullptr;
+    if (!state) return;
+    const nArray<Enhancement*>& installed = state->enhancements.installed;
+    for (int i = 0; i < installed.Count(); ++i)
+        if (installed[i] && installed[i]->GetId()) saved_enhancements.push_back(installed[i]->GetId());
 }
 
 void CindervalePlayer::RestoreSavedState(Actor* a) {
@@ -273,14 +313,15 @@ void CindervalePlayer::OnDeath() {
     Actor* a = actor.GetPointer();
     if (!a || actor.Get() == nullptr) return;
     deaths += 1;
-    CindervaleAIState* state = a->GetCindervaleState();
-    const CindervalePlayer* owner = state && state->player ? state->player : this;
-    saved_max_health = a->parameters.hit_points * owner->role_factors.health + owner->stat_levels.health_increase;
-    saved_health = saved_max_health * (1.0f - 0.1f * (float)std::min(deaths, 5));
+    // The actor's maximum already holds the role's multiplier and the health increase (the
+    // attributes put them there): it is kept as it is, not multiplied again.
+    saved_max_health = a->parameters.hit_points;
+    saved_health = saved_max_health * HealthShareAfterDeaths(deaths);
     saved_effect_value = 0.0f;
     saved_stat_points = StatPoints();
     EnhancementManager::UninstallAll(a, true);
-    saved_enhancements.clear();
+    SaveInstalledEnhancements(a);
+    saved_after_death = true;
     saved_state_valid = true;
 }
 

@@ -82,6 +82,9 @@ public:
     static void SetSpawnHook(SpawnHook hook);
 
     // The weapon's power factor for an upgrade level u of m: 1 + (scale - 1) x u / m (1 without levels).
+    // The share of its maximum health an actor starts with after that many deaths: 90 % after the
+    // first, down to 50 % from the fifth on.
+    static float HealthShareAfterDeaths(int32_t deaths);
     static float WeaponPowerFactor(float scale, int32_t level, int32_t max_level);
     // The colour of a "GamepadColor" answer (null: none) or, without one, of the player index.
     static uint32_t ColourFor(int index, const char* answer);
@@ -93,6 +96,8 @@ public:
     float GetExperienceForLevel() const;
     const StatLevels* GetUpgrades() const { return &stat_levels; }
     const RoleFactors* GetRoleLevel() const { return &role_factors; }
+    // The damage and critical-chance multipliers of the role level, as the stat formulas take them.
+    RoleMultipliers GetRoleMultipliers() const { return {role_factors.damage, role_factors.critical_chance}; }
     std::string GetAbilityId() const { return ability_id; }
     vq_bitmap_t* GetAbilityIcon() const { return ability_icon; }
     int32_t GetAbilityTargetType() const { return ability_target_type; }
@@ -141,6 +146,8 @@ public:
     float saved_effect_value = 0.0f;
     StatPoints saved_stat_points;
     bool saved_state_valid = false;
+    // The saved state was taken at a death: the next actor starts weakened.
+    bool saved_after_death = false;
     const RoleDefinition* role = nullptr;  // not owned
     RoleFactors role_factors;
     int32_t role_level = 1;
@@ -179,6 +186,8 @@ public:
 
 private:
     void SaveActorState(Actor* a);
+    // The ids of the actor's installed enhancements, for the next actor.
+    void SaveInstalledEnhancements(Actor* a);
     void RestoreSavedState(Actor* a);
     Actor* CreateActorAt(Stage* stage, const char* file, const float position[3], float angle);
 };

@@ -19,6 +19,7 @@
 #include "core/Threading.h"
 #include "graphics/GraphicsService.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "player/CindervalePlayer.h"
 #include "render/Model.h"
 #include "stage/GameInterfaces.h"
@@ -142,7 +143,7 @@ void ReadNode(DMNode* node, Enhancement* e, DMArray* categories, const std::vect
     const char* medals = node->GetValue("medal_requirement");
     e->medal_requirement = medals ? atoi(medals) : 999;
     e->isBooster = HasTagWord(tags, "BOOSTER", true);
-    bool reported = false;
+    bool reported = false, weaponReported = false;
     e->duration = ReadDecimal(node->GetValue("duration"), e->GetId(), &reported);
     ReadColor(categories, e->category.Get(), e->color);
 
@@ -205,14 +206,22 @@ void ReadNode(DMNode* node, Enhancement* e, DMArray* categories, const std::vect
                                 break;
                             }
                 } else if (strcmp(info->id, "companion") == 0) {
-                    ActorType* type =
-                        Piece(effect, 1, valueText) && valueText[0] ? ActorType::Get(valueText, 1) : nullptr;
+                    // Only an existing file becomes a type: the type cache keeps every name it is given.
+                    ActorType* type = Piece(effect, 1, valueText) && valueText[0] && VQ_FileSystem_FileExists(valueText)
+                                          ? ActorType::Get(valueText, 1)
+                                          : nullptr;
                     if (type && type->name.Length() > 0 && type->parameters.ai && type->renderer)
                         e->companions.push_back(type);
-                } else {
-                    WeaponType* type =
-                        Piece(effect, 1, valueText) && valueText[0] ? WeaponType::Get(valueText) : nullptr;
-                    if (type) e->reloadShotWeapons.push_back(type);
+                } else if (Piece(effect, 1, valueText) && valueText[0]) {
+                    // A name that is no weapon file gets no type (and the type cache no entry).
+                    WeaponType* type = WeaponType::Find(valueText);
+                    if (type) {
+                        e->reloadShotWeapons.push_back(type);
+                    } else if (!weaponReported) {
+                        weaponReported = true;
+                        VQ_Log(1, "Enhancement '%s': '%s' is no weapon file; the effect '%s' fires nothing.",
+                               e->GetId(), valueText, info->id);
+                    }
                 }
                 break;
             default:

@@ -247,17 +247,23 @@ bool SpecialAbility::IsTouchAimedOwner() const {
     return s && s->player && s->lastDevice == CONTROL_DEVICE_TOUCH;
 }
 
-void SpecialAbility::StatIncreasesOf(Actor* actor, float* explosives, float* projectiles) {
+void SpecialAbility::StatIncreasesOf(const Actor* actor, float* explosives, float* projectiles) {
     *explosives = 0.0f;
     *projectiles = 0.0f;
     // The hero's stat levels and role raise explosives and projectiles; other actors add nothing.
     CindervaleAIState* s = actor ? actor->GetCindervaleState() : nullptr;
     if (!s || !s->player) return;
-    const RoleFactors* role = s->player->GetRoleLevel();
-    RoleMultipliers multipliers = {role->damage, role->critical_chance};
+    const RoleMultipliers multipliers = s->player->GetRoleMultipliers();
     StatBreakdown b = ComputeDamageBreakdown(s->player->GetUpgrades(), &multipliers, 0, 0, nullptr);
     *explosives = isfinite(b.explosives_increase) ? b.explosives_increase : 0.0f;
     *projectiles = isfinite(b.projectiles_increase) ? b.projectiles_increase : 0.0f;
+}
+
+float SpecialAbility::ExplosivesDamageMultiplierOf(const Actor* actor) {
+    if (!actor || !(actor->hitPoints > 0.0f) || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return 1.0f;
+    float explosives = 0.0f, projectiles = 0.0f;
+    StatIncreasesOf(actor, &explosives, &projectiles);
+    return 1.0f + explosives;
 }
 
 void SpecialAbility::OwnerStatIncreases(float* explosives, float* projectiles) const {

@@ -96,7 +96,10 @@ public:
     CindervaleAIState* OwnerState() const;
     // An actor's explosives and projectiles increases from its player's upgrades and role (0, 0
     // without a player record); the fire patches' burning asks for the explosives one too.
-    static void StatIncreasesOf(Actor* actor, float* explosives, float* projectiles);
+    static void StatIncreasesOf(const Actor* actor, float* explosives, float* projectiles);
+    // What a hero's weapon multiplies its explosives damage by: 1 + the explosives increase for a
+    // living FRIEND_OR_FOE actor with a player record, 1 for any other.
+    static float ExplosivesDamageMultiplierOf(const Actor* actor);
     // The power the game gives the equipped ability: 1 + L (S - 1) / M (1 without an owner state).
     float AbilityPower() const;
     // True (and the indicator blinks) when the player has no charge left: the caller refuses.

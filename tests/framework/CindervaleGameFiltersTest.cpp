@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../support/EngineTestSupport.h"
 #include "RulesCombatTestSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -161,6 +162,21 @@ TEST_F(FiltersTest, HitsPassUnscaledOrAreCancelledWithTheirFeedback) {
     EXPECT_FLOAT_EQ(game->ModifyDamage(armoured, bullet, 6, 40.0f), 40.0f) << "explosions pass";
     EXPECT_EQ(game->ModifyDamage(armoured, bullet, 1, 40.0f), 0.0f) << "projectiles are cancelled";
     EXPECT_EQ(game->ModifyDamage(armoured, nullptr, 7, 40.0f), 0.0f) << "melee is cancelled";
+}
+
+// The stage takes a hit actor out of its combined model after the rules' answer: the rules neither
+// touch the combined model nor say they wait for it.
+TEST_F(FiltersTest, AHitOnACombinedActorLeavesTheSeparationToTheStage) {
+    Actor* crate = Spawn("actors/r-crate.xml", 300, 300);
+    ASSERT_NE(crate, nullptr);
+    CombinedModel* marker = reinterpret_cast<CombinedModel*>(crate);  // never read: only compared
+    crate->modelInstance.combined_model = marker;
+    LogCapture log;
+    EXPECT_FLOAT_EQ(game->ModifyDamage(crate, nullptr, 7, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(game->ModifyDamage(crate, nullptr, 1, 1.0f), 1.0f);
+    EXPECT_EQ(crate->modelInstance.combined_model, marker);
+    EXPECT_EQ(log.Count("waits for its subsystem"), 0) << log.All();
+    crate->modelInstance.combined_model = nullptr;
 }
 
 TEST_F(FiltersTest, TheStageStepLowersTheHitFlashByThreePerSecond) {

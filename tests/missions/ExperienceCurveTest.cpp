@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../script/LuaTestSupport.h"
+#include "../support/EngineTestSupport.h"
 #include "MissionsTestSupport.h"
 #include "framework/GameSettings.h"
 #include "missions/ExperienceCurve.h"
@@ -39,7 +40,10 @@ TEST_F(ExperienceCurveTest, TheCurveComesFromTheGameSettings) {
                           "<node id=\"XP_THEORETICAL_HP\" value=\"0\"/><node id=\"XP_CURVE_STEEPNESS\" value=\"0\"/>"
                           "</array></root>");
     GameSettings::Reload();
+    LogCapture log;
     ExperienceCurve::Load();
+    ExperienceCurve::Load();
+    EXPECT_EQ(log.Count("make no curve"), 1) << log.All();               // reported once
     EXPECT_EQ(ExperienceCurve::GetLevelForExperience(250), 2147483647);  // broken settings saturate
     EXPECT_EQ(ExperienceCurve::GetLevelForExperience(0), 0);
     GameSettings::ResetForTests();

@@ -4,11 +4,13 @@
 
 #include "../script/LuaTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/WeaponType.h"
 #include "data/DataManager.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "framework/Program.h"
 #include "framework/ProgramCalls.h"
 #include "missions/KvornMetaState.h"
@@ -81,6 +83,37 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     ASSERT_NE(meta.GetEquippedWeapon(), nullptr);
     EXPECT_STREQ(meta.GetEquippedWeapon()->fileName.Get(), "weapons/pistol.xml");
     EXPECT_EQ(meta.GetMaxMedals(), 36);
+}
+
+// A new profile buys the first three entries a player could buy: the developer's and hidden tools
+// (SPECIAL) and entries no group offers are passed over, wherever they stand in the catalogue.
+TEST_F(KvornMetaStateTest, ANewProfileBuysNoDeveloperOrHiddenEnhancements) {
+    Shipped();
+    struct Entry {
+        const char* id;
+        const char* category;
+        bool special;
+        bool bought;
+    };
+    const Entry entries[] = {
+        {"GOD_MODE", "", true, false}, {"ROF_SPIDER", "BODY", true, false},  {"HACKING_TOOL", "", true, false},
+        {"BURNER", "", false, false},  {"armor", "BODY", false, true},       {"BOOSTER", "BOOSTERS", false, false},
+        {"scope", "GUN", false, true}, {"reflex", "CYBERWARE", false, true}, {"fourth", "BODY", false, false},
+    };
+    for (const Entry& e : entries) {
+        mtest::AddEnhancement(e.id, e.category);
+        EnhancementManager::FindEnhancement(e.id)->isSpecial = e.special;
+    }
+    meta.Init();
+    meta.InitNewProfile();
+    for (const Entry& e : entries) EXPECT_EQ(meta.IsEnhancementPurchased(e.id), e.bought) << e.id;
+}
+
+// What the game's level end divides the medals by: every medal the shown main missions offer.
+TEST_F(KvornMetaStateTest, TheGameAsksTheMetagameForTheMedalsAvailable) {
+    Shipped();
+    ProgressionModule::GetMetaState().Init();
+    EXPECT_EQ(MetaStateCalls::GetMedalsAvailable(), 36);  // three shown missions, twelve medals each
 }
 
 TEST_F(KvornMetaStateTest, TheProfileListenerGivesACreatedProfileTheDefaults) {

@@ -14,6 +14,7 @@
 
 #include "MissionStageTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "actors/CindervaleAIState.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/vq_api.h"
@@ -216,6 +217,56 @@ TEST_F(MissionFlowTest, ABombListedTwiceExplodesTwice) {
         if (d.kind == 6 && d.amount == 1000.0f) ++blasts;
     EXPECT_GE(blasts, 2);  // the soldier (and the bomb itself) once per explosion
     EXPECT_EQ(blasts % 2, 0);
+}
+
+float g_perk_health = 0.0f, g_perk_invulnerability = 0.0f;
+float PerkOf(Actor*, const char* name) {
+    if (strcmp(name, "ability_use_gives_health") == 0) return g_perk_health;
+    if (strcmp(name, "ability_use_invulnerability") == 0) return g_perk_invulnerability;
+    return 0.0f;
+}
+
+// An ability use heals the hero by his "ability_use_gives_health" (capped at his maximum) and makes
+// him invulnerable for at least "ability_use_invulnerability" seconds; not once the mission is
+// over, and not for an actor that is not FRIEND_OR_FOE.
+TEST_F(MissionFlowTest, AnAbilityUseHealsAndShieldsByTheHerosPerks) {
+    struct Case {
+        const char* name;
+        float heal, invulnerability;
+        bool finished, friend_or_foe;
+        float health, invulnerable;  // after the use, from 50 and 0.5 s
+    } cases[] = {
+        {"both perks", 30.0f, 2.0f, false, true, 80.0f, 2.0f},
+        {"no perks", 0.0f, 0.0f, false, true, 50.0f, 0.5f},
+        {"a shorter invulnerability keeps the longer", 0.0f, 0.2f, false, true, 50.0f, 0.5f},
+        {"healed up to the maximum", 80.0f, 0.0f, false, true, 100.0f, 0.5f},
+        {"negative perks do nothing", -30.0f, -2.0f, false, true, 50.0f, 0.5f},
+        {"mission over", 30.0f, 2.0f, true, true, 50.0f, 0.5f},
+        {"not friend or foe", 30.0f, 2.0f, false, false, 50.0f, 0.5f},
+    };
+    EnhancementManager::SetPerkLookup(PerkOf);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* hero = Spawn("civilian", 300, 300);
+        ASSERT_NE(hero, nullptr);
+        ASSERT_EQ(hero->aiState, nullptr);
+        CindervaleAIState* state = new CindervaleAIState();
+        hero->aiState = state;
+        state->invulnerableTime = 0.5f;
+        hero->hitPoints = 50.0f;
+        if (!c.friend_or_foe) hero->flags &= ~ACTOR_FLAG_FRIEND_OR_FOE;
+        g_perk_health = c.heal;
+        g_perk_invulnerability = c.invulnerability;
+        Run().finished = c.finished;
+        MissionLogic::OnAbilityUsed(hero);
+        EXPECT_FLOAT_EQ(hero->hitPoints, c.health);
+        EXPECT_FLOAT_EQ(state->invulnerableTime, c.invulnerable);
+        Run().finished = false;
+        hero->aiState = nullptr;
+        delete state;
+        GetStage()->DeleteStageObject(hero);
+    }
+    EnhancementManager::SetPerkLookup(nullptr);
 }
 
 TEST_F(MissionFlowTest, AHackedDeviceGoesDarkAndIsCountedOnce) {

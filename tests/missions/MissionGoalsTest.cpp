@@ -75,6 +75,64 @@ TEST_F(MissionGoalsTest, SwiftHoldsThroughItsLastSecondAndIsLostSilently) {
     }
 }
 
+// A limit of seconds from data may be any 32-bit number: its milliseconds are counted in 64 bits,
+// so a long limit holds and a short one runs out.
+TEST_F(MissionGoalsTest, TimeLimitsOfAnySizeHoldUntilTheyRunOut) {
+    struct Row {
+        int type;
+        int first;
+        int32_t elapsed;
+        bool achievable;
+    } rows[] = {
+        {MEDAL_DEFUSE_X_SECONDS, 3000000, 10000, true},
+        {MEDAL_DEFUSE_X_SECONDS, 2147483647, 2000000000, true},
+        {MEDAL_DEFUSE_X_SECONDS, 5, 10000, false},
+        {MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS, 3000000, 10000, true},
+        {MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS, 2147483647, 2000000000, true},
+        {MEDAL_KILL_ALL_ENEMIES_WITHIN_X_SECONDS, 5, 10000, false},
+    };
+    Actor* bomb = mstage::Spawn("civilian", 100.0f, 100.0f);
+    ASSERT_NE(bomb, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(MissionMedals::TypeName(row.type)) + " " + std::to_string(row.first));
+        Mission().goals.clear();
+        MissionFeed::Clear();
+        AddGoal(MEDAL_NONE);
+        AddGoal(row.type, row.first);
+        Mission().ResetForStage();
+        Mission().run.defuse_targets.Add(ActorHandle(bomb));
+        Mission().run.enemies_present = 3;
+        Mission().run.elapsed_time = row.elapsed;
+        Mission().UpdateGoals(0.1f);
+        EXPECT_EQ(Mission().goals[1].achievable, row.achievable);
+    }
+}
+
+// The main objective's count-down of seconds never wraps: a first value at either end of the
+// 32-bit range shows the saturated difference.
+TEST_F(MissionGoalsTest, TheObjectivesCountDownSaturates) {
+    struct Row {
+        int first;
+        int32_t elapsed;
+        const char* text;
+    } rows[] = {
+        {30, 10000, "Hold 20 s"},
+        {-2147483647 - 1, 5000, "Hold -2147483647 s"},
+        {-2147483647 - 1, 0, "Hold -2147483647 s"},
+        {2147483647, 0, "Hold 2147483647 s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        Mission().goals.clear();
+        AddGoal(MEDAL_SURVIVE_X_SECONDS, 0, "Hold {PARM0} s");
+        medals_.back()->first_value = row.first;
+        Mission().ResetForStage();
+        Mission().run.elapsed_time = row.elapsed;
+        Mission().UpdateGoals(0.1f);
+        EXPECT_EQ(Mission().main_objective_text, row.text);
+    }
+}
+
 TEST_F(MissionGoalsTest, KillXEnemiesAsTheMainObjectiveCountsDownInItsText) {
     struct Row {
         int32_t kills;

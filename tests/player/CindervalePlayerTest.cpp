@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../actors/ActorsTestSupport.h"
 #include "actors/ActorPresentation.h"
+#include "actors/EnhancementCatalogue.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "core/vq_api.h"
 #include "player/CindervalePlayer.h"
+#include "player/EnhancementSystem.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
@@ -32,8 +35,17 @@ class FakeGame : public CindervaleGameInterface {
 public:
     int GetNumberOfPlayers() override { return players; }
     int32_t GetGameMode() override { return mode; }
+    // As the game's attributes do: the maximum from the base, upgrades and role (here a given
+    // value), a full actor staying full.
+    void UpdateActorAttributes(Actor* actor, bool) override {
+        if (attributes_max <= 0.0f || !actor) return;
+        const float missing = actor->parameters.hit_points - actor->hitPoints;
+        actor->parameters.hit_points = attributes_max;
+        actor->hitPoints = attributes_max - (missing > 0.0f ? missing : 0.0f);
+    }
     int players = 1;
     int32_t mode = 0;
+    float attributes_max = 0.0f;
 };
 
 class FakeRules : public PlayerRules {
@@ -49,8 +61,15 @@ public:
         return departing;
     }
     void ReloadExperienceCurve() override { ++curve_loads; }
-    int32_t GetLevelForExperience(float experience) override { return 1 + (int32_t)(experience / 100.0f); }
-    float GetExperienceForLevel(int32_t level) override { return (level - 1) * 100.0f; }
+    int32_t GetLevelForExperience(float experience) override {
+        return top_level ? INT32_MAX : 1 + (int32_t)(experience / 100.0f);
+    }
+    float GetExperienceForLevel(int32_t level) override {
+        asked_level = level;
+        return (level - 1) * 100.0f;
+    }
+    bool top_level = false;  // the curve answers the highest level (broken settings)
+    int32_t asked_level = 0;
     PlayerLoadout loadout;
     int curve_loads = 0;
     float base_health = -1.0f;
@@ -255,6 +274,99 @@ TEST_F(CindervalePlayerTest, EachDeathLeavesTheNextActorTenPercentLessDownToHalf
         EXPECT_FLOAT_EQ(player.saved_health, health) << "after death " << player.deaths;
     }
     EXPECT_EQ(player.deaths, 7);
+}
+
+// The actor after a death starts with 90 %, 80 % ... 50 % of the maximum it gets: the saved
+// maximum is the dead actor's (which holds the role and upgrades already), and the base maximum of
+// the level start does not fill the actor up again.
+TEST_F(CindervalePlayerTest, TheActorAfterADeathStartsWithItsShareOfTheMaximum) {
+    Marker("entry_point", 300, 300);
+    struct Case {
+        const char* name;
+        float base;            // the rules' base maximum (-1: none)
+        float attributes_max;  // what the attributes make of it (0: left alone)
+        float expected_max;
+    };
+    const Case cases[] = {{"no base maximum", -1.0f, 0.0f, 250.0f}, {"a base maximum", 180.0f, 270.0f, 270.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CindervalePlayer player(0);
+        ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+        player.role_factors.health = 1.5f;
+        player.stat_levels.health_increase = 40.0f;
+        const float shares[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.5f};
+        for (float share : shares) {
+            Actor* actor = player.GetActor();
+            ASSERT_NE(actor, nullptr);
+            actor->parameters.hit_points = 250.0f;  // base 100, role and upgrades as the attributes gave them
+            actor->hitPoints = 10.0f;
+            player.OnDeath();
+            EXPECT_FLOAT_EQ(player.saved_max_health, 250.0f);
+            stage->DeleteStageObject(actor);
+            rules.base_health = c.base;
+            game.attributes_max = c.attributes_max;
+            Actor* next = player.SpawnForLevel(stage, false, false);
+            ASSERT_NE(next, nullptr);
+            EXPECT_FLOAT_EQ(next->parameters.hit_points, c.expected_max) << "death " << player.deaths;
+            EXPECT_FLOAT_EQ(next->hitPoints, c.expected_max * share) << "death " << player.deaths;
+            // The level start's own attribute pass leaves the share as it is.
+            g_cindervale_game->UpdateActorAttributes(next, true);
+            EXPECT_FLOAT_EQ(next->hitPoints, c.expected_max * share) << "death " << player.deaths;
+        }
+        stage->DeleteStageObject(player.GetActor());
+        rules.base_health = -1.0f;
+        game.attributes_max = 0.0f;
+    }
+}
+
+// The loadout's enhancements (both lists) go onto the hero the loadout makes, and an actor after a
+// death keeps the permanent ones.
+TEST_F(CindervalePlayerTest, TheLoadoutsEnhancementsAreInstalledOnTheHero) {
+    Marker("entry_point", 300, 300);
+    EnhancementSystem system;
+    g_enhancement_service = &system;
+    const char* const ids[] = {"ARMOR_1", "RIOT", "HACKING_TOOL"};
+    for (const char* id : ids) {
+        Enhancement* e = new Enhancement();
+        e->id = id;
+        e->isSpecial = strcmp(id, "HACKING_TOOL") == 0;
+        EnhancementManager::AddEnhancement(e);
+    }
+    auto installed = [](Actor* actor) {
+        std::vector<std::string> names;
+        CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
+        for (int i = 0; state && i < state->enhancements.installed.Count(); ++i)
+            names.push_back(state->enhancements.installed[i]->GetId());
+        return names;
+    };
+    rules.loadout.enhancements = {"ARMOR_1", "HACKING_TOOL"};
+    rules.loadout.second_enhancements = {"RIOT", "NO_SUCH_ENHANCEMENT"};
+    CindervalePlayer player(0);
+    ASSERT_NE(player.SpawnForLevel(stage, true, false), nullptr);
+    player.ApplyLoadout(&rules.loadout);
+    Actor* hero = player.GetActor();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(installed(hero), (std::vector<std::string>{"ARMOR_1", "HACKING_TOOL", "RIOT"}));
+
+    player.OnDeath();
+    stage->DeleteStageObject(hero);
+    Actor* next = player.SpawnForLevel(stage, false, false);
+    EXPECT_EQ(installed(next), (std::vector<std::string>{"HACKING_TOOL"}));
+    g_enhancement_service = nullptr;
+    EnhancementManager::ClearCatalogue();
+}
+
+// At the highest level the curve can answer there is no next level to ask for: the level is not
+// wrapped round to the lowest.
+TEST_F(CindervalePlayerTest, TheNextLevelAfterTheHighestIsTheHighest) {
+    CindervalePlayer player(0);
+    player.experience = 250.0f;
+    EXPECT_FLOAT_EQ(player.GetExperienceForNextLevel(), 300.0f);  // level 3, the next one 4
+    EXPECT_EQ(rules.asked_level, 4);
+    rules.top_level = true;
+    player.GetExperienceForNextLevel();
+    EXPECT_EQ(rules.asked_level, INT32_MAX);
+    rules.top_level = false;
 }
 
 TEST_F(CindervalePlayerTest, TheWeaponsPowerFollowsItsUpgradeLevel) {

@@ -795,6 +795,34 @@ TEST_F(EnhancementWorld, AReloadResolvesWhatActorsHoldByIdAndDropsTheMissing) {
     EnhancementManager::ClearCatalogue();
 }
 
+// Names in a catalogue are untrusted: a weapon or companion name that is no file gets no type (the
+// type caches keep every type they make until the program ends), and the weapon one is reported
+// once per entry.
+TEST_F(EnhancementWorld, UnknownWeaponAndCompanionNamesMakeNoTypes) {
+    Write("weapons/t-reload-shot.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" damage=\"5\" "
+          "/></array></root>");
+    Write("weapons/t-not-a-weapon.xml", "<?xml version=\"1.0\"?><root><array id=\"OTHER\"/></root>");
+    const int weaponsBefore = WeaponType::GetNumberOfWeaponTypes();
+    const int actorsBefore = ActorType::GetNumberOfActorTypes();
+    LogCapture log;
+    Entries e(Catalogue(
+        "<node id=\"KNOWN\" effect_1=\"reload_shot,weapons/t-reload-shot.xml\" />\n"
+        "<node id=\"UNKNOWN\" effect_1=\"reload_shot,weapons/none-1.xml\" effect_2=\"reload_shot,weapons/none-2.xml\" "
+        "effect_3=\"reload_shot,weapons/t-not-a-weapon.xml\" effect_4=\"companion,actors/none.xml\" />\n"));
+    ASSERT_EQ(2u, e.list.size());
+    ASSERT_EQ(1u, e[0]->reloadShotWeapons.size());
+    EXPECT_EQ(e[0]->reloadShotWeapons[0], WeaponType::Find("weapons/t-reload-shot.xml"));
+    EXPECT_EQ(0u, e[1]->reloadShotWeapons.size());
+    EXPECT_EQ(0u, e[1]->companions.size());
+    EXPECT_EQ(weaponsBefore + 1, WeaponType::GetNumberOfWeaponTypes());
+    EXPECT_EQ(actorsBefore, ActorType::GetNumberOfActorTypes());
+    EXPECT_EQ(1, log.Count("is no weapon file")) << log.All();
+    EXPECT_EQ(nullptr, WeaponType::Find("weapons/none-1.xml"));
+    EXPECT_EQ(nullptr, WeaponType::Find(""));
+    EXPECT_EQ(weaponsBefore + 1, WeaponType::GetNumberOfWeaponTypes());
+}
+
 TEST_F(EnhancementWorld, CompanionsComeAtTheEntryPointWithTheirEnhancements) {
     Actor* hero = Hero(300, 300);
     Actor* entry = Soldier(500, 420);

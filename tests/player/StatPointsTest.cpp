@@ -8,6 +8,7 @@
 #include "actors/LevelScaling.h"
 #include "actors/Weapon.h"
 #include "player/LootManager.h"
+#include "player/SpecialAbility.h"
 
 using playertest::HeroWorld;
 
@@ -119,6 +120,79 @@ TEST_F(StatPointsTest, ApplyWritesTheScaledWeaponValues) {
     hero->weapon->ammo = 1.0f;
     points.ApplyToActor(hero);
     EXPECT_NEAR(p.reload_time, 0.8f, 0.001f);
+}
+
+// A hero's weapon carries his DAMAGE and CRITS levels and his role's multipliers; an actor no
+// player controls carries the weapon's own values.
+TEST_F(StatPointsTest, TheHerosStatLevelsAndRoleReachHisWeapon) {
+    Write("weapons/test-crit-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" damage=\"10\" "
+          "crit_chance=\"0.1\" /></array></root>");
+    struct Case {
+        const char* name;
+        bool player;
+        int damage_level, crits_level;
+        float role_damage, role_crit;
+        float damage, crit;  // what the weapon carries
+    };
+    // Damage level 20: 1 + 0.2 x (6 - 1) = 2; crits level 50: 1 + 50 x 0.016 = 1.8.
+    const Case cases[] = {
+        {"no player", false, 20, 50, 1.5f, 1.25f, 10.0f, 0.1f},
+        {"no levels, no role factors", true, 0, 0, 1.0f, 1.0f, 10.0f, 0.1f},
+        {"levels only", true, 20, 50, 1.0f, 1.0f, 20.0f, 0.18f},
+        {"role only", true, 0, 0, 1.5f, 1.25f, 15.0f, 0.125f},
+        {"levels and role", true, 20, 50, 1.5f, 1.25f, 30.0f, 0.225f},
+        {"crit chance capped", true, 100, 100, 1.0f, 4.0f, 60.0f, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.heroes.clear();
+        CindervalePlayer record(0);
+        Actor* hero = SpawnHero(300, 300, &record);
+        ASSERT_NE(hero, nullptr);
+        hero->SetWeapon(WeaponType::Get("weapons/test-crit-gun.xml"));
+        ASSERT_NE(hero->weapon, nullptr);
+        LevelScaling::SetCategoryLevel(&record.stat_levels, "DAMAGE", c.damage_level);
+        LevelScaling::SetCategoryLevel(&record.stat_levels, "CRITS", c.crits_level);
+        record.role_factors.damage = c.role_damage;
+        record.role_factors.critical_chance = c.role_crit;
+        if (!c.player) hero->GetCindervaleState()->player = nullptr;
+        hero->GetCindervaleState()->statPoints.ApplyToActor(hero);
+        EXPECT_NEAR(hero->weapon->parameters.damage, c.damage, 1e-3f);
+        EXPECT_NEAR(hero->weapon->parameters.crit_chance, c.crit, 1e-5f);
+        hero->GetCindervaleState()->player = nullptr;
+        record.actor.Clear();
+    }
+}
+
+// The explosives multiplier of a hero's weapon: 1 + his explosives increase (damage level and
+// role); 1 for a dead hero, an actor that is not FRIEND_OR_FOE and one without a player record.
+TEST_F(StatPointsTest, TheExplosivesMultiplierFollowsTheHerosLevelAndRole) {
+    LevelScaling::SetTuning(LevelScaling::EXPLOSIVES_PER_100, 3.0f);
+    struct Case {
+        const char* name;
+        int what;  // 0 hero, 1 dead, 2 not FRIEND_OR_FOE, 3 no player
+        float expected;
+    };
+    // Damage level 50 with 3 per 100 levels: 1 + 0.5 x (3 - 1) = 2, an increase of 1; role 1.5.
+    const Case cases[] = {{"hero", 0, 2.5f}, {"dead", 1, 1.0f}, {"not friend or foe", 2, 1.0f}, {"no player", 3, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.heroes.clear();
+        CindervalePlayer record(0);
+        Actor* hero = SpawnHero(300, 300, &record);
+        ASSERT_NE(hero, nullptr);
+        hero->flags |= ACTOR_FLAG_FRIEND_OR_FOE;
+        LevelScaling::SetCategoryLevel(&record.stat_levels, "DAMAGE", 50);
+        record.role_factors.damage = 1.5f;
+        if (c.what == 1) hero->hitPoints = 0.0f;
+        if (c.what == 2) hero->flags &= ~ACTOR_FLAG_FRIEND_OR_FOE;
+        if (c.what == 3) hero->GetCindervaleState()->player = nullptr;
+        EXPECT_NEAR(SpecialAbility::ExplosivesDamageMultiplierOf(hero), c.expected, 1e-5f);
+        hero->GetCindervaleState()->player = nullptr;
+        record.actor.Clear();
+    }
+    EXPECT_FLOAT_EQ(SpecialAbility::ExplosivesDamageMultiplierOf(nullptr), 1.0f);
 }
 
 class DamageGame : public playertest::FakeGame {

@@ -91,4 +91,14 @@ TEST_F(VirtualCurrencyTest, SumsStopAtTheIntRange) {
     EXPECT_STREQ(Stored("CREDITS"), "2147483647");
 }
 
+// A stored amount past 32 bits (a lifetime total of a long run, an edited profile) reads as the
+// highest amount, and says so once.
+TEST_F(VirtualCurrencyTest, AStoredAmountPast32BitsIsReportedOnce) {
+    LogMark();
+    Put("LIFETIME_CREDITS", "99999999999");
+    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 2147483647);
+    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 2147483647);
+    EXPECT_EQ(LogCount("is past 32 bits"), 1);
+}
+
 }  // namespace

@@ -4,10 +4,15 @@
 // and the stage's flags come from its last part.
 //
 // Input: the list, three key-value texts (KeyValueStore's string form) and a flags part, separated by
-// the byte 0xFF.
+// the byte 0xFF. The flags part: difficulty, stage flags, the mission clock (4 bytes, ms) and up to
+// three goals of 5 bytes each (medal type, first value), which are then updated against the run the
+// set-up left.
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaStateAccess.h"
 #include "missions/MissionLogic.h"
+#include "missions/MissionMedals.h"
 #include "stage/KeyValueStore.h"
 #include "stage/WorldServices.h"
 
@@ -31,6 +37,39 @@ void Start() {
     VQI_SetVerbosity(3);
     mstage::Start(kStageFile);
     atexit([] { mstage::Finish(); });
+}
+
+int32_t Int32At(const std::string& text, size_t at) {
+    int32_t value = 0;
+    if (at + 4 <= text.size()) memcpy(&value, text.data() + at, 4);
+    return value;
+}
+
+// The goals of the flags part through two goal updates (medal checks, the objective text, a lost
+// main objective's consequences).
+void UpdateGoals(const std::string& flags) {
+    MissionInfo& mission = KvornGame::Get().mission;
+    std::vector<std::unique_ptr<MissionMedal>> medals;
+    mission.goals.clear();
+    for (size_t at = 6; at + 5 <= flags.size() && medals.size() < 3; at += 5) {
+        medals.emplace_back(new MissionMedal());
+        MissionMedal* medal = medals.back().get();
+        medal->type = (uint8_t)flags[at] % MEDAL_TYPE_COUNT;
+        medal->key = MissionMedals::TypeName(medal->type);
+        medal->has_first = (flags[at] & 0x80) != 0;
+        medal->first_value = Int32At(flags, at + 1);
+        medal->first_parameter = std::to_string(medal->first_value);
+        MissionGoal goal;
+        goal.medal = medal;
+        goal.template_text = "{PARM0} left";
+        goal.index = (int32_t)mission.goals.size();
+        mission.goals.push_back(goal);
+    }
+    mission.run.elapsed_time = Int32At(flags, 2);
+    mission.UpdateGoals(0.1f);
+    mission.UpdateGoals(0.1f);
+    mission.goals.clear();
+    mission.main_objective_text.clear();
 }
 
 void ClearStage(Stage* stage) {
@@ -81,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             MissionLogic::MarkDoorPermaOpened(actor, difficulty & 7, nullptr);
         }
     }
+    UpdateGoals(flags);
     KvornGame::Get().mission.run.Reset();
     MissionFeed::Clear();
     return 0;
