@@ -238,7 +238,7 @@ bool ActorAI::FireWeapon(Actor* actor, Weapon* weapon) {
     float theta = actor->targetAngle;
     for (int i = 0; i < p.projectiles_per_shot; ++i) {
         Actor* projectile = actor->stage->CreateActor(projectileType, muzzle, 0, theta);
-        if (!projectile) continue;
+        if (!projectile) break;  // no type, or a full pool: the rest would be refused too
         projectile->lifeState = 1;
         float spread = p.projectile_angle_spread;
         float alpha = theta + 0.5f * (2.0f * spread * UnitRand() - spread);

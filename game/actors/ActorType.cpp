@@ -75,6 +75,17 @@ float ReadNumber(const DMNode* node, const char* key, float fallback, const char
     return v;
 }
 
+// Faster than this an actor would cross the largest stage in a step and its collision sweeps would
+// reach every cell: the limit, with a report.
+const float kMaximumMoveSpeed = 100000.0f;
+
+// Keeps a value at or below its ceiling, reporting a value above it and using the ceiling.
+float AtMost(float value, float ceiling, const char* key, const char* typeName) {
+    if (!(value > ceiling)) return value;
+    VQ_Popup(1, "Actor type '%s': %s %g is out of range. Using %g.", typeName, key, (double)value, (double)ceiling);
+    return ceiling;
+}
+
 // Keeps a value at or above its floor, reporting a value below it.
 float AtLeast(float value, float floor, float fallback, const char* key, const char* typeName, bool strictly) {
     bool bad = strictly ? !(value > floor) : !(value >= floor);
@@ -311,7 +322,7 @@ void ActorType::ReadDefinition(DMDatabase* database) {
     p.flags = ParseActorFlags(node->GetValue("additional_flags"));
     p.hit_points = ReadNumber(node, "hit_points", 1.0f, typeName);
     p.turn_speed = ReadNumber(node, "turn_speed", 1.0f, typeName);
-    p.move_speed = ReadNumber(node, "move_speed", 1.0f, typeName);
+    p.move_speed = AtMost(ReadNumber(node, "move_speed", 1.0f, typeName), kMaximumMoveSpeed, "move_speed", typeName);
     p.dampening_factor = ReadNumber(node, "dampening_factor", 0.0f, typeName);
     p.move_acceleration = ReadNumber(node, "move_acceleration", 200.0f, typeName);
     p.restitution_coefficient = ReadNumber(node, "restitution_coefficient", 0.5f, typeName);

@@ -248,6 +248,7 @@ __attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("Miss
 __attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
 __attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }
 __attribute__((weak)) void OnCivilianRescued(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnCivilianRescued"); }
+__attribute__((weak)) void OnSpecialUsed(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnSpecialUsed"); }
 __attribute__((weak)) VehicleMissionView GetVehicleMissionView() {
     CombatServices_ReportAbsent("MissionLogic::GetVehicleMissionView");
     VehicleMissionView view;

@@ -160,6 +160,9 @@ void CompleteAllGoals();
 void Draw();
 // A civilian reached its exit: counted as rescued when its "can_be_rescued" is true.
 void OnCivilianRescued(Actor* civilian);
+// A hero used a charge of his special ability: the mission's special-use effects (heal, a spell of
+// invulnerability) by the hero's perks.
+void OnSpecialUsed(Actor* hero);
 // What the parked vehicles read of the running mission: the level time in milliseconds (counting once
 // the start sequence has ended), the start sequence's intro time left and leave timer (seconds), the
 // number of goals and whether the main objective is completed. Without a mission: the stage's level

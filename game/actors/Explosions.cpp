@@ -4,16 +4,21 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <atomic>
+
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
+#include "actors/FriendGroup.h"
+#include "core/Log.h"
 #include "stage/CamFX.h"
 #include "stage/GameCamera.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -22,8 +27,31 @@ const float kTwoPi = 6.2831855f;
 // Each pass reaches at least one more actor, so the candidate count bounds the passes; this is
 // a guard against a damage hook that keeps candidates alive and reachable without removing them.
 const int kMaximumPasses = Stage::kQueryCapacity + 1;
+// Shrapnel of one explosion: counts come from data (attributes, abilities' levels, settings) and a
+// huge one would fill the actor pool in one step. The shipped data throw at most ten.
+const int kMaximumShrapnel = 256;
+std::atomic<bool> s_shrapnelReported{false};
 
 bool IsFoF(const Actor* a) { return a && (a->flags & ACTOR_FLAG_FRIEND_OR_FOE); }
+
+// The group of a hero's mines and charges: the explosive counts the heroes as friends (the abilities
+// put it in their friends' group), or null when it is on nobody's side but its own.
+const FriendGroupRef* HeroSideGroup(const Actor* exploding) {
+    if (!exploding) return nullptr;
+    FriendGroup* players = CindervaleGameServices::GetPlayersGroup();
+    if (!players) return nullptr;
+    FriendGroupRef heroes;
+    heroes.Set(players);
+    const FriendGroupRef& own = exploding->parameters.friend_group;
+    return own.group && own.IsFriendOf(heroes) && heroes.IsFriendOf(own) ? &own : nullptr;
+}
+
+// An explosive on the heroes' side spares its friends, as a friend's bullets pass them, unless
+// friendly fire is on. Other blasts (barrels, grenades, enemies' mines) hurt everyone in reach.
+bool SparedBy(const FriendGroupRef* side, const Actor* actor) {
+    if (!side || EngineSettings::GetBool("friendly_fire")) return false;
+    return side->IsFriendOfActor(actor) && actor->parameters.friend_group.IsFriendOf(*side);
+}
 
 }  // namespace
 
@@ -81,6 +109,10 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
     }
 
     const bool cellOrMore = r >= (float)stage->cell_size;
+    // Taken before any damage: the explosive may be deleted by a pass.
+    FriendGroupRef side;
+    const FriendGroupRef* sideOf = HeroSideGroup(explodingHandle.Get());
+    if (sideOf) side = *sideOf;
     bool dealt = true;
     for (int pass = 0; dealt && pass < kMaximumPasses; ++pass) {
         dealt = false;
@@ -92,7 +124,8 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
                 continue;
             }
             if (actor == explodingHandle.Get()) continue;
-            if (actor->flags & (ACTOR_FLAG_PROJECTILE | ACTOR_FLAG_INDESTRUCTIBLE | ACTOR_FLAG_COLLECTIBLE)) {
+            if ((actor->flags & (ACTOR_FLAG_PROJECTILE | ACTOR_FLAG_INDESTRUCTIBLE | ACTOR_FLAG_COLLECTIBLE)) ||
+                SparedBy(sideOf ? &side : nullptr, actor)) {
                 candidates[i].Clear();
                 continue;
             }
@@ -141,6 +174,11 @@ void ExplodeActor(ShrapnelTypeHolder* holder, Actor* actor, GameCamera* camera, 
 void SpawnShrapnel(ShrapnelTypeHolder* holder, int n, Actor* s, const float point[3]) {
     Stage* stage = Stage::Get();
     if (n <= 0 || !holder || !*holder || !stage || !point) return;
+    if (n > kMaximumShrapnel) {
+        if (!s_shrapnelReported.exchange(true))
+            VQ_Log(1, "An explosion's %d shrapnel are limited to %d.", n, kMaximumShrapnel);
+        n = kMaximumShrapnel;
+    }
     float at[3] = {point[0], point[1], point[2] - 5.0f};
     ActorHandle source(s);
     for (int i = 0; i < n; ++i) {
@@ -158,7 +196,8 @@ void SpawnShrapnel(ShrapnelTypeHolder* holder, int n, Actor* s, const float poin
             a = 3.14159265f * u - atan2f(w[0], w[1]);
         }
         Actor* shard = stage->CreateActor(*holder, at, 0, a);
-        if (!shard) continue;
+        // A full pool refuses every further one: the rest are not tried.
+        if (!shard) break;
         shard->lifeState = 1;
         shard->parameters.move_speed = 1050.0f;
         shard->flightRange = 600.0f;

@@ -15,6 +15,11 @@ public:
     float damage = 100.0f;
     uint8_t ringVisible = 0;
     uint8_t selfDestruct = 0;
+    // The stage step of its last update, and the step whose update it skips: armed during a step
+    // before its own turn in it, the fuse burns from the next step on, as for a charge armed after
+    // its turn (a charge stepping after the hero who triggers it would lose a step of its fuse).
+    int32_t lastStep = -1;
+    int32_t skipStep = -1;
 };
 
 // One pending strike: a countdown ring at its centre that explodes when the time left reaches 0.

@@ -116,8 +116,13 @@ void Weapon::Update(Actor* ownerActor, bool trigger, bool reloadRequest, float d
         reloadTimer += rate * dt;
         if (reloadTimer >= p.reload_time) FinishReload(ownerActor);
     } else {
-        cooldown -= rate * dt;
-        if (cooldown < 0.0f) cooldown = 0.0f;
+        // The part of this step after the cooldown ran out counts towards the next shot (Fire adds
+        // the interval to it), so held fire keeps the weapon's mean interval whatever the step.
+        // A weapon that was ready before the step gets no credit for waiting.
+        if (cooldown > 0.0f)
+            cooldown -= rate * dt;
+        else
+            cooldown = 0.0f;
     }
 
     bool wantFire = trigger || burstRunning;
@@ -246,6 +251,9 @@ void Weapon::Update(Actor* ownerActor, bool trigger, bool reloadRequest, float d
     // Weapon types carry no fire animation, so the firing flag simply follows the trigger.
     (void)animate;
 
+    // No shot took this step's overrun: it is not carried further.
+    if (cooldown < 0.0f) cooldown = 0.0f;
+
     if (spinState == SPIN_DOWN) {
         float w = ClampUnit(spinLevel + 0.4f);
         barrelAngle += w * (2.0f - w) * dt;
@@ -263,10 +271,11 @@ bool Weapon::Fire(Actor* ownerActor) {
     if (!ai || !ai->FireWeapon(ownerActor, this)) return false;
     if (ownerActor->stage) ownerActor->lastShotTime = (int32_t)ownerActor->stage->GetTime();
     burstShotsLeft -= 1;
+    const float carried = cooldown < 0.0f ? cooldown : 0.0f;
     if (burstShotsLeft > 0) {
-        cooldown = p.burst_delay;
+        cooldown = p.burst_delay + carried;
     } else {
-        cooldown = p.shot_interval;
+        cooldown = p.shot_interval + carried;
         burstShotsLeft = p.burst_size;
     }
     float muzzle[3];

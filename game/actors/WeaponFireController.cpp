@@ -172,8 +172,10 @@ float WeaponFireController::Fire(Actor* shooter, Weapon* weapon, const float aim
     float aimError[3];
     ComputeShotDirection(shooter, weapon, aimOffset, aimError);
     for (int i = 0; i < p.projectiles_per_shot; ++i) {
-        if (Actor* projectile = SpawnProjectile(shooter, weapon, aimError, aimOffset, i, angle, angleOffset))
-            lastProjectile.Set(projectile);
+        Actor* projectile = SpawnProjectile(shooter, weapon, aimError, aimOffset, i, angle, angleOffset);
+        // No type, or a full pool: none of the shot's further projectiles would be made either.
+        if (!projectile) break;
+        lastProjectile.Set(projectile);
     }
     float row = (float)(weapon->consecutiveShots + 1) * 0.125f;
     recoil = std::fmin(recoil + (p.recoil * 0.16666667f) * std::pow(row, 1.3f), kMaxRecoil);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "actors/ActorType.h"
+#include "actors/CindervaleActorAI.h"
 #include "audio/AudioService.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
@@ -129,6 +130,13 @@ void BonePosition(const Model* model, const char* bone, float out[3]) {
 void Through(const float m[16], const float p[3], float out[3]) {
     for (int row = 0; row < 3; ++row)
         out[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
+}
+
+// A projectile flies on what its shooter gave it. A combat AI (a soldier, a turret, a hero) aims
+// and fires a weapon of its own: made as a projectile, every one of it would shoot more of itself.
+// A type without an AI (not readable) keeps its place: it flies as a plain actor.
+bool IsProjectileType(const ActorType* type) {
+    return !type || !type->parameters.ai || !dynamic_cast<const CindervaleActorAI*>(type->parameters.ai);
 }
 
 }  // namespace
@@ -316,6 +324,11 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     type->lore.Set(node->GetValue("displayable_lore"));
     const char* projectile = node->GetValue("projectile_actor");
     type->projectileActorType = projectile && *projectile ? ActorType::Get(projectile, 1) : nullptr;
+    if (!IsProjectileType(type->projectileActorType)) {
+        VQ_Popup(1, "WeaponType '%s': the projectile '%s' aims and fires as a combatant; the weapon fires nothing.",
+                 name, projectile);
+        type->projectileActorType = nullptr;
+    }
     // "weapon_actor" is read and sets nothing: no weapon carries an actor. "related_actor" names the
     // weapon's pick-up (the loot's weapon roll leaves out the one the hero holds).
     (void)node->GetValue("weapon_actor");

@@ -25,6 +25,8 @@ namespace {
 const char kBlastEffect[] = "effects/explosion-grenade.xml";
 const char kBeepSound[] = "sfx/proximity_mine_beep";
 const int kBeepSoundKind = 5;
+// Seconds of a fuse left that count as none (float steps do not sum exactly).
+const float kFuseRounding = 1e-5f;
 
 bool s_timerReported = false;
 bool s_stopwatchReported = false;
@@ -485,6 +487,8 @@ void ActorAILogicExplosive::OnGameStart(Actor* actor) {
 void ActorAILogicExplosive::Update(Actor* actor, ActorControls* controls, float dt) {
     LogicExplosiveState* s = StateOf(actor);
     if (!s) return;
+    const bool skip = actor->stage && actor->stage->IsStepping() && actor->stage->step_counter == s->skipStep;
+    if (actor->stage) s->lastStep = actor->stage->step_counter;
     UpdateSignals(actor, dt);
     if (StateOf(actor) != s) return;
     const CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
@@ -493,9 +497,10 @@ void ActorAILogicExplosive::Update(Actor* actor, ActorControls* controls, float 
     const float glow[4] = {c, c, c, 1.0f};
     memcpy(actor->modelInstance.glow_colour, glow, sizeof glow);
     s->ringVisible = s->armed;
-    if (!s->armed) return;
+    if (!s->armed || skip) return;
     s->countdown -= dt;
-    if (s->countdown > 0.0f) return;
+    // A fuse that steps down to within rounding of zero has burnt: 0.15 s at 1/60 s is nine steps.
+    if (s->countdown > kFuseRounding) return;
     float at[3];
     actor->GetWorldPosition(at);
     SpawnBlastEffect(actor, at);
@@ -523,6 +528,8 @@ void ActorAILogicExplosive::OnCommand(Actor* actor, const char* name, const char
     if (!s || !IsHack(name) || s->armed) return;
     s->armed = 1;
     s->countdown = s->armingDelay;
+    Stage* stage = actor->stage;
+    s->skipStep = stage && stage->IsStepping() && s->lastStep != stage->step_counter ? stage->step_counter : -1;
 }
 
 // ---- the object remover ----

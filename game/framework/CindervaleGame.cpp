@@ -442,6 +442,10 @@ float CindervaleGame::GetGameSetting(const char* name, float fallback) {
     return GameSettings::GetFloat(name, fallback);
 }
 
+bool CindervaleGame::GetGameSettingFlag(const char* name, bool fallback) {
+    return GameSettings::GetBool(name, fallback);
+}
+
 void CindervaleGame::ChangeStatistic(const char* name, int32_t delta) {
     if (Profile* profile = ActiveProfile()) profile->ChangeStatistic(name, delta);
 }

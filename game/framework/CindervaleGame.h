@@ -215,6 +215,7 @@ public:
     // The flat health bonus and damage multiplier of the upgrades of the player whose actor this is.
     bool GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) override;
     float GetGameSetting(const char* name, float fallback) override;
+    bool GetGameSettingFlag(const char* name, bool fallback) override;
     void ChangeStatistic(const char* name, int32_t delta) override;
 
     // ---- Data, in the order of the rules' record ----

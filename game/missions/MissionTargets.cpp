@@ -392,6 +392,9 @@ void OnAbilityUsed(Actor* hero) {
     if (state && invulnerability > state->invulnerableTime) state->invulnerableTime = invulnerability;
 }
 
+// The hero control's hook for a special use: the one place that knows the effects of a use.
+void OnSpecialUsed(Actor* hero) { OnAbilityUsed(hero); }
+
 void MarkSecretFound(const char* path) {
     if (!path || !*path) return;
     if (Profile* profile = ProfileManager::GetActiveProfile()) profile->SetValue("SECRETS", path, "found", "1");
@@ -452,6 +455,9 @@ void FinishLevel(bool won) {
     meta.AddTotalTime(path, d, (float)run.elapsed_time * 0.001f);
     meta.IncrementTimesWonOrLost(path, d, won);
     VQ_Log(0, "Mission '%s' %s after %d ms.", path, won ? "won" : "lost", run.elapsed_time);
+    if (const LevelStatistics* s = CindervaleGameServices::GetLevelStatistics())
+        VQ_Log(0, "Mission '%s' statistics: %d shots fired, %d hit, %d specials used, %d melee attacks.", path,
+               s->shotsFired, s->shotsHit, s->specialsUsed, s->meleeAttacks);
 
     if (won) {
         if (mission.IsSecretMission()) {

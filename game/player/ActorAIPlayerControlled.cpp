@@ -19,6 +19,7 @@
 #include "core/ProgramDescription.h"
 #include "player/CindervalePlayer.h"
 #include "player/PlayerRules.h"
+#include "player/SpecialAbility.h"
 #include "stage/GameInterfaces.h"
 #include "stage/Stage.h"
 #include "ui/ControlSettings.h"
@@ -242,6 +243,10 @@ void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, 
         s->abilityHeld = false;
     }
     if (player->GetSpecialUsesLeft() < before) {
+        ActorHandle self(actor);
+        MissionLogic::OnSpecialUsed(actor);
+        if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->specialsUsed;
+        if (self.Get() != actor) return;
         if (paidWithHealth && actor->hitPoints > threshold) actor->hitPoints -= threshold;
     } else if (paidWithHealth) {
         player->special_uses_left -= 1;
@@ -802,6 +807,8 @@ bool ActorAIPlayerControlled::FireWeapon(Actor* actor, Weapon* weapon) {
     }
     EnhancementManager::OnWeaponFired(actor, weapon);
     float zero[3] = {0.0f, 0.0f, 0.0f};
+    // The handle names this shot's projectile only: a shot that spawns none raises no earlier one.
+    s->fireController.lastProjectile.Clear();
     s->fireController.Fire(actor, weapon, zero, actor->targetAngle, correction);
     StopHacking(actor, false);
     s->Animation()->PlayRecoilAnimation(weapon->parameters.shot_interval);
@@ -809,5 +816,18 @@ bool ActorAIPlayerControlled::FireWeapon(Actor* actor, Weapon* weapon) {
         g_cindervale_game->ChangeStatistic("shots_fired", 1);
         if (!weapon->parameters.silent) g_cindervale_game->AddSoundEvent(actor, 2);
     }
+    if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->shotsFired;
+    RaiseExplosiveShot(actor, weapon, s->fireController.lastProjectile.Get());
     return true;
+}
+
+void ActorAIPlayerControlled::RaiseExplosiveShot(Actor* actor, const Weapon* weapon, Actor* projectile) {
+    const int32_t kind = weapon->parameters.type;
+    if (kind != WEAPON_TYPE_MISSILE && kind != WEAPON_TYPE_GRENADE) return;
+    if (!weapon || !AIHelpers::IsInUseAndAlive(projectile)) return;
+    CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(projectile);
+    if (!attributes || !(attributes->explosion_damage > 0.0f)) return;
+    float explosives = 0.0f, projectiles = 0.0f;
+    SpecialAbility::StatIncreasesOf(actor, &explosives, &projectiles);
+    attributes->explosion_damage *= 1.0f + explosives;
 }

@@ -142,6 +142,8 @@ public:
     void OnDeath(Actor* actor) override;
     void OnCommand(Actor* actor, const char* name, const char* value) override;
     bool FireWeapon(Actor* actor, Weapon* weapon) override;
+    // A missile's or grenade's blast grows with the hero's explosives bonus (stat levels and role).
+    static void RaiseExplosiveShot(Actor* actor, const Weapon* weapon, Actor* projectile);
     float TakeDamage(Actor* actor, Actor* attacker, int damageType, float amount) override;
 
     static void UpdateAimLine(Actor* actor);
@@ -155,6 +157,8 @@ public:
     static void StopHacking(Actor* actor, bool playCompleteSound);
     static bool IsUseTargetOfAnyPlayer(Actor* actor);
     static void MeleeAttack(Actor* actor, bool spin);
+    // The swing goes all around: the hero's perk "melee_360" or the game setting "USE_360_MELEE".
+    static bool MeleeSpins(Actor* actor);
     static void CheckTriggers(Actor* actor);
 
     // The state of a hero driven by this controller, or null.

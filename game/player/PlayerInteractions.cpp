@@ -440,12 +440,13 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
             s->meleeSoundDone = false;
             animation->PlayMeleeAnimation();
             s->meleeActive = animation->IsMeleeAnimationPlaying();
+            if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->meleeAttacks;
         }
     } else if (!melee) {
         s->meleeHeld = false;
     }
     if (!s->meleeActive) return;
-    bool spin = EnhancementManager::GetPerkValue(actor, "melee_360") > 0.0f;
+    bool spin = MeleeSpins(actor);
     if (s->meleeTimer > 0.35f && !s->meleeStrikeDone) {
         StopHacking(actor, false);
         s->meleeStrikeDone = true;
@@ -464,6 +465,11 @@ void ActorAIPlayerControlled::UpdateMelee(Actor* actor, PlayerState* s, bool mel
                 SpawnAtHero(actor, effect, actor->targetAngle + 0.8975979f, 0.7f + 0.1f * (float)i);
         }
     }
+}
+
+bool ActorAIPlayerControlled::MeleeSpins(Actor* actor) {
+    if (EnhancementManager::GetPerkValue(actor, "melee_360") > 0.0f) return true;
+    return g_cindervale_game && g_cindervale_game->GetGameSettingFlag("USE_360_MELEE", false);
 }
 
 void ActorAIPlayerControlled::MeleeAttack(Actor* actor, bool spin) {

@@ -64,6 +64,8 @@ public:
     virtual float GetDifficultyValue(const char* name) { return 1.0f; }
     // A float game setting ("EXPLOSIVE_BULLET_DAMAGE_MULTIPLIER"), the default while unset.
     virtual float GetGameSetting(const char* name, float fallback) { return fallback; }
+    // A boolean game setting ("USE_360_MELEE"), the default while unset.
+    virtual bool GetGameSettingFlag(const char* name, bool fallback) { return fallback; }
     // Adds to a statistic of the active profile ("times_reloaded").
     virtual void ChangeStatistic(const char* name, int32_t delta) {}
     // A mod's level is being played (profiles are not saved meanwhile).

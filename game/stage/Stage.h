@@ -256,6 +256,8 @@ public:
     static float GetReferenceWidth();
     // Steps counted by the last Update (tests).
     int GetLastUpdateSteps() const { return last_update_steps_; }
+    // Inside Step's walk over the actors (an actor's AI or a hook it calls is running).
+    bool IsStepping() const { return stepping_; }
     float GetLastPostUpdateTime() const { return last_post_update_time_; }
 
     // Time.

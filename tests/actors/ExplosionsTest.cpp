@@ -1,14 +1,18 @@
 // Explosions: trails, fall-off, reach through walls and doors, untouched kinds, camera shake,
 // shrapnel and candidates that die or are replaced during the damage passes.
 #include <cmath>
+#include <string>
 
 #include "CombatScenario.h"
 #include "CombatTestSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/CombatServices.h"
 #include "actors/Explosions.h"
+#include "../support/EngineTestSupport.h"
 #include "stage/CamFX.h"
+#include "stage/StageObjectPools.h"
 #include "stage/GameCamera.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -193,6 +197,67 @@ TEST_F(ExplosionsTest, ExplosiveActorsReadTheirNumbersAndSurviveBrokenOnes) {
     ExplodeActor(&holder, keg, camera, nullptr);
     EXPECT_TRUE(std::isfinite(block->hitPoints));
     EXPECT_GE(block->hitPoints, 920.0f - 1e-3f);
+}
+
+// Whom a blast spares: an explosive in the heroes' friends' group (a hero's mine or charge) spares
+// the heroes and their friends unless friendly fire is on; every other blast hurts all in reach.
+TEST_F(ExplosionsTest, AHerosExplosiveSparesTheHeroesUnlessFriendlyFireIsOn) {
+    WriteType("actors/t-charge.xml",
+              "ai=\"Null\" renderer=\"Default\" friend_group=\"PLAYER_FRIENDS\" hit_points=\"100\"");
+    WriteType("actors/t-enemy-mine.xml",
+              "ai=\"Null\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"");
+    WriteType("actors/t-barrel.xml",
+              "ai=\"Null\" renderer=\"Default\" friend_group=\"ENVIRONMENT\" hit_points=\"100\"");
+    struct Row {
+        const char* explosive;
+        bool friendlyFire;
+        bool heroHurt, soldierHurt, blockHurt;
+    } rows[] = {
+        {"actors/t-charge.xml", false, false, true, true},
+        {"actors/t-charge.xml", true, true, true, true},
+        {"actors/t-enemy-mine.xml", false, true, true, true},
+        {"actors/t-barrel.xml", false, true, true, true},
+    };
+    float y = 100.0f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.explosive) + (row.friendlyFire ? " with friendly fire" : ""));
+        EngineSettings::SetBool("friendly_fire", row.friendlyFire);
+        Actor* explosive = Spawn(row.explosive, 300, y);
+        Actor* hero = Spawn("actors/t-player.xml", 340, y);
+        Actor* soldier = Spawn("actors/t-soldier.xml", 260, y);
+        Actor* block = Spawn("actors/t-block.xml", 300, y + 40);
+        ASSERT_TRUE(explosive && hero && soldier && block);
+        float c[3] = {300, y, 0};
+        SpawnExplosion(&holder, false, false, 0, nullptr, explosive, explosive, nullptr, c, 100, 50, 0.0f);
+        EXPECT_EQ(hero->hitPoints < 100.0f, row.heroHurt);
+        EXPECT_EQ(soldier->hitPoints < 100.0f, row.soldierHurt);
+        EXPECT_EQ(block->hitPoints < 1000.0f, row.blockHurt);
+        y += 250.0f;
+    }
+    EngineSettings::SetBool("friendly_fire", false);
+}
+
+// Shrapnel counts come from data: a huge one is limited (one report), and once the actor pool is
+// full the first refusal ends the loop instead of asking again for every piece.
+TEST_F(ExplosionsTest, ShrapnelIsBoundedAndAFullPoolEndsTheLoop) {
+    LoadShrapnelActorType(&holder);
+    ASSERT_NE(holder, nullptr);
+    LogCapture log;
+    float c[3] = {300, 300, 0};
+    int before = stage->GetNumberOfActors();
+    SpawnShrapnel(&holder, 100000000, nullptr, c);
+    EXPECT_EQ(stage->GetNumberOfActors() - before, 256);
+    SpawnShrapnel(&holder, 300, nullptr, c);
+    EXPECT_EQ(log.Count("shrapnel are limited to 256"), 1) << log.All();
+
+    ActorType* block = ActorType::Get("actors/t-block.xml", 1);
+    while (StageObjectPools::GetFreeCount(STAGE_OBJECT_ACTOR) > 0) {
+        float at[3] = {100.0f, 100.0f, 0.0f};
+        ASSERT_NE(stage->CreateActor(block, at, 1, 0.0f), nullptr);
+    }
+    const int refused = StageObjectPools::GetRefusedCount(STAGE_OBJECT_ACTOR);
+    SpawnShrapnel(&holder, 200, nullptr, c);
+    EXPECT_EQ(StageObjectPools::GetRefusedCount(STAGE_OBJECT_ACTOR) - refused, 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "WeaponsTestSupport.h"
@@ -70,12 +71,13 @@ TEST_F(WeaponTest, ABurstFinishesAfterTheRelease) {
     Make("burst_size=\"3\" burst_delay=\"0.05\" shot_interval=\"0.5\"");
     weapon->triggerHeld = false;
     std::vector<int> fired = Run(14, [](int step) { return step == 0; });
-    EXPECT_EQ(fired, (std::vector<int>{0, 2, 4}));
+    // 0.05 s apart on average at 1/30 s steps: at 0, 0.067 and 0.1 s.
+    EXPECT_EQ(fired, (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(weapon->burstShotsLeft, 3);
-    // Holding on: the next burst waits out the 0.5 s interval from the third shot (step 4).
+    // Holding on: the next burst waits out the 0.5 s interval from the third shot (step 3).
     std::vector<int> next = Run(10, Always);
     ASSERT_FALSE(next.empty());
-    float waited = (next[0] + 14 - 4) * kStep;
+    float waited = (next[0] + 14 - 3) * kStep;
     EXPECT_GE(waited, 0.5f - 1e-4f);
     EXPECT_LT(waited, 0.5f + 2 * kStep);
 }
@@ -209,6 +211,46 @@ TEST_F(WeaponTest, HeldAutomaticCountsShotsUntilAPauseAfterRelease) {
     EXPECT_EQ(weapon->consecutiveShots, 3);
     Run(10, Never);
     EXPECT_EQ(weapon->consecutiveShots, 0);
+}
+
+// Held fire keeps the weapon's interval on average whatever the step length: the part of a step
+// after the cooldown ran out counts towards the next shot. Shots still land on whole steps.
+TEST_F(WeaponTest, HeldFireKeepsTheMeanIntervalAtAnyStepLength) {
+    struct Row {
+        float interval, step;
+    } rows[] = {{0.08f, 0.029f}, {0.08f, 1.0f / 60.0f}, {0.1f, 1.0f / 30.0f}, {0.49f, 0.0123f}, {0.03f, 0.05f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.interval) + " s at " + std::to_string(row.step) + " s steps");
+        Make("shot_interval=\"" + std::to_string(row.interval) + "\" clip_size=\"100000\"");
+        weapon->triggerHeld = false;
+        std::vector<int> fired;
+        for (int i = 0; i < 4000; ++i) {
+            int before = ai->shots;
+            weapon->Update(shooter, true, false, row.step);
+            if (ai->shots != before) fired.push_back(i);
+        }
+        ASSERT_GE(fired.size(), 10u);
+        float mean = (float)(fired.back() - fired.front()) * row.step / (float)(fired.size() - 1);
+        // An interval shorter than a step gives one shot a step.
+        float expected = row.interval > row.step ? row.interval : row.step;
+        EXPECT_NEAR(mean, expected, 0.002f * expected);
+        for (size_t k = 1; k < fired.size(); ++k)
+            ASSERT_GE((float)(fired[k] - fired[k - 1]) * row.step, row.interval - row.step);
+    }
+    // A weapon that waited, ready, gets no credit for it: the first two held shots lie a whole
+    // interval apart (rounded up to steps).
+    Make("shot_interval=\"0.1\" clip_size=\"100\"");
+    weapon->triggerHeld = false;
+    for (int i = 0; i < 30; ++i) weapon->Update(shooter, false, false, 0.029f);
+    std::vector<int> fired;
+    for (int i = 0; i < 10; ++i) {
+        int before = ai->shots;
+        weapon->Update(shooter, true, false, 0.029f);
+        if (ai->shots != before) fired.push_back(i);
+    }
+    ASSERT_GE(fired.size(), 2u);
+    EXPECT_EQ(fired[0], 0);
+    EXPECT_EQ(fired[1], 4);  // 0.116 s: the first step past 0.1 s
 }
 
 TEST_F(WeaponTest, AnAIThatRefusesChangesNothing) {

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "WeaponsTestSupport.h"
+#include "../support/EngineTestSupport.h"
+#include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "data/DataManager.h"
 
@@ -280,6 +282,42 @@ TEST(WeaponSounds, GenSoundsRemakesTheCommittedWeaponSounds) {
     }
     EXPECT_EQ(compared, 20);
     std::filesystem::remove_all(out);
+}
+
+// A combatant as a projectile would fire more of itself with every one: the weapon is refused its
+// projectile when it loads, with a report. Projectile behaviours, and the placeholders the tests
+// register, keep theirs.
+class SoldierAI : public CindervaleActorAI {
+public:
+    SoldierAI() : CindervaleActorAI("TestProjectileSoldier") {}
+};
+
+TEST_F(WeaponTypeTest, ACombatantIsRefusedAsAProjectile) {
+    if (!ActorAI::FindByName("TestProjectileSoldier")) ActorAI::Register(new SoldierAI());
+    Write("actors/soldier-shot.xml", ActorFile("renderer=\"Default\" ai=\"TestProjectileSoldier\" "
+                                               "weapon=\"weapons/soldier-gun.xml\" friend_group=\"ENEMIES\" "
+                                               "hit_points=\"10\""));
+    Write("weapons/soldier-gun.xml", WeaponFile("projectile_actor=\"actors/soldier-shot.xml\""));
+    Write("actors/plain-shot.xml",
+          ActorFile("renderer=\"Default\" ai=\"Bullet\" friend_group=\"ENVIRONMENT\" hit_points=\"1\""));
+    Write("weapons/plain-gun.xml", WeaponFile("projectile_actor=\"actors/plain-shot.xml\""));
+    LogCapture log;
+    EXPECT_EQ(WeaponType::Get("weapons/soldier-gun.xml")->projectileActorType, nullptr);
+    EXPECT_EQ(log.Count("aims and fires as a combatant"), 1) << log.All();
+    ASSERT_NE(WeaponType::Get("weapons/plain-gun.xml")->projectileActorType, nullptr);
+    EXPECT_STREQ(WeaponType::Get("weapons/plain-gun.xml")->projectileActorType->name.Get(), "actors/plain-shot.xml");
+}
+
+// A speed beyond reach of any stage is limited, with a report.
+TEST_F(WeaponTypeTest, AnActorsHugeMoveSpeedIsLimited) {
+    Write("actors/rocket-fast.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" friend_group=\"ENVIRONMENT\" "
+                                              "hit_points=\"1\" move_speed=\"1e30\""));
+    Write("actors/rocket-ok.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" friend_group=\"ENVIRONMENT\" "
+                                            "hit_points=\"1\" move_speed=\"1200\""));
+    LogCapture log;
+    EXPECT_EQ(ActorType::Get("actors/rocket-fast.xml", 1)->parameters.move_speed, 100000.0f);
+    EXPECT_EQ(ActorType::Get("actors/rocket-ok.xml", 1)->parameters.move_speed, 1200.0f);
+    EXPECT_EQ(log.Count("move_speed 1e+30 is out of range"), 1) << log.All();
 }
 
 }  // namespace

@@ -2,17 +2,33 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../support/EngineTestSupport.h"
 #include "../actors/FakeEnhancementService.h"
 #include "PlayerControllerTestSupport.h"
 #include "actors/CombatServices.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/HumanoidRenderer.h"
+#include "actors/LevelScaling.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "core/ProgramDescription.h"
 
 using playertest::HeroWorld;
+
+namespace {
+
+std::vector<Actor*> g_special_uses;
+
+}  // namespace
+
+// The mission's special-use hook as the mission rules define it over the combat services' stand-in:
+// here it records who used a special.
+namespace MissionLogic {
+void OnSpecialUsed(Actor* hero) { g_special_uses.push_back(hero); }
+}  // namespace MissionLogic
 
 namespace {
 
@@ -323,6 +339,27 @@ TEST_F(AutoAimTest, CrittersAndIndestructiblesAreNeverChosenAndTiesKeepTheEarlie
     EXPECT_EQ(ActorAIPlayerControlled::FindAutoAimTarget(hero, false, 1000, 1.0f, 0.0f), first);
 }
 
+// The nearest of two foes in the cone wins, whichever of them the stage query lists first: the
+// pair lies east and west of the hero (the query walks its cells in one order) and is made in
+// both orders, so an answer that took the first listed fails a row.
+TEST_F(AutoAimTest, TheNearestTargetWinsWhicheverComesFirst) {
+    struct Row {
+        float direction, nearX, farX;
+        bool nearFirst;
+    } rows[] = {
+        {0.0f, 420, 700, true}, {0.0f, 420, 700, false}, {3.1415927f, 200, 40, true}, {3.1415927f, 200, 40, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.nearX) + (row.nearFirst ? ", the near foe made first" : ", the far first"));
+        Actor* a = Enemy("actors/test-enemy.xml", row.nearFirst ? row.nearX : row.farX, 300);
+        Actor* b = Enemy("actors/test-enemy.xml", row.nearFirst ? row.farX : row.nearX, 300);
+        ASSERT_TRUE(a && b);
+        Actor* nearer = row.nearFirst ? a : b;
+        EXPECT_EQ(ActorAIPlayerControlled::FindAutoAimTarget(hero, false, 1000, 1.0f, row.direction), nearer);
+        stage->DeleteStageObject(a);
+        stage->DeleteStageObject(b);
+    }
+}
+
 TEST_F(AutoAimTest, ATargetBeyondTheWeaponsReachIsDroppedAndTheBlendFadesInAQuarterSecond) {
     Write("weapons/test-gun.xml",
           "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
@@ -524,6 +561,113 @@ TEST_F(PlayerControllerTest, ASpecialPaidWithHealthCostsAQuarterOnlyWhenThereIsE
         stage->DeleteStageObject(hero);
     }
     ActorAIPlayerControlled::SetAbilityActivator(nullptr);
+}
+
+// The level statistics count every shot the hero fires, every charge of his special he really
+// spends (the mission's special-use hook runs for each) and every swing he starts.
+TEST_F(PlayerControllerTest, ShotsSpecialUsesAndSwingsAreCountedInTheLevelStatistics) {
+    Write("weapons/test-gun.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" "
+          "projectile_range=\"500\" /></array></root>");
+    ActorAIPlayerControlled::SetAbilityActivator(ConsumeOne);
+    g_special_uses.clear();
+    CindervalePlayer record(0);
+    record.ability_id = "C4";
+    record.special_uses_left = 3;
+    Actor* hero = SpawnHero(300, 300, &record);
+    hero->SetWeapon(WeaponType::Get("weapons/test-gun.xml"));
+    ASSERT_NE(hero->weapon, nullptr);
+    LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics();
+    ASSERT_NE(statistics, nullptr);
+    statistics->Reset();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Controller()->FireWeapon(hero, hero->weapon));
+    EXPECT_EQ(statistics->shotsFired, 20);
+    // Five presses of the ability button with three charges: three uses.
+    for (int i = 0; i < 5; ++i) {
+        input.down[1] = true;
+        Step(hero);
+        input.down[1] = false;
+        Step(hero);
+    }
+    EXPECT_EQ(record.GetSpecialUsesLeft(), 0);
+    EXPECT_EQ(statistics->specialsUsed, 3);
+    EXPECT_EQ(g_special_uses, std::vector<Actor*>(3, hero));
+    // Four presses of melee; holding it starts nothing more.
+    for (int i = 0; i < 4; ++i) {
+        input.down[4] = true;
+        Step(hero);
+        Step(hero);
+        input.down[4] = false;
+        Step(hero);
+    }
+    EXPECT_EQ(statistics->meleeAttacks, 4);
+    EXPECT_EQ(statistics->shotsFired, 20);
+    ActorAIPlayerControlled::SetAbilityActivator(nullptr);
+    statistics->Reset();
+}
+
+// A missile's or grenade's blast grows by the hero's explosives bonus (his damage level, times his
+// role's damage factor); bullets and other heroes' shots keep theirs.
+TEST_F(PlayerControllerTest, AMissileOrGrenadeShotCarriesTheHerosExplosivesBonus) {
+    WriteType("actors/test-rocket.xml", "name=\"Rocket\" renderer=\"Default\" ai=\"TestProp\" hit_points=\"1\"",
+              "explosion_damage=\"100\" explosion_range=\"80\"");
+    struct Row {
+        const char* kind;
+        int damageLevel;
+        float roleDamage;
+        bool raised;
+    } rows[] = {{"WEAPON_TYPE_MISSILE", 10, 1.0f, true},
+                {"WEAPON_TYPE_GRENADE", 20, 1.5f, true},
+                {"WEAPON_TYPE_PROJECTILE", 20, 1.5f, false},
+                {"WEAPON_TYPE_MISSILE", 0, 1.0f, false}};
+    // Two points of explosives damage a hundred levels (the shipped tuning adds none).
+    LevelScaling::SetTuning(LevelScaling::EXPLOSIVES_PER_100, 2.0f);
+    int files = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " at level " + std::to_string(row.damageLevel));
+        std::string name = "weapons/test-launcher-" + std::to_string(files++) + ".xml";
+        Write(name, std::string("<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" type=\"") +
+                        row.kind +
+                        "\" projectile_actor=\"actors/test-rocket.xml\" projectile_range=\"500\" /></array></root>");
+        CindervalePlayer record(0);
+        record.stat_levels.damage_level = row.damageLevel;
+        record.role_factors.damage = row.roleDamage;
+        game.heroes.clear();
+        Actor* hero = SpawnHero(300, 300, &record);
+        hero->SetWeapon(WeaponType::Get(name.c_str()));
+        ASSERT_NE(hero->weapon, nullptr);
+        ASSERT_TRUE(Controller()->FireWeapon(hero, hero->weapon));
+        Actor* rocket = State(hero)->fireController.lastProjectile.Get();
+        ASSERT_NE(rocket, nullptr);
+        CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(rocket);
+        ASSERT_NE(attributes, nullptr);
+        const float bonus = (LevelScaling::GetExplosivesDamageScaling(row.damageLevel) - 1.0f) * row.roleDamage;
+        if (row.raised) {
+            ASSERT_GT(bonus, 0.0f);
+        }
+        EXPECT_NEAR(attributes->explosion_damage, row.raised ? 100.0f * (1.0f + bonus) : 100.0f, 1e-3f);
+        stage->DeleteStageObject(rocket);
+        stage->DeleteStageObject(hero);
+    }
+    LevelScaling::ResetForTests();
+}
+
+// The swing goes all around with the perk "melee_360" or the game setting "USE_360_MELEE".
+TEST_F(PlayerControllerTest, TheGameSettingMakesEverySwingASpin) {
+    struct SettingGame : playertest::FakeGame {
+        bool spin = false;
+        bool GetGameSettingFlag(const char* name, bool fallback) override {
+            return std::strcmp(name, "USE_360_MELEE") == 0 ? spin : fallback;
+        }
+    } settings;
+    CindervaleGameInterface* saved = g_cindervale_game;
+    g_cindervale_game = &settings;
+    CindervalePlayer record(0);
+    Actor* hero = SpawnHero(300, 300, &record);
+    EXPECT_FALSE(ActorAIPlayerControlled::MeleeSpins(hero));
+    settings.spin = true;
+    EXPECT_TRUE(ActorAIPlayerControlled::MeleeSpins(hero));
+    g_cindervale_game = saved;
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ TEST_F(PlacedAbilitiesTest, AChargeWithoutALogicExplosiveStateIsPlacedUnlabelled
 }
 
 // With the game's own "LogicExplosive": the hold arms every placed charge, and each dies (its death
-// explosion) 0.15 s after the trigger, all in the same step, whatever its rolling countdown said.
+// explosion) 0.15 s after the trigger, all in the same step, whatever its rolling countdown said. The
+// charges step after the hero, as charges placed after him do: the trigger's own step burns no fuse.
 TEST_F(PlacedAbilitiesTest, PlacedChargesOfTheRealLogicExplosiveDie015SecondsAfterTheTrigger) {
     ASSERT_NE(ActorAI::FindByName("LogicExplosive"), nullptr);
     WriteType(C4Ability::kChargeFile,
@@ -310,36 +311,33 @@ TEST_F(PlacedAbilitiesTest, PlacedChargesOfTheRealLogicExplosiveDie015SecondsAft
     ASSERT_EQ(charges.size(), 3u);
     std::vector<ActorHandle> handles(charges.begin(), charges.end());
     const float dt = 0.01f;
-    auto stepCharges = [&] {
-        for (ActorHandle& h : handles)
-            if (Actor* charge = h.Get()) stage->UpdateActor(charge, dt);
-    };
+    // The stage's own steps: the hero (his abilities) first, then the charges placed after him.
+    hero->awake = true;
+    auto step = [&](bool) { stage->Step(dt); };
     auto dead = [&] {
         int n = 0;
         for (ActorHandle& h : handles) n += !h.Get() || h.Get()->lifeState == 2;
         return n;
     };
     // Placed and idle, they wait.
-    for (int i = 0; i < 100; ++i) stepCharges();
+    for (int i = 0; i < 100; ++i) step(false);
     EXPECT_EQ(dead(), 0);
 
     int32_t slot = Controller().ActivateAbility("C4");
     Controller().CanActivate(slot);
     int held = 0;
     while (Controller().placedCharges.Count() > 0 && held < 100) {
-        Controller().Update(dt);
-        stepCharges();
+        step(true);
         ++held;
     }
     ASSERT_EQ(Controller().placedCharges.Count(), 0);
-    // The trigger's own step spent one step of every fuse.
-    int after = 1;
+    int after = 0;
     while (dead() == 0 && after < 100) {
-        stepCharges();
+        step(false);
         ++after;
     }
     EXPECT_EQ(dead(), 3);  // all in one step
-    EXPECT_NEAR((float)after * dt, 0.15f, dt + 1e-4f);
+    EXPECT_EQ(after, 15);  // 0.15 s of 0.01 s steps after the trigger's step
     for (ActorHandle& h : handles) {
         LogicExplosiveState* s = h.Get() ? ChargeState(h.Get()) : nullptr;
         if (s) {
