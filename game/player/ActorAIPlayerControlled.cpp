@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <atomic>
+#include <cmath>
 
 #include "actors/AIHelpers.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Actor.h"
+#include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
@@ -93,6 +95,10 @@ public:
 HeroControl s_heroControl;
 
 float Length2(const float v[2]) { return sqrtf(v[0] * v[0] + v[1] * v[1]); }
+
+// The height the aim point lies at; a muzzle height that is not finite (broken model data) aims
+// at the ground.
+float AimHeight(const PlayerState* s) { return std::isfinite(s->aimHeight) ? s->aimHeight : 0.0f; }
 
 bool MissionAllowsControl() {
     MissionStartState* mission = MissionStartState::Get();
@@ -489,9 +495,17 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
         w = 0.0f;
     stage->SetTimeScale(w);
 
-    if (s->lastDevice == CONTROL_DEVICE_TOUCH && !ability) {
-        s->aimReady = false;
-        s->turnSpeedMultiplier = 1.0f;
+    // A finger aiming the special turns the hero at once and lets the special go only once the
+    // hero faces the touched point; a special that stops time nearly stops it while aiming.
+    if (s->lastDevice == CONTROL_DEVICE_TOUCH) {
+        if (!ability) {
+            s->aimReady = false;
+            s->turnSpeedMultiplier = 1.0f;
+        } else if (s->pointerAimActive) {
+            ability = s->aimReady;
+            s->turnSpeedMultiplier = 1e9f;
+            if (player->AbilityStopsTime()) stage->SetTimeScale(0.05f);
+        }
     }
 
     if (!player->IsControlEnabled()) return;
@@ -666,23 +680,43 @@ void ActorAIPlayerControlled::UpdateAiming(Actor* actor, float dt) {
         s->stickAimActive = true;
     }
 
-    if (s->pointerAimActive && device == CONTROL_DEVICE_KEYBOARD) {
-        // Where the pointer's ray meets the aim's height: the near-plane point of the ray lies
-        // elsewhere for any hero off the view's axis, and the shots went astray.
-        float height = s->aimHeight == s->aimHeight ? s->aimHeight : 0.0f;
-        float aimPoint[3];
-        if (!actor->stage->ScreenToWorldAtHeight(pointer, height, aimPoint)) return;
-        s->aimOffset[0] = aimPoint[0] - p[0];
-        s->aimOffset[1] = aimPoint[1] - p[1];
-        return;
-    }
+    // The mouse never shows the ability's reticle (a pad's held throw may have left it on).
+    if (device == CONTROL_DEVICE_KEYBOARD) s->aimIndicator = false;
     if (s->pointerAimActive) {
-        s->aimReady = true;
+        AimWithPointer(actor, s, pointer, device);
         return;
     }
     // Keys without a moved mouse keep the aim point where it is.
     if (device == CONTROL_DEVICE_KEYBOARD) return;
+    AimWithStick(s, aim, dt);
+    KeepAimPointOnScreen(actor, s);
+}
+
+void ActorAIPlayerControlled::AimWithPointer(Actor* actor, PlayerState* s, const float pointer[2], int device) {
+    bool touch = device == CONTROL_DEVICE_TOUCH;
+    if (device != CONTROL_DEVICE_KEYBOARD && !(touch && s->player->GetAbilityTargetType() != 0)) {
+        s->aimReady = true;
+        return;
+    }
+    if (touch) s->aimIndicator = true;
+    // Where the pointer's ray meets the aim's height: the near-plane point of the ray lies
+    // elsewhere for any hero off the view's axis, and the shots went astray.
+    float p[3], aimPoint[3];
+    actor->GetWorldPosition(p);
+    if (!actor->stage->ScreenToWorldAtHeight(pointer, AimHeight(s), aimPoint)) return;
+    if (!std::isfinite(aimPoint[0]) || !std::isfinite(aimPoint[1])) return;
+    s->aimOffset[0] = aimPoint[0] - p[0];
+    s->aimOffset[1] = aimPoint[1] - p[1];
+    // A touch aiming an ability lets it go only once the hero faces the touched point.
+    if (touch && !s->aimReady && fabsf(WrapAngle(actor->targetAngle - atan2f(s->aimOffset[1], s->aimOffset[0]))) < 0.1f)
+        s->aimReady = true;
+}
+
+void ActorAIPlayerControlled::AimWithStick(PlayerState* s, const float aim[2], float dt) {
     s->aimReady = true;
+    // An aim that went undefined starts again at the hero, at the usual reach.
+    if (!std::isfinite(s->aimOffset[0]) || !std::isfinite(s->aimOffset[1])) s->aimOffset[0] = s->aimOffset[1] = 0.0f;
+    if (!std::isfinite(s->aimDistance)) s->aimDistance = 300.0f;
     float direction[2];
     float D = 1.0f;
     if (s->stickAimActive) {
@@ -697,16 +731,64 @@ void ActorAIPlayerControlled::UpdateAiming(Actor* actor, float dt) {
         s->aimStep = 1.0f;
     }
     if (direction[0] * s->aimOffset[0] + direction[1] * s->aimOffset[1] < 0.0f) s->aimDistance = 300.0f;
-    if (s->aimDistance != 300.0f) {
-        float step = 2000.0f * dt;
-        if (fabsf(s->aimDistance - 300.0f) <= step) {
+    int32_t targetType =
+        s->abilitySlot != 0 && s->abilityHeld ? s->player->GetAbilityTargetType() : (int32_t)ABILITY_TARGET_NOTHING;
+    switch (targetType) {
+        case ABILITY_TARGET_DIRECTION_DISTANCE:
+            // A thrown ability held past a quarter second reaches further, up to 560.
+            if (s->abilityHoldTime >= 0.25f) {
+                s->aimDistance = fminf(s->aimDistance + 400.0f * dt, 560.0f);
+                s->aimIndicator = true;
+            } else {
+                s->aimDistance = 300.0f;
+                s->aimIndicator = false;
+            }
+            break;
+        case ABILITY_TARGET_DIRECTION:
             s->aimDistance = 300.0f;
+            break;
+        case ABILITY_TARGET_ANYTHING:
+            // A free cursor that speeds up while the stick is held.
+            if (!s->stickAimActive) return;
+            s->aimStep = ClampFloat(s->aimStep + 300.0f * dt, 1.0f, 8.0f);
+            s->aimOffset[0] += s->aimStep * aim[0];
+            s->aimOffset[1] += s->aimStep * aim[1];
+            s->aimDistance = Length2(s->aimOffset);
             return;
-        }
-        s->aimDistance += s->aimDistance < 300.0f ? step : -step;
+        default:
+            s->aimIndicator = false;
+            if (s->aimDistance != 300.0f) {
+                float step = 2000.0f * dt;
+                if (fabsf(s->aimDistance - 300.0f) <= step) {
+                    s->aimDistance = 300.0f;
+                    return;
+                }
+                s->aimDistance += s->aimDistance < 300.0f ? step : -step;
+            }
+            break;
     }
     s->aimOffset[0] = direction[0] * s->aimDistance / D;
     s->aimOffset[1] = direction[1] * s->aimDistance / D;
+}
+
+void ActorAIPlayerControlled::KeepAimPointOnScreen(Actor* actor, PlayerState* s) {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    float width = program ? (float)program->width : 0.0f, height = program ? (float)program->height : 0.0f;
+    // No screen (headless runs): nothing to keep the aim on.
+    if (!(width > 0.0f) || !(height > 0.0f)) return;
+    float p[3];
+    actor->GetWorldPosition(p);
+    float h = AimHeight(s);
+    float point[3] = {p[0] + s->aimOffset[0], p[1] + s->aimOffset[1], h}, screen[3];
+    actor->stage->view_camera.WorldToScreen(point, screen);
+    // fmaxf/fminf also take a coordinate that is not a number to the screen's edge.
+    float clamped[2] = {fminf(fmaxf(screen[0], 0.0f), width), fminf(fmaxf(screen[1], 0.0f), height)};
+    if (clamped[0] == screen[0] && clamped[1] == screen[1]) return;
+    float back[3];
+    if (!actor->stage->ScreenToWorldAtHeight(clamped, h, back)) return;
+    if (!std::isfinite(back[0]) || !std::isfinite(back[1])) return;
+    s->aimOffset[0] = back[0] - p[0];
+    s->aimOffset[1] = back[1] - p[1];
 }
 
 void ActorAIPlayerControlled::UpdateFacing(Actor* actor, float dt) {
@@ -774,6 +856,38 @@ bool ActorAIPlayerControlled::IsMuzzleBlocked(Actor* actor) {
     return !clear;
 }
 
+float ActorAIPlayerControlled::AimAssistCorrection(Actor* actor, Weapon* weapon) {
+    PlayerState* s = StateOf(actor);
+    if (!s || !actor->stage || s->lastDevice != CONTROL_DEVICE_GAMEPAD) return 0.0f;
+    // Shots through walls need no help finding what they can reach anyway.
+    const CindervaleActorAttributesData* projectile =
+        CindervaleActorAttributesData::OfType(CombatAttributes::WeaponProjectileType(weapon));
+    if (projectile && projectile->pierce_walls) return 0.0f;
+    // Only foes the player can see count: a straight line already on one needs no help, and a
+    // nudge never goes towards one off the screen.
+    if (AIHelpers::IsActorInCameraView(s->aimHitActor.Get())) return 0.0f;
+    auto hits = [&](float angle) {
+        float to[3] = {s->aimOrigin[0] + 1000.0f * cosf(angle), s->aimOrigin[1] + 1000.0f * sinf(angle),
+                       s->aimOrigin[2]};
+        Stage::RayCastResult r = actor->stage->RayCast(s->aimOrigin, to, ACTOR_FLAG_FRIEND_OR_FOE);
+        return r.hit && AIHelpers::IsActorInCameraView(r.actor);
+    };
+    // A muzzle inside the hero's own body would stop every ray at the hero: the rays pass it by.
+    uint32_t own = actor->flags & ACTOR_FLAG_FRIEND_OR_FOE;
+    actor->flags &= ~(uint32_t)ACTOR_FLAG_FRIEND_OR_FOE;
+    float correction = 0.0f;
+    const float steps[] = {0.02f, 0.04f, 0.06f};
+    for (float k : steps) {
+        bool plus = hits(actor->targetAngle + k), minus = hits(actor->targetAngle - k);
+        if (plus != minus) {
+            correction = plus ? k : -k;
+            break;
+        }
+    }
+    actor->flags |= own;
+    return correction;
+}
+
 bool ActorAIPlayerControlled::FireWeapon(Actor* actor, Weapon* weapon) {
     PlayerState* s = StateOf(actor);
     if (!s || !weapon) return false;
@@ -786,25 +900,7 @@ bool ActorAIPlayerControlled::FireWeapon(Actor* actor, Weapon* weapon) {
         sight = actor->stage && actor->stage->IsLineOfSightClear(aimPoint, muzzle, ACTOR_FLAG_SOLID, 0);
     }
     if (!sight) return false;
-    float correction = 0.0f;
-    if (s->lastDevice == CONTROL_DEVICE_GAMEPAD) {
-        Actor* hit = s->aimHitActor.Get();
-        bool onTarget = hit && hit->hitPoints > 0.0f && (hit->flags & ACTOR_FLAG_FRIEND_OR_FOE) && !StateOf(hit);
-        for (float k = 0.02f; !onTarget && k < 0.07f; k += 0.02f) {
-            auto hits = [&](float angle) {
-                float to[3] = {s->aimOrigin[0] + 1000.0f * cosf(angle), s->aimOrigin[1] + 1000.0f * sinf(angle),
-                               s->aimOrigin[2]};
-                Stage::RayCastResult r = actor->stage->RayCast(s->aimOrigin, to, ACTOR_FLAG_FRIEND_OR_FOE);
-                Actor* a = r.hit ? r.actor : nullptr;
-                return a && a->hitPoints > 0.0f && !StateOf(a);
-            };
-            bool plus = hits(actor->targetAngle + k), minus = hits(actor->targetAngle - k);
-            if (plus != minus) {
-                correction = plus ? k : -k;
-                break;
-            }
-        }
-    }
+    float correction = AimAssistCorrection(actor, weapon);
     EnhancementManager::OnWeaponFired(actor, weapon);
     float zero[3] = {0.0f, 0.0f, 0.0f};
     // The handle names this shot's projectile only: a shot that spawns none raises no earlier one.

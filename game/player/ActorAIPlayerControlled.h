@@ -69,6 +69,9 @@ public:
     float savedAimHeight = 0.0f;
     float aimHeight = 0.0f;
     bool aimCone = false;
+    // The HUD shows the ability's aiming reticle at the aim point (a thrown ability held long
+    // enough, or a touch aiming an ability).
+    bool aimIndicator = false;
     int abilitySlot = 0;
     float gunLiftAngle = 0.0f;
     float gunLiftPosition[2] = {0.0f, 0.0f};
@@ -191,6 +194,9 @@ public:
     static void BlendAim(float aim[2], const float target[2], float v);
     // The extra effect copies of a charged swing.
     static int MeleeEffectCopies(float charge);
+    // The gamepad's nudge of a shot towards a visible foe beside the aim line: +-0.02, 0.04 or 0.06
+    // radians, the smallest that finds a foe on one side only; 0 otherwise.
+    static float AimAssistCorrection(Actor* actor, Weapon* weapon);
 
 private:
     // Sub-step parts (PlayerInteractions.cpp). Pick-ups, the use target and the level exits: true
@@ -200,6 +206,11 @@ private:
     static bool UpdateUse(Actor* actor, PlayerState* s, ActorControls* controls, bool use, float dt);
     static void UpdateMelee(Actor* actor, PlayerState* s, bool melee, float dt);
     static void UpdateAbilityButton(Actor* actor, PlayerState* s, bool ability);
+    // Per-frame aiming by a pointer (mouse, free touch) and by a stick or pad; then the aim point is
+    // pulled back onto the screen.
+    static void AimWithPointer(Actor* actor, PlayerState* s, const float pointer[2], int device);
+    static void AimWithStick(PlayerState* s, const float aim[2], float dt);
+    static void KeepAimPointOnScreen(Actor* actor, PlayerState* s);
 };
 
 // Angles and distances that become integers: through 64 bits, NaN to 0, clamped to int32.
