@@ -237,14 +237,16 @@ void Screen::DrawComps() {
     ScreenManagerData& m = ScreenManager::Data();
     bool with_selector = m.keyboard_supported || m.gamepad_supported;
     UIWidget_BeginMarkedDrawing();
+    UIChainPass walk;
     // Drop-down lists are drawn last: an open one lies over everything.
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < ui_set->components.Count(); ++i) {
             UIComp* c = ui_set->components[i];
             if ((c->kind == UICOMP_DROPDOWNLIST) != (pass == 1)) continue;
-            if (!c->IsVisibleInChain() || !(c->GetAbsoluteAlpha() > 0)) continue;
+            if (!c->ChainVisible() || !(c->ChainAlpha() > 0)) continue;
             c->RefreshLayout();
             DrawComp(c, m.resolution_preset_active, with_selector);
+            c->ForgetChain();  // drawing (a script's OnDrawComp) may change what it hands down
         }
     }
     UIWidget_EndMarkedDrawing();
@@ -257,7 +259,7 @@ void Screen::DrawComps() {
 void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
     if (!component) return;
     // Inside a touch field that clips its content: only the field's visible area.
-    UIComp* field = UIComp::FindClippingTouchField(component);
+    UIComp* field = component->ChainClippingTouchField();
     if (field) {
         float left = 0, top = 0;
         field->GetTopLeft(&left, &top);
@@ -267,14 +269,14 @@ void Screen::DrawComp(UIComp* component, bool force, bool with_selector) {
         VQ_Graphics_PushScissorRectangle(left > 0 ? UIWidget_ToInt(left) : 0, top > 0 ? UIWidget_ToInt(top) : 0,
                                          width > 1 ? width : 1, height > 1 ? height : 1);
     }
-    bool drawn = force || component->kind == UICOMP_EMITTER || component->IsInView();
+    bool drawn = force || component->kind == UICOMP_EMITTER || component->ChainInView();
     if (drawn) {
         if (with_selector) ScreenManager::DrawSelectorFor(component, 0);
         if (component->kind == UICOMP_ALIGNER || component->kind == UICOMP_MARKER || !component->IsSupported()) {
             component->Draw();
         } else {
             float transform[16];
-            component->GetWorldTransform(transform);
+            component->ChainWorldTransform(transform);
             VQ_Graphics_PushWorldTransform(transform);
             float zero = 0;
             VQ_Graphics_SetDepth(&zero);

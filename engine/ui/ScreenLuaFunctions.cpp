@@ -208,6 +208,11 @@ int L_CreateComp(lua_State* L) {
     if (!set) return 0;
     ScreenManagerData& m = ScreenManager::Data();
     m.loading_ui_set = set;
+    // The first of two equal names is the one every path finds: the second is made, but only
+    // the layout's own lines that follow it reach it.
+    if (Arg(L, 2) && set->FindComp(Arg(L, 2)))
+        VQ_Log(1, "CreateComp: '%s' already has a component named '%s'; paths find the first.", set->file_name.Get(),
+               Arg(L, 2));
     UIComp* c = ScreenManager::CreateComp(Arg(L, 2), Arg(L, 1));
     set->Add(c);
     set->current_component = c;

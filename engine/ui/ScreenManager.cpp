@@ -592,8 +592,9 @@ void ScreenManager::StackUpdate(float dt) {
     if (m.edit_mode) {
         Screen* top = PeekScreen(0);
         if (top && top->ui_set) {
+            UIChainPass walk;
             for (int i = 0; i < top->ui_set->components.Count(); ++i)
-                top->ui_set->components[i]->UpdateCachedTransform();
+                top->ui_set->components[i]->UpdateCachedTransformInChain();
         }
     } else {
         for (Screen* s : StackCopy(m)) UpdateScreen(s, dt);
@@ -643,17 +644,19 @@ void ScreenManager::UpdateScreen(Screen* screen, float dt) {
     }
     set = screen->ui_set;
     if (!set) return;
+    UIChainPass walk;
     for (int i = 0; i < set->components.Count(); ++i) {
         UIComp* c = set->components[i];
         c->screen = screen;
         UpdateComponent(c, s);
+        c->ForgetChain();  // its step may change what its children inherit
     }
 }
 
 void ScreenManager::UpdateComponent(UIComp* c, float s) {
-    c->UpdateCachedTransform();
+    c->UpdateCachedTransformInChain();
     ScreenManagerData& m = Data();
-    if (c->IsInteractive() && IsCursorOver(c)) {
+    if (c->ChainInteractive() && IsCursorOver(c)) {
         c->time_cursor_over += c->time_cursor_over_multiplier * s;
         bool pressed = false;
         for (int i = 0; i < m.cursor_count && i < UI_CURSOR_COUNT; ++i) {
@@ -942,11 +945,21 @@ UIComp* ResolveCompProperty(UISet* set, const char* path, nString* property, Scr
             VQ_Log(1, "ResolveCompProperty overflow with buffer '%s'.", comp_name);
             return nullptr;
         }
-        if (property) property->Set(colon ? colon + 1 : "");
+        if (!colon) {
+            // A component without a property: nothing to set or read.
+            VQ_Log(1, "ResolveCompProperty '%s' names no property (no ':').", path);
+            return nullptr;
+        }
+        if (property) property->Set(colon + 1);
         return target->ui_set->FindComp(comp_name);
     }
     if (!colon) {
         if (property) property->Set(path);
+        if (!set || !set->current_component)
+            VQ_Log(1,
+                   "ResolveCompProperty '%s' has no component: a path without ':' names a property of the "
+                   "component being made, and none is.",
+                   path);
         return set ? set->current_component : nullptr;
     }
     char comp_name[256];

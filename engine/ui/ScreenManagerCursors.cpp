@@ -443,7 +443,7 @@ void ScreenManager::UpdateSelectorVisibility(float dt) {
 }
 
 void ScreenManager::DrawSelectorFor(UIComp* component, int phase) {
-    if (!component || !component->screen || !component->IsInteractive()) return;
+    if (!component || !component->screen || !component->ChainInteractive()) return;
     ScreenManagerData& m = Data();
     bool drawn = false;
     for (int i = 0; i < m.cursor_count && i < UI_CURSOR_COUNT; ++i) {

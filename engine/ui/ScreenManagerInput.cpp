@@ -437,6 +437,12 @@ void ScreenManager::HandlePointerEvent(const vq_event_t* event) {
             return;
         case VQ_EVENT_POINTER_DOWN:
             if (index != 0 || VQ_EventGetButton(event) != KEY_MOUSE_BUTTON_0) return;
+            // A press seen as it happens on a settled screen is a new one: it may press at once,
+            // even as the first input (a tap, or a click with no move in an earlier frame).
+            // press_ready otherwise waits for a frame with the pointer up, which keeps a press
+            // held over from the screen before off this one.
+            m.pointer_cursor_shown = true;
+            if (!c.accept_pressed && TopScreenSettled(PeekScreen(0))) c.press_ready = true;
             c.active = true;
             c.accept_pressed = true;
             c.position[0] = (float)EventX(event);
@@ -498,9 +504,12 @@ void ScreenManager::RouteEventToScreen(const vq_event_t* event, Screen* screen) 
     ScreenManagerData& m = Data();
     if (!screen || !screen->in_stack || screen->leaving || !(screen->trans >= 0.999f)) return;
     if (UISet* set = screen->ui_set) {
+        UIChainPass walk;
         for (int i = 0; i < set->components.Count(); ++i) {
             UIComp* c = set->components[i];
-            if (c->visible && !g_served.Has(c) && c->IsVisibleInChain()) c->OnPointerEvent(event);
+            if (!c->visible || g_served.Has(c) || !c->ChainVisible()) continue;
+            c->OnPointerEvent(event);
+            c->ForgetChain();
         }
     }
     vq_program_t* program = VQI_GetCurrentProgram();

@@ -60,8 +60,8 @@ void AppViewController::InitializeDisplayLink() {
 
 void AppViewController::RunFrame() {
     if (!is_active || !display_link_running) return;
-    // Pads are read first, so this frame sees them.
-    if (game_controller_manager) game_controller_manager->Update();
+    // Pads, held-back keys and buttons first, so this frame sees them.
+    UpdateInput();
     VQI_RunFrame();
     frames_run++;
 }

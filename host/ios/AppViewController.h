@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "ios/FrameChangeQueue.h"
 #include "platform/HostPlatform.h"
 
 class GameControllerManager;
@@ -54,9 +55,19 @@ public:
     int TouchSlot(int64_t touch_id, int64_t finger_id) const;
 
     // ---- Hardware keys ----
-    // A key by its HID usage; down false is a release or a cancel. While text entry runs only
-    // Backspace and Return reach it, as text entry's own events.
+    // Once a frame, before the engine's frame: the pads, the mouse, and the key changes held back
+    // from an earlier frame. A key changes at most once a frame (a press and its release between
+    // two frames reach two frames, in the order they came), so the frame that sees a press sees
+    // the modifiers held with it, and code that reads key states sees a tap held for one frame.
+    void UpdateInput();
+    // A key by its HID usage; down false is a release or a cancel. While text entry runs,
+    // Backspace and Return reach it as text entry's own events, editing keys (arrows, Home, End,
+    // Delete, Escape, modifiers, Control with a letter) as key events without their character,
+    // and keys that type text not at all: their text arrives as text.
     void HandleKey(int usage, bool down);
+    bool ReachesTextEntryAsKey(int usage) const;
+    // Key changes waiting for a later frame (tests).
+    int QueuedKeyChanges() const { return held_keys_.Count(); }
     void pressesBegan(int usage);
     void pressesEnded(int usage);
     static int32_t GetKeyCode(int64_t usage);
@@ -81,6 +92,8 @@ private:
     TouchSlotState touches[10] = {};
     uint8_t key_down_[512] = {};      // keys whose press was posted as a key
     uint8_t key_for_text_[512] = {};  // keys text entry took; their releases go nowhere
+    void HandleKeyNow(int usage, bool down);
+    FrameChangeQueue<512, 128> held_keys_;
 
     hp_window_t* window;
     hp_frame_timer_t* timer;

@@ -159,8 +159,27 @@ void AppViewController::pressesEnded(int usage) {
     if (code != -1) SendKeyEventWithType(VQ_EVENT_KEY_UP, code);
 }
 
+bool AppViewController::ReachesTextEntryAsKey(int usage) const {
+    // Keys that type text arrive as text; the rest (arrows, Home, End, Delete, Escape, the
+    // modifiers) and every key held with Control (Ctrl+A, C, V) are the edit box's editing keys.
+    const int character = HP_KeyCharacter(usage);
+    const bool types_text = character >= 32 && character <= 126;
+    const bool control = key_down_[224] || key_down_[228];
+    return GetKeyCode(usage) != -1 && (!types_text || control);
+}
+
 void AppViewController::HandleKey(int usage, bool down) {
     if (usage < 0 || usage >= 512) return;
+    if (held_keys_.Hold(usage, down)) return;
+    HandleKeyNow(usage, down);
+}
+
+void AppViewController::UpdateInput() {
+    held_keys_.NextFrame([this](int usage, bool down, float, float) { HandleKeyNow(usage, down); });
+    if (game_controller_manager) game_controller_manager->Update();
+}
+
+void AppViewController::HandleKeyNow(int usage, bool down) {
     if (VQI_IsKeyboardShown()) {
         KeyboardTextEntryViewController* entry = VQI_GetKeyboardController();
         if (down && entry && (usage == 42 || usage == 40 || usage == 88)) {
@@ -171,7 +190,16 @@ void AppViewController::HandleKey(int usage, bool down) {
                 entry->textFieldShouldReturn();  // ends the entry
             return;
         }
-        // Typed keys arrive as text; only the releases of keys pressed before entry began pass.
+        if (down && ReachesTextEntryAsKey(usage)) {
+            // The key alone: its character, if any, would type twice (text input brings it).
+            key_down_[usage] = 1;
+            SendKeyEventWithType(VQ_EVENT_KEY_DOWN, GetKeyCode(usage));
+            // Escape leaves text entry as well: the screen it goes back from may take the edit box
+            // away, and typed keys would otherwise go on reaching nothing but text.
+            if (usage == 41) VQI_DismissKeyboard();
+            return;
+        }
+        // Typed keys arrive as text; only the releases of keys posted as keys pass.
         if (down || !key_down_[usage]) {
             key_for_text_[usage] = down ? 1 : 0;
             return;

@@ -78,14 +78,22 @@ void GameMouse::OnButton(int button, bool pressed, float x, float y) {
     static const unsigned codes[] = {510, 512, 511, 513, 514};  // SDL's 1 left, 2 middle, 3 right, 4, 5
     x_ = x, y_ = y;
     if (button < 1 || button > 5) return;
+    if (held_.Hold((int)(codes[button - 1] - kMouseButton0), pressed, x, y)) return;
     SendButtonEventWithKey(codes[button - 1], pressed, x, y);
+}
+
+void GameMouse::Update() {
+    held_.NextFrame([this](int slot, bool down, float x, float y) {
+        SendButtonEventWithKey(kMouseButton0 + (unsigned)slot, down, x, y);
+    });
 }
 
 void GameMouse::OnMoved(float x, float y) { x_ = x, y_ = y; }
 
 void GameMouse::OnWheel(float dx, float dy, float x, float y) {
     x_ = x, y_ = y;
-    SendScrollWheelEventWithX(dx * 10.0f, dy * 10.0f, x, y);
+    // One notch is one unit on Linux, as the lists and fields expect (one line, 100 units).
+    SendScrollWheelEventWithX(dx, dy, x, y);
 }
 
 void GameMouse::SendScrollWheelEventWithX(float dx, float dy, float x, float y) {
@@ -95,6 +103,7 @@ void GameMouse::SendScrollWheelEventWithX(float dx, float dy, float x, float y) 
 }
 
 void GameMouse::ReleaseAll() {
+    held_.Clear();  // what waited is over too
     for (unsigned i = 0; i < 8; i++) {
         if (button_states_[i]) SendButtonEventWithKey(kMouseButton0 + i, false, x_, y_);
     }

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "ios/FrameChangeQueue.h"
+
 // One pad slot: the window system's pad id, or none.
 class GameController {
 public:
@@ -24,18 +26,23 @@ public:
     void OnButton(int button, bool pressed, float x, float y);
     // Remembers where the pointer is (window pixels) for releases that come without a position.
     void OnMoved(float x, float y);
-    // Precise wheel movement: sent times 10, as a desktop's wheel is; (0, 0) sends nothing.
+    // Precise wheel movement as the window system reports it (one notch is 1); (0, 0) sends nothing.
     void OnWheel(float dx, float dy, float x, float y);
-    // Buttons arrive as events, so a click inside one frame is not lost: nothing to poll.
-    void Update() {}
+    // Once a frame, after the window system's events and before the engine's frame: the button
+    // changes held back from an earlier frame go now (FrameChangeQueue: a button changes at most
+    // once a frame, so a quick click reaches one frame as a press and the next as a release).
+    void Update();
     // The mouse is gone (or the window lost it): every held button is released.
     void ReleaseAll();
 
     void SendButtonEventWithKey(unsigned code, bool pressed, float x, float y);
     void SendScrollWheelEventWithX(float dx, float dy, float x, float y);
+    // Changes waiting for a later frame (tests).
+    int QueuedButtonChanges() const { return held_.Count(); }
 
 private:
     bool button_states_[8] = {};
+    FrameChangeQueue<8, 64> held_;
     float x_ = 0.0f, y_ = 0.0f;
 };
 

@@ -272,11 +272,23 @@ protected:
         VQI_GetConsole()->Stop();
         PointerEvents::TearDown();
     }
-    // Pumps the window system's queue, runs the pads' frame update, delivers.
-    Seq Pump() {
+    // One frame: pumps the window system's queue, runs the controller's input update (pads, and
+    // the key and button changes held back from an earlier frame), delivers.
+    Seq Frame() {
         HP_PumpEvents(nullptr);
-        controller_->game_controller_manager->Update();
+        controller_->UpdateInput();
         return Delivered();
+    }
+    // Frames until nothing waits any more: everything the window system sent, in order.
+    Seq Pump() {
+        Seq all = Frame();
+        for (int i = 0; i < 64 && (controller_->QueuedKeyChanges() > 0 ||
+                                   controller_->game_controller_manager->mouse()->QueuedButtonChanges() > 0);
+             ++i) {
+            Seq more = Frame();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
     }
     int32_t AttachPad() {
         int32_t pad = HP_AttachVirtualPad();
@@ -330,6 +342,26 @@ TEST_F(HostInput, KeysPostTheirCodesGenericModifiersAndCharacters) {
     EXPECT_EQ(Pump(), (Seq{"8(46)", "9(46)"}));
 }
 
+// A key tapped between two frames is down in one frame and up in the next; a chord (Shift+Home)
+// reaches the frame that sees Home with Shift still held.
+TEST_F(HostInput, KeyChangesBetweenTwoFramesReachOneFrameEach) {
+    HP_SimulateKey(225, 1, 0);  // left Shift
+    Key(74);                    // Home
+    HP_SimulateKey(225, 0, 0);
+    EXPECT_EQ(Frame(), (Seq{"8(160)", "8(16)", "8(36)"}));
+    EXPECT_NE(VQI_PeekKeyState(16) & VQ_KEY_STATE_DOWN, 0u) << "Shift is held while Home is seen";
+    EXPECT_EQ(Frame(), (Seq{"9(36)", "9(160)", "9(16)"}));
+    EXPECT_EQ(VQI_PeekKeyState(16) & VQ_KEY_STATE_DOWN, 0u);
+    EXPECT_EQ(controller_->QueuedKeyChanges(), 0);
+    Key(4);
+    Key(4);
+    EXPECT_EQ(Frame(), (Seq{"8(65)", "1(97)"}));
+    EXPECT_EQ(Frame(), (Seq{"9(65)"}));
+    EXPECT_EQ(Frame(), (Seq{"8(65)", "1(97)"}));
+    EXPECT_EQ(Frame(), (Seq{"9(65)"}));
+    EXPECT_EQ(Frame(), Seq{});
+}
+
 TEST_F(HostInput, RepeatsUnknownScancodesAndCancelsAreHandled) {
     HP_SimulateKey(5, 1, 0);
     HP_SimulateKey(5, 1, 1);
@@ -372,6 +404,49 @@ TEST_F(HostInput, TextEntryPostsTextBackspaceAndReturnOnly) {
     Key(4);
     EXPECT_EQ(Pump(), (Seq{"8(65)", "1(97)", "9(65)"}));
     EXPECT_STREQ(VQI_ExtensionHost("IPHONE_EndKeyboardInput", nullptr), "OK");
+}
+
+// While text entry runs, the edit box's editing keys reach it as keys (and never as characters:
+// text input brings what is typed); keys that type text post nothing of their own.
+TEST_F(HostInput, TextEntryPassesEditingKeysWithoutTheirCharacters) {
+    VQI_ShowKeyboard();
+    struct Case {
+        const char* what;
+        std::vector<int> held;  // pressed first, released last
+        int usage;
+        Seq posted;
+    } cases[] = {
+        {"Left", {}, 80, {"8(37)", "9(37)"}},
+        {"Right", {}, 79, {"8(39)", "9(39)"}},
+        {"Up", {}, 82, {"8(38)", "9(38)"}},
+        {"Home", {}, 74, {"8(36)", "9(36)"}},
+        {"End", {}, 77, {"8(35)", "9(35)"}},
+        {"Delete", {}, 76, {"8(46)", "9(46)"}},
+        {"Shift+Home", {225}, 74, {"8(160)", "8(16)", "8(36)", "9(36)", "9(160)", "9(16)"}},
+        {"Ctrl+A", {224}, 4, {"8(162)", "8(17)", "8(65)", "9(65)", "9(162)", "9(17)"}},
+        {"Ctrl+C", {228}, 6, {"8(163)", "8(17)", "8(67)", "9(67)", "9(163)", "9(17)"}},
+        {"Ctrl+V", {224}, 25, {"8(162)", "8(17)", "8(86)", "9(86)", "9(162)", "9(17)"}},
+        {"a typed", {}, 4, {}},
+        {"Shift+a typed", {229}, 4, {"8(161)", "8(16)", "9(161)", "9(16)"}},
+        {"space typed", {}, 44, {}},
+    };
+    for (const Case& c : cases) {
+        for (int usage : c.held) HP_SimulateKey(usage, 1, 0);
+        Key(c.usage);
+        for (int usage : c.held) HP_SimulateKey(usage, 0, 0);
+        EXPECT_EQ(Pump(), c.posted) << c.what;
+        EXPECT_TRUE(VQI_IsKeyboardShown()) << c.what;
+    }
+    // A key posted as a key during entry is released as one after it.
+    HP_SimulateKey(80, 1, 0);
+    VQI_DismissKeyboard();
+    HP_SimulateKey(80, 0, 0);
+    EXPECT_EQ(Pump(), (Seq{"8(37)", "9(37)"}));
+    // Escape reaches the screen as a key, without its character, and ends text entry.
+    VQI_ShowKeyboard();
+    Key(41);
+    EXPECT_EQ(Pump(), (Seq{"8(27)", "9(27)"}));
+    EXPECT_FALSE(VQI_IsKeyboardShown());
 }
 
 TEST_F(HostInput, KeyHeldBeforeEntryIsReleasedDuringEntry) {
@@ -464,7 +539,11 @@ TEST_F(HostInput, MouseButtonsWheelAndHover) {
         HP_SimulateMouseButton(c.sdl_button, 1, 30, 40);
         HP_SimulateMouseButton(c.sdl_button, 0, 30, 40);
         std::string b = " b" + std::to_string(c.code);
-        EXPECT_EQ(Pump(), (Seq{"6 k2 30,40" + b + " i0", "5 k2 30,40" + b + " i0"})) << "a click inside one frame";
+        // A click inside one frame: pressed in it, released in the next, so a frame sees it held.
+        EXPECT_EQ(Frame(), (Seq{"6 k2 30,40" + b + " i0"})) << "a click inside one frame";
+        EXPECT_NE(VQI_PeekKeyState(c.code) & VQ_KEY_STATE_DOWN, 0u);
+        EXPECT_EQ(Frame(), (Seq{"5 k2 30,40" + b + " i0"})) << "its release, a frame later";
+        EXPECT_EQ(VQI_PeekKeyState(c.code) & VQ_KEY_STATE_DOWN, 0u);
     }
     HP_SimulateMouseButton(6, 1, 30, 40);
     HP_SimulateMouseWheel(0.0f, 0.0f, 1, 2);
@@ -474,8 +553,9 @@ TEST_F(HostInput, MouseButtonsWheelAndHover) {
     Seq seq = Pump();
     EXPECT_EQ(seq, (Seq{"4 k2 1,2 b0 i0", "6 k2 5,6 b511 i0", "2 k2 8,9 b511 i0"}));
     ASSERT_FALSE(seq.empty());
-    EXPECT_FLOAT_EQ(Wheel(g_events[0], 0), 1.5f);
-    EXPECT_FLOAT_EQ(Wheel(g_events[0], 1), -2.7f);
+    // One notch is one unit: a list moves one line, a touch field 100 units.
+    EXPECT_FLOAT_EQ(Wheel(g_events[0], 0), 0.15f);
+    EXPECT_FLOAT_EQ(Wheel(g_events[0], 1), -0.27f);
     // The window loses the mouse: what it held is released.
     controller_->ReleaseMouseButtons();
     EXPECT_EQ(Pump(), (Seq{"5 k2 8,9 b511 i0"}));
@@ -490,8 +570,38 @@ TEST_F(HostInput, MousePositionsAreMappedOnce) {
     HP_SimulateMouseButton(1, 1, 320, 180);
     HP_SimulateMouseWheel(0, 1, 320, 180);
     HP_SimulateMouseButton(1, 0, 320, 180);
-    EXPECT_EQ(Pump(),
-              (Seq{"2 k2 640,360 b0 i0", "6 k2 640,360 b510 i0", "4 k2 640,360 b510 i0", "5 k2 640,360 b510 i0"}));
+    EXPECT_EQ(Frame(), (Seq{"2 k2 640,360 b0 i0", "6 k2 640,360 b510 i0", "4 k2 640,360 b510 i0"}));
+    EXPECT_EQ(Frame(), (Seq{"5 k2 640,360 b510 i0"}));
+}
+
+// Each press and release reaches a frame of its own, in the order they came, however many come
+// between two frames; other buttons' changes keep their place behind them.
+TEST_F(HostInput, ButtonChangesBetweenTwoFramesReachOneFrameEach) {
+    HP_SimulateMouseButton(1, 1, 10, 10);
+    HP_SimulateMouseButton(1, 0, 11, 10);
+    HP_SimulateMouseButton(3, 1, 12, 10);
+    HP_SimulateMouseButton(1, 1, 13, 10);
+    HP_SimulateMouseButton(1, 0, 14, 10);
+    HP_SimulateMouseButton(3, 0, 15, 10);
+    EXPECT_EQ(Frame(), (Seq{"6 k2 10,10 b510 i0"}));
+    EXPECT_EQ(Frame(), (Seq{"5 k2 11,10 b510 i0", "6 k2 12,10 b511 i0"}));
+    EXPECT_EQ(Frame(), (Seq{"6 k2 13,10 b510 i0"}));
+    EXPECT_EQ(Frame(), (Seq{"5 k2 14,10 b510 i0", "5 k2 15,10 b511 i0"}));
+    EXPECT_EQ(Frame(), Seq{});
+    EXPECT_EQ(controller_->game_controller_manager->mouse()->QueuedButtonChanges(), 0);
+    // A press in one frame and its release in the next go at once.
+    HP_SimulateMouseButton(1, 1, 20, 10);
+    EXPECT_EQ(Frame(), (Seq{"6 k2 20,10 b510 i0"}));
+    HP_SimulateMouseButton(1, 0, 21, 10);
+    EXPECT_EQ(Frame(), (Seq{"5 k2 21,10 b510 i0"}));
+    // The window loses the mouse: what waited is dropped with what was held.
+    HP_SimulateMouseButton(1, 1, 30, 10);
+    HP_SimulateMouseButton(1, 0, 31, 10);
+    HP_SimulateMouseButton(1, 1, 32, 10);
+    EXPECT_EQ(Frame(), (Seq{"6 k2 30,10 b510 i0"}));
+    controller_->ReleaseMouseButtons();
+    EXPECT_EQ(Frame(), (Seq{"5 k2 32,10 b510 i0"}));
+    EXPECT_EQ(Frame(), Seq{});
 }
 
 TEST_F(HostInput, PadButtonsSticksAndTriggers) {

@@ -86,7 +86,7 @@ expect_line keys "Probe program: event 2 kind 2 at 640,360 button 0 index 0"
 # A click: pressed, then released, with the left button, at the pointer's program position.
 grep -F "Probe program: event" "$work/keys.log" | grep -A1 -F "event 6 kind 2 at 640,360 button 510 index 0" \
   | grep -qF "event 5 kind 2 at 640,360 button 510 index 0" || { echo "no click"; exit 1; }
-expect_line keys "Probe program: event 4 kind 2 at 640,360 button 0 index 0 wheel 0,10"
+expect_line keys "Probe program: event 4 kind 2 at 640,360 button 0 index 0 wheel 0,1"
 
 run text --probe "$work/probe.txt"
 expect_keys text "1(97) 1(98) 1(8) 8(8) 9(8) 1(10) 8(13) 9(13) 8(65) 1(97) 9(65) "

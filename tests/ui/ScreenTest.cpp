@@ -38,6 +38,25 @@ public:
     int draws = 0;
 };
 
+// A component that counts the plain chain calls made on it, and draws.
+class ChainCountingComp : public DrawnComp {
+public:
+    bool IsVisibleInChain() override {
+        ++calls;
+        return UIComp::IsVisibleInChain();
+    }
+    bool IsActiveInChain() override {
+        ++calls;
+        return UIComp::IsActiveInChain();
+    }
+    float GetAbsoluteAlpha() override {
+        ++calls;
+        return UIComp::GetAbsoluteAlpha();
+    }
+    static int calls;
+};
+int ChainCountingComp::calls;
+
 // Runs Lua text in the screen's own state.
 bool RunIn(Screen* screen, const std::string& text) {
     return screen->ui_set && LuaManager::ExecLuaString(screen->ui_set->lua_state, text.c_str());
@@ -208,6 +227,39 @@ TEST_F(ScreenTest, ScreenPropertyPaths) {
     lua_getglobal(L, "t");
     EXPECT_DOUBLE_EQ(lua_tonumber(L, -1), 0.5);
     lua_pop(L, 2);
+}
+
+// Layout lines that cannot do what they say are each reported once, and change nothing they
+// cannot do: a second component of one name, a path without ':' that names no property or has no
+// component to take it, and sides no component can have.
+TEST_F(ScreenTest, LayoutLinesThatCannotBeTakenAreReportedOnce) {
+    WriteData("ui/D.lua",
+              "CreateComp (\"Unknown\", \"pic\")\nSetProperty (\"width\", 40)\nSetProperty (\"height\", 30)\n"
+              "SetProperty (\"width\", 1e308)\nSetProperty (\"height\", -1e9)\n"
+              "CreateComp (\"Unknown\", \"pic\")\nSetProperty (\"alpha\", 0.25)\n"
+              "SetProperty (\"/D/pic\", 0.5)\n");
+    WriteData("ui/D-events.lua", "function OnLoad() end\n");
+    InitManager();
+    RecordingScreen* d = Make("D", "ui/D.lua");
+    ASSERT_TRUE(Screen::Preload(d));
+    UIComp* first = d->GetComp("pic");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 40);
+    EXPECT_EQ(first->height, 30);
+    EXPECT_EQ(first->alpha, 1) << "the second 'pic' took the alpha";
+    struct Report {
+        const char* text;
+    } reports[] = {
+        {"property 'width' of 'pic' is 1e+308, outside 0 to 1e+06; kept at 40."},
+        {"property 'height' of 'pic' is -1e+09, outside 0 to 1e+06; kept at 30."},
+        {"CreateComp: 'ui/D.lua' already has a component named 'pic'; paths find the first."},
+        {"ResolveCompProperty '/D/pic' names no property (no ':')."},
+    };
+    for (const Report& r : reports) EXPECT_EQ(CountLog(r.text), 1) << r.text;
+    // An events script has no component being made.
+    d->ui_set->current_component = nullptr;
+    ASSERT_TRUE(RunIn(d, "SetProperty (\"visible\", false)"));
+    EXPECT_EQ(CountLog("ResolveCompProperty 'visible' has no component"), 1);
 }
 
 TEST_F(ScreenTest, PropertyPathsResolve) {
@@ -730,6 +782,72 @@ TEST_F(ScreenTest, ComponentsDrawWhenVisibleAndCustomDrawReachesTheScript) {
     lua_getglobal(d->ui_set->lua_state, "ok");
     EXPECT_TRUE(lua_toboolean(d->ui_set->lua_state, -1));
     lua_pop(d->ui_set->lua_state, 1);
+}
+
+// A frame's walks over a screen's components (the update, the draw, an event's delivery) compute
+// what each component inherits along its chain once, from its parent's: components nested 300
+// deep cost 300 steps, not 300 x 300 walks up the chain.
+TEST_F(ScreenTest, AFrameOverDeeplyNestedComponentsWalksEachChainOnce) {
+    WriteData("ui/N.lua", "");
+    WriteData("ui/N-events.lua", "function OnLoad() end\n");
+    InitManager();
+    RecordingScreen* n = Make("N", "ui/N.lua");
+    ASSERT_TRUE(Screen::Preload(n));
+    const int depth = 300;
+    std::vector<ChainCountingComp*> chain;
+    for (int i = 0; i < depth; ++i) {
+        ChainCountingComp* c = new ChainCountingComp();
+        c->parent = chain.empty() ? nullptr : chain.back();
+        c->position[0] = c->position[1] = 0.001f;
+        n->ui_set->Add(c);
+        chain.push_back(c);
+    }
+    ScreenManager::PushScreen(n, 0);
+    ScreenManager::Update(0.1f);
+    vq_event_t move = KeyEvent(VQ_EVENT_POINTER_MOVED, 2);
+    ChainCountingComp::calls = 0;
+    ScreenManager::Update(0.016f);
+    n->DrawComps();
+    ScreenManager::HandleEvent(&move);
+    EXPECT_LE(ChainCountingComp::calls, 3 * depth);
+    EXPECT_EQ(chain.back()->draws, 1) << "drawn, however deep";
+    EXPECT_TRUE(chain.back()->ChainVisible());
+}
+
+// A screen script's OnUpdate that loops reaches the instruction limit once, is switched off for
+// that screen with one report, and the frames go on without it; the screen's other handlers run.
+TEST_F(ScreenTest, ALoopingOnUpdateIsSwitchedOffForItsScreen) {
+    LuaManager::SetStateLimits(64u << 20, 1000000);
+    WriteData("ui/L.lua", "");
+    WriteData("ui/L-events.lua",
+              "updates = 0\nfunction OnUpdate(dt) updates = updates + 1 while true do end end\n"
+              "function OnKeyDown(k) keys = (keys or '') .. k end\n");
+    WriteData("ui/M.lua", "");
+    WriteData("ui/M-events.lua", "updates = 0\nfunction OnUpdate(dt) updates = updates + 1 end\n");
+    InitManager();
+    RecordingScreen* l = Make("L", "ui/L.lua");
+    RecordingScreen* m = Make("M", "ui/M.lua");
+    ASSERT_TRUE(Screen::Preload(l));
+    ASSERT_TRUE(Screen::Preload(m));
+    ScreenManager::PushScreen(m, 0);
+    ScreenManager::PushScreen(l, 0);
+    for (int frame = 0; frame < 5; ++frame) ScreenManager::Update(0.1f);
+    EXPECT_EQ(CountLog("Lua handler 'OnUpdate' reached a script limit and is switched off for this script."), 1);
+    EXPECT_EQ(CountLog("instruction limit reached"), 1);
+    ASSERT_TRUE(RunIn(l, "ok = updates == 1"));
+    lua_getglobal(l->ui_set->lua_state, "ok");
+    EXPECT_TRUE(lua_toboolean(l->ui_set->lua_state, -1)) << "called once, never again";
+    lua_pop(l->ui_set->lua_state, 1);
+    ASSERT_TRUE(RunIn(m, "ok = updates >= 5"));
+    lua_getglobal(m->ui_set->lua_state, "ok");
+    EXPECT_TRUE(lua_toboolean(m->ui_set->lua_state, -1)) << "the other screen's OnUpdate still runs";
+    lua_pop(m->ui_set->lua_state, 1);
+    vq_event_t key = KeyEvent(VQ_EVENT_KEY_DOWN, 65);
+    ScreenManager::HandleEvent(&key);
+    ASSERT_TRUE(RunIn(l, "ok = keys == 'A'"));
+    lua_getglobal(l->ui_set->lua_state, "ok");
+    EXPECT_TRUE(lua_toboolean(l->ui_set->lua_state, -1)) << "its other handlers still run";
+    lua_pop(l->ui_set->lua_state, 1);
 }
 
 TEST_F(ScreenTest, RequiredPlayersAndDynamicComponents) {

@@ -2,6 +2,9 @@
 // factor, the in-view test and pointer hit tests through the UI projection.
 #include <math.h>
 
+#include <string>
+#include <vector>
+
 #include "UITestSupport.h"
 
 namespace {
@@ -221,6 +224,67 @@ TEST_F(UICompGeometryTest, MetricsReadBeforeAnyoneSetThemLogOnce) {
     c->GetAbsolutePosition(&x, &y);
     EXPECT_FLOAT_EQ(x, 640);
     EXPECT_EQ(CountLog("UI metrics are not available yet"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside a walk, what each component inherits along its chain equals what the plain calls
+// compute, for a tree of every kind of link: hidden, fading, faded out, inactive, see-through,
+// turned, scaled, raised, not inheriting angle or scale, under a clipping touch field.
+TEST_F(UICompGeometryTest, AWalkGivesWhatThePlainChainCallsGive) {
+    std::vector<UIComp*> all;
+    UIComp* field = Make("field", "TouchField");
+    field->clips_children = true;
+    field->unscaled_width = field->unscaled_height = 300;
+    all.push_back(field);
+    for (int i = 0; i < 40; ++i) {
+        UIComp* c = Make(("c" + std::to_string(i)).c_str());
+        c->parent = i == 0 ? field : all[(size_t)(i * 7) % all.size()];
+        c->position[0] = 0.01f * (float)(i % 5), c->position[1] = 0.02f * (float)(i % 3);
+        c->position[2] = i % 4 == 0 ? -0.001f : 0.0005f * (float)i;
+        c->angle[2] = 0.1f * (float)(i % 6);
+        c->angle[0] = i % 9 == 0 ? 0.2f : 0;
+        c->scale = 1 + 0.05f * (float)(i % 3);
+        c->alpha = i % 5 == 0 ? 0.5f : 1;
+        c->visible = i % 11 != 3;
+        c->active = i % 13 != 4;
+        c->fading = i % 17 == 5;
+        c->fading_akey = i % 34 == 5 ? 0 : 0.75f;
+        c->inherit_angle = i % 7 != 2;
+        c->inherit_scale = i % 8 != 1;
+        c->unscaled_width = c->width = 20 + (float)i;
+        c->unscaled_height = c->height = 10 + (float)i;
+        all.push_back(c);
+    }
+    // Twice, the second walk after the first has computed everything once.
+    for (int walk = 0; walk < 2; ++walk) {
+        UIChainPass pass;
+        for (size_t i = all.size(); i-- > 0;) {
+            UIComp* c = all[i];
+            SCOPED_TRACE(c->name.Get());
+            EXPECT_EQ(c->ChainVisible(), c->IsVisibleInChain());
+            EXPECT_EQ(c->ChainActive(), c->IsActiveInChain());
+            EXPECT_EQ(c->ChainInteractive(), c->IsInteractive());
+            EXPECT_EQ(c->ChainAlpha(), c->GetAbsoluteAlpha());
+            EXPECT_EQ(c->ChainInView(), c->IsInView());
+            EXPECT_EQ(c->ChainClippingTouchField(), UIComp::FindClippingTouchField(c));
+            float chained[16], plain[16];
+            c->ChainWorldTransform(chained);
+            c->GetWorldTransform(plain);
+            for (int k = 0; k < 16; ++k) EXPECT_EQ(chained[k], plain[k]) << k;
+        }
+    }
+    // A change after a component's step reaches its children once the walk forgets it.
+    UIChainPass pass;
+    UIComp* child = all[2];
+    ASSERT_TRUE(child->ChainVisible());
+    child->parent->visible = false;
+    EXPECT_TRUE(child->ChainVisible()) << "the walk keeps what it computed";
+    child->parent->ForgetChain();
+    child->ForgetChain();
+    EXPECT_FALSE(child->ChainVisible());
 }
 
 }  // namespace

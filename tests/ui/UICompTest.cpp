@@ -200,8 +200,10 @@ TEST_F(UICompTest, NonFiniteNumbersGiveTheFieldDefault) {
     EXPECT_EQ(c->fading_time_multiplier, 3.0f);
     EXPECT_EQ(CountLog("In 'ui/test.lua' property 'position' of 'c' is not a finite number"), 2);
     EXPECT_EQ(CountLog("is not a finite number"), 6);
+    // A side no component can have is not taken either: reported, the side kept.
     ASSERT_TRUE(Set(c, "SetProperty('width', 1e300)"));
-    EXPECT_EQ(c->width, 2147483647.0f);  // saturates
+    EXPECT_EQ(c->width, 16.0f);
+    EXPECT_EQ(CountLog("In 'ui/test.lua' property 'width' of 'c' is 1e+300, outside 0 to 1e+06; kept at 16."), 1);
 }
 
 TEST_F(UICompTest, EnumeratedTextsAndTheirFallbacks) {

@@ -82,6 +82,16 @@ int32_t GetAlignFlagsFromString(const char* text);
 // "TOPLEFT" for 0, else BOTTOM, RIGHT, then CENTER / VCENTER / HCENTER joined.
 nString GetAlignFlagsAsString(int32_t flags);
 
+// One walk over many components: the chain values computed in it (UIComp::ChainVisible) hold until
+// it ends. Walks may nest; an inner one starts afresh.
+class UIChainPass {
+public:
+    UIChainPass();
+    ~UIChainPass();
+    UIChainPass(const UIChainPass&) = delete;
+    UIChainPass& operator=(const UIChainPass&) = delete;
+};
+
 class UIComp {
 public:
     UIComp();
@@ -181,6 +191,24 @@ public:
     void GetCenter(float* x, float* y) { GetRotatedCenter(x, y); }
     void ToRelativePosition(float x, float y, float* out_x, float* out_y);
 
+    // ---- Walks over many components (component geometry) ----
+    // What a component inherits along its chain of parents (visibility, activity, alpha, depth,
+    // the parents' transforms, the clipping touch field), computed once per component and walk,
+    // top down from its parent's: a walk over n components nested d deep costs n, not n x d.
+    // The screen manager's update and draw and the delivery of an event to a screen's components
+    // are such walks (a UIChainPass each). The walk calls ForgetChain() on a component after its own
+    // step, which may change what it hands down; outside a walk the Chain* calls are the plain
+    // virtual ones.
+    bool ChainVisible();                      // IsVisibleInChain
+    bool ChainActive();                       // IsActiveInChain
+    bool ChainInteractive();                  // IsInteractive
+    float ChainAlpha();                       // GetAbsoluteAlpha
+    bool ChainInView();                       // IsInView
+    UIComp* ChainClippingTouchField();        // FindClippingTouchField(this)
+    void ChainWorldTransform(float out[16]);  // GetWorldTransform
+    void UpdateCachedTransformInChain();      // UpdateCachedTransform
+    void ForgetChain() { chain_pass_ = 0; }
+
     // ---- Fields ----
     nArray<UIValue*> properties;  // owned descriptors
     int32_t kind = UICOMP_UNKNOWN;
@@ -262,6 +290,19 @@ protected:
     // plane's distance along it: what HitTest reads of the cached transform.
     float hit_normal_[3] = {0, 0, 1};
     float hit_plane_ = 0;
+    void SetCachedTransform(const float world[16]);
+
+    // The chain values of the walk under way (see ChainVisible); chain_pass_ names the walk they
+    // belong to, 0 none.
+    void ComputeChain();
+    bool ChainCurrent() const;
+    uint32_t chain_pass_ = 0;
+    bool chain_visible_ = true;
+    bool chain_active_ = true;
+    float chain_alpha_ = 1;
+    float chain_depth_ = 0;
+    UIComp* chain_clip_field_ = nullptr;
+    float chain_transform_[16] = {};  // the UI origin times every parent transform down to this one
 
     // Sets one of the three sounds: takes the named sound (one reference) and releases the one
     // it replaces.

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <vector>
+
 #include "core/MathUtil.h"
 #include "ui/UIMetrics.h"
 #include "ui/components/UIComp.h"
@@ -82,6 +84,24 @@ void AccumulateParentTransforms(UIComp* component, float m[16]) {
     MultiplyAffine(m, parent_transform, m);
 }
 
+// Where every root component's transform starts.
+void UIOrigin(float m[16]) {
+    const UIMetrics& metrics = VQI_GetUIMetrics();
+    const float origin[16] = {1, 0, 0, metrics.screen_x,           0, 1, 0, metrics.screen_y,
+                              0, 0, 1, 0.3f * metrics.depth_scale, 0, 0, 0, 1};
+    memcpy(m, origin, sizeof origin);
+}
+
+// The walk under way (0: none) and how many are open.
+uint32_t g_chain_pass = 0;
+uint32_t g_chain_pass_count = 0;
+int g_chain_walks = 0;
+
+void StartChainWalk() {
+    if (++g_chain_pass_count == 0) g_chain_pass_count = 1;
+    g_chain_pass = g_chain_pass_count;
+}
+
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The hit-test ray of one pointer position: from the UI camera's eye through the pointer's point
@@ -148,9 +168,8 @@ void UIComp::GetParentTransform(float out[16]) {
 }
 
 void UIComp::GetWorldTransform(float out[16]) {
-    const UIMetrics& metrics = VQI_GetUIMetrics();
-    float m[16] = {1, 0, 0, metrics.screen_x,           0, 1, 0, metrics.screen_y,
-                   0, 0, 1, 0.3f * metrics.depth_scale, 0, 0, 0, 1};
+    float m[16];
+    UIOrigin(m);
     AccumulateParentTransforms(parent, m);
     float local[16];
     GetLocalTransform(local);
@@ -158,7 +177,13 @@ void UIComp::GetWorldTransform(float out[16]) {
 }
 
 void UIComp::UpdateCachedTransform() {
-    GetWorldTransform(world_transform);
+    float world[16];
+    GetWorldTransform(world);
+    SetCachedTransform(world);
+}
+
+void UIComp::SetCachedTransform(const float world[16]) {
+    memcpy(world_transform, world, sizeof world_transform);
     memcpy(inverse_world_transform, world_transform, sizeof world_transform);
     InvertMatrix4x4(inverse_world_transform);
     const float* w = world_transform;
@@ -327,6 +352,104 @@ void UIComp::GetOffsetInParentFrame(float* x, float* y) {
 }
 
 void UIComp::GetOffsetInParentSpace(float* x, float* y) { GetOffsetInParentFrame(x, y); }
+
+UIChainPass::UIChainPass() {
+    ++g_chain_walks;
+    StartChainWalk();
+}
+
+UIChainPass::~UIChainPass() {
+    // What an inner walk computed may be stale for the outer one: it starts afresh too.
+    if (--g_chain_walks > 0)
+        StartChainWalk();
+    else
+        g_chain_pass = 0;
+}
+
+bool UIComp::ChainCurrent() const { return g_chain_pass != 0 && chain_pass_ == g_chain_pass; }
+
+void UIComp::ComputeChain() {
+    if (g_chain_pass == 0 || chain_pass_ == g_chain_pass) return;
+    // The ancestors not yet computed in this walk, then each from its parent's, top down.
+    thread_local std::vector<UIComp*> pending;
+    pending.clear();
+    for (UIComp* c = this; c && c->chain_pass_ != g_chain_pass; c = c->parent) pending.push_back(c);
+    const float depth_scale = VQI_GetUIMetrics().depth_scale;
+    for (size_t i = pending.size(); i-- > 0;) {
+        UIComp* c = pending[i];
+        const UIComp* p = c->parent;
+        c->chain_visible_ =
+            c->visible && !(c->fading && c->fading_akey <= 0) && c->features_enabled && (!p || p->chain_visible_);
+        c->chain_active_ = c->active && !c->fading && (!p || p->chain_active_);
+        c->chain_alpha_ = c->alpha * (p ? p->chain_alpha_ : 1.0f) * c->fading_akey;
+        c->chain_depth_ = p ? p->chain_depth_ + (c->position[2] + c->position_offset[2]) * depth_scale
+                            : (c->position[2] + 0.3f + c->position_offset[2]) * depth_scale;
+        c->chain_clip_field_ = !p                                                    ? nullptr
+                               : (p->kind == UICOMP_TOUCHFIELD && p->clips_children) ? (UIComp*)p
+                                                                                     : p->chain_clip_field_;
+        float m[16], own[16];
+        if (p)
+            memcpy(m, p->chain_transform_, sizeof m);
+        else
+            UIOrigin(m);
+        c->GetParentTransform(own);
+        MultiplyAffine(m, own, c->chain_transform_);
+        c->chain_pass_ = g_chain_pass;
+    }
+}
+
+bool UIComp::ChainVisible() {
+    ComputeChain();
+    return ChainCurrent() ? chain_visible_ : IsVisibleInChain();
+}
+
+bool UIComp::ChainActive() {
+    ComputeChain();
+    return ChainCurrent() ? chain_active_ : IsActiveInChain();
+}
+
+bool UIComp::ChainInteractive() {
+    if (!ChainCurrent() && g_chain_pass == 0) return IsInteractive();
+    return interactive && ChainVisible() && ChainActive();
+}
+
+float UIComp::ChainAlpha() {
+    ComputeChain();
+    return ChainCurrent() ? chain_alpha_ : GetAbsoluteAlpha();
+}
+
+bool UIComp::ChainInView() {
+    ComputeChain();
+    // The depth test answers most components; the rest take the full test.
+    if (ChainCurrent() && kind != UICOMP_MARKER && chain_depth_ > 0.001f) return true;
+    return IsInView();
+}
+
+UIComp* UIComp::ChainClippingTouchField() {
+    ComputeChain();
+    return ChainCurrent() ? chain_clip_field_ : FindClippingTouchField(this);
+}
+
+void UIComp::ChainWorldTransform(float out[16]) {
+    if (parent) parent->ComputeChain();
+    if (g_chain_pass == 0 || (parent && !parent->ChainCurrent())) {
+        GetWorldTransform(out);
+        return;
+    }
+    float m[16], local[16];
+    if (parent)
+        memcpy(m, parent->chain_transform_, sizeof m);
+    else
+        UIOrigin(m);
+    GetLocalTransform(local);
+    MultiplyAffine(m, local, out);
+}
+
+void UIComp::UpdateCachedTransformInChain() {
+    float world[16];
+    ChainWorldTransform(world);
+    SetCachedTransform(world);
+}
 
 bool UIComp::HitTest(float x, float y) {
     // The ray depends on the pointer alone: a pointer tested against every component of a set

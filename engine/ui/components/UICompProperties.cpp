@@ -198,9 +198,9 @@ int UIComp::SetProperty(const char* property, lua_State* L) {
         // An empty list asks for nothing: the component stays visible.
         features_enabled = required_features.IsEmpty() || VQI_UICheckFeatureList(required_features.Get());
     } else if (is("width")) {
-        width = (float)a.Integer(2, 16);
+        width = a.Side(2, width);
     } else if (is("height")) {
-        height = (float)a.Integer(2, 16);
+        height = a.Side(2, height);
     } else if (is("active")) {
         active = a.Flag(2);
     } else if (is("interactive")) {

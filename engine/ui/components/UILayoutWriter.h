@@ -46,6 +46,20 @@ struct Args {
                  property, comp->name.Get(), fallback);
         return fallback;
     }
+    // A side in pixels, 0 to kMaxSide (truncated): anything else keeps `current` with one report.
+    static constexpr double kMaxSide = 1000000;
+    float Side(int index, float current) const {
+        double value = lua_tonumber(L, index);
+        if (value >= 0 && value <= kMaxSide) return (float)(int)value;
+        if (!isfinite(value)) {
+            VQ_Popup(1, "In '%s' property '%s' of '%s' is not a finite number; using %g.", VQI_ScriptUIFileName(L),
+                     property, comp->name.Get(), (double)current);
+            return current;
+        }
+        VQ_Popup(1, "In '%s' property '%s' of '%s' is %g, outside 0 to %g; kept at %g.", VQI_ScriptUIFileName(L),
+                 property, comp->name.Get(), value, kMaxSide, (double)current);
+        return current;
+    }
     // A boolean as it is, anything else its integer value.
     bool Flag(int index) const {
         if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) != 0;

@@ -102,7 +102,7 @@ void Setup() {
 
 void Deliver() {
     HP_PumpEvents(nullptr);
-    g_controller->game_controller_manager->Update();
+    g_controller->UpdateInput();
     VQI_DispatchEvents();
 }
 
