@@ -430,7 +430,7 @@ void DrawPlayerAimOverlays(Actor* actor, const float p[3], CindervaleAIState* st
     if (actor->weapon) {
         DrawAimCone(actor, state, player);
         PlayerState* ps = ActorAIPlayerControlled::StateOf(actor);
-        DrawAbilityReticle(actor, player, ps && ps->abilityHeld);
+        DrawAbilityReticle(actor, player, ps && ps->aimIndicator);
     }
     // The developer aim display is the game's debug overlay.
     if (GetCindervaleGame().IsDebugOverlayOn()) {

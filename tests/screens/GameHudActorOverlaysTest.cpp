@@ -229,6 +229,26 @@ TEST_F(GameHudActorOverlaysTest, AReloadingHeroShowsTheReloadPieAndNothingElse) 
     EXPECT_EQ(OverlayQuads(), 0);
 }
 
+TEST_F(GameHudActorOverlaysTest, TheSpecialsReticleShowsWhileTheHerosAimIndicatorIsOn) {
+    // The hero's own state, whose controller sets the indicator while a special is aimed.
+    delete actor_.aiState;
+    PlayerState* hero = new PlayerState();
+    hero->kind = ActorAIState::KIND_CINDERVALE;
+    actor_.aiState = state_ = hero;
+    CindervalePlayer player(0);
+    player.hud_alpha = 1;
+    player.last_device_kind = 1;  // gamepad: no aim dot
+    state_->player = &player;
+    actor_.weapon = new Weapon();
+    ASSERT_NE(actor_.weapon, nullptr);
+    hero->abilityHeld = true;
+    EXPECT_EQ(OverlayQuads(), 0) << "a special held without its indicator";
+    hero->aimIndicator = true;
+    EXPECT_EQ(OverlayQuads(), 2) << "the reticle and its glow";
+    hero->abilityHeld = false;
+    EXPECT_EQ(OverlayQuads(), 2) << "the indicator alone decides";
+}
+
 TEST_F(GameHudActorOverlaysTest, ThePlayersRingsFadeInAndTurnWhiteWhileProtected) {
     CindervalePlayer player(0);
     player.hud_alpha = 1;
