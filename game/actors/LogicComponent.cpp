@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "actors/Actor.h"
+#include "core/Log.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -64,6 +65,12 @@ void ActorAILogicComponent::ReadCommonParameters(Actor* actor) {
         if (value->GetType() != KEY_VALUE_STAGE_OBJECT_REFERENCE) continue;
         StageObject* object = static_cast<KeyValueStageObjectReference*>(value)->Get();
         if (!object) continue;
+        // A device that signals itself would re-trigger inside its own signal, step after step.
+        if (object == actor) {
+            VQ_Log(1, "Logic device '%s' (%d) is linked to itself through '%s'; the link is ignored.", actor->id.Get(),
+                   actor->reference_number, value->GetName().Get());
+            continue;
+        }
         if (object->kind == STAGE_OBJECT_ACTOR) {
             state->linkedActors.Add(ActorHandle(static_cast<Actor*>(object)));
         } else if (object->kind == STAGE_OBJECT_SOUND_SOURCE || object->kind == STAGE_OBJECT_MARKER) {

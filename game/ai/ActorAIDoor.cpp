@@ -94,15 +94,20 @@ int ActorAIDoor::LockColour(const Actor* door) {
 ActorAIDoor::~ActorAIDoor() { ReleaseAssets(); }
 
 void ActorAIDoor::PreloadAssets() {
-    open_ = World_GetSound("sfx/door-open");
-    heavyOpen_ = World_GetSound("sfx/door_heavy_open");
-    close_ = World_GetSound("sfx/door-close");
-    unlock_ = World_GetSound("sfx/unlock_door");
-    unlockFail_ = World_GetSound("sfx/unlock_door_fail");
+    // Each load counts a reference: the ones held from an earlier load are given back first.
+    ReleaseAssets();
+    open_ = World_LoadSound("sfx/door-open");
+    heavyOpen_ = World_LoadSound("sfx/door_heavy_open");
+    close_ = World_LoadSound("sfx/door-close");
+    unlock_ = World_LoadSound("sfx/unlock_door");
+    unlockFail_ = World_LoadSound("sfx/unlock_door_fail");
 }
 
 void ActorAIDoor::ReleaseAssets() {
-    for (vq_sound_t** sound : {&open_, &heavyOpen_, &close_, &unlock_, &unlockFail_}) *sound = nullptr;
+    for (vq_sound_t** sound : {&open_, &heavyOpen_, &close_, &unlock_, &unlockFail_}) {
+        World_ReleaseSound(*sound);
+        *sound = nullptr;
+    }
 }
 
 void ActorAIDoor::CreateState(Actor* actor) {
@@ -143,9 +148,10 @@ void ActorAIDoor::OnGameStart(Actor* actor) {
     const KeyValueStore* kv = actor->key_values;
     if (kv && kv->Find("num_keys")) {
         // A negative count would hand keycards out instead of taking them.
+        // A lock never opens for fewer keys than one (and a negative count would hand keycards out).
         const int keys = DeviceParameters::ReadInteger(kv, "num_keys", 1);
-        if (keys < 0) VQ_Log(1, "Door: num_keys %d read as 0.", keys);
-        s->num_keys = keys < 0 ? 0 : keys;
+        if (keys < 1) VQ_Log(1, "Door: num_keys %d read as 1.", keys);
+        s->num_keys = keys < 1 ? 1 : keys;
     }
     if (kv && kv->GetBoolean("start_as_open", false)) {
         s->hacked = 1;

@@ -26,6 +26,25 @@ Stage* StageOf(Actor* actor) { return actor && actor->stage ? actor->stage : Sta
 
 LaserBarrierState* StateOf(Actor* actor) { return actor ? ActorAIState::AsLaserBarrierState(actor->aiState) : nullptr; }
 
+// A beam's length from data: a negative one would point the beam backwards and is refused; one
+// past the stage's diagonal reaches no further than the stage (and a cast of 1e30 finds nothing).
+float UsableBeamLength(Actor* actor, const char* what, float length, float fallback) {
+    static bool reported = false;
+    float usable = length;
+    if (!std::isfinite(length) || length < 0.0f) {
+        usable = fallback;
+    } else if (Stage* stage = StageOf(actor)) {
+        const float w = (float)stage->world_width, h = (float)stage->world_height;
+        const float diagonal = sqrtf(w * w + h * h);
+        if (std::isfinite(diagonal) && diagonal > 0.0f && length > diagonal) usable = diagonal;
+    }
+    if (usable != length && !reported) {
+        reported = true;
+        VQ_Log(1, "LaserBarrier: %s %g is not a usable length; %g is used.", what, (double)length, (double)usable);
+    }
+    return usable;
+}
+
 float Setting(const char* name, float fallback) {
     const float value = g_cindervale_game ? g_cindervale_game->GetGameSetting(name, fallback) : fallback;
     return std::isfinite(value) ? value : fallback;
@@ -38,12 +57,17 @@ bool BurnPlaying(const LaserBarrierState* s) {
 }  // namespace
 
 void ActorAILaserBarrier::PreloadAssets() {
-    burn_ = World_GetSound("sfx/laser-burn");
+    // The load counts a reference: the one held from an earlier load is given back first.
+    ReleaseAssets();
+    burn_ = World_LoadSound("sfx/laser-burn");
     scorch_ = World_GetBitmap("wall-decals/laser-scorch-mark.png");
     floorHit_ = ParticleEffectLibrary::GetEffect("effects/laser-hit-ground-stronger.xml");
 }
 
-void ActorAILaserBarrier::ReleaseAssets() { burn_ = nullptr; }
+void ActorAILaserBarrier::ReleaseAssets() {
+    World_ReleaseSound(burn_);
+    burn_ = nullptr;
+}
 
 void ActorAILaserBarrier::CreateState(Actor* actor) {
     if (!actor) return;
@@ -82,7 +106,7 @@ void ActorAILaserBarrier::OnGameStart(Actor* actor) {
     if (!s) return;
     actor->awake = true;
     const CindervaleActorAttributesData* a = CindervaleActorAttributesData::OfType(actor->type);
-    s->beamLength = a && std::isfinite(a->max_range) ? a->max_range : 600.0f;
+    s->beamLength = UsableBeamLength(actor, "max_range", a ? a->max_range : 600.0f, 600.0f);
     static bool reported = false;
     const KeyValueStore* kv = actor->key_values;
     s->rotationSpeed = DeviceParameters::ReadFiniteFloat(kv, "rotation_speed", 1.0f, &reported);
@@ -95,7 +119,9 @@ void ActorAILaserBarrier::OnGameStart(Actor* actor) {
     s->reach = s->beamLength;
     if (s->rotating) {
         if (kv && kv->Find("range")) {
-            s->reach = DeviceParameters::ReadFiniteFloat(kv, "range", s->beamLength, &reported);
+            s->reach = UsableBeamLength(actor, "range",
+                                        DeviceParameters::ReadFiniteFloat(kv, "range", s->beamLength, &reported),
+                                        s->beamLength);
         } else {
             static bool noRange = false;
             if (!noRange) VQ_Log(1, "LaserBarrier: a rotating barrier without \"range\" reaches its beam length.");

@@ -481,6 +481,10 @@ void ActorAILogicExplosive::OnGameStart(Actor* actor) {
     if (!s) return;
     ReadCommonParameters(actor);
     s->radius = DeviceParameters::ReadFiniteFloat(actor->key_values, "radius", 200.0f, &s_explosiveReported);
+    if (s->radius < 0.0f) {
+        VQ_Log(1, "Logic explosive '%s': \"radius\" %g is negative; 200 is used.", actor->id.Get(), (double)s->radius);
+        s->radius = 200.0f;
+    }
     s->countdownRing = 1;
 }
 
@@ -506,11 +510,13 @@ void ActorAILogicExplosive::Update(Actor* actor, ActorControls* controls, float 
     SpawnBlastEffect(actor, at);
     s->armed = 0;
     s->ringVisible = 0;
+    // The fuse is spent before the signal goes out: a chain that comes back round re-arms the
+    // charge with a whole fuse, one blast per arming.
+    s->countdown = 0.0f;
     ActorHandle self(actor);
     SendSignal(actor, 0.0f);
     // The signal's handlers may have deleted the charge.
     if (self.Get() != actor || StateOf(actor) != s) return;
-    s->countdown = 0.0f;
     if (s->selfDestruct) {
         // A hero's detonated charge dies instead: its death explosion carries the explosion values
         // the ability gave its attributes.

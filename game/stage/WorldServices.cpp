@@ -225,6 +225,18 @@ vq_sound_t* World_GetSound(const char* name) {
     return nullptr;
 }
 
+vq_sound_t* World_LoadSound(const char* name) {
+    if (s_hooks.get_sound) return s_hooks.get_sound(name);
+    if (vq && vq->audio && vq->audio->LoadSound) return vq->audio->LoadSound(name);
+    ReportAbsentOnce(&s_soundsReported, "Sounds");
+    return nullptr;
+}
+
+void World_ReleaseSound(vq_sound_t* sound) {
+    if (!sound || s_hooks.get_sound) return;
+    if (vq && vq->audio && vq->audio->ReleaseSound) vq->audio->ReleaseSound(sound);
+}
+
 const char* World_GetSoundName(const vq_sound_t* sound) {
     if (!sound) return nullptr;
     return s_hooks.sound_name ? s_hooks.sound_name(sound) : sound->name;

@@ -136,6 +136,11 @@ void World_SetActorTypeHooks(ActorType* (*get)(const char* name, int load), cons
 vq_bitmap_t* World_GetBitmap(const char* name);
 const char* World_GetBitmapName(const vq_bitmap_t* bitmap);
 vq_sound_t* World_GetSound(const char* name);
+// A sound held by its user (a prototype's preloaded sounds): every load counts one reference, which
+// World_ReleaseSound gives back. Sounds an installed hook answers belong to the hook and are not
+// released.
+vq_sound_t* World_LoadSound(const char* name);
+void World_ReleaseSound(vq_sound_t* sound);
 const char* World_GetSoundName(const vq_sound_t* sound);
 ActorType* World_GetActorType(const char* name);
 const char* World_GetActorTypeName(const ActorType* type);

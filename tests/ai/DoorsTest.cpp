@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/EngineTestSupport.h"
 #include "CivilianTestSupport.h"
+#include "actors/ActorType.h"
+#include "audio/vq_sound.h"
 #include "actors/AIHelpers.h"
 #include "actors/BeamStates.h"
 #include "actors/CombatStates.h"
@@ -294,11 +297,33 @@ TEST_F(Doors, CollectibleLockAsksTheProfile) {
     }
 }
 
-TEST_F(Doors, NegativeKeyCountReadsAsNone) {
-    Actor* door = PlaceDoor(5, 5, "actors/t-door-red.xml");
-    door->key_values->SetInteger("num_keys", -5);
-    Start(door);
-    EXPECT_EQ(State(door)->num_keys, 0);
+TEST_F(Doors, ALockNeverOpensForFewerKeysThanOne) {
+    // A count below one reads as one, with a report: the red door stays shut for a player without
+    // keycards and opens for one keycard.
+    const struct {
+        int count;
+        int used;
+        int reports;
+    } rows[] = {{-5, 1, 1}, {0, 1, 1}, {1, 1, 0}, {3, 3, 0}};
+    for (const auto& row : rows) {
+        Actor* door = PlaceDoor(5, 5, "actors/t-door-red.xml");
+        door->key_values->SetInteger("num_keys", row.count);
+        const std::string report = "Door: num_keys " + std::to_string(row.count) + " read as 1.";
+        const int before = CountLogLines(report.c_str());
+        Start(door);
+        EXPECT_EQ(State(door)->num_keys, row.used) << row.count;
+        EXPECT_EQ(CountLogLines(report.c_str()), before + row.reports) << row.count;
+        Actor* player = Spawn("actors/t-player.xml", 270.0f, 300.0f);
+        doorGame.keycards[1] = 0;
+        Use(door, player, true);
+        EXPECT_FALSE(State(door)->unlocked) << row.count << " opened for no key";
+        doorGame.keycards[1] = row.used;
+        Use(door, player, true);
+        EXPECT_TRUE(State(door)->unlocked) << row.count;
+        EXPECT_EQ(doorGame.keycards[1], 0) << row.count;
+        stage->DeleteStageObject(player);
+        stage->DeleteStageObject(door);
+    }
 }
 
 TEST_F(Doors, StopsItsLastSoundOnlyWhileItsChannelStillPlaysIt) {
@@ -616,6 +641,41 @@ TEST_F(Generators, BadSpawnTypesAndLimits) {
     }
 }
 
+// Counts the references the prototypes hold on the audio service's sounds.
+int s_heldSounds = 0;
+vq_sound_t s_loadedSounds[8];
+vq_sound_t* CountingLoadSound(const char*) {
+    ++s_heldSounds;
+    return &s_loadedSounds[s_heldSounds % 8];
+}
+void CountingReleaseSound(vq_sound_t*) { --s_heldSounds; }
+
+TEST_F(Doors, PrototypesGiveBackTheSoundsTheyLoaded) {
+    // Without the tests' sound look-up the sounds come from the audio service, a reference a load:
+    // a second preload gives back the first one's, and releasing gives back all.
+    if (!ActorAI::FindByName("LaserBarrier")) ActorAI::Register(CreateBehaviourAI("LaserBarrier"));
+    ActorAI* door = ActorAI::FindByName("Door");
+    ActorAI* barrier = ActorAI::FindByName("LaserBarrier");
+    // The sounds of the fixture's look-up go back to it first.
+    door->ReleaseAssets();
+    barrier->ReleaseAssets();
+    World_SetResourceHooks(nullptr);
+    ActorType::InstallResourceHooks();
+    s_heldSounds = 0;
+    vq->audio->LoadSound = CountingLoadSound;
+    vq->audio->ReleaseSound = CountingReleaseSound;
+    for (int i = 0; i < 3; ++i) {
+        door->PreloadAssets();
+        barrier->PreloadAssets();
+        EXPECT_EQ(s_heldSounds, 6) << "preload " << i + 1;
+    }
+    door->ReleaseAssets();
+    barrier->ReleaseAssets();
+    EXPECT_EQ(s_heldSounds, 0);
+    vq->audio->LoadSound = nullptr;
+    vq->audio->ReleaseSound = nullptr;
+}
+
 class Barriers : public CivilianWorld {
 protected:
     void SetUp() override {
@@ -707,6 +767,37 @@ TEST_F(Barriers, BurnLoopStartsOnceWhileAnyBeamBurnsAndFadesAfterTheLast) {
     EXPECT_FLOAT_EQ(s_channels.stops[0].second, 0.2f);
     Step(b);
     EXPECT_EQ(s_channels.stops.size(), 1u);
+}
+
+TEST_F(Barriers, BeamLengthsReachNoFurtherThanTheStageAndNeverBackwards) {
+    // The stage is 960 a side: a beam of 1e30 reaches its diagonal (a cast that long found nothing and
+    // burnt nobody); a negative one, which pointed the beams backwards, takes 600. One report.
+    const float diagonal = sqrtf(2.0f) * 960.0f;
+    const struct {
+        const char* range;
+        float length;
+    } rows[] = {{"1e30", diagonal}, {"-600", 600.0f}, {"0", 0.0f}, {"900", 900.0f}};
+    LogCapture log;
+    for (const auto& row : rows) {
+        WriteType(std::string("actors/t-barrier") + row.range + ".xml",
+                  "ai=\"LaserBarrier\" renderer=\"Default\" friend_group=\"ENEMIES\" hit_points=\"100\"",
+                  "type=\"CYLINDER\" cylinder_radius=\"10\" cylinder_min_z=\"-80\" cylinder_max_z=\"0\"",
+                  std::string("max_range=\"") + row.range + "\"");
+        Actor* b = Spawn(std::string("actors/t-barrier") + row.range + ".xml", 300.0f, 900.0f);
+        ASSERT_NE(b, nullptr);
+        Start(b);
+        EXPECT_NEAR(State(b)->beamLength, row.length, 0.01f) << row.range;
+        Actor* t = Spawn("actors/t-tall.xml", 300.0f, 400.0f);
+        const float before = t->hitPoints;
+        Step(b);
+        const bool reaches = row.length > 500.0f;
+        EXPECT_EQ(before - t->hitPoints > 0.0f, reaches) << row.range;
+        ASSERT_EQ(State(b)->beams.Count(), 3) << row.range;
+        EXPECT_LE(State(b)->beams[0].hit[1], 0.0f) << row.range << ": the beam points backwards";
+        stage->DeleteStageObject(t);
+        stage->DeleteStageObject(b);
+    }
+    EXPECT_EQ(log.Count("LaserBarrier: max_range"), 1) << log.All();
 }
 
 TEST_F(Barriers, StartsOffUntilHacked) {

@@ -522,6 +522,62 @@ TEST_F(LogicDevices, ExplosiveExplodesASecondAfterItsSignalAndChains) {
     EXPECT_EQ(Events("blast").size(), 3u);
 }
 
+TEST_F(LogicDevices, DevicesLinkedToThemselvesIgnoreTheLinkWithOneReport) {
+    // A charge blows up once for each hack, a relay fires once for its signal; each reports its link
+    // to itself once, when it starts.
+    struct Row {
+        const char* ai;
+        int blasts;
+        int signals;
+    } rows[] = {{"LogicExplosive", 1, 1}, {"Relay", 0, 1}};
+    for (const Row& row : rows) {
+        s_events.clear();
+        Received().clear();
+        Actor* device = Device(row.ai, 900, 900);
+        device->key_values->SetStageObjectReference("self", device);
+        const int before = CountLogLines("is linked to itself through 'self'; the link is ignored.");
+        Start(device);
+        EXPECT_EQ(CountLogLines("is linked to itself through 'self'; the link is ignored."), before + 1) << row.ai;
+        EXPECT_EQ(ActorAILogicComponent::GetState(device)->linkedActors.Count(), 1) << row.ai;
+        Hack(device);
+        Step(device, 32 * 6);
+        EXPECT_EQ((int)Events("blast").size(), row.blasts) << row.ai;
+        EXPECT_EQ(Signals(), row.signals) << row.ai;
+        Hack(device);
+        Step(device, 32 * 2);
+        EXPECT_EQ((int)Events("blast").size(), 2 * row.blasts) << row.ai;
+        EXPECT_EQ(Signals(), 2 * row.signals) << row.ai;
+    }
+}
+
+TEST_F(LogicDevices, AChargeReArmedByItsOwnSignalWaitsAWholeFuse) {
+    // A signal that comes back to the charge while it goes off (a link made after the start) arms it
+    // again with a whole fuse: one blast a second, not one a step.
+    Actor* charge = Device("LogicExplosive", 900, 900, false);
+    Start(charge);
+    ActorAILogicComponent::GetState(charge)->linkedActors.Add(ActorHandle(charge));
+    Hack(charge);
+    Step(charge, 100);
+    EXPECT_EQ(Events("blast").size(), 3u);
+    EXPECT_TRUE(ActorAILogicExplosive::StateOf(charge)->armed);
+}
+
+TEST_F(LogicDevices, ANegativeChargeRadiusIsRefused) {
+    const struct {
+        float radius;
+        float used;
+        int reports;
+    } rows[] = {{-600.0f, 200.0f, 1}, {0.0f, 0.0f, 0}, {350.0f, 350.0f, 0}};
+    for (const auto& row : rows) {
+        Actor* charge = Device("LogicExplosive", 900, 900, false);
+        charge->key_values->SetFloat("radius", row.radius);
+        const int before = CountLogLines("\"radius\" -600 is negative; 200 is used.");
+        Start(charge);
+        EXPECT_EQ(ActorAILogicExplosive::StateOf(charge)->radius, row.used) << row.radius;
+        EXPECT_EQ(CountLogLines("\"radius\" -600 is negative; 200 is used."), before + row.reports) << row.radius;
+    }
+}
+
 TEST_F(LogicDevices, ExplosiveGlowPulsesWithItsFrequency) {
     Actor* plain = Device("LogicExplosive", 200, 200, false);
     Actor* glowing = Spawn("actors/t-glowing-charge.xml", 600, 600);

@@ -10,7 +10,8 @@ concrete wall and a light. Explosive 1 chains to explosive 2, beside which stand
 watchdog watches ("watched_1..3"); once they are dead the watchdog starts a sound source. An area
 killer starts switched off ("active" false). The player dummy ("player") stands in the south-east,
 over 900 from every device. The ground comes from the fixed seed below, so the file is reproducible:
-the CTest ai_logic_stage_regenerates compares bytes.
+the CTest ai_logic_stage_regenerates compares bytes. It also writes stages/test/logic-self-link.xml
+(devices linked to themselves, see write_self_links).
 """
 import os
 import random
@@ -66,6 +67,37 @@ def main():
     lines += ["</array>", "", "</root>", ""]
     path = os.path.join(base, "stages", "test", "logic.xml")
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
+        out.write("\n".join(lines))
+    write_self_links(base)
+
+
+def write_self_links(base):
+    """stages/test/logic-self-link.xml: 20 x 12 cells of plain asphalt. A charge ("charge") and a relay
+    ("relay") are each linked to themselves; the relay is linked to a second charge ("next") as well,
+    so that its firing shows in the trace. The three stand 600 apart."""
+    width, height = 20, 12
+    lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
+             ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
+             f' <node id="cells_width" value="{width}" />', f' <node id="cells_height" value="{height}" />',
+             ' <node id="name" value="Logic devices linked to themselves" />',
+             ' <node id="music_track" value="!NONE" />',
+             ' <node id="ambient_light" r="0.70" g="0.70" b="0.70" />', "</array>", "", '<array id="cells">']
+    for y in range(height):
+        for x in range(width):
+            lines.append(f' <node x="{x}" y="{y}" bm="ground-tiles/ground-asphalt.png" />')
+    lines += ["</array>", "", '<array id="actors">']
+    ref = "key_STAGE_OBJECT_REFERENCE_"
+    actors = [
+        ("charge", 10, T + "explosive.xml", 120, 360, f'{ref}self="10"'),
+        ("relay", 11, T + "relay.xml", 600, 360, f'{ref}self="11" {ref}next="12"'),
+        ("next", 12, T + "explosive.xml", 1080, 360, ""),
+    ]
+    for ident, number, kind, x, y, keys in actors:
+        extra = f" {keys}" if keys else ""
+        lines.append(f' <node id="{ident}" ref_number="{number}" type="{kind}" x="{x}" y="{y}"{extra} />')
+    lines += ["</array>", "", "</root>", ""]
+    path = os.path.join(base, "stages", "test", "logic-self-link.xml")
     with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
         out.write("\n".join(lines))
 

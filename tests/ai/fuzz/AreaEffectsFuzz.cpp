@@ -1,11 +1,13 @@
-// 600 steps of the hazard arena with the mines' and arcs' CUSTOM_DATA numbers, an aura and a pulse
-// on an actor, a shock arc controller's Start arguments, commands and kills all taken from the
-// input. Positions and hit points stay finite, and 1.1 s after a controller's Stop none of the arcs
-// it held is still alive.
+// Up to 150 steps (while the input lasts) of the hazard arena with the mines' and arcs' CUSTOM_DATA
+// numbers, an aura and a pulse on an actor, a shock arc controller's Start arguments, commands and
+// kills all taken from the input. Positions and hit points stay finite, and 1.1 s after a
+// controller's Stop none of the arcs it held is still alive. Each input is cheap, so that the
+// sanitized fuzzer runs thousands a minute: the arena's file is read once, its walls sleep.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,14 @@
 #include "actors/CombatServices.h"
 #include "actors/ShockArcController.h"
 #include "ai/BehaviourAIs.h"
+#include "filesystem/FileSystemService.h"
 #include "stage/GameCamera.h"
 #include "stage/Stage.h"
 
 namespace {
 
 const float kStep = 1.0f / 30.0f;
-const int kSteps = 600;
+const int kSteps = 150;
 // 1.1 s of steps: an arc told to go fades for at most a second.
 const int kArcGraceSteps = 33;
 const char* const kCommands[] = {"hack", "self_destruct", "stun", "disable", "trigger"};
@@ -85,6 +88,21 @@ void CheckFinite(Stage* stage) {
     }
 }
 
+// The arena's text, read once for all inputs.
+std::string ReadArena() {
+    std::string text;
+    vq_file_t* file = VQ_FileSystem_OpenFile("stages/test/hazard-arena.xml", "rb");
+    if (!file) return text;
+    char buffer[4096];
+    for (uint32_t n; (n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    VQ_FileSystem_CloseFile(file);
+    return text;
+}
+
+bool IsWall(const Actor* actor) {
+    return actor->type && strcmp(actor->type->name.Get(), "actors/wall-concrete.xml") == 0;
+}
+
 Actor* Pick(Stage* stage, Reader& in) {
     int n = stage->GetNumberOfActors();
     return n > 0 ? static_cast<Actor*>(stage->GetActorByIndex(in.Byte() * n / 256)) : nullptr;
@@ -103,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
+    static const std::string arena = ReadArena();
     Stage::Construct();
     Stage* stage = Stage::Get();
-    if (!stage->Load("stages/test/hazard-arena.xml")) {
+    if (arena.empty() || !stage->LoadFromXmlText(arena.data(), arena.size())) {
         Stage::Destroy();
         return 0;
     }
@@ -128,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShockArcController arcs;
     std::vector<ActorHandle> stopped;
     int stoppedAt = -1;
-    for (int step = 0; step < kSteps; ++step) {
+    // The steps end with the input, once a stopped controller's arcs have had their time to go.
+    for (int step = 0; step < kSteps && (in.More() || (stoppedAt >= 0 && step <= stoppedAt + kArcGraceSteps)); ++step) {
         uint8_t op = in.More() ? in.Byte() : 0;
         if (op < 16) {
             Actor* owner = Pick(stage, in);
@@ -164,8 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pulse.Update(owner, kStep);
         }
         if (arcs.active) arcs.Update(kStep);
+        // The arena's walls only stand there: they sleep, and the rest is kept awake.
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* a = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (IsWall(a)) continue;
             a->lastVisibleTime = (int32_t)stage->GetTime();
             a->awake = true;
         }

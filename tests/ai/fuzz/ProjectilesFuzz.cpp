@@ -1,7 +1,10 @@
-// Each test weapon fired from a soldier for 300 steps among a player dummy, targets, a crate and a
-// convertible grunt, with the projectiles' attribute numbers and flags, the bullet game settings and
-// the projectile commands from the input. Positions stay finite, and once the firing stops every
-// flight ends within the longest limit a test projectile has (a dart in a converted enemy: 60 s).
+// Each test weapon fired from a soldier for up to 60 steps (while the input lasts) among a player
+// dummy, targets, a crate and a convertible grunt, with the projectiles' attribute numbers and flags,
+// the bullet game settings and the projectile commands from the input. Positions stay finite, and
+// once the firing stops (in one input of eight, chosen by the input) every flight ends within the
+// longest limit a test projectile has (a dart in a converted enemy: 60 s). Each input is cheap, so
+// that the sanitized fuzzer runs thousands a minute: the firing lasts as long as the input, on a
+// small stage, and most inputs end with it.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +38,9 @@ const char* const kSettings[] = {"EXPLOSIVE_BULLET_DAMAGE", "EXPLOSIVE_BULLET_RA
 const char* const kCommands[] = {"set_fuse", "set_damage_multiplier", "disable", "stun", "self_destruct"};
 const char* const kValues[] = {"nan", "-5", "1e10", "abc", "inf", "0", "0.5", "2", "3601", ""};
 const float kStep = 1.0f / 30.0f;
-const int kFiringSteps = 300;
+// Two seconds of fire: every weapon has fired more than once by then (the slowest, the dart gun,
+// every 0.8 s).
+const int kFiringSteps = 60;
 // 60 s in a converted enemy plus the fuse and flight that can come before it.
 const int kDrainSteps = 70 * 30;
 
@@ -166,9 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each flight and the step it was first seen in.
     std::vector<std::pair<ActorHandle, int>> flights;
     int fireEvery = 1 + in.Byte() % 20;
-    for (int step = 0; step < kFiringSteps + kDrainSteps; ++step) {
+    // One input in eight waits after the firing until every flight has ended (what fire and gas
+    // leave lasts seconds, a dart up to a minute: the long part of an input); the others end with
+    // the firing.
+    const bool drain = in.Byte() % 8 == 0;
+    // The firing ends after its steps or with the input, whichever comes first.
+    int firingSteps = kFiringSteps;
+    for (int step = 0; step < firingSteps + (drain ? kDrainSteps : 0); ++step) {
         Actor* self = shooterHandle.Get();
-        bool firing = step < kFiringSteps;
+        if (step < firingSteps && !in.More()) firingSteps = step;
+        bool firing = step < firingSteps;
         if (!firing) {
             bool flying = false;
             for (const auto& f : flights) {
@@ -224,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Past the drain every flight (and what it left: shrapnel, fire, gas) has ended.
     for (const auto& f : flights)
-        if (Actor* a = f.first.Get()) {
+        if (Actor* a = drain ? f.first.Get() : nullptr) {
             if (a->lifeState == 2) continue;  // a corpse, no longer flying
             fprintf(stderr, "a %s from step %d still flies\n",
                     a->parameters.ai ? a->parameters.ai->name.Get() : "projectile", f.second);

@@ -1,4 +1,5 @@
-// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for 300 steps,
+// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 120
+// steps (while the input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute),
 // with key values (of the right and the wrong type, links to itself and to deleted objects),
 // attribute numbers and commands from the input (up to a thousand in one step), uses, held use
 // keys and owners and targets deleted mid-step. Positions, flying heights and scales stay finite
@@ -38,7 +39,7 @@ const char* const kCommands[] = {
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 const char* const kValues[] = {"nan", "-1", "1e39", "abc", "inf", "0", "0.5", "2", "-1e39", ""};
 const float kStep = 1.0f / 30.0f;
-const int kSteps = 300;
+const int kSteps = 120;
 
 struct Reader {
     const uint8_t* data;
@@ -181,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gone) stage->DeleteStageObject(gone);
     stage->StartGame();
 
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < kSteps && in.More(); ++step) {
         game.useHeld = in.Byte() % 2;
         int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
