@@ -54,14 +54,20 @@ $(BUILD)/build.ninja: | deps
 
 configure: deps $(BUILD)/build.ninja
 
-# Everything of the plain build, tests included, for development.
+# Every test a build folder lists has its program built there (scripts/check-test-programs.py):
+# each build step checks the tests that its folder runs.
+CHECK_PROGRAMS := python3 $(CURDIR)/scripts/check-test-programs.py
+
+# Everything of the plain build, tests included, for development: every test `ctest` lists there.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+	@$(CHECK_PROGRAMS) $(BUILD)
 
 # The plain half of `make test`: what is not a sanitized test.
 test-main: deps
 	@$(STAGE) "configure plain" cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
 	@$(STAGE) "build plain" cmake --build $(BUILD) -j $(JOBS) --target vq_plain
+	@$(CHECK_PROGRAMS) $(BUILD) -L plain
 	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
 		$(call GAME_SPEC,.) && \
 		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
@@ -71,6 +77,7 @@ test-main: deps
 san-build: deps
 	@$(STAGE) "configure sanitized" cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) $(SAN_CONFIG)
 	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
+	@$(CHECK_PROGRAMS) $(SAN_BUILD) -LE plain
 
 test-asan: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
