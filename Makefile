@@ -26,10 +26,10 @@ export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
 # How many checks that play the game in an X server of their own run at once (cmake/Vq.cmake,
 # vq_game_checks): half the jobs, at least 2. ctest reads it from a resource spec file.
 GAME_SLOTS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
-# A check that plays the game in real time on the CPU renderer races a loaded machine (a key held
-# while frames are long, a fight moving the hero): a failed one runs again, up to GAME_TRIES times in
-# all. A fault fails every time.
-GAME_TRIES ?= 3
+# The checks that play the game run it with --fixed-step (a loaded machine makes them slower, not
+# different) and once: a failure is a fault. GAME_TRIES above 1 runs a failed one again, up to that
+# many times in all, to tell a rare failure from a constant one by hand.
+GAME_TRIES ?= 1
 GAME_SPEC  = printf '{"version": {"major": 1, "minor": 0}, "local": [{"game": [{"id": "0", "slots": %s}]}]}\n' \
              $(GAME_SLOTS) > $(1)/game-slots.json
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -54,14 +54,20 @@ $(BUILD)/build.ninja: | deps
 
 configure: deps $(BUILD)/build.ninja
 
-# Everything of the plain build, tests included, for development.
+# Every test a build folder lists has its program built there (scripts/check-test-programs.py):
+# each build step checks the tests that its folder runs.
+CHECK_PROGRAMS := python3 $(CURDIR)/scripts/check-test-programs.py
+
+# Everything of the plain build, tests included, for development: every test `ctest` lists there.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+	@$(CHECK_PROGRAMS) $(BUILD)
 
 # The plain half of `make test`: what is not a sanitized test.
 test-main: deps
 	@$(STAGE) "configure plain" cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
 	@$(STAGE) "build plain" cmake --build $(BUILD) -j $(JOBS) --target vq_plain
+	@$(CHECK_PROGRAMS) $(BUILD) -L plain
 	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
 		$(call GAME_SPEC,.) && \
 		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
@@ -71,6 +77,7 @@ test-main: deps
 san-build: deps
 	@$(STAGE) "configure sanitized" cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) $(SAN_CONFIG)
 	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
+	@$(CHECK_PROGRAMS) $(SAN_BUILD) -LE plain
 
 test-asan: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \

@@ -5,7 +5,7 @@
 # (south of the car), out of reach of the use key (105) and in the "mission_exit" that opens after
 # 5 s; the check walks him out of it to the hostage's side by the position trace ("--features
 # TRACE_PLAYER"), then a press of E rescues the hostage: it runs to "east_gate" and leaves
-# ("Civilian rescued" in the log; within 90 s of the wall clock, for a loaded machine), and the
+# ("Civilian rescued" in the log, within 30 s of stage time), and the
 # profile the game saves when the hero departs through "mission_exit" afterwards holds
 # "civilians_rescued" 1. Before that, holding D for 2 s (stage time) takes the hero more than 220
 # from the car, whose doors shut: window dumps before and after differ around the car (found on the
@@ -28,7 +28,7 @@ if [ "${2:-}" = "--drive" ]; then
     # goals opens its exits after 5 s and a hero standing in one departs.
     kvorn_walk_to 340 600 || status=1
     echo "the hero at $(kvorn_hero_at) presses E"
-    [ $status -eq 0 ] && { xdotool key e; kvorn_wait_line "Civilian rescued" 90 || status=1; }
+    [ $status -eq 0 ] && { xdotool key e; kvorn_wait_stage_line "Civilian rescued" 30 || status=1; }
     if [ $status -eq 0 ]; then
         xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1
         kvorn_hold 2 d

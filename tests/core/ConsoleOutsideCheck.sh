@@ -40,7 +40,7 @@ work="$(mktemp -d /tmp/kvorn-console-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 
-timeout 120 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$kvorn" --drive "$work" \
+timeout 400 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$kvorn" --drive "$work" \
   || { echo "run failed"; cat "$work/out.txt"; exit 1; }
 log="$work/all.log"
 cat "$work"/user/logs/*.log > "$log"

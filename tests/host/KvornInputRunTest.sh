@@ -60,7 +60,7 @@ echo "60 ext BeginKeyboardInput" > "$work/probe.txt"
 run() {  # run NAME [OPTIONS]: one game run in its own display; its log in $work/NAME.log
   local name="$1"
   shift
-  timeout 120 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$kvorn" --drive "$work" "$name" "$@" \
+  timeout 240 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$kvorn" --drive "$work" "$name" "$@" \
     || { echo "run $name failed"; cat "$work/$name.out"; exit 1; }
   cat "$work/$name"/logs/*.log > "$work/$name.log"
 }

@@ -37,8 +37,8 @@ def newest_log_text(user):
 
 def start(kvorn, user, *extra):
     env = dict(os.environ, ALSOFT_DRIVERS="null")
-    return subprocess.Popen([kvorn, "--unattended", "--user-dir", user] + list(extra), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, env=env)
+    return subprocess.Popen([kvorn, "--fixed-step", "--unattended", "--user-dir", user] + list(extra),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
 
 
 def time_created(path):

@@ -4,9 +4,11 @@
 # play stages/test/hud-hit.xml, the walled yard where a slow turret (light shots 1.5 s apart, the
 # first hitting about 1.6 s in) shoots the standing hero. The hero's ring traces each value it
 # takes, with its place on the screen ("--features TRACE_PLAYER"). The ring's west side (the hero
-# faces east, the shots come from the east) is dumped 0.8 s into the stage, half faded in (less on
-# a loaded machine, whose window may still show an older frame: the green asked of it is modest)
-# and before the first hit, and again 1 s after the ring came down to half (four hits): the trace
+# faces east, the shots come from the east) is dumped once the trace has passed 0.8 s of stage
+# time, the game standing still meanwhile (kvorn_freeze: the window keeps its frame, and no hit
+# comes in between), half faded in (the window may still show an older frame: the green asked of
+# it is modest) and before the first hit, and again 1 s after the ring came down to half (four
+# hits): the trace
 # shows the hits reaching the ring, and the ring there turned from green (full health) to yellow
 # (half red, half green).
 set -u
@@ -41,13 +43,17 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "Loading level 'stages/test/hud-hit.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
     kvorn_until 60 stage_time_past 800 || { echo "the stage did not reach 0.8 s"; kvorn_stop; exit 1; }
+    kvorn_freeze
     xwd -silent -id "$kvorn_window" > "$run/before.xwd" || { kvorn_stop; exit 1; }
     [ -z "$(first_hit)" ] || { echo "the hero was hit before the first dump: $(first_hit)"; kvorn_stop; exit 1; }
+    kvorn_thaw
+    # Four hits 1.5 s apart: well within 20 s of stage time (and 5 minutes of the wall clock).
     hit=""
-    tries=600
-    while [ -z "$hit" ] && [ $tries -gt 0 ] && kvorn_running; do
-            hit=$(first_hit 0.52)
-        sleep 0.05
+    end=$(($(kvorn_trace_lines) + 80))
+    tries=3000
+    while [ -z "$hit" ] && [ "$(kvorn_trace_lines)" -lt "$end" ] && [ $tries -gt 0 ] && kvorn_running; do
+        hit=$(first_hit 0.52)
+        sleep 0.1
         tries=$((tries - 1))
     done
     [ -n "$hit" ] || { echo "the ring never came down to half:"; ring_lines | tail -n 3; kvorn_stop; exit 1; }

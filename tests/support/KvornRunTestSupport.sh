@@ -1,9 +1,10 @@
 # Helpers of the checks that run the game from outside; sourced (POSIX sh). The game runs without
 # a frame bound: a check waits for lines of its log, never for a number of frames, and ends the
-# game with SIGTERM as soon as it has captured what it checks. A loaded machine makes a run
-# slower, never longer than it needs. Log paths must not hold blanks (the checks' own mktemp ones).
-#   kvorn_start LOGS OUT COMMAND...  starts COMMAND (the game) in the background with its output
-#                                    in the file OUT; its log files are looked for below LOGS
+# game with SIGTERM as soon as it has captured what it checks. The game steps with "--fixed-step":
+# what it does depends on its frames, not on how long they took, so a loaded machine makes a run
+# slower, never different. Log paths must not hold blanks (the checks' own mktemp ones).
+#   kvorn_start LOGS OUT GAME ARG... starts GAME --fixed-step ARG... in the background with its
+#                                    output in the file OUT; its log files are looked for below LOGS
 #   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s); fails, saying
 #                                    so, when the game ends first or the time is up
 #   kvorn_wait_entered NAME [SECONDS] [COUNT]
@@ -13,6 +14,8 @@
 #   kvorn_until SECONDS COMMAND...   runs COMMAND until it succeeds (say, a window dump that must
 #                                    show a frame drawn after a logged line); fails when the time
 #                                    is up or the game has ended
+#   kvorn_freeze, kvorn_thaw         stops the game (SIGSTOP) and lets it go on: while it stands,
+#                                    its window and its log stay as they are for the check to read
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
 #   kvorn_wait_exit [SECONDS]        waits for the game to end on its own (default 30 s) and gives
 #                                    its status; says so and stops it when it is still running
@@ -32,13 +35,19 @@
 #                                    logged QUARTERS more lines, a quarter of a second of stage
 #                                    time each (a loaded machine's frames are long: a wall-clock
 #                                    pause may pass within one); fails after 60 s or with the game
+#   kvorn_wait_stage_line TEXT SECONDS
+#                                    with "--features TRACE_PLAYER": waits until the log holds
+#                                    TEXT; fails when SECONDS of stage time have passed without it
+#                                    (by the trace, as kvorn_stage_sleep), when the trace stands
+#                                    for 60 s, or when the game ends
 #   kvorn_hold_until TEXT SECONDS KEYS...
 #                                    holds KEYS until the log holds TEXT (a loaded machine draws
 #                                    few frames: the time a key needs is not known); fails as
 #                                    kvorn_wait_line does
 #   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
 #                                    (X, Y) by the trace, holding keys until it shows him moved
-#                                    (KVORN_WALK_SECONDS bounds the walk, 150 unless set)
+#                                    (KVORN_WALK_SECONDS of stage time bound the walk, 60 unless
+#                                    set)
 #   kvorn_play_traced RUN GAME STAGE [ARG...]
 #                                    starts GAME (ARGs added) with the hero's trace on the folders
 #                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
@@ -51,8 +60,9 @@
 kvorn_start() {
     kvorn_logs="$1"
     kvorn_out="$2"
-    shift 2
-    "$@" > "$kvorn_out" 2>&1 &
+    kvorn_program="$3"
+    shift 3
+    "$kvorn_program" --fixed-step "$@" > "$kvorn_out" 2>&1 &
     kvorn_pid=$!
 }
 
@@ -116,8 +126,18 @@ kvorn_until() {
     return 1
 }
 
+kvorn_freeze() {
+    kill -STOP "$kvorn_pid" 2>/dev/null
+}
+
+kvorn_thaw() {
+    kill -CONT "$kvorn_pid" 2>/dev/null
+}
+
 kvorn_stop() {
     kill -TERM "$kvorn_pid" 2>/dev/null || true
+    # A frozen game gets the signal once it goes on.
+    kill -CONT "$kvorn_pid" 2>/dev/null || true
     kvorn_tries=600
     while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
         sleep 0.05
@@ -215,6 +235,27 @@ kvorn_stage_sleep() {
     done
 }
 
+kvorn_wait_stage_line() {
+    kvorn_until_lines=$(($(kvorn_trace_lines) + $2 * 4))
+    kvorn_last_lines=-1
+    kvorn_tries=600
+    while ! kvorn_log_has "$1"; do
+        if ! kvorn_running; then
+            kvorn_log_has "$1" && return 0
+            echo "the game ended without '$1' in its log" >&2
+            return 1
+        fi
+        kvorn_lines=$(kvorn_trace_lines)
+        [ "$kvorn_lines" -lt "$kvorn_until_lines" ] ||
+            { echo "no '$1' in the game's log within $2 s of stage time" >&2; return 1; }
+        [ "$kvorn_lines" = "$kvorn_last_lines" ] || kvorn_tries=600
+        kvorn_last_lines=$kvorn_lines
+        [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
+        sleep 0.1
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+}
+
 # Holds the KEYS (one or two) for SECONDS of stage time, then waits for a fresh trace line.
 kvorn_hold() {
     kvorn_quarters=$(awk -v s="$1" 'BEGIN { q = int(s * 4 + 0.5); print q < 1 ? 1 : q }')
@@ -242,9 +283,9 @@ kvorn_hold_until() {
 kvorn_walk_to() {
     kvorn_tx="$1"
     kvorn_ty="$2"
-    kvorn_walk_end=$(($(date +%s) + ${KVORN_WALK_SECONDS:-150}))
+    kvorn_walk_end=$(($(kvorn_trace_lines) + ${KVORN_WALK_SECONDS:-60} * 4))
     kvorn_stuck=0
-    while [ "$(date +%s)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 2 ]; do
+    while [ "$(kvorn_trace_lines)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 2 ]; do
         # shellcheck disable=SC2046
         set -- $(kvorn_hero_at)
         [ $# -eq 2 ] || return 1
@@ -263,8 +304,11 @@ kvorn_walk_to() {
         shift
         xdotool keydown "$@" || return 1
         kvorn_moved=0
-        kvorn_tries=100
-        while [ "$kvorn_moved" = 0 ] && [ "$kvorn_tries" -gt 0 ] && kvorn_running; do
+        # Up to 10 s of stage time (and 10 minutes of the wall clock).
+        kvorn_hold_end=$(($(kvorn_trace_lines) + 40))
+        kvorn_tries=6000
+        while [ "$kvorn_moved" = 0 ] && [ "$(kvorn_trace_lines)" -lt "$kvorn_hold_end" ] && [ "$kvorn_tries" -gt 0 ] &&
+            kvorn_running; do
             sleep 0.1
             kvorn_tries=$((kvorn_tries - 1))
             kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
@@ -275,7 +319,7 @@ kvorn_walk_to() {
                 print (dx >= need || dy >= need) ? 1 : 0 }')
         done
         xdotool keyup "$@" || return 1
-        # Twice 10 s without the trace moving: a wall, or he has left the stage.
+        # Twice 10 s of stage time without the trace moving: a wall, or he has left the stage.
         if [ "$kvorn_moved" = 1 ]; then kvorn_stuck=0; else kvorn_stuck=$((kvorn_stuck + 1)); fi
         sleep 0.3
     done

@@ -41,7 +41,7 @@ LUA
 printf '1 ui GalleryEdit\n30 lua user://where.lua\n40 console PushScreen("GalleryEffects", 0)\n50 console PopScreen()\n' > "$work/probe.txt"
 before=$(cd "$root" && git status --porcelain data 2>/dev/null)
 
-timeout 170 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
+timeout 400 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
     kvorn_start "$1/user" "$1/out.txt" "$0" --size 1280x720 --data "$1/D" --user-dir "$1/user" \
         --features GRAB_SPLASH --probe "$1/probe.txt"
