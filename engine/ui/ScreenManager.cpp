@@ -30,6 +30,7 @@
 #include "ui/UISet.h"
 #include "ui/VirtualControls.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompTextbox.h"
 #include "ui/components/UIWidget.h"
 
 int LoadingBusyCount = 0;
@@ -38,6 +39,7 @@ namespace {
 
 ScreenManagerData* g_data = nullptr;
 lua_State* g_autoexec_state = nullptr;
+bool g_developer_screens_made = false;
 std::atomic<bool> g_switch_reported{false};
 
 enum {
@@ -125,8 +127,7 @@ void RefreshControlInterfaces(ScreenManagerData& m) {
 // With a gamepad connected the platform's idle timer stays off (a pad gives no touch input).
 void TrackGamepadConnection(ScreenManagerData& m) {
     if (!m.gamepad_supported) return;
-    bool connected = false;
-    for (int pad = 0; pad < 4; ++pad) connected = connected || VQ_GetKeyState(KEY_GAMEPAD_PRESENT + 64 * pad) != 0;
+    bool connected = VQI_UIAnyGamepadConnected();
     if (connected == m.gamepad_connected) return;
     m.gamepad_connected = connected;
     if (vq && vq->CallExtension) vq->CallExtension(connected ? "DisableIdleTimer" : "EnableIdleTimer", nullptr);
@@ -264,11 +265,22 @@ void ScreenManager::Init(int reference_width, int reference_height) {
         nString text = nString::CreateFormatted("CreateComp (\"%s\", \"Default%s\")", kind_name, kind_name);
         LuaManager::ExecLuaString(templates->lua_state, text.Get());
     }
+    UICompTextbox* textbox =
+        templates ? dynamic_cast<UICompTextbox*>(templates->FindCompNoCase("DefaultTextbox")) : nullptr;
+    m.default_font = textbox ? textbox->font : nullptr;
+    g_developer_screens_made = false;
+    if (VQ_IsDeveloperModeEnabled()) CreateDeveloperScreens();
     if ((VQ_HasFeature("AUTO_TESTING_MODE") || VQ_HasFeature("FAST_FORWARD")) && !VQ_HasFeature("NORMAL_SPEED")) {
         m.fast_forward = true;
         m.fast_forward_steps = 32;
         m.fast_forward_step = 0.05f;
     }
+}
+
+void ScreenManager::CreateDeveloperScreens() {
+    if (g_developer_screens_made || !g_autoexec_state) return;
+    g_developer_screens_made = true;
+    LuaManager::ExecLuaFile(g_autoexec_state, "ui/gallery/screens.lua");
 }
 
 void ScreenManager::PopAllScreens() {
@@ -290,6 +302,7 @@ void ScreenManager::Shutdown() {
     VQI_SetUITemplates(nullptr);
     delete m.templates;
     m.templates = nullptr;
+    m.default_font = nullptr;
     for (int i = 0; i < m.replaced_sets.Count(); ++i) delete m.replaced_sets[i];
     m.replaced_sets.Clear();
     FlushPendingDeletes();
@@ -528,7 +541,7 @@ void ScreenManager::Update(float dt) {
     UpdateSelectorVisibility(dt);
     VQI_UICloudUpdate(dt);
     ClockStep(dt);
-    VQI_UIProfileReadyCheck();
+    VQI_UIProfileReadyCheck(dt);
     // Strings collected since the last frame go to the new-strings file at most once a frame.
     LocalizationManager::FlushNewStrings();
     if (m.edit_mode && m.editor_selected_comp) m.editor_selected_comp->EditorResize();

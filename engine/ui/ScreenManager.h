@@ -15,6 +15,7 @@
 struct lua_State;
 struct vq_bitmap_t;
 struct vq_event_t;
+struct vq_font_t;
 class Screen;
 class UIComp;
 class UISet;
@@ -65,6 +66,9 @@ struct ScreenManagerData {
     int cursor_count = 1;
     bool gamepad_navigation = true;
     UISet* templates = nullptr;
+    // The font of the template "DefaultTextbox" (set by Init; null without that template): the
+    // developer texts that have no font of their own use it.
+    vq_font_t* default_font = nullptr;
     bool ui_ready = false;
     vq_bitmap_t* stack_color_target = nullptr;
     vq_bitmap_t* stack_depth_target = nullptr;
@@ -146,6 +150,9 @@ public:
 
     // ---- Life cycle ----
     static void Init(int reference_width, int reference_height);
+    // The developer gallery's screens ("ui/gallery/screens.lua"), once after Init: Init makes them
+    // in developer mode, the probe program before it shows a screen; a player's game has none.
+    static void CreateDeveloperScreens();
     static void Update(float seconds);
     static void PopAllScreens();
     // Pops everything, deletes the templates set and the pending components, forgets the

@@ -602,6 +602,10 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
                 }
             }
             break;
+        case VQ_EVENT_SOCIAL_POST:
+            // The profile keeps the social service's user data.
+            VQI_UIProfilePlatformEvent(event);
+            break;
         case VQ_EVENT_FOCUS:
             m.gamepad_navigation = !event->small.b[0];
             m.has_focus = !event->small.b[0];

@@ -6,17 +6,22 @@
 #include <string>
 
 #include "core/EngineFlags.h"
+#include "core/InputState.h"
 #include "core/Log.h"
 
 namespace {
 
 vq_ui_game_hooks_t g_hooks = {};
 std::atomic<bool> g_check_feature_list_reported{false};
+// The key state of the first gamepad's presence; the pads follow 64 codes apart.
+const int kGamepadPresent = 800;
 enum {
     R_PRE_INITIALISE,
     R_CONTROL_INTERFACE,
     R_CLOUD,
     R_PROFILE_CHECK,
+    R_PROFILE_EVENT,
+    R_GAMEPADS,
     R_AUTO_PLAYER,
     R_NEWS,
     R_ACHIEVEMENTS,
@@ -122,11 +127,25 @@ void VQI_UICloudUpdate(float seconds) {
         ReportMissing(&g_reported[R_CLOUD], "CloudUpdate");
 }
 
-void VQI_UIProfileReadyCheck() {
+void VQI_UIProfileReadyCheck(float seconds) {
     if (g_hooks.ProfileReadyCheck)
-        g_hooks.ProfileReadyCheck();
+        g_hooks.ProfileReadyCheck(seconds);
     else
         ReportMissing(&g_reported[R_PROFILE_CHECK], "ProfileReadyCheck");
+}
+
+bool VQI_UIProfilePlatformEvent(const vq_event_t* event) {
+    if (g_hooks.ProfilePlatformEvent) return g_hooks.ProfilePlatformEvent(event);
+    ReportMissing(&g_reported[R_PROFILE_EVENT], "ProfilePlatformEvent");
+    return false;
+}
+
+bool VQI_UIAnyGamepadConnected() {
+    if (g_hooks.AnyGamepadConnected) return g_hooks.AnyGamepadConnected();
+    ReportMissing(&g_reported[R_GAMEPADS], "AnyGamepadConnected");
+    for (int pad = 0; pad < 4; ++pad)
+        if (VQ_GetKeyState(kGamepadPresent + 64 * pad) != 0) return true;
+    return false;
 }
 
 bool VQI_UIAutomaticPlayerEnabled() {

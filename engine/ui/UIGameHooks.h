@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 struct vq_bitmap_t;
+struct vq_event_t;
 
 // One point light of a UI set for the model component: position (UI units, depth), radius, colour.
 struct vq_ui_light_t {
@@ -46,9 +47,16 @@ struct vq_ui_game_hooks_t {
     // Whether the product supports a control interface ("TOUCH", "GAMEPAD", "MOUSE",
     // "KEYBOARD"). Absent: mouse and keyboard.
     bool (*SupportsControlInterface)(const char* name);
-    // The cloud manager's step and the profile manager's ready-to-log-in check, every update.
+    // The cloud manager's step and the profile manager's ready-to-log-in check (which counts the
+    // time played), every update with the frame's step.
     void (*CloudUpdate)(float seconds);
-    void (*ProfileReadyCheck)();
+    void (*ProfileReadyCheck)(float seconds);
+    // The profile manager's share of the events (the social service's user data, type 36); true
+    // when it took the event. Absent: nothing kept.
+    bool (*ProfilePlatformEvent)(const vq_event_t* event);
+    // Whether any of the four gamepads is connected (the device's idle timer is off while one is).
+    // Absent: the engine's key states of the pads.
+    bool (*AnyGamepadConnected)();
     // The profile settings the UI reads (the automatic player's switch among them).
     bool (*AutomaticPlayerEnabled)();
     void (*AutomaticPlayerUpdate)(float seconds);
@@ -110,7 +118,9 @@ bool VQI_UICheckFeatureList(const char* list);
 void VQI_UIPreInitialise();
 bool VQI_UISupportsControlInterface(const char* name);
 void VQI_UICloudUpdate(float seconds);
-void VQI_UIProfileReadyCheck();
+void VQI_UIProfileReadyCheck(float seconds);
+bool VQI_UIProfilePlatformEvent(const vq_event_t* event);
+bool VQI_UIAnyGamepadConnected();
 bool VQI_UIAutomaticPlayerEnabled();
 void VQI_UIAutomaticPlayerUpdate(float seconds);
 void VQI_UINewsUpdate(float seconds);

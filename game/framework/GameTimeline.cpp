@@ -1,5 +1,6 @@
 #include "framework/GameTimeline.h"
 
+#include "core/EngineFlags.h"
 #include "framework/CindervaleTimelineProcessor.h"
 #include "framework/KvornPopup.h"
 #include "framework/ScreenTimeline.h"
@@ -21,7 +22,8 @@ void GameTimeline_Install() {
     g_installed = true;
     // The screens live until the program ends, as every screen does.
     TimelineTransition::Install();
-    new ScreenTimeline();
+    // The timeline browser is a developer's tool: a player's game neither makes nor preloads it.
+    if (VQ_IsDeveloperModeEnabled()) new ScreenTimeline();
     // KvornPopup first, as one initialiser makes both.
     new KvornPopup();
     new ScreenPopupOk();

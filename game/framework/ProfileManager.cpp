@@ -367,6 +367,11 @@ void ProfileManager::SetSetting(const char* name, const char* text) {
     g_manager.index_changed = true;
 }
 
+void ProfileManager::RemoveSetting(const char* name) {
+    DMArray* settings = g_manager.index && name ? g_manager.index->GetArray(kSettings) : nullptr;
+    if (settings && settings->RemoveNode(name)) g_manager.index_changed = true;
+}
+
 const char* ProfileManager::GetGlobalValue(const char* name) {
     return g_manager.index && name ? g_manager.index->GetValue(kGlobals, name, "value") : nullptr;
 }

@@ -49,6 +49,7 @@ public:
 
     static const char* GetSetting(const char* name);
     static void SetSetting(const char* name, const char* text);
+    static void RemoveSetting(const char* name);
     static const char* GetGlobalValue(const char* name);
     static void SetGlobalValue(const char* name, const char* text);
     static DMDatabase* GetIndexDatabase();

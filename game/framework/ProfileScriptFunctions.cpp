@@ -14,6 +14,7 @@
 #include "script/SquirrelFunctions.h"
 #include "script/SquirrelManager.h"
 #include "ui/Localization.h"
+#include "ui/UIGameHooks.h"
 
 namespace {
 
@@ -240,6 +241,37 @@ void HookSetValue(const char* category, const char* node, const char* attribute,
     if (Profile* p = Active()) p->SetValue(category, node, attribute, value);
 }
 
+// The UI keeps the display size under "!SETTINGS", which lives in the index beside the volumes;
+// every other section (key bindings, control options) is the active profile's.
+bool IsIndexSetting(const char* section, const char* attribute) {
+    return section && strcmp(section, "!SETTINGS") == 0 && attribute && strcmp(attribute, "value") == 0;
+}
+
+const char* UIGetValue(const char* section, const char* node, const char* attribute) {
+    if (IsIndexSetting(section, attribute)) return ProfileManager::GetSetting(node);
+    return HookGetValue(section, node, attribute);
+}
+
+void UISetValue(const char* section, const char* node, const char* attribute, const char* value) {
+    if (IsIndexSetting(section, attribute)) {
+        ProfileManager::SetSetting(node, value);
+        return;
+    }
+    HookSetValue(section, node, attribute, value);
+}
+
+void UIRemoveNode(const char* section, const char* node) {
+    if (section && strcmp(section, "!SETTINGS") == 0) {
+        ProfileManager::RemoveSetting(node);
+        return;
+    }
+    if (Profile* p = Active()) p->RemoveValue(section, node);
+}
+
+void UIReadyCheck(float seconds) { ProfileManager::CheckReadyToLogIn(seconds); }
+
+bool UIPlatformEvent(const vq_event_t* event) { return ProfileManager::OnPlatformEvent(event) != 0; }
+
 SQInteger SQ_GetValue(HSQUIRRELVM vm) {
     const char* category = nullptr;
     const char* attribute = nullptr;
@@ -295,6 +327,15 @@ void RegisterLuaFunctions() {
 void RegisterSquirrelFunctions() {
     SQS_SetProfileFunctionsRegistrar(RegisterSquirrelGroup);
     if (SquirrelManager::FindFunction("DM_GetArrayNodeNumberOfValues")) RegisterSquirrelGroup();
+}
+
+void FillUIHooks(vq_ui_game_hooks_t* hooks) {
+    if (!hooks) return;
+    hooks->GetProfileValue = UIGetValue;
+    hooks->SetProfileValue = UISetValue;
+    hooks->RemoveProfileNode = UIRemoveNode;
+    hooks->ProfileReadyCheck = UIReadyCheck;
+    hooks->ProfilePlatformEvent = UIPlatformEvent;
 }
 
 }  // namespace ProfileScriptFunctions

@@ -16,6 +16,7 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
 #include "framework/ProbeSettingVerb.h"
+#include "framework/ProfileScriptFunctions.h"
 #include "framework/FilmGrainFilter.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
@@ -26,6 +27,7 @@
 #include "render/stage/StageProbe.h"
 #include "script/LuaScriptInterface.h"
 #include "stage/Stage.h"
+#include "stage/WorldServices.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
@@ -61,8 +63,12 @@ void InstallHooks() {
     hooks.SupportsControlInterface = FeatureManager::IsControlInterfaceSupported;
     hooks.LoadingIndicatorListener = [](float) { return g_profile_listener.DrawLoadingProgress(); };
     hooks.OnUserSignedOut = [] { g_profile_listener.OnUserSignedOut(); };
+    hooks.AnyGamepadConnected = FeatureManager::AnyGamepadConnected;
+    ProfileScriptFunctions::FillUIHooks(&hooks);
     GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);
+    // The loading screen draws with the UI shaders before the game is built.
+    World_ConnectRenderSettings();
 }
 
 // Escape always lets the cursor go; a mouse press keeps it in the window only on the stage with

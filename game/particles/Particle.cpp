@@ -332,6 +332,9 @@ void ModelParticle::ComputeTransform(float m[16]) const {
 void ModelParticle::Draw(int pass) {
     Model* model = instance.model;
     if (!model) return;
+    // Spawning copies IS_LIT before the maker sets the flags (an effect's "is_lit" comes after):
+    // the flag switches the stage lights on here.
+    if (flags & PARTICLE_IS_LIT) Particles_SetInstanceLit(&instance, true);
     const ParticleDrawContext& context = Particles_GetDrawContext();
     bool additive = blend_mode == 2;
     if (pass == 1 && !model->HasTransparentSurface() && !additive) return;

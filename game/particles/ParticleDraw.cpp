@@ -8,13 +8,13 @@
 #include "graphics/GraphicsTypes.h"
 #include "particles/ModelParticleBatcher.h"
 #include "particles/Particle.h"
+#include "render/ModelInstance.h"
 #include "stage/WorldServices.h"
 
 namespace {
 ParticleDrawContext s_context = {false, true, true};
 ParticleQuadSink s_sink = nullptr;
 std::atomic<bool> s_sinkReported{false};
-std::atomic<bool> s_litReported{false};
 }  // namespace
 
 void Particles_RefreshDrawContext() {
@@ -53,7 +53,5 @@ void Particles_AddModelToBatcher(ModelInstance* instance, int32_t blendMode) {
 }
 
 void Particles_SetInstanceLit(ModelInstance* instance, bool lit) {
-    (void)instance;
-    if (lit && !s_litReported.exchange(true))
-        VQ_Log(0, "Lit model instances are not available yet: lit model particles take the ambient light.");
+    if (instance) instance->SetLit(lit);
 }

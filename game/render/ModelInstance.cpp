@@ -46,7 +46,7 @@ const int kMaximumLightsInRange = 1024;
 
 }  // namespace
 
-ModelInstance::ModelInstance() : model(nullptr), pose(nullptr) { Reset(); }
+ModelInstance::ModelInstance() : model(nullptr), pose(nullptr), lit(true) { Reset(); }
 
 ModelInstance::~ModelInstance() { Release(); }
 
@@ -345,9 +345,15 @@ void ModelInstance::TransformVertices() {
     if (skinning_enabled && RenderSettings::GetEngineSetting("enabled_skinning")) UpdateSkinning();
 }
 
+void ModelInstance::SetLit(bool on) {
+    if (lit == on) return;
+    lit = on;
+    prepared = false;
+}
+
 void ModelInstance::CollectLights() {
     lights.clear();
-    if (!is_static && fog) return;
+    if (!lit || (!is_static && fog)) return;
     static thread_local std::vector<ModelLight> found;
     if (found.size() < (size_t)kMaximumLightsInRange) found.resize(kMaximumLightsInRange);
     int n = ModelLighting::LightsInRange(found.data(), kMaximumLightsInRange, sphere_centre, sphere_radius);

@@ -63,8 +63,11 @@ public:
     // multiplying colour. Nothing while "enabled_lighting" is off.
     void ComputeVertexLighting();
     // Refills `lights`: the stage's lights reaching the sphere that affect this kind of instance, a
-    // dynamic one keeping the "max_lights_per_dynamic_actor" nearest (relative to their radius).
+    // dynamic one keeping the "max_lights_per_dynamic_actor" nearest (relative to their radius);
+    // none for an unlit instance.
     void CollectLights();
+    // Switches the stage lights on or off (a change prepares the instance again).
+    void SetLit(bool on);
     // Ambient, colours and at most 8 lights (colours times intensity) into a draw state.
     void FillDrawLighting(ModelDrawState* drawState) const;
     void SetVertexColors(const float colour[4]);
@@ -119,6 +122,10 @@ public:
     bool alpha_discard;
     bool ignores_occlusion;
     bool fog;
+    // Stage lights reach the instance (on for actors and props; model particles follow their IS_LIT
+    // flag). Off, it takes the ambient alone. The owner's switch: attaching or releasing a model
+    // keeps it.
+    bool lit;
     float fog_range[2];
     float fog_colour[4];
     bool pass_flags[4];

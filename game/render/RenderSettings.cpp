@@ -31,6 +31,8 @@ void RenderSettings::SetSource(const RenderSettingsSource& source) { g_source = 
 
 void RenderSettings::ResetSource() { g_source = RenderSettingsSource{}; }
 
+const RenderSettingsSource& RenderSettings::GetSource() { return g_source; }
+
 bool RenderSettings::GetEngineSetting(const char* key) {
     if (g_source.engine_setting) return g_source.engine_setting(key, DefaultSetting(key, false));
     static std::atomic<bool> said(false);

@@ -27,6 +27,8 @@ public:
     // Replaces the sources (null members keep the defaults).
     static void SetSource(const RenderSettingsSource& source);
     static void ResetSource();
+    // The sources in force (a check that start-up connected every one).
+    static const RenderSettingsSource& GetSource();
 
     // The switch or its registered default: gpu_skinning, enabled_skinning, enabled_lighting,
     // use_bitmap_batchers, use_model_batchers and draw_ground_grid on, twisted_bones and

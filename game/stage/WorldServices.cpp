@@ -9,6 +9,7 @@
 #include "audio/vq_sound.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "core/ProgramDescription.h"
 #include "core/vq_api.h"
 #include "render/ModelLighting.h"
 #include "render/RenderSettings.h"
@@ -17,6 +18,7 @@
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
+#include "ui/ScreenManager.h"
 
 MirefallowListener* g_mirefallow_listener = nullptr;
 float FogColor[4] = {0.05f, 0.18f, 0.20f, 1.0f};
@@ -328,6 +330,47 @@ bool LineBlocked(void* owner, const float from[2], const float to[2]) {
     return !walkable;
 }
 
+// The UI's values, while the screen manager runs (a headless stage run has none).
+float RenderUIPhase() { return ScreenManager::IsRunning() ? ScreenManager::Data().time_fraction : 0.0f; }
+
+uint64_t RenderUIClock() {
+    int64_t ms = ScreenManager::IsRunning() ? ScreenManager::Data().ui_clock_ms : 0;
+    return ms > 0 ? (uint64_t)ms : 0;
+}
+
+void RenderUICursor(float* x, float* y) {
+    *x = *y = 0.0f;
+    if (!ScreenManager::IsRunning()) return;
+    const UICursor& pointer = ScreenManager::Data().cursors[0];
+    *x = pointer.position[0];
+    *y = pointer.position[1];
+}
+
+void RenderDrawingResolution(int32_t* width, int32_t* height);
+
+void RenderUISize(int32_t* width, int32_t* height) {
+    if (!ScreenManager::IsRunning()) {
+        RenderDrawingResolution(width, height);
+        return;
+    }
+    *width = ScreenManager::Data().ui_width;
+    *height = ScreenManager::Data().ui_height;
+}
+
+void RenderResetDrawDepth() {
+    if (ScreenManager::IsRunning()) ScreenManager::ResetDrawDepth();
+}
+
+vq_font_t* RenderDefaultFont() { return ScreenManager::IsRunning() ? ScreenManager::Data().default_font : nullptr; }
+
+// The program's drawing size (the pair autoscaling maps to); 1280 x 720 before it is known.
+void RenderDrawingResolution(int32_t* width, int32_t* height) {
+    const vq_program_t* program = VQI_GetCurrentProgram();
+    bool known = program && program->width > 0 && program->height > 0;
+    *width = known ? program->width : 1280;
+    *height = known ? program->height : 720;
+}
+
 void RenderStageAmbient(float rgba[4]) {
     Stage* stage = Stage::Get();
     for (int i = 0; i < 4; ++i) rgba[i] = stage ? stage->ambient[i] : 1.0f;
@@ -341,6 +384,13 @@ void World_ConnectRenderSettings() {
     source.stage_time = RenderStageTime;
     source.stage_ambient = RenderStageAmbient;
     source.engine_setting_int = RenderEngineSettingInt;
+    source.ui_phase = RenderUIPhase;
+    source.ui_clock = RenderUIClock;
+    source.ui_cursor = RenderUICursor;
+    source.ui_size = RenderUISize;
+    source.reset_draw_depth = RenderResetDrawDepth;
+    source.default_font = RenderDefaultFont;
+    source.drawing_resolution = RenderDrawingResolution;
     RenderSettings::SetSource(source);
     ModelLightingSource lighting = {};
     lighting.lights_in_range = LightsInRange;

@@ -88,9 +88,9 @@ public:
     static void Reset();
 };
 
-// Points world rendering's settings (game/render RenderSettings) at the engine settings, the global
-// stage's clock and its ambient light. Start-up calls it once; the UI's values come from the screen
-// framework's side.
+// Points world rendering's settings (game/render RenderSettings) at their sources: the engine
+// settings, the global stage's clock and ambient light, the screen manager's phase, clock, pointer,
+// size, draw depth and default font, and the program's drawing resolution. Start-up calls it once.
 void World_ConnectRenderSettings();
 
 // Frame statistics the stage counts into; the developer overlay prints and resets them.

@@ -58,6 +58,7 @@ void UI(const char* args) {
         int width = program && program->reference_width > 0 ? program->reference_width : 1280;
         int height = program && program->reference_height > 0 ? program->reference_height : 720;
         ScreenManager::Init(width, height);
+        ScreenManager::CreateDeveloperScreens();
         // Hooks run newest first: the screens go before the Lua states their UI sets live in.
         VQI_AddProbeShutdownHook(ScreenManager::Shutdown);
         AccountManager::Init();

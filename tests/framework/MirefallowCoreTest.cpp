@@ -27,6 +27,8 @@
 #include "data/DataManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MirefallowTaskQueue.h"
+#include "core/ProgramDescription.h"
+#include "render/RenderSettings.h"
 #include "render/stage/StageWorldRendering.h"
 #include "script/LuaManager.h"
 #include "stage/KeyValueStore.h"
@@ -35,6 +37,7 @@
 #include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -339,6 +342,70 @@ TEST_F(MirefallowCoreTest, InitGameRunsItsStepsInOrder) {
     g_calls.clear();
     OnLoader(MirefallowCore::InitGame);
     EXPECT_TRUE(g_calls.empty());
+}
+
+// The game's own start-up connects every source of world rendering's settings; the UI's values
+// follow the screen manager and the drawing size the program, and nothing says a source is missing.
+TEST_F(MirefallowCoreTest, InitGameConnectsEveryRenderSettingsSource) {
+    RenderSettings::ResetSource();
+    MirefallowCore::AddListener(new RecordingListener("A"));
+    LogMark();
+    OnLoader(MirefallowCore::InitGame);
+    const RenderSettingsSource& source = RenderSettings::GetSource();
+    const struct {
+        const char* name;
+        bool connected;
+    } sources[] = {{"engine_setting", source.engine_setting != nullptr},
+                   {"stage_time", source.stage_time != nullptr},
+                   {"ui_phase", source.ui_phase != nullptr},
+                   {"ui_clock", source.ui_clock != nullptr},
+                   {"ui_cursor", source.ui_cursor != nullptr},
+                   {"ui_size", source.ui_size != nullptr},
+                   {"reset_draw_depth", source.reset_draw_depth != nullptr},
+                   {"default_font", source.default_font != nullptr},
+                   {"drawing_resolution", source.drawing_resolution != nullptr},
+                   {"stage_ambient", source.stage_ambient != nullptr},
+                   {"engine_setting_int", source.engine_setting_int != nullptr}};
+    static_assert(sizeof(sources) / sizeof(sources[0]) * sizeof(void*) == sizeof(RenderSettingsSource),
+                  "every source is listed");
+    for (const auto& s : sources) EXPECT_TRUE(s.connected) << s.name;
+
+    // The screen manager's values, as a running UI holds them.
+    ScreenManagerData& m = ScreenManager::Data();
+    const bool was_initialised = m.initialised;
+    m.initialised = true;
+    m.time_fraction = 0.25f;
+    m.ui_clock_ms = 65000;
+    m.cursors[0].position[0] = 300.0f;
+    m.cursors[0].position[1] = 200.0f;
+    m.ui_width = 1000;
+    m.ui_height = 600;
+    vq_font_t* font = reinterpret_cast<vq_font_t*>(&m);
+    m.default_font = font;
+    vq_program_t* program = VQI_GetCurrentProgram();
+    ASSERT_NE(program, nullptr);
+    program->width = 1600;
+    program->height = 900;
+    EXPECT_FLOAT_EQ(RenderSettings::GetUIPhase(), 0.25f);
+    EXPECT_EQ(RenderSettings::GetUIClock(), 65000u);
+    float x = 0, y = 0;
+    RenderSettings::GetCursor(&x, &y);
+    EXPECT_FLOAT_EQ(x, 300.0f);
+    EXPECT_FLOAT_EQ(y, 200.0f);
+    int32_t w = 0, h = 0;
+    RenderSettings::GetUISize(&w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(RenderSettings::GetDefaultFont(), font);
+    RenderSettings::GetDrawingResolution(&w, &h);
+    EXPECT_EQ(w, 1600);
+    EXPECT_EQ(h, 900);
+    float ambient[4];
+    RenderSettings::GetStageAmbient(ambient);
+    RenderSettings::GetStageTime();
+    EXPECT_FALSE(LogContains("RenderSettings: the sources of"));
+    m.default_font = nullptr;
+    m.initialised = was_initialised;
 }
 
 TEST_F(MirefallowCoreTest, ABrokenOrMissingAutoexecLeavesTheGameStarted) {

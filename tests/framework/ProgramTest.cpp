@@ -5,22 +5,29 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../script/LuaTestSupport.h"
 #include "EngineTestSupport.h"
 #include "FrameworkTestSupport.h"
 #include "core/Events.h"
 #include "core/ProbeVerbs.h"
 #include "core/vq_api.h"
 #include "framework/FilmGrainFilter.h"
+#include "framework/Profile.h"
+#include "framework/ProfileManager.h"
 #include "framework/Program.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/RenderSettings.h"
+#include "ui/ControlSettings.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIGameHooks.h"
 
 namespace {
 
@@ -654,6 +661,95 @@ TEST_F(ProgramTest, FilmGrainNeverMovesTheGameplayGenerator) {
 TEST_F(ProgramTest, TheGamesProbeVerbsRegisterThroughTheEngineRegistry) {
     EXPECT_TRUE(VQI_RegisterProgramProbeVerbs()) << "the game's entry is linked";
     for (const char* verb : {"model", "stage", "mark"}) EXPECT_NE(VQI_FindProbeVerb(verb), nullptr) << verb;
+}
+
+// The game's own hook table, as GetProgramDescription installs it: every slot whose service the
+// game has is filled (the cloud, achievements, news and the automatic player come later).
+TEST_F(ProgramTest, TheGamesOwnWiringFillsEveryUISlotWhoseServiceExists) {
+    VQI_SetUIGameHooks(nullptr);
+    RenderSettings::ResetSource();
+    GetProgramDescription();
+    const vq_ui_game_hooks_t* h = VQI_GetUIGameHooks();
+    const struct {
+        const char* name;
+        bool filled;
+    } slots[] = {{"PreInitialise", h->PreInitialise != nullptr},
+                 {"CheckFeatureList", h->CheckFeatureList != nullptr},
+                 {"SupportsControlInterface", h->SupportsControlInterface != nullptr},
+                 {"ProfileReadyCheck", h->ProfileReadyCheck != nullptr},
+                 {"ProfilePlatformEvent", h->ProfilePlatformEvent != nullptr},
+                 {"AnyGamepadConnected", h->AnyGamepadConnected != nullptr},
+                 {"TimelineSwitchScreen", h->TimelineSwitchScreen != nullptr},
+                 {"LoadingIndicatorListener", h->LoadingIndicatorListener != nullptr},
+                 {"GetProfileValue", h->GetProfileValue != nullptr},
+                 {"SetProfileValue", h->SetProfileValue != nullptr},
+                 {"RemoveProfileNode", h->RemoveProfileNode != nullptr},
+                 {"OnUserSignedOut", h->OnUserSignedOut != nullptr}};
+    for (const auto& slot : slots) EXPECT_TRUE(slot.filled) << slot.name;
+    // World rendering's sources, which the loading screen's UI shaders read before the game is built.
+    const RenderSettingsSource& source = RenderSettings::GetSource();
+    const void* const sources[] = {(const void*)source.engine_setting,     (const void*)source.stage_time,
+                                   (const void*)source.ui_phase,           (const void*)source.ui_clock,
+                                   (const void*)source.ui_cursor,          (const void*)source.ui_size,
+                                   (const void*)source.reset_draw_depth,   (const void*)source.default_font,
+                                   (const void*)source.drawing_resolution, (const void*)source.stage_ambient,
+                                   (const void*)source.engine_setting_int};
+    static_assert(sizeof(sources) == sizeof(RenderSettingsSource), "every source is listed");
+    for (size_t i = 0; i < sizeof(sources) / sizeof(sources[0]); ++i) EXPECT_NE(sources[i], nullptr) << i;
+}
+
+// Through the game's own table the UI's values live in the active profile (the display size in the
+// index), its frame step counts the time played, the social data reach the profile, and a key
+// binding and the cursor lock survive a second boot.
+TEST_F(ProgramTest, TheUIsProfileSlotsReachTheProfilesAndABindingSurvivesASecondBoot) {
+    ProgramCalls::SetRecording(nullptr, nullptr);
+    mkdir(fwtest::UserPath("profiles").c_str(), 0700);
+    fwtest::StartManagers("NO_MULTITHREADED_SAVING");
+    luatest::LogMark();
+    Profile* active = ProfileManager::GetActiveProfile();
+    ASSERT_NE(active, nullptr);
+
+    ControlSettings& controls = ControlSettings::Get();
+    controls.Init(4);
+    controls.SetLockCursorToWindow(true);
+    EXPECT_STREQ(active->GetValue("!INFO", "lock_cursor_to_window", "value"), "1");
+    ASSERT_TRUE(controls.Bind(CONTROL_DEVICE_KEYBOARD, CONTROL_RELOAD, 75));
+    controls.Save();
+    EXPECT_STREQ(active->GetValue("KEYS", "reload", "wasdmouse"), "75");
+
+    VQI_UISetProfileValue("!SETTINGS", "DISPLAY_WIDTH", "value", "1600");
+    EXPECT_STREQ(ProfileManager::GetSetting("DISPLAY_WIDTH"), "1600");
+    EXPECT_EQ(active->GetValue("!SETTINGS", "DISPLAY_WIDTH", "value"), nullptr);
+    EXPECT_STREQ(VQI_UIGetProfileValue("!SETTINGS", "DISPLAY_WIDTH", "value"), "1600");
+
+    const int64_t played = active->GetTimePlayed();
+    VQI_UIProfileReadyCheck(0.5f);
+    EXPECT_EQ(active->GetTimePlayed(), played + 500);
+
+    vq_event_t social;
+    VQ_InitEvent(&social, VQ_EVENT_SOCIAL_POST);
+    VQ_EventSetPointer(&social, 8, "facebook");
+    VQ_EventSetPointer(&social, 16, "USER_DATA_FIRST_NAME");
+    VQ_EventSetPointer(&social, 24, "Ada");
+    EXPECT_TRUE(VQI_UIProfilePlatformEvent(&social));
+    EXPECT_STREQ(active->GetValue("SOCIAL_DATA", "FIRST_NAME", "value"), "Ada");
+
+    fwtest::SetKeyState(864, 1);
+    EXPECT_TRUE(VQI_UIAnyGamepadConnected()) << "the second pad";
+    fwtest::SetKeyState(864, 0);
+
+    // The next boot reads the profiles from their files.
+    ProfileManager::SaveAllProfiles();
+    ProfileManager::ResetForTests();
+    ProfileManager::LoadAllProfiles();
+    ASSERT_NE(ProfileManager::GetActiveProfile(), nullptr);
+    controls.SetAllDefaultBindings();
+    controls.Load();
+    EXPECT_EQ(controls.GetBinding(CONTROL_DEVICE_KEYBOARD, CONTROL_RELOAD, 0), 75);
+    EXPECT_TRUE(controls.GetLockCursorToWindow());
+    EXPECT_GE(ProfileManager::GetActiveProfile()->GetTimePlayed(), played + 500);
+    EXPECT_FALSE(luatest::LogContains("has no game service yet"));
+    fwtest::Finish();
 }
 
 }  // namespace

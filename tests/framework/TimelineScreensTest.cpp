@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -336,7 +337,20 @@ TEST_F(GameTimelineData, TheProgramsInstallMakesTheScreensAndTheProcessor) {
     TimelineTransition::ResetForTests();
     transition_ = nullptr;
     GameTimeline_ResetForTests();
+    // The timeline browser is made in developer mode only: a player's game never preloads it.
+    auto browsers = [] {
+        int n = 0;
+        for (int i = 0; Screen* s = Screen::GetScreenByIndex(i); ++i) n += strcmp(s->name.Get(), "Timeline") == 0;
+        return n;
+    };
+    const int before = browsers();
     GameTimeline_Install();
+    EXPECT_EQ(browsers(), before) << "no browser without developer mode";
+    GameTimeline_ResetForTests();
+    VQI_SetDeveloperMode(true);
+    GameTimeline_Install();
+    VQI_SetDeveloperMode(false);
+    EXPECT_EQ(browsers(), before + 1);
     Timeline::RegisterLuaFunctions();
     ASSERT_TRUE(Timeline::SetActiveTimeline(kGameTimelinePath));
     for (const char* name : {"TimelineTransition", "Timeline", "KvornPopup", "PopupOk"})

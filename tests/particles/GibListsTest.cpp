@@ -301,6 +301,8 @@ TEST_F(GibListsTest, TheNoModelGibsSwitchLeavesOnlyBitmapGibs) {
         Kill(Place(type, 200, 200), 6);
         EXPECT_EQ(Live(stage->particles.model_pool).size(), c.models) << "switch " << (int)c.noModelGibs;
         EXPECT_EQ(Live(stage->particles.bitmap_pool).size(), c.bitmaps) << "a list of models only throws nothing";
+        for (Particle* p : Live(stage->particles.model_pool))
+            EXPECT_TRUE(static_cast<ModelParticle*>(p)->instance.lit) << "model gibs take the stage's lights";
         for (Particle* p : Live(stage->particles.bitmap_pool)) {
             EXPECT_EQ(p->flags & PARTICLE_DIE_ON_COLLISION, (uint32_t)PARTICLE_DIE_ON_COLLISION);
             EXPECT_FLOAT_EQ(p->size, 3.0f);
@@ -414,6 +416,7 @@ TEST_F(GibListsTest, BreakingGlassFlashesItsModelWithTheShardCurves) {
         if (!c.flash) continue;
         ModelParticle* flash = static_cast<ModelParticle*>(live[0]);
         EXPECT_EQ(flash->instance.model, actor->modelInstance.model);
+        EXPECT_TRUE(flash->instance.lit) << "the flash takes the stage's lights";
         EXPECT_FLOAT_EQ(flash->lifetime, 0.1f);
         EXPECT_FLOAT_EQ(flash->rotation[2], -0.5f);
         EXPECT_FLOAT_EQ(flash->gravity_factor, 0.0f);

@@ -287,6 +287,26 @@ TEST_F(ParticleSystemTest, ImpactDecalsStickToTheActorHit) {
     StageObjectPools::Release(actor);
 }
 
+// A model particle's instance takes the stage's lights when the particle is IS_LIT, also when the
+// maker sets the flag after spawning (as an effect's "is_lit" does); without it, the ambient alone.
+TEST_F(ParticleSystemTest, ModelParticlesTakeTheStageLightsWhenLit) {
+    Model model;
+    ModelSurfaceMaterial material;
+    ModelSurface* surface = new ModelSurface(&model);
+    surface->material = &material;
+    model.surfaces.push_back(surface);
+    ParticleSystem system(0, 4, 0);
+    for (bool lit : {false, true}) {
+        ModelParticle* particle = system.SpawnModelParticle(1.0f, &model, 0, 0, 0, 0, 0, 0);
+        ASSERT_NE(particle, nullptr);
+        EXPECT_FALSE(particle->instance.lit) << "the flags are empty at spawning";
+        if (lit) particle->flags |= PARTICLE_IS_LIT;
+        particle->Draw(0);
+        EXPECT_EQ(particle->instance.lit, lit);
+    }
+    system.Clear();
+}
+
 TEST_F(ParticleSystemTest, OpaqueNormalModelParticleDrawsNothingInPassOne) {
     Model model;
     ModelSurfaceMaterial material;

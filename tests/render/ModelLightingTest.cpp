@@ -132,6 +132,25 @@ TEST_F(ModelLightingTest, APointLightAlongTheNormalAddsItsFullColour) {
     EXPECT_EQ(Lit(), 0xFFFF7F00u);
 }
 
+// An unlit instance (a model particle without IS_LIT) takes the ambient alone; the switch is its
+// owner's, so attaching a model again keeps it, and switching back lights it again.
+TEST_F(ModelLightingTest, AnUnlitInstanceTakesTheAmbientAloneAndKeepsItsSwitch) {
+    g_lights.push_back(Light(ModelLight::POINT, 0, 0, -100, 200, 1.0f, 0.5f, 0.0f));
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    memcpy(g_ambient, grey, sizeof grey);
+    EXPECT_TRUE(instance.lit) << "actors and props are lit";
+    instance.SetLit(false);
+    Attach(false, 10.0f);
+    EXPECT_FALSE(instance.lit);
+    EXPECT_EQ(Lit(), 0xFF333333u);
+    EXPECT_TRUE(instance.lights.empty());
+    Attach(false, 10.0f);
+    EXPECT_EQ(Lit(), 0xFF333333u) << "attaching again keeps the switch";
+    instance.SetLit(true);
+    EXPECT_FALSE(instance.prepared);
+    EXPECT_EQ(Lit(), 0xFFFFB233u);
+}
+
 TEST_F(ModelLightingTest, DirectionalLightsLightFacesTurnedAgainstTheirDirection) {
     ModelLight along = Light(ModelLight::DIRECTIONAL, 0, 0, 0, 1);
     along.direction[0] = 0;

@@ -403,6 +403,7 @@ protected:
         g_keyboard = true;
         ASSERT_TRUE(CopyShippedUI());
         InitManager();
+        ScreenManager::CreateDeveloperScreens();
         // The pixel projection of a 1280 x 720 UI, which the first drawn frame gives the game. It
         // stands: the manager must not republish the test front end's projection over it.
         VQI_SetUIMetrics(MakeTestMetrics());
@@ -984,6 +985,61 @@ TEST_F(InputRoutingTest, TheTopmostComponentAtAPositionIgnoresVisibilityAndTheDe
     ScreenManager::Data().window_resize_enabled = true;
     EXPECT_TRUE(UIWidget_DebugToggle());
     ScreenManager::Data().window_resize_enabled = false;
+}
+
+std::vector<std::string> g_extension_calls;
+int g_profile_events;
+bool g_pad_connected;
+float g_ready_seconds;
+
+// The game's share of the screen manager's frame and events: the profile's ready check counts each
+// frame's step, a social-service result (type 36) reaches the profile, and the idle timer follows
+// the game's answer whether a gamepad is there.
+TEST_F(InputRoutingTest, SocialResultsReachTheProfileAndTheIdleTimerFollowsTheGamepads) {
+    g_gamepad = true;
+    vq_ui_game_hooks_t hooks = *VQI_GetUIGameHooks();
+    hooks.ProfilePlatformEvent = [](const vq_event_t* e) { return e && ++g_profile_events > 0; };
+    hooks.AnyGamepadConnected = [] { return g_pad_connected; };
+    hooks.ProfileReadyCheck = [](float seconds) { g_ready_seconds += seconds; };
+    VQI_SetUIGameHooks(&hooks);
+    vq_api_t table;
+    memset(&table, 0, sizeof table);
+    table.CallExtension = [](const char* name, const char*) -> const char* {
+        g_extension_calls.push_back(name);
+        return nullptr;
+    };
+    g_extension_calls.clear();
+    g_profile_events = 0;
+    g_pad_connected = false;
+    g_ready_seconds = 0;
+    InitManager();
+    vq_api_t* saved = vq;
+    vq = &table;
+    const struct {
+        bool connected;
+        const char* call;  // null: no change, nothing called
+    } steps[] = {{true, "DisableIdleTimer"}, {true, nullptr}, {false, "EnableIdleTimer"}};
+    for (const auto& step : steps) {
+        g_pad_connected = step.connected;
+        g_extension_calls.clear();
+        ScreenManager::Update(0.1f);
+        auto called = [](const char* name) {
+            int n = 0;
+            for (const std::string& call : g_extension_calls) n += call == name;
+            return n;
+        };
+        EXPECT_EQ(called("DisableIdleTimer") + called("EnableIdleTimer"), step.call ? 1 : 0) << step.connected;
+        if (step.call) {
+            EXPECT_EQ(called(step.call), 1) << step.call;
+        }
+    }
+    EXPECT_NEAR(g_ready_seconds, 0.3f, 1e-5f);
+    vq_event_t social = KeyEvent(VQ_EVENT_SOCIAL_POST, 0);
+    Send(social);
+    EXPECT_EQ(g_profile_events, 1);
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 65));
+    EXPECT_EQ(g_profile_events, 1) << "only the social results";
+    vq = saved;
 }
 
 }  // namespace

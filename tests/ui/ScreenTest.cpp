@@ -172,6 +172,27 @@ TEST_F(ScreenTest, ScriptsThatLoadOrPushTheirOwnScreenEnd) {
     EXPECT_TRUE(ScreenManager::IsScreenInStack("Pusher"));
 }
 
+// The developer gallery's screens are made in developer mode, or when the probe asks; a player's
+// game neither makes nor preloads them. Asked twice, they are made once.
+TEST_F(ScreenTest, TheGalleryScreensAreMadeOnlyInDeveloperModeOrWhenAsked) {
+    WriteData("ui/autoexec.lua", "CreateScreen (\"Everyday\", \"ui/Everyday.lua\")\n");
+    WriteData("ui/gallery/screens.lua", "CreateScreen (\"GalleryOne\", \"ui/Everyday.lua\")\n");
+    WriteData("ui/Everyday.lua", "");
+    for (bool developer : {false, true}) {
+        VQI_SetDeveloperMode(developer);
+        InitManager();
+        EXPECT_NE(Screen::FindScreen("Everyday"), nullptr);
+        EXPECT_EQ(Screen::FindScreen("GalleryOne") != nullptr, developer) << developer;
+        ScreenManager::CreateDeveloperScreens();
+        ScreenManager::CreateDeveloperScreens();
+        EXPECT_NE(Screen::FindScreen("GalleryOne"), nullptr);
+        EXPECT_EQ(CountLog("already exists"), 0);
+        ScreenManager::Shutdown();
+        while (Screen* left = Screen::GetScreenByIndex(0)) delete left;
+    }
+    VQI_SetDeveloperMode(false);
+}
+
 TEST_F(ScreenTest, IntervalsOfNoReachableLengthNeverElapse) {
     InitManager();
     ScreenManager::Update(0.5f);

@@ -1,19 +1,6 @@
 -- ui/autoexec.lua: screens that exist only in scripts.
 
--- Two screens of the developer gallery: a red square on black, and a cover that hides it.
-CreateScreen ("GalleryStack", "ui/gallery/stack.lua");
-CreateScreen ("GalleryCover", "ui/gallery/cover.lua");
-
--- The widget gallery: a menu of buttons and the options of every everyday widget.
-CreateScreen ("GalleryMenu", "ui/gallery/menu.lua");
-CreateScreen ("GalleryOptions", "ui/gallery/options.lua");
-CreateScreen ("GalleryLists", "ui/gallery/lists.lua");
-
--- A panel and a button for the developer UI editor.
-CreateScreen ("GalleryEdit", "ui/gallery/edit.lua");
-
--- The UI effects: emitters, a marker pair, a light, an ambient sound source and a blur filter.
-CreateScreen ("GalleryEffects", "ui/gallery/effects.lua");
+-- The developer gallery's screens are in ui/gallery/screens.lua (developer mode and the probe).
 
 -- The question the window's close button and the main menu's back action ask.
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");

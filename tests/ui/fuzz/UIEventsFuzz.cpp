@@ -76,6 +76,7 @@ void Start() {
     LuaManager::SetStateLimits(32u << 20, 200000);
     LuaManager::Init();
     ScreenManager::Init(1280, 720);
+    ScreenManager::CreateDeveloperScreens();
     AccountManager::Init();
     VirtualControls::Init();
     Screen::PreloadScreens(false);
