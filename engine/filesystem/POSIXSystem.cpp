@@ -197,6 +197,7 @@ int POSIXSystem::CloseFile(File* file) {
         return 1;
     }
     int result = 1;
+    int error = 0;  // a failed save's reason, left in errno for the caller
     if (pf->temp_path.Length() > 0) {
         // Written whole, checked, synced, then renamed over the old file. The file stays open (and
         // so locked as a write in progress) until renamed.
@@ -218,7 +219,8 @@ int POSIXSystem::CloseFile(File* file) {
             pf->stream = nullptr;
             SyncParentFolder(pf->final_path.Get());
         } else {
-            VQ_Log(2, "File System: failed to save file '%s' (%s).", pf->final_path.Get(), strerror(errno));
+            error = errno;
+            VQ_Log(2, "File System: failed to save file '%s' (%s).", pf->final_path.Get(), strerror(error));
             result = 0;  // the destructor removes the temporary file; the old file stays
         }
     } else if (pf->stream) {
@@ -230,6 +232,7 @@ int POSIXSystem::CloseFile(File* file) {
         pf->stream = nullptr;
     }
     delete pf;
+    if (error) errno = error;
     return result;
 }
 

@@ -50,11 +50,7 @@ void NoteSetAside(const std::string& name) {
 
 bool FileTaken(const std::string& path) { return VQ_FileSystem_FileExists(path.c_str()) != 0; }
 
-bool CloudTaken(const std::string& key) {
-    vq_buffer_t* data = VQ_Cloud_GetData(key.c_str());
-    VQ_FreeByteBuffer(data);
-    return data != nullptr;
-}
+bool CloudTaken(const std::string& key) { return ProfileFiles::CloudHolds(key.c_str()); }
 
 // Parses bytes (plain, or the scrambled save form) into the database.
 bool LoadBytes(DMDatabase* database, const uint8_t* bytes, size_t length) {
@@ -109,29 +105,45 @@ bool LoadFile(DMDatabase* database, const char* file, const char* path) {
     return loaded;
 }
 
+// A file that does not load goes out of the way of the next save under its .corrupt name.
+void SetAside(const char* file) {
+    std::string aside = CorruptName(file, FileTaken);
+    if (VQFileSystem::RenameFile(file, aside.c_str())) {
+        NoteSetAside(aside);
+        VQ_Popup(2, "Profile file '%s' does not load; it is kept as '%s'.", file, aside.c_str());
+    } else {
+        VQ_Popup(2, "Profile file '%s' does not load and cannot be set aside.", file);
+    }
+}
+
+// The file, else its .bak; what does not load is set aside, so that the next save (which keeps
+// the file it replaces as the .bak) never writes over it.
 DMDatabase* LoadFromFile(const char* path, bool* found) {
     DMDatabase* database = DataManager::CreateDatabase(path);
     std::string backup = std::string(path) + ".bak";
-    if (VQ_FileSystem_FileExists(path)) {
-        *found = true;
-        if (LoadFile(database, path, path)) return database;
-        std::string aside = CorruptName(path, FileTaken);
-        if (VQFileSystem::RenameFile(path, aside.c_str())) {
-            NoteSetAside(aside);
-            VQ_Popup(2, "Profile file '%s' does not load; it is kept as '%s'.", path, aside.c_str());
-        } else {
-            VQ_Popup(2, "Profile file '%s' does not load and cannot be set aside.", path);
-        }
-    } else if (!VQ_FileSystem_FileExists(backup.c_str())) {
+    const bool has_file = VQ_FileSystem_FileExists(path) != 0;
+    const bool has_backup = VQ_FileSystem_FileExists(backup.c_str()) != 0;
+    if (!has_file && !has_backup) {
         database->FreeArrays();
         return database;
     }
     *found = true;
-    if (VQ_FileSystem_FileExists(backup.c_str()) && LoadFile(database, backup.c_str(), path)) {
-        VQ_Log(1, "Profile file '%s' is read from '%s'.", path, backup.c_str());
-        return database;
+    if (has_file) {
+        if (LoadFile(database, path, path)) return database;
+        SetAside(path);
+    }
+    if (has_backup) {
+        if (LoadFile(database, backup.c_str(), path)) {
+            VQ_Log(1, "Profile file '%s' is read from '%s'.", path, backup.c_str());
+            return database;
+        }
+        SetAside(backup.c_str());
     }
     database->FreeArrays();
+    VQ_Popup(2, "Profile file '%s' has no copy that loads (%s); it starts anew.", path,
+             has_file && has_backup ? "neither the file nor its backup"
+             : has_file             ? "no backup"
+                                    : "only a backup");
     return database;
 }
 
@@ -144,6 +156,12 @@ DMDatabase* LoadDatabase(const char* path, bool cloud, bool* found) {
     if (!found) found = &ignored;
     *found = false;
     return cloud ? LoadFromCloud(path, found) : LoadFromFile(path, found);
+}
+
+bool CloudHolds(const char* key) {
+    vq_buffer_t* data = VQ_Cloud_GetData(key);
+    VQ_FreeByteBuffer(data);
+    return data != nullptr;
 }
 
 void TakeSetAsideNames(std::vector<std::string>* names) {

@@ -1,7 +1,8 @@
 #pragma once
 // Reading profile files and numbers. A file that exists but does not load is never overwritten:
 // it is set aside as "<path>.corrupt-YYYYmmdd-HHMMSS" (reported) and its "<path>.bak" is read in
-// its place. Numbers are read and written in the C locale.
+// its place; a .bak that does not load either is set aside the same way, and the profile starting
+// anew is reported. Numbers are read and written in the C locale.
 #include <stdint.h>
 
 #include <string>
@@ -15,6 +16,9 @@ namespace ProfileFiles {
 // cloud store; scrambled copies are decoded). A missing file gives an empty database and
 // *found = false. Null only when the cloud store is not available.
 DMDatabase* LoadDatabase(const char* path, bool cloud, bool* found = nullptr);
+
+// The engine's cloud store holds data under key.
+bool CloudHolds(const char* key);
 
 // Names of the files set aside since the last call (fuzzers clean mem:// with them).
 void TakeSetAsideNames(std::vector<std::string>* names);

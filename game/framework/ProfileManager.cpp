@@ -1,5 +1,6 @@
 #include "framework/ProfileManager.h"
 
+#include <errno.h>
 #include <inttypes.h>
 #include <math.h>
 #include <stdio.h>
@@ -151,6 +152,9 @@ void ProfileManager::Init() {
 }
 
 void ProfileManager::Shutdown() {
+    // What changed since the last save (time played, a mission's statistics) would be lost with
+    // the process: written now, in place, through the same writer as every save.
+    if (g_manager.index) SaveAllProfiles();
     ProfileSaver::Flush();
     VQMutex* saving = VQ_Threading_CreateMutex("ProfileSaving");
     VQ_Threading_LockMutex(saving);
@@ -344,7 +348,7 @@ int ProfileManager::SaveDatabase(DMDatabase* database) {
     if (!database) return 0;
     TextBuffer* text = database->BuildXML();
     if (!text) {
-        VQ_Popup(2, "Profile save of '%s' failed; the previous file is kept.", database->GetPath());
+        ProfileSaver::ReportFailedWrite(database->GetPath(), ENOMEM);
         return 0;
     }
     if (FeatureManager::IsMultithreadedSaving()) {

@@ -26,7 +26,8 @@ public:
     // data-manager group is there), reads USE_CLOUD, loads all profiles.
     static void Init();
     static void PostInit() {}
-    // Writes the saves still waiting at once and waits for the saver.
+    // Saves what changed (SaveAllProfiles), writes the saves still waiting at once and waits for
+    // the saver: quitting keeps the progress made since the last save.
     static void Shutdown();
     static void SetListener(ProfileChangeListener* listener);
 

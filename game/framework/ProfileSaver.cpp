@@ -1,6 +1,9 @@
 #include "framework/ProfileSaver.h"
 
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +20,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
 #include "framework/FeatureManager.h"
+#include "framework/ProfileFiles.h"
 #include "framework/ProfileManager.h"
 
 namespace {
@@ -70,22 +74,59 @@ struct SavingLock {
     }
 };
 
-bool WriteBytes(const char* path, const void* bytes, size_t length) {
+// The system's reason for a failure, "EACCES: Permission denied"; error 0 when none was given.
+std::string SystemReason(int error) {
+    if (error == 0) return "no reason given by the system";
+    const char* name = strerrorname_np(error);
+    char number[16];
+    snprintf(number, sizeof(number), "error %d", error);
+    return std::string(name ? name : number) + ": " + strerror(error);
+}
+
+// What a failed write leaves in place of the new file: the tail of its report.
+std::string WhatIsKept(const char* path) {
     if (ProfileManager::UsesCloud()) {
-        if (!VQ_Cloud_IsAvailable() || length > 0x7FFFFFFF) return false;
+        return VQ_Cloud_IsAvailable() && ProfileFiles::CloudHolds(path) ? "the previous data is kept"
+                                                                        : "there was no previous data to keep";
+    }
+    if (VQ_FileSystem_FileExists(path)) return "the previous file is kept";
+    std::string backup = std::string(path) + ".bak";
+    if (VQ_FileSystem_FileExists(backup.c_str())) return "the previous file '" + backup + "' is kept";
+    return "there was no previous file to keep";
+}
+
+// The bytes in place of the file; false with *error the system's reason (0 when it gave none).
+bool WriteBytes(const char* path, const void* bytes, size_t length, int* error) {
+    *error = 0;
+    if (ProfileManager::UsesCloud()) {
+        if (!VQ_Cloud_IsAvailable() || length > 0x7FFFFFFF) {
+            *error = VQ_Cloud_IsAvailable() ? EFBIG : ENODEV;
+            return false;
+        }
         return VQ_Cloud_SetData(path, bytes, (int)length) != 0;
     }
     nString folder = PathGetDirectory(path);
     if (folder.Length() > 0) VQ_FileSystem_CreateDirectory(folder.Get());
-    if (length > 0xFFFFFFFFu) return false;
+    if (length > 0xFFFFFFFFu) {
+        *error = EFBIG;
+        return false;
+    }
+    errno = 0;
     vq_file_t* file = VQ_FileSystem_OpenFile(path, "w");
-    if (!file) return false;
+    if (!file) {
+        *error = errno;
+        return false;
+    }
     uint32_t written = length ? VQ_FileSystem_WriteFile(bytes, (uint32_t)length, file) : 0;
     if (written != (uint32_t)length) {
+        *error = errno;
         VQFileSystem::DiscardFile(file);
         return false;
     }
-    return VQFileSystem::CloseFileKeepingReplaced(file) != 0;
+    errno = 0;
+    if (VQFileSystem::CloseFileKeepingReplaced(file) != 0) return true;
+    *error = errno;
+    return false;
 }
 
 bool Write(const char* path, const void* bytes, size_t length, bool scrambled) {
@@ -93,15 +134,16 @@ bool Write(const char* path, const void* bytes, size_t length, bool scrambled) {
     if (scrambled) {
         image = SaveScrambler::Scramble(bytes ? bytes : "", length, &length);
         if (!image) {
-            VQ_Popup(2, "Profile save of '%s' failed; the previous file is kept.", path);
+            ProfileSaver::ReportFailedWrite(path, ENOMEM);
             return false;
         }
         bytes = image;
     }
-    bool ok = WriteBytes(path, bytes, length);
+    int error = 0;
+    bool ok = WriteBytes(path, bytes, length, &error);
     free(image);
     if (!ok) {
-        VQ_Popup(2, "Profile save of '%s' failed; the previous file is kept.", path);
+        ProfileSaver::ReportFailedWrite(path, error);
         return false;
     }
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -277,5 +319,9 @@ uint64_t GetWriteCount() {
 }
 
 void SetShutdownQuery(bool (*query)()) { S().shutdown_query = query; }
+
+void ReportFailedWrite(const char* path, int error) {
+    VQ_Popup(2, "Profile save of '%s' failed (%s); %s.", path, SystemReason(error).c_str(), WhatIsKept(path).c_str());
+}
 
 }  // namespace ProfileSaver

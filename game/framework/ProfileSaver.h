@@ -7,7 +7,8 @@
 // named mutex "ProfileSaving", which profile loading also holds.
 //
 // Writes go through the replacing open and the keeping close: the file or its "<name>.bak" is
-// whole at every moment, and a failed write is reported and keeps the previous file.
+// whole at every moment, and a failed write is reported with the system's reason and keeps the
+// previous file.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -34,6 +35,11 @@ void WaitUntilIdle();
 int GetPendingCount();
 // Files the saver has written since program start.
 uint64_t GetWriteCount();
+
+// Reports a write of path that failed with the system's error (0: it gave none), and what is kept
+// in its place: "Profile save of '<path>' failed (EACCES: Permission denied); the previous file
+// is kept." (or that there was none).
+void ReportFailedWrite(const char* path, int error);
 
 // What tells the waiting saver that the engine shuts down (VQ_IsShutdownRequested unless a test
 // sets another); null restores the default.

@@ -11,7 +11,15 @@
 #include "stage/StageObjectPools.h"
 
 namespace {
+
 std::atomic<bool> s_duplicateReported{false};
+
+// A record that went back to its pool (or over to another stage) while still listed here.
+void ReportUnowned(const StageObject* object, const char* list) {
+    VQ_Log(2, "Stage: a %s object still in %s belongs to no stage any more; it is taken off the list.",
+           StageObject::KindToString(object->kind), list);
+}
+
 }  // namespace
 
 int32_t Stage::TakeReferenceNumber() {
@@ -208,7 +216,14 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
 }
 
 void Stage::DeleteStageObject(StageObject* object) {
-    if (!object || object->stage != this) return;
+    if (!object) return;
+    if (object->stage != this) {
+        // Left listed, it would be tried again for ever: by Free's loop over the kind lists and by
+        // a parent's loop over its children.
+        if (object->kind >= 1 && object->kind <= 8 && kind_lists[object->kind].Remove(object))
+            ReportUnowned(object, "the stage's lists");
+        return;
+    }
     if (object->kind == STAGE_OBJECT_ACTOR) {
         Actor* actor = static_cast<Actor*>(object);
         StageObjectHandle self;
@@ -221,7 +236,14 @@ void Stage::DeleteStageObject(StageObject* object) {
     if (object->kind == STAGE_OBJECT_ACTOR && combined_models)
         combined_models->RemoveActor(static_cast<Actor*>(object));
     if (object->parent) object->SetParent(nullptr);
-    while (!object->children.IsEmpty()) DeleteStageObject(object->children.Last());
+    while (!object->children.IsEmpty()) {
+        StageObject* child = object->children.Last();
+        DeleteStageObject(child);
+        if (!object->children.IsEmpty() && object->children.Last() == child) {
+            ReportUnowned(child, "its parent's children");
+            object->children.RemoveLast();
+        }
+    }
     object->children.Clear();
     if (object->kind >= 1 && object->kind <= 8) kind_lists[object->kind].Remove(object);
     ReleaseReferenceNumber(object->reference_number);

@@ -54,6 +54,9 @@ static void DrawTestCard(void) {
 
 static void ProbeDraw(float seconds) {
     if (g_draws++ == 0) VQ_Log(0, "Probe program: first Draw (%.4f s).", seconds);
+    // The frame starts from what its image held before: without a clear, what an earlier frame
+    // drew (a model since released) would stay on the screen and in captures.
+    if (vq && vq->graphics) vq->graphics->ClearColorAndDepth(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     DrawTestCard();
     VQI_RunProbeDrawHooks();
     if (g_draws == 2 && vq && vq->graphics) {

@@ -143,7 +143,10 @@ TEST(ProfileKillTest, EverySlotLoadsWholeAfterEachKill) {
     waitpid(blocked.pid, &status, 0);
     chmod(profiles.c_str(), 0700);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    EXPECT_NE(log.find("Profile save of 'user://profiles/0.xml' failed; the previous file is kept."), std::string::npos)
+    EXPECT_NE(
+        log.find(
+            "Profile save of 'user://profiles/0.xml' failed (EACCES: Permission denied); the previous file is kept."),
+        std::string::npos)
         << log;
     EXPECT_EQ(fwtest::ReadHostFile(profiles + "/0.xml"), before0);
     fwtest::Finish();

@@ -229,23 +229,69 @@ TEST_F(ProfileSavingTest, ASaveJustBeforeShutdownIsOnDisk) {
     EXPECT_NE(ReadHostFile(UserPath("profiles/0.xml")).find("after shutdown"), std::string::npos);
 }
 
+// A write that fails names the system's reason, and says that the previous file is kept only
+// when there was one.
 TEST_F(ProfileSavingTest, AFailedWriteKeepsThePreviousFileAndIsReported) {
-    Start("NO_MULTITHREADED_SAVING");
-    Active()->SetValue("A", "b", "v", "old");
-    ProfileManager::SaveAllProfiles();
-    std::string old = ReadHostFile(UserPath("profiles/0.xml"));
-    Active()->SetValue("A", "b", "v", std::string(64 * 1024, 'n').c_str());
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 16 * 1024;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    LogMark();
-    ProfileManager::SaveAllProfiles();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_TRUE(LogContains("Profile save of 'user://profiles/0.xml' failed; the previous file is kept."));
-    EXPECT_EQ(ReadHostFile(UserPath("profiles/0.xml")), old);
+    struct Case {
+        const char* name;
+        bool saved_before;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"saved before", true, "the previous file is kept."},
+        {"never saved", false, "there was no previous file to keep."},
+    };
+    for (const Case& c : cases) {
+        if (system(("rm -rf '" + UserPath("profiles") + "'/*").c_str()) != 0) FAIL();
+        ProfileManager::ResetForTests();
+        Start("NO_MULTITHREADED_SAVING");
+        std::string old;
+        if (c.saved_before) {
+            Active()->SetValue("A", "b", "v", "old");
+            ProfileManager::SaveAllProfiles();
+            old = ReadHostFile(UserPath("profiles/0.xml"));
+            ASSERT_FALSE(old.empty()) << c.name;
+        } else {
+            unlink(UserPath("profiles/0.xml").c_str());
+            unlink(UserPath("profiles/0.xml.bak").c_str());
+        }
+        Active()->SetValue("A", "b", "v", std::string(64 * 1024, 'n').c_str());
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = 16 * 1024;
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        LogMark();
+        ProfileManager::SaveAllProfiles();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(LogContains(
+            std::string("Profile save of 'user://profiles/0.xml' failed (EFBIG: File too large); ") + c.kept))
+            << c.name;
+        EXPECT_EQ(ReadHostFile(UserPath("profiles/0.xml")), old) << c.name;
+    }
+}
+
+// Quitting writes what changed since the last save (a statistic, the time played), threaded
+// saving or not, through the writer that keeps the replaced file.
+TEST_F(ProfileSavingTest, ShutdownSavesWhatChangedSinceTheLastSave) {
+    ProfileSaver::SetShutdownQuery(TestShutdown);
+    for (const char* features : {"A", "NO_MULTITHREADED_SAVING"}) {
+        if (system(("rm -rf '" + UserPath("profiles") + "'/*").c_str()) != 0) FAIL();
+        ProfileManager::ResetForTests();
+        g_shutdown = false;
+        Start(features);
+        SaveAndWait();
+        Active()->ChangeStatistic("shots_fired", 7);
+        Active()->SetTimePlayed(16000);
+        g_shutdown = true;
+        ProfileManager::Shutdown();
+        std::string text = ReadHostFile(UserPath("profiles/0.xml"));
+        EXPECT_NE(text.find("id=\"shots_fired\" int=\"7\""), std::string::npos) << features << ": " << text;
+        EXPECT_NE(text.find("id=\"time_active\" value=\"16000\""), std::string::npos) << features << ": " << text;
+        EXPECT_TRUE(HostFileExists(UserPath("profiles/0.xml.bak"))) << features;
+        EXPECT_EQ(ProfileSaver::GetPendingCount(), 0) << features;
+    }
 }
 
 TEST_F(ProfileSavingTest, WritesCreateTheirFolder) {

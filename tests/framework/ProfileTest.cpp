@@ -438,6 +438,61 @@ TEST_F(ProfileTest, BrokenSlotFilesAreSetAsideAndTheirBackupLoads) {
     }
 }
 
+// The entries of a folder whose names begin with prefix.
+std::vector<std::string> EntriesStartingWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> found;
+    FILE* ls = popen(("ls -a '" + dir + "'").c_str(), "r");
+    char line[512];
+    while (ls && fgets(line, sizeof(line), ls)) {
+        std::string entry(line);
+        if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+        if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
+    }
+    if (ls) pclose(ls);
+    return found;
+}
+
+// A .bak that does not load is set aside as well, never written over by the saves of the fresh
+// profile that takes the slot, and the fresh start is reported.
+TEST_F(ProfileTest, AnUnreadableBackupIsSetAsideAndTheFreshStartReported) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: no 0.xml
+        const char* why;
+    };
+    const Case cases[] = {
+        {"file and backup broken", "garbage", "neither the file nor its backup"},
+        {"backup alone, broken", nullptr, "only a backup"},
+    };
+    const std::string broken_backup = SlotText("old").substr(0, 70);
+    for (const Case& c : cases) {
+        std::string dir = UserPath("profiles");
+        if (system(("rm -rf '" + dir + "'/*").c_str()) != 0) FAIL();
+        if (c.file) WriteHostFile(dir + "/0.xml", c.file);
+        WriteHostFile(dir + "/0.xml.bak", broken_backup);
+        ProfileManager::ResetForTests();
+        LogMark();
+        Start();
+        ASSERT_NE(Active(), nullptr) << c.name;
+        EXPECT_EQ(Active()->GetValue("MARK", "m", "v"), nullptr) << c.name;
+        EXPECT_TRUE(LogContains(std::string("Profile file 'user://profiles/0.xml' has no copy that loads (") + c.why +
+                                "); it starts anew."))
+            << c.name;
+        EXPECT_TRUE(LogContains("Profile file 'user://profiles/0.xml.bak' does not load; it is kept as")) << c.name;
+        std::vector<std::string> aside = EntriesStartingWith(dir, "0.xml.bak.corrupt-");
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(fwtest::ReadHostFile(dir + "/" + aside[0]), broken_backup) << c.name;
+        // Two saves: the second keeps the first's file as the .bak; the set-aside copy stays.
+        Active()->SetValue("A", "b", "v", "one");
+        ProfileManager::SaveAllProfiles();
+        Active()->SetValue("A", "b", "v", "two");
+        ProfileManager::SaveAllProfiles();
+        EXPECT_EQ(fwtest::ReadHostFile(dir + "/" + aside[0]), broken_backup) << c.name;
+        EXPECT_NE(fwtest::ReadHostFile(dir + "/0.xml.bak").find("one"), std::string::npos) << c.name;
+        EXPECT_EQ(EntriesStartingWith(dir, "0.xml.corrupt-").size(), c.file ? 1u : 0u) << c.name;
+    }
+}
+
 TEST_F(ProfileTest, ACutFileWithoutBackupIsKeptAsideWhileANewSlotZeroIsWritten) {
     std::string cut = SlotText("cut").substr(0, 60);
     WriteHostFile(UserPath("profiles/0.xml"), cut);
@@ -464,7 +519,10 @@ TEST_F(ProfileTest, AFolderNamedLikeASlotLeavesTheSlotFreeAndSavesReportFailure)
     Start();
     ASSERT_NE(Active(), nullptr);
     ProfileManager::SaveAllProfiles();
-    EXPECT_TRUE(LogContains("Profile save of 'user://profiles/0.xml' failed; the previous file is kept."));
+    // Nothing stood under the name as a file: no previous file is claimed kept.
+    EXPECT_TRUE(
+        LogContains("Profile save of 'user://profiles/0.xml' failed (EISDIR: Is a directory); there was no previous "
+                    "file to keep."));
     struct stat st;
     ASSERT_EQ(stat(UserPath("profiles/0.xml").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

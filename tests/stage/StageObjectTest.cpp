@@ -189,4 +189,23 @@ TEST_F(StageFixture, AfterFreeEveryPoolIsFullAndTheDatabaseHeldNothing) {
         EXPECT_EQ(StageObjectPools::GetFreeCount(kind), StageObjectPools::PoolSize(kind)) << kind;
 }
 
+// A listed object whose record no longer belongs to the stage (gone back to its pool) holds up
+// neither the stage's freeing nor its parent's deletion: each list lets it go, with a report,
+// where the loops used to try it again for ever.
+TEST_F(StageFixture, FreeingLetsGoOfListedObjectsTheStageNoLongerOwns) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    StageObject* parent = stage->CreateStageObject(STAGE_OBJECT_MARKER, kOrigin);
+    StageObject* child = stage->CreateCamera(kOrigin);
+    StageObject* loose = stage->CreateCamera(kOrigin);
+    ASSERT_TRUE(parent && child && loose);
+    child->SetParent(parent);
+    child->stage = nullptr;
+    loose->stage = nullptr;
+    LogCapture log;
+    stage->Free();
+    EXPECT_EQ(stage->GetNumberOfStageObjects(), 0);
+    EXPECT_EQ(log.Count("CAMERA object still in the stage's lists belongs to no stage any more"), 2) << log.All();
+    EXPECT_EQ(log.Count("CAMERA object still in its parent's children belongs to no stage any more"), 1) << log.All();
+}
+
 }  // namespace
