@@ -211,10 +211,14 @@ void InstallEnhancementSystem() {
     g_enhancement_service = &system;
 }
 
-void CindervaleGame::Init() {
-    if (ShutdownRequested()) return;
+void InstallLootService() {
     LootManager::Get().SetRules(&s_lootRules);
     g_loot_service = &LootManager::Get();
+}
+
+void CindervaleGame::Init() {
+    if (ShutdownRequested()) return;
+    InstallLootService();
     // Profiles and the screens' Lua are shared with the main thread: the loading thread reaches
     // them only under the engine lock.
     VQ_Threading_AcquireEngineLock();

@@ -306,3 +306,5 @@ private:
 CindervaleGame& GetCindervaleGame();
 // Installs the run's enhancement system as g_enhancement_service (CindervaleGame::Init, tools).
 void InstallEnhancementSystem();
+// Installs the loot manager as g_loot_service with the game's loot rules (CindervaleGame::Init, tools).
+void InstallLootService();

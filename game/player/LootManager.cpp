@@ -66,6 +66,12 @@ ActorType* LoadItemType(const char* name) {
     return ActorType::Get(name, 1);
 }
 
+// One of the fixed pick-ups (credits, boosters, the medikit), or null when the data lacks its file:
+// the type cache would otherwise hand out an empty type of that name.
+ActorType* FixedItemType(const char* name) {
+    return VQ_FileSystem_FileExists(name) ? ActorType::Get(name, 1) : nullptr;
+}
+
 std::string& DataFolder() {
     static std::string folder;
     return folder;
@@ -123,8 +129,8 @@ void LootManager::Init() {
     mythicSound = World_GetSound("sfx/mythic_loot");
     mythicEffect = World_GetParticleEffect("effects/mythic_loot.xml");
     sparkleEffect = World_GetParticleEffect("effects/loot-sparkle.xml");
-    ActorType::Get(kMedikit, 1);
-    for (const char* booster : kBoosters) ActorType::Get(booster, 1);
+    FixedItemType(kMedikit);
+    for (const char* booster : kBoosters) FixedItemType(booster);
 }
 
 void LootManager::LoadTables() {
@@ -220,14 +226,14 @@ void LootManager::CreditCounts(float v, float large, float medium, float small, 
 
 ActorType* LootManager::RollBooster() {
     const float most = GetRules()->GetSetting("MAX_BOOSTERS_IN_LEVEL", 5.0f);
-    if ((float)boostersThisLevel >= most) return ActorType::Get(kCredits[1], 1);
+    if ((float)boostersThisLevel >= most) return FixedItemType(kCredits[1]);
     ++boostersThisLevel;
     const float r = Roll();
     const float red = GetRules()->GetSetting("BOOSTER_PROBABILITY_RED", 0.4f);
     const float blue = GetRules()->GetSetting("BOOSTER_PROBABILITY_BLUE", 0.3f);
-    if (red > r) return ActorType::Get(kBoosters[0], 1);
-    if (red + blue > r) return ActorType::Get(kBoosters[1], 1);
-    return ActorType::Get(kBoosters[2], 1);
+    if (red > r) return FixedItemType(kBoosters[0]);
+    if (red + blue > r) return FixedItemType(kBoosters[1]);
+    return FixedItemType(kBoosters[2]);
 }
 
 ActorType* LootManager::RollWeapon() {
@@ -287,17 +293,21 @@ void LootManager::RollLoot(Actor* source, Actor* recipient, const ActorHandle* k
     const float value =
         v * GetRules()->GetSetting("LOOT_MULTIPLIER_COMMON", 1.0f) * (luck * GetRules()->GetCreditDropMultiplier());
 
+    // Only items that can be made are listed: a gap would shift the later items' delays and pitches.
     std::vector<ActorType*> list;
+    auto add = [&list](ActorType* type) {
+        if (type && (int)list.size() < kMaxItemsPerDrop) list.push_back(type);
+    };
     int32_t counts[3];
     ActorType* credits[3];
     float worth[3];
     for (int i = 0; i < 3; ++i) {
-        credits[i] = VQ_FileSystem_FileExists(kCredits[i]) ? ActorType::Get(kCredits[i], 1) : nullptr;
+        credits[i] = FixedItemType(kCredits[i]);
         worth[i] = CreditValue(credits[i]);
     }
     CreditCounts(value, worth[0], worth[1], worth[2], counts);
     for (int i = 0; i < 3; ++i)
-        for (int n = 0; n < counts[i] && (int)list.size() < kMaxItemsPerDrop; ++n) list.push_back(credits[i]);
+        for (int n = 0; n < counts[i]; ++n) add(credits[i]);
 
     std::vector<const LootItem*> common;
     for (const LootItem& item : table->items)
@@ -311,14 +321,16 @@ void LootManager::RollLoot(Actor* source, Actor* recipient, const ActorHandle* k
             type = RollBooster();
         else if (EndsWithXml(item->name.c_str()))
             type = LoadItemType(item->name.c_str());
-        if (type && (int)list.size() < kMaxItemsPerDrop) list.push_back(type);
+        add(type);
     }
 
     if (source->flags & ACTOR_FLAG_LOOTABLE) {
         LootableState* lootable = dynamic_cast<LootableState*>(source->aiState);
         if (lootable && !lootable->looted) lootable->looted = 1;
     }
-    if (LastChanceMedikit(source, recipient)) list.assign(1, ActorType::Get(kMedikit, 1));
+    // Without a medikit in the data the hero keeps the ordinary drop.
+    ActorType* medikit = LastChanceMedikit(source, recipient) ? FixedItemType(kMedikit) : nullptr;
+    if (medikit) list.assign(1, medikit);
     Actor* target = killer ? killer->Get() : recipient;
     Queue(list, source, target, table->itemsPerSecond);
 }
@@ -329,11 +341,13 @@ void LootManager::Queue(const std::vector<ActorType*>& list, Actor* source, Acto
     float position[3];
     source->GetWorldPosition(position);
     position[2] += ModelBottom(source) * Scale(source);
-    for (int i = 0; i < (int)list.size(); ++i) {
-        if (!list[i]) continue;
+    int queued = 0;
+    for (ActorType* type : list) {
+        if (!type) continue;
+        const int i = queued++;
         PendingDrop drop;
         drop.delay = (float)i / rate;
-        drop.type = list[i];
+        drop.type = type;
         drop.target.Set(target);
         drop.source.Set(source);
         memcpy(drop.position, position, sizeof position);

@@ -85,6 +85,19 @@ bool KeyValue::IsValidName(const char* text) {
     return true;
 }
 
+bool KeyValue::ReadsAs(int32_t type, const char* text) {
+    if (type != KEY_VALUE_BOOLEAN && type != KEY_VALUE_FLOAT && type != KEY_VALUE_INTEGER) return true;
+    if (!text) return false;
+    if (type == KEY_VALUE_BOOLEAN) return strcmp(text, "true") == 0 || strcmp(text, "false") == 0;
+    char* end = nullptr;
+    const double value = strtod(text, &end);
+    if (end == text) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0' || !std::isfinite(value)) return false;
+    if (type == KEY_VALUE_FLOAT) return std::isfinite((float)value);
+    return value == floor(value) && value >= (double)INT32_MIN && value <= (double)INT32_MAX;
+}
+
 KeyValue* KeyValue::Create(int32_t type, const char* name) {
     switch (type) {
         case KEY_VALUE_BOOLEAN:

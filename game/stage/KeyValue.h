@@ -51,6 +51,10 @@ public:
     static const char* TypeToString(int32_t type);
     static int32_t TypeFromString(const char* text);
     static bool IsValidName(const char* text);
+    // Whether the text is a whole value of the type: BOOLEAN "true" or "false", FLOAT a number
+    // finite as a float, INTEGER a whole number within 32 bits; every other type takes any text.
+    // (FromString is lenient: "abc" gives 0.)
+    static bool ReadsAs(int32_t type, const char* text);
     // A new value of a type with its default value; null outside 1..11.
     static KeyValue* Create(int32_t type, const char* name);
     // Copy of the known names of a type (developer mode fills them; the editor offers them).

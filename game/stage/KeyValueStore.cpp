@@ -261,6 +261,18 @@ void KeyValueStore::ReadSavedValue(const char* name, int32_t type, const char* t
         existing->SetFlag(KeyValue::kFlagSaved, 1);
         return;
     }
+    // A text that is no value of the type (a device declared "countdown_timer" a float; the file
+    // says "abc", "nan" or "1e30" for an integer) is not coerced to 0 or 1: the value keeps what it
+    // has, the device's default.
+    const int32_t target = existing ? existing->GetType() : type;
+    if (text && !KeyValue::ReadsAs(target, text)) {
+        if (!existing) existing = Add(name, type, nullptr);
+        if (!existing) return;
+        VQ_Log(1, "Key value '%s': '%.64s' is no %s; %s is kept.", name ? name : "", text,
+               KeyValue::TypeToString(target), existing->ToString().Get());
+        existing->SetFlag(KeyValue::kFlagSaved, 1);
+        return;
+    }
     if (existing) {
         existing->FromString(text);
         existing->SetFlag(KeyValue::kFlagSaved, 1);

@@ -65,6 +65,8 @@ private:
     KeyValue* SetFromText(const char* name, int32_t type, const char* text);
     // Attribute and array readers: a value of the name takes the text by its own type (a
     // reference keeps it as a pending number); a missing one is added. Either gets the saved flag.
+    // A text that does not read as the value's type (KeyValue::ReadsAs) leaves the value as it is
+    // (a new one at its type's default), with a report.
     void ReadSavedValue(const char* name, int32_t type, const char* text);
 
     nArray<KeyValue*> values_;

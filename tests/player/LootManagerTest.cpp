@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -445,3 +446,32 @@ TEST_F(LootManagerTest, ItemsThrownTowardsTheHeroStayWithinTheCone) {
 }
 
 }  // namespace
+
+TEST_F(LootManagerTest, AMissingPickupFileDropsNothingInItsPlace) {
+    // The data lacks the credit box and the medikit: boosters past the level's limit run out into
+    // nothing (no empty type of the box's name), and a hero in trouble keeps the ordinary drop, its
+    // items one after another with no gap.
+    for (const char* gone : {"actors/credit-box.xml", "actors/medikit.xml"})
+        std::filesystem::remove(std::filesystem::path(root) / gone);
+    loot().boostersThisLevel = 5;
+    loot().RollLoot(Source("actors/test/grunt.xml", "BOOSTERS"), nullptr, nullptr);
+    EXPECT_TRUE(Queued().empty());
+
+    Actor* hero = SpawnHero(100, 100, &player);
+    hero->hitPoints = hero->parameters.hit_points * 0.04f;
+    unsigned seed = 1;
+    for (; seed < 100; ++seed) {  // one whose medikit roll succeeds
+        srand(seed);
+        if ((double)rand() / 2147483647.0 < 0.2) break;
+    }
+    loot().ResetLevel();
+    srand(seed);
+    loot().OnLootableOpened(Source("actors/box-closed.xml"), hero);
+    const std::vector<std::string> q = Queued();
+    ASSERT_EQ(q.size(), 30u);  // value 30 in chips of 1: no crate (50), no box
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(q[i], "actors/credit-chip.xml");
+        EXPECT_EQ(loot().pending[i].index, i);
+        EXPECT_FLOAT_EQ(loot().pending[i].delay, (float)i);
+    }
+}

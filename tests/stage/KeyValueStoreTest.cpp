@@ -163,6 +163,50 @@ TEST(KeyValueStore, AttributeFormWritesSavedValuesEscaped) {
     EXPECT_TRUE(back.GetBoolean("open", false));
 }
 
+TEST(KeyValueStore, SavedTextsOfTheWrongTypeKeepTheDeclaredValue) {
+    // A device declared its parameters (a float of 5, an integer of 1, a boolean true); the file
+    // gives each a text under some type. One that reads as the declared type replaces the value;
+    // any other leaves it, with one report. A name nobody declared gets its type's default.
+    StartTestEngine();
+    struct Row {
+        const char* attribute;
+        const char* kept;
+        int reports;
+    } rows[] = {
+        {"key_FLOAT_timer=\"2.5\"", "2.5", 0},    {"key_STRING_timer=\"3\"", "3", 0},
+        {"key_FLOAT_timer=\"1e30\"", "1e+30", 0}, {"key_STRING_timer=\"abc\"", "5", 1},
+        {"key_FLOAT_timer=\"nan\"", "5", 1},      {"key_FLOAT_timer=\"1e40\"", "5", 1},
+        {"key_FLOAT_timer=\"7x\"", "5", 1},       {"key_FLOAT_timer=\"\"", "5", 1},
+        {"key_INTEGER_keys=\"2\"", "2", 0},       {"key_FLOAT_keys=\"3.0\"", "3", 0},
+        {"key_FLOAT_keys=\"1e30\"", "1", 1},      {"key_INTEGER_keys=\"2.5\"", "1", 1},
+        {"key_INTEGER_keys=\"-7x\"", "1", 1},     {"key_INTEGER_keys=\"99999999999\"", "1", 1},
+        {"key_BOOLEAN_on=\"false\"", "false", 0}, {"key_BOOLEAN_on=\"1\"", "true", 1},
+        {"key_BOOLEAN_on=\"TRUE\"", "true", 1},   {"key_FLOAT_fresh=\"abc\"", "0", 1},
+        {"key_INTEGER_fresh=\"12\"", "12", 0},    {"key_STRING_label=\"nan\"", "nan", 0},
+    };
+    for (const Row& row : rows) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<root><array id=\"a\"><node id=\"n\" ") +
+                                row.attribute + " /></array></root>";
+        DMDatabase db;
+        ASSERT_EQ(db.LoadFromMemory(xml.data(), xml.size()), 1) << row.attribute;
+        KeyValueStore store;
+        store.SetFloat("timer", 5.0f)->SetFlag(KeyValue::kFlagSaved, 1);
+        store.SetInteger("keys", 1)->SetFlag(KeyValue::kFlagSaved, 1);
+        store.SetBoolean("on", true)->SetFlag(KeyValue::kFlagSaved, 1);
+        store.SetString("label", "x")->SetFlag(KeyValue::kFlagSaved, 1);
+        LogCapture log;
+        store.ReadXmlAttributes(db.GetNode("a", "n"));
+        const std::string attribute = row.attribute;
+        const size_t start = attribute.find('_', 4) + 1;
+        const std::string name = attribute.substr(start, attribute.find('=') - start);
+        const KeyValue* value = store.Find(name.c_str());
+        ASSERT_NE(value, nullptr) << row.attribute;
+        EXPECT_STREQ(value->ToString().Get(), row.kept) << row.attribute;
+        EXPECT_TRUE(value->HasFlag(KeyValue::kFlagSaved)) << row.attribute;
+        EXPECT_EQ(log.Count("Key value '" + name + "': '"), row.reports) << row.attribute << "\n" << log.All();
+    }
+}
+
 TEST(KeyValueStore, AttributeFormReadsTheFixture) {
     StartTestEngine();
     std::string xml = ReadStageFixture("object-key-values.xml");

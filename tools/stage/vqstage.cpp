@@ -46,6 +46,7 @@
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "framework/CindervaleGame.h"
+#include "framework/CindervaleGameStandIns.h"
 #include "framework/GameSettings.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValueStore.h"
@@ -184,9 +185,12 @@ bool ParseKeycards(const char* text) {
     return true;
 }
 
-// Stages without a "player" run without the rules, as before there were any.
+// Stages without a "player" run without the rules, as before there were any; the loot manager
+// drops loot in every stage, as in the game.
 void InstallScenarioGame(Stage* stage, Actor* player) {
     if (stage) SpawnOwnedActors(stage);
+    CindervaleLootManager::Init(stage);
+    CindervaleLootManager::StartLevel();
     if (!player) return;
     s_scenarioGameInstalled = true;
     GameSettings::Load();
@@ -207,9 +211,13 @@ void InstallScenarioGame(Stage* stage, Actor* player) {
 
 void UpdateScenarioGame(Stage*, float seconds) {
     if (s_scenarioGameInstalled) GetCindervaleGame().UpdateSoundEvents(seconds);
+    // Drops are thrown out one after another, as the game's level update does.
+    CindervaleLootManager::Update(seconds);
 }
 
 void UninstallScenarioGame() {
+    // Drops still queued point at the stage that goes now.
+    CindervaleLootManager::ClearPendingDrops();
     if (!s_scenarioGameInstalled) return;
     s_scenarioGameInstalled = false;
     CindervaleGame& game = GetCindervaleGame();
@@ -443,6 +451,8 @@ int main(int argc, char** argv) {
     // Enhancements installed by stage key/values and scripts act as in the game.
     InstallEnhancementSystem();
     EnhancementManager::Load();
+    // Killed enemies and opened containers drop their loot (the scenario's trace shows each drop).
+    InstallLootService();
     const ScenarioGameHooks gameHooks = {InstallScenarioGame, UpdateScenarioGame, UninstallScenarioGame};
     int result = !scenario.empty() ? RunCombatScenario(scenario, seed, frames, stdout, &gameHooks, &events)
                  : weaponCommand   ? PrintWeaponJson(weaponFile.c_str())
