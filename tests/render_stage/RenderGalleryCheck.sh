@@ -5,9 +5,10 @@
 # captures that frame. In the capture and in the window dump alike every marker's square differs
 # from the empty floor, but the "Invisible" actor's, which is the floor, and the lightning bolt's,
 # whose state no behaviour writes yet (not checked). The plasma and ion bolts are "CVBullet"
-# projectiles at rest: their state is made, they neither fly nor run out of range. The capture is
-# within 1% of the golden frame (tests/render_stage/golden, written again when WRITE_GOLDEN is set);
-# the validation log stays empty.
+# projectiles at rest: their state is made, they neither fly nor run out of range. The capture
+# matches the golden frame (tests/render_stage/golden, written again when WRITE_GOLDEN is set) in
+# every marker's square, each on its own (gallery_compare.py), and outside them within 1%; the
+# validation log stays empty.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)

@@ -4,8 +4,10 @@ gallery_compare.py WORK [--write-golden]
 WORK holds gallery/ and empty/ (each with capture.png, window.xwd and the game's log).
 Every marker's square of 41 x 41 window pixels must differ from the empty floor in at least 3 pixels (a
 numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all, and those of NO_STATE_YET (not
-checked). The capture must be within 1% of the golden frame: at most 1% of the pixels of its quarter-size copy (the
-mean of each 4 x 4 block, kept as the golden PNG) more than 24 apart in some channel."""
+checked). The capture is compared with the golden frame at a quarter of its size (the mean of each 4 x 4 block, kept
+as the golden PNG), a pixel being off when it is more than 24 apart in some channel: in each marker's square at most
+REGION_SHARE of its pixels may be off (one renderer drawing the wrong thing fails its own square), and at most 1% of
+the pixels outside the squares."""
 import glob
 import os
 import re
@@ -21,6 +23,10 @@ from xwd_pixel import read_xwd  # noqa: E402
 
 HALF = 20
 THRESHOLD = 24
+# The share of a marker's square (11 x 11 pixels at a quarter of the size) that may be off its golden.
+REGION_SHARE = 0.05
+# The share of the rest of the frame that may be off.
+REST_SHARE = 0.01
 # Renderers that draw from a state only their actor's behaviour writes (the bullet state of the bolts,
 # the lightning bolt's strands): no behaviour makes those states yet, so the gallery's actors of these
 # types show nothing and their squares are not checked (each is named when it starts to show).
@@ -108,10 +114,26 @@ def main():
     if (w, h) != (gw, gh):
         print("capture %dx%d at a quarter, golden %dx%d" % (w, h, gw, gh))
         return 1
-    off = sum(1 for y in range(h) for x in range(w) if differs(shot[y][x], gold(x, y)))
-    print("%d of %d quarter-size pixels away from the golden frame" % (off, w * h))
-    if off > 0.01 * w * h:
-        print("more than 1% of the frame differs from the golden one")
+    off = {(x, y) for y in range(h) for x in range(w) if differs(shot[y][x], gold(x, y))}
+    inside = set()
+    worst = (0.0, "")
+    for marker, (mx, my) in sorted(places.items()):
+        square = {(x, y) for y in range(max(0, (my - HALF) // 4), min(h, (my + HALF) // 4 + 1))
+                  for x in range(max(0, (mx - HALF) // 4), min(w, (mx + HALF) // 4 + 1))}
+        inside |= square
+        if marker in NO_STATE_YET or not square:
+            continue
+        share = len(square & off) / len(square)
+        worst = max(worst, (share, marker))
+        if share > REGION_SHARE:
+            print("%s: %d of its %d quarter-size pixels away from the golden frame" % (marker, len(square & off),
+                                                                                         len(square)))
+            status = 1
+    rest = w * h - len(inside)
+    print("golden frame: at most %.1f%% of a marker's square off (%s); %d of the %d pixels outside the squares off" %
+          (100 * worst[0], worst[1] or "none", len(off - inside), rest))
+    if len(off - inside) > REST_SHARE * rest:
+        print("more than 1% of the frame outside the markers differs from the golden one")
         status = 1
     return status
 
