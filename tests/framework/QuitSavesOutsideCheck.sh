@@ -10,7 +10,8 @@
 #  - dead: on stages/test/hud-hit.xml (a slow turret shoots the standing hero) until the turret
 #    has killed the hero and the mission-over screen has come in; SIGTERM ends the game within 2 s,
 #    and the profile holds the death.
-# The mission runs step the game by a fixed step per frame when kvorn offers --fixed-step.
+# The mission runs step the game with --fixed-step (kvorn_start's); the menu run does not: its
+# time played is the wall clock's.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,15 +69,17 @@ if [ "${2:-}" = "--drive" ]; then
     run="$3"
     case "$4" in
     menu)
-        kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended
+        kvorn_logs="$run/game"
+        kvorn_out="$run/game.txt"
+        "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended > "$kvorn_out" 2>&1 &
+        kvorn_pid=$!
         kvorn_wait_entered MainMenu 90 || { kvorn_stop; exit 1; }
         sleep 20
         kvorn_running || { echo "the game ended at the main menu"; exit 1; }
         kvorn_stop
         ;;
     mission)
-        # shellcheck disable=SC2086
-        kvorn_play_traced "$run" "$kvorn" "$(stage_of mission)" $fixed || exit 1
+        kvorn_play_traced "$run" "$kvorn" "$(stage_of mission)" || exit 1
         xdotool mousemove --window "$kvorn_window" 300 360
         kvorn_stage_sleep 2 || { kvorn_stop; exit 1; }
         for _ in 1 2 3 4; do
@@ -94,8 +97,7 @@ if [ "${2:-}" = "--drive" ]; then
         exit $status
         ;;
     dead)
-        # shellcheck disable=SC2086
-        kvorn_play_traced "$run" "$kvorn" "$(stage_of dead)" $fixed || exit 1
+        kvorn_play_traced "$run" "$kvorn" "$(stage_of dead)" || exit 1
         kvorn_wait_line "' lost after" 120 || { echo "the turret did not kill the hero"; kvorn_stop; exit 1; }
         kvorn_wait_entered KvornMissionOver 60 || { kvorn_stop; exit 1; }
         sleep 1
@@ -113,9 +115,6 @@ done
 kvorn_home
 export ALSOFT_DRIVERS=null
 data=$(cd "$here/../../data" && pwd)
-fixed=""
-"$kvorn" --help | grep -q -- "--fixed-step" && fixed="--fixed-step"
-export fixed
 status=0
 for kind in menu mission dead; do
     run="$work/$kind"
