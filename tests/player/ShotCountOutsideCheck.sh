@@ -69,7 +69,7 @@ for entry in "$data"/base/kvorn/*; do
 done
 sed 's#medals_\([0-3]\)="SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"#medals_\1="SURVIVE_X_SECONDS=30,EFFICIENT=5"#g' \
     "$data/base/kvorn/missions.xml" > "$run/res/base/kvorn/missions.xml"
-[ "$(grep -c 'SURVIVE_X_SECONDS=30,EFFICIENT=5' "$run/res/base/kvorn/missions.xml")" -eq 1 ] ||
+[ "$(grep -o 'SURVIVE_X_SECONDS=30,EFFICIENT=5' "$run/res/base/kvorn/missions.xml" | wc -l)" -eq 4 ] ||
     { echo "the drill's medals were not found in missions.xml"; exit 1; }
 kvorn_write_profile "$run/game" weapons/pistol.xml
 # shellcheck disable=SC2086
