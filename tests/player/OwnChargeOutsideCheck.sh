@@ -36,7 +36,8 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool mousemove --window "$kvorn_window" 900 360
     kvorn_stage_sleep 2
     status=0
-    { tap_for_charge 1 && tap_for_charge 2; } || { kvorn_stop; exit 1; }
+    # A loaded machine may stretch a tap past the 0.35 s hold in stage time: the run is made again.
+    { tap_for_charge 1 && tap_for_charge 2; } || { kvorn_stop; exit 3; }
     xdotool mousedown 3 && kvorn_stage_sleep 2
     xdotool mouseup 3
     kvorn_until 30 traced_at_least 2 "DIED $charge " || { echo "the charges did not die"; status=1; }
@@ -61,10 +62,16 @@ if "$kvorn" --help 2>&1 | grep -q -- "--fixed-step"; then
 fi
 run="$work/C4"
 kvorn_intro_data "$data" "$run/res" stages/test/ability-arena.xml || exit 1
-kvorn_ability_profile "$run/game" C4
-# shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" $fixed ||
-    { echo "the run failed"; tail -n 20 "$run/game.txt"; exit 1; }
+for attempt in 1 2 3; do
+    rm -rf "$run/game"
+    kvorn_ability_profile "$run/game" C4
+    # shellcheck disable=SC2086
+    xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" $fixed
+    result=$?
+    [ $result -eq 3 ] && [ $attempt -lt 3 ] && { echo "a tap became a hold; once more"; continue; }
+    [ $result -eq 0 ] || { echo "the run failed"; tail -n 20 "$run/game.txt"; exit 1; }
+    break
+done
 status=0
 traced -e "BORN $charge " -e "DIED $charge " -e "Ability 'C4' detonates"
 traced -e "BORN $charge " -e "DIED $charge " -e "Ability 'C4' detonates" | awk -v charge="$charge" -v low="$low" \

@@ -1,7 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): kvorn plays the drill (stages/sample/m1-drill.xml,
 # through "Intro") on a copy of the data folder (links to the real files) whose mission list gives
-# the drill the medals "SURVIVE_X_SECONDS=30,EFFICIENT=5", with a profile that carries the pistol;
+# the drill the medals "SURVIVE_X_SECONDS=90,EFFICIENT=5", with a profile that carries the pistol;
 # births are traced ("--features TRACE_PLAYER"). The hero fires the pistol twenty times (clicks of
 # the left button, each waited for by its bullet's birth) and then waits in the exit until the
 # drill is won. The mission's log counts twenty shots in its level statistics, the survival medal
@@ -35,16 +35,17 @@ if [ "${2:-}" = "--drive" ]; then
     while [ "$shots" -lt 20 ] && [ "$tries" -lt 60 ]; do
         tries=$((tries + 1))
         xdotool mousedown 1 && sleep 0.1 && xdotool mouseup 1
-        if kvorn_until 10 bullets_at_least $((shots + 1)); then
+        if kvorn_until 5 bullets_at_least $((shots + 1)); then
             shots=$(traced -F -- "BORN $bullet " | wc -l)
             sleep 0.2
         fi
         kvorn_running || break
+        kvorn_log_has "Mission '$stage' won after " && break
     done
     [ "$shots" -eq 20 ] || { echo "$shots shots fired, not 20"; kvorn_stop; exit 1; }
     status=0
-    kvorn_wait_line "Mission '$stage' won after " 180 || status=1
-    kvorn_wait_line "Medal 'SURVIVE_X_SECONDS=30' of '$stage' earned" 90 || status=1
+    kvorn_wait_line "Mission '$stage' won after " 300 || status=1
+    kvorn_wait_line "Medal 'SURVIVE_X_SECONDS=90' of '$stage' earned" 90 || status=1
     sleep 0.5
     kvorn_stop
     echo "kvorn status $?" > "$run/status.txt"
@@ -67,9 +68,9 @@ mkdir "$run/res/base/kvorn"
 for entry in "$data"/base/kvorn/*; do
     [ "$(basename "$entry")" = missions.xml ] || ln -s "$entry" "$run/res/base/kvorn/$(basename "$entry")"
 done
-sed 's#medals_\([0-3]\)="SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"#medals_\1="SURVIVE_X_SECONDS=30,EFFICIENT=5"#g' \
+sed 's#medals_\([0-3]\)="SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"#medals_\1="SURVIVE_X_SECONDS=90,EFFICIENT=5"#g' \
     "$data/base/kvorn/missions.xml" > "$run/res/base/kvorn/missions.xml"
-[ "$(grep -c 'SURVIVE_X_SECONDS=30,EFFICIENT=5' "$run/res/base/kvorn/missions.xml")" -eq 1 ] ||
+[ "$(grep -o 'SURVIVE_X_SECONDS=90,EFFICIENT=5' "$run/res/base/kvorn/missions.xml" | wc -l)" -eq 4 ] ||
     { echo "the drill's medals were not found in missions.xml"; exit 1; }
 kvorn_write_profile "$run/game" weapons/pistol.xml
 # shellcheck disable=SC2086
@@ -88,7 +89,7 @@ grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$
 profile=$(grep -l "$stage" "$run"/game/profiles/*.xml 2>/dev/null | head -n 1)
 [ -n "$profile" ] || { echo "no profile file holds the drill"; exit 1; }
 grep -o 'medals="[^"]*"' "$profile"
-grep -q 'medals="SURVIVE_X_SECONDS=30' "$profile" || { echo "the profile lacks the survival medal"; status=1; }
+grep -q 'medals="SURVIVE_X_SECONDS=90' "$profile" || { echo "the profile lacks the survival medal"; status=1; }
 if grep -q 'medals="[^"]*EFFICIENT' "$profile"; then
     echo "the profile holds EFFICIENT"
     status=1
