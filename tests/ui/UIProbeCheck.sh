@@ -4,13 +4,15 @@
 # stack; GalleryCover covers it; a Lua probe file's PopScreen() takes the cover off again. The log
 # must tell each step and window dumps must show the square, then no red, then the square again.
 # Exit 77 (skipped) for the pixel part only while the renderer cannot draw.
+# Each screen stays 600 frames before the next step: a dump and its reading take seconds on a
+# loaded machine, and a step of 60 frames (one second) was passed before any dump had shown it.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 kvorn_home
 echo "PopScreen()" > "$user/pop.lua"
-printf '1 ui GalleryStack\n60 ui GalleryCover\n600 lua user://pop.lua\n' > "$work/probe.txt"
+printf '1 ui GalleryStack\n600 ui GalleryCover\n1200 lua user://pop.lua\n' > "$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
