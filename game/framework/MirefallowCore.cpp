@@ -219,11 +219,12 @@ MirefallowListener* MirefallowCore::GetActiveListener() { return s_core.active_l
 void MirefallowCore::InitGame() {
     if (s_core.initialized) return;
     s_core.console.Init();
+    // The stage's draw lists read the engine settings when it is made: settings and their source first.
+    RegisterEngineSettings();
+    World_ConnectRenderSettings();
     StageObjectPools::Init();
     Stage::Construct();
     s_core.stage = Stage::Get();
-    RegisterEngineSettings();
-    World_ConnectRenderSettings();
     Render_ConnectUIHooks();
     // ACTOR_TYPE key values (stage files, tilesets, weapons) look their types up in the type cache.
     ActorType::InstallResourceHooks();

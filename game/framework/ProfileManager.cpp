@@ -154,6 +154,9 @@ void ProfileManager::Init() {
 void ProfileManager::Shutdown() {
     // What changed since the last save (time played, a mission's statistics) would be lost with
     // the process: written now, in place, through the same writer as every save.
+    // Time played counts every frame without marking the profile changed (a save a frame would be
+    // too many): the active profile is written at the end whenever it has been counting.
+    if (g_manager.active && (!g_manager.listener || g_manager.ready)) g_manager.active->SetDirty(true);
     if (g_manager.index) SaveAllProfiles();
     ProfileSaver::Flush();
     VQMutex* saving = VQ_Threading_CreateMutex("ProfileSaving");

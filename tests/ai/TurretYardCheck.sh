@@ -2,7 +2,7 @@
 # From outside, in an X server of its own (1280x720): kvorn runs on a copy of the data folder whose
 # timeline lets the main menu's "Intro" start stages/test/turret-yard.xml, where the hero stands
 # 60 behind a terminal turret that faces an enemy dummy. Holding E for 2.5 s hacks the turret: the
-# converted turret kills the dummy (the log says so within 6 s), and window dumps before and after
+# converted turret kills the dummy (the log says so within 6 s of stage time), and window dumps before and after
 # the hack differ. A second run holding E for 1 s kills nobody. Skipped (77) while the mission gives
 # the hero no control, and while the hero's use does not reach the turret (no hack starts).
 set -u
@@ -18,20 +18,20 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Loading level 'stages/test/turret-yard.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Player 0 at (" 90 || { kvorn_stop; exit 1; }
-    sleep 1.5
+    kvorn_stage_sleep 6
     if ! kvorn_log_has " ms control 1"; then
         kvorn_stop
         exit 77
     fi
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     xwd -silent -id "$window" > "$run/before.xwd" || { kvorn_stop; exit 1; }
-    xdotool keydown e && sleep "$hold" && xdotool keyup e
+    kvorn_hold "$hold" e
     if ! kvorn_log_has ": hack started by actor "; then
         kvorn_stop
         exit 76
     fi
     status=0
-    kvorn_wait_line "is dead." 6 || status=2
+    kvorn_wait_stage_line "is dead." 6 || status=2
     xwd -silent -id "$window" > "$run/after.xwd" || status=1
     kvorn_stop
     exit $status

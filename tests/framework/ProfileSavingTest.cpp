@@ -294,6 +294,20 @@ TEST_F(ProfileSavingTest, ShutdownSavesWhatChangedSinceTheLastSave) {
     }
 }
 
+// The time played counts without marking the profile changed; quitting still writes it.
+TEST_F(ProfileSavingTest, ShutdownSavesTheTimePlayedAlone) {
+    ProfileSaver::SetShutdownQuery(TestShutdown);
+    g_shutdown = false;
+    Start("A");
+    SaveAndWait();
+    ProfileManager::CheckReadyToLogIn(16.0f);
+    EXPECT_FALSE(Active()->IsDirty());
+    g_shutdown = true;
+    ProfileManager::Shutdown();
+    std::string text = ReadHostFile(UserPath("profiles/0.xml"));
+    EXPECT_NE(text.find("id=\"time_active\" value=\"16"), std::string::npos) << text;
+}
+
 TEST_F(ProfileSavingTest, WritesCreateTheirFolder) {
     Start("A");
     SaveAndWait();

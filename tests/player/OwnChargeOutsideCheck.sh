@@ -58,7 +58,9 @@ low=149
 high=185
 if "$kvorn" --help 2>&1 | grep -q -- "--fixed-step"; then
     fixed="--fixed-step"
-    high=151
+    # Nine steps of 1/60 s; the trace's times are whole milliseconds, cut at each end.
+    low=147
+    high=152
 fi
 run="$work/C4"
 kvorn_intro_data "$data" "$run/res" stages/test/ability-arena.xml || exit 1

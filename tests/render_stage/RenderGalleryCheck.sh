@@ -22,7 +22,7 @@ if [ "${2:-}" = "--drive" ]; then
     for run in $runs; do
         name=${run%%:*}
         dir="$work/$name"
-        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --fixed-step --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
         kvorn_wait_line "Probe program: first Draw" 90 || exit 1
         window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
         [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }

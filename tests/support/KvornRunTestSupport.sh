@@ -1,9 +1,9 @@
 # Helpers of the checks that run the game from outside; sourced (POSIX sh). The game runs without
 # a frame bound: a check waits for lines of its log, never for a number of frames, and ends the
-# game with SIGTERM as soon as it has captured what it checks. The game steps with "--fixed-step":
-# what it does depends on its frames, not on how long they took, so a loaded machine makes a run
-# slower, never different. Log paths must not hold blanks (the checks' own mktemp ones).
-#   kvorn_start LOGS OUT GAME ARG... starts GAME --fixed-step ARG... in the background with its
+# game with SIGTERM as soon as it has captured what it checks. A check that passes "--fixed-step"
+# gets a run that depends on its frames, not on how long they took; the others still step with the
+# wall clock. Log paths must not hold blanks (the checks' own mktemp ones).
+#   kvorn_start LOGS OUT GAME ARG... starts GAME ARG... in the background with its
 #                                    output in the file OUT; its log files are looked for below LOGS
 #   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s); fails, saying
 #                                    so, when the game ends first or the time is up
@@ -62,7 +62,7 @@ kvorn_start() {
     kvorn_out="$2"
     kvorn_program="$3"
     shift 3
-    "$kvorn_program" --fixed-step "$@" > "$kvorn_out" 2>&1 &
+    "$kvorn_program" "$@" > "$kvorn_out" 2>&1 &
     kvorn_pid=$!
 }
 
