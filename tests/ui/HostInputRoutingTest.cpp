@@ -42,6 +42,8 @@ protected:
                            VQ_TEST_DATA_BASE + "/sfx' '" + res_ + "/'";
         ASSERT_EQ(system(copy.c_str()), 0);
         InitManager();
+        // The gallery's screens are developer screens: made on request, as the probe does.
+        ScreenManager::CreateDeveloperScreens();
         VQI_SetUIMetrics(MakeTestMetrics());
         ScreenManager::Data().metrics_published = false;
         Screen::PreloadScreens(false);
