@@ -60,18 +60,12 @@ endfunction()
 # Makefile's GAME_SLOTS). The game draws on the CPU; built with sanitizers and next to seven more of
 # it, its frames grew so long that a key pressed for a moment fell between two of them. The
 # sanitized game still runs in the test programs that start it (tests/startup, tests/audio).
-# The game steps with --fixed-step there (tests/support/KvornRunTestSupport.sh): a loaded machine
-# makes it slower, not different, so each check may take 10 minutes before it counts as hung.
 # Names not defined here (a tool missing) are passed over.
 function(vq_game_checks)
   foreach(t IN LISTS ARGN)
     if(TEST ${t})
       set_property(TEST ${t} APPEND PROPERTY LABELS plain)
-      get_test_property(${t} TIMEOUT timeout)
-      if(NOT timeout OR timeout LESS 600)
-        set(timeout 600)
-      endif()
-      set_tests_properties(${t} PROPERTIES RESOURCE_GROUPS "game:1" TIMEOUT ${timeout})
+      set_tests_properties(${t} PROPERTIES RESOURCE_GROUPS "game:1")
     endif()
   endforeach()
 endfunction()
