@@ -1,8 +1,8 @@
 #!/bin/sh
 # From outside: kvorn in an X server of its own runs, through the probe verb "lua", a script that
-# matches a deep pattern, asks for a gigabyte string, loops for ever at its top level and in every
-# OnDraw. Each is stopped with its error and the game goes on drawing; SIGTERM during a looping
-# OnDraw interrupts the script ("script interrupted: the program is shutting down") and ends the
+# matches a deep pattern, asks for a gigabyte string, loops for ever at its top level and in its
+# OnDraw. Each is stopped with its error and the game goes on drawing (a handler stopped by its budget
+# is switched off, which the UI tests show); SIGTERM during the looping OnDraw interrupts the script ("script interrupted: the program is shutting down") and ends the
 # game, closing the Lua state on the way, within 10 s (a fraction of a second unless the machine
 # is loaded).
 set -u
@@ -32,12 +32,12 @@ while true do end
 LUA
 echo "1 lua user://runaway.lua" > "$work/probe.txt"
 
-# Waits (up to 60 s) for the third OnDraw, then sends SIGTERM and writes how many milliseconds
+# Waits (up to 60 s) for the first OnDraw, then sends SIGTERM while it loops and writes how many milliseconds
 # the game took to exit, and its exit status.
 xvfb-run -a -s "-screen 0 640x480x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
     kvorn_start "$1/state" "$1/out.txt" "$0" --probe "$1/probe.txt"
-    kvorn_wait_line "OnDraw call 3"
+    kvorn_wait_line "OnDraw call 1"
     start=$(date +%s%N)
     kill -TERM $kvorn_pid
     while kvorn_running && [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 10000 ]; do sleep 0.01; done
@@ -61,9 +61,7 @@ expect "deep pattern: false pattern too complex"
 expect "big text: false not enough memory"
 expect "user://runaway.lua:10: instruction limit reached"
 expect "Probe program: lua 'user://runaway.lua' -> failed."
-expect "OnDraw call 3"
-[ "$(grep -c "user://runaway.lua:8: instruction limit reached" "$log")" -ge 2 ] ||
-    { echo "the looping OnDraw was not stopped twice by its budget"; status=1; }
+expect "OnDraw call 1"
 expect "script interrupted: the program is shutting down"
 expect "LuaManager::Shutdown."
 read -r milliseconds exit_status < "$work/exit.txt"
