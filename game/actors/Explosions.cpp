@@ -47,9 +47,10 @@ const FriendGroupRef* HeroSideGroup(const Actor* exploding) {
 }
 
 // An explosive on the heroes' side spares its friends, as a friend's bullets pass them, unless
-// friendly fire is on. Other blasts (barrels, grenades, enemies' mines) hurt everyone in reach.
+// friendly fire is on (the caller asks once per blast). Other blasts (barrels, grenades, enemies'
+// mines) hurt everyone in reach.
 bool SparedBy(const FriendGroupRef* side, const Actor* actor) {
-    if (!side || EngineSettings::GetBool("friendly_fire")) return false;
+    if (!side) return false;
     return side->IsFriendOfActor(actor) && actor->parameters.friend_group.IsFriendOf(*side);
 }
 
@@ -112,6 +113,7 @@ void SpawnExplosion(ShrapnelTypeHolder* holder, bool flame, bool gas, int n, Gam
     // Taken before any damage: the explosive may be deleted by a pass.
     FriendGroupRef side;
     const FriendGroupRef* sideOf = HeroSideGroup(explodingHandle.Get());
+    if (sideOf && EngineSettings::GetBool("friendly_fire")) sideOf = nullptr;
     if (sideOf) side = *sideOf;
     bool dealt = true;
     for (int pass = 0; dealt && pass < kMaximumPasses; ++pass) {
