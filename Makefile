@@ -26,10 +26,6 @@ export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
 # How many checks that play the game in an X server of their own run at once (cmake/Vq.cmake,
 # vq_game_checks): half the jobs, at least 2. ctest reads it from a resource spec file.
 GAME_SLOTS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
-# The checks that play the game still run it on the wall clock (only those that ask for it take
-# --fixed-step) and race a loaded machine: a failed one runs again, up to GAME_TRIES times in all.
-# A fault fails every time. Once every check holds under --fixed-step this goes back to 1.
-GAME_TRIES ?= 3
 GAME_SPEC  = printf '{"version": {"major": 1, "minor": 0}, "local": [{"game": [{"id": "0", "slots": %s}]}]}\n' \
              $(GAME_SLOTS) > $(1)/game-slots.json
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -71,7 +67,7 @@ test-main: deps
 	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
 		$(call GAME_SPEC,.) && \
 		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
-			--resource-spec-file game-slots.json --repeat until-pass:$(GAME_TRIES); \
+			--resource-spec-file game-slots.json; \
 	else echo "== stage: test plain: no test is marked PLAIN"; fi
 
 san-build: deps

@@ -66,6 +66,12 @@ function(vq_game_checks)
     if(TEST ${t})
       set_property(TEST ${t} APPEND PROPERTY LABELS plain)
       set_tests_properties(${t} PROPERTIES RESOURCE_GROUPS "game:1")
+      # The game steps with --fixed-step: a loaded machine plays it slower, never differently, so
+      # a check gets 10 minutes before it counts as hung.
+      get_test_property(${t} TIMEOUT limit)
+      if(NOT limit OR limit LESS 600)
+        set_tests_properties(${t} PROPERTIES TIMEOUT 600)
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -187,8 +187,11 @@ void ActorAIDamageableObstacle::OnCommand(Actor* actor, const char* name, const 
     if (!s || !name || strcmp(name, "hack") != 0) return;
     CindervaleActorAttributesData* a = Attributes(actor);
     if (IsBiotank(actor) && !(a && a->explosion_damage > 0.0f)) return;
-    // Hacking arms the obstacle for good: health just under the threshold, but alive.
+    // Hacking arms the obstacle for good: health just under the threshold, but alive. Armed, it
+    // counts down out of view too: a terminal may arm a barrel the camera does not show.
     s->hacked = 1;
+    s->stayAwake = 1;
+    actor->awake = true;
     float health = fmaxf(Threshold(actor) - 1.0f, 1.0f);
     if (actor->hitPoints > health) actor->hitPoints = health;
 }

@@ -82,6 +82,8 @@ __attribute__((weak)) bool IsPropsTintFlagSet() {
     return false;
 }
 __attribute__((weak)) void MarkDoorPermaOpened(Actor*, int, Actor*) { Waiting("MissionLogic::MarkDoorPermaOpened"); }
+__attribute__((weak)) void OnTargetCompleted(Actor*) { Waiting("MissionLogic::OnTargetCompleted"); }
+__attribute__((weak)) void OnCollectTargetUsed(Actor*) { Waiting("MissionLogic::OnCollectTargetUsed"); }
 }  // namespace MissionLogic
 
 // Weak: the game rules (game_missions) define the real ones; programs without them keep these.

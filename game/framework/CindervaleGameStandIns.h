@@ -52,6 +52,8 @@ bool OnInputEvent(const vq_event_t* event);
 void EndLevelLost();
 bool IsPropsTintFlagSet();
 void MarkDoorPermaOpened(Actor* door, int colour, Actor* user);
+void OnTargetCompleted(Actor* target);
+void OnCollectTargetUsed(Actor* actor);
 }  // namespace MissionLogic
 
 namespace KvornGame {

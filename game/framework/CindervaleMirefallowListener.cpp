@@ -139,6 +139,10 @@ void DeviceCollectibleFound(const char* id, const char* name) {
     if (name && *name) MissionLogic::AddNotification(0, "Collectible Found!", false);  // kind 0: good news
 }
 
+// A device a hero hacked, defused or used counts toward the mission's goals.
+void DeviceTargetCompleted(Actor* target, Actor*) { MissionLogic::OnTargetCompleted(target); }
+void DeviceCollectTargetUsed(Actor* target, Actor*) { MissionLogic::OnCollectTargetUsed(target); }
+
 // The player record behind a hero's actor, or null.
 CindervalePlayer* PlayerOf(Actor* actor) {
     CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr;
@@ -176,6 +180,8 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     services.GivePlayerControl = DeviceGivePlayerControl;
     services.CountWeaponContainerOpened = DeviceCountWeaponContainer;
     services.IsAutoTestRunWithoutFlag = DeviceAutoTestRunWithoutFlag;
+    services.OnTargetCompleted = DeviceTargetCompleted;
+    services.OnCollectTargetUsed = DeviceCollectTargetUsed;
     DeviceServices::Install(&services);
     CindervaleGameServices::SetPlayerHealHook(HealThroughPlayerRecord);
     ActorAIPlayerControlled::RegisterPrototype();

@@ -147,7 +147,10 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
     next[index] = now + 250;
     VQ_Log(0, "Player %d at (%.1f, %.1f) time %u ms control %d", index, p[0], p[1], (unsigned)now,
            player->IsControlEnabled() ? 1 : 0);
-    // The nearest living foe within 1,000 units and where it shows on the screen, for a click at it.
+    // The nearest living foe within 1,000 units and where it shows on the screen, for a click at it:
+    // at the height the pointer aims at, so a click there aims at the foe, not at his feet.
+    const PlayerState* aiming = ActorAIPlayerControlled::StateOf(actor);
+    const float aim_height = aiming ? AimHeight(aiming) : 0.0f;
     static Actor* found[Stage::kQueryCapacity];
     int n =
         actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1], 1000.0f);
@@ -161,7 +164,8 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
         c->GetWorldPosition(q);
         // Each foe by its stage id as well, so that a check can aim at one of several alike.
         float place[3];
-        actor->stage->view_camera.WorldToScreen(q, place);
+        const float aimed[3] = {q[0], q[1], aim_height};
+        actor->stage->view_camera.WorldToScreen(aimed, place);
         VQ_Log(0, "Player %d foe '%s' id '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, c->type->name.Get(),
                c->id.Get() ? c->id.Get() : "", q[0], q[1], place[0], place[1]);
         float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
@@ -172,7 +176,8 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
     }
     if (!nearest) return;
     float screen[3];
-    actor->stage->view_camera.WorldToScreen(at, screen);
+    const float aimed[3] = {at[0], at[1], aim_height};
+    actor->stage->view_camera.WorldToScreen(aimed, screen);
     VQ_Log(0, "Player %d nearest foe '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, nearest->type->name.Get(), at[0],
            at[1], screen[0], screen[1]);
 }

@@ -281,6 +281,18 @@ TEST_F(Devices, HackingArmsForGoodJustUnderTheThresholdAndNeverBelowOne) {
     }
 }
 
+TEST_F(Devices, AHackedObstacleOutOfViewWakesAndStaysAwakeUntilItBlows) {
+    // The stage puts an actor unseen for 3 s to sleep unless its AI keeps it awake; a barrel armed
+    // from a terminal far away must still blow.
+    Actor* barrel = Place("actors/t-barrel.xml");
+    Start(barrel);
+    barrel->awake = false;
+    ASSERT_FALSE(barrel->parameters.ai->ShouldStayAwake(barrel, 0.0f));
+    barrel->parameters.ai->OnCommand(barrel, "hack", "1");
+    EXPECT_TRUE(barrel->awake);
+    EXPECT_TRUE(barrel->parameters.ai->ShouldStayAwake(barrel, 0.0f));
+}
+
 TEST_F(Devices, ABiotankDisarmedByItsSenderIgnoresHacks) {
     Actor* tank = Place("actors/biotank.xml");
     Actor* plain = Place("actors/t-gun.xml", 100.0f, 100.0f);

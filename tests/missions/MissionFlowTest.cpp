@@ -15,9 +15,11 @@
 #include "MissionStageTestSupport.h"
 #include "MissionsTestSupport.h"
 #include "actors/CindervaleAIState.h"
+#include "ai/DeviceServices.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/vq_api.h"
+#include "framework/CindervaleMirefallowListener.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -280,6 +282,23 @@ TEST_F(MissionFlowTest, AHackedDeviceGoesDarkAndIsCountedOnce) {
     EXPECT_EQ(std::vector<float>(c, c + 4), (std::vector<float>{0, 0, 0, 1}));
     MissionLogic::OnTargetCompleted(device);
     EXPECT_EQ(Run().devices_hacked, 1);
+}
+
+// The game's own start-up connects the devices to the mission: a terminal hacked or a collect
+// target used in play counts toward the goals.
+TEST_F(MissionFlowTest, TheGamesDeviceWiringCountsHackedAndCollectedTargets) {
+    CindervaleMirefallowListener listener;
+    listener.RegisterActorAIs();
+    Actor* device = Spawn("prop", 300, 300, "is_mission_hack_target");
+    Actor* evidence = Spawn("prop", 400, 300, "is_mission_collect_target");
+    MissionLogic::SetupMissionTargets(GetStage());
+    const int collect_targets = Run().collect_targets.Count();
+    ASSERT_GT(collect_targets, 0);
+    DeviceServices::TargetCompleted(device, nullptr);
+    DeviceServices::CollectTargetUsed(evidence, nullptr);
+    EXPECT_EQ(Run().devices_hacked, 1);
+    EXPECT_EQ(Run().collect_targets.Count(), collect_targets - 1);
+    DeviceServices::Install(nullptr);
 }
 
 TEST_F(MissionFlowTest, AKilledSpawnIsNamedAndRecorded) {

@@ -24,20 +24,19 @@ died_at() {
     traced "died at (.*(id '$1')" | head -n 1 | sed 's/.* time \([0-9]*\) ms.*/\1/'
 }
 
-# Holds the left button for up to $2 seconds with the pointer on the foe of stage id $1 (following
-# its traced place); lets go at once when it dies.
+# Holds the left button for up to $2 seconds (of the game's time, see kvorn_time_up) with the
+# pointer on the foe of stage id $1 (following its traced place); lets go at once when it dies.
 fire_at() {
-    ticks=$(($2 * 5))
     at=$(traced "foe '.*' id '$1' at (" | tail -n 1 | sed 's/.* screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2/')
     [ -n "$at" ] || { echo "no foe '$1' in the trace"; return 1; }
     # shellcheck disable=SC2086
     xdotool mousemove --window "$kvorn_window" $at && sleep 0.2 && xdotool mousedown 1
-    while [ $ticks -gt 0 ] && [ -z "$(died_at "$1")" ] && kvorn_running; do
+    kvorn_clock_start
+    while ! kvorn_time_up "$2" && [ -z "$(died_at "$1")" ] && kvorn_running; do
         sleep 0.2
         at=$(traced "foe '.*' id '$1' at (" | tail -n 1 | sed 's/.* screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2/')
         # shellcheck disable=SC2086
         [ -n "$at" ] && xdotool mousemove --window "$kvorn_window" $at
-        ticks=$((ticks - 1))
     done
     xdotool mouseup 1
 }
@@ -55,7 +54,7 @@ if [ "${2:-}" = "--drive" ]; then
         fire_at "$grunt" 5 || status=1
     done
     # The crate burns within a second of the burner's death.
-    sleep 1.5
+    kvorn_game_sleep 1.5
     kvorn_stop
     exit $status
 fi

@@ -4,8 +4,8 @@
 # births and deaths traced ("--features TRACE_PLAYER"). Two taps of the ability button (the right
 # one) place two charges at the hero's feet; he stays there and a hold sets them off. He is in
 # their blast, and his own charges spare him:
-#  - the two charges die in one step 150 ms after the trigger (with "--fixed-step", when the game
-#    offers it, to the millisecond; else within the one step of the wall clock that passes 150 ms);
+#  - the two charges die in one step 150 ms after the trigger (the game steps with "--fixed-step":
+#    to the millisecond);
 #  - the hero does not die, the mission is not lost, and a second later the hero still has control.
 set -u
 kvorn="$1"
@@ -36,8 +36,9 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool mousemove --window "$kvorn_window" 900 360
     kvorn_stage_sleep 2
     status=0
-    # A loaded machine may stretch a tap past the 0.35 s hold in stage time: the run is made again.
-    { tap_for_charge 1 && tap_for_charge 2; } || { kvorn_stop; exit 3; }
+    # A tap is 0.1 s of the wall clock, no more of stage time (a fixed step a frame, each frame at
+    # least one step long): well below the 0.35 s of a hold.
+    { tap_for_charge 1 && tap_for_charge 2; } || { kvorn_stop; exit 1; }
     xdotool mousedown 3 && kvorn_stage_sleep 2
     xdotool mouseup 3
     kvorn_until 30 traced_at_least 2 "DIED $charge " || { echo "the charges did not die"; status=1; }
@@ -53,27 +54,14 @@ done
 kvorn_home
 export ALSOFT_DRIVERS=null
 data=$(cd "$here/../../data" && pwd)
-fixed=""
-low=149
-high=185
-if "$kvorn" --help 2>&1 | grep -q -- "--fixed-step"; then
-    fixed="--fixed-step"
-    # Nine steps of 1/60 s; the trace's times are whole milliseconds, cut at each end.
-    low=147
-    high=152
-fi
+# Nine steps of 1/60 s; the trace's times are whole milliseconds, cut at each end.
+low=147
+high=152
 run="$work/C4"
 kvorn_intro_data "$data" "$run/res" stages/test/ability-arena.xml || exit 1
-for attempt in 1 2 3; do
-    rm -rf "$run/game"
-    kvorn_ability_profile "$run/game" C4
-    # shellcheck disable=SC2086
-    xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" $fixed
-    result=$?
-    [ $result -eq 3 ] && [ $attempt -lt 3 ] && { echo "a tap became a hold; once more"; continue; }
-    [ $result -eq 0 ] || { echo "the run failed"; tail -n 20 "$run/game.txt"; exit 1; }
-    break
-done
+kvorn_ability_profile "$run/game" C4
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" ||
+    { echo "the run failed"; tail -n 20 "$run/game.txt"; exit 1; }
 status=0
 traced -e "BORN $charge " -e "DIED $charge " -e "Ability 'C4' detonates"
 traced -e "BORN $charge " -e "DIED $charge " -e "Ability 'C4' detonates" | awk -v charge="$charge" -v low="$low" \

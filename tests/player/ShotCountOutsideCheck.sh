@@ -58,8 +58,6 @@ done
 kvorn_home
 export ALSOFT_DRIVERS=null
 data=$(cd "$here/../../data" && pwd)
-fixed=""
-if "$kvorn" --help 2>&1 | grep -q -- "--fixed-step"; then fixed="--fixed-step"; fi
 run="$work/drill"
 kvorn_intro_data "$data" "$run/res" "$stage" || exit 1
 # The mission list of the copy: the drill with an efficiency medal of five shots.
@@ -73,8 +71,7 @@ sed 's#medals_\([0-3]\)="SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"#medals_\1="SURV
 [ "$(grep -o 'SURVIVE_X_SECONDS=90,EFFICIENT=5' "$run/res/base/kvorn/missions.xml" | wc -l)" -eq 4 ] ||
     { echo "the drill's medals were not found in missions.xml"; exit 1; }
 kvorn_write_profile "$run/game" weapons/pistol.xml
-# shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" $fixed ||
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" ||
     { echo "the run failed"; tail -n 30 "$run/game.txt"; exit 1; }
 status=0
 traced "Mission '$stage' statistics: "

@@ -14,9 +14,9 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'Stage'" 90 || { kvorn_stop; exit 1; }
-    sleep 1
+    kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/banner.xwd" || { kvorn_stop; exit 1; }
-    sleep 6
+    kvorn_game_sleep 6 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/later.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0

@@ -41,11 +41,11 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornMissionOver'" 90 || { kvorn_stop; exit 1; }
-    sleep 6
+    kvorn_game_sleep 6 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/results.xwd" || { kvorn_stop; exit 1; }
     click 836 534
     kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 90 || { kvorn_stop; exit 1; }
-    sleep 4
+    kvorn_game_sleep 4 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/metagame.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop
     echo "kvorn status $?" > "$run/status.txt"

@@ -102,6 +102,21 @@ TEST(FrameTimeStep, FixedStepIgnoresHowLongTheFrameTook) {
     EXPECT_FLOAT_EQ(engine.state->time_step, 0.016666667f);
 }
 
+TEST(FrameTimeStep, ClockTraceLogsEachQuarterSecondOfGameTime) {
+    // A check from outside waits in game time by these lines: one per 250 ms the steps add up to,
+    // whatever the wall clock did, and none without the trace.
+    for (bool traced : {false, true}) {
+        EngineHarness engine;
+        engine.state->fixed_step_ns = 16666667;
+        engine.state->trace_clock = traced;
+        engine.RunFrameAt(EngineHarness::now_ns);
+        for (int frame = 0; frame < 60; frame++) engine.RunFrameAt(EngineHarness::now_ns + (frame % 2 ? 400 : 1) * kMs);
+        EXPECT_EQ(engine.CountLines("Clock "), traced ? 4 : 0);
+        EXPECT_EQ(engine.CountLines("Clock 250 ms"), traced ? 1 : 0);
+        EXPECT_EQ(engine.CountLines("Clock 1000 ms"), traced ? 1 : 0);
+    }
+}
+
 TEST(FrameProgramCalls, InitOnceUpdateOnlyForPositiveStepsDrawEveryFrame) {
     EngineHarness engine;
     engine.RunFrameAt(EngineHarness::now_ns);             // step 0

@@ -1,11 +1,14 @@
 # Helpers of the checks that run the game from outside; sourced (POSIX sh). The game runs without
 # a frame bound: a check waits for lines of its log, never for a number of frames, and ends the
-# game with SIGTERM as soon as it has captured what it checks. A check that passes "--fixed-step"
-# gets a run that depends on its frames, not on how long they took; the others still step with the
-# wall clock. Log paths must not hold blanks (the checks' own mktemp ones).
-#   kvorn_start LOGS OUT GAME ARG... starts GAME ARG... in the background with its
-#                                    output in the file OUT; its log files are looked for below LOGS
-#   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s); fails, saying
+# game with SIGTERM as soon as it has captured what it checks. The game steps with "--fixed-step":
+# what it does depends on its frames, not on how long they took, so a loaded machine makes a run
+# slower, never different. Log paths must not hold blanks (the checks' own mktemp ones).
+#   kvorn_start LOGS OUT GAME ARG... starts GAME --fixed-step ARG... in the background with its
+#                                    output in the file OUT, the feature TRACE_CLOCK added to
+#                                    ARG's (the game's time in its log); its log files are looked
+#                                    for below LOGS (KVORN_WALL_CLOCK set: neither is added)
+#   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s: of stage time
+#                                    while the hero's trace runs, see kvorn_time_up); fails, saying
 #                                    so, when the game ends first or the time is up
 #   kvorn_wait_entered NAME [SECONDS] [COUNT]
 #                                    waits until the screen NAME has come in (its transition over:
@@ -13,7 +16,7 @@
 #                                    once) by the log's "Screen 'NAME' has entered." (default 60 s)
 #   kvorn_until SECONDS COMMAND...   runs COMMAND until it succeeds (say, a window dump that must
 #                                    show a frame drawn after a logged line); fails when the time
-#                                    is up or the game has ended
+#                                    is up (as kvorn_wait_line counts it) or the game has ended
 #   kvorn_freeze, kvorn_thaw         stops the game (SIGSTOP) and lets it go on: while it stands,
 #                                    its window and its log stay as they are for the check to read
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
@@ -28,6 +31,9 @@
 #   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    (of the map MAIN) instead of the start stage
+#   kvorn_game_sleep SECONDS         waits for SECONDS of the game's time (its clock trace, a
+#                                    quarter of a second a line); fails when the game ends or its
+#                                    clock stands for 60 s
 #   kvorn_hero_at                    with "--features TRACE_PLAYER": the hero's last traced place
 #   kvorn_hold SECONDS KEYS...       with "--features TRACE_PLAYER": holds one or two keys for
 #                                    SECONDS of stage time (kvorn_stage_sleep)
@@ -62,6 +68,21 @@ kvorn_start() {
     kvorn_out="$2"
     kvorn_program="$3"
     shift 3
+    if [ -z "${KVORN_WALL_CLOCK:-}" ]; then
+        # The game clock's trace joins the check's own features (the game reads one --features).
+        kvorn_featured=0
+        for kvorn_arg in "$@"; do
+            shift
+            if [ "$kvorn_featured" = 1 ]; then
+                kvorn_arg="$kvorn_arg,TRACE_CLOCK"
+                kvorn_featured=2
+            fi
+            [ "$kvorn_arg" = --features ] && kvorn_featured=1
+            set -- "$@" "$kvorn_arg"
+        done
+        [ "$kvorn_featured" = 2 ] || set -- --features TRACE_CLOCK "$@"
+        set -- --fixed-step "$@"
+    fi
     "$kvorn_program" "$@" > "$kvorn_out" 2>&1 &
     kvorn_pid=$!
 }
@@ -81,17 +102,65 @@ kvorn_running() {
     return 0
 }
 
+# The clock of a wait: kvorn_clock_start begins it; kvorn_time_up SECONDS tells whether SECONDS
+# have passed. With --fixed-step a loaded machine plays slower than the wall clock, so it is the
+# game's time that counts, by its clock trace ("Clock N ms" each quarter second, kvorn_start's
+# TRACE_CLOCK); where that trace stands for 30 s (a long load; a game on the wall clock has none)
+# the wall clock's does.
+kvorn_clock_lines() {
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ] || { echo 0; return; }
+    # shellcheck disable=SC2086
+    cat $kvorn_files | grep -c "] Clock [0-9]* ms"
+}
+
+kvorn_clock_start() {
+    kvorn_clock_wall=$(date +%s)
+    kvorn_clock_lines=$(kvorn_clock_lines)
+    kvorn_clock_last=$kvorn_clock_lines
+    kvorn_clock_moved=$kvorn_clock_wall
+}
+
+kvorn_time_up() {
+    kvorn_clock_now=$(date +%s)
+    [ $((kvorn_clock_now - kvorn_clock_wall)) -ge "$1" ] || return 1
+    kvorn_clock_seen=$(kvorn_clock_lines)
+    if [ "$kvorn_clock_seen" != "$kvorn_clock_last" ]; then
+        kvorn_clock_last=$kvorn_clock_seen
+        kvorn_clock_moved=$kvorn_clock_now
+    fi
+    [ $((kvorn_clock_seen - kvorn_clock_lines)) -ge $(($1 * 4)) ] || [ $((kvorn_clock_now - kvorn_clock_moved)) -ge 30 ]
+}
+
+# Waits for SECONDS (whole quarters, at least one) of the game's time by its clock trace; fails when
+# the game ends or its clock stands for 60 s.
+kvorn_game_sleep() {
+    kvorn_until_lines=$(($(kvorn_clock_lines) + $(awk -v s="$1" 'BEGIN { q = int(s * 4 + 0.999); print q < 1 ? 1 : q }')))
+    kvorn_last_lines=-1
+    kvorn_tries=600
+    while :; do
+        kvorn_lines=$(kvorn_clock_lines)
+        [ "$kvorn_lines" -lt "$kvorn_until_lines" ] || return 0
+        kvorn_running || return 1
+        [ "$kvorn_lines" = "$kvorn_last_lines" ] || kvorn_tries=600
+        kvorn_last_lines=$kvorn_lines
+        [ "$kvorn_tries" -gt 0 ] || { echo "the game's clock stopped" >&2; return 1; }
+        sleep 0.1
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+}
+
 kvorn_wait_line() {
-    kvorn_tries=$((${2:-60} * 20))
-    while [ "$kvorn_tries" -gt 0 ]; do
+    kvorn_clock_start
+    while :; do
         kvorn_log_has "$1" && return 0
         if ! kvorn_running; then
             kvorn_log_has "$1" && return 0
             echo "the game ended without '$1' in its log" >&2
             return 1
         fi
+        kvorn_time_up "${2:-60}" && break
         sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
     done
     echo "no '$1' in the game's log" >&2
     return 1
@@ -105,25 +174,24 @@ kvorn_entered_count() {
 }
 
 kvorn_wait_entered() {
-    kvorn_tries=$((${2:-60} * 20))
+    kvorn_clock_start
     while [ "$(kvorn_entered_count "$1")" -lt "${3:-1}" ]; do
         kvorn_running || { echo "the game ended before the screen '$1' came in" >&2; return 1; }
-        [ "$kvorn_tries" -gt 0 ] || { echo "the screen '$1' did not come in" >&2; return 1; }
+        kvorn_time_up "${2:-60}" && { echo "the screen '$1' did not come in" >&2; return 1; }
         sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
     done
 }
 
 kvorn_until() {
-    kvorn_tries=$(($1 * 20))
+    kvorn_until_seconds=$1
     shift
-    while [ "$kvorn_tries" -gt 0 ]; do
+    kvorn_clock_start
+    while :; do
         "$@" && return 0
         kvorn_running || return 1
+        kvorn_time_up "$kvorn_until_seconds" && return 1
         sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
     done
-    return 1
 }
 
 kvorn_freeze() {
@@ -288,7 +356,8 @@ kvorn_walk_to() {
     while [ "$(kvorn_trace_lines)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 2 ]; do
         # shellcheck disable=SC2046
         set -- $(kvorn_hero_at)
-        [ $# -eq 2 ] || return 1
+        [ $# -eq 2 ] || { echo "the hero has no trace"; return 1; }
+        kvorn_running || { echo "the game ended on the walk to ($kvorn_tx, $kvorn_ty)"; return 1; }
         kvorn_x="$1"
         kvorn_y="$2"
         # How far he must get before the keys go up (half the longer axis), then the keys.
@@ -304,13 +373,10 @@ kvorn_walk_to() {
         shift
         xdotool keydown "$@" || return 1
         kvorn_moved=0
-        # Up to 10 s of stage time (and 10 minutes of the wall clock).
-        kvorn_hold_end=$(($(kvorn_trace_lines) + 40))
-        kvorn_tries=6000
-        while [ "$kvorn_moved" = 0 ] && [ "$(kvorn_trace_lines)" -lt "$kvorn_hold_end" ] && [ "$kvorn_tries" -gt 0 ] &&
-            kvorn_running; do
+        # Up to 10 s of stage time; a trace that stands (the hero gone) ends it as kvorn_time_up does.
+        kvorn_clock_start
+        while [ "$kvorn_moved" = 0 ] && ! kvorn_time_up 10 && kvorn_running; do
             sleep 0.1
-            kvorn_tries=$((kvorn_tries - 1))
             kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
                 if (split(at, p, " ") != 2) { print 0; exit }
                 dx = p[1] - x; dy = p[2] - y

@@ -60,6 +60,10 @@ struct vq_engine_state_t {
     // Every frame but the first advances the game by this, however long it took (0: by the
     // measured time): a seeded run with scripted input repeats on a loaded machine.
     int64_t fixed_step_ns;
+    // With the feature "TRACE_CLOCK" the game time the frames have advanced is logged four times
+    // a second of it ("Clock N ms"), so a check from outside can wait in the game's time.
+    bool trace_clock;
+    int64_t game_time_ns;
     float time_step;
     int64_t previous_time_ns;
     bool has_previous_time;

@@ -46,6 +46,14 @@ float VQI_ClampFrameTimeDelta(double seconds) {
     return (float)seconds;
 }
 
+static void trace_game_clock(vq_engine_state_t* state) {
+    const int64_t quarter = 250000000;
+    int64_t before = state->game_time_ns;
+    state->game_time_ns += (int64_t)((double)state->time_step * 1e9 + 0.5);
+    if (state->trace_clock && state->game_time_ns / quarter != before / quarter)
+        VQ_Log(0, "Clock %lld ms", (long long)(state->game_time_ns / 1000000));
+}
+
 float VQI_DetermineFrameTimeDelta(void) {
     vq_engine_state_t* state = VQI_GetEngineState();
     int64_t now = frame_clock_now();
@@ -70,6 +78,7 @@ float VQI_DetermineFrameTimeDelta(void) {
         state->time_step = first ? 0.0f : (float)((double)state->fixed_step_ns * 0.000000001);
     else
         state->time_step = VQI_ClampFrameTimeDelta(seconds);
+    trace_game_clock(state);
     return state->time_step;
 }
 

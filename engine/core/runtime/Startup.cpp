@@ -303,6 +303,9 @@ bool VQI_Preinitialize(void* hostWindow) {
         VQ_Log(3, "Fixed time step: every frame advances the game by %.3f ms.", (double)state->fixed_step_ns / 1e6);
     }
 
+    state->trace_clock = VQ_HasFeature("TRACE_CLOCK");
+    state->game_time_ns = 0;
+
     state->vsync = !VQ_HasFeature("DISABLE_VSYNC");
     if (VQI_GetHostInterface()->uncapped) {
         VQ_Log(3, "Frames are uncapped: no frame-rate limit and no vertical sync.");
