@@ -2,7 +2,8 @@
 # From outside, each run in an X server of its own (1280x720): kvorn is ended with SIGTERM, as a
 # session's end or a window manager ends it, and what it kept is read from the saved profile
 # (plain or scrambled: profile_text.py).
-#  - menu: 20 s at the main menu, SIGTERM: profiles/0.xml holds a time played of 15,000 ms or more.
+#  - menu: 20 s (of the game's time) at the main menu, SIGTERM: profiles/0.xml holds a time played
+#    of 15,000 ms or more.
 #  - mission: on a copy of the data whose "Intro" plays stages/test/ability-arena.xml, with a
 #    profile holding the pistol, the hero fires a few shots into the wall behind him; at 6 s of
 #    stage time SIGTERM: the profile holds the shots ("shots_fired" in STATS). No save may come
@@ -10,8 +11,8 @@
 #  - dead: on stages/test/hud-hit.xml (a slow turret shoots the standing hero) until the turret
 #    has killed the hero and the mission-over screen has come in; SIGTERM ends the game within 2 s,
 #    and the profile holds the death.
-# The mission runs step the game with --fixed-step (kvorn_start's); the menu run does not: its
-# time played is the wall clock's.
+# Every run steps the game with --fixed-step (kvorn_start's): time played counts the game's time,
+# which a loaded machine stretches, never cuts short.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,12 +70,9 @@ if [ "${2:-}" = "--drive" ]; then
     run="$3"
     case "$4" in
     menu)
-        kvorn_logs="$run/game"
-        kvorn_out="$run/game.txt"
-        "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended > "$kvorn_out" 2>&1 &
-        kvorn_pid=$!
+        kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended
         kvorn_wait_entered MainMenu 90 || { kvorn_stop; exit 1; }
-        sleep 20
+        kvorn_game_sleep 20 || { kvorn_stop; exit 1; }
         kvorn_running || { echo "the game ended at the main menu"; exit 1; }
         kvorn_stop
         ;;

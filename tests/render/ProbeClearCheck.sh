@@ -26,7 +26,7 @@ if [ "${2:-}" = "--drive" ]; then
     # Seen while drawn, then dumped again once the capture after the failed load is written.
     kvorn_until 30 soldier_shown || echo "the soldier was not seen in the window"
     kvorn_wait_line "Probe program: captured" 90 || { kvorn_stop; exit 1; }
-    xwd -silent -id "$window" > "$work/window.xwd" || { echo "no window dump"; kvorn_stop; exit 1; }
+    kvorn_dump_frozen "$window" "$work/window.xwd" || { echo "no window dump"; kvorn_stop; exit 1; }
     kvorn_stop || { echo "the game exited with $?"; exit 1; }
     exit 0
 fi

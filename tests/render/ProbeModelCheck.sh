@@ -13,7 +13,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_start "$work/state" "$work/out.txt" "$kvorn" --frames 120 --probe "$work/probe.txt"
     kvorn_wait_line "Probe program: captured" 90 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xwd -silent -id "$window" > "$work/window.xwd" || { echo "no window dump"; exit 1; }
+    [ -n "$window" ] && kvorn_dump_frozen "$window" "$work/window.xwd" || { echo "no window dump"; exit 1; }
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     exit 0
 fi

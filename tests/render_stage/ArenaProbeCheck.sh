@@ -27,7 +27,7 @@ if [ "${2:-}" = "--drive" ]; then
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no Kvorn window"; exit 1; }
     kvorn_wait_line "Probe program: captured 1280 x 720 to $work/frame-120.png" 120 || exit 1
-    xwd -silent -id "$window" > "$work/window.xwd" || { echo "no window dump"; exit 1; }
+    kvorn_dump_frozen "$window" "$work/window.xwd" || { echo "no window dump"; exit 1; }
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     exit 0
 fi

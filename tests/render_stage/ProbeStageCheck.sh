@@ -27,7 +27,7 @@ if [ "${2:-}" = "--drive" ]; then
         window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
         [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }
         kvorn_wait_line "Probe program: captured" 90 || exit 1
-        xwd -silent -id "$window" > "$dir/window.xwd" || { echo "$name: no window dump"; exit 1; }
+        kvorn_dump_frozen "$window" "$dir/window.xwd" || { echo "$name: no window dump"; exit 1; }
         wait "$kvorn_pid" || { echo "$name: the game exited with $?"; exit 1; }
     done
     exit 0

@@ -22,12 +22,12 @@ if [ "${2:-}" = "--drive" ]; then
     for run in $runs; do
         name=${run%%:*}
         dir="$work/$name"
-        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --fixed-step --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
         kvorn_wait_line "Probe program: first Draw" 90 || exit 1
         window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
         [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }
         kvorn_wait_line "Probe program: captured" 90 || exit 1
-        xwd -silent -id "$window" > "$dir/window.xwd" || { echo "$name: no window dump"; exit 1; }
+        kvorn_dump_frozen "$window" "$dir/window.xwd" || { echo "$name: no window dump"; exit 1; }
         wait "$kvorn_pid" || { echo "$name: the game exited with $?"; exit 1; }
     done
     exit 0

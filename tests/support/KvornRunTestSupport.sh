@@ -19,6 +19,7 @@
 #                                    is up (as kvorn_wait_line counts it) or the game has ended
 #   kvorn_freeze, kvorn_thaw         stops the game (SIGSTOP) and lets it go on: while it stands,
 #                                    its window and its log stay as they are for the check to read
+#   kvorn_dump_frozen WINDOW FILE    dumps the window WINDOW (xwd) to FILE with the game frozen
 #   kvorn_stop                       SIGTERM, then waits (SIGKILL after 30 s); the game's status
 #   kvorn_wait_exit [SECONDS]        waits for the game to end on its own (default 30 s) and gives
 #                                    its status; says so and stops it when it is still running
@@ -200,6 +201,16 @@ kvorn_freeze() {
 
 kvorn_thaw() {
     kill -CONT "$kvorn_pid" 2>/dev/null
+}
+
+# The window WINDOW dumped to FILE (xwd) while the game stands: a run that ends a few frames after
+# the line waited for cannot close its window under the dump.
+kvorn_dump_frozen() {
+    kvorn_freeze
+    xwd -silent -id "$1" > "$2"
+    kvorn_dumped=$?
+    kvorn_thaw
+    return $kvorn_dumped
 }
 
 kvorn_stop() {

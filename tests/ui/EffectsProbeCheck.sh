@@ -3,7 +3,7 @@
 # with OpenAL Soft's wave driver writing what would be heard. A window dump must show lit spark
 # pixels around the sparkle emitter and none in the far corner; the capture must hold the ambient
 # loop while the screen is up (RMS above 0.01) and silence (RMS below 0.001) once its half-second
-# fade-out after PopScreen() has passed.
+# fade-out (of the game's time) after PopScreen() has passed, for a second of the wall clock.
 # Exit 77 (skipped) for the pixel part only while the renderer cannot draw.
 set -u
 kvorn="$1"
@@ -11,7 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 kvorn_home
 echo "PopScreen()" > "$user/pop.lua"
-printf '1 ui GalleryEffects\n180 lua user://pop.lua\n' > "$work/probe.txt"
+# Ten seconds of the game's time up: window dumps on a loaded machine take seconds each.
+printf '1 ui GalleryEffects\n600 lua user://pop.lua\n' > "$work/probe.txt"
 printf '[general]\nchannels=stereo\nsample-type=int16\nfrequency=48000\n[wave]\nfile=%s/capture.wav\n' "$work" \
     > "$work/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf"
@@ -53,7 +54,7 @@ EOF
     kvorn_wait_line "Probe program: ui '"'"'GalleryEffects'"'"' -> pushed." &&
         kvorn_until 60 shot "$1" &&
         kvorn_wait_line "Removing '"'"'GalleryEffects'"'"' from Screen Stack." &&
-        sleep 1.5
+        kvorn_game_sleep 1 && sleep 1
     echo $? > "$1/steps.txt"
     kvorn_stop
 ' "$kvorn" "$work" "$here"
