@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "actors/CombatServices.h"
+#include "actors/HumanoidRenderer.h"
 
 namespace {
 // Once per name through the combat services' list; the flag keeps callers that run every step
@@ -13,8 +14,8 @@ namespace {
 void Absent(std::atomic<bool>* reported, const char* name) {
     if (!reported->load(std::memory_order_relaxed) && !reported->exchange(true)) CombatServices_ReportAbsent(name);
 }
-std::atomic<bool> s_deathSound{false}, s_reload{false}, s_difficulty{false}, s_playersHealth{false},
-    s_specialUses{false}, s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
+std::atomic<bool> s_deathSound{false}, s_difficulty{false}, s_playersHealth{false}, s_specialUses{false},
+    s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
 const CombatRulesAnswers* s_answers = nullptr;
 }  // namespace
 
@@ -30,7 +31,10 @@ void PlayDeathSound(Actor*) { Absent(&s_deathSound, "SoundDefinitions::PlayDeath
 }  // namespace SoundDefinitions
 
 namespace HumanoidAnimations {
-void PlayReload(Actor*, float) { Absent(&s_reload, "HumanoidAnimations::PlayReload"); }
+void PlayReload(Actor* holder, float seconds) {
+    if (HumanoidAnimationState* animation = ActorRendererModelSkinnedHumanoid::StateOf(holder))
+        animation->PlayReloadAnimation(seconds);
+}
 }  // namespace HumanoidAnimations
 
 namespace KvornGame {

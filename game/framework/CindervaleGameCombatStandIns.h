@@ -1,7 +1,8 @@
 #pragma once
 // What the rules' kills, reloads and attribute computation call in subsystems built later: the
-// enhancement manager's death and kill effects, the sound definitions' death sounds, the humanoid
-// reload animation, the mission's difficulty values and the metagame's player values. Each answers
+// enhancement manager's death and kill effects, the sound definitions' death sounds, the mission's
+// difficulty values and the metagame's player values (the humanoid reload animation is the actor
+// renderer's). Each answers
 // as the game does without its subsystem (nothing happens, neutral values) and logs once
 // ("<name> waits for its subsystem; neutral answer."). Their owners fill them in place; the mission
 // and metagame values come from the mission rules' answers (CombatRulesAnswers.h) once installed.
@@ -23,7 +24,8 @@ void PlayDeathSound(Actor* actor);
 }  // namespace SoundDefinitions
 
 namespace HumanoidAnimations {
-// The holder's reload animation for that many seconds, restarting its reload timer.
+// The holder's reload animation for that many seconds (holders without a humanoid animation state:
+// nothing).
 void PlayReload(Actor* holder, float seconds);
 }  // namespace HumanoidAnimations
 

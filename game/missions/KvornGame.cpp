@@ -305,6 +305,7 @@ KvornGameState& Get() {
 }
 
 namespace {
+void (*g_tutorials_loader)() = nullptr;
 // Enhancement descriptions keep their colour and icon tags for the screens that draw them.
 std::string ExpandEnhancementText(const char* text) { return ExpandTextMarkup(text, true); }
 }  // namespace
@@ -319,6 +320,8 @@ void Install() {
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
 }
+
+void SetTutorialsLoader(void (*load)()) { g_tutorials_loader = load; }
 
 void Uninstall() {
     SetMissionServices(nullptr);
@@ -360,7 +363,10 @@ void Init() {
     ReportAbsent("the in-game music playlist");
     ReportAbsent("the speech queue");
     if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
-    ReportAbsent("the tutorials");
+    if (g_tutorials_loader)
+        g_tutorials_loader();
+    else
+        ReportAbsent("the tutorials");
     ReportAbsent("the research");
     g_missing_assets = 0;
     {

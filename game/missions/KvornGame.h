@@ -83,6 +83,9 @@ void Install();
 void Uninstall();
 
 void Init();
+// The tutorial manager lives with the screens, above the rules: the screens hand Init its load.
+// Null: Init leaves the tutorials out with one report.
+void SetTutorialsLoader(void (*load)());
 void Shutdown();
 void Update(float dt);
 void Draw();

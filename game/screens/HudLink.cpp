@@ -5,6 +5,7 @@
 #include "screens/GameHUD.h"
 #include "screens/LevelInventoryPanel.h"
 #include "screens/NotificationFeed.h"
+#include "screens/TutorialManager.h"
 
 void Hud_Link() {
     // One entry per HUD file: a function that only that file defines.
@@ -16,6 +17,7 @@ void Hud_Link() {
         if (!linked[i]) return;
     }
     NotificationFeed::InstallInMissions();
+    TutorialManager::InstallInMissions();
     // The actor renderers' and the camera's rings go through the installed HUD.
     g_game_hud = GameHud_WorldHud();
 }

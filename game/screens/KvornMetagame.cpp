@@ -58,7 +58,6 @@ KvornMetagame::~KvornMetagame() {
 
 bool KvornMetagame::OnLoad() {
     LoadUI("ui/KvornMetagame.lua");
-    TutorialManager::Get().Load();
     BuildTabs();
     map_frame = GetComp("MissionMapFrame");
     SelectTab("System");

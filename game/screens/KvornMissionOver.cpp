@@ -12,6 +12,7 @@
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/Log.h"
+#include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "framework/CindervaleGame.h"
 #include "framework/FrameworkScreens.h"
@@ -212,6 +213,10 @@ void KvornMissionOver::OnEnter() {
         WaitsOnce("The collectibles' new finds (CollectibleCatalog::HasNewFound)");
         GameScreens::Services()->AddSpeechWithProbability(won ? "MissionOverSuccess" : "MissionOverFailed", 0.6f);
     }
+    // The report reads the run's statistics from the mission's copy: taken on every entry, for the
+    // tutorial too, and even when a pause-menu restart collected the credits earlier in the run.
+    if (const LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics())
+        KvornGame::Get().mission_statistics = *statistics;
     AwardMedalsAndCredits();
     if (first_enter) {
         GetCindervaleGame().LogLevelEnd(won);

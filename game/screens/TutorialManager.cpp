@@ -13,6 +13,7 @@
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/Text.h"
+#include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
 #include "missions/ProgressionModule.h"
@@ -59,6 +60,10 @@ void TutorialManager::Load() {
     alpha_ = 0.0f;
     popup_title_ = Localized("Tutorial");
     TutorialTips::SetSource(TipSource);
+}
+
+void TutorialManager::InstallInMissions() {
+    KvornGame::SetTutorialsLoader([] { TutorialManager::Get().Load(); });
 }
 
 DMDatabase* TutorialManager::Tips() {

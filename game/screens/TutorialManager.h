@@ -19,6 +19,8 @@ public:
 
     // Both databases from the data manager; the step, the flags and the alpha cleared.
     void Load();
+    // Hands Load to the game's start-up (KvornGame::Init), which loads the tutorials with the game.
+    static void InstallInMissions();
     void SetTutorial(const char* step, Screen* screen);
     void Update(Screen* screen, float seconds);
     void Draw(Screen* screen);

@@ -5,6 +5,7 @@
 #include "RulesCombatTestSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/CombatAttributes.h"
+#include "actors/HumanoidRenderer.h"
 #include "core/EngineFlags.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
@@ -210,6 +211,21 @@ TEST_F(KillsTest, AReloadOfAFullClipDoesNothingAndACompletedOneGivesTheClipRound
     weapon->parameters.clip_size = NAN;
     EXPECT_EQ(game->OnWeaponReloaded(weapon, player), 0);
     Weapon::Destroy(weapon);
+}
+
+// The game's reload start plays a humanoid holder's reload animation for the weapon's reload time.
+TEST_F(KillsTest, AReloadStartPlaysTheHumanoidsReloadAnimation) {
+    Actor* soldier = Spawn("actors/soldier.xml", 300, 300, 0.5f);
+    ASSERT_NE(soldier, nullptr);
+    soldier->parameters.ai->OnGameStart(soldier);
+    HumanoidAnimationState* animation = ActorRendererModelSkinnedHumanoid::StateOf(soldier);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(soldier->weapon, nullptr);
+    soldier->weapon->ammo = 0.0f;
+    soldier->weapon->parameters.reload_time = 1.75f;
+    EXPECT_TRUE(game->OnWeaponReloadStarted(soldier->weapon, soldier));
+    EXPECT_TRUE(animation->reloadPlaying);
+    EXPECT_FLOAT_EQ(animation->reloadDuration, 1.75f);
 }
 
 TEST_F(KillsTest, GodModeOnlyInDeveloperMode) {

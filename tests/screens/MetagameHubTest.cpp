@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../framework/FrameworkTestSupport.h"
+#include "../script/LuaTestSupport.h"
 #include "MetagameTestSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
@@ -14,10 +15,14 @@
 #include "data/DataManager.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/ProgramCalls.h"
+#include "missions/KvornGame.h"
 #include "missions/MissionLogic.h"
 #include "screens/KvornMetagame.h"
 #include "screens/MetagameTab.h"
+#include "screens/HudLink.h"
 #include "screens/TutorialManager.h"
+#include "stage/GameInterfaces.h"
 #include "script/VirtualCurrency.h"
 #include "ui/components/UIComp.h"
 
@@ -463,3 +468,21 @@ TEST(MetagameSounds, TheToolRemakesTheCommittedSoundsByteForByte) {
     }
     ASSERT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
 }
+
+namespace {
+
+// The game's own wiring: the screens' link hands the tutorials to the game's start-up, which loads
+// them with the rest of the game (the loading screens' tips come from them from then on).
+TEST_F(MetagameHubTest, TheGamesStartUpLoadsTheTutorialsThroughTheScreensLink) {
+    ProgramCalls::StartProgression();  // the program's start-up did this
+    Meta().Init();
+    TutorialTips::SetSource(nullptr);
+    Hud_Link();
+    luatest::LogMark();
+    KvornGame::Init();
+    EXPECT_EQ(luatest::LogCount("KvornGame: the tutorials waits for its subsystem"), 0);
+    EXPECT_NE(TutorialTips::GetRandomTip(), nullptr) << "the loading screens' tips come from the loaded manager";
+    KvornGame::SetTutorialsLoader(nullptr);
+}
+
+}  // namespace

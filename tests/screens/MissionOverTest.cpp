@@ -113,6 +113,33 @@ TEST_F(MissionOverTest, TheTutorialPaysNothingAndRecordsNoMedal) {
     EXPECT_EQ(Meta().GetTotalMedals(), 0);
 }
 
+// The report's statistics are the run's as the level ended: 20 shots counted by the game's level
+// statistics reach the mission's copy, for the tutorial (which pays nothing) and after a pause-menu
+// collection earlier in the run.
+TEST_F(MissionOverTest, TheMissionsStatisticsCopyHoldsTheShotsOfTheRun) {
+    struct Row {
+        const char* stage;
+        bool collected_before;
+        int shots;  // one count per row: a copy left from the row before does not pass
+    } rows[] = {
+        {"stages/sample/m1-drill.xml", false, 20},
+        {"stages/mission-tutorial.xml", false, 21},
+        {"stages/sample/m1-drill.xml", true, 22},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.stage) + (row.collected_before ? " collected before" : ""));
+        Play(row.stage, "DIFFICULTY_0", {0});
+        LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics();
+        statistics->shotsFired = 5;
+        if (row.collected_before) KvornGame::CollectLevelRewards();
+        statistics->shotsFired = row.shots;
+        statistics->shotsHit = 7;
+        over.OnEnter();
+        EXPECT_EQ(KvornGame::Get().mission_statistics.shotsFired, row.shots);
+        EXPECT_EQ(KvornGame::Get().mission_statistics.shotsHit, 7);
+    }
+}
+
 TEST_F(MissionOverTest, ContinueStartsTheOutroOnceAndTheGoodOneBelowTwentyCivilianDeaths) {
     struct Row {
         int deaths;
