@@ -152,6 +152,7 @@ void VQI_PostInputEvent(const vq_event_t* event) {
     if (isKey) {
         g_inputQueue.items[g_inputQueue.count - 1].data.b[0] = changed;
         g_inputQueue.items[g_inputQueue.count - 1].data.b[1] = (VQI_PeekKeyState(17) & VQ_KEY_STATE_DOWN) ? 1 : 0;
+        g_inputQueue.items[g_inputQueue.count - 1].data.b[2] = (VQI_PeekKeyState(16) & VQ_KEY_STATE_DOWN) ? 1 : 0;
     }
 }
 

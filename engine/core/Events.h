@@ -77,9 +77,10 @@ static inline void* VQ_EventGetPointer(const vq_event_t* e, int offset) {
 static inline void VQ_EventSetPointer(vq_event_t* e, int offset, const void* v) {
     memcpy((uint8_t*)e + offset, &v, sizeof v);
 }
-// Key events (8, 9) posted as input: CONTROL held when the key came in. A slow frame may see the
-// whole chord (CONTROL down, the key, CONTROL up) at once, after CONTROL's state is up again.
+// Key events (8, 9) posted as input: CONTROL (SHIFT) held when the key came in. A slow frame may
+// see the whole chord (CONTROL down, the key, CONTROL up) at once, after CONTROL's state is up again.
 static inline int VQ_EventControlHeld(const vq_event_t* e) { return e->data.b[1] != 0; }
+static inline int VQ_EventShiftHeld(const vq_event_t* e) { return e->data.b[2] != 0; }
 // Pointer events (2, 4, 5, 6): the button code (int16 at 32) and the pointer index (byte 34).
 static inline int VQ_EventGetButton(const vq_event_t* e) {
     int16_t v;

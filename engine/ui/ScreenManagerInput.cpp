@@ -164,7 +164,9 @@ void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
         UIComp* focus = m.cursors[i].focus;
         if (!focus || focus->kind != UICOMP_EDITBOX || edited.Has(focus)) continue;
         edited.Add(focus);
-        focus->OnKeyPress(key);
+        const bool shift = VQ_EventShiftHeld(event) || (VQI_PeekKeyState(KEY_SHIFT) & VQ_KEY_STATE_DOWN);
+        const bool control = VQ_EventControlHeld(event) || (VQI_PeekKeyState(KEY_CONTROL) & VQ_KEY_STATE_DOWN);
+        static_cast<UICompEditbox*>(focus)->OnKeyPressHeld(key, shift, control);
     }
 }
 

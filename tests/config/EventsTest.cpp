@@ -22,13 +22,14 @@ struct Received {
     int changed;
     std::string text;
     int control = 0;
+    int shift = 0;
 };
 
 std::vector<Received> g_received;
 void (*g_onEventAction)(const vq_event_t*) = nullptr;
 
 int RecordEvent(const vq_event_t* e) {
-    Received r{e->type, e->small.i, e->data.b[0], "", VQ_EventControlHeld(e)};
+    Received r{e->type, e->small.i, e->data.b[0], "", VQ_EventControlHeld(e), VQ_EventShiftHeld(e)};
     if (e->type == VQ_EVENT_CONSOLE_COMMAND) r.text = (const char*)VQ_EventGetPointer(e, 8);
     g_received.push_back(r);
     if (g_onEventAction) g_onEventAction(e);
@@ -124,17 +125,24 @@ TEST_F(EventsTest, KeyDownSetsStateAndMarksOnlyRealChanges) {
     EXPECT_EQ(g_received[2].changed, 1);
 }
 
-// A whole CONTROL chord posted before the frame that delivers it: the key still says CONTROL was
-// held when it came in, though CONTROL's state is up by then.
-TEST_F(EventsTest, AKeyRemembersControlHeldWhenItCameIn) {
-    const vq_event_t keys[] = {Key(VQ_EVENT_KEY_DOWN, 17), Key(VQ_EVENT_KEY_DOWN, 83), Key(VQ_EVENT_KEY_UP, 83),
-                               Key(VQ_EVENT_KEY_UP, 17),   Key(VQ_EVENT_KEY_DOWN, 83), Key(VQ_EVENT_KEY_UP, 83)};
-    for (const vq_event_t& key : keys) VQI_PostInputEvent(&key);
-    EXPECT_EQ(VQ_GetKeyState(17) & VQ_KEY_STATE_DOWN, 0u);
-    VQI_DispatchEvents();
-    ASSERT_EQ(g_received.size(), 6u);
-    const int control[] = {1, 1, 1, 0, 0, 0};
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(g_received[i].control, control[i]) << i;
+// A whole CONTROL (SHIFT) chord posted before the frame that delivers it: the key still says the
+// modifier was held when it came in, though its state is up by then.
+TEST_F(EventsTest, AKeyRemembersControlAndShiftHeldWhenItCameIn) {
+    for (int modifier : {17, 16}) {
+        g_received.clear();
+        const vq_event_t keys[] = {Key(VQ_EVENT_KEY_DOWN, modifier), Key(VQ_EVENT_KEY_DOWN, 36),
+                                   Key(VQ_EVENT_KEY_UP, 36),         Key(VQ_EVENT_KEY_UP, modifier),
+                                   Key(VQ_EVENT_KEY_DOWN, 36),       Key(VQ_EVENT_KEY_UP, 36)};
+        for (const vq_event_t& key : keys) VQI_PostInputEvent(&key);
+        EXPECT_EQ(VQ_GetKeyState(modifier) & VQ_KEY_STATE_DOWN, 0u);
+        VQI_DispatchEvents();
+        ASSERT_EQ(g_received.size(), 6u);
+        const int held[] = {1, 1, 1, 0, 0, 0};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(modifier == 17 ? g_received[i].control : g_received[i].shift, held[i]) << modifier << " " << i;
+            EXPECT_EQ(modifier == 17 ? g_received[i].shift : g_received[i].control, 0) << modifier << " " << i;
+        }
+    }
 }
 
 TEST_F(EventsTest, InputIsDeliveredBeforeTheGeneralQueueAndOnlyOnce) {

@@ -14,7 +14,7 @@ if [ "${2:-}" = "--drive" ]; then
     work="$3"
     kvorn_start "$work/T" "$work/out.txt" "$kvorn" --unattended --user-dir "$work/T"
     kvorn_wait_line "PushScreen: 'MainMenu'" 120 || exit 1
-    kvorn_wait_entered MainMenu 120 || exit 1
+    kvorn_wait_main_menu 120 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no window"; exit 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null

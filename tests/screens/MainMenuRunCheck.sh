@@ -16,7 +16,7 @@ if [ "${2:-}" = "--drive" ]; then
     [ -n "$features" ] && set -- "$@" --features "$features"
     kvorn_start "$work/T" "$work/out.txt" "$@"
     kvorn_wait_line "PushScreen: 'MainMenu'" 120 || exit 1
-    kvorn_wait_entered MainMenu 120 || exit 1
+    kvorn_wait_main_menu 120 || exit 1
     kvorn_game_sleep 2 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] && xwd -silent -id "$window" > "$work/menu.xwd" || { echo "no window dump"; exit 1; }

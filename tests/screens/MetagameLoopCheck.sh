@@ -21,7 +21,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
-    kvorn_wait_entered MainMenu 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_main_menu 90 || { kvorn_stop; exit 1; }
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     click 640 619
     kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 90 || { kvorn_stop; exit 1; }

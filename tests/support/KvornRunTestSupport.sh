@@ -14,6 +14,8 @@
 #                                    waits until the screen NAME has come in (its transition over:
 #                                    from then on it takes keys and clicks) COUNT times (default
 #                                    once) by the log's "Screen 'NAME' has entered." (default 60 s)
+#   kvorn_wait_main_menu [SECONDS]   waits until the main menu has come in and the transition over
+#                                    it has gone: from then on the menu takes keys and clicks
 #   kvorn_until SECONDS COMMAND...   runs COMMAND until it succeeds (say, a window dump that must
 #                                    show a frame drawn after a logged line); fails when the time
 #                                    is up (as kvorn_wait_line counts it) or the game has ended
@@ -52,9 +54,9 @@
 #                                    few frames: the time a key needs is not known); fails as
 #                                    kvorn_wait_line does
 #   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
-#                                    (X, Y) by the trace, holding keys until it shows him moved
-#                                    (KVORN_WALK_SECONDS of stage time bound the walk, 60 unless
-#                                    set)
+#                                    (X, Y) by the trace, holding keys until it shows him near, then
+#                                    by taps (KVORN_WALK_SECONDS of stage time bound the walk, 60
+#                                    unless set)
 #   kvorn_play_traced RUN GAME STAGE [ARG...]
 #                                    starts GAME (ARGs added) with the hero's trace on the folders
 #                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
@@ -183,6 +185,13 @@ kvorn_wait_entered() {
     done
 }
 
+# The main menu is in and takes input: the transition that brought it in has gone (until then it
+# covers the menu and keeps keys and clicks from it).
+kvorn_wait_main_menu() {
+    kvorn_wait_entered MainMenu "${1:-90}" || return 1
+    kvorn_wait_line "Removing 'TimelineTransition' from Screen Stack." "${1:-90}"
+}
+
 kvorn_until() {
     kvorn_until_seconds=$1
     shift
@@ -247,7 +256,7 @@ kvorn_click_intro() {
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window" >&2; return 1; }
-    kvorn_wait_entered MainMenu 90 || return 1
+    kvorn_wait_main_menu 90 || return 1
     sleep 0.5
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     # A loaded machine was seen to lose a click on a menu that had come in: up to three more.
@@ -357,48 +366,66 @@ kvorn_hold_until() {
 }
 
 # With "--features TRACE_PLAYER": walks the hero to within 20 of (X, Y), diagonally while both axes
-# are off. Keys are held until the trace shows him half way there, never for a set time: a loaded
-# machine draws few frames, and a key pressed and released within one frame moves him one step.
+# are off. Far off, keys are held until the trace shows him within 50 of the spot, never for a set
+# time: a loaded machine draws few frames, and the trace is a quarter of a second behind. The last
+# stretch goes by taps (press and release 30 ms apart: a frame or two), each followed by two fresh
+# trace lines, so that the trace's lag cannot carry him past the spot.
 kvorn_walk_to() {
     kvorn_tx="$1"
     kvorn_ty="$2"
     kvorn_walk_end=$(($(kvorn_trace_lines) + ${KVORN_WALK_SECONDS:-60} * 4))
     kvorn_stuck=0
-    while [ "$(kvorn_trace_lines)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 2 ]; do
+    while [ "$(kvorn_trace_lines)" -lt "$kvorn_walk_end" ] && [ "$kvorn_stuck" -lt 4 ]; do
         # shellcheck disable=SC2046
         set -- $(kvorn_hero_at)
         [ $# -eq 2 ] || { echo "the hero has no trace"; return 1; }
         kvorn_running || { echo "the game ended on the walk to ($kvorn_tx, $kvorn_ty)"; return 1; }
         kvorn_x="$1"
         kvorn_y="$2"
-        # How far he must get before the keys go up (half the longer axis), then the keys.
+        # How far he must get before the keys go up (0: a tap), then the keys.
         # shellcheck disable=SC2046
         set -- $(awk -v tx="$kvorn_tx" -v ty="$kvorn_ty" -v x="$kvorn_x" -v y="$kvorn_y" 'BEGIN {
             dx = tx - x; dy = ty - y; keys = ""; d = 0
             if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
             if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
             if (keys == "") exit
-            print d / 2 keys }')
+            print (d > 80 ? d - 50 : 0) keys }')
         [ $# -gt 0 ] || return 0
         kvorn_need="$1"
         shift
-        xdotool keydown "$@" || return 1
         kvorn_moved=0
-        # Up to 10 s of stage time; a trace that stands (the hero gone) ends it as kvorn_time_up does.
-        kvorn_clock_start
-        while [ "$kvorn_moved" = 0 ] && ! kvorn_time_up 10 && kvorn_running; do
-            sleep 0.1
-            kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
+        if [ "$kvorn_need" = 0 ]; then
+            xdotool keydown "$@" && sleep 0.03 && xdotool keyup "$@" || return 1
+            kvorn_stage_sleep 2 || { echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"; return 1; }
+            kvorn_need=0.5
+            kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v at="$(kvorn_hero_at)" 'BEGIN {
                 if (split(at, p, " ") != 2) { print 0; exit }
-                dx = p[1] - x; dy = p[2] - y
-                if (dx < 0) dx = -dx
-                if (dy < 0) dy = -dy
-                print (dx >= need || dy >= need) ? 1 : 0 }')
-        done
-        xdotool keyup "$@" || return 1
-        # Twice 10 s of stage time without the trace moving: a wall, or he has left the stage.
-        if [ "$kvorn_moved" = 1 ]; then kvorn_stuck=0; else kvorn_stuck=$((kvorn_stuck + 1)); fi
-        sleep 0.3
+                print ((p[1] - x) ^ 2 + (p[2] - y) ^ 2 >= 0.25) ? 1 : 0 }')
+        else
+            xdotool keydown "$@" || return 1
+            # Up to 10 s of stage time; a trace that stands (the hero gone) ends it as kvorn_time_up
+            # does.
+            kvorn_clock_start
+            while [ "$kvorn_moved" = 0 ] && ! kvorn_time_up 10 && kvorn_running; do
+                sleep 0.1
+                kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
+                    if (split(at, p, " ") != 2) { print 0; exit }
+                    dx = p[1] - x; dy = p[2] - y
+                    if (dx < 0) dx = -dx
+                    if (dy < 0) dy = -dy
+                    print (dx >= need || dy >= need) ? 1 : 0 }')
+            done
+            xdotool keyup "$@" || return 1
+            kvorn_stage_sleep 1 || { echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"; return 1; }
+        fi
+        # Held keys that did not move him twice, or four taps in a row: a wall, or he has left.
+        if [ "$kvorn_moved" = 1 ]; then
+            kvorn_stuck=0
+        elif [ "$kvorn_need" = 0.5 ]; then
+            kvorn_stuck=$((kvorn_stuck + 1))
+        else
+            kvorn_stuck=$((kvorn_stuck + 2))
+        fi
     done
     echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"
     return 1

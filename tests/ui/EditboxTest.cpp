@@ -118,6 +118,21 @@ TEST_F(EditboxTest, ShiftHomeSelectsAllAndTypingReplaces) {
     EXPECT_EQ(e->caret, 0);
 }
 
+// The screens hand the key on with SHIFT as it was when the key came in: a slow frame handles
+// SHIFT+Home after SHIFT is up again, and it still selects.
+TEST_F(EditboxTest, ShiftHeldWhenTheKeyCameInSelectsAfterItsRelease) {
+    UICompEditbox* e = MakeBox();
+    Type(e, "abc");
+    VQ_SetKeyState(16, 0);
+    e->OnKeyPressHeld(36, true, false);
+    EXPECT_TRUE(e->select_all);
+    Type(e, "x");
+    EXPECT_EQ(Text(e), "x");
+    e->OnKeyPressHeld(36, false, false);
+    EXPECT_FALSE(e->select_all);
+    EXPECT_EQ(e->caret, 0);
+}
+
 TEST_F(EditboxTest, CharacterRule) {
     UICompEditbox* e = MakeBox();
     struct Case {

@@ -121,8 +121,13 @@ void UICompEditbox::EndWithEnter(bool) {
 }
 
 bool UICompEditbox::OnKeyPress(int key) {
-    selector_phase = 0;
     bool control = VQ_GetKeyState(kControl) != 0;
+    bool shift = VQ_GetKeyState(kShift) != 0;
+    return OnKeyPressHeld(key, shift, control);
+}
+
+bool UICompEditbox::OnKeyPressHeld(int key, bool shift, bool control) {
+    selector_phase = 0;
     if (control && key == 86) {
         // A paste passes the character rule like typing (a '|' would open markup) and keeps
         // below the limit.
@@ -154,7 +159,6 @@ bool UICompEditbox::OnKeyPress(int key) {
         }
         return true;
     }
-    bool shift = VQ_GetKeyState(kShift) != 0;
     switch (key) {
         case kBackspace:
             if (caret > 0) DeleteAt(caret - 1);

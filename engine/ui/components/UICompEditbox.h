@@ -30,6 +30,9 @@ public:
     bool OnCursorHeld(UICursor* cursor, const float* position) override;
     bool OnCharacter(int character) override;
     bool OnKeyPress(int key) override;
+    // The key with SHIFT and CONTROL as they were when it came in (a slow frame may handle a whole
+    // chord after its modifier is up again); OnKeyPress reads them as they are now.
+    bool OnKeyPressHeld(int key, bool shift, bool control);
     bool OnPointerEvent(const vq_event_t* event) override;
     void OnFocus(UICursor*) override {}
     void RefreshLayout() override;
