@@ -8,18 +8,12 @@
 # "permanent" never; the unlock box sends a green wave every 30 frames and no yellow one. A third
 # run uses the machines: the upgrade station's and the unlock box's effects are traced, and the
 # unlock box's waves stop. Sanitizer reports fail the check (the sanitized build runs it too).
-# The walkers are the stage tool's combat prototype ("TestCombat"), which walks straight at its
-# target: a copy of the data takes the check's own walker (tests/fixtures/stage-checks).
 # Usage: check-pickups.sh VQSTAGE
 vqstage="$1"
-source=$(cd "$(dirname "$0")/../.." && pwd)
 err=$(mktemp)
-work=$(mktemp -d)
-trap 'rm -rf "$err" "$work"' EXIT
-cp -r "$source/data" "$work/data"
-cp -r "$source/tests/fixtures/stage-checks/." "$work/data/base/"
+trap 'rm -f "$err"' EXIT
 run() {
-    "$vqstage" --data "$work/data" scenario stages/test/pickups.xml --seed 1 --frames 900 --use 90:player:hackerbox "$@" 2>"$err" ||
+    "$vqstage" scenario stages/test/pickups.xml --seed 1 --frames 900 --use 90:player:hackerbox "$@" 2>"$err" ||
         { echo "vqstage failed"; tail -n 20 "$err"; return 1; }
     if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$err"; then
         echo "sanitizer report"; grep -m 5 -A 5 "Sanitizer\|runtime error:" "$err"; return 1

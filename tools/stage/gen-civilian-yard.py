@@ -7,7 +7,7 @@ The yard is 24 x 16 cells of 60, walled around. The players' police car stands b
 with a hostage 60 from it ("can_be_rescued", its "rescue_exit" the marker "east_gate" on the east
 side); "civ_exit" lies in the south-east corner and "mission_exit" at the entry. A bystander walks a
 patrol route, another cowers in the north near the player dummy ("player"), at which a
-"Humanoid" shooter fires (the rules make the shots at a player a noise there). In the north-east an observer is linked to a story player (sequence "test_seq")
+"TestCombat" shooter fires (the rules make the shots at a player a noise there). In the north-east an observer is linked to a story player (sequence "test_seq")
 and a sound source. The ground and the patrol route come from the fixed seed below, so the file is
 reproducible: the CTest ai_civilian_yard_regenerates compares bytes. The marker "car_doors" at the
 car's middle lets a probe find the doors on the screen.

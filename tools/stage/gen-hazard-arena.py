@@ -4,7 +4,7 @@
 
     tools/stage/gen-hazard-arena.py [DATA_BASE]      (default: data/base of this tree)
 
-The arena is 24 x 16 cells of 60: four walkers ("Humanoid", PLAYER_FRIENDS) start in the west and
+The arena is 24 x 16 cells of 60: four walkers ("TestCombat", PLAYER_FRIENDS) start in the west and
 walk east to two ENEMIES posts; a proximity mine lies on the northern walkers' row, a pressure mine
 on the southern walkers' way north-east, a shooter mine between the rows, and an ENEMIES gunner with a tesla rifle (one
 clip of 8) guards the north-east. Everything is a function of the fixed seed below, so the files are
@@ -55,18 +55,18 @@ FILES = {
         'weapon="weapons/test/mine-gun.xml"',
         CYLINDER.format(r=16, z=-40)),
     "actors/test/walker.xml": actor(
-        "Walker", f'{BOX} ai="Humanoid" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '
+        "Walker", f'{BOX} ai="TestCombat" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '
         'friend_group="PLAYER_FRIENDS" hit_points="150" mass="80" move_speed="90" move_acceleration="600" '
         'dampening_factor="4" turn_speed="4" aggro_radius="1500" friend_avoidance_radius="20"',
         CYLINDER.format(r=16, z=-80),
         'field_of_vision="120" actor_class="organic"'),
     "actors/test/post.xml": actor(
-        "Post", f'{BOX} ai="Dummy" additional_flags="FRIEND_OR_FOE,SOLID" friend_group="ENEMIES" '
+        "Post", f'{BOX} ai="TestTarget" additional_flags="FRIEND_OR_FOE,SOLID" friend_group="ENEMIES" '
         'hit_points="100000" mass="1000"',
         CYLINDER.format(r=20, z=-80),
         'actor_class="organic"'),
     "actors/test/tesla-gunner.xml": actor(
-        "Tesla gunner", f'{BOX} ai="Humanoid" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '
+        "Tesla gunner", f'{BOX} ai="TestCombat" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '
         'friend_group="ENEMIES" hit_points="100000" mass="80" move_speed="0" dampening_factor="20" turn_speed="4" '
         'aggro_radius="900" weapon="weapons/test/tesla-rifle.xml"',
         CYLINDER.format(r=18, z=-80),

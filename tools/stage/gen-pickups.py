@@ -7,7 +7,7 @@ The stage is 20 x 12 cells of 60. In the game the hero starts at (100, 100) (the
 point), 144 from a credits item ("credits_path"), beyond the 112 within which it would fly to him at
 once; walking east (screen right, about (0.96, 0.29) in the world) he passes 60 north of it, so that
 it flies to him, and stops beside the hacker box ("hackerbox"), whose stage-object reference links a
-relay ("hack_relay"); the relay fires on the box's "hack" (the stage script prints it). The southern row is vqstage's: a walker ("Humanoid")
+relay ("hack_relay"); the relay fires on the box's "hack" (the stage script prints it). The southern row is vqstage's: a walker ("TestCombat")
 walk east to an ENEMIES post at (1080, 540), "walker_fire" from (120, 480) into a fire patch on its
 line, "walker_gas" from (120, 600) into a gas patch on its line (both step back out of a patch they
 feel and wait it out). In between lie

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the projectile test types (actors/test/), the effects they name (effects/) and the projectile
-arena (stages/test/projectile-arena.xml: a "Humanoid" shooter with each test weapon, a 5000-hp player
+arena (stages/test/projectile-arena.xml: a "TestCombat" shooter with each test weapon, a 5000-hp player
 dummy, crates and targets).
 
     tools/stage/gen-projectile-types.py [DATA_BASE]      (default: data/base of this tree)
@@ -131,7 +131,7 @@ EFFECTS = {
 }
 
 
-# The arena's shooters: one "Humanoid" soldier per test weapon.
+# The arena's shooters: one "TestCombat" soldier per test weapon.
 SHOOTER_WEAPONS = ["rifle", "rifle-trail", "rifle-lead", "rocket-launcher", "seeker-launcher", "plasma-gun",
                    "dart-gun", "bolt-gun", "grenade-gun", "stun-grenade-gun", "flame-grenade-gun", "gas-grenade-gun"]
 ARENA_WIDTH, ARENA_HEIGHT, CELL, ARENA_SEED = 24, 16, 60, 68
@@ -141,7 +141,7 @@ def shooter(weapon):
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="ACTOR">
-    <node id="PARAMETERS" name="Test shooter ({weapon})" renderer="SkinnedModel" model="box_rigged" ai="Humanoid"
+    <node id="PARAMETERS" name="Test shooter ({weapon})" renderer="SkinnedModel" model="box_rigged" ai="TestCombat"
           additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="ENEMIES"
           hit_points="1500" mass="80" move_speed="60" move_acceleration="600" dampening_factor="4" turn_speed="4"
           aggro_radius="900" friend_avoidance_radius="20" weapon="weapons/test/{weapon}.xml" />
@@ -156,7 +156,7 @@ def shooter(weapon):
 PLAYER_DUMMY = """<?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="ACTOR">
-    <node id="PARAMETERS" name="Player dummy (5000 hp)" renderer="SkinnedModel" model="box_rigged" ai="Dummy"
+    <node id="PARAMETERS" name="Player dummy (5000 hp)" renderer="SkinnedModel" model="box_rigged" ai="TestTarget"
           additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="PLAYERS" hit_points="5000" mass="100000" move_speed="0" dampening_factor="20" />
     <node id="COLLIDER" generation_method="MANUAL" type="CYLINDER" cylinder_radius="20" cylinder_min_z="-80"
           cylinder_max_z="0" />

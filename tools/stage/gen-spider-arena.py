@@ -6,7 +6,7 @@
 
 The arena is 20 x 12 cells of 60 inside a concrete wall: the player dummy (id "player") on the west
 with six mini spiders in front of it, two spideroids in the middle, and the Spiderbot boss (600 hit
-points, with a death-blow sound) on the east, fought by four "Humanoid" gunners of the players'
+points, with a death-blow sound) on the east, fought by four "TestCombat" gunners of the players'
 side whose slow guns let it live through both of its frenzies. Everything is a function of the
 fixed seed below; the CTest ai_spider_arena_regenerates compares the bytes.
 """
@@ -61,7 +61,7 @@ def bot_type(name, hp, blow):
 GUNNER = """<?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="ACTOR">
-    <node id="PARAMETERS" name="Spider arena gunner" renderer="SkinnedModel" model="box_rigged" ai="Humanoid"
+    <node id="PARAMETERS" name="Spider arena gunner" renderer="SkinnedModel" model="box_rigged" ai="TestCombat"
           additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" friend_group="PLAYER_FRIENDS"
           hit_points="2000" mass="80" move_speed="90" move_acceleration="600" dampening_factor="6" turn_speed="4"
           aggro_radius="450" friend_avoidance_radius="20" weapon="weapons/test/spider-arena-gun.xml" />
