@@ -3,8 +3,9 @@
 # with the game's hero and its controller, steered by a script (tests/framework/RulesScenarioRunner.cpp) that walks into the
 # enemies' sight and shoots. The enemies hear the shots ("OnSoundHeard" at developer level), one
 # dies and its kill is counted, and the level ends once with "CindervaleGame::AllPlayersDied()"
-# when the test player is killed; the program exits 0. The yard's three enemies become arena enemies
-# (the game's "Humanoid") in a copy of the data, and the copy's yard is paved.
+# when the test player is killed; the program exits 0. The yard's three enemies become the combat
+# test prototype ("TestCombat") in a copy of the data (the game has no enemy behaviour yet), and
+# the copy's yard is paved.
 # Skipped (77) while the rules' sound events are not part of the build.
 set -u
 runner="$1"

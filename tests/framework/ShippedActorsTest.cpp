@@ -95,6 +95,7 @@ std::vector<ShippedActorFile> ShippedActorTypes() {
 // stages: they still name the tool's prototypes until they move to the checks' own fixtures. The
 // list only shrinks: an entry whose file is gone or names a game AI fails.
 const char* const kStageToolStandIns[] = {
+    "base/actors/arena-enemy.xml",
     "base/actors/arena-player.xml",
     "base/actors/test/player-dummy.xml",
     "base/actors/test/post.xml",
@@ -203,12 +204,12 @@ TEST_F(ShippedActors, AShippedProjectileNudgesEveryShippedActorItHits) {
     WeaponType::DeleteAll();
 }
 
-// The same through the movement pass: a pistol bullet at the pistol's speed hits an arena enemy,
+// The same through the movement pass: a pistol bullet at the pistol's speed hits an enemy soldier,
 // which is nudged, not thrown off the stage.
-TEST_F(ShippedActors, APistolHitNudgesAnArenaEnemy) {
+TEST_F(ShippedActors, APistolHitNudgesAnEnemySoldier) {
     ASSERT_TRUE(stage->Init(16, 16, 60));
     const float enemyAt[3] = {400, 300, 0}, bulletAt[3] = {300, 300, -40};
-    Actor* enemy = stage->CreateActor(ActorType::Get("actors/arena-enemy.xml", 1), enemyAt, 1, 0.0f);
+    Actor* enemy = stage->CreateActor(ActorType::Get("actors/soldier.xml", 1), enemyAt, 1, 0.0f);
     Actor* bullet = stage->CreateActor(ActorType::Get("actors/projectile-bullet.xml", 1), bulletAt, 1, 0.0f);
     ASSERT_NE(enemy, nullptr);
     ASSERT_NE(bullet, nullptr);
