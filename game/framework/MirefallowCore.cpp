@@ -167,10 +167,7 @@ bool RegisterTypes() {
     for (MirefallowListener* listener : s_core.listeners) listener->RegisterScriptFunctions();
     RegisterBuiltInActorActions();
     if (s_core.active_listener) s_core.active_listener->RegisterActorActions();
-    RegisterDefaultRenderers();
-    if (s_core.active_listener) s_core.active_listener->RegisterActorRenderers();
-    RegisterDefaultAIs();
-    if (s_core.active_listener) s_core.active_listener->RegisterActorAIs();
+    MirefallowCore::RegisterActorPrototypes();
     GroundDecalNodePool::Init();
     FriendGroup::LoadAll();
     if (MirefallowCore::IsShutdownRequested()) return false;
@@ -197,6 +194,13 @@ void PublishActive(MirefallowListener* listener) {
 }
 
 }  // namespace
+
+void MirefallowCore::RegisterActorPrototypes() {
+    RegisterDefaultRenderers();
+    if (s_core.active_listener) s_core.active_listener->RegisterActorRenderers();
+    RegisterDefaultAIs();
+    if (s_core.active_listener) s_core.active_listener->RegisterActorAIs();
+}
 
 void MirefallowCore::AddListener(MirefallowListener* listener) {
     if (!listener) return;

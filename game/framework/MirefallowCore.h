@@ -29,6 +29,9 @@ public:
     static void Draw();
     static void ShutdownGame();
 
+    // InitGame's registration of the actor renderers and AIs: the core's own, then the active
+    // listener's. Actor types name only what this registers.
+    static void RegisterActorPrototypes();
     // InitGame's settings step: the 83 defaults, the fixed adjustments, the device's level.
     static void RegisterEngineSettings();
     // "HIGH", "MEDIUM", "LOW" or "VERY_LOW"; other names change nothing.

@@ -393,7 +393,7 @@ TEST_F(CombatAITest, TheTestCombatAIDrivesAHumanoidsAnimations) {
     Actor* plain = Soldier(100, 100);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(State(plain)->animationState, nullptr) << "no humanoid renderer, no animation state";
-    Actor* soldier = Spawn("actors/soldier.xml", 300, 300, 0.5f);
+    Actor* soldier = Spawn("actors/t-humanoid-soldier.xml", 300, 300, 0.5f);
     ASSERT_NE(soldier, nullptr);
     HumanoidAnimationState* h = ActorRendererModelSkinnedHumanoid::StateOf(soldier);
     ASSERT_NE(h, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -550,6 +551,19 @@ TEST_F(InteractionsTest, LeavingTheCaskWithANegativeOffsetTurnsTheHeroAndPlacesI
     EXPECT_NEAR(hero->targetAngle, 3.14159265f, 1e-5f);
     EXPECT_NEAR(State(hero)->aimOffset[0], -1.0f, 1e-5f);
     EXPECT_TRUE(player.IsControlEnabled()) << "no cask animation: control comes back at once";
+}
+
+}  // namespace
+
+namespace {
+
+// The swing, the spin and the wall dust the hero preloads are shipped effects: a missing one would
+// draw nothing and warn at every boot.
+TEST(HeroEffects, EveryEffectTheHeroPreloadsIsShipped) {
+    for (const char* name : ActorAIPlayerControlled::kEffectNames) {
+        const std::string path = std::string(VQ_SOURCE_DIR) + "/data/base/" + name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name;
+    }
 }
 
 }  // namespace

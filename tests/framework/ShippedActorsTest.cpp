@@ -1,0 +1,272 @@
+// The shipped actor and weapon files against the game's own registrations and against each other:
+// values that only show in play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../actors/ActorsTestSupport.h"
+#include "../stage/StageDrawTestSupport.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
+#include "actors/BeamStates.h"
+#include "actors/WeaponType.h"
+#include "framework/CindervaleMirefallowListener.h"
+#include "framework/MirefallowCore.h"
+#include "ai/ActorAIBullet.h"
+#include "stage/GroundTile.h"
+#include "stage/SpatialDatabase.h"
+#include "stage/Stage.h"
+
+namespace {
+
+// The actor world with exactly the prototypes the game registers at boot: the test prototypes go,
+// the game's start-up registration runs with the game's listener. Stages draw into a recording
+// graphics table, whatever an earlier suite left in the service table.
+class ShippedActors : public ActorWorld {
+protected:
+    void SetUp() override {
+        ActorWorld::SetUp();
+        graphics_.reset(new RecordingGraphics());
+        ActorAI::DeleteAll();
+        ActorRenderer::DeleteAll();
+        ActorPropRenderer::DeleteAll();
+        MirefallowCore::ResetForTests();
+        MirefallowCore::AddListener(new CindervaleMirefallowListener());
+        MirefallowCore::RegisterActorPrototypes();
+    }
+    void TearDown() override {
+        ActorWorld::TearDown();
+        ActorRenderer::DeleteAll();
+        ActorPropRenderer::DeleteAll();
+        MirefallowCore::ResetForTests();
+        graphics_.reset();
+    }
+    std::unique_ptr<RecordingGraphics> graphics_;
+};
+
+struct ShippedActorFile {
+    std::string path;  // under data/
+    std::string ai, renderer;
+    bool hasAI = false, hasRenderer = false;
+};
+
+// Every actor type under data/ (the files with an ACTOR array in an actors folder; the model tool's
+// "-actor.xml" key lists beside the models are not types), and the names their PARAMETERS give.
+std::vector<ShippedActorFile> ShippedActorTypes() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(VQ_SOURCE_DIR) / "data";
+    const std::regex parameters("<node\\s+id=\"PARAMETERS\"([^>]*)>");
+    const std::regex ai("\\sai=\"([^\"]*)\""), renderer("\\srenderer=\"([^\"]*)\"");
+    std::vector<ShippedActorFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string relative = fs::relative(entry.path(), data).string();
+        if (relative.find("/actors/") == std::string::npos) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string content = text.str();
+        if (content.find("<array id=\"ACTOR\">") == std::string::npos) continue;
+        ShippedActorFile file;
+        file.path = relative;
+        std::smatch node, name;
+        if (std::regex_search(content, node, parameters)) {
+            const std::string attributes = node[1].str();
+            if ((file.hasAI = std::regex_search(attributes, name, ai))) file.ai = name[1].str();
+            if ((file.hasRenderer = std::regex_search(attributes, name, renderer))) file.renderer = name[1].str();
+        }
+        files.push_back(file);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const ShippedActorFile& a, const ShippedActorFile& b) { return a.path < b.path; });
+    return files;
+}
+
+// The stage tool's stand-ins on its test stages, which the game leaves out when it plays those
+// stages: they still name the tool's prototypes until they move to the checks' own fixtures. The
+// list only shrinks: an entry whose file is gone or names a game AI fails.
+const char* const kStageToolStandIns[] = {
+    "base/actors/arena-enemy.xml",
+    "base/actors/arena-player.xml",
+    "base/actors/test/player-dummy.xml",
+    "base/actors/test/post.xml",
+    "base/actors/test/shooter-bolt-gun.xml",
+    "base/actors/test/shooter-dart-gun.xml",
+    "base/actors/test/shooter-flame-grenade-gun.xml",
+    "base/actors/test/shooter-gas-grenade-gun.xml",
+    "base/actors/test/shooter-grenade-gun.xml",
+    "base/actors/test/shooter-plasma-gun.xml",
+    "base/actors/test/shooter-rifle-lead.xml",
+    "base/actors/test/shooter-rifle-trail.xml",
+    "base/actors/test/shooter-rifle.xml",
+    "base/actors/test/shooter-rocket-launcher.xml",
+    "base/actors/test/shooter-seeker-launcher.xml",
+    "base/actors/test/shooter-stun-grenade-gun.xml",
+    "base/actors/test/shooter.xml",
+    "base/actors/test/spider-arena-gunner.xml",
+    "base/actors/test/tesla-gunner.xml",
+    "base/actors/test/walker.xml",
+    "base/actors/test/yard-player.xml",
+};
+
+bool IsStageToolStandIn(const std::string& path) {
+    for (const char* standIn : kStageToolStandIns)
+        if (path == standIn) return true;
+    return false;
+}
+
+// Shipped data is for players: each actor type names an AI, and a renderer if any, that the game
+// itself registers at boot, so every one of them can be placed on a stage.
+TEST_F(ShippedActors, EveryActorTypeNamesAnAIAndARendererTheGameRegisters) {
+    const std::vector<ShippedActorFile> files = ShippedActorTypes();
+    ASSERT_GE(files.size(), 100u) << "the shipped actor types were not found";
+    for (const char* standIn : kStageToolStandIns) {
+        auto found = std::find_if(files.begin(), files.end(),
+                                  [&](const ShippedActorFile& file) { return file.path == standIn; });
+        ASSERT_NE(found, files.end()) << standIn << " is gone: take it off the stand-in list";
+        EXPECT_EQ(ActorAI::FindByName(found->ai.c_str()), nullptr)
+            << standIn << " names the game's '" << found->ai << "': take it off the stand-in list";
+    }
+    for (const ShippedActorFile& file : files) {
+        if (IsStageToolStandIn(file.path)) continue;
+        EXPECT_TRUE(file.hasAI) << file.path << " names no AI";
+        if (file.hasAI) {
+            EXPECT_NE(ActorAI::FindByName(file.ai.c_str()), nullptr)
+                << file.path << ": the game registers no AI '" << file.ai << "'";
+        }
+        if (file.hasRenderer) {
+            EXPECT_NE(ActorRenderer::Find(file.renderer.c_str()), nullptr)
+                << file.path << ": the game registers no renderer '" << file.renderer << "'";
+        }
+    }
+    // The same through the loader, for the package the game mounts: each type finds its AI.
+    for (const ShippedActorFile& file : files) {
+        const std::string prefix = "base/";
+        if (file.path.compare(0, prefix.size(), prefix) != 0 || IsStageToolStandIn(file.path)) continue;
+        ActorType* type = ActorType::Get(file.path.substr(prefix.size()).c_str(), 1);
+        ASSERT_NE(type, nullptr) << file.path;
+        EXPECT_NE(type->parameters.ai, nullptr) << file.path << " loads with no AI";
+    }
+}
+
+std::vector<std::string> ShippedFiles(const char* folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VQ_SOURCE_DIR) + "/data/base/" + folder))
+        if (entry.path().extension() == ".xml")
+            names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A projectile that hits a movable actor hands it the share mass / (mass + target mass) of its
+// velocity. The fastest any shipped weapon fires a shipped projectile must nudge every shipped
+// movable actor, not throw it: at most 30 units a second, half a cell.
+TEST_F(ShippedActors, AShippedProjectileNudgesEveryShippedActorItHits) {
+    std::vector<ActorType*> projectiles, targets;
+    for (const std::string& name : ShippedFiles("actors")) {
+        ActorType* type = ActorType::Get(name.c_str(), 1);
+        ASSERT_NE(type, nullptr) << name;
+        const ActorParameters& p = type->parameters;
+        if (p.flags & ACTOR_FLAG_PROJECTILE)
+            projectiles.push_back(type);
+        else if (!(p.flags & ACTOR_FLAG_STATIC) && p.mass > 0.0f)
+            targets.push_back(type);
+    }
+    // The bullet and the shrapnel; the grenade is a body that rolls and bounces, so it is a target.
+    ASSERT_GE(projectiles.size(), 2u);
+    ASSERT_GE(targets.size(), 3u);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), ActorType::Get("actors/grenade.xml", 1)), targets.end());
+    for (ActorType* projectile : projectiles) {
+        float speed = projectile->parameters.move_speed;
+        for (const std::string& name : ShippedFiles("weapons")) {
+            const WeaponType* weapon = WeaponType::Get(name.c_str());
+            if (weapon->projectileActorType != projectile) continue;
+            const WeaponParameters& w = weapon->parameters;
+            speed = std::max(speed, w.projectile_speed * (1.0f + std::max(w.projectile_speed_random, 0.0f)));
+        }
+        const float mass = projectile->parameters.mass;
+        for (ActorType* target : targets) {
+            const float kick = speed * mass / (mass + target->parameters.mass);
+            EXPECT_LE(kick, 30.0f) << projectile->name.Get() << " (mass " << mass << ", " << speed
+                                   << " units/s) hitting " << target->name.Get() << " (mass " << target->parameters.mass
+                                   << ")";
+        }
+    }
+    WeaponType::DeleteAll();
+}
+
+// The same through the movement pass: a pistol bullet at the pistol's speed hits an enemy soldier,
+// which is nudged, not thrown off the stage.
+TEST_F(ShippedActors, APistolHitNudgesAnEnemySoldier) {
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    const float enemyAt[3] = {400, 300, 0}, bulletAt[3] = {300, 300, -40};
+    Actor* enemy = stage->CreateActor(ActorType::Get("actors/soldier.xml", 1), enemyAt, 1, 0.0f);
+    Actor* bullet = stage->CreateActor(ActorType::Get("actors/projectile-bullet.xml", 1), bulletAt, 1, 0.0f);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(bullet, nullptr);
+    const float speed = WeaponType::Get("weapons/pistol.xml")->parameters.projectile_speed;
+    ASSERT_GT(speed, 0.0f);
+    bullet->velocity[0] = speed;
+    // Moved as a step moves it: out of the spatial database, moved, placed, back in.
+    if (bullet->IsInSpatialDatabase()) stage->spatial_database->Remove(bullet);
+    float move[3] = {speed / 60.0f * 10.0f, 0, 0};
+    stage->MoveActor(bullet, move);
+    EXPECT_NE(bullet->lifeState, 1) << "the bullet went past the enemy";
+    const float kick = hypotf(enemy->velocity[0], enemy->velocity[1]);
+    EXPECT_GT(kick, 0.0f) << "the hit gave no push at all";
+    EXPECT_LE(kick, 30.0f);
+    WeaponType::DeleteAll();
+}
+
+// A shipped weapon that shoots lightning draws it in the game: the tesla rifle's bullet, fired by a
+// soldier, throws an arc of the shipped arc type at a players' friend in reach; with the game's own prototypes the arc's behaviour
+// writes the strands its renderer, the game's lightning renderer, draws.
+TEST_F(ShippedActors, ATeslaRifleBulletThrowsAnArcWhoseBehaviourWritesWhatItsRendererDraws) {
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
+    for (int i = 0; i < 16 * 16; ++i) stage->cells[i].tile.tile = tile;
+    stage->active = true;
+    const WeaponType* rifle = WeaponType::Get("weapons/test/tesla-rifle.xml");
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(rifle->projectileActorType, nullptr);
+    const float gunnerAt[3] = {200, 300, 0}, targetAt[3] = {400, 300, 0}, bulletAt[3] = {340, 300, -40};
+    Actor* gunner = stage->CreateActor(ActorType::Get("actors/soldier.xml", 1), gunnerAt, 1, 0.0f);
+    Actor* target = stage->CreateActor(ActorType::Get("actors/test/dummy-friend.xml", 1), targetAt, 1, 0.0f);
+    Actor* bullet = stage->CreateActor(rifle->projectileActorType, bulletAt, 1, 0.0f);
+    ASSERT_NE(gunner, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(bullet, nullptr);
+    bullet->ownerHandle.Set(gunner);
+    bullet->flightRange = 1000.0f;
+    bullet->parameters.ai->Update(bullet, &bullet->controls, 1.0f / 60.0f);
+    CVBulletState* shot = ActorAIState::AsBulletState(bullet->aiState);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->shockArcs.arcs.Count(), 1) << "the tesla bullet threw no arc at the player in reach";
+    Actor* arc = shot->shockArcs.arcs[0].Get();
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->targetHandle.Get(), target);
+    ASSERT_NE(arc->type->renderer, nullptr);
+    EXPECT_EQ(arc->type->renderer, ActorRenderer::Find("LightningBolt"));
+    EXPECT_EQ(arc->parameters.ai, ActorAI::FindByName("LightningBolt"));
+    LightningBoltState* bolt = ActorAIState::AsLightningBoltState(arc->aiState);
+    ASSERT_NE(bolt, nullptr) << "the arc's behaviour keeps no lightning state";
+    EXPECT_EQ(bolt->strands.Count(), 0);
+    arc->parameters.ai->Update(arc, &arc->controls, 1.0f / 60.0f);
+    EXPECT_EQ(bolt->active, 1);
+    EXPECT_EQ(bolt->strands.Count(), 5) << "the main strand and four short-lived ones";
+    EXPECT_NEAR(bolt->target[0], targetAt[0], 1e-3f);
+    // The renderer reads the same state: its reach is the way to the target point.
+    EXPECT_GT(arc->type->renderer->GetVisualRadius(arc), 30.0f);
+    WeaponType::DeleteAll();
+}
+
+}  // namespace
