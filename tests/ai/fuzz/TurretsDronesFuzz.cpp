@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -19,9 +20,7 @@
 #include "actors/CombatServices.h"
 #include "actors/SkinnedActorStates.h"
 #include "ai/TurretDroneStates.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
-#include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
@@ -149,16 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_cindervale_game = &game;
     CindervaleGameServices::Reset();
     LoadoutModifiers::Set("HACKING_TOOL", in.Byte() % 2);
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+    Stage* stage = OpenPlainFuzzStage(16, 12);
+    if (!stage) {
+        LoadoutModifiers::Clear();
         g_cindervale_game = previousGame;
         return 0;
     }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = tile;
 
     const float playerAt[3] = {300.0f, 360.0f, 0.0f}, gruntAt[3] = {700.0f, 200.0f, 0.0f};
     Actor* player = stage->CreateActor(ActorType::Get("actors/test/player-dummy.xml", 1), playerAt, 1, 0.0f);
@@ -230,8 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(stage);
     }
     LoadoutModifiers::Clear();
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     g_cindervale_game = previousGame;
     return 0;
 }
