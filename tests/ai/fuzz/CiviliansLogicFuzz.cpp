@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -15,7 +16,6 @@
 #include "actors/NavigationGrid.h"
 #include "actors/SkinnedActorStates.h"
 #include "ai/ActorAICivilian.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValue.h"
@@ -144,10 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -209,7 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CindervaleGameServices::SetLevelTimeOverride(-1);
     g_cindervale_game = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

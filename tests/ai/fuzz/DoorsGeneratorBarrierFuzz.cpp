@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -18,7 +19,6 @@
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
 #include "actors/SkinnedActorStates.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
@@ -126,10 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.value = in.Number();
     game.keys = in.Byte() % 4;
     g_cindervale_game = &game;
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         g_cindervale_game = nullptr;
         return 0;
     }
@@ -204,8 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage->Update(1.0f / 30.0f);
         Check(stage);
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     g_cindervale_game = nullptr;
     return 0;
 }

@@ -35,15 +35,8 @@ float FuzzInput::Number() {
 }
 
 Stage* OpenFlatFuzzStage(int width, int height) {
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(width, height, 60)) {
-        Stage::Destroy();
-        return nullptr;
-    }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < width * height; ++i) stage->cells[i].tile.tile = tile;
+    Stage* stage = OpenPlainFuzzStage(width, height);
+    if (!stage) return nullptr;
     delete s_validator;
     s_validator = new CindervaleEdgeValidator(stage, 1);
     stage->pathfinder = new Pathfinding::Pathfinder();
@@ -53,8 +46,7 @@ Stage* OpenFlatFuzzStage(int width, int height) {
 }
 
 void CloseFuzzStage() {
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     delete s_validator;
     s_validator = nullptr;
 }

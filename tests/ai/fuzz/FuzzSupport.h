@@ -22,8 +22,8 @@ struct FuzzInput {
     }
 };
 
-// A new stage of width × height cells of 60 units, every cell plain ground, with a pathfinder;
-// null (and no stage) when it cannot be made. CloseFuzzStage ends it.
+// The shared stage (below) of width × height cells of 60 units, every cell plain ground, with a
+// pathfinder; null when it cannot be made. CloseFuzzStage empties it again.
 Stage* OpenFlatFuzzStage(int width, int height);
 void CloseFuzzStage();
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/CombatServices.h"
 #include "ai/ActorAILogicDevices.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -145,10 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Load("stages/test/logic.xml")) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -185,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(stage);
     }
     g_cindervale_game = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

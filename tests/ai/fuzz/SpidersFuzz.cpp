@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -20,7 +21,6 @@
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "audio/vq_sound.h"
-#include "stage/GameCamera.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
@@ -101,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -177,8 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(handles[2].Get())) a->sound_blow = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     stage = nullptr;
     return 0;
 }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "ai/ActorAIBird.h"
 #include "ai/ActorAIProps.h"
 #include "ai/ActorAITrafficSpawner.h"
-#include "stage/GameCamera.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -82,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     EngineSettings::SetBool("show_fps", in.Byte() % 2);
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -148,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s && (!std::isfinite(s->total) || !std::isfinite(s->seriesTime) || s->hits < 0)) abort();
         }
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     EngineSettings::Reset();
     return 0;
 }
