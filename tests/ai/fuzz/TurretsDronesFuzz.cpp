@@ -1,4 +1,4 @@
-// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 120
+// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 90
 // steps (while the input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute),
 // with key values (of the right and the wrong type, links to itself and to deleted objects),
 // attribute numbers and commands from the input (up to a thousand in one step), uses, held use
@@ -38,7 +38,8 @@ const char* const kCommands[] = {
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 const char* const kValues[] = {"nan", "-1", "1e39", "abc", "inf", "0", "0.5", "2", "-1e39", ""};
 const float kStep = 1.0f / 30.0f;
-const int kSteps = 120;
+// Three seconds: two past the test types' one-second rise, to aim, fire and chase.
+const int kSteps = 90;
 
 struct Reader {
     const uint8_t* data;
