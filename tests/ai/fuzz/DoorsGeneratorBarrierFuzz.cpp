@@ -1,7 +1,6 @@
-// Doors, an enemy generator and laser barriers with key values, lock colours, beam ranges, game
-// settings, commands and uses from the input, among a player dummy and a soldier, run for 300
-// steps: door amounts stay in [0, 1], the generator's counters at 0 or above and every position,
-// hit point and beam finite.
+// Doors, an enemy generator and laser barriers with key values, lock colours, beam ranges, game settings, commands and
+// uses from the input, among a player dummy and a soldier, run for up to 300 steps (two seconds past the input's end):
+// door amounts stay in [0, 1], the generator's counters at 0 or above and every position, hit point and beam finite.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +24,9 @@
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kTypes[] = {
     "actors/test/door.xml",       "actors/test/door-red.xml",  "actors/test/door-key7.xml",
@@ -178,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MarkAsPlayer(player);
     ActorHandle playerHandle(player), soldierHandle(soldier);
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 3 : 0;
         for (int op = 0; op < ops; ++op) {
             Actor* device = devices[in.Byte() % 8].Get();

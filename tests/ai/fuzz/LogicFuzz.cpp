@@ -1,5 +1,5 @@
-// The logic devices' stage (stages/test/logic.xml) with key values of any type on each device and
-// commands with any values from the input, run for 300 steps: every device's text is finite (no
+// The logic devices' stage (stages/test/logic.xml) with key values of any type on each device and commands with any
+// values from the input, run for up to 300 steps (two seconds past the input's end): every device's text is finite (no
 // "nan" or "inf"), its times stay finite and the area killer keeps at most 6 pending strikes.
 #include <cmath>
 #include <cstdint>
@@ -19,6 +19,9 @@
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kDevices[] = {"timer_a", "timer_b",     "stopwatch", "relay",       "explosive_1",
                                 "remover", "explosive_2", "watchdog",  "area_killer", "wall"};
@@ -161,7 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < keys; ++k)
         SetKey(&in, devices[in.Byte() % kDeviceCount].Get(), devices[in.Byte() % kDeviceCount].Get());
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             const ActorHandle target = devices[in.Byte() % kDeviceCount];

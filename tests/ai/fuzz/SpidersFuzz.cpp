@@ -1,7 +1,8 @@
 // A mini spider, a spideroid and a Spiderbot among the player dummy and a gunner, with attributes,
-// clone amounts, death-blow sound lengths, damage and commands from the input, run for 600 steps:
-// positions, hit points and explosion ranges stay finite, no death makes more than 8 clones, the
-// Spiderbot's phase never goes back and no action stack grows past 32 entries.
+// clone amounts, death-blow sound lengths, damage and commands from the input, run for up to 600
+// steps (two seconds past the input's end): positions, hit points and explosion ranges stay finite,
+// no death makes more than 8 clones, the Spiderbot's phase never goes back and no action stack grows
+// past 32 entries.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 120;
 
 const char* const kCommands[] = {"stun", "disorient", "disable", "trigger", "self_destruct"};
 const char* const kSpideroid = "actors/test/spideroid.xml";
@@ -143,7 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->StartGame();
 
     int phase = 1;
-    for (int step = 0; step < 600; ++step) {
+    // Up to 600 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 600;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             uint8_t kind = in.Byte();

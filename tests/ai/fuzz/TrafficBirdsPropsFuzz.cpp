@@ -1,7 +1,7 @@
-// A traffic lane, a flock of birds, the training dummy, a table and a hologram for 300 steps, with
-// the lane's numbers, noises, bumps (by living and deleted actors), table bounds and counts and
-// dummy hits from the input. Positions and angles stay finite, a lane makes at most 64 prespawns,
-// a table holds at most 64 bottles and the dummy's totals (what its text shows) stay finite.
+// A traffic lane, a flock of birds, the training dummy, a table and a hologram for up to 300 steps (two seconds past
+// the input's end), with the lane's numbers, noises, bumps (by living and deleted actors), table bounds and counts and
+// dummy hits from the input. Positions and angles stay finite, a lane makes at most 64 prespawns, a table holds at most
+// 64 bottles and the dummy's totals (what its text shows) stay finite.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,9 @@
 #include "stage/WorldServices.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const float kStep = 1.0f / 30.0f;
 const int kSteps = 300;
@@ -116,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->StartGame();
     if (lane && Owned(stage, lane) > ActorAITrafficSpawner::kMaxPrespawns) abort();
 
-    for (int step = 0; step < kSteps; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = kSteps;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             const uint8_t kind = in.Byte() % 4;
