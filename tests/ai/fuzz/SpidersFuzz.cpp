@@ -162,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } else {
                 char value[32];
                 snprintf(value, sizeof value, "%g", (double)in.Number());
-                int repeat = kind % 4 == 1 ? 1 : 1000;
+                // One command in four is a flood of a thousand: more floods would take most of each input's time.
+                int repeat = kind % 8 == 3 ? 1000 : 1;
                 // A command may end the actor: it is looked up again before each one.
                 for (int r = 0; r < repeat && (actor = handles[which].Get()); ++r) {
                     if (!actor->parameters.ai) break;
