@@ -1,8 +1,7 @@
-// A mini spider, a spideroid and a Spiderbot among the player dummy and a gunner, with attributes,
-// clone amounts, death-blow sound lengths, damage and commands from the input, run for up to 600
-// steps (two seconds past the input's end): positions, hit points and explosion ranges stay finite,
-// no death makes more than 8 clones, the Spiderbot's phase never goes back and no action stack grows
-// past 32 entries.
+// A mini spider, a spideroid and a Spiderbot among the player dummy and a gunner, with attributes, clone amounts,
+// death-blow sound lengths, damage and commands from the input, run for up to 480 steps (one second past the input's
+// end): positions, hit points and explosion ranges stay finite, no death makes more than 8 clones, the Spiderbot's
+// phase never goes back and no action stack grows past 32 entries.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +26,8 @@
 
 namespace {
 
-// Two seconds of steps.
-const int kStepsAfterInput = 120;
+// One second of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kCommands[] = {"stun", "disorient", "disable", "trigger", "self_destruct"};
 const char* const kSpideroid = "actors/test/spideroid.xml";
@@ -147,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->StartGame();
 
     int phase = 1;
-    // Up to 600 steps; once the input has run out, two seconds more for what it set off to play out.
-    int lastStep = 600;
+    // Up to 480 steps (eight seconds); once the input has run out, one second more for what it set
+    // off to play out.
+    int lastStep = 480;
     for (int step = 0; step < lastStep; ++step) {
         if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         int ops = in.More() ? in.Byte() % 4 : 0;

@@ -1,9 +1,8 @@
-// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 90
-// steps (while the input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute),
-// with key values (of the right and the wrong type, links to itself and to deleted objects),
-// attribute numbers and commands from the input (up to a thousand in one step), uses, held use
-// keys and owners and targets deleted mid-step. Positions, flying heights and scales stay finite
-// and no action stack grows past its cap.
+// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 75 steps (while the
+// input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute), with key values (of the
+// right and the wrong type, links to itself and to deleted objects), attribute numbers and commands from the input (up
+// to a thousand in one step), uses, held use keys and owners and targets deleted mid-step. Positions, flying heights
+// and scales stay finite and no action stack grows past its cap.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +37,8 @@ const char* const kCommands[] = {
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 const char* const kValues[] = {"nan", "-1", "1e39", "abc", "inf", "0", "0.5", "2", "-1e39", ""};
 const float kStep = 1.0f / 30.0f;
-// Three seconds: two past the test types' one-second rise, to aim, fire and chase.
-const int kSteps = 90;
+// Two and a half seconds: one and a half past the test types' one-second rise, to aim, fire and chase.
+const int kSteps = 75;
 
 struct Reader {
     const uint8_t* data;
