@@ -1,6 +1,7 @@
 #pragma once
-// What the behaviour fuzzers share: reading the input byte by byte, a flat open stage with its
-// pathfinder, keeping every actor awake and tearing the stage down again.
+// What the behaviour fuzzers share: reading the input byte by byte, one stage kept for all inputs
+// (flat and open, with its pathfinder, or filled by the fuzzer), keeping every actor awake and
+// emptying the stage again at an input's end.
 #include <cstddef>
 #include <cstdint>
 
