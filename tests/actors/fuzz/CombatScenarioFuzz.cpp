@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -68,11 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     srand(in.Byte());
     CindervaleGameServices::Reset();
     LoadShrapnelActorType(CindervaleGameServices::GetShrapnelTypeHolder());
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     const int width = 4 + in.Byte() % 16, height = 4 + in.Byte() % 12;
     if (!stage->Init(width, height, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -157,7 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckHandle(actor->ownerHandle);
         }
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/AreaEffects.h"
@@ -21,7 +22,6 @@
 #include "actors/ShockArcController.h"
 #include "ai/BehaviourAIs.h"
 #include "filesystem/FileSystemService.h"
-#include "stage/GameCamera.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -122,10 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     srand(in.Byte());
     CindervaleGameServices::Reset();
     static const std::string arena = ReadArena();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (arena.empty() || !stage->LoadFromXmlText(arena.data(), arena.size())) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -205,7 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pulse.Reset();
     arcs.Stop();
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

@@ -1,5 +1,5 @@
-// A civilian, a police car, a story player and a player observer with key values, noises, uses
-// and commands from the input, among a player dummy and its markers, run for 300 steps: positions
+// A civilian, a police car, a story player and a player observer with key values, noises, uses and commands from the
+// input, among a player dummy and its markers, run for up to 300 steps (two seconds past the input's end): positions
 // stay finite, the car's doors stay within [0, 1] and no action stack grows past 32 entries.
 #include <cmath>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -15,7 +16,6 @@
 #include "actors/NavigationGrid.h"
 #include "actors/SkinnedActorStates.h"
 #include "ai/ActorAICivilian.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValue.h"
@@ -23,6 +23,9 @@
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kTypes[] = {"actors/test/civilian.xml", "actors/test/police-car.xml", "actors/test/story-player.xml",
                               "actors/test/observer.xml"};
@@ -144,10 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -177,7 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CindervaleGameServices::SetLevelTimeOverride(in.Byte() % 2 ? 600 : 0);
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             Actor* actor = actors[in.Byte() % 4].Get();
@@ -209,7 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CindervaleGameServices::SetLevelTimeOverride(-1);
     g_cindervale_game = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

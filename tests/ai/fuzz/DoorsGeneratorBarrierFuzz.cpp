@@ -1,7 +1,6 @@
-// Doors, an enemy generator and laser barriers with key values, lock colours, beam ranges, game
-// settings, commands and uses from the input, among a player dummy and a soldier, run for 300
-// steps: door amounts stay in [0, 1], the generator's counters at 0 or above and every position,
-// hit point and beam finite.
+// Doors, an enemy generator and laser barriers with key values, lock colours, beam ranges, game settings, commands and
+// uses from the input, among a player dummy and a soldier, run for up to 300 steps (two seconds past the input's end):
+// door amounts stay in [0, 1], the generator's counters at 0 or above and every position, hit point and beam finite.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -18,13 +18,15 @@
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
 #include "actors/SkinnedActorStates.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kTypes[] = {
     "actors/test/door.xml",       "actors/test/door-red.xml",  "actors/test/door-key7.xml",
@@ -126,10 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.value = in.Number();
     game.keys = in.Byte() % 4;
     g_cindervale_game = &game;
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         g_cindervale_game = nullptr;
         return 0;
     }
@@ -179,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MarkAsPlayer(player);
     ActorHandle playerHandle(player), soldierHandle(soldier);
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 3 : 0;
         for (int op = 0; op < ops; ++op) {
             Actor* device = devices[in.Byte() % 8].Get();
@@ -204,8 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage->Update(1.0f / 30.0f);
         Check(stage);
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     g_cindervale_game = nullptr;
     return 0;
 }

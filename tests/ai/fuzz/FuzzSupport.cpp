@@ -5,7 +5,10 @@
 #include "actors/AIHelpers.h"
 #include "actors/NavigationGrid.h"
 #include "actors/Actor.h"
+#include "actors/CombatServices.h"
+#include "core/EngineFlags.h"
 #include "stage/GameCamera.h"
+#include "stage/GroundDecals.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
@@ -32,15 +35,8 @@ float FuzzInput::Number() {
 }
 
 Stage* OpenFlatFuzzStage(int width, int height) {
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(width, height, 60)) {
-        Stage::Destroy();
-        return nullptr;
-    }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < width * height; ++i) stage->cells[i].tile.tile = tile;
+    Stage* stage = OpenPlainFuzzStage(width, height);
+    if (!stage) return nullptr;
     delete s_validator;
     s_validator = new CindervaleEdgeValidator(stage, 1);
     stage->pathfinder = new Pathfinding::Pathfinder();
@@ -50,10 +46,38 @@ Stage* OpenFlatFuzzStage(int width, int height) {
 }
 
 void CloseFuzzStage() {
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     delete s_validator;
     s_validator = nullptr;
+}
+
+Stage* SharedFuzzStage() {
+    static bool quiet = false;
+    if (!quiet) {
+        // The console keeps 16384 lines: until it is full each line an input logs stays allocated
+        // after the input, and libFuzzer takes that for a leak. No fuzzer reads the console.
+        VQI_SetVerbosity(8);
+        quiet = true;
+    }
+    Stage::Construct();
+    return Stage::Get();
+}
+
+Stage* OpenPlainFuzzStage(int width, int height) {
+    Stage* stage = SharedFuzzStage();
+    if (!stage->Init(width, height, 60)) return nullptr;
+    stage->active = true;
+    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
+    for (int i = 0; i < width * height; ++i) stage->cells[i].tile.tile = tile;
+    return stage;
+}
+
+void EndFuzzInput() {
+    GameCamera::Get()->Shutdown();
+    if (Stage* stage = Stage::Get()) stage->Free();
+    // Init's decal pool and the level's counts would otherwise be freed by the next input.
+    GroundDecalNodePool::Free();
+    CindervaleGameServices::Reset();
 }
 
 void WakeAllActors(Stage* stage) {

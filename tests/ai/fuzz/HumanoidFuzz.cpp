@@ -1,6 +1,7 @@
 // A humanoid of one of the arena's kinds with key values, attribute numbers, noises and commands
-// from the input, among a player dummy and a second soldier, run for 300 steps: positions and hit
-// points stay finite and no action stack grows past 32 entries.
+// from the input, among a player dummy and a second soldier, run for up to 300 steps (two seconds
+// past the input's end): positions and hit points stay finite and no action stack grows past 32
+// entries.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -15,14 +17,14 @@
 #include "actors/CombatServices.h"
 #include "actors/NavigationGrid.h"
 #include "ai/ActorAIHumanoid.h"
-#include "stage/GameCamera.h"
-#include "stage/GroundTile.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
 namespace {
 
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 const char* const kTypes[] = {"actors/test/grunt.xml",  "actors/test/grunt-knife.xml",
                               "actors/test/sniper.xml", "actors/test/grenadier.xml",
                               "actors/test/riot.xml",   "actors/test/companion-grunt.xml"};
@@ -92,15 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
-        return 0;
-    }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = (i % 16 == 9 && i / 16 > 6) ? nullptr : tile;
+    Stage* stage = OpenPlainFuzzStage(16, 12);
+    if (!stage) return 0;
+    // A hole in the ground for the paths to go round.
+    for (int i = 0; i < 16 * 12; ++i)
+        if (i % 16 == 9 && i / 16 > 6) stage->cells[i].tile.tile = nullptr;
     CindervaleEdgeValidator validator(stage, 1);
     stage->pathfinder = new Pathfinding::Pathfinder();
     stage->pathfinder->SetEdgeValidator(&validator);
@@ -144,7 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CindervaleGameServices::SetLevelTimeOverride(in.Byte() % 2 ? 5000 : 0);
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         Actor* actor = self.Get();
         int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops && actor; ++op) {
@@ -172,8 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage->Update(1.0f / 30.0f);
         Check(stage);
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
-    stage = nullptr;
+    EndFuzzInput();
     return 0;
 }

@@ -1,5 +1,5 @@
-// The logic devices' stage (stages/test/logic.xml) with key values of any type on each device and
-// commands with any values from the input, run for 300 steps: every device's text is finite (no
+// The logic devices' stage (stages/test/logic.xml) with key values of any type on each device and commands with any
+// values from the input, run for up to 300 steps (two seconds past the input's end): every device's text is finite (no
 // "nan" or "inf"), its times stay finite and the area killer keeps at most 6 pending strikes.
 #include <cmath>
 #include <cstdint>
@@ -9,16 +9,19 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/CombatServices.h"
 #include "ai/ActorAILogicDevices.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kDevices[] = {"timer_a", "timer_b",     "stopwatch", "relay",       "explosive_1",
                                 "remover", "explosive_2", "watchdog",  "area_killer", "wall"};
@@ -145,10 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Load("stages/test/logic.xml")) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -162,7 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < keys; ++k)
         SetKey(&in, devices[in.Byte() % kDeviceCount].Get(), devices[in.Byte() % kDeviceCount].Get());
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             const ActorHandle target = devices[in.Byte() % kDeviceCount];
@@ -185,7 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(stage);
     }
     g_cindervale_game = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

@@ -1,8 +1,7 @@
-// A fire and a gas patch, a pick-up of each type and a container of each interaction type around a
-// player and an enemy, with attribute values, parameters, game settings, uses (by the player, the
-// enemy or an item), commands, targets, moves and deletions from the input, run for 300 steps of
-// 1/32 s: every actor keeps a finite position, velocity and hit points, and every glow channel
-// stays within [0, 1].
+// A fire and a gas patch, a pick-up of each type and a container of each interaction type around a player and an enemy,
+// with attribute values, parameters, game settings, uses (by the player, the enemy or an item), commands, targets,
+// moves and deletions from the input, run for up to 300 steps of 1/32 s (two seconds past the input's end): every actor
+// keeps a finite position, velocity and hit points, and every glow channel stays within [0, 1].
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +23,9 @@
 #include "stage/Stage.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 64;
 
 const char* const kKinds[] = {"actors/fire.xml",
                               "actors/gas.xml",
@@ -272,7 +274,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (in.Byte() % 3 == 0) item->targetHandle.Set(in.Byte() % 2 ? player : enemy);
     }
     stage->StartGame();
-    for (int step = 0; step < 300; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = 300;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             const ActorHandle self = items[in.Byte() % kKindCount];

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
 #include "actors/Weapon.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
-#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -140,16 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CindervaleGameInterface* previousGame = g_cindervale_game;
     g_cindervale_game = &game;
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+    Stage* stage = OpenPlainFuzzStage(16, 12);
+    if (!stage) {
         g_cindervale_game = previousGame;
         return 0;
     }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = tile;
 
     const float shooterAt[3] = {200.0f, 360.0f, 0.0f}, playerAt[3] = {700.0f, 300.0f, 0.0f},
                 gruntAt[3] = {500.0f, 420.0f, 0.0f}, crateAt[3] = {400.0f, 360.0f, 0.0f},
@@ -243,8 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         }
     delete weapon;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     g_cindervale_game = previousGame;
     return 0;
 }

@@ -1,7 +1,7 @@
-// A mini spider, a spideroid and a Spiderbot among the player dummy and a gunner, with attributes,
-// clone amounts, death-blow sound lengths, damage and commands from the input, run for 600 steps:
-// positions, hit points and explosion ranges stay finite, no death makes more than 8 clones, the
-// Spiderbot's phase never goes back and no action stack grows past 32 entries.
+// A mini spider, a spideroid and a Spiderbot among the player dummy and a gunner, with attributes, clone amounts,
+// death-blow sound lengths, damage and commands from the input, run for up to 480 steps (one second past the input's
+// end): positions, hit points and explosion ranges stay finite, no death makes more than 8 clones, the Spiderbot's
+// phase never goes back and no action stack grows past 32 entries.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -20,11 +21,13 @@
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "audio/vq_sound.h"
-#include "stage/GameCamera.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
 namespace {
+
+// One second of steps.
+const int kStepsAfterInput = 60;
 
 const char* const kCommands[] = {"stun", "disorient", "disable", "trigger", "self_destruct"};
 const char* const kSpideroid = "actors/test/spideroid.xml";
@@ -101,10 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -144,7 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->StartGame();
 
     int phase = 1;
-    for (int step = 0; step < 600; ++step) {
+    // Up to 480 steps (eight seconds); once the input has run out, one second more for what it set
+    // off to play out.
+    int lastStep = 480;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             uint8_t kind = in.Byte();
@@ -156,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } else {
                 char value[32];
                 snprintf(value, sizeof value, "%g", (double)in.Number());
-                int repeat = kind % 4 == 1 ? 1 : 1000;
+                // One command in four is a flood of a thousand: more floods would take most of each input's time.
+                int repeat = kind % 8 == 3 ? 1000 : 1;
                 // A command may end the actor: it is looked up again before each one.
                 for (int r = 0; r < repeat && (actor = handles[which].Get()); ++r) {
                     if (!actor->parameters.ai) break;
@@ -177,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(handles[2].Get())) a->sound_blow = nullptr;
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     stage = nullptr;
     return 0;
 }

@@ -1,7 +1,7 @@
-// A traffic lane, a flock of birds, the training dummy, a table and a hologram for 300 steps, with
-// the lane's numbers, noises, bumps (by living and deleted actors), table bounds and counts and
-// dummy hits from the input. Positions and angles stay finite, a lane makes at most 64 prespawns,
-// a table holds at most 64 bottles and the dummy's totals (what its text shows) stay finite.
+// A traffic lane, a flock of birds, the training dummy, a table and a hologram for up to 300 steps (two seconds past
+// the input's end), with the lane's numbers, noises, bumps (by living and deleted actors), table bounds and counts and
+// dummy hits from the input. Positions and angles stay finite, a lane makes at most 64 prespawns, a table holds at most
+// 64 bottles and the dummy's totals (what its text shows) stay finite.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +10,21 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "ai/ActorAIBird.h"
 #include "ai/ActorAIProps.h"
 #include "ai/ActorAITrafficSpawner.h"
-#include "stage/GameCamera.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 
 namespace {
+
+// Two seconds of steps.
+const int kStepsAfterInput = 60;
 
 const float kStep = 1.0f / 30.0f;
 const int kSteps = 300;
@@ -82,10 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     EngineSettings::SetBool("show_fps", in.Byte() % 2);
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -117,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage->StartGame();
     if (lane && Owned(stage, lane) > ActorAITrafficSpawner::kMaxPrespawns) abort();
 
-    for (int step = 0; step < kSteps; ++step) {
+    // Up to 300 steps; once the input has run out, two seconds more for what it set off to play out.
+    int lastStep = kSteps;
+    for (int step = 0; step < lastStep; ++step) {
+        if (!in.More() && lastStep > step + kStepsAfterInput) lastStep = step + kStepsAfterInput;
         const int ops = in.More() ? in.Byte() % 4 : 0;
         for (int op = 0; op < ops; ++op) {
             const uint8_t kind = in.Byte() % 4;
@@ -148,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (s && (!std::isfinite(s->total) || !std::isfinite(s->seriesTime) || s->hits < 0)) abort();
         }
     }
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     EngineSettings::Reset();
     return 0;
 }

@@ -1,9 +1,8 @@
-// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 120
-// steps (while the input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute),
-// with key values (of the right and the wrong type, links to itself and to deleted objects),
-// attribute numbers and commands from the input (up to a thousand in one step), uses, held use
-// keys and owners and targets deleted mid-step. Positions, flying heights and scales stay finite
-// and no action stack grows past its cap.
+// One actor of each turret, drone and kamikaze type among a player dummy and a grunt for up to 75 steps (while the
+// input lasts: each input is cheap, so that the sanitized fuzzer runs thousands a minute), with key values (of the
+// right and the wrong type, links to itself and to deleted objects), attribute numbers and commands from the input (up
+// to a thousand in one step), uses, held use keys and owners and targets deleted mid-step. Positions, flying heights
+// and scales stay finite and no action stack grows past its cap.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -19,9 +19,7 @@
 #include "actors/CombatServices.h"
 #include "actors/SkinnedActorStates.h"
 #include "ai/TurretDroneStates.h"
-#include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"
-#include "stage/GroundTile.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 
@@ -39,7 +37,8 @@ const char* const kCommands[] = {
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 const char* const kValues[] = {"nan", "-1", "1e39", "abc", "inf", "0", "0.5", "2", "-1e39", ""};
 const float kStep = 1.0f / 30.0f;
-const int kSteps = 120;
+// Two and a half seconds: one and a half past the test types' one-second rise, to aim, fire and chase.
+const int kSteps = 75;
 
 struct Reader {
     const uint8_t* data;
@@ -149,16 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_cindervale_game = &game;
     CindervaleGameServices::Reset();
     LoadoutModifiers::Set("HACKING_TOOL", in.Byte() % 2);
-    Stage::Construct();
-    Stage* stage = Stage::Get();
-    if (!stage->Init(16, 12, 60)) {
-        Stage::Destroy();
+    Stage* stage = OpenPlainFuzzStage(16, 12);
+    if (!stage) {
+        LoadoutModifiers::Clear();
         g_cindervale_game = previousGame;
         return 0;
     }
-    stage->active = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = tile;
 
     const float playerAt[3] = {300.0f, 360.0f, 0.0f}, gruntAt[3] = {700.0f, 200.0f, 0.0f};
     Actor* player = stage->CreateActor(ActorType::Get("actors/test/player-dummy.xml", 1), playerAt, 1, 0.0f);
@@ -230,8 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(stage);
     }
     LoadoutModifiers::Clear();
-    GameCamera::Get()->Shutdown();
-    Stage::Destroy();
+    EndFuzzInput();
     g_cindervale_game = previousGame;
     return 0;
 }

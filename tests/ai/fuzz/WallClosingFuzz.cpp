@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorCollision.h"
 #include "actors/ActorType.h"
@@ -100,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     Reader in{data, size, 0};
     srand(in.Byte());
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(kCells, kCells, (int)kCell)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -151,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckCapsAndDecals(stage);
     }
     // Every cap created on the way is a new actor; the stage frees them all.
-    Stage::Destroy();
+    EndFuzzInput();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CombatScenario.h"
+#include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/HumanoidRenderer.h"
@@ -88,11 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VQ_FileSystem_CloseFile(out);
     AbilityDefinition::SetDataFolder("mem://fz-use");
 
-    Stage::Destroy();
-    Stage::Construct();
-    Stage* stage = Stage::Get();
+    Stage* stage = SharedFuzzStage();
     if (!stage->Init(16, 16, 64)) {
-        Stage::Destroy();
+        EndFuzzInput();
         return 0;
     }
     stage->active = true;
@@ -136,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(controller.GetActiveCount() == 0);
     controller.placedCharges.Clear();
     s_player.actor.Clear();
-    Stage::Destroy();
+    EndFuzzInput();
     DataManager::ReleaseDatabaseByPath(path);
     AbilityDefinition::SetDataFolder("");
     return 0;
