@@ -147,8 +147,9 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
     next[index] = now + 250;
     VQ_Log(0, "Player %d at (%.1f, %.1f) time %u ms control %d", index, p[0], p[1], (unsigned)now,
            player->IsControlEnabled() ? 1 : 0);
-    // The nearest living foe within 1,000 units and where it shows on the screen, for a click at it:
-    // at the height the pointer aims at, so a click there aims at the foe, not at his feet.
+    // The nearest living foe within 1,000 units and where it shows on the screen: "screen" at the
+    // height the pointer aims at (a click there aims at the foe, not at his feet), "feet" on the
+    // floor.
     const PlayerState* aiming = ActorAIPlayerControlled::StateOf(actor);
     const float aim_height = aiming ? AimHeight(aiming) : 0.0f;
     static Actor* found[Stage::kQueryCapacity];
@@ -166,8 +167,10 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
         float place[3];
         const float aimed[3] = {q[0], q[1], aim_height};
         actor->stage->view_camera.WorldToScreen(aimed, place);
-        VQ_Log(0, "Player %d foe '%s' id '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, c->type->name.Get(),
-               c->id.Get() ? c->id.Get() : "", q[0], q[1], place[0], place[1]);
+        float feet[3];
+        actor->stage->view_camera.WorldToScreen(q, feet);
+        VQ_Log(0, "Player %d foe '%s' id '%s' at (%.1f, %.1f) screen (%.0f, %.0f) feet (%.0f, %.0f)", index,
+               c->type->name.Get(), c->id.Get() ? c->id.Get() : "", q[0], q[1], place[0], place[1], feet[0], feet[1]);
         float d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
         if (nearest && d >= best) continue;
         nearest = c;
@@ -178,8 +181,10 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
     float screen[3];
     const float aimed[3] = {at[0], at[1], aim_height};
     actor->stage->view_camera.WorldToScreen(aimed, screen);
-    VQ_Log(0, "Player %d nearest foe '%s' at (%.1f, %.1f) screen (%.0f, %.0f)", index, nearest->type->name.Get(), at[0],
-           at[1], screen[0], screen[1]);
+    float feet[3];
+    actor->stage->view_camera.WorldToScreen(at, feet);
+    VQ_Log(0, "Player %d nearest foe '%s' at (%.1f, %.1f) screen (%.0f, %.0f) feet (%.0f, %.0f)", index,
+           nearest->type->name.Get(), at[0], at[1], screen[0], screen[1], feet[0], feet[1]);
 }
 
 }  // namespace

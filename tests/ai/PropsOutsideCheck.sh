@@ -42,7 +42,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_walk_to 900 560 || { kvorn_stop; exit 1; }
     kvorn_stage_sleep 2
     foe=$(find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 nearest foe 'actors/test/bird.xml'" {} + |
-        tail -n 1 | sed 's/.* at (\([-0-9.]*\), \([-0-9.]*\)) screen (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/')
+        tail -n 1 | sed 's/.* at (\([-0-9.]*\), \([-0-9.]*\)) screen .* feet (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/')
     [ -n "$foe" ] || { echo "no bird traced near the hero"; kvorn_stop; exit 1; }
     echo "the hero at $(kvorn_hero_at); nearest bird (x y screen-x screen-y): $foe"
     : > "$run/birds.txt"
