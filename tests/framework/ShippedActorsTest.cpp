@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override {
         ActorWorld::TearDown();
+        WeaponType::DeleteAll();  // the actor types' weapons, loaded with them
         ActorRenderer::DeleteAll();
         ActorPropRenderer::DeleteAll();
         MirefallowCore::ResetForTests();
