@@ -366,10 +366,10 @@ kvorn_hold_until() {
 }
 
 # With "--features TRACE_PLAYER": walks the hero to within 20 of (X, Y), diagonally while both axes
-# are off. Far off, keys are held until the trace shows him within 50 of the spot, never for a set
+# are off. Far off, keys are held until the trace shows him within 30 of the spot, never for a set
 # time: a loaded machine draws few frames, and the trace is a quarter of a second behind. The last
-# stretch goes by taps (press and release 30 ms apart: a frame or two), each followed by two fresh
-# trace lines, so that the trace's lag cannot carry him past the spot.
+# stretch goes by taps (press and release 30 ms apart: a frame or two), each followed by a fresh
+# trace line, so that the trace's lag cannot carry him past the spot.
 kvorn_walk_to() {
     kvorn_tx="$1"
     kvorn_ty="$2"
@@ -389,14 +389,14 @@ kvorn_walk_to() {
             if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
             if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
             if (keys == "") exit
-            print (d > 80 ? d - 50 : 0) keys }')
+            print (d > 60 ? d - 30 : 0) keys }')
         [ $# -gt 0 ] || return 0
         kvorn_need="$1"
         shift
         kvorn_moved=0
         if [ "$kvorn_need" = 0 ]; then
             xdotool keydown "$@" && sleep 0.03 && xdotool keyup "$@" || return 1
-            kvorn_stage_sleep 2 || { echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"; return 1; }
+            kvorn_stage_sleep 1 || { echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"; return 1; }
             kvorn_need=0.5
             kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v at="$(kvorn_hero_at)" 'BEGIN {
                 if (split(at, p, " ") != 2) { print 0; exit }
