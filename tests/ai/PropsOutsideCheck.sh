@@ -8,8 +8,8 @@
 # others' (the camera follows the hero, rotated: a step of 120 east along the row shows as 135 right
 # and 41 up). A press of the left button (held 0.5 s, again a second later) aimed beside the birds
 # fires the pistol, whose report scares the first of them and, through it, the whole row: dumps
-# before the press and 5.5 s after differ at each bird's place (the birds have flown away, deleted
-# 4 s into their flight).
+# before the press and 9.5 s after differ at each bird's place (the birds have flown away, deleted
+# 4 s into their flight; the last of the row takes fright seconds after the first).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +26,7 @@ screen_of() {
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
-        --features TRACE_PLAYER
+        --features TRACE_PLAYER --seed 1
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Loading level 'stages/test/props.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line " ms control 1" 90 || { echo "the mission gives the hero no control"; kvorn_stop; exit 1; }
@@ -60,7 +60,7 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 2
     xdotool mouseup 1 && kvorn_stage_sleep 4 && xdotool mousedown 1 && kvorn_stage_sleep 2
     xdotool mouseup 1
-    kvorn_stage_sleep 16
+    kvorn_stage_sleep 32
     xwd -silent -id "$kvorn_window" > "$run/birds2.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
