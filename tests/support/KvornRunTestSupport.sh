@@ -90,6 +90,14 @@ kvorn_start() {
     kvorn_pid=$!
 }
 
+# The number of the logs' lines that grep ARG... matches (0 before a log exists).
+kvorn_log_count() {
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ] || { echo 0; return; }
+    # shellcheck disable=SC2086
+    cat $kvorn_files | grep -c "$@"
+}
+
 # Safe under `set -eu -o pipefail` as well: no pipelines, failures only where tested.
 kvorn_log_has() {
     kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null) || return 1
@@ -111,10 +119,7 @@ kvorn_running() {
 # TRACE_CLOCK); where that trace stands for 30 s (a long load; a game on the wall clock has none)
 # the wall clock's does.
 kvorn_clock_lines() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
-    [ -n "$kvorn_files" ] || { echo 0; return; }
-    # shellcheck disable=SC2086
-    cat $kvorn_files | grep -c "] Clock [0-9]* ms"
+    kvorn_log_count "] Clock [0-9]* ms"
 }
 
 kvorn_clock_start() {
@@ -170,10 +175,7 @@ kvorn_wait_line() {
 }
 
 kvorn_entered_count() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
-    [ -n "$kvorn_files" ] || { echo 0; return; }
-    # shellcheck disable=SC2086
-    cat $kvorn_files | grep -cF -- "Screen '$1' has entered."
+    kvorn_log_count -F -- "Screen '$1' has entered."
 }
 
 kvorn_wait_entered() {
@@ -306,10 +308,7 @@ kvorn_hero_at() {
 }
 
 kvorn_trace_lines() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
-    [ -n "$kvorn_files" ] || { echo 0; return; }
-    # shellcheck disable=SC2086
-    cat $kvorn_files | grep -cF "Player 0 at ("
+    kvorn_log_count -F "Player 0 at ("
 }
 
 kvorn_stage_sleep() {
