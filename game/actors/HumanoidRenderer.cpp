@@ -50,12 +50,24 @@ SkeletonAnimation* LoadBound(const DMNode* node, const char* key, const Skeleton
     return animation;
 }
 
-// A rotation by the angle about the bone's vertical axis (w, x, y, z).
-void VerticalRotation(float angle, float out[4]) {
+// A rotation by the angle about the bone's vertical axis (w, x, y, z): the axis of the bone's own
+// frame that its bind matrix turns to the model's up (-z). The spine's and the head's frames have
+// it on y; a root bound without a turn has it on -z, and a turn about its y laid the whole body
+// down. A bind without an up axis keeps y.
+void VerticalRotation(const SkeletonPose* pose, int bone, float angle, float out[4]) {
+    float axis[3] = {0.0f, 1.0f, 0.0f};
+    if (pose && pose->skeleton && bone >= 0 && (size_t)bone < pose->skeleton->bones.size()) {
+        const float* rest = pose->skeleton->bones[(size_t)bone].rest;
+        const float up[3] = {-rest[8], -rest[9], -rest[10]};
+        const float length = sqrtf(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+        if (length > 1e-6f)
+            for (int k = 0; k < 3; ++k) axis[k] = up[k] / length;
+    }
+    const float half = sinf(0.5f * angle);
     out[0] = cosf(0.5f * angle);
-    out[1] = 0.0f;
-    out[2] = sinf(0.5f * angle);
-    out[3] = 0.0f;
+    out[1] = axis[0] * half;
+    out[2] = axis[1] * half;
+    out[3] = axis[2] * half;
 }
 
 void Normalise(float q[4]) {
@@ -577,6 +589,11 @@ void ActorRendererModelSkinnedHumanoid::Update(Actor* actor, float dt) {
             }
         }
         s->gunLiftWeight = length > 0.0f ? s->gunLiftTime / length : 0.0f;
+    } else {
+        // Without a lift clip there is nothing to run back: the gun comes down when asked, or a hero
+        // whose muzzle was blocked once could never fire again.
+        s->gunLiftedBefore = s->gunLifted;
+        s->gunLifted = s->gunLiftRequested;
     }
     // 12. Pickup.
     if (s->pickupPlaying && s->data && s->data->pickupAnimation) {
@@ -774,7 +791,7 @@ void ActorRendererModelSkinnedHumanoid::SwayHead(Actor* actor, HumanoidAnimation
     float angle = -cosf(2.0f * kPi * (float)(t % 9000) / 9000.0f + 7.0f * p) *
                   cosf(2.0f * kPi * (float)(t % 3000) / 3000.0f + 5.0f * p + 13.0f);
     float look[4];
-    VerticalRotation(angle, look);
+    VerticalRotation(pose, head, angle, look);
     BlendToward(pose, head, look, s->bodyWeight * (1.0f - alertness));
 }
 
@@ -804,9 +821,9 @@ void ActorRendererModelSkinnedHumanoid::UpdateAnimation(Actor* actor) {
     else
         BlendLayers(actor, s, pose);
     // The legs follow the movement, the upper body the aim.
-    VerticalRotation(-s->legsOffset, pose->bone_poses[(size_t)root].rotation);
+    VerticalRotation(pose, root, -s->legsOffset, pose->bone_poses[(size_t)root].rotation);
     float aim[4];
-    VerticalRotation(-(actor->targetAngle - (actor->transform.node.GetWorldAngle() + s->legsOffset)), aim);
+    VerticalRotation(pose, spine, -(actor->targetAngle - (actor->transform.node.GetWorldAngle() + s->legsOffset)), aim);
     BlendToward(pose, spine, aim, s->bodyWeight);
     SwayHead(actor, s, pose);
     pose->changed = true;

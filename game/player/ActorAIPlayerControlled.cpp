@@ -187,6 +187,21 @@ void TracePosition(Actor* actor, CindervalePlayer* player, const float p[3]) {
            nearest->type->name.Get(), at[0], at[1], screen[0], screen[1], feet[0], feet[1]);
 }
 
+// With "TRACE_PLAYER" the fire button's changes and each shot (or why it was held back) are
+// logged, so that a check that fires from outside can tell a missed press from a missed shot.
+void TraceFireButton(Actor* actor, CindervalePlayer* player, bool down, bool ready, bool gunLifted) {
+    if (!VQ_HasFeature("TRACE_PLAYER")) return;
+    VQ_Log(0, "Player %d fire %s time %u ms (weapon ready %d, gun lifted %d, control %d)", player->index,
+           down ? "down" : "up", (unsigned)actor->stage->GetTime(), ready ? 1 : 0, gunLifted ? 1 : 0,
+           player->IsControlEnabled() ? 1 : 0);
+}
+
+void TraceShot(Actor* actor, const float aim[3], const char* what) {
+    if (!actor->stage || !VQ_HasFeature("TRACE_PLAYER")) return;
+    VQ_Log(0, "Player shot %s: aim (%.1f, %.1f) angle %.2f time %u ms", what, aim[0], aim[1], actor->targetAngle,
+           (unsigned)actor->stage->GetTime());
+}
+
 }  // namespace
 
 void ActorAIPlayerControlled::SetAbilityActivator(AbilityActivator activator) { s_activator = activator; }
@@ -521,6 +536,10 @@ void ActorAIPlayerControlled::Update(Actor* actor, ActorControls* controls, floa
     if (!player->IsControlEnabled()) return;
     if (s->stunned) return;
 
+    if (fire != s->fireTraced) {
+        s->fireTraced = fire;
+        TraceFireButton(actor, player, fire, weaponReady, gunLifted);
+    }
     if (weaponReady) {
         if (fire)
             controls->actionBits |= 0x01;
@@ -909,7 +928,11 @@ bool ActorAIPlayerControlled::FireWeapon(Actor* actor, Weapon* weapon) {
         HeroesSolidOff off;
         sight = actor->stage && actor->stage->IsLineOfSightClear(aimPoint, muzzle, ACTOR_FLAG_SOLID, 0);
     }
-    if (!sight) return false;
+    if (!sight) {
+        TraceShot(actor, aimPoint, "blocked: no line of sight from the muzzle to the aim point");
+        return false;
+    }
+    TraceShot(actor, aimPoint, "fired");
     float correction = AimAssistCorrection(actor, weapon);
     EnhancementManager::OnWeaponFired(actor, weapon);
     float zero[3] = {0.0f, 0.0f, 0.0f};

@@ -67,6 +67,7 @@ public:
     bool meleeActive = false;
     int meleeEffectCopies = 0;  // copies spawned by the last charged swing
     float savedAimHeight = 0.0f;
+    bool fireTraced = false;  // the fire button as the trace last logged it
     float aimHeight = 0.0f;
     bool aimCone = false;
     // The HUD shows the ability's aiming reticle at the aim point (a thrown ability held long

@@ -152,6 +152,26 @@ TEST_F(HumanoidRendererTest, RecoilSpeedsUpForWeaponsFiringFasterThanItLasts) {
     EXPECT_FALSE(s->recoilPlaying) << "0.3 s of recoil over in 0.1 s";
 }
 
+// A humanoid without a raise-gun clip lowers the gun as soon as it is asked to: nothing runs back,
+// and a gun left lifted would keep its hero from firing for good.
+TEST_F(HumanoidRendererTest, AGunLiftedWithoutALiftClipComesDownWhenLowered) {
+    ActorType* type = Type("actors/humanoid-lift.xml", "humanoid_rig", "");
+    ASSERT_NE(type, nullptr);
+    Actor* actor = nullptr;
+    HumanoidAnimationState* s = Spawn(type, 200, 200, &actor);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->data, nullptr);
+    ASSERT_EQ(s->data->raiseGunAnimation, nullptr);
+    s->RaiseGun();
+    type->renderer->Update(actor, 0.05f);
+    EXPECT_TRUE(s->IsGunRaised());
+    s->LowerGun();
+    type->renderer->Update(actor, 0.05f);
+    EXPECT_FALSE(s->IsGunRaised());
+    s->RaiseGun();
+    EXPECT_TRUE(s->IsGunRaised()) << "a second block lifts it again";
+}
+
 TEST_F(HumanoidRendererTest, APoseNeedsTheRootAndSpineBones) {
     for (const char* model : {"box_rigged", "humanoid_rig"}) {
         ActorType* type = Type(std::string("actors/humanoid-") + model + ".xml", model, "");
@@ -167,7 +187,7 @@ TEST_F(HumanoidRendererTest, APoseNeedsTheRootAndSpineBones) {
         pose->bone_poses[(size_t)root].rotation[0] = 1.0f;
         pose->bone_poses[(size_t)root].rotation[2] = 0.0f;
         type->renderer->UpdateAnimation(actor);
-        bool turned = pose->bone_poses[(size_t)root].rotation[2] != 0.0f;
+        bool turned = pose->bone_poses[(size_t)root].rotation[0] != 1.0f;
         EXPECT_EQ(turned, std::string(model) == "humanoid_rig") << model;
     }
 }
@@ -329,7 +349,8 @@ TEST_F(HumanoidStateTest, TheEditorPreviewRunsOnTheEngineClock) {
 TEST_F(HumanoidStateTest, TheHeadSwaysUntilTheActorIsAlert) {
     if (!ModelManager::Get()->FindModel("humanoid_head_rig")) {
         Model* model = ModelManager::MakeRiggedBox("humanoid_head_rig", 30.0f, 30.0f, 80.0f);
-        float bind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -40, 0, 0, 0, 1};
+        // Bound as the shipped soldier's spine and head: their own y is the model's up (-z).
+        float bind[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, -40, 0, 0, 0, 1};
         model->skeleton->AddBone("spine.001", "root", bind);
         model->skeleton->AddBone("head", "spine.001", bind);
         model->skeleton->LinkBones();

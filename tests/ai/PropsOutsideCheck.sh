@@ -6,10 +6,10 @@
 # every pause here) differ along it while a quiet stretch of floor stays the same. He walks on to (900, 560), south of the six birds
 # (600 to 1200 at y 480); the trace gives the nearest bird's place on the screen, and from it the
 # others' (the camera follows the hero, rotated: a step of 120 east along the row shows as 135 right
-# and 41 up). A press of the left button (held 0.5 s, again a second later) aimed beside the birds
-# fires the pistol, whose report scares the first of them and, through it, the whole row: dumps
-# before the press and 9.5 s after differ at each bird's place (the birds have flown away, deleted
-# 4 s into their flight; the last of the row takes fright seconds after the first).
+# and 41 up). A press of the left button (held 0.5 s) aimed beside the birds fires the pistol (the
+# trace says "Player shot fired"), whose report scares the first of them and, through it, the whole
+# row: dumps before the press and 8 s after differ at each bird's place (the birds have flown away,
+# deleted 4 s into their flight).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,12 +54,21 @@ if [ "${2:-}" = "--drive" ]; then
     # shellcheck disable=SC2046
     set -- $(screen_of 840 540 $foe | tr , ' ')
     xwd -silent -id "$kvorn_window" > "$run/birds1.xwd" || { kvorn_stop; exit 1; }
-    # Held a quarter to half a second (stage time, as the pauses below): the hero turns towards the
-    # pointer first (a bare click's shot leaves along the old heading).
-    # A second press a second later, should the first have left before the hero turned.
-    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2 && xdotool mousedown 1 && kvorn_stage_sleep 2
-    xdotool mouseup 1 && kvorn_stage_sleep 4 && xdotool mousedown 1 && kvorn_stage_sleep 2
-    xdotool mouseup 1
+    # Held half a second (stage time, as the pauses below): the hero turns towards the pointer first
+    # (a bare click's shot leaves along the old heading). The trace tells whether a shot left; a press
+    # the game did not take (its first frames after the pointer moved) is made again, three at most.
+    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2
+    presses=0
+    while [ "$(kvorn_log_count "Player shot fired")" -eq 0 ] && [ $presses -lt 3 ]; do
+        xdotool mousedown 1 && kvorn_stage_sleep 2 && xdotool mouseup 1 && kvorn_stage_sleep 2
+        presses=$((presses + 1))
+    done
+    if [ "$(kvorn_log_count "Player shot fired")" -eq 0 ]; then
+        echo "no shot left in $presses presses:"
+        find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 fire \|Player shot" {} +
+        kvorn_stop
+        exit 1
+    fi
     kvorn_stage_sleep 32
     xwd -silent -id "$kvorn_window" > "$run/birds2.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop

@@ -18,6 +18,7 @@
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
 #include "actors/BeamStates.h"
+#include "actors/HumanoidRenderer.h"
 #include "actors/WeaponType.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/MirefallowCore.h"
@@ -271,3 +272,31 @@ TEST_F(ShippedActors, ATeslaRifleBulletThrowsAnArcWhoseBehaviourWritesWhatItsRen
 }
 
 }  // namespace
+
+// The shipped hero stays on his feet whichever way his legs turn from his aim: the turn of the legs
+// is about the skeleton's up axis, so the gun stays at hand height (a turn about a level axis laid
+// him on his side, his muzzle under the floor, and his shots and the lifted gun went wrong).
+TEST_F(ShippedActors, TheHeroStaysUprightWhicheverWayHisLegsTurn) {
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    const float at[3] = {400, 300, 0};
+    Actor* hero = stage->CreateActor(ActorType::Get("actors/hero.xml", 1), at, 1, 0.0f);
+    ASSERT_NE(hero, nullptr);
+    hero->SetWeapon(WeaponType::Get("weapons/pistol.xml"));
+    ASSERT_NE(hero->weapon, nullptr);
+    HumanoidAnimationState* s = ActorRendererModelSkinnedHumanoid::StateOf(hero);
+    ASSERT_NE(s, nullptr);
+    s->Init(hero, 1.0f);
+    ASSERT_NE(s->data, nullptr);
+    for (float legs : {0.0f, 0.5f, 1.5707963f, -1.5707963f, 3.1415926f}) {
+        hero->type->renderer->Update(hero, 0.016f);
+        s->legsOffset = legs;
+        hero->type->renderer->UpdateAnimation(hero);
+        float muzzle[3];
+        hero->GetMuzzlePosition(hero->weapon, muzzle);
+        // The hand holds the gun about 40 above the floor (up is negative z).
+        EXPECT_LT(muzzle[2], -25.0f) << "legs turned by " << legs;
+        EXPECT_GT(muzzle[2], -60.0f) << "legs turned by " << legs;
+        EXPECT_LT(hypotf(muzzle[0] - at[0], muzzle[1] - at[1]), 40.0f) << "legs turned by " << legs;
+    }
+    WeaponType::DeleteAll();
+}
