@@ -7,15 +7,72 @@
 
 #include "platform/HostXErrors.h"
 
+#include <execinfo.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
 static volatile sig_atomic_t g_quit_signal;
+static unsigned g_quit_grace_seconds = 20;
+static pthread_t g_quit_main_thread;
+static volatile sig_atomic_t g_quit_forwarded;
 
-static void on_quit_signal(int signal_number) { g_quit_signal = signal_number; }
+// Only async-signal-safe calls from here on: write, backtrace_symbols_fd (backtrace is loaded at
+// install), pthread_kill, nanosleep, _exit.
+static void say(const char* text) {
+    ssize_t written = write(STDERR_FILENO, text, strlen(text));
+    (void)written;
+}
+
+static void print_stack(const char* whose) {
+    void* frames[64];
+    say(whose);
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+}
+
+// A shutdown that has not ended in time ends here, saying where the threads stood: a game that
+// ignores SIGTERM would otherwise hang until something kills it, and nobody learns why.
+static void end_now(const char* why) {
+    say(why);
+    if (!pthread_equal(pthread_self(), g_quit_main_thread)) {
+        print_stack("kvorn: the thread that took the signal:\n");
+        // The main thread prints its own stack and ends the process; this one ends it should the
+        // main thread not answer.
+        g_quit_forwarded = 1;
+        pthread_kill(g_quit_main_thread, SIGALRM);
+        struct timespec wait = {1, 0};
+        nanosleep(&wait, nullptr);
+    } else {
+        print_stack("kvorn: the main thread:\n");
+    }
+    _exit(1);
+}
+
+static void on_quit_alarm(int) {
+    // The alarm forwarded by another thread's end_now: only the stack is left to say.
+    if (g_quit_forwarded && pthread_equal(pthread_self(), g_quit_main_thread)) {
+        print_stack("kvorn: the main thread:\n");
+        _exit(1);
+    }
+    end_now("kvorn: the shutdown did not finish in time after the quit signal; ending now\n");
+}
+
+static void on_quit_signal(int signal_number) {
+    if (g_quit_signal != 0) end_now("kvorn: a second quit signal; ending now\n");
+    g_quit_signal = signal_number;
+    if (g_quit_grace_seconds > 0) alarm(g_quit_grace_seconds);
+}
+
+void HP_SetQuitGraceSeconds(unsigned seconds) { g_quit_grace_seconds = seconds; }
 
 void HP_InstallQuitSignalHandlers(void) {
+    g_quit_main_thread = pthread_self();
+    // The first backtrace loads its unwinder (which allocates): never first inside a handler.
+    void* frame[1];
+    (void)backtrace(frame, 1);
     struct sigaction action;
     memset(&action, 0, sizeof(action));
     action.sa_handler = on_quit_signal;
@@ -24,11 +81,16 @@ void HP_InstallQuitSignalHandlers(void) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = on_quit_alarm;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 int HP_QuitSignalReceived(void) { return (int)g_quit_signal; }
 
-void HP_ClearQuitSignal(void) { g_quit_signal = 0; }
+void HP_ClearQuitSignal(void) {
+    alarm(0);
+    g_quit_signal = 0;
+}
 
 #define HP_CALL(member, ...)                                             \
     do {                                                                 \

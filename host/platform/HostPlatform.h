@@ -118,8 +118,12 @@ typedef struct hp_app_delegate_t {
 } hp_app_delegate_t;
 
 // Installs SIGINT and SIGTERM handlers that only note the request; HP_PumpEvents reports it.
-// Any thread may receive the signal.
+// Any thread may receive the signal. Call it on the main thread. A shutdown still running the
+// grace time (HP_SetQuitGraceSeconds) after the first signal, or a second signal, ends the process
+// at once with status 1 and the main thread's stack on stderr.
 void HP_InstallQuitSignalHandlers(void);
+// The time an orderly shutdown gets after a quit signal (default 20 s; 0: no limit).
+void HP_SetQuitGraceSeconds(unsigned seconds);
 // The signal number that asked to quit, 0 when none. Safe from any thread.
 int HP_QuitSignalReceived(void);
 // Clears a noted signal (tests).

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,65 @@ TEST_F(HostVideo, TermAndIntSignalsRequestShutdown) {
     HP_ClearQuitSignal();
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+}
+
+// A shutdown that hangs after the quit signal ends by itself once its grace is over, and a second
+// signal ends it at once: either way with status 1 and the main thread's stack, wherever the
+// signal landed.
+TEST(QuitSignals, AHungShutdownEndsAfterItsGraceOrASecondSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HP_SetQuitGraceSeconds(1);
+            HP_InstallQuitSignalHandlers();
+            raise(SIGTERM);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(1), "did not finish in time(.|\n)*the main thread");
+    EXPECT_EXIT(
+        {
+            HP_SetQuitGraceSeconds(0);
+            HP_InstallQuitSignalHandlers();
+            raise(SIGINT);
+            raise(SIGTERM);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(1), "second quit signal(.|\n)*the main thread");
+    // The signal taken by another thread: the main thread's stack is still printed.
+    EXPECT_EXIT(
+        {
+            HP_SetQuitGraceSeconds(1);
+            HP_InstallQuitSignalHandlers();
+            pthread_t other;
+            pthread_create(
+                &other, nullptr,
+                [](void*) -> void* {
+                    kill(getpid(), SIGTERM);
+                    for (;;) pause();
+                },
+                nullptr);
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(1), "did not finish in time(.|\n)*the main thread");
+}
+
+// A cleared request leaves no alarm behind: the process goes on past the grace.
+TEST(QuitSignals, AClearedRequestLeavesNoAlarm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HP_SetQuitGraceSeconds(1);
+            HP_InstallQuitSignalHandlers();
+            raise(SIGTERM);
+            HP_ClearQuitSignal();
+            sleep(2);
+            _exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
