@@ -83,12 +83,22 @@ function(vq_generated_sources)
 endfunction()
 
 # vq_add_fuzzer(<name> SOURCES <files...> LIBS <libs...> [SECONDS n] [CORPUS <dir>])
-# A libFuzzer target, built only with -DVQ_FUZZ=ON (clang), from the same sanitized objects as the
-# tests. It becomes a CTest test labelled "fuzz" with bounded memory and per-input time (30 s: a
+# A libFuzzer target (VQ_FIXTURE_DATA_DIR defined), built only with -DVQ_FUZZ=ON (clang), from the
+# same sanitized objects as the tests. It becomes a CTest test labelled "fuzz" with bounded memory and per-input time (30 s: a
 # whole stage stepped 300 times under the sanitizers takes seconds, more on a loaded machine, and
 # a hang still ends the run). Its run time in CTest is VQ_FUZZ_SECONDS, less when
 # VQ_FUZZ_TOTAL_SECONDS shared among all targets gives less; SECONDS, if given, can only shorten it. Longer runs are made by hand: <name> -max_total_time=N <dirs>.
 add_custom_target(vq_fuzzers)
+
+# The data the fuzz targets and benchmarks start their worlds on: the tree's data/ with
+# tests/fixtures/data/ (the test stages and the stage tool's stand-in actors) laid over it, as links
+# (tests/support/fixture-data.sh), made again at every build. Its folder is VQ_FIXTURE_DATA_DIR.
+set(VQ_FIXTURE_DATA_DIR "${CMAKE_BINARY_DIR}/fixture-data")
+add_custom_target(vq_fixture_data
+                  COMMAND ${CMAKE_COMMAND} -E rm -rf "${VQ_FIXTURE_DATA_DIR}"
+                  COMMAND sh "${CMAKE_SOURCE_DIR}/tests/support/fixture-data.sh" "${VQ_FIXTURE_DATA_DIR}"
+                  VERBATIM)
+
 function(vq_add_fuzzer name)
   if(NOT VQ_FUZZ)
     return()
@@ -98,6 +108,8 @@ function(vq_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads)
   vq_sanitizer_support(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(${name} PRIVATE VQ_FIXTURE_DATA_DIR="${VQ_FIXTURE_DATA_DIR}")
+  add_dependencies(${name} vq_fixture_data)
   add_dependencies(vq_fuzzers ${name})
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
   file(MAKE_DIRECTORY "${work}")
@@ -144,7 +156,7 @@ function(vq_add_fuzz_tests)
 endfunction()
 
 # vq_add_bench(<target> SOURCES <files...> LIBS <libs...>)
-# A Google Benchmark executable; `make bench` runs every one of them.
+# A Google Benchmark executable (VQ_FIXTURE_DATA_DIR defined); `make bench` runs every one of them.
 add_custom_target(vq_benchmarks)
 function(vq_add_bench target)
   if(NOT VQ_BENCH)
@@ -153,7 +165,9 @@ function(vq_add_bench target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
-  target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                               VQ_FIXTURE_DATA_DIR="${VQ_FIXTURE_DATA_DIR}")
+  add_dependencies(${target} vq_fixture_data)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   add_dependencies(vq_benchmarks ${target})
 endfunction()

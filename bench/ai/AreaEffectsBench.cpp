@@ -26,7 +26,7 @@
 namespace {
 
 Stage* MakeStage(int cells) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     static bool registered = false;
     if (!registered) RegisterBehaviourAIs();
     registered = true;

@@ -73,7 +73,7 @@ Pathfinding::EdgeValidator* s_validator = nullptr;
 std::vector<ActorHandle> s_fleeing;
 
 Stage* MakeStage(int cells) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     delete s_validator;
     Stage::Construct();

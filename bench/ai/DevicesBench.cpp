@@ -26,7 +26,7 @@ public:
 };
 
 void StartWorld() {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     if (!ActorAI::FindByName("BenchPlain")) ActorAI::Register(new PlainAI());
 }
 

@@ -58,7 +58,7 @@ Pathfinding::EdgeValidator* s_validator = nullptr;
 
 // 32 x 32 cells; the dummies in the west half with 30 soldiers around them, 30 more far east.
 Stage* MakeField(bool plain) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     delete s_validator;
     Stage::Construct();

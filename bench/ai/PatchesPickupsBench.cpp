@@ -63,7 +63,7 @@ public:
 };
 
 void StartWorld() {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     if (!ActorAI::FindByName("BenchPlainPickup")) ActorAI::Register(new PlainAI());
     // The patches last the whole run.
     for (const char* type : {"actors/fire.xml", "actors/gas.xml"})

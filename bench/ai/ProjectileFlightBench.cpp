@@ -63,7 +63,7 @@ void ClearField(Field& field) {
 // 48 x 24 cells: the shooter at the west edge, four broken walls across the field and a grid of
 // 200 targets of 500 hit points (kept alive: a million left) behind them.
 Field MakeField(const std::vector<const char*>& weaponFiles) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     Stage::Construct();
     Field field;

@@ -68,7 +68,7 @@ void MakePlain(Actor* actor) {
 
 // 32 x 32 cells; the dummies in the west with the spiders around them, the Spiderbots east of them.
 Stage* MakeField(bool plain) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     delete s_validator;
     Stage::Construct();

@@ -62,7 +62,7 @@ Pathfinding::EdgeValidator* s_validator = nullptr;
 // 40 x 32 cells: the dummies in the middle, the 90 devices around them (the turrets in a ring
 // out of reach when `waiting`, so that every turret sweeps).
 Stage* MakeField(bool plain, bool waiting) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     delete s_validator;
     Stage::Construct();

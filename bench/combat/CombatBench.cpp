@@ -24,7 +24,7 @@ const int kCrowd = 2000;
 const int kCandidates = 200;
 
 Stage* MakeStage(int cells) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     Stage::Construct();
     Stage* stage = Stage::Get();

@@ -41,7 +41,7 @@ Actor* Place(Stage* stage, const char* type, float x, float y) {
 // The stage, its walls (every eighth column, with a door-wide gap every eighth row), 500 enemies,
 // the path finder and the rules with their groups; the frame's events at random open points.
 void MakeWorld() {
-    static bool started = StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    static bool started = StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     (void)started;
     Stage::Destroy();
     Stage::Construct();

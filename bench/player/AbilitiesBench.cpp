@@ -29,7 +29,7 @@ const float kCellSize = 60.0f;
 CindervalePlayer s_player(0);
 
 Actor* MakeStage() {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     ActorAIPlayerControlled::RegisterPrototype();
     Stage::Destroy();
     Stage::Construct();

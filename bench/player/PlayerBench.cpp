@@ -42,7 +42,7 @@ BenchInput s_input;
 CindervalePlayer s_player(0);
 
 Stage* MakeStage(bool withHero, Actor** hero) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     ActorAIPlayerControlled::RegisterPrototype();
     PlayerInput::Install(&s_input);
     MissionStartState* mission = MissionStartState::Get();

@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
-    kvorn_start "$work" "$work/out.txt" "$kvorn" --seed 1 --frames 220 --user-dir "$work/user" --probe "$work/probe.txt"
+    kvorn_start "$work" "$work/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 220 --user-dir "$work/user" --probe "$work/probe.txt"
     kvorn_wait_line "Probe program: captured" 120 || exit 1
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     exit 0
@@ -24,8 +24,10 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
+# The shipped data with the test stages and their stand-ins laid over it.
+sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
 sed -e 's/ key_BOOLEAN_can_be_rescued="true"//' -e 's/id="entry_point" ref_number="1" x="180" y="480"/id="entry_point" ref_number="1" x="1200" y="840"/' \
-    "$here/../../data/base/stages/test/civilian-yard.xml" > "$work/user/yard.xml"
+    "$work/res/base/stages/test/civilian-yard.xml" > "$work/user/yard.xml"
 if grep -q can_be_rescued "$work/user/yard.xml" || ! grep -q 'x="1200" y="840"' "$work/user/yard.xml"; then
     echo "the yard's hostage or entry point is not where the check expects it"
     exit 1

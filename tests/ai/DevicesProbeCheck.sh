@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
-    kvorn_start "$work" "$work/out.txt" "$kvorn" --seed 1 --frames 320 --user-dir "$work/user" --probe "$work/probe.txt"
+    kvorn_start "$work" "$work/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 320 --user-dir "$work/user" --probe "$work/probe.txt"
     kvorn_wait_line "Probe program: captured" 120 || exit 1
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     exit 0
@@ -23,9 +23,11 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
+# The shipped data with the test stages and their stand-ins laid over it.
+sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
 sed -e 's|value="scripts/stage-scripts/devices.nut"|value="user://devices-probe.nut"|' \
     -e 's|^</root>|<array id="markers">\n <node id="barrel_2_marker" ref_number="20" x="600" y="180" radius="20" />\n <node id="empty_marker" ref_number="21" x="150" y="660" radius="20" />\n</array>\n</root>|' \
-    "$here/../../data/base/stages/test/devices.xml" > "$work/user/devices.xml"
+    "$work/res/base/stages/test/devices.xml" > "$work/user/devices.xml"
 cat > "$work/user/devices-probe.nut" <<'NUT'
 elapsed <- 0.0;
 sent <- false;

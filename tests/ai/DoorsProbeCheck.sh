@@ -12,6 +12,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The shipped data with the test stages and their stand-ins laid over it.
+sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 {
@@ -23,7 +25,7 @@ export ALSOFT_DRIVERS=null
 } > "$work/probe.txt"
 xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
-    kvorn_start "$1/state" "$1/out.txt" "$0" --seed 3 --size 1280x720 --probe "$1/probe.txt"
+    kvorn_start "$1/state" "$1/out.txt" "$0" --data "$1/res" --seed 3 --size 1280x720 --probe "$1/probe.txt"
     kvorn_wait_line "to $1/b.png." 120
     echo $? > "$1/steps.txt"
     kvorn_stop

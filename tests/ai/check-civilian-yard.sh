@@ -6,9 +6,13 @@
 # the story player plays at frame 600 (the observer's signal) and the observer has sent one signal.
 # Usage: check-civilian-yard.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-1200}"
 run() {
-    "$vqstage" scenario stages/test/civilian-yard.xml --seed "$1" --frames "$frames" --use 30:player:hostage \
+    "$vqstage" --data "$fixture/data" scenario stages/test/civilian-yard.xml --seed "$1" --frames "$frames" --use 30:player:hostage \
         --move 600:player:1180,260 2>/dev/null
 }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }

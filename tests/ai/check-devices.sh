@@ -5,8 +5,12 @@
 # stood; the triggered cask's sleeper becomes solid within 2.7 s.
 # Usage: check-devices.sh VQSTAGE
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 run() {
-    "$vqstage" scenario stages/test/devices.xml --seed 1 --frames 900 --damage 30:barrel_1:1:150 \
+    "$vqstage" --data "$fixture/data" scenario stages/test/devices.xml --seed 1 --frames 900 --damage 30:barrel_1:1:150 \
         --use 30:player:terminal_1 --command 60:cask_1:trigger:1 --delete 90:barrel_3
 }
 a=$(run 2>/dev/null) || { echo "vqstage failed"; exit 1; }

@@ -9,12 +9,16 @@
 # 660; the enemy dummy keeps 1000 and its barrier draws no beams.
 # Usage: check-doors-spawners.sh VQSTAGE
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 doors() {
-    "$vqstage" scenario stages/test/doors.xml --seed "$1" --frames 1200 --keycards 1:2 \
+    "$vqstage" --data "$fixture/data" scenario stages/test/doors.xml --seed "$1" --frames 1200 --keycards 1:2 \
         --use 600:player:door_red 2>/dev/null
 }
 spawners() {
-    "$vqstage" scenario stages/test/spawners.xml --seed "$1" --frames 1800 --hack 600:barrier 2>/dev/null
+    "$vqstage" --data "$fixture/data" scenario stages/test/spawners.xml --seed "$1" --frames 1800 --hack 600:barrier 2>/dev/null
 }
 a=$(doors 1) || { echo "vqstage failed"; exit 1; }
 b=$(doors 1) || { echo "vqstage failed"; exit 1; }

@@ -5,8 +5,12 @@
 # actions; shock arcs appear, and none is left 300 frames after the tesla gunner's last shot.
 # Usage: check-hazard-arena.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-1800}"
-run() { "$vqstage" scenario stages/test/hazard-arena.xml --seed "$1" --frames "$frames" 2>/dev/null; }
+run() { "$vqstage" --data "$fixture/data" scenario stages/test/hazard-arena.xml --seed "$1" --frames "$frames" 2>/dev/null; }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }
 b=$(run 1) || { echo "vqstage failed"; exit 1; }
 c=$(run 2) || { echo "vqstage failed"; exit 1; }

@@ -6,8 +6,12 @@
 # its sound source once; every strike of the area killer beeps where it later explodes.
 # Usage: check-logic-stage.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-900}"
-run() { "$vqstage" scenario stages/test/logic.xml --seed "$1" --frames "$frames" --hack 120:area_killer 2>/dev/null; }
+run() { "$vqstage" --data "$fixture/data" scenario stages/test/logic.xml --seed "$1" --frames "$frames" --hack 120:area_killer 2>/dev/null; }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }
 b=$(run 1) || { echo "vqstage failed"; exit 1; }
 c=$(run 2) || { echo "vqstage failed"; exit 1; }
@@ -53,8 +57,8 @@ printf "%s\n" "$a" | awk '
     }' || exit 1
 # The devices' declared parameters are saved with the stage, stored values kept; charges are drawn.
 out=$(mktemp)
-"$vqstage" roundtrip stages/test/logic.xml 2>/dev/null | grep -q "the two saves are identical" || { echo "the round trip failed"; rm -f "$out"; exit 1; }
-"$vqstage" save stages/test/logic.xml "$out" >/dev/null 2>&1 || { echo "the save failed"; rm -f "$out"; exit 1; }
+"$vqstage" --data "$fixture/data" roundtrip stages/test/logic.xml 2>/dev/null | grep -q "the two saves are identical" || { echo "the round trip failed"; rm -f "$out"; exit 1; }
+"$vqstage" --data "$fixture/data" save stages/test/logic.xml "$out" >/dev/null 2>&1 || { echo "the save failed"; rm -f "$out"; exit 1; }
 saved=$(tr -d '\n' < "$out")
 rm -f "$out"
 for want in 'id="timer_a"[^>]*key_FLOAT_countdown_timer="1"' 'id="timer_a"[^>]*key_BOOLEAN_can_be_stopped="false"' \

@@ -4,8 +4,12 @@
 # the live projectile counts by AI name show every kind the shooters fire and never pass 64.
 # Usage: check-projectile-arena.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-1200}"
-run() { "$vqstage" scenario stages/test/projectile-arena.xml --seed "$1" --frames "$frames" 2>/dev/null; }
+run() { "$vqstage" --data "$fixture/data" scenario stages/test/projectile-arena.xml --seed "$1" --frames "$frames" 2>/dev/null; }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }
 b=$(run 1) || { echo "vqstage failed"; exit 1; }
 c=$(run 2) || { echo "vqstage failed"; exit 1; }

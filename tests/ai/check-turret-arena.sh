@@ -9,8 +9,10 @@ vqstage="$1"
 frames="${2:-1800}"
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+sh "$(dirname "$0")/../support/fixture-data.sh" "$dir/data" || exit 1
 run() {
-    "$vqstage" --log "$dir/log-$1-$2" scenario stages/test/turret-arena.xml --seed "$1" --frames "$frames" \
+    "$vqstage" --data "$dir/data" --log "$dir/log-$1-$2" scenario stages/test/turret-arena.xml --seed "$1" --frames "$frames" \
         --spawn companion-drone@player
 }
 a=$(run 1 a) || { echo "vqstage failed"; exit 1; }

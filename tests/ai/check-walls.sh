@@ -6,9 +6,13 @@
 # follower spawned beside the dummy "player" (its owner) keeps within 100 units of it.
 # Usage: check-walls.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages and the stand-ins they place are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-1800}"
 run() {
-    "$vqstage" scenario stages/test/walls.xml --seed "$1" --frames "$frames" \
+    "$vqstage" --data "$fixture/data" scenario stages/test/walls.xml --seed "$1" --frames "$frames" \
         --spawn actors/test/follower.xml@player 2>/dev/null
 }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }

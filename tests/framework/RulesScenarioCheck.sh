@@ -17,8 +17,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cp -r "$source/data/base" "$work/data"
-# The copy's yard has ground everywhere, so that the test player and the enemies can walk it.
+# The shipped data with the stage tool's stand-ins laid over it (arena-enemy.xml is one).
+sh "$source/tests/support/fixture-data.sh" "$work/res" || exit 1
+ln -s "$work/res/base" "$work/data"
+# The copy's yard has ground everywhere, so that the test player and the enemies can walk it (the
+# link to the shipped yard goes first: the new yard must not be written through it).
+rm "$work/data/stages/sample-yard.xml"
 sed -e 's|type="actors/dummy.xml"|type="actors/arena-enemy.xml"|' \
     -e 's|<node id="name" value="Sample yard" />|&\n <node id="background_base_tile" value="ground-tiles/ground-concrete.png" />|' \
     "$source/data/base/stages/sample-yard.xml" > "$work/data/stages/sample-yard.xml"

@@ -93,53 +93,12 @@ std::vector<ShippedActorFile> ShippedActorTypes() {
     return files;
 }
 
-// The stage tool's stand-ins on its test stages, which the game leaves out when it plays those
-// stages: they still name the tool's prototypes until they move to the checks' own fixtures. The
-// list only shrinks: an entry whose file is gone or names a game AI fails.
-const char* const kStageToolStandIns[] = {
-    "base/actors/arena-enemy.xml",
-    "base/actors/arena-player.xml",
-    "base/actors/test/player-dummy.xml",
-    "base/actors/test/post.xml",
-    "base/actors/test/shooter-bolt-gun.xml",
-    "base/actors/test/shooter-dart-gun.xml",
-    "base/actors/test/shooter-flame-grenade-gun.xml",
-    "base/actors/test/shooter-gas-grenade-gun.xml",
-    "base/actors/test/shooter-grenade-gun.xml",
-    "base/actors/test/shooter-plasma-gun.xml",
-    "base/actors/test/shooter-rifle-lead.xml",
-    "base/actors/test/shooter-rifle-trail.xml",
-    "base/actors/test/shooter-rifle.xml",
-    "base/actors/test/shooter-rocket-launcher.xml",
-    "base/actors/test/shooter-seeker-launcher.xml",
-    "base/actors/test/shooter-stun-grenade-gun.xml",
-    "base/actors/test/shooter.xml",
-    "base/actors/test/spider-arena-gunner.xml",
-    "base/actors/test/tesla-gunner.xml",
-    "base/actors/test/walker.xml",
-    "base/actors/test/yard-player.xml",
-};
-
-bool IsStageToolStandIn(const std::string& path) {
-    for (const char* standIn : kStageToolStandIns)
-        if (path == standIn) return true;
-    return false;
-}
-
 // Shipped data is for players: each actor type names an AI, and a renderer if any, that the game
 // itself registers at boot, so every one of them can be placed on a stage.
 TEST_F(ShippedActors, EveryActorTypeNamesAnAIAndARendererTheGameRegisters) {
     const std::vector<ShippedActorFile> files = ShippedActorTypes();
     ASSERT_GE(files.size(), 100u) << "the shipped actor types were not found";
-    for (const char* standIn : kStageToolStandIns) {
-        auto found = std::find_if(files.begin(), files.end(),
-                                  [&](const ShippedActorFile& file) { return file.path == standIn; });
-        ASSERT_NE(found, files.end()) << standIn << " is gone: take it off the stand-in list";
-        EXPECT_EQ(ActorAI::FindByName(found->ai.c_str()), nullptr)
-            << standIn << " names the game's '" << found->ai << "': take it off the stand-in list";
-    }
     for (const ShippedActorFile& file : files) {
-        if (IsStageToolStandIn(file.path)) continue;
         EXPECT_TRUE(file.hasAI) << file.path << " names no AI";
         if (file.hasAI) {
             EXPECT_NE(ActorAI::FindByName(file.ai.c_str()), nullptr)
@@ -153,7 +112,7 @@ TEST_F(ShippedActors, EveryActorTypeNamesAnAIAndARendererTheGameRegisters) {
     // The same through the loader, for the package the game mounts: each type finds its AI.
     for (const ShippedActorFile& file : files) {
         const std::string prefix = "base/";
-        if (file.path.compare(0, prefix.size(), prefix) != 0 || IsStageToolStandIn(file.path)) continue;
+        if (file.path.compare(0, prefix.size(), prefix) != 0) continue;
         ActorType* type = ActorType::Get(file.path.substr(prefix.size()).c_str(), 1);
         ASSERT_NE(type, nullptr) << file.path;
         EXPECT_NE(type->parameters.ai, nullptr) << file.path << " loads with no AI";

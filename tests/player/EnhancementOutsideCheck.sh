@@ -64,7 +64,9 @@ for tool in xvfb-run xdotool; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages and their stand-ins laid over it.
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/enhancement-arena.xml || exit 1
 # ARMOR_1 with an effect id the catalogue does not know.

@@ -15,8 +15,10 @@ fail() {
 # A data folder of two packages: the shipped "base", then "extra", searched first.
 mkdir -p "$work/data/extra/stages" "$work/out/deep"
 sed 's/packages="base"/packages="base,extra"/' "$source/data/prog.xml" >"$work/data/prog.xml"
-ln -s "$source/data/base" "$work/data/base"
-cp "$source/data/base/stages/arena.xml" "$work/data/extra/stages/sample-yard.xml"
+# The shipped data with the test stages laid over it (the arena is one of them).
+sh "$source/tests/support/fixture-data.sh" "$work/fixture" || fail "the fixture data was not made"
+ln -s "$work/fixture/base" "$work/data/base"
+cp "$source/tests/fixtures/data/base/stages/arena.xml" "$work/data/extra/stages/sample-yard.xml"
 printf 'Stage_Create(4, 4\n' >"$work/data/extra/stages/broken.nut"
 printf 'Stage_Create(4, 4);\nlocal missing = null;\nmissing.Call();\n' >"$work/data/extra/stages/throws.nut"
 
@@ -54,12 +56,12 @@ for bad in "--use 30:player" "--use x:a:b" "--move 30:player:1" "--move 30:playe
     "--noise 30:1,2" "--noise 30:nan,2:0.5" "--noise 30:1,2:1e999" "--noise 30:1,2:0.5x" \
     "--command 30:cask" "--command 30:cask:trigger" "--damage 30:barrel:1" "--damage 30:barrel:64:5" \
     "--damage 30:barrel:1:nan" "--delete 30" "--delete 30:a:b" "--delete 0:a"; do
-    "$vqstage" scenario stages/arena.xml --seed 1 --frames 1 $bad >/dev/null 2>&1
+    "$vqstage" --data "$work/fixture" scenario stages/arena.xml --seed 1 --frames 1 $bad >/dev/null 2>&1
     [ $? -eq 2 ] || fail "'$bad' is not refused as a wrong command line"
 done
-"$vqstage" load stages/arena.xml --use 1:a:b >/dev/null 2>&1
+"$vqstage" --data "$work/fixture" load stages/arena.xml --use 1:a:b >/dev/null 2>&1
 [ $? -eq 2 ] || fail "an event without a scenario is not refused"
-"$vqstage" scenario stages/arena.xml --seed 1 --frames 2 --use 1:nobody:player 2>/dev/null | grep -q "^frame 1: no actor 'nobody'" ||
+"$vqstage" --data "$work/fixture" scenario stages/arena.xml --seed 1 --frames 2 --use 1:nobody:player 2>/dev/null | grep -q "^frame 1: no actor 'nobody'" ||
     fail "an event naming no actor is not traced"
 
 usage=$("$vqstage" --help) || fail "--help does not exit 0"

@@ -4,8 +4,12 @@
 # enemy must fire past its pistol's first clip of 12 (it reloaded and went on) and the dummy must
 # be killed.
 vqstage="$1"
-a=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
-b=$("$vqstage" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
+# The arena and its two stand-ins are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../../tests/support/fixture-data.sh" "$fixture/data" || exit 1
+a=$("$vqstage" --data "$fixture/data" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
+b=$("$vqstage" --data "$fixture/data" scenario stages/arena.xml --seed 1 --frames 900 2>/dev/null) || exit 1
 [ "$a" = "$b" ] || { echo "the two traces differ"; exit 1; }
 echo "$a" | grep -q 'frame 900' || { echo "the run stopped early"; exit 1; }
 echo "$a" | awk '

@@ -2,7 +2,7 @@
 """Writes the humanoid test types (actors/test/), the behaviour arena (stages/test/behaviour-arena.xml), the
 scenery test types and the walls stage (stages/test/walls.xml).
 
-    tools/stage/gen-behaviour-arena.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-behaviour-arena.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The arena is 24 x 16 cells of 60: a pit strip, concrete and breakable walls, a closed door, the
 player dummy (id "player") with a companion, one soldier of each kind and a walled yard where a
@@ -12,6 +12,8 @@ files are reproducible: the CTest vqstage_behaviour_arena_regenerates compares b
 import os
 import random
 import sys
+
+import datafolders
 
 SEED = 67
 WIDTH, HEIGHT, CELL = 24, 16, 60
@@ -209,8 +211,7 @@ def arena():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                             "data", "base")
+    out = datafolders.output_folder(sys.argv)
     os.makedirs(os.path.join(out, "actors", "test"), exist_ok=True)
     os.makedirs(os.path.join(out, "stages", "test"), exist_ok=True)
     for name, display, ai, group, weapon, extra in TYPES:
@@ -223,6 +224,7 @@ def main():
             f.write(text)
     with open(os.path.join(out, "stages", "test", "walls.xml"), "w", newline="\n") as f:
         f.write(walls_stage())
+    datafolders.place(out, sys.argv)
 
 
 if __name__ == "__main__":

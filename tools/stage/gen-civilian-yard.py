@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the civilian yard (stages/test/civilian-yard.xml).
 
-    tools/stage/gen-civilian-yard.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-civilian-yard.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The yard is 24 x 16 cells of 60, walled around. The players' police car stands by "entry_point" on the west side
 with a hostage 60 from it ("can_be_rescued", its "rescue_exit" the marker "east_gate" on the east
@@ -16,12 +16,14 @@ import os
 import random
 import sys
 
+import datafolders
+
 SEED = 76
 WIDTH, HEIGHT, CELL = 24, 16, 60
 
 
 def main():
-    base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "data", "base")
+    base = datafolders.output_folder(sys.argv)
     rng = random.Random(SEED)
     lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
              ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
@@ -78,6 +80,7 @@ def main():
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
         out.write("\n".join(lines))
+    datafolders.place(base, sys.argv)
 
 
 if __name__ == "__main__":

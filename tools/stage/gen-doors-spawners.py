@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the doors stage (stages/test/doors.xml) and the spawners stage (stages/test/spawners.xml).
 
-    tools/stage/gen-doors-spawners.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-doors-spawners.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 Both are 24 x 16 cells of 60 with a wall line along y = 480; doors stand in the line turned so that
 they slide east into the next piece.
@@ -20,6 +20,8 @@ dummy of 1000 hit points, one across an ENEMIES dummy (friendly to the barrier: 
 """
 import os
 import sys
+
+import datafolders
 
 WIDTH, HEIGHT = 24, 16
 
@@ -132,10 +134,11 @@ def dummy(base):
 
 
 def main():
-    base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..', 'data', 'base')
+    base = datafolders.output_folder(sys.argv)
     dummy(base)
     doors(base)
     spawners(base)
+    datafolders.place(base, sys.argv)
 
 
 if __name__ == '__main__':

@@ -2,7 +2,7 @@
 """Writes the mines, the shock-arc test types, the area effects' target effects and the hazard arena
 (stages/test/hazard-arena.xml).
 
-    tools/stage/gen-hazard-arena.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-hazard-arena.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The arena is 24 x 16 cells of 60: four walkers ("TestCombat", PLAYER_FRIENDS) start in the west and
 walk east to two ENEMIES posts; a proximity mine lies on the northern walkers' row, a pressure mine
@@ -13,6 +13,8 @@ reproducible: the CTest ai_hazard_arena_regenerates compares bytes.
 import os
 import random
 import sys
+
+import datafolders
 
 SEED = 73
 WIDTH, HEIGHT, CELL = 24, 16, 60
@@ -165,13 +167,13 @@ def arena():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                             "data", "base")
+    out = datafolders.output_folder(sys.argv)
     FILES["stages/test/hazard-arena.xml"] = arena()
     for name, text in FILES.items():
         os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
         with open(os.path.join(out, name), "w", newline="\n") as f:
             f.write(text)
+    datafolders.place(out, sys.argv)
 
 
 if __name__ == "__main__":

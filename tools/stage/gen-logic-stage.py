@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the logic devices' test stage (stages/test/logic.xml).
 
-    tools/stage/gen-logic-stage.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-logic-stage.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The stage is 40 x 30 cells of 60. Timer A (1 s, automatic) signals the stopwatch and the relay
 (which needs two different senders); timer B (4 s, automatic) signals the stopwatch, which so measures
@@ -17,13 +17,15 @@ import os
 import random
 import sys
 
+import datafolders
+
 SEED = 78
 WIDTH, HEIGHT, CELL = 40, 30, 60
 T = "actors/test/logic/"
 
 
 def main():
-    base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "data", "base")
+    base = datafolders.output_folder(sys.argv)
     rng = random.Random(SEED)
     lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
              ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
@@ -70,6 +72,7 @@ def main():
     with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
         out.write("\n".join(lines))
     write_self_links(base)
+    datafolders.place(base, sys.argv)
 
 
 def write_self_links(base):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the pick-ups test stage (stages/test/pickups.xml).
 
-    tools/stage/gen-pickups.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-pickups.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The stage is 20 x 12 cells of 60. In the game the hero starts at (100, 100) (the stage has no entry
 point), 144 from a credits item ("credits_path"), beyond the 112 within which it would fly to him at
@@ -23,14 +23,15 @@ import os
 import random
 import sys
 
+import datafolders
+
 SEED = 83
 WIDTH, HEIGHT, CELL = 20, 12, 60
 REF = "key_STAGE_OBJECT_REFERENCE_"
 
 
 def main():
-    base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                              "data", "base")
+    base = datafolders.output_folder(sys.argv)
     rng = random.Random(SEED)
     lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
              ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
@@ -77,6 +78,7 @@ def main():
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="iso-8859-1", newline="\n") as out:
         out.write("\n".join(lines))
+    datafolders.place(base, sys.argv)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 arena (stages/test/projectile-arena.xml: a "TestCombat" shooter with each test weapon, a 5000-hp player
 dummy, crates and targets).
 
-    tools/stage/gen-projectile-types.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-projectile-types.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 Each projectile, target and obstacle a test or the projectile arena needs is one entry below; the
 CTest ai_behaviour_arena_regenerates runs this script after gen-behaviour-arena.py and compares the
@@ -12,6 +12,8 @@ bytes, so the files never drift from the script.
 import os
 import random
 import sys
+
+import datafolders
 
 BULLET_CUSTOM = ('bullet_glow_size="1" bullet_scale="1" bullet_draw_color="#fff4e0" bitmap_trail_color="#ffe8c0c0" '
                  'initial_speed_at_birth="-1" custom_z_velocity="0" avoids_friends="1"')
@@ -205,8 +207,7 @@ def arena():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                             "data", "base")
+    out = datafolders.output_folder(sys.argv)
     os.makedirs(os.path.join(out, "actors", "test"), exist_ok=True)
     os.makedirs(os.path.join(out, "effects"), exist_ok=True)
     for name, text in TYPES.items():
@@ -223,6 +224,7 @@ def main():
     for name, text in EFFECTS.items():
         with open(os.path.join(out, "effects", name + ".xml"), "w", newline="\n") as f:
             f.write(text)
+    datafolders.place(out, sys.argv)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 """Writes the spider test types (actors/test/), their weapons and the spider arena
 (stages/test/spider-arena.xml).
 
-    tools/stage/gen-spider-arena.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-spider-arena.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The arena is 20 x 12 cells of 60 inside a concrete wall: the player dummy (id "player") on the west
 with six mini spiders in front of it, two spideroids in the middle, and the Spiderbot boss (600 hit
@@ -13,6 +13,8 @@ fixed seed below; the CTest ai_spider_arena_regenerates compares the bytes.
 import os
 import random
 import sys
+
+import datafolders
 
 SEED = 74
 WIDTH, HEIGHT, CELL = 20, 12, 60
@@ -153,8 +155,7 @@ def arena():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                             "data", "base")
+    out = datafolders.output_folder(sys.argv)
     files = {
         "actors/test/mini-spider.xml": spider_type("Mini spider", "MiniSpider", 30, 160, 1,
                                                    "weapons/test/spider-bite.xml"),
@@ -171,6 +172,7 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", newline="\n") as f:
             f.write(text)
+    datafolders.place(out, sys.argv)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the turret arena and the turret yard (stages/test/turret-arena.xml, turret-yard.xml).
 
-    tools/stage/gen-turret-arena.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-turret-arena.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The arena is 20 x 14 cells of 60: the player dummy (id "player") in the south-west, an auto turret
 facing south at a hostile 50-hp target, linked to a grunt and to a sound source, a wall turret, an
@@ -13,6 +13,8 @@ import math
 import os
 import random
 import sys
+
+import datafolders
 
 SEED = 75
 CELL = 60
@@ -115,12 +117,12 @@ def yard():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                                             "data", "base")
+    out = datafolders.output_folder(sys.argv)
     os.makedirs(os.path.join(out, "stages", "test"), exist_ok=True)
     for name, text in (("turret-arena.xml", arena()), ("turret-yard.xml", yard())):
         with open(os.path.join(out, "stages", "test", name), "w", newline="\n") as f:
             f.write(text)
+    datafolders.place(out, sys.argv)
 
 
 if __name__ == "__main__":
