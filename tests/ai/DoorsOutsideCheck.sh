@@ -6,9 +6,10 @@
 # he walks to (330, 600), 120 south of the door (beyond the 72 within which it opens), where the
 # camera, which follows him, shows it shut: a window dump. He walks on to (330, 540), within reach:
 # the door slides open, and a second dump differs from the first at the door's place on the screen
-# (each dump's own place: the camera moved with him). The stage's grunt patrols through the same
-# door and fights the hero there, so the check asks only that the door's place changed; a quiet
-# stretch of floor (480, 700), matched the same way, stays the same (the places are the right ones).
+# (each dump's own place: the camera moved with him). The check plays the stage without its grunt,
+# who patrols through the same door and would fight the hero there; it asks that the door's place
+# changed, and that a quiet stretch of floor (480, 700), matched the same way, stays the same (the
+# places are the right ones).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +65,13 @@ export ALSOFT_DRIVERS=null
 # The shipped data with the test stages and their stand-ins laid over it.
 data="$work/fixture-data"
 sh "$here/../support/fixture-data.sh" "$data" || exit 1
+# Without the stage's grunt: he fights the hero at the door, and a hero shot down before he gets
+# there (a few seconds of the grunt's fire) says nothing about the door. The stage's own copy is a
+# link in a folder of this check's own.
+stages="$data/base/stages/test"
+[ -d "$stages" ] && [ ! -L "$stages" ] && [ -L "$stages/doors.xml" ] || { echo "no private copy of the doors stage"; exit 1; }
+rm "$stages/doors.xml"
+sed '/<node id="grunt" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/doors.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
