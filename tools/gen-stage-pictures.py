@@ -475,8 +475,17 @@ def program_pictures(out):
 
 
 def renderer_pictures(out):
-    """The eye circling an area killer's strikes (the spider's pulse wave is among the framework's pictures)."""
+    """The eye circling an area killer's strikes (the spider's pulse wave is among the framework's pictures) and the
+    lightning strand."""
     gfx = os.path.join(out, "ui", "gfx")
+
+    # A lightning strand is drawn across the picture's diagonal, the same along its length: a white-hot
+    # core in a soft glow, both fading to nothing at the strand's edges (the strand's colour tints it).
+    def electric(x, y):
+        u = abs(x - 7.5) / 8.0
+        return (255, 255, 255, 255 * (0.4 * (1 - smooth(u)) + 0.6 * (1 - smooth(u / 0.35))))
+
+    png(os.path.join(gfx, "electric_bolt.png"), 16, 16, electric)
 
     def eye(x, y):
         dx, dy = (x - 15.5) / 15.5, (y - 15.5) / 9.0

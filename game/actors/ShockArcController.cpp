@@ -116,7 +116,9 @@ void ShockArcController::Relink() {
     Actor* chosen = FindCandidate(self);
     if (!chosen) return;
     ActorType* type = ActorType::Get(kArcType, 1);
-    Actor* arc = type ? stage->CreateActor(type, from, 1, self->transform.node.GetWorldAngle()) : nullptr;
+    // Made as a passing effect (created born, then marked alive): awake from its first step, so an arc
+    // thrown out of view strikes, fades and dies as one in view does, and no save keeps it.
+    Actor* arc = type ? stage->CreateActor(type, from, 0, self->transform.node.GetWorldAngle()) : nullptr;
     LightningBoltState* bolt = arc ? ActorAIState::AsLightningBoltState(arc->aiState) : nullptr;
     if (!bolt) {
         if (arc) stage->DeleteStageObject(arc);

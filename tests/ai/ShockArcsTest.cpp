@@ -358,4 +358,28 @@ TEST_F(ShockArcs, ATeslaBulletOfDamageOneHundredThrowsArcsOfFour) {
     EXPECT_EQ(State(arc.Get())->selfDestruct, 1) << "a removed bullet dismisses its arcs";
 }
 
+// An arc is a passing effect: it is awake from its first step whether anyone sees it or not (the
+// stage puts actors made alive to sleep until they are first seen), so it strikes out of view, and
+// it is not one of the stage's own actors that a save writes.
+TEST_F(ShockArcs, AnArcStrikesOutOfViewFromItsFirstStepAndNoSaveKeepsIt) {
+    Actor* owner = Spawn("actors/t-caster.xml", 300.0f, 300.0f);
+    Actor* victim = Spawn("actors/t-victim.xml", 340.0f, 300.0f);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(victim, nullptr);
+    ShockArcController arcs;
+    arcs.Start(owner, 1, false, 140.0f, 4.0f);
+    arcs.Update(kDt);
+    ASSERT_EQ(arcs.arcs.Count(), 1);
+    ActorHandle arc = arcs.arcs[0];
+    EXPECT_EQ(arc.Get()->lifeState, 1);
+    EXPECT_TRUE(arc.Get()->awake);
+    EXPECT_EQ(arc.Get()->flags & ACTOR_FLAG_PERMAMENT, 0u);
+    // Four seconds of play with no camera over the stage: the arc keeps striking.
+    stage->active = true;
+    for (int i = 0; i < 240; ++i) stage->Update(kDt);
+    ASSERT_NE(arc.Get(), nullptr);
+    EXPECT_EQ(State(arc.Get())->strands.Count(), 5);
+    EXPECT_LT(victim->hitPoints, 1000.0f);
+}
+
 }  // namespace

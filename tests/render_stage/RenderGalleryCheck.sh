@@ -3,12 +3,13 @@
 # probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
-# from the empty floor, but the "Invisible" actor's, which is the floor, and the lightning bolt's,
-# whose state no behaviour writes yet (not checked). The plasma and ion bolts are "CVBullet"
-# projectiles at rest: their state is made, they neither fly nor run out of range. The capture
-# matches the golden frame (tests/render_stage/golden, written again when WRITE_GOLDEN is set) in
-# every marker's square, each on its own (gallery_compare.py), and outside them within 1%; the
-# validation log stays empty.
+# from the empty floor, but the "Invisible" actor's, which is the floor. The plasma and ion bolts
+# are "CVBullet" projectiles at rest: their state is made, they neither fly nor run out of range.
+# The lightning bolt is the game's shock arc, thrown by an ion bolt at rest with a tesla charge at
+# the dummy beside it, across its marker; its strands jitter, and "--seed 1" with the fixed step
+# makes them the same in every run. The capture matches the golden frame (tests/render_stage/golden,
+# written again when WRITE_GOLDEN is set) in every marker's square, each on its own
+# (gallery_compare.py), and outside them within 1%; the validation log stays empty.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)

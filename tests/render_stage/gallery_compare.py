@@ -3,8 +3,7 @@
 gallery_compare.py WORK [--write-golden]
 WORK holds gallery/ and empty/ (each with capture.png, window.xwd and the game's log).
 Every marker's square of 41 x 41 window pixels must differ from the empty floor in at least 3 pixels (a
-numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all, and those of NO_STATE_YET (not
-checked). The capture is compared with the golden frame at a quarter of its size (the mean of each 4 x 4 block, kept
+numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all. The capture is compared with the golden frame at a quarter of its size (the mean of each 4 x 4 block, kept
 as the golden PNG), a pixel being off when it is more than 24 apart in some channel: in each marker's square at most
 REGION_SHARE of its pixels may be off (one renderer drawing the wrong thing fails its own square), and at most 1% of
 the pixels outside the squares."""
@@ -27,10 +26,6 @@ THRESHOLD = 24
 REGION_SHARE = 0.05
 # The share of the rest of the frame that may be off.
 REST_SHARE = 0.01
-# Renderers that draw from a state only their actor's behaviour writes (the bullet state of the bolts,
-# the lightning bolt's strands): no behaviour makes those states yet, so the gallery's actors of these
-# types show nothing and their squares are not checked (each is named when it starts to show).
-NO_STATE_YET = {"gallery_lightning-bolt"}
 
 
 def png_picture(path):
@@ -93,9 +88,7 @@ def main():
         for marker, (mx, my) in sorted(places.items()):
             count = sum(1 for y in range(max(0, my - HALF), min(h, my + HALF + 1))
                         for x in range(max(0, mx - HALF), min(w, mx + HALF + 1)) if differs(full(x, y), empty(x, y)))
-            if marker in NO_STATE_YET:
-                print("%s: %s %s" % (kind, marker, "shows" if count >= 3 else "has no state to draw yet"))
-            elif marker == "gallery_invisible":
+            if marker == "gallery_invisible":
                 if count:
                     print("%s: the invisible actor changes %d pixels" % (kind, count))
                     status = 1
@@ -121,7 +114,7 @@ def main():
         square = {(x, y) for y in range(max(0, (my - HALF) // 4), min(h, (my + HALF) // 4 + 1))
                   for x in range(max(0, (mx - HALF) // 4), min(w, (mx + HALF) // 4 + 1))}
         inside |= square
-        if marker in NO_STATE_YET or not square:
+        if not square:
             continue
         share = len(square & off) / len(square)
         worst = max(worst, (share, marker))
