@@ -181,5 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     ResetStack(data[0]);
     for (size_t at = 1; at + 16 <= size && at < 16 * 256; at += 16) RunRecord(data + at);
+    // The lines the renderer logged for this input are dropped now, not at the next input's start:
+    // libFuzzer runs an input again and scans the heap whenever it ends with more allocations than
+    // frees.
+    g_renderer->ClearCalls();
     return 0;
 }
