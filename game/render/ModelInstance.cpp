@@ -143,7 +143,9 @@ void ModelInstance::Release() {
         if (s.vertex_buffer && g && g->FreeVertexBuffer) g->FreeVertexBuffer(s.vertex_buffer);
         if (s.index_buffer && g && g->FreeIndexBuffer) g->FreeIndexBuffer(s.index_buffer);
     }
-    surfaces.clear();
+    // The surface array goes too: a pooled actor's released instance holds no memory until its
+    // next model is attached.
+    std::vector<ModelInstanceSurface>().swap(surfaces);
     delete pose;
     pose = nullptr;
     if (model) ModelManager::ReleaseModel(ModelManager::Get(), model);

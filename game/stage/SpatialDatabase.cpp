@@ -325,15 +325,32 @@ SpatialDatabaseImplementation::SpatialDatabaseImplementation()
 SpatialDatabaseImplementation::~SpatialDatabaseImplementation() { Clear(); }
 
 void SpatialDatabaseImplementation::Build(Stage* stage) {
-    Clear();
-    stage_ = stage;
     float width = (float)stage->world_width, height = (float)stage->world_height;
     int columns = (int)ceilf(width * kInverseCellSize);
     int rows = (int)ceilf(height * kInverseCellSize);
     if (columns < 1) columns = 1;
     if (rows < 1) rows = 1;
-    block_size_ = kNumberOfTrees * kBuiltNodesPerTree + columns * rows + 1;
-    block_ = new SpatialNode[block_size_];
+    const int blockSize = kNumberOfTrees * kBuiltNodesPerTree + columns * rows + 1;
+    // Built again for a world of the same size, the database keeps its block of nodes and their
+    // arrays' storage (emptied): a stage initialised again and again then allocates nothing here.
+    SpatialNode* kept = block_ && block_size_ == blockSize ? block_ : nullptr;
+    if (kept) block_ = nullptr;
+    Clear();
+    stage_ = stage;
+    block_size_ = blockSize;
+    if (kept) {
+        for (int i = 0; i < blockSize; ++i) {
+            SpatialNode& node = kept[i];
+            node.children.Clear();
+            node.child_summaries.Clear();
+            node.child_blocks.Clear();
+            node.objects.Clear();
+            node.entries.Clear();
+        }
+        block_ = kept;
+    } else {
+        block_ = new SpatialNode[block_size_];
+    }
     block_used_ = 0;
     nArray<SpatialNode*> work;
     for (int kind = 0; kind < kNumberOfTrees; ++kind) {

@@ -132,6 +132,8 @@ Stage::Stage()
 Stage::~Stage() {
     if (cells || spatial_database || GetNumberOfStageObjects() > 0) Free();
     GroundDecalNodePool::Free();
+    delete spare_database_;
+    spare_database_ = nullptr;
     delete combined_models;
     combined_models = nullptr;
     VQI_SetWorldToScreen(nullptr);
@@ -190,7 +192,10 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
     world_height = cell_size * height;
     cells = new StageCell[(size_t)width * height];
 
-    spatial_database = new SpatialDatabaseImplementation();
+    // The database of the last stage, if kept, is built again: for a stage of the same size that
+    // reuses its nodes.
+    spatial_database = spare_database_ ? spare_database_ : new SpatialDatabaseImplementation();
+    spare_database_ = nullptr;
     spatial_database->Build(this);
     lighting_grid.Init(this, 2);
 
@@ -284,7 +289,13 @@ void Stage::Free() {
     std::make_heap(free_references_.begin(), free_references_.end(), std::greater<int32_t>());
 
     last_free_leftovers_ = spatial_database ? spatial_database->CountEntries() : 0;
-    delete spatial_database;
+    // An emptied database is kept for the next Init; one still holding entries is not trusted.
+    if (spatial_database && last_free_leftovers_ == 0) {
+        delete spare_database_;
+        spare_database_ = spatial_database;
+    } else {
+        delete spatial_database;
+    }
     spatial_database = nullptr;
     visible_set.Reset();
     freeing_ = false;

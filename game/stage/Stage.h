@@ -376,6 +376,8 @@ private:
     std::vector<int32_t> free_references_;
     bool freeing_;
     int last_free_leftovers_;
+    // The emptied database Free kept for the next Init.
+    SpatialDatabaseImplementation* spare_database_ = nullptr;
     int relight_requests_;
     int last_update_steps_ = 0;
     float last_post_update_time_ = 0.0f;

@@ -97,6 +97,21 @@ TEST_F(ModelInstanceTest, TheRadiusFollowsTheFirstColumn) {
     EXPECT_FLOAT_EQ(instance.sphere_radius, 2.0f * radius);
 }
 
+TEST_F(ModelInstanceTest, AReleasedInstanceHoldsNoSurfacesAndTakesAModelAgain) {
+    Model* soldier = Soldier();
+    ASSERT_GT(soldier->surfaces.size(), 0u);
+    instance.SetModel(soldier, false, true);
+    ASSERT_EQ(instance.surfaces.size(), soldier->surfaces.size());
+    instance.Release();
+    EXPECT_EQ(instance.surfaces.capacity(), 0u);
+    EXPECT_EQ(instance.model, nullptr);
+    // As a pooled actor's instance does when the actor is reused.
+    instance.SetModel(soldier, false, true);
+    EXPECT_EQ(instance.surfaces.size(), soldier->surfaces.size());
+    EXPECT_EQ(instance.model, soldier);
+    ModelManager::ReleaseModel(ModelManager::Get(), soldier);
+}
+
 TEST_F(ModelInstanceTest, HitsWithin150MsKeepTheFirstAndTheFlashFades) {
     g_now = 1000;
     instance.FlashHit();

@@ -1,12 +1,35 @@
 // The spatial database: its build, grid and tree placement, and queries against a brute-force scan.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <set>
 #include <vector>
 
 #include "StageTestSupport.h"
 #include "stage/SpatialDatabase.h"
+
+// Counts the allocations of a stretch of code (a database built again).
+namespace {
+std::atomic<bool> g_counting(false);
+std::atomic<int> g_allocations(0);
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+    if (g_counting) ++g_allocations;
+    void* p = malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -53,6 +76,63 @@ TEST_F(SpatialFixture, BuildMakesNineTreesAndTheGrid) {
     EXPECT_EQ(db->GetColumns(), 11);
     EXPECT_EQ(db->GetRows(), 11);
     EXPECT_TRUE(db->IsReady());
+}
+
+TEST_F(SpatialFixture, AStageInitialisedAgainStartsWithAnEmptyDatabase) {
+    const struct {
+        int width, height, columns;
+        bool reused;
+    } cases[] = {{16, 16, 11, true}, {20, 16, 14, false}, {16, 16, 11, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        // Nine static objects at one point split a leaf (nodes past the block), actors fill cells.
+        for (int i = 0; i < 9; ++i) {
+            StageObject* object = Make(STAGE_OBJECT_ACTOR, ACTOR_FLAG_STATIC);
+            SetBounds(object, 100, 100, 0, 5);
+            db->Insert(object);
+        }
+        for (int i = 0; i < 6; ++i) {
+            StageObject* actor = Make(STAGE_OBJECT_ACTOR);
+            SetBounds(actor, 50.0f + 90.0f * i, 200, 0, 10);
+            db->Insert(actor);
+        }
+        ASSERT_GT(db->CountEntries(), 0);
+        ASSERT_TRUE(stage->Init(c.width, c.height, 60));
+        if (c.reused) EXPECT_EQ(stage->spatial_database, db);
+        db = stage->spatial_database;
+        EXPECT_EQ(db->CountEntries(), 0);
+        for (int tree = 0; tree < 9; ++tree) EXPECT_EQ(db->CountTreeNodes(tree), 181) << tree;
+        EXPECT_EQ(db->GetColumns(), c.columns);
+        EXPECT_TRUE(db->CheckEntries());
+        EXPECT_TRUE(db->CheckSubtreeCounts());
+        EXPECT_TRUE(Sphere(100, 100, 0, 400, -1).empty());
+        // And it works: what is made now is found.
+        StageObject* actor = Make(STAGE_OBJECT_ACTOR, ACTOR_FLAG_STATIC);
+        SetBounds(actor, 300, 300, 0, 5);
+        db->Insert(actor);
+        EXPECT_EQ(Sphere(300, 300, 0, 20, -1), std::set<StageObject*>{actor});
+    }
+}
+
+// Nothing but the scratch arrays of Build: the block of nodes and their arrays are reused (a build
+// from scratch makes thousands).
+TEST_F(SpatialFixture, BuildingAgainAtTheSameSizeReusesItsNodes) {
+    for (int i = 0; i < 9; ++i) {
+        StageObject* object = Make(STAGE_OBJECT_ACTOR, ACTOR_FLAG_STATIC);
+        SetBounds(object, 100, 100, 0, 5);
+        db->Insert(object);
+    }
+    stage->Free();
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    db = stage->spatial_database;
+    g_allocations = 0;
+    g_counting = true;
+    db->Build(stage);
+    g_counting = false;
+    EXPECT_LE(g_allocations, 8);
+    for (int tree = 0; tree < 9; ++tree) EXPECT_EQ(db->CountTreeNodes(tree), 181) << tree;
+    EXPECT_EQ(db->GetNumberOfCells(), 122);
+    EXPECT_TRUE(db->CheckEntries());
 }
 
 TEST_F(SpatialFixture, MovingActorsLiveInTheGridStaticOnesInTheTree) {

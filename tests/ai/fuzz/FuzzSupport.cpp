@@ -15,6 +15,18 @@
 namespace {
 // The pathfinder keeps a pointer to it while the stage lives.
 CindervaleEdgeValidator* s_validator = nullptr;
+// The flat stage's pathfinder, kept between inputs while no input changed its connections: building
+// it again gives the same grid (the flat stage is the same for every input, and empty when built)
+// and took a third of each input's time.
+Pathfinding::Pathfinder* s_keptPathfinder = nullptr;
+int s_keptWidth = 0, s_keptHeight = 0;
+
+void DropKeptPathfinder() {
+    delete s_keptPathfinder;
+    s_keptPathfinder = nullptr;
+    delete s_validator;
+    s_validator = nullptr;
+}
 }  // namespace
 
 float FuzzInput::Number() {
@@ -37,19 +49,25 @@ float FuzzInput::Number() {
 Stage* OpenFlatFuzzStage(int width, int height) {
     Stage* stage = OpenPlainFuzzStage(width, height);
     if (!stage) return nullptr;
-    delete s_validator;
+    if (s_keptPathfinder && s_keptWidth == width && s_keptHeight == height) {
+        stage->pathfinder = s_keptPathfinder;
+        s_keptPathfinder = nullptr;
+        // As after a build: no field holds a target, so the first query floods afresh.
+        for (Pathfinding::DistanceField* field : stage->pathfinder->fields)
+            if (field) field->has_target = false;
+        return stage;
+    }
+    DropKeptPathfinder();
     s_validator = new CindervaleEdgeValidator(stage, 1);
     stage->pathfinder = new Pathfinding::Pathfinder();
     stage->pathfinder->SetEdgeValidator(s_validator);
     stage->pathfinder->Build(stage);
+    s_keptWidth = width;
+    s_keptHeight = height;
     return stage;
 }
 
-void CloseFuzzStage() {
-    EndFuzzInput();
-    delete s_validator;
-    s_validator = nullptr;
-}
+void CloseFuzzStage() { EndFuzzInput(); }
 
 Stage* SharedFuzzStage() {
     static bool quiet = false;
@@ -73,6 +91,13 @@ Stage* OpenPlainFuzzStage(int width, int height) {
 }
 
 void EndFuzzInput() {
+    Stage* shared = Stage::Get();
+    // A pathfinder whose connections an input changed (doors, obstacles) is built again.
+    if (shared && shared->pathfinder && shared->pathfinder->validator == s_validator && s_validator &&
+        shared->pathfinder->update_requests == 0) {
+        s_keptPathfinder = shared->pathfinder;
+        shared->pathfinder = nullptr;
+    }
     GameCamera::Get()->Shutdown();
     if (Stage* stage = Stage::Get()) stage->Free();
     // Init's decal pool and the level's counts would otherwise be freed by the next input.

@@ -24,7 +24,8 @@ struct FuzzInput {
 };
 
 // The shared stage (below) of width × height cells of 60 units, every cell plain ground, with a
-// pathfinder; null when it cannot be made. CloseFuzzStage empties it again.
+// pathfinder; null when it cannot be made. CloseFuzzStage empties it again. The pathfinder is
+// built once and kept between inputs of the same size until an input changes its connections.
 Stage* OpenFlatFuzzStage(int width, int height);
 void CloseFuzzStage();
 

@@ -16,12 +16,10 @@
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
-#include "actors/NavigationGrid.h"
 #include "actors/WeaponType.h"
 #include "ai/ActorAISpider.h"
 #include "ai/ActorAISpiderbot.h"
 #include "audio/vq_sound.h"
-#include "stage/GroundTile.h"
 #include "stage/Stage.h"
 
 namespace {
@@ -104,19 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    Stage* stage = SharedFuzzStage();
-    if (!stage->Init(16, 12, 60)) {
-        EndFuzzInput();
+    Stage* stage = OpenFlatFuzzStage(16, 12);
+    if (!stage) {
+        CloseFuzzStage();
         return 0;
     }
-    stage->active = true;
     stage->silenced = true;
-    static GroundTileType* tile = GroundTileType::Add("ground", nullptr, nullptr);
-    for (int i = 0; i < 16 * 12; ++i) stage->cells[i].tile.tile = tile;
-    CindervaleEdgeValidator validator(stage, 1);
-    stage->pathfinder = new Pathfinding::Pathfinder();
-    stage->pathfinder->SetEdgeValidator(&validator);
-    stage->pathfinder->Build(stage);
 
     const float spiderAt[3] = {300.0f, 300.0f, 0.0f}, roidAt[3] = {400.0f, 500.0f, 0.0f},
                 botAt[3] = {700.0f, 350.0f, 0.0f}, playerAt[3] = {150.0f, 400.0f, 0.0f},
@@ -184,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(handles[2].Get())) a->sound_blow = nullptr;
-    EndFuzzInput();
+    CloseFuzzStage();
     stage = nullptr;
     return 0;
 }

@@ -87,19 +87,26 @@ void Start() {
     vq->CallExtension = FakeExtension;
 }
 
-// The same stack for every input: one gallery screen alone, fully entered (header bit 0: the lists
-// screen; bit 1: its map zooms between 0.5 and 3, else not at all).
-void ResetStack(uint8_t header) {
+// No screen left and nothing the screens loaded or drew still held: done at each input's end, since
+// libFuzzer runs an input again and scans the heap whenever it ends with more allocations than frees.
+void EmptyStack() {
     ScreenManagerData& m = ScreenManager::Data();
     ScreenManager::PopAllScreens();
     for (int i = 0; i < 4; ++i) ScreenManager::Update(0.1f);
     m.stack.Clear();
+    g_renderer->ClearCalls();  // the renderer's record of calls would grow with every run
+}
+
+// The same stack for every input: one gallery screen alone, fully entered (header bit 0: the lists
+// screen; bit 1: its map zooms between 0.5 and 3, else not at all).
+void ResetStack(uint8_t header) {
+    ScreenManagerData& m = ScreenManager::Data();
+    EmptyStack();
     m.input_blocked = m.edit_mode = false;
     m.selector_allowed = true;
     ScreenManager::ResetCursors();
     VQI_ResetInputState();
     g_clipboard[0] = 0;
-    g_renderer->ClearCalls();  // the renderer's record of calls would grow with every run
     bool lists = g_has_lists && (header & 1);
     Screen* screen = Screen::GetScreen(lists ? "GalleryLists" : g_first_screen);
     ScreenManager::PushScreen(screen, 0);
@@ -181,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     ResetStack(data[0]);
     for (size_t at = 1; at + 16 <= size && at < 16 * 256; at += 16) RunRecord(data + at);
+    EmptyStack();
     return 0;
 }
