@@ -98,7 +98,9 @@ TEST_F(SpatialFixture, AStageInitialisedAgainStartsWithAnEmptyDatabase) {
         }
         ASSERT_GT(db->CountEntries(), 0);
         ASSERT_TRUE(stage->Init(c.width, c.height, 60));
-        if (c.reused) EXPECT_EQ(stage->spatial_database, db);
+        if (c.reused) {
+            EXPECT_EQ(stage->spatial_database, db);
+        }
         db = stage->spatial_database;
         EXPECT_EQ(db->CountEntries(), 0);
         for (int tree = 0; tree < 9; ++tree) EXPECT_EQ(db->CountTreeNodes(tree), 181) << tree;
