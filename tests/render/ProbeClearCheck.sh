@@ -37,9 +37,11 @@ done
 kvorn_workspace
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 {
+    # Ten seconds of the soldier at the probe's 60 frames a second: on a loaded machine the check
+    # may find the log line seconds after it was written (2.5 s were seen to pass unseen).
     echo "2 model models/soldier/soldier.model"
-    echo "150 model models/none.model"
-    echo "220 capture $work/out.png"
+    echo "600 model models/none.model"
+    echo "670 capture $work/out.png"
 } > "$work/probe.txt"
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||
     { echo "the game failed"; cat "$work/out.txt"; exit 1; }
