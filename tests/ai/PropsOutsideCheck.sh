@@ -55,16 +55,11 @@ if [ "${2:-}" = "--drive" ]; then
     set -- $(screen_of 840 540 $foe | tr , ' ')
     xwd -silent -id "$kvorn_window" > "$run/birds1.xwd" || { kvorn_stop; exit 1; }
     # Held half a second (stage time, as the pauses below): the hero turns towards the pointer first
-    # (a bare click's shot leaves along the old heading). The trace tells whether a shot left; a press
-    # the game did not take (its first frames after the pointer moved) is made again, three at most.
+    # (a bare click's shot leaves along the old heading). The trace tells whether the shot left.
     xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.2
-    presses=0
-    while [ "$(kvorn_log_count "Player shot fired")" -eq 0 ] && [ $presses -lt 3 ]; do
-        xdotool mousedown 1 && kvorn_stage_sleep 2 && xdotool mouseup 1 && kvorn_stage_sleep 2
-        presses=$((presses + 1))
-    done
+    xdotool mousedown 1 && kvorn_stage_sleep 2 && xdotool mouseup 1 && kvorn_stage_sleep 2
     if [ "$(kvorn_log_count "Player shot fired")" -eq 0 ]; then
-        echo "no shot left in $presses presses:"
+        echo "no shot left:"
         find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 fire \|Player shot" {} +
         kvorn_stop
         exit 1
