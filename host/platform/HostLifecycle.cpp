@@ -52,12 +52,10 @@ static void end_now(const char* why) {
 }
 
 static void on_quit_alarm(int) {
-    // The alarm forwarded by another thread's end_now: only the stack is left to say.
-    if (g_quit_forwarded && pthread_equal(pthread_self(), g_quit_main_thread)) {
-        print_stack("kvorn: the main thread:\n");
-        _exit(1);
-    }
-    end_now("kvorn: the shutdown did not finish in time after the quit signal; ending now\n");
+    // The alarm forwarded to the main thread by another thread's end_now: only its stack is left.
+    if (!g_quit_forwarded) end_now("kvorn: the shutdown did not finish in time after the quit signal; ending now\n");
+    print_stack("kvorn: the main thread:\n");
+    _exit(1);
 }
 
 static void on_quit_signal(int signal_number) {
