@@ -92,12 +92,19 @@ add_custom_target(vq_fuzzers)
 
 # The data the fuzz targets and benchmarks start their worlds on: the tree's data/ with
 # tests/fixtures/data/ (the test stages and the stage tool's stand-in actors) laid over it, as links
-# (tests/support/fixture-data.sh), made again at every build. Its folder is VQ_FIXTURE_DATA_DIR.
+# (tests/support/fixture-data.sh). Its folder is VQ_FIXTURE_DATA_DIR, made again when a file or
+# folder of either tree comes, goes or changes (the folders' times tell of entries added).
 set(VQ_FIXTURE_DATA_DIR "${CMAKE_BINARY_DIR}/fixture-data")
-add_custom_target(vq_fixture_data
-                  COMMAND ${CMAKE_COMMAND} -E rm -rf "${VQ_FIXTURE_DATA_DIR}"
-                  COMMAND sh "${CMAKE_SOURCE_DIR}/tests/support/fixture-data.sh" "${VQ_FIXTURE_DATA_DIR}"
-                  VERBATIM)
+file(GLOB_RECURSE VQ_FIXTURE_DATA_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES true
+     "${CMAKE_SOURCE_DIR}/data/*" "${CMAKE_SOURCE_DIR}/tests/fixtures/data/*")
+add_custom_command(OUTPUT "${VQ_FIXTURE_DATA_DIR}.stamp"
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf "${VQ_FIXTURE_DATA_DIR}"
+                   COMMAND sh "${CMAKE_SOURCE_DIR}/tests/support/fixture-data.sh" "${VQ_FIXTURE_DATA_DIR}"
+                   COMMAND ${CMAKE_COMMAND} -E touch "${VQ_FIXTURE_DATA_DIR}.stamp"
+                   DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/fixture-data.sh" "${CMAKE_SOURCE_DIR}/data"
+                           "${CMAKE_SOURCE_DIR}/tests/fixtures/data" ${VQ_FIXTURE_DATA_INPUTS}
+                   VERBATIM)
+add_custom_target(vq_fixture_data DEPENDS "${VQ_FIXTURE_DATA_DIR}.stamp")
 
 function(vq_add_fuzzer name)
   if(NOT VQ_FUZZ)
