@@ -509,9 +509,14 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
         loadout.ability_id.clear();
     }
 
+    // A training mission lends the hero an ability, whatever the profile has researched or equipped.
+    const char* lent = map ? map->GetValue(s.mission_id.c_str(), "lend_ability") : nullptr;
+    const bool lent_ability = lent && *lent;
+    if (lent_ability) loadout.ability_id = lent;
+
     AbilityDefinition ability;
     bool known_ability = false;
-    if (meta.IsFeatureEnabled("Abilities") && !loadout.ability_id.empty()) {
+    if ((lent_ability || meta.IsFeatureEnabled("Abilities")) && !loadout.ability_id.empty()) {
         known_ability = AbilityDefinition::Find(loadout.ability_id.c_str(), &ability);
         if (!known_ability)
             VQ_Log(1, "The loadout's ability '%s' is not in abilities/abilities.xml.", loadout.ability_id.c_str());

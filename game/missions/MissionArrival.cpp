@@ -188,7 +188,10 @@ void MissionInfo::Update(float dt) {
     start->entry_point = r.chosen_entry_point;
     // 8.
     UpdateArrival();
-    // 9. The exits.
+    // 9. The training steps, while the hero has control; the last one done opens the exits.
+    if (r.entry_chosen && r.arrived && r.tutorial.Update(MissionTutorial::Observe(HeroActor(0))))
+        r.main_objective_completed = true;
+    // 10. The exits.
     if (r.entry_chosen) {
         const bool open = goals.empty() ? r.elapsed_time >= 5001 : IsMainObjectiveCompleted();
         if (open && !r.leaving) {
@@ -211,7 +214,7 @@ void MissionInfo::Update(float dt) {
         }
         return;
     }
-    // 10. The heroes wait at the chosen entry point.
+    // 11. The heroes wait at the chosen entry point.
     if (r.intro_done) r.entry_choice_time += dt;
     StageObject* entry = r.chosen_entry_point.Get();
     if (!entry) return;

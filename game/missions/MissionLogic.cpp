@@ -48,6 +48,7 @@ void MissionRunState::Reset() {
     landing_sound_channel = 0;
     coop_refused = false;
     main_objective_completed = false;
+    tutorial.Clear();
     statistics.Reset();
     ghost_recorder.Reset();
     // The trail played belongs to the game rules, which may free it between runs.

@@ -15,6 +15,7 @@
 #include "core/vq_types.h"
 #include "framework/CindervaleGameStandIns.h"
 #include "missions/GhostTrail.h"
+#include "missions/MissionTutorial.h"
 #include "stage/StageObject.h"
 
 class Actor;
@@ -71,6 +72,9 @@ struct MissionRunState {
     // Goals.
     bool main_objective_completed = false;  // the mission was won
     LevelStatistics statistics;             // copy refreshed by every UpdateGoals
+
+    // The training steps of the mission (none for most); their end opens the exits.
+    MissionTutorial tutorial;
 
     // Ghost trail of this run and the ghost of the earlier one.
     GhostRecorder ghost_recorder;

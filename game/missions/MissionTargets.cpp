@@ -200,6 +200,7 @@ void SetupMissionTargets(Stage* stage) {
     if (run.mission_exits.Count() == 0 && !mission.goals.empty())
         VQ_Log(1, "Stage '%s' has no mission exit; the mission can only end through its rules or a loss.",
                stage->file_name.Get());
+    run.tutorial.Load(mission.mission_id.c_str());
     run.start_camera_time = 0;
     if (StageObject* camera = stage->GetMarkerById("mission_start_camera")) {
         float pan = camera->key_values ? camera->key_values->GetFloat("pan_duration", 2.0f) : 2.0f;

@@ -17,6 +17,10 @@
 #include "graphics/GraphicsTypes.h"
 #include "graphics/HighLevelRenderer.h"
 #include "graphics/Text.h"
+#include "missions/KvornGame.h"
+#include "missions/MetaText.h"
+#include "ui/components/NinePatch.h"
+#include "graphics/Bitmaps.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
 #include "screens/Indicators.h"
@@ -528,8 +532,46 @@ void GameHUD::DrawActorOverlay(Actor* actor) {
     DrawAimCone(actor, state, nullptr);
 }
 
+// The training step's bubble above the first hero: its text in the tutorial's nine-patch, bobbing
+// gently. Each new step's first drawing is logged, so a run's log shows what the player was told.
+static void DrawTrainingBubble(Actor* hero) {
+    const MissionTutorial& tutorial = KvornGame::Get().mission.run.tutorial;
+    const MissionTutorial::Step* step = tutorial.Current();
+    vq_font_t* font = GameHud_SmallFont();
+    if (!step || !font) return;
+    float p[3];
+    hero->GetWorldPosition(p);
+    if (!Finite3(p[0], p[1], p[2])) return;
+    const std::string text = MetaText::Translated(step->text.c_str());
+    static uint32_t logged = 0;  // main thread
+    if (logged != tutorial.CurrentSerial()) {
+        logged = tutorial.CurrentSerial();
+        // Texts come from data: logged as an argument, never as a format.
+        VQ_Log(0, "Tutorial bubble: '%s'.", text.c_str());
+    }
+    static vq_bitmap_t* bubble = nullptr;
+    if (!bubble) bubble = VQ_Graphics_LoadBitmap("ui/gfx/ninepatch-tutorial.png", VQ_CACHE_FULL_DATA);
+    const float box = 260.0f, no_box = 0.0f;
+    VQ_Graphics_SetTextboxWidth(&box);
+    float w = 0.0f, h = 0.0f;
+    VQ_Graphics_GetTextSize(font, &w, &h, "%s", text.c_str());
+    w += 40.0f;
+    h += 30.0f;
+    const float bob = 5.0f * sinf(4.0f * (float)fmod(LevelMilliseconds() * 0.001, 6.283185307));
+    const float x = p[0], bottom = p[1] - 110.0f + bob;
+    GameHud_BeginPlainText(-130.0f);
+    if (bubble) DrawNinePatchBitmap(bubble, x - w * 0.5f, bottom - h, w, h, 20.0f, 20.0f, 20.0f, 20.0f);
+    const float zero = 0.0f;
+    VQ_Graphics_SetColor(&zero, &zero, &zero);
+    float tx = x, ty = bottom - h + 15.0f;
+    VQ_Graphics_DrawText(font, &tx, &ty, "%s", text.c_str());
+    VQ_Graphics_SetTextboxWidth(&no_box);
+    SetWhite();
+}
+
 void GameHUD::DrawPlayerExtras(Actor* actor, int playerIndex) {
     if (!actor || !(actor->hitPoints > 0.0f)) return;
+    if (playerIndex == 0) DrawTrainingBubble(actor);
     CindervaleAIState* state = actor->GetCindervaleState();
     CindervalePlayer* player = state ? state->player : nullptr;
     const HudPlayerIndicators* ind = GameHud_Indicators(playerIndex);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720), on the sample data with an empty
 # $XDG_DATA_HOME, a player's first whole loop by clicks at the layouts' button centres: the main
-# menu's Play starts the tutorial mission (won unattended: the hero waits inside the exit), the
-# story after it goes on to the metagame, whose Missions tab opens the drill (m1), whose details
+# menu's Play starts the tutorial mission (played through by the keys its bubbles name, the hero's
+# trace guiding the walks), the story after it goes on to the metagame, whose Missions tab opens the drill (m1), whose details
 # screen starts it; the drill is won the same way, the results count up, and Continue brings the
 # metagame back. The profile then holds the drill's three medals, its win and best time, and the
 # credits of a new profile (500) plus the medals' 700; the window shows the metagame's map.
@@ -17,7 +17,7 @@ click() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$4" "$run/game.txt" "$kvorn" --unattended
+    kvorn_start "$4" "$run/game.txt" "$kvorn" --unattended --features TRACE_PLAYER
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
@@ -25,7 +25,8 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     click 640 619
     kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 90 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Mission 'stages/mission-tutorial.xml' won after " 120 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Tutorial bubble: '" 90 || { kvorn_stop; exit 1; }
+    kvorn_play_tutorial || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornStory'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornStory 60 || { kvorn_stop; exit 1; }
     sleep 0.5

@@ -65,6 +65,17 @@
 #   kvorn_ability_profile USER ID    writes the user folder USER's profile (played before: no new
 #                                    profile's defaults) with the pistol, the abilities researched
 #                                    and the special ability ID equipped
+#   kvorn_press_until TEXT SECONDS KIND KEY...
+#                                    presses KEY (KIND "key", or "mouse" for a button) for a
+#                                    quarter second of stage time and lets it go a quarter second,
+#                                    again and again until the log holds TEXT; fails after SECONDS
+#                                    of stage time (kvorn_stage_sleep) or when the game ends
+#   kvorn_play_tutorial              with "--features TRACE_PLAYER", the tutorial's first bubble
+#                                    up and $kvorn_window the game's window: does what each bubble
+#                                    names, in order, until its step is done (D, the mouse, the
+#                                    left button, R, E at the container, the right button, Space),
+#                                    then walks through the opened exit; fails when a step or the
+#                                    win does not come
 
 kvorn_start() {
     kvorn_logs="$1"
@@ -500,4 +511,52 @@ XML
 # The ability profile of the checks that fire the special abilities: the pistol and the ability.
 kvorn_ability_profile() {
     kvorn_write_profile "$1" weapons/pistol.xml "$2"
+}
+
+kvorn_press_until() {
+    kvorn_press_text="$1"
+    kvorn_press_seconds="$2"
+    kvorn_press_kind="$3"
+    shift 3
+    kvorn_press_n=0
+    while ! kvorn_log_has "$kvorn_press_text"; do
+        kvorn_running || { echo "the game ended waiting for '$kvorn_press_text'"; return 1; }
+        [ "$kvorn_press_n" -lt $((kvorn_press_seconds * 2)) ] ||
+            { echo "no '$kvorn_press_text' after pressing $*"; return 1; }
+        xdotool "${kvorn_press_kind}down" "$@" || return 1
+        kvorn_stage_sleep 1
+        xdotool "${kvorn_press_kind}up" "$@" || return 1
+        kvorn_stage_sleep 1
+        kvorn_press_n=$((kvorn_press_n + 1))
+    done
+}
+
+# The line of the tutorial step N (1-based) named NAME being done.
+kvorn_tutorial_done() {
+    echo "Tutorial step $1 '$2' done."
+}
+
+kvorn_play_tutorial() {
+    kvorn_press_until "$(kvorn_tutorial_done 1 Move)" 20 key d || return 1
+    # Aim: the pointer round the hero (the window's middle) until the aim has turned far enough.
+    for kvorn_at in "1000 360" "640 80" "280 360" "640 640" "1000 200"; do
+        kvorn_log_has "$(kvorn_tutorial_done 2 Aim)" && break
+        # shellcheck disable=SC2086
+        xdotool mousemove --window "$kvorn_window" $kvorn_at || return 1
+        kvorn_stage_sleep 2 || return 1
+    done
+    kvorn_wait_line "$(kvorn_tutorial_done 2 Aim)" 10 || return 1
+    # Fire, and later strike, eastwards at the dummies.
+    xdotool mousemove --window "$kvorn_window" 1000 360 && kvorn_stage_sleep 1 || return 1
+    kvorn_press_until "$(kvorn_tutorial_done 3 Fire)" 20 mouse 1 || return 1
+    kvorn_press_until "$(kvorn_tutorial_done 4 Reload)" 20 key r || return 1
+    # The container stands in the south-west of the yard, at (390, 570).
+    kvorn_walk_to 390 520 || return 1
+    kvorn_press_until "$(kvorn_tutorial_done 5 Use)" 20 key e || return 1
+    kvorn_press_until "$(kvorn_tutorial_done 6 Special)" 20 mouse 3 || return 1
+    kvorn_press_until "$(kvorn_tutorial_done 7 Melee)" 20 key space || return 1
+    kvorn_wait_line "Tutorial steps done: the exit is open." 10 || return 1
+    # Round the dummies, then east through the gate into the exit.
+    kvorn_walk_to 800 570 && kvorn_walk_to 820 360 || return 1
+    kvorn_hold_until "Mission 'stages/mission-tutorial.xml' won after " 60 d
 }
