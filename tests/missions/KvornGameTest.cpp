@@ -53,6 +53,9 @@ protected:
                                 "<node id=\"stages/c.xml\" name=\"Gamma\" tags=\"HIDDEN\" role=\"GHOST\" />"
                                 "</array><array id=\"SECRETS\">"
                                 "<node id=\"stages/s1.xml\" name=\"Vault\" /><node id=\"stages/s2.xml\" />"
+                                "</array><array id=\"TRAINING\">"
+                                "<node id=\"stages/t.xml\" name=\"Training\" lend_ability=\"DASH\" />"
+                                "<node id=\"stages/u.xml\" name=\"Bad loan\" lend_ability=\"FLY\" />"
                                 "</array>"));
         mtest::Write("roles/roles.xml",
                      mtest::Xml("<array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/player.xml\" />"
@@ -131,6 +134,30 @@ TEST_F(KvornGameTest, WithoutTheAbilitiesFeatureTheLoadoutHasNoAbility) {
     Setup("stages/a.xml");
     EXPECT_EQ(Loadout().ability_id, "DASH");
     EXPECT_EQ(Loadout().special_uses, 2 + level);
+}
+
+TEST_F(KvornGameTest, AMissionLendsItsAbilityWhateverTheProfileHas) {
+    struct Row {
+        const char* mission;
+        bool feature;
+        const char* equipped;
+        const char* ability;
+        int uses;
+        const char* map;
+    } rows[] = {{"stages/t.xml", false, "", "DASH", 2, "TRAINING"},
+                {"stages/t.xml", true, "OTHER", "DASH", 2, "TRAINING"},
+                {"stages/a.xml", false, "", "", 0, "MAIN"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mission);
+        Meta().SetFeatureEnabled("Abilities", row.feature);
+        Meta().SetEquippedAbility(row.equipped);
+        KvornGame::SetupMission(row.map, row.mission, "DIFFICULTY_0", nullptr);
+        EXPECT_EQ(Loadout().ability_id, row.ability);
+        EXPECT_EQ(Loadout().special_uses, row.uses);
+    }
+    LogMark();
+    KvornGame::SetupMission("TRAINING", "stages/u.xml", "DIFFICULTY_0", nullptr);
+    EXPECT_EQ(LogCount("The loadout's ability 'FLY' is not in abilities/abilities.xml."), 1);
 }
 
 TEST_F(KvornGameTest, TheCombatAnswersAreTheMissionsDifficultyAndTheMetagamesValues) {
