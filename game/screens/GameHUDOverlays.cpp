@@ -550,7 +550,9 @@ static void DrawTrainingBubble(Actor* hero) {
         VQ_Log(0, "Tutorial bubble: '%s'.", text.c_str());
     }
     static vq_bitmap_t* bubble = nullptr;
+    static vq_bitmap_t* pointer = nullptr;
     if (!bubble) bubble = VQ_Graphics_LoadBitmap("ui/gfx/ninepatch-tutorial.png", VQ_CACHE_FULL_DATA);
+    if (!pointer) pointer = VQ_Graphics_LoadBitmap("ui/gfx/tutorial-pointer.png", VQ_CACHE_FULL_DATA);
     const float box = 260.0f, no_box = 0.0f;
     VQ_Graphics_SetTextboxWidth(&box);
     float w = 0.0f, h = 0.0f;
@@ -561,8 +563,9 @@ static void DrawTrainingBubble(Actor* hero) {
     const float x = p[0], bottom = p[1] - 110.0f + bob;
     GameHud_BeginPlainText(-130.0f);
     if (bubble) DrawNinePatchBitmap(bubble, x - w * 0.5f, bottom - h, w, h, 20.0f, 20.0f, 20.0f, 20.0f);
-    const float zero = 0.0f;
-    VQ_Graphics_SetColor(&zero, &zero, &zero);
+    // The pointer hangs below the bubble, towards the hero.
+    if (pointer) DrawBitmapAt(pointer, x, bottom + 0.5f * (float)pointer->height, 0.0f, 1.0f);
+    SetWhite();
     float tx = x, ty = bottom - h + 15.0f;
     VQ_Graphics_DrawText(font, &tx, &ty, "%s", text.c_str());
     VQ_Graphics_SetTextboxWidth(&no_box);
