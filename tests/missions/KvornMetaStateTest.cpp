@@ -57,7 +57,7 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     LogMark();
     meta.Init();
     EXPECT_TRUE(LogContains("Initialized KVORN meta state"));
-    EXPECT_EQ(meta.GetShownMainMissions(), 3);  // the tutorial is HIDDEN
+    EXPECT_EQ(meta.GetShownMainMissions(), 6);  // the tutorial and the sketches are HIDDEN
     meta.InitNewProfile();
 
     EXPECT_STREQ(V("VIRTUAL_CURRENCY", "CREDITS", "amount"), "500");
@@ -154,7 +154,7 @@ TEST_F(KvornMetaStateTest, TheModuleEntryInstallsTheGamesState) {
     Shipped();
     ProgressionModule::GetMetaState().SetMedalEarned("stages/sample/m1-drill.xml", "UNTOUCHED", 1, true);
     RegisterProgramProgression();
-    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 3) << "its data files are read";
+    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 6) << "its data files are read";
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 1);
 }
 

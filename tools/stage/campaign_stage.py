@@ -122,7 +122,7 @@ class Mission:
         self.lights.append((c, r, radius, colour, z))
 
     def decal_text(self, c, r, text, scale=2.0, colour=(0.9, 0.9, 0.9, 0.7), angle=0.0):
-        self.decals.append(f' <node x="{c * CELL:.2f}" y="{r * CELL:.2f}" a="{angle:.2f}" s="{scale:.2f}" fnt="default" '
+        self.decals.append(f' <node x="{c * CELL:.2f}" y="{r * CELL:.2f}" a="{angle:.2f}" s="{scale:.2f}" fnt="fonts/large.mft" '
                            f'text="{text}" color_r="{colour[0]:.2f}" color_g="{colour[1]:.2f}" '
                            f'color_b="{colour[2]:.2f}" color_a="{colour[3]:.2f}"  />')
 
