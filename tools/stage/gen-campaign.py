@@ -110,6 +110,9 @@ def freight_yard():
         "c": ("actors/crate-wood.xml", None, "", 0),
     }
     m = Mission("Freight Yard", plan, legend, 9402, ASPHALT, CONCRETE, (0.40, 0.42, 0.48))
+    # Cargo planes cross above the yard.
+    m.extra_actors.append(("cargo_lane", "actors/traffic-lane.xml", 0, 1, 0,
+                           'z="-100" key_INTEGER_num_prespawns="3" key_FLOAT_distance_to_cover="1740"'))
     lights(m, [(6, 3), (6, 12), (20, 3), (25, 7), (20, 12), (26, 15)], colour=(0.95, 0.9, 1.0))
     m.decal_text(3, 7, "DEPOT 3")
     m.decal_text(18, 16, "BAY B", scale=1.5)
@@ -215,7 +218,8 @@ def server_farm():
 
 
 def undercroft():
-    """Act 3. A nest of spiders under the sewer works; a hatch breeds more until it is shot."""
+    """Act 3. A nest of spiders under the sewer works; a hatch breeds more until it is shot. Mines
+    and a shooter mine guard the sump."""
     plan = [
         "##############################",
         "#.........#..........#.......#",
@@ -230,7 +234,7 @@ def undercroft():
         "#....b....#..........#...p...#",
         "#..X......D....p.....D.......#",
         "#.........#..........#...m...#",
-        "#.........#....$.....#.......#",
+        "#.........#....$...S.#.......#",
         "##############################",
     ]
     legend = {
@@ -240,6 +244,7 @@ def undercroft():
               'key_STRING_actor_to_spawn="actors/spider.xml" key_INTEGER_max_spawns_total="6" '
               'key_INTEGER_max_living_spawns="3"', 90),
         "m": ("actors/enemy-mine.xml", None, "", 0),
+        "S": ("actors/shooter-mine.xml", None, "", 0),
         "Y": ("actors/cryocask.xml", "cryocask", "", 0),
         "u": ("actors/unlock-box.xml", "unlock_box", "", 0),
         "$": ("actors/credit-crate.xml", None, "", 0),
