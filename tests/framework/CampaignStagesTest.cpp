@@ -261,14 +261,18 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
                           static_cast<StageMarker*>(exit)->radius + static_cast<StageMarker*>(entry)->radius + 120.0f);
             }
         }
+        // Enemies as the mission rules count them: friend-or-foe, not static, of the enemies' group,
+        // turrets aside.
         int targets = 0, enemies = 0;
         Goals(&targets);
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
-            if (actor && actor->type && (actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) &&
-                actor->type->parameters.friend_group.group &&
-                actor->type->parameters.friend_group.group->id == "ENEMIES")
-                ++enemies;
+            if (!actor || !actor->type || !(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) ||
+                (actor->flags & ACTOR_FLAG_STATIC))
+                continue;
+            const FriendGroup* group = actor->parameters.friend_group.group;
+            const ActorAI* ai = actor->parameters.ai;
+            if (group && group->id == "ENEMIES" && !(ai && ai->name == "AutoTurret")) ++enemies;
         }
         // Every mission has enemies to fight; one whose objective names targets has them.
         EXPECT_GE(enemies, 3);

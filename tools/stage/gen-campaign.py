@@ -73,30 +73,32 @@ def gatehouse():
 
 
 def freight_yard():
-    """Act 1. Three data cores lie in the depot; the last behind a red door whose keycard a squad
-    guards. Auto turrets watch the open ground, one of them switched sides by its console."""
+    """Act 1. Three data cores lie in the depot; the last behind a red door whose keycard soldiers
+    guard. Two squad soldiers of the players' side come along. Auto turrets watch the open ground,
+    one of them switched sides by its console."""
     plan = [
         "##############################",
         "#............#...............#",
-        "#..E.........#....q....q.....#",
+        "#..E..a.a....#....g....g.....#",
         "#............#...............#",
         "#....c..c....D.......A.......#",
         "#............#...............#",
         "#..m.....m...#....c....C.....#",
         "#............#...............#",
-        "######D#######..Q....q.......#",
+        "######D#######..Q....g.......#",
         "#............########R########",
-        "#..q......$..#...............#",
+        "#..g......$..#...............#",
         "#............#...C.......u...#",
         "#....A.......#...............#",
-        "#.........K..#.....m...q.....#",
+        "#.........K..#.....m...g.....#",
         "#..C.........#...............#",
         "#...b....X...#........A......#",
         "#............#...............#",
         "##############################",
     ]
     legend = {
-        "q": ("actors/soldier-squad.xml", None, "", 180),
+        "g": ("actors/soldier.xml", None, "", 180),
+        "a": ("actors/soldier-squad.xml", "squad_{n}", "", 0),
         "A": ("actors/auto-turret.xml", "turret_{n}", "", 90),
         "Q": ("actors/console.xml", "yard_console", REF + 'turret="{ref:turret_1}"', 0),
         "C": ("actors/data-core.xml", "data_core_{n}", "", 0),
