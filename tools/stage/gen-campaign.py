@@ -43,7 +43,7 @@ def gatehouse():
         "#....c....######D###########",
         "#.........#................#",
         "#..k......#.....s....O.....#",
-        "#.........#..........g.....#",
+        "#.........#..........g..C..#",
         "#.........#....b...........#",
         "#....X....#.......c........#",
         "#.........#................#",
@@ -61,6 +61,7 @@ def gatehouse():
         "t": ("actors/table-round.xml", None, "", 0),
         "h": ("actors/hacker-box.xml", "officers_box", "", 0),
         "k": ("actors/bird.xml", "sparrow", "", 0),
+        "C": ("actors/display-case.xml", "trophy_case", "", 0),
     }
     m = Mission("Gatehouse", plan, legend, 9401, CONCRETE, ASPHALT, (0.45, 0.45, 0.50))
     lights(m, [(5, 3), (5, 11), (16, 3), (23, 5), (15, 11), (22, 12)])
@@ -175,10 +176,10 @@ def server_farm():
     plan = [
         "##############################",
         "#............#...............#",
-        "#..E.........#...H.......W...#",
+        "#..E.....V...#...H.......W...#",
         "#............#...............#",
         "#.....g......D.......g.......#",
-        "#............#...............#",
+        "#............#...M...........#",
         "#..U.....T...#.....x.........#",
         "#............#.......o.......#",
         "#............#######L####h####",
@@ -205,6 +206,8 @@ def server_farm():
         "g": ("actors/soldier.xml", None, "", 180),
         "s": ("actors/riot-guard.xml", None, "", 180),
         "U": ("actors/upgrade-station.xml", "upgrade_station", "", 0),
+        "V": ("actors/hologram.xml", "lobby_hologram", "", 0),
+        "M": ("actors/monitor.xml", "rack_monitor", "", 0),
         "x": ("actors/gas.xml", None, "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
     }
@@ -234,7 +237,7 @@ def undercroft():
         "#..p...p..#....P.....#...u...#",
         "#.........######h#####.......#",
         "#....b....#..........#...p...#",
-        "#..X......D....p.....D.......#",
+        "#..X......N....p.....D.......#",
         "#.........#..........#...m...#",
         "#.........#....$...S.#.......#",
         "##############################",
@@ -252,6 +255,7 @@ def undercroft():
         "$": ("actors/credit-crate.xml", None, "", 0),
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
+        "N": ("actors/door-unlit.xml", "sump_door", "", "door_y"),
     }
     m = Mission("Undercroft", plan, legend, 9405, GRATE, ASPHALT, (0.25, 0.30, 0.28))
     lights(m, [(5, 3), (5, 10), (15, 3), (15, 11), (25, 3), (25, 10)], radius=380, colour=(0.7, 1.0, 0.75))
