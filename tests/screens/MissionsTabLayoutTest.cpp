@@ -195,13 +195,13 @@ TEST_F(MissionsTabLayoutTest, AHighlightedMissionsDotComesToTheMiddleOfTheMapAsF
     float left = 0, top = 0;
     map->GetTopLeft(&left, &top);
     const float middle[2] = {left + map->view_width / 2, top + map->view_height / 2};
-    // The dots at (0.25, 0.7), (0.55, 0.45) and (0.85, 0.2) of the 760 x 560 map in a 580 x 440 view.
+    // The dots at (0.14, 0.78), (0.45, 0.5) and (0.88, 0.22) of the 760 x 560 map in a 580 x 440 view.
     struct Row {
         int index;
         float scroll[2];
         bool centred;
     } rows[] = {
-        {1, {0.55f * 760 - 290, 0.45f * 560 - 220}, true},
+        {1, {0.45f * 760 - 290, 0.5f * 560 - 220}, true},
         {2, {180, 0}, false},  // clamped at the map's right and top
         {0, {0, 120}, false},  // clamped at its left and bottom
     };

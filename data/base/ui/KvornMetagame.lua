@@ -265,42 +265,42 @@ CreateComp ("Image", "MissionPos_m01");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.14, 0.22);
+SetProperty ("position", 0.14, 0.78);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m02");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.3, 0.4);
+SetProperty ("position", 0.45, 0.5);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m03");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.48, 0.3);
+SetProperty ("position", 0.88, 0.22);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m04");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.62, 0.55);
+SetProperty ("position", 0.7, 0.62);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m05");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.76, 0.4);
+SetProperty ("position", 0.62, 0.3);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MissionPos_m06");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.88, 0.72);
+SetProperty ("position", 0.3, 0.28);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Rectangle", "MapMarkers");
