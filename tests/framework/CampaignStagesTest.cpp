@@ -155,8 +155,18 @@ protected:
         }
         return out;
     }
+    // The recording graphics names no picture, so the cells the stage's base tile covers get no
+    // type on loading; they get the base tile's type here, as the game's graphics gives it them.
+    void CoverWithBaseTile() {
+        if (stage->background_base_tile_name.IsEmpty()) return;
+        GroundTileType* base = GroundTileType::Get(stage->background_base_tile_name.Get());
+        ASSERT_NE(base, nullptr) << stage->background_base_tile_name.Get();
+        for (int i = 0; i < stage->width * stage->height; ++i)
+            if (!stage->cells[i].tile.tile) stage->cells[i].tile.tile = base;
+    }
     // The goals no path reaches from some entry point, one line each.
     std::vector<std::string> Unreachable() {
+        CoverWithBaseTile();
         delete stage->pathfinder;
         stage->pathfinder = new Pathfinding::Pathfinder();
         walk_.reset(new HeroWalk(stage));

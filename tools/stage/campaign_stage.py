@@ -200,11 +200,13 @@ class Mission:
                              f'emit_interval="{interval}" effect="{effect}" />')
             lines += ["</array>", ""]
 
+        # The base tile covers every cell; the cells listed are the ones of the second floor (as the
+        # stage editor saves them).
         lines.append('<array id="cells">')
         for r in range(self.height):
             for c in range(self.width):
-                tile = self.floor_alt if self.rng.random() < 0.18 else self.floor
-                lines.append(f' <node x="{c}" y="{r}" bm="{tile}" />')
+                if self.rng.random() < 0.18:
+                    lines.append(f' <node x="{c}" y="{r}" bm="{self.floor_alt}" />')
         lines += ["</array>", ""]
 
         if self.decals:
