@@ -37,7 +37,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS)
 
 .PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench clean \
-        format format-check check-includes
+        format format-check check-includes campaign
 .NOTPARALLEL:
 
 all: build
@@ -110,6 +110,10 @@ ci: test-start ci-checks $(filter-out test-start,$(TEST_STEPS))
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_game
 	@bash scripts/run-game.sh $(BUILD)
+
+# The campaign's mission stages (data/base/stages/campaign/) from their plans in tools/stage/gen-campaign.py.
+campaign:
+	python3 tools/stage/gen-campaign.py
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_benchmarks

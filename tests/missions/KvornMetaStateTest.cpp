@@ -57,7 +57,7 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     LogMark();
     meta.Init();
     EXPECT_TRUE(LogContains("Initialized KVORN meta state"));
-    EXPECT_EQ(meta.GetShownMainMissions(), 3);  // the tutorial is HIDDEN
+    EXPECT_EQ(meta.GetShownMainMissions(), 6);  // the tutorial and the sketches are HIDDEN
     meta.InitNewProfile();
 
     EXPECT_STREQ(V("VIRTUAL_CURRENCY", "CREDITS", "amount"), "500");
@@ -82,7 +82,7 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     EXPECT_FALSE(meta.IsMissionAcknowledged("stages/sample/m1-drill.xml"));
     ASSERT_NE(meta.GetEquippedWeapon(), nullptr);
     EXPECT_STREQ(meta.GetEquippedWeapon()->fileName.Get(), "weapons/pistol.xml");
-    EXPECT_EQ(meta.GetMaxMedals(), 36);
+    EXPECT_EQ(meta.GetMaxMedals(), 72);  // six shown missions, twelve medals each
 }
 
 // A new profile buys the first three entries a player could buy: the developer's and hidden tools
@@ -113,7 +113,7 @@ TEST_F(KvornMetaStateTest, ANewProfileBuysNoDeveloperOrHiddenEnhancements) {
 TEST_F(KvornMetaStateTest, TheGameAsksTheMetagameForTheMedalsAvailable) {
     Shipped();
     ProgressionModule::GetMetaState().Init();
-    EXPECT_EQ(MetaStateCalls::GetMedalsAvailable(), 36);  // three shown missions, twelve medals each
+    EXPECT_EQ(MetaStateCalls::GetMedalsAvailable(), 72);  // six shown missions, twelve medals each
 }
 
 TEST_F(KvornMetaStateTest, TheProfileListenerGivesACreatedProfileTheDefaults) {
@@ -154,7 +154,7 @@ TEST_F(KvornMetaStateTest, TheModuleEntryInstallsTheGamesState) {
     Shipped();
     ProgressionModule::GetMetaState().SetMedalEarned("stages/sample/m1-drill.xml", "UNTOUCHED", 1, true);
     RegisterProgramProgression();
-    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 3) << "its data files are read";
+    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 6) << "its data files are read";
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 1);
 }
 
@@ -347,8 +347,9 @@ TEST_F(KvornMetaStateTest, EarningAllMedalsFillsEveryDifficultyOfEveryMap) {
     meta.Init();
     meta.EarnAllMedals();
     meta.EarnAllMedals();
-    EXPECT_EQ(meta.GetMedalCount(0), 15);
-    EXPECT_EQ(meta.GetTotalMedals(), 60);
+    // Eleven missions (the hidden ones too) of three medals at each of four difficulties.
+    EXPECT_EQ(meta.GetMedalCount(0), 33);
+    EXPECT_EQ(meta.GetTotalMedals(), 132);
     EXPECT_STREQ(V("KVORN_MEDALS_3", "stages/sample/s1-vault.xml", "medals"), "COLLECT_TARGETS,UNSEEN,SWIFT=90");
 }
 

@@ -52,13 +52,13 @@ protected:
             if (UICompTouchField* field = Field(name))
                 for (int i = 0; i < 60; ++i) field->Update(1.0f / 30.0f);
     }
-    // n open missions with the map's three dots on the first three.
+    // n open missions with the map's first three dots on the first three.
     void OpenMissions(int n) {
         std::string nodes;
         for (int i = 0; i < n; ++i) {
             nodes += "<node id=\"stages/n" + std::to_string(i) + ".xml\" name=\"N" + std::to_string(i) +
                      "\" medal_requirement=\"0\" medals_0=\"SWIFT=60\"" +
-                     (i < 3 ? " map_dot_id=\"m" + std::to_string(i + 1) + "\"" : "") + " />";
+                     (i < 3 ? " map_dot_id=\"m0" + std::to_string(i + 1) + "\"" : "") + " />";
             if (i + 1 < n)
                 Meta().SetMedalEarned(("stages/n" + std::to_string(i) + ".xml").c_str(), "SWIFT=60", 0, true);
         }
@@ -91,7 +91,8 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
         EXPECT_EQ(button->parent, Field("TF_MissionList")) << i;
     }
     EXPECT_EQ(screen->GetComp("Map_MAIN")->parent, Field("TF_map"));
-    for (const char* dot : {"MissionPos_m1", "MissionPos_m2", "MissionPos_m3"})
+    for (const char* dot :
+         {"MissionPos_m01", "MissionPos_m02", "MissionPos_m03", "MissionPos_m04", "MissionPos_m05", "MissionPos_m06"})
         EXPECT_EQ(screen->GetComp(dot)->parent, screen->GetComp("Map_MAIN")) << dot;
 }
 
@@ -102,25 +103,37 @@ TEST_F(MissionsTabLayoutTest, ActsShowPlayableLockedOrNotAtAllAsTheirEventsAreSe
     struct Row {
         const char* seen;  // events shown, comma-separated
         bool hidden_listed;
-        std::string text[3];  // empty: the slot is hidden
+        std::string text[5];  // empty: the slot is hidden
         bool epilogue_title;
     } rows[] = {
-        {"", false, {lock, lock, ""}, false},
-        {"TutorialMission", false, {"Prologue" + play, lock, ""}, false},
-        {"TutorialMission,KvornStoryAfterFirstLevel", false, {"Prologue" + play, "Act 1: The yard" + play, ""}, false},
-        {"KvornOutro", false, {lock, lock, "Epilogue" + play}, true},
-        {"", true, {"Prologue" + play, "Act 1: The yard" + play, "Epilogue" + play}, true},
+        {"", false, {lock, lock, lock, lock, ""}, false},
+        {"TutorialMission", false, {"Prologue" + play, lock, lock, lock, ""}, false},
+        {"TutorialMission,KvornStoryAfterFirstLevel",
+         false,
+         {"Prologue" + play, "Act 1: The Gate" + play, lock, lock, ""},
+         false},
+        {"TutorialMission,KvornStoryAfterFirstLevel,KvornStoryAct2,KvornStoryAct3",
+         false,
+         {"Prologue" + play, "Act 1: The Gate" + play, "Act 2: The Old Town" + play, "Act 3: The Foundry" + play, ""},
+         false},
+        {"KvornOutro", false, {lock, lock, lock, lock, "Epilogue" + play}, true},
+        {"",
+         true,
+         {"Prologue" + play, "Act 1: The Gate" + play, "Act 2: The Old Town" + play, "Act 3: The Foundry" + play,
+          "Epilogue" + play},
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "seen '" << row.seen << "'" << (row.hidden_listed ? " listing hidden" : ""));
-        for (const char* event : {"TutorialMission", "KvornStoryAfterFirstLevel", "KvornOutro"})
+        for (const char* event :
+             {"TutorialMission", "KvornStoryAfterFirstLevel", "KvornStoryAct2", "KvornStoryAct3", "KvornOutro"})
             Meta().SetEventShown(event, strstr(row.seen, event) != nullptr);
         tab->list_hidden_missions = row.hidden_listed;
         tab->SelectMap("MAIN");
         tab->UpdateMissions();
         for (int i = 0; i < 8; ++i) {
             UIComp* slot = screen->GetComp(("ActSlot_" + std::to_string(i)).c_str());
-            const std::string want = i < 3 ? row.text[i] : "";
+            const std::string want = i < 5 ? row.text[i] : "";
             EXPECT_EQ(slot->visible, !want.empty()) << "slot " << i;
             if (!want.empty()) {
                 EXPECT_EQ(std::string(ScreenManager::GetCompText(slot).Get()), want) << "slot " << i;
@@ -134,7 +147,7 @@ TEST_F(MissionsTabLayoutTest, ActsShowPlayableLockedOrNotAtAllAsTheirEventsAreSe
     tab->list_hidden_missions = false;
     tab->UpdateMissions();
     Clear();
-    tab->OnClick(screen->GetComp("ActSlot_2"));
+    tab->OnClick(screen->GetComp("ActSlot_4"));
     EXPECT_TRUE(metatest::Lines().empty());
     tab->OnClick(screen->GetComp("ActSlot_1"));
     EXPECT_EQ(metatest::Count("SwitchScreen KvornStoryAfterFirstLevel"), 1)
@@ -182,13 +195,13 @@ TEST_F(MissionsTabLayoutTest, AHighlightedMissionsDotComesToTheMiddleOfTheMapAsF
     float left = 0, top = 0;
     map->GetTopLeft(&left, &top);
     const float middle[2] = {left + map->view_width / 2, top + map->view_height / 2};
-    // The dots at (0.25, 0.7), (0.55, 0.45) and (0.85, 0.2) of the 760 x 560 map in a 580 x 440 view.
+    // The dots at (0.14, 0.78), (0.45, 0.5) and (0.88, 0.22) of the 760 x 560 map in a 580 x 440 view.
     struct Row {
         int index;
         float scroll[2];
         bool centred;
     } rows[] = {
-        {1, {0.55f * 760 - 290, 0.45f * 560 - 220}, true},
+        {1, {0.45f * 760 - 290, 0.5f * 560 - 220}, true},
         {2, {180, 0}, false},  // clamped at the map's right and top
         {0, {0, 120}, false},  // clamped at its left and bottom
     };

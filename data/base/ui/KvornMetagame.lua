@@ -260,25 +260,47 @@ SetProperty ("color", 0.18, 0.42, 0.36, 1);
 SetProperty ("rectangle.rect_width", 760);
 SetProperty ("rectangle.rect_height", 560);
 
-CreateComp ("Image", "MissionPos_m1");
+-- One dot per campaign mission, named by the mission's map_dot_id (kvorn/missions.xml).
+CreateComp ("Image", "MissionPos_m01");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.25, 0.7);
+SetProperty ("position", 0.14, 0.78);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m2");
+CreateComp ("Image", "MissionPos_m02");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.55, 0.45);
+SetProperty ("position", 0.45, 0.5);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m3");
+CreateComp ("Image", "MissionPos_m03");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
-SetProperty ("position", 0.85, 0.2);
+SetProperty ("position", 0.88, 0.22);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m04");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.7, 0.62);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m05");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.62, 0.3);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m06");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.3, 0.28);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Rectangle", "MapMarkers");
