@@ -6,6 +6,8 @@
 # screen starts it; the drill is won the same way, the results count up, and Continue brings the
 # metagame back. The profile then holds the drill's three medals, its win and best time, and the
 # credits of a new profile (500) plus the medals' 700; the window shows the metagame's map.
+# The campaign's missions are not won without a player, so the loop runs on a copy of the data
+# folder (links to the real files) whose catalogue offers the drill first.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +19,7 @@ click() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$4" "$run/game.txt" "$kvorn" --unattended --features TRACE_PLAYER
+    kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --features TRACE_PLAYER
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
@@ -57,7 +59,32 @@ kvorn_home
 export ALSOFT_DRIVERS=null
 run="$work/run"
 mkdir -p "$run"
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" ||
+data=$(cd "$here/../../data" && pwd)
+res="$work/res"
+mkdir -p "$res/base/kvorn"
+for entry in "$data"/*; do
+    [ "$(basename "$entry")" = base ] || ln -s "$entry" "$res/$(basename "$entry")"
+done
+for entry in "$data"/base/*; do
+    [ "$(basename "$entry")" = kvorn ] || ln -s "$entry" "$res/base/$(basename "$entry")"
+done
+for entry in "$data"/base/kvorn/*; do
+    [ "$(basename "$entry")" = missions.xml ] || ln -s "$entry" "$res/base/kvorn/$(basename "$entry")"
+done
+# The drill, offered (not hidden), moves to just after the tutorial: the first mission of the hub.
+python3 - "$data/base/kvorn/missions.xml" "$res/base/kvorn/missions.xml" <<'PY' || exit 1
+import re, sys
+text = open(sys.argv[1]).read()
+drill = re.search(r'\n    <node id="stages/sample/m1-drill.xml".*?/>', text, re.S)
+tutorial = re.search(r'<node id="stages/mission-tutorial.xml".*?/>', text, re.S)
+if not drill or not tutorial:
+    sys.exit("the catalogue has no drill or no tutorial")
+text = text[:drill.start()] + text[drill.end():]
+node = drill.group(0).replace(' tags="HIDDEN"', '')
+at = text.index(tutorial.group(0)) + len(tutorial.group(0))
+open(sys.argv[2], "w").write(text[:at] + node + text[at:])
+PY
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "$res" ||
     { echo "the loop did not come round"; tail -n 30 "$run/game.txt"; exit 1; }
 log=$(find "$work" -name "*.log" | head -n 1)
 [ -n "$log" ] || { echo "no log of the game run"; exit 1; }
