@@ -69,6 +69,25 @@ bool BandsOverlap(const float a[2], const float b[2]) {
     return halfA + halfB >= fabsf(ca - cb);
 }
 
+// A walker's stage ends at its edge even where no wall was placed: the ground outside is drawn as
+// border, not floor. Outward speed goes, so the walker slides along the edge.
+void KeepInsideStage(const Stage* stage, Actor* actor, float pos[3]) {
+    const float sides[2] = {(float)stage->width * (float)stage->cell_size,
+                            (float)stage->height * (float)stage->cell_size};
+    if (!(sides[0] > 0.0f) || !(sides[1] > 0.0f)) return;
+    const float r = actor->cylinderRadius > 0.0f && std::isfinite(actor->cylinderRadius) ? actor->cylinderRadius : 0.0f;
+    for (int k = 0; k < 2; ++k) {
+        const float low = fminf(r, 0.5f * sides[k]), high = fmaxf(sides[k] - r, 0.5f * sides[k]);
+        if (pos[k] < low) {
+            pos[k] = low;
+            if (actor->velocity[k] < 0.0f) actor->velocity[k] = 0.0f;
+        } else if (pos[k] > high) {
+            pos[k] = high;
+            if (actor->velocity[k] > 0.0f) actor->velocity[k] = 0.0f;
+        }
+    }
+}
+
 }  // namespace
 
 float ActorBoundingRadius(const Actor* a) {
@@ -344,6 +363,10 @@ void Stage::MoveActor(Actor* actor, const float move[3]) {
         }
     }
     for (int k = 0; k < 3; ++k) pos[k] = prev[k] + delta[k];
+    if ((flags & ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES) && !projectile && !(flags & ACTOR_FLAG_STATIC)) {
+        KeepInsideStage(this, actor, pos);
+        for (int k = 0; k < 3; ++k) delta[k] = pos[k] - prev[k];
+    }
 
     // Actor contacts.
     const bool staysOnGround = flags & ACTOR_FLAG_STAYS_ON_GROUND;

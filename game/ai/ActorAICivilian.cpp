@@ -182,6 +182,15 @@ void CivilianRunToExitAction::Update(Actor* actor, ActorControls* controls, AIAc
     if (!s) return;
     float direction[2];
     CindervaleActorAI::FollowPath(actor, &s->path, direction, false, 0.0f, 0.0f, 0.0f);
+    // No route from the search (none found, or run out short of the exit): straight for the exit, or
+    // a rescued hostage would stand where it was freed for good and never be counted.
+    StageObject* exit = s->exit.Get();
+    if (s->path.IsEmpty() && exit) {
+        float p[3], at[3];
+        actor->GetWorldPosition(p);
+        exit->GetWorldPosition(at);
+        ActorAIHumanoid::Unit(at[0] - p[0], at[1] - p[1], direction);
+    }
     RunAlongPath(actor, s, controls, direction, dt);
 }
 

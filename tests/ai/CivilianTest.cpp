@@ -271,6 +271,19 @@ TEST_F(Civilians, RescuedHostageRunsToItsExitAndLeaves) {
     ASSERT_EQ(RescuedCivilians().size(), 1u);
 }
 
+// A hostage whose way out the path search cannot give (no route planned, or the route run out short
+// of the exit) still heads for its exit and leaves: a rescue never leaves it standing.
+TEST_F(Civilians, ARescuedHostageWithoutARouteStillRunsToItsExit) {
+    Marker("civ_exit", 840, 480);
+    Actor* c = SpawnCivilian(240, 480, {"can_be_rescued"});
+    ActorHandle handle(c);
+    Civilian()->OnUsedByActor(c, SpawnRecorder(200, 480));
+    CivilianState::Of(c)->path.Clear();
+    for (int i = 0; i < 30 * 20 && handle.Get(); ++i) Run(1.0f / 30.0f);
+    EXPECT_EQ(handle.Get(), nullptr);
+    ASSERT_EQ(RescuedCivilians().size(), 1u);
+}
+
 TEST_F(Civilians, PatrolWalksTheRouteAndLoopsAtAnimatedPoints) {
     Actor* c = Spawn("actors/t-civilian.xml", 240, 240);
     c->key_values->SetBoolean("patrol", true);

@@ -23,6 +23,7 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/MirefallowCore.h"
 #include "ai/ActorAIBullet.h"
+#include "render/Skeleton.h"
 #include "stage/GroundTile.h"
 #include "stage/SpatialDatabase.h"
 #include "stage/Stage.h"
@@ -258,4 +259,77 @@ TEST_F(ShippedActors, TheHeroStaysUprightWhicheverWayHisLegsTurn) {
         EXPECT_LT(hypotf(muzzle[0] - at[0], muzzle[1] - at[1]), 40.0f) << "legs turned by " << legs;
     }
     WeaponType::DeleteAll();
+}
+
+// The shipped hero is drawn on his feet in every state he moves or fights in: walking straight and
+// diagonally while his legs turn from his aim, firing, reloading, hit, striking, with the gun lifted
+// and hacking, each on its own and while walking. His head stays well above his hips and over his
+// feet, and his gun at hand height, through the whole of each clip.
+TEST_F(ShippedActors, TheHeroStaysUprightWhileMovingFiringAndHit) {
+    ASSERT_TRUE(stage->Init(16, 16, 60));
+    struct State {
+        const char* name;
+        void (*start)(HumanoidAnimationState* s);
+    };
+    const State states[] = {
+        {"standing", [](HumanoidAnimationState*) {}},
+        {"firing", [](HumanoidAnimationState* s) { s->PlayRecoilAnimation(0.1f); }},
+        {"reloading", [](HumanoidAnimationState* s) { s->PlayReloadAnimation(1.2f); }},
+        {"hit", [](HumanoidAnimationState* s) { s->PlayHitAnimation(); }},
+        {"melee", [](HumanoidAnimationState* s) { s->PlayMeleeAnimation(); }},
+        {"gun lifted", [](HumanoidAnimationState* s) { s->RaiseGun(); }},
+        {"hacking", [](HumanoidAnimationState* s) { s->PlayHackAnimation(); }},
+    };
+    // Movement in the aim's frame (x ahead): none, straight, sideways, back and the diagonals.
+    const float moves[][2] = {{0, 0},
+                              {1, 0},
+                              {0, 1},
+                              {-1, 0},
+                              {0.7071f, 0.7071f},
+                              {-0.7071f, 0.7071f},
+                              {0.7071f, -0.7071f},
+                              {-0.7071f, -0.7071f}};
+    for (const State& state : states) {
+        for (const auto& move : moves) {
+            const float at[3] = {400, 300, 0};
+            Actor* hero = stage->CreateActor(ActorType::Get("actors/hero.xml", 1), at, 1, 0.0f);
+            ASSERT_NE(hero, nullptr);
+            hero->SetWeapon(WeaponType::Get("weapons/pistol.xml"));
+            ASSERT_NE(hero->weapon, nullptr);
+            HumanoidAnimationState* s = ActorRendererModelSkinnedHumanoid::StateOf(hero);
+            ASSERT_NE(s, nullptr);
+            s->Init(hero, 1.0f);
+            ASSERT_NE(s->data, nullptr);
+            SkeletonPose* pose = hero->modelInstance.pose;
+            ASSERT_NE(pose, nullptr);
+            const int head = pose->GetBoneIndex("head"), hips = pose->GetBoneIndex("hips_root");
+            ASSERT_GE(head, 0);
+            ASSERT_GE(hips, 0);
+            const bool moving = move[0] != 0.0f || move[1] != 0.0f;
+            state.start(s);
+            // Two seconds: each clip whole, and the walk's cycle twice.
+            for (int step = 0; step < 120; ++step) {
+                const float dt = 1.0f / 60.0f;
+                s->SetMovement(moving, move[0], move[1], dt);
+                hero->type->renderer->Update(hero, dt);
+                hero->type->renderer->UpdateAnimation(hero);
+                float h[16], p[16];
+                pose->GetBoneMatrixInModel(head, h);
+                pose->GetBoneMatrixInModel(hips, p);
+                float muzzle[3];
+                hero->GetMuzzlePosition(hero->weapon, muzzle);
+                const std::string where = std::string(state.name) + " moving (" + std::to_string(move[0]) + ", " +
+                                          std::to_string(move[1]) + ") at step " + std::to_string(step);
+                // Up is negative z: the head (bound at 76 up) stays above the hips (46 up).
+                EXPECT_LT(h[11], -60.0f) << where;
+                EXPECT_LT(h[11], p[11] - 15.0f) << where;
+                EXPECT_LT(hypotf(h[3], h[7]), 30.0f) << where;
+                EXPECT_LT(muzzle[2], -25.0f) << where;
+                EXPECT_GT(muzzle[2], -60.0f) << where;
+                if (HasFailure()) break;
+            }
+            stage->DeleteStageObject(hero);
+            if (HasFailure()) return;
+        }
+    }
 }

@@ -458,6 +458,31 @@ TEST_F(MissionFlowTest, WithoutVehiclesTheMissionIsWonTheUpdateAfterTheDeparture
     EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 1);
 }
 
+// "Rescue": the hero waiting in the exit leaves nothing while the hostage is out there; once it is
+// counted safe the main objective is met, the exit takes the hero and the mission is won.
+TEST_F(MissionFlowTest, TheRescuesExitEndsTheMissionOnceItsHostageIsSafe) {
+    LoadMission("MAIN", "stages/sample/m3-rescue.xml");  // goal 0: SAVIOR
+    DrillStage();
+    Actor* hostage = Spawn("civilian", 500, 500, "can_be_rescued");
+    MissionLogic::SetupMissionTargets(GetStage());
+    ASSERT_EQ(Run().civilians_to_rescue, 1);
+    MissionStartState::Get()->start_pan_finished = true;
+    for (int i = 0; i < 30; ++i) {
+        Mission().UpdateGoals(0.1f);
+        Mission().Update(0.1f);
+    }
+    EXPECT_TRUE(Run().arrived);
+    EXPECT_FALSE(Mission().IsMainObjectiveCompleted());
+    EXPECT_FALSE(Run().leaving) << "the exit opened before the hostage was safe";
+    MissionLogic::OnCivilianRescued(hostage);
+    Mission().UpdateGoals(0.1f);
+    EXPECT_TRUE(Mission().IsMainObjectiveCompleted());
+    Mission().Update(0.1f);
+    EXPECT_TRUE(Run().leaving) << "the hero in the exit did not leave";
+    for (int i = 0; i < 5; ++i) Mission().Update(0.016f);
+    EXPECT_EQ(Count(g_screen_calls, "PushScreen KvornMissionOver 0"), 1);
+}
+
 TEST_F(MissionFlowTest, HoldingUseEndsTheDepartureAfterThreeTenthsOfASecond) {
     for (bool held : {true, false}) {
         SCOPED_TRACE(held ? "use held" : "use not held");

@@ -232,6 +232,41 @@ TEST_F(MovementTest, FloorsBounceAndPitsStop) {
     EXPECT_EQ(bullet->lifeState, 2);
 }
 
+// The stage (16 cells of 60) ends at its edge for walkers even where no wall stands: a step over
+// any side leaves the walker its radius inside, and its outward speed is gone. A walker of the
+// stage's own size stays in the middle.
+TEST_F(MovementTest, WalkersNeverStepOffTheStage) {
+    GiveTiles();
+    struct Case {
+        float x, y, dx, dy, wantX, wantY;
+    };
+    const Case cases[] = {
+        {30, 400, -40, 0, 20, 400},   {940, 400, 40, 0, 940, 400}, {400, 25, 0, -90, 400, 20},
+        {400, 930, 0, 300, 400, 940}, {30, 935, -50, 50, 20, 940}, {500, 500, 20, 0, 520, 500},
+    };
+    for (const Case& c : cases) {
+        Actor* a = Spawn("actors/walker.xml", c.x, c.y);
+        a->velocity[0] = c.dx * 10.0f;
+        a->velocity[1] = c.dy * 10.0f;
+        Move(a, c.dx, c.dy, 0);
+        EXPECT_NEAR(At(a)[0], c.wantX, 0.01f)
+            << "from (" << c.x << ", " << c.y << ") by (" << c.dx << ", " << c.dy << ")";
+        EXPECT_NEAR(At(a)[1], c.wantY, 0.01f)
+            << "from (" << c.x << ", " << c.y << ") by (" << c.dx << ", " << c.dy << ")";
+        if (c.wantX != c.x + c.dx) {
+            EXPECT_EQ(a->velocity[0], 0.0f) << "the outward speed stays";
+        }
+        if (c.wantY != c.y + c.dy) {
+            EXPECT_EQ(a->velocity[1], 0.0f) << "the outward speed stays";
+        }
+        stage->DeleteStageObject(a);
+    }
+    // Projectiles fly on past the edge (they end by their own rules).
+    Actor* bullet = Spawn("actors/bullet.xml", 940, 400, -40.0f);
+    Move(bullet, 40, 0, 0);
+    EXPECT_FLOAT_EQ(At(bullet)[0], 980.0f);
+}
+
 TEST_F(MovementTest, OverlapsPushByMass) {
     Actor* a = Spawn("actors/walker.xml", 100, 100);
     Actor* b = Spawn("actors/player.xml", 130, 100);
