@@ -31,9 +31,10 @@ protected:
     }
     // The "Missing text" lines of the log after every data key was looked up in the language.
     std::vector<std::string> MissingIn(const char* locale) {
+        // From before the language is set: setting it looks up the English texts of every key.
+        luatest::LogMark();
         LocalizationManager::Init(locale);
         EXPECT_STREQ(LocalizationManager::GetLanguage(), locale);
-        luatest::LogMark();
         CindervaleGame::PassLocalizableTexts(true);
         std::vector<std::string> missing;
         for (const std::string& line : luatest::LogSince())
