@@ -7,6 +7,7 @@
 #include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
 #include "ui/Localization.h"
 
@@ -126,6 +127,15 @@ void PassProgressionTexts() {
     Heading("Tutorial texts", true);
     static const char* const kTutorial[] = {"text", "popup"};
     PassArray("kvorn/tutorials.xml", "TUTORIALS", kTutorial, 2);
+    // The training steps' bubbles: one array per mission that has them.
+    if (VQ_FileSystem_FileExists("kvorn/mission-steps.xml")) {
+        DMDatabase* steps = DataManager::GetDatabase("kvorn/mission-steps.xml");
+        for (int a = 0; steps && a < steps->GetNumberOfArrays(); ++a) {
+            DMArray* array = steps->GetArrayByIndex(a);
+            for (int i = 0; array && i < array->GetNumberOfNodes(); ++i)
+                if (DMNode* node = array->GetNodeByIndex(i)) Pass(node->GetValue("text"));
+        }
+    }
     Heading("Tips", false);
     static const char* const kText[] = {"text"};
     PassArray("kvorn/tips.xml", "TIPS", kText, 1);
