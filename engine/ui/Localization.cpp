@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -25,6 +28,8 @@ namespace {
 
 const char kMappingFile[] = "localized-texts.xml";
 const char kLanguageFile[] = "language.xml";
+// Longer texts are cut at a character boundary: a textbox formats into 2048 bytes.
+const size_t kMaxTextBytes = 2047;
 
 using Entry = LocalizationManager::Entry;
 
@@ -44,7 +49,12 @@ struct State {
     bool dirty = false;  // collected strings not written yet
     nString language;
     nString new_strings_path;
-    bool mapping_read = false;  // "localized-texts.xml" is in the data manager's cache
+    bool mapping_read = false;        // "localized-texts.xml" is in the data manager's cache
+    bool language_file_read = false;  // the current language has its own texts
+    // Reports given once: missing texts per language and key, broken entries per file and key.
+    std::unordered_set<std::string> reported;
+    // Texts cut to kMaxTextBytes, by the text they were cut from.
+    std::unordered_map<std::string, std::unique_ptr<char[]>> cut_texts;
     void (*language_changed)() = nullptr;
     const char* (*control_interface)() = nullptr;
     bool reported_control_interface = false;
@@ -59,6 +69,34 @@ int32_t HashText(const char* text) {
     uint32_t h = 0;
     for (const unsigned char* c = (const unsigned char*)text; *c; ++c) h = *c + 37u * h;
     return (int32_t)h;
+}
+
+// True the first time `what` is reported.
+bool FirstReport(State& s, const std::string& what) { return s.reported.insert(what).second; }
+
+// The length of the first kMaxTextBytes bytes of text that ends on a whole UTF-8 character.
+size_t CutLength(const char* text) {
+    size_t length = kMaxTextBytes;
+    while (length > 0 && ((unsigned char)text[length] & 0xC0) == 0x80) --length;
+    return length;
+}
+
+// The text, or its cut copy when it is too long (one report per file and key).
+const char* WithinLimit(State& s, const char* text, const char* file, const char* key) {
+    size_t length = strlen(text);
+    if (length <= kMaxTextBytes) return text;
+    auto found = s.cut_texts.find(text);
+    if (found == s.cut_texts.end()) {
+        size_t keep = CutLength(text);
+        std::unique_ptr<char[]> cut(new char[keep + 1]);
+        memcpy(cut.get(), text, keep);
+        cut[keep] = 0;
+        found = s.cut_texts.emplace(text, std::move(cut)).first;
+    }
+    if (FirstReport(s, std::string("long\x1f") + file + "\x1f" + key))
+        VQ_Log(1, "Text '%.64s' in '%s' is %zu bytes long; only its first %zu are shown.", key, file, length,
+               strlen(found->second.get()));
+    return found->second.get();
 }
 
 void IndexEntry(State& s, int i) {
@@ -115,8 +153,13 @@ void ReadLanguageFile(State& s) {
         }
         if (!source && !translation) continue;
         if (!source) source = "";
-        Entry e = {
-            DuplicateString(source), HashText(source), DuplicateString(translation ? translation : ""), nullptr, 1, 0};
+        if (!translation) translation = "";
+        if (s.index.count(std::string_view(source)) &&
+            FirstReport(s, std::string("twice\x1f") + s.language.Get() + "\x1f" + source))
+            VQ_Log(1, "Text '%.64s' is translated twice in '%s'; the first translation is used.", source,
+                   kLanguageFile);
+        translation = WithinLimit(s, translation, kLanguageFile, source);
+        Entry e = {DuplicateString(source), HashText(source), DuplicateString(translation), nullptr, 1, 0};
         Append(s, e);
     }
     if (!reader.IsAtEnd() || !reader.IsActive()) {
@@ -129,7 +172,9 @@ void ReadLanguageFile(State& s) {
         }
         s.index.clear();
         for (int i = 0; i < s.entries.Count(); ++i) IndexEntry(s, i);
+        return;
     }
+    s.language_file_read = true;
 }
 
 int CountWords(const char* text) {
@@ -191,6 +236,9 @@ void WriteNewStrings(State& s) {
 const char* Collect(State& s, const char* text) {
     bool separator = strcmp(text, "THOUSANDS_SEPARATOR") == 0;
     bool time_format = strcmp(text, "TIME_FORMAT") == 0;
+    // A language without a file of its own (English, the texts' own) shows its texts as they are.
+    if (s.language_file_read && FirstReport(s, "missing\x1f" + std::string(s.language.Get()) + "\x1f" + text))
+        VQ_Log(1, "Missing text '%.256s'", text);
     const char* fallback = separator ? "," : time_format ? "HH:MM:SS" : text;
     if (!VQ_IsDeveloperModeEnabled()) return fallback;
     if (separator || time_format) AppendComment(s, "@");
@@ -268,6 +316,9 @@ void LocalizationManager::Shutdown() {
     s.new_strings_path.Clear();
     if (s.mapping_read) DataManager::ReleaseDatabaseByPath(kMappingFile);
     s.mapping_read = false;
+    s.language_file_read = false;
+    s.reported.clear();
+    s.cut_texts.clear();
     s.enabled = false;
     s.initialised = false;
     s.dirty = false;
@@ -298,6 +349,7 @@ bool LocalizationManager::ChangeLanguage(const char* language) {
         s.new_strings_path.Format("user://language-new-strings-%s.xml", language);
         // Screens keep pointers to the old translations until they localise again below.
         ClearEntries(s, true);
+        s.language_file_read = false;
         ReadLanguageFile(s);
         const char* separator = Localize("THOUSANDS_SEPARATOR");
         s.thousands_separator = separator ? separator[0] : 0;
@@ -367,6 +419,28 @@ const char* LocalizationManager::LocalizeMapped(const char* id, bool translate) 
     return translated ? translated : "";
 }
 
+const char* LocalizationManager::LocalizeKey(const char* key) {
+    State& s = S();
+    if (!key || !key[0] || strcmp(key, " ") == 0) return key;
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    // Once read, the data manager's cache finds the file by its path; a missing file is not
+    // asked for (that would report it).
+    DMDatabase* mapping =
+        s.mapping_read || VQ_FileSystem_FileExists(kMappingFile) ? DataManager::GetDatabase(kMappingFile) : nullptr;
+    if (mapping) s.mapping_read = true;
+    DMArray* array = mapping ? mapping->GetArrayByIndex(0) : nullptr;
+    DMNode* node = array ? array->GetNode(key) : nullptr;
+    const char* text = node ? node->GetValue("text") : nullptr;
+    if (node && !text) text = node->GetValue(ControlInterfaceAttribute(s));
+    if (!text) {
+        if (FirstReport(s, std::string("missing key\x1f") + key)) VQ_Log(1, "Missing text '%.256s'", key);
+        return key;
+    }
+    // The whole text is the language file's key; what is shown is cut.
+    const char* translated = Localize(text);
+    return translated ? WithinLimit(s, translated, kMappingFile, key) : "";
+}
+
 const char* LocalizationManager::LocalizeNumber(int32_t number) {
     thread_local char ring[4][64];
     thread_local int next = 0;
@@ -415,9 +489,15 @@ void LocalizationManager::RegisterMappingTexts() {
     const char* const keys[3] = {"text", "text_mouse", "text_touch"};
     for (int i = 0; i < array->GetSize(); ++i) {
         DMNode* node = array->GetNodeByIndex(i);
+        const char* id = node ? node->id : nullptr;
+        // Lookups find the first node of an id; a second one is never shown.
+        if (id && array->GetNodeIndexById(id) != i && FirstReport(s, std::string("twice\x1f") + id))
+            VQ_Log(1, "Text '%.64s' is defined twice in '%s'; the first is used.", id, kMappingFile);
         for (const char* key : keys) {
             const char* value = node ? node->GetValue(key) : nullptr;
-            if (value) Localize(value);
+            if (!value) continue;
+            WithinLimit(s, value, kMappingFile, id ? id : "");
+            Localize(value);
         }
     }
 }

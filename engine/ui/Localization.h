@@ -45,6 +45,12 @@ public:
     // The id's text of "localized-texts.xml" ("text", else the control interface's attribute),
     // translated when asked; "" with a report when the id is unknown.
     static const char* LocalizeMapped(const char* id, bool translate);
+    // The text of a key that code or data names: its node in "localized-texts.xml" gives the
+    // English text ("text", else the control interface's attribute), translated. A key without
+    // one is logged once as "Missing text '<key>'" and shown as it stands. A language with a file
+    // of its own logs a text its file lacks the same way, once. Texts past 2047 bytes are cut
+    // with one report.
+    static const char* LocalizeKey(const char* key);
     // "-1,234,567" with the language's thousands separator.
     static const char* LocalizeNumber(int32_t number);
     // "MM:SS", or "HH:MM:SS" from one hour, with the language's separators.

@@ -90,6 +90,9 @@ public:
     // Passes every player-visible text of the data files through the localisation manager while it
     // collects texts.
     void CollectLocalizableTexts();
+    // Looks up the key of every player-visible text of the data files (hidden missions' too when
+    // asked), whatever the mode: a key without its texts is logged as missing.
+    static void PassLocalizableTexts(bool hiddenMissionsToo);
     // The game restarts with that many players (clamped to 0..4 with one report).
     void SetupPlayers(int count);
     void ResetLevelState() override;

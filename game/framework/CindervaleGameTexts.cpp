@@ -1,11 +1,13 @@
 // CindervaleGame::CollectLocalizableTexts: every player-visible text of the game's data files
 // goes through the localisation manager once, under comment headings, so that a translator's
-// new-strings file lists them all.
+// new-strings file lists them all. The databases stay in the data manager's cache: the metagame
+// holds the same ones (a released database is freed under its readers).
 #include <string.h>
 
 #include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
 #include "ui/Localization.h"
 
@@ -20,7 +22,7 @@ void Heading(const char* text, bool emptyLineBefore) {
 }
 
 void Pass(const char* text) {
-    if (text && *text) LocalizationManager::Localize(text);
+    if (text && *text) LocalizationManager::LocalizeKey(text);
 }
 
 template <typename Visitor>
@@ -37,7 +39,6 @@ void PassArray(const char* path, const char* arrayId, const char* const* keys, i
     EachNode(database, arrayId, [&](DMNode* node) {
         for (int k = 0; k < keyCount; ++k) Pass(node->GetValue(keys[k]));
     });
-    if (database) DataManager::ReleaseDatabase(database);
 }
 
 // Whether the word stands alone in the text (delimited by its ends, spaces, commas or semicolons).
@@ -72,8 +73,6 @@ void PassWeaponsAndAbilities() {
         Pass(ability->GetValue("title"));
         Pass(ability->GetValue("description"));
     });
-    if (abilities) DataManager::ReleaseDatabase(abilities);
-    if (weapons) DataManager::ReleaseDatabase(weapons);
 }
 
 void PassEnhancementsAndTips() {
@@ -85,7 +84,6 @@ void PassEnhancementsAndTips() {
         Pass(node->GetValue("title"));
         Pass(node->GetValue("description"));
     });
-    if (enhancements) DataManager::ReleaseDatabase(enhancements);
     Heading("Tool Tips", true);
     static const char* const kTip[] = {"interaction_tip"};
     PassArray("interaction_tips.xml", "INTERACTION_TIPS", kTip, 1);
@@ -94,14 +92,14 @@ void PassEnhancementsAndTips() {
     PassArray("kvorn/acts.xml", "ACTS", kName, 1);
 }
 
-void PassMissions() {
+void PassMissions(bool hiddenToo) {
     Heading("Mission names", true);
     DMDatabase* missions = DataManager::GetDatabase("kvorn/missions.xml");
     for (int a = 0; missions && a < missions->GetNumberOfArrays(); ++a) {
         DMArray* array = missions->GetArrayByIndex(a);
         for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
             DMNode* node = array->GetNodeByIndex(i);
-            if (!node || HasWholeWord(node->GetValue("tags"), "HIDDEN")) continue;
+            if (!node || (!hiddenToo && HasWholeWord(node->GetValue("tags"), "HIDDEN"))) continue;
             static const char* const kKeys[] = {"name", "desc", "location", "main_objective_name"};
             for (const char* key : kKeys) Pass(node->GetValue(key));
             for (int v = 0; v < node->GetNumberOfValues(); ++v) {
@@ -110,7 +108,6 @@ void PassMissions() {
             }
         }
     }
-    if (missions) DataManager::ReleaseDatabase(missions);
 }
 
 void PassProgressionTexts() {
@@ -124,13 +121,21 @@ void PassProgressionTexts() {
         Pass(node->GetValue("name"));
         Pass(KvornGame::GetDifficultyMedalsTitle(index++).Get());
     });
-    if (difficulty) DataManager::ReleaseDatabase(difficulty);
     Heading("Research texts", true);
     static const char* const kResearch[] = {"name", "desc", "popup"};
     PassArray("kvorn/research.xml", "RESEARCH", kResearch, 3);
     Heading("Tutorial texts", true);
     static const char* const kTutorial[] = {"text", "popup"};
     PassArray("kvorn/tutorials.xml", "TUTORIALS", kTutorial, 2);
+    // The training steps' bubbles: one array per mission that has them.
+    if (VQ_FileSystem_FileExists("kvorn/mission-steps.xml")) {
+        DMDatabase* steps = DataManager::GetDatabase("kvorn/mission-steps.xml");
+        for (int a = 0; steps && a < steps->GetNumberOfArrays(); ++a) {
+            DMArray* array = steps->GetArrayByIndex(a);
+            for (int i = 0; array && i < array->GetNumberOfNodes(); ++i)
+                if (DMNode* node = array->GetNodeByIndex(i)) Pass(node->GetValue("text"));
+        }
+    }
     Heading("Tips", false);
     static const char* const kText[] = {"text"};
     PassArray("kvorn/tips.xml", "TIPS", kText, 1);
@@ -142,9 +147,12 @@ void PassProgressionTexts() {
 }  // namespace
 
 void CindervaleGame::CollectLocalizableTexts() {
-    if (!IsCollecting()) return;
+    if (IsCollecting()) PassLocalizableTexts(false);
+}
+
+void CindervaleGame::PassLocalizableTexts(bool hiddenMissionsToo) {
     PassWeaponsAndAbilities();
     PassEnhancementsAndTips();
-    PassMissions();
+    PassMissions(hiddenMissionsToo);
     PassProgressionTexts();
 }

@@ -59,7 +59,7 @@ void ExperienceCurve::ResetForTests() {
 
 void TranslateShorthandButtonTexts() {
     for (int i = 0; i < 3; ++i) {
-        const char* text = LocalizationManager::Localize(kButtonSources[i]);
+        const char* text = LocalizationManager::LocalizeKey(kButtonSources[i]);
         s_buttons[i] = text ? text : kButtonSources[i];
     }
 }

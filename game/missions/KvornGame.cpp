@@ -424,7 +424,7 @@ void Init() {
     {
         // Localisation records new strings for the screens' tables.
         EngineLockScope lock;
-        for (int i = 0; i < 6; ++i) s.texts[i] = Text(LocalizationManager::Localize(kTexts[i]));
+        for (int i = 0; i < 6; ++i) s.texts[i] = Text(LocalizationManager::LocalizeKey(kTexts[i]));
     }
     if (Stopping()) return;
 

@@ -54,7 +54,7 @@ const char* DifficultyName(int difficulty) {
 
 std::string Translated(const char* key) {
     if (!key) return std::string();
-    const char* text = LocalizationManager::Localize(key);
+    const char* text = LocalizationManager::LocalizeKey(key);
     return text ? text : "";
 }
 

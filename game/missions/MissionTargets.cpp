@@ -28,6 +28,7 @@
 #include "missions/MissionFlow.h"
 #include "missions/MissionLogic.h"
 #include "missions/MissionMedals.h"
+#include "missions/MetaText.h"
 #include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "stage/GameCamera.h"
@@ -245,7 +246,8 @@ void OnActorDied(Actor* actor) {
     if (*spawn_id) {
         nString name = KvornGame::GetActorDisplayName(actor);
         if (name.Length()) {
-            std::string text = std::string("Killed ") + name.Get() + "!";
+            std::string text = MetaText::Translated("Killed %s!");
+            MetaText::ReplaceAll(&text, "%s", name.Get());
             MissionFeed::Add(MissionFeed::GOOD, text.c_str(), true, 0.0f);
         }
         Mission().MarkSpawnIdKilled(spawn_id);

@@ -65,7 +65,7 @@ bool AbilityDefinition::Find(const char* id, AbilityDefinition* out) {
     d.id = id;
     d.title = Text(node, "title");
     const char* description = node->GetValue("description");
-    const char* localised = description ? LocalizationManager::Localize(description) : nullptr;
+    const char* localised = description ? LocalizationManager::LocalizeKey(description) : nullptr;
     d.description = localised ? localised : (description ? description : "");
     d.icon = Text(node, "icon");
     d.big_icon = Text(node, "big_icon");

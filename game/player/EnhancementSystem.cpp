@@ -129,7 +129,7 @@ void ReadNode(DMNode* node, Enhancement* e, DMArray* categories, const std::vect
     const char* description = node->GetValue("description");
     std::string text = description ? description : "";
     if (!e->isSpecial) {
-        const char* localized = LocalizationManager::Localize(text.c_str());
+        const char* localized = LocalizationManager::LocalizeKey(text.c_str());
         text = localized ? localized : "";
     }
     if (expand) text = expand(text.c_str());

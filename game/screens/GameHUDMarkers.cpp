@@ -199,7 +199,7 @@ void GameHUD::UpdateTargetCounter() {
         float x = 0.0f, y = 0.0f;
         anchor->GetAbsolutePosition(&x, &y);
         const char* source = "Destroy targets %d/%d";
-        const char* translated = LocalizationManager::Localize(source);
+        const char* translated = LocalizationManager::LocalizeKey(source);
         // A translation is used as a format only when its conversions are the source's.
         std::string want, got;
         const bool usable = translated && LocalizedFormat::ReadConversions(translated, &got) &&

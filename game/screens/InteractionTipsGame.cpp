@@ -190,7 +190,7 @@ void DrawDetailedTip(Actor* actor, CindervalePlayer* player) {
     const float depth = -20.0f - 2.0f * actor->boundsHalfExtents[2];
     const float ty = p[1] - 20.0f + 6.0f * sinf(kPi * Seconds());
     const std::string tip = TipText(actor, data);
-    const char* translated = LocalizationManager::Localize(tip.c_str());
+    const char* translated = LocalizationManager::LocalizeKey(tip.c_str());
     const int device = DeviceOf(player) == 4 ? 0 : DeviceOf(player);
     const std::string image = HudTips::ButtonImageName(HudTips::TipKey(translated), device);
     std::string line;
@@ -270,7 +270,7 @@ void DrawUseTip(StageObject* marker, CindervalePlayer* player) {
     const int device = DeviceOf(player);
     if (device == 4) return;
     const std::string image = HudTips::ButtonImageName(0, device);
-    const std::string line = HudTips::DetailedText(LocalizationManager::Localize("{k_use}"), image.c_str());
+    const std::string line = HudTips::DetailedText(LocalizationManager::LocalizeKey("{k_use}"), image.c_str());
     float p[3];
     marker->GetWorldPosition(p);
     if (!isfinite(p[0]) || !isfinite(p[1])) return;

@@ -56,6 +56,14 @@ std::string LocalizedNumber(int32_t n) {
     return text ? text : std::to_string(n);
 }
 
+// A result's label with its value put in at the mark ("Time: {TIME}").
+std::string Labelled(const char* key, const char* mark, const std::string& value) {
+    std::string text = MetaText::Translated(key);
+    if (text.find(mark) == std::string::npos) return text + " " + value;
+    ReplaceAll(&text, mark, value.c_str());
+    return text;
+}
+
 // What waits for its subsystem says so once per name.
 void WaitsOnce(const char* what) {
     static std::set<std::string> said;
@@ -229,8 +237,9 @@ void KvornMissionOver::OnEnter() {
     ScreenManager::SetCompText(GetComp("Tip"), "%s", tip.empty() ? "" : MetaText::Translated(tip.c_str()).c_str());
     ScreenManager::SetCompText(GetComp("MedalsTitle"), "%s",
                                MetaText::Translated(KvornGame::GetCurrentDifficultyMedalsTitle().Get()).c_str());
-    ScreenManager::SetCompText(GetComp("Difficulty"), "%s Difficulty",
-                               MetaText::Translated(mission.difficulty.name.c_str()).c_str());
+    ScreenManager::SetCompText(
+        GetComp("Difficulty"), "%s",
+        Labelled("RESULTS_DIFFICULTY", "{DIFFICULTY}", MetaText::Translated(mission.difficulty.name.c_str())).c_str());
     ScreenManager::SetCompVisible(GetComp("marker_medal_header"), !mission.goals.empty());
 
     ScreenManager::SetCompFading(GetComp("Continue"), false, false);
@@ -334,15 +343,20 @@ void KvornMissionOver::OnUpdate(float seconds) {
     RevealMedals();
     const MissionInfo& mission = Mission();
     const int32_t collected = KvornGame::Get().mission_statistics.creditsCollected;
-    ScreenManager::SetCompText(GetComp("Time"), "%s",
-                               LocalizationManager::LocalizeTime((uint32_t)((float)mission.run.elapsed_time *
-                                                                            Clamp(report_clock - 0.3f, 0.0f, 1.0f))));
+    const char* time = LocalizationManager::LocalizeTime(
+        (uint32_t)((float)mission.run.elapsed_time * Clamp(report_clock - 0.3f, 0.0f, 1.0f)));
+    ScreenManager::SetCompText(GetComp("Time"), "%s", Labelled("RESULTS_TIME", "{TIME}", time).c_str());
     const float e = Clamp(0.5f * report_clock - 0.45f, 0.0f, 1.0f), m = Clamp(0.5f * report_clock - 0.85f, 0.0f, 1.0f);
-    ScreenManager::SetCompText(GetComp("NumCreditsCollected"), "%s", LocalizedNumber((int32_t)(e * collected)).c_str());
-    ScreenManager::SetCompText(GetComp("NumCreditsMedals"), "%s",
-                               LocalizedNumber((int32_t)(m * medal_credits)).c_str());
-    ScreenManager::SetCompText(GetComp("NumCreditsTotal"), "%s",
-                               LocalizedNumber((int32_t)(m * medal_credits + e * collected)).c_str());
+    ScreenManager::SetCompText(
+        GetComp("NumCreditsCollected"), "%s",
+        Labelled("RESULTS_CREDITS_COLLECTED", "{CREDITS}", LocalizedNumber((int32_t)(e * collected))).c_str());
+    ScreenManager::SetCompText(
+        GetComp("NumCreditsMedals"), "%s",
+        Labelled("RESULTS_CREDITS_MEDALS", "{CREDITS}", LocalizedNumber((int32_t)(m * medal_credits))).c_str());
+    ScreenManager::SetCompText(
+        GetComp("NumCreditsTotal"), "%s",
+        Labelled("RESULTS_CREDITS_TOTAL", "{CREDITS}", LocalizedNumber((int32_t)(m * medal_credits + e * collected)))
+            .c_str());
 }
 
 void KvornMissionOver::OnDrawComp(UIComp* component) {

@@ -99,12 +99,19 @@ void NotificationFeed::Init() {
     for (int i = 0; i < 3; ++i) sounds[i] = VQ_Audio_LoadSound(kSoundNames[i]);
     LocalizationManager::LocalizeNewLine();
     LocalizationManager::LocalizeComment("Notifications");
-    for (int i = 0; i < kTextCount; ++i) texts[i] = LocalizationManager::Localize(kSourceTexts[i]);
+    for (int i = 0; i < kTextCount; ++i) texts[i] = LocalizationManager::LocalizeKey(kSourceTexts[i]);
     LocalizationManager::LocalizeNewLine();
 }
 
 NotificationFeed::Message* NotificationFeed::Add(int kind, const char* text, bool stack, float delay) {
     if (!text || !*text || hooks_.level_finished()) return nullptr;
+    // The missions post the feed's own texts in English: they are shown in the player's language.
+    for (int i = 0; i < kTextCount; ++i) {
+        if (texts[i] && strcmp(text, kSourceTexts[i]) == 0) {
+            text = texts[i];
+            break;
+        }
+    }
     if (!isfinite(delay) || delay < 0.0f) delay = 0.0f;
     if (!queue_.IsEmpty() && strcmp(queue_[0]->text.Get(), text) == 0) {
         Message* head = queue_[0];

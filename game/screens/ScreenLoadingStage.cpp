@@ -100,7 +100,7 @@ void ScreenLoadingStage::OnEnter() {
     const char* tip = TutorialTips::GetRandomTip();
     UIComp* tipText = GetComp("Tip");
     if (tip)
-        ScreenManager::SetCompText(tipText, "%s", LocalizationManager::Localize(tip));
+        ScreenManager::SetCompText(tipText, "%s", LocalizationManager::LocalizeKey(tip));
     else
         ScreenManager::SetCompText(tipText, "%s", "");
 }

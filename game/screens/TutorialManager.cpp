@@ -33,7 +33,7 @@ const float kTwoPi = 6.2831855f;
 float Clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
 
 std::string Localized(const char* key) {
-    const char* text = key ? LocalizationManager::Localize(key) : nullptr;
+    const char* text = key ? LocalizationManager::LocalizeKey(key) : nullptr;
     return text ? text : (key ? key : "");
 }
 

@@ -4,8 +4,9 @@
 # menu's Play starts the tutorial mission (played through by the keys its bubbles name, the hero's
 # trace guiding the walks), the story after it goes on to the metagame, whose Missions tab opens the drill (m1), whose details
 # screen starts it; the drill is won the same way, the results count up, and Continue brings the
-# metagame back. The profile then holds the drill's three medals, its win and best time, and the
-# credits of a new profile (500) plus the medals' 700; the window shows the metagame's map.
+# metagame back (KVORN_VISIT_TABS set: then each of its tabs). The profile then holds the drill's
+# three medals, its win and best time, and the credits of a new profile (500) plus the medals'
+# 700; the window shows the metagame's map.
 # The campaign's missions are not won without a player, so the loop runs on a copy of the data
 # folder (links to the real files) whose catalogue offers the drill first.
 set -u
@@ -50,6 +51,13 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "Medal 'UNTOUCHED' of 'stages/sample/m1-drill.xml' earned" 90 || { kvorn_stop; exit 1; }
     kvorn_game_sleep 4 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/metagame.xwd" || { kvorn_stop; exit 1; }
+    if [ -n "${KVORN_VISIT_TABS:-}" ]; then
+        # Each tab of the hub in turn: System, Cyberware, Weapons, then Missions again.
+        for x in 179 691 947 435; do
+            click "$x" 50
+            kvorn_game_sleep 2 || { kvorn_stop; exit 1; }
+        done
+    fi
     kvorn_stop
     echo "kvorn status $?" > "$run/status.txt"
     exit 0

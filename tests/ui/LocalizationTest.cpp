@@ -2,7 +2,9 @@
 // new-strings file (developer mode), language changes and broken files.
 #include <string.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -282,4 +284,126 @@ TEST_F(LocalizationTest, LuaFunctionsReachTheManager) {
     *VQS_GetLuaGameHooks() = vq_lua_game_hooks_t{};
     LuaManager::Shutdown();
     LuaManager::ResetForTests();
+}
+
+namespace {
+
+std::string ReadFixture(const std::string& path) {
+    std::ifstream in(std::string(VQ_SOURCE_DIR) + "/tests/fixtures/texts/" + path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const char kTexts[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"TEXTS\">"
+    "<node id=\"SENTENCE EXECYTED\" text=\"SENTENCE EXECUTED\"/><node id=\"Options\" text=\"Options\"/>"
+    "<node id=\"BACK_HINT\" text_mouse=\"Press ESC to go back\"/></array></root>";
+
+}  // namespace
+
+TEST_F(LocalizationTest, KeysGiveTheirEnglishTextAndItsTranslation) {
+    WriteText("localized-texts.xml", kTexts);
+    // Translation off (locale "auto"): the key's English text.
+    ASSERT_TRUE(LocalizationManager::Init("auto"));
+    EXPECT_STREQ(LocalizationManager::LocalizeKey("SENTENCE EXECYTED"), "SENTENCE EXECUTED");
+    EXPECT_STREQ(LocalizationManager::LocalizeKey("BACK_HINT"), "Press ESC to go back");
+    LocalizationManager::Shutdown();
+    German(false);
+    EXPECT_STREQ(LocalizationManager::LocalizeKey("Options"), "Optionen");
+    EXPECT_STREQ(LocalizationManager::LocalizeKey(""), "");
+    EXPECT_EQ(LocalizationManager::LocalizeKey(nullptr), nullptr);
+}
+
+// A key without an English text, or an English text without the language's, is reported once
+// however often it is looked up; English itself has no file and reports no text of its own.
+TEST_F(LocalizationTest, MissingTextIsReportedOncePerKey) {
+    WriteText("localized-texts.xml", kTexts);
+    struct Row {
+        const char* locale;
+        bool developer;
+        const char* key;
+        const char* shown;
+        const char* report;  // null: none
+    } const rows[] = {
+        {"auto", false, "NO_SUCH_KEY", "NO_SUCH_KEY", "Missing text 'NO_SUCH_KEY'"},
+        {"en", false, "NO_SUCH_KEY", "NO_SUCH_KEY", "Missing text 'NO_SUCH_KEY'"},
+        {"en", false, "SENTENCE EXECYTED", "SENTENCE EXECUTED", nullptr},
+        {"de", false, "NO_SUCH_KEY", "NO_SUCH_KEY", "Missing text 'NO_SUCH_KEY'"},
+        {"de", false, "SENTENCE EXECYTED", "SENTENCE EXECUTED", "Missing text 'SENTENCE EXECUTED'"},
+        {"de", true, "SENTENCE EXECYTED", "SENTENCE EXECUTED", "Missing text 'SENTENCE EXECUTED'"},
+    };
+    WriteText("data-de/language.xml", kGerman);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + " " + row.key);
+        ClearLog();
+        VQI_SetDeveloperMode(row.developer);
+        ASSERT_TRUE(LocalizationManager::Init(row.locale));
+        for (int i = 0; i < 3; ++i) EXPECT_STREQ(LocalizationManager::LocalizeKey(row.key), row.shown);
+        if (row.report)
+            EXPECT_EQ(CountLog(row.report), 1);
+        else
+            EXPECT_EQ(CountLog("Missing text '"), 0);
+        LocalizationManager::Shutdown();
+    }
+    // Source texts the screens localise as they stand are reported the same way.
+    ClearLog();
+    German(false);
+    LocalizationManager::Localize("Play");
+    LocalizationManager::Localize("Play");
+    EXPECT_STREQ(LocalizationManager::Localize("Options"), "Optionen");
+    // "Play" and the mapping's two texts the German file lacks.
+    EXPECT_EQ(CountLog("Missing text '"), 3);
+    EXPECT_EQ(CountLog("Missing text 'Play'"), 1);
+}
+
+// Broken text files: one clear report each, the good texts still shown, no crash.
+TEST_F(LocalizationTest, BrokenTextFilesGiveOneReportEach) {
+    const std::string long_german = [] {
+        std::string text;
+        for (int i = 0; i < 1023; ++i) text += "\xc3\xb6";  // 2046 bytes: whole characters only
+        return text;
+    }();
+    const std::string long_english = [] {
+        std::string text;
+        for (int i = 0; i < 1023; ++i) text += "\xc3\xa4";
+        return text;
+    }();
+    struct Row {
+        const char* folder;
+        const char* locale;
+        const char* key;
+        std::string shown;
+        const char* report;
+        int reports;
+    } const rows[] = {
+        {"duplicate-keys", "auto", "GREETING", "Hello",
+         "Text 'GREETING' is defined twice in 'localized-texts.xml'; the first is used.", 1},
+        {"duplicate-keys", "de", "GREETING", "Hallo",
+         "Text 'Hello' is translated twice in 'language.xml'; the first translation is used.", 1},
+        {"duplicate-keys", "de", "FAREWELL", "Auf Wiedersehen", "twice in", 2},
+        {"long-text", "auto", "LONG", long_english,
+         "in 'localized-texts.xml' is 10240 bytes long; only its first 2046 are shown.", 1},
+        {"long-text", "de", "GREETING", long_german,
+         "in 'language.xml' is 10240 bytes long; only its first 2046 are shown.", 1},
+        {"long-text", "de", "LONG", "Lang", "is 10240 bytes long", 2},
+        {"malformed", "auto", "GREETING", "GREETING", "localized-texts.xml", 1},
+        // The reader follows its report of the missing quote with the block it gave up.
+        {"malformed", "de", "GREETING", "GREETING", "language.xml'. Unexpected character '<'", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.folder) + " " + row.locale + " " + row.key);
+        WriteText("localized-texts.xml", ReadFixture(std::string(row.folder) + "/localized-texts.xml"));
+        WriteText("data-de/language.xml", ReadFixture(std::string(row.folder) + "/data-de/language.xml"));
+        ClearLog();
+        VQI_SetDeveloperMode(false);
+        ASSERT_TRUE(LocalizationManager::Init(row.locale));
+        LocalizationManager::RegisterMappingTexts();  // the framework registers once more
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(std::string(LocalizationManager::LocalizeKey(row.key)), row.shown);
+        std::string lines;
+        for (const std::string& line : LogLines())
+            if (line.find(row.report) != std::string::npos) lines += line + "\n";
+        EXPECT_EQ(CountLog(row.report), row.reports) << lines;
+        LocalizationManager::Shutdown();
+    }
 }

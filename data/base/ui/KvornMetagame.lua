@@ -79,7 +79,9 @@ SetProperty ("touchfield.content_height", 616);
 SetProperty ("touchfield.axis_x_enabled", false);
 SetProperty ("touchfield.clip_children", true);
 
+-- The mission and act buttons show texts the screen sets, translated already.
 CreateComp ("Button", "Mission_0");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 0.125);
 SetProperty ("align", "CENTER");
@@ -89,6 +91,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_1");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 0.375);
 SetProperty ("align", "CENTER");
@@ -98,6 +101,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_2");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 0.625);
 SetProperty ("align", "CENTER");
@@ -107,6 +111,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_3");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 0.875);
 SetProperty ("align", "CENTER");
@@ -116,6 +121,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_4");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 1.125);
 SetProperty ("align", "CENTER");
@@ -125,6 +131,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_5");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 1.375);
 SetProperty ("align", "CENTER");
@@ -134,6 +141,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_6");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 1.625);
 SetProperty ("align", "CENTER");
@@ -143,6 +151,7 @@ SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "Mission_7");
+SetProperty ("localize", 0);
 SetProperty ("parent", "TF_MissionList");
 SetProperty ("position", 0.5, 1.875);
 SetProperty ("align", "CENTER");
@@ -162,6 +171,7 @@ SetProperty ("slider.bm_marker", "ui/gfx/slider-marker.png");
 -- The acts of the story, two rows of four under the list.
 
 CreateComp ("Button", "ActSlot_0");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.4415, 0.33);
 SetProperty ("align", "CENTER");
@@ -170,6 +180,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_1");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.3665, 0.33);
 SetProperty ("align", "CENTER");
@@ -178,6 +189,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_2");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.2915, 0.33);
 SetProperty ("align", "CENTER");
@@ -186,6 +198,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_3");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.2165, 0.33);
 SetProperty ("align", "CENTER");
@@ -194,6 +207,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_4");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.4415, 0.45);
 SetProperty ("align", "CENTER");
@@ -202,6 +216,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_5");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.3665, 0.45);
 SetProperty ("align", "CENTER");
@@ -210,6 +225,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_6");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.2915, 0.45);
 SetProperty ("align", "CENTER");
@@ -218,6 +234,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_7");
+SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", -0.2165, 0.45);
 SetProperty ("align", "CENTER");

@@ -104,8 +104,10 @@ SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "Play more to unlock");
 SetProperty ("visible", false);
 
--- One button per difficulty: the player who has only the first sees a plain start button.
+-- One button per difficulty: the player who has only the first sees a plain start button. The
+-- screen sets their texts, translated already.
 CreateComp ("Button", "Play_DIFFICULTY_0");
+SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.32, 0.3);
 SetProperty ("align", "CENTER");
@@ -114,6 +116,7 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Engage");
 
 CreateComp ("Button", "Play_DIFFICULTY_1");
+SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.32, 0.4);
 SetProperty ("align", "CENTER");
