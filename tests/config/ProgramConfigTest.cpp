@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,38 @@ TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead) {
     VQI_SetStartArguments("--launch-uri x");
     EXPECT_FALSE(VQI_LoadProgramConfig());
     EXPECT_EQ(VQI_GetFeatureText(VQ_FEATURES_COMMAND_LINE), nullptr);
+}
+
+// The shipped settings are a player's: developer mode and the frame counter stay off unless the
+// command line asks for developer mode with a switch of its own.
+TEST_F(ProgramConfigTest, ShippedSettingsLeaveDeveloperModeToTheCommandLine) {
+    std::ifstream in(std::string(VQ_SOURCE_DIR) + "/data/prog.xml", std::ios::binary);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    ASSERT_FALSE(shipped.str().empty());
+    struct Case {
+        const char* args;
+        bool developer;
+    } cases[] = {
+        {nullptr, false},
+        {"--features A,B", false},
+        {"--developer", true},
+        {"--features A --developer --no-mods-on-start", true},
+        {"--launch-uri --developer", false},  // the launch address, not the switch
+        {"--developers", false},
+        {"--features --developer", false},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        VQI_SetStartArguments(c.args);
+        Write("prog.xml", shipped.str());
+        ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
+        const char* args = c.args ? c.args : "(none)";
+        EXPECT_EQ(VQ_IsDeveloperModeEnabled(), c.developer) << args;
+        EXPECT_EQ(VQI_GetConfiguredProgram()->developer_mode, c.developer ? 1 : 0) << args;
+        EXPECT_EQ(VQI_HasFeature("DEVELOPER_MODE"), c.developer ? 1 : 0) << args;
+        EXPECT_EQ(VQI_HasFeature("SHOW_FPS"), 0) << args;
+    }
 }
 
 TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts) {
