@@ -35,6 +35,7 @@
 #include "stage/GroundTile.h"
 #include "stage/ParticleSystem.h"
 #include "stage/SpatialDatabase.h"
+#include "stage/StageScriptFunctions.h"
 #include "stage/Stage.h"
 #include "stage/WallTiles.h"
 
@@ -259,6 +260,7 @@ protected:
         graphics_->Table()->GetBitmap = Picture;
         graphics_->Table()->GetBitmapWithCacheMode = [](const char* name, int32_t) { return Picture(name); };
         graphics_->Table()->LoadBitmap = [](const char* name, int32_t) { return Picture(name); };
+        RegisterStageScriptFunctions();  // scripted stages build themselves through them
         PhysicsMaterial::LoadAll();
         GroundTileType::LoadAll();
         WallTilesets::LoadAll();
@@ -360,7 +362,9 @@ TEST_F(ShippedData, EveryShippedFileLoadsWithTheGamesRegistrationsAndReportsNoth
         EXPECT_NE(ParticleEffectLibrary::GetEffect(name.c_str()), nullptr) << name;
         EXPECT_EQ(Reports(log), "") << name;
     }
-    for (const std::string& name : Files("stages", ".xml")) {
+    std::vector<std::string> stages = Files("stages", ".xml"), scripted = Files("stages", ".nut");
+    stages.insert(stages.end(), scripted.begin(), scripted.end());
+    for (const std::string& name : stages) {
         LogCapture log;
         EXPECT_TRUE(stage->Load(name.c_str())) << name;
         EXPECT_EQ(Reports(log), "") << name;
