@@ -26,6 +26,7 @@
 #include "framework/MirefallowCore.h"
 #include "ai/ActorAIBullet.h"
 #include "actors/PhysicsMaterial.h"
+#include "audio/vq_sound.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
@@ -260,11 +261,17 @@ protected:
         graphics_->Table()->GetBitmap = Picture;
         graphics_->Table()->GetBitmapWithCacheMode = [](const char* name, int32_t) { return Picture(name); };
         graphics_->Table()->LoadBitmap = [](const char* name, int32_t) { return Picture(name); };
+        boot_.reset(new LogCapture());  // what the loads at boot report
+        // Sounds by name, as the audio service takes them: without an extension, of a shipped file.
+        s_sounds = &sounds_;
+        audio_.GetSound = Sound;
+        vq->audio = &audio_;
+        // In the game's order: the particle library before the materials, whose hits name effects.
+        ParticleEffectLibrary::Init();
         RegisterStageScriptFunctions();  // scripted stages build themselves through them
         PhysicsMaterial::LoadAll();
         GroundTileType::LoadAll();
         WallTilesets::LoadAll();
-        ParticleEffectLibrary::Init();
     }
     void TearDown() override {
         WallTilesets::FreeAll();
@@ -273,7 +280,28 @@ protected:
         ShippedActors::TearDown();
         for (auto& picture : pictures_) free(picture.second->name);
         s_pictures = nullptr;
+        s_sounds = nullptr;
     }
+    static vq_sound_t* Sound(const char* name) {
+        if (!name || !s_sounds) return nullptr;
+        std::unique_ptr<vq_sound_t>& sound = (*s_sounds)[name];
+        if (!sound) {
+            const std::string text = name;
+            const size_t slash = text.rfind('/'), dot = text.rfind('.');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                VQ_Log(1, "Sound name '%s' has file extension.", name);
+            bool found = false;
+            for (const char* extension : {".wav", ".ogg", ".mp3"})
+                found = found || VQ_FileSystem_FileExists((text + extension).c_str());
+            if (!found) VQ_Log(1, "Sound '%s' not found.", name);
+            sound.reset(new vq_sound_t());
+        }
+        return sound.get();
+    }
+    static std::map<std::string, std::unique_ptr<vq_sound_t>>* s_sounds;
+    std::map<std::string, std::unique_ptr<vq_sound_t>> sounds_;
+    vq_audio_api_t audio_ = {};
+    std::unique_ptr<LogCapture> boot_;
     static vq_bitmap_t* Picture(const char* name) {
         if (!name || !s_pictures) return nullptr;
         std::unique_ptr<vq_bitmap_t>& picture = (*s_pictures)[name];
@@ -331,11 +359,13 @@ protected:
 };
 
 std::map<std::string, std::unique_ptr<vq_bitmap_t>>* ShippedData::s_pictures = nullptr;
+std::map<std::string, std::unique_ptr<vq_sound_t>>* ShippedData::s_sounds = nullptr;
 
 // Every actor type, weapon, effect, stage, ability and mission the game ships loads with the game's
 // own registrations and reports nothing: an AI or ground tile the game does not know, a file that is
 // not there, any warning fails, named by the file that caused it.
 TEST_F(ShippedData, EveryShippedFileLoadsWithTheGamesRegistrationsAndReportsNothing) {
+    EXPECT_EQ(Reports(*boot_), "") << "the materials, ground tiles, wall tilesets and particle library";
     int loaded = 0;
     for (const std::string& name : Files("actors", ".xml")) {
         DMDatabase* database = DataManager::GetDatabase(name.c_str());
@@ -410,6 +440,13 @@ TEST_F(ShippedData, EveryShippedFileLoadsWithTheGamesRegistrationsAndReportsNoth
         }
     }
     EXPECT_GE(missionCount, 1);
+    // The catalogues the game reads by name at start and in the hub, and the materials' sounds.
+    for (const char* file :
+         {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml", "kvorn/medals.xml",
+          "kvorn/research.xml", "kvorn/collectibles.xml", "kvorn/acts.xml", "kvorn/tutorials.xml", "kvorn/tips.xml",
+          "timeline.xml", "screen_contents.xml", "stats/stats.xml"}) {
+        EXPECT_TRUE(VQ_FileSystem_FileExists(file)) << "the game reads " << file << ", which is not shipped";
+    }
 }
 
 }  // namespace
