@@ -451,7 +451,7 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_STREQ(program->developer_name, "Ostrel");
         EXPECT_TRUE(VQI_GetLoggingEnabled());
         EXPECT_TRUE(VQI_GetConsoleEnabled());
-        EXPECT_TRUE(VQ_IsDeveloperModeEnabled());
+        EXPECT_FALSE(VQ_IsDeveloperModeEnabled()) << "a player's settings: developer mode comes from --developer";
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
         // Only what the build offers: mods, the stage editor and achievements come with their own work.
@@ -486,7 +486,8 @@ TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration) {
     Write("prog.xml", text);
     MakeFolder("base");
 
-    VQI_SetStartArguments("--features TEST_EXTENSIONS");
+    // Developer mode from the command line reaches the game's own record.
+    VQI_SetStartArguments("--features TEST_EXTENSIONS --developer");
     ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
     VQI_CheckProgramIdentity();
     EXPECT_STREQ(VQI_GetUserDirectoryName(), "Kvorn");
@@ -505,7 +506,7 @@ TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration) {
     EXPECT_EQ(g_game.reference_width, 1280);
     EXPECT_EQ(g_game.reference_height, 720);
     EXPECT_EQ(g_game.developer_mode, 1);
-    EXPECT_STREQ(g_game.arguments, "--features TEST_EXTENSIONS");
+    EXPECT_STREQ(g_game.arguments, "--features TEST_EXTENSIONS --developer");
     EXPECT_EQ(selectedW, 1024);
     EXPECT_EQ(selectedH, 768);
     EXPECT_EQ(VQI_HasFeature("TEST_EXTENSIONS"), 1);
