@@ -107,9 +107,10 @@ ci: test-start ci-checks $(filter-out test-start,$(TEST_STEPS))
 	@$(STAGE) --summary
 
 # Only the game and what it needs at run time (the vq_game target); `make test` builds the rest.
+# DEV=1 runs it in developer mode (kvorn --developer); the shipped settings leave it off.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_game
-	@bash scripts/run-game.sh $(BUILD)
+	@bash scripts/run-game.sh $(BUILD) $(if $(filter-out 0,$(DEV)),--developer)
 
 # The campaign's mission stages (data/base/stages/campaign/) from their plans in tools/stage/gen-campaign.py.
 campaign:

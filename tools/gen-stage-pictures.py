@@ -475,8 +475,8 @@ def program_pictures(out):
 
 
 def renderer_pictures(out):
-    """The eye circling an area killer's strikes (the spider's pulse wave is among the framework's pictures) and the
-    lightning strand."""
+    """The eye circling an area killer's strikes (the spider's pulse wave is among the framework's pictures), the
+    lightning strand and the weapon pickup's glow."""
     gfx = os.path.join(out, "ui", "gfx")
 
     # A lightning strand is drawn across the picture's diagonal, the same along its length: a white-hot
@@ -497,6 +497,9 @@ def renderer_pictures(out):
         return (255, 240, 230, 255 * (1 - smooth(inside)))
 
     png(os.path.join(gfx, "eye_open.png"), 32, 32, eye)
+
+    # The glow under a weapon lying on the floor (the pickup's colour tints it): a soft white pool.
+    png(os.path.join(out, "fxs", "gun_glow.png"), 64, 64, radial(64, lambda d: 0.8 * (1 - smooth(d)) ** 1.5))
 
 
 def hud_pictures(out):

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "missions/KvornMetaStateAccess.h"
+#include "missions/MissionCatalogue.h"
 #include "script/VirtualCurrency.h"
 
 using MetaProfile::Get;
@@ -73,6 +74,7 @@ void KvornMetaState::Init() {
         DMNode* node = main->GetNodeByIndex(i);
         if (node && !MetaText::ListHas(node->GetValue("tags"), "HIDDEN")) ++shown_main_missions_;
     }
+    MissionCatalogue::Check();
     VQ_Log(0, "Initialized KVORN meta state");
 }
 

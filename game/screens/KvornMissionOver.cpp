@@ -372,7 +372,8 @@ void KvornMissionOver::OnDrawComp(UIComp* component) {
     const MissionInfo& mission = Mission();
     if (mission.goals.empty()) return;
     static vq_bitmap_t* mark = nullptr;
-    if (!mark) mark = VQ_Graphics_LoadBitmap("kvorn/medal-gfx/goal-not-achievable.png", VQ_CACHE_FULL_DATA);
+    // The medals' own cached picture: loading it a second time would upload it twice.
+    if (!mark) mark = VQ_Graphics_GetBitmap("kvorn/medal-gfx/goal-not-achievable.png");
     const float mark_w = mark ? (float)mark->width : 32.0f, mark_h = mark ? (float)mark->height : 32.0f;
     float transform[16];
     component->GetWorldTransform(transform);

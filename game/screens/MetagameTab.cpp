@@ -24,6 +24,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
+#include "missions/MissionCatalogue.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
 #include "screens/GameScreenServices.h"
@@ -66,6 +67,9 @@ int IndexAfterPrefix(const char* name) {
 
 DMDatabase* MissionsFile() { return DataManager::GetDatabase(MetaText::DataPath("kvorn/missions.xml").c_str()); }
 DMDatabase* ActsFile() { return DataManager::GetDatabase(MetaText::DataPath("kvorn/acts.xml").c_str()); }
+
+// An act opens a screen, or the timeline event of that name.
+bool IsActScreen(const char* name) { return Screen::FindScreen(name) || Timeline::GetEvent(name); }
 
 // What waits for its subsystem says so once per name.
 void WaitsOnce(const char* what) {
@@ -335,6 +339,11 @@ bool MetagameTabMissions::IsActAvailable(int act) const {
 }
 
 void MetagameTabMissions::UpdateMissions() {
+    // An act naming no screen is reported once; it never becomes available, as its event is never shown.
+    if (!acts_checked_) {
+        acts_checked_ = true;
+        MissionCatalogue::CheckActs(IsActScreen);
+    }
     BuildMissionEntries();
     char id[64];
     for (int i = 0; i < kMaxListButtons; ++i) {

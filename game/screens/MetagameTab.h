@@ -131,4 +131,5 @@ private:
     bool IsActAvailable(int act) const;
 
     bool mouse_was_down_ = false;
+    bool acts_checked_ = false;  // the acts are checked when the tab first shows them
 };

@@ -1,5 +1,5 @@
 // Command-line options of the host program. Host options are taken out; everything else
-// ("--features", "--launch-uri", "--no-mods-on-start" and their values) becomes the engine's
+// ("--features", "--launch-uri", "--no-mods-on-start", "--developer" and their values) becomes the engine's
 // start-argument text.
 #pragma once
 

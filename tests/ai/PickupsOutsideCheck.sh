@@ -33,7 +33,7 @@ screen_of() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_play_traced "$run" "$kvorn" stages/test/pickups.xml || exit 1
+    kvorn_play_traced "$run" "$kvorn" stages/test/pickups.xml --developer || exit 1
     status=0
     kvorn_stage_sleep 4
     echo "the hero at $(kvorn_hero_at) sees the credits"

@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,38 @@ TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead) {
     EXPECT_EQ(VQI_GetFeatureText(VQ_FEATURES_COMMAND_LINE), nullptr);
 }
 
+// The shipped settings are a player's: developer mode and the frame counter stay off unless the
+// command line asks for developer mode with a switch of its own.
+TEST_F(ProgramConfigTest, ShippedSettingsLeaveDeveloperModeToTheCommandLine) {
+    std::ifstream in(std::string(VQ_SOURCE_DIR) + "/data/prog.xml", std::ios::binary);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    ASSERT_FALSE(shipped.str().empty());
+    struct Case {
+        const char* args;
+        bool developer;
+    } cases[] = {
+        {nullptr, false},
+        {"--features A,B", false},
+        {"--developer", true},
+        {"--features A --developer --no-mods-on-start", true},
+        {"--launch-uri --developer", false},  // the launch address, not the switch
+        {"--developers", false},
+        {"--features --developer", false},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        VQI_SetStartArguments(c.args);
+        Write("prog.xml", shipped.str());
+        ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
+        const char* args = c.args ? c.args : "(none)";
+        EXPECT_EQ(VQ_IsDeveloperModeEnabled(), c.developer) << args;
+        EXPECT_EQ(VQI_GetConfiguredProgram()->developer_mode, c.developer ? 1 : 0) << args;
+        EXPECT_EQ(VQI_HasFeature("DEVELOPER_MODE"), c.developer ? 1 : 0) << args;
+        EXPECT_EQ(VQI_HasFeature("SHOW_FPS"), 0) << args;
+    }
+}
+
 TEST_F(ProgramConfigTest, NoPopupsOnTheCommandLineSilencesLoadingAlerts) {
     VQI_SetStartArguments("--features NO_POPUPS");
     EXPECT_FALSE(VQI_LoadProgramConfig());
@@ -417,7 +451,7 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_STREQ(program->developer_name, "Ostrel");
         EXPECT_TRUE(VQI_GetLoggingEnabled());
         EXPECT_TRUE(VQI_GetConsoleEnabled());
-        EXPECT_TRUE(VQ_IsDeveloperModeEnabled());
+        EXPECT_FALSE(VQ_IsDeveloperModeEnabled()) << "a player's settings: developer mode comes from --developer";
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
         // Only what the build offers: mods, the stage editor and achievements come with their own work.
@@ -452,7 +486,8 @@ TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration) {
     Write("prog.xml", text);
     MakeFolder("base");
 
-    VQI_SetStartArguments("--features TEST_EXTENSIONS");
+    // Developer mode from the command line reaches the game's own record.
+    VQI_SetStartArguments("--features TEST_EXTENSIONS --developer");
     ASSERT_TRUE(VQI_LoadProgramConfig()) << Joined();
     VQI_CheckProgramIdentity();
     EXPECT_STREQ(VQI_GetUserDirectoryName(), "Kvorn");
@@ -471,7 +506,7 @@ TEST_F(ProgramConfigTest, StartUpOrderHandsTheGameTheBundledConfiguration) {
     EXPECT_EQ(g_game.reference_width, 1280);
     EXPECT_EQ(g_game.reference_height, 720);
     EXPECT_EQ(g_game.developer_mode, 1);
-    EXPECT_STREQ(g_game.arguments, "--features TEST_EXTENSIONS");
+    EXPECT_STREQ(g_game.arguments, "--features TEST_EXTENSIONS --developer");
     EXPECT_EQ(selectedW, 1024);
     EXPECT_EQ(selectedH, 768);
     EXPECT_EQ(VQI_HasFeature("TEST_EXTENSIONS"), 1);

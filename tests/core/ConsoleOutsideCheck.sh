@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Outside check of the developer console: kvorn (the bundled prog.xml turns developer mode and the
+# Outside check of the developer console: kvorn --developer (developer mode; the bundled prog.xml turns the
 # console on) in its own virtual display, driven by xdotool: Tab opens the console, "hello" and
 # Return are typed. The log must hold the echoed line and the program's console-command event,
 # and the window dump must be bluish over the console panel (the top 80%). The game is ended as
@@ -14,7 +14,7 @@ if [[ "${2:-}" == "--drive" ]]; then
   # the game is ended once the console shows the typed line.
   work="$3"
   . "$here/../support/KvornRunTestSupport.sh"
-  kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 640x360 --unattended --user-dir "$work/user" --probe /dev/null
+  kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 640x360 --unattended --developer --user-dir "$work/user" --probe /dev/null
   window="$(xdotool search --sync --name Kvorn | head -1)"
   xdotool windowfocus --sync "$window"
   console_shown() {

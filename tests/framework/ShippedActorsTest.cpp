@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -23,10 +25,21 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/MirefallowCore.h"
 #include "ai/ActorAIBullet.h"
+#include "actors/PhysicsMaterial.h"
+#include "audio/vq_sound.h"
+#include "core/Log.h"
+#include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
+#include "filesystem/SearchPaths.h"
+#include "player/AbilityController.h"
 #include "render/Skeleton.h"
 #include "stage/GroundTile.h"
+#include "stage/ParticleSystem.h"
 #include "stage/SpatialDatabase.h"
+#include "stage/StageScriptFunctions.h"
 #include "stage/Stage.h"
+#include "stage/WallTiles.h"
 
 namespace {
 
@@ -229,6 +242,212 @@ TEST_F(ShippedActors, ATeslaRifleBulletThrowsAnArcWhoseBehaviourWritesWhatItsRen
     // The renderer reads the same state: its reach is the way to the target point.
     EXPECT_GT(arc->type->renderer->GetVisualRadius(arc), 30.0f);
     WeaponType::DeleteAll();
+}
+
+// The shipped package alone (no test fixture can stand in for a file the data names), with the
+// game's own registrations, the ground tiles, wall tilesets, materials and particle library the
+// game loads at boot.
+class ShippedData : public ShippedActors {
+protected:
+    void SetUp() override {
+        ShippedActors::SetUp();
+        // Mounted as the game mounts it: the data folder with its package "base" searched.
+        VQFileSystem::Shutdown();
+        VQFileSystem::Initialize((std::string(VQ_SOURCE_DIR) + "/data").c_str());
+        AddSearchPath("res://base", 1, 0);
+        AddSearchPath("res://", 0, 0);
+        // Pictures by name, as the graphics service gives them (stages name their ground tiles by
+        // their pictures' names); a picture the data names and does not ship is reported.
+        s_pictures = &pictures_;
+        graphics_->Table()->GetBitmap = Picture;
+        graphics_->Table()->GetBitmapWithCacheMode = [](const char* name, int32_t) { return Picture(name); };
+        graphics_->Table()->LoadBitmap = [](const char* name, int32_t) { return Picture(name); };
+        boot_.reset(new LogCapture());  // what the loads at boot report
+        // Sounds by name, as the audio service takes them: without an extension, of a shipped file.
+        s_sounds = &sounds_;
+        audio_.GetSound = Sound;
+        vq->audio = &audio_;
+        // In the game's order: the particle library before the materials, whose hits name effects.
+        ParticleEffectLibrary::Init();
+        RegisterStageScriptFunctions();  // scripted stages build themselves through them
+        PhysicsMaterial::LoadAll();
+        GroundTileType::LoadAll();
+        WallTilesets::LoadAll();
+    }
+    void TearDown() override {
+        WallTilesets::FreeAll();
+        GroundTileType::FreeAll();
+        PhysicsMaterial::DeleteAll();
+        ShippedActors::TearDown();
+        for (auto& picture : pictures_) free(picture.second->name);
+        s_pictures = nullptr;
+        s_sounds = nullptr;
+    }
+    static vq_sound_t* Sound(const char* name) {
+        if (!name || !s_sounds) return nullptr;
+        std::unique_ptr<vq_sound_t>& sound = (*s_sounds)[name];
+        if (!sound) {
+            const std::string text = name;
+            const size_t slash = text.rfind('/'), dot = text.rfind('.');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                VQ_Log(1, "Sound name '%s' has file extension.", name);
+            bool found = false;
+            for (const char* extension : {".wav", ".ogg", ".mp3"})
+                found = found || VQ_FileSystem_FileExists((text + extension).c_str());
+            if (!found) VQ_Log(1, "Sound '%s' not found.", name);
+            sound.reset(new vq_sound_t());
+        }
+        return sound.get();
+    }
+    static std::map<std::string, std::unique_ptr<vq_sound_t>>* s_sounds;
+    std::map<std::string, std::unique_ptr<vq_sound_t>> sounds_;
+    vq_audio_api_t audio_ = {};
+    std::unique_ptr<LogCapture> boot_;
+    static vq_bitmap_t* Picture(const char* name) {
+        if (!name || !s_pictures) return nullptr;
+        std::unique_ptr<vq_bitmap_t>& picture = (*s_pictures)[name];
+        if (!picture) {
+            bool found = VQ_FileSystem_FileExists(name);
+            for (const char* extension : {".png", ".jpg", ".tga", ".bms"})
+                found = found || VQ_FileSystem_FileExists((std::string(name) + extension).c_str());
+            if (!found) VQ_Log(1, "Picture '%s' not found.", name);
+            picture.reset(new vq_bitmap_t());
+            picture->name = strdup(name);
+            picture->width = picture->pixel_width = 64;
+            picture->height = picture->pixel_height = 64;
+        }
+        return picture.get();
+    }
+    static std::map<std::string, std::unique_ptr<vq_bitmap_t>>* s_pictures;
+    std::map<std::string, std::unique_ptr<vq_bitmap_t>> pictures_;
+    static std::string Base() { return std::string(VQ_SOURCE_DIR) + "/data/base"; }
+
+    // The files under a folder of the package, recursively, by res:// name, sorted.
+    static std::vector<std::string> Files(const std::string& folder, const std::string& extension) {
+        namespace fs = std::filesystem;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(Base()) / folder))
+            if (entry.is_regular_file() && entry.path().extension() == extension)
+                names.push_back(fs::relative(entry.path(), Base()).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // What a load reported that a player's run must not: warnings, errors, unknown names, missing files.
+    // Subsystems this test does not start (the world's rendering, the mission rules) say once that
+    // they are absent; in the game they are there.
+    // Each distinct line once, with how often it came.
+    static std::string Reports(const LogCapture& log) {
+        std::vector<std::pair<std::string, int>> lines;
+        for (const std::string& line : log.Lines()) {
+            if (line.find("[WARNING]") == std::string::npos && line.find("[ERROR]") == std::string::npos &&
+                line.find("Unknown") == std::string::npos && line.find("not found") == std::string::npos)
+                continue;
+            if (line.find("World rendering is not available yet") != std::string::npos ||
+                line.find("waits for its subsystem") != std::string::npos)
+                continue;
+            auto same = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == line; });
+            if (same == lines.end())
+                lines.push_back({line, 1});
+            else
+                ++same->second;
+        }
+        std::string reports;
+        for (const auto& l : lines)
+            reports += "  " + l.first + (l.second > 1 ? " (" + std::to_string(l.second) + " times)" : "") + "\n";
+        return reports;
+    }
+};
+
+std::map<std::string, std::unique_ptr<vq_bitmap_t>>* ShippedData::s_pictures = nullptr;
+std::map<std::string, std::unique_ptr<vq_sound_t>>* ShippedData::s_sounds = nullptr;
+
+// Every actor type, weapon, effect, stage, ability and mission the game ships loads with the game's
+// own registrations and reports nothing: an AI or ground tile the game does not know, a file that is
+// not there, any warning fails, named by the file that caused it.
+TEST_F(ShippedData, EveryShippedFileLoadsWithTheGamesRegistrationsAndReportsNothing) {
+    EXPECT_EQ(Reports(*boot_), "") << "the materials, ground tiles, wall tilesets and particle library";
+    int loaded = 0;
+    for (const std::string& name : Files("actors", ".xml")) {
+        DMDatabase* database = DataManager::GetDatabase(name.c_str());
+        const bool isType = database && database->GetArray("ACTOR");
+        if (database) DataManager::ReleaseDatabase(database);
+        if (!isType) continue;  // the model tool's key lists beside the models
+        LogCapture log;
+        ActorType* type = ActorType::Get(name.c_str(), 1);
+        EXPECT_NE(type, nullptr) << name;
+        if (type) {
+            EXPECT_NE(type->parameters.ai, nullptr) << name << " loads with no AI";
+        }
+        EXPECT_EQ(Reports(log), "") << name;
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 100);
+    for (const std::string& name : Files("weapons", ".xml")) {
+        LogCapture log;
+        EXPECT_NE(WeaponType::Get(name.c_str()), nullptr) << name;
+        EXPECT_EQ(Reports(log), "") << name;
+    }
+    for (const std::string& name : Files("effects", ".xml")) {
+        LogCapture log;
+        EXPECT_NE(ParticleEffectLibrary::GetEffect(name.c_str()), nullptr) << name;
+        EXPECT_EQ(Reports(log), "") << name;
+    }
+    std::vector<std::string> stages = Files("stages", ".xml"), scripted = Files("stages", ".nut");
+    stages.insert(stages.end(), scripted.begin(), scripted.end());
+    for (const std::string& name : stages) {
+        LogCapture log;
+        EXPECT_TRUE(stage->Load(name.c_str())) << name;
+        EXPECT_EQ(Reports(log), "") << name;
+    }
+    // The abilities the game can make, with their pictures; the shop offers only those.
+    DMDatabase* abilities = DataManager::GetDatabase("abilities/abilities.xml");
+    DMArray* abilityList = abilities ? abilities->GetArray("ABILITIES") : nullptr;
+    ASSERT_NE(abilityList, nullptr);
+    for (int i = 0; i < abilityList->GetNumberOfNodes(); ++i) {
+        DMNode* node = abilityList->GetNodeByIndex(i);
+        const char* id = node && node->id ? node->id : "";
+        EXPECT_TRUE(IsSpecialAbilityId(id)) << "abilities/abilities.xml: the game makes no ability '" << id << "'";
+        for (const char* key : {"icon", "big_icon"}) {
+            const char* file = node ? node->GetValue(key) : nullptr;
+            if (file) {
+                EXPECT_TRUE(VQ_FileSystem_FileExists(file)) << id << ": no " << key << " '" << file << "'";
+            }
+        }
+    }
+    DMDatabase* shop = DataManager::GetDatabase("kvorn/weapons.xml");
+    ASSERT_NE(shop, nullptr);
+    DMArray* shopWeapons = shop->GetArray("WEAPONS");
+    for (int i = 0; shopWeapons && i < shopWeapons->GetNumberOfNodes(); ++i) {
+        const char* id = shopWeapons->GetNodeByIndex(i)->id;
+        EXPECT_TRUE(id && VQ_FileSystem_FileExists(id)) << "kvorn/weapons.xml: no weapon '" << (id ? id : "") << "'";
+    }
+    DMArray* shopAbilities = shop->GetArray("ABILITIES");
+    for (int i = 0; shopAbilities && i < shopAbilities->GetNumberOfNodes(); ++i) {
+        const char* id = shopAbilities->GetNodeByIndex(i)->id;
+        EXPECT_TRUE(id && IsSpecialAbilityId(id) && abilityList->GetNode(id))
+            << "kvorn/weapons.xml: the shop offers an ability the game does not have: '" << (id ? id : "") << "'";
+    }
+    // Every mission's stage is shipped (and loaded above with the others).
+    DMDatabase* missions = DataManager::GetDatabase("kvorn/missions.xml");
+    ASSERT_NE(missions, nullptr);
+    int missionCount = 0;
+    for (int m = 0; m < missions->GetNumberOfArrays(); ++m) {
+        DMArray* map = missions->GetArrayByIndex(m);
+        for (int i = 0; map && i < map->GetNumberOfNodes(); ++i, ++missionCount) {
+            const char* id = map->GetNodeByIndex(i)->id;
+            EXPECT_TRUE(id && VQ_FileSystem_FileExists(id))
+                << "kvorn/missions.xml: no stage '" << (id ? id : "") << "'";
+        }
+    }
+    EXPECT_GE(missionCount, 1);
+    // The catalogues the game reads by name at start and in the hub, and the materials' sounds.
+    for (const char* file :
+         {"kvorn/weapons.xml", "kvorn/enhancement-groups.xml", "kvorn/difficulty.xml", "kvorn/medals.xml",
+          "kvorn/research.xml", "kvorn/collectibles.xml", "kvorn/acts.xml", "kvorn/tutorials.xml", "kvorn/tips.xml",
+          "timeline.xml", "screen_contents.xml", "stats/stats.xml"}) {
+        EXPECT_TRUE(VQ_FileSystem_FileExists(file)) << "the game reads " << file << ", which is not shipped";
+    }
 }
 
 }  // namespace

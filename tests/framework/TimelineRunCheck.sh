@@ -64,7 +64,7 @@ mkdir -p "$user"
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
-    kvorn_start "$1/user/logs" "$1/out.txt" "$0" --data "$1/data" --user-dir "$1/user" --size 1280x720
+    kvorn_start "$1/user/logs" "$1/out.txt" "$0" --data "$1/data" --user-dir "$1/user" --size 1280x720 --developer
     pixel() { python3 "$2/../graphics/xwd_pixel.py" "$1/shot.xwd" 640 360; }
     # Dumps the window and compares its centre with a colour (each channel within 2).
     shot() {
@@ -90,7 +90,7 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     kvorn_stop
     # The second start, with a log of its own, resumes at the saved event.
     mv "$1/user/logs" "$1/logs-first"
-    kvorn_start "$1/user/logs" "$1/out2.txt" "$0" --data "$1/data" --user-dir "$1/user" --size 1280x720
+    kvorn_start "$1/user/logs" "$1/out2.txt" "$0" --data "$1/data" --user-dir "$1/user" --size 1280x720 --developer
     kvorn_wait_line "DoTransitionPhasePush: pushing" && sleep 1
     kvorn_stop
 

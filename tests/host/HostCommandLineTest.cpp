@@ -87,6 +87,15 @@ TEST(HostCommandLine, EngineOptionsPassWithTheirValues) {
     EXPECT_EQ(options.arguments, "--no-mods-on-start --features A,B --launch-uri kvorn://x");
 }
 
+// Developer mode comes from the command line (the shipped settings leave it off): the switch goes to
+// the engine, and the usage names it.
+TEST(HostCommandLine, DeveloperIsAnEngineSwitchTheUsageNames) {
+    HostOptions options;
+    ASSERT_TRUE(Parse({"--frames", "3", "--developer", "--features", "A"}, &options)) << options.error;
+    EXPECT_EQ(options.arguments, "--developer --features A");
+    EXPECT_NE(std::string(HostUsage()).find("--developer"), std::string::npos);
+}
+
 TEST(HostDeviceFacts, SizeClassFollowsTheDesktop) {
     const struct {
         int width, height, size_class;

@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
     features="${4:-}"
-    set -- "$kvorn" --unattended --user-dir "$work/T"
+    set -- "$kvorn" --unattended --developer --user-dir "$work/T"
     [ -n "$features" ] && set -- "$@" --features "$features"
     kvorn_start "$work/T" "$work/out.txt" "$@"
     kvorn_wait_line "PushScreen: 'MainMenu'" 120 || exit 1

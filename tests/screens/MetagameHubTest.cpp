@@ -401,7 +401,7 @@ TEST_F(MetagameHubTest, CheatsChangeTheProfileOnlyInDeveloperMode) {
 TEST_F(MetagameHubTest, TheRKeyGrantsABoughtAbilityAndEntersAgainOnlyInDeveloperMode) {
     hub.current_tab = "System";
     hub.ChooseTabOnEnter();  // the Welcome step is acknowledged: entering again leaves System for Missions
-    Meta().SetAbilityPurchased("DECOY", true);
+    Meta().SetAbilityPurchased("SHOCK_ORB", true);  // one the shipped shop offers
     struct Row {
         bool developer;
         bool granted;

@@ -20,7 +20,7 @@ click() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --features TRACE_PLAYER
+    kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --developer --features TRACE_PLAYER
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }

@@ -7,6 +7,7 @@
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../missions/MissionsTestSupport.h"
+#include "../script/LuaTestSupport.h"
 #include "MetagameTestSupport.h"
 #include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
@@ -218,6 +219,44 @@ TEST_F(MissionsTabLayoutTest, AHighlightedMissionsDotComesToTheMiddleOfTheMapAsF
             EXPECT_NEAR(x, middle[0], 1.0f);
             EXPECT_NEAR(y, middle[1], 1.0f);
         }
+    }
+}
+
+// A broken catalogue or acts file (tests/fixtures/catalogue) still gives a hub: the tab lists what it
+// can, the act that names no screen is reported once however often the tab is shown, and it stays
+// locked, as its event is never shown.
+TEST_F(MissionsTabLayoutTest, ABrokenCatalogueOrActStillGivesTheMissionsTab) {
+    const std::string fixtures = std::string(VQ_SOURCE_DIR) + "/tests/fixtures/catalogue/";
+    Screen known;
+    known.SetName("KnownEvent");  // the act that opens it is sound
+    struct Case {
+        const char* fixture;
+        const char* file;
+        size_t listed;  // missions in the list
+    } cases[] = {
+        {"missions-missing-stage.xml", "kvorn/missions.xml", 2}, {"missions-duplicate-id.xml", "kvorn/missions.xml", 1},
+        {"missions-unknown-medal.xml", "kvorn/missions.xml", 1}, {"missions-huge-medal.xml", "kvorn/missions.xml", 1},
+        {"acts-missing-screen.xml", "kvorn/acts.xml", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        WriteFile("kvorn/missions.xml", fwtest::ReadHostFile(fixtures + "missions-clean.xml"));
+        WriteFile("kvorn/acts.xml", fwtest::ReadHostFile(fixtures + "acts-missing-screen.xml"));
+        WriteFile(c.file, fwtest::ReadHostFile(fixtures + c.fixture));
+        delete tab;
+        tab = new MetagameTabMissions("Missions", screen, screen->GetComp("Tab_Missions"), nullptr);
+        luatest::LogMark();
+        for (int shown = 0; shown < 3; ++shown) {
+            tab->SelectMap("MAIN");
+            tab->UpdateMissions();
+        }
+        EXPECT_EQ(tab->entries.size(), c.listed);
+        EXPECT_EQ(luatest::LogCount("Act 'ACT_1' of kvorn/acts.xml names the screen 'NoSuchScreen'"), 1);
+        EXPECT_EQ(luatest::LogCount("Act 'PROLOGUE'"), 0);
+        EXPECT_FALSE(screen->GetComp("ActSlot_1")->visible &&
+                     std::string(ScreenManager::GetCompText(screen->GetComp("ActSlot_1")).Get()).find("icon-play") !=
+                         std::string::npos)
+            << "the act naming no screen is offered";
     }
 }
 

@@ -43,7 +43,7 @@ before=$(cd "$root" && git status --porcelain data 2>/dev/null)
 
 timeout 400 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
     . "$2/../support/KvornRunTestSupport.sh"
-    kvorn_start "$1/user" "$1/out.txt" "$0" --size 1280x720 --data "$1/D" --user-dir "$1/user" \
+    kvorn_start "$1/user" "$1/out.txt" "$0" --size 1280x720 --developer --data "$1/D" --user-dir "$1/user" \
         --features GRAB_SPLASH --probe "$1/probe.txt"
     log() { find "$1/user" -name "*.log" | head -n 1; }
     step=1

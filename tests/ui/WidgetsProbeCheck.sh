@@ -32,7 +32,7 @@ LUA
     HOME="$dir" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" XDG_CACHE_HOME="$dir/cache" LANG="$2" \
         LC_ALL= LANGUAGE= xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
         . "$2/../support/KvornRunTestSupport.sh"
-        kvorn_start "$1/state" "$1/out.txt" "$0" --size 1280x720 --probe "$1/probe.txt"
+        kvorn_start "$1/state" "$1/out.txt" "$0" --size 1280x720 --developer --probe "$1/probe.txt"
         shot() {
             window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
             [ -n "$window" ] && xwd -silent -id "$window" > "$1/shot.xwd"

@@ -1,15 +1,15 @@
 #!/bin/sh
-# Every stage under data/ (each package's stages/, .xml and .nut) loads without a warning, keeps
+# Every stage under data/ (each package's stages/ and its sub-folders, .xml and .nut) loads without a warning, keeps
 # the ground tile of every cell its file names, and writes a text that reads back to the same
 # stage (its hash covers the cells) and the same text.
 vqstage="$1"
 data="$2"
 status=0
 found=0
-for file in "$data"/*/stages/*.xml "$data"/*/stages/*.nut; do
-    [ -f "$file" ] || continue
+# Every stage of every package, in sub-folders too (the missions' stages/sample/, stages/test/).
+for file in $(find "$data"/*/stages -type f \( -name '*.xml' -o -name '*.nut' \) | sort); do
     found=1
-    name="stages/$(basename "$file")"
+    name="stages/${file#"$data"/*/stages/}"
     out=$("$vqstage" --data "$data" roundtrip "$name" 2>&1)
     code=$?
     if [ $code -ne 0 ] || ! echo "$out" | grep -q 'the two saves are identical'; then

@@ -58,6 +58,23 @@ nString WordAfter(const char* from) {
     return word;
 }
 
+// "--developer" as a switch of its own among the arguments, not the value of another switch
+// (a launch address may well hold that text).
+bool HasDeveloperSwitch(const char* args) {
+    bool valueNext = false;
+    for (const char* p = args; *p;) {
+        while (*p == ' ') ++p;
+        const char* start = p;
+        while (*p && *p != ' ') ++p;
+        const size_t n = (size_t)(p - start);
+        if (n == 0) break;
+        if (!valueNext && n == 11 && strncmp(start, "--developer", n) == 0) return true;
+        valueNext = !valueNext && ((n == 10 && strncmp(start, "--features", n) == 0) ||
+                                   (n == 12 && strncmp(start, "--launch-uri", n) == 0));
+    }
+    return false;
+}
+
 void AddManifests(const char* list, bool report) {
     const char* p = list;
     while (p && *p) {
@@ -303,8 +320,11 @@ bool VQI_LoadProgramConfig(void) {
     vq_program_t* program = VQI_GetConfiguredProgram();
     FeatureLists features;
 
-    // 1. Start arguments: command-line features are visible for the rest of loading.
+    // 1. Start arguments: command-line features are visible for the rest of loading. Developer
+    // mode comes from the command line too: the shipped prog.xml leaves it off for players.
+    bool developerSwitch = false;
     if (const char* args = VQI_GetStartArguments()) {
+        developerSwitch = HasDeveloperSwitch(args);
         if (const char* f = strstr(args, "--features")) {
             nString word = WordAfter(f);
             features.Append(word.Get(), FeatureLists::COMMAND_LINE);
@@ -342,7 +362,7 @@ bool VQI_LoadProgramConfig(void) {
         if (!developer) developer = parameters->GetNode("DEVELOPER");
 
         // 3. Developer mode, then the application node.
-        if (developer && IsTrue(Value(developer, "developer_mode"))) {
+        if (developerSwitch || (developer && IsTrue(Value(developer, "developer_mode")))) {
             VQI_SetDeveloperMode(true);
             program->developer_mode = 1;  // the program sees it once its record is completed
             features.Append("DEVELOPER_MODE", FeatureLists::PROGRAM);
