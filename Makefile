@@ -13,9 +13,14 @@ SANITIZE  ?= 1
 FUZZ      ?= 1
 # Warnings in our own sources stop the build.
 WERROR    ?= 1
-# Seconds each fuzz target runs in `make test`, and the bound on their sum (cmake/Vq.cmake).
+# Seconds each fuzz target runs in `make test`, and the bound on their sum (cmake/Vq.cmake): 30 s
+# a core, so the fuzz stage takes about half a minute whatever the machine.
 FUZZ_SECONDS       ?= 10
-FUZZ_TOTAL_SECONDS ?= 240
+FUZZ_TOTAL_SECONDS ?= $(shell echo $$(( 30 * $(JOBS) )))
+# The sanitized tests run as this many shards a test program instead of one process a case
+# (VQ_TEST_SHARDS, cmake/Vq.cmake): starting and ending a sanitized process costs about half a
+# CPU-second, and there are thousands of cases.
+TEST_SHARDS        ?= 4
 CMAKE_GEN := -G Ninja
 # Tests run with their own xvfb-run first in PATH (tests/support/xvfb/xvfb-run): Debian's gives
 # parallel runs one display, and the server that loses takes the other's socket with it.
@@ -34,7 +39,8 @@ PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR)
 SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) \
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DVQ_FUZZ=$(if $(filter 1,$(FUZZ)),ON,OFF) \
-                -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS)
+                -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS) \
+                -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
 .PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench clean \
         format format-check check-includes campaign

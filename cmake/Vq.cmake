@@ -25,6 +25,7 @@ endfunction()
 # system libraries whose own leaks this program's leak check ignores (vq_sanitizer_support).
 # `make test` runs tests in the sanitized build only; PLAIN marks a test too slow under
 # sanitizers: it is left out of sanitized builds and `make test` runs it in the plain build.
+# With VQ_TEST_SHARDS N > 0 a program's cases run as N CTest tests instead of one each.
 function(vq_add_gtest target)
   cmake_parse_arguments(A "PLAIN" "DATA_DIR" "SOURCES;LIBS;LEAK_SUPPRESSIONS" ${ARGN})
   if(NOT VQ_TESTS OR (A_PLAIN AND VQ_SANITIZE))
@@ -44,7 +45,18 @@ function(vq_add_gtest target)
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
   # OpenAL Soft picks its driver from the environment: tests mix on the null driver, without a card.
-  if(A_PLAIN)
+  if(VQ_TEST_SHARDS GREATER 0 AND NOT A_PLAIN)
+    # A sanitized process takes about half a CPU-second to start and to end its leak check: run as
+    # one process a case, the cases paid that thousands of times. A shard runs its share of the
+    # program's cases in one process (GoogleTest's sharding); a failure names its case in the output.
+    math(EXPR last "${VQ_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${target}_shard_${i} COMMAND ${target})
+      set_tests_properties(${target}_shard_${i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
+                           "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${VQ_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY VQ_SANITIZED_TESTS ${target})
+  elseif(A_PLAIN)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT ALSOFT_DRIVERS=null
                          LABELS plain)
   else()
