@@ -556,7 +556,13 @@ kvorn_play_tutorial() {
     kvorn_press_until "$(kvorn_tutorial_done 6 Special)" 20 mouse 3 || return 1
     kvorn_press_until "$(kvorn_tutorial_done 7 Melee)" 20 key space || return 1
     kvorn_wait_line "Tutorial steps done: the exit is open." 10 || return 1
-    # Round the dummies, then east through the gate into the exit.
-    kvorn_walk_to 800 570 && kvorn_walk_to 820 360 || return 1
-    kvorn_hold_until "Mission 'stages/mission-tutorial.xml' won after " 60 d
+    # Round the dummies, then east through the gate into the exit. On a slow machine a key let go
+    # late can carry him into the exit already: the won mission takes the hero, and his trace, away.
+    kvorn_tutorial_won="Mission 'stages/mission-tutorial.xml' won after "
+    if ! { kvorn_walk_to 800 570 && kvorn_walk_to 820 360; }; then
+        kvorn_log_has "$kvorn_tutorial_won" || return 1
+        echo "the walk ended in the exit: the tutorial is won"
+        return 0
+    fi
+    kvorn_hold_until "$kvorn_tutorial_won" 60 d
 }
