@@ -87,6 +87,11 @@ ParticleGibSystem::ParticleGibSystem() {
     shardAlphaCurve.Add({1.0f, 0.0f});
 }
 
+ParticleGibSystem::~ParticleGibSystem() {
+    Shutdown();
+    Clear();
+}
+
 void ParticleGibSystem::Init(bool collide, float multiplier) {
     collideWithActors = collide ? 1 : 0;
     // A settings file could ask for any multiple of the gibs: kept within 0..16.

@@ -83,6 +83,9 @@ public:
 class ParticleGibSystem : public GibSystem {
 public:
     ParticleGibSystem();
+    // The loaded lists and settings are owned here: a run that never shuts the core down (a tool,
+    // a test program) still frees them.
+    ~ParticleGibSystem();
     // Reads the settings the game passes (PARTICLES_COLLIDE_TO_ACTORS, PARTICLES_NUM_MULTIPLIER),
     // loads the makers' bitmaps and installs this system for the combat code.
     void Init(bool collideWithActors, float countMultiplier);

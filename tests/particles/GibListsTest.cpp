@@ -102,6 +102,15 @@ TEST_F(GibListsTest, GibListsKeepTheirBitmapFieldsInLineAndReportUnknownBlends) 
     EXPECT_EQ(log.Count("unknown blend mode 'additive'"), 1);
 }
 
+// Without Clear: under the leak checker, lists left behind by the destructor fail the program.
+TEST_F(GibListsTest, ASystemThatGoesAwayFreesTheListsItLoaded) {
+    Write("gib-list.xml", GibListXml());
+    ParticleGibSystem* own = new ParticleGibSystem();
+    ASSERT_GE(own->GetGibList("bits"), 0);
+    ASSERT_GE(own->GetGibList("chunks"), 0);
+    delete own;
+}
+
 TEST_F(GibListsTest, TypeSettingsReadGroupsUntilTheFirstBadOneAndClampCounts) {
     Write("gib-list.xml", GibListXml());
     struct Case {
