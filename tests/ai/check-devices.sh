@@ -10,13 +10,13 @@ fixture=$(mktemp -d) || exit 1
 trap 'rm -rf "$fixture"' EXIT
 sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 run() {
-    "$vqstage" --data "$fixture/data" scenario stages/test/devices.xml --seed 1 --frames 900 --damage 30:barrel_1:1:150 \
+    "$vqstage" --developer --data "$fixture/data" scenario stages/test/devices.xml --seed 1 --frames 900 --damage 30:barrel_1:1:150 \
         --use 30:player:terminal_1 --command 60:cask_1:trigger:1 --delete 90:barrel_3
 }
 a=$(run 2>/dev/null) || { echo "vqstage failed"; exit 1; }
 b=$(run 2>/dev/null) || { echo "vqstage failed"; exit 1; }
 [ "$a" = "$b" ] || { echo "the two seed-1 traces differ"; exit 1; }
-# The stage script prints what it hears on the log: terminal_1 (ref 5) sent its hack.
+# The stage script prints what it hears on the log (print() needs developer mode: --developer): terminal_1 (ref 5) sent its hack.
 run 2>&1 >/dev/null | grep -q "OnSentHack 5\$" || { echo "the stage script did not hear terminal_1's hack"; exit 1; }
 echo "$a" | grep -q "^frame 900 " || { echo "the run stopped early"; exit 1; }
 # Trace lines: "frame F time T", "  REF TYPE at X,Y hp HP ... flags 0xF angle A", "kill REF at X,Y time T".

@@ -16,7 +16,7 @@ trap 'rm -rf "$err" "$fixture"' EXIT
 # The test stages and the stand-ins they place are fixtures, laid over the shipped data.
 sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 run() {
-    "$vqstage" --data "$fixture/data" scenario stages/test/pickups.xml --seed 1 --frames 900 --use 90:player:hackerbox "$@" 2>"$err" ||
+    "$vqstage" --developer --data "$fixture/data" scenario stages/test/pickups.xml --seed 1 --frames 900 --use 90:player:hackerbox "$@" 2>"$err" ||
         { echo "vqstage failed"; tail -n 20 "$err"; return 1; }
     if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$err"; then
         echo "sanitizer report"; grep -m 5 -A 5 "Sanitizer\|runtime error:" "$err"; return 1

@@ -80,6 +80,7 @@ int Usage(bool asked = false) {
             "--frames F\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
+    fprintf(out, "--developer turns developer mode on whatever prog.xml says (stage scripts' print() lines).\n");
     fprintf(out,
             "--use: before frame F the actor USER uses TARGET; --move: before frame F the actor ID moves to X,Y;\n"
             "--noise: before frame F an explosion of that loudness is heard around X,Y;\n"
@@ -229,7 +230,7 @@ void UninstallScenarioGame() {
 
 // res:// is the data folder; its prog.xml names the packages, mounted as start-up mounts them
 // (as Linux, small screens), then res:// itself is searched last.
-bool MountData(const std::string& dataDir) {
+bool MountData(const std::string& dataDir, bool developer) {
     std::filesystem::path data = std::filesystem::absolute(dataDir).lexically_normal();
     std::error_code error;
     if (!std::filesystem::is_regular_file(data / "prog.xml", error)) {
@@ -244,6 +245,9 @@ bool MountData(const std::string& dataDir) {
         fprintf(stderr, "vqstage: %s/prog.xml could not be used\n", dataDir.c_str());
         return false;
     }
+    // As kvorn --developer: the shipped settings leave developer mode off, and with it the stage
+    // scripts' print() lines that checks read.
+    if (developer) VQI_SetDeveloperMode(true);
     const ProgramConfig* config = VQI_GetProgramConfig();
     VQI_MountPackages(config->packages, true);
     VQI_MountPackages(config->addon_packages, true);
@@ -351,7 +355,7 @@ int main(int argc, char** argv) {
     std::string scenario;
     std::vector<ScenarioEvent> events;
     std::string fileCommand, filePath, outPath, weaponFile, runFile, logPath, wallFile;
-    bool weaponCommand = false, shootCommand = false;
+    bool weaponCommand = false, shootCommand = false, developer = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -381,6 +385,8 @@ int main(int argc, char** argv) {
             if (!ParseOwnedSpawn(v)) return Usage();
         } else if (a == "--data" && (v = next())) {
             dataDir = v;
+        } else if (a == "--developer") {
+            developer = true;
         } else if (a == "--log" && (v = next())) {
             logPath = v;
         } else if (a == "--arena" && (v = next())) {
@@ -428,7 +434,7 @@ int main(int argc, char** argv) {
         VQI_SetVerbosity(1);
         VQI_GetConsole()->Start("/dev/stderr");
     }
-    if (!MountData(dataDir)) return 1;
+    if (!MountData(dataDir, developer)) return 1;
     if (!scenario.empty()) {
         RegisterScenarioPrototypes();
         StorySequencePlayer::SetFactory(MakeTracingStoryPlayer);
