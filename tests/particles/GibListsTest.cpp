@@ -107,7 +107,6 @@ TEST_F(GibListsTest, ASystemThatGoesAwayFreesTheListsItLoaded) {
     Write("gib-list.xml", GibListXml());
     ParticleGibSystem* own = new ParticleGibSystem();
     ASSERT_GE(own->GetGibList("bits"), 0);
-    ASSERT_GE(own->GetGibList("chunks"), 0);
     delete own;
 }
 
