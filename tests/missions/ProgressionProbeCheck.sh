@@ -65,8 +65,10 @@ for name in first second; do
     if [ $status -ne 0 ]; then grep -i "progression\|profile\|lua\|medal" "$log" | head -30; exit $status; fi
     profile="$user/profiles/1.xml"
     [ -s "$profile" ] || { echo "no profile file after the $name run"; exit 1; }
-    grep -q 'SURVIVE_X_SECONDS=5,SWIFT=60' "$profile" || { echo "the profile file lacks the medals"; status=1; }
-    grep -q '"500"' "$profile" || { echo "the profile file lacks the credits"; status=1; }
+    # A player's saves are scrambled (plain only in developer mode): read through profile_text.py.
+    text=$(python3 "$here/../framework/profile_text.py" "$profile") || { echo "the profile file does not read"; exit 1; }
+    echo "$text" | grep -q 'SURVIVE_X_SECONDS=5,SWIFT=60' || { echo "the profile file lacks the medals"; status=1; }
+    echo "$text" | grep -q '"500"' || { echo "the profile file lacks the credits"; status=1; }
 done
 log1=$(find "$work/state-first" -name "*.log" | head -n 1)
 log2=$(find "$work/state-second" -name "*.log" | head -n 1)

@@ -83,11 +83,16 @@ if traced -F "Medal 'EFFICIENT=5' of '$stage' earned" | grep -q .; then
     status=1
 fi
 grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$run/status.txt")"; status=1; }
-profile=$(grep -l "$stage" "$run"/game/profiles/*.xml 2>/dev/null | head -n 1)
+# A player's saves are scrambled (plain only in developer mode): read through profile_text.py.
+profile=""
+for file in "$run"/game/profiles/*.xml; do
+    text=$(python3 "$here/../framework/profile_text.py" "$file" 2>/dev/null) || continue
+    case "$text" in *"$stage"*) profile="$text"; break ;; esac
+done
 [ -n "$profile" ] || { echo "no profile file holds the drill"; exit 1; }
-grep -o 'medals="[^"]*"' "$profile"
-grep -q 'medals="SURVIVE_X_SECONDS=90' "$profile" || { echo "the profile lacks the survival medal"; status=1; }
-if grep -q 'medals="[^"]*EFFICIENT' "$profile"; then
+echo "$profile" | grep -o 'medals="[^"]*"'
+echo "$profile" | grep -q 'medals="SURVIVE_X_SECONDS=90' || { echo "the profile lacks the survival medal"; status=1; }
+if echo "$profile" | grep -q 'medals="[^"]*EFFICIENT'; then
     echo "the profile holds EFFICIENT"
     status=1
 fi
