@@ -19,6 +19,20 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework"))
+from profile_text import plain_text  # noqa: E402
+
+
+def parse_profile(path):
+    """The saved file's XML root, plain or scrambled (a player's saves are scrambled)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        text = plain_text(data)
+    except SystemExit as error:
+        raise ET.ParseError(str(error))
+    return ET.fromstring(text)
+
 
 def logs(user):
     folder = os.path.join(user, "logs")
@@ -42,7 +56,7 @@ def start(kvorn, user, *extra):
 
 
 def time_created(path):
-    for node in ET.parse(path).getroot().iter("node"):
+    for node in parse_profile(path).iter("node"):
         if node.get("id") == "time_created":
             return node.get("value")
     return None
@@ -62,7 +76,7 @@ def check_profiles(user, created):
         if not os.path.exists(path):
             continue
         try:
-            ET.parse(path)
+            parse_profile(path)
         except ET.ParseError as error:
             failures.append("%s does not parse: %s" % (name, error))
             continue
