@@ -16,6 +16,7 @@
 #include "../actors/ActorsTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
+#include "GamePrototypesTestSupport.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
@@ -88,12 +89,7 @@ protected:
     void SetUp() override {
         ActorWorld::SetUp();
         graphics_.reset(new RecordingGraphics());
-        ActorAI::DeleteAll();
-        ActorRenderer::DeleteAll();
-        ActorPropRenderer::DeleteAll();
-        MirefallowCore::ResetForTests();
-        MirefallowCore::AddListener(new CindervaleMirefallowListener());
-        MirefallowCore::RegisterActorPrototypes();
+        RegisterOnlyTheGamesPrototypes();
         // The tile types of the shipped values file (this file system lists no folders).
         DMDatabase* tiles = DataManager::GetDatabase("ground-tiles/ground-tiles.xml");
         ASSERT_NE(tiles, nullptr);

@@ -16,6 +16,7 @@
 
 #include "../actors/ActorsTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
+#include "GamePrototypesTestSupport.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
@@ -51,12 +52,7 @@ protected:
     void SetUp() override {
         ActorWorld::SetUp();
         graphics_.reset(new RecordingGraphics());
-        ActorAI::DeleteAll();
-        ActorRenderer::DeleteAll();
-        ActorPropRenderer::DeleteAll();
-        MirefallowCore::ResetForTests();
-        MirefallowCore::AddListener(new CindervaleMirefallowListener());
-        MirefallowCore::RegisterActorPrototypes();
+        RegisterOnlyTheGamesPrototypes();
     }
     void TearDown() override {
         ActorWorld::TearDown();
