@@ -241,13 +241,13 @@ bool MountData(const std::string& dataDir, bool developer) {
     if (!VQFileSystem::Initialize(data.c_str())) return false;
     VQI_GetDeviceInfo()->platform_kind = VQ_PLATFORM_LINUX;
     VQI_GetDeviceInfo()->screen_size_class = VQ_SIZE_CLASS_SMALL;
+    // As kvorn --developer, through the same start arguments: the shipped settings leave developer
+    // mode off, and with it the stage scripts' print() lines that checks read.
+    if (developer) VQI_SetStartArguments("--developer");
     if (!VQI_LoadProgramConfig()) {
         fprintf(stderr, "vqstage: %s/prog.xml could not be used\n", dataDir.c_str());
         return false;
     }
-    // As kvorn --developer: the shipped settings leave developer mode off, and with it the stage
-    // scripts' print() lines that checks read.
-    if (developer) VQI_SetDeveloperMode(true);
     const ProgramConfig* config = VQI_GetProgramConfig();
     VQI_MountPackages(config->packages, true);
     VQI_MountPackages(config->addon_packages, true);
