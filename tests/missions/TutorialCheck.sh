@@ -12,22 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 tutorial="stages/mission-tutorial.xml"
 
-click() {
-    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.3 && xdotool click 1
-}
-
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$4" "$run/game.txt" "$kvorn" --unattended --features TRACE_PLAYER
-    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
-    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
-    kvorn_wait_main_menu 90 || { kvorn_stop; exit 1; }
-    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
-    # Play.
-    click 640 619
-    kvorn_wait_line "Loading level '$tutorial'" 90 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Tutorial bubble: '" 90 || { kvorn_stop; exit 1; }
+    kvorn_play_from_menu || { kvorn_stop; exit 1; }
     # A minute of the game's time without input.
     kvorn_game_sleep 60 || { kvorn_stop; exit 1; }
     echo "after a minute: $(kvorn_log_count -F "Mission '$tutorial' won") wins, $(kvorn_log_count -F "Tutorial step 2 ") second steps" \

@@ -21,14 +21,7 @@ click() {
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --developer --features TRACE_PLAYER
-    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
-    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
-    [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
-    kvorn_wait_main_menu 90 || { kvorn_stop; exit 1; }
-    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
-    click 640 619
-    kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 90 || { kvorn_stop; exit 1; }
-    kvorn_wait_line "Tutorial bubble: '" 90 || { kvorn_stop; exit 1; }
+    kvorn_play_from_menu || { kvorn_stop; exit 1; }
     kvorn_play_tutorial || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornStory'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornStory 60 || { kvorn_stop; exit 1; }

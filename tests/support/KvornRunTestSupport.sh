@@ -70,6 +70,8 @@
 #                                    quarter second of stage time and lets it go a quarter second,
 #                                    again and again until the log holds TEXT; fails after SECONDS
 #                                    of stage time (kvorn_stage_sleep) or when the game ends
+#   kvorn_play_from_menu             the game started: waits for its main menu, sets $kvorn_window,
+#                                    clicks Play and waits until the tutorial shows its first bubble
 #   kvorn_play_tutorial              with "--features TRACE_PLAYER", the tutorial's first bubble
 #                                    up and $kvorn_window the game's window: does what each bubble
 #                                    names, in order, until its step is done (D, the mouse, the
@@ -534,6 +536,18 @@ kvorn_press_until() {
 # The line of the tutorial step N (1-based) named NAME being done.
 kvorn_tutorial_done() {
     echo "Tutorial step $1 '$2' done."
+}
+
+kvorn_play_from_menu() {
+    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
+    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$kvorn_window" ] || { echo "no window"; return 1; }
+    kvorn_wait_main_menu 90 || return 1
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    # Play, at the main menu layout's button centre.
+    xdotool mousemove --window "$kvorn_window" 640 619 && sleep 0.3 && xdotool click 1 || return 1
+    kvorn_wait_line "Loading level 'stages/mission-tutorial.xml'" 90 || return 1
+    kvorn_wait_line "Tutorial bubble: '" 90
 }
 
 kvorn_play_tutorial() {
