@@ -3,6 +3,7 @@
 // and moves it; a highlighted mission's dot is brought to the middle of the map.
 #include <math.h>
 
+#include <regex>
 #include <string>
 
 #include "../framework/FrameworkTestSupport.h"
@@ -92,9 +93,20 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
         EXPECT_EQ(button->parent, Field("TF_MissionList")) << i;
     }
     EXPECT_EQ(screen->GetComp("Map_MAIN")->parent, Field("TF_map"));
-    for (const char* dot :
-         {"MissionPos_m01", "MissionPos_m02", "MissionPos_m03", "MissionPos_m04", "MissionPos_m05", "MissionPos_m06"})
-        EXPECT_EQ(screen->GetComp(dot)->parent, screen->GetComp("Map_MAIN")) << dot;
+    // Every map dot the shipped catalogue names is on the map.
+    std::string catalogue;
+#ifdef VQ_SOURCE_DIR
+    catalogue = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
+#endif
+    int dots = 0;
+    const std::regex dot_id("map_dot_id=\"([^\"]+)\"");
+    for (std::sregex_iterator it(catalogue.begin(), catalogue.end(), dot_id), end; it != end; ++it, ++dots) {
+        const std::string dot = "MissionPos_" + (*it)[1].str();
+        UIComp* comp = screen->GetComp(dot.c_str());
+        ASSERT_NE(comp, nullptr) << dot;
+        EXPECT_EQ(comp->parent, screen->GetComp("Map_MAIN")) << dot;
+    }
+    EXPECT_GE(dots, 6);
 }
 
 TEST_F(MissionsTabLayoutTest, ActsShowPlayableLockedOrNotAtAllAsTheirEventsAreSeen) {

@@ -292,28 +292,28 @@ SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.45, 0.5);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m03");
+CreateComp ("Image", "MissionPos_m05");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.88, 0.22);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m04");
+CreateComp ("Image", "MissionPos_m06");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.7, 0.62);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m05");
+CreateComp ("Image", "MissionPos_m09");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.62, 0.3);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Image", "MissionPos_m06");
+CreateComp ("Image", "MissionPos_m12");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/dot.png");

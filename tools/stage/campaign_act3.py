@@ -1,0 +1,112 @@
+"""Act 3, the foundry: the last act, ending with the Spiderbot. Each function returns one mission's stage (campaign_stage.Mission)."""
+from campaign_common import ASPHALT, CONCRETE, GRATE, LIGHT, MARKS, REF, TARGET, lights  # noqa: F401
+from campaign_stage import Mission, ref_keys  # noqa: F401
+
+
+def undercroft():
+    """Act 3. A nest of spiders under the sewer works; a hatch breeds more until it is shot. Mines
+    and a shooter mine guard the sump."""
+    plan = [
+        "##############################",
+        "#.........#..........#.......#",
+        "#..E......#...p...p..#...P...#",
+        "#.........D..........D.......#",
+        "#....m....#....Y.....#...p...#",
+        "#.........#..........#.......#",
+        "####D######..b.......####D####",
+        "#.........#..........#.......#",
+        "#.........#....P.....#.p.u.p.#",
+        "#.........######h#####.......#",
+        "#....b....#..........#...p...#",
+        "#..X......N....p.....D.......#",
+        "#.........#..........#...m...#",
+        "#.........#....$...S.#.......#",
+        "##############################",
+    ]
+    legend = {
+        "p": ("actors/spider.xml", None, "", 0),
+        "P": ("actors/spideroid.xml", None, "", 0),
+        "h": ("actors/wall-hatch.xml", "spider_hatch",
+              'key_STRING_actor_to_spawn="actors/spider.xml" key_INTEGER_max_spawns_total="6" '
+              'key_INTEGER_max_living_spawns="3"', 90),
+        "m": ("actors/enemy-mine.xml", None, "", 0),
+        "S": ("actors/shooter-mine.xml", None, "", 0),
+        "Y": ("actors/cryocask.xml", "cryocask", "", 0),
+        "u": ("actors/unlock-box.xml", "unlock_box", "", 0),
+        "$": ("actors/credit-crate.xml", None, "", 0),
+        "b": ("actors/barrel-explosive.xml", None, "", 0),
+        "D": ("actors/door-sliding.xml", None, "", "door_x"),
+        "N": ("actors/door-unlit.xml", "sump_door", "", "door_y"),
+    }
+    m = Mission("Undercroft", plan, legend, 9405, GRATE, ASPHALT, (0.25, 0.30, 0.28))
+    lights(m, [(5, 3), (5, 10), (15, 3), (15, 11), (25, 3), (25, 10)], radius=380, colour=(0.7, 1.0, 0.75))
+    m.decal_text(12, 7, "SUMP 4", colour=(0.6, 0.9, 0.6, 0.6))
+    m.decal_marks(8, MARKS)
+    m.emitter("sewer_steam", 13, 12, "effects/steam.xml", 0.9)
+    m.sound("dripping", 15, 7, "sfx/drain", 300)
+    return m
+
+
+def foundry():
+    """Act 3. The Spiderbot guards the foundry floor. A watchdog watches its three foremen: with
+    them down, a relay opens the boss gate, wakes the area killer's strikes and clears the rubble
+    in front of the upgrade station. A looping timer switches the hatch's waves on and off; an
+    observer at the hall's door sets off a charge beside the barrels."""
+    plan = [
+        "##################################",
+        "#..........#.....................#",
+        "#..E.......#.........B...........#",
+        "#..........#.....................#",
+        "#..........#......z.......z......#",
+        "#..........#.....................#",
+        "#..t....c..#......k..............#",
+        "#..........####G########h#########",
+        "#..........#.........g...........#",
+        "#..........#..o..........g.......#",
+        "#...w...c..D.....................#",
+        "#..........#.......RR...b.x......#",
+        "#..X.......#....y..RU.......g....#",
+        "##################################",
+    ]
+    legend = {
+        "B": ("actors/spiderbot.xml", "spiderbot", TARGET, 90),
+        "z": ("actors/kamikaze.xml", None, "", 0),
+        "g": ("actors/soldier.xml", "foreman_{n}", "", 0),
+        "G": ("actors/door-sliding.xml", "boss_gate", 'key_BOOLEAN_locked="true"', "door_x"),
+        "D": ("actors/door-sliding.xml", "hall_door", "", "door_y"),
+        "h": ("actors/wall-hatch.xml", "wave_hatch",
+              'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
+              'key_INTEGER_max_spawns_total="6" key_INTEGER_max_living_spawns="2"', 90),
+        "t": ("actors/logic/timer.xml", "wave_timer",
+              'key_FLOAT_countdown_timer="20" key_BOOLEAN_start_automatically="true" key_BOOLEAN_looping="true" '
+              + REF + 'hatch="{ref:wave_hatch}"', 0),
+        "w": ("actors/logic/watchdog.xml", "foreman_watchdog",
+              ref_keys("watched", ["foreman_1", "foreman_2", "foreman_3"]) + " " + REF + 'relay="{ref:gate_relay}"', 0),
+        "y": ("actors/logic/relay.xml", "gate_relay",
+              REF + 'gate="{ref:boss_gate}" ' + REF + 'strikes="{ref:area_killer}" ' + REF + 'clear="{ref:rubble_remover}"',
+              0),
+        "k": ("actors/logic/area-killer.xml", "area_killer", 'key_BOOLEAN_active="false"', 0),
+        "R": ("actors/crate-wood.xml", "rubble_{n}", "", 0),
+        "U": ("actors/upgrade-station.xml", "upgrade_station", "", 0),
+        "o": ("actors/player-observer.xml", "hall_observer", 'key_FLOAT_radius="120" ' + REF + 'charge="{ref:charge}"', 0),
+        "x": ("actors/logic/explosive.xml", "charge", "", 0),
+        "b": ("actors/barrel-explosive.xml", None, "", 0),
+        "c": ("actors/crate-wood.xml", None, "", 0),
+    }
+    m = Mission("Foundry", plan, legend, 9406, CONCRETE, GRATE, (0.45, 0.35, 0.30))
+    # The remover takes the rubble away when the relay fires.
+    m.extra_actors.append(("rubble_remover", "actors/logic/remover.xml", 17, 12, 0,
+                           ref_keys("rubble", ["rubble_1", "rubble_2", "rubble_3"])))
+    lights(m, [(5, 3), (5, 10), (16, 3), (26, 3), (16, 10), (27, 10)], radius=460, colour=(1.0, 0.75, 0.5))
+    m.decal_text(20, 1, "FURNACE", colour=(1.0, 0.6, 0.3, 0.7))
+    m.decal_marks(12, MARKS)
+    m.emitter("furnace_smoke", 31, 1, "effects/smoke.xml", 0.5)
+    m.emitter("furnace_fire", 30, 2, "effects/fire.xml", 0.4)
+    m.sound("furnace_roar", 30, 2, "sfx/fire-loop", 360)
+    return m
+
+
+MISSIONS = [
+    ("m09-undercroft.xml", undercroft),
+    ("m12-foundry.xml", foundry),
+]
