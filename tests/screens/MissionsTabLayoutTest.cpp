@@ -54,13 +54,14 @@ protected:
             if (UICompTouchField* field = Field(name))
                 for (int i = 0; i < 60; ++i) field->Update(1.0f / 30.0f);
     }
-    // n open missions with the map's first three dots on the first three.
+    // n open missions with three of the map's dots on the first three.
     void OpenMissions(int n) {
+        const char* const dots[] = {"m01", "m02", "m05"};
         std::string nodes;
         for (int i = 0; i < n; ++i) {
             nodes += "<node id=\"stages/n" + std::to_string(i) + ".xml\" name=\"N" + std::to_string(i) +
                      "\" medal_requirement=\"0\" medals_0=\"SWIFT=60\"" +
-                     (i < 3 ? " map_dot_id=\"m0" + std::to_string(i + 1) + "\"" : "") + " />";
+                     (i < 3 ? std::string(" map_dot_id=\"") + dots[i] + "\"" : "") + " />";
             if (i + 1 < n)
                 Meta().SetMedalEarned(("stages/n" + std::to_string(i) + ".xml").c_str(), "SWIFT=60", 0, true);
         }
@@ -99,9 +100,13 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
     catalogue = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
 #endif
     int dots = 0;
-    const std::regex dot_id("map_dot_id=\"([^\"]+)\"");
-    for (std::sregex_iterator it(catalogue.begin(), catalogue.end(), dot_id), end; it != end; ++it, ++dots) {
-        const std::string dot = "MissionPos_" + (*it)[1].str();
+    const std::regex node("<node [^>]*/>"), dot_id("map_dot_id=\"([^\"]+)\""), hidden("tags=\"[^\"]*HIDDEN");
+    for (std::sregex_iterator it(catalogue.begin(), catalogue.end(), node), end; it != end; ++it) {
+        const std::string text = it->str();
+        std::smatch m;
+        if (std::regex_search(text, hidden) || !std::regex_search(text, m, dot_id)) continue;
+        ++dots;
+        const std::string dot = "MissionPos_" + m[1].str();
         UIComp* comp = screen->GetComp(dot.c_str());
         ASSERT_NE(comp, nullptr) << dot;
         EXPECT_EQ(comp->parent, screen->GetComp("Map_MAIN")) << dot;
