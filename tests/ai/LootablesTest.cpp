@@ -1,6 +1,6 @@
-// Loot boxes (the shipped ones too), hacker boxes, cash machines, autodocs, upgrade stations and unlock boxes on a combat
-// stage, stepped by hand at 1/32 s: what a use opens, pays, heals or hands out, what the world
-// above hears of it, and how the glow, waves, lights and animation follow.
+// Loot boxes (the shipped ones too), hacker boxes, cash machines, autodocs, upgrade stations and
+// unlock boxes on a combat stage, stepped by hand at 1/32 s: what a use opens, pays, heals or hands
+// out, what the world above hears of it, and how the glow, waves, lights and animation follow.
 #include <cmath>
 #include <cstring>
 #include <set>
