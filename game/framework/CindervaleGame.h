@@ -156,6 +156,12 @@ public:
     void Update(Stage* stage, float seconds);
     void AllPlayersDied();
     void ExitToMetagame() override;
+    // A level exit into a secret level: the mission rules name the secret levels and the result,
+    // the screens take the hand-over.
+    bool IsSecretLevel(const char* name) override;
+    bool IsMainObjectiveCompleted() override;
+    void SendScreenMessage(const char* screen, const char* key, const char* value) override;
+    void PushScreen(const char* screen) override;
     void ChangeStage(const char* stageName);
     void StoreTotalPlayTime();
     void BeginDropExtraPlayers();

@@ -344,6 +344,16 @@ void CindervaleGame::ExitToMetagame() {
     Timeline::StartEvent(playing_mod_level ? "Mods" : "KvornMetagame", false, 0, true);
 }
 
+bool CindervaleGame::IsSecretLevel(const char* name) { return MissionLogic::IsSecretLevel(name); }
+
+bool CindervaleGame::IsMainObjectiveCompleted() { return MissionLogic::IsMainObjectiveCompleted(); }
+
+void CindervaleGame::SendScreenMessage(const char* screen, const char* key, const char* value) {
+    FrameworkScreens::SendScreenMessage(screen, key, value);
+}
+
+void CindervaleGame::PushScreen(const char* screen) { FrameworkScreens::PushScreenByName(screen, 0); }
+
 void CindervaleGame::ChangeStage(const char* stageName) {
     if (game_mode == 3) {
         SetGameMode(0);

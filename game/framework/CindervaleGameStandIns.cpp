@@ -84,6 +84,14 @@ __attribute__((weak)) bool IsPropsTintFlagSet() {
 __attribute__((weak)) void MarkDoorPermaOpened(Actor*, int, Actor*) { Waiting("MissionLogic::MarkDoorPermaOpened"); }
 __attribute__((weak)) void OnTargetCompleted(Actor*) { Waiting("MissionLogic::OnTargetCompleted"); }
 __attribute__((weak)) void OnCollectTargetUsed(Actor*) { Waiting("MissionLogic::OnCollectTargetUsed"); }
+__attribute__((weak)) bool IsSecretLevel(const char*) {
+    Waiting("MissionLogic::IsSecretLevel");
+    return false;
+}
+__attribute__((weak)) bool IsMainObjectiveCompleted() {
+    Waiting("MissionLogic::IsMainObjectiveCompleted");
+    return false;
+}
 }  // namespace MissionLogic
 
 // Weak: the game rules (game_missions) define the real ones; programs without them keep these.

@@ -54,6 +54,10 @@ bool IsPropsTintFlagSet();
 void MarkDoorPermaOpened(Actor* door, int colour, Actor* user);
 void OnTargetCompleted(Actor* target);
 void OnCollectTargetUsed(Actor* actor);
+// Whether a level exit may lead into the stage: a secret mission of the catalogue (its map SECRETS).
+bool IsSecretLevel(const char* stage);
+// Whether the running mission's objective is done.
+bool IsMainObjectiveCompleted();
 }  // namespace MissionLogic
 
 namespace KvornGame {

@@ -178,6 +178,10 @@ void CompleteAllGoals();
 void OnActorBorn(Actor* actor);
 void OnTargetCompleted(Actor* target);
 void OnCollectTargetUsed(Actor* actor);
+// Whether a level exit (a "jump_to_mission" marker) may lead into the stage: a secret mission of the
+// catalogue, its map SECRETS. Stage data names anything; nothing else opens.
+bool IsSecretLevel(const char* stage);
+bool IsMainObjectiveCompleted();
 void OnCivilianRescued(Actor* civilian);
 void OnAbilityUsed(Actor* hero);
 void MarkSecretFound(const char* path);

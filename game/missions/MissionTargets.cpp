@@ -398,6 +398,10 @@ void OnAbilityUsed(Actor* hero) {
 // The hero control's hook for a special use: the one place that knows the effects of a use.
 void OnSpecialUsed(Actor* hero) { OnAbilityUsed(hero); }
 
+bool IsSecretLevel(const char* stage) { return stage && *stage && KvornGame::FindMapForStage(stage) == "SECRETS"; }
+
+bool IsMainObjectiveCompleted() { return Mission().IsMainObjectiveCompleted(); }
+
 void MarkSecretFound(const char* path) {
     if (!path || !*path) return;
     if (Profile* profile = ProfileManager::GetActiveProfile()) profile->SetValue("SECRETS", path, "found", "1");

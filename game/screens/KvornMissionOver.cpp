@@ -110,6 +110,8 @@ bool KvornMissionOver::OnScreenMessage(Screen*, const char* key, const char* val
     }
     if (strcmp(key, "EnterSecretLevel") == 0) {
         secret_level = value ? value : "";
+        // The hero walked into the secret way: the profile records the secret as found.
+        MissionLogic::MarkSecretFound(secret_level.c_str());
         return true;
     }
     return false;
@@ -480,8 +482,10 @@ bool KvornMissionOver::OnClick(UIComp* component, int) {
         PauseStage();
         FrameworkScreens::SendScreenMessage("KvornMissionDetails", "MissionRestart", "");
     } else if (strcmp(name, "ContinueToSecret") == 0) {
+        // The secret is a mission of its own map (SECRETS), not of the one the hero came from.
         const KvornGameState& s = KvornGame::Get();
-        KvornGame::SetMissionParameters(s.map_id.c_str(), secret_level.c_str(), s.difficulty_name.c_str(), nullptr);
+        const std::string map = KvornGame::FindMapForStage(secret_level.c_str());
+        KvornGame::SetMissionParameters(map.c_str(), secret_level.c_str(), s.difficulty_name.c_str(), nullptr);
         PauseStage();
         Timeline::StartEvent("KvornMission", false, 3, true);
     } else if (strcmp(name, "SelectLoadout") == 0) {

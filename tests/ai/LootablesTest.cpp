@@ -1,6 +1,6 @@
-// Loot boxes, hacker boxes, cash machines, autodocs, upgrade stations and unlock boxes on a combat
-// stage, stepped by hand at 1/32 s: what a use opens, pays, heals or hands out, what the world
-// above hears of it, and how the glow, waves, lights and animation follow.
+// Loot boxes (the shipped ones too), hacker boxes, cash machines, autodocs, upgrade stations and
+// unlock boxes on a combat stage, stepped by hand at 1/32 s: what a use opens, pays, heals or hands
+// out, what the world above hears of it, and how the glow, waves, lights and animation follow.
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -331,6 +331,29 @@ TEST_F(Lootables, AHackerBoxIsCountedOpensOnceAndCountsEveryUseInTheProfile) {
     EXPECT_EQ(calls.opened.size(), 1u);
     EXPECT_EQ(calls.missionHeard.size(), 1u);
     EXPECT_EQ(Count(calls.statistics, "USED_hacker-box.xml:1"), 2);
+}
+
+// The shipped boxes a player loots: each counts for the looter, opens once through the loot manager
+// (its loot table is named after its file) and tells the mission rules.
+TEST_F(Lootables, TheShippedBoxesAreCountedAndOpenOnceThroughTheLootManager) {
+    Actor* hero = Player();
+    LevelStatistics* stats = CindervaleGameServices::GetLevelStatistics();
+    int opened = 0;
+    for (const char* type : {"actors/box-closed.xml", "actors/premium-box.xml", "actors/hacker-box.xml"}) {
+        SCOPED_TRACE(type);
+        Actor* box = Place(type);
+        ASSERT_NE(State(box), nullptr) << "no lootable behaviour";
+        const int before = stats->lootablesInStage;
+        Start(box);
+        EXPECT_EQ(stats->lootablesInStage, before + 1);
+        Use(box, hero);
+        Use(box, hero);
+        EXPECT_EQ(stats->lootablesOpened, ++opened);
+        ASSERT_EQ(calls.opened.size(), (size_t)opened);
+        EXPECT_EQ(calls.opened.back().first, box);
+        EXPECT_EQ(calls.missionHeard.back(), box);
+        EXPECT_TRUE(State(box)->looted);
+    }
 }
 
 TEST_F(Lootables, AnAutomaticTestWithoutItsFlagWritesNoUseStatistic) {

@@ -1,14 +1,17 @@
 // The campaign's missions (every mission of kvorn/missions.xml a player is offered) on the game's own
 // registrations: each stage loads without a warning or an unknown name, holds what its objective
 // needs, keeps its exit away from its entry, and on the navigation grid the hero can walk from each
-// entry point to every target, hostage, collect goal and exit (doors count as passable: the hero
-// opens them, by keycard or terminal where they are locked).
+// entry point to every target, hostage, collect goal, exit and secret way (doors count as passable:
+// the hero opens them, by keycard or terminal where they are locked). Every offered secret mission
+// has a secret way (a "jump_to_mission" marker) in another offered mission, and every secret way
+// leads into a secret mission.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +67,19 @@ std::vector<CatalogueMission> OfferedMissions() {
             out.push_back(mission);
         }
     }
+    return out;
+}
+
+// Every stage of the catalogue's map SECRETS, hidden ones too.
+std::set<std::string> CatalogueSecrets() {
+    const std::string text = ReadText(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
+    const std::regex array("<array id=\"SECRETS\">([\\s\\S]*?)</array>");
+    const std::regex node("<node id=\"([^\"]+)\"");
+    std::set<std::string> out;
+    std::smatch a;
+    if (!std::regex_search(text, a, array)) return out;
+    const std::string body = a[1].str();
+    for (std::sregex_iterator n(body.begin(), body.end(), node), end; n != end; ++n) out.insert((*n)[1].str());
     return out;
 }
 
@@ -138,8 +154,12 @@ protected:
         }
         for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER); ++i) {
             StageObject* marker = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, i);
-            if (!marker || strcmp(marker->id.Get(), "mission_exit") != 0) continue;
-            goals.push_back(Goal{"exit", {marker->transform.node.position[0], marker->transform.node.position[1]}});
+            if (!marker) continue;
+            const char* kind = strcmp(marker->id.Get(), "mission_exit") == 0      ? "exit"
+                               : strcmp(marker->id.Get(), "jump_to_mission") == 0 ? "secret way"
+                                                                                  : nullptr;
+            if (!kind) continue;
+            goals.push_back(Goal{kind, {marker->transform.node.position[0], marker->transform.node.position[1]}});
         }
         return goals;
     }
@@ -240,6 +260,8 @@ TEST_F(CampaignStages, TheWalkFindsGoalsThatAWallCutsOff) {
 TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalCanBeReached) {
     const std::vector<CatalogueMission> missions = OfferedMissions();
     ASSERT_GE(missions.size(), 6u) << "the campaign's missions were not found";
+    const std::set<std::string> secrets = CatalogueSecrets();
+    std::set<std::string> secret_ways;
     for (const CatalogueMission& mission : missions) {
         SCOPED_TRACE(mission.map + " " + mission.stage);
         luatest::LogMark();
@@ -288,8 +310,20 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
             EXPECT_GE(targets, 1) << goal;
         }
         EXPECT_NE(goal.compare(0, 18, "SURVIVE_X_SECONDS="), 0) << "a mission is won by doing, not by waiting";
+        // A secret way leads into a secret mission, never back into its own stage.
+        for (StageObject* way : Markers("jump_to_mission")) {
+            const std::string target = way->key_values ? way->key_values->GetString("target", "") : "";
+            EXPECT_EQ(secrets.count(target), 1u) << "a secret way leads to '" << target << "'";
+            EXPECT_NE(target, mission.stage);
+            secret_ways.insert(target);
+        }
         const std::vector<std::string> lost = Unreachable();
         EXPECT_TRUE(lost.empty()) << testing::PrintToString(lost);
+    }
+    for (const CatalogueMission& mission : missions) {
+        if (mission.map != "SECRETS") continue;
+        EXPECT_EQ(secret_ways.count(mission.stage), 1u)
+            << "no offered mission holds a secret way into " << mission.stage;
     }
 }
 

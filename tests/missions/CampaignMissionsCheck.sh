@@ -1,10 +1,12 @@
 #!/bin/sh
-# From outside, kvorn in an X server of its own (1280x720) loads every campaign mission the hub
-# offers (the nodes of kvorn/missions.xml not tagged HIDDEN), one run each: the main menu's "Intro"
-# sets the mission up and starts it on a data copy whose timeline points there. Nobody touches the
-# hero. Each mission logs no warning and no "Unknown" from its set-up on, counts at least one target
-# where its objective names targets, and is not won after 60 s of game time. The game runs on the
-# null renderer: the check is about the missions, and drawing would make each minute five.
+# From outside, kvorn in an X server of its own (1280x720) loads every campaign mission a player is
+# offered (the nodes of kvorn/missions.xml's maps MAIN and SECRETS not tagged HIDDEN), one run each:
+# the main menu's "Intro" sets the mission up as one of its own map (a secret mission read as one of
+# MAIN would have no objective) and starts it on a data copy whose timeline points there. Nobody
+# touches the hero. Each mission logs no warning and no "Unknown" from its set-up on, counts at
+# least one target where its objective names targets, and is not won after 60 s of game time. The
+# game runs on the null renderer: the check is about the missions, and drawing would make each
+# minute five.
 # KVORN_CAMPAIGN_ONLY=ID runs one mission.
 #
 # The game logs a few reports in every stage it plays while subsystems of later work stand in (each
@@ -32,25 +34,25 @@ data=$(cd "$here/../../data" && pwd)
 missions=$(python3 - "$data/base/kvorn/missions.xml" <<'EOF'
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
-for body in re.findall(r'<array id="MAIN">(.*?)</array>', text, re.S):
+for name, body in re.findall(r'<array id="(MAIN|SECRETS)">(.*?)</array>', text, re.S):
     for ident, attributes in re.findall(r'<node id="([^"]+)"([^>]*)/>', body):
         tags = re.search(r'\stags="([^"]*)"', attributes)
         if tags and "HIDDEN" in tags.group(1):
             continue
         goal = re.search(r'\smedals_0="([^",]*)', attributes)
-        print(ident, goal.group(1) if goal else "")
+        print(name, ident, goal.group(1) if goal else "")
 EOF
 )
 [ -n "$missions" ] || { echo "no mission found in missions.xml"; exit 1; }
 pending="waits for its subsystem; neutral answer\.|XML database file 'stats/stats\.xml' not found!|Stage debug lines are not recorded yet|GameHUD: the co-op join invitation waits|GameHUD: the running mission's medals are not drawn"
 status=0
 count=0
-echo "$missions" | while read -r stage goal; do
+echo "$missions" | while read -r map stage goal; do
     [ -z "${KVORN_CAMPAIGN_ONLY:-}" ] || [ "$stage" = "$KVORN_CAMPAIGN_ONLY" ] || continue
     count=$((count + 1))
     run="$work/run$count"
     mkdir -p "$run"
-    kvorn_intro_data "$data" "$run/res" "$stage" || exit 1
+    kvorn_intro_data "$data" "$run/res" "$stage" "$map" || exit 1
     if ! xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$stage"; then
         echo "$stage: the run failed"
         tail -n 20 "$run/game.txt"
@@ -58,8 +60,8 @@ echo "$missions" | while read -r stage goal; do
     fi
     log=$(find "$run/game" -name "*.log" | head -n 1)
     [ -n "$log" ] || { echo "$stage: no log"; exit 1; }
-    from=$(grep -n "Mission '$stage' of map 'MAIN' set up" "$log" | head -n 1 | cut -d: -f1)
-    [ -n "$from" ] || { echo "$stage: the mission was not set up"; exit 1; }
+    from=$(grep -n "Mission '$stage' of map '$map' set up" "$log" | head -n 1 | cut -d: -f1)
+    [ -n "$from" ] || { echo "$stage: the mission was not set up as one of the map $map"; exit 1; }
     reports=$(tail -n +"$from" "$log" | grep -E "WARNING|ERROR|Unknown" | grep -v -E "$pending")
     if [ -n "$reports" ]; then
         echo "$stage: the game reported:"

@@ -6,6 +6,7 @@
 #include "MissionsTestSupport.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MissionInfo.h"
+#include "missions/MissionLogic.h"
 #include "missions/MissionMedals.h"
 
 namespace {
@@ -108,6 +109,27 @@ TEST_F(MissionInfoTest, EarnedMedalsSecretMissionsAndStageIds) {
     EXPECT_FALSE(meta.IsSpawnIdKilled("m", 1, "guard_1"));
     info.Load("SECRETS", "s", 0);
     EXPECT_TRUE(info.IsSecretMission());
+}
+
+// A level exit leads only into a secret mission of the catalogue (hidden ones too: checks start
+// them); stage data may name anything else.
+TEST_F(MissionInfoTest, OnlyTheStagesOfTheSecretsMapAreSecretLevels) {
+    Missions("<node id=\"stages/m.xml\" medals_0=\"SWIFT=60\"/>\n",
+             "<node id=\"stages/s.xml\" medals_0=\"LOOTER\"/>\n"
+             "<node id=\"stages/h.xml\" tags=\"HIDDEN\" medals_0=\"LOOTER\"/>\n");
+    const struct {
+        const char* stage;
+        bool secret;
+    } rows[] = {{"stages/s.xml", true},
+                {"stages/h.xml", true},
+                {"stages/m.xml", false},
+                {"stages/x.xml", false},
+                {"../../evil", false},
+                {"SECRETS", false},
+                {"", false},
+                {nullptr, false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(MissionLogic::IsSecretLevel(row.stage), row.secret) << (row.stage ? row.stage : "(null)");
 }
 
 TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport) {

@@ -3,12 +3,15 @@
 // the report's timing (medal reveals, buttons, taps, fast-forward).
 #include <string>
 
+#include "../missions/MissionsTestSupport.h"
 #include "MetagameTestSupport.h"
 #include "actors/CombatServices.h"
 #include "core/Events.h"
+#include "framework/CindervaleGame.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "missions/KvornGame.h"
+#include "missions/MissionMedals.h"
 #include "screens/KvornMissionOver.h"
 #include "script/VirtualCurrency.h"
 
@@ -211,6 +214,44 @@ TEST_F(MissionOverTest, TapsInTheFirstThreeTenthsAreIgnoredThenTheReportRunsSixt
     over.settled_time = 0.2f;
     over.OnUpdate(0.0f);
     EXPECT_FLOAT_EQ(over.time_scale, 1.0f);
+}
+
+// The hero walked onto a main mission's secret way: the game's rules know the secret level and hand
+// the result over to the results screen, the profile records the secret as found, and the results'
+// "Secret level" button sets the secret up as a mission of its own map and starts it.
+TEST_F(MissionOverTest, TheSecretLevelButtonStartsTheFoundSecretAsAMissionOfTheSecretsMap) {
+    WriteFile("kvorn/missions.xml",
+              mtest::Xml("<array id=\"MAIN\"><node id=\"stages/sample/m1-drill.xml\" name=\"Drill\" "
+                         "medals_0=\"SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED\" /></array>"
+                         "<array id=\"SECRETS\"><node id=\"stages/s.xml\" name=\"Hideout\" "
+                         "medals_0=\"LOOTER,UNSEEN,SWIFT=90\" /></array>"));
+    CindervaleGameInterface& rules = GetCindervaleGame();
+    EXPECT_TRUE(rules.IsSecretLevel("stages/s.xml"));
+    EXPECT_FALSE(rules.IsSecretLevel("stages/sample/m1-drill.xml"));
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0});
+    EXPECT_TRUE(rules.IsMainObjectiveCompleted());
+    Clear();
+    rules.SendScreenMessage("KvornMissionOver", "EnterSecretLevel", "stages/s.xml");
+    rules.PushScreen("KvornMissionOver");
+    EXPECT_EQ(Count("Message KvornMissionOver EnterSecretLevel=stages/s.xml"), 1);
+    EXPECT_EQ(Count("PushScreen KvornMissionOver 0"), 1);
+    EXPECT_TRUE(over.OnScreenMessage(nullptr, "EnterSecretLevel", "stages/s.xml"));
+    const char* found = ProfileManager::GetActiveProfile()->GetValue("SECRETS", "stages/s.xml", "found");
+    EXPECT_STREQ(found ? found : "", "1");
+    over.OnEnter();
+    Clear();
+    over.settled_time = 1.0f;
+    UIComp* button = MakeComp("ContinueToSecret");
+    EXPECT_TRUE(over.OnClick(button, 0));
+    const KvornGameState& s = KvornGame::Get();
+    EXPECT_EQ(s.map_id, "SECRETS");
+    EXPECT_EQ(s.mission_id, "stages/s.xml");
+    EXPECT_EQ(Count("TimelineEvent KvornMission"), 1);
+    // The timeline's mission event sets the secret up from these: its goals are the secret's.
+    KvornGame::SetupMission(s.map_id.c_str(), s.mission_id.c_str(), s.difficulty_name.c_str(), nullptr);
+    ASSERT_EQ(s.mission.goals.size(), 3u);
+    EXPECT_EQ(s.mission.goals[0].medal->key, "LOOTER");
+    EXPECT_TRUE(s.mission.IsSecretMission());
 }
 
 TEST_F(MissionOverTest, OnlyTheFirstResultOfARunCounts) {

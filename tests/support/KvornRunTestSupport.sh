@@ -31,9 +31,11 @@
 #                                    exits (kept, and named, while KEEP is set)
 #   kvorn_home                       kvorn_workspace, with HOME and the XDG folders inside it and
 #                                    the game's user folder $user (user://) made
-#   kvorn_intro_data DATA OUT STAGE  makes OUT a copy of the data folder DATA (links to the real
+#   kvorn_intro_data DATA OUT STAGE [MAP]
+#                                    makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
-#                                    (of the map MAIN) instead of the start stage
+#                                    of the catalogue's map MAP (MAIN unless given; SECRETS for a
+#                                    secret mission) instead of the start stage
 #   kvorn_game_sleep SECONDS         waits for SECONDS of the game's time (its clock trace, a
 #                                    quarter of a second a line); fails when the game ends or its
 #                                    clock stands for 60 s
@@ -309,7 +311,7 @@ kvorn_intro_data() {
     for kvorn_entry in "$1"/base/*; do
         [ "$(basename "$kvorn_entry")" = timeline.xml ] || ln -s "$kvorn_entry" "$2/base/$(basename "$kvorn_entry")"
     done
-    sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"MAIN\" level=\"$3\"#" \
+    sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"${4:-MAIN}\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
 }

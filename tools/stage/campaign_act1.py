@@ -68,7 +68,7 @@ def freight_yard():
         "#.........K..#.....m...g.....#",
         "#..C.........#...............#",
         "#...b....X...#........A......#",
-        "#............#...............#",
+        "#............#..............j#",
         "##############################",
     ]
     legend = {
@@ -85,6 +85,7 @@ def freight_yard():
         "u": ("actors/unlock-box.xml", "unlock_box", "", 0),
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
+        "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s01-counting-house.xml"', 60),
     }
     m = Mission("Freight Yard", plan, legend, 9402, ASPHALT, CONCRETE, (0.40, 0.42, 0.48))
     # Cargo planes cross above the yard.

@@ -20,7 +20,7 @@ def undercroft():
         "#....b....#..........#...p...#",
         "#..X......N....p.....D.......#",
         "#.........#..........#...m...#",
-        "#.........#....$...S.#.......#",
+        "#.........#....$...S.#......j#",
         "##############################",
     ]
     legend = {
@@ -37,6 +37,7 @@ def undercroft():
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
         "N": ("actors/door-unlit.xml", "sump_door", "", "door_y"),
+        "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s02-the-pit.xml"', 60),
     }
     m = Mission("Undercroft", plan, legend, 9405, GRATE, ASPHALT, (0.25, 0.30, 0.28))
     lights(m, [(5, 3), (5, 10), (15, 3), (15, 11), (25, 3), (25, 10)], radius=380, colour=(0.7, 1.0, 0.75))

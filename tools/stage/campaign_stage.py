@@ -55,10 +55,17 @@ def codes_match(k, n):
     return False
 
 
+# A legend entry of this kind is a stage marker, not an actor: (MARKER, marker id, key values, radius).
+# The hidden ways into the secret missions are such markers: ("marker", "jump_to_mission",
+# 'key_STRING_target="stages/campaign/sNN-name.xml"', 60).
+MARKER = "marker"
+
+
 class Mission:
     """One stage: PLAN is a list of equal rows; LEGEND maps a character to
-    (actor type, id, key values, angle). An id may hold "{n}" for the actor's running number among
-    those of its character; key values may name other actors as "{ref:ID}"."""
+    (actor type, id, key values, angle), or to a marker (MARKER above). An id may hold "{n}" for the
+    actor's running number among those of its character; key values may name other actors as
+    "{ref:ID}"."""
 
     def __init__(self, name, plan, legend, seed, floor, floor_alt, ambient):
         self.name = name
@@ -167,6 +174,10 @@ class Mission:
                     self.markers.insert(0, ("entry_point", c, r, 60, 0.0, ""))
                 else:
                     self.markers.append(("mission_exit", c, r, 150, None, ""))
+        for char, (kind, ident, keys, radius) in self.legend.items():
+            if kind == MARKER:
+                for c, r in self.points(char):
+                    self.markers.append((ident, c, r, radius, None, keys))
         for ident, c, r, radius, angle, extra in self.markers:
             ref = self.next_ref()
             ids.setdefault(ident, ref)
@@ -221,7 +232,7 @@ class Mission:
                 if char == "#":
                     kind, angle = self.wall_piece(c, r)
                     placed.append((None, kind, c * CELL, r * CELL, angle, ""))
-                elif char in self.legend:
+                elif char in self.legend and self.legend[char][0] != MARKER:
                     kind, ident, keys, angle = self.legend[char]
                     counts[char] = counts.get(char, 0) + 1
                     if ident and "{n}" in ident:
@@ -229,7 +240,7 @@ class Mission:
                     if angle in ("door_x", "door_y"):
                         angle = self.door_angle(c, r, angle == "door_x")
                     placed.append((ident, kind, c * CELL, r * CELL, angle, keys))
-                elif char not in ".EX":
+                elif char not in ".EX" and char not in self.legend:
                     raise ValueError(f"{self.name}: character {char!r} at ({c}, {r}) is not in the legend")
         for ident, kind, c, r, angle, keys in self.extra_actors:
             placed.append((ident, kind, c * CELL, r * CELL, angle, keys))
