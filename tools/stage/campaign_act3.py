@@ -130,13 +130,13 @@ def slag_pit():
     legend = {
         "h": ("actors/wall-hatch.xml", "north_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" ' + hunters +
-              'key_FLOAT_spawn_interval="9" key_INTEGER_max_spawns_total="12" key_INTEGER_max_living_spawns="2"', 90),
+              'key_FLOAT_spawn_interval="11" key_INTEGER_max_spawns_total="10" key_INTEGER_max_living_spawns="2"', 90),
         "j": ("actors/wall-hatch.xml", "pit_hatch",
               'key_STRING_actor_to_spawn="actors/riot-guard.xml" key_BOOLEAN_start_automatically="false" ' + hunters +
-              'key_FLOAT_spawn_interval="5" key_INTEGER_max_spawns_total="5" key_INTEGER_max_living_spawns="2"', 0),
+              'key_FLOAT_spawn_interval="6" key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 0),
         "v": ("actors/spawn-vent.xml", "exit_vent",
-              'key_STRING_actor_to_spawn="actors/spider.xml" key_FLOAT_spawn_interval="8" '
-              'key_INTEGER_max_spawns_total="8" key_INTEGER_max_living_spawns="3"', 180),
+              'key_STRING_actor_to_spawn="actors/spider.xml" key_FLOAT_spawn_interval="10" '
+              'key_INTEGER_max_spawns_total="6" key_INTEGER_max_living_spawns="2"', 0),
         "t": ("actors/logic/timer.xml", "pit_timer",
               'key_FLOAT_countdown_timer="30" key_BOOLEAN_start_automatically="true" key_BOOLEAN_looping="true" '
               + REF + 'hatch="{ref:pit_hatch}"', 0),
