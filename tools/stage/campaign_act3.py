@@ -49,9 +49,10 @@ def undercroft():
 
 def casting_hall():
     """Act 3. Enemy squads hold the foundry's casting hall: soldiers with a grenadier, riot guards,
-    missile troopers, drones and a shooter mine. Three pour controls stop the line once hacked; two
-    squad soldiers of the players' side come along. The hall runs round in a loop: the exit lies
-    beside the entry, behind a wall, and is reached through all six bays."""
+    missile troopers, drones and a shooter mine. Three pour controls stop the line once hacked, each
+    a three-second hack that wants its bay quiet first; two squad soldiers of the players' side come
+    along. The hall runs round in a loop: the exit lies beside the entry, behind a wall, and is
+    reached through all six bays."""
     plan = [
         "##################################",
         "#..........#..........#..........#",
@@ -72,7 +73,8 @@ def casting_hall():
         "##################################",
     ]
     legend = {
-        "H": ("actors/terminal.xml", "pour_control_{n}", 'key_BOOLEAN_is_mission_hack_target="true"', 0),
+        "H": ("actors/terminal.xml", "pour_control_{n}",
+              'key_BOOLEAN_is_mission_hack_target="true" key_FLOAT_hack_time="3"', 0),
         "g": ("actors/soldier.xml", None, "", 180),
         "G": ("actors/soldier.xml", "grenadier", 'key_BOOLEAN_grenadier="true"', 180),
         "s": ("actors/riot-guard.xml", None, "", 180),
