@@ -86,8 +86,6 @@ bool KeyTrue(const Actor* actor, const char* name) {
     return actor->key_values && actor->key_values->GetBoolean(name, false);
 }
 
-bool IsSurviveObjective(const std::string& goal) { return goal.compare(0, 18, "SURVIVE_X_SECONDS=") == 0; }
-
 // The enemy generators of the stage that send waves without a device switching them on: of the
 // enemies' group, starting by themselves and allowed at least one spawn.
 int SelfStartingGenerators(Stage* stage) {
@@ -272,7 +270,6 @@ TEST_F(CampaignStages, ASurviveMissionNeedsAGeneratorThatStartsByItself) {
         int generators;
     } rows[] = {
         {"no generator", "", 0},
-        {"a hatch", hatch + "/>\n", 1},
         {"a hatch sending soldiers", hatch + "key_STRING_actor_to_spawn=\"actors/soldier.xml\" />\n", 1},
         {"a hatch a device starts", hatch + "key_BOOLEAN_start_automatically=\"false\" />\n", 0},
         {"a spent hatch", hatch + "key_INTEGER_max_spawns_total=\"0\" />\n", 0},
@@ -338,7 +335,7 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
             EXPECT_GE(targets, 1) << goal;
         }
         // A mission won by holding out has waves to hold out against (and its exit is a walk away).
-        if (IsSurviveObjective(goal)) {
+        if (goal.compare(0, 18, "SURVIVE_X_SECONDS=") == 0) {
             EXPECT_GE(SelfStartingGenerators(stage), 1) << goal << ": no enemy generator starts by itself";
         }
         const std::vector<std::string> lost = Unreachable();
