@@ -107,9 +107,9 @@ def casting_hall():
 def slag_pit():
     """Act 3. The foundry's hatches open around the slag pit and the hero must hold out until the lift
     is back, then cross the floor to the vehicle in the far corner. A hatch in the north wall sends
-    soldiers that hunt the hero from the start; a looping timer opens and shuts a second hatch in the
-    pit's wall, which sends riot guards; a vent in the exit bay lets spiders through whenever it is
-    off screen. Three containers stand in the side rooms."""
+    soldiers that hunt the hero from the start, one at a time; a looping timer opens and shuts a
+    second hatch in the pit's wall, which sends riot guards; a vent in the exit bay lets spiders
+    through whenever it is off screen. Three containers stand in the side rooms."""
     plan = [
         "#################h################",
         "#.........#......................#",
@@ -117,7 +117,7 @@ def slag_pit():
         "#.........D......................#",
         "#....u....#.....#######.....s....#",
         "#.........#.....#.....#..........#",
-        "#..b......#.....#.....j.....d....#",
+        "#..b....k.#.....#.....j.....d....#",
         "#.........#..w..#.....#..........#",
         "#####D#####.....#.....#..........#",
         "#.........#.....#######..#########",
@@ -132,7 +132,7 @@ def slag_pit():
     legend = {
         "h": ("actors/wall-hatch.xml", "north_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" ' + hunters +
-              'key_FLOAT_spawn_interval="11" key_INTEGER_max_spawns_total="10" key_INTEGER_max_living_spawns="2"', 90),
+              'key_FLOAT_spawn_interval="11" key_INTEGER_max_spawns_total="10" key_INTEGER_max_living_spawns="1"', 90),
         "j": ("actors/wall-hatch.xml", "pit_hatch",
               'key_STRING_actor_to_spawn="actors/riot-guard.xml" key_BOOLEAN_start_automatically="false" ' + hunters +
               'key_FLOAT_spawn_interval="6" key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 0),
