@@ -4,7 +4,8 @@
 // entry point to every target, hostage, collect goal, exit and secret way (doors count as passable:
 // the hero opens them, by keycard or terminal where they are locked). Every offered secret mission
 // has a secret way (a "jump_to_mission" marker) in another offered mission, and every secret way
-// leads into a secret mission.
+// leads into a secret mission. A mission won by holding out has waves to hold out against: an enemy
+// generator that starts by itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "actors/ActorType.h"
 #include "actors/NavigationGrid.h"
 #include "actors/WeaponType.h"
+#include "ai/DeviceParameters.h"
 #include "data/DataManager.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/MirefallowCore.h"
@@ -98,6 +100,25 @@ public:
 
 bool KeyTrue(const Actor* actor, const char* name) {
     return actor->key_values && actor->key_values->GetBoolean(name, false);
+}
+
+// The enemy generators of the stage that send waves without a device switching them on: of the
+// enemies' group, starting by themselves and allowed at least one spawn.
+int SelfStartingGenerators(Stage* stage) {
+    int count = 0;
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        if (!actor || !actor->type) continue;
+        const ActorAI* ai = actor->parameters.ai;
+        const FriendGroup* group = actor->parameters.friend_group.group;
+        if (!ai || ai->name != "EnemyGenerator" || !group || group->id != "ENEMIES") continue;
+        const KeyValueStore* keys = actor->key_values;
+        if (keys && (!keys->GetBoolean("start_automatically", true) ||
+                     DeviceParameters::ReadInteger(keys, "max_spawns_total", 20) < 1))
+            continue;
+        ++count;
+    }
+    return count;
 }
 
 class CampaignStages : public ActorWorld {
@@ -214,8 +235,8 @@ protected:
 
 // A stage of 12 x 8 cells: the entry in the west, a target and the exit in the east, a wall line
 // down the middle (x 360) with the given character at its door place (y 240): '#' a wall, 'D' a
-// sliding door, '.' a gap.
-std::string SplitStage(char door) {
+// sliding door, '.' a gap. MORE is added to the actors.
+std::string SplitStage(char door, const std::string& more = "") {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array id=\"info\">\n"
         " <node id=\"cells_width\" value=\"12\" />\n <node id=\"cells_height\" value=\"8\" />\n</array>\n"
@@ -238,6 +259,7 @@ std::string SplitStage(char door) {
     }
     text += " <node id=\"boss\" ref_number=\"" + std::to_string(ref++) +
             "\" type=\"actors/soldier.xml\" x=\"540\" y=\"120\" key_BOOLEAN_elimination_target=\"true\" />\n";
+    text += more;
     text += "</array>\n</root>\n";
     return text;
 }
@@ -254,6 +276,31 @@ TEST_F(CampaignStages, TheWalkFindsGoalsThatAWallCutsOff) {
         ASSERT_TRUE(stage->Load("stages/split.xml"));
         const std::vector<std::string> lost = Unreachable();
         EXPECT_EQ(lost.size(), row.unreachable) << testing::PrintToString(lost);
+    }
+}
+
+// A survive objective holds only with waves: a generator of enemies that starts by itself. One that
+// waits for a device or is spent from the start does not count, nor does anything else.
+TEST_F(CampaignStages, ASurviveMissionNeedsAGeneratorThatStartsByItself) {
+    const std::string hatch =
+        " <node ref_number=\"90\" type=\"actors/wall-hatch.xml\" x=\"600\" y=\"60\" angle_z=\"90\" ";
+    const struct {
+        const char* what;
+        std::string actors;
+        int generators;
+    } rows[] = {
+        {"no generator", "", 0},
+        {"a hatch sending soldiers", hatch + "key_STRING_actor_to_spawn=\"actors/soldier.xml\" />\n", 1},
+        {"a hatch a device starts", hatch + "key_BOOLEAN_start_automatically=\"false\" />\n", 0},
+        {"a spent hatch", hatch + "key_INTEGER_max_spawns_total=\"0\" />\n", 0},
+        {"a spawn vent", " <node ref_number=\"91\" type=\"actors/spawn-vent.xml\" x=\"600\" y=\"420\" />\n", 1},
+        {"a crate", " <node ref_number=\"92\" type=\"actors/crate-wood.xml\" x=\"600\" y=\"420\" />\n", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Write("stages/waves.xml", SplitStage('.', row.actors));
+        ASSERT_TRUE(stage->Load("stages/waves.xml"));
+        EXPECT_EQ(SelfStartingGenerators(stage), row.generators);
     }
 }
 
@@ -309,7 +356,10 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
             goal.compare(0, 17, "DEFUSE_X_SECONDS=") == 0) {
             EXPECT_GE(targets, 1) << goal;
         }
-        EXPECT_NE(goal.compare(0, 18, "SURVIVE_X_SECONDS="), 0) << "a mission is won by doing, not by waiting";
+        // A mission won by holding out has waves to hold out against (and its exit is a walk away).
+        if (goal.compare(0, 18, "SURVIVE_X_SECONDS=") == 0) {
+            EXPECT_GE(SelfStartingGenerators(stage), 1) << goal << ": no enemy generator starts by itself";
+        }
         // A secret way leads into a secret mission, never back into its own stage.
         for (StageObject* way : Markers("jump_to_mission")) {
             const std::string target = way->key_values ? way->key_values->GetString("target", "") : "";

@@ -48,6 +48,126 @@ def undercroft():
     return m
 
 
+def casting_hall():
+    """Act 3. Enemy squads hold the foundry's casting hall: soldiers with a grenadier, riot guards,
+    missile troopers, drones and a shooter mine. Three pour controls stop the line once hacked, each
+    a three-second hack that wants its bay quiet first; two squad soldiers of the players' side come
+    along. The hall runs round in a loop: the exit lies beside the entry, behind a wall, and is
+    reached through all six bays."""
+    plan = [
+        "##################################",
+        "#..........#..........#..........#",
+        "#..E.....c.#..........#...d...M..#",
+        "#....a.....#......G...#.......H..#",
+        "#..........D....b.....D..T.......#",
+        "#....a.....#..s....g..#....d.....#",
+        "#.n.....k..#.....H....#..S.......#",
+        "#..........#..........#..........#",
+        "############################D#####",
+        "#..........#..........#..........#",
+        "#.......b..#...g......#......M...#",
+        "#..........#.....w....#..g.......#",
+        "#..........D.......c..D....m.....#",
+        "#...X......#..d.......#.......g..#",
+        "#.......c..#...k..s...#..T.s..H..#",
+        "#..........#..........#..........#",
+        "##################################",
+    ]
+    legend = {
+        "H": ("actors/terminal.xml", "pour_control_{n}",
+              'key_BOOLEAN_is_mission_hack_target="true" key_FLOAT_hack_time="3"', 0),
+        "g": ("actors/soldier.xml", None, "", 180),
+        "G": ("actors/soldier.xml", "grenadier", 'key_BOOLEAN_grenadier="true"', 180),
+        "s": ("actors/riot-guard.xml", None, "", 180),
+        "M": ("actors/missile-trooper.xml", "missile_trooper_{n}", "", 180),
+        "d": ("actors/attack-drone.xml", None, "", 0),
+        "S": ("actors/shooter-mine.xml", None, "", 0),
+        "m": ("actors/enemy-mine.xml", None, "", 0),
+        "a": ("actors/soldier-squad.xml", "squad_{n}", "", 0),
+        "T": ("actors/biotank.xml", None, "", 0),
+        "w": ("actors/wall-broken-inner.xml", None, "", 0),
+        "k": ("actors/medikit.xml", None, "", 0),
+        "n": ("actors/can-explodz.xml", None, "", 0),
+        "b": ("actors/barrel-explosive.xml", None, "", 0),
+        "c": ("actors/crate-wood.xml", None, "", 0),
+        "D": ("actors/door-sliding.xml", None, "", "door_x"),
+    }
+    m = Mission("Casting Hall", plan, legend, 9407, CONCRETE, GRATE, (0.42, 0.36, 0.32))
+    lights(m, [(5, 3), (16, 3), (27, 3), (27, 12), (16, 12), (5, 12)], radius=420, colour=(1.0, 0.8, 0.55))
+    m.decal_text(13, 1, "CASTING LINE", scale=1.5, colour=(1.0, 0.7, 0.35, 0.7))
+    m.decal_text(2, 9, "BAY 6", colour=(0.9, 0.9, 0.9, 0.6))
+    m.decal_marks(12, MARKS)
+    m.emitter("ladle_fire", 20, 1, "effects/fire.xml", 0.4)
+    m.emitter("ladle_smoke", 20, 1, "effects/smoke.xml", 0.6)
+    m.emitter("quench_steam", 31, 9, "effects/steam.xml", 0.8)
+    m.sound("ladle_roar", 20, 1, "sfx/fire-loop", 300)
+    m.sound("arc_furnace", 28, 5, "sfx/arc-loop", 280)
+    return m
+
+
+def slag_pit():
+    """Act 3. The foundry's hatches open around the slag pit and the hero must hold out until the lift
+    is back, then cross the floor to the vehicle in the far corner. A hatch in the north wall sends
+    soldiers that hunt the hero from the start, one at a time; a looping timer opens and shuts a
+    second hatch in the pit's wall, which sends riot guards; a vent in the exit bay lets spiders
+    through whenever it is off screen. Three containers stand in the side rooms."""
+    plan = [
+        "#################h################",
+        "#.........#......................#",
+        "#..E......#..................t...#",
+        "#.........D......................#",
+        "#....u....#.....#######.....s....#",
+        "#.........#.....#.....#..........#",
+        "#..b....k.#.....#.....j.....d....#",
+        "#.........#..w..#.....#..........#",
+        "#####D#####.....#.....#..........#",
+        "#.........#.....#######..#########",
+        "#.........#..............#.....v.#",
+        "#..k......#...g..........#.......#",
+        "#.........D..........m...D....X..#",
+        "#......x..#..u...........#.......#",
+        "#..g......#......b...m...#..k....#",
+        "##################################",
+    ]
+    hunters = 'key_BOOLEAN_force_chase="true" '
+    legend = {
+        "h": ("actors/wall-hatch.xml", "north_hatch",
+              'key_STRING_actor_to_spawn="actors/soldier.xml" ' + hunters +
+              'key_FLOAT_spawn_interval="11" key_INTEGER_max_spawns_total="10" key_INTEGER_max_living_spawns="1"', 90),
+        "j": ("actors/wall-hatch.xml", "pit_hatch",
+              'key_STRING_actor_to_spawn="actors/riot-guard.xml" key_BOOLEAN_start_automatically="false" ' + hunters +
+              'key_FLOAT_spawn_interval="6" key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 0),
+        "v": ("actors/spawn-vent.xml", "exit_vent",
+              'key_STRING_actor_to_spawn="actors/spider.xml" key_FLOAT_spawn_interval="10" '
+              'key_INTEGER_max_spawns_total="6" key_INTEGER_max_living_spawns="2"', 0),
+        "t": ("actors/logic/timer.xml", "pit_timer",
+              'key_FLOAT_countdown_timer="30" key_BOOLEAN_start_automatically="true" key_BOOLEAN_looping="true" '
+              + REF + 'hatch="{ref:pit_hatch}"', 0),
+        "g": ("actors/soldier.xml", None, "", 180),
+        "s": ("actors/riot-guard.xml", None, "", 180),
+        "d": ("actors/attack-drone.xml", None, "", 0),
+        "m": ("actors/enemy-mine.xml", None, "", 0),
+        "u": ("actors/unlock-box.xml", "unlock_box_{n}", "", 0),
+        "x": ("actors/hacker-box.xml", "pit_box", "", 0),
+        "k": ("actors/medikit.xml", None, "", 0),
+        "w": ("actors/wall-broken-inner.xml", None, "", 0),
+        "b": ("actors/barrel-explosive.xml", None, "", 0),
+        "D": ("actors/door-sliding.xml", None, "", "door_x"),
+    }
+    m = Mission("Slag Pit", plan, legend, 9408, GRATE, CONCRETE, (0.40, 0.30, 0.26))
+    lights(m, [(5, 3), (5, 11), (14, 2), (28, 5), (19, 12), (29, 12)], radius=440, colour=(1.0, 0.7, 0.45))
+    m.light(19, 6, 300, (1.0, 0.45, 0.2))
+    m.decal_text(17, 5, "SLAG", colour=(1.0, 0.55, 0.25, 0.8))
+    m.decal_text(27, 10, "LIFT", scale=1.5, colour=(0.9, 0.9, 0.9, 0.6))
+    m.decal_marks(14, MARKS)
+    m.emitter("slag_fire", 19, 7, "effects/fire.xml", 0.3)
+    m.emitter("slag_smoke", 18, 5, "effects/smoke.xml", 0.5)
+    m.emitter("vent_steam", 31, 10, "effects/steam.xml", 0.9)
+    m.sound("slag_roar", 19, 6, "sfx/fire-loop", 360)
+    m.sound("lift_hum", 29, 12, "sfx/ambient-loop", 240)
+    return m
+
+
 def foundry():
     """Act 3. The Spiderbot guards the foundry floor. A watchdog watches its three foremen: with
     them down, a relay opens the boss gate, wakes the area killer's strikes and clears the rubble
@@ -109,5 +229,7 @@ def foundry():
 
 MISSIONS = [
     ("m09-undercroft.xml", undercroft),
+    ("m10-casting-hall.xml", casting_hall),
+    ("m11-slag-pit.xml", slag_pit),
     ("m12-foundry.xml", foundry),
 ]

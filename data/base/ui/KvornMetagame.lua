@@ -313,6 +313,20 @@ SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.62, 0.3);
 SetProperty ("align", "CENTER");
 
+CreateComp ("Image", "MissionPos_m10");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.52, 0.18);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m11");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.42, 0.38);
+SetProperty ("align", "CENTER");
+
 CreateComp ("Image", "MissionPos_m12");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
