@@ -7,7 +7,7 @@
 # least one target where its objective names targets, and is not won after 60 s of game time. The
 # game runs on the null renderer: the check is about the missions, and drawing would make each
 # minute five.
-# KVORN_CAMPAIGN_ONLY=ID runs one mission.
+# KVORN_CAMPAIGN_ONLY=ID runs one mission; KVORN_CAMPAIGN_SHARD=I/N a share of them.
 #
 # The game logs a few reports in every stage it plays while subsystems of later work stand in (each
 # once, naming no data of the mission): they are listed in "pending" below and are the only ones
@@ -47,8 +47,15 @@ EOF
 pending="waits for its subsystem; neutral answer\.|XML database file 'stats/stats\.xml' not found!|Stage debug lines are not recorded yet|GameHUD: the co-op join invitation waits|GameHUD: the running mission's medals are not drawn"
 status=0
 count=0
+index=0
+# KVORN_CAMPAIGN_SHARD=I/N plays every Nth mission from the Ith on (CTest runs the shards side by side).
+shard=${KVORN_CAMPAIGN_SHARD%/*}
+shards=${KVORN_CAMPAIGN_SHARD#*/}
+[ -n "${KVORN_CAMPAIGN_SHARD:-}" ] || { shard=1; shards=1; }
 echo "$missions" | while read -r map stage goal; do
     [ -z "${KVORN_CAMPAIGN_ONLY:-}" ] || [ "$stage" = "$KVORN_CAMPAIGN_ONLY" ] || continue
+    index=$((index + 1))
+    [ $(((index - 1) % shards + 1)) -eq "$shard" ] || continue
     count=$((count + 1))
     run="$work/run$count"
     mkdir -p "$run"
