@@ -174,8 +174,9 @@ def market_street():
 
 
 def tram_depot():
-    """Act 2. The smugglers keep three ledgers in the tram depot: one in the sheds, one in a
-    strongroom behind a locked door that only breaks, one in the office. Three lockers hold their
+    """Act 2. The smugglers keep three ledgers in the tram depot: one in the sheds, one in the
+    office with the blue keycard, one in the workshop's strongroom, whose blue door that keycard
+    opens. Three lockers hold their
     cut (opening them all earns the looter's medal). Trams stand between the guards of the hall,
     an auto turret watches it, mines lie in the workshop. In the yard a gun turret and a spider of
     the players' side hold the way back."""
@@ -194,8 +195,8 @@ def tram_depot():
         "#.....F..#..j...m..#...g...L...#",
         "#........D.........D...........#",
         "#........#####.....#.....h.....#",
-        "#........#...Q..g..#..d.....+..#",
-        "#.S......#.L.#.....#......g....#",
+        "#........#...Q..g..#..d........#",
+        "#.S......#.L.#.+...#......g..K.#",
         "################################",
     ]
     ledger = 'key_BOOLEAN_is_mission_collect_target="true"'
@@ -203,7 +204,8 @@ def tram_depot():
         "L": ("actors/data-core.xml", "ledger_{n}", ledger, 0),
         "h": ("actors/hacker-box.xml", "locker_{n}", 'key_STRING_force_loot_table="actors/box-closed.xml"', 0),
         "j": ("actors/hacker-box.xml", "premium_locker", 'key_STRING_force_loot_table="actors/premium-box.xml"', 0),
-        "Q": ("actors/door-sliding-destructible.xml", "strongroom_door", 'key_BOOLEAN_locked="true"', "door_x"),
+        "Q": ("actors/door-blue.xml", "strongroom_door", "", "door_y"),
+        "K": ("actors/key-blue.xml", "blue_keycard", "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
         "g": ("actors/soldier.xml", None, "", 180),
         "s": ("actors/riot-guard.xml", "hall_riot_guard", "", 180),
