@@ -176,10 +176,10 @@ def market_street():
 def tram_depot():
     """Act 2. The smugglers keep three ledgers in the tram depot: one in the sheds, one in the
     office with the blue keycard, one in the workshop's strongroom, whose blue door that keycard
-    opens. Three lockers hold their
-    cut (opening them all earns the looter's medal). Trams stand between the guards of the hall,
-    an auto turret watches it, mines lie in the workshop. In the yard a gun turret and a spider of
-    the players' side hold the way back."""
+    opens. Three lockers hold their cut and roll the loot of a closed and a premium box (opening
+    them all earns the looter's medal). Parked trams stand between the guards of the hall, an auto
+    turret watches it, a mine lies in the workshop. In the yard a gun turret and a spider of the
+    players' side hold the way back."""
     plan = [
         "################################",
         "#........#.....................#",
@@ -221,6 +221,7 @@ def tram_depot():
         "+": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Tram Depot", plan, legend, 9408, GRATE, ASPHALT, (0.32, 0.34, 0.40))
+    # Spinner planes cross above the hall from east to west.
     m.extra_actors.append(("depot_air_lane", "actors/traffic-lane.xml", 31, 4, 180,
                            'z="-100" key_STRING_actor_to_spawn="actors/spinner-plane.xml" '
                            'key_INTEGER_num_prespawns="2" key_FLOAT_distance_to_cover="1860"'))
@@ -231,7 +232,7 @@ def tram_depot():
     m.decal_text(11, 13, "STRONGROOM", scale=1.0, colour=(1.0, 0.5, 0.4, 0.7))
     m.decal_text(23, 10, "OFFICE", scale=1.5)
     m.decal_marks(10, MARKS)
-    m.emitter("tram_steam", 24, 4, "effects/steam.xml", 0.8)
+    m.emitter("tram_steam", 23, 4, "effects/steam.xml", 0.8)
     m.emitter("workshop_dust", 16, 12, "effects/little-dust.xml", 0.9)
     m.sound("catenary_arc", 18, 4, "sfx/arc-loop", 260, volume=0.5)
     m.sound("depot_hum", 24, 12, "sfx/ambient-loop", 320)
