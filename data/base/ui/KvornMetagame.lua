@@ -306,6 +306,20 @@ SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.7, 0.62);
 SetProperty ("align", "CENTER");
 
+CreateComp ("Image", "MissionPos_m07");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.8, 0.42);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m08");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.56, 0.74);
+SetProperty ("align", "CENTER");
+
 CreateComp ("Image", "MissionPos_m09");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
