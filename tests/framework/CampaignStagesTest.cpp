@@ -28,6 +28,7 @@
 #include "actors/ActorType.h"
 #include "actors/NavigationGrid.h"
 #include "actors/WeaponType.h"
+#include "ai/ActorAIDoor.h"
 #include "ai/DeviceParameters.h"
 #include "data/DataManager.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -119,6 +120,30 @@ int SelfStartingGenerators(Stage* stage) {
         ++count;
     }
     return count;
+}
+
+// The doors a device of the stage (a terminal, a relay) holds open that would open for anyone
+// anyway: a door without a lock opens as the hero walks up, so the device would gate nothing.
+std::vector<std::string> DoorsADeviceOpensInVain(Stage* stage) {
+    std::set<StageObject*> unlocked;
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        const ActorAI* ai = actor ? actor->parameters.ai : nullptr;
+        if (ai && ai->name == "Door" && ActorAIDoor::LockColour(actor) == 0) unlocked.insert(actor);
+    }
+    std::vector<std::string> out;
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        if (!actor || !actor->key_values) continue;
+        for (int k = 0; k < actor->key_values->GetCount(); ++k) {
+            const KeyValue* value = actor->key_values->GetAt(k);
+            if (!value || value->GetType() != KEY_VALUE_STAGE_OBJECT_REFERENCE) continue;
+            StageObject* target = static_cast<const KeyValueStageObjectReference*>(value)->Get();
+            if (target && unlocked.count(target))
+                out.push_back(std::string(actor->id.Get()) + " opens '" + target->id.Get() + "', which has no lock");
+        }
+    }
+    return out;
 }
 
 class CampaignStages : public ActorWorld {
@@ -360,6 +385,8 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
         if (goal.compare(0, 18, "SURVIVE_X_SECONDS=") == 0) {
             EXPECT_GE(SelfStartingGenerators(stage), 1) << goal << ": no enemy generator starts by itself";
         }
+        const std::vector<std::string> vain = DoorsADeviceOpensInVain(stage);
+        EXPECT_TRUE(vain.empty()) << testing::PrintToString(vain);
         // A secret way leads into a secret mission, never back into its own stage.
         for (StageObject* way : Markers("jump_to_mission")) {
             const std::string target = way->key_values ? way->key_values->GetString("target", "") : "";

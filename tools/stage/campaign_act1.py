@@ -27,7 +27,7 @@ def gatehouse():
         "g": ("actors/soldier.xml", None, "", 180),
         "O": ("actors/soldier.xml", "officer_{n}", TARGET, 180),
         "s": ("actors/riot-guard.xml", "riot_guard", "", 180),
-        "G": ("actors/door-sliding.xml", "gate", 'key_BOOLEAN_locked="true"', "door_x"),
+        "G": ("actors/door-sealed.xml", "gate", "", "door_x"),
         "D": ("actors/door-sliding.xml", "inner_door", "", "door_x"),
         "T": ("actors/terminal.xml", "gate_terminal", REF + 'gate="{ref:gate}"', 0),
         "b": ("actors/barrel-explosive.xml", None, "", 0),

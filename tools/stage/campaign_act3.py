@@ -193,7 +193,7 @@ def foundry():
         "B": ("actors/spiderbot.xml", "spiderbot", TARGET, 90),
         "z": ("actors/kamikaze.xml", None, "", 0),
         "g": ("actors/soldier.xml", "foreman_{n}", "", 0),
-        "G": ("actors/door-sliding.xml", "boss_gate", 'key_BOOLEAN_locked="true"', "door_x"),
+        "G": ("actors/door-sealed.xml", "boss_gate", "", "door_x"),
         "D": ("actors/door-sliding.xml", "hall_door", "", "door_y"),
         "h": ("actors/wall-hatch.xml", "wave_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
