@@ -28,7 +28,9 @@
 #include "actors/ActorType.h"
 #include "actors/NavigationGrid.h"
 #include "actors/WeaponType.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "ai/ActorAIDoor.h"
+#include "ai/ActorAILootable.h"
 #include "ai/DeviceParameters.h"
 #include "data/DataManager.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -43,6 +45,7 @@ namespace {
 
 struct CatalogueMission {
     std::string map, stage, objective;  // objective: the first medal key of difficulty 0
+    std::string medals;                 // every medal of every difficulty, comma-separated
 };
 
 std::string ReadText(const std::string& path) {
@@ -65,8 +68,11 @@ std::vector<CatalogueMission> OfferedMissions() {
             const std::string attributes = (*n)[2].str();
             std::smatch m;
             if (std::regex_search(attributes, m, tags) && m[1].str().find("HIDDEN") != std::string::npos) continue;
-            CatalogueMission mission{(*a)[1].str(), (*n)[1].str(), ""};
+            CatalogueMission mission{(*a)[1].str(), (*n)[1].str(), "", ""};
             if (std::regex_search(attributes, m, medals)) mission.objective = m[1].str();
+            const std::regex every("\\smedals_[0-3]=\"([^\"]*)\"");
+            for (std::sregex_iterator d(attributes.begin(), attributes.end(), every); d != end; ++d)
+                mission.medals += (*d)[1].str() + ",";
             out.push_back(mission);
         }
     }
@@ -144,6 +150,20 @@ std::vector<std::string> DoorsADeviceOpensInVain(Stage* stage) {
         }
     }
     return out;
+}
+
+// The lootables the looter medal counts: boxes and hacker boxes.
+int LooterBoxes(Stage* stage) {
+    int count = 0;
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        const ActorAI* ai = actor ? actor->parameters.ai : nullptr;
+        if (!ai || ai->name != "Lootable") continue;
+        const CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
+        if (actor->type->name == ActorAILootable::kHackerBox || (a && a->interaction_type == ActorAILootable::kBox))
+            ++count;
+    }
+    return count;
 }
 
 class CampaignStages : public ActorWorld {
@@ -384,6 +404,10 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
         // A mission won by holding out has waves to hold out against (and its exit is a walk away).
         if (goal.compare(0, 18, "SURVIVE_X_SECONDS=") == 0) {
             EXPECT_GE(SelfStartingGenerators(stage), 1) << goal << ": no enemy generator starts by itself";
+        }
+        // A looter medal with nothing to loot would be earned by standing still.
+        if (mission.medals.find("LOOTER") != std::string::npos) {
+            EXPECT_GE(LooterBoxes(stage), 1) << "LOOTER";
         }
         const std::vector<std::string> vain = DoorsADeviceOpensInVain(stage);
         EXPECT_TRUE(vain.empty()) << testing::PrintToString(vain);
