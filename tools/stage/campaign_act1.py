@@ -235,9 +235,8 @@ def gate_tunnel():
     m.decal_marks(12, MARKS)
     m.emitter("tunnel_draught", 30, 8, "effects/smoke.xml", 0.7)
     m.emitter("broken_pipe", 9, 14, "effects/steam.xml", 0.6)
-    for n, (c, r) in enumerate([(3, 12), (13, 2), (21, 2)], start=1):
-        m.sound(f"bomb_beep_{n}", c, r, "sfx/proximity_mine_beep", 240, volume=0.5)
     m.sound("tunnel_wind", 28, 8, "sfx/ambient-loop", 360)
+    m.sound("pipe_drain", 9, 14, "sfx/drain", 200, volume=0.4)
     return m
 
 
