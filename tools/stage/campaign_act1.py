@@ -185,13 +185,13 @@ def customs_house():
 def gate_tunnel():
     """Act 1, the act's last. Three bombs are wired to the tunnel's bulkheads: each one defused opens
     the next bulkhead, the last the blast gate before the exit. The clock runs from the start;
-    soldiers, a riot guard and a wall turret hold each section, a bio tank stands by the second bomb."""
+    soldiers, a riot guard and a wall turret hold each section, a bio tank stands near the second bomb."""
     plan = [
         "################################",
         "#.......#.......#......W#.....k#",
         "#.E.....#....2..#....3..#......#",
-        "#.......#..s..T.#.......#...X..#",
-        "#....cc.#.......#.......#......#",
+        "#.......#..s....#.......#...X..#",
+        "#....cc.#......T#.......#......#",
         "#.......#...g...#..j....#......#",
         "####....#.......#.......#.cc...#",
         "#.......#.......#...#####......#",
