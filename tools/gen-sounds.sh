@@ -81,6 +81,8 @@ if [ "${1:-}" = "--game" ]; then
     g spiderbot-blow 1.5 square 60 sine 30 tremolo 10 80
     # The area killer's strike warning.
     g proximity_mine_beep 0.12 sine 1760 square 880
+    # The mission rules' blast: a bomb that goes off.
+    g explosion-explosive 1.2 brownnoise sine 70-25 tremolo 9 60
     # The special abilities': a refused press, the dash's start and end.
     g no_energy 0.25 square 220-110
     g dash_activated 0.2 sawtooth 300-1200

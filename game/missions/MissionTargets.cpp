@@ -232,9 +232,13 @@ void SetupMissionTargets(Stage* stage) {
         MissionFeed::Add(MissionFeed::NEUTRAL, mission.name.c_str(), false, 1.0f);
         MissionFeed::ExtendNewest(1.5f);
     }
-    VQ_Log(0, "Mission '%s' targets: %d enemies, %d to rescue, %d to hack, %d to eliminate, %d entry points, %d exits.",
-           mission.mission_id.c_str(), run.enemies_present, run.civilians_to_rescue, run.hack_targets_total,
-           run.elimination_targets.Count(), run.entry_points.Count(), run.mission_exits.Count());
+    VQ_Log(
+        0,
+        "Mission '%s' targets: %d enemies, %d to rescue, %d to hack, %d to defuse, %d to eliminate, %d entry points, "
+        "%d exits.",
+        mission.mission_id.c_str(), run.enemies_present, run.civilians_to_rescue, run.hack_targets_total,
+        run.defuse_targets.Count(), run.elimination_targets.Count(), run.entry_points.Count(),
+        run.mission_exits.Count());
 }
 
 void OnActorDied(Actor* actor) {

@@ -24,6 +24,7 @@
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
 #include "actors/NavigationGrid.h"
@@ -104,6 +105,8 @@ public:
         return stage->IsLineWalkable(from, to, doors, &count, 32, radius - 0.5f, z);
     }
 };
+
+const int kLockedDoor = 11;  // the interaction type "locked_door"
 
 bool KeyTrue(const Actor* actor, const char* name) {
     return actor->key_values && actor->key_values->GetBoolean(name, false);
@@ -426,6 +429,35 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
         EXPECT_EQ(secret_ways.count(mission.stage), 1u)
             << "no offered mission holds a secret way into " << mission.stage;
     }
+}
+
+// What the hero must use to win is usable when the stage starts: a hack or defuse target still
+// offers its interaction (a device that links to nothing stops offering one), and a door locked by a
+// keycard colour is a locked door the hero can use (the use with the keycard opens it; a door of no
+// interaction is never the hero's use target).
+TEST_F(CampaignStages, EveryTargetDeviceAndKeycardDoorCanBeUsedOnceTheStageStarts) {
+    int devices = 0, doors = 0;
+    for (const CatalogueMission& mission : OfferedMissions()) {
+        SCOPED_TRACE(mission.map + " " + mission.stage);
+        ASSERT_TRUE(stage->Load(mission.stage.c_str()));
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            const CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
+            if (!actor || !attributes) continue;
+            const std::string name = std::string(actor->type->name.Get()) + " '" + actor->id.Get() + "'";
+            if ((actor->flags & ACTOR_FLAG_DOOR) && attributes->color != 0) {
+                ++doors;
+                EXPECT_EQ(attributes->interaction_type, kLockedDoor) << name << " cannot be used";
+            }
+            if (!KeyTrue(actor, "is_mission_hack_target") && !KeyTrue(actor, "is_mission_defuse_target")) continue;
+            ++devices;
+            ASSERT_NE(actor->parameters.ai, nullptr) << name;
+            actor->parameters.ai->OnGameStart(actor);
+            EXPECT_NE(attributes->interaction_type, INTERACTION_NONE) << name << " offers no interaction";
+        }
+    }
+    EXPECT_GE(devices, 1) << "no offered mission has a device to hack or defuse";
+    EXPECT_GE(doors, 1) << "no offered mission has a keycard door";
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 # the main menu's "Intro" sets the mission up as one of its own map (a secret mission read as one of
 # MAIN would have no objective) and starts it on a data copy whose timeline points there. Nobody
 # touches the hero. Each mission logs no warning and no "Unknown" from its set-up on, counts at
-# least one target where its objective names targets, and is not won after 60 s of game time. The
-# game runs on the null renderer: the check is about the missions, and drawing would make each
-# minute five.
+# least one target where its objective names targets (bombs for a defuse objective), and is not won
+# after 60 s of game time. The game runs on the null renderer: the check is about the missions, and
+# drawing would make each minute five.
 # KVORN_CAMPAIGN_ONLY=ID runs one mission; KVORN_CAMPAIGN_SHARD=I/N a share of them.
 #
 # The game logs a few reports in every stage it plays while subsystems of later work stand in (each
@@ -81,6 +81,7 @@ echo "$missions" | while read -r map stage goal; do
     ELIMINATE_TARGETS) echo "$targets" | grep -qv ", 0 to eliminate," || { echo "$stage: no target to eliminate"; status=1; } ;;
     HACK_TARGETS) echo "$targets" | grep -qv ", 0 to hack," || { echo "$stage: no target to hack"; status=1; } ;;
     SAVIOR) echo "$targets" | grep -qv ", 0 to rescue," || { echo "$stage: nobody to rescue"; status=1; } ;;
+    DEFUSE_X_SECONDS=*) echo "$targets" | grep -qv ", 0 to defuse," || { echo "$stage: no bomb to defuse"; status=1; } ;;
     esac
     echo "$targets" | grep -q "targets: 0 enemies" && { echo "$stage: no enemy"; status=1; }
     if grep -q "Mission '$stage' won after " "$log"; then

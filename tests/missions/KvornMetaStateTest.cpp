@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
+#include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "MissionsTestSupport.h"
 #include "actors/CombatServices.h"
@@ -24,6 +26,26 @@ namespace {
 using luatest::LogContains;
 using luatest::LogCount;
 using luatest::LogMark;
+
+// The shipped catalogue's missions, counted from its text apart from the code under test: the main
+// map's missions the hub shows (not tagged HIDDEN), and every mission of every map.
+struct ShippedMissions {
+    int shown_main = 0, all = 0;
+};
+ShippedMissions CountShippedMissions() {
+    const std::string text = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
+    const std::regex array("<array id=\"([A-Z_]+)\">([\\s\\S]*?)</array>"), node("<node [^>]*/>"),
+        hidden("tags=\"[^\"]*HIDDEN");
+    ShippedMissions count;
+    for (std::sregex_iterator a(text.begin(), text.end(), array), end; a != end; ++a) {
+        const std::string body = (*a)[2].str();
+        for (std::sregex_iterator n(body.begin(), body.end(), node); n != end; ++n) {
+            ++count.all;
+            if ((*a)[1].str() == "MAIN" && !std::regex_search(n->str(), hidden)) ++count.shown_main;
+        }
+    }
+    return count;
+}
 
 class KvornMetaStateTest : public ::testing::Test {
 protected:
@@ -57,7 +79,9 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     LogMark();
     meta.Init();
     EXPECT_TRUE(LogContains("Initialized KVORN meta state"));
-    EXPECT_EQ(meta.GetShownMainMissions(), 6);  // the tutorial and the sketches are HIDDEN
+    const ShippedMissions shipped = CountShippedMissions();
+    ASSERT_GE(shipped.shown_main, 6);
+    EXPECT_EQ(meta.GetShownMainMissions(), shipped.shown_main);  // the tutorial and the sketches are HIDDEN
     meta.InitNewProfile();
 
     EXPECT_STREQ(V("VIRTUAL_CURRENCY", "CREDITS", "amount"), "500");
@@ -82,7 +106,7 @@ TEST_F(KvornMetaStateTest, ANewProfileStartsWithCreditsFeaturesSlotsAndTheFirstW
     EXPECT_FALSE(meta.IsMissionAcknowledged("stages/sample/m1-drill.xml"));
     ASSERT_NE(meta.GetEquippedWeapon(), nullptr);
     EXPECT_STREQ(meta.GetEquippedWeapon()->fileName.Get(), "weapons/pistol.xml");
-    EXPECT_EQ(meta.GetMaxMedals(), 72);  // six shown missions, twelve medals each
+    EXPECT_EQ(meta.GetMaxMedals(), shipped.shown_main * 12);  // twelve medals each shown mission
 }
 
 // A new profile buys the first three entries a player could buy: the developer's and hidden tools
@@ -113,7 +137,8 @@ TEST_F(KvornMetaStateTest, ANewProfileBuysNoDeveloperOrHiddenEnhancements) {
 TEST_F(KvornMetaStateTest, TheGameAsksTheMetagameForTheMedalsAvailable) {
     Shipped();
     ProgressionModule::GetMetaState().Init();
-    EXPECT_EQ(MetaStateCalls::GetMedalsAvailable(), 72);  // six shown missions, twelve medals each
+    // Twelve medals each shown mission.
+    EXPECT_EQ(MetaStateCalls::GetMedalsAvailable(), CountShippedMissions().shown_main * 12);
 }
 
 TEST_F(KvornMetaStateTest, TheProfileListenerGivesACreatedProfileTheDefaults) {
@@ -154,7 +179,8 @@ TEST_F(KvornMetaStateTest, TheModuleEntryInstallsTheGamesState) {
     Shipped();
     ProgressionModule::GetMetaState().SetMedalEarned("stages/sample/m1-drill.xml", "UNTOUCHED", 1, true);
     RegisterProgramProgression();
-    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), 6) << "its data files are read";
+    EXPECT_EQ(ProgressionModule::GetMetaState().GetShownMainMissions(), CountShippedMissions().shown_main)
+        << "its data files are read";
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 1);
 }
 
@@ -347,9 +373,11 @@ TEST_F(KvornMetaStateTest, EarningAllMedalsFillsEveryDifficultyOfEveryMap) {
     meta.Init();
     meta.EarnAllMedals();
     meta.EarnAllMedals();
-    // Eleven missions (the hidden ones too) of three medals at each of four difficulties.
-    EXPECT_EQ(meta.GetMedalCount(0), 33);
-    EXPECT_EQ(meta.GetTotalMedals(), 132);
+    // Every mission (the hidden ones too) of three medals at each of four difficulties.
+    const int missions = CountShippedMissions().all;
+    ASSERT_GE(missions, 11);
+    EXPECT_EQ(meta.GetMedalCount(0), missions * 3);
+    EXPECT_EQ(meta.GetTotalMedals(), missions * 3 * 4);
     EXPECT_STREQ(V("KVORN_MEDALS_3", "stages/sample/s1-vault.xml", "medals"), "COLLECT_TARGETS,UNSEEN,SWIFT=90");
 }
 

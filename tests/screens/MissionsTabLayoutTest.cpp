@@ -54,14 +54,14 @@ protected:
             if (UICompTouchField* field = Field(name))
                 for (int i = 0; i < 60; ++i) field->Update(1.0f / 30.0f);
     }
-    // n open missions with three of the map's dots on the first three.
+    // n open missions with three of the map's dots (far apart) on the first three.
     void OpenMissions(int n) {
         const char* const dots[] = {"m01", "m02", "m05"};
         std::string nodes;
         for (int i = 0; i < n; ++i) {
             nodes += "<node id=\"stages/n" + std::to_string(i) + ".xml\" name=\"N" + std::to_string(i) +
                      "\" medal_requirement=\"0\" medals_0=\"SWIFT=60\"" +
-                     (i < 3 ? std::string(" map_dot_id=\"") + dots[i] + "\"" : "") + " />";
+                     (i < 3 ? std::string(" map_dot_id=\"") + dots[i] + "\"" : std::string()) + " />";
             if (i + 1 < n)
                 Meta().SetMedalEarned(("stages/n" + std::to_string(i) + ".xml").c_str(), "SWIFT=60", 0, true);
         }
@@ -94,7 +94,8 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
         EXPECT_EQ(button->parent, Field("TF_MissionList")) << i;
     }
     EXPECT_EQ(screen->GetComp("Map_MAIN")->parent, Field("TF_map"));
-    // Every map dot the shipped catalogue names is on the map.
+    // Every map dot the shipped catalogue names for a mission the hub offers (not tagged HIDDEN) is on
+    // the map.
     std::string catalogue;
 #ifdef VQ_SOURCE_DIR
     catalogue = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
@@ -103,10 +104,10 @@ TEST_F(MissionsTabLayoutTest, TheLayoutHoldsTheListInItsFieldTheMapInItsFieldThe
     const std::regex node("<node [^>]*/>"), dot_id("map_dot_id=\"([^\"]+)\""), hidden("tags=\"[^\"]*HIDDEN");
     for (std::sregex_iterator it(catalogue.begin(), catalogue.end(), node), end; it != end; ++it) {
         const std::string text = it->str();
-        std::smatch m;
-        if (std::regex_search(text, hidden) || !std::regex_search(text, m, dot_id)) continue;
+        std::smatch id;
+        if (std::regex_search(text, hidden) || !std::regex_search(text, id, dot_id)) continue;
         ++dots;
-        const std::string dot = "MissionPos_" + m[1].str();
+        const std::string dot = "MissionPos_" + id[1].str();
         UIComp* comp = screen->GetComp(dot.c_str());
         ASSERT_NE(comp, nullptr) << dot;
         EXPECT_EQ(comp->parent, screen->GetComp("Map_MAIN")) << dot;

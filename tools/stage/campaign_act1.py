@@ -101,7 +101,150 @@ def freight_yard():
     return m
 
 
+def route(cells):
+    """A patrol through the centres of the cells right and below the given lattice points, as the
+    "patrol_route" path key value writes it."""
+    points = ";".join(f"{c * 60 + 30},{r * 60 + 30},0" for c, r in cells)
+    return f'key_BOOLEAN_patrol="true" key_PATH_patrol_route="{points}"'
+
+
+def customs_house():
+    """Act 1. Two ledger terminals to hack, one in the records hall behind the blue door (its keycard
+    lies in the guard room), one in the archive; with both hacked a relay unlocks the archive's back
+    door to the quay. Guards patrol; an observer in the lit corridor at the archive door raises the
+    alarm and opens a hatch of reinforcements, while a breach in the archive wall is the dark way in."""
+    plan = [
+        "##############h###############",
+        "#........#..........#.......y#",
+        "#.E...c..#.c......o.D......L.#",
+        "#......c.#..n.......#........#",
+        "#........#..q.......#........#",
+        "#........F..........R........#",
+        "#........B............v......#",
+        "#.c..n...F..........R.......m#",
+        "#........#...ww.....####Z#####",
+        "####D#####..........#........#",
+        "#........#..........#.......x#",
+        "#..p.....#......w...#.cc.....#",
+        "#....a...#..w.......#........#",
+        "#.....t..#..........#........#",
+        "#........#.......b..#.....X..#",
+        "#.K...n..#.L...x....#.n......#",
+        "#......r.#..........#......s.#",
+        "##############################",
+    ]
+    legend = {
+        "a": ("actors/soldier.xml", "guard_room_watch", "", 0),
+        "p": ("actors/soldier.xml", "guard_room_patrol", route([(3, 11), (7, 11), (7, 15), (3, 15)]), 0),
+        "q": ("actors/soldier.xml", "hall_patrol", route([(12, 4), (17, 4), (17, 10), (11, 10)]), 0),
+        "v": ("actors/soldier.xml", "archive_patrol", route([(22, 6), (22, 3), (26, 3), (26, 6)]), 270),
+        "b": ("actors/soldier.xml", "hall_watch", "", 90),
+        "s": ("actors/riot-guard.xml", "quay_guard", "", 90),
+        # Copying a ledger takes a while: long enough to be caught at it.
+        "L": ("actors/terminal.xml", "ledger_{n}",
+              'key_BOOLEAN_is_mission_hack_target="true" key_FLOAT_hack_time="3" ' + REF + 'relay="{ref:ledger_relay}"',
+              0),
+        "y": ("actors/logic/relay.xml", "ledger_relay",
+              'key_INTEGER_num_unique_signals_required="2" ' + REF + 'door="{ref:back_door}"', 0),
+        "Z": ("actors/door-sliding.xml", "back_door", 'key_BOOLEAN_locked="true"', "door_x"),
+        "B": ("actors/door-blue.xml", "blue_door", "", "door_y"),
+        "F": ("actors/doorframe-concrete.xml", None, "", "door_x"),
+        "K": ("actors/key-blue.xml", "blue_keycard", "", 0),
+        "D": ("actors/door-sliding.xml", None, "", "door_x"),
+        # One alarm: walking through the light again does not switch the hatch back off.
+        "o": ("actors/player-observer.xml", "corridor_observer",
+              'key_FLOAT_radius="150" key_BOOLEAN_is_one_timer="true" ' + REF + 'hatch="{ref:alarm_hatch}" '
+              + REF + 'siren="{ref:siren}"', 0),
+        "h": ("actors/wall-hatch.xml", "alarm_hatch",
+              'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
+              'key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 90),
+        "w": ("actors/wall-broken-inner.xml", None, "", 0),
+        "R": ("actors/wall-broken-inner.xml", None, "", "door_x"),
+        "t": ("actors/table-round.xml", None, "", 0),
+        "n": ("actors/can-explodz.xml", None, "", 0),
+        "m": ("actors/medikit.xml", None, "", 0),
+        "r": ("actors/pickup-rifle.xml", None, "", 0),
+        "x": ("actors/barrel-explosive.xml", None, "", 0),
+        "c": ("actors/crate-wood.xml", None, "", 0),
+    }
+    m = Mission("Customs House", plan, legend, 9407, CONCRETE, ASPHALT, (0.22, 0.24, 0.32))
+    # The corridor to the archive door is lit; the hall's south and the breach stay dim.
+    lights(m, [(4, 4), (4, 13), (25, 4), (25, 13)], radius=400, colour=(0.8, 0.85, 1.0))
+    lights(m, [(15, 2)], radius=520, colour=(1.0, 1.0, 0.95))
+    lights(m, [(14, 13)], radius=260, colour=(0.6, 0.65, 0.9))
+    m.decal_text(3, 5, "CUSTOMS")
+    m.decal_text(23, 1, "ARCHIVE", scale=1.5)
+    m.decal_text(23, 16, "QUAY 7", scale=1.5, colour=(0.8, 0.85, 0.9, 0.6))
+    m.decal_marks(6, MARKS)
+    m.emitter("quay_mist", 28, 16, "effects/steam.xml", 0.9)
+    m.sound("harbour_drone", 25, 13, "sfx/ambient-loop", 300)
+    m.sound("bilge_drain", 27, 16, "sfx/drain", 200, volume=0.4)
+    m.sound("siren", 15, 2, "sfx/notification-bad", 400, looping=False, volume=1.0,
+            extra='trigger_on_enter_radius="false"')
+    return m
+
+
+def gate_tunnel():
+    """Act 1, the act's last. Three bombs are wired to the tunnel's bulkheads: each one defused opens
+    the next bulkhead, the last the blast gate before the exit. The clock runs from the start;
+    soldiers, a riot guard and a wall turret hold each section, a bio tank stands near the second bomb."""
+    plan = [
+        "################################",
+        "#.......#.......#......W#.....k#",
+        "#.E.....#....2..#....3..#......#",
+        "#.......#..s....#.......#...X..#",
+        "#....cc.#......T#.......#......#",
+        "#.......#...g...#..j....#......#",
+        "####....#.......#.......#.cc...#",
+        "#.......#.......#...#####......#",
+        "#...n...U.k...g.#.......#..g...#",
+        "#....j..#.......#.....g.#......#",
+        "#.......####....#..c....#......#",
+        "#.......#.......#.......#....g.#",
+        "#..1..g.#.......V.....x.#......#",
+        "#.......#..cc...#.......G......#",
+        "#x....k.#....$x.#.k.....#....x.#",
+        "################################",
+    ]
+    bomb = 'key_BOOLEAN_is_mission_defuse_target="true" key_BOOLEAN_indestructible="true" ' + REF
+    legend = {
+        # Stray fire does not set a bomb off: the clock is the threat.
+        "1": ("actors/bomb.xml", "bomb_1", bomb + 'bulkhead="{ref:west_bulkhead}"', 0),
+        "2": ("actors/bomb.xml", "bomb_2", bomb + 'bulkhead="{ref:middle_bulkhead}"', 0),
+        "3": ("actors/bomb.xml", "bomb_3", bomb + 'gate="{ref:blast_gate}"', 0),
+        "U": ("actors/door-sliding.xml", "west_bulkhead", 'key_BOOLEAN_locked="true"', "door_x"),
+        "V": ("actors/door-sliding.xml", "middle_bulkhead", 'key_BOOLEAN_locked="true"', "door_x"),
+        "G": ("actors/door-sliding.xml", "blast_gate", 'key_BOOLEAN_locked="true"', "door_x"),
+        "g": ("actors/soldier.xml", None, "", 180),
+        "j": ("actors/soldier.xml", None, "", 90),
+        "s": ("actors/riot-guard.xml", None, "", 180),
+        "W": ("actors/enemy-wall-turret.xml", None, "", 180),
+        "T": ("actors/biotank.xml", "bio_tank", "", 0),
+        "x": ("actors/barrel-explosive.xml", None, "", 0),
+        "c": ("actors/crate-wood.xml", None, "", 0),
+        "n": ("actors/can-explodz.xml", None, "", 0),
+        "k": ("actors/credit-chip.xml", None, "", 0),
+        "$": ("actors/credit-box.xml", None, "", 0),
+    }
+    m = Mission("Gate Tunnel", plan, legend, 9408, ASPHALT, CONCRETE, (0.30, 0.28, 0.26))
+    lights(m, [(4, 3), (4, 11), (12, 4), (12, 12), (20, 3), (20, 11), (28, 4), (28, 12)], radius=400,
+           colour=(1.0, 0.85, 0.6))
+    # A red lamp over each bomb.
+    lights(m, [(3, 12), (13, 2), (21, 2)], radius=160, colour=(1.0, 0.25, 0.2))
+    m.decal_text(1, 8, "BULKHEAD A", scale=1.5)
+    m.decal_text(17, 10, "BULKHEAD B", scale=1.5)
+    m.decal_text(25, 1, "TUNNEL MOUTH")
+    m.decal_marks(12, MARKS)
+    m.emitter("tunnel_draught", 30, 8, "effects/smoke.xml", 0.7)
+    m.emitter("broken_pipe", 9, 14, "effects/steam.xml", 0.6)
+    m.sound("tunnel_wind", 28, 8, "sfx/ambient-loop", 360)
+    m.sound("pipe_drain", 9, 14, "sfx/drain", 200, volume=0.4)
+    return m
+
+
 MISSIONS = [
     ("m01-gatehouse.xml", gatehouse),
     ("m02-freight-yard.xml", freight_yard),
+    ("m03-customs-house.xml", customs_house),
+    ("m04-gate-tunnel.xml", gate_tunnel),
 ]

@@ -49,8 +49,9 @@ def clinic():
 
 
 def server_farm():
-    """Act 2. Three servers to hack. A laser barrier closes the east hall until its terminal is
-    hacked; an observer at the barrier raises the alarm, which opens a hatch of reinforcements."""
+    """Act 2. Three servers to hack; with all three hacked a relay switches the wall turrets off. A
+    laser barrier closes the east hall until its terminal is hacked; an observer at the barrier
+    raises the alarm, which opens a hatch of reinforcements."""
     plan = [
         "##############################",
         "#............#...............#",
@@ -72,10 +73,11 @@ def server_farm():
         "##############################",
     ]
     legend = {
-        "H": ("actors/terminal.xml", "server_{n}", 'key_BOOLEAN_is_mission_hack_target="true"', 0),
+        "H": ("actors/terminal.xml", "server_{n}",
+              'key_BOOLEAN_is_mission_hack_target="true" ' + REF + 'relay="{ref:server_relay}"', 0),
         "T": ("actors/terminal.xml", "barrier_terminal", REF + 'barrier="{ref:east_barrier}"', 0),
         "L": ("actors/laser-barrier.xml", "east_barrier", "", 0),
-        "W": ("actors/enemy-wall-turret.xml", None, "", 90),
+        "W": ("actors/enemy-wall-turret.xml", "wall_turret_{n}", "", 90),
         "o": ("actors/player-observer.xml", "alarm_observer",
               'key_FLOAT_radius="150" ' + REF + 'hatch="{ref:alarm_hatch}" ' + REF + 'siren="{ref:siren}"', 0),
         "h": ("actors/wall-hatch.xml", "alarm_hatch",
@@ -90,6 +92,10 @@ def server_farm():
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
     }
     m = Mission("Server Farm", plan, legend, 9404, GRATE, CONCRETE, (0.30, 0.34, 0.45))
+    # A server offers its hack only while it is linked to something: the relay hears all three.
+    m.extra_actors.append(("server_relay", "actors/logic/relay.xml", 27, 13, 0,
+                           'key_INTEGER_num_unique_signals_required="3" '
+                           + ref_keys("turret", ["wall_turret_1", "wall_turret_2"])))
     lights(m, [(6, 3), (6, 12), (20, 3), (25, 6), (20, 12), (26, 15)], radius=420, colour=(0.7, 0.85, 1.0))
     m.decal_text(3, 8, "SERVERS")
     m.decal_marks(6, MARKS)

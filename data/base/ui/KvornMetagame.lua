@@ -292,6 +292,20 @@ SetProperty ("image.bitmap", "ui/gfx/dot.png");
 SetProperty ("position", 0.45, 0.5);
 SetProperty ("align", "CENTER");
 
+CreateComp ("Image", "MissionPos_m03");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.24, 0.6);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MissionPos_m04");
+SetProperty ("parent", "Map_MAIN");
+SetProperty ("interactive", 0);
+SetProperty ("image.bitmap", "ui/gfx/dot.png");
+SetProperty ("position", 0.36, 0.7);
+SetProperty ("align", "CENTER");
+
 CreateComp ("Image", "MissionPos_m05");
 SetProperty ("parent", "Map_MAIN");
 SetProperty ("interactive", 0);
