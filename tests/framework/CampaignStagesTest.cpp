@@ -131,26 +131,32 @@ int SelfStartingGenerators(Stage* stage) {
     return count;
 }
 
-// The doors a device of the stage (a terminal, a relay) holds open that would open for anyone
-// anyway: a door without a lock opens as the hero walks up, so the device would gate nothing.
-std::vector<std::string> DoorsADeviceOpensInVain(Stage* stage) {
-    std::set<StageObject*> unlocked;
-    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
-        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
-        const ActorAI* ai = actor ? actor->parameters.ai : nullptr;
-        if (ai && ai->name == "Door" && ActorAIDoor::LockColour(actor) == 0) unlocked.insert(actor);
-    }
-    std::vector<std::string> out;
+// What the devices of the stage (terminals, relays, watchdogs, bombs) act on.
+std::set<StageObject*> ObjectsDevicesReach(Stage* stage) {
+    std::set<StageObject*> out;
     for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
         Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
         if (!actor || !actor->key_values) continue;
         for (int k = 0; k < actor->key_values->GetCount(); ++k) {
             const KeyValue* value = actor->key_values->GetAt(k);
             if (!value || value->GetType() != KEY_VALUE_STAGE_OBJECT_REFERENCE) continue;
-            StageObject* target = static_cast<const KeyValueStageObjectReference*>(value)->Get();
-            if (target && unlocked.count(target))
-                out.push_back(std::string(actor->id.Get()) + " opens '" + target->id.Get() + "', which has no lock");
+            if (StageObject* target = static_cast<const KeyValueStageObjectReference*>(value)->Get())
+                out.insert(target);
         }
+    }
+    return out;
+}
+
+// The doors a device holds open that would open for anyone anyway: a door without a lock opens as
+// the hero walks up, so the device would gate nothing.
+std::vector<std::string> DoorsADeviceOpensInVain(Stage* stage) {
+    const std::set<StageObject*> reached = ObjectsDevicesReach(stage);
+    std::vector<std::string> out;
+    for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+        const ActorAI* ai = actor ? actor->parameters.ai : nullptr;
+        if (ai && ai->name == "Door" && ActorAIDoor::LockColour(actor) == 0 && reached.count(actor))
+            out.push_back(std::string("a device opens '") + actor->id.Get() + "', which has no lock");
     }
     return out;
 }
@@ -433,19 +439,21 @@ TEST_F(CampaignStages, EveryOfferedMissionLoadsCleanlyHoldsItsGoalsAndEveryGoalC
 
 // What the hero must use to win is usable when the stage starts: a hack or defuse target still
 // offers its interaction (a device that links to nothing stops offering one), and a door locked by a
-// keycard colour is a locked door the hero can use (the use with the keycard opens it; a door of no
-// interaction is never the hero's use target).
+// keycard colour, unless a device holds it open, is a locked door the hero can use (the use with the
+// keycard opens it; a door of no interaction is never the hero's use target).
 TEST_F(CampaignStages, EveryTargetDeviceAndKeycardDoorCanBeUsedOnceTheStageStarts) {
     int devices = 0, doors = 0;
     for (const CatalogueMission& mission : OfferedMissions()) {
         SCOPED_TRACE(mission.map + " " + mission.stage);
         ASSERT_TRUE(stage->Load(mission.stage.c_str()));
+        // A locked gate a device holds open is the device's to open, not the hero's.
+        const std::set<StageObject*> reached = ObjectsDevicesReach(stage);
         for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
             const CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
             if (!actor || !attributes) continue;
             const std::string name = std::string(actor->type->name.Get()) + " '" + actor->id.Get() + "'";
-            if ((actor->flags & ACTOR_FLAG_DOOR) && attributes->color != 0) {
+            if ((actor->flags & ACTOR_FLAG_DOOR) && attributes->color != 0 && !reached.count(actor)) {
                 ++doors;
                 EXPECT_EQ(attributes->interaction_type, kLockedDoor) << name << " cannot be used";
             }

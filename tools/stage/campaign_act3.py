@@ -51,8 +51,8 @@ def undercroft():
 def casting_hall():
     """Act 3. Enemy squads hold the foundry's casting hall: soldiers with a grenadier, riot guards,
     missile troopers, drones and a shooter mine. Three pour controls stop the line once hacked, each
-    a three-second hack that wants its bay quiet first; two squad soldiers of the players' side come
-    along. The hall runs round in a loop: the exit lies beside the entry, behind a wall, and is
+    a three-second hack that wants its bay quiet first; with all three hacked a relay opens the gate
+    of the loading bay, where the exit is. Two squad soldiers of the players' side come along. The hall runs round in a loop: the exit lies beside the entry, behind a wall, and is
     reached through all six bays."""
     plan = [
         "##################################",
@@ -67,15 +67,20 @@ def casting_hall():
         "#..........#..........#..........#",
         "#.......b..#...g......#......M...#",
         "#..........#.....w....#..g.......#",
-        "#..........D.......c..D....m.....#",
-        "#...X......#..d.......#.......g..#",
+        "#..........L.......c..D....m.....#",
+        "#...X......#..d....y..#.......g..#",
         "#.......c..#...k..s...#..T.s..H..#",
         "#..........#..........#..........#",
         "##################################",
     ]
     legend = {
         "H": ("actors/terminal.xml", "pour_control_{n}",
-              'key_BOOLEAN_is_mission_hack_target="true" key_FLOAT_hack_time="3"', 0),
+              'key_BOOLEAN_is_mission_hack_target="true" key_FLOAT_hack_time="3" ' + REF + 'relay="{ref:line_relay}"',
+              0),
+        # With the line stopped the loading bay's gate opens: the way to the exit.
+        "y": ("actors/logic/relay.xml", "line_relay",
+              'key_INTEGER_num_unique_signals_required="3" ' + REF + 'gate="{ref:loading_gate}"', 0),
+        "L": ("actors/door-sealed.xml", "loading_gate", "", "door_x"),
         "g": ("actors/soldier.xml", None, "", 180),
         "G": ("actors/soldier.xml", "grenadier", 'key_BOOLEAN_grenadier="true"', 180),
         "s": ("actors/riot-guard.xml", None, "", 180),
