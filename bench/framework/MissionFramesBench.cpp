@@ -9,9 +9,10 @@
 // run's summary at exit gives the mean of the frames that follow. Rendering on the Vulkan software
 // device needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (`make bench-missions`).
 //
-// The reported time is the mean frame; counters: frame_ms, median_ms, p99_ms, x_tutorial (the
-// stage's mean over the tutorial's; goal <= 1.5) and what the stage file holds (actors, lights,
-// emitters, decals, sounds, cells), which says where a heavy stage's time goes.
+// The reported time is the mean frame; counters: frame_ms, median_ms, p99_ms, tutorial_ms (the
+// tutorial's mean in a run just before the stage's), x_tutorial (the stage's mean over that; goal
+// <= 1.5) and what the stage file holds (actors, lights, emitters, decals, sounds, cells), which says
+// where a heavy stage's time goes. The figures follow the machine's load: pin the run to idle cores.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300) after 60 of warm-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -122,7 +123,7 @@ FrameTimes Measure(const std::string& stage) {
     return times;
 }
 
-// The tutorial's figures, measured once (first, unless a filter left its own benchmark out).
+// The tutorial's figures of its own benchmark, measured once.
 const FrameTimes& Tutorial() {
     static const FrameTimes times = Measure(kTutorial);
     return times;
@@ -143,9 +144,12 @@ std::map<std::string, int> StageContents(const std::string& stage) {
 }
 
 void StageFrame(benchmark::State& state, const std::string& stage) {
-    FrameTimes times;
+    FrameTimes times, tutorial;
     for (auto _ : state) {
-        times = stage == kTutorial ? Tutorial() : Measure(stage);
+        // The tutorial runs again right before each mission: the ratio of a pair measured back to
+        // back follows the machine's load far less than two figures minutes apart.
+        tutorial = stage == kTutorial ? Tutorial() : Measure(kTutorial);
+        times = stage == kTutorial ? tutorial : Measure(stage);
         if (!times.ok) break;
         state.SetIterationTime(times.mean_ms / 1000.0);
     }
@@ -154,8 +158,10 @@ void StageFrame(benchmark::State& state, const std::string& stage) {
     state.counters["median_ms"] = times.median_ms;
     state.counters["p99_ms"] = times.p99_ms;
     state.counters["frames"] = (double)times.frames;
-    const FrameTimes& tutorial = Tutorial();
-    if (tutorial.ok && tutorial.mean_ms > 0) state.counters["x_tutorial"] = times.mean_ms / tutorial.mean_ms;
+    if (tutorial.ok && tutorial.mean_ms > 0) {
+        state.counters["tutorial_ms"] = tutorial.mean_ms;
+        state.counters["x_tutorial"] = times.mean_ms / tutorial.mean_ms;
+    }
     const std::map<std::string, int> contents = StageContents(stage);
     auto count = [&](const char* array) {
         auto it = contents.find(array);
