@@ -42,7 +42,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS) \
                 -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
-.PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench clean \
+.PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions clean \
         format format-check check-includes campaign
 .NOTPARALLEL:
 
@@ -125,6 +125,13 @@ campaign:
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_benchmarks
 	@set -e; for b in $(BUILD)/bench/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+# The frame of each mission stage (the tutorial, every stage of data/base/stages/campaign/) at
+# 1280x720 with --uncapped on the Vulkan software device, each with its ratio to the tutorial's
+# (counter x_tutorial, goal <= 1.5). Load-sensitive: pin it, e.g. TASKSET="taskset -c 2-7".
+bench-missions: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_mission_frames
+	$(TASKSET) xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bench/bench_mission_frames
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-asan build-fuzz

@@ -60,6 +60,9 @@ public:
     static const char* TypeName(int32_t type);
 
     void LoadIcons();
+    // The mark stamped over a goal that can no longer be achieved, as LoadIcons cached it (null
+    // before); the screens draw this one instead of loading the picture again.
+    vq_bitmap_t* NotAchievableMark() const { return not_achievable_; }
     // Never null; made on first use and kept.
     MissionMedal* GetMedal(const char* key);
     int GetNumberOfMedals() const { return (int)medals_.size(); }

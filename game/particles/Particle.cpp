@@ -174,7 +174,10 @@ void Particle::LeaveImpactDecal(const Stage::RayCastResult& hit) {
         localNormal[i] = (axis[0] * n[0] + axis[1] * n[1] + axis[2] * n[2]) / k * k;
         localTangent[i] = (axis[0] * tangent[0] + axis[1] * tangent[1] + axis[2] * tangent[2]) / k * k;
     }
-    decal->SetParent(holder);
+    // The holder's list of attached decals owns the mark (and frees it with the holder); as a child
+    // it would be one more object in the holder's children that belongs to no stage, and deleting
+    // the holder would report it.
+    decal->holder = holder;
     decal->SetupImpactDecal(decal_bitmap, local, localNormal, localTangent, rgba, (flags & PARTICLE_IS_LIT) != 0,
                             CurrentSize() / k);
     holder->AttachDecal(decal);

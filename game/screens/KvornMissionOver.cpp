@@ -373,9 +373,10 @@ void KvornMissionOver::OnDrawComp(UIComp* component) {
     if (strcmp(name, "Medals") != 0) return;
     const MissionInfo& mission = Mission();
     if (mission.goals.empty()) return;
-    static vq_bitmap_t* mark = nullptr;
-    // The medals' own cached picture: loading it a second time would upload it twice.
-    if (!mark) mark = VQ_Graphics_GetBitmap("kvorn/medal-gfx/goal-not-achievable.png");
+    MissionMedals& medals = ProgressionModule::GetMedals();
+    // The medals' own cached picture: asking the bitmap table for it again in another cache mode
+    // would upload it a second time ("bitmap is already loaded").
+    vq_bitmap_t* mark = medals.NotAchievableMark();
     const float mark_w = mark ? (float)mark->width : 32.0f, mark_h = mark ? (float)mark->height : 32.0f;
     float transform[16];
     component->GetWorldTransform(transform);
@@ -383,7 +384,6 @@ void KvornMissionOver::OnDrawComp(UIComp* component) {
     const float y = mark_w * 0.5f;
     const float step = component->width / (float)mission.goals.size();
     float x = mark_h * 0.5f;
-    MissionMedals& medals = ProgressionModule::GetMedals();
     vq_font_t* font = Metagame::UIFont();
     const int32_t centre = VQ_ALIGN_HCENTER;
     VQ_Graphics_SetTextAlign(&centre);

@@ -138,6 +138,25 @@ std::vector<std::string> ShippedFiles(const char* folder) {
     return names;
 }
 
+// The test folders hold the tests' stand-ins, which a player's game need not have: no shipped actor
+// type or weapon names a file under a test folder (a weapon, its projectile, what a hatch spawns).
+TEST_F(ShippedActors, NoShippedActorOrWeaponNamesATestStandIn) {
+    const std::regex standIn("\"([a-z_-]+/test/[^\"]*)\"");
+    int files = 0;
+    for (const char* folder : {"actors", "weapons"}) {
+        for (const std::string& name : ShippedFiles(folder)) {
+            std::ifstream in(std::string(VQ_SOURCE_DIR) + "/data/base/" + name, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string content = text.str();
+            for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)
+                ADD_FAILURE() << name << " names the test stand-in '" << (*m)[1].str() << "'";
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 100);
+}
+
 // A projectile that hits a movable actor hands it the share mass / (mass + target mass) of its
 // velocity. The fastest any shipped weapon fires a shipped projectile must nudge every shipped
 // movable actor, not throw it: at most 30 units a second, half a cell.

@@ -279,12 +279,43 @@ TEST_F(ParticleSystemTest, ImpactDecalsStickToTheActorHit) {
         EXPECT_EQ(actor->attachedDecals.Count(), c.decals) << c.setting << " " << c.opacity;
     }
     ASSERT_EQ(actor->attachedDecals.Count(), 1);
-    EXPECT_EQ(actor->attachedDecals[0]->parent, actor);
+    EXPECT_EQ(actor->attachedDecals[0]->holder, actor);
+    EXPECT_EQ(actor->attachedDecals[0]->parent, nullptr) << "held in the actor's list, not among its children";
     hit.actor = nullptr;
     particle.LeaveImpactDecal(hit);
     EXPECT_EQ(actor->attachedDecals.Count(), 1) << "no holder, no decal";
     actor->ReleaseAttachedDecals();
     StageObjectPools::Release(actor);
+}
+
+// An actor of the stage that carries impact marks (blood on a hero shot dead) is deleted with them,
+// as the stage's end deletes it: the marks go back to their pool and nothing is reported as left
+// behind without a stage.
+TEST_F(ParticleSystemTest, AnActorDeletedWithItsImpactMarksLeavesNoneBehind) {
+    const float origin[3] = {10, 10, 0}, still[3] = {0, 0, 0};
+    const int free = StageObjectPools::GetFreeCount(STAGE_OBJECT_GROUND_DECAL);
+    for (bool wholeStage : {false, true}) {
+        SCOPED_TRACE(wholeStage ? "the stage freed" : "the actor deleted");
+        Actor* actor = static_cast<Actor*>(stage->CreateStageObject(STAGE_OBJECT_ACTOR, origin));
+        ASSERT_NE(actor, nullptr);
+        BitmapParticle particle;
+        const float at[3] = {10, 10, -20};
+        particle.Init(nullptr, at, still, 1.0f);
+        particle.decal_bitmap = Bitmap("decal.png");
+        EngineSettings::SetBool("leave_actor_decals", true);
+        Stage::RayCastResult hit = {true, {10, 10, -20}, {0, 0, -1}, actor};
+        for (int i = 0; i < 3; ++i) particle.LeaveImpactDecal(hit);
+        ASSERT_EQ(actor->attachedDecals.Count(), 3);
+        EXPECT_EQ(StageObjectPools::GetFreeCount(STAGE_OBJECT_GROUND_DECAL), free - 3);
+        LogCapture log;
+        if (wholeStage) {
+            stage->Free();  // the last case: the fixture's end takes the freed stage
+        } else {
+            stage->DeleteStageObject(actor);
+        }
+        EXPECT_FALSE(log.Has("belongs to no stage")) << log.All();
+        EXPECT_EQ(StageObjectPools::GetFreeCount(STAGE_OBJECT_GROUND_DECAL), free);
+    }
 }
 
 // A model particle's instance takes the stage's lights when the particle is IS_LIT, also when the

@@ -10,8 +10,10 @@
 #include "framework/CindervaleGame.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "graphics/Bitmaps.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionMedals.h"
+#include "missions/ProgressionModule.h"
 #include "screens/KvornMissionOver.h"
 #include "script/VirtualCurrency.h"
 
@@ -252,6 +254,23 @@ TEST_F(MissionOverTest, TheSecretLevelButtonStartsTheFoundSecretAsAMissionOfTheS
     ASSERT_EQ(s.mission.goals.size(), 3u);
     EXPECT_EQ(s.mission.goals[0].medal->key, "LOOTER");
     EXPECT_TRUE(s.mission.IsSecretMission());
+// A goal missed is stamped with the mark the medals cached at start; drawing the results asks the
+// bitmap table for no picture of its own (loading the mark again in another cache mode uploaded it
+// a second time: "bitmap is already loaded" at every mission's end).
+TEST_F(MissionOverTest, TheMissedGoalsMarkIsTheMedalsOwnAndNoPictureIsLoadedToDrawIt) {
+    const char* const kMark = "kvorn/medal-gfx/goal-not-achievable.png";
+    ProgressionModule::GetMedals().LoadIcons();
+    ASSERT_NE(ProgressionModule::GetMedals().NotAchievableMark(), nullptr);
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0});
+    Entered(&over);
+    over.OnEnter();
+    UIComp* medals = MakeComp("Medals");
+    medals->width = 300.0f;
+    ASSERT_EQ(VQ_Graphics_GetBitmapWithCacheMode(kMark, VQ_CACHE_LOOKUP_ONLY), nullptr);
+    over.reveal_timer = 5.0f;  // every missed goal stamped
+    over.OnDrawComp(medals);
+    EXPECT_EQ(VQ_Graphics_GetBitmapWithCacheMode(kMark, VQ_CACHE_LOOKUP_ONLY), nullptr)
+        << "the screen loaded the mark itself";
 }
 
 TEST_F(MissionOverTest, OnlyTheFirstResultOfARunCounts) {

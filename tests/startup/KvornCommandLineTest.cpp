@@ -207,6 +207,30 @@ TEST(KvornCommandLine, UncappedRunLogsItsFrameTimes) {
     EXPECT_TRUE(Contains(log, "Frame times: 39 frames, mean ")) << log;
 }
 
+// The probe's "frametimes reset" leaves the frames before it out of the summary (a measurement
+// without the run's start); a word other than "reset" is refused and resets nothing.
+TEST(KvornCommandLine, ProbeFrameTimesResetLeavesTheEarlierFramesOut) {
+    const struct {
+        const char* line;
+        const char* summary;
+        const char* report;
+    } rows[] = {{"10 frametimes reset", "Frame times: 29 frames, mean ", "Probe program: frame times reset."},
+                {"10 frametimes later", "Frame times: 39 frames, mean ", "Probe program: frametimes needs 'reset'."}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        std::string user = MakeUserFolder("frametimes");
+        std::ofstream(user + "/probe.txt") << row.line << "\n";
+        RunResult run = RunCommand(
+            {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", kKvorn, "--frames", "40", "--uncapped", "--features",
+             "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user, "--probe", user + "/probe.txt"},
+            user);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string log = ReadFile(user + "/logs/kvorn-test.log");
+        EXPECT_TRUE(Contains(log, row.report)) << log;
+        EXPECT_TRUE(Contains(log, row.summary)) << log;
+    }
+}
+
 TEST(KvornCommandLine, FixedStepAdvancesTheGameByOneStepAFrame) {
     // Uncapped frames take a few milliseconds each; the game still advances 1/60 s a frame.
     std::string user = MakeUserFolder("fixedstep");

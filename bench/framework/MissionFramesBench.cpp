@@ -1,0 +1,201 @@
+// The frame of every mission stage against the tutorial's, on the software device.
+//
+// One benchmark per stage: stages/mission-tutorial.xml first, then every stage of
+// stages/campaign/ (read from the folder when the program starts, so a new mission joins by being
+// there). Each runs the game (`kvorn`) once in the display it is given, at 1280 x 720 with
+// --uncapped, through the probe program: the stage is loaded and started with the game's own
+// registrations and drawn every frame by world rendering from the game camera's height above the
+// stage's middle; after a warm-up (loading, the first uploads) the frame times are reset and the
+// run's summary at exit gives the mean of the frames that follow. Rendering on the Vulkan software
+// device needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (`make bench-missions`).
+//
+// The reported time is the mean frame; counters: frame_ms, median_ms, p99_ms, tutorial_ms (the
+// tutorial's mean in a run just before the stage's), x_tutorial (the stage's mean over that; goal
+// <= 1.5) and what the stage file holds (actors, lights, emitters, decals, sounds, cells), which says
+// where a heavy stage's time goes. The figures follow the machine's load: pin the run to idle cores.
+// KVORN_BENCH_FRAMES sets the measured frames (default 300) after 60 of warm-up.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kTutorial = "stages/mission-tutorial.xml";
+const int kWarmUpFrames = 60;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int MeasuredFrames() {
+    const char* text = getenv("KVORN_BENCH_FRAMES");
+    const int frames = text ? atoi(text) : 0;
+    return frames > 0 ? frames : 300;
+}
+
+struct FrameTimes {
+    bool ok = false;
+    std::string why;
+    long long frames = 0;
+    double mean_ms = 0, median_ms = 0, p99_ms = 0;
+};
+
+// Runs argv, its output into a file, and waits for it.
+int Run(const std::vector<std::string>& command, const std::string& output) {
+    std::vector<std::string> parts = command;
+    std::vector<char*> argv;
+    for (std::string& part : parts) argv.push_back(&part[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    else
+        status = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+// One run of the game on the stage; its log's summary of the frames after the warm-up.
+FrameTimes Measure(const std::string& stage) {
+    FrameTimes times;
+    if (!getenv("DISPLAY")) {
+        times.why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
+        return times;
+    }
+    char folder[] = "/tmp/vqmissionframes-XXXXXX";
+    if (!mkdtemp(folder)) {
+        times.why = "no user folder";
+        return times;
+    }
+    const std::string user = folder, probe = user + "/probe.txt";
+    std::ofstream(probe) << "1 stage " << stage << "\n" << kWarmUpFrames << " frametimes reset\n";
+    const int frames = kWarmUpFrames + 1 + MeasuredFrames();
+    const int status =
+        Run({VQ_BINARY_DIR "/kvorn", "--data", VQ_SOURCE_DIR "/data", "--user-dir", user, "--size", "1280x720",
+             "--uncapped", "--unattended", "--frames", std::to_string(frames), "--probe", probe},
+            user + "/output.txt");
+    std::string log;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(user + "/logs", error))
+        if (entry.path().extension() == ".log") log += ReadText(entry.path().string());
+    std::smatch m;
+    const std::regex summary(
+        "Frame times: ([0-9]+) frames, mean ([0-9.]+) ms, median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms");
+    if (status != 0) {
+        times.why = "kvorn ended with " + std::to_string(status) + " (" + user + ")";
+    } else if (log.find("Probe program: stage '" + stage + "' started.") == std::string::npos) {
+        times.why = "the stage did not start (" + user + "/logs)";
+    } else if (log.find("Probe program: frame times reset.") == std::string::npos) {
+        times.why = "the frame times were not reset after the warm-up";
+    } else if (!std::regex_search(log, m, summary)) {
+        times.why = "the log holds no frame times";
+    } else {
+        times.ok = true;
+        times.frames = atoll(m[1].str().c_str());
+        times.mean_ms = atof(m[2].str().c_str());
+        times.median_ms = atof(m[3].str().c_str());
+        times.p99_ms = atof(m[4].str().c_str());
+        std::filesystem::remove_all(user);
+    }
+    return times;
+}
+
+// The tutorial's figures of its own benchmark, measured once.
+const FrameTimes& Tutorial() {
+    static const FrameTimes times = Measure(kTutorial);
+    return times;
+}
+
+// The nodes of each array of the stage file, by the array's id.
+std::map<std::string, int> StageContents(const std::string& stage) {
+    const std::string text = ReadText(std::string(VQ_SOURCE_DIR) + "/data/base/" + stage);
+    std::map<std::string, int> counts;
+    const std::regex array("<array id=\"([a-z_]+)\">([\\s\\S]*?)</array>");
+    for (std::sregex_iterator a(text.begin(), text.end(), array), end; a != end; ++a) {
+        const std::string body = (*a)[2].str();
+        int nodes = 0;
+        for (size_t at = body.find("<node"); at != std::string::npos; at = body.find("<node", at + 5)) ++nodes;
+        counts[(*a)[1].str()] = nodes;
+    }
+    return counts;
+}
+
+void StageFrame(benchmark::State& state, const std::string& stage) {
+    FrameTimes times, tutorial;
+    for (auto _ : state) {
+        // The tutorial runs again right before each mission: the ratio of a pair measured back to
+        // back follows the machine's load far less than two figures minutes apart.
+        tutorial = stage == kTutorial ? Tutorial() : Measure(kTutorial);
+        times = stage == kTutorial ? tutorial : Measure(stage);
+        if (!times.ok) break;
+        state.SetIterationTime(times.mean_ms / 1000.0);
+    }
+    if (!times.ok) return state.SkipWithError(times.why.c_str());
+    state.counters["frame_ms"] = times.mean_ms;
+    state.counters["median_ms"] = times.median_ms;
+    state.counters["p99_ms"] = times.p99_ms;
+    state.counters["frames"] = (double)times.frames;
+    if (tutorial.ok && tutorial.mean_ms > 0) {
+        state.counters["tutorial_ms"] = tutorial.mean_ms;
+        state.counters["x_tutorial"] = times.mean_ms / tutorial.mean_ms;
+    }
+    const std::map<std::string, int> contents = StageContents(stage);
+    auto count = [&](const char* array) {
+        auto it = contents.find(array);
+        return it == contents.end() ? 0.0 : (double)it->second;
+    };
+    state.counters["actors"] = count("actors");
+    state.counters["lights"] = count("lights");
+    state.counters["emitters"] = count("particle_emitters");
+    state.counters["decals"] = count("ground_decals");
+    state.counters["sounds"] = count("sound_sources");
+    state.counters["cells"] = count("cells");
+}
+
+std::vector<std::string> Stages() {
+    std::vector<std::string> campaign;
+    const std::filesystem::path folder = std::filesystem::path(VQ_SOURCE_DIR) / "data/base/stages/campaign";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().extension() == ".xml")
+            campaign.push_back("stages/campaign/" + entry.path().filename().string());
+    std::sort(campaign.begin(), campaign.end());
+    campaign.insert(campaign.begin(), kTutorial);
+    return campaign;
+}
+
+const bool g_registered = [] {
+    for (const std::string& stage : Stages()) {
+        benchmark::RegisterBenchmark(("BM_StageFrame/" + stage).c_str(),
+                                     [stage](benchmark::State& state) { StageFrame(state, stage); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
