@@ -254,6 +254,8 @@ TEST_F(MissionOverTest, TheSecretLevelButtonStartsTheFoundSecretAsAMissionOfTheS
     ASSERT_EQ(s.mission.goals.size(), 3u);
     EXPECT_EQ(s.mission.goals[0].medal->key, "LOOTER");
     EXPECT_TRUE(s.mission.IsSecretMission());
+}
+
 // A goal missed is stamped with the mark the medals cached at start; drawing the results asks the
 // bitmap table for no picture of its own (loading the mark again in another cache mode uploaded it
 // a second time: "bitmap is already loaded" at every mission's end).
