@@ -54,7 +54,7 @@ FILES = {
         'reaction_time="0.2" rise_time="1" spin_time="1" is_mine="1"'),
     "actors/mine-shooter.xml": actor(
         "Mine turret", f'{BOX} ai="ShooterMineShooter" friend_group="ENEMIES" hit_points="60" turn_speed="3" '
-        'weapon="weapons/test/mine-gun.xml"',
+        'weapon="weapons/mine-gun.xml"',
         CYLINDER.format(r=16, z=-40)),
     "actors/test/walker.xml": actor(
         "Walker", f'{BOX} ai="TestCombat" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '

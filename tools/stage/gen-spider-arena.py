@@ -100,7 +100,7 @@ WEAPONS = {
   <array id="WEAPON">
     <node id="PARAMETERS"
           name="Heavy Rocket Launcher" weapon_class="launcher" type="WEAPON_TYPE_MISSILE" damage_type="EXPLOSION"
-          projectile_actor="actors/test/rocket.xml" clip_size="6" reload_size="6" reload_time="2.5"
+          projectile_actor="actors/projectile-rocket.xml" clip_size="6" reload_size="6" reload_time="2.5"
           shot_interval="0.6" damage="40" projectile_speed="450" projectile_range="900"
           min_accuracy_spread="1" moving_accuracy_spread="2" max_accuracy_spread="6" recoil="0.2" />
   </array>
