@@ -18,6 +18,9 @@ export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_
 
 user="$work/data/Ostrel/Kvorn"
 mkdir -p "$user"
+# OnDraw's loop copies 16 KB a turn: it runs for ever as far as the check can tell (its instruction
+# budget lasts tens of seconds), where an empty loop spent the budget before a loaded machine's
+# SIGTERM arrived.
 cat > "$user/runaway.lua" <<'LUA'
 local ok, message = pcall(string.find, string.rep("a", 1e6), string.rep("a?", 1e6))
 Print("deep pattern: " .. tostring(ok) .. " " .. tostring(message))
@@ -26,7 +29,7 @@ Print("big text: " .. tostring(ok) .. " " .. tostring(message))
 function OnDraw()
     calls = (calls or 0) + 1
     Print("OnDraw call " .. calls)
-    while true do end
+    while true do local _ = string.rep("x", 16384) end
 end
 while true do end
 LUA
