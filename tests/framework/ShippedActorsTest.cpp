@@ -273,7 +273,10 @@ protected:
         AddSearchPath("res://", 0, 0);
         // Pictures by name, as the graphics service gives them (stages name their ground tiles by
         // their pictures' names); a picture the data names and does not ship is reported.
-        s_pictures = &pictures_;
+        // The particle library keeps its effects, with their pictures, for the whole run: the
+        // pictures live as long (a later test drawing a cached effect reads them).
+        static auto* pictures = new std::map<std::string, std::unique_ptr<vq_bitmap_t>>();
+        s_pictures = pictures;
         graphics_->Table()->GetBitmap = Picture;
         graphics_->Table()->GetBitmapWithCacheMode = [](const char* name, int32_t) { return Picture(name); };
         graphics_->Table()->LoadBitmap = [](const char* name, int32_t) { return Picture(name); };
@@ -294,7 +297,6 @@ protected:
         GroundTileType::FreeAll();
         PhysicsMaterial::DeleteAll();
         ShippedActors::TearDown();
-        for (auto& picture : pictures_) free(picture.second->name);
         s_pictures = nullptr;
         s_sounds = nullptr;
     }
@@ -334,7 +336,6 @@ protected:
         return picture.get();
     }
     static std::map<std::string, std::unique_ptr<vq_bitmap_t>>* s_pictures;
-    std::map<std::string, std::unique_ptr<vq_bitmap_t>> pictures_;
     static std::string Base() { return std::string(VQ_SOURCE_DIR) + "/data/base"; }
 
     // The files under a folder of the package, recursively, by res:// name, sorted.
