@@ -6,16 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../actors/ActorsTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
+#include "FrameworkTestSupport.h"
 #include "GamePrototypesTestSupport.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
@@ -83,10 +82,7 @@ std::vector<ShippedActorFile> ShippedActorTypes() {
         if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
         const std::string relative = fs::relative(entry.path(), data).string();
         if (relative.find("/actors/") == std::string::npos) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string content = text.str();
+        const std::string content = fwtest::ReadHostFile(entry.path().string());
         if (content.find("<array id=\"ACTOR\">") == std::string::npos) continue;
         ShippedActorFile file;
         file.path = relative;
@@ -145,10 +141,7 @@ TEST_F(ShippedActors, NoShippedActorOrWeaponNamesATestStandIn) {
     int files = 0;
     for (const char* folder : {"actors", "weapons"}) {
         for (const std::string& name : ShippedFiles(folder)) {
-            std::ifstream in(std::string(VQ_SOURCE_DIR) + "/data/base/" + name, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string content = text.str();
+            const std::string content = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/" + name);
             for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)
                 ADD_FAILURE() << name << " names the test stand-in '" << (*m)[1].str() << "'";
             ++files;
