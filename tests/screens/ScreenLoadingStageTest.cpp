@@ -50,8 +50,9 @@ protected:
         res_ = folder;
         std::string copy = "mkdir -p '" + res_ + "/ui/gfx' && cp '" VQ_TEST_DATA_BASE "/ui/LoadingStage.lua' '" + res_ +
                            "/ui/' && cp '" VQ_TEST_DATA_BASE "/ui/gfx/loading-background.png' '" + res_ +
-                           "/ui/gfx/' && cp -r '" VQ_TEST_DATA_BASE "/fonts' '" + res_ + "/' && touch '" + res_ +
-                           "/ui/templates.lua' '" + res_ + "/ui/autoexec.lua'";
+                           "/ui/gfx/' && mkdir '" + res_ + "/fonts' && cp '" VQ_TEST_DATA_BASE "/fonts/medium.mft' '" +
+                           res_ + "/fonts/loading-stage-medium.mft' && touch '" + res_ + "/ui/templates.lua' '" + res_ +
+                           "/ui/autoexec.lua'";
         ASSERT_EQ(system(copy.c_str()), 0);
         VQFileSystem::Initialize(res_.c_str());
         VQ_FileSystem_AddSearchPath("res://", 0);
@@ -132,8 +133,9 @@ TEST_F(ScreenLoadingStageTest, TheLoadingIndicatorTurnsBesideTheLabelNeverOverIt
     UIComp* label = screen_->GetComp("Loading");
     ASSERT_NE(label, nullptr);
     ASSERT_EQ(label->kind, UICOMP_TEXTBOX);
-    // The font every textbox takes from the templates (ui/templates.lua).
-    vq_font_t* font = VQ_Graphics_LoadFont("fonts/medium.mft");
+    // The font every textbox takes from the templates (ui/templates.lua), under a name of its own:
+    // fonts stay cached by name, and an earlier test's "fonts/medium.mft" may be another.
+    vq_font_t* font = VQ_Graphics_LoadFont("fonts/loading-stage-medium.mft");
     ASSERT_NE(font, nullptr);
     UICompTextbox* text = static_cast<UICompTextbox*>(label);
     text->font = font;
@@ -159,6 +161,8 @@ TEST_F(ScreenLoadingStageTest, TheLoadingIndicatorTurnsBesideTheLabelNeverOverIt
         EXPECT_GT(cy, top) << words;
         EXPECT_LT(cy, bottom) << words;
     }
+    text->font = nullptr;
+    VQ_Graphics_ReleaseFont(font);
 }
 
 TEST_F(ScreenLoadingStageTest, AStageSentBeforeTheFadeInIsLoadedOneSentAfterQueueingIsNot) {

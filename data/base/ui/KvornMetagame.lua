@@ -274,6 +274,8 @@ SetProperty ("parent", "TF_map");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
 SetProperty ("image.bitmap", "kvorn/maps/map-main.png");
+SetProperty ("image.forced_width", 760);
+SetProperty ("image.forced_height", 560);
 
 -- One dot per campaign mission, named by the mission's map_dot_id (kvorn/missions.xml).
 CreateComp ("Image", "MissionPos_m01");
