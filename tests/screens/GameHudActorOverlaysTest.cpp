@@ -20,6 +20,8 @@
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "missions/KvornGame.h"
+#include "missions/MissionTutorial.h"
 #include "player/CindervalePlayer.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
@@ -271,6 +273,31 @@ TEST_F(GameHudActorOverlaysTest, TheAimDotSitsAtTheHerosAimNotOnTheHero) {
     float none[3] = {1, 1, 1};
     GameHud_AimPoint(nullptr, none);
     EXPECT_FLOAT_EQ(none[0] + none[1] + none[2], 0.0f) << "no actor: the origin";
+}
+
+// The training step's bubble shows the controls its action asks for: the keys and mouse, the pad's
+// control once the player last used a pad, nothing for touch.
+TEST_F(GameHudActorOverlaysTest, TheTrainingBubbleShowsTheStepsControlsAsPictures) {
+    MissionTutorial& tutorial = KvornGame::Get().mission.run.tutorial;
+    MissionTutorial::Step step;
+    step.id = "Move";
+    step.action = MissionTutorial::MOVE;
+    step.text = "TUTORIAL_MOVE";
+    tutorial.SetSteps({step});
+    TutorialObservation seen;
+    seen.hero = true;
+    tutorial.Update(seen);
+    ASSERT_NE(tutorial.Current(), nullptr);
+    CindervalePlayer player(0);
+    state_->player = &player;
+    player.last_device_kind = 2;  // touch
+    const int plain = ExtrasQuads();
+    EXPECT_GT(plain, 0) << "the bubble and its text";
+    player.last_device_kind = 0;
+    EXPECT_EQ(ExtrasQuads(), plain + 4) << "W, A, S and D";
+    player.last_device_kind = 1;
+    EXPECT_EQ(ExtrasQuads(), plain + 1) << "the left stick";
+    tutorial.Clear();
 }
 
 TEST_F(GameHudActorOverlaysTest, ThePlayersRingsFadeInAndTurnWhiteWhileProtected) {
