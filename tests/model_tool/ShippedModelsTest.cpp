@@ -25,6 +25,17 @@ const char* const kModels[] = {
     "models/gibs/chunk-3",     "models/projectiles/grenade", "models/projectiles/missile",
 };
 
+// The people beside the soldier, and the riot guard's shield.
+const char* const kPeopleModels[] = {
+    "models/hero/hero",
+    "models/soldier/soldier-squad",
+    "models/soldier/soldier-riot",
+    "models/soldier/soldier-heavy",
+    "models/civilian/civilian",
+    "models/dummy/training-dummy",
+    "models/riot-shield",
+};
+
 std::string ReadHostFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
@@ -132,7 +143,9 @@ void ExpectSameModel(const Model& a, const Model& b, const std::string& what) {
 }
 
 TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngines) {
-    for (const char* base : kModels) {
+    std::vector<const char*> bases(std::begin(kModels), std::end(kModels));
+    bases.insert(bases.end(), std::begin(kPeopleModels), std::end(kPeopleModels));
+    for (const char* base : bases) {
         SCOPED_TRACE(base);
         {
             LogCapture capture;
@@ -181,6 +194,37 @@ TEST_F(ShippedModelsTest, TheSoldiersSkeletonAndWeightsAreWhatTheSkinningNeeds) 
         for (float sum : sums) ASSERT_NEAR(sum, 1.0f, 0.01f);
     }
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
+}
+
+// The people: at most 3,000 triangles and textures of at most 512 x 512 each, so that a mission of
+// 40 of them still draws in time. Those that play the soldier's clips have his bones, bound alike.
+TEST_F(ShippedModelsTest, ThePeopleKeepTheBudgetAndTheSoldiersBonesFitThem) {
+    vqmodel::BuiltModel soldier;
+    ASSERT_TRUE(BuildTool("soldier", &soldier));
+    struct Case {
+        const char* source;
+        bool soldiersClips;
+    } cases[] = {{"soldier", true},  {"soldier-squad", true}, {"soldier-riot", true},   {"soldier-heavy", true},
+                 {"civilian", true}, {"hero", false},         {"training-dummy", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        vqmodel::BuiltModel person;
+        ASSERT_TRUE(BuildTool(c.source, &person));
+        size_t triangles = 0;
+        for (const vqmodel::Surface& surface : person.surfaces) triangles += surface.mesh.indices.size() / 3;
+        EXPECT_GT(triangles, 0u);
+        EXPECT_LE(triangles, 3000u);
+        for (const vqmodel::BuiltModel::Texture& texture : person.textures) {
+            EXPECT_LE(texture.params.width, 512) << texture.file;
+            EXPECT_LE(texture.params.height, 512) << texture.file;
+        }
+        if (!c.soldiersClips) continue;
+        ASSERT_EQ(person.bones.size(), soldier.bones.size());
+        for (size_t b = 0; b < person.bones.size(); ++b) {
+            EXPECT_EQ(person.bones[b].name, soldier.bones[b].name);
+            for (int k = 0; k < 16; ++k) EXPECT_EQ(person.bones[b].bind[k], soldier.bones[b].bind[k]) << b;
+        }
+    }
 }
 
 // Model-space position of a bone in a pose.
