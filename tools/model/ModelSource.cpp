@@ -281,10 +281,11 @@ bool Builder::ReadMaterials() {
         if (!Integer(n, "size", 1, 4096, 64, &size) || !Integer(n, "seed", 0, 1 << 30, 1, &seed) ||
             !Vector(n, "color", 3, grey, colour) || !Vector(n, "glow_color", 3, white, glow_colour))
             return false;
-        auto texture = [&](const std::string& kind, const float* c, const std::string& file) {
+        auto texture = [&](const std::string& kind, const float* c, const std::string& file, bool glow) {
             BuiltModel::Texture t;
             t.file = file;
             t.params.kind = kind;
+            t.params.glow = glow;
             t.params.width = t.params.height = size;
             t.params.seed = (uint32_t)seed;
             for (int k = 0; k < 3; ++k) t.params.colour[k] = (uint8_t)std::min(255.0f, std::max(0.0f, c[k]));
@@ -296,7 +297,8 @@ bool Builder::ReadMaterials() {
         if (kind && png) return Fail(n.line, "a material takes texture or png, not both");
         if (kind) {
             if (!IsTextureKind(*kind)) return Fail(n.line, "unknown texture kind '" + *kind + "'");
-            m.diffuse = texture(*kind, colour, model_->name + "-" + m.name + ".png");
+            m.diffuse = texture(*kind, colour, model_->name + "-" + m.name + ".png", false);
+            m.transparent = TextureKindHasAlpha(*kind);
         } else if (png) {
             if (!CheckFileName(n, *png)) return false;
             const size_t slash = png->find_last_of('/');
@@ -313,7 +315,7 @@ bool Builder::ReadMaterials() {
         }
         if (const std::string* glow = n.Get("glow")) {
             if (!IsTextureKind(*glow)) return Fail(n.line, "unknown texture kind '" + *glow + "'");
-            m.glow = texture(*glow, glow_colour, model_->name + "-" + m.name + "-glow.png");
+            m.glow = texture(*glow, glow_colour, model_->name + "-" + m.name + "-glow.png", true);
         }
         if (const std::string* tags = n.Get("tags")) {
             if (*tags != "SELF_ILLUMINATED" && !tags->empty()) return Fail(n.line, "tags takes only SELF_ILLUMINATED");

@@ -84,10 +84,16 @@ struct TextureParams {
     int width = 64, height = 64;
     uint32_t seed = 1;
     uint8_t colour[3] = {128, 128, 128};
-    bool alpha = false;  // the kinds that fade out (glows, drop, smoke) always have alpha
+    // A glow map: the kind's alpha is multiplied into the colour and the texture is opaque. The
+    // glow pass adds colour times alpha, so the shape is the same; an alpha channel on a glow map
+    // would mark the whole material transparent (the last texture a material loads decides).
+    bool glow = false;
 };
 
 bool IsTextureKind(const std::string& kind);
+// Whether the kind keeps its shape in alpha (glows, drop, smoke): written with an alpha channel
+// unless it is a glow map or a JPEG.
+bool TextureKindHasAlpha(const std::string& kind);
 // RGBA pixels, rows from the top.
 std::vector<uint8_t> MakeTexture(const TextureParams& params);
 

@@ -69,8 +69,10 @@ bool Collect(const BuiltModel& model, bool delta, std::vector<OutputFile>* files
     }
     for (const BuiltModel::Texture& t : model.textures) {
         OutputFile out{t.file, {}};
-        // Model textures are opaque: the engine draws a material with alpha as transparent.
-        if (!EncodeImage("png", MakeTexture(t.params), t.params.width, t.params.height, false, &out.bytes)) {
+        // A diffuse texture of a kind that fades out keeps its alpha (its material is transparent);
+        // glow maps carry their shape in colour.
+        const bool alpha = TextureKindHasAlpha(t.params.kind) && !t.params.glow;
+        if (!EncodeImage("png", MakeTexture(t.params), t.params.width, t.params.height, alpha, &out.bytes)) {
             fprintf(stderr, "vqmodel: cannot encode %s\n", t.file.c_str());
             return false;
         }
@@ -182,8 +184,7 @@ int Texture(int argc, char** argv) {
     params.height = height ? (int)height : (int)size;
     params.seed = (uint32_t)seed;
     // The kinds that fade out keep their alpha (a JPEG has none).
-    const bool alpha =
-        extension == "png" && (params.kind == "glows" || params.kind == "drop" || params.kind == "smoke");
+    const bool alpha = extension == "png" && TextureKindHasAlpha(params.kind);
     std::vector<uint8_t> bytes;
     if (!StartImageWriters()) return 1;
     const bool encoded = EncodeImage(extension, MakeTexture(params), params.width, params.height, alpha, &bytes);
