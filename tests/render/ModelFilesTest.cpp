@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RenderTestSupport.h"
+#include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "render/Model.h"
 
@@ -151,6 +152,13 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
          false, "Model 'models/f.xml' is missing SURFACE_s_INDICES array."},
         {"index range", ModelXml("0.9.2", "", kTriangle, {0, 1, 7}), true,
          "Model models/f.xml Index #2 = 7 out of range (3 vertices)."},
+        // Past 16 bits an index would wrap round to a vertex in range: the model is refused.
+        {"index past 16 bits", ModelXml("0.9.2", "", kTriangle, {0, 1, 65537}), false,
+         "Model models/f.xml Index #2 = 65537 out of range (3 vertices)."},
+        {"index past 16 bits, container's message", ModelXml("0.9.2", "", kTriangle, {0, 1, 65537}), false,
+         "Failed to read model from 'models/f.xml'."},
+        {"negative index", ModelXml("0.9.2", "", kTriangle, {0, -1, 2}), false,
+         "Model models/f.xml Index #1 = -1 out of range (3 vertices)."},
         {"colour size", ModelXml("0.9.2", " <array id=\"SURFACE_s_COLORS\"><node/></array>\n", kTriangle, {0, 1, 2}),
          true, "Model 'models/f.xml' is SURFACE_s_COLORS array size doesn't match vertex count (1)."},
         {"normal size", ModelXml("0.9.2", " <array id=\"SURFACE_s_NORMALS\"><node/></array>\n", kTriangle, {0, 1, 2}),
@@ -185,6 +193,43 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
         EXPECT_EQ(ReadXml(tri, row.text), row.ok) << row.what << "\n" << log;
         EXPECT_TRUE(Logged(row.message)) << row.what << "\n" << log;
     }
+}
+
+// A big model read from XML: past 65,535 vertices (over its surfaces) it is refused at once with
+// its report; below that its vertices are cleaned and merged without a cost that grows with their
+// square (35,000 distinct ones in a surface, and as many again each the twin of one of them).
+TEST_F(ModelFilesTest, BigModelsReadQuicklyOrAreRefused) {
+    auto grid = [](int count, std::vector<float>* positions, std::vector<int>* indices) {
+        for (int v = 0; v < count; ++v) {
+            positions->insert(positions->end(), {(float)(v % 200), (float)(v / 200), (float)(v % 7)});
+            if (v % 3 == 2) indices->insert(indices->end(), {v - 2, v - 1, v});
+        }
+    };
+    std::vector<float> positions;
+    std::vector<int> indices;
+    grid(70000, &positions, &indices);
+    uint32_t start = VQ_GetTime();
+    EXPECT_FALSE(ReadXml("models/big.xml", ModelXml("0.9.2", "", positions, indices)));
+    EXPECT_TRUE(Logged("Model 'models/big.xml' has 70000 vertices; a model read from XML holds at most 65535.")) << log;
+    EXPECT_TRUE(Logged("Failed to read model from 'models/big.xml'.")) << log;
+    EXPECT_LT(VQ_GetTime() - start, 20000u);
+
+    positions.clear();
+    indices.clear();
+    grid(30000, &positions, &indices);
+    // The second half repeats the first: every one of its vertices merges into its twin.
+    std::vector<float> twice = positions;
+    twice.insert(twice.end(), positions.begin(), positions.end());
+    std::vector<int> both = indices;
+    for (int i : indices) both.push_back(i + 30000);
+    start = VQ_GetTime();
+    ASSERT_TRUE(ReadXml("models/twins.xml", ModelXml("0.9.2", "", twice, both)));
+    const uint32_t took = VQ_GetTime() - start;
+    EXPECT_EQ(Surface()->vertex_count, 30000);
+    EXPECT_EQ(Surface()->index_count, 60000);
+    for (int i = 0; i < Surface()->index_count; ++i) ASSERT_LT(Surface()->indices[i], 30000) << i;
+    // Quadratic merging took minutes here; the linear read takes a few seconds at most, sanitized.
+    EXPECT_LT(took, 20000u);
 }
 
 TEST_F(ModelFilesTest, BadIndicesAndWeightsAreDroppedInEveryMode) {
