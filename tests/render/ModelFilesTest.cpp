@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <filesystem>
 
 #include "RenderTestSupport.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
+#include "filesystem/FileSystemService.h"
 #include "render/Model.h"
 
 namespace {
@@ -230,6 +233,45 @@ TEST_F(ModelFilesTest, BigModelsReadQuicklyOrAreRefused) {
     for (int i = 0; i < Surface()->index_count; ++i) ASSERT_LT(Surface()->indices[i], 30000) << i;
     // Quadratic merging took minutes here; the linear read takes a few seconds at most, sanitized.
     EXPECT_LT(took, 20000u);
+}
+
+// Developer mode: an XML model in read-only res:// keeps its container in the user cache, and the
+// next load reads that instead of the XML. The XML is read once, not once more for the container.
+TEST_F(ModelFilesTest, ContainersOfReadOnlyModelsAreKeptInTheUserCache) {
+    const std::string res = root + "/../../res/models/", cache = root + "/../../cache";
+    std::filesystem::create_directories(res);
+    std::ofstream(res + "r.xml", std::ios::binary) << ModelXml("0.9.2", "", kTriangle, {0, 1, 2});
+    ASSERT_TRUE(VQ_FileSystem_AddSearchPath("res://", 0));
+    VQI_SetDeveloperMode(true);
+    for (int round = 0; round < 2; ++round) {
+        LogCapture capture;
+        Model* m = ModelManager::GetModel(ModelManager::Get(), "models/r.xml");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetVertexCount(), 3) << round;
+        EXPECT_EQ(capture.Count("Loaded model 'models/r.xml'"), round == 0 ? 1 : 0) << capture.All();
+        EXPECT_EQ(capture.Has("Model Container 'cache://model-"), round == 1) << capture.All();
+        EXPECT_FALSE(capture.Has("could not be written")) << capture.All();
+        ModelManager::ReleaseModel(ModelManager::Get(), m);
+    }
+    int cached = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) cached += entry.path().extension() == ".model";
+    EXPECT_EQ(cached, 1);
+}
+
+// A model refused while read is reported and holds nothing to draw; the models beside it load.
+// Its index 65,538 would have wrapped round to vertex 2 and made a triangle of wrong corners.
+TEST_F(ModelFilesTest, ARefusedModelDrawsNothingAndTheOthersLoad) {
+    Write("models/wrapped.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 65538}));
+    Write("models/good.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 2}));
+    LogCapture capture;
+    Model* wrapped = ModelManager::GetModel(ModelManager::Get(), "models/wrapped.xml");
+    Model* good = ModelManager::GetModel(ModelManager::Get(), "models/good.xml");
+    ASSERT_TRUE(wrapped && good);
+    EXPECT_EQ(wrapped->GetTriangleCount(), 0);
+    EXPECT_TRUE(capture.Has("Failed to read model from 'models/wrapped.xml'.")) << capture.All();
+    EXPECT_EQ(good->GetTriangleCount(), 1);
+    ModelManager::ReleaseModel(ModelManager::Get(), wrapped);
+    ModelManager::ReleaseModel(ModelManager::Get(), good);
 }
 
 TEST_F(ModelFilesTest, BadIndicesAndWeightsAreDroppedInEveryMode) {
