@@ -215,7 +215,8 @@ TEST_F(ModelSurfaceTest, TheOptimiserMergesManyVerticesQuickly) {
     std::vector<uint16_t> indices;
     for (int copy = 0; copy < 2; ++copy)
         for (int v = 0; v < 30000; ++v) {
-            positions.insert(positions.end(), {(float)(v % 200), (float)(v / 200), 0.0f});
+            // On one vertical line: comparing a pair reads all three coordinates.
+            positions.insert(positions.end(), {0.0f, 0.0f, (float)v});
             if (v % 3 == 2)
                 for (int k = 2; k >= 0; --k) indices.push_back((uint16_t)(copy * 30000 + v - k));
         }
@@ -225,7 +226,7 @@ TEST_F(ModelSurfaceTest, TheOptimiserMergesManyVerticesQuickly) {
     const uint32_t took = VQ_GetTime() - start;
     EXPECT_EQ(s->vertex_count, 30000);
     EXPECT_EQ(s->index_count, 60000);
-    // Comparing every pair took half a minute here; the grid takes a fraction of a second.
+    // Comparing every pair ran past five minutes here; the grid takes a fraction of a second.
     EXPECT_LT(took, 8000u);
 }
 
