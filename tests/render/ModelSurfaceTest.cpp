@@ -226,8 +226,8 @@ TEST_F(ModelSurfaceTest, TheOptimiserMergesManyVerticesQuickly) {
     const uint32_t took = VQ_GetTime() - start;
     EXPECT_EQ(s->vertex_count, 30000);
     EXPECT_EQ(s->index_count, 60000);
-    // Comparing every pair ran past five minutes here; the grid takes a fraction of a second.
-    EXPECT_LT(took, 8000u);
+    // Comparing every pair took 6 s here (optimised build); the grid takes a quarter of a second.
+    EXPECT_LT(took, 3000u);
 }
 
 TEST_F(ModelSurfaceTest, TheOptimiserDropsLightWeightsAndMergesDuplicates) {
