@@ -145,24 +145,6 @@ def speckle(x, y, seed):
     return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
 
 
-def ground(base, spread, seams, seed):
-    """A ground sheet of 60-pixel blocks: grain around a base colour, darker seams at block edges."""
-
-    def pixel(x, y):
-        grain = (speckle(x, y, seed) - 0.5) * spread
-        edge = seams and (x % 60 in (0, 59) or y % 60 in (0, 59))
-        shade = 0.7 if edge else 1.0
-        return tuple(c * shade + grain for c in base) + (255,)
-
-    return pixel
-
-
-def grate(x, y):
-    """Metal bars with open squares between them."""
-    bar = x % 12 < 4 or y % 12 < 4
-    return (120, 124, 130, 255) if bar else (0, 0, 0, 0)
-
-
 # ---- UI widget pictures (data/base/ui/gfx) ----
 
 
@@ -1183,13 +1165,7 @@ def make_all(out):
         lambda x, y: (255, 190, 0, 255) if x >= 8 and y >= 8 and (x < 11 or y < 11) else (0, 0, 0, 0))
     png(os.path.join(out, "ui", "gfx", "burning_laser.png"), 32, 32,
         lambda x, y: (255, 180, 80, 255 * (1 - smooth(math.hypot(x - 15.5, y - 15.5) / 15.5))))
-    # Ground tile sheets: 60-pixel blocks, opaque unless the tile has holes.
-    tiles = os.path.join(out, "ground-tiles")
-    png(os.path.join(tiles, "ground-asphalt.png"), 240, 120, ground((70, 72, 76), 40, False, 1), opaque=True)
-    png(os.path.join(tiles, "ground-concrete.png"), 120, 120, ground((150, 146, 138), 24, True, 2), opaque=True)
-    png(os.path.join(tiles, "ground-grate.png"), 60, 60, grate)
-    # A pale, even floor: the lighting tests read the light it takes.
-    png(os.path.join(tiles, "ground-light.png"), 60, 60, ground((224, 224, 224), 6, False, 3), opaque=True)
+    # The ground tile sheets are tools/gen-ground-tiles.py's.
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)

@@ -4,6 +4,7 @@
 // computed them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -352,6 +353,36 @@ TEST_F(ShippedModelsTest, TurningTheTurretMovesTheMuzzleOnlyAcrossTheFloor) {
     }
     delete pose;
     ModelManager::ReleaseModel(ModelManager::Get(), turret);
+}
+
+// A glow map is added over its surface: it lights spots and leaves the rest dark, and is opaque so
+// that its material stays opaque (the last texture a material loads decides).
+TEST_F(ShippedModelsTest, GlowMapsLightSpotsAndLeaveTheRestDark) {
+    int maps = 0;
+    for (const char* name : {"turret", "police-car", "unlock-box"}) {
+        vqmodel::BuiltModel model;
+        ASSERT_TRUE(BuildTool(name, &model)) << name;
+        for (const vqmodel::BuiltModel::Texture& t : model.textures) {
+            if (!t.params.glow) continue;
+            ++maps;
+            const std::vector<uint8_t> px = vqmodel::MakeTexture(t.params);
+            const int peak = std::max({t.params.colour[0], t.params.colour[1], t.params.colour[2]});
+            size_t dark = 0, bright = 0, clear = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                const int top = std::max({px[i], px[i + 1], px[i + 2]});
+                dark += top * 10 < peak;
+                bright += top * 2 > peak;
+                clear += px[i + 3] != 255;
+            }
+            const size_t count = px.size() / 4;
+            EXPECT_EQ(clear, 0u) << t.file;
+            EXPECT_GT(dark * 5, count) << t.file << ": over a fifth is dark";
+            EXPECT_LT(bright * 4, count) << t.file << ": under a quarter is bright";
+            // The shipped file is what the tool makes, and carries no alpha.
+            EXPECT_FALSE(vqmodel::PngHasAlpha(ReadHostFile(kData + model.res_folder + "/" + t.file))) << t.file;
+        }
+    }
+    EXPECT_EQ(maps, 3);
 }
 
 TEST_F(ShippedModelsTest, WallsFillOneCellAndStandOnTheFloor) {
