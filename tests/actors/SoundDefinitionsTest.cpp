@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -370,6 +371,35 @@ TEST_F(SoundDefinitionsTest, BadLoopsAreNotAddedAndAZeroLengthSoundPlaysOnce) {
     SoundDefinitions::AddTimedLoop(&silent, 0, 0, 0, 1.0f);
     for (int step = 0; step < 30; ++step) SoundDefinitions::UpdateTimedLoops(1.0f / 60.0f);
     EXPECT_EQ(record.plays.size(), 1u);
+}
+
+TEST_F(SoundDefinitionsTest, TheShippedDefinitionsGiveSoldiersAndDronesTheirVoices) {
+    // res:// holds the shipped data; listed through a search path of its own.
+    std::filesystem::create_directory_symlink(root, root + "/shipped");
+    VQ_FileSystem_AddSearchPath("res://shipped/", 0);
+    DataManager::ReleaseDatabaseByPath("sound_definitions.xml");
+    EXPECT_EQ(SoundDefinitions::Init(), 2);
+    struct Case {
+        const char* type;
+        const char* death;
+        const char* gibbed;
+        const char* damage;
+        const char* alert;
+    } cases[] = {
+        {"actors/soldier.xml", "sfx/soldier/die-01,sfx/soldier/die-02", "sfx/soldier/gibbed-01", "sfx/soldier/hurt-01",
+         "sfx/soldier/alert-01"},
+        {"actors/missile-trooper.xml", "sfx/soldier/die-01,sfx/soldier/die-02", "sfx/soldier/gibbed-01",
+         "sfx/soldier/hurt-01", "sfx/soldier/alert-01"},
+        {"actors/attack-drone.xml", "", "", "", "sfx/drone/alert-01"},
+    };
+    for (const Case& c : cases) {
+        const SoundDefinitions::SoundSet* set = SetOf(c.type);
+        ASSERT_NE(set, nullptr) << c.type;
+        EXPECT_EQ(Names(set->death), c.death) << c.type;
+        EXPECT_EQ(Names(set->death_gibbed), c.gibbed) << c.type;
+        EXPECT_EQ(Names(set->damage), c.damage) << c.type;
+        EXPECT_EQ(Names(set->alert), c.alert) << c.type;
+    }
 }
 
 }  // namespace
