@@ -148,6 +148,7 @@ class StageObject;
 namespace SoundDefinitions {
 struct SoundSet {
     nString name;
+    uint32_t name_hash = 0;  // h = c + 37 * h over the name: most look-ups end at a differing hash
     nArray<vq_sound_t*> death, death_gibbed, damage, alert;
 };
 // Load("sound_definitions.xml"), then plays are allowed; the number of the file's arrays.

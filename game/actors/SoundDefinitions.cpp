@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -37,6 +39,8 @@ struct TimedLoop {
 };
 
 nArray<SoundSet*> g_sets;
+// The sets ordered by their name's hash (rebuilt by Load): a look-up is a binary search.
+std::vector<SoundSet*> g_byHash;
 nArray<TimedLoop> g_loops;
 bool g_loaded = false;
 PositionalPlay g_play = nullptr;
@@ -52,15 +56,46 @@ int32_t Play(Stage* stage, vq_sound_t* sound, const float position[3], int32_t k
 }
 
 void DeleteSets() {
+    g_byHash.clear();
     for (int i = 0; i < g_sets.Count(); ++i) delete g_sets[i];
     g_sets.Clear();
 }
 
-SoundSet* FindSet(const char* name) {
+uint32_t NameHash(const char* name) {
+    uint32_t h = 0;
+    for (const unsigned char* c = (const unsigned char*)name; *c; ++c) h = *c + 37u * h;
+    return h;
+}
+
+// The set of that name among the loaded ones (while loading, the hash index is not built yet).
+SoundSet* FindLoadedSet(const char* name) {
     if (!name || !*name) return nullptr;
     for (int i = 0; i < g_sets.Count(); ++i)
         if (g_sets[i]->name == name) return g_sets[i];
     return nullptr;
+}
+
+void BuildHashIndex() {
+    g_byHash.assign(&g_sets[0], &g_sets[0] + g_sets.Count());
+    std::sort(g_byHash.begin(), g_byHash.end(),
+              [](const SoundSet* a, const SoundSet* b) { return a->name_hash < b->name_hash; });
+}
+
+// Every damage, alert and death of every actor looks its set up: by the hash, then the text.
+SoundSet* FindSet(const char* name) {
+    if (!name || !*name) return nullptr;
+    const uint32_t hash = NameHash(name);
+    auto at = std::lower_bound(g_byHash.begin(), g_byHash.end(), hash,
+                               [](const SoundSet* set, uint32_t h) { return set->name_hash < h; });
+    for (; at != g_byHash.end() && (*at)->name_hash == hash; ++at)
+        if ((*at)->name == name) return *at;
+    return nullptr;
+}
+
+const SoundSet* FindSetFor(const Actor* actor, const CindervaleActorAttributesData* attributes) {
+    if (!actor || !actor->type) return nullptr;
+    if (const SoundSet* set = FindSet(World_GetActorTypeName(actor->type))) return set;
+    return attributes ? FindSet(attributes->sound_collection.Get()) : nullptr;
 }
 
 // The list a node's id names by its beginning; "death_gibbed" is tried before "death".
@@ -161,10 +196,11 @@ int Load(const char* path) {
             if (node) AddPatternSounds(node->GetValue("file"), ListForId(&lists, node->id));
         }
         if (!array->id || !*array->id) continue;
-        SoundSet* set = FindSet(array->id);
+        SoundSet* set = FindLoadedSet(array->id);
         if (!set) {
             set = new SoundSet();
             set->name.Set(array->id);
+            set->name_hash = NameHash(array->id);
             g_sets.Add(set);
         }
         // A later array of the same id replaces the lists of the earlier one.
@@ -173,14 +209,12 @@ int Load(const char* path) {
         set->damage = lists.damage;
         set->alert = lists.alert;
     }
+    if (g_sets.Count() > 0) BuildHashIndex();
     return arrays;
 }
 
 const SoundSet* FindSetForActor(const Actor* actor) {
-    if (!actor || !actor->type) return nullptr;
-    if (const SoundSet* set = FindSet(World_GetActorTypeName(actor->type))) return set;
-    const CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-    return attributes ? FindSet(attributes->sound_collection.Get()) : nullptr;
+    return actor && actor->type ? FindSetFor(actor, CindervaleActorAttributesData::Of(actor)) : nullptr;
 }
 
 int32_t PlayAlertSound(Actor* actor) {
@@ -197,7 +231,7 @@ int32_t PlayDeathSound(Actor* actor, bool gibbed) {
 int32_t PlayDamageSound(Actor* actor) {
     CindervaleActorAttributesData* attributes = g_loaded ? CindervaleActorAttributesData::Of(actor) : nullptr;
     if (!attributes || !(actor->clock >= attributes->next_damage_sound_time)) return 0;
-    const SoundSet* set = FindSetForActor(actor);
+    const SoundSet* set = FindSetFor(actor, attributes);
     if (!set || set->damage.Count() == 0) return 0;
     vq_sound_t* sound = nullptr;
     int32_t channel = PlayFromList(actor, set->damage, &sound);
