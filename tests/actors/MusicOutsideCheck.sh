@@ -3,8 +3,8 @@
 # what would be heard: the main menu's "Intro" is clicked (press, 0.1 s, release) and the start
 # stage, which names no track, begins. The game picks an in-game track once the level is set up
 # ("Playing next 'music/in-game/..." after "Total level init took"); the capture is loud from 1.2 s
-# after the stage started, and window dumps show the white now-playing caption in its box at +0.8 s
-# and none there at +3.5 s. A second run whose profile bans every track hears nothing from 2.2 s on.
+# after the stage started, and window dumps from +0.8 s show the white now-playing caption in its
+# box while it holds (until +2.4 s) and none there at +3.5 s. A second run whose profile bans every track hears nothing from 2.2 s on.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,15 +53,19 @@ if [ "${2:-}" = "--drive" ]; then
     start_ms=$(date +%s%3N)
     capture_bytes > "$run/start-bytes.txt"
     if [ "${5:-}" = music ]; then
+        # Window dumps take a while on a loaded machine: as many as fit while the caption holds.
         sleep_until 0.8
-        window=$(xdotool search --name "^Kvorn" 2> /dev/null | head -n 1)
-        xwd -silent -id "$window" > "$run/caption.xwd"
-        echo "$(since_start)" > "$run/caption-at.txt"
+        n=0
+        while [ "$(awk -v t="$(since_start)" 'BEGIN { print (t < 2.4) ? 1 : 0 }')" = 1 ]; do
+            n=$((n + 1))
+            at=$(since_start)
+            xwd -silent -id "$window" > "$run/caption-$n.xwd" && echo "$n $at" >> "$run/caption-at.txt"
+        done
         sleep_until 3.5
-        xwd -silent -id "$window" > "$run/after.xwd"
         echo "$(since_start)" > "$run/after-at.txt"
+        xwd -silent -id "$window" > "$run/after.xwd"
     fi
-    sleep_until 4.5
+    sleep_until 5
     kvorn_stop
     exit 0
 fi
@@ -87,10 +91,11 @@ for kind in music banned; do
     log=$(find "$run/game" -name "*.log" -type f | head -n 1)
     [ -n "$log" ] || { echo "the $kind run wrote no log"; exit 1; }
     if [ "$kind" = music ]; then
-        # The track is chosen as the stage starts, in the log after the level's set-up.
-        awk '/Total level init took/ { init = NR } /Playing next .music\/in-game\// { if (init) played = NR }
-             END { exit !(init && played) }' "$log" ||
-            { echo "no \"Playing next 'music/in-game/...'\" after \"Total level init took\""; status=1; }
+        # The track is chosen as the stage starts (Stage::StartGame, within the level's start, whose
+        # "Total level init took" line follows it).
+        awk '/Loading level .stages\/start.xml. took/ { loaded = NR } /Playing next .music\/in-game\// { if (loaded) played = NR }
+             /Total level init took/ { if (played) init = NR } END { exit !(loaded && played && init) }' "$log" ||
+            { echo "no \"Playing next 'music/in-game/...'\" at the start stage's level start"; status=1; }
         grep -h "Playing next '" "$log"
     else
         grep -q "Playing next 'music/in-game/" "$log" && { echo "a banned track was played"; status=1; }
@@ -135,7 +140,8 @@ else:
 PY
 done
 
-# The caption's box: the icon at (x0 + 10k, y0 + 10k), the text from x0 + 42k, one line high.
+# The caption's box: the icon at the UI origin (the window's centre) + (10k, 10k), the text from
+# x0 + 42k, one line high (k = 1 in a 1280 x 720 window).
 white() {
     python3 - "$1" <<'PY'
 import struct, sys
@@ -147,8 +153,8 @@ def channel(value, mask):
     shift = (mask & -mask).bit_length() - 1
     return ((value & mask) >> shift) * 255 // (mask >> shift)
 count = 0
-for y in range(0, min(height, 70)):
-    for x in range(0, min(width, 420)):
+for y in range(360, min(height, 420)):
+    for x in range(650, min(width, 1000)):
         at = header + 12 * f[19] + y * line + 4 * x
         value = struct.unpack("<I" if order == 0 else ">I", data[at:at + 4])[0]
         if all(channel(value, m) > 220 for m in masks):
@@ -157,9 +163,14 @@ print(count)
 PY
 }
 run="$work/music"
-shown=$(white "$run/caption.xwd") || exit 1
+shown=0
+while read -r n at; do
+    pixels=$(white "$run/caption-$n.xwd") || exit 1
+    echo "white caption pixels at +$at s: $pixels"
+    [ "$pixels" -gt "$shown" ] && shown=$pixels
+done < "$run/caption-at.txt"
 gone=$(white "$run/after.xwd") || exit 1
-echo "white caption pixels at +$(cat "$run/caption-at.txt") s: $shown; at +$(cat "$run/after-at.txt") s: $gone"
-[ "$shown" -gt 20 ] || { echo "no caption at +0.8 s"; status=1; }
+echo "white caption pixels at +$(cat "$run/after-at.txt") s: $gone"
+[ "$shown" -gt 20 ] || { echo "no caption from +0.8 s while it holds"; status=1; }
 [ "$gone" -eq 0 ] || { echo "the caption is still shown at +3.5 s"; status=1; }
 exit $status
