@@ -383,4 +383,22 @@ TEST_F(MusicPlaylistTest, AThousandFilesMakeAThousandTracks) {
     EXPECT_FALSE(playlist.GetCaption().IsEmpty());
 }
 
+TEST_F(MusicPlaylistTest, AStageWithoutItsOwnTrackStartsARandomOne) {
+    MusicPlaylist& playlist = MusicPlaylist::Get();
+    playlist.Refresh();
+    // The stage's own set-up draws through the engine's graphics, not the recording table.
+    api.graphics = saved ? saved->graphics : nullptr;
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    stage->music_track.Set("");
+    stage->StartGame();
+    EXPECT_EQ(record.started.size(), 1u);
+    EXPECT_FALSE(playlist.GetCaption().IsEmpty());
+    // "!NONE" silences the stage instead.
+    record.stops.clear();
+    stage->music_track.Set("!NONE");
+    stage->StartGame();
+    EXPECT_EQ(record.stops, std::vector<float>{2.0f});
+    EXPECT_EQ(record.started.size(), 1u);
+}
+
 }  // namespace

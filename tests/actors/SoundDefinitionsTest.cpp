@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CombatTestSupport.h"
+#include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
 #include "audio/AudioManager.h"
 #include "audio/vq_sound.h"
@@ -379,6 +380,26 @@ TEST_F(SoundDefinitionsTest, TheShippedDefinitionsGiveSoldiersAndDronesTheirVoic
     VQ_FileSystem_AddSearchPath("res://shipped/", 0);
     DataManager::ReleaseDatabaseByPath("sound_definitions.xml");
     EXPECT_EQ(SoundDefinitions::Init(), 2);
+    // The shipped types name their sets (read afresh: other tests of the run load them too).
+    ActorType::DeleteAll();
+    struct Type {
+        const char* type;
+        const char* collection;
+    } types[] = {{"actors/soldier.xml", "soldier"},
+                 {"actors/soldier-squad.xml", "soldier"},
+                 {"actors/missile-trooper.xml", "soldier"},
+                 {"actors/riot-guard.xml", "soldier"},
+                 {"actors/attack-drone.xml", "drone"}};
+    for (const Type& t : types) {
+        DataManager::ReleaseDatabaseByPath(t.type);
+        const CindervaleActorAttributesData* attributes =
+            CindervaleActorAttributesData::OfType(ActorType::Get(t.type, 1));
+        ASSERT_NE(attributes, nullptr) << t.type;
+        EXPECT_EQ(attributes->sound_collection, t.collection) << t.type;
+    }
+    WriteType("actors/t-drone.xml",
+              "ai=\"Null\" renderer=\"Default\" additional_flags=\"FRIEND_OR_FOE\" hit_points=\"100\"", "",
+              "sound_collection=\"drone\"");
     struct Case {
         const char* type;
         const char* death;
@@ -386,11 +407,9 @@ TEST_F(SoundDefinitionsTest, TheShippedDefinitionsGiveSoldiersAndDronesTheirVoic
         const char* damage;
         const char* alert;
     } cases[] = {
-        {"actors/soldier.xml", "sfx/soldier/die-01,sfx/soldier/die-02", "sfx/soldier/gibbed-01", "sfx/soldier/hurt-01",
+        {"actors/t-grunt.xml", "sfx/soldier/die-01,sfx/soldier/die-02", "sfx/soldier/gibbed-01", "sfx/soldier/hurt-01",
          "sfx/soldier/alert-01"},
-        {"actors/missile-trooper.xml", "sfx/soldier/die-01,sfx/soldier/die-02", "sfx/soldier/gibbed-01",
-         "sfx/soldier/hurt-01", "sfx/soldier/alert-01"},
-        {"actors/attack-drone.xml", "", "", "", "sfx/drone/alert-01"},
+        {"actors/t-drone.xml", "", "", "", "sfx/drone/alert-01"},
     };
     for (const Case& c : cases) {
         const SoundDefinitions::SoundSet* set = SetOf(c.type);
