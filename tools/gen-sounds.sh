@@ -7,6 +7,7 @@
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 #        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
 #        tools/gen-sounds.sh --doors [DATA_DIR]      the sliding doors' sounds and the laser barrier's burn loop
+#        tools/gen-sounds.sh --music [DATA_DIR]      the soldiers' and the drone's voices, the in-game music
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
@@ -159,6 +160,42 @@ if [ "${1:-}" = "--doors" ]; then
     d unlock_door 0.4 sine 600-1200
     d unlock_door_fail 0.3 square 110
     d laser-burn 0.5 pinknoise sine 180 tremolo 30 60
+    exit 0
+fi
+
+if [ "${1:-}" = "--music" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx/soldier" "$out/music/in-game/CHANNEL"
+    v() { # name seconds synth arguments...; as the citizens' sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/soldier/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.5
+    }
+    # The soldiers' voices: two falling death cries, a burst for a soldier torn apart, a short grunt
+    # of pain (0.8 s: the next may come a second later) and a rising call of alarm.
+    v die-01 0.7 sawtooth 320-90 tremolo 9 60
+    v die-02 0.8 sawtooth 280-70 tremolo 7 60
+    v gibbed-01 0.5 brownnoise sawtooth 200-40 tremolo 15 70
+    v hurt-01 0.8 sawtooth 240-160 tremolo 11 50
+    v alert-01 0.4 square 300-600 tremolo 8 40
+    # The attack drone's alarm: two quick electronic chirps.
+    mkdir -p "$out/sfx/drone"
+    sox -R -r 22050 -c 1 -b 16 -n "$out/sfx/drone/alert-01.wav" synth 0.3 square 1200-1800 tremolo 14 90 \
+        fade 0 0.3 0.05 vol 0.4
+    # The in-game tracks: 20 s of slow chords under a pulse, loud enough to be heard over the game.
+    # Night_Drive comes as Ogg Vorbis and as MP3 (one track in two formats); CHANNEL holds a stem
+    # that is never a track of its own.
+    m() { # file seconds synth arguments...
+        file=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 2 -n "$@" "$out/music/in-game/$file" synth "$seconds" \
+            sine 110 sine 165 sine 220 tremolo 2 40 fade 1 "$seconds" 1 vol 0.5
+    }
+    m Night_Drive.ogg 20 -C 0
+    m Night_Drive.mp3 20 -C 64
+    sox -R -r 22050 -c 2 -n -C 0 "$out/music/in-game/Rain_and_Neon.ogg" synth 20 \
+        sine 147 sine 220 pinknoise tremolo 3 50 fade 1 20 1 vol 0.4
+    sox -R -r 22050 -c 1 -n -C 0 "$out/music/in-game/CHANNEL/left.ogg" synth 20 sine 110 vol 0.3
     exit 0
 fi
 

@@ -1137,6 +1137,20 @@ def one_picture(name, size, path):
     png(path, width, height, SIZED_PICTURES[name](width, height))
 
 
+def music_pictures(out):
+    """The now-playing caption's icon: a white quaver (a note head and a flagged stem), soft-edged,
+    24 x 24; the caption's text draws it at the font's size."""
+
+    def pixel(x, y):
+        head = math.hypot((x - 8.5) / 1.25, y - 17.5) - 3.5
+        stem = -1 if 11 <= x <= 13 and 4 <= y <= 17.5 else 9
+        flag = -1 if 13 <= x <= 13 + (y - 3) * 1.4 and 3 <= y <= 9 - (x - 13) * 0.35 else 9
+        d = min(head, stem, flag)
+        return (255, 255, 255, int(255 * max(0.0, min(1.0, 0.5 - d))))
+
+    png(os.path.join(out, "ui", "gfx", "icon-music.png"), 24, 24, pixel)
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1185,6 +1199,7 @@ def make_all(out):
     controller_pictures(out)
     reticle_pictures(out)
     weapon_icon_pictures(out)
+    music_pictures(out)
 
 
 if __name__ == "__main__":

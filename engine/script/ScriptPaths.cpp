@@ -11,7 +11,10 @@ namespace {
 // well as the file system's own "http://".
 const char* const kNetworkSchemes[] = {"http", "https", "ftp", "ftps", "sftp", "ws", "wss", "smb", "tftp"};
 
-bool NamesNetworkScheme(const char* path) {
+}  // namespace
+
+bool VQS_NamesNetworkScheme(const char* path) {
+    if (!path) return false;
     const char* separator = strstr(path, "://");
     if (!separator) return false;
     size_t length = (size_t)(separator - path);
@@ -26,12 +29,14 @@ bool NamesNetworkScheme(const char* path) {
     return false;
 }
 
+namespace {
+
 vq_script_file_filter_t g_filter;
 
 }  // namespace
 
 bool VQS_CheckScriptPath(const char* path) {
-    if (!path || !NamesNetworkScheme(path)) return true;
+    if (!path || !VQS_NamesNetworkScheme(path)) return true;
     VQ_Log(1, "Script path '%s' refused.", path);
     return false;
 }

@@ -3,6 +3,10 @@
 // code or data from elsewhere.
 #pragma once
 
+// True when the path names a scheme that reaches another machine (http, https, ftp, ...; any letter
+// case). Data that mods can override (sound patterns, music tracks) is checked with it as well.
+bool VQS_NamesNetworkScheme(const char* path);
+
 // True when the path may be used. A path naming a network scheme (http, https, ftp, ...; any
 // letter case) is refused with the level-1 report "Script path '%s' refused." and gives false.
 // A null path is left to the caller (true).

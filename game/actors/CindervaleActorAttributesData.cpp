@@ -210,7 +210,8 @@ CindervaleActorAttributesData::CindervaleActorAttributesData()
       special_charges(0),
       max_special_charges(0),
       removed_after_death(1),
-      rescuable(0) {}
+      rescuable(0),
+      next_damage_sound_time(0.0f) {}
 
 ActorCustomData* CindervaleActorAttributesData::Clone() const { return new CindervaleActorAttributesData(*this); }
 

@@ -177,7 +177,8 @@ public:
     int32_t special_charges;
     int32_t max_special_charges;
     uint8_t removed_after_death;
-    uint8_t rescuable;  // a civilian the players can lead to its exit (set at game start)
+    uint8_t rescuable;             // a civilian the players can lead to its exit (set at game start)
+    float next_damage_sound_time;  // the actor's age (clock) from which a damage sound may play
 };
 
 // The game's reader: builds the type's record (replacing an old one) from the database. Actor types

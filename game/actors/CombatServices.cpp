@@ -220,14 +220,6 @@ GibSystem* GibSystem::Get() {
 
 void GibSystem::Install(GibSystem* system) { s_gibs.store(system); }
 
-namespace SoundDefinitions {
-void PlayAlertSound(Actor*) { CombatServices_ReportAbsent("SoundDefinitions::PlayAlertSound"); }
-void PlayDamageSound(Actor*) { CombatServices_ReportAbsent("SoundDefinitions::PlayDamageSound"); }
-void AddTimedLoop(vq_sound_t*, float, float, float, float) {
-    CombatServices_ReportAbsent("SoundDefinitions::AddTimedLoop");
-}
-}  // namespace SoundDefinitions
-
 // Weak: the player rules (game_player) add the point and apply it to the weapon; libraries and
 // tools without them keep this neutral answer.
 __attribute__((weak)) bool StatPoints::AddPoint(Actor*, int32_t) {

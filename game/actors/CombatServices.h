@@ -140,10 +140,44 @@ public:
     static void Install(GibSystem* system);
 };
 
+// The actors' voices: sound sets from "sound_definitions.xml" (one per kind of actor, each with a
+// death, gibbed-death, damage and alert list), and timed looping sounds restarted at a place until
+// their time runs out (burning ground). One global set list; the game loads it at every game start.
+class Stage;
+class StageObject;
 namespace SoundDefinitions {
-void PlayAlertSound(Actor* actor);
-void PlayDamageSound(Actor* actor);
+struct SoundSet {
+    nString name;
+    uint32_t name_hash = 0;  // h = c + 37 * h over the name: most look-ups end at a differing hash
+    nArray<vq_sound_t*> death, death_gibbed, damage, alert;
+};
+// Load("sound_definitions.xml"), then plays are allowed; the number of the file's arrays.
+int Init();
+// Replaces every set by the file's (the sounds stay cached); the number of its arrays.
+int Load(const char* path);
+// The set named like the actor's type, else like its attributes' "sound_collection"; null.
+const SoundSet* FindSetForActor(const Actor* actor);
+// A random sound of the set's list played at the actor: the channel, 0 when nothing played.
+int32_t PlayAlertSound(Actor* actor);
+// The gibbed list when gibbed and not empty, else the death list.
+int32_t PlayDeathSound(Actor* actor, bool gibbed);
+// At most one at a time per actor: the next may start a quarter of the sound's length after it ends.
+int32_t PlayDamageSound(Actor* actor);
 void AddTimedLoop(vq_sound_t* sound, float x, float y, float z, float duration);
+// Once per game update: restarts ended loops and fades out the ones whose time ran out.
+void UpdateTimedLoops(float seconds);
+// Every loop faded out over 0.3 s and dropped (a level reset or left).
+void StopTimedLoops();
+int GetTimedLoopCount();
+// The sound of the loop at that index (in order of addition), null outside the list.
+vq_sound_t* GetTimedLoopSound(int index);
+// Every positional play goes through this (tests record; the bench compares); null: the stage's
+// own Stage::PlaySoundAtPosition.
+typedef int32_t (*PositionalPlay)(Stage* stage, vq_sound_t* sound, const float position[3], int32_t kind,
+                                  StageObject* source, float volume, float frequency);
+void SetPositionalPlay(PositionalPlay play);
+// Sets, loops and the loaded mark dropped (tests, tools).
+void Reset();
 }  // namespace SoundDefinitions
 
 namespace MissionLogic {

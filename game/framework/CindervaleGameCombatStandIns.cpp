@@ -14,8 +14,8 @@ namespace {
 void Absent(std::atomic<bool>* reported, const char* name) {
     if (!reported->load(std::memory_order_relaxed) && !reported->exchange(true)) CombatServices_ReportAbsent(name);
 }
-std::atomic<bool> s_deathSound{false}, s_difficulty{false}, s_playersHealth{false}, s_specialUses{false},
-    s_melee{false}, s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
+std::atomic<bool> s_difficulty{false}, s_playersHealth{false}, s_specialUses{false}, s_melee{false},
+    s_abilityLevel{false}, s_abilityMaximum{false}, s_weaponSpeed{false};
 const CombatRulesAnswers* s_answers = nullptr;
 }  // namespace
 
@@ -25,10 +25,6 @@ const CombatRulesAnswers* GetCombatRulesAnswers() { return s_answers; }
 namespace EnhancementManager {
 void OnPlayerDeath(Actor* actor) { ApplyDeathTax(actor); }
 }  // namespace EnhancementManager
-
-namespace SoundDefinitions {
-void PlayDeathSound(Actor*) { Absent(&s_deathSound, "SoundDefinitions::PlayDeathSound"); }
-}  // namespace SoundDefinitions
 
 namespace HumanoidAnimations {
 void PlayReload(Actor* holder, float seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the rules' kills, reloads and attribute computation call in subsystems built later: the
-// enhancement manager's death and kill effects, the sound definitions' death sounds, the mission's
+// enhancement manager's death and kill effects, the mission's
 // difficulty values and the metagame's player values (the humanoid reload animation is the actor
 // renderer's). Each answers
 // as the game does without its subsystem (nothing happens, neutral values) and logs once
@@ -17,11 +17,6 @@ namespace EnhancementManager {
 // The player's death: the enhancements' death tax.
 void OnPlayerDeath(Actor* actor);
 }  // namespace EnhancementManager
-
-namespace SoundDefinitions {
-// The actor's death sound from the sound definitions.
-void PlayDeathSound(Actor* actor);
-}  // namespace SoundDefinitions
 
 namespace HumanoidAnimations {
 // The holder's reload animation for that many seconds (holders without a humanoid animation state:

@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameCombatStandIns.h"
+#include "particles/GibParticles.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "stage/GameCamera.h"
 #include "stage/ParticleSystem.h"
@@ -153,9 +154,9 @@ void CindervaleGame::OnActorKilled(Actor* actor) {
         if (!(actor = self.Get())) return;
     }
     if (!Has(actor, ACTOR_FLAG_PROJECTILE)) {
-        GibSystem::Get()->SpawnDeathEffects(actor);
+        const bool gibbed = GibSystem::Get()->SpawnDeathEffects(actor) == GIBS_FULL;
         if (!(actor = self.Get())) return;
-        if (Has(actor, ACTOR_FLAG_FRIEND_OR_FOE)) SoundDefinitions::PlayDeathSound(actor);
+        if (Has(actor, ACTOR_FLAG_FRIEND_OR_FOE)) SoundDefinitions::PlayDeathSound(actor, gibbed);
         if (!(actor = self.Get())) return;
     }
     if (Has(actor, ACTOR_FLAG_WALL)) AddSoundEvent(actor, 7);

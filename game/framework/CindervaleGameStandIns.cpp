@@ -151,13 +151,7 @@ __attribute__((weak)) void UpdateActorTip(Actor*, CindervalePlayer*) { Waiting("
 __attribute__((weak)) void DrawUseTip(StageObject*, CindervalePlayer*) { Waiting("InteractionTips::DrawBouncing"); }
 }  // namespace InteractionTips
 
-// ---- Sounds, loot, enhancements, stat points, automatic player ----
-
-namespace SoundDefinitions {
-void StopTimedLoops() { Waiting("SoundDefinitions::StopTimedLoops"); }
-void UpdateTimedLoops(float) { Waiting("SoundDefinitions::UpdateTimedLoops"); }
-void LoadIfNeeded() { Waiting("SoundDefinitions::Load"); }
-}  // namespace SoundDefinitions
+// ---- Loot, enhancements, stat points, automatic player ----
 
 namespace CindervaleLootManager {
 void Init(Stage*) { LootManager::Get().Init(); }

@@ -89,13 +89,6 @@ void UpdateActorTip(Actor* actor, CindervalePlayer* player);
 void DrawUseTip(StageObject* marker, CindervalePlayer* player);
 }  // namespace InteractionTips
 
-namespace SoundDefinitions {
-// The sound definitions' timed loops: stopped at level changes, advanced every frame.
-void StopTimedLoops();
-void UpdateTimedLoops(float seconds);
-void LoadIfNeeded();
-}  // namespace SoundDefinitions
-
 namespace CindervaleLootManager {
 void Init(Stage* stage);
 void StartLevel();

@@ -112,7 +112,7 @@ void CindervaleMirefallowListener::OnGameStart(Stage* stage) {
         camera->focus[2] = 0.0f;
     }
     Update(stage, 0.0f);
-    SoundDefinitions::LoadIfNeeded();
+    SoundDefinitions::Init();
     CindervaleLootManager::Init(stage);
     FadeHudMarkers(true, true);
     ControlSettings& controls = ControlSettings::Get();

@@ -20,12 +20,15 @@
 #include "framework/FilmGrainFilter.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/Profile.h"
+#include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ModelProbeVerbs.h"
 #include "render/ShaderEffect.h"
 #include "render/stage/StageProbe.h"
 #include "script/LuaScriptInterface.h"
+#include "stage/MusicPlaylist.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/Screen.h"
@@ -56,7 +59,20 @@ void PreInitialiseHook() {
     Manager::PreInit();
 }
 
+// The music player's bans: the ids of the active profile's "KVORNBOX_BANS" nodes.
+std::vector<std::string> KvornboxBans() {
+    std::vector<std::string> bans;
+    Profile* profile = ProfileManager::GetActiveProfile();
+    const int count = profile ? profile->GetNodeCount("KVORNBOX_BANS") : 0;
+    for (int i = 0; i < count; ++i) {
+        const char* id = profile->GetNodeIdByIndex("KVORNBOX_BANS", i);
+        if (id) bans.push_back(id);
+    }
+    return bans;
+}
+
 void InstallHooks() {
+    MusicPlaylist::SetBansHook(KvornboxBans);
     vq_ui_game_hooks_t hooks = {};
     hooks.PreInitialise = PreInitialiseHook;
     hooks.CheckFeatureList = FeatureManager::CheckFeatureList;

@@ -41,6 +41,7 @@
 #include "script/VirtualCurrency.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValueStore.h"
+#include "stage/MusicPlaylist.h"
 #include "stage/Stage.h"
 #include "ui/Localization.h"
 
@@ -198,6 +199,8 @@ float MeleeDamageAnswer() { return ProgressionModule::GetMetaState().GetMeleeDam
 int AbilityLevelAnswer(const char* id) { return ProgressionModule::GetMetaState().GetAbilityUpgradeLevel(id); }
 int AbilityMaxLevelAnswer(const char* id) { return ProgressionModule::GetMetaState().GetAbilityMaxUpgradeLevel(id); }
 
+int32_t TotalMedalsAnswer() { return ProgressionModule::GetMetaState().GetTotalMedals(); }
+
 const CombatRulesAnswers kCombatAnswers = {DifficultyAnswer,  PlayersBaseHealthAnswer, BaseSpecialUsesAnswer,
                                            MeleeDamageAnswer, AbilityLevelAnswer,      AbilityMaxLevelAnswer};
 
@@ -315,6 +318,7 @@ void Install() {
     EnhancementSystem::SetMarkupExpander(ExpandEnhancementText);
     SetRulesHooks(&kHooks);
     SetCombatRulesAnswers(&kCombatAnswers);
+    MusicPlaylist::SetMedalsHook(TotalMedalsAnswer);
     SetMissionIndexLookup(FindMissionIndex);
     PlayerRulesAccess::Install(&g_player_rules);
     MissionLogic::Install();
@@ -328,6 +332,7 @@ void Uninstall() {
     EnhancementSystem::SetMarkupExpander(nullptr);
     SetRulesHooks(nullptr);
     SetCombatRulesAnswers(nullptr);
+    MusicPlaylist::SetMedalsHook(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
     KvornGameState& s = Get();
@@ -360,7 +365,11 @@ void Init() {
     s.mobile = ProgramCalls::HasProductFeature("MOBILE");
     s.mobile_scale = s.mobile ? 1.2f : 1.0f;
 
-    ReportAbsent("the in-game music playlist");
+    {
+        // The bans live in the profile, which the main thread's frame may save meanwhile.
+        EngineLockScope lock;
+        MusicPlaylist::Get().Refresh();
+    }
     ReportAbsent("the speech queue");
     if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
     if (g_tutorials_loader)
@@ -443,7 +452,7 @@ void Init() {
     s.initialised = true;
 }
 
-void Shutdown() { ReportAbsent("the in-game music playlist"); }
+void Shutdown() { MusicPlaylist::Get().Clear(); }
 
 void Update(float) {
     if (Get().initialised) ReportAbsent("the speech queue");
@@ -451,7 +460,7 @@ void Update(float) {
 
 void Draw() {
     ReportAbsent("the speech queue");
-    ReportAbsent("the in-game music playlist");
+    MusicPlaylist::Get().DrawNowPlaying();
 }
 
 void SetMissionParameters(const char* map_id, const char* mission_id, const char* difficulty,

@@ -3,8 +3,6 @@
 #include <math.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "actors/Actor.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -20,6 +18,7 @@
 #include "renderer_vulkan/RendererRecords.h"
 #include "ui/components/UIComp.h"
 #include "stage/GameInterfaces.h"
+#include "stage/MusicPlaylist.h"
 #include "stage/Stage.h"
 #include "ui/ControlSettings.h"
 #include "ui/ScreenManager.h"
@@ -37,7 +36,6 @@ enum PadButton {
     BUTTON_Y = 29
 };
 
-std::atomic<bool> g_caption_reported{false};
 vq_bitmap_t* g_main_objective_picture = nullptr;  // loaded on first use and kept
 
 vq_graphics_api_t* Graphics() { return vq && vq->graphics ? vq->graphics : nullptr; }
@@ -52,12 +50,8 @@ void ResetTextState(vq_graphics_api_t* g) {
     if (g->SetBlend) g->SetBlend(VQ_BLEND_NORMAL);
 }
 
-// The music player's caption fades the panel while it shows; it has no caption yet.
-float MusicCaptionAlpha() {
-    if (!g_caption_reported.exchange(true))
-        VQ_Log(0, "The music player shows no captions yet; the goal panel is never faded for one.");
-    return 0.0f;
-}
+// The music player's caption fades the panel while it shows.
+float MusicCaptionAlpha() { return MusicPlaylist::Get().GetCaptionAlpha(); }
 
 const char* GoalText(const MissionInfo& mission) {
     if (mission.goals.empty()) return "Investigate";

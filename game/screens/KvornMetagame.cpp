@@ -24,6 +24,7 @@
 #include "screens/MetagameTab.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
+#include "stage/MusicPlaylist.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompButton.h"
@@ -294,7 +295,7 @@ void KvornMetagame::ScaleForDevice(float s) {
 void KvornMetagame::OnEnter() {
     rating_considered = false;
     swipe_tracking = false;
-    WaitsOnce("The metagame music playlist");
+    MusicPlaylist::Get().PlayRandomUnlockedTrack("metagame");
     ShowSlogan();
     WaitsOnce("The map shader of the metagame (Map_MAIN)");
     GameScreens::Services()->FreeStage();

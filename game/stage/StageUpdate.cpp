@@ -16,13 +16,13 @@
 #include "core/MathUtil.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "stage/MusicPlaylist.h"
 #include "stage/Stage.h"
 #include "stage/StageDraw.h"
 
 namespace {
 
 std::atomic<bool> s_editorReported{false};
-std::atomic<bool> s_playlistReported{false};
 // Steps must not nest: the per-step list and the counters are shared.
 bool s_insideStep = false;
 
@@ -329,8 +329,8 @@ void Stage::StartGame() {
         if (track) AudioManager::SwitchMusic(track, 0.0f, 1.0f);
     } else if (music_track == "!NONE") {
         AudioManager::StopMusic(2.0f);
-    } else if (!s_playlistReported.exchange(true)) {
-        VQ_Log(1, "No music playlist yet: a stage without a music track leaves the music alone.");
+    } else {
+        MusicPlaylist::Get().PlayRandomTrack();
     }
     StageCombinedModels* combined = GetCombinedModels();
     for (int i = 0; i < GetNumberOfActors(); ++i) {
