@@ -264,11 +264,13 @@ void MusicPlaylist::DrawNowPlaying() {
     if (g->SetTextAlign) g->SetTextAlign(&align);
     if (g->SetTextTransform) g->SetTextTransform(&s, &s, &zero);
     const nString text = BuildCaptionText(), icon = BuildIconText();
+    // From the UI area's top-left corner: the screens' own origin (the projection's origin is the
+    // window's centre here, which would put the caption over the hero).
     const float k = m.min_scale;
-    float x = m.ui_origin[0] + 10.0f * k, y = m.ui_origin[1] + 10.0f * k;
+    float x = m.ui_offset[0] + 10.0f * k, y = m.ui_offset[1] + 10.0f * k;
     g->DrawText(m.default_font, &x, &y, "%s", icon.Get());
-    x = m.ui_origin[0] + 42.0f * k;
-    y = m.ui_origin[1] + 10.0f * k;
+    x = m.ui_offset[0] + 42.0f * k;
+    y = m.ui_offset[1] + 10.0f * k;
     g->DrawText(m.default_font, &x, &y, "%s", text.Get());
 }
 

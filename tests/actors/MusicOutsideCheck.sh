@@ -140,8 +140,9 @@ else:
 PY
 done
 
-# The caption's box: the icon at the UI origin (the window's centre) + (10k, 10k), the text from
-# x0 + 42k, one line high (k = 1 in a 1280 x 720 window).
+# The caption's box: the icon at the UI area's top-left corner + (10k, 10k), the text from
+# x0 + 42k, one line high (k = 1 in a 1280 x 720 window). The box starts right of the HUD's credit
+# count, whose digits are drawn light at (40..52, 25..40).
 white() {
     python3 - "$1" <<'PY'
 import struct, sys
@@ -153,8 +154,8 @@ def channel(value, mask):
     shift = (mask & -mask).bit_length() - 1
     return ((value & mask) >> shift) * 255 // (mask >> shift)
 count = 0
-for y in range(360, min(height, 420)):
-    for x in range(650, min(width, 1000)):
+for y in range(0, min(height, 60)):
+    for x in range(56, min(width, 400)):
         at = header + 12 * f[19] + y * line + 4 * x
         value = struct.unpack("<I" if order == 0 else ">I", data[at:at + 4])[0]
         if all(channel(value, m) > 220 for m in masks):

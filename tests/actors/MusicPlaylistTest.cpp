@@ -96,7 +96,8 @@ protected:
         MusicPlaylist::SetMedalsHook(Medals);
         g_bans.clear();
         g_medals = 0;
-        ui = ScreenManager::Data().ui_origin[0];
+        ui[0] = ScreenManager::Data().ui_offset[0];
+        ui[1] = ScreenManager::Data().ui_offset[1];
         // Folders are listed under the search paths other than res:// itself.
         VQ_FileSystem_AddSearchPath("res://music-test/", 0);
         for (const char* file : {"Night_Drive.ogg", "Night_Drive.mp3", "Rain_and_Neon.ogg", "CHANNEL/left.ogg"})
@@ -110,8 +111,8 @@ protected:
         MusicPlaylist::SetBansHook(nullptr);
         MusicPlaylist::SetMedalsHook(nullptr);
         ScreenManagerData& m = ScreenManager::Data();
-        m.ui_origin[0] = ui;
-        m.ui_origin[1] = 0;
+        m.ui_offset[0] = ui[0];
+        m.ui_offset[1] = ui[1];
         vq = saved;
         s_music = nullptr;
         ActorWorld::TearDown();
@@ -133,7 +134,7 @@ protected:
     vq_graphics_api_t graphics{};
     vq_api_t api{};
     vq_api_t* saved = nullptr;
-    float ui = 0;
+    float ui[2] = {0, 0};
 };
 
 TEST_F(MusicPlaylistTest, TracksAreOnePerSoundNameWithoutChannelsAndTheBansDisableExactNames) {
@@ -312,14 +313,14 @@ TEST_F(MusicPlaylistTest, TheCaptionRevealsItsLettersBehindABlinkingCursor) {
     m.ui_clock_ms = clock;
 }
 
-TEST_F(MusicPlaylistTest, TheIconPulsesAndTextsSitAtTheOriginInUIUnits) {
+TEST_F(MusicPlaylistTest, TheIconPulsesAndTextsSitAtTheUIAreasCornerInUIUnits) {
     MusicPlaylist& playlist = MusicPlaylist::Get();
     ScreenManagerData& m = ScreenManager::Data();
     const float fraction = m.time_fraction, scale = m.min_scale;
     vq_font_t* font = m.default_font;
     m.default_font = reinterpret_cast<vq_font_t*>(&record);
-    m.ui_origin[0] = 100;
-    m.ui_origin[1] = 50;
+    m.ui_offset[0] = 100;
+    m.ui_offset[1] = 50;
     m.min_scale = 2;
     m.time_fraction = 0;
     EXPECT_EQ(MusicPlaylist::BuildIconText(), "|img scale=0.900 src='ui/gfx/icon-music.png'|");
