@@ -49,7 +49,8 @@ const std::vector<Machine>& Machines() {
         {"models/wall-turret/wall-turret", {"turret"}, {{"death", "turret"}}},
         {"models/props/laser-emitter", {"turret"}, {}},
         {"models/props/fan", {"rotor"}, {{"spin", "rotor"}}},
-        {"models/shooter-mine/shooter-mine", {"gun"}, {{"raise", "gun"}, {"lower", "gun"}}},
+        {"models/shooter-mine/shooter-mine", {}, {{"raise", "hatch.L"}, {"lower", "hatch.R"}}},
+        {"models/shooter-mine/mine-gun", {"turret"}, {}},
         {"models/spawn-hatch/spawn-hatch", {}, {{"open", "shutter.L"}, {"close", "shutter.R"}}},
         {"models/cryocask/cryocask", {}, {{"wake", "door"}}},
         {"models/bird/bird", {}, {{"flap", "wing.L"}, {"peck", "neck"}}},
@@ -252,6 +253,7 @@ TEST_F(ShippedMachinesTest, TheActorTypesNameTheirOwnModelsAndAnimations) {
                                   "pickup-rifle",
                                   "bird",
                                   "shooter-mine",
+                                  "mine-shooter",
                                   "wall-hatch",
                                   "laser-barrier"};
     const std::regex attribute("\\s(model_idle|model|[a-z_]*animations?)=\"([^\"]*)\"");

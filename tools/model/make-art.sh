@@ -52,9 +52,11 @@ for prop in barrel terminal console bomb power-cell table-round biotank data-cor
     build "$prop" models/props
 done
 build broken-wall models/walls
-# Props with moving parts: the shooter mine's gun rises ("raise", "lower"), the spawn hatch's
-# shutters open and close, the cryocask's door swings open ("wake"), the bird pecks and flaps.
+# Props with moving parts: the shooter mine's hatches open ("raise", "lower") and its gun rises
+# ("rise"), the spawn hatch's shutters open and close, the cryocask's door swings open ("wake"),
+# the bird pecks and flaps.
 build shooter-mine models/shooter-mine
+build mine-gun models/shooter-mine
 build spawn-hatch models/spawn-hatch
 build cryocask models/cryocask
 build bird models/bird
