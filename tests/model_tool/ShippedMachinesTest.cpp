@@ -71,11 +71,11 @@ const std::vector<Machine>& Machines() {
     return machines;
 }
 
-const char* const kProps[] = {"barrel",       "terminal",     "console",      "bomb",        "power-cell",
-                              "table-round",  "biotank",      "data-core",    "medikit",     "credit-chip",
-                              "credit-box",   "credit-crate", "keycard-blue", "keycard-red", "cargo-unit",
-                              "display-case", "hologram",     "mine",         "monitor",     "spinner-plane",
-                              "water-pool",   "c4-charge"};
+const char* const kProps[] = {
+    "barrel",     "terminal",     "console",       "bomb",        "power-cell",   "table-round",   "biotank",
+    "data-core",  "medikit",      "credit-chip",   "credit-box",  "credit-crate", "keycard-blue",  "keycard-red",
+    "cargo-unit", "display-case", "hologram",      "mine",        "monitor",      "spinner-plane", "water-pool",
+    "c4-charge",  "booster-blue", "booster-green", "booster-red", "story-device", "collectible",   "pistol-pickup"};
 
 // Every line of a log that is not one of the readers' timing prints.
 std::vector<std::string> Reports(const std::string& log) {
@@ -254,6 +254,12 @@ TEST_F(ShippedMachinesTest, TheActorTypesNameTheirOwnModelsAndAnimations) {
                                   "bird",
                                   "shooter-mine",
                                   "mine-shooter",
+                                  "booster_blue",
+                                  "booster_green",
+                                  "booster_red",
+                                  "story-device",
+                                  "collectible-item",
+                                  "pickup-pistol",
                                   "wall-hatch",
                                   "laser-barrier"};
     const std::regex attribute("\\s(model_idle|model|[a-z_]*animations?)=\"([^\"]*)\"");

@@ -45,15 +45,16 @@ done
 for box in supply-box premium-box hacker-box cash-machine autodoc upgrade-station; do
     build "$box" models/lootables
 done
-# The props the missions place.
+# The props the missions place and the pick-ups.
 for prop in barrel terminal console bomb power-cell table-round biotank data-core medikit credit-chip \
     credit-box credit-crate keycard-blue keycard-red cargo-unit display-case hologram mine monitor \
-    spinner-plane fan laser-emitter water-pool c4-charge; do
+    spinner-plane fan laser-emitter water-pool c4-charge booster-blue booster-green booster-red \
+    story-device collectible pistol-pickup; do
     build "$prop" models/props
 done
 build broken-wall models/walls
-# Props with moving parts: the shooter mine's hatches open ("raise", "lower") and its gun rises
-# ("rise"), the spawn hatch's shutters open and close, the cryocask's door swings open ("wake"),
+# Props with moving parts: the shooter mine's hatches open and close under its gun ("raise",
+# "lower"), the spawn hatch's shutters open and close, the cryocask's door swings open ("wake"),
 # the bird pecks and flaps.
 build shooter-mine models/shooter-mine
 build mine-gun models/shooter-mine
