@@ -11,19 +11,13 @@
 #include <sstream>
 
 #include "../render/RenderTestSupport.h"
+#include "ModelToolTestSupport.h"
 #include "render/Model.h"
 #include "render/Skeleton.h"
 
 namespace {
 
 const std::string kData = std::string(VQ_SOURCE_DIR) + "/data/base/";
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // A model, the bones its renderer looks up by name, and its clips with a bone each clip moves.
 struct Machine {
@@ -77,20 +71,6 @@ const char* const kProps[] = {
     "cargo-unit", "display-case", "hologram",      "mine",        "monitor",      "spinner-plane", "water-pool",
     "c4-charge",  "booster-blue", "booster-green", "booster-red", "story-device", "collectible",   "pistol-pickup"};
 
-// Every line of a log that is not one of the readers' timing prints.
-std::vector<std::string> Reports(const std::string& log) {
-    std::vector<std::string> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line.find("loaded in") != std::string::npos ||
-            line.find("Loaded model") != std::string::npos || line.find("Arrays loaded with") != std::string::npos)
-            continue;
-        out.push_back(line);
-    }
-    return out;
-}
-
 // Width and height of a PNG from its header; 0 when the bytes are not one.
 void PngSize(const std::string& bytes, uint32_t* width, uint32_t* height) {
     *width = *height = 0;
@@ -136,7 +116,7 @@ TEST_F(ShippedMachinesTest, EachReadsCleanlyAndStaysWithinTheBudget) {
         // Nothing under the floor (up is -z), and no larger than a few cells.
         EXPECT_LE(model->bbox_max[2], 0.5f);
         for (int k = 0; k < 3; ++k) EXPECT_LE(model->bbox_max[k] - model->bbox_min[k], 200.0f) << k;
-        EXPECT_EQ(Reports(capture.All()), std::vector<std::string>());
+        EXPECT_EQ(ModelReports(capture.All()), std::vector<std::string>());
         ModelManager::ReleaseModel(ModelManager::Get(), model);
     }
     // The textures beside the models.
