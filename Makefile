@@ -43,7 +43,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
 .PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions clean \
-        format format-check check-includes campaign
+        format format-check check-includes campaign pictures ground-tiles
 .NOTPARALLEL:
 
 all: build
@@ -121,6 +121,15 @@ run: configure
 # The campaign's mission stages (data/base/stages/campaign/) from their plans in tools/stage/gen-campaign.py.
 campaign:
 	python3 tools/stage/gen-campaign.py
+
+# The pictures of the stages, menus and HUD (data/base) from tools/gen-stage-pictures.py; the test
+# StagePicturesReproducible checks the committed ones are what it makes.
+pictures:
+	python3 tools/gen-stage-pictures.py
+
+# The ground tile sheets (data/base/ground-tiles/) from tools/gen-ground-tiles.py.
+ground-tiles:
+	python3 tools/gen-ground-tiles.py
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_benchmarks

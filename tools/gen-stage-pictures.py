@@ -2,6 +2,8 @@
 """Makes the stage and presentation pictures reproducibly (PNG through zlib, no dates).
 
 Usage: tools/gen-stage-pictures.py [OUTPUT_DIR]   (default: data/base)
+       tools/gen-stage-pictures.py --picture NAME WIDTHxHEIGHT FILE   (one of the menus' pictures at any size)
+A picture of a bad size stops the run (exit 1) before anything is written.
 The outputs are committed; a test runs this into a temporary folder and compares bytes.
 """
 import math
@@ -11,9 +13,26 @@ import sys
 import zlib
 
 
+# Pictures are checked and encoded first and written only once every one of them is made, so a
+# bad size anywhere leaves the output folder as it was.
+MAX_SIDE = 4096
+PENDING = []
+
+
+class PictureError(Exception):
+    pass
+
+
+def check_size(path, width, height):
+    if not (isinstance(width, int) and isinstance(height, int)) or not (1 <= width <= MAX_SIDE and
+                                                                         1 <= height <= MAX_SIDE):
+        raise PictureError("%s: size %sx%s is outside 1..%d pixels a side" % (path, width, height, MAX_SIDE))
+
+
 def png(path, width, height, pixel, opaque=False):
-    """Writes an RGBA PNG whose pixel(x, y) gives (r, g, b, a) in 0..255; opaque ones are RGB
-    (the loader marks pictures with an alpha channel as transparent)."""
+    """Makes an RGBA PNG whose pixel(x, y) gives (r, g, b, a) in 0..255; opaque ones are RGB
+    (the loader marks pictures with an alpha channel as transparent). It is written by write_pending."""
+    check_size(path, width, height)
     rows = bytearray()
     for y in range(height):
         rows.append(0)
@@ -27,9 +46,15 @@ def png(path, width, height, pixel, opaque=False):
     header = struct.pack(">IIBBBBB", width, height, 8, 2 if opaque else 6, 0, 0, 0)
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     data += chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+    PENDING.append((path, data))
+
+
+def write_pending():
+    for path, data in PENDING:
+        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    del PENDING[:]
 
 
 def smooth(t):
@@ -118,24 +143,6 @@ def speckle(x, y, seed):
     h = (x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)
     h = (h ^ (h >> 13)) * 1274126177 & 0xFFFFFFFF
     return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
-
-
-def ground(base, spread, seams, seed):
-    """A ground sheet of 60-pixel blocks: grain around a base colour, darker seams at block edges."""
-
-    def pixel(x, y):
-        grain = (speckle(x, y, seed) - 0.5) * spread
-        edge = seams and (x % 60 in (0, 59) or y % 60 in (0, 59))
-        shade = 0.7 if edge else 1.0
-        return tuple(c * shade + grain for c in base) + (255,)
-
-    return pixel
-
-
-def grate(x, y):
-    """Metal bars with open squares between them."""
-    bar = x % 12 < 4 or y % 12 < 4
-    return (120, 124, 130, 255) if bar else (0, 0, 0, 0)
 
 
 # ---- UI widget pictures (data/base/ui/gfx) ----
@@ -447,10 +454,9 @@ def decal_pictures(out):
 
 
 def menu_pictures(out):
-    """Flat placeholders of the loading screen and the main menu: logo, backdrop and button (one colour each, so
-    a window dump can tell them apart)."""
+    """The main menu's backdrop and button (one colour each, so a window dump can tell them apart; the logo is
+    menu_art_pictures')."""
     gfx = os.path.join(out, "ui", "gfx")
-    png(os.path.join(gfx, "menu-logo.png"), 256, 96, solid((230, 232, 236)), opaque=True)
     png(os.path.join(gfx, "menu-backdrop.png"), 16, 16, solid((24, 40, 56)), opaque=True)
     png(os.path.join(gfx, "menu-button.png"), 64, 64, solid((200, 120, 40)), opaque=True)
 
@@ -545,30 +551,6 @@ def hud_pictures(out):
     png(os.path.join(gfx, "line.png"), 16, 4, lambda x, y: (255, 255, 255, 255 if 1 <= y <= 2 else 96))
     png(os.path.join(gfx, "skull.png"), 32, 32, skull)
     png(os.path.join(gfx, "target_arrow.png"), 32, 32, arrow)
-    reticles = os.path.join(out, "aiming_reticles", "style_1")
-    png(os.path.join(reticles, "dot.png"), 16, 16, soft_disc(16, (255, 255, 255)))
-    png(os.path.join(reticles, "ability.png"), 48, 48, ring(48, (255, 255, 255), 4))
-    # The button pictures of the interaction tips: a plate per control scheme with the key's mark
-    # (use: a dot, destroy: a cross, none: a ring), and the pad's Y button of the co-op invitation.
-    plates = {"wasdmouse": (230, 230, 230), "gamepad": (90, 200, 90), "touch": (90, 160, 240)}
-
-    def button(colour, key):
-        def pixel(x, y):
-            dx, dy = x - 15.5, y - 15.5
-            if max(abs(dx), abs(dy)) > 14.5:
-                return (0, 0, 0, 0)
-            d = math.hypot(dx, dy)
-            mark = {"k_use": d < 5.0, "k_destroy": abs(abs(dx) - abs(dy)) < 1.5 and d < 9.0,
-                    "k_none": abs(d - 7.0) < 1.5}[key]
-            return (20, 20, 20, 255) if mark else colour + (255,)
-
-        return pixel
-
-    for scheme, colour in plates.items():
-        for key in ("k_use", "k_destroy", "k_none"):
-            png(os.path.join(out, "controller_art", scheme, key + ".png"), 32, 32, button(colour, key))
-    png(os.path.join(out, "controller_art", "gamepad", "gamepad_button_y.png"), 32, 32,
-        soft_disc(32, (240, 200, 40)))
     # The destroy target's turning ring, the credits coin and the name-tag icons.
     png(os.path.join(gfx, "target.png"), 64, 64, ring(64, (255, 80, 40), 4))
     png(os.path.join(gfx, "credits.png"), 16, 16, soft_disc(16, (255, 220, 60)))
@@ -642,9 +624,535 @@ def ability_pictures(out):
     png(os.path.join(out, "fxs", "stun-pulse.png"), 64, 64, ring(64, (200, 160, 255), 6))
 
 
+# ---- Our lettering: glyphs as strokes in a unit box (x right, y down), drawn at any size ----
+
+
+def arc(cx, cy, rx, ry, start, end, steps=10):
+    """Points along an ellipse's arc; angles in degrees, 0 to the right and 90 down."""
+    return [(cx + rx * math.cos(math.radians(start + (end - start) * i / float(steps))),
+             cy + ry * math.sin(math.radians(start + (end - start) * i / float(steps)))) for i in range(steps + 1)]
+
+
+GLYPHS = {
+    "A": [[(0, 1), (0.5, 0), (1, 1)], [(0.22, 0.64), (0.78, 0.64)]],
+    "B": [[(0, 1), (0, 0), (0.5, 0)] + arc(0.5, 0.25, 0.38, 0.25, -90, 90, 8) + [(0, 0.5)],
+          [(0.5, 0.5)] + arc(0.55, 0.75, 0.42, 0.25, -90, 90, 8) + [(0, 1)]],
+    "C": [arc(0.55, 0.5, 0.5, 0.5, -40, -320, 16)],
+    "D": [[(0, 0), (0.45, 0)] + arc(0.45, 0.5, 0.55, 0.5, -90, 90, 12) + [(0, 1), (0, 0)]],
+    "E": [[(0.95, 0), (0, 0), (0, 1), (0.95, 1)], [(0, 0.5), (0.75, 0.5)]],
+    "K": [[(0, 0), (0, 1)], [(0.92, 0), (0, 0.62)], [(0.3, 0.42), (0.95, 1)]],
+    "L": [[(0, 0), (0, 1), (0.9, 1)]],
+    "N": [[(0, 1), (0, 0), (1, 1), (1, 0)]],
+    "O": [arc(0.5, 0.5, 0.5, 0.5, 0, 360, 24)],
+    "P": [[(0, 1), (0, 0), (0.55, 0)] + arc(0.55, 0.27, 0.4, 0.27, -90, 90, 8) + [(0, 0.54)]],
+    "R": [[(0, 1), (0, 0), (0.55, 0)] + arc(0.55, 0.26, 0.4, 0.26, -90, 90, 8) + [(0, 0.52)],
+          [(0.45, 0.52), (0.95, 1)]],
+    "S": [arc(0.5, 0.25, 0.45, 0.25, -20, -270, 12) + arc(0.5, 0.75, 0.47, 0.25, -90, 160, 12)],
+    "T": [[(0, 0), (1, 0)], [(0.5, 0), (0.5, 1)]],
+    "V": [[(0, 0), (0.5, 1), (1, 0)]],
+    "W": [[(0, 0), (0.25, 1), (0.5, 0.3), (0.75, 1), (1, 0)]],
+    "X": [[(0, 0), (1, 1)], [(1, 0), (0, 1)]],
+    "Y": [[(0, 0), (0.5, 0.5), (1, 0)], [(0.5, 0.5), (0.5, 1)]],
+}
+
+
+def lettering(text, x, y, width, height, gap, slant=0.0):
+    """The segments of `text` in our lettering: each glyph `width` x `height` pixels from (x, y),
+    `gap` between glyphs, leaning right by `slant` of the height at the top."""
+    segments = []
+    for i, ch in enumerate(text):
+        left = x + i * (width + gap)
+        for line in GLYPHS[ch]:
+            points = [(left + u * width + (1 - v) * slant * height, y + v * height) for u, v in line]
+            segments.extend(zip(points, points[1:]))
+    return segments
+
+
+def lettering_width(count, width, gap, height, slant=0.0):
+    return count * width + (count - 1) * gap + slant * height
+
+
+def segment_distance(px, py, segment):
+    (ax, ay), (bx, by) = segment
+    dx, dy = bx - ax, by - ay
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def strokes_distance(px, py, segments):
+    return min(segment_distance(px, py, s) for s in segments) if segments else 1e9
+
+
+def coverage(distance, half):
+    """How much of a pixel a stroke of half-width `half` covers, from its centre's distance."""
+    return max(0.0, min(1.0, half - distance + 0.5))
+
+
+def over(under, colour, alpha):
+    """`colour` at `alpha` (0..1) laid over the RGBA `under` (alpha 0..255)."""
+    ua = under[3] / 255.0
+    a = alpha + ua * (1 - alpha)
+    if a <= 0:
+        return (0, 0, 0, 0)
+    rgb = tuple((c * alpha + u * ua * (1 - alpha)) / a for c, u in zip(colour, under[:3]))
+    return rgb + (255 * a,)
+
+
+# ---- The main menu's logo ----
+
+
+def menu_logo(width, height):
+    """The game's name in our lettering: warm letters, graded from gold to ember, in a dark outline
+    with a drop shadow, over a steel blade that underlines them."""
+    glyph_h = height * 0.58
+    glyph_w = glyph_h * 0.68
+    gap = glyph_h * 0.16
+    slant = 0.25
+    total = lettering_width(5, glyph_w, gap, glyph_h, slant)
+    x0 = (width - total) / 2.0
+    y0 = height * 0.12
+    segments = lettering("KVORN", x0, y0, glyph_w, glyph_h, gap, slant)
+    half = max(1.0, glyph_h * 0.09)
+    rim = half + max(1.0, glyph_h * 0.045)
+    shadow = max(1.0, glyph_h * 0.06)
+    blade_y = y0 + glyph_h + height * 0.1
+    blade_h = max(2.0, height * 0.06)
+
+    def pixel(x, y):
+        out = (0, 0, 0, 0)
+        # The blade: a bar tapering to points at both ends, lighter along its upper edge.
+        along = (x - width * 0.06) / (width * 0.88)
+        if 0 <= along <= 1:
+            taper = min(1.0, min(along, 1 - along) * 8)
+            top, bottom = blade_y - blade_h * taper / 2, blade_y + blade_h * taper / 2
+            if top - 0.5 <= y <= bottom + 0.5 and taper > 0:
+                light = 1.0 if y < (top + bottom) / 2 else 0.72
+                out = over(out, (190 * light, 198 * light, 214 * light), 1.0)
+        d_shadow = strokes_distance(x - shadow, y - shadow, segments)
+        if d_shadow < rim + 1:
+            out = over(out, (0, 0, 0), 0.55 * coverage(d_shadow, rim))
+        d = strokes_distance(x, y, segments)
+        if d < rim + 1:
+            out = over(out, (26, 20, 30), coverage(d, rim))
+            t = max(0.0, min(1.0, (y - y0 + half) / (glyph_h + 2 * half)))
+            fill = (255 - 25 * t, 214 - 130 * t, 92 - 64 * t)
+            if d < half * 0.35 and t < 0.45:
+                fill = tuple(min(255, c + 40) for c in fill)  # a bright core along the upper strokes
+            out = over(out, fill, coverage(d, half))
+        return out
+
+    return pixel
+
+
+# ---- The stage loading screen's background ----
+
+
+def loading_background(width, height):
+    """A night-blue field that darkens to its edges, crossed by faint diagonal bands and a grid of
+    fine lines (scaled up to the screen, so its lines stay soft)."""
+    def pixel(x, y):
+        u, v = x / float(width), y / float(height)
+        base = (22 + 18 * (1 - v), 30 + 22 * (1 - v), 44 + 30 * (1 - v))
+        band = 0.5 + 0.5 * math.sin((u * 1.6 + v) * math.pi * 6)
+        grid = 1.0 if (x % 20 == 0 or y % 20 == 0) else 0.0
+        d = math.hypot(u - 0.5, (v - 0.45) * 0.8)
+        vignette = 1.0 - 0.6 * smooth((d - 0.2) / 0.5)
+        grain = (speckle(x, y, 91) - 0.5) * 6
+        return tuple((c * (1 + 0.12 * band) + 10 * grid) * vignette + grain for c in base) + (255,)
+
+    return pixel
+
+
+# ---- The hub's map ----
+
+
+def map_height(x, y):
+    """A smooth pseudo-random height in 0..1 from a few layers of value noise."""
+    total, weight = 0.0, 0.0
+    for octave, cell in enumerate((96, 48, 24, 12)):
+        gx, gy = x / float(cell), y / float(cell)
+        ix, iy = int(math.floor(gx)), int(math.floor(gy))
+        fx, fy = smooth(gx - ix), smooth(gy - iy)
+        corners = [speckle(ix + i, iy + j, 140 + octave) for j in (0, 1) for i in (0, 1)]
+        top = corners[0] + (corners[1] - corners[0]) * fx
+        bottom = corners[2] + (corners[3] - corners[2]) * fx
+        w = 0.5 ** octave
+        total += w * (top + (bottom - top) * fy)
+        weight += w
+    return total / weight
+
+
+def hub_map(width, height):
+    """The hub's map of the campaign's country: sea, shore, lowland and hills with contour lines,
+    a river and roads, all from fixed noise."""
+    def pixel(x, y):
+        h = map_height(x, y)
+        # The sea lies to the south-west: lower the land towards that corner.
+        h -= 0.22 * smooth((x / float(width) * -1 + y / float(height) - 0.1) / 0.9)
+        if h < 0.36:
+            deep = smooth((0.36 - h) / 0.2)
+            colour = (40 - 20 * deep, 92 - 30 * deep, 120 - 20 * deep)
+        elif h < 0.39:
+            colour = (196, 184, 140)
+        elif h < 0.58:
+            colour = (92 + 60 * (h - 0.39), 128 - 40 * (h - 0.39), 78)
+        else:
+            colour = (120 + 120 * (h - 0.58), 116 + 90 * (h - 0.58), 92 + 90 * (h - 0.58))
+        if h >= 0.39 and abs((h * 30) % 1.0 - 0.5) < 0.04:
+            colour = tuple(c * 0.8 for c in colour)  # contour lines
+        # A river winding south and two straight roads.
+        river = abs(x - (width * 0.55 + 40 * math.sin(y / 70.0))) < 3 and h >= 0.36
+        road = abs(y - height * 0.3 - 0.2 * x) < 1.6 or abs(x - width * 0.3 - 0.35 * y) < 1.6
+        if river:
+            colour = (52, 110, 150)
+        elif road and h >= 0.39:
+            colour = (214, 200, 170)
+        grain = (speckle(x, y, 150) - 0.5) * 8
+        return tuple(c + grain for c in colour) + (255,)
+
+    return pixel
+
+
+# ---- Key, mouse and pad button pictures ----
+
+
+def key_cap(width, height, label, lit=False):
+    """A keyboard key seen from above: a light cap on a darker base, its label in our lettering."""
+    glyph_h = height * 0.42
+    glyph_w = glyph_h * (0.72 if len(label) == 1 else 0.62)
+    gap = glyph_h * 0.2
+    total = lettering_width(len(label), glyph_w, gap, glyph_h) if label else 0
+    segments = lettering(label, (width - total) / 2.0, height * 0.2, glyph_w, glyph_h, gap) if label else []
+    half = max(0.9, height * 0.05)
+    cap = (255, 196, 60) if lit else (232, 232, 236)
+
+    def pixel(x, y):
+        cx = min(x + 0.5, width - x - 0.5)
+        cy = min(y + 0.5, height - y - 0.5)
+        r = 5.0
+        if cx < r and cy < r and math.hypot(r - cx, r - cy) > r:
+            return (0, 0, 0, 0)
+        if cx < 1.5 or cy < 1.5:
+            return (30, 30, 36, 255)
+        if y > height - 6:
+            return (150, 150, 160, 255)  # the key's side, seen below its cap
+        out = cap + (255,)
+        if segments:
+            out = over(out, (28, 28, 34), coverage(strokes_distance(x, y, segments), half))
+        return out
+
+    return pixel
+
+
+def mouse_picture(size, button):
+    """A mouse from above: its body, the split between its buttons and the named button ("left",
+    "right" or "move": arrows beside it) lit."""
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        dx, dy = (x - c) / (size * 0.3), (y - c) / (size * 0.44)
+        body = dx * dx + dy * dy
+        out = (0, 0, 0, 0)
+        if button == "move":
+            ax = abs(x - c)
+            arrow = size * 0.4 < ax < size * 0.5 and abs(y - c) < (size * 0.5 - ax) * 1.2 + 0.5
+            if arrow:
+                out = (255, 196, 60, 255)
+        if body > 1.08:
+            return out
+        if body > 0.82:
+            return (30, 30, 36, 255)
+        split = abs(x - c) < 0.8 and y < c
+        if split or abs(y - c) < 0.8:
+            return (30, 30, 36, 255)
+        lit = y < c and ((button == "left" and x < c) or (button == "right" and x > c))
+        return ((255, 196, 60) if lit else (232, 232, 236)) + (255,)
+
+    return pixel
+
+
+def pad_button(size, label, colour):
+    """A pad's face button: a coloured disc with a dark rim and its letter in white."""
+    c = (size - 1) / 2.0
+    glyph_h = size * 0.42
+    glyph_w = glyph_h * 0.8
+    segments = lettering(label, c - glyph_w / 2 + 0.5, c - glyph_h / 2 + 0.5, glyph_w, glyph_h, 0) if label else []
+    half = max(0.9, size * 0.05)
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        a = 1 - smooth(d - (c - 1.0))
+        if a <= 0:
+            return (0, 0, 0, 0)
+        out = ((24, 24, 30) if d > c - 2.5 else colour) + (255 * a,)
+        if segments:
+            out = over(out, (255, 255, 255), coverage(strokes_distance(x, y, segments), half))
+        return out
+
+    return pixel
+
+
+def key_cap_dark(width, height, label):
+    """A pad's trigger or shoulder button: a dark rounded plate with its name."""
+    glyph_h = height * 0.46
+    glyph_w = glyph_h * 0.62
+    gap = glyph_h * 0.2
+    total = lettering_width(len(label), glyph_w, gap, glyph_h)
+    segments = lettering(label, (width - total) / 2.0, height * 0.27, glyph_w, glyph_h, gap)
+    half = max(0.9, height * 0.05)
+
+    def pixel(x, y):
+        cx = min(x + 0.5, width - x - 0.5)
+        cy = min(y + 0.5, height - y - 0.5)
+        r = height * 0.45
+        if cx < r and cy < r and math.hypot(r - cx, r - cy) > r:
+            return (0, 0, 0, 0)
+        out = ((200, 200, 210) if cx < 1.5 or cy < 1.5 else (52, 54, 62)) + (255,)
+        return over(out, (255, 255, 255), coverage(strokes_distance(x, y, segments), half))
+
+    return pixel
+
+
+def pad_stick(size, label):
+    """A pad's thumb stick from above: a grey cap in a dark ring with arrows around it and its side's letter."""
+    c = (size - 1) / 2.0
+    glyph_h = size * 0.3
+    glyph_w = glyph_h * 0.7
+    segments = lettering(label, c - glyph_w / 2 + 0.5, c - glyph_h / 2 + 0.5, glyph_w, glyph_h, 0)
+    half = max(0.9, size * 0.045)
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c)
+        angle = math.atan2(y - c, x - c)
+        notch = abs(math.sin(2 * angle)) < 0.25 and c * 0.78 < d < c * 0.98
+        if notch:
+            return (255, 196, 60, 255)
+        if d > c * 0.74:
+            return (0, 0, 0, 0)
+        out = ((24, 24, 30) if d > c * 0.62 else (150, 152, 162)) + (255,)
+        return over(out, (255, 255, 255), coverage(strokes_distance(x, y, segments), half))
+
+    return pixel
+
+
+def touch_mark(size, kind):
+    """The touch scheme's marks: a fingertip with ripples (use), a burst (destroy), a plain ring (none)."""
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        dx, dy = x - c, y - c
+        d = math.hypot(dx, dy)
+        if d > c:
+            return (0, 0, 0, 0)
+        plate = (60, 130, 220, 255)
+        if kind == "k_use":
+            mark = d < c * 0.3 or abs(d - c * 0.55) < 1.0 or abs(d - c * 0.8) < 0.8
+        elif kind == "k_destroy":
+            spikes = 0.45 + 0.3 * abs(math.cos(4 * math.atan2(dy, dx)))
+            mark = d < c * spikes
+        else:
+            mark = abs(d - c * 0.55) < 1.5
+        return (255, 255, 255, 255) if mark else plate
+
+    return pixel
+
+
+def controller_pictures(out):
+    """The interaction tips' button pictures per control scheme ("{k_use}", "{k_destroy}",
+    "{k_none}"), the pad's face buttons and the pictures of keys, mouse and pad the tutorial's
+    bubbles show."""
+    art = os.path.join(out, "controller_art")
+    keys = os.path.join(art, "wasdmouse")
+    pad = os.path.join(art, "gamepad")
+    touch = os.path.join(art, "touch")
+    png(os.path.join(keys, "k_use.png"), 32, 32, key_cap(32, 32, "E"))
+    png(os.path.join(keys, "k_destroy.png"), 32, 32, mouse_picture(32, "left"))
+    png(os.path.join(keys, "k_none.png"), 32, 32, key_cap(32, 32, ""))
+    faces = {"a": (70, 180, 70), "b": (210, 60, 50), "x": (60, 120, 220), "y": (230, 190, 40)}
+    for name, colour in faces.items():
+        png(os.path.join(pad, "gamepad_button_%s.png" % name), 32, 32, pad_button(32, name.upper(), colour))
+    png(os.path.join(pad, "k_use.png"), 32, 32, pad_button(32, "A", faces["a"]))
+    png(os.path.join(pad, "k_destroy.png"), 32, 32, key_cap_dark(32, 32, "RT"))
+    png(os.path.join(pad, "k_none.png"), 32, 32, pad_button(32, "", (90, 92, 100)))
+    for kind in ("k_use", "k_destroy", "k_none"):
+        png(os.path.join(touch, kind + ".png"), 32, 32, touch_mark(32, kind))
+    # The tutorial's pictures: one per key of a step, and the pad's counterparts.
+    for letter in "WASDER":
+        png(os.path.join(keys, "key-%s.png" % letter.lower()), 32, 32, key_cap(32, 32, letter))
+    png(os.path.join(keys, "key-space.png"), 80, 32, key_cap(80, 32, "SPACE"))
+    for button in ("left", "right", "move"):
+        png(os.path.join(keys, "mouse-%s.png" % button), 32, 32, mouse_picture(32, button))
+    png(os.path.join(pad, "stick-left.png"), 32, 32, pad_stick(32, "L"))
+    png(os.path.join(pad, "stick-right.png"), 32, 32, pad_stick(32, "R"))
+    png(os.path.join(pad, "trigger-rt.png"), 32, 32, key_cap_dark(32, 32, "RT"))
+    png(os.path.join(pad, "trigger-lt.png"), 32, 32, key_cap_dark(32, 32, "LT"))
+    png(os.path.join(pad, "shoulder-lb.png"), 32, 32, key_cap_dark(32, 32, "LB"))
+
+
+# ---- The aiming reticles ----
+
+
+def reticle(size, ring_radius, ticks, gap):
+    """A reticle: a thin ring, `ticks` short marks pointing in from outside it and a centre dot, in
+    white (the HUD tints it with the player's colour)."""
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        dx, dy = x - c, y - c
+        d = math.hypot(dx, dy)
+        a = coverage(abs(d - ring_radius), 0.9)
+        a = max(a, coverage(d, 1.4))
+        angle = math.atan2(dy, dx)
+        step = 2 * math.pi / ticks
+        off = abs((angle + step / 2) % step - step / 2) * d
+        if ring_radius + gap < d < c - 0.5:
+            a = max(a, coverage(off, 1.0))
+        return (255, 255, 255, 255 * a)
+
+    return pixel
+
+
+def reticle_pictures(out):
+    reticles = os.path.join(out, "aiming_reticles", "style_1")
+    png(os.path.join(reticles, "dot.png"), 32, 32, reticle(32, 8.0, 4, 2.0))
+    png(os.path.join(reticles, "ability.png"), 48, 48, reticle(48, 16.0, 8, 2.0))
+
+
+# ---- The weapons' HUD icons ----
+
+# Each icon is a side view pointing right in a 64 x 32 box: rectangles (x0, y0, x1, y1), discs
+# ("disc", cx, cy, r) and polygons ("poly", points), light metal in a dark outline with the class's
+# coloured stripe.
+RIFLE = [(6, 12, 44, 18), (44, 13, 60, 16), (2, 13, 12, 21), (24, 18, 29, 27), (16, 18, 21, 24)]
+WEAPON_ICONS = {
+    "pistol": ([(18, 10, 46, 16), (18, 16, 27, 27), (30, 16, 33, 20)], (230, 230, 236)),
+    "smg": ([(14, 11, 46, 18), (46, 13, 56, 16), (24, 18, 29, 29), (15, 18, 20, 24), (6, 13, 14, 16)],
+            (120, 200, 255)),
+    "rifle": (RIFLE, (140, 220, 120)),
+    "assault_rifle-ion": (RIFLE + [(20, 7, 34, 11), ("disc", 50, 14, 3)], (90, 220, 255)),
+    "machine-rifle": (RIFLE + [("disc", 28, 23, 5)], (240, 170, 70)),
+    "tracer-rifle": (RIFLE + [(18, 8, 36, 11)], (255, 120, 80)),
+    "mine-gun": ([(8, 11, 40, 19), (40, 12, 52, 18), ("disc", 54, 15, 5), (2, 13, 9, 21), (20, 19, 25, 27)],
+                 (255, 90, 60)),
+    "shotgun": ([(4, 12, 36, 17), (36, 11, 62, 14), (30, 15, 52, 18), (22, 17, 27, 26), (2, 13, 10, 22)],
+                (255, 200, 90)),
+    "minigun": ([(4, 10, 28, 22), (28, 9, 62, 12), (28, 14, 62, 17), (28, 19, 62, 22), (10, 22, 20, 28)],
+                (255, 150, 60)),
+    "charger": ([(6, 11, 44, 19), ("disc", 30, 15, 6), (44, 13, 58, 17), (2, 13, 8, 21), (16, 19, 21, 26)],
+                (120, 255, 200)),
+    "plasma-gun": ([(6, 10, 38, 20), ("disc", 44, 15, 7), (50, 13, 60, 17), (16, 20, 22, 28)], (90, 255, 160)),
+    "grenade-launcher": ([(4, 12, 30, 18), (26, 8, 56, 20), (16, 18, 22, 27), ("disc", 40, 14, 4)],
+                         (255, 180, 60)),
+    "heavy-grenade-launcher": ([(4, 11, 26, 19), (22, 6, 60, 22), ("disc", 36, 14, 6), (12, 19, 19, 28)],
+                               (255, 140, 40)),
+    "heavy-rocket-launcher": ([(2, 9, 62, 21), (14, 21, 20, 28), (34, 21, 40, 28), (20, 5, 30, 9)],
+                              (255, 90, 50)),
+    "micromissile-launcher": ([(6, 8, 56, 24), ("disc", 20, 12, 2.5), ("disc", 30, 12, 2.5), ("disc", 40, 12, 2.5),
+                               ("disc", 20, 20, 2.5), ("disc", 30, 20, 2.5), ("disc", 40, 20, 2.5), (14, 24, 20, 29)],
+                              (255, 120, 200)),
+    "knife": ([(6, 13, 22, 19), ("poly", [(22, 12), (56, 14), (60, 16), (22, 20)]), (20, 10, 23, 22)],
+              (220, 220, 230)),
+    "spider-bite": ([("poly", [(10, 6), (40, 14), (14, 16)]), ("poly", [(10, 26), (40, 18), (14, 16)]),
+                     ("disc", 46, 16, 5)], (200, 60, 60)),
+    "toss_grenade": ([("disc", 32, 18, 10), (28, 4, 36, 9), (36, 5, 44, 8)], (120, 200, 90)),
+    # The special abilities' weapons.
+    "ability-crossbow-explosive": ([(10, 14, 54, 18), ("poly", [(30, 4), (34, 4), (26, 16), (34, 28), (30, 28),
+                                                                 (20, 16)]), ("disc", 56, 16, 4), (4, 13, 12, 21)],
+                                   (255, 140, 60)),
+    "ability-rocket-launcher": ([(4, 10, 52, 20), ("poly", [(52, 9), (62, 15), (52, 21)]), (16, 20, 22, 27)],
+                                (255, 100, 60)),
+    "ability-shock-orb": ([("disc", 32, 16, 9), ("poly", [(20, 2), (30, 14), (24, 16), (34, 30), (28, 16),
+                                                          (34, 14)])], (140, 200, 255)),
+    "laser-pulse-ability": ([(4, 12, 40, 20), (40, 15, 62, 17), ("disc", 14, 16, 5)], (255, 60, 60)),
+    "micromissile-ability": ([(8, 6, 50, 10), (8, 14, 50, 18), (8, 22, 50, 26), ("poly", [(50, 5), (56, 8), (50, 11)]),
+                              ("poly", [(50, 13), (56, 16), (50, 19)]), ("poly", [(50, 21), (56, 24), (50, 27)])],
+                             (255, 120, 200)),
+    "plasma-burst-ability": ([("disc", 16, 16, 6), ("disc", 32, 16, 6), ("disc", 48, 16, 6)], (90, 255, 160)),
+    "railgun-pulse-ability": ([(4, 11, 48, 21), (48, 14, 62, 18), (12, 8, 40, 11), (12, 21, 40, 24)],
+                              (160, 140, 255)),
+}
+
+
+def inside_shape(shape, x, y):
+    if shape[0] == "disc":
+        return math.hypot(x - shape[1], y - shape[2]) <= shape[3]
+    if shape[0] == "poly":
+        points, inside = shape[1], False
+        for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                inside = not inside
+        return inside
+    x0, y0, x1, y1 = shape
+    return x0 <= x < x1 and y0 <= y < y1
+
+
+def weapon_icon(shapes, accent):
+    def covered(x, y):
+        return any(inside_shape(s, x, y) for s in shapes)
+
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        if covered(px, py):
+            # The stripe: the class's colour along the upper third of each part.
+            stripe = not covered(px, py - 3) and covered(px, py + 2)
+            shade = 1.0 - 0.25 * (py / 32.0)
+            base = accent if stripe else (214 * shade, 218 * shade, 226 * shade)
+            return tuple(base) + (255,)
+        if any(covered(px + ox, py + oy) for ox, oy in ((-1.5, 0), (1.5, 0), (0, -1.5), (0, 1.5))):
+            return (16, 18, 24, 235)
+        return (0, 0, 0, 0)
+
+    return pixel
+
+
+def weapon_icon_pictures(out):
+    """One HUD icon per shipped weapon (named in its file's bm_icon)."""
+    icons = os.path.join(out, "kvorn", "weapon-icons")
+    for name, (shapes, accent) in WEAPON_ICONS.items():
+        png(os.path.join(icons, "%s.png" % name), 64, 32, weapon_icon(shapes, accent))
+
+
+# ---- The menus' pictures at any size (for a look at another size, and the bad sizes' check) ----
+
+SIZED_PICTURES = {"menu-logo": menu_logo, "loading-background": loading_background, "hub-map": hub_map}
+
+
+def menu_art_pictures(out):
+    """The main menu's logo, the stage loading screen's background and the hub's map."""
+    png(os.path.join(out, "ui", "gfx", "menu-logo.png"), 256, 96, menu_logo(256, 96))
+    png(os.path.join(out, "ui", "gfx", "loading-background.png"), 320, 180, loading_background(320, 180), opaque=True)
+    png(os.path.join(out, "kvorn", "maps", "map-main.png"), 760, 560, hub_map(760, 560), opaque=True)
+
+
+def one_picture(name, size, path):
+    """`--picture NAME WIDTHxHEIGHT FILE`: one of the menus' pictures at another size."""
+    if name not in SIZED_PICTURES:
+        raise PictureError("%s: no picture named '%s' (one of %s)" % (path, name, ", ".join(sorted(SIZED_PICTURES))))
+    parts = size.lower().split("x")
+    if len(parts) != 2 or not all(p.isdigit() for p in parts):
+        raise PictureError("%s: size '%s' is not WIDTHxHEIGHT" % (path, size))
+    width, height = int(parts[0]), int(parts[1])
+    check_size(path, width, height)
+    png(path, width, height, SIZED_PICTURES[name](width, height))
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                             "data", "base")
+    try:
+        if len(sys.argv) > 1 and sys.argv[1] == "--picture":
+            if len(sys.argv) != 5:
+                raise PictureError("usage: --picture NAME WIDTHxHEIGHT FILE")
+            one_picture(sys.argv[2], sys.argv[3], sys.argv[4])
+        else:
+            make_all(sys.argv[1] if len(sys.argv) > 1 else
+                     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "base"))
+    except PictureError as error:
+        sys.stderr.write("gen-stage-pictures: %s; nothing written\n" % error)
+        sys.exit(1)
+    write_pending()
+
+
+def make_all(out):
     png(os.path.join(out, "lights", "light-white.png"), 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 2))
     # Tri-patch line: caps fade out along u, the line's core across v.
     png(os.path.join(out, "ui", "gfx", "tripatch-line.png"), 32, 8,
@@ -657,13 +1165,7 @@ def main():
         lambda x, y: (255, 190, 0, 255) if x >= 8 and y >= 8 and (x < 11 or y < 11) else (0, 0, 0, 0))
     png(os.path.join(out, "ui", "gfx", "burning_laser.png"), 32, 32,
         lambda x, y: (255, 180, 80, 255 * (1 - smooth(math.hypot(x - 15.5, y - 15.5) / 15.5))))
-    # Ground tile sheets: 60-pixel blocks, opaque unless the tile has holes.
-    tiles = os.path.join(out, "ground-tiles")
-    png(os.path.join(tiles, "ground-asphalt.png"), 240, 120, ground((70, 72, 76), 40, False, 1), opaque=True)
-    png(os.path.join(tiles, "ground-concrete.png"), 120, 120, ground((150, 146, 138), 24, True, 2), opaque=True)
-    png(os.path.join(tiles, "ground-grate.png"), 60, 60, grate)
-    # A pale, even floor: the lighting tests read the light it takes.
-    png(os.path.join(tiles, "ground-light.png"), 60, 60, ground((224, 224, 224), 6, False, 3), opaque=True)
+    # The ground tile sheets are tools/gen-ground-tiles.py's.
     for name, (shape, colour) in SHAPES.items():
         size, pixel = icon(shape, colour)
         png(os.path.join(out, "kvorn", "minimap-icons", "icon-%s.png" % name), size, size, pixel)
@@ -679,6 +1181,10 @@ def main():
     renderer_pictures(out)
     hud_pictures(out)
     ability_pictures(out)
+    menu_art_pictures(out)
+    controller_pictures(out)
+    reticle_pictures(out)
+    weapon_icon_pictures(out)
 
 
 if __name__ == "__main__":

@@ -152,6 +152,7 @@ void ContainerFile::AddSegment(const char* name, const void* data, uint32_t size
 
 int ContainerFile::Read(const char* path) {
     Close();
+    reported_ = false;
     file_ = VQ_FileSystem_OpenFile(path, "r");
     if (!file_) return 0;
     if (file_->size <= 16) {
@@ -166,6 +167,7 @@ int ContainerFile::Read(const char* path) {
     }
     block = reader.ReadName();
     if (block != "VERSION") {
+        reported_ = true;
         VQ_Popup(1, "Expected block 'VERSION', found '%s' instead.", block.c_str());
         Close();
         return 0;
@@ -177,17 +179,20 @@ int ContainerFile::Read(const char* path) {
     }
     block = reader.ReadName();
     if (block != "FILE_SIZE") {
+        reported_ = true;
         VQ_Popup(1, "Expected block 'FILE_SIZE', found '%s' instead.", block.c_str());
         Close();
         return 0;
     }
     uint32_t stored_size = 0;
     if (!reader.ReadU32(&stored_size)) {
+        reported_ = true;
         VQ_Popup(1, "Unexpected end of file in '%s'.", path);
         Close();
         return 0;
     }
     if (stored_size != 0 && (int64_t)stored_size != file_->size) {
+        reported_ = true;
         VQ_Popup(1, "File size doesn't match the size reported in file. %d != %d.", (int)file_->size, (int)stored_size);
         Close();
         return 0;
@@ -196,6 +201,7 @@ int ContainerFile::Read(const char* path) {
         block = reader.ReadName();
         if (block == "CONTAINER_END") return 1;
         if (block != "SEGMENT") {
+            reported_ = true;
             VQ_Popup(1, "Unexpected string '%s' found instead of 'SEGMENT'.", block.c_str());
             Close();
             return 0;
@@ -212,17 +218,20 @@ int ContainerFile::Read(const char* path) {
         segment->data = data;
         segment->data_size = data ? size : 0;
         if (!data || !reader.ReadBytes(data, size)) {
+            reported_ = true;
             VQ_Popup(1, "Unexpected end of file in '%s'.", path);
             Close();
             return 0;
         }
         block = reader.ReadName();
         if (block != "SEGMENT_END") {
+            reported_ = true;
             VQ_Popup(1, "Unexpected string '%s' found instead of 'SEGMENT_END'.", block.c_str());
             Close();
             return 0;
         }
         if (reader.BytesLeft() <= 2) {
+            reported_ = true;
             VQ_Popup(1, "Unexpected end of file in '%s'.", path);
             Close();
             return 0;

@@ -33,6 +33,9 @@ public:
     // Reads the whole container; 1 on success with the source file kept open until Close.
     // A failure reports why, keeps no segment and leaves no file open.
     int Read(const char* path);
+    // Whether the last Read's failure was reported (a file that is missing, too short for a
+    // container or of another kind is refused without a report: the caller says what it needed).
+    bool ReportedFailure() const { return reported_; }
     // The first segment of that name (case-sensitive), or null.
     ContainerSegment* GetSegment(const char* name) const;
     // Appends a segment; copy != 0 copies the data into a block the container owns, otherwise
@@ -53,4 +56,5 @@ private:
 
     nArray<ContainerSegment*> segments_;
     vq_file_t* file_ = nullptr;
+    bool reported_ = false;
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "core/CoreServices.h"
 #include "core/Log.h"
@@ -503,27 +505,154 @@ int ModelSurface::DropInvalidReferences(int boneCount) {
     return before - (index_count / 3 + weight_count);
 }
 
+namespace {
+
+// Keeps the vertices whose flag is set, in order, leaving the surface as removing the others one at
+// a time (ModelSurface::RemoveVertex) would, in one pass: per-vertex arrays closed up, indices and
+// weights renumbered (a value past the vertices moves down by the number removed), the weights of
+// removed vertices dropped.
+void KeepVertices(ModelSurface* s, const std::vector<char>& keep) {
+    const int n = s->vertex_count;
+    std::vector<int> rank((size_t)n);
+    int kept = 0;
+    for (int v = 0; v < n; ++v) {
+        rank[(size_t)v] = kept;
+        kept += keep[(size_t)v] ? 1 : 0;
+    }
+    const int removed = n - kept;
+    if (removed == 0) return;
+    auto close = [&](auto* array, int width) {
+        if (!array) return;
+        int out = 0;
+        for (int v = 0; v < n; ++v) {
+            if (!keep[(size_t)v]) continue;
+            if (out != v) memmove(array + (size_t)out * width, array + (size_t)v * width, sizeof(*array) * width);
+            ++out;
+        }
+    };
+    close(s->positions, 3);
+    close(s->normals, 3);
+    close(s->colours, 1);
+    close(s->texcoords, 2);
+    close(s->tangents, 3);
+    close(s->bitangents, 3);
+    close(s->simple_vertices, 1);
+    auto renumber = [&](int value) { return value < n ? rank[(size_t)value] : value - removed; };
+    for (int i = 0; i < s->index_count; ++i) s->indices[i] = (uint16_t)renumber(s->indices[i]);
+    CompactWeights(s, [&](const ModelVertexWeight& w) { return (int)w.vertex < n && !keep[w.vertex]; });
+    for (int w = 0; w < s->weight_count; ++w) s->weights[w].vertex = (uint16_t)renumber(s->weights[w].vertex);
+    s->vertex_count = kept;
+}
+
+// Vertices whose positions lie within 0.0001 of each other on every axis share a cell of this grid
+// or a neighbouring one; far from the origin, where floats are that far apart, equal values share one.
+struct VertexGrid {
+    struct Key {
+        int64_t c[3];
+        bool operator==(const Key& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 1469598103934665603ull;
+            for (int64_t v : k.c) h = (h ^ (uint64_t)v) * 1099511628211ull;
+            return (size_t)h;
+        }
+    };
+    static bool CellOf(const float* p, Key* key) {
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k])) return false;
+            const double q = std::floor((double)p[k] * 1000.0);
+            if (std::fabs(q) < 4e15) {
+                key->c[k] = (int64_t)q * 2;
+            } else {
+                uint32_t bits;
+                memcpy(&bits, &p[k], sizeof bits);
+                key->c[k] = (int64_t)bits * 2 + 1;
+            }
+        }
+        return true;
+    }
+    std::unordered_map<Key, std::vector<int>, Hash> cells;
+};
+
+}  // namespace
+
 bool ModelSurface::Optimize() {
     const int verticesBefore = vertex_count, indicesBefore = index_count, weightsBefore = weight_count;
-    // 1. Identical vertices.
-    for (int i = 0; i < vertex_count; ++i) {
-        for (int j = i + 1; j < vertex_count; ++j) {
-            if (!IsSameVertex(i, j)) continue;
-            VQ_Log(0, "ModelSurface::Optimize removing identical vertex #%d.", j);
-            for (int k = 0; k < index_count; ++k) {
-                if (indices[k] == j) indices[k] = (uint16_t)i;
+    // 1. Identical vertices: each is compared with the later ones in order, and a later one that is
+    // the same is merged into it. Only vertices in neighbouring cells of a grid can be the same, so
+    // only those are compared. When one is removed, the vertex that moves into its place is passed
+    // over in this round (the next round of OptimizeSurfaces compares it), as the one-by-one
+    // removal always did.
+    if (vertex_count > 1 && positions) {
+        const int n = vertex_count;
+        VertexGrid grid;
+        std::vector<char> alive((size_t)n, 1);
+        std::vector<int> next((size_t)n), previous((size_t)n), survivor((size_t)n);
+        // Alive vertices before each one, for the place a removal reports (a Fenwick tree).
+        std::vector<int> tree((size_t)n + 1, 0);
+        auto add = [&](int v, int d) {
+            for (int k = v + 1; k <= n; k += k & -k) tree[(size_t)k] += d;
+        };
+        auto before = [&](int v) {
+            int sum = 0;
+            for (int k = v; k > 0; k -= k & -k) sum += tree[(size_t)k];
+            return sum;
+        };
+        for (int v = 0; v < n; ++v) {
+            next[(size_t)v] = v + 1;
+            previous[(size_t)v] = v - 1;
+            survivor[(size_t)v] = v;
+            add(v, 1);
+            VertexGrid::Key key;
+            if (VertexGrid::CellOf(positions + v * 3, &key)) grid.cells[key].push_back(v);
+        }
+        std::vector<int> candidates;
+        bool merged = false;
+        for (int i = 0; i < n; i = next[(size_t)i]) {
+            VertexGrid::Key centre;
+            if (!VertexGrid::CellOf(positions + i * 3, &centre)) continue;
+            candidates.clear();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        VertexGrid::Key key = {{centre.c[0] + 2 * dx, centre.c[1] + 2 * dy, centre.c[2] + 2 * dz}};
+                        auto found = grid.cells.find(key);
+                        if (found == grid.cells.end()) continue;
+                        for (int j : found->second)
+                            if (j > i && alive[(size_t)j]) candidates.push_back(j);
+                    }
+            std::sort(candidates.begin(), candidates.end());
+            int passed = -1;
+            for (int j : candidates) {
+                if (j == passed || !IsSameVertex(i, j)) continue;
+                VQ_Log(0, "ModelSurface::Optimize removing identical vertex #%d.", before(j));
+                alive[(size_t)j] = 0;
+                survivor[(size_t)j] = i;
+                add(j, -1);
+                merged = true;
+                const int after = next[(size_t)j], prior = previous[(size_t)j];
+                if (prior >= 0) next[(size_t)prior] = after;
+                if (after < n) previous[(size_t)after] = prior;
+                passed = after;
             }
-            RemoveVertex(j);
+        }
+        if (merged) {
+            for (int k = 0; k < index_count; ++k) {
+                if (indices[k] < n) indices[k] = (uint16_t)survivor[indices[k]];
+            }
+            KeepVertices(this, alive);
         }
     }
-    // 2. Degenerate triangles.
+    // 2. Degenerate triangles, closed up in one pass; each is reported at its place then.
     if (index_count >= 3) {
-        int t = 0;
-        while (t < index_count / 3) {
-            uint16_t* tri = indices + t * 3;
+        const int triangles = index_count / 3, rest = index_count % 3;
+        int kept = 0;
+        for (int k = 0; k < triangles; ++k) {
+            const uint16_t* tri = indices + k * 3;
             bool degenerate = false;
             if (tri[0] == tri[1] || tri[0] == tri[2] || tri[1] == tri[2]) {
-                VQ_Log(0, "ModelSurface::Optimize Surface triangle #%d degenerated (indices %d %d %d)", t, tri[0],
+                VQ_Log(0, "ModelSurface::Optimize Surface triangle #%d degenerated (indices %d %d %d)", kept, tri[0],
                        tri[1], tri[2]);
                 degenerate = true;
             } else if (tri[0] < vertex_count && tri[1] < vertex_count && tri[2] < vertex_count) {
@@ -538,29 +667,32 @@ bool ModelSurface::Optimize() {
                 if (degenerate)
                     VQ_Log(0,
                            "ModelSurface::Optimize Surface triangle #%d degenerated, same positions (indices %d %d %d)",
-                           t, tri[0], tri[1], tri[2]);
+                           kept, tri[0], tri[1], tri[2]);
             }
-            if (!degenerate) {
-                ++t;
+            if (degenerate) continue;
+            if (kept != k) memmove(indices + kept * 3, tri, sizeof(uint16_t) * 3);
+            ++kept;
+        }
+        if (kept != triangles) {
+            memmove(indices + kept * 3, indices + triangles * 3, sizeof(uint16_t) * (size_t)rest);
+            index_count = kept * 3 + rest;
+        }
+    }
+    // 3. Unreferenced vertices, each reported at its place when it goes.
+    {
+        std::vector<char> referenced((size_t)vertex_count, 0);
+        for (int k = 0; k < index_count; ++k) {
+            if (indices[k] < vertex_count) referenced[indices[k]] = 1;
+        }
+        int kept = 0;
+        for (int v = 0; v < vertex_count; ++v) {
+            if (referenced[(size_t)v]) {
+                ++kept;
                 continue;
             }
-            memmove(tri, tri + 3, sizeof(uint16_t) * (size_t)(index_count - t * 3 - 3));
-            index_count -= 3;
+            VQ_Log(0, "ModelSurface::Optimize Surface vertex #%d never referenced.", kept);
         }
-    }
-    // 3. Unreferenced vertices, with a reference count per vertex kept in step with the removals.
-    std::vector<int> references((size_t)vertex_count, 0);
-    for (int k = 0; k < index_count; ++k) {
-        if (indices[k] < vertex_count) ++references[indices[k]];
-    }
-    for (int v = 0; v < vertex_count;) {
-        if (references[(size_t)v] > 0) {
-            ++v;
-            continue;
-        }
-        VQ_Log(0, "ModelSurface::Optimize Surface vertex #%d never referenced.", v);
-        RemoveVertex(v);
-        references.erase(references.begin() + v);
+        if (kept != vertex_count) KeepVertices(this, referenced);
     }
     // 4. Weights.
     const int weightsBeforeStep = weight_count;
@@ -575,16 +707,21 @@ bool ModelSurface::Optimize() {
             if (sum < 1.0f && sum > 0.0f) weights[w].weight /= sum;
         }
     }
-    for (int i = 0; i < weight_count; ++i) {
-        for (int j = i + 1; j < weight_count;) {
-            if (weights[j].bone == weights[i].bone && weights[j].vertex == weights[i].vertex) {
-                weights[i].weight += weights[j].weight;
-                memmove(weights + j, weights + j + 1, sizeof(ModelVertexWeight) * (size_t)(weight_count - j - 1));
-                --weight_count;
-            } else {
-                ++j;
+    // Weights of the same bone and vertex add up in the first of them, in order.
+    {
+        std::unordered_map<uint32_t, int> first;
+        int kept = 0;
+        for (int w = 0; w < weight_count; ++w) {
+            const uint32_t key = (uint32_t)weights[w].bone << 16 | weights[w].vertex;
+            auto found = first.find(key);
+            if (found != first.end()) {
+                weights[found->second].weight += weights[w].weight;
+                continue;
             }
+            first.emplace(key, kept);
+            weights[kept++] = weights[w];
         }
+        weight_count = kept;
     }
     if (weight_count < weightsBeforeStep)
         VQ_Log(0, "ModelSurface::Optimize %d vertex weights with near zero (less than %g) weight removed.",

@@ -23,6 +23,9 @@
 namespace {
 
 const char kFailedToRead[] = "Failed to read model from '%s'.";
+// The vertices of a model read from XML, over all its surfaces: what one surface's 16-bit indices
+// reach. Past it the read is refused.
+const int kMaxXmlVertices = 65535;
 
 // Conversions of older XML files: single-precision products of quarter turns, residues included.
 const float kLegacyBoneTurn[16] = {-4.371139e-8f, 1, 0, 0, -1, -4.371139e-8f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -348,8 +351,15 @@ bool ReadSurface(Model* model, const DMDatabase* database, const char* path, con
         s->positions[v * 3 + 2] = NodeFloat(p, "z", 0.0f);
     }
     for (int i = 0; i < s->index_count; ++i) {
-        uint16_t value = (uint16_t)NodeInt(indices->GetNodeByIndex(i), "i");
-        s->indices[i] = value;
+        const char* text = indices->GetNodeByIndex(i) ? indices->GetNodeByIndex(i)->GetValue("i") : nullptr;
+        const long long value = text ? strtoll(text, nullptr, 10) : 0;
+        // Checked before the cut to 16 bits: 65,536 would become vertex 0.
+        if (value < 0 || value > 65535) {
+            VQ_Popup(1, "Model %s Index #%d = %lld out of range (%d vertices).", path, i, value, s->vertex_count);
+            VQ_Popup(1, kFailedToRead, path);
+            return false;
+        }
+        s->indices[i] = (uint16_t)value;
         if (value >= s->vertex_count)
             VQ_Popup(1, "Model %s Index #%d = %d out of range (%d vertices).", path, i, (int)value, s->vertex_count);
     }
@@ -413,6 +423,20 @@ bool Model::LoadFromDatabase(const char* path, const DMDatabase* database) {
     const DMArray* surfaceArray = database->GetArray("SURFACES");
     if (!surfaceArray) {
         VQ_Popup(1, "Model '%s' is missing SURFACES array.", path);
+        return false;
+    }
+    // The read cleans and merges vertices, which costs more the more there are: a model past the
+    // vertices 16-bit indices reach is refused before any of it is read.
+    long long vertices = 0;
+    for (int i = 0; i < surfaceArray->GetNumberOfNodes(); ++i) {
+        const DMNode* node = surfaceArray->GetNodeByIndex(i);
+        const DMArray* positions = node ? SurfaceArray(database, node->id ? node->id : "", "POSITIONS") : nullptr;
+        vertices += positions ? positions->GetNumberOfNodes() : 0;
+    }
+    if (vertices > kMaxXmlVertices) {
+        VQ_Popup(1, "Model '%s' has %lld vertices; a model read from XML holds at most %d.", path, vertices,
+                 kMaxXmlVertices);
+        VQ_Popup(1, kFailedToRead, path);
         return false;
     }
     bool gibDropped = false;

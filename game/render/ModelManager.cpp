@@ -41,11 +41,44 @@ nString ModelFileBeside(const char* xmlName, const char* fileName) {
 
 namespace {
 
-// Developer mode keeps a container beside the XML file it was made from. A folder that cannot be
-// written (res:// is read-only) keeps only the XML form, and the load goes on.
-void WriteContainerBeside(const Model* model, const char* xmlName, const char* containerName) {
+// Where developer mode keeps the container of an XML model that cannot have one beside it
+// (res:// is read-only): in the user cache, named by the XML's path and bytes, so an edited file
+// gets a container of its own. Empty when the XML cannot be read.
+nString CachedContainer(const char* xmlName) {
+    vq_file_t* file = VQ_FileSystem_OpenFile(xmlName, "rb");
+    if (!file) return nString();
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    auto mix = [&h](const unsigned char* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    mix((const unsigned char*)xmlName, strlen(xmlName));
+    unsigned char buffer[65536];
+    uint32_t n;
+    while ((n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0) mix(buffer, n);
+    VQ_FileSystem_CloseFile(file);
+    nString path;
+    path.Format("cache://model-%016llx.model", (unsigned long long)h);
+    return path;
+}
+
+// Developer mode keeps a container beside the XML file it was made from, or, where that folder
+// cannot be written, in the user cache; true when it went beside the XML.
+bool WriteContainer(const Model* model, const char* xmlName, const char* containerName) {
     nString path = ModelFileBeside(xmlName, containerName);
-    if (!model->BuildContainer(path.Get())) VQ_Log(1, "Model container '%s' could not be written.", path.Get());
+    if (model->BuildContainer(path.Get())) return true;
+    nString cached = CachedContainer(xmlName);
+    if (cached.IsEmpty() || !model->BuildContainer(cached.Get()))
+        VQ_Log(1, "Model container '%s' could not be written, nor kept in the user cache.", path.Get());
+    return false;
+}
+
+// The container developer mode made from the XML file before, read instead of the XML.
+bool LoadCachedContainer(Model* model, const char* xmlName) {
+    nString cached = CachedContainer(xmlName);
+    if (cached.IsEmpty() || !VQ_FileSystem_FileExists(cached.Get())) return false;
+    if (model->LoadFromContainer(cached.Get())) return true;
+    model->FreeData();
+    return false;
 }
 
 }  // namespace
@@ -66,8 +99,9 @@ bool Model::Load(const char* requested) {
         base.Replace(".model", "");
         base.Append(".xml");
         if (!VQ_FileSystem_FileExists(base.Get())) return false;
+        if (WritesContainers() && LoadCachedContainer(this, base.Get())) return true;
         bool ok = LoadFromDatabase(base.Get());
-        if (ok && WritesContainers()) WriteContainerBeside(this, base.Get(), requested);
+        if (ok && WritesContainers()) WriteContainer(this, base.Get(), requested);
         return ok;
     }
     if (strcmp(extension, "xml") == 0) {
@@ -77,12 +111,12 @@ bool Model::Load(const char* requested) {
             if (LoadFromContainer(container.Get())) return true;
             FreeData();
         }
+        if (WritesContainers() && LoadCachedContainer(this, requested)) return true;
         bool ok = LoadFromDatabase(requested);
-        if (ok && WritesContainers()) {
-            WriteContainerBeside(this, requested, container.Get());
-            // Loads the new container as a model of its own; the reference taken here is kept.
+        // Loads a container written beside the XML as a model of its own; the reference taken here
+        // is kept. One kept in the cache is not: its name would read the XML once more.
+        if (ok && WritesContainers() && WriteContainer(this, requested, container.Get()))
             ModelManager::GetModel(ModelManager::Get(), container.Get());
-        }
         return ok;
     }
     VQ_Popup(1, kUnknownFormat, requested);

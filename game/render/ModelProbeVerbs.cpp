@@ -1,6 +1,8 @@
 // The probe verb of world rendering (`kvorn --probe FILE`):
-//   FRAME model NAME [ANIM]   loads the model NAME (and plays the animation ANIM on it in a loop),
-//                             and from then on draws one instance every frame: its largest extent
+//   FRAME model NAME [ANIM]   loads the model NAME (and plays the animation ANIM on it in a loop,
+//                             a sixtieth of a second a frame as the stage verb steps its stage:
+//                             a capture shows the same pose in every run), and from then on
+//                             draws one instance every frame: its largest extent
 //                             400 pixels, its centre on the centre of the program's screen, lit by
 //                             a white ambient light alone (a fixed camera: the frame's own 2D
 //                             projection). The first frame drawn logs "Probe program: model at
@@ -13,7 +15,6 @@
 
 #include <string>
 
-#include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/MathUtil.h"
 #include "core/ProbeVerbs.h"
@@ -31,7 +32,7 @@ struct ProbeModel {
     Model* model = nullptr;
     SkeletonAnimation* animation = nullptr;
     ModelInstance* instance = nullptr;
-    uint32_t start_ms = 0;
+    int frames = 0;  // drawn since the model was loaded
     float centre[3] = {0, 0, 0};
     bool logged = false;
 };
@@ -75,7 +76,7 @@ void Release() {
 void Draw() {
     if (!g_probe.instance || !vq || !vq->graphics) return;
     if (g_probe.animation) {
-        const float seconds = (float)(VQ_GetTime() - g_probe.start_ms) / 1000.0f;
+        const float seconds = (float)g_probe.frames++ / 60.0f;
         g_probe.instance->pose->ApplyAnimation(g_probe.animation, 0, seconds);
         g_probe.instance->InvalidateTransform();
     }
@@ -156,7 +157,6 @@ void ModelVerb(const char* args) {
     g_probe.instance = new ModelInstance();
     g_probe.instance->SetModel(model, false, true);
     g_probe.instance->SetTransform(world);
-    g_probe.start_ms = VQ_GetTime();
     VQ_Log(0, "Probe program: model '%s' -> loaded.", name.c_str());
 }
 

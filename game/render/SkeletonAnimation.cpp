@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "filesystem/ContainerFile.h"
+#include "filesystem/FileSystemService.h"
 #include "render/SegmentReader.h"
 #include "render/Skeleton.h"
 #include "render/SkeletonMath.h"
@@ -109,7 +110,11 @@ bool SkeletonAnimation::LoadFromContainer(const char* path) {
     uint32_t start = VQ_GetTime();
     ContainerFile container;
     if (!path || !container.Read(path)) {
-        VQ_Popup(1, "Animation file '%s' not found.", path ? path : "");
+        // One report: the container's own (a truncated file), or what is wrong with the file.
+        if (!path || !VQ_FileSystem_FileExists(path))
+            VQ_Popup(1, "Animation file '%s' not found.", path ? path : "");
+        else if (!container.ReportedFailure())
+            VQ_Popup(1, "Animation file '%s' is not an animation container.", path);
         return false;
     }
     ContainerSegment* info = container.GetSegment("INFO");

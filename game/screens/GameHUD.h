@@ -11,6 +11,7 @@ void GameHudPanels_Link();
 void GameHudMarkers_Link();
 void InteractionTipsGame_Link();
 
+class Actor;
 struct vq_bitmap_t;
 struct vq_font_t;
 
@@ -37,6 +38,10 @@ enum GameHudBitmap {
     kHudAbilityMeterFull = 23,
 };
 vq_bitmap_t* GameHud_Bitmap(int index);
+// Where the aim aids (the aim dot, the special's reticle, the spread ring, a mouse's reload pie)
+// sit for an actor: for a hero, where his aim meets the aim height (his aim offset from where he
+// stands: under the pointer for the mouse); for others, their aim point.
+void GameHud_AimPoint(Actor* actor, float out[3]);
 // "fonts/ammo.mft" once loaded, else null.
 vq_font_t* GameHud_AmmoFont();
 // "fonts/small.mft" once loaded, else null.

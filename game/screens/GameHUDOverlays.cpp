@@ -170,15 +170,15 @@ uint32_t AimColour(const CindervalePlayer* player) {
     return player && IsCoop() ? (player->GetPackedColor() | 0xff000000u) : 0xffff0000u;
 }
 
-// Where the aim aids sit: the aim point, at the aim depth (the muzzle height until the hero keeps one).
-// An enemy's developer aim display points ahead of it instead.
+// Where the aim aids sit (GameHud_AimPoint). An enemy's developer aim display points ahead of it
+// instead.
 const float* g_aim_override = nullptr;
 void AimPoint(Actor* actor, float out[3]) {
     if (g_aim_override) {
         for (int i = 0; i < 3; ++i) out[i] = g_aim_override[i];
         return;
     }
-    CindervaleActorAI::AimPointOf(actor, out);
+    GameHud_AimPoint(actor, out);
 }
 
 void DrawBitmapAt(vq_bitmap_t* bitmap, float x, float y, float angle, float scale) {
@@ -473,6 +473,21 @@ void DrawAreaEffects(CindervaleAIState* state) {
 
 }  // namespace
 
+void GameHud_AimPoint(Actor* actor, float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!actor) return;
+    // A hero's aim point (CindervaleActorAI's) is his eye; his aim is the offset his controller
+    // keeps from where the pointer's ray meets the aim height (the stick's aim the same way).
+    if (const PlayerState* s = ActorAIPlayerControlled::StateOf(actor)) {
+        actor->GetWorldPosition(out);
+        out[0] += s->aimOffset[0];
+        out[1] += s->aimOffset[1];
+        if (isfinite(s->aimHeight)) out[2] = s->aimHeight;
+        return;
+    }
+    CindervaleActorAI::AimPointOf(actor, out);
+}
+
 void GameHUD::DrawActorOverlay(Actor* actor) {
     if (!actor || !(actor->hitPoints > 0.0f)) return;
     float p[3];
@@ -553,12 +568,28 @@ static void DrawTrainingBubble(Actor* hero) {
     static vq_bitmap_t* pointer = nullptr;
     if (!bubble) bubble = VQ_Graphics_LoadBitmap("ui/gfx/ninepatch-tutorial.png", VQ_CACHE_FULL_DATA);
     if (!pointer) pointer = VQ_Graphics_LoadBitmap("ui/gfx/tutorial-pointer.png", VQ_CACHE_FULL_DATA);
+    // The controls the step asks for, in a row of pictures above its text: the keys and mouse, or
+    // the pad's controls once the player last used a pad (none for touch).
+    const CindervaleAIState* state = hero->GetCindervaleState();
+    const int device = state && state->player ? state->player->last_device_kind : 0;
+    std::vector<vq_bitmap_t*> keys;
+    float keysWidth = 0.0f, keysHeight = 0.0f;
+    if (device == 0 || device == 1) {
+        for (const std::string& name : HudValues::TrainingStepPictures(step->action, device == 1)) {
+            vq_bitmap_t* picture = GameHud_OptionalBitmap(name.c_str());
+            if (!picture) continue;
+            keys.push_back(picture);
+            keysWidth += (float)picture->width + (keys.size() > 1 ? 4.0f : 0.0f);
+            keysHeight = fmaxf(keysHeight, (float)picture->height);
+        }
+    }
+    const float keysRow = keys.empty() ? 0.0f : keysHeight + 8.0f;
     const float box = 260.0f, no_box = 0.0f;
     VQ_Graphics_SetTextboxWidth(&box);
     float w = 0.0f, h = 0.0f;
     VQ_Graphics_GetTextSize(font, &w, &h, "%s", text.c_str());
-    w += 40.0f;
-    h += 30.0f;
+    w = fmaxf(w, keysWidth) + 40.0f;
+    h += 30.0f + keysRow;
     const float bob = 5.0f * sinf(4.0f * (float)fmod(LevelMilliseconds() * 0.001, 6.283185307));
     const float x = p[0], bottom = p[1] - 110.0f + bob;
     GameHud_BeginPlainText(-130.0f);
@@ -566,7 +597,12 @@ static void DrawTrainingBubble(Actor* hero) {
     // The pointer hangs below the bubble, towards the hero.
     if (pointer) DrawBitmapAt(pointer, x, bottom + 0.5f * (float)pointer->height, 0.0f, 1.0f);
     SetWhite();
-    float tx = x, ty = bottom - h + 15.0f;
+    float kx = x - keysWidth * 0.5f;
+    for (vq_bitmap_t* picture : keys) {
+        DrawBitmapAt(picture, kx + 0.5f * (float)picture->width, bottom - h + 15.0f + 0.5f * keysHeight, 0.0f, 1.0f);
+        kx += (float)picture->width + 4.0f;
+    }
+    float tx = x, ty = bottom - h + 15.0f + keysRow;
     VQ_Graphics_DrawText(font, &tx, &ty, "%s", text.c_str());
     VQ_Graphics_SetTextboxWidth(&no_box);
     SetWhite();

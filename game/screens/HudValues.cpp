@@ -195,3 +195,32 @@ bool ShouldBurstMoney(int32_t displayed, int32_t* lastBurst) {
 }
 
 }  // namespace HudValues
+
+namespace HudValues {
+
+std::vector<std::string> TrainingStepPictures(int action, bool pad) {
+    // In MissionTutorial::Action's order; the pad's as ControlSettings binds them by default.
+    static const char* const kKeys[7][4] = {
+        {"wasdmouse/key-w.png", "wasdmouse/key-a.png", "wasdmouse/key-s.png", "wasdmouse/key-d.png"},
+        {"wasdmouse/mouse-move.png"},
+        {"wasdmouse/mouse-left.png"},
+        {"wasdmouse/key-r.png"},
+        {"wasdmouse/key-e.png"},
+        {"wasdmouse/mouse-right.png"},
+        {"wasdmouse/key-space.png"}};
+    static const char* const kPad[7] = {"gamepad/stick-left.png",       "gamepad/stick-right.png",
+                                        "gamepad/trigger-rt.png",       "gamepad/gamepad_button_b.png",
+                                        "gamepad/gamepad_button_a.png", "gamepad/trigger-lt.png",
+                                        "gamepad/shoulder-lb.png"};
+    std::vector<std::string> names;
+    if (action < 0 || action >= 7) return names;
+    if (pad) {
+        names.push_back(std::string("controller_art/") + kPad[action]);
+        return names;
+    }
+    for (const char* key : kKeys[action])
+        if (key) names.push_back(std::string("controller_art/") + key);
+    return names;
+}
+
+}  // namespace HudValues

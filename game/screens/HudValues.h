@@ -106,4 +106,9 @@ float BossHitFlashAlpha(float barAlpha, float elapsedMilliseconds);
 // last burst (and then remembers them).
 bool ShouldBurstMoney(int32_t displayed, int32_t* lastBurst);
 
+// The pictures (under controller_art/) of the controls a training step's action (the tutorial's
+// MissionTutorial::Action: move, aim, fire, reload, use, special, melee; none for the exit) asks
+// for, on the keyboard and mouse or, with `pad`, on a gamepad; the default bindings' controls.
+std::vector<std::string> TrainingStepPictures(int action, bool pad);
+
 }  // namespace HudValues

@@ -239,8 +239,14 @@ void Stage::InitCells() {
             shade = std::min(std::max(shade, 0.0), 1.0);
             cell.tile.colour[0] = cell.tile.colour[1] = cell.tile.colour[2] = (float)shade;
             cell.tile.colour[3] = 1.0f;
-            cell.tile.angle = (float)((double)rand() * 2.9258362413155767e-09);
-            cell.tile.scale = (float)(1.0 + (double)rand() * 4.656613985468822e-11);
+            // Unturned and at scale 1: a tile block fills its cell exactly and joins its
+            // neighbours; a turned or grown square leaves the cleared ground texture (black) at
+            // the cell's corners. The two draws that once turned it stay, so the random sequence
+            // after the cells is what it was.
+            (void)rand();
+            (void)rand();
+            cell.tile.angle = 0.0f;
+            cell.tile.scale = 1.0f;
         }
     }
 }

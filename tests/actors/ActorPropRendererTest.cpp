@@ -63,6 +63,43 @@ TEST_F(ActorPropRendererTest, AnIdentityMountSitsAtTheBoneThroughTheRootsInverse
     EXPECT_TRUE(prop->drawState.model != nullptr) << "the draw state takes the prop's model";
 }
 
+// The people's "weapon" and "shield" bones hold a prop in the owner's own axes: a gun made with its
+// barrel along +x points where its owner faces, a shield made facing +x stands upright before him.
+TEST_F(ActorPropRendererTest, ThePeoplesPropBonesHoldAPropInTheOwnersAxes) {
+    RecordingGraphics graphics;
+    struct Case {
+        const char* model;
+        const char* bone;
+    } cases[] = {{"models/soldier/soldier.xml", "weapon"},
+                 {"models/soldier/soldier.xml", "shield"},
+                 {"models/soldier/soldier-riot.xml", "shield"},
+                 {"models/soldier/soldier-heavy.xml", "weapon"},
+                 {"models/hero/hero.xml", "weapon"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.bone);
+        const std::string file = "actors/person-" + std::to_string(n++) + ".xml";
+        Write(file, ActorFile(std::string("ai=\"Null\" friend_group=\"ENVIRONMENT\" hit_points=\"10\" "
+                                          "renderer=\"SkinnedModel\" model_idle=\"") +
+                                  c.model + "\"",
+                              "",
+                              std::string("<array id=\"PROPS\"><node id=\"held\" bone_id=\"") + c.bone +
+                                  "\" model=\"box\" /></array>"));
+        float at[3] = {300, 300, 0};
+        Actor* person = stage->CreateActor(ActorType::Get(file.c_str(), 1), at, 1, 0.7f);
+        ASSERT_NE(person, nullptr);
+        ASSERT_EQ(person->props.Count(), 1);
+        ActorProp* held = person->props[0];
+        person->type->renderer->UpdateAnimation(person);
+        held->renderer->UpdateTransform(held);
+        const float* owner = person->transform.node.world_matrix;
+        const float* placed = held->modelInstance.world_matrix;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(placed[row * 4 + col], owner[row * 4 + col], 1e-3f) << row << "," << col;
+    }
+}
+
 TEST_F(ActorPropRendererTest, ColoursMultiplyWithTheOwnersAndTheGlowFadesWithItsDeath) {
     RecordingGraphics graphics;
     actor->modelInstance.SetColor(0.5f, 0.5f, 0.5f, 1.0f);

@@ -51,7 +51,7 @@ TEST_F(ActorTest, TheSeventeenthDecalReleasesTheOldest) {
 
 TEST_F(ActorTest, PropsNeedAPoseAKnownBoneAndAFreeId) {
     LogCapture log;
-    Actor* dummy = Make("actors/dummy.xml");
+    Actor* dummy = Make("actors/rigged-box.xml");
     ASSERT_NE(dummy, nullptr);
     ASSERT_NE(dummy->modelInstance.pose, nullptr);
     Model* gun = ModelManager::GetModel(ModelManager::Get(), "cylinder");
@@ -78,7 +78,7 @@ TEST_F(ActorTest, PropsNeedAPoseAKnownBoneAndAFreeId) {
 }
 
 TEST_F(ActorTest, MuzzleFallsBackBelowThePositionWithoutAWeapon) {
-    Actor* dummy = Make("actors/dummy.xml");
+    Actor* dummy = Make("actors/rigged-box.xml");
     float muzzle[3];
     dummy->GetMuzzlePosition(nullptr, muzzle);
     EXPECT_FLOAT_EQ(muzzle[0], 300.0f);

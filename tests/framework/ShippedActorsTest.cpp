@@ -561,3 +561,64 @@ TEST_F(ShippedActors, TheHeroStaysUprightWhileMovingFiringAndHit) {
         }
     }
 }
+
+// The width and height of a PNG file's header; 0 x 0 for a file that is not a PNG.
+static void PngSize(const std::filesystem::path& path, uint32_t* width, uint32_t* height) {
+    *width = *height = 0;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return;
+    unsigned char head[24] = {};
+    const bool read = fread(head, 1, sizeof head, f) == sizeof head;
+    fclose(f);
+    if (!read || memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || memcmp(head + 12, "IHDR", 4) != 0) return;
+    *width = (uint32_t)head[16] << 24 | (uint32_t)head[17] << 16 | (uint32_t)head[18] << 8 | head[19];
+    *height = (uint32_t)head[20] << 24 | (uint32_t)head[21] << 16 | (uint32_t)head[22] << 8 | head[23];
+}
+
+// The HUD shows the held weapon's bm_icon and the equipped ability's icon; the menus show an
+// ability's big_icon. Every shipped weapon (the files beside the test stand-ins' folder) and every
+// ability names pictures that exist, are PNGs and are the same for no two weapons.
+TEST(ShippedIcons, EveryWeaponAndAbilityTheGameShipsHasItsIcon) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(VQ_SOURCE_DIR) / "data" / "base";
+    const std::regex icon("\\s(bm_icon|icon|big_icon)=\"([^\"]*)\"");
+    const std::regex abilityNode("<node\\s+id=\"([A-Z_]+)\"([^>]*)>");
+    std::map<std::string, std::string> weaponIcons;  // icon -> weapon file
+    int weapons = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base / "weapons")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        ++weapons;
+        const std::string text = fwtest::ReadHostFile(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        std::string file;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), icon); it != std::sregex_iterator(); ++it)
+            if ((*it)[1] == "bm_icon") file = (*it)[2];
+        ASSERT_FALSE(file.empty()) << name << " names no bm_icon: the HUD shows no picture for it";
+        uint32_t w = 0, h = 0;
+        PngSize(base / file, &w, &h);
+        EXPECT_GT(w, 0u) << name << ": " << file << " is missing or no PNG";
+        EXPECT_GT(h, 0u) << name << ": " << file;
+        EXPECT_TRUE(weaponIcons.emplace(file, name).second)
+            << name << " shares " << file << " with " << weaponIcons[file];
+    }
+    EXPECT_GE(weapons, 20);
+    EXPECT_EQ(weaponIcons.count("kvorn/weapon-icons/pistol.png"), 1u);
+    const std::string abilities = fwtest::ReadHostFile((base / "abilities" / "abilities.xml").string());
+    int count = 0;
+    for (auto it = std::sregex_iterator(abilities.begin(), abilities.end(), abilityNode); it != std::sregex_iterator();
+         ++it) {
+        ++count;
+        const std::string id = (*it)[1], attributes = (*it)[2];
+        int named = 0;
+        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), icon); a != std::sregex_iterator();
+             ++a) {
+            if ((*a)[1] == "bm_icon") continue;
+            ++named;
+            uint32_t w = 0, h = 0;
+            PngSize(base / (*a)[2].str(), &w, &h);
+            EXPECT_GT(w * h, 0u) << id << ": " << (*a)[2] << " is missing or no PNG";
+        }
+        EXPECT_EQ(named, 2) << id << " needs an icon and a big_icon";
+    }
+    EXPECT_GE(count, 10);
+}

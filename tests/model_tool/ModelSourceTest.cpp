@@ -80,7 +80,14 @@ TEST(ModelSourceTest, BadDescriptionsAreRefusedWithTheirLine) {
          "art/t.xml:7: material 'm' has no diffuse texture (texture or png)"},
         {std::string(kMaterial) +
              ManyParts(2, "  <node id=\"p#\" shape=\"capsule\" segments=\"256\" at=\"#,0,0\" material=\"m\" />\n"),
-         "art/t.xml:0: surface 'm' has 66302 vertices, more than 65534"},
+         "art/t.xml:10: surface 'm' has 66302 vertices, more than 65534"},
+        {std::string(kMaterial) + kBox + Bones(root) +
+             " <array id=\"CLIPS\">\n  <node id=\"c\" frames=\"2000000000\" />\n </array>\n",
+         "art/t.xml:16: frames 2000000000 is outside 1..10000"},
+        {std::string(kMaterial) +
+             " <array id=\"PARTS\">\n  <node id=\"a\" shape=\"cylinder\" segments=\"200000\" material=\"m\" />\n"
+             " </array>\n",
+         "art/t.xml:10: segments 200000 is outside 1..256"},
         {std::string(kMaterial) +
              " <array id=\"PARTS\">\n  <node id=\"a\" shape=\"cone\" material=\"m\" />\n </array>\n",
          "art/t.xml:10: unknown shape 'cone'"},
@@ -241,6 +248,38 @@ TEST(ModelSourceTest, APngMaterialIsCopiedBesideTheModelAndItsAlphaKeepsTheTrian
         text.substr(0, text.find("skin.png")) + "../skin.png" + text.substr(text.find("skin.png") + 8);
     EXPECT_FALSE(vqmodel::BuildFromSource(outside.data(), outside.size(), folder + "t.xml", &model, &error));
     EXPECT_EQ(error.message, "file '../skin.png' is not inside the description's folder");
+}
+
+// Pictures a material names: missing, empty or far too big are refused at the material's line.
+TEST(ModelSourceTest, BadPicturesAreRefusedWithTheMaterialsLine) {
+    const std::string folder = testing::TempDir() + "vqmodel-bad-png/";
+    std::filesystem::create_directories(folder);
+    auto header = [](uint32_t w, uint32_t h) {
+        std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (uint32_t v : {w, h})
+            for (int k = 3; k >= 0; --k) png += (char)(v >> (8 * k) & 0xFF);
+        return png + std::string("\x08\x02\0\0\0", 5) + std::string(8, '\0') + "IDAT";
+    };
+    std::ofstream(folder + "empty.png", std::ios::binary) << header(0, 0);
+    std::ofstream(folder + "huge.png", std::ios::binary) << header(20000, 20000);
+    std::ofstream(folder + "text.png", std::ios::binary) << "not a picture at all, but long enough to look";
+    const struct Row {
+        const char* png;
+        std::string message;
+    } rows[] = {
+        {"missing.png", "t.xml:7: cannot read '" + folder + "missing.png'"},
+        {"empty.png", "t.xml:7: png 'empty.png' is 0x0; a texture is 1..4096 pixels on a side"},
+        {"huge.png", "t.xml:7: png 'huge.png' is 20000x20000; a texture is 1..4096 pixels on a side"},
+        {"text.png", "t.xml:7: png 'text.png' is not a PNG picture"},
+    };
+    for (const Row& row : rows) {
+        const std::string text = Description(" <array id=\"MATERIALS\">\n  <node id=\"m\" png=\"" +
+                                             std::string(row.png) + "\" />\n </array>\n" + kBox);
+        vqmodel::BuiltModel model;
+        vqmodel::Error error;
+        EXPECT_FALSE(vqmodel::BuildFromSource(text.data(), text.size(), folder + "t.xml", &model, &error)) << row.png;
+        EXPECT_EQ(error.Text(), folder + row.message);
+    }
 }
 
 TEST(ModelSourceTest, TheActorKeysNameTheClipsAndTheWalksPlaybackSpeed) {

@@ -4,6 +4,7 @@
 // computed them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,17 @@ const char* const kModels[] = {
     "models/walls/wall-end",   "models/walls/wall-straight", "models/walls/wall-corner",   "models/walls/wall-tee",
     "models/walls/wall-cross", "models/turret/turret",       "models/gibs/chunk-1",        "models/gibs/chunk-2",
     "models/gibs/chunk-3",     "models/projectiles/grenade", "models/projectiles/missile",
+};
+
+// The people beside the soldier, and the riot guard's shield.
+const char* const kPeopleModels[] = {
+    "models/hero/hero",
+    "models/soldier/soldier-squad",
+    "models/soldier/soldier-riot",
+    "models/soldier/soldier-heavy",
+    "models/civilian/civilian",
+    "models/dummy/training-dummy",
+    "models/riot-shield",
 };
 
 const std::string kData = std::string(VQ_SOURCE_DIR) + "/data/base/";
@@ -112,7 +124,9 @@ void ExpectSameModel(const Model& a, const Model& b, const std::string& what) {
 }
 
 TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngines) {
-    for (const char* base : kModels) {
+    std::vector<const char*> bases(std::begin(kModels), std::end(kModels));
+    bases.insert(bases.end(), std::begin(kPeopleModels), std::end(kPeopleModels));
+    for (const char* base : bases) {
         SCOPED_TRACE(base);
         {
             LogCapture capture;
@@ -161,6 +175,37 @@ TEST_F(ShippedModelsTest, TheSoldiersSkeletonAndWeightsAreWhatTheSkinningNeeds) 
         for (float sum : sums) ASSERT_NEAR(sum, 1.0f, 0.01f);
     }
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
+}
+
+// The people: at most 3,000 triangles and textures of at most 512 x 512 each, so that a mission of
+// 40 of them still draws in time. Those that play the soldier's clips have his bones, bound alike.
+TEST_F(ShippedModelsTest, ThePeopleKeepTheBudgetAndTheSoldiersBonesFitThem) {
+    vqmodel::BuiltModel soldier;
+    ASSERT_TRUE(BuildTool("soldier", &soldier));
+    struct Case {
+        const char* source;
+        bool soldiersClips;
+    } cases[] = {{"soldier", true},  {"soldier-squad", true}, {"soldier-riot", true},   {"soldier-heavy", true},
+                 {"civilian", true}, {"hero", false},         {"training-dummy", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        vqmodel::BuiltModel person;
+        ASSERT_TRUE(BuildTool(c.source, &person));
+        size_t triangles = 0;
+        for (const vqmodel::Surface& surface : person.surfaces) triangles += surface.mesh.indices.size() / 3;
+        EXPECT_GT(triangles, 0u);
+        EXPECT_LE(triangles, 3000u);
+        for (const vqmodel::BuiltModel::Texture& texture : person.textures) {
+            EXPECT_LE(texture.params.width, 512) << texture.file;
+            EXPECT_LE(texture.params.height, 512) << texture.file;
+        }
+        if (!c.soldiersClips) continue;
+        ASSERT_EQ(person.bones.size(), soldier.bones.size());
+        for (size_t b = 0; b < person.bones.size(); ++b) {
+            EXPECT_EQ(person.bones[b].name, soldier.bones[b].name);
+            for (int k = 0; k < 16; ++k) EXPECT_EQ(person.bones[b].bind[k], soldier.bones[b].bind[k]) << b;
+        }
+    }
 }
 
 // Model-space position of a bone in a pose.
@@ -288,6 +333,36 @@ TEST_F(ShippedModelsTest, TurningTheTurretMovesTheMuzzleOnlyAcrossTheFloor) {
     }
     delete pose;
     ModelManager::ReleaseModel(ModelManager::Get(), turret);
+}
+
+// A glow map is added over its surface: it lights spots and leaves the rest dark, and is opaque so
+// that its material stays opaque (the last texture a material loads decides).
+TEST_F(ShippedModelsTest, GlowMapsLightSpotsAndLeaveTheRestDark) {
+    int maps = 0;
+    for (const char* name : {"turret", "police-car", "unlock-box"}) {
+        vqmodel::BuiltModel model;
+        ASSERT_TRUE(BuildTool(name, &model)) << name;
+        for (const vqmodel::BuiltModel::Texture& t : model.textures) {
+            if (!t.params.glow) continue;
+            ++maps;
+            const std::vector<uint8_t> px = vqmodel::MakeTexture(t.params);
+            const int peak = std::max({t.params.colour[0], t.params.colour[1], t.params.colour[2]});
+            size_t dark = 0, bright = 0, clear = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                const int top = std::max({px[i], px[i + 1], px[i + 2]});
+                dark += top * 10 < peak;
+                bright += top * 2 > peak;
+                clear += px[i + 3] != 255;
+            }
+            const size_t count = px.size() / 4;
+            EXPECT_EQ(clear, 0u) << t.file;
+            EXPECT_GT(dark * 5, count) << t.file << ": over a fifth is dark";
+            EXPECT_LT(bright * 4, count) << t.file << ": under a quarter is bright";
+            // The shipped file is what the tool makes, and carries no alpha.
+            EXPECT_FALSE(vqmodel::PngHasAlpha(ReadHostFile(kData + model.res_folder + "/" + t.file))) << t.file;
+        }
+    }
+    EXPECT_EQ(maps, 3);
 }
 
 TEST_F(ShippedModelsTest, WallsFillOneCellAndStandOnTheFloor) {

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <filesystem>
 
 #include "RenderTestSupport.h"
+#include "core/CoreServices.h"
 #include "core/EngineFlags.h"
+#include "filesystem/FileSystemService.h"
 #include "render/Model.h"
 
 namespace {
@@ -151,6 +155,13 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
          false, "Model 'models/f.xml' is missing SURFACE_s_INDICES array."},
         {"index range", ModelXml("0.9.2", "", kTriangle, {0, 1, 7}), true,
          "Model models/f.xml Index #2 = 7 out of range (3 vertices)."},
+        // Past 16 bits an index would wrap round to a vertex in range: the model is refused.
+        {"index past 16 bits", ModelXml("0.9.2", "", kTriangle, {0, 1, 65537}), false,
+         "Model models/f.xml Index #2 = 65537 out of range (3 vertices)."},
+        {"index past 16 bits, container's message", ModelXml("0.9.2", "", kTriangle, {0, 1, 65537}), false,
+         "Failed to read model from 'models/f.xml'."},
+        {"negative index", ModelXml("0.9.2", "", kTriangle, {0, -1, 2}), false,
+         "Model models/f.xml Index #1 = -1 out of range (3 vertices)."},
         {"colour size", ModelXml("0.9.2", " <array id=\"SURFACE_s_COLORS\"><node/></array>\n", kTriangle, {0, 1, 2}),
          true, "Model 'models/f.xml' is SURFACE_s_COLORS array size doesn't match vertex count (1)."},
         {"normal size", ModelXml("0.9.2", " <array id=\"SURFACE_s_NORMALS\"><node/></array>\n", kTriangle, {0, 1, 2}),
@@ -185,6 +196,82 @@ TEST_F(ModelFilesTest, EveryReadFailureIsReported) {
         EXPECT_EQ(ReadXml(tri, row.text), row.ok) << row.what << "\n" << log;
         EXPECT_TRUE(Logged(row.message)) << row.what << "\n" << log;
     }
+}
+
+// A big model read from XML: past 65,535 vertices (over its surfaces) it is refused at once with
+// its report; below that its vertices are cleaned and merged without a cost that grows with their
+// square (35,000 distinct ones in a surface, and as many again each the twin of one of them).
+TEST_F(ModelFilesTest, BigModelsReadQuicklyOrAreRefused) {
+    auto grid = [](int count, std::vector<float>* positions, std::vector<int>* indices) {
+        for (int v = 0; v < count; ++v) {
+            positions->insert(positions->end(), {(float)(v % 200), (float)(v / 200), (float)(v % 7)});
+            if (v % 3 == 2) indices->insert(indices->end(), {v - 2, v - 1, v});
+        }
+    };
+    std::vector<float> positions;
+    std::vector<int> indices;
+    grid(70000, &positions, &indices);
+    uint32_t start = VQ_GetTime();
+    EXPECT_FALSE(ReadXml("models/big.xml", ModelXml("0.9.2", "", positions, indices)));
+    EXPECT_TRUE(Logged("Model 'models/big.xml' has 70000 vertices; a model read from XML holds at most 65535.")) << log;
+    EXPECT_TRUE(Logged("Failed to read model from 'models/big.xml'.")) << log;
+    EXPECT_LT(VQ_GetTime() - start, 20000u);
+
+    positions.clear();
+    indices.clear();
+    grid(30000, &positions, &indices);
+    // The second half repeats the first: every one of its vertices merges into its twin.
+    std::vector<float> twice = positions;
+    twice.insert(twice.end(), positions.begin(), positions.end());
+    std::vector<int> both = indices;
+    for (int i : indices) both.push_back(i + 30000);
+    start = VQ_GetTime();
+    ASSERT_TRUE(ReadXml("models/twins.xml", ModelXml("0.9.2", "", twice, both)));
+    const uint32_t took = VQ_GetTime() - start;
+    EXPECT_EQ(Surface()->vertex_count, 30000);
+    EXPECT_EQ(Surface()->index_count, 60000);
+    for (int i = 0; i < Surface()->index_count; ++i) ASSERT_LT(Surface()->indices[i], 30000) << i;
+    // Quadratic merging took minutes here; the linear read takes a few seconds at most, sanitized.
+    EXPECT_LT(took, 20000u);
+}
+
+// Developer mode: an XML model in read-only res:// keeps its container in the user cache, and the
+// next load reads that instead of the XML. The XML is read once, not once more for the container.
+TEST_F(ModelFilesTest, ContainersOfReadOnlyModelsAreKeptInTheUserCache) {
+    const std::string res = root + "/../../res/models/", cache = root + "/../../cache";
+    std::filesystem::create_directories(res);
+    std::ofstream(res + "r.xml", std::ios::binary) << ModelXml("0.9.2", "", kTriangle, {0, 1, 2});
+    ASSERT_TRUE(VQ_FileSystem_AddSearchPath("res://", 0));
+    VQI_SetDeveloperMode(true);
+    for (int round = 0; round < 2; ++round) {
+        LogCapture capture;
+        Model* m = ModelManager::GetModel(ModelManager::Get(), "models/r.xml");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetVertexCount(), 3) << round;
+        EXPECT_EQ(capture.Count("Loaded model 'models/r.xml'"), round == 0 ? 1 : 0) << capture.All();
+        EXPECT_EQ(capture.Has("Model Container 'cache://model-"), round == 1) << capture.All();
+        EXPECT_FALSE(capture.Has("could not be written")) << capture.All();
+        ModelManager::ReleaseModel(ModelManager::Get(), m);
+    }
+    int cached = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) cached += entry.path().extension() == ".model";
+    EXPECT_EQ(cached, 1);
+}
+
+// A model refused while read is reported and holds nothing to draw; the models beside it load.
+// Its index 65,538 would have wrapped round to vertex 2 and made a triangle of wrong corners.
+TEST_F(ModelFilesTest, ARefusedModelDrawsNothingAndTheOthersLoad) {
+    Write("models/wrapped.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 65538}));
+    Write("models/good.xml", ModelXml("0.9.2", "", kTriangle, {0, 1, 2}));
+    LogCapture capture;
+    Model* wrapped = ModelManager::GetModel(ModelManager::Get(), "models/wrapped.xml");
+    Model* good = ModelManager::GetModel(ModelManager::Get(), "models/good.xml");
+    ASSERT_TRUE(wrapped && good);
+    EXPECT_EQ(wrapped->GetTriangleCount(), 0);
+    EXPECT_TRUE(capture.Has("Failed to read model from 'models/wrapped.xml'.")) << capture.All();
+    EXPECT_EQ(good->GetTriangleCount(), 1);
+    ModelManager::ReleaseModel(ModelManager::Get(), wrapped);
+    ModelManager::ReleaseModel(ModelManager::Get(), good);
 }
 
 TEST_F(ModelFilesTest, BadIndicesAndWeightsAreDroppedInEveryMode) {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "RenderTestSupport.h"
+#include "core/CoreServices.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/Model.h"
 
@@ -121,6 +123,111 @@ TEST_F(ModelSurfaceTest, TheOptimiserEmptiesATriangleOverTwoIdenticalVertices) {
     EXPECT_TRUE(log.Has("ModelSurface::Optimize Surface triangle #0 degenerated (indices 0 0 1)"));
     EXPECT_TRUE(log.Has("Model 'models/two.xml' can be optimized (3 -> 0 verts, 1 -> 0 tris in")) << log.All();
     EXPECT_FALSE(model.OptimizeSurfaces());
+}
+
+// The optimiser's merging, step by step as it was first written: every later vertex compared with
+// every earlier one and removed one at a time. The optimiser must leave a surface exactly so.
+void OptimiseOneByOne(ModelSurface* s) {
+    for (int i = 0; i < s->vertex_count; ++i) {
+        for (int j = i + 1; j < s->vertex_count; ++j) {
+            if (!s->IsSameVertex(i, j)) continue;
+            for (int k = 0; k < s->index_count; ++k)
+                if (s->indices[k] == j) s->indices[k] = (uint16_t)i;
+            s->RemoveVertex(j);
+        }
+    }
+    int t = 0;
+    while (s->index_count >= 3 && t < s->index_count / 3) {
+        uint16_t* tri = s->indices + t * 3;
+        bool degenerate = tri[0] == tri[1] || tri[0] == tri[2] || tri[1] == tri[2];
+        if (!degenerate && tri[0] < s->vertex_count && tri[1] < s->vertex_count && tri[2] < s->vertex_count) {
+            for (int a = 0; a < 3; ++a)
+                for (int b = a + 1; b < 3; ++b) {
+                    const float* p = s->positions + tri[a] * 3;
+                    const float* q = s->positions + tri[b] * 3;
+                    if (fabsf(p[0] - q[0]) < 0.000001f && fabsf(p[1] - q[1]) < 0.000001f &&
+                        fabsf(p[2] - q[2]) < 0.000001f)
+                        degenerate = true;
+                }
+        }
+        if (!degenerate) {
+            ++t;
+            continue;
+        }
+        memmove(tri, tri + 3, sizeof(uint16_t) * (size_t)(s->index_count - t * 3 - 3));
+        s->index_count -= 3;
+    }
+    std::vector<int> references((size_t)s->vertex_count, 0);
+    for (int k = 0; k < s->index_count; ++k)
+        if (s->indices[k] < s->vertex_count) ++references[s->indices[k]];
+    for (int v = 0; v < s->vertex_count;) {
+        if (references[(size_t)v] > 0) {
+            ++v;
+            continue;
+        }
+        s->RemoveVertex(v);
+        references.erase(references.begin() + v);
+    }
+}
+
+// Cases where the order matters: a chain of near vertices (a near b, b near c, a not near c), runs
+// of twins (the vertex moving into a removed one's place waits for the next round), a vertex that
+// is not a number, indices and weights past the vertices, and a triangle over two twins.
+TEST_F(ModelSurfaceTest, TheOptimiserLeavesASurfaceAsRemovingOneAtATimeDid) {
+    const float e = 0.00006f, t = 0.00002f;
+    struct Row {
+        const char* what;
+        std::vector<float> positions;
+        std::vector<uint16_t> indices;
+    } rows[] = {
+        {"chain", {0, 0, 0, e, 0, 0, 2 * e, 0, 0, 5, 5, 5}, {0, 1, 3, 1, 2, 3, 2, 0, 3}},
+        {"run of twins",
+         {1, 1, 1, 1 + t, 1, 1, 1 + 2 * t, 1, 1, 1 + 3 * t, 1, 1, 7, 7, 7, 1 + 4 * t, 1, 1},
+         {0, 4, 1, 2, 4, 3, 5, 4, 0}},
+        {"not a number", {NAN, 0, 0, NAN, 0, 0, 3, 3, 3, 3, 3, 3, 9, 0, 0}, {0, 1, 2, 3, 4, 0, 1, 3, 4}},
+        {"past the vertices", {0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 4, 4, 0}, {0, 2, 3, 1, 4, 9, 2, 3, 4, 7}},
+        {"twins in a triangle", {2, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2}, {0, 1, 2, 0, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        ModelSurface* fast = AddSurface(row.positions, row.indices);
+        ModelSurface* slow = AddSurface(row.positions, row.indices);
+        for (ModelSurface* s : {fast, slow}) {
+            s->weight_count = s->vertex_count + 1;
+            s->weights = (ModelVertexWeight*)malloc(sizeof(ModelVertexWeight) * (size_t)s->weight_count);
+            for (int w = 0; w < s->weight_count; ++w) s->weights[w] = {(uint16_t)(w % 2), (uint16_t)w, 1.0f};
+        }
+        fast->Optimize();
+        OptimiseOneByOne(slow);
+        ASSERT_EQ(fast->vertex_count, slow->vertex_count) << row.what;
+        ASSERT_EQ(fast->index_count, slow->index_count) << row.what;
+        EXPECT_EQ(0, memcmp(fast->indices, slow->indices, sizeof(uint16_t) * (size_t)fast->index_count)) << row.what;
+        EXPECT_EQ(0, memcmp(fast->positions, slow->positions, sizeof(float) * 3 * (size_t)fast->vertex_count))
+            << row.what;
+        ASSERT_EQ(fast->weight_count, slow->weight_count) << row.what;
+        for (int w = 0; w < fast->weight_count; ++w)
+            EXPECT_EQ(fast->weights[w].vertex, slow->weights[w].vertex) << row.what << " weight " << w;
+    }
+}
+
+// 60,000 vertices, each the twin of another: merged in a moment, not in the square of their number.
+TEST_F(ModelSurfaceTest, TheOptimiserMergesManyVerticesQuickly) {
+    std::vector<float> positions;
+    std::vector<uint16_t> indices;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int v = 0; v < 30000; ++v) {
+            // On one vertical line: comparing a pair reads all three coordinates.
+            positions.insert(positions.end(), {0.0f, 0.0f, (float)v});
+            if (v % 3 == 2)
+                for (int k = 2; k >= 0; --k) indices.push_back((uint16_t)(copy * 30000 + v - k));
+        }
+    ModelSurface* s = AddSurface(positions, indices);
+    const uint32_t start = VQ_GetTime();
+    EXPECT_TRUE(s->Optimize());
+    const uint32_t took = VQ_GetTime() - start;
+    EXPECT_EQ(s->vertex_count, 30000);
+    EXPECT_EQ(s->index_count, 60000);
+    // Comparing every pair took 6 s here (optimised build); the grid takes a quarter of a second.
+    EXPECT_LT(took, 3000u);
 }
 
 TEST_F(ModelSurfaceTest, TheOptimiserDropsLightWeightsAndMergesDuplicates) {

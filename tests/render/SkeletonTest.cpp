@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 
 #include "RenderTestSupport.h"
@@ -323,6 +324,32 @@ TEST_F(AnimationFileTest, BrokenContainersAreReportedAndLoadNoFrames) {
     LogCapture log;
     SkeletonAnimation::Destroy(SkeletonAnimation::LoadFromFile("anims/missing.anim"));
     EXPECT_TRUE(log.Has("Animation file 'anims/missing.anim' not found."));
+}
+
+// A file that is there but cannot be read gets one report: the container's own for a cut file,
+// a word on what the file is not for one too short to be a container; never "not found" as well.
+TEST_F(AnimationFileTest, AnUnreadableFileIsReportedOnce) {
+    std::string oneFrame = U32(0) + std::string(32, '\0');
+    ASSERT_TRUE(WriteContainer(
+        "anims/cut.anim",
+        {{"INFO", Info()}, {"BONES", Bones(1, {"a"})}, {"FRAMES", Frames("UNCOMPRESSED", 1, oneFrame)}}));
+    const std::string file = root + "/anims/cut.anim";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
+    Write("anims/tiny.anim", "short");
+    struct Row {
+        const char* path;
+        const char* message;
+    } rows[] = {
+        {"anims/cut.anim", "[POPUP] Unexpected"},
+        {"anims/tiny.anim", "Animation file 'anims/tiny.anim' is not an animation container."},
+    };
+    for (const Row& row : rows) {
+        LogCapture log;
+        SkeletonAnimation::Destroy(SkeletonAnimation::LoadFromFile(row.path));
+        EXPECT_TRUE(log.Has(row.message)) << row.path << "\n" << log.All();
+        EXPECT_FALSE(log.Has("not found")) << row.path << "\n" << log.All();
+        EXPECT_EQ(log.Count("[POPUP]"), 1) << row.path << "\n" << log.All();
+    }
 }
 
 TEST_F(AnimationFileTest, TheXmlFormReadsKeysAndRefusesBrokenFrames) {

@@ -20,6 +20,8 @@
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "missions/KvornGame.h"
+#include "missions/MissionTutorial.h"
 #include "player/CindervalePlayer.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
@@ -247,6 +249,55 @@ TEST_F(GameHudActorOverlaysTest, TheSpecialsReticleShowsWhileTheHerosAimIndicato
     EXPECT_EQ(OverlayQuads(), 2) << "the reticle and its glow";
     hero->abilityHeld = false;
     EXPECT_EQ(OverlayQuads(), 2) << "the indicator alone decides";
+}
+
+// The aim dot and the reticles sit where the hero aims (under the pointer with the mouse: his
+// controller keeps the offset from him to where the pointer's ray meets the aim height), not on him.
+TEST_F(GameHudActorOverlaysTest, TheAimDotSitsAtTheHerosAimNotOnTheHero) {
+    delete actor_.aiState;
+    PlayerState* hero = new PlayerState();
+    hero->kind = ActorAIState::KIND_CINDERVALE;
+    actor_.aiState = state_ = hero;
+    struct Row {
+        float offset[2], height;
+        float expected[3];
+    } rows[] = {{{120, -40}, 30, {420, 160, 30}}, {{0, 0}, 0, {300, 200, 0}}, {{-250, 90}, 12, {50, 290, 12}}};
+    for (const Row& row : rows) {
+        hero->aimOffset[0] = row.offset[0];
+        hero->aimOffset[1] = row.offset[1];
+        hero->aimHeight = row.height;
+        float at[3];
+        GameHud_AimPoint(&actor_, at);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(at[i], row.expected[i]) << row.offset[0] << " axis " << i;
+    }
+    float none[3] = {1, 1, 1};
+    GameHud_AimPoint(nullptr, none);
+    EXPECT_FLOAT_EQ(none[0] + none[1] + none[2], 0.0f) << "no actor: the origin";
+}
+
+// The training step's bubble shows the controls its action asks for: the keys and mouse, the pad's
+// control once the player last used a pad, nothing for touch.
+TEST_F(GameHudActorOverlaysTest, TheTrainingBubbleShowsTheStepsControlsAsPictures) {
+    MissionTutorial& tutorial = KvornGame::Get().mission.run.tutorial;
+    MissionTutorial::Step step;
+    step.id = "Move";
+    step.action = MissionTutorial::MOVE;
+    step.text = "TUTORIAL_MOVE";
+    tutorial.SetSteps({step});
+    TutorialObservation seen;
+    seen.hero = true;
+    tutorial.Update(seen);
+    ASSERT_NE(tutorial.Current(), nullptr);
+    CindervalePlayer player(0);
+    state_->player = &player;
+    player.last_device_kind = 2;  // touch
+    const int plain = ExtrasQuads();
+    EXPECT_GT(plain, 0) << "the bubble and its text";
+    player.last_device_kind = 0;
+    EXPECT_EQ(ExtrasQuads(), plain + 4) << "W, A, S and D";
+    player.last_device_kind = 1;
+    EXPECT_EQ(ExtrasQuads(), plain + 1) << "the left stick";
+    tutorial.Clear();
 }
 
 TEST_F(GameHudActorOverlaysTest, ThePlayersRingsFadeInAndTurnWhiteWhileProtected) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
 
 #include "screens/HudValues.h"
 
@@ -139,3 +143,43 @@ TEST(HudValuesTest, TheProgressBarStaysHalfASecondThenFades) {
 }
 
 }  // namespace
+
+// The tutorial's bubbles show the controls of each step as pictures: the keys and mouse of the
+// default bindings, or the pad's; every one named is a picture the game ships.
+TEST(HudValuesTest, TrainingStepsNameTheirControlsPicturesAndTheyExist) {
+    struct Row {
+        int action;
+        bool pad;
+        std::vector<std::string> names;
+    } rows[] = {
+        {0, false, {"key-w", "key-a", "key-s", "key-d"}},
+        {0, true, {"stick-left"}},
+        {1, false, {"mouse-move"}},
+        {1, true, {"stick-right"}},
+        {2, false, {"mouse-left"}},
+        {2, true, {"trigger-rt"}},
+        {3, false, {"key-r"}},
+        {3, true, {"gamepad_button_b"}},
+        {4, false, {"key-e"}},
+        {4, true, {"gamepad_button_a"}},
+        {5, false, {"mouse-right"}},
+        {5, true, {"trigger-lt"}},
+        {6, false, {"key-space"}},
+        {6, true, {"shoulder-lb"}},
+        {7, false, {}},
+        {-1, true, {}},
+        {99, false, {}},
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::string> names = HudValues::TrainingStepPictures(row.action, row.pad);
+        ASSERT_EQ(names.size(), row.names.size()) << row.action << (row.pad ? " pad" : " keys");
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string expected =
+                std::string("controller_art/") + (row.pad ? "gamepad/" : "wasdmouse/") + row.names[i] + ".png";
+            EXPECT_EQ(names[i], expected);
+            FILE* f = fopen((std::string(VQ_TEST_DATA_BASE "/") + names[i]).c_str(), "rb");
+            EXPECT_NE(f, nullptr) << names[i] << " is not shipped";
+            if (f) fclose(f);
+        }
+    }
+}

@@ -125,7 +125,7 @@ for node, name, good in checks:
 sys.exit(bad)
 PY
 grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$run/status.txt")"; status=1; }
-# The map of the Missions tab (Map_MAIN's colour) fills the right of the hub.
-python3 "$here/xwd_pixel.py" "$run/metagame.xwd" 900 300 46 107 92 12 "the metagame's map" 6 || status=1
+# The map of the Missions tab (Map_MAIN's picture: land, water and contours) fills the right of the hub.
+python3 "$here/xwd_colours.py" "$run/metagame.xwd" 850 250 950 350 3 "the metagame's map" || status=1
 [ $status -eq 0 ] && echo "the loop: menu, tutorial, story, metagame, drill, results, metagame; profile and map as expected"
 exit $status

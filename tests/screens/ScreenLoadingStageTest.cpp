@@ -1,6 +1,6 @@
 // The stage loading screen on the recording renderer with its shipped layout: the background's
-// sway, which stage name reaches the load task, swallowed input and the refusal of names that are
-// not stage files.
+// sway, the loading indicator's place beside the label, which stage name reaches the load task,
+// swallowed input and the refusal of names that are not stage files.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,12 +18,14 @@
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowTaskQueue.h"
+#include "graphics/Fonts.h"
 #include "screens/ScreenLoadingStage.h"
 #include "script/LuaManager.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
 #include "ui/UISet.h"
+#include "ui/components/UICompTextbox.h"
 
 namespace {
 
@@ -47,8 +49,10 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         res_ = folder;
         std::string copy = "mkdir -p '" + res_ + "/ui/gfx' && cp '" VQ_TEST_DATA_BASE "/ui/LoadingStage.lua' '" + res_ +
-                           "/ui/' && cp '" VQ_TEST_DATA_BASE "/ui/gfx/grey.png' '" + res_ + "/ui/gfx/' && touch '" +
-                           res_ + "/ui/templates.lua' '" + res_ + "/ui/autoexec.lua'";
+                           "/ui/' && cp '" VQ_TEST_DATA_BASE "/ui/gfx/loading-background.png' '" + res_ +
+                           "/ui/gfx/' && mkdir '" + res_ + "/fonts' && cp '" VQ_TEST_DATA_BASE "/fonts/medium.mft' '" +
+                           res_ + "/fonts/loading-stage-medium.mft' && touch '" + res_ + "/ui/templates.lua' '" + res_ +
+                           "/ui/autoexec.lua'";
         ASSERT_EQ(system(copy.c_str()), 0);
         VQFileSystem::Initialize(res_.c_str());
         VQ_FileSystem_AddSearchPath("res://", 0);
@@ -118,6 +122,47 @@ TEST_F(ScreenLoadingStageTest, TheBackgroundSwaysOverFortySecondsAndShiftsOnlyOn
     EXPECT_EQ(bg->position_offset[1], 0.0f);
     screen_->AnimateBackground(0, 9000, 1000);
     EXPECT_NEAR(bg->position_offset[1], 0.25f, 1e-6);
+}
+
+// The screen manager draws the loading indicator (64 pixels across at the reference scale) centred
+// on the layout's "LoadingIndicator" marker, or in the bottom-right corner without one: it must
+// stay clear of the "Loading" label, in English and in a longer translation, and on the screen.
+TEST_F(ScreenLoadingStageTest, TheLoadingIndicatorTurnsBesideTheLabelNeverOverIt) {
+    UIComp* marker = screen_->GetComp("LoadingIndicator");
+    ASSERT_NE(marker, nullptr) << "without the marker the indicator turns over the label's end";
+    UIComp* label = screen_->GetComp("Loading");
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->kind, UICOMP_TEXTBOX);
+    // The font every textbox takes from the templates (ui/templates.lua), under a name of its own:
+    // fonts stay cached by name, and an earlier test's "fonts/medium.mft" may be another.
+    vq_font_t* font = VQ_Graphics_LoadFont("fonts/loading-stage-medium.mft");
+    ASSERT_NE(font, nullptr);
+    UICompTextbox* text = static_cast<UICompTextbox*>(label);
+    text->font = font;
+    const float scale = ScreenManager::Data().reference_scale;
+    const float half = 32.0f * scale;
+    for (const char* words : {"Loading", "Wird geladen ..."}) {
+        ScreenManager::SetCompText(label, "%s", words);
+        text->RefreshLayout();
+        ASSERT_GT(label->width, 16.0f) << words << ": the label was not measured (16 wide)";
+        float cx = 0, cy = 0, left = 0, top = 0;
+        marker->GetAbsolutePosition(&cx, &cy);
+        label->GetTopLeft(&left, &top);
+        const float right = left + label->width, bottom = top + label->height;
+        const bool apart = cx + half <= left || cx - half >= right || cy + half <= top || cy - half >= bottom;
+        EXPECT_TRUE(apart) << words << ": indicator " << cx - half << ".." << cx + half << " x " << cy - half << ".."
+                           << cy + half << ", label " << left << ".." << right << " x " << top << ".." << bottom;
+        const ScreenManagerData& m = ScreenManager::Data();
+        EXPECT_GE(cx - half, m.ui_offset[0]);
+        EXPECT_LE(cx + half, m.ui_offset[0] + m.ui_width);
+        EXPECT_GE(cy - half, m.ui_offset[1]);
+        EXPECT_LE(cy + half, m.ui_offset[1] + m.ui_height);
+        // Level with the label, so the two read as one.
+        EXPECT_GT(cy, top) << words;
+        EXPECT_LT(cy, bottom) << words;
+    }
+    text->font = nullptr;
+    VQ_Graphics_ReleaseFont(font);
 }
 
 TEST_F(ScreenLoadingStageTest, AStageSentBeforeTheFadeInIsLoadedOneSentAfterQueueingIsNot) {

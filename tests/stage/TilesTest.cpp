@@ -198,6 +198,24 @@ TEST_F(GroundTileTest, NewCellsShowTheBackgroundBaseTile) {
     stage->background_base_tile = nullptr;
 }
 
+// A block fills its cell: new cells are unturned at scale 1, so the ground shows no gap at their
+// corners; the cells still take three draws each, leaving the random sequence after them alone.
+TEST_F(GroundTileTest, NewCellsAreUnturnedAndFillTheirCell) {
+    ASSERT_TRUE(stage->Init(4, 3, 60));
+    srand(77);
+    for (int i = 0; i < 4 * 3 * 3; ++i) (void)rand();
+    const int after = rand();
+    srand(77);
+    stage->InitCells();
+    EXPECT_EQ(rand(), after);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(stage->GetCell(x, y)->tile.angle, 0.0f) << x << "," << y;
+            EXPECT_EQ(stage->GetCell(x, y)->tile.scale, 1.0f) << x << "," << y;
+        }
+    }
+}
+
 // ---- Pattern rules ----
 
 TEST(WallPatterns, KernelsReadAndTurn) {
@@ -312,8 +330,8 @@ TEST_F(TileWorld, GroundTileTypesComeFromTheFolderAndItsValues) {
     LogCapture log;
     GroundTileType::LoadAll();
     EXPECT_TRUE(log.Has("Loading ground tile types.."));
-    EXPECT_TRUE(log.Has("4 ground tile types loaded."));
-    ASSERT_EQ(GroundTileType::GetCount(), 4);
+    EXPECT_TRUE(log.Has("7 ground tile types loaded."));
+    ASSERT_EQ(GroundTileType::GetCount(), 7);
     GroundTileType* asphalt = GroundTileType::Get("ground-tiles/ground-asphalt.png");
     GroundTileType* concrete = GroundTileType::Get("ground-tiles/ground-concrete.png");
     GroundTileType* grate = GroundTileType::Get("ground-tiles/ground-grate.png");
@@ -324,6 +342,9 @@ TEST_F(TileWorld, GroundTileTypesComeFromTheFolderAndItsValues) {
     EXPECT_TRUE(grate->skip_rendering);
     EXPECT_EQ(grate->forced_tile_pattern_marker, 'E');
     EXPECT_EQ(grate->physics_material, PhysicsMaterial::Get("METAL"));
+    for (const char* name : {"grass", "metal", "tiles"})
+        EXPECT_NE(GroundTileType::Get((std::string("ground-tiles/ground-") + name + ".png").c_str()), nullptr) << name;
+    EXPECT_EQ(GroundTileType::Get("ground-tiles/ground-metal.png")->physics_material, PhysicsMaterial::Get("METAL"));
     EXPECT_EQ(log.Count("WARNING"), 0) << log.All();
 }
 
@@ -331,7 +352,7 @@ TEST_F(TileWorld, MissingValuesFileLeavesDefaults) {
     std::filesystem::remove(root + "/base/ground-tiles/ground-tiles.xml");
     LogCapture log;
     GroundTileType::LoadAll();
-    ASSERT_EQ(GroundTileType::GetCount(), 4);
+    ASSERT_EQ(GroundTileType::GetCount(), 7);
     GroundTileType* grate = GroundTileType::Get("ground-tiles/ground-grate.png");
     ASSERT_NE(grate, nullptr);
     EXPECT_FALSE(grate->skip_rendering);

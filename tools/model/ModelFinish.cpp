@@ -232,7 +232,7 @@ void SortTriangles(Mesh* mesh, const float point[3]) {
 }  // namespace
 
 bool FinishModel(BuiltModel* model, Error* error) {
-    error->file = model->source_dir + model->name + ".xml";
+    error->file = model->source_file.empty() ? model->source_dir + model->name + ".xml" : model->source_file;
     error->line = 0;
     if (model->materials.empty()) {
         error->message = "the model has no material";
@@ -247,6 +247,7 @@ bool FinishModel(BuiltModel* model, Error* error) {
         return false;
     }
     for (Surface& s : model->surfaces) {
+        error->line = s.line;
         for (const Vertex& v : s.mesh.vertices) {
             const float values[5] = {v.p[0], v.p[1], v.p[2], v.uv[0], v.uv[1]};
             for (float x : values)

@@ -281,10 +281,11 @@ bool Builder::ReadMaterials() {
         if (!Integer(n, "size", 1, 4096, 64, &size) || !Integer(n, "seed", 0, 1 << 30, 1, &seed) ||
             !Vector(n, "color", 3, grey, colour) || !Vector(n, "glow_color", 3, white, glow_colour))
             return false;
-        auto texture = [&](const std::string& kind, const float* c, const std::string& file) {
+        auto texture = [&](const std::string& kind, const float* c, const std::string& file, bool glow) {
             BuiltModel::Texture t;
             t.file = file;
             t.params.kind = kind;
+            t.params.glow = glow;
             t.params.width = t.params.height = size;
             t.params.seed = (uint32_t)seed;
             for (int k = 0; k < 3; ++k) t.params.colour[k] = (uint8_t)std::min(255.0f, std::max(0.0f, c[k]));
@@ -296,7 +297,8 @@ bool Builder::ReadMaterials() {
         if (kind && png) return Fail(n.line, "a material takes texture or png, not both");
         if (kind) {
             if (!IsTextureKind(*kind)) return Fail(n.line, "unknown texture kind '" + *kind + "'");
-            m.diffuse = texture(*kind, colour, model_->name + "-" + m.name + ".png");
+            m.diffuse = texture(*kind, colour, model_->name + "-" + m.name + ".png", false);
+            m.transparent = TextureKindHasAlpha(*kind);
         } else if (png) {
             if (!CheckFileName(n, *png)) return false;
             const size_t slash = png->find_last_of('/');
@@ -305,6 +307,11 @@ bool Builder::ReadMaterials() {
                 return Fail(n.line, "png '" + *png + "' does not name a .png file");
             std::string bytes;
             if (!ReadFileBytes(folder_ + *png, &bytes)) return Fail(n.line, "cannot read '" + folder_ + *png + "'");
+            int width = 0, height = 0;
+            if (!PngSize(bytes, &width, &height)) return Fail(n.line, "png '" + *png + "' is not a PNG picture");
+            if (width < 1 || width > 4096 || height < 1 || height > 4096)
+                return Fail(n.line, "png '" + *png + "' is " + std::to_string(width) + "x" + std::to_string(height) +
+                                        "; a texture is 1..4096 pixels on a side");
             m.transparent = PngHasAlpha(bytes);
             model_->copied_files.push_back(*png);
             m.diffuse = model_->res_folder + "/" + base;
@@ -313,7 +320,7 @@ bool Builder::ReadMaterials() {
         }
         if (const std::string* glow = n.Get("glow")) {
             if (!IsTextureKind(*glow)) return Fail(n.line, "unknown texture kind '" + *glow + "'");
-            m.glow = texture(*glow, glow_colour, model_->name + "-" + m.name + "-glow.png");
+            m.glow = texture(*glow, glow_colour, model_->name + "-" + m.name + "-glow.png", true);
         }
         if (const std::string* tags = n.Get("tags")) {
             if (*tags != "SELF_ILLUMINATED" && !tags->empty()) return Fail(n.line, "tags takes only SELF_ILLUMINATED");
@@ -484,6 +491,7 @@ bool Builder::ReadParts() {
                 surface->name = mesh.material;
                 surface->material = mesh.material;
                 surface->mesh.material = mesh.material;
+                surface->line = n.line;
             }
             // Welding shrinks a surface, but not by much: far too many vertices are refused at once.
             if (surface->mesh.vertices.size() + mesh.vertices.size() > 4 * (size_t)kMaxSurfaceVertices)
@@ -823,6 +831,7 @@ bool Builder::Run(const char* text, size_t length) {
     const size_t slash = file_.find_last_of('/');
     folder_ = slash == std::string::npos ? "" : file_.substr(0, slash + 1);
     model_->source_dir = folder_;
+    model_->source_file = file_;
     if (!Parse(text, length)) return false;
     static const std::set<std::string> kArrays = {"INFO", "MATERIALS", "PARTS", "SKELETON", "SKINNING", "CLIPS"};
     std::set<std::string> seen;
@@ -836,6 +845,20 @@ bool Builder::Run(const char* text, size_t length) {
 }
 
 }  // namespace
+
+bool PngSize(const std::string& bytes, int* width, int* height) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | (uint8_t)bytes[at + k];
+        return v;
+    };
+    const uint32_t w = word(16), h = word(20);
+    *width = w > 0x7FFFFFFF ? 0x7FFFFFFF : (int)w;
+    *height = h > 0x7FFFFFFF ? 0x7FFFFFFF : (int)h;
+    return true;
+}
 
 bool PngHasAlpha(const std::string& bytes) {
     if (bytes.size() < 33 || bytes.compare(1, 3, "PNG") != 0) return false;

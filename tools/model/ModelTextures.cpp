@@ -57,6 +57,8 @@ bool IsTextureKind(const std::string& kind) {
     return false;
 }
 
+bool TextureKindHasAlpha(const std::string& kind) { return kind == "glows" || kind == "drop" || kind == "smoke"; }
+
 std::vector<uint8_t> MakeTexture(const TextureParams& t) {
     const int w = t.width, h = t.height;
     std::vector<uint8_t> px((size_t)w * h * 4, 255);
@@ -108,6 +110,10 @@ std::vector<uint8_t> MakeTexture(const TextureParams& t) {
                 shade = 0.85 + 0.3 * n;
             } else {  // flat
                 shade = 1.0;
+            }
+            if (t.glow) {
+                shade *= alpha;
+                alpha = 1.0;
             }
             uint8_t* p = &px[((size_t)y * w + x) * 4];
             p[0] = Clamp(cr * shade);

@@ -84,10 +84,16 @@ struct TextureParams {
     int width = 64, height = 64;
     uint32_t seed = 1;
     uint8_t colour[3] = {128, 128, 128};
-    bool alpha = false;  // the kinds that fade out (glows, drop, smoke) always have alpha
+    // A glow map: the kind's alpha is multiplied into the colour and the texture is opaque. The
+    // glow pass adds colour times alpha, so the shape is the same; an alpha channel on a glow map
+    // would mark the whole material transparent (the last texture a material loads decides).
+    bool glow = false;
 };
 
 bool IsTextureKind(const std::string& kind);
+// Whether the kind keeps its shape in alpha (glows, drop, smoke): written with an alpha channel
+// unless it is a glow map or a JPEG.
+bool TextureKindHasAlpha(const std::string& kind);
 // RGBA pixels, rows from the top.
 std::vector<uint8_t> MakeTexture(const TextureParams& params);
 
@@ -135,6 +141,7 @@ struct Surface {
     std::string name;
     std::string material;
     Mesh mesh;
+    int line = 0;  // the source line of the part that opened it, for messages
 };
 
 struct BuiltModel {
@@ -153,6 +160,7 @@ struct BuiltModel {
     std::vector<Texture> textures;
     std::vector<std::string> copied_files;  // source files copied beside the model (PNG textures)
     std::string source_dir;
+    std::string source_file;  // the description, as messages name it
 };
 
 // Reads and builds a description. `text` is the XML, `file_name` is used in messages and to find
@@ -194,6 +202,8 @@ std::vector<std::vector<float>> PoseAt(const BuiltModel& model, const Clip& clip
 
 // Whether PNG bytes carry alpha (an alpha colour type or a transparency chunk).
 bool PngHasAlpha(const std::string& bytes);
+// The width and height a PNG's header states; false when the bytes are not a PNG.
+bool PngSize(const std::string& bytes, int* width, int* height);
 bool ReadFileBytes(const std::string& path, std::string* bytes);
 // Writes through a temporary file in the same folder and renames it over the target.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);

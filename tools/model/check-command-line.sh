@@ -27,6 +27,12 @@ expect 2 build x.xml --out "$scratch/o" --bogus
 expect 2 texture bricks --size 0 --out "$scratch/t.png"
 expect 2 texture nothing --size 8 --out "$scratch/t.png"
 expect 2 texture flat --size 8 --out "$scratch/t.gif"
+# A bad value is named.
+expect 2 texture flat --size 100000 --out "$scratch/t.png"
+grep -q "^vqmodel: --size '100000' is not a whole number in 1..4096" "$scratch/err" || fail "message: $(cat "$scratch/err")"
+expect 2 texture flat --size 8 --color 300,0,0 --out "$scratch/t.png"
+grep -q "^vqmodel: --color '300,0,0'" "$scratch/err" || fail "message: $(cat "$scratch/err")"
+[ ! -e "$scratch/t.png" ] || fail "a refused texture was written"
 cat >"$scratch/bad.xml" <<'XML'
 <?xml version="1.0"?>
 <root>
@@ -43,6 +49,13 @@ cat >"$scratch/bad.xml" <<'XML'
 XML
 expect 1 build "$scratch/bad.xml" --out "$scratch/o"
 grep -qx "$scratch/bad.xml:10: unknown keyword 'sise'" "$scratch/err" || fail "message: $(cat "$scratch/err")"
+[ ! -e "$scratch/o" ] || fail "a refused build wrote files"
+# A picture far too big for a texture: refused at its material's line, nothing written.
+printf '\211PNG\r\n\032\n\000\000\000\015IHDR\000\000N \000\000N \010\002\000\000\000' >"$scratch/huge.png"
+sed -e 's/texture="flat"/png="huge.png"/' -e 's/sise/size/' "$scratch/bad.xml" >"$scratch/huge.xml"
+expect 1 build "$scratch/huge.xml" --out "$scratch/o"
+grep -qx "$scratch/huge.xml:7: png 'huge.png' is 20000x20000; a texture is 1..4096 pixels on a side" "$scratch/err" ||
+    fail "message: $(cat "$scratch/err")"
 [ ! -e "$scratch/o" ] || fail "a refused build wrote files"
 sed 's/sise/size/' "$scratch/bad.xml" >"$scratch/good.xml"
 expect 0 build "$scratch/good.xml" --out "$scratch/o"

@@ -15,6 +15,14 @@ build() {  # source, folder under the output
 }
 
 build soldier models/soldier
+# The other people: bodies of their own on the soldier's bones, playing the soldier's clips.
+for kind in squad riot heavy; do
+    build "soldier-$kind" models/soldier
+done
+build civilian models/civilian
+# The hero, with a clip for everything the humanoid renderer plays.
+build hero models/hero
+build training-dummy models/dummy
 build rifle models/weapons
 build crate models/props
 for piece in pillar end straight corner tee cross; do

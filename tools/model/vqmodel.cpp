@@ -43,6 +43,12 @@ bool MakeDirectories(const std::string& path) {
     return true;
 }
 
+// A bad value of an option: named, then the usage.
+int BadValue(const std::string& option, const std::string& value, const std::string& wanted) {
+    fprintf(stderr, "vqmodel: %s '%s' %s\n", option.c_str(), value.c_str(), wanted.c_str());
+    return Usage(stderr, 2);
+}
+
 bool ParseInt(const char* text, long low, long high, long* out) {
     char* end;
     const long v = strtol(text, &end, 10);
@@ -69,8 +75,10 @@ bool Collect(const BuiltModel& model, bool delta, std::vector<OutputFile>* files
     }
     for (const BuiltModel::Texture& t : model.textures) {
         OutputFile out{t.file, {}};
-        // Model textures are opaque: the engine draws a material with alpha as transparent.
-        if (!EncodeImage("png", MakeTexture(t.params), t.params.width, t.params.height, false, &out.bytes)) {
+        // A diffuse texture of a kind that fades out keeps its alpha (its material is transparent);
+        // glow maps carry their shape in colour.
+        const bool alpha = TextureKindHasAlpha(t.params.kind) && !t.params.glow;
+        if (!EncodeImage("png", MakeTexture(t.params), t.params.width, t.params.height, alpha, &out.bytes)) {
             fprintf(stderr, "vqmodel: cannot encode %s\n", t.file.c_str());
             return false;
         }
@@ -151,39 +159,41 @@ int Texture(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") return Usage(stdout, 0);
-        if (i + 1 >= argc) return Usage(stderr, 2);
+        if (i + 1 >= argc) return BadValue(a, "", "needs a value");
         const char* value = argv[++i];
         if (a == "--size") {
-            if (!ParseInt(value, 1, 4096, &size)) return Usage(stderr, 2);
+            if (!ParseInt(value, 1, 4096, &size)) return BadValue(a, value, "is not a whole number in 1..4096");
         } else if (a == "--height") {
-            if (!ParseInt(value, 1, 4096, &height)) return Usage(stderr, 2);
+            if (!ParseInt(value, 1, 4096, &height)) return BadValue(a, value, "is not a whole number in 1..4096");
         } else if (a == "--seed") {
-            if (!ParseInt(value, 0, 1 << 30, &seed)) return Usage(stderr, 2);
+            if (!ParseInt(value, 0, 1 << 30, &seed))
+                return BadValue(a, value, "is not a whole number in 0..1073741824");
         } else if (a == "--color") {
             int r, g, b;
             char tail;
             if (sscanf(value, "%d,%d,%d%c", &r, &g, &b, &tail) != 3 || r < 0 || r > 255 || g < 0 || g > 255 || b < 0 ||
                 b > 255)
-                return Usage(stderr, 2);
+                return BadValue(a, value, "is not R,G,B with each in 0..255");
             params.colour[0] = (uint8_t)r;
             params.colour[1] = (uint8_t)g;
             params.colour[2] = (uint8_t)b;
         } else if (a == "--out") {
             out = value;
         } else {
-            return Usage(stderr, 2);
+            return BadValue("option", a, "is not one of texture's");
         }
     }
-    if (!IsTextureKind(params.kind) || size == 0 || out.empty()) return Usage(stderr, 2);
+    if (!IsTextureKind(params.kind)) return BadValue("kind", params.kind, "is not a texture kind");
+    if (size == 0) return BadValue("--size", "", "is missing");
+    if (out.empty()) return BadValue("--out", "", "is missing");
     const size_t dot = out.find_last_of('.');
     const std::string extension = dot == std::string::npos ? "" : out.substr(dot + 1);
-    if (extension != "png" && extension != "jpg") return Usage(stderr, 2);
+    if (extension != "png" && extension != "jpg") return BadValue("--out", out, "does not end in .png or .jpg");
     params.width = (int)size;
     params.height = height ? (int)height : (int)size;
     params.seed = (uint32_t)seed;
     // The kinds that fade out keep their alpha (a JPEG has none).
-    const bool alpha =
-        extension == "png" && (params.kind == "glows" || params.kind == "drop" || params.kind == "smoke");
+    const bool alpha = extension == "png" && TextureKindHasAlpha(params.kind);
     std::vector<uint8_t> bytes;
     if (!StartImageWriters()) return 1;
     const bool encoded = EncodeImage(extension, MakeTexture(params), params.width, params.height, alpha, &bytes);

@@ -269,13 +269,13 @@ SetProperty ("touchfield.content_width", 760);
 SetProperty ("touchfield.content_height", 560);
 SetProperty ("touchfield.clip_children", true);
 
-CreateComp ("Rectangle", "Map_MAIN");
+CreateComp ("Image", "Map_MAIN");
 SetProperty ("parent", "TF_map");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
-SetProperty ("color", 0.18, 0.42, 0.36, 1);
-SetProperty ("rectangle.rect_width", 760);
-SetProperty ("rectangle.rect_height", 560);
+SetProperty ("image.bitmap", "kvorn/maps/map-main.png");
+SetProperty ("image.forced_width", 760);
+SetProperty ("image.forced_height", 560);
 
 -- One dot per campaign mission, named by the mission's map_dot_id (kvorn/missions.xml).
 CreateComp ("Image", "MissionPos_m01");
