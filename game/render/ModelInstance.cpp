@@ -595,6 +595,9 @@ void ModelInstance::DrawSurfaces(int slot, int which) {
         // A surface without a texture (the built-in meshes) is opaque and drawn plain: with nothing
         // bound the stage samples white, so its vertex colours and lighting show.
         const bool transparent = material && bitmap && material->transparent;
+        // The glow pass adds only the surfaces that have a glow map: a plain one would sample white
+        // and light up in the glow colour from end to end.
+        if (slot == ModelSurfaceMaterial::SLOT_GLOW_MAP && !bitmap) continue;
         if (which == 0 && transparent) continue;
         if (which == 1 && !transparent) continue;
         if (g->SetTexture) g->SetTexture(0, bitmap);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,28 @@ inline std::string Description(const std::string& arrays) {
     return "<?xml version=\"1.0\"?>\n<root>\n <array id=\"INFO\">\n  <node id=\"model\" name=\"t\" folder=\"models/t\" "
            "/>\n </array>\n" +
            arrays + "</root>\n";
+}
+
+// The bytes of a file of the host's file system ("" when it cannot be read).
+inline std::string ReadHostFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Every line of a model reader's log that is not one of its timing prints: what it reports.
+inline std::vector<std::string> ModelReports(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.find("loaded in") != std::string::npos ||
+            line.find("Loaded model") != std::string::npos || line.find("Arrays loaded with") != std::string::npos)
+            continue;
+        out.push_back(line);
+    }
+    return out;
 }
 
 inline bool Build(const std::string& text, vqmodel::BuiltModel* model, vqmodel::Error* error) {

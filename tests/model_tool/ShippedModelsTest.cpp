@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../render/RenderTestSupport.h"
+#include "ModelToolTestSupport.h"
 #include "ModelTool.h"
 #include "core/EngineFlags.h"
 #include "render/Model.h"
@@ -36,13 +37,6 @@ const char* const kPeopleModels[] = {
     "models/dummy/training-dummy",
     "models/riot-shield",
 };
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 const std::string kData = std::string(VQ_SOURCE_DIR) + "/data/base/";
 
@@ -86,20 +80,6 @@ protected:
         return ok;
     }
 };
-
-// Every line of a log that is not one of the readers' timing prints.
-std::vector<std::string> Reports(const std::string& log) {
-    std::vector<std::string> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line.find("loaded in") != std::string::npos ||
-            line.find("Loaded model") != std::string::npos || line.find("Arrays loaded with") != std::string::npos)
-            continue;
-        out.push_back(line);
-    }
-    return out;
-}
 
 void ExpectSameModel(const Model& a, const Model& b, const std::string& what) {
     ASSERT_EQ(a.surfaces.size(), b.surfaces.size()) << what;
@@ -152,14 +132,14 @@ TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngin
             LogCapture capture;
             Model* managed = ModelManager::GetModel(ModelManager::Get(), (std::string(base) + ".model").c_str());
             EXPECT_GT(managed->GetVertexCount(), 0);
-            EXPECT_EQ(Reports(capture.All()), std::vector<std::string>());
+            EXPECT_EQ(ModelReports(capture.All()), std::vector<std::string>());
             ModelManager::ReleaseModel(ModelManager::Get(), managed);
         }
         Model fromXml, fromContainer;
         std::string xmlLog, containerLog;
         ReadBoth(base, &fromXml, &fromContainer, &xmlLog, &containerLog);
-        EXPECT_EQ(Reports(xmlLog), std::vector<std::string>());
-        EXPECT_EQ(Reports(containerLog), std::vector<std::string>());
+        EXPECT_EQ(ModelReports(xmlLog), std::vector<std::string>());
+        EXPECT_EQ(ModelReports(containerLog), std::vector<std::string>());
         EXPECT_EQ(xmlLog.find("can be optimized"), std::string::npos);
         ExpectSameModel(fromXml, fromContainer, base);
         const std::string rebuilt = std::string("rebuilt/") + std::filesystem::path(base).filename().string();

@@ -287,6 +287,29 @@ TEST_F(ModelInstanceTest, SurfacesWithoutATextureAreDrawnOpaque) {
     EXPECT_EQ(renderer_->Count("Draw") - before, 0u);
 }
 
+// The glow pass in a glow colour adds the surfaces that have a glow map and no other: a door's
+// panels stay as lit, only its lock strip glows.
+TEST_F(ModelInstanceTest, TheGlowPassDrawsOnlyTheSurfacesWithAGlowMap) {
+    ShaderEffectManager::Init();
+    std::filesystem::create_directories(root + "/models/doors");
+    std::filesystem::copy(kData + "models/doors", root + "/models/doors", std::filesystem::copy_options::recursive);
+    Model* door = ModelManager::GetModel(ModelManager::Get(), "models/doors/door-blue.model");
+    ASSERT_TRUE(door->HasGlowMap());
+    size_t glowing = 0;
+    for (const ModelSurface* s : door->surfaces)
+        if (s->material && s->material->textures[ModelSurfaceMaterial::SLOT_GLOW_MAP].bitmap) ++glowing;
+    ASSERT_EQ(glowing, 1u);
+    ASSERT_EQ(door->surfaces.size(), 3u);
+    instance.SetModel(door, true, false);
+    for (float& c : instance.glow_colour) c = 1.0f;
+    instance.Update(true);
+    size_t before = renderer_->Count("Draw");
+    instance.DrawGlow();
+    EXPECT_EQ(renderer_->Count("Draw") - before, glowing);
+    instance.Release();
+    ModelManager::ReleaseModel(ModelManager::Get(), door);
+}
+
 TEST_F(ModelInstanceTest, SteadyFramesAllocateNothingAndMakeNoBuffers) {
     Model* soldier = Soldier();
     g_gpu = false;

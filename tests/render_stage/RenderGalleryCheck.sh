@@ -3,7 +3,9 @@
 # probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
-# from the empty floor, but the "Invisible" actor's, which is the floor. The plasma and ion bolts
+# from the empty floor, but the "Invisible" actor's, which is the floor. A third run puts the
+# shipped wooden crate in every actor's place: every marker's square must differ from that crate's
+# picture, so an actor type that still draws the stand-in crate fails. The plasma and ion bolts
 # are "CVBullet" projectiles at rest: their state is made, they neither fly nor run out of range.
 # The lightning bolt is the game's shock arc, thrown by an ion bolt at rest with a tesla charge at
 # the dummy beside it, across its marker; its strands jitter, and "--seed 1" with the fixed step
@@ -16,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 . "$here/ProbeCheckSupport.sh"
 
-runs="gallery:stages/render-gallery.xml empty:user://empty.xml"
+runs="gallery:stages/render-gallery.xml empty:user://empty.xml crates:user://crates.xml"
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
@@ -54,6 +56,9 @@ done
 # The empty floor: the same stage without its actors.
 sed '/<array id="actors">/,/<\/array>/d' "$shipped" > "$work/empty/user/empty.xml"
 grep -q 'gallery/' "$work/empty/user/empty.xml" && { echo "the empty stage still holds actors"; exit 1; }
+# The crate's picture: the same stage with the wooden crate in every actor's place.
+sed 's#type="actors/gallery/[a-z-]*\.xml"#type="actors/crate-wood.xml"#' "$shipped" > "$work/crates/user/crates.xml"
+grep -q 'gallery/' "$work/crates/user/crates.xml" && { echo "the crate stage still holds gallery actors"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||
     { echo "the game failed"; cat "$work"/*/out.txt; exit 1; }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Compares the renderer gallery with its empty floor and with the golden frame.
+"""Compares the renderer gallery with its empty floor, with the crate's picture and with the golden frame.
 gallery_compare.py WORK [--write-golden]
-WORK holds gallery/ and empty/ (each with capture.png, window.xwd and the game's log).
+WORK holds gallery/, empty/ and crates/ (each with capture.png, window.xwd and the game's log); crates/ is
+the stage with the wooden crate in every actor's place.
 Every marker's square of 41 x 41 window pixels must differ from the empty floor in at least 3 pixels (a
-numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all. The capture is compared with the golden frame at a quarter of its size (the mean of each 4 x 4 block, kept
+numbered marker's 3 x 3 mark), but "Invisible"'s, which must not differ at all; and from the crate's
+square in at least CRATE_SHARE of its pixels (an actor type drawing the stand-in crate fails). The
+capture is compared with the golden frame at a quarter of its size (the mean of each 4 x 4 block, kept
 as the golden PNG), a pixel being off when it is more than 24 apart in some channel: in each marker's square at most
 REGION_SHARE of its pixels may be off (one renderer drawing the wrong thing fails its own square), and at most 1% of
 the pixels outside the squares."""
@@ -26,6 +29,9 @@ THRESHOLD = 24
 REGION_SHARE = 0.05
 # The share of the rest of the frame that may be off.
 REST_SHARE = 0.01
+# The share of a marker's square that must differ from the crate drawn in its place: the crate covers
+# about half of the square, and one drawn again in the same place differs nowhere.
+CRATE_SHARE = 0.10
 
 
 def png_picture(path):
@@ -85,9 +91,16 @@ def main():
     for kind, reader, name in (("capture", png_picture, "capture.png"), ("window", read_xwd, "window.xwd")):
         w, h, full = reader(os.path.join(work, "gallery", name))
         _, _, empty = reader(os.path.join(work, "empty", name))
+        _, _, crates = reader(os.path.join(work, "crates", name))
         for marker, (mx, my) in sorted(places.items()):
-            count = sum(1 for y in range(max(0, my - HALF), min(h, my + HALF + 1))
-                        for x in range(max(0, mx - HALF), min(w, mx + HALF + 1)) if differs(full(x, y), empty(x, y)))
+            square = [(x, y) for y in range(max(0, my - HALF), min(h, my + HALF + 1))
+                      for x in range(max(0, mx - HALF), min(w, mx + HALF + 1))]
+            count = sum(1 for x, y in square if differs(full(x, y), empty(x, y)))
+            crate = sum(1 for x, y in square if differs(full(x, y), crates(x, y)))
+            if crate < CRATE_SHARE * len(square):
+                print("%s: %s looks like the crate drawn in its place (%d of %d pixels differ)" %
+                      (kind, marker, crate, len(square)))
+                status = 1
             if marker == "gallery_invisible":
                 if count:
                     print("%s: the invisible actor changes %d pixels" % (kind, count))

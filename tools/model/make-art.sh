@@ -36,6 +36,39 @@ build police-car models/police-car
 for i in 1 2 3; do
     build "chunk-$i" models/gibs
 done
+# The legged machines: idle, walk, melee and death clips; their bodies sit on "turret" and their
+# legs on "root", the bones the spider renderer turns.
+for machine in spider spideroid spiderbot kamikaze; do
+    build "$machine" "models/$machine"
+done
+# The drones' fans hang on "thruster.L" and "thruster.R", which the drone renderer rolls.
+build drone models/drone
+build companion-drone models/drone
+build wall-turret models/wall-turret
+# Doors and their frame; the door AI slides a door along y by its model's width in y.
+for door in door-plain door-sealed door-blue door-red door-unlit doorframe; do
+    build "$door" models/doors
+done
+# Lootables, each with its "open" clip.
+for box in supply-box premium-box hacker-box cash-machine autodoc upgrade-station; do
+    build "$box" models/lootables
+done
+# The props the missions place and the pick-ups.
+for prop in barrel terminal console bomb power-cell table-round biotank data-core medikit credit-chip \
+    credit-box credit-crate keycard-blue keycard-red cargo-unit display-case hologram mine monitor \
+    spinner-plane fan laser-emitter water-pool c4-charge booster-blue booster-green booster-red \
+    story-device collectible pistol-pickup; do
+    build "$prop" models/props
+done
+build broken-wall models/walls
+# Props with moving parts: the shooter mine's hatches open and close under its gun ("raise",
+# "lower"), the spawn hatch's shutters open and close, the cryocask's door swings open ("wake"),
+# the bird pecks and flaps.
+build shooter-mine models/shooter-mine
+build mine-gun models/shooter-mine
+build spawn-hatch models/spawn-hatch
+build cryocask models/cryocask
+build bird models/bird
 build grenade models/projectiles
 build missile models/projectiles
 # The riot shield and the grenadier's launcher, attached as props by the humanoid behaviour.
