@@ -35,6 +35,7 @@
 #include "missions/MetaText.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
+#include "missions/StoryPlayer.h"
 #include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
@@ -319,6 +320,7 @@ void Install() {
     PlayerRulesAccess::Install(&g_player_rules);
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
+    StoryPlayer::InstallAsFactory();
 }
 
 void SetTutorialsLoader(void (*load)()) { g_tutorials_loader = load; }
@@ -330,6 +332,7 @@ void Uninstall() {
     SetCombatRulesAnswers(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
+    StorySequencePlayer::SetFactory(nullptr);
     KvornGameState& s = Get();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();
@@ -361,7 +364,7 @@ void Init() {
     s.mobile_scale = s.mobile ? 1.2f : 1.0f;
 
     ReportAbsent("the in-game music playlist");
-    ReportAbsent("the speech queue");
+    s.speech.Load();
     if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
     if (g_tutorials_loader)
         g_tutorials_loader();
@@ -443,14 +446,17 @@ void Init() {
     s.initialised = true;
 }
 
-void Shutdown() { ReportAbsent("the in-game music playlist"); }
+void Shutdown() {
+    ReportAbsent("the in-game music playlist");
+    Get().speech.Shutdown();
+}
 
-void Update(float) {
-    if (Get().initialised) ReportAbsent("the speech queue");
+void Update(float dt) {
+    if (Get().initialised) Get().speech.Update(dt);
 }
 
 void Draw() {
-    ReportAbsent("the speech queue");
+    if (Get().initialised) Get().speech.Draw();
     ReportAbsent("the in-game music playlist");
 }
 
