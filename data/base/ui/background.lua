@@ -39,13 +39,14 @@ SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "KVORN");
 
 -- The hero: an invisible frame whose children are his parts.
-Part ("KvornGroup", nil, 0.72, 0.56, 400, 600, 0, 0, 0, 0);
+Part ("KvornGroup", nil, 0.9, 0.56, 400, 600, 0, 0, 0, 0);
 Part ("bloom", "KvornGroup", 0, 0, 360, 520, 0.3, 0.55, 0.8, 0.12);
 Part ("kvorn_torso", "KvornGroup", 0, 0.08, 170, 250, 0.22, 0.26, 0.32, 1);
 Part ("bloom_torso", "kvorn_torso", 0, 0, 190, 270, 0.4, 0.7, 1, 0.1);
 Part ("kvorn_head", "KvornGroup", 0, -0.28, 90, 104, 0.78, 0.62, 0.5, 1);
 Part ("kvorn_visor", "kvorn_head", 0, -0.08, 70, 18, 0.2, 0.85, 0.95, 1);
-Part ("kvorn_face_mask", "kvorn_head", 0, 0, 90, 104, 0.86, 0.12, 0.12, 0);
+Part ("kvorn_face_mask", "kvorn_head", 0, 0, 90, 104, 0.86, 0.12, 0.12, 1);
+SetProperty ("alpha", 0);
 Part ("marker_face", "KvornGroup", 0, -0.28, 90, 104, 0, 0, 0, 0);
 
 -- The shield side: shoulder, the upper arm from its pivot, the lower arm with the shield.
