@@ -59,12 +59,15 @@ void Start() {
     char folder[] = "/tmp/vqstoryfuzz-XXXXXX";
     if (!mkdtemp(folder)) abort();
     fwtest::StartIn(folder);
-    atexit([] { fwtest::Finish(); });
+    atexit([] {
+        LuaManager::CloseState(g_script);
+        fwtest::Finish();
+    });
+    // The managers start the Lua manager too.
     fwtest::StartManagers("NO_MULTITHREADED_SAVING");
     VQI_SetVerbosity(3);
     MetaText::SetDataFolder("mem://fz");
     CutsceneAnimator::SetTimeline(&kTimeline);
-    LuaManager::Init();
     g_script = LuaManager::NewState();
     if (!LuaManager::ExecLuaString(g_script, kRecorder)) abort();
 }
