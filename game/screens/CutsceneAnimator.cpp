@@ -146,7 +146,7 @@ void CutsceneAnimator::Start(const char* file) {
                         s = audio->LoadSound(action.sound.c_str());
                     else if (action.kind == PLAY_MUSIC && audio->GetSound)
                         s = audio->GetSound(action.sound.c_str());
-                    if (s) kept_sounds.emplace_back(action.sound, s);
+                    if (s) kept_sounds.push_back({action.sound, s, action.kind == PLAY_SOUND});
                 }
             } else if (action.kind == BEGIN_EVENT) {
                 const char* event = node->GetValue("event");
@@ -161,8 +161,8 @@ void CutsceneAnimator::Start(const char* file) {
 }
 
 vq_sound_t* CutsceneAnimator::Kept(const std::string& name) const {
-    for (const auto& entry : kept_sounds)
-        if (entry.first == name) return entry.second;
+    for (const KeptSound& entry : kept_sounds)
+        if (entry.name == name) return entry.sound;
     return nullptr;
 }
 
@@ -227,7 +227,7 @@ void CutsceneAnimator::FadeChannels(float seconds) {
 void CutsceneAnimator::Stop() {
     FadeChannels(0.0f);
     vq_audio_api_t* audio = Audio();
-    for (const auto& entry : kept_sounds)
-        if (audio && audio->ReleaseSound) audio->ReleaseSound(entry.second);
+    for (const KeptSound& entry : kept_sounds)
+        if (entry.loaded && audio && audio->ReleaseSound) audio->ReleaseSound(entry.sound);
     kept_sounds.clear();
 }

@@ -59,7 +59,12 @@ public:
     lua_State* script = nullptr;  // the owner screen's events script state
     double time = 0.0, previous_time = 0.0;
     std::vector<Action> actions;
-    std::vector<std::pair<std::string, vq_sound_t*>> kept_sounds;
+    struct KeptSound {
+        std::string name;
+        vq_sound_t* sound;
+        bool loaded;  // a load's reference, released on Stop (a music fetch counts once per name)
+    };
+    std::vector<KeptSound> kept_sounds;
     std::vector<int32_t> channels;
 
 private:

@@ -258,7 +258,8 @@ TEST_F(CutsceneTest, SoundsAreKeptForTheFileAndOnlyKeptSoundsPlay) {
     EXPECT_EQ(calls_, (std::vector<std::string>{"play 40", "loop 40 1", "stop music", "music"}));
     calls_.clear();
     animator_.Stop();
-    EXPECT_EQ(calls_, (std::vector<std::string>{"fade 40 0.0", "release", "release"}));
+    // The music was fetched (counted once per name), not loaded: only the sound is released.
+    EXPECT_EQ(calls_, (std::vector<std::string>{"fade 40 0.0", "release"}));
 }
 
 // Bad numbers take the defaults with one report; nothing that is not a number reaches the script.
