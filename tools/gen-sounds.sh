@@ -6,6 +6,7 @@
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
 #        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
+#        tools/gen-sounds.sh --story [DATA_DIR]      the speeches, the cut-scenes' and the menu backdrop's sounds
 #        tools/gen-sounds.sh --doors [DATA_DIR]      the sliding doors' sounds and the laser barrier's burn loop
 #        tools/gen-sounds.sh --music [DATA_DIR]      the soldiers' and the drone's voices, the in-game music
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
@@ -141,6 +142,33 @@ if [ "${1:-}" = "--citizens" ]; then
     c kvorn/citizen-stop-2 0.4 sine 560-340 tremolo 10 50
     c car-door-open 0.3 square 120-200 sine 900-600
     c car-door-close 0.25 square 200-80 sine 300
+    exit 0
+fi
+
+if [ "${1:-}" = "--story" ]; then
+    out=${2:-$(dirname "$0")/../data/base}
+    mkdir -p "$out/sfx/speeches" "$out/sfx/kvorn" "$out/music/story"
+    s() { # name seconds synth arguments...; as the citizens' sounds
+        name=$1 seconds=$2
+        shift 2
+        sox -R -r 22050 -c 1 -b 16 -n "$out/$name.wav" synth "$seconds" "$@" fade 0 "$seconds" 0.05 vol 0.5
+    }
+    # The speeches: two variants of each, a voice-like warble whose pitch names the speech.
+    n=0
+    for id in MissionStart MissionOverSuccess MissionOverFailed EnteringMetagame CollectibleFound \
+        InstallCyberware WeaponUpgraded MapMedalsAdded; do
+        n=$((n + 1))
+        low=$((180 + 20 * n))
+        s "sfx/speeches/$id-1" 0.9 sine "$low-$((low + 120))" tremolo 9 60
+        s "sfx/speeches/$id-2" 0.9 sine "$((low + 60))-$low" tremolo 11 60
+    done
+    # The intro's ambient loop (one second), the cut-scenes' sting and their music bed.
+    s sfx/kvorn/intro-ambient 1.0 brownnoise sine 55 tremolo 3 40
+    s sfx/kvorn/cutscene-sting 0.6 sine 220-440 sine 330-660
+    s music/story/story-bed 4 sine 196 sine 247 sine 294 tremolo 2 30
+    # The menu backdrop's: a shield hit and a cry of pain.
+    s sfx/riot-shield-hit 0.25 square 180-90 brownnoise
+    s sfx/pain 0.35 sawtooth 420-260 tremolo 18 60
     exit 0
 fi
 

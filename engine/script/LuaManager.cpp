@@ -671,6 +671,16 @@ double LuaManager::CallFunctionWithNumber(lua_State* L, const char* name, double
         L, name, 1, [&](lua_State* s) { lua_pushnumber(s, number); }, nullptr);
 }
 
+double LuaManager::CallFunctionWithStringAndNumber(lua_State* L, const char* name, const char* text, double number) {
+    return TypedCall(
+        L, name, 2,
+        [&](lua_State* s) {
+            PushText(s, text);
+            lua_pushnumber(s, number);
+        },
+        nullptr);
+}
+
 double LuaManager::CallFunctionWithNumbersStringInteger(lua_State* L, const char* name, const char* text, int integer,
                                                         double x, double y) {
     return TypedCall(

@@ -55,6 +55,8 @@ public:
     static double CallFunctionWith3StringsAndNumber(lua_State* state, const char* name, const char* text1,
                                                     const char* text2, const char* text3, double number);
     static double CallFunctionWithNumber(lua_State* state, const char* name, double number);
+    // Pushes the text and the number: data-made names reach the handler as values, never as code.
+    static double CallFunctionWithStringAndNumber(lua_State* state, const char* name, const char* text, double number);
     // Pushes x, y, the text and the integer, in that order.
     static double CallFunctionWithNumbersStringInteger(lua_State* state, const char* name, const char* text,
                                                        int integer, double x, double y);

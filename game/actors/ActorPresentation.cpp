@@ -31,7 +31,7 @@ FloatingText* Spawn(const char* text) {
         return nullptr;
     }
     FloatingText* particle = s_spawner("fonts/medium.mft", text);
-    if (particle) snprintf(particle->text, sizeof particle->text, "%s", text);
+    if (particle) particle->text = text;
     return particle;
 }
 

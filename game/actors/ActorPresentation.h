@@ -4,19 +4,24 @@
 // scales of actors and their props, two HUD bars, the ability icon look-up and the icon writer.
 // Main thread only.
 #include <cstdint>
+#include <string>
 
 class Actor;
 struct vq_bitmap_t;
 
 // A floating text as the helpers fill it; the stage's particle system turns it into a text particle.
 struct FloatingText {
-    float life;  // seconds
-    float position[3];
-    float velocity[3];
-    float colour[4];
-    float scale;
-    int32_t motion_set;  // 0 plain, 2 floating text
-    char text[64];
+    float life = 0.0f;  // seconds
+    float position[3] = {};
+    float velocity[3] = {};
+    float colour[4] = {};
+    float scale = 0.0f;
+    int32_t motion_set = 0;  // 0 plain, 2 floating text
+    std::string text;        // story lines run past any fixed size
+    // The alpha over the text's life as (life fraction, alpha) keys in time order, which must live
+    // for the whole run; none: the plain fade.
+    const float (*alpha_keys)[2] = nullptr;
+    int32_t alpha_key_count = 0;
 };
 
 // The particle library installs this hook: it hands out a record that the helpers fill, and the

@@ -601,7 +601,10 @@ void TimelineStartEvent(const char* name, int a, int b, int c) {
 
 void AddSpeechWithProbability(const char* name, float probability) {
     if (Recorded("SpeechQueue::AddSpeechWithProbability %s %g", Text(name), probability)) return;
-    Absent("SpeechQueue::AddSpeechWithProbability");
+    if (g_progression.AddSpeechWithProbability)
+        g_progression.AddSpeechWithProbability(name, probability);
+    else
+        Absent("SpeechQueue::AddSpeechWithProbability");
 }
 
 void SetupSinglePlayerInput() {

@@ -63,6 +63,8 @@ struct ProgramProgression {
     void (*GameUpdate)(float seconds);
     void (*GameDraw)(void);
     void (*GameShutdown)(void);
+    // The game rules' speech queue: asks for the speech when probability >= a fresh draw in [0, 1).
+    void (*AddSpeechWithProbability)(const char* name, float probability);
 };
 
 // The missions library's module entry: makes and initialises the progression state and installs

@@ -35,6 +35,7 @@
 #include "missions/MetaText.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
+#include "missions/StoryPlayer.h"
 #include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
 #include "player/RoleList.h"
@@ -323,6 +324,7 @@ void Install() {
     PlayerRulesAccess::Install(&g_player_rules);
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
+    StoryPlayer::InstallAsFactory();
 }
 
 void SetTutorialsLoader(void (*load)()) { g_tutorials_loader = load; }
@@ -335,6 +337,7 @@ void Uninstall() {
     MusicPlaylist::SetMedalsHook(nullptr);
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
+    StorySequencePlayer::SetFactory(nullptr);
     KvornGameState& s = Get();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();
@@ -370,7 +373,7 @@ void Init() {
         EngineLockScope lock;
         MusicPlaylist::Get().Refresh();
     }
-    ReportAbsent("the speech queue");
+    s.speech.Load();
     if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
     if (g_tutorials_loader)
         g_tutorials_loader();
@@ -452,14 +455,17 @@ void Init() {
     s.initialised = true;
 }
 
-void Shutdown() { MusicPlaylist::Get().Clear(); }
+void Shutdown() {
+    MusicPlaylist::Get().Clear();
+    Get().speech.Shutdown();
+}
 
-void Update(float) {
-    if (Get().initialised) ReportAbsent("the speech queue");
+void Update(float dt) {
+    if (Get().initialised) Get().speech.Update(dt);
 }
 
 void Draw() {
-    ReportAbsent("the speech queue");
+    if (Get().initialised) Get().speech.Draw();
     MusicPlaylist::Get().DrawNowPlaying();
 }
 

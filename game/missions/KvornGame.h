@@ -14,6 +14,7 @@
 #include "framework/KvornGameServices.h"
 #include "missions/GhostTrail.h"
 #include "missions/MissionInfo.h"
+#include "missions/SpeechQueue.h"
 #include "player/PlayerLoadout.h"
 
 class Actor;
@@ -70,6 +71,7 @@ struct KvornGameState {
     bool rewards_collected = false;
     // The level statistics as the rewards took them.
     LevelStatistics mission_statistics;
+    SpeechQueue speech;
 };
 
 namespace KvornGame {

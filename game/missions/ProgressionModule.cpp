@@ -30,6 +30,10 @@ void InitNewProfile() {
     if (g_installed) g_installed->InitNewProfile();
 }
 
+void AddSpeechWithProbability(const char* name, float probability) {
+    KvornGame::Get().speech.AddSpeechWithProbability(name, probability);
+}
+
 }  // namespace
 
 namespace ProgressionModule {
@@ -60,6 +64,7 @@ void Install(KvornMetaState* meta) {
     table.GameUpdate = KvornGame::Update;
     table.GameDraw = KvornGame::Draw;
     table.GameShutdown = KvornGame::Shutdown;
+    table.AddSpeechWithProbability = AddSpeechWithProbability;
     ProgramCalls::SetProgression(&table);
 }
 

@@ -19,6 +19,7 @@
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
+#include "missions/KvornGame.h"
 #include "screens/TutorialManager.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -140,8 +141,8 @@ void GameScreenServices::SetGameMode(int mode) { GetCindervaleGame().SetGameMode
 
 void GameScreenServices::ResetDevices(int player) { ControlSettings::Get().ResetDevices(player); }
 
-void GameScreenServices::AddSpeechWithProbability(const char*, float) {
-    GameScreens::ReportAbsent("SpeechQueue::AddSpeechWithProbability");
+void GameScreenServices::AddSpeechWithProbability(const char* name, float probability) {
+    KvornGame::Get().speech.AddSpeechWithProbability(name, probability);
 }
 
 void GameScreenServices::SetupSinglePlayerInput() { GameScreens::ReportAbsent("SetupSinglePlayerInput"); }

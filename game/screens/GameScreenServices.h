@@ -2,7 +2,7 @@
 // What the loading screens and the main menu ask of their neighbours, in one place. The default
 // answers go to the real managers (features, the account manager, profiles, the data manager,
 // the timeline, the framework core, the screen manager); the subsystems that come later (the
-// game-rules object, tutorials, speech, players and game modes, the mod list) are stand-ins that
+// game-rules object, tutorials, players and game modes, the mod list) are stand-ins that
 // log once ("<name> waits for its subsystem; neutral answer.") and answer the absent case. Tests
 // install their own services (a subclass) to fake answers and record calls. Main thread, except
 // RunLoaderWork, which the "Loader" thread runs.

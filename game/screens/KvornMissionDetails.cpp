@@ -317,8 +317,9 @@ bool KvornMissionDetails::OnClick(UIComp* component, int) {
 
 void KvornMissionDetails::StartSelectedMission() {
     if (level_number == 1) {
-        // The first mission of a new player is the tutorial; "Intro" stays the start stage of the menu.
-        Timeline::StartEvent("TutorialMission", false, 3, true);
+        // The first mission of a new player is the tutorial, after the intro cut-scene (which goes on
+        // to it); "Intro" stays the start stage of the menu.
+        Timeline::StartEvent("KvornIntro", false, 3, true);
     } else {
         KvornGame::SetupMission(map_id.c_str(), mission_id.c_str(), chosen_difficulty.c_str(), nullptr);
         GameScreens::Services()->AddSpeechWithProbability("MissionStart", 0.5f);

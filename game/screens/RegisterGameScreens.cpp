@@ -1,10 +1,12 @@
 #include "screens/GameScreenServices.h"
 #include "screens/HudLink.h"
+#include "screens/KvornIntro.h"
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
+#include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
 
 extern "C" void RegisterGameScreens(void) {
@@ -19,4 +21,14 @@ extern "C" void RegisterGameScreens(void) {
     new KvornMetagame();
     new KvornMissionDetails();
     new KvornMissionOver();
+    // The story cut-scenes and the menus' backdrop.
+    new KvornIntro();
+    new KvornStoryAfterFirstLevel();
+    new KvornSidearm();
+    new KvornInterval1();
+    new KvornInterval2();
+    new KvornInterval3();
+    new KvornOutro();
+    new KvornOutroGood();
+    new ScreenBackground();
 }

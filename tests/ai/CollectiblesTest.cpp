@@ -64,7 +64,7 @@ void RecordInstall(Actor*, void* enhancement, bool installed) {
 FloatingText s_text;
 FloatingText* RecordText(const char*, const char* text) {
     s_text = FloatingText{};
-    snprintf(s_text.text, sizeof s_text.text, "%s", text ? text : "");
+    s_text.text = text ? text : "";
     s_calls->texts.push_back(s_text);
     return &s_text;
 }
@@ -374,7 +374,7 @@ TEST_F(Collectibles, ABoosterShowsItsNameInItsGlowAndAppliesAtUpdate23OrAtOnceWh
         Actor* booster = Item("actors/t-booster.xml", 320.0f, 300.0f);
         Use(booster, player);
         ASSERT_EQ(calls.texts.size(), 1u);
-        EXPECT_STREQ(calls.texts[0].text, "Red booster");
+        EXPECT_EQ(calls.texts[0].text, "Red booster");
         EXPECT_FLOAT_EQ(s_text.colour[0], 1.0f);
         EXPECT_FLOAT_EQ(s_text.colour[1], 0.25f);
         EXPECT_FLOAT_EQ(s_text.colour[2], 0.5f);

@@ -304,9 +304,10 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     ASSERT_TRUE(Timeline::SetActiveTimeline("timeline.xml"));
     VQI_SetDeveloperMode(false);
     EXPECT_FALSE(LogContains("timeline 'timeline.xml'"));
-    for (const char* id :
-         {"Loading", "StartMenu", "KvornMetagame", "KvornMission", "KvornStoryAfterFirstLevel", "StageEditor", "Intro"})
+    for (const char* id : {"Loading", "StartMenu", "KvornMetagame", "KvornMission", "KvornIntro",
+                           "KvornStoryAfterFirstLevel", "StageEditor", "Intro"})
         EXPECT_NE(Timeline::GetEvent(id), nullptr) << id;
+    EXPECT_STREQ(Timeline::GetNextEventId("KvornIntro"), "TutorialMission") << "the intro goes on to the tutorial";
     EXPECT_STREQ(Timeline::GetNextEventId("KvornStoryAfterFirstLevel"), "KvornMetagame");
     EXPECT_STREQ(Timeline::GetNextEventId("Loading"), "StartMenu");
     EXPECT_STREQ(Timeline::GetNextEventId("Intro"), "StartMenu") << "the intro returns to the start menu";
@@ -314,10 +315,12 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
     for (int i = 0; i < events->GetNumberOfNodes(); ++i) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
-            // The backdrop comes with the game's program, the loading screens, the main menu and the
-            // metagame with the game's screens (above this library).
+            // The backdrop comes with the game's program, the loading screens, the main menu, the
+            // metagame and the story cut-scenes with the game's screens (above this library).
             if (name != "Background" && name != "Loading" && name != "MainMenu" && name != "LoadingStage" &&
-                name != "KvornMetagame") {
+                name != "KvornMetagame" && name.compare(0, 10, "KvornStory") != 0 &&
+                name.compare(0, 10, "KvornIntro") != 0 && name.compare(0, 13, "KvornInterval") != 0 &&
+                name.compare(0, 10, "KvornOutro") != 0) {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;
             }
         }

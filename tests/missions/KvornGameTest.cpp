@@ -538,10 +538,9 @@ TEST_F(KvornGameTest, InitSetsTheFirstMissionUpWithoutInitialisingTheProgression
     EXPECT_EQ(Game().map_id, "MAIN");
     EXPECT_EQ(Game().mission_id, "stages/a.xml");
     EXPECT_EQ(Game().difficulty_name, "DIFFICULTY_0");
-    EXPECT_EQ(LogCount("KvornGame: the speech queue waits for its subsystem; left out."), 1);
     KvornGame::Update(0.1f);
     KvornGame::Draw();
-    EXPECT_EQ(LogCount("KvornGame: the speech queue waits for its subsystem; left out."), 1);
+    EXPECT_EQ(LogCount("the speech queue"), 0) << "the game rules load, update and draw their speech queue";
     EXPECT_EQ(LogCount("Mission 'stages/a.xml' of map 'MAIN' set up at difficulty 0: weapon "
                        "'weapons/assault_rifle-ion.xml', ability '', role 'KVORN'."),
               1);

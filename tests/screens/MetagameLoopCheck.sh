@@ -1,12 +1,14 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720), on the sample data with an empty
-# $XDG_DATA_HOME, a player's first whole loop by clicks at the layouts' button centres: the main
-# menu's Play starts the tutorial mission (played through by the keys its bubbles name, the hero's
-# trace guiding the walks), the story after it goes on to the metagame, whose Missions tab opens the drill (m1), whose details
-# screen starts it; the drill is won the same way, the results count up, and Continue brings the
-# metagame back (KVORN_VISIT_TABS set: then each of its tabs). The profile then holds the drill's
-# three medals, its win and best time, and the credits of a new profile (500) plus the medals'
-# 700; the window shows the metagame's map.
+# $XDG_DATA_HOME, a player's first whole loop by clicks at the layouts' button centres: at the main
+# menu a touch of the backdrop hero's face flashes his mask; the main menu's Play shows the intro
+# cut-scene (skipped by holding Escape) and starts the tutorial mission (played through by the keys
+# its bubbles name, the hero's trace guiding the walks), the story after it goes on to the metagame
+# by itself, whose Missions tab opens the drill (m1), whose details screen starts it; the drill is
+# won the same way, the results count up, and Continue brings the metagame back (KVORN_VISIT_TABS
+# set: then each of its tabs). Every speech asked for plays within 3 s. The profile then holds the
+# drill's three medals, its win and best time, the credits of a new profile (500) plus the medals'
+# 700 and the intro as shown; the window shows the metagame's map.
 # The campaign's missions are not won without a player, so the loop runs on a copy of the data
 # folder (links to the real files) whose catalogue offers the drill first.
 set -u
@@ -20,13 +22,29 @@ click() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --developer --features TRACE_PLAYER
-    kvorn_play_from_menu || { kvorn_stop; exit 1; }
+    kvorn_start "$4" "$run/game.txt" "$kvorn" --data "$5" --unattended --developer --seed 1 --features TRACE_PLAYER
+    kvorn_wait_line "PushScreen: 'MainMenu'" 90 || { kvorn_stop; exit 1; }
+    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$kvorn_window" ] || { echo "no window"; kvorn_stop; exit 1; }
+    kvorn_wait_main_menu 90 || { kvorn_stop; exit 1; }
+    # The backdrop hero's face (ui/background.lua: the group at 0.9 of the width, slid 0.18 aside
+    # while the menu is open; the head 0.28 of its 600 above its centre): the mask flashes at once
+    # and is gone a second later.
+    kvorn_game_sleep 2.5 || { kvorn_stop; exit 1; }
+    xdotool mousemove --window "$kvorn_window" 921 236 && sleep 0.3 && xdotool click 1
+    xwd -silent -id "$kvorn_window" > "$run/face-hit.xwd" || { kvorn_stop; exit 1; }
+    sleep 1
+    xwd -silent -id "$kvorn_window" > "$run/face-later.xwd" || { kvorn_stop; exit 1; }
+    kvorn_play_from_menu &
+    kvorn_playing=$!
+    kvorn_wait_line "PushScreen: 'KvornIntro'" 90 || { kvorn_stop; exit 1; }
+    kvorn_wait_entered KvornIntro 60 || { kvorn_stop; exit 1; }
+    # A first viewing: Escape held for more than half a second skips to the tutorial.
+    xdotool keydown Escape && kvorn_game_sleep 0.6 && xdotool keyup Escape || { kvorn_stop; exit 1; }
+    wait "$kvorn_playing" || { kvorn_stop; exit 1; }
     kvorn_play_tutorial || { kvorn_stop; exit 1; }
-    kvorn_wait_line "PushScreen: 'KvornStory'" 90 || { kvorn_stop; exit 1; }
-    kvorn_wait_entered KvornStory 60 || { kvorn_stop; exit 1; }
-    sleep 0.5
-    click 640 432
+    # The story after the first mission goes on to the metagame by itself.
+    kvorn_wait_line "PushScreen: 'KvornStoryAfterFirstLevel'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornMetagame'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMetagame 60 || { kvorn_stop; exit 1; }
     sleep 0.5
@@ -91,9 +109,13 @@ log=$(find "$work" -name "*.log" | head -n 1)
 [ -n "$log" ] || { echo "no log of the game run"; exit 1; }
 status=0
 python3 "$here/../framework/log_order_check.py" "$log" \
-    "Timeline starting event 'TutorialMission'" \
+    "Timeline starting event 'KvornIntro'" \
+    "Analytics: EVENT:shown:KvornIntro" \
+    "Analytics: EVENT:skipped:KvornIntro" \
+    "Timeline starting event 'TutorialMission' after transition" \
     "Mission 'stages/mission-tutorial.xml' won after " \
     "Timeline starting event 'KvornStoryAfterFirstLevel'" \
+    "Analytics: EVENT:shown:KvornStoryAfterFirstLevel" \
     "Timeline starting event 'KvornMetagame'" \
     "PushScreen: 'KvornMissionDetails'" \
     "Timeline starting event 'KvornMission'" \
@@ -115,6 +137,7 @@ checks = [
     ("stages/sample/m1-drill.xml", "medals", lambda v: v == "SURVIVE_X_SECONDS=5,SWIFT=60,UNTOUCHED"),
     ("stages/sample/m1-drill.xml", "times_won_DIFFICULTY_0", lambda v: v == "1"),
     ("stages/sample/m1-drill.xml", "best_time", lambda v: v is not None and int(v) >= 5000),
+    ("KvornIntro", "shown", lambda v: v == "1"),
 ]
 bad = 0
 for node, name, good in checks:
@@ -124,6 +147,27 @@ for node, name, good in checks:
         bad = 1
 sys.exit(bad)
 PY
+# Every speech asked for plays within 3 s (log times are [minutes:seconds]).
+python3 - "$log" <<'PY' || status=1
+import re, sys
+asked, played = [], []
+for line in open(sys.argv[1], errors="replace"):
+    m = re.search(r"\[(\d+):(\d+\.\d+)\].*?(Adding speech '([^']*)' to queue|Playing speech '([^']*)')", line)
+    if not m:
+        continue
+    t = int(m.group(1)) * 60 + float(m.group(2))
+    (asked if m.group(4) is not None else played).append((t, m.group(4) or m.group(5)))
+bad = 0
+for t, speech in asked:
+    if not any(p == speech and 0 <= (u - t) % 3600 <= 3 for u, p in played):
+        print("speech %s asked for at %.2f did not play within 3 s" % (speech, t))
+        bad = 1
+print("speeches asked for: %s" % ", ".join(s for _, s in asked))
+sys.exit(bad)
+PY
+# The mask's red over the face at once, the face's skin a second later.
+python3 "$here/xwd_pixel.py" "$run/face-hit.xwd" 921 236 219 60 50 70 "the face mask" || status=1
+python3 "$here/xwd_pixel.py" "$run/face-later.xwd" 921 236 198 158 127 8 "the face" || status=1
 grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$run/status.txt")"; status=1; }
 # The map of the Missions tab (Map_MAIN's picture: land, water and contours) fills the right of the hub.
 python3 "$here/xwd_colours.py" "$run/metagame.xwd" 850 250 950 350 3 "the metagame's map" || status=1

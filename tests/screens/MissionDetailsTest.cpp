@@ -34,9 +34,9 @@ protected:
     KvornMissionDetails details;
 };
 
-TEST_F(MissionDetailsTest, MissionStartPlaysTheTutorialMissionAtTheFirstDifficulty) {
+TEST_F(MissionDetailsTest, MissionStartPlaysTheIntroBeforeTheTutorialMissionAtTheFirstDifficulty) {
     details.OnScreenMessage(nullptr, "MissionStart", "tutorial");
-    EXPECT_EQ(Count("TimelineEvent TutorialMission"), 1);
+    EXPECT_EQ(Count("TimelineEvent KvornIntro"), 1) << "the intro cut-scene goes on to the tutorial";
     EXPECT_EQ(details.level_number, 1);
     EXPECT_EQ(details.chosen_difficulty, "");
 }

@@ -41,7 +41,7 @@ TEST_F(ActorPresentationTest, FloatingTextsScatterHalfARadianApartAboveTheActor)
         EXPECT_FLOAT_EQ(p->velocity[2], -300.0f);
         EXPECT_FLOAT_EQ(p->position[2], -32.0f);  // twice the default visual radius 16
         EXPECT_FLOAT_EQ(p->life, 2.0f);
-        EXPECT_STREQ(p->text, "12");
+        EXPECT_EQ(p->text, "12");
     }
     FloatingText* confused = ShowConfusedText(&actor);
     EXPECT_FLOAT_EQ(confused->life, 0.6f);

@@ -6,13 +6,9 @@
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
 -- Stand-ins of the timeline's screens until their own screens exist.
-CreateScreen ("KvornStory", "ui/stand-in/stand-in.lua");
 CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
 -- The board of secret levels after a secret mission.
 CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
-
--- The backdrop under the loading screen and the menus, until its own class exists.
-CreateScreen ("Background", "ui/background.lua");
 
 -- Screens the main menu pushes by name, until their own screens exist.
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");

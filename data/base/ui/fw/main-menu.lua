@@ -2,13 +2,6 @@
 
 -- using default named events script 'ui/fw/main-menu-events.lua'
 
-CreateComp ("Image", "Backdrop");
-SetProperty ("interactive", 0);
-SetProperty ("image.bitmap", "ui/gfx/menu-backdrop.png");
-SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
-SetProperty ("position", 0.5, 0.5);
-SetProperty ("align", "CENTER");
-
 CreateComp ("Image", "Logo_Ostrel");
 SetProperty ("interactive", 0);
 SetProperty ("image.bitmap", "ui/gfx/menu-logo.png");
