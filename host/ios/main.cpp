@@ -204,5 +204,5 @@ int main(int argc, char** argv) {
     g_delegate = nullptr;
     HP_DestroyWindow(window);
     HP_ShutdownVideo();
-    return 0;
+    return VQ_GetExitStatus();
 }
