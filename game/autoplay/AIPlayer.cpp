@@ -60,25 +60,35 @@ void LoadData(const char* path) {
     s_forward = db->GetArray("forward");
 }
 
-const char* FindForwardComponent(Screen* screen) {
-    if (!screen) return nullptr;
-    if (s_navigation) {
-        for (int i = 0; i < s_navigation->GetNumberOfNodes(); ++i) {
-            DMNode* node = s_navigation->GetNodeByIndex(i);
-            if (!node || !node->id || strcmp(node->id, screen->GetName()) != 0) continue;
+const char* ChooseForward(DMArray* navigation, DMArray* forward, const char* screenName,
+                          bool (*hasComponent)(void* context, const char* name), void* context) {
+    if (!screenName) return nullptr;
+    if (navigation) {
+        for (int i = 0; i < navigation->GetNumberOfNodes(); ++i) {
+            DMNode* node = navigation->GetNodeByIndex(i);
+            if (!node || !node->id || strcmp(node->id, screenName) != 0) continue;
             int p = Probability(node);
-            const char* forward = node->GetValue("forward");
-            if (forward && rand() % 101 < p) return forward;
+            const char* next = node->GetValue("forward");
+            if (next && rand() % 101 < p) return next;
         }
     }
-    if (s_forward) {
-        for (int i = 0; i < s_forward->GetNumberOfNodes(); ++i) {
-            DMNode* node = s_forward->GetNodeByIndex(i);
-            if (!node || !node->id || !screen->GetComp(node->id)) continue;
+    if (forward) {
+        for (int i = 0; i < forward->GetNumberOfNodes(); ++i) {
+            DMNode* node = forward->GetNodeByIndex(i);
+            if (!node || !node->id || !hasComponent || !hasComponent(context, node->id)) continue;
             if (rand() % 101 < Probability(node)) return node->id;
         }
     }
     return nullptr;
+}
+
+namespace {
+bool ScreenHasComponent(void* screen, const char* name) { return static_cast<Screen*>(screen)->GetComp(name); }
+}  // namespace
+
+const char* FindForwardComponent(Screen* screen) {
+    if (!screen) return nullptr;
+    return ChooseForward(s_navigation, s_forward, screen->GetName(), ScreenHasComponent, screen);
 }
 
 bool IsClickable(UIComp* comp) {
@@ -89,8 +99,8 @@ bool IsClickable(UIComp* comp) {
     const ScreenManagerData& m = ScreenManager::Data();
     const float left = m.ui_offset[0], top = m.ui_offset[1];
     const float right = left + (float)m.ui_width, bottom = top + (float)m.ui_height;
-    const float points[3][2] = {{x + 0.25f * w, y + 0.25f * h}, {x + 0.75f * w, y + 0.25f * h},
-                                {x + 0.5f * w, y + 0.75f * h}};
+    const float points[3][2] = {
+        {x + 0.25f * w, y + 0.25f * h}, {x + 0.75f * w, y + 0.25f * h}, {x + 0.5f * w, y + 0.75f * h}};
     for (const auto& p : points)
         if (p[0] > left && p[0] < right && p[1] > top && p[1] < bottom) return true;
     return false;

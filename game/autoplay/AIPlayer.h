@@ -54,8 +54,10 @@ public:
     const char* GetButtonToClick(Screen* screen) override { return nullptr; }
     bool ShouldRestartClickTimer(float dt) override { return true; }
     void UpdateScreen(Screen* screen, float dt) override;
+    void BeginUpdate() override;
 
     float mission_over_timer = 10.0f;
+    float restart_timer = 3.0f;
     float menu_timer = 0.5f;
 };
 
@@ -65,8 +67,13 @@ DMArray* Navigation();
 DMArray* Forward();
 // Reads the arrays of the file (tests give their own); a missing file or array leaves null.
 void LoadData(const char* path);
-// The component of the screen the data file says to click (see the manager), null for none.
+// The component of the screen the data file says to click, null for none: the first "navigation"
+// node of the screen's name with a "forward" value whose "probability" (percent, 100 when absent)
+// passes rand() % 101 < p; else the first "forward" node naming a component of the screen that
+// passes its probability.
 const char* FindForwardComponent(Screen* screen);
+const char* ChooseForward(DMArray* navigation, DMArray* forward, const char* screenName,
+                          bool (*hasComponent)(void* context, const char* name), void* context);
 // Whether the component may be clicked: active and visible in its chain, one of its three sample
 // points strictly inside the layout area.
 bool IsClickable(UIComp* comp);

@@ -86,12 +86,26 @@ void MetagameRule(CindervaleAIPlayer* player, Screen* screen, float dt) {
 
 bool CindervaleAIPlayer::IsPlaying() { return Named(ScreenManager::PeekScreen(0), "Stage"); }
 
+void CindervaleAIPlayer::BeginUpdate() {
+    // A level of a listed run that the game started again by itself (a lost training mission
+    // restarts) is not played twice: the run goes on with its next mission.
+    if (!AutoTestRun::IsActive() || AutoTestRun::IsMissionRunning() || !IsPlaying()) {
+        restart_timer = 3.0f;
+        return;
+    }
+    restart_timer -= 1.0f / 60.0f;
+    if (restart_timer > 0.0f) return;
+    restart_timer = 3.0f;
+    StartNextListedMission();
+}
+
 bool CindervaleAIPlayer::HandlesCurrentScreen() {
     Screen* top = ScreenManager::PeekScreen(0);
     // A listed run leaves from the main menu straight into its next mission.
     if (Named(top, "MainMenu") && AutoTestRun::IsActive() && !AutoTestRun::IsMissionRunning()) return true;
-    for (const char* name : {"Stage", "KvornMissionOver", "KvornMetagame", "KvornSelectFiremode", "KvornSelectSpecial",
-                             "KvornSelectEnhancementsGridWeaponMods", "KvornSelectEnhancementsGridCyberware", "Credits"})
+    for (const char* name :
+         {"Stage", "KvornMissionOver", "KvornMetagame", "KvornSelectFiremode", "KvornSelectSpecial",
+          "KvornSelectEnhancementsGridWeaponMods", "KvornSelectEnhancementsGridCyberware", "Credits"})
         if (Named(top, name)) return true;
     return false;
 }

@@ -221,7 +221,10 @@ const char* AutoPlayerAbility() {
     ability = ProgressionModule::GetMetaState().GetEquippedAbility();
     return ability.c_str();
 }
-const char* AutoPlayerTutorialAction() { return nullptr; }
+const char* AutoPlayerTutorialAction() {
+    const MissionTutorial::Step* step = KvornGame::Get().mission.run.tutorial.Current();
+    return step ? MissionTutorial::ActionName(step->action) : nullptr;
+}
 const MissionLogic::AutoPlayerMissionView kAutoPlayerView = {
     AutoPlayerTargets, AutoPlayerFirstMedal, AutoPlayerClock,         AutoPlayerExits,
     AutoPlayerEntry,   AutoPlayerAbility,    AutoPlayerTutorialAction};

@@ -19,6 +19,8 @@
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "player/CindervalePlayer.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -69,7 +71,9 @@ bool IsListed(const nArray<int32_t>& list, int32_t reference) {
     return false;
 }
 
-bool IsHacked(const AutoPlayerState* s, const Actor* device) { return IsListed(s->hackedDevices, device->reference_number); }
+bool IsHacked(const AutoPlayerState* s, const Actor* device) {
+    return IsListed(s->hackedDevices, device->reference_number);
+}
 
 // Sees the other actor through static and solid blockers, in any direction.
 bool Sees(Actor* actor, Actor* other) {
@@ -102,6 +106,21 @@ float WanderRadius(const Actor* actor) {
 void KeepFacing(Actor* actor, AutoPlayerState* s) {
     HumanoidAnimationState* animation = s->Animation();
     if (animation) animation->facing = actor->transform.node.GetAngle();
+    actor->targetAngle = actor->transform.node.GetAngle();
+}
+
+// The level's counters of the hero's actions (the training steps read them).
+void CountShot() {
+    if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->shotsFired;
+}
+void CountMelee() {
+    if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->meleeAttacks;
+}
+
+void Melee(Actor* actor, AutoPlayerState* s) {
+    s->Animation()->PlayMeleeAnimation();
+    ActorAIPlayerControlled::MeleeAttack(actor, false);
+    CountMelee();
 }
 
 Actor** Buffer() {
@@ -173,7 +192,13 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     s->searchRadius = testRun ? 50.0f : 20.0f;
     s->searchScale = 1.0f;
     s->Animation()->Init(actor, 1.0f);
-    // The game layer installed the loadout's enhancements and attributes when it spawned the hero.
+    // The game layer installed the loadout's enhancements and attributes when it spawned the hero;
+    // the loadout's charges of the ability come with it here.
+    const PlayerLoadout* loadout = PlayerRulesAccess::Get() ? PlayerRulesAccess::Get()->GetPlayerLoadout() : nullptr;
+    if (s->player && loadout && s->player->special_uses_max < loadout->special_uses) {
+        s->player->special_uses_max = loadout->special_uses;
+        s->player->special_uses_left = loadout->special_uses;
+    }
     s->pathfindingSizeClass = 0;
     for (int& k : s->keysNeeded) k = 1;
     Stage* stage = actor->stage;
@@ -189,7 +214,10 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
             if (keys && slot >= 0 && keys->value > s->keysNeeded[slot]) s->keysNeeded[slot] = keys->value;
         }
     }
-    s->equippedAbility.Set(View()->GetEquippedAbility());
+    // The player record holds the loadout's ability (a training mission's lent one too); the
+    // profile's equipped ability otherwise.
+    if (s->player) s->equippedAbility.Set(s->player->GetAbilityId().c_str());
+    if (s->equippedAbility.Length() == 0) s->equippedAbility.Set(View()->GetEquippedAbility());
     s->triggerMarkers.clear();
     if (stage) {
         StageObject* markers[100];
@@ -200,7 +228,11 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     PushAction(actor, &wander_action);
 }
 
-bool ActorAIAutoPlayer::FireWeapon(Actor* actor, Weapon* weapon) { return CindervaleActorAI::FireWeapon(actor, weapon); }
+bool ActorAIAutoPlayer::FireWeapon(Actor* actor, Weapon* weapon) {
+    bool fired = CindervaleActorAI::FireWeapon(actor, weapon);
+    if (fired) CountShot();
+    return fired;
+}
 
 void ActorAIAutoPlayer::UpdateMovement(Actor* actor, ActorControls* controls, float dt) {
     AutoPlayerState* s = StateOf(actor);
@@ -243,8 +275,8 @@ bool ActorAIAutoPlayer::HackingGoesOn(Actor* actor, AutoPlayerState* s, float dt
     Actor* device = s->hackingDevice.Get();
     // A device that is gone, dead, hacked by someone else, or a hacking that runs past its limit
     // no longer holds the hero.
-    bool goesOn = device && InUseAndAlive(device) && actor->targetHandle.Get() == device &&
-                  s->hackingTime <= kHackingLimit;
+    bool goesOn =
+        device && InUseAndAlive(device) && actor->targetHandle.Get() == device && s->hackingTime <= kHackingLimit;
     if (!goesOn) {
         s->hacking = false;
         s->hackingDevice.Clear();
@@ -397,7 +429,11 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
     if (s->activeAbilitySlot != 0) {
         if (s->abilityTimer < -s->abilityHoldTime) {
             // A held ability is released along the facing.
+            const int32_t before = s->player->GetSpecialUsesLeft();
             abilities.ActivateInDirection(s->activeAbilitySlot);
+            if (s->player->GetSpecialUsesLeft() < before)
+                if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics())
+                    ++statistics->specialsUsed;
             s->activeAbilitySlot = 0;
             s->abilityTimer = 3.0f + 12.0f * Unit();
         }
@@ -414,8 +450,11 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
     s->aimOffset[1] = sinf(angle);
     s->aimDistance = 300.0f;
     (void)p;
+    const int32_t usesBefore = s->player->GetSpecialUsesLeft();
     s->activeAbilitySlot = abilities.ActivateAbility(s->equippedAbility.Get());
     if (s->activeAbilitySlot != 0) abilities.CanActivate(s->activeAbilitySlot);
+    if (s->player->GetSpecialUsesLeft() < usesBefore)
+        if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->specialsUsed;
     s->abilityHoldTime = 13.0f * Unit();
 }
 
@@ -438,7 +477,7 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
         Position2D(actor, p);
         Actor** found = Buffer();
         int n = actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1],
-                                                                 radius);
+                                                                  radius);
         for (int i = 0; i < n && !candidate; ++i) {
             Actor* c = found[i];
             const uint32_t need = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID;
@@ -549,6 +588,22 @@ bool TryExit(Actor* actor) {
     if (!entry) return false;
     entry->GetWorldPosition(p);
     return ActorAIAutoPlayer::SearchPath(actor, p, 50);
+}
+
+// A training step asks for a container: the nearest one not opened yet.
+bool TryContainer(Actor* actor, const Limits& l) {
+    float p[2];
+    Position2D(actor, p);
+    Actor** found = Buffer();
+    int n = actor->stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_LOOTABLE, p[0], p[1], l.radius);
+    nArray<ActorHandle> containers;
+    for (int i = 0; i < n; ++i) {
+        LootableState* ls = ActorAIState::AsLootableState(found[i]->aiState);
+        if (ls && !ls->looted) containers.Add(ActorHandle(found[i]));
+    }
+    for (int i = 0; i < containers.Count(); ++i)
+        if (ToActor(actor, containers[i].Get(), l.length)) return true;
+    return false;
 }
 
 bool TryTrigger(Actor* actor, AutoPlayerState* s) {
@@ -673,6 +728,8 @@ void ActorAIAutoPlayer::Plan(Actor* actor) {
     attempt("Hostages", true, [&] { return TryTargetList(actor, V::RESCUE, l.length); });
     attempt("Defuse", true, [&] { return TryEachOfList(actor, s, V::DEFUSE, l.length); });
     attempt("Collect", true, [&] { return TryEachOfList(actor, s, V::COLLECT, l.length); });
+    const char* tutorial = View()->GetOpenTutorialAction();
+    attempt("Container", tutorial && strcmp(tutorial, "USE") == 0, [&] { return TryContainer(actor, l); });
     attempt("Exit", true, [&] { return TryExit(actor); });
     attempt("Trigger", true, [&] { return TryTrigger(actor, s); });
     const int colours[3] = {1, 4, 3};
@@ -758,11 +815,53 @@ void PressRandomButton(Actor* actor, AutoPlayerState* s, ActorControls* controls
     if (Unit() < 0.5f) {
         controls->actionBits |= ACTOR_ACTION_FIRE;
     } else if (Unit() < 0.2f) {
-        s->Animation()->PlayMeleeAnimation();
-        ActorAIPlayerControlled::MeleeAttack(actor, false);
+        Melee(actor, s);
     } else if (Unit() < 0.1f) {
         controls->actionBits |= ACTOR_ACTION_RELOAD;
     }
+}
+
+// The open training step's action, as its bubble asks; true when the step ends here.
+bool DoTutorialAction(Actor* actor, AutoPlayerState* s, ActorControls* controls) {
+    const char* action = View()->GetOpenTutorialAction();
+    if (!action) return false;
+    if (strcmp(action, "AIM") == 0) {
+        // The automatic hero aims by itself, as a hand on a pointer would.
+        s->pointerAimActive = true;
+        actor->transform.node.SetAngle(AINormalizeAngle(actor->transform.node.GetAngle() + 0.05f));
+        actor->transform.node.UpdateWorldMatrix();
+        KeepFacing(actor, s);
+    } else if (strcmp(action, "FIRE") == 0) {
+        controls->actionBits |= ACTOR_ACTION_FIRE;
+    } else if (strcmp(action, "RELOAD") == 0) {
+        // A full clip does not reload: a shot first.
+        Weapon* weapon = actor->weapon;
+        bool full = weapon && weapon->ammo >= weapon->parameters.clip_size;
+        controls->actionBits |= full ? ACTOR_ACTION_FIRE : ACTOR_ACTION_RELOAD;
+    } else if (strcmp(action, "SPECIAL") == 0) {
+        // Pressed and released at once: the step counts a used charge.
+        if (s->abilityTimer >= 0.0f) s->abilityTimer = -0.001f;
+        ActorAIAutoPlayer::UseAbility(actor, 0.0f);
+        s->abilityHoldTime = 0.0f;
+        if (s->activeAbilitySlot != 0) {
+            const int32_t before = s->player->GetSpecialUsesLeft();
+            s->player->abilities.ActivateInDirection(s->activeAbilitySlot);
+            s->activeAbilitySlot = 0;
+            if (s->player->GetSpecialUsesLeft() < before)
+                if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics())
+                    ++statistics->specialsUsed;
+        }
+        s->abilityTimer = 1.0f;
+    } else if (strcmp(action, "MELEE") == 0) {
+        if (s->meleeTimer > 0.5f) {
+            s->meleeTimer = 0.0f;
+            Melee(actor, s);
+        }
+    } else {
+        // MOVE, USE and EXIT are walked to by the planner.
+        return false;
+    }
+    return true;
 }
 
 // Uses a device or door in reach: true when the step ends here.
@@ -843,6 +942,7 @@ void AutoPlayerWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
         ActorAIAutoPlayer::UseAbility(actor, dt);
         PressRandomButton(actor, s, controls, dt);
     }
+    if (DoTutorialAction(actor, s, controls)) return;
     if (s->player->IsOnLevelExit()) {
         if (AIPlayerManager::IsEnabled()) {
             if (g_cindervale_game) g_cindervale_game->ExitToMetagame();
@@ -992,10 +1092,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     s->meleeTimer += dt;
     if (s->meleeTimer > 1.0f) {
         s->meleeTimer = 0.0f;
-        if (d < 60.0f && Unit() < 0.5f) {
-            animation->PlayMeleeAnimation();
-            ActorAIPlayerControlled::MeleeAttack(actor, false);
-        }
+        if (d < 60.0f && Unit() < 0.5f) Melee(actor, s);
         return;
     }
     s->fireTimer += dt;
