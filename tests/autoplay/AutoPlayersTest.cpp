@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "autoplay/AIPlayer.h"
+#include "core/CoreServices.h"
 #include "core/InputState.h"
 #include "data/DataManager.h"
 #include "framework/AutoTestRun.h"
@@ -44,8 +45,8 @@ TEST_F(AutoPlayersTest, ANavigationNodeAnswersByItsProbability) {
     struct Case {
         const char* probability;  // null: absent
         int min_hits, max_hits;
-    } cases[] = {{"0", 0, 0}, {"-5", 0, 0}, {"abc", 0, 0}, {"100", 1900, 2019}, {nullptr, 1900, 2019},
-                 {"50", 700, 1300}};
+    } cases[] = {{"0", 0, 0},         {"-5", 0, 0},          {"abc", 0, 0},
+                 {"100", 1900, 2019}, {nullptr, 1900, 2019}, {"50", 700, 1300}};
     Components none;
     for (const Case& c : cases) {
         std::vector<std::string> node = {"MainMenu", "forward", "Play"};
@@ -62,8 +63,8 @@ TEST_F(AutoPlayersTest, ANavigationNodeAnswersByItsProbability) {
 }
 
 TEST_F(AutoPlayersTest, ANodeWithoutForwardIsPassedOverAndTheForwardArrayNamesComponents) {
-    DMArray* navigation = MakeArray({{"MainMenu", "probability", "100"}, {"Other", "forward", "Elsewhere"},
-                                     {"MainMenu", "forward", "Play"}});
+    DMArray* navigation = MakeArray(
+        {{"MainMenu", "probability", "100"}, {"Other", "forward", "Elsewhere"}, {"MainMenu", "forward", "Play"}});
     DMArray* forward = MakeArray({{"Continue"}, {"Missing"}});
     Components comps;
     comps.names = {"Continue"};
