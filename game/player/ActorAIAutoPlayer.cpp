@@ -439,6 +439,8 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
         }
         return;
     }
+    // The player record may get its ability after the level started (the loadout's is set last).
+    if (s->equippedAbility.Length() == 0) s->equippedAbility.Set(s->player->GetAbilityId().c_str());
     if (s->equippedAbility.Length() == 0) {
         s->abilityTimer = 3.0f + 12.0f * Unit();
         return;
