@@ -150,8 +150,13 @@ void AIPlayerManager::Update(float dt) {
 
 void AIPlayerManager::Draw() {
     if (!IsEnabled() || !GetCurrent()) return;
-    // The pointer marker is drawn by the screen framework's overlay when it has one; until then the
-    // pointer's place shows in the log of every click.
+    // The screen framework has no draw hook for the game yet: the magenta pointer marker is left
+    // out, said once (every click's component is logged instead).
+    static bool said = false;
+    if (!said) {
+        said = true;
+        VQ_Log(0, "AIPlayerManager::Draw: the pointer marker waits for the screen framework's draw hook; left out.");
+    }
 }
 
 bool AIPlayerManager::HandleEvent(const vq_event_t* event) {

@@ -351,7 +351,7 @@ void CindervaleGame::ExitToMetagame() {
         // Leaving without the mission-over screen: the run counts the level here.
         AutoTestRun::SetEndReason(FeatureManager::ProductFeatureExists("AUTO_TESTING_SKIP_LEVELS") ? "skipped"
                                                                                                    : "exit");
-        AutoTestRun::LevelEnded(false, level_statistics.playTime, AutoPlayerObjective());
+        AutoTestRun::LevelEnded(false, level_run_timer, AutoPlayerObjective());
     }
     Stage* stage = Stage::Get();
     if (stage && stage->play_test) {

@@ -89,8 +89,7 @@ protected:
         g_rescue.Clear();
         HeroWorld::TearDown();
     }
-    Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x,
-                 float y) {
+    Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x, float y) {
         WriteType("actors/" + name + ".xml", "name=\"" + name + "\" renderer=\"Default\" " + parameters, custom);
         return Spawn("actors/" + name + ".xml", x, y);
     }
@@ -188,7 +187,8 @@ TEST_F(AutoPlayerTest, APickupIsTargetedFromFiveRadiiAndTakenWithinTwoAndAHalf) 
 }
 
 TEST_F(AutoPlayerTest, ARiotShieldIsNeverTakenAsATarget) {
-    Actor* shield = Thing("riot", "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+    Actor* shield = Thing("riot",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
                           "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
                           "has_riot_shield=\"1\"", 360, 300);
     ASSERT_NE(shield, nullptr);
