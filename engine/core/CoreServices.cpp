@@ -224,6 +224,10 @@ void VQ_SignalShutdown() {
 }
 
 bool VQ_IsShutdownRequested() { return s_shutdown; }
+
+static int s_exit_status = 0;
+void VQ_SetExitStatus(int status) { s_exit_status = status; }
+int VQ_GetExitStatus() { return s_exit_status; }
 void VQI_SetProgramShutdownFlag(uint8_t* flag) { s_programShutdownFlag = flag; }
 
 uint64_t VQ_GetRandomSeed() {

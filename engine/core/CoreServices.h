@@ -78,6 +78,10 @@ const char* VQ_Vibrate();
 // Shutdown signalling.
 void VQ_SignalShutdown();
 bool VQ_IsShutdownRequested();
+// The process's exit status that the host returns after a normal shutdown (0 unless set; a game's
+// unattended check sets it before it signals the shutdown).
+void VQ_SetExitStatus(int status);
+int VQ_GetExitStatus();
 // The current program's shutdown_requested byte, set by every VQ_SignalShutdown (null: none).
 void VQI_SetProgramShutdownFlag(uint8_t* flag);
 

@@ -1,5 +1,7 @@
 #include "actors/CombatServices.h"
 
+#include "actors/ActorAI.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -416,3 +418,31 @@ void Reset() {
     Statistics().Reset();
 }
 }  // namespace CindervaleGameServices
+
+// ---- The automatic player's view of the mission ----
+
+namespace {
+ActorHandleList* NoTargets(int) {
+    static ActorHandleList empty;
+    empty.Clear();
+    return &empty;
+}
+bool NoMedal() { return false; }
+int32_t NoClock() { return 0; }
+nArray<StageObject*>* NoExits() {
+    static nArray<StageObject*> none;
+    none.Clear();
+    return &none;
+}
+StageObject* NoEntryPoint() { return nullptr; }
+const char* NoAbility() { return ""; }
+const char* NoTutorialAction() { return nullptr; }
+const MissionLogic::AutoPlayerMissionView kNeutralView = {NoTargets,    NoMedal,   NoClock,         NoExits,
+                                                          NoEntryPoint, NoAbility, NoTutorialAction};
+const MissionLogic::AutoPlayerMissionView* s_autoPlayerView = nullptr;
+}  // namespace
+
+void MissionLogic::SetAutoPlayerMissionView(const AutoPlayerMissionView* view) { s_autoPlayerView = view; }
+const MissionLogic::AutoPlayerMissionView* MissionLogic::GetAutoPlayerMissionView() {
+    return s_autoPlayerView ? s_autoPlayerView : &kNeutralView;
+}

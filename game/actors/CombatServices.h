@@ -16,6 +16,8 @@ class Weapon;
 class ParticleEffect;
 struct vq_sound_t;
 class FriendGroup;
+class ActorHandleList;
+class StageObject;
 
 class CindervaleActorAttributesData;
 
@@ -219,6 +221,28 @@ bool HasMissionStarted();
 // A message for the in-game notification feed (kind 0 good, 1 bad, 2 neutral; a stacking one raises
 // the count of the same newest message).
 void AddNotification(int kind, const char* text, bool stacking);
+
+// What the automatic player reads of the running mission (the mission rules install it; without
+// them every list is empty, no medal is achieved and the clock stands at 0).
+struct AutoPlayerMissionView {
+    enum List { ELIMINATION = 0, RESCUE = 1, HACK = 2, COLLECT = 3, DEFUSE = 4, LIST_COUNT = 5 };
+    ActorHandleList* (*GetTargets)(int list);
+    // Whether the mission's first medal goal is achieved.
+    bool (*IsFirstMedalAchieved)();
+    // Milliseconds since the mission started.
+    int32_t (*GetMissionClock)();
+    // The "mission_exit" markers and the chosen entry point (null when none).
+    nArray<StageObject*>* (*GetMissionExits)();
+    StageObject* (*GetEntryPoint)();
+    // The player's equipped ability ("" when none).
+    const char* (*GetEquippedAbility)();
+    // The open step of the mission's training (the action it asks for: "move", "aim", "fire",
+    // "reload", "use", "ability", "melee"), null when no step is open.
+    const char* (*GetOpenTutorialAction)();
+};
+void SetAutoPlayerMissionView(const AutoPlayerMissionView* view);
+// The installed view, or one whose answers are neutral.
+const AutoPlayerMissionView* GetAutoPlayerMissionView();
 }  // namespace MissionLogic
 
 namespace KvornGame {

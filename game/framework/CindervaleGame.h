@@ -178,6 +178,14 @@ public:
     // Shows the goal banner for that many seconds.
     void ShowGoalBanner(float seconds);
     void RequestAutoTestEnd(bool flag) { auto_test_end_request = flag; }
+    // The automatic player's questions (CindervaleGameInterface).
+    bool IsAutomaticTestRun() override { return IsAutoTestRun(); }
+    bool HoldsKeycards(int kind, int count) override { return HasKeycards(kind, count); }
+    void SetAutoPlayerGaveUp() override;
+    // The objective the first player's automatic hero pursued ("" without one).
+    const char* AutoPlayerObjective() const;
+    void StoreTotalPlayTimeOfGame() override { StoreTotalPlayTime(); }
+    void ContinueTimeline() override { AdvanceTimelineForAutoTest(); }
     void AdvanceTimelineForAutoTest();
     // Switches the automatic player off on escape during an automatic test; true when it did.
     bool OnInputEvent(const vq_event_t* event);

@@ -13,6 +13,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/PlatformServices.h"
+#include "framework/AutoTestRun.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameInternal.h"
 #include "framework/FeatureManager.h"
@@ -22,6 +23,7 @@
 #include "script/VirtualCurrency.h"
 #include "framework/ProfileManager.h"
 #include "framework/Timeline.h"
+#include "player/ActorAIAutoPlayer.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
@@ -237,9 +239,13 @@ void CindervaleGame::Update(Stage* stage, float seconds) {
 
     level_run_timer += seconds;
     MissionObjectiveTracking::Advance(seconds);
-    if (game_mode == 2 && AIPlayerManager::IsAutomaticPlayerOn()) {
-        float limit = auto_test_variant ? 180.0f : 120.0f;
-        if (level_run_timer > limit || auto_test_end_request) AllPlayersDied();
+    if (game_mode == 2 && AIPlayerManager::IsEnabled()) {
+        // A listed run's missions take minutes: the run gives each level longer.
+        float limit = AutoTestRun::IsActive() ? AutoTestRun::LevelTimeLimit() : auto_test_variant ? 180.0f : 120.0f;
+        if (level_run_timer > limit || auto_test_end_request) {
+            AutoTestRun::SetEndReason(auto_test_end_request ? "gave up" : "time limit");
+            AllPlayersDied();
+        }
     }
     level_statistics.playTime += seconds;
 
@@ -330,10 +336,23 @@ int32_t CindervaleGame::PlayTimeInWholeSeconds() const {
     return time >= 2.0e9f ? 2000000000 : (int32_t)ceilf(time);
 }
 
+void CindervaleGame::SetAutoPlayerGaveUp() { RequestAutoTestEnd(true); }
+
+const char* CindervaleGame::AutoPlayerObjective() const {
+    CindervalePlayer* player = players.Count() > 0 ? players[0] : nullptr;
+    return player ? ActorAIAutoPlayer::GetObjectiveLabel(player->GetActor()) : "";
+}
+
 void CindervaleGame::ExitToMetagame() {
     ClearBossList();
     if (exit_started) return;
     exit_started = 1;
+    if (game_mode == 2 && AutoTestRun::IsMissionRunning()) {
+        // Leaving without the mission-over screen: the run counts the level here.
+        AutoTestRun::SetEndReason(FeatureManager::ProductFeatureExists("AUTO_TESTING_SKIP_LEVELS") ? "skipped"
+                                                                                                   : "exit");
+        AutoTestRun::LevelEnded(false, level_run_timer, AutoPlayerObjective());
+    }
     Stage* stage = Stage::Get();
     if (stage && stage->play_test) {
         stage->RequestStageEditorMode(1);
@@ -486,6 +505,8 @@ void CindervaleGame::LogLevelStart() {
 }
 
 void CindervaleGame::LogLevelEnd(bool mainObjectiveCompleted) {
+    if (game_mode == 2)
+        AutoTestRun::LevelEnded(mainObjectiveCompleted, level_statistics.playTime, AutoPlayerObjective());
     if (!IsAnalyticsLevel()) return;
     LevelStatistics statistics;
     statistics.enemiesKilled = level_statistics.enemiesKilled;
@@ -517,8 +538,8 @@ bool CindervaleGame::OnInputEvent(const vq_event_t* event) {
     if (event->type != 6 && event->type != 8) return false;
     int code = event->type == 8 ? event->small.i : VQ_EventGetButton(event);
     bool escape = code == 27 || code == 827 || code == 891 || code == 955 || code == 1019;
-    if (!escape || !AIPlayerManager::IsAutomaticPlayerOn()) return false;
-    AIPlayerManager::SetAutomaticPlayerOn(false);
+    if (!escape || !AIPlayerManager::IsEnabled()) return false;
+    AIPlayerManager::Toggle();
     return true;
 }
 

@@ -170,18 +170,6 @@ void ApplyToActor(Actor* actor) {
 }
 }  // namespace StatPointRules
 
-namespace {
-bool s_automaticPlayerOn = false;
-}  // namespace
-
-namespace AIPlayerManager {
-bool IsAutomaticPlayerOn() { return s_automaticPlayerOn; }
-void SetAutomaticPlayerOn(bool on) {
-    Waiting("AIPlayerManager (automatic player)");
-    s_automaticPlayerOn = on;
-}
-}  // namespace AIPlayerManager
-
 namespace MissionOverScreen {
 void SendKiller(const char* killerType, const char* killedByItself) {
     // The mission-over screen reads these when it is shown; the screen itself comes later.

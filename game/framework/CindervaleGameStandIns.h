@@ -106,11 +106,6 @@ namespace StatPointRules {
 void ApplyToActor(Actor* actor);
 }  // namespace StatPointRules
 
-namespace AIPlayerManager {
-bool IsAutomaticPlayerOn();
-void SetAutomaticPlayerOn(bool on);
-}  // namespace AIPlayerManager
-
 namespace MissionOverScreen {
 // The messages the mission-over screen gets when every player is dead.
 void SendKiller(const char* killerType, const char* killedByItself);

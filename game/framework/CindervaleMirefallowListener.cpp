@@ -26,6 +26,7 @@
 #include "particles/ParticleCurves.h"
 #include "stage/Stage.h"
 #include "framework/Timeline.h"
+#include "player/ActorAIAutoPlayer.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
@@ -185,6 +186,7 @@ void CindervaleMirefallowListener::RegisterActorAIs() {
     DeviceServices::Install(&services);
     CindervaleGameServices::SetPlayerHealHook(HealThroughPlayerRecord);
     ActorAIPlayerControlled::RegisterPrototype();
+    ActorAIAutoPlayer::RegisterPrototype();
     ActorAITrafficSpawner::SetBitmapSpawn(SpawnLaneBitmap);
     // The game's AI table in order; rows whose behaviour is not in the game yet are left out.
     int missing = 0;

@@ -38,6 +38,9 @@ extern "C" void RegisterProgramProgression(void) __attribute__((weak));
 
 // The game's screens live above the framework; the game links them in (weak: absent in tests).
 extern "C" void RegisterGameScreens(void) __attribute__((weak));
+// The automatic players live above the framework too (game/autoplay; weak: absent in tests).
+extern "C" void RegisterAutomaticPlayers(void) __attribute__((weak));
+extern "C" void InitAutomaticPlayers(void) __attribute__((weak));
 
 namespace {
 
@@ -221,7 +224,10 @@ void LocalizationManagerRegisterMappingTexts() {
 
 void AIPlayerManagerInit() {
     if (Recorded("AIPlayerManager::Init")) return;
-    Absent("AIPlayerManager::Init");
+    if (InitAutomaticPlayers)
+        InitAutomaticPlayers();
+    else
+        Absent("AIPlayerManager::Init");
 }
 
 void ShaderEffectManagerInit() {
@@ -351,7 +357,10 @@ void InstallProfileListener(ProfileChangeListener* listener) {
 
 void AddAutomaticPlayer() {
     if (Recorded("AIPlayerManager::AddPlayer CindervaleAIPlayer")) return;
-    Absent("AIPlayerManager::AddPlayer");
+    if (RegisterAutomaticPlayers)
+        RegisterAutomaticPlayers();
+    else
+        Absent("AIPlayerManager::AddPlayer");
 }
 
 void AccountManagerInit() {

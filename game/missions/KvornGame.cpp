@@ -21,6 +21,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
+#include "framework/CindervaleGame.h"
 #include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
@@ -33,6 +34,8 @@
 #include "missions/KvornMetaStateAccess.h"
 #include "player/EnhancementSystem.h"
 #include "missions/MetaText.h"
+#include "missions/MissionInfo.h"
+#include "missions/MissionLogic.h"
 #include "missions/MissionFlow.h"
 #include "missions/ProgressionModule.h"
 #include "missions/StoryPlayer.h"
@@ -102,7 +105,9 @@ void SetupMissionNow(const char* map_id, const char* mission_id, const char* dif
     EngineLockScope lock;
     KvornGameState& s = KvornGame::Get();
     if (g_cindervale_game) g_cindervale_game->ResetLevelState();
-    if (ProgramCalls::HasProductFeature("AUTO_TESTING_MODE")) ReportAbsent("the game layer's automatic testing mode");
+    // While the automatic player is on, the mission is an automatic test run (game mode 2 with the
+    // test flag): the game spawns the automatic hero and ends a level it cannot finish.
+    if (AIPlayerManager::IsEnabled()) GetCindervaleGame().SetAutoTestMode(true);
     // The parameters may point into the state's own texts (a restart): copy before storing.
     std::string map(Text(map_id)), mission(Text(mission_id)), name(Text(difficulty)), more(Text(extra));
     s.map_id = map;
@@ -180,6 +185,51 @@ const char* MissionLevelHook() {
 nString DisplayNameHook(Actor* actor) { return KvornGame::DisplayNameOf(actor); }
 
 const KvornGame::RulesHooks kHooks = {RestartMissionHook, MissionLevelHook, DisplayNameHook};
+
+// What the automatic player reads of the running mission.
+ActorHandleList* AutoPlayerTargets(int list) {
+    MissionRunState& run = KvornGame::Get().mission.run;
+    typedef MissionLogic::AutoPlayerMissionView V;
+    switch (list) {
+        case V::ELIMINATION:
+            return &run.elimination_targets;
+        case V::RESCUE:
+            return &run.rescue_targets;
+        case V::HACK:
+            return &run.hack_targets;
+        case V::COLLECT:
+            return &run.collect_targets;
+        case V::DEFUSE:
+            return &run.defuse_targets;
+        default:
+            return nullptr;
+    }
+}
+bool AutoPlayerFirstMedal() {
+    const MissionInfo& mission = KvornGame::Get().mission;
+    return !mission.goals.empty() && mission.goals[0].completed;
+}
+int32_t AutoPlayerClock() { return KvornGame::Get().mission.run.elapsed_time; }
+nArray<StageObject*>* AutoPlayerExits() { return &KvornGame::Get().mission.run.mission_exits; }
+StageObject* AutoPlayerEntry() {
+    MissionRunState& run = KvornGame::Get().mission.run;
+    if (StageObject* chosen = run.chosen_entry_point.Get()) return chosen;
+    for (int i = 0; i < run.entry_points.Count(); ++i)
+        if (StageObject* entry = run.entry_points[i].Get()) return entry;
+    return nullptr;
+}
+const char* AutoPlayerAbility() {
+    static std::string ability;
+    ability = ProgressionModule::GetMetaState().GetEquippedAbility();
+    return ability.c_str();
+}
+const char* AutoPlayerTutorialAction() {
+    const MissionTutorial::Step* step = KvornGame::Get().mission.run.tutorial.Current();
+    return step ? MissionTutorial::ActionName(step->action) : nullptr;
+}
+const MissionLogic::AutoPlayerMissionView kAutoPlayerView = {
+    AutoPlayerTargets, AutoPlayerFirstMedal, AutoPlayerClock,         AutoPlayerExits,
+    AutoPlayerEntry,   AutoPlayerAbility,    AutoPlayerTutorialAction};
 
 // The attribute computation's mission and metagame values. The difficulty file has no melee
 // multiplier of its own: enemy melee follows the enemy damage multiplier.
@@ -318,6 +368,7 @@ void Install() {
     SetMissionServices(&g_mission_services);
     EnhancementSystem::SetMarkupExpander(ExpandEnhancementText);
     SetRulesHooks(&kHooks);
+    MissionLogic::SetAutoPlayerMissionView(&kAutoPlayerView);
     SetCombatRulesAnswers(&kCombatAnswers);
     MusicPlaylist::SetMedalsHook(TotalMedalsAnswer);
     SetMissionIndexLookup(FindMissionIndex);
@@ -593,6 +644,18 @@ void UnlockEverything() {
     for (const char* feature :
          {"DIFFICULTY_1", "DIFFICULTY_2", "DIFFICULTY_3", "CyberwareLab", "Abilities", "WeaponMods"})
         meta.SetFeatureEnabled(feature, true);
+}
+
+std::string RandomizeProgress(bool listedRun) {
+    KvornMetaState& meta = ProgressionModule::GetMetaState();
+    std::vector<std::string> unlocked = {"DIFFICULTY_0"};
+    for (const char* name : {"DIFFICULTY_1", "DIFFICULTY_2", "DIFFICULTY_3"})
+        if (meta.IsFeatureEnabled(name)) unlocked.push_back(name);
+    std::string difficulty = listedRun ? "DIFFICULTY_0" : unlocked[rand() % unlocked.size()];
+    AddRandomEnhancements("CYBERWARE");
+    AddRandomEnhancements("WEAPON_MODS");
+    EquipRandomBought("ABILITIES", true);
+    return difficulty;
 }
 
 void GrantRandomItems() {

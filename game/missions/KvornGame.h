@@ -99,6 +99,10 @@ void SetupEditorTestMission(const char* difficulty);
 void PreparePlayerLoadout(const char* extra_enhancements);
 void UnlockEverything();
 void GrantRandomItems();
+// The automatic player's shuffle before a mission: random cyberware and weapon mods into the free
+// slots, a random owned ability; the answer is a random unlocked difficulty ("DIFFICULTY_0" for a
+// listed run).
+std::string RandomizeProgress(bool listedRun);
 void AddRandomEnhancements(const char* group);
 // "DIFFICULTY_1" 1, "DIFFICULTY_2" 2, "DIFFICULTY_3" 3; anything else (null included) 0.
 int DifficultyIndex(const char* name);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <string>
 
+#include "framework/AutoTestRun.h"
+#include "framework/CindervaleGame.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
@@ -469,6 +471,9 @@ void FinishLevel(bool won) {
     if (const LevelStatistics* s = CindervaleGameServices::GetLevelStatistics())
         VQ_Log(0, "Mission '%s' statistics: %d shots fired, %d hit, %d specials used, %d melee attacks.", path,
                s->shotsFired, s->shotsHit, s->specialsUsed, s->meleeAttacks);
+    // An unattended run counts the level here, whatever screen follows.
+    AutoTestRun::LevelEnded(won && IsMainObjectiveCompleted(), (float)run.elapsed_time * 0.001f,
+                            GetCindervaleGame().AutoPlayerObjective());
 
     if (won) {
         if (mission.IsSecretMission()) {

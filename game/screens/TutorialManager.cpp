@@ -78,7 +78,7 @@ DMNode* TutorialManager::StepNode(const char* step) const {
 }
 
 void TutorialManager::SetTutorial(const char* step, Screen* screen) {
-    if (AIPlayerManager::IsAutomaticPlayerOn()) return;
+    if (AIPlayerManager::IsEnabled()) return;
     VQ_Log(0, "Setting tutorial '%s' in screen '%s'", step ? step : "", screen ? screen->GetName() : "");
     DMNode* node = StepNode(step);
     if (!node) return;

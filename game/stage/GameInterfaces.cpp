@@ -96,3 +96,23 @@ const char* GetRandomTip() {
     return nullptr;
 }
 }  // namespace TutorialTips
+
+// ---- The automatic players' switch ----
+
+namespace {
+bool s_autoPlayerEnabled = false;
+AIPlayer* s_autoPlayerCurrent = nullptr;
+void (*s_autoPlayerDisabledListener)() = nullptr;
+}  // namespace
+
+bool AIPlayerManager::IsEnabled() { return s_autoPlayerEnabled; }
+void AIPlayerManager::SetEnabled(bool enabled) { s_autoPlayerEnabled = enabled; }
+AIPlayer* AIPlayerManager::GetCurrent() { return s_autoPlayerCurrent; }
+void AIPlayerManager::SetCurrent(AIPlayer* player) { s_autoPlayerCurrent = player; }
+void AIPlayerManager::SetDisabledListener(void (*listener)()) { s_autoPlayerDisabledListener = listener; }
+
+void AIPlayerManager::Toggle() {
+    s_autoPlayerEnabled = !s_autoPlayerEnabled;
+    if (!s_autoPlayerEnabled && s_autoPlayerCurrent && s_autoPlayerDisabledListener) s_autoPlayerDisabledListener();
+    VQ_Log(0, "AI Player is now %s", s_autoPlayerEnabled ? "ENABLED" : "DISABLED");
+}

@@ -12,6 +12,7 @@
 class Actor;
 class UIComp;
 struct vq_bitmap_t;
+struct vq_event_t;
 
 // Set up by the mission logic when a mission starts; the game camera reads it and marks the
 // start pan finished.
@@ -109,9 +110,41 @@ public:
     // The upgrades of the player whose actor this is: the health bonus and the damage factor that
     // its companion takes over; false (nothing written) when the actor is no player.
     virtual bool GetPlayerUpgradeBonuses(Actor* actor, float* healthBonus, float* damageFactor) { return false; }
+    // What the automatic player asks of the game: an automatic test run (game mode 2 with the test
+    // flag), the keycards held, giving up (the game then ends the level), the play time stored as
+    // at the game's end, and the timeline's next event after the level's own.
+    virtual bool IsAutomaticTestRun() { return false; }
+    virtual bool HoldsKeycards(int kind, int count) { return false; }
+    virtual void SetAutoPlayerGaveUp() {}
+    virtual void StoreTotalPlayTimeOfGame() {}
+    virtual void ContinueTimeline() {}
 };
 // The installed game, or null (the neutral answers above).
 extern CindervaleGameInterface* g_cindervale_game;
+
+class AIPlayer;
+
+// The switch of the automatic-testing mode and the automatic players that drive the menus
+// (game/autoplay defines Init, AddPlayer, Update, Draw, HandleEvent and FindForwardComponent; the
+// switch itself lives here, so that every layer can read it).
+class AIPlayerManager {
+public:
+    static bool IsEnabled();
+    // Sets the flag without the toggle's log line (start-up).
+    static void SetEnabled(bool enabled);
+    // Flips the flag; switching off runs the current player's OnDisabled. Logs "AI Player is now %s".
+    static void Toggle();
+    static AIPlayer* GetCurrent();
+    static void SetCurrent(AIPlayer* player);
+    // What runs when the flag goes off (the current player's OnDisabled), null for nothing.
+    static void SetDisabledListener(void (*listener)());
+
+    static void Init();
+    static void AddPlayer(AIPlayer* player);
+    static void Update(float dt);
+    static void Draw();
+    static bool HandleEvent(const vq_event_t* event);
+};
 
 // The tutorial tips. A random gameplay tip's text id, null when there is none (reports once while
 // no source is installed). The tutorial manager installs itself as the source when it loads.

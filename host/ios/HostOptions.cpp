@@ -31,6 +31,7 @@ const char* HostUsage() {
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
            "             [--fixed-step] [--touch-from-mouse] [--no-controllers]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start] [--developer]\n"
+           "             [--autotest-missions all|STAGE,STAGE]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
            "  --data DIR        the data folder (res://)\n"
            "  --user-dir DIR    the user folder, with cache and logs inside\n"
@@ -48,14 +49,19 @@ const char* HostUsage() {
            "  --features A,B    engine features to turn on\n"
            "  --launch-uri URI  the address the game was started with\n"
            "  --no-mods-on-start  start without mods\n"
+           "  --autotest-missions LIST  with the feature AUTO_TESTING_MODE the automatic player plays\n"
+           "                    these missions (\"all\": every mission of kvorn/missions.xml) and exits\n"
+           "                    0 when it won them all, 1 otherwise\n"
            "  --developer       developer mode for this run (the console, the System tab's cheat buttons):\n"
            "                    the shipped data/prog.xml leaves it off\n"
-           "Exit status: 0 after a normal run, 1 when the game could not run, 2 for a bad command line.\n";
+           "Exit status: 0 after a normal run, 1 when the game could not run (or an automatic test lost),\n"
+           "2 for a bad command line.\n";
 }
 
 // Options the engine reads from its start-argument text.
 static bool is_engine_option(const char* arg, bool* takes_value) {
-    *takes_value = strcmp(arg, "--features") == 0 || strcmp(arg, "--launch-uri") == 0;
+    *takes_value =
+        strcmp(arg, "--features") == 0 || strcmp(arg, "--launch-uri") == 0 || strcmp(arg, "--autotest-missions") == 0;
     return *takes_value || strcmp(arg, "--no-mods-on-start") == 0 || strcmp(arg, "--developer") == 0;
 }
 

@@ -182,6 +182,9 @@ int main(int argc, char** argv) {
     const vq_program_t* program = VQI_GetCurrentProgram();
     if (program && program->title[0]) HP_SetWindowTitle(window, program->title);
     if (VQI_IsCursorHidden()) HP_SetCursorVisible(0);
+    // An unattended run of missions names its seed, so that a failure can be played again.
+    if (options.seeded && options.arguments.find("--autotest-missions") != std::string::npos)
+        VQ_Log(0, "AUTOTEST seed %u", options.seed);
     const char* log_path = VQI_GetConsole()->log_path;
     if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);
 
@@ -204,5 +207,5 @@ int main(int argc, char** argv) {
     g_delegate = nullptr;
     HP_DestroyWindow(window);
     HP_ShutdownVideo();
-    return 0;
+    return VQ_GetExitStatus();
 }

@@ -802,12 +802,12 @@ TEST_F(ListenerRulesTest, EscapeSwitchesTheAutomaticPlayerOffInAnAutomaticTest) 
     vq_event_t key;
     VQ_InitEvent(&key, VQ_EVENT_KEY_DOWN);
     key.small.i = 27;
-    AIPlayerManager::SetAutomaticPlayerOn(true);
+    AIPlayerManager::SetEnabled(true);
     EXPECT_FALSE(game.OnInputEvent(&key)) << "only in game mode 2";
-    EXPECT_TRUE(AIPlayerManager::IsAutomaticPlayerOn());
+    EXPECT_TRUE(AIPlayerManager::IsEnabled());
     game.SetAutoTestMode(true);
     EXPECT_TRUE(game.OnInputEvent(&key));
-    EXPECT_FALSE(AIPlayerManager::IsAutomaticPlayerOn());
+    EXPECT_FALSE(AIPlayerManager::IsEnabled());
     game.SetGameMode(0);
 }
 

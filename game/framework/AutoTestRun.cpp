@@ -1,0 +1,197 @@
+#include "framework/AutoTestRun.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+
+#include "core/CoreServices.h"
+#include "core/Log.h"
+#include "data/DataManager.h"
+
+namespace AutoTestRun {
+namespace {
+
+const char kCatalogue[] = "kvorn/missions.xml";
+
+struct RunState {
+    bool active = false;
+    std::vector<std::string> stages;
+    size_t next = 0;
+    bool running = false;
+    std::string current;
+    std::string difficulty;
+    std::string end_reason;
+    std::chrono::steady_clock::time_point started;
+    std::vector<Result> results;
+    int failed_checks = 0;
+    bool finished = false;
+};
+
+RunState& State() {
+    static RunState state;
+    return state;
+}
+
+// The value after the switch among space-separated start arguments, empty when absent.
+bool FindOption(const char* arguments, const char* name, std::string* value) {
+    const char* p = arguments;
+    const size_t length = strlen(name);
+    while (p && *p) {
+        while (*p == ' ') ++p;
+        const char* start = p;
+        while (*p && *p != ' ') ++p;
+        if ((size_t)(p - start) == length && strncmp(start, name, length) == 0) {
+            while (*p == ' ') ++p;
+            const char* v = p;
+            while (*p && *p != ' ') ++p;
+            value->assign(v, (size_t)(p - v));
+            return true;
+        }
+    }
+    return false;
+}
+
+void CatalogueStages(std::vector<std::string>* out) {
+    for (const char* map : {"MAIN", "SECRETS"}) {
+        DMArray* array = DataManager::GetArray(kCatalogue, map);
+        for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
+            DMNode* node = array->GetNodeByIndex(i);
+            if (node && node->id && *node->id) out->push_back(node->id);
+        }
+    }
+}
+
+int ResidentKiB() {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    int kib = 0;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "VmRSS:", 6) == 0) {
+            kib = atoi(line + 6);
+            break;
+        }
+    fclose(f);
+    return kib;
+}
+
+void Refuse(const char* why) {
+    VQ_Log(2, "AUTOTEST: %s", why);
+    VQ_SetExitStatus(2);
+    VQ_SignalShutdown();
+}
+
+}  // namespace
+
+bool Configure(const char* arguments, bool autoTestingMode) {
+    std::string list;
+    if (!arguments || !FindOption(arguments, "--autotest-missions", &list)) return true;
+    if (!autoTestingMode) {
+        Refuse("--autotest-missions needs the product feature AUTO_TESTING_MODE; nothing is played.");
+        return false;
+    }
+    std::vector<std::string> stages;
+    if (list == "all") {
+        CatalogueStages(&stages);
+    } else {
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!entry.empty()) stages.push_back(entry);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (stages.empty()) {
+        Refuse("--autotest-missions names no mission; nothing is played.");
+        return false;
+    }
+    Begin(stages);
+    return true;
+}
+
+void Begin(const std::vector<std::string>& stages) {
+    Reset();
+    RunState& s = State();
+    s.active = true;
+    s.stages = stages;
+    VQ_Log(0, "AUTOTEST run of %d missions.", (int)stages.size());
+}
+
+bool IsActive() { return State().active; }
+
+void Reset() { State() = RunState(); }
+
+const char* NextMission() {
+    RunState& s = State();
+    if (!s.active || s.next >= s.stages.size()) return nullptr;
+    return s.stages[s.next].c_str();
+}
+
+std::string MapOf(const char* stage) {
+    DMArray* secrets = DataManager::GetArray(kCatalogue, "SECRETS");
+    if (stage && secrets && secrets->GetNode(stage)) return "SECRETS";
+    return "MAIN";
+}
+
+void MissionStarted(const char* stage, const char* difficulty) {
+    RunState& s = State();
+    if (!s.active) return;
+    s.current = stage ? stage : "";
+    s.difficulty = difficulty ? difficulty : "";
+    s.end_reason.clear();
+    s.running = true;
+    s.started = std::chrono::steady_clock::now();
+    if (s.next < s.stages.size() && s.stages[s.next] == s.current) ++s.next;
+}
+
+bool IsMissionRunning() { return State().running; }
+
+void SetEndReason(const char* reason) {
+    RunState& s = State();
+    if (s.running && s.end_reason.empty() && reason) s.end_reason = reason;
+}
+
+void LevelEnded(bool won, float gameSeconds, const char* objective) {
+    RunState& s = State();
+    if (!s.active || !s.running) return;
+    s.running = false;
+    std::string result = won ? "won" : (s.end_reason.empty() ? "died" : s.end_reason);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
+    s.results.push_back({s.current, result, gameSeconds, wall});
+    VQ_Log(0, "AUTOTEST level '%s' difficulty %s ended: %s after %.1f s (objective '%s')", s.current.c_str(),
+           s.difficulty.c_str(), result.c_str(), (double)gameSeconds, objective ? objective : "");
+    VQ_Log(0, "AUTOTEST memory after '%s': %d KiB", s.current.c_str(), ResidentKiB());
+}
+
+void CountFailedCheck(const char* what) {
+    RunState& s = State();
+    ++s.failed_checks;
+    VQ_Log(2, "AUTOTEST check failed: %s", what ? what : "");
+}
+
+void Finish() {
+    RunState& s = State();
+    if (!s.active || s.finished) return;
+    s.finished = true;
+    int won = 0, passed = 0;
+    for (const Result& r : s.results) {
+        won += r.result == "won";
+        // A skip run (AUTO_TESTING_SKIP_LEVELS) passes when every level was left as asked.
+        passed += r.result == "won" || r.result == "skipped";
+    }
+    // A mission of the list that never ended is a failed check.
+    for (size_t i = s.results.size(); i < s.stages.size(); ++i) ++s.failed_checks;
+    VQ_Log(0, "AUTOTEST summary: %d missions, %d won, %d failed checks", (int)s.stages.size(), won, s.failed_checks);
+    bool ok = passed == (int)s.stages.size() && s.failed_checks == 0;
+    VQ_SetExitStatus(ok ? 0 : 1);
+    VQ_SignalShutdown();
+}
+
+const std::vector<Result>& Results() { return State().results; }
+
+float LevelTimeLimit() { return State().active ? 600.0f : 0.0f; }
+
+}  // namespace AutoTestRun

@@ -1,0 +1,53 @@
+#pragma once
+// An unattended run of listed missions (`kvorn --autotest-missions LIST` with the product feature
+// AUTO_TESTING_MODE): the list, where it stands, the end of each level with its reason and the
+// summary that sets the process's exit status. The automatic player's metagame rule starts the
+// missions (game/autoplay); the game layer reports how each level ended. Main thread.
+#include <string>
+#include <vector>
+
+namespace AutoTestRun {
+
+// Reads "--autotest-missions LIST" from the start arguments: "all" takes every mission of the
+// catalogue's "MAIN" and "SECRETS" arrays in catalogue order, else stage paths joined by ",".
+// Without the option nothing happens (true). With it but without AUTO_TESTING_MODE, or with an
+// empty list, it reports, sets exit status 2, signals the shutdown and answers false.
+bool Configure(const char* arguments, bool autoTestingMode);
+// Sets the run up directly (tests): the stages in order.
+void Begin(const std::vector<std::string>& stages);
+bool IsActive();
+void Reset();
+
+// The next mission to play, null when every listed mission has been played.
+const char* NextMission();
+// The mission's map in the catalogue ("MAIN", "SECRETS"); "MAIN" when it is not catalogued.
+std::string MapOf(const char* stage);
+// The mission is being started (its level end will be counted).
+void MissionStarted(const char* stage, const char* difficulty);
+// Whether a started mission is waiting for its level end.
+bool IsMissionRunning();
+
+// The reason of the coming level end, when the game knows it before the result shows ("time
+// limit", "gave up", "died", "exit", "skipped"); the first one given counts.
+void SetEndReason(const char* reason);
+// The level ended: "won" when the main objective was completed, else the reason given. Logs the
+// AUTOTEST lines of the level (result, time, objective, memory).
+void LevelEnded(bool won, float gameSeconds, const char* objective);
+// After the last mission: the summary line, exit status 0 when every mission was won and no check
+// failed, else 1, and the shutdown.
+void Finish();
+// A failed check of the run (counted in the summary).
+void CountFailedCheck(const char* what);
+
+// Results so far: mission, result, game seconds, wall seconds.
+struct Result {
+    std::string mission;
+    std::string result;
+    float game_seconds;
+    double wall_seconds;
+};
+const std::vector<Result>& Results();
+// Seconds of game time the automatic player gets per level under the run (0 without a run).
+float LevelTimeLimit();
+
+}  // namespace AutoTestRun

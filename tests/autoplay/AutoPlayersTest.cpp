@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <set>
+#include <string>
+
+#include "EngineTestSupport.h"
+#include "autoplay/AIPlayer.h"
+#include "core/CoreServices.h"
+#include "core/InputState.h"
+#include "data/DataManager.h"
+#include "framework/AutoTestRun.h"
+#include "stage/GameInterfaces.h"
+
+namespace {
+
+struct Components {
+    std::set<std::string> names;
+};
+bool Has(void* context, const char* name) { return static_cast<Components*>(context)->names.count(name) > 0; }
+
+// An array of nodes {id, key=value...} made in memory.
+DMArray* MakeArray(const std::vector<std::vector<std::string>>& nodes) {
+    DMArray* array = new DMArray();
+    for (const auto& n : nodes) {
+        DMNode* node = array->AddNode(n[0].c_str());
+        for (size_t i = 1; i + 1 < n.size(); i += 2) node->SetValue(n[i].c_str(), n[i + 1].c_str());
+    }
+    return array;
+}
+
+class AutoPlayersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { StartTestEngine(); }
+    void TearDown() override {
+        AutoPlayers::ClearPlayers();
+        AIPlayerManager::SetEnabled(false);
+        AutoTestRun::Reset();
+    }
+};
+
+// How often the navigation node of the screen answers in 101 x 20 draws, by its probability.
+TEST_F(AutoPlayersTest, ANavigationNodeAnswersByItsProbability) {
+    struct Case {
+        const char* probability;  // null: absent
+        int min_hits, max_hits;
+    } cases[] = {{"0", 0, 0},         {"-5", 0, 0},          {"abc", 0, 0},
+                 {"100", 1900, 2019}, {nullptr, 1900, 2019}, {"50", 700, 1300}};
+    Components none;
+    for (const Case& c : cases) {
+        std::vector<std::string> node = {"MainMenu", "forward", "Play"};
+        if (c.probability) node.insert(node.end(), {"probability", c.probability});
+        DMArray* navigation = MakeArray({node});
+        srand(7);
+        int hits = 0;
+        for (int i = 0; i < 2020; ++i)
+            hits += AutoPlayers::ChooseForward(navigation, nullptr, "MainMenu", Has, &none) != nullptr;
+        EXPECT_GE(hits, c.min_hits) << (c.probability ? c.probability : "absent");
+        EXPECT_LE(hits, c.max_hits) << (c.probability ? c.probability : "absent");
+        delete navigation;
+    }
+}
+
+TEST_F(AutoPlayersTest, ANodeWithoutForwardIsPassedOverAndTheForwardArrayNamesComponents) {
+    DMArray* navigation = MakeArray(
+        {{"MainMenu", "probability", "100"}, {"Other", "forward", "Elsewhere"}, {"MainMenu", "forward", "Play"}});
+    DMArray* forward = MakeArray({{"Continue"}, {"Missing"}});
+    Components comps;
+    comps.names = {"Continue"};
+    srand(3);
+    int play = 0;
+    for (int i = 0; i < 50; ++i) {
+        const char* answer = AutoPlayers::ChooseForward(navigation, forward, "MainMenu", Has, &comps);
+        play += answer && std::string(answer) == "Play";
+    }
+    EXPECT_GE(play, 45);
+    // A screen without a navigation node: the first forward node the screen has.
+    const char* answer = AutoPlayers::ChooseForward(navigation, forward, "KvornStory", Has, &comps);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_STREQ(answer, "Continue");
+    comps.names.clear();
+    EXPECT_EQ(AutoPlayers::ChooseForward(navigation, forward, "KvornStory", Has, &comps), nullptr);
+    EXPECT_EQ(AutoPlayers::ChooseForward(nullptr, nullptr, "KvornStory", Has, &comps), nullptr);
+    delete navigation;
+    delete forward;
+}
+
+// A pressed key goes up at the player's next step, so that the next press is a new one (the
+// mission results' "Continue" left MOUSE_BUTTON_0 down for good before).
+TEST_F(AutoPlayersTest, APressedKeyIsReleasedAtTheNextStep) {
+    AIPlayer player;
+    player.PressKey(510);
+    EXPECT_EQ(VQ_GetKeyState(510), 1u);
+    player.Update(0.016f);
+    EXPECT_EQ(VQ_GetKeyState(510), 0u);
+    player.PressKey(510);
+    EXPECT_EQ(VQ_GetKeyState(510), 1u);
+    player.Update(0.016f);
+    EXPECT_EQ(VQ_GetKeyState(510), 0u);
+}
+
+TEST_F(AutoPlayersTest, WithoutARegisteredPlayerTheManagerMakesTheGenericOne) {
+    AIPlayerManager::SetEnabled(true);
+    AIPlayerManager::Update(0.1f);
+    ASSERT_NE(AIPlayerManager::GetCurrent(), nullptr);
+    EXPECT_STREQ(AIPlayerManager::GetCurrent()->GetName(), "Generic");
+    EXPECT_STREQ(AIPlayerManager::GetCurrent()->GetButtonToClick(nullptr), "Ok");
+}
+
+TEST_F(AutoPlayersTest, DisabledTheManagerDoesNothingAndToggleLogs) {
+    AIPlayerManager::Update(0.1f);
+    EXPECT_EQ(AIPlayerManager::GetCurrent(), nullptr);
+    LogCapture log;
+    AIPlayerManager::Toggle();
+    EXPECT_TRUE(AIPlayerManager::IsEnabled());
+    AIPlayerManager::Toggle();
+    EXPECT_FALSE(AIPlayerManager::IsEnabled());
+    EXPECT_TRUE(log.Has("AI Player is now ENABLED"));
+    EXPECT_TRUE(log.Has("AI Player is now DISABLED"));
+}
+
+// The run's book: the list in order, a level end per mission, the summary and the exit status.
+TEST_F(AutoPlayersTest, AListedRunCountsEachLevelEndAndSetsTheExitStatus) {
+    struct Case {
+        std::vector<const char*> results;
+        int status;
+    } cases[] = {{{"won", "won"}, 0}, {{"won", "time limit"}, 1}, {{"skipped", "skipped"}, 0}, {{"won"}, 1}};
+    for (const Case& c : cases) {
+        AutoTestRun::Begin({"stages/a.xml", "stages/b.xml"});
+        LogCapture log;
+        for (const char* result : c.results) {
+            const char* next = AutoTestRun::NextMission();
+            ASSERT_NE(next, nullptr);
+            std::string stage = next;
+            AutoTestRun::MissionStarted(stage.c_str(), "DIFFICULTY_0");
+            bool won = std::string(result) == "won";
+            if (!won) AutoTestRun::SetEndReason(result);
+            AutoTestRun::LevelEnded(won, 12.5f, "Exit");
+            EXPECT_TRUE(log.Has("AUTOTEST level '" + stage + "' difficulty DIFFICULTY_0 ended: " + result +
+                                " after 12.5 s (objective 'Exit')"));
+        }
+        AutoTestRun::Finish();
+        EXPECT_EQ(VQ_GetExitStatus(), c.status);
+        EXPECT_TRUE(log.Has("AUTOTEST summary: 2 missions"));
+        VQ_SetExitStatus(0);
+        AutoTestRun::Reset();
+    }
+}
+
+TEST_F(AutoPlayersTest, TheOptionWithoutTheTestingModeIsRefused) {
+    LogCapture log;
+    EXPECT_TRUE(AutoTestRun::Configure("--features X", false));
+    EXPECT_FALSE(AutoTestRun::IsActive());
+    EXPECT_FALSE(AutoTestRun::Configure("--autotest-missions stages/a.xml", false));
+    EXPECT_EQ(VQ_GetExitStatus(), 2);
+    VQ_SetExitStatus(0);
+    EXPECT_TRUE(AutoTestRun::Configure("--autotest-missions stages/a.xml,,stages/b.xml", true));
+    ASSERT_TRUE(AutoTestRun::IsActive());
+    EXPECT_STREQ(AutoTestRun::NextMission(), "stages/a.xml");
+}
+
+}  // namespace

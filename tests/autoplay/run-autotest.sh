@@ -1,0 +1,57 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): the automatic player runs every mission of
+# data/base/kvorn/missions.xml in catalogue order, seed 1, fixed steps.
+#   run-autotest.sh KVORN play   every mission is played and won (exit 0), at most 40 minutes
+#   run-autotest.sh KVORN skip   every level is left after a few seconds (AUTO_TESTING_SKIP_LEVELS)
+# Writes autotest-report.txt (mission, result, game seconds, wall seconds) beside the run's log and
+# keeps the log, the report and a last window dump in the run's folder (printed at the end).
+set -u
+kvorn="$1"
+mode="${2:-play}"
+seed="${3:-1}"
+here=$(cd "$(dirname "$0")" && pwd)
+data="$here/../../data"
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run is missing"; exit 77; }
+run=$(mktemp -d /tmp/kvorn-autotest-XXXXXX)
+features=AUTO_TESTING_MODE,FAST_FORWARD,NO_MULTITHREADED_LOADING
+limit=2400
+if [ "$mode" = skip ]; then
+    features=$features,AUTO_TESTING_SKIP_LEVELS
+    limit=300
+fi
+missions=$(grep -c '<node id="stages/' "$data/base/kvorn/missions.xml")
+start=$(date +%s)
+ALSOFT_DRIVERS=null timeout "$limit" xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
+    "$0" --user-dir "$1/user" --data "$2" --unattended --uncapped --fixed-step --seed "$3" --features "$4" \
+        --autotest-missions all > "$1/out.txt" 2>&1
+    status=$?
+    xwd -root -silent > "$1/last.xwd" 2>/dev/null
+    exit $status' "$kvorn" "$run" "$data" "$seed" "$features"
+status=$?
+log=$(find "$run/user" -name "kvorn.log" | head -n 1)
+report="$run/autotest-report.txt"
+: > "$report"
+if [ -n "$log" ]; then
+    # mission, result, game seconds; the wall seconds between the start and the end lines.
+    grep -h "AUTOTEST level" "$log" |
+        sed "s/.*AUTOTEST level '\([^']*\)' difficulty [A-Z_0-9]* ended: \(.*\) after \([0-9.]*\) s.*/\1 \2 \3/" \
+            >> "$report"
+fi
+echo "wall seconds: $(( $(date +%s) - start ))" >> "$report"
+cat "$report"
+echo "run folder: $run"
+fail=0
+[ "$status" -eq 0 ] || { echo "kvorn exited $status"; fail=1; }
+[ -n "$log" ] || { echo "no log"; exit 1; }
+grep -q "AUTOTEST seed $seed" "$log" || { echo "no seed line"; fail=1; }
+grep -q "level 2\|\[ERROR\]" "$log" && { echo "the log holds errors:"; grep "\[ERROR\]" "$log" | head -n 5; fail=1; }
+ended=$(grep -c "AUTOTEST level" "$log")
+expect=won
+[ "$mode" = skip ] && expect=skipped
+good=$(grep -c "AUTOTEST level .* ended: $expect after" "$log")
+[ "$ended" -eq "$missions" ] && [ "$good" -eq "$missions" ] || { echo "$good of $missions missions $expect ($ended ended)"; fail=1; }
+grep -q "AUTOTEST summary: $missions missions, .* 0 failed checks" "$log" || { echo "no clean summary"; fail=1; }
+if [ "$mode" = play ]; then
+    grep -q "Not saving profiles because the autoplayer is playing." "$log" || { echo "profiles were saved"; fail=1; }
+fi
+exit $fail

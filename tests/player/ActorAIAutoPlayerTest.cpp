@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PlayerControllerTestSupport.h"
+#include "actors/CindervaleActorAttributesData.h"
+#include "actors/CollectibleState.h"
+#include "actors/CombatServices.h"
+#include "player/ActorAIAutoPlayer.h"
+#include "stage/KeyValueStore.h"
+
+using playertest::HeroWorld;
+
+namespace {
+
+// A device or hostage that records who used it.
+class UsedAI : public ActorAI {
+public:
+    UsedAI() : ActorAI("TestUsed") {}
+    void CreateState(Actor* actor) override { actor->aiState = new CindervaleAIState(); }
+    void DestroyState(Actor* actor) override {
+        delete actor->aiState;
+        actor->aiState = nullptr;
+    }
+    void OnUsedByActor(Actor* actor, Actor*) override { used.push_back(actor); }
+    std::vector<Actor*> used;
+};
+
+// A pick-up with the collectible state its behaviour gives it.
+class PickupAI : public ActorAI {
+public:
+    PickupAI() : ActorAI("TestPickup") {}
+    void CreateState(Actor* actor) override { actor->aiState = new CollectibleState(); }
+    void DestroyState(Actor* actor) override {
+        delete actor->aiState;
+        actor->aiState = nullptr;
+    }
+};
+
+template <class T>
+T* Prototype(const char* name) {
+    ActorAI* ai = ActorAI::FindByName(name);
+    if (!ai) {
+        ai = new T();
+        ActorAI::Register(ai);
+    }
+    return static_cast<T*>(ai);
+}
+
+ActorHandleList g_rescue;
+ActorHandleList* Targets(int list) {
+    static ActorHandleList none;
+    return list == MissionLogic::AutoPlayerMissionView::RESCUE ? &g_rescue : &none;
+}
+bool NoMedal() { return false; }
+int32_t Clock() { return 1000; }
+nArray<StageObject*>* NoExits() {
+    static nArray<StageObject*> none;
+    return &none;
+}
+StageObject* NoEntry() { return nullptr; }
+const char* NoAbility() { return ""; }
+const char* NoStep() { return nullptr; }
+const MissionLogic::AutoPlayerMissionView kView = {Targets, NoMedal, Clock, NoExits, NoEntry, NoAbility, NoStep};
+
+class AutoPlayerTest : public HeroWorld {
+protected:
+    void SetUp() override {
+        HeroWorld::SetUp();
+        ActorAIAutoPlayer::RegisterPrototype();
+        Prototype<UsedAI>("TestUsed")->used.clear();
+        Prototype<PickupAI>("TestPickup");
+        MissionLogic::SetAutoPlayerMissionView(&kView);
+        g_rescue.Clear();
+        WriteType("actors/test-auto.xml",
+                  "name=\"Auto\" renderer=\"Default\" ai=\"AutoPlayer\" hit_points=\"100\" friend_group=\"PLAYERS\"",
+                  "reaction_time=\"0.2\" wander_radius=\"600\"");
+        hero = Spawn("actors/test-auto.xml", 300, 300);
+        ASSERT_NE(hero, nullptr);
+        player.actor.Set(hero);
+        state = ActorAIAutoPlayer::StateOf(hero);
+        ASSERT_NE(state, nullptr);
+        state->player = &player;
+    }
+    void TearDown() override {
+        MissionLogic::SetAutoPlayerMissionView(nullptr);
+        g_rescue.Clear();
+        HeroWorld::TearDown();
+    }
+    Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x, float y) {
+        WriteType("actors/" + name + ".xml", "name=\"" + name + "\" renderer=\"Default\" " + parameters, custom);
+        return Spawn("actors/" + name + ".xml", x, y);
+    }
+    Actor* hero = nullptr;
+    AutoPlayerState* state = nullptr;
+};
+
+// The hacking flag holds the hero only while the device it hacks lives, is its target and the
+// hacking runs at most 30 s (it cleared only on "hacking_finished" before: a device destroyed,
+// cancelled or left kept the hero standing for good).
+TEST_F(AutoPlayerTest, TheHackingFlagClearsWhenTheDeviceIsGoneDeadOrNotHackedByIt) {
+    enum Change { NOTHING, KILLED, OTHER_TARGET, LONG_TIME, REMOVED };
+    struct Case {
+        const char* name;
+        Change change;
+        bool holds;
+    } cases[] = {{"hacking goes on", NOTHING, true},
+                 {"device dead", KILLED, false},
+                 {"another target", OTHER_TARGET, false},
+                 {"past 30 s", LONG_TIME, false},
+                 {"device removed", REMOVED, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* device = Thing("terminal" + std::to_string(n), "ai=\"TestUsed\" hit_points=\"10\"",
+                              "interaction_type=\"terminal\"", 340.0f, 300.0f + 40.0f * (float)n);
+        Actor* other = Thing("other" + std::to_string(n), "ai=\"TestUsed\" hit_points=\"10\"", "", 200.0f, 200.0f);
+        ++n;
+        ASSERT_NE(device, nullptr);
+        hero->targetHandle.Set(device);
+        state->hacking = true;
+        state->hackingDevice.Set(device);
+        state->hackingTime = 0.0f;
+        float dt = 0.1f;
+        if (c.change == KILLED) device->hitPoints = 0.0f;
+        if (c.change == OTHER_TARGET) hero->targetHandle.Set(other);
+        if (c.change == LONG_TIME) dt = 30.5f;
+        if (c.change == REMOVED) {
+            stage->DeleteStageObject(device);
+        }
+        EXPECT_EQ(ActorAIAutoPlayer::HackingGoesOn(hero, state, dt), c.holds) << c.name;
+        EXPECT_EQ(state->hacking, c.holds) << c.name;
+        state->hacking = false;
+    }
+}
+
+TEST_F(AutoPlayerTest, HackingFinishedListsTheDeviceAndClearsTheFlagAndTarget) {
+    Actor* device = Thing("terminal", "ai=\"TestUsed\" hit_points=\"10\"", "interaction_type=\"terminal\"", 340, 300);
+    hero->targetHandle.Set(device);
+    state->hacking = true;
+    hero->parameters.ai->OnCommand(hero, "hacking_finished", "57");
+    EXPECT_FALSE(state->hacking);
+    ASSERT_EQ(state->hackedDevices.Count(), 1);
+    EXPECT_EQ(state->hackedDevices[0], 57);
+    EXPECT_EQ(hero->targetHandle.Get(), nullptr);
+}
+
+TEST_F(AutoPlayerTest, AHostageWithin120UnitsIsRescuedOnce) {
+    struct Case {
+        float distance;
+        bool rescued;
+    } cases[] = {{119.0f, true}, {121.0f, false}};
+    for (const Case& c : cases) {
+        Prototype<UsedAI>("TestUsed")->used.clear();
+        g_rescue.Clear();
+        state->rescuedHostages.Clear();
+        Actor* hostage = Thing("hostage", "ai=\"TestUsed\" hit_points=\"10\"", "", 300.0f + c.distance, 300.0f);
+        g_rescue.Add(ActorHandle(hostage));
+        ActorAIAutoPlayer::RescueNearestHostage(hero, state);
+        ActorAIAutoPlayer::RescueNearestHostage(hero, state);
+        EXPECT_EQ(Prototype<UsedAI>("TestUsed")->used.size(), c.rescued ? 1u : 0u) << c.distance;
+        stage->DeleteStageObject(hostage);
+    }
+}
+
+// A pick-up between ro + 2.5 rs and ro + 5 rs is drawn to the hero but not taken; closer, it is.
+TEST_F(AutoPlayerTest, APickupIsTargetedFromFiveRadiiAndTakenWithinTwoAndAHalf) {
+    const float rs = ActorRadius2D(hero);
+    struct Case {
+        float radii;
+        bool targeted, taken;
+    } cases[] = {{4.0f, true, false}, {2.0f, true, true}, {6.0f, false, false}};
+    for (const Case& c : cases) {
+        game.credits.clear();
+        Actor* coin = Thing("coin", "ai=\"TestPickup\" hit_points=\"1\" additional_flags=\"COLLECTIBLE\"",
+                            "collectible_type=\"credits\" collectible_value=\"5\"", 300.0f, 300.0f);
+        ASSERT_NE(coin, nullptr);
+        const float ro = ActorRadius2D(coin);
+        float at[3] = {300.0f + ro + c.radii * rs, 300.0f, 0.0f};
+        stage->SetObjectTransform(coin, at, 0.0f, coin->transform.node.scale);
+        ActorAIAutoPlayer::CollectPickups(hero, state);
+        EXPECT_EQ(coin->targetHandle.Get() == hero, c.targeted) << c.radii;
+        EXPECT_EQ(!game.credits.empty(), c.taken) << c.radii;
+        stage->DeleteStageObject(coin);
+    }
+}
+
+TEST_F(AutoPlayerTest, ARiotShieldIsNeverTakenAsATarget) {
+    Actor* shield = Thing("riot",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                          "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                          "has_riot_shield=\"1\"", 360, 300);
+    ASSERT_NE(shield, nullptr);
+    hero->parameters.aggro_radius = 500.0f;
+    state->targetSearchTimer = 10.0f;
+    EXPECT_FALSE(ActorAIAutoPlayer::AcquireTarget(hero, 0.1f));
+    hero->parameters.ai->OnBumpedBy(hero, shield, nullptr);
+    EXPECT_EQ(hero->targetHandle.Get(), nullptr);
+}
+
+TEST_F(AutoPlayerTest, DoorsRaiseTheKeysNeededOfTheirColour) {
+    struct Case {
+        const char* colour;
+        int keys;
+        int expect[3];  // red, yellow, blue
+    } cases[] = {{"blue", 3, {1, 1, 3}}, {"green", 4, {1, 1, 1}}, {"red", 2, {2, 1, 1}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* door = Thing("door" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\" additional_flags=\"DOOR\"",
+                            std::string("color=\"") + c.colour + "\"", 500, 500);
+        ASSERT_NE(door, nullptr);
+        ASSERT_NE(door->key_values, nullptr);
+        door->key_values->SetInteger("num_keys", c.keys);
+        hero->parameters.ai->OnGameStart(hero);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(state->keysNeeded[k], c.expect[k]) << c.colour << " " << k;
+        stage->DeleteStageObject(door);
+    }
+}
+
+}  // namespace
