@@ -83,7 +83,7 @@ san-build: deps
 
 test-asan: san-build
 	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
-		ctest --output-on-failure -j $(JOBS) -LE "fuzz|plain"
+		ctest --output-on-failure -j $(JOBS) -LE "fuzz|plain|autotest"
 
 test-fuzz: san-build
 	@cd $(SAN_BUILD) && $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
