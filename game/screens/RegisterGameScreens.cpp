@@ -3,6 +3,7 @@
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
+#include "screens/ScreenGamePopMenu.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenMainMenu.h"
@@ -19,4 +20,5 @@ extern "C" void RegisterGameScreens(void) {
     new KvornMetagame();
     new KvornMissionDetails();
     new KvornMissionOver();
+    new ScreenGamePopMenu();
 }
