@@ -3,6 +3,7 @@
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
+#include "screens/ScreenControls.h"
 #include "screens/ScreenGamePopMenu.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
@@ -21,4 +22,5 @@ extern "C" void RegisterGameScreens(void) {
     new KvornMissionDetails();
     new KvornMissionOver();
     new ScreenGamePopMenu();
+    new ScreenControls();
 }
