@@ -1,5 +1,6 @@
 #include "screens/OptionScreenServices.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "actors/AIHelpers.h"
@@ -15,6 +16,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/ProfileManager.h"
 #include "graphics/GraphicsService.h"
+#include "renderer_vulkan/RendererRecords.h"
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionInfo.h"
@@ -188,4 +190,19 @@ vq_video_parameters_t OptionScreenServices::GetVideoParameters() {
 bool OptionScreenServices::RequestVideoParameters(const vq_video_parameters_t* parameters) {
     vq_video_parameters_t copy = *parameters;
     return vq && vq->ReinitializeWithParameters && vq->ReinitializeWithParameters(&copy);
+}
+
+const char* OptionScreenServices::GetDesktopSide(bool width) {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    const vq_display_info_t info = VQ_Graphics_GetDisplayInfo(program ? (int32_t)program->display_index : 0);
+    const int32_t side = width ? info.width : info.height;
+    if (side <= 0) return nullptr;
+    static char text[16];
+    snprintf(text, sizeof text, "%d", (int)side);
+    return text;
+}
+
+const char* OptionScreenServices::GetSupportedResolutions() {
+    vq_program_t* program = VQI_GetCurrentProgram();
+    return VQ_Graphics_GetSupportedResolutions(program ? (int32_t)program->display_index : 0);
 }

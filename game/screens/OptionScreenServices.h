@@ -66,6 +66,10 @@ public:
     // The program description's display block (zeros without a program).
     virtual vq_video_parameters_t GetVideoParameters();
     virtual bool RequestVideoParameters(const vq_video_parameters_t* parameters);
+    // The desktop's width or height as text (null when the platform does not say).
+    virtual const char* GetDesktopSide(bool width);
+    // The renderer's modes, "WxH" joined by commas.
+    virtual const char* GetSupportedResolutions();
 };
 
 namespace OptionScreens {

@@ -4,6 +4,7 @@
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
 #include "screens/ScreenControls.h"
+#include "screens/ScreenDisplayOptions.h"
 #include "screens/ScreenGamePopMenu.h"
 #include "screens/ScreenLoading.h"
 #include "screens/ScreenLoadingStage.h"
@@ -23,4 +24,6 @@ extern "C" void RegisterGameScreens(void) {
     new KvornMissionOver();
     new ScreenGamePopMenu();
     new ScreenControls();
+    new ScreenDisplayOptions();
+    new ScreenKeepDisplaySettings();
 }

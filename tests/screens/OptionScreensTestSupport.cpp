@@ -2,8 +2,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+
+#include "stage/WorldServices.h"
 
 int FakeOptionServices::Count(const std::string& line) const {
     return (int)std::count(calls.begin(), calls.end(), line);
@@ -25,6 +28,11 @@ void FakeOptionServices::PlaySoundDelayed(const char* name, float delay) {
     char line[160];
     snprintf(line, sizeof line, "Sound %s %.2f", name, delay);
     Note(line);
+}
+
+void FakeOptionServices::SetQualityLevel(const char* level) {
+    Note(std::string("Quality ") + level);
+    EngineSettings::SetBool("draw_shadows", strcmp(level, "HIGH") == 0);
 }
 
 void FakeOptionServices::SetSetting(const char* name, const char* value) {

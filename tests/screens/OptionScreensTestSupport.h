@@ -25,6 +25,8 @@ public:
     bool developer = true;
     vq_video_parameters_t video = {};
     bool accept_video = true;
+    std::pair<std::string, std::string> desktop = {"1920", "1080"};
+    std::string resolutions = "1920x1080,1280x720";
 
     std::vector<std::string> calls;
     int Count(const std::string& line) const;
@@ -54,7 +56,8 @@ public:
     const char* GetSetting(const char* name) override;
     void SaveGlobalValues() override { Note("SaveGlobalValues"); }
     void SetPresentInterval(int interval) override { Note("PresentInterval " + std::to_string(interval)); }
-    void SetQualityLevel(const char* level) override { Note(std::string("Quality ") + level); }
+    // The presets' stand-in: shadows on at "HIGH" only.
+    void SetQualityLevel(const char* level) override;
     void ShowPopupOk(const char* title, const char* text) override;
     float GetCameraShakeAmount() override { return shake; }
     void SetCameraShakeAmount(float amount) override;
@@ -66,6 +69,8 @@ public:
     bool IsDeveloperMode() override { return developer; }
     vq_video_parameters_t GetVideoParameters() override { return video; }
     bool RequestVideoParameters(const vq_video_parameters_t* parameters) override;
+    const char* GetDesktopSide(bool width) override { return width ? desktop.first.c_str() : desktop.second.c_str(); }
+    const char* GetSupportedResolutions() override { return resolutions.c_str(); }
 
     void Note(const std::string& line) { calls.push_back(line); }
 };
