@@ -642,6 +642,12 @@ def ability_pictures(out):
     png(os.path.join(out, "fxs", "stun-pulse.png"), 64, 64, ring(64, (200, 160, 255), 6))
 
 
+def option_screen_pictures(out):
+    # The developer screens' checkbox mark (the engine settings, the display list's desktop-aspect
+    # mark): a smaller cyan tick, apart from the game's green one.
+    png(os.path.join(out, "ui", "editor", "gfx", "checkbox-marker.png"), 24, 24, check_mark(24, (110, 210, 240)))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
@@ -679,6 +685,7 @@ def main():
     renderer_pictures(out)
     hud_pictures(out)
     ability_pictures(out)
+    option_screen_pictures(out)
 
 
 if __name__ == "__main__":

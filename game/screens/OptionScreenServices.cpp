@@ -178,6 +178,10 @@ void OptionScreenServices::ReloadEffects() { ParticleEffectLibrary::ReloadAll();
 
 bool OptionScreenServices::IsDeveloperMode() { return VQ_IsDeveloperModeEnabled(); }
 
+int OptionScreenServices::GetPlayerDevice(void* player) {
+    return player ? static_cast<CindervalePlayer*>(player)->last_device_kind : 0;
+}
+
 // ---- Display ----
 
 vq_video_parameters_t OptionScreenServices::GetVideoParameters() {

@@ -61,6 +61,8 @@ public:
     virtual void ReloadWeapons();
     virtual void ReloadEffects();
     virtual bool IsDeveloperMode();
+    // The device a player record used last (0 keyboard and mouse, 1 gamepad, 2 touch).
+    virtual int GetPlayerDevice(void* player);
 
     // ---- Display ----
     // The program description's display block (zeros without a program).

@@ -7,6 +7,7 @@
 #include "screens/ScreenDisplayOptions.h"
 #include "screens/ScreenGamePopMenu.h"
 #include "screens/ScreenLoading.h"
+#include "screens/ScreenOptionScreens.h"
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenMainMenu.h"
 
@@ -26,4 +27,7 @@ extern "C" void RegisterGameScreens(void) {
     new ScreenControls();
     new ScreenDisplayOptions();
     new ScreenKeepDisplaySettings();
+    new ScreenGameplayOptions();
+    new ScreenEngineSettings();
+    new ScreenMiniGameOptions();
 }

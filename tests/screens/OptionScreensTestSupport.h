@@ -25,6 +25,7 @@ public:
     bool developer = true;
     vq_video_parameters_t video = {};
     bool accept_video = true;
+    int player_device = 0;
     std::pair<std::string, std::string> desktop = {"1920", "1080"};
     std::string resolutions = "1920x1080,1280x720";
 
@@ -67,6 +68,7 @@ public:
     void ReloadWeapons() override { Note("ReloadWeapons"); }
     void ReloadEffects() override { Note("ReloadEffects"); }
     bool IsDeveloperMode() override { return developer; }
+    int GetPlayerDevice(void*) override { return player_device; }
     vq_video_parameters_t GetVideoParameters() override { return video; }
     bool RequestVideoParameters(const vq_video_parameters_t* parameters) override;
     const char* GetDesktopSide(bool width) override { return width ? desktop.first.c_str() : desktop.second.c_str(); }
