@@ -1,6 +1,5 @@
 #include "screens/OptionScreenServices.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "actors/AIHelpers.h"
@@ -16,7 +15,6 @@
 #include "framework/MirefallowCore.h"
 #include "framework/ProfileManager.h"
 #include "graphics/GraphicsService.h"
-#include "renderer_vulkan/RendererRecords.h"
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionInfo.h"
@@ -197,13 +195,8 @@ bool OptionScreenServices::RequestVideoParameters(const vq_video_parameters_t* p
 }
 
 const char* OptionScreenServices::GetDesktopSide(bool width) {
-    vq_program_t* program = VQI_GetCurrentProgram();
-    const vq_display_info_t info = VQ_Graphics_GetDisplayInfo(program ? (int32_t)program->display_index : 0);
-    const int32_t side = width ? info.width : info.height;
-    if (side <= 0) return nullptr;
-    static char text[16];
-    snprintf(text, sizeof text, "%d", (int)side);
-    return text;
+    // The desktop the host measured (the renderer's display information is the window's own size).
+    return GameScreens::Services()->CallExtension("PlatformInfo", width ? "DesktopWidth" : "DesktopHeight");
 }
 
 const char* OptionScreenServices::GetSupportedResolutions() {

@@ -164,9 +164,10 @@ void ScreenDisplayOptions::RefreshResolutionList() {
     UICompListbox* list = ListOf(this);
     if (!list) return;
     OptionScreenServices* options = Options();
+    // Each answer is read at once: the platform may answer both from one buffer.
     const char* w = options->GetDesktopSide(true);
-    const char* h = options->GetDesktopSide(false);
     const int desktop_width = w && *w ? DisplayModes::ParseDecimal(w, strlen(w)) : 1;
+    const char* h = options->GetDesktopSide(false);
     const int desktop_height = h && *h ? DisplayModes::ParseDecimal(h, strlen(h)) : 1;
     const bool windowed = WindowedChecked(true);
     list->Clear();

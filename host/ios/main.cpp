@@ -196,9 +196,10 @@ int main(int argc, char** argv) {
     if (program && program->title[0]) HP_SetWindowTitle(window, program->title);
     // With FREE_RESOLUTION the program answers the display size the player kept: the window takes
     // it unless --size named one.
+    const vq_video_parameters_t* wanted = VQI_GetVideoParameters();
     if (program && !options.size_given && VQ_HasFeature("FREE_RESOLUTION") &&
-        (program->width != options.width || program->height != options.height))
-        VQI_ApplyDisplayMode(VQI_GetVideoParameters(const_cast<vq_program_t*>(program)));
+        (wanted->width != options.width || wanted->height != options.height))
+        VQI_ApplyDisplayMode(wanted);
     if (VQI_IsCursorHidden()) HP_SetCursorVisible(0);
     const char* log_path = VQI_GetConsole()->log_path;
     if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);

@@ -36,13 +36,13 @@ SetProperty ("checkbox.text", "Windowed");
 
 CreateComp ("Textbox", "HidingModesLargerThanDesktop");
 SetProperty ("parent", "ninepatch_resolution");
-SetProperty ("position", -0.45, 0.32);
+SetProperty ("position", -0.45, 0.3);
 SetProperty ("textbox.textbox_width", 400);
 SetProperty ("textbox.text", "Sizes larger than the desktop are hidden in a window.");
 
 CreateComp ("Button", "Apply");
 SetProperty ("parent", "ninepatch_resolution");
-SetProperty ("position", 0, 0.43);
+SetProperty ("position", 0, 0.45);
 SetProperty ("button.ninepatch_width", 240);
 SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "Apply");
