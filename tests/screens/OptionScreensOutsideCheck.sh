@@ -3,7 +3,9 @@
 # the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
 # 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS", and the next start without
 # --size opens at 1024x768. Then, with the controls screen as the start menu: a click on the fire
-# key's button, F and Escape bind F (70) to fire in the profile.
+# key's button, F and Escape bind F (70) to fire in the profile. Each start has an X server of its
+# own, a few seconds after the last game ended: a game started at once after the last one's SIGTERM
+# was seen to end before its first frame.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,7 +73,8 @@ apply_1024() {
     click_at 260 281 && click_at 384 593
 }
 
-if [ "${2:-}" = "--drive" ]; then
+case "${2:-}" in
+--drive-display)
     run="$3"
     start_on DisplayOptions --size 1280x720 || fail "the display options did not come in"
     is_size 1280x720 || fail "the window started at $(window_size)"
@@ -89,13 +92,17 @@ if [ "${2:-}" = "--drive" ]; then
     click_at 407 446
     kvorn_until 10 stored_size || fail "Keep stored no size"
     kvorn_stop
-
+    exit 0
+    ;;
+--drive-restart)
+    run="$3"
     start_on DisplayOptions || fail "the second start did not come in"
     kvorn_until 10 is_size 1024x768 || fail "the second start opened at $(window_size)"
     kvorn_stop
-
-    rm -rf "$run/res"
-    start_menu_data "$run/data" "$run/res" Controls || fail "no controls data"
+    exit 0
+    ;;
+--drive-controls)
+    run="$3"
     start_on Controls --size 1280x720 || fail "the controls did not come in"
     # The fire key's button at (0.33, 0.19) of the 1280x720 window.
     click_at 422 137
@@ -107,7 +114,8 @@ if [ "${2:-}" = "--drive" ]; then
     sleep 1
     kvorn_stop
     exit 0
-fi
+    ;;
+esac
 
 kvorn_home
 export ALSOFT_DRIVERS=null
@@ -115,7 +123,14 @@ run="$work/run"
 mkdir -p "$run"
 ln -s "$here/../../data" "$run/data"
 start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
-xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
+for phase in display restart; do
+    sleep 3
+    xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-$phase "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
+done
+rm -rf "$run/res"
+start_menu_data "$run/data" "$run/res" Controls || exit 1
+sleep 3
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
 index=$(profile_text "$run/game/profiles/index.xml")
 for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
@@ -128,9 +143,9 @@ texts = [open(sys.argv[1], encoding="latin-1").read()]
 keys = [t[t.find('id="KEYS"'):] for t in texts if 'id="KEYS"' in t]
 if not keys:
     sys.exit("no profile holds KEYS")
-fire = re.search(r'<node id="FIRE"[^>]*', keys[0])
-if not fire or '"70"' not in fire.group(0) and "70," not in fire.group(0):
-    sys.exit("KEYS binds no 70 to fire: %s" % (fire.group(0) if fire else "no FIRE node"))
+fire = re.search(r'<node id="fire"[^>]*', keys[0])
+if not fire or not re.search(r'wasdmouse="70"', fire.group(0)):
+    sys.exit("KEYS binds no 70 to fire: %s" % (fire.group(0) if fire else "no fire node"))
 PY
 for text in "Unknown Property" "Unable to call" "screen not found"; do
     if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
