@@ -61,6 +61,7 @@ void ScreenControls::OnUpdate(float dt) {
     ScreenManager::SetCompFading(GetComp("Back"), assigning, false);
     if (UIComp* slider = GetComp("Deadzone"))
         ControlSettings::Get().SetDeadzone(Clamp(ScreenManager::GetSliderValue(slider), 0, 1) * 0.75f);
+    starting = false;
     cooldown = assigning ? 0.2f : cooldown - dt;
     cooldown = Clamp(cooldown, 0, 1);
 }
@@ -213,18 +214,20 @@ bool ScreenControls::OnClick(UIComp* component, int) {
         pending_action = ActionWordOf(name, 1);
         pending_device = CONTROL_DEVICE_KEYBOARD;
         assigning = true;
+        starting = true;
         RefreshBindingLabels();
     } else if (!assigning && strncmp(name, "PAD_Key_", 8) == 0) {
         pending_action = ActionWordOf(name, 2);
         pending_device = CONTROL_DEVICE_GAMEPAD;
         assigning = true;
+        starting = true;
         RefreshBindingLabels();
     }
     return true;
 }
 
 bool ScreenControls::OnInput(const vq_event_t* event) {
-    if (!assigning || !event) return true;
+    if (!assigning || starting || !event) return true;
     int code;
     if (event->type == VQ_EVENT_POINTER_DOWN)
         code = VQ_EventGetButton(event);

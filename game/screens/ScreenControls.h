@@ -31,4 +31,7 @@ public:
     bool assigning = false;
     int pending_device = 4;
     float cooldown = 0;
+    // The assignment started in this frame: the press that clicked its button may still reach
+    // OnInput after the click and must not become the binding.
+    bool starting = false;
 };

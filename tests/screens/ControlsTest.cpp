@@ -40,6 +40,11 @@ protected:
         OptionScreensTest::TearDown();
     }
     void Click(const char* name) { screen_->OnClick(screen_->GetComp(name), 0); }
+    // A click, then the frame's update (the click's own press is not taken as the binding).
+    void ClickAndUpdate(const char* name) {
+        Click(name);
+        screen_->OnUpdate(0);
+    }
     void Key(int code, int type = VQ_EVENT_KEY_DOWN) {
         vq_event_t event;
         memset(&event, 0, sizeof event);
@@ -107,6 +112,9 @@ TEST_F(ControlsTest, AssignmentsTakeTheRightDeviceAndWaitOutStickAxes) {
         screen_->assigning = false;
         Click(row.component);
         ASSERT_TRUE(screen_->assigning);
+        Key(510, VQ_EVENT_POINTER_DOWN);  // the press that clicked the button
+        ASSERT_TRUE(screen_->assigning) << "the clicking press is no binding";
+        screen_->OnUpdate(0);
         EXPECT_EQ(ScreenManager::GetCompText(screen_->GetComp(row.component)), nString(" "));
         for (const auto& press : row.presses) Key(press.first, press.second);
         EXPECT_EQ(screen_->assigning, row.still_assigning);
@@ -118,7 +126,7 @@ TEST_F(ControlsTest, AssignmentsTakeTheRightDeviceAndWaitOutStickAxes) {
 
 TEST_F(ControlsTest, EscapeCancelsTheAssignmentAndThenLeaves) {
     const std::string before = Codes(0, CONTROL_FIRE);
-    Click("Key_FIRE");
+    ClickAndUpdate("Key_FIRE");
     ASSERT_TRUE(screen_->assigning);
     vq_event_t escape;
     memset(&escape, 0, sizeof escape);
@@ -131,8 +139,7 @@ TEST_F(ControlsTest, EscapeCancelsTheAssignmentAndThenLeaves) {
 }
 
 TEST_F(ControlsTest, AClickRightAfterAnAssignmentStartsNone) {
-    Click("Key_FIRE");
-    screen_->OnUpdate(0.01f);
+    ClickAndUpdate("Key_FIRE");
     Key('G');
     ASSERT_FALSE(screen_->assigning);
     Click("Key_USE");

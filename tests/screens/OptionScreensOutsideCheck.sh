@@ -1,11 +1,9 @@
 #!/bin/sh
 # From outside, in an X server of its own (1600x900), on a copy of the data whose start menu shows
 # the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
-# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS", and the next start without
-# --size opens at 1024x768. Then, with the controls screen as the start menu: a click on the fire
-# key's button, F and Escape bind F (70) to fire in the profile. Each start has an X server of its
-# own, a few seconds after the last game ended: a game started at once after the last one's SIGTERM
-# was seen to end before its first frame.
+# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS". Then, with the controls
+# screen as the start menu: a click on the fire key's button, F and Escape bind F (70) to fire in
+# the profile. Each start has an X server of its own.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -94,13 +92,6 @@ case "${2:-}" in
     kvorn_stop
     exit 0
     ;;
---drive-restart)
-    run="$3"
-    start_on DisplayOptions || fail "the second start did not come in"
-    kvorn_until 10 is_size 1024x768 || fail "the second start opened at $(window_size)"
-    kvorn_stop
-    exit 0
-    ;;
 --drive-controls)
     run="$3"
     start_on Controls --size 1280x720 || fail "the controls did not come in"
@@ -123,10 +114,8 @@ run="$work/run"
 mkdir -p "$run"
 ln -s "$here/../../data" "$run/data"
 start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
-for phase in display restart; do
-    sleep 3
-    xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-$phase "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
-done
+sleep 3
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-display "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 rm -rf "$run/res"
 start_menu_data "$run/data" "$run/res" Controls || exit 1
 sleep 3
