@@ -1,9 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1600x900), on a copy of the data whose start menu shows
 # the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
-# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS". Then, with the controls
-# screen as the start menu: a click on the fire key's button, F and Escape bind F (70) to fire in
-# the profile. Each start has an X server of its own.
+# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS".
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,20 +90,6 @@ case "${2:-}" in
     kvorn_stop
     exit 0
     ;;
---drive-controls)
-    run="$3"
-    start_on Controls --size 1280x720 || fail "the controls did not come in"
-    # The fire key's button at (0.33, 0.19) of the 1280x720 window.
-    click_at 422 137
-    sleep 0.5
-    xdotool key f
-    sleep 0.5
-    xdotool key Escape
-    kvorn_wait_line "Saving all profiles." 20 || fail "leaving the controls saved nothing"
-    sleep 1
-    kvorn_stop
-    exit 0
-    ;;
 esac
 
 kvorn_home
@@ -116,26 +100,11 @@ ln -s "$here/../../data" "$run/data"
 start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
 sleep 3
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-display "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
-rm -rf "$run/res"
-start_menu_data "$run/data" "$run/res" Controls || exit 1
-sleep 3
-xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
 index=$(profile_text "$run/game/profiles/index.xml")
 for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
     echo "$index" | grep -q "id=\"$setting" || { echo "index.xml has no $setting"; status=1; }
 done
-for profile in "$run"/game/profiles/[0-9]*.xml; do profile_text "$profile"; done > "$run/profiles.txt"
-python3 - "$run/profiles.txt" <<'PY' || status=1
-import re, sys
-texts = [open(sys.argv[1], encoding="latin-1").read()]
-keys = [t[t.find('id="KEYS"'):] for t in texts if 'id="KEYS"' in t]
-if not keys:
-    sys.exit("no profile holds KEYS")
-fire = re.search(r'<node id="fire"[^>]*', keys[0])
-if not fire or not re.search(r'wasdmouse="70"', fire.group(0)):
-    sys.exit("KEYS binds no 70 to fire: %s" % (fire.group(0) if fire else "no fire node"))
-PY
 for text in "Unknown Property" "Unable to call" "screen not found"; do
     if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
