@@ -1151,6 +1151,12 @@ def music_pictures(out):
     png(os.path.join(out, "ui", "gfx", "icon-music.png"), 24, 24, pixel)
 
 
+def option_screen_pictures(out):
+    # The developer screens' checkbox mark (the engine settings, the display list's desktop-aspect
+    # mark): a smaller cyan tick, apart from the game's green one.
+    png(os.path.join(out, "ui", "editor", "gfx", "checkbox-marker.png"), 24, 24, check_mark(24, (110, 210, 240)))
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1200,6 +1206,7 @@ def make_all(out):
     reticle_pictures(out)
     weapon_icon_pictures(out)
     music_pictures(out)
+    option_screen_pictures(out)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
+#include "screens/ScreenControls.h"
+#include "screens/ScreenDisplayOptions.h"
+#include "screens/ScreenGamePopMenu.h"
 #include "screens/ScreenLoading.h"
+#include "screens/ScreenOptionScreens.h"
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
@@ -21,6 +25,13 @@ extern "C" void RegisterGameScreens(void) {
     new KvornMetagame();
     new KvornMissionDetails();
     new KvornMissionOver();
+    new ScreenGamePopMenu();
+    new ScreenControls();
+    new ScreenDisplayOptions();
+    new ScreenKeepDisplaySettings();
+    new ScreenGameplayOptions();
+    new ScreenEngineSettings();
+    new ScreenMiniGameOptions();
     // The story cut-scenes and the menus' backdrop.
     new KvornIntro();
     new KvornStoryAfterFirstLevel();

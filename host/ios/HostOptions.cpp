@@ -132,6 +132,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             }
             options->width = w;
             options->height = h;
+            options->size_given = true;
             i++;
         } else {
             // Engine start arguments pass through in order; anything else is a mistake.

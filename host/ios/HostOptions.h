@@ -11,6 +11,7 @@ struct HostOptions {
     std::string user_folder;          // --user-dir DIR: user://, with cache and logs inside
     bool unattended = false;          // --unattended (also implied by --frames)
     int width = 1280, height = 720;   // --size WxH: the window's drawable
+    bool size_given = false;          // --size given (a stored display size is not taken then)
     std::string renderer = "vulkan";  // --renderer vulkan|null
     std::string probe_file;           // --probe FILE: run the probe program with these commands
     bool seeded = false;              // --seed S given

@@ -1,6 +1,7 @@
 // kvorn: the game on the Linux host. Opens the window, starts the engine, runs frames from the
 // host's 60 Hz timer, and shuts down on the close button, SIGINT, SIGTERM or after --frames N.
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
@@ -32,6 +33,7 @@
 namespace {
 
 AppViewController* g_controller;
+hp_window_t* g_window;
 const vq_host_window_t* g_host_window;
 
 RendererImplementation* MakeVulkanRenderer() { return new RendererImplementationVulkan(g_host_window, "kvorn"); }
@@ -65,6 +67,15 @@ hp_app_delegate_t MakeLifecycle() {
     // The window manager may resize the window: the back buffer follows, and autoscaling with it.
     lifecycle.drawable_resized = [](void*, int width, int height) { VQI_SetDisplaySize(width, height); };
     return lifecycle;
+}
+
+// The display options' mode requests: the window takes the size, then goes full screen or back
+// into a window.
+bool ApplyDisplayMode(int32_t width, int32_t height, bool windowed) {
+    if (!g_window) return false;
+    if (windowed && !HP_SetWindowFullScreen(g_window, 0)) return false;
+    HP_SetWindowSize(g_window, width, height);
+    return windowed || HP_SetWindowFullScreen(g_window, 1);
 }
 
 // Folders given on the command line may be relative to where kvorn was started.
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
     AppDelegate delegate(&controller);
     g_controller = &controller;
     g_delegate = &delegate;
+    g_window = window;
+    VQI_SetDisplayModeHook(ApplyDisplayMode);
 
     vq_host_window_t host_window;
     VQI_MakeHostWindow(&host_window, window, OnPresentInterval);
@@ -181,6 +194,12 @@ int main(int argc, char** argv) {
     }
     const vq_program_t* program = VQI_GetCurrentProgram();
     if (program && program->title[0]) HP_SetWindowTitle(window, program->title);
+    // With FREE_RESOLUTION the program answers the display size the player kept: the window takes
+    // it unless --size named one.
+    const vq_video_parameters_t* wanted = VQI_GetVideoParameters();
+    if (program && !options.size_given && VQ_HasFeature("FREE_RESOLUTION") &&
+        (wanted->width != options.width || wanted->height != options.height))
+        VQI_ApplyDisplayMode(wanted);
     if (VQI_IsCursorHidden()) HP_SetCursorVisible(0);
     // An unattended run of missions names its seed, so that a failure can be played again.
     if (options.seeded && options.arguments.find("--autotest-missions") != std::string::npos)
@@ -205,6 +224,8 @@ int main(int argc, char** argv) {
     HP_SetInputDelegate(nullptr);
     g_controller = nullptr;
     g_delegate = nullptr;
+    VQI_SetDisplayModeHook(nullptr);
+    g_window = nullptr;
     HP_DestroyWindow(window);
     HP_ShutdownVideo();
     return VQ_GetExitStatus();

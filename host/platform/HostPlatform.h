@@ -43,6 +43,9 @@ void HP_ShowWindow(hp_window_t* window);
 void HP_SetWindowTitle(hp_window_t* window, const char* title);
 // Resizes the window's drawable to width x height pixels (clamped to at least 1 x 1).
 void HP_SetWindowSize(hp_window_t* window, int width, int height);
+// Full screen (1) at the window's size, or back into a window (0). False when the video driver
+// refused.
+int HP_SetWindowFullScreen(hp_window_t* window, int full_screen);
 int HP_WindowHasVulkan(const hp_window_t* window);
 // The drawable size in pixels (the back-buffer size); 0 x 0 for a null window.
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height);

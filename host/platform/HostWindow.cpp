@@ -104,6 +104,11 @@ void HP_SetWindowSize(hp_window_t* window, int width, int height) {
     SDL_SetWindowSize(window->window, width > 0 ? width : 1, height > 0 ? height : 1);
 }
 
+int HP_SetWindowFullScreen(hp_window_t* window, int full_screen) {
+    if (!window || !window->window) return 0;
+    return SDL_SetWindowFullscreen(window->window, full_screen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
 int HP_WindowHasVulkan(const hp_window_t* window) { return window && window->has_vulkan; }
 
 void HP_GetDrawableSize(const hp_window_t* window, int* width, int* height) {

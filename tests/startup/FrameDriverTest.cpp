@@ -8,13 +8,16 @@
 #include "core/runtime/DeveloperOverlays.h"
 #include "core/runtime/FrameDriver.h"
 #include "core/runtime/FrameGraphics.h"
+#include "core/runtime/HostDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -272,6 +275,46 @@ TEST(FrameReinitialisation, AcceptedRequestGivesOneType11EventAndBlocksASecond) 
     EXPECT_EQ(reinit_events, 1);
     EXPECT_FALSE(engine.state->reinit_pending) << "the request is dropped the frame after it is announced";
     EXPECT_EQ(engine.CountLines("Attempting to reinitialize with parameters: 1024x600 windowed=1"), 1);
+}
+
+// The host's display hook: what it was asked, and whether it agrees.
+std::vector<std::string> g_mode_requests;
+bool g_host_agrees = true;
+bool RecordMode(int32_t width, int32_t height, bool windowed) {
+    g_mode_requests.push_back(std::to_string(width) + "x" + std::to_string(height) + (windowed ? " window" : " full"));
+    return g_host_agrees;
+}
+
+TEST(FrameReinitialisation, TheHostCarriesAnAcceptedModeOutAndTheProgramFollows) {
+    struct Row {
+        bool agrees;
+        int32_t width, height;
+        int events;
+    } rows[] = {{true, 1024, 600, 2}, {false, 1280, 720, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.agrees ? "agrees" : "refuses");
+        EngineHarness engine;
+        engine.program.width = 1280;
+        engine.program.height = 720;
+        engine.state->allow_all_resolutions = true;  // the request is taken as it is
+        g_mode_requests.clear();
+        g_host_agrees = row.agrees;
+        VQI_SetDisplayModeHook(RecordMode);
+        engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+        vq_video_parameters_t parameters = *VQI_GetVideoParameters(&engine.program);
+        parameters.width = 1024;
+        parameters.height = 600;
+        parameters.windowed = 1;
+        ASSERT_TRUE(VQ_ReinitializeWithParameters(&parameters));
+        for (int i = 0; i < 3; ++i) engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+        VQI_SetDisplayModeHook(nullptr);
+        EXPECT_EQ(g_mode_requests, std::vector<std::string>{"1024x600 window"});
+        EXPECT_EQ(engine.program.width, row.width);
+        EXPECT_EQ(engine.program.height, row.height);
+        int reinit_events = 0;
+        for (int type : Calls().event_types) reinit_events += type == VQ_EVENT_VIDEO_REINIT;
+        EXPECT_EQ(reinit_events, row.events) << "the screens hear of an applied mode";
+    }
 }
 
 TEST(FrameReinitialisation, RefusedWithoutRendererOrProgram) {

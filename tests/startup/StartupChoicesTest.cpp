@@ -105,6 +105,13 @@ TEST(DisplayModes, ResolutionSupportFollowsDisplaySizeAndModes) {
     for (const Case& c : cases) {
         EXPECT_EQ(VQI_IsResolutionSupported(0, modes, 2, c.w, c.h, c.windowed), c.ok) << c.w << "x" << c.h;
     }
+    // A window may grow beyond its back buffer up to the desktop it is on.
+    engine.state->desktop_width = 1600;
+    engine.state->desktop_height = 900;
+    EXPECT_TRUE(VQI_IsResolutionSupported(0, modes, 2, 1024, 768, true));
+    EXPECT_TRUE(VQI_IsResolutionSupported(0, modes, 2, 1600, 900, true));
+    EXPECT_FALSE(VQI_IsResolutionSupported(0, modes, 2, 1920, 1080, true));
+    EXPECT_FALSE(VQI_IsResolutionSupported(0, modes, 2, 1024, 768 + 200, false));
 }
 
 TEST(DisplayModes, NullRendererOffersItsBackBuffer) {

@@ -421,6 +421,39 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Support");
 
+-- The option screens.
+CreateComp ("Button", "Controls");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.3, 0.10);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Controls");
+
+CreateComp ("Button", "DisplayOptions");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.3, 0.24);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Display");
+
+CreateComp ("Button", "GameplayOptions");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.3, 0.38);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Gameplay");
+
+CreateComp ("Button", "AudioOptions");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.3, 0.52);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Audio");
+
 CreateComp ("Aligner", "Cheats");
 SetProperty ("parent", "Tab_System");
 SetProperty ("aligner.layout", "STACK");

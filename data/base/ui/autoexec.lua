@@ -14,3 +14,6 @@ CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 -- The pop-up of a newly unlocked item, until its own screen exists.
 CreateScreen ("KvornNewFeature", "ui/fw/stand-in-screen.lua");
+
+-- The music and sound volumes (the metagame's system tab and the mini-game's options).
+CreateScreen ("AudioOptions", "ui/audio_options.lua");

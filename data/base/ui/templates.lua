@@ -32,6 +32,14 @@ SetProperty ("checkbox.bm_marker", "ui/gfx/checkbox-marker.png");
 SetProperty ("checkbox.font", "fonts/medium.mft");
 SetProperty ("snd_release", "sfx/ui-click");
 
+-- The developer screens' small checkbox (the engine settings' generated ones).
+CreateComp ("Checkbox", "EditorCheckbox");
+SetProperty ("checkbox.bm_idle", "ui/gfx/checkbox-idle.png");
+SetProperty ("checkbox.bm_over", "ui/gfx/checkbox-over.png");
+SetProperty ("checkbox.bm_marker", "ui/editor/gfx/checkbox-marker.png");
+SetProperty ("checkbox.font", "fonts/medium.mft");
+SetProperty ("scale", 0.7);
+
 CreateComp ("Slider", "DefaultSlider");
 SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
 SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");

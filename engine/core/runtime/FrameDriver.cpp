@@ -12,6 +12,7 @@
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/FrameGraphics.h"
 #include "core/runtime/FrameTimes.h"
+#include "core/runtime/HostDisplay.h"
 #include "core/runtime/Startup.h"
 #include "renderer_vulkan/RendererImplementation.h"
 
@@ -239,9 +240,18 @@ void VQI_ApplyPendingReinit(void) {
         VQI_GetSoundSystem()->Reinitialize();
         program->no_sound = 0;
     }
-    // The display belongs to the host after post-initialisation: the announced request is dropped.
+    // After post-initialisation the host carries a mode request out (a lost device is the
+    // renderer's own business); the screens then lay themselves out for the new size.
+    const bool mode_request = !state->reinit_full;
     state->reinit_pending = false;
     state->reinit_full = false;
+    if (mode_request && VQI_ApplyDisplayMode(&state->video_parameters)) {
+        vq_event_t event;
+        memset(&event, 0, sizeof(event));
+        event.type = VQ_EVENT_VIDEO_REINIT;
+        event.small.b[0] = 1;
+        VQI_DeliverEventDirect(&event);
+    }
 }
 
 static void deliver_reinit_event() {

@@ -2,7 +2,11 @@
 
 #include <stdio.h>
 
+#include "core/Log.h"
 #include "core/runtime/EngineState.h"
+
+static vq_display_mode_hook_t g_display_mode_hook = nullptr;
+static bool g_no_hook_reported = false;
 
 void VQI_SetHostWindow(void* window) { VQI_GetEngineState()->host_window = window; }
 
@@ -43,3 +47,38 @@ bool VQI_BeginOrientationChange(uint32_t orientation, float duration) {
 vq_video_parameters_t* VQI_GetVideoParameters(void) { return &VQI_GetEngineState()->video_parameters; }
 
 bool VQI_IsCursorHidden(void) { return VQI_GetEngineState()->hide_cursor; }
+
+void VQI_SetDisplayModeHook(vq_display_mode_hook_t hook) { g_display_mode_hook = hook; }
+
+bool VQI_ApplyDisplayMode(const vq_video_parameters_t* parameters) {
+    if (!parameters) return false;
+    if (!g_display_mode_hook) {
+        if (!g_no_hook_reported) {
+            g_no_hook_reported = true;
+            VQ_Log(1, "The host changes no display modes: the request for %dx%d (windowed=%d) is dropped.",
+                   parameters->width, parameters->height, parameters->windowed);
+        }
+        return false;
+    }
+    if (parameters->width <= 0 || parameters->height <= 0) return false;
+    const bool windowed = parameters->windowed != 0;
+    if (!g_display_mode_hook(parameters->width, parameters->height, windowed)) {
+        VQ_Log(1, "The host refused the display mode %dx%d (windowed=%d).", parameters->width, parameters->height,
+               parameters->windowed);
+        return false;
+    }
+    vq_engine_state_t* state = VQI_GetEngineState();
+    state->display_width = parameters->width;
+    state->display_height = parameters->height;
+    state->last_applied.width = parameters->width;
+    state->last_applied.height = parameters->height;
+    state->last_applied.windowed = parameters->windowed;
+    if (vq_program_t* program = VQI_GetCurrentProgram()) {
+        vq_video_parameters_t* own = VQI_GetVideoParameters(program);
+        own->width = parameters->width;
+        own->height = parameters->height;
+        own->windowed = parameters->windowed;
+    }
+    VQ_Log(0, "Display mode %dx%d (windowed=%d) applied.", parameters->width, parameters->height, parameters->windowed);
+    return true;
+}

@@ -27,5 +27,15 @@ bool VQI_BeginOrientationChange(uint32_t orientation, float duration);
 // The engine's working copy of the video parameters (what the program asked for, as adjusted).
 vq_video_parameters_t* VQI_GetVideoParameters(void);
 
+// The host's change of its window's mode: the drawable made width x height pixels, in a window or
+// full screen. False when the host could not (nothing changed).
+typedef bool (*vq_display_mode_hook_t)(int32_t width, int32_t height, bool windowed);
+// Null takes the hook away (mode requests are then dropped with one report).
+void VQI_SetDisplayModeHook(vq_display_mode_hook_t hook);
+// A mode request carried out through the host's hook. On success the engine's display size, the
+// applied parameters and the program description's width, height and windowed follow it. False
+// without a hook (reported once) or when the host refused.
+bool VQI_ApplyDisplayMode(const vq_video_parameters_t* parameters);
+
 // The HIDE_CURSOR feature: the host hides the pointer over its window.
 bool VQI_IsCursorHidden(void);

@@ -35,7 +35,12 @@ bool VQI_IsResolutionSupported(uint32_t display, const int32_t* modes, int32_t m
         dh = state->display_height;
     }
     if (!windowed && width == dw && height == dh) return true;
-    if (windowed && dw > 0 && dh > 0) return width <= dw && height <= dh;
+    if (windowed && dw > 0 && dh > 0) {
+        // A window may grow to the desktop it is on, beyond its present back buffer.
+        const int32_t limit_w = state->desktop_width > dw ? state->desktop_width : dw;
+        const int32_t limit_h = state->desktop_height > dh ? state->desktop_height : dh;
+        return width <= limit_w && height <= limit_h;
+    }
     for (int32_t i = 0; i < modeCount; i++) {
         if (modes[2 * i] == width && modes[2 * i + 1] == height) {
             VQ_Log(3, "Requested resolution %dx%d (windowed=%d) is supported.", width, height, windowed ? 1 : 0);

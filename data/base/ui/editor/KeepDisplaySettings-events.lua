@@ -1,0 +1,4 @@
+-- ui/editor/KeepDisplaySettings-events.lua: the screen's own code handles "Keep" and "Revert".
+
+function OnLoad()
+end

@@ -1,0 +1,251 @@
+#include "screens/ScreenControls.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "core/Events.h"
+#include "core/KeyCodes.h"
+#include "graphics/GraphicsService.h"
+#include "screens/GameScreenServices.h"
+#include "screens/OptionScreenServices.h"
+#include "ui/ControlSettings.h"
+#include "ui/ScreenManager.h"
+#include "ui/UISet.h"
+#include "ui/components/UIComp.h"
+
+namespace {
+
+const int kEscape = 27;
+const int kRightThumb = 823;    // GAMEPAD_0_BUTTON_RIGHT_THUMB
+const int kLeftShoulder = 824;  // GAMEPAD_0_BUTTON_LEFT_SHOULDER
+
+float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+struct ActionWord {
+    const char* word;
+    int action;
+};
+const ActionWord kWords[] = {{"FIRE", CONTROL_FIRE},       {"RELOAD", CONTROL_RELOAD}, {"MELEE", CONTROL_MELEE},
+                             {"SPECIAL", CONTROL_ABILITY}, {"USE", CONTROL_USE},       {"UP", CONTROL_UP},
+                             {"DOWN", CONTROL_DOWN},       {"LEFT", CONTROL_LEFT},     {"RIGHT", CONTROL_RIGHT}};
+
+int ActionOfWord(const char* word) {
+    for (const ActionWord& w : kWords)
+        if (strcmp(word, w.word) == 0) return w.action;
+    return -1;
+}
+
+void SetCheckbox(UIComp* component, bool on) {
+    if (component && component->kind == UICOMP_CHECKBOX) ScreenManager::SetCheckboxValue(component, on);
+}
+
+}  // namespace
+
+ScreenControls::ScreenControls() { SetName("Controls"); }
+
+bool ScreenControls::OnLoad() {
+    LoadUI("ui/controls.lua");
+    return true;
+}
+
+void ScreenControls::OnDraw(float) {
+    DrawComps();
+    const float one = 1;
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+}
+
+void ScreenControls::OnUpdate(float dt) {
+    ScreenManager::SetCompFading(GetComp("AssignInfo"), !assigning, false);
+    ScreenManager::SetCompFading(GetComp("Back"), assigning, false);
+    if (UIComp* slider = GetComp("Deadzone"))
+        ControlSettings::Get().SetDeadzone(Clamp(ScreenManager::GetSliderValue(slider), 0, 1) * 0.75f);
+    starting = false;
+    cooldown = assigning ? 0.2f : cooldown - dt;
+    cooldown = Clamp(cooldown, 0, 1);
+}
+
+void ScreenControls::OnEnter() {
+    ControlSettings& controls = ControlSettings::Get();
+    controls.Load();
+    pending_device = CONTROL_DEVICE_NONE;
+    assigning = false;
+    cooldown = 0;
+    ScreenManager::SetCompFading(GetComp("AssignInfo"), true, true);
+    RefreshBindingLabels();
+    if (UIComp* slider = GetComp("Deadzone"))
+        ScreenManager::SetSliderValue(slider, Clamp(controls.GetDeadzone(), 0, 1) * 1.3333334f);
+    RefreshOptionCheckboxes();
+}
+
+void ScreenControls::OnLeave() {
+    ControlSettings::Get().Save();
+    OptionScreens::Services()->SaveAllProfiles();
+}
+
+void ScreenControls::OnBackAction(int kind) {
+    if (kind == 2 || kind == 3 || (kind >= 4 && kind <= 6 && OptionScreens::Services()->GetGameMode() == 0))
+        ScreenManager::PopScreen(this, true);
+}
+
+void ScreenControls::RefreshBindingLabels() {
+    if (!ui_set) return;
+    ControlSettings& controls = ControlSettings::Get();
+    for (int i = 0; i < ui_set->components.Count(); ++i) {
+        UIComp* c = ui_set->components[i];
+        if (!c) continue;
+        const char* name = c->name.Get();
+        int device;
+        nString word;
+        if (strncmp(name, "Key_", 4) == 0) {
+            device = CONTROL_DEVICE_KEYBOARD;
+            word = ActionWordOf(name, 1);
+        } else if (strncmp(name, "PAD_Key_", 8) == 0) {
+            device = CONTROL_DEVICE_GAMEPAD;
+            word = ActionWordOf(name, 2);
+        } else {
+            continue;
+        }
+        const int action = ActionOfWord(word.Get());
+        if (action < 0) continue;
+        const nArray<int>& codes = controls.GetCodes(action, device, 0);
+        char buffer[128];
+        const char* label = codes.Count() > 0 ? ControlSettings::GetBindingDisplayName(codes[0], buffer, sizeof buffer)
+                                              : ControlSettings::GetBindingDisplayName(0, buffer, sizeof buffer);
+        ScreenManager::SetCompText(c, "%s", label);
+    }
+    if (assigning && pending_action.Get()[0]) {
+        char name[600];
+        snprintf(name, sizeof name, pending_device == CONTROL_DEVICE_GAMEPAD ? "PAD_Key_%s" : "Key_%s",
+                 pending_action.Get());
+        ScreenManager::SetCompText(GetComp(name), "%s", " ");
+    }
+}
+
+void ScreenControls::RefreshOptionCheckboxes() {
+    ControlSettings& controls = ControlSettings::Get();
+    SetCheckbox(GetComp("ShowVirtualControls"), controls.GetVirtualControlsVisible());
+    SetCheckbox(GetComp("ShowAbilityButton"), controls.GetAbilityButtonVisible());
+    SetCheckbox(GetComp("ShowReloadButton"), controls.GetReloadButtonVisible());
+    SetCheckbox(GetComp("ClipCursorToWindow"), controls.GetLockCursorToWindow());
+    SetCheckbox(GetComp("DisableRightStickMelee"),
+                controls.GetBinding(CONTROL_DEVICE_GAMEPAD, CONTROL_MELEE, 0) != kRightThumb);
+    // The layout may hold one "AutoAiming" per control scheme: the first one shown is set.
+    if (!ui_set) return;
+    for (int i = 0; i < ui_set->components.Count(); ++i) {
+        UIComp* c = ui_set->components[i];
+        if (c && c->IsVisibleInChain() && c->kind == UICOMP_CHECKBOX && strcmp(c->name.Get(), "AutoAiming") == 0) {
+            SetCheckbox(c, controls.GetAutoAiming());
+            break;
+        }
+    }
+}
+
+nString ScreenControls::ActionWordOf(const char* name, int skip) {
+    const char* p = name;
+    for (int i = 0; i < skip && p; ++i) {
+        p = strchr(p, '_');
+        if (p) ++p;
+    }
+    if (!p) return nString("");
+    const char* end = strchr(p, '_');
+    const size_t length = end ? (size_t)(end - p) : strlen(p);
+    if (length >= 512) return nString("");
+    char word[512];
+    memcpy(word, p, length);
+    word[length] = 0;
+    return nString(word);
+}
+
+void ScreenControls::AssignBinding(const char* word, int device, int code) {
+    if (device == CONTROL_DEVICE_GAMEPAD) {
+        if (!IsGamepadKeyCode(code)) return;
+        code = ControlSettings::ToPadZeroCode(code);
+    } else if (IsGamepadKeyCode(code)) {
+        return;
+    }
+    if (!word || !*word) return;
+    const int action = ActionOfWord(word);
+    if (action >= 0) ControlSettings::Get().Bind(device, action, code);
+}
+
+bool ScreenControls::OnClick(UIComp* component, int) {
+    if (!component) return true;
+    ControlSettings& controls = ControlSettings::Get();
+    const char* name = component->name.Get();
+    if (strcmp(name, "ShowVirtualControls") == 0) {
+        controls.SetVirtualControlsVisible(!controls.GetVirtualControlsVisible());
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "AutoAiming") == 0) {
+        controls.SetAutoAiming(!controls.GetAutoAiming());
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "ShowAbilityButton") == 0) {
+        controls.SetAbilityButtonVisible(!controls.GetAbilityButtonVisible());
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "ShowReloadButton") == 0) {
+        controls.SetReloadButtonVisible(!controls.GetReloadButtonVisible());
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "ClipCursorToWindow") == 0) {
+        const bool was = controls.GetLockCursorToWindow();
+        controls.SetLockCursorToWindow(!was);
+        GameScreens::Services()->CallExtension("ClipCursor", was ? "0" : "1");
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "DisableRightStickMelee") == 0) {
+        if (controls.GetBinding(CONTROL_DEVICE_GAMEPAD, CONTROL_MELEE, 0) == kRightThumb)
+            controls.Bind(CONTROL_DEVICE_GAMEPAD, CONTROL_MELEE, kLeftShoulder);
+        else
+            controls.SetDefaultBindings(CONTROL_MELEE);
+        RefreshOptionCheckboxes();
+    }
+    if (strcmp(name, "ResetDefaults") == 0) {
+        assigning = false;
+        controls.SetAllDefaultBindings();
+        RefreshBindingLabels();
+    }
+    if (cooldown > 0) return true;
+    if (strncmp(name, "Key_", 4) == 0) {
+        if (assigning) return true;
+        pending_action = ActionWordOf(name, 1);
+        pending_device = CONTROL_DEVICE_KEYBOARD;
+        assigning = true;
+        starting = true;
+        RefreshBindingLabels();
+    } else if (!assigning && strncmp(name, "PAD_Key_", 8) == 0) {
+        pending_action = ActionWordOf(name, 2);
+        pending_device = CONTROL_DEVICE_GAMEPAD;
+        assigning = true;
+        starting = true;
+        RefreshBindingLabels();
+    }
+    return true;
+}
+
+bool ScreenControls::OnInput(const vq_event_t* event) {
+    if (!assigning || starting || !event) return true;
+    int code;
+    if (event->type == VQ_EVENT_POINTER_DOWN)
+        code = VQ_EventGetButton(event);
+    else if (event->type == VQ_EVENT_KEY_DOWN)
+        code = event->small.i;
+    else
+        return true;
+    if (code == 0) return true;
+    if (code == kEscape) {
+        // The framework then hands the same press to OnBackAction, which leaves the screen.
+        assigning = false;
+        RefreshBindingLabels();
+        return true;
+    }
+    const char* key_name = KeyCodeToName(code);
+    if (!key_name || !*key_name || strstr(key_name, "THUMB_X") || strstr(key_name, "THUMB_Y")) return true;
+    AssignBinding(pending_action.Get(), pending_device, code);
+    assigning = false;
+    RefreshBindingLabels();
+    return true;
+}

@@ -1,0 +1,114 @@
+#!/bin/sh
+# From outside, in an X server of its own (1600x900), on a copy of the data whose start menu shows
+# the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
+# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS".
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+fail() {
+    echo "$1" >&2
+    kvorn_stop
+    exit 1
+}
+
+# DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
+start_menu_data() {
+    mkdir -p "$2/base"
+    for entry in "$1"/*; do
+        [ "$(basename "$entry")" = base ] || ln -s "$entry" "$2/$(basename "$entry")"
+    done
+    for entry in "$1"/base/*; do
+        [ "$(basename "$entry")" = timeline.xml ] || ln -s "$entry" "$2/base/$(basename "$entry")"
+    done
+    sed "s/screens=\"Background,MainMenu\" key_screen=\"MainMenu\"/screens=\"Background,$3\" key_screen=\"$3\"/" \
+        "$1/base/timeline.xml" > "$2/base/timeline.xml"
+    grep -q "Background,$3" "$2/base/timeline.xml" || { echo "the start menu was not found" >&2; return 1; }
+}
+
+# The window's size, "WxH".
+window_size() {
+    xwininfo -id "$kvorn_window" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+is_size() {
+    [ "$(window_size)" = "$1" ]
+}
+
+# The profiles are saved scrambled: their XML text.
+profile_text() {
+    python3 "$here/../framework/profile_text.py" "$1" 2> /dev/null
+}
+
+stored_size() {
+    profile_text "$run/game/profiles/index.xml" | grep -q 'id="DISPLAY_WIDTH"'
+}
+
+click_at() {
+    xdotool mousemove --window "$kvorn_window" "$1" "$2" && sleep 0.3 && xdotool click 1
+}
+
+# Starts the game on RUN's data and user folder (ARG... added) and waits until SCREEN takes input.
+start_on() {
+    screen="$1"
+    shift
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended \
+        --features FREE_RESOLUTION "$@"
+    kvorn_wait_entered "$screen" 90 || return 1
+    kvorn_wait_line "Removing 'TimelineTransition' from Screen Stack." 60 || return 1
+    kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
+    [ -n "$kvorn_window" ] || return 1
+    sleep 0.5
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    return 0
+}
+
+# On the 1280x720 layout: the list's "1024x768" line (the seventh on a 1600x900 desktop) and "Apply".
+apply_1024() {
+    click_at 260 281 && click_at 384 593
+}
+
+case "${2:-}" in
+--drive-display)
+    run="$3"
+    start_on DisplayOptions --size 1280x720 || fail "the display options did not come in"
+    is_size 1280x720 || fail "the window started at $(window_size)"
+    apply_1024
+    kvorn_wait_entered KeepDisplaySettings 20 || fail "Apply asked nothing"
+    kvorn_until 2 is_size 1024x768 || fail "Apply left the window at $(window_size)"
+    kvorn_until 30 is_size 1280x720 || fail "the old mode did not come back: $(window_size)"
+    kvorn_wait_line "Removing 'KeepDisplaySettings' from Screen Stack." 10 || fail "the question stayed"
+    sleep 1
+    apply_1024
+    kvorn_wait_entered KeepDisplaySettings 20 2 || fail "the second Apply asked nothing"
+    kvorn_until 5 is_size 1024x768 || fail "the second Apply left the window at $(window_size)"
+    sleep 1
+    # "Keep" on the 1024x768 layout.
+    click_at 407 446
+    kvorn_until 10 stored_size || fail "Keep stored no size"
+    kvorn_stop
+    exit 0
+    ;;
+esac
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+run="$work/run"
+mkdir -p "$run"
+ln -s "$here/../../data" "$run/data"
+start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
+sleep 3
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-display "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
+status=0
+index=$(profile_text "$run/game/profiles/index.xml")
+for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
+    echo "$index" | grep -q "id=\"$setting" || { echo "index.xml has no $setting"; status=1; }
+done
+for text in "Unknown Property" "Unable to call" "screen not found"; do
+    if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
+        echo "the log has \"$text\""
+        status=1
+    fi
+done
+exit $status

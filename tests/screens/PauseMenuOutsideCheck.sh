@@ -1,0 +1,84 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720), with the hero's trace: "Intro" starts the
+# mission and D moves the hero; Escape opens the pause menu and D then leaves him where he is;
+# Escape closes it and D moves him again; Escape and a click on "Quit to Menu" save the profiles
+# and go back to the start menu.
+set -u
+kvorn="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
+
+fail() {
+    echo "$1" >&2
+    kvorn_stop
+    exit 1
+}
+
+# Holds D for a second of the game's clock (the stage's trace stands while the stage is paused).
+hold_d() {
+    xdotool keydown d || return 1
+    kvorn_game_sleep 1
+    held=$?
+    xdotool keyup d
+    kvorn_game_sleep 1 && return $held
+}
+
+# The log holds more than COUNT lines with TEXT (the boot saves and starts the start menu too).
+more_lines() {
+    [ "$(kvorn_log_count -F "$1")" -gt "$2" ]
+}
+
+if [ "${2:-}" = "--drive" ]; then
+    run="$3"
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended --features TRACE_PLAYER
+    kvorn_click_intro || fail "no mission"
+    kvorn_wait_line "PushScreen: 'Stage'" 90 || fail "no stage"
+    kvorn_wait_line " ms control 1" 60 || fail "the hero has no control"
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    start=$(kvorn_hero_at)
+    hold_d || fail "D was not held"
+    moved=$(kvorn_hero_at)
+    [ "$start" != "$moved" ] || fail "D did not move the hero: $start"
+
+    xdotool key Escape
+    kvorn_wait_line "PushScreen: 'GamePopMenu'" 30 || fail "Escape opened no pause menu"
+    kvorn_wait_entered GamePopMenu 30 || fail "the pause menu did not come in"
+    paused=$(kvorn_hero_at)
+    hold_d || fail "D was not held"
+    [ "$(kvorn_hero_at)" = "$paused" ] || fail "the hero moved under the pause menu: $paused -> $(kvorn_hero_at)"
+
+    xdotool key Escape
+    kvorn_wait_line "Removing 'GamePopMenu' from Screen Stack." 30 || fail "Escape did not close the pause menu"
+    resumed=$(kvorn_hero_at)
+    hold_d || fail "D was not held"
+    [ "$(kvorn_hero_at)" != "$resumed" ] || fail "the hero did not move after the pause menu: $resumed"
+
+    xdotool key Escape
+    kvorn_wait_entered GamePopMenu 30 2 || fail "Escape did not open the pause menu again"
+    saves=$(kvorn_log_count -F "Saving all profiles.")
+    menus=$(kvorn_log_count -F "Timeline starting event 'StartMenu' after transition")
+    # "Quit to Menu" sits at (0.8, 0.76) of the 1280x720 window.
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$kvorn_window" 1024 547 && sleep 0.3 && xdotool click 1
+        kvorn_until 20 more_lines "Saving all profiles." "$saves" && break
+    done
+    more_lines "Saving all profiles." "$saves" || fail "the quit saved no profiles"
+    kvorn_until 60 more_lines "Timeline starting event 'StartMenu' after transition" "$menus" ||
+        fail "the quit did not reach the start menu"
+    kvorn_stop
+    exit 0
+fi
+
+kvorn_home
+export ALSOFT_DRIVERS=null
+run="$work/run"
+mkdir -p "$run"
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
+status=0
+for text in "Unknown Property" "Unable to call" "screen not found"; do
+    if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
+        echo "the log has \"$text\""
+        status=1
+    fi
+done
+exit $status
