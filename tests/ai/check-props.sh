@@ -30,14 +30,16 @@ echo "$a" | awk -v frames="$frames" '
         made = $NF
         split($5, c, ",")
         plane[$2] = c[1]
+        born[$2] = $NF
     }
     /^kill / && ($2 in plane) {
         split($4, k, ",")
         if (k[1] - plane[$2] < 274.9 || k[1] - plane[$2] > 277) { print "plane " $2 " killed after " k[1] - plane[$2]; spacing = 1 }
         delete plane[$2]
+        delete born[$2]
         killed++
     }
-    /^delete / { delete plane[$2] }
+    /^delete / { delete plane[$2]; delete born[$2] }
     $2 == "actors/spinner-plane.xml" && $3 == "at" {
         split($4, p, ",")
         if (p[1] > far) far = p[1]
@@ -50,7 +52,10 @@ echo "$a" | awk -v frames="$frames" '
         # 600 frames are 9.9 s: 16 or 17 planes at 0.6 s on average.
         if (planes < 12 || planes > 22) { print planes " planes created"; bad = 1 }
         if (spacing) bad = 1
-        if (killed < planes - 4) { print killed " of " planes " planes killed at the end of the lane"; bad = 1 }
+        # A plane takes about 2.5 to 3 s (150 to 180 frames) to fly the lane: those made more than
+        # 200 frames before the end must all have been killed; later ones may still be in the air.
+        for (r in plane) if (born[r] < frames - 200) { print "plane " r " made at frame " born[r] " was never killed"; bad = 1 }
+        if (killed < 6) { print killed " of " planes " planes killed at the end of the lane"; bad = 1 }
         if (bottles < 1) { print "no bottles on the tables"; bad = 1 }
         # The lane starts at x 60: planes appear 25 along it and are killed once they have covered
         # 275 more (one step of at most 110 x 16.5 ms beyond), so none is ever seen past x 362.

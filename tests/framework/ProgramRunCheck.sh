@@ -2,7 +2,7 @@
 # From outside: kvorn runs the game's own program in an X server of its own (1280x720): it loads
 # the profiles, shows the loading screen and shuts the game down after the engine; a window dump
 # on the loading screen, before the loader has initialised the game's core, shows the film grain
-# over the flat backdrop (it varies, never far below the backdrop's colour). With --probe and an empty file the probe program runs instead.
+# over the backdrop's plate, left of the hero (it varies, never far below the plate's colour). With --probe and an empty file the probe program runs instead.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ if [ "${2:-}" = "--drive" ]; then
     # The grain shows until the loader has initialised the game's core (then the engine setting
     # decides, off by default): dumps are taken until one shows it.
     kvorn_until 20 sh -c "xwd -silent -id '$window' > '$work/loading.xwd' &&
-        python3 '$here/xwd_grain_check.py' '$work/loading.xwd' 540 260 200 200 46 51 61 > '$work/grain.txt'" ||
+        python3 '$here/xwd_grain_check.py' '$work/loading.xwd' 40 420 200 200 24 40 56 > '$work/grain.txt'" ||
         { echo "no window dump with the film grain"; cat "$work/grain.txt" 2>/dev/null; exit 1; }
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     "$kvorn" --frames 30 --user-dir "$work/probe" --probe "$work/empty.txt" > "$work/probe.txt" 2>&1 ||
@@ -46,5 +46,5 @@ awk '/VELQO Shutdown\./ { seen = 1 } seen && /\[SYSTEM\] Manager::Shutdown\./ { 
     "$game_log" || { echo "no SYSTEM 'Manager::Shutdown.' after 'VELQO Shutdown.'"; status=1; }
 grep -q "Probe program: Shutdown after" "$probe_log" || { echo "the probe program did not run"; status=1; }
 if grep -q "Manager::Shutdown\." "$probe_log"; then echo "the probe run shut the game down"; status=1; fi
-python3 "$here/xwd_grain_check.py" "$work/loading.xwd" 540 260 200 200 46 51 61 || status=1
+python3 "$here/xwd_grain_check.py" "$work/loading.xwd" 40 420 200 200 24 40 56 || status=1
 exit $status

@@ -38,8 +38,8 @@ def actor(name, parameters, collider="", custom=""):
 # path under the data folder: its text
 FILES = {
     "actors/enemy-mine.xml": actor(
-        "Mine", 'renderer="Mine" model_idle="models/props/crate.xml" ai="Mine" friend_group="ENEMIES" '
-        'hit_points="100" aggro_radius="60"',
+        "Mine", 'renderer="Mine" ai="Mine" friend_group="ENEMIES" hit_points="100" aggro_radius="60" '
+        'model_idle="models/props/mine.model"',
         CYLINDER.format(r=12, z=-10),
         'reaction_time="0.2" explosion_damage="100" explosion_range="80" is_mine="1"'),
     "actors/test/pressure-mine.xml": actor(
@@ -53,8 +53,8 @@ FILES = {
         CYLINDER.format(r=20, z=-10),
         'reaction_time="0.2" rise_time="1" spin_time="1" is_mine="1"'),
     "actors/mine-shooter.xml": actor(
-        "Mine turret", f'{BOX} ai="ShooterMineShooter" friend_group="ENEMIES" hit_points="60" turn_speed="3" '
-        'weapon="weapons/mine-gun.xml"',
+        "Mine turret", 'renderer="SkinnedModel" ai="ShooterMineShooter" friend_group="ENEMIES" hit_points="60" '
+        'turn_speed="3" weapon="weapons/mine-gun.xml" model_idle="models/shooter-mine/mine-gun.model"',
         CYLINDER.format(r=16, z=-40)),
     "actors/test/walker.xml": actor(
         "Walker", f'{BOX} ai="TestCombat" additional_flags="FRIEND_OR_FOE,SOLID,COLLIDE_AGAINST_STATIC_EDGES" '

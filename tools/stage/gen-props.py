@@ -42,10 +42,11 @@ def actors(base):
     crate = 'renderer="CindervaleModel" model_idle="models/props/crate.model"'
     actor(base, 'actors/spinner-plane.xml',
           'Background traffic: a plane that flies its lane and destroys itself at its end.',
-          'name="Spinner plane" %s ai="AirShip" friend_group="ENVIRONMENT" hit_points="10" mass="0" '
-          'dampening_factor="0"' % crate)
+          'name="Spinner plane" renderer="CindervaleModel" ai="AirShip" friend_group="ENVIRONMENT" hit_points="10" '
+          'mass="0" dampening_factor="0" model_idle="models/props/spinner-plane.model"')
     actor(base, 'actors/table-round.xml', 'A round table; bottles keep 15 from its edges.',
-          'name="Round table" %s ai="Table" friend_group="ENVIRONMENT" hit_points="100" mass="0"' % crate, box)
+          'name="Round table" renderer="CindervaleModel" ai="Table" friend_group="ENVIRONMENT" hit_points="100" '
+          'mass="0" model_idle="models/props/table-round.model"', box)
     for colour in ['blue', 'brown', 'green', 'purple', 'red']:
         actor(base, 'actors/bottle-%s.xml' % colour, 'A bottle a table puts on itself.',
               'name="Bottle (%s)" renderer="Default" ai="Obstacle" friend_group="ENVIRONMENT" hit_points="5" '

@@ -98,7 +98,7 @@ WEAPONS = {
     "weapons/heavy-rocket-launcher.xml": """<?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="WEAPON">
-    <node id="PARAMETERS"
+    <node id="PARAMETERS" bm_icon="kvorn/weapon-icons/heavy-rocket-launcher.png"
           name="Heavy Rocket Launcher" weapon_class="launcher" type="WEAPON_TYPE_MISSILE" damage_type="EXPLOSION"
           projectile_actor="actors/projectile-rocket.xml" clip_size="6" reload_size="6" reload_time="2.5"
           shot_interval="0.6" damage="40" projectile_speed="450" projectile_range="900"
