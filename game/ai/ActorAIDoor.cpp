@@ -82,7 +82,8 @@ void PublishEdgeState(Actor* door, DoorState* s, int colour) {
 // The side a door slides along, as a turn from its facing, and that side's length: the longer
 // horizontal side of its model. A door drawn along its local y (a wall running along y at angle 0)
 // slides along y; one drawn along x slides along x: slid along its thickness it would step back a
-// few units and keep the doorway shut. Without a model the door slides along y.
+// few units and keep the doorway shut. A door without a model, or one about as long as it is
+// wide, slides along y.
 struct SlideAxis {
     double turn;
     float extent;
@@ -93,7 +94,7 @@ SlideAxis SlideAxisOf(const Actor* door) {
     if (!model) return {kHalfPi, 0.0f};
     const float x = model->bbox_max[0] - model->bbox_min[0];
     const float y = model->bbox_max[1] - model->bbox_min[1];
-    if (std::isfinite(x) && x > 0.0f && !(y >= x)) return {0.0, x};
+    if (std::isfinite(x) && std::isfinite(y) && x > 1.5f * y) return {0.0, x};
     return {kHalfPi, std::isfinite(y) ? y : 0.0f};
 }
 
