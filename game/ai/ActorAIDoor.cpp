@@ -79,6 +79,25 @@ void PublishEdgeState(Actor* door, DoorState* s, int colour) {
     (void)door;
 }
 
+// The side a door slides along, as a turn from its facing, and that side's length: the longer
+// horizontal side of its model. A door drawn along its local y (a wall running along y at angle 0)
+// slides along y; one drawn along x slides along x: slid along its thickness it would step back a
+// few units and keep the doorway shut. A door without a model, or one about as long as it is
+// wide, slides along y.
+struct SlideAxis {
+    double turn;
+    float extent;
+};
+
+SlideAxis SlideAxisOf(const Actor* door) {
+    const Model* model = door->modelInstance.model;
+    if (!model) return {kHalfPi, 0.0f};
+    const float x = model->bbox_max[0] - model->bbox_min[0];
+    const float y = model->bbox_max[1] - model->bbox_min[1];
+    if (std::isfinite(x) && std::isfinite(y) && x > 1.5f * y) return {0.0, x};
+    return {kHalfPi, std::isfinite(y) ? y : 0.0f};
+}
+
 DoorState* PartnerState(DoorState* s) {
     Actor* partner = s->partner.Get();
     return partner ? ActorAIState::AsDoorState(partner->aiState) : nullptr;
@@ -161,7 +180,8 @@ void ActorAIDoor::OnGameStart(Actor* actor) {
     }
     if (kv && kv->GetBoolean("indestructible", false)) actor->flags |= ACTOR_FLAG_INDESTRUCTIBLE;
 
-    const double a = (double)actor->transform.node.GetWorldAngle() + kHalfPi;
+    const SlideAxis axis = SlideAxisOf(actor);
+    const double a = (double)actor->transform.node.GetWorldAngle() + axis.turn;
     const int dx = Nearest(cos(a)), dy = Nearest(sin(a));
     int cx, cy;
     CellOf(stage, actor->transform.node.world_position, &cx, &cy);
@@ -179,7 +199,7 @@ void ActorAIDoor::OnGameStart(Actor* actor) {
         for (int i = 0; i < n; ++i) {
             Actor* piece = pieces[(size_t)i];
             if (piece == actor || !IsDoorFrame(piece)) continue;
-            const double pa = (double)piece->transform.node.GetWorldAngle() + kHalfPi;
+            const double pa = (double)piece->transform.node.GetWorldAngle() + axis.turn;
             if (Nearest(cos(pa)) != dx || Nearest(sin(pa)) != dy) continue;
             s->attached_walls.Add(ActorHandle(piece));
             s->has_attached_walls = 1;
@@ -296,7 +316,8 @@ void ActorAIDoor::Update(Actor* door, ActorControls* controls, float dt) {
                 const int n = stage->QueryActorsInRadiusWithFlags(found.data(), ACTOR_FLAG_FRIEND_OR_FOE, centre[0],
                                                                   centre[1], radius);
                 s->open = ((p && p->open_for_good) || s->open_for_good) ? 1 : 0;
-                const double h = (double)s->home_angle;
+                // The sides of the door lie across the line it slides along.
+                const double h = (double)s->home_angle + SlideAxisOf(door).turn - kHalfPi;
                 for (int i = 0; i < n; ++i) {
                     Actor* other = found[(size_t)i];
                     if (!other || other == door) continue;
@@ -357,10 +378,9 @@ void ActorAIDoor::Update(Actor* door, ActorControls* controls, float dt) {
     }
     PublishEdgeState(door, s, colour);
     const float amount = s->amount;
-    const Model* model = door->modelInstance.model;
-    const float extent = model ? model->bbox_max[1] - model->bbox_min[1] : 0.0f;
-    const float slide = std::isfinite(extent) ? extent * amount * amount * 1.05f * (3.0f - 2.0f * amount) : 0.0f;
-    const double m = (double)door->transform.node.GetWorldAngle() + kHalfPi;
+    const SlideAxis axis = SlideAxisOf(door);
+    const float slide = axis.extent * amount * amount * 1.05f * (3.0f - 2.0f * amount);
+    const double m = (double)door->transform.node.GetWorldAngle() + axis.turn;
     const float target[3] = {s->home[0] + slide * (float)cos(m), s->home[1] + slide * (float)sin(m), s->home[2]};
     const float* now = door->transform.node.world_position;
     if (fabsf(target[0] - now[0]) >= 1e-6f || fabsf(target[1] - now[1]) >= 1e-6f)

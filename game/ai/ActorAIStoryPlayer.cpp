@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/DeviceParameters.h"
 #include "stage/KeyValueStore.h"
@@ -98,4 +99,13 @@ void ActorAIStoryPlayer::OnCommand(Actor* actor, const char* name, const char* v
     } else if (strcmp(name, "should_send_hack") == 0) {
         SendSignal(actor, 0.0f);
     }
+}
+
+void ActorAIStoryPlayer::OnUsedByActor(Actor* actor, Actor* user) {
+    StoryPlayerState* s = StoryPlayerState::Of(actor);
+    if (!s || !s->loaded || !user) return;
+    // Only a player's actor reads the device; an enemy brushing past it plays nothing.
+    CindervaleAIState* us = user->GetCindervaleState();
+    if (!us || !us->player) return;
+    s->player->PlayNode(false);
 }

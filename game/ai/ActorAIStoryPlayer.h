@@ -2,7 +2,8 @@
 // The story player ("StoryPlayer"): an invisible logic device that plays a named story sequence
 // (texts, images and voices in timed nodes) when signalled, and passes the sequence's own "hack"
 // signals on to the devices linked to it. The sequence is played by the story sequence player the
-// state owns; the links, one-shot behaviour and label are the logic component's.
+// state owns; the links, one-shot behaviour and label are the logic component's. Placed as a visible
+// story device, a player's use plays the next node as a signal of 0 would.
 #include "actors/LogicComponent.h"
 
 class StorySequencePlayer;
@@ -30,6 +31,7 @@ public:
     void OnGameStart(Actor* actor) override;
     void Update(Actor* actor, ActorControls* controls, float dt) override;
     void OnCommand(Actor* actor, const char* name, const char* value) override;
+    void OnUsedByActor(Actor* actor, Actor* user) override;
 
     // The HUD component subtitles go to: the "Stage" screen's "subtitle_emitter" while the engine
     // setting "draw_subtitles_on_ui_emitter" is on, else null. Looked up at game start on the main

@@ -471,6 +471,63 @@ TEST_F(Doors, SlidesAlongItsSideAndRefreshesThePathfinderAtTheEnd) {
     door->modelInstance.model = nullptr;
 }
 
+// A door of either shape (drawn and boxed along x, or along y) opens out of its doorway: its box no
+// longer stands on the line through the doorway, so a hero walks through and paths cross it.
+TEST_F(Doors, EachShapeSlidesItsWholeWidthOutOfTheDoorway) {
+    WriteType("actors/t-door-along-y.xml",
+              "ai=\"Door\" renderer=\"Default\" friend_group=\"ENVIRONMENT\" hit_points=\"100\"",
+              "type=\"BOX\" box_dimensions=\"10,60,100\"");
+    ActorType* wall = ActorType::Get("actors/t-wall.xml", 1);
+    CindervaleEdgeValidator validator(stage, 1);
+    struct Case {
+        const char* type;
+        bool alongX;  // the door's long side, and the line of walls it stands in
+    } cases[] = {{"actors/t-door.xml", true}, {"actors/t-door-along-y.xml", false}};
+    for (const Case& c : cases) {
+        const int ax = c.alongX ? 1 : 0, ay = c.alongX ? 0 : 1;
+        Actor* left = stage->AddWallTileActor(5 - ax, 5 - ay, wall, 1.0f, 0.0f);
+        Actor* right = stage->AddWallTileActor(5 + ax, 5 + ay, wall, 1.0f, 0.0f);
+        Actor* door = PlaceDoor(5, 5, c.type);
+        ASSERT_NE(door, nullptr);
+        Model model{};
+        model.bbox_min[0] = c.alongX ? -29.0f : -4.0f;
+        model.bbox_max[0] = c.alongX ? 29.0f : 4.0f;
+        model.bbox_min[1] = c.alongX ? -4.0f : -29.0f;
+        model.bbox_max[1] = c.alongX ? 4.0f : 29.0f;
+        door->modelInstance.model = &model;
+        Start(door);
+        EXPECT_TRUE(State(door)->has_attached_walls) << c.type << ": held by the wall it slides into";
+        // Across the doorway, at the door's middle and a hero's width to either side of it.
+        for (float off : {-15.0f, 0.0f, 15.0f}) {
+            const float from[2] = {300.0f + off * ax - 40.0f * ay, 300.0f + off * ay - 40.0f * ax};
+            const float to[2] = {300.0f + off * ax + 40.0f * ay, 300.0f + off * ay + 40.0f * ax};
+            Actor* found[4] = {};
+            int count = 0;
+            stage->IsLineWalkable(from, to, found, &count, 4, 14.5f, -12.0f);
+            EXPECT_EQ(count, 1) << c.type << " closed, offset " << off;
+        }
+        door->parameters.ai->OnCommand(door, "hack", "0");
+        for (int i = 0; i < 10; ++i) Step(door);
+        ASSERT_FLOAT_EQ(State(door)->amount, 1.0f) << c.type;
+        const float* at = door->transform.node.world_position;
+        EXPECT_NEAR(at[0], 300.0f + 58.0f * 1.05f * ax, 1e-3f) << c.type;
+        EXPECT_NEAR(at[1], 300.0f + 58.0f * 1.05f * ay, 1e-3f) << c.type;
+        for (float off : {-15.0f, 0.0f, 15.0f}) {
+            const float from[2] = {300.0f + off * ax - 40.0f * ay, 300.0f + off * ay - 40.0f * ax};
+            const float to[2] = {300.0f + off * ax + 40.0f * ay, 300.0f + off * ay + 40.0f * ax};
+            Actor* found[4] = {};
+            int count = 0;
+            EXPECT_TRUE(stage->IsLineWalkable(from, to, found, &count, 4, 14.5f, -12.0f)) << c.type << " " << off;
+            EXPECT_EQ(count, 0) << c.type << " open, offset " << off << ": the door still stands in the doorway";
+            EXPECT_TRUE(validator.IsEdgeTraversable(from, to, 15.0f, -12.0f)) << c.type << " " << off;
+        }
+        door->modelInstance.model = nullptr;
+        stage->DeleteStageObject(door);
+        stage->DeleteStageObject(left);
+        stage->DeleteStageObject(right);
+    }
+}
+
 TEST_F(Doors, UnlitDoorSwitchesOffTheFrameGlow) {
     Actor* frame = stage->AddWallTileActor(5, 5, ActorType::Get("actors/t-frame.xml", 1), 1.0f, 0.0f);
     Actor* farFrame = stage->AddWallTileActor(9, 9, ActorType::Get("actors/t-frame.xml", 1), 1.0f, 0.0f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CivilianTestSupport.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/ActorAIStoryPlayer.h"
 #include "stage/KeyValue.h"
@@ -167,6 +168,34 @@ TEST_F(StoryPlayers, ShouldSendHackSignalsTheLinks) {
         stage->DeleteStageObject(a);
         stage->DeleteStageObject(link);
         stage->DeleteStageObject(source);
+    }
+}
+
+// Placed as a story device, a player's use plays the sequence's next node; anyone else's use, or a
+// device without a sequence, plays nothing.
+TEST_F(StoryPlayers, APlayersUsePlaysTheNextNode) {
+    char playerRecord = 0;
+    struct Case {
+        const char* sequence;
+        bool player;
+        bool plays;
+    } cases[] = {{"test_seq", true, true}, {"test_seq", false, false}, {nullptr, true, false}};
+    for (const Case& c : cases) {
+        Actor* device = Make(c.sequence);
+        Start(device);
+        Actor* user = SpawnCivilian(340.0f, 300.0f);
+        ASSERT_NE(user, nullptr);
+        CindervaleAIState* us = user->GetCindervaleState();
+        ASSERT_NE(us, nullptr);
+        if (c.player) us->player = reinterpret_cast<CindervalePlayer*>(&playerRecord);
+        g_calls.clear();
+        device->parameters.ai->OnUsedByActor(device, user);
+        device->parameters.ai->OnUsedByActor(device, nullptr);
+        EXPECT_EQ(g_calls, c.plays ? std::vector<std::string>{"PlayNode false"} : std::vector<std::string>{})
+            << (c.sequence ? c.sequence : "unset") << (c.player ? " by a player" : " by a civilian");
+        us->player = nullptr;
+        stage->DeleteStageObject(user);
+        stage->DeleteStageObject(device);
     }
 }
 

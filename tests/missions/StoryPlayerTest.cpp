@@ -161,6 +161,25 @@ TEST_F(StoryPlayerTest, AnUnknownSequenceIsReportedAndTheEmptyPlayerPlaysNothing
     EXPECT_TRUE(audio_.calls.empty());
 }
 
+// The sample rescue mission's story device holds the shipped "SAMPLE_BRIEFING": its first use
+// plays the dispatcher's node, with one of that node's voices.
+TEST_F(StoryPlayerTest, TheShippedBriefingPlaysItsFirstNodeOnTheFirstUse) {
+    mtest::CopyShipped("screen_contents.xml");
+    DataManager::ReleaseDatabaseByPath((folder_ + "/screen_contents.xml").c_str());
+    StoryPlayer p;
+    p.SetSubtitleEmitter(&emitter_);
+    ASSERT_TRUE(p.LoadSequence("screen_contents.xml", "SAMPLE_BRIEFING"));
+    ASSERT_EQ(p.nodes.size(), 2u);
+    p.PlayNode(false);
+    ASSERT_NE(p.previous, nullptr);
+    EXPECT_EQ(p.previous->id, "contact") << "the node played";
+    EXPECT_TRUE(p.IsWaiting());
+    std::string played;
+    for (const std::string& c : audio_.calls)
+        if (c.compare(0, 5, "play ") == 0) played += c.substr(5) + " ";
+    EXPECT_TRUE(played == "sfx/speeches/MissionStart-1 " || played == "sfx/speeches/MissionStart-2 ") << played;
+}
+
 // Each row: the nodes, then the names the plays speak, one play per completed node time.
 struct OrderCase {
     const char* name;

@@ -45,7 +45,7 @@ done
 build drone models/drone
 build companion-drone models/drone
 build wall-turret models/wall-turret
-# Doors and their frame; the door AI slides a door along y by its model's width in y.
+# Doors and their frame; the door AI slides a door along its model's longer horizontal side by that length.
 for door in door-plain door-sealed door-blue door-red door-unlit doorframe; do
     build "$door" models/doors
 done

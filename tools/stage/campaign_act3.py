@@ -199,7 +199,7 @@ def foundry():
         "z": ("actors/kamikaze.xml", None, "", 0),
         "g": ("actors/soldier.xml", "foreman_{n}", "", 0),
         "G": ("actors/door-sealed.xml", "boss_gate", "", "door_x"),
-        "D": ("actors/door-sliding.xml", "hall_door", "", "door_y"),
+        "D": ("actors/door-sliding.xml", "hall_door", "", "door_x"),
         "h": ("actors/wall-hatch.xml", "wave_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
               'key_INTEGER_max_spawns_total="6" key_INTEGER_max_living_spawns="2"', 90),
