@@ -335,7 +335,8 @@ TEST_F(MovementTest, BulletsStopAtTheFaceOfStaticObstacles) {
     const Case cases[] = {
         {"actors/wall-concrete.xml", 400, 300, 0.0f, true, 30.0f},
         {"actors/crate-wood.xml", 520, 610, 0.0f, true, 20.0f},
-        {"actors/door-sliding.xml", 700, 200, 1.5707964f, true, 30.0f},
+        // The door turned across the shot shows its thickness.
+        {"actors/door-sliding.xml", 700, 200, 1.5707964f, true, 5.35f},
         {"actors/glass.xml", 330, 820, 0.0f, false, 30.0f},
     };
     for (const Case& c : cases) {
