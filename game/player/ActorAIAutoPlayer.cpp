@@ -11,6 +11,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CollectibleState.h"
+#include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
@@ -182,6 +183,18 @@ void ActorAIAutoPlayer::DestroyState(Actor* actor) {
     actor->aiState = nullptr;
 }
 
+void ActorAIAutoPlayer::TakeLoadout(Actor* actor) {
+    AutoPlayerState* s = StateOf(actor);
+    const PlayerLoadout* loadout = PlayerRulesAccess::Get() ? PlayerRulesAccess::Get()->GetPlayerLoadout() : nullptr;
+    if (!s || !s->player) return;
+    // The player record's ability (a training mission's lent one too) before the profile's.
+    const std::string ability = s->player->GetAbilityId();
+    if (!ability.empty()) s->equippedAbility.Set(ability.c_str());
+    if (!loadout || s->player->special_uses_max >= loadout->special_uses) return;
+    s->player->special_uses_max = loadout->special_uses;
+    s->player->special_uses_left = loadout->special_uses;
+}
+
 void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     actor->UpdateBounds();
     CindervaleActorAI::OnGameStart(actor);
@@ -192,13 +205,7 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     s->searchRadius = testRun ? 50.0f : 20.0f;
     s->searchScale = 1.0f;
     s->Animation()->Init(actor, 1.0f);
-    // The game layer installed the loadout's enhancements and attributes when it spawned the hero;
-    // the loadout's charges of the ability come with it here.
-    const PlayerLoadout* loadout = PlayerRulesAccess::Get() ? PlayerRulesAccess::Get()->GetPlayerLoadout() : nullptr;
-    if (s->player && loadout && s->player->special_uses_max < loadout->special_uses) {
-        s->player->special_uses_max = loadout->special_uses;
-        s->player->special_uses_left = loadout->special_uses;
-    }
+    TakeLoadout(actor);
     s->pathfindingSizeClass = 0;
     for (int& k : s->keysNeeded) k = 1;
     Stage* stage = actor->stage;
@@ -310,6 +317,10 @@ void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) 
     if (s->firstStep) {
         s->firstStep = false;
         s->player->HealByFraction(1.0f, false);
+        // The player record is joined to the hero after the game start: the loadout's ability and
+        // charges are taken here again (a training mission's lent ability had none and its step
+        // never ended).
+        TakeLoadout(actor);
     }
     s->alertLevel = s->alertLevel - dt > 0.0f ? s->alertLevel - dt : 0.0f;
     CollectPickups(actor, s);
@@ -339,10 +350,12 @@ void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) 
         Actor* target = actor->targetHandle.Get();
         VQ_Log(0,
                "AutoPlayer at (%.0f, %.0f) hp %.0f objective '%s' path %d action '%s' target '%s' hacking %d "
-               "ammo %.0f clear %d",
+               "ammo %.0f clear %d charges %d visible %d idle %d facing %.2f",
                (double)p[0], (double)p[1], (double)actor->hitPoints, s->objectiveLabel.Get(), s->path.Count(),
                top ? top->GetName() : "", target && target->type ? target->type->name.Get() : "", s->hacking ? 1 : 0,
-               actor->weapon ? (double)actor->weapon->ammo : -1.0, s->clearShot ? 1 : 0);
+               actor->weapon ? (double)actor->weapon->ammo : -1.0, s->clearShot ? 1 : 0,
+               (int)s->player->GetSpecialUsesLeft(), s->targetVisible ? 1 : 0, s->Animation()->IsIdle() ? 1 : 0,
+               (double)s->Animation()->facing);
     }
 }
 
@@ -497,6 +510,13 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
         (candidate->flags & ACTOR_FLAG_INDESTRUCTIBLE) || !candidate->parameters.ai || (cs && cs->untargetable))
         return false;
     return AIHelpers::TryTakeTarget(actor, candidate, false, 0);
+}
+
+bool ActorAIAutoPlayer::HasClearShot(Actor* actor, Actor* target) {
+    // Within the hero's field of vision (a field of 0 rad held every target outside it: the hero
+    // never fired on purpose and stood in enemy fire).
+    return CindervaleActorAI::CanSeeActor(actor, target, true, false, ACTOR_FLAG_SOLID,
+                                          CombatAttributes::FieldOfVision(actor));
 }
 
 bool ActorAIAutoPlayer::SearchPath(Actor* actor, const float to[2], int maxLength) {
@@ -876,8 +896,7 @@ bool Interact(Actor* actor, AutoPlayerState* s, ActorControls* controls) {
     for (int i = 0; i < n; ++i) {
         Actor* c = found[i];
         if (c == actor || !Sees(actor, c)) continue;
-        if (IsTypeNamed(c, kPowerCell) &&
-            CindervaleActorAI::CanSeeActor(actor, c, true, false, ACTOR_FLAG_SOLID, 0.0f)) {
+        if (IsTypeNamed(c, kPowerCell) && ActorAIAutoPlayer::HasClearShot(actor, c)) {
             actor->targetHandle.Set(c);
             return false;
         }
@@ -1027,7 +1046,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     if (s->recheckTimer > 0.3f) {
         s->recheckTimer = 0.0f;
         bool had = s->clearShot;
-        s->clearShot = CindervaleActorAI::CanSeeActor(actor, target, true, false, ACTOR_FLAG_SOLID, 0.0f);
+        s->clearShot = ActorAIAutoPlayer::HasClearShot(actor, target);
         if (s->clearShot) {
             s->alertLevel = 100.0f;
             s->targetVisible = true;

@@ -9,6 +9,8 @@
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "player/ActorAIAutoPlayer.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
 #include "stage/KeyValueStore.h"
 
 using playertest::HeroWorld;
@@ -63,6 +65,22 @@ nArray<StageObject*>* NoExits() {
 StageObject* NoEntry() { return nullptr; }
 const char* NoAbility() { return ""; }
 const char* NoStep() { return nullptr; }
+// Rules that answer a loadout with charges of the ability.
+class LoadoutRules : public PlayerRules {
+public:
+    const PlayerLoadout* GetPlayerLoadout() override { return &loadout; }
+    float GetBaseMaxHealth() override { return 100.0f; }
+    void SetCurrentAbility(const char*, vq_bitmap_t*) override {}
+    int32_t GetWeaponUpgradeLevel(const char*) override { return 0; }
+    int32_t GetWeaponMaxUpgradeLevel(const char*) override { return 0; }
+    const char* GetProfileValue(const char*, const char*, const char*) override { return nullptr; }
+    bool IsDeparting(float*) override { return false; }
+    void ReloadExperienceCurve() override {}
+    int32_t GetLevelForExperience(float) override { return 1; }
+    float GetExperienceForLevel(int32_t) override { return 0.0f; }
+    PlayerLoadout loadout;
+};
+
 const MissionLogic::AutoPlayerMissionView kView = {Targets, NoMedal, Clock, NoExits, NoEntry, NoAbility, NoStep};
 
 class AutoPlayerTest : public HeroWorld {
@@ -216,6 +234,44 @@ TEST_F(AutoPlayerTest, DoorsRaiseTheKeysNeededOfTheirColour) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(state->keysNeeded[k], c.expect[k]) << c.colour << " " << k;
         stage->DeleteStageObject(door);
     }
+}
+
+// The hero fires on purpose only at a target in its field of vision (90 degrees); a field of 0 rad
+// held every target outside it and the hero stood in enemy fire without aiming.
+TEST_F(AutoPlayerTest, TheHeroHasAClearShotAtTargetsInsideItsFieldOfVision) {
+    Actor* target = Thing("foe",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                          "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                          "", 500, 300);
+    ASSERT_NE(target, nullptr);
+    struct Case {
+        const char* name;
+        float facing;
+        bool clear;
+    } cases[] = {{"straight ahead", 0.0f, true}, {"30 degrees aside", 0.52f, true}, {"behind", 3.14f, false}};
+    for (const Case& c : cases) {
+        hero->transform.node.SetAngle(c.facing);
+        hero->transform.node.UpdateWorldMatrix();
+        EXPECT_EQ(ActorAIAutoPlayer::HasClearShot(hero, target), c.clear) << c.name;
+    }
+}
+
+// The player record joins the hero after the game start: the hero's first step takes the
+// record's ability and the loadout's charges (a training mission's lent ability had no charge, so
+// its step never ended).
+TEST_F(AutoPlayerTest, TheFirstStepTakesTheRecordsAbilityAndTheLoadoutsCharges) {
+    LoadoutRules rules;
+    rules.loadout.special_uses = 2;
+    PlayerRulesAccess::Install(&rules);
+    player.ability_id = "EMP_PULSE";
+    player.special_uses_max = player.special_uses_left = 0;
+    state->equippedAbility.Set("ROCKETS");
+    ActorControls controls = {};
+    hero->parameters.ai->Update(hero, &controls, 1.0f / 60.0f);
+    PlayerRulesAccess::Install(nullptr);
+    EXPECT_STREQ(state->equippedAbility.Get(), "EMP_PULSE");
+    EXPECT_EQ(player.special_uses_max, 2);
+    EXPECT_EQ(player.special_uses_left, 2);
 }
 
 }  // namespace
