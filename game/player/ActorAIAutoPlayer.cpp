@@ -732,6 +732,37 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
     return TryEachOfList(actor, s, MissionLogic::AutoPlayerMissionView::HACK, l.length);
 }
 
+// Nothing else to reach: the nearest enemies the hero may fight (a mission of killing a number of
+// them or of holding out against waves names none as a target).
+bool TryEnemy(Actor* actor, const Limits& l) {
+    float p[2];
+    Position2D(actor, p);
+    Stage* stage = actor->stage;
+    const float radius = 0.5f * hypotf((float)stage->world_width, (float)stage->world_height) + l.radius;
+    Actor** found = Buffer();
+    int n = stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1], radius);
+    nArray<ActorHandle> enemies;
+    nArray<float> distances;
+    const uint32_t need = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID;
+    for (int i = 0; i < n; ++i) {
+        Actor* c = found[i];
+        CindervaleAIState* cs = c->GetCindervaleState();
+        if (c == actor || (c->flags & need) != need || (c->flags & ACTOR_FLAG_INDESTRUCTIBLE)) continue;
+        if (!InUseAndAlive(c) || !c->parameters.ai || (cs && (cs->untargetable || cs->player))) continue;
+        CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(c);
+        if ((a && a->has_riot_shield) || c->parameters.friend_group.IsFriendOfActor(actor)) continue;
+        // Nearest first (a few dozen at most: an insertion keeps them in order).
+        const float d = Distance2D(actor, c);
+        int at = distances.Count();
+        while (at > 0 && distances[at - 1] > d) --at;
+        enemies.Insert(at, ActorHandle(c));
+        distances.Insert(at, d);
+    }
+    for (int i = 0; i < enemies.Count() && i < 5; ++i)
+        if (ToActor(actor, enemies[i].Get(), l.length)) return true;
+    return false;
+}
+
 }  // namespace
 
 void ActorAIAutoPlayer::Plan(Actor* actor) {
@@ -766,6 +797,7 @@ void ActorAIAutoPlayer::Plan(Actor* actor) {
         attempt(names[k][2], enough, [&] { return TryDoor(actor, colour, l); });
     }
     attempt("Hacking device", true, [&] { return TryHackable(actor, s, l); });
+    attempt("Enemy", true, [&] { return TryEnemy(actor, l); });
     s->hasObjective = found;
     if (!found) {
         if (s->timeWithoutObjective > 120.0f && !s->bossStage) s->giveUp = true;
@@ -1017,6 +1049,9 @@ void AutoPlayerAttackAction::Begin(Actor* actor) {
     if (!s) return;
     Actor* target = actor->targetHandle.Get();
     s->alertLevel = 100.0f;
+    // A fight is not idle time: a mission of holding out (waves, no target to reach) was given up
+    // while the hero fought its waves.
+    s->timeWithoutObjective = 0.0f;
     s->path.Clear();
     s->clearShot = target && actor->parameters.ai && actor->parameters.ai->CanSeeTarget(actor, target);
     if (s->clearShot) ActorAIAutoPlayer::ChooseAttackPosition(actor);

@@ -8,6 +8,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
+#include "actors/NavigationGrid.h"
 #include "player/ActorAIAutoPlayer.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
@@ -272,6 +273,54 @@ TEST_F(AutoPlayerTest, TheFirstStepTakesTheRecordsAbilityAndTheLoadoutsCharges) 
     EXPECT_STREQ(state->equippedAbility.Get(), "EMP_PULSE");
     EXPECT_EQ(player.special_uses_max, 2);
     EXPECT_EQ(player.special_uses_left, 2);
+}
+
+// The hero gives up after 120 s without an objective to reach; a fight starts that count again (a
+// mission of holding out against waves has nothing to reach and was given up mid-fight).
+TEST_F(AutoPlayerTest, AFightStartsTheTimeWithoutAnObjectiveAgain) {
+    Actor* target = Thing("foe",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                          "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                          "", 500, 300);
+    ASSERT_NE(target, nullptr);
+    ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(hero->parameters.ai);
+    ASSERT_NE(ai, nullptr);
+    state->timeWithoutObjective = 119.0f;
+    hero->targetHandle.Set(target);
+    ai->attack_action.Begin(hero);
+    EXPECT_EQ(state->timeWithoutObjective, 0.0f);
+}
+
+// With nothing else to reach the planner walks to the nearest enemy the hero may fight (a mission
+// of killing a number of enemies names none as a target: the hero wandered and gave up).
+TEST_F(AutoPlayerTest, WithNothingElseToReachTheHeroWalksToTheNearestEnemy) {
+    struct Case {
+        const char* name;
+        const char* custom;
+        bool hunted;
+    } cases[] = {{"an enemy", "", true}, {"a riot shield", "has_riot_shield=\"1\"", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* foe = Thing("far-foe" + std::to_string(n++),
+                           "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                           "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                           c.custom, 700, 500);
+        ASSERT_NE(foe, nullptr);
+        delete stage->pathfinder;
+        stage->pathfinder = new Pathfinding::Pathfinder();
+        stage->pathfinder->Build(stage);
+        state->searchPathLength = 150.0f;
+        state->searchRadius = 50.0f;
+        ActorAIAutoPlayer::Plan(hero);
+        EXPECT_EQ(state->hasObjective, c.hunted) << c.name;
+        EXPECT_STREQ(state->objectiveLabel.Get(), c.hunted ? "Enemy" : "") << c.name;
+        ASSERT_EQ(state->path.IsEmpty(), false) << c.name;
+        if (c.hunted) {
+            // The route is kept from its end: its first point is the goal.
+            EXPECT_LT(std::hypot(state->path[0].x - 700.0f, state->path[0].y - 500.0f), 60.0f) << c.name;
+        }
+        stage->DeleteStageObject(foe);
+    }
 }
 
 }  // namespace
