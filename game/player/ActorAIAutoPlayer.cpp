@@ -285,10 +285,12 @@ bool ActorAIAutoPlayer::HackingGoesOn(Actor* actor, AutoPlayerState* s, float dt
     bool goesOn =
         device && InUseAndAlive(device) && actor->targetHandle.Get() == device && s->hackingTime <= kHackingLimit;
     if (!goesOn) {
+        // Only a hacking that ran past its limit gives the device up: one a fight interrupted is
+        // tried again (listing it left a mission's hack targets for good).
+        if (device && s->hackingTime > kHackingLimit) s->hackedDevices.Add(device->reference_number);
         s->hacking = false;
         s->hackingDevice.Clear();
         s->hackingTime = 0.0f;
-        if (device) s->hackedDevices.Add(device->reference_number);
     }
     return goesOn;
 }
@@ -574,6 +576,14 @@ Limits SearchLimits(Actor* actor, AutoPlayerState* s) {
     return l;
 }
 
+// Keeps a short list of actors ordered by distance (a few dozen at most).
+void InsertNearestFirst(nArray<ActorHandle>* actors, nArray<float>* distances, Actor* a, float d) {
+    int at = distances->Count();
+    while (at > 0 && (*distances)[at - 1] > d) --at;
+    actors->Insert(at, ActorHandle(a));
+    distances->Insert(at, d);
+}
+
 bool ToActor(Actor* actor, Actor* goal, int length) {
     if (!goal) return false;
     float to[2];
@@ -706,6 +716,7 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
     Actor** found = Buffer();
     int n = actor->stage->QueryActorsInRadius(found, p[0], p[1], l.radius);
     nArray<ActorHandle> devices;
+    nArray<float> distances;
     for (int i = 0; i < n; ++i) {
         Actor* c = found[i];
         if (!(c->flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID)) || IsHacked(s, c)) continue;
@@ -713,7 +724,9 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
         int type = InteractionKind(c);
         bool device = type == kInteractionTerminal || type == kInteractionButton || type == kInteractionPowerCell ||
                       type == kInteractionEvidence;
-        if (device && InUseAndAlive(c)) devices.Add(ActorHandle(c));
+        if (!device || !InUseAndAlive(c)) continue;
+        // Nearest first: the hero passed a device on its way to a farther one.
+        InsertNearestFirst(&devices, &distances, c, Distance2D(actor, c));
     }
     for (int i = 0; i < devices.Count(); ++i) {
         Actor* c = devices[i].Get();
@@ -724,7 +737,13 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
             for (int side = -1; side <= 1; side += 2) {
                 float to[2] = {d[0] + 30.0f * (float)j, d[1] + 30.0f * (float)side};
                 float from3[3] = {d[0], d[1], -50.0f}, to3[3] = {to[0], to[1], -50.0f}, hit[3];
-                if (actor->stage->RayCastHitPoint(from3, to3, hit, ACTOR_FLAG_SOLID)) continue;
+                // The device's own body is no wall between it and the spot beside it (every spot
+                // counted as walled off and only the device's centre, inside it, was tried).
+                const uint32_t flags = c->flags;
+                c->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
+                const bool walled = actor->stage->RayCastHitPoint(from3, to3, hit, ACTOR_FLAG_SOLID);
+                c->flags = flags;
+                if (walled) continue;
                 if (ActorAIAutoPlayer::SearchPath(actor, to, l.length)) return true;
             }
         }
@@ -751,12 +770,7 @@ bool TryEnemy(Actor* actor, const Limits& l) {
         if (!InUseAndAlive(c) || !c->parameters.ai || (cs && (cs->untargetable || cs->player))) continue;
         CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(c);
         if ((a && a->has_riot_shield) || c->parameters.friend_group.IsFriendOfActor(actor)) continue;
-        // Nearest first (a few dozen at most: an insertion keeps them in order).
-        const float d = Distance2D(actor, c);
-        int at = distances.Count();
-        while (at > 0 && distances[at - 1] > d) --at;
-        enemies.Insert(at, ActorHandle(c));
-        distances.Insert(at, d);
+        InsertNearestFirst(&enemies, &distances, c, Distance2D(actor, c));
     }
     for (int i = 0; i < enemies.Count() && i < 5; ++i)
         if (ToActor(actor, enemies[i].Get(), l.length)) return true;

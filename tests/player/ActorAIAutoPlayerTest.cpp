@@ -125,11 +125,12 @@ TEST_F(AutoPlayerTest, TheHackingFlagClearsWhenTheDeviceIsGoneDeadOrNotHackedByI
         const char* name;
         Change change;
         bool holds;
-    } cases[] = {{"hacking goes on", NOTHING, true},
-                 {"device dead", KILLED, false},
-                 {"another target", OTHER_TARGET, false},
-                 {"past 30 s", LONG_TIME, false},
-                 {"device removed", REMOVED, false}};
+        bool givenUp;  // listed as done: only a hacking past its limit (a fight interrupted others)
+    } cases[] = {{"hacking goes on", NOTHING, true, false},
+                 {"device dead", KILLED, false, false},
+                 {"another target", OTHER_TARGET, false, false},
+                 {"past 30 s", LONG_TIME, false, true},
+                 {"device removed", REMOVED, false, false}};
     int n = 0;
     for (const Case& c : cases) {
         Actor* device = Thing("terminal" + std::to_string(n), "ai=\"TestUsed\" hit_points=\"10\"",
@@ -150,6 +151,8 @@ TEST_F(AutoPlayerTest, TheHackingFlagClearsWhenTheDeviceIsGoneDeadOrNotHackedByI
         }
         EXPECT_EQ(ActorAIAutoPlayer::HackingGoesOn(hero, state, dt), c.holds) << c.name;
         EXPECT_EQ(state->hacking, c.holds) << c.name;
+        EXPECT_EQ(state->hackedDevices.Count() > 0, c.givenUp) << c.name;
+        state->hackedDevices.Clear();
         state->hacking = false;
     }
 }
@@ -321,6 +324,27 @@ TEST_F(AutoPlayerTest, WithNothingElseToReachTheHeroWalksToTheNearestEnemy) {
         }
         stage->DeleteStageObject(foe);
     }
+}
+
+// Of several devices to hack the planner walks to the nearest (the hero passed one on its way to a
+// farther one and never came back).
+TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
+    Actor* far = Thing("far-terminal", "ai=\"TestUsed\" hit_points=\"10\" additional_flags=\"SOLID\"",
+                       "interaction_type=\"terminal\"", 180, 180);
+    Actor* near = Thing("near-terminal", "ai=\"TestUsed\" hit_points=\"10\" additional_flags=\"SOLID\"",
+                        "interaction_type=\"terminal\"", 360, 360);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    delete stage->pathfinder;
+    stage->pathfinder = new Pathfinding::Pathfinder();
+    stage->pathfinder->Build(stage);
+    state->searchPathLength = 150.0f;
+    state->searchRadius = 50.0f;
+    ActorAIAutoPlayer::Plan(hero);
+    EXPECT_STREQ(state->objectiveLabel.Get(), "Hacking device");
+    ASSERT_FALSE(state->path.IsEmpty());
+    // The route is kept from its end: its first point is the goal, beside the device.
+    EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
 }
 
 }  // namespace
