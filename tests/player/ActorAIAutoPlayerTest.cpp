@@ -112,6 +112,15 @@ protected:
         WriteType("actors/" + name + ".xml", "name=\"" + name + "\" renderer=\"Default\" " + parameters, custom);
         return Spawn("actors/" + name + ".xml", x, y);
     }
+    // Plans on a walking grid of the stage as it stands, with the limits of a test run.
+    void PlanOnGrid() {
+        delete stage->pathfinder;
+        stage->pathfinder = new Pathfinding::Pathfinder();
+        stage->pathfinder->Build(stage);
+        state->searchPathLength = 150.0f;
+        state->searchRadius = 50.0f;
+        ActorAIAutoPlayer::Plan(hero);
+    }
     Actor* hero = nullptr;
     AutoPlayerState* state = nullptr;
 };
@@ -309,12 +318,7 @@ TEST_F(AutoPlayerTest, WithNothingElseToReachTheHeroWalksToTheNearestEnemy) {
                            "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
                            c.custom, 700, 500);
         ASSERT_NE(foe, nullptr);
-        delete stage->pathfinder;
-        stage->pathfinder = new Pathfinding::Pathfinder();
-        stage->pathfinder->Build(stage);
-        state->searchPathLength = 150.0f;
-        state->searchRadius = 50.0f;
-        ActorAIAutoPlayer::Plan(hero);
+        PlanOnGrid();
         EXPECT_EQ(state->hasObjective, c.hunted) << c.name;
         EXPECT_STREQ(state->objectiveLabel.Get(), c.hunted ? "Enemy" : "") << c.name;
         ASSERT_EQ(state->path.IsEmpty(), false) << c.name;
@@ -335,12 +339,7 @@ TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
                         "interaction_type=\"terminal\"", 360, 360);
     ASSERT_NE(far, nullptr);
     ASSERT_NE(near, nullptr);
-    delete stage->pathfinder;
-    stage->pathfinder = new Pathfinding::Pathfinder();
-    stage->pathfinder->Build(stage);
-    state->searchPathLength = 150.0f;
-    state->searchRadius = 50.0f;
-    ActorAIAutoPlayer::Plan(hero);
+    PlanOnGrid();
     EXPECT_STREQ(state->objectiveLabel.Get(), "Hacking device");
     ASSERT_FALSE(state->path.IsEmpty());
     // The route is kept from its end: its first point is the goal, beside the device.
