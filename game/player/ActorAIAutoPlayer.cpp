@@ -11,6 +11,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CollectibleState.h"
+#include "actors/CombatAttributes.h"
 #include "actors/CombatServices.h"
 #include "actors/CombatStates.h"
 #include "actors/NavigationGrid.h"
@@ -182,6 +183,18 @@ void ActorAIAutoPlayer::DestroyState(Actor* actor) {
     actor->aiState = nullptr;
 }
 
+void ActorAIAutoPlayer::TakeLoadout(Actor* actor) {
+    AutoPlayerState* s = StateOf(actor);
+    const PlayerLoadout* loadout = PlayerRulesAccess::Get() ? PlayerRulesAccess::Get()->GetPlayerLoadout() : nullptr;
+    if (!s || !s->player) return;
+    // The player record's ability (a training mission's lent one too) before the profile's.
+    const std::string ability = s->player->GetAbilityId();
+    if (!ability.empty()) s->equippedAbility.Set(ability.c_str());
+    if (!loadout || s->player->special_uses_max >= loadout->special_uses) return;
+    s->player->special_uses_max = loadout->special_uses;
+    s->player->special_uses_left = loadout->special_uses;
+}
+
 void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     actor->UpdateBounds();
     CindervaleActorAI::OnGameStart(actor);
@@ -192,13 +205,7 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
     s->searchRadius = testRun ? 50.0f : 20.0f;
     s->searchScale = 1.0f;
     s->Animation()->Init(actor, 1.0f);
-    // The game layer installed the loadout's enhancements and attributes when it spawned the hero;
-    // the loadout's charges of the ability come with it here.
-    const PlayerLoadout* loadout = PlayerRulesAccess::Get() ? PlayerRulesAccess::Get()->GetPlayerLoadout() : nullptr;
-    if (s->player && loadout && s->player->special_uses_max < loadout->special_uses) {
-        s->player->special_uses_max = loadout->special_uses;
-        s->player->special_uses_left = loadout->special_uses;
-    }
+    TakeLoadout(actor);
     s->pathfindingSizeClass = 0;
     for (int& k : s->keysNeeded) k = 1;
     Stage* stage = actor->stage;
@@ -278,10 +285,12 @@ bool ActorAIAutoPlayer::HackingGoesOn(Actor* actor, AutoPlayerState* s, float dt
     bool goesOn =
         device && InUseAndAlive(device) && actor->targetHandle.Get() == device && s->hackingTime <= kHackingLimit;
     if (!goesOn) {
+        // Only a hacking that ran past its limit gives the device up: one a fight interrupted is
+        // tried again (listing it left a mission's hack targets for good).
+        if (device && s->hackingTime > kHackingLimit) s->hackedDevices.Add(device->reference_number);
         s->hacking = false;
         s->hackingDevice.Clear();
         s->hackingTime = 0.0f;
-        if (device) s->hackedDevices.Add(device->reference_number);
     }
     return goesOn;
 }
@@ -310,6 +319,10 @@ void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) 
     if (s->firstStep) {
         s->firstStep = false;
         s->player->HealByFraction(1.0f, false);
+        // The player record is joined to the hero after the game start: the loadout's ability and
+        // charges are taken here again (a training mission's lent ability had none and its step
+        // never ended).
+        TakeLoadout(actor);
     }
     s->alertLevel = s->alertLevel - dt > 0.0f ? s->alertLevel - dt : 0.0f;
     CollectPickups(actor, s);
@@ -339,10 +352,12 @@ void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) 
         Actor* target = actor->targetHandle.Get();
         VQ_Log(0,
                "AutoPlayer at (%.0f, %.0f) hp %.0f objective '%s' path %d action '%s' target '%s' hacking %d "
-               "ammo %.0f clear %d",
+               "ammo %.0f clear %d charges %d visible %d idle %d facing %.2f",
                (double)p[0], (double)p[1], (double)actor->hitPoints, s->objectiveLabel.Get(), s->path.Count(),
                top ? top->GetName() : "", target && target->type ? target->type->name.Get() : "", s->hacking ? 1 : 0,
-               actor->weapon ? (double)actor->weapon->ammo : -1.0, s->clearShot ? 1 : 0);
+               actor->weapon ? (double)actor->weapon->ammo : -1.0, s->clearShot ? 1 : 0,
+               (int)s->player->GetSpecialUsesLeft(), s->targetVisible ? 1 : 0, s->Animation()->IsIdle() ? 1 : 0,
+               (double)s->Animation()->facing);
     }
 }
 
@@ -499,6 +514,13 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     return AIHelpers::TryTakeTarget(actor, candidate, false, 0);
 }
 
+bool ActorAIAutoPlayer::HasClearShot(Actor* actor, Actor* target) {
+    // Within the hero's field of vision (a field of 0 rad held every target outside it: the hero
+    // never fired on purpose and stood in enemy fire).
+    return CindervaleActorAI::CanSeeActor(actor, target, true, false, ACTOR_FLAG_SOLID,
+                                          CombatAttributes::FieldOfVision(actor));
+}
+
 bool ActorAIAutoPlayer::SearchPath(Actor* actor, const float to[2], int maxLength) {
     AutoPlayerState* s = StateOf(actor);
     if (!s) return false;
@@ -552,6 +574,14 @@ Limits SearchLimits(Actor* actor, AutoPlayerState* s) {
     l.length = length > 100000.0f ? 100000 : (int)length;
     l.radius = s->searchRadius * s->searchScale * cell;
     return l;
+}
+
+// Keeps a short list of actors ordered by distance (a few dozen at most).
+void InsertNearestFirst(nArray<ActorHandle>* actors, nArray<float>* distances, Actor* a, float d) {
+    int at = distances->Count();
+    while (at > 0 && (*distances)[at - 1] > d) --at;
+    actors->Insert(at, ActorHandle(a));
+    distances->Insert(at, d);
 }
 
 bool ToActor(Actor* actor, Actor* goal, int length) {
@@ -686,6 +716,7 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
     Actor** found = Buffer();
     int n = actor->stage->QueryActorsInRadius(found, p[0], p[1], l.radius);
     nArray<ActorHandle> devices;
+    nArray<float> distances;
     for (int i = 0; i < n; ++i) {
         Actor* c = found[i];
         if (!(c->flags & (ACTOR_FLAG_STATIC | ACTOR_FLAG_SOLID)) || IsHacked(s, c)) continue;
@@ -693,7 +724,9 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
         int type = InteractionKind(c);
         bool device = type == kInteractionTerminal || type == kInteractionButton || type == kInteractionPowerCell ||
                       type == kInteractionEvidence;
-        if (device && InUseAndAlive(c)) devices.Add(ActorHandle(c));
+        if (!device || !InUseAndAlive(c)) continue;
+        // Nearest first: the hero passed a device on its way to a farther one.
+        InsertNearestFirst(&devices, &distances, c, Distance2D(actor, c));
     }
     for (int i = 0; i < devices.Count(); ++i) {
         Actor* c = devices[i].Get();
@@ -704,12 +737,44 @@ bool TryHackable(Actor* actor, AutoPlayerState* s, const Limits& l) {
             for (int side = -1; side <= 1; side += 2) {
                 float to[2] = {d[0] + 30.0f * (float)j, d[1] + 30.0f * (float)side};
                 float from3[3] = {d[0], d[1], -50.0f}, to3[3] = {to[0], to[1], -50.0f}, hit[3];
-                if (actor->stage->RayCastHitPoint(from3, to3, hit, ACTOR_FLAG_SOLID)) continue;
+                // The device's own body is no wall between it and the spot beside it (every spot
+                // counted as walled off and only the device's centre, inside it, was tried).
+                const uint32_t flags = c->flags;
+                c->flags &= ~(uint32_t)ACTOR_FLAG_SOLID;
+                const bool walled = actor->stage->RayCastHitPoint(from3, to3, hit, ACTOR_FLAG_SOLID);
+                c->flags = flags;
+                if (walled) continue;
                 if (ActorAIAutoPlayer::SearchPath(actor, to, l.length)) return true;
             }
         }
     }
     return TryEachOfList(actor, s, MissionLogic::AutoPlayerMissionView::HACK, l.length);
+}
+
+// Nothing else to reach: the nearest enemies the hero may fight (a mission of killing a number of
+// them or of holding out against waves names none as a target).
+bool TryEnemy(Actor* actor, const Limits& l) {
+    float p[2];
+    Position2D(actor, p);
+    Stage* stage = actor->stage;
+    const float radius = 0.5f * hypotf((float)stage->world_width, (float)stage->world_height) + l.radius;
+    Actor** found = Buffer();
+    int n = stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1], radius);
+    nArray<ActorHandle> enemies;
+    nArray<float> distances;
+    const uint32_t need = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID;
+    for (int i = 0; i < n; ++i) {
+        Actor* c = found[i];
+        CindervaleAIState* cs = c->GetCindervaleState();
+        if (c == actor || (c->flags & need) != need || (c->flags & ACTOR_FLAG_INDESTRUCTIBLE)) continue;
+        if (!InUseAndAlive(c) || !c->parameters.ai || (cs && (cs->untargetable || cs->player))) continue;
+        CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(c);
+        if ((a && a->has_riot_shield) || c->parameters.friend_group.IsFriendOfActor(actor)) continue;
+        InsertNearestFirst(&enemies, &distances, c, Distance2D(actor, c));
+    }
+    for (int i = 0; i < enemies.Count() && i < 5; ++i)
+        if (ToActor(actor, enemies[i].Get(), l.length)) return true;
+    return false;
 }
 
 }  // namespace
@@ -746,6 +811,7 @@ void ActorAIAutoPlayer::Plan(Actor* actor) {
         attempt(names[k][2], enough, [&] { return TryDoor(actor, colour, l); });
     }
     attempt("Hacking device", true, [&] { return TryHackable(actor, s, l); });
+    attempt("Enemy", true, [&] { return TryEnemy(actor, l); });
     s->hasObjective = found;
     if (!found) {
         if (s->timeWithoutObjective > 120.0f && !s->bossStage) s->giveUp = true;
@@ -876,8 +942,7 @@ bool Interact(Actor* actor, AutoPlayerState* s, ActorControls* controls) {
     for (int i = 0; i < n; ++i) {
         Actor* c = found[i];
         if (c == actor || !Sees(actor, c)) continue;
-        if (IsTypeNamed(c, kPowerCell) &&
-            CindervaleActorAI::CanSeeActor(actor, c, true, false, ACTOR_FLAG_SOLID, 0.0f)) {
+        if (IsTypeNamed(c, kPowerCell) && ActorAIAutoPlayer::HasClearShot(actor, c)) {
             actor->targetHandle.Set(c);
             return false;
         }
@@ -998,6 +1063,9 @@ void AutoPlayerAttackAction::Begin(Actor* actor) {
     if (!s) return;
     Actor* target = actor->targetHandle.Get();
     s->alertLevel = 100.0f;
+    // A fight is not idle time: a mission of holding out (waves, no target to reach) was given up
+    // while the hero fought its waves.
+    s->timeWithoutObjective = 0.0f;
     s->path.Clear();
     s->clearShot = target && actor->parameters.ai && actor->parameters.ai->CanSeeTarget(actor, target);
     if (s->clearShot) ActorAIAutoPlayer::ChooseAttackPosition(actor);
@@ -1027,7 +1095,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     if (s->recheckTimer > 0.3f) {
         s->recheckTimer = 0.0f;
         bool had = s->clearShot;
-        s->clearShot = CindervaleActorAI::CanSeeActor(actor, target, true, false, ACTOR_FLAG_SOLID, 0.0f);
+        s->clearShot = ActorAIAutoPlayer::HasClearShot(actor, target);
         if (s->clearShot) {
             s->alertLevel = 100.0f;
             s->targetVisible = true;

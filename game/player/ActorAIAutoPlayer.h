@@ -96,8 +96,12 @@ public:
     // The objective the actor pursues ("" without an automatic player).
     static const char* GetObjectiveLabel(Actor* actor);
 
+    // The player record's ability and the loadout's charges of it, when the record has fewer.
+    static void TakeLoadout(Actor* actor);
     // The services of the two actions.
     static bool AcquireTarget(Actor* actor, float dt);
+    // The target is in the hero's field of vision with nothing solid between.
+    static bool HasClearShot(Actor* actor, Actor* target);
     static bool ChooseAttackPosition(Actor* actor);
     static void PlanWanderPath(Actor* actor);
     static void UseAbility(Actor* actor, float dt);

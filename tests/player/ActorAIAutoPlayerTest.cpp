@@ -8,7 +8,10 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
+#include "actors/NavigationGrid.h"
 #include "player/ActorAIAutoPlayer.h"
+#include "player/PlayerLoadout.h"
+#include "player/PlayerRules.h"
 #include "stage/KeyValueStore.h"
 
 using playertest::HeroWorld;
@@ -63,6 +66,22 @@ nArray<StageObject*>* NoExits() {
 StageObject* NoEntry() { return nullptr; }
 const char* NoAbility() { return ""; }
 const char* NoStep() { return nullptr; }
+// Rules that answer a loadout with charges of the ability.
+class LoadoutRules : public PlayerRules {
+public:
+    const PlayerLoadout* GetPlayerLoadout() override { return &loadout; }
+    float GetBaseMaxHealth() override { return 100.0f; }
+    void SetCurrentAbility(const char*, vq_bitmap_t*) override {}
+    int32_t GetWeaponUpgradeLevel(const char*) override { return 0; }
+    int32_t GetWeaponMaxUpgradeLevel(const char*) override { return 0; }
+    const char* GetProfileValue(const char*, const char*, const char*) override { return nullptr; }
+    bool IsDeparting(float*) override { return false; }
+    void ReloadExperienceCurve() override {}
+    int32_t GetLevelForExperience(float) override { return 1; }
+    float GetExperienceForLevel(int32_t) override { return 0.0f; }
+    PlayerLoadout loadout;
+};
+
 const MissionLogic::AutoPlayerMissionView kView = {Targets, NoMedal, Clock, NoExits, NoEntry, NoAbility, NoStep};
 
 class AutoPlayerTest : public HeroWorld {
@@ -93,6 +112,15 @@ protected:
         WriteType("actors/" + name + ".xml", "name=\"" + name + "\" renderer=\"Default\" " + parameters, custom);
         return Spawn("actors/" + name + ".xml", x, y);
     }
+    // Plans on a walking grid of the stage as it stands, with the limits of a test run.
+    void PlanOnGrid() {
+        delete stage->pathfinder;
+        stage->pathfinder = new Pathfinding::Pathfinder();
+        stage->pathfinder->Build(stage);
+        state->searchPathLength = 150.0f;
+        state->searchRadius = 50.0f;
+        ActorAIAutoPlayer::Plan(hero);
+    }
     Actor* hero = nullptr;
     AutoPlayerState* state = nullptr;
 };
@@ -106,11 +134,12 @@ TEST_F(AutoPlayerTest, TheHackingFlagClearsWhenTheDeviceIsGoneDeadOrNotHackedByI
         const char* name;
         Change change;
         bool holds;
-    } cases[] = {{"hacking goes on", NOTHING, true},
-                 {"device dead", KILLED, false},
-                 {"another target", OTHER_TARGET, false},
-                 {"past 30 s", LONG_TIME, false},
-                 {"device removed", REMOVED, false}};
+        bool givenUp;  // listed as done: only a hacking past its limit (a fight interrupted others)
+    } cases[] = {{"hacking goes on", NOTHING, true, false},
+                 {"device dead", KILLED, false, false},
+                 {"another target", OTHER_TARGET, false, false},
+                 {"past 30 s", LONG_TIME, false, true},
+                 {"device removed", REMOVED, false, false}};
     int n = 0;
     for (const Case& c : cases) {
         Actor* device = Thing("terminal" + std::to_string(n), "ai=\"TestUsed\" hit_points=\"10\"",
@@ -131,6 +160,8 @@ TEST_F(AutoPlayerTest, TheHackingFlagClearsWhenTheDeviceIsGoneDeadOrNotHackedByI
         }
         EXPECT_EQ(ActorAIAutoPlayer::HackingGoesOn(hero, state, dt), c.holds) << c.name;
         EXPECT_EQ(state->hacking, c.holds) << c.name;
+        EXPECT_EQ(state->hackedDevices.Count() > 0, c.givenUp) << c.name;
+        state->hackedDevices.Clear();
         state->hacking = false;
     }
 }
@@ -216,6 +247,103 @@ TEST_F(AutoPlayerTest, DoorsRaiseTheKeysNeededOfTheirColour) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(state->keysNeeded[k], c.expect[k]) << c.colour << " " << k;
         stage->DeleteStageObject(door);
     }
+}
+
+// The hero fires on purpose only at a target in its field of vision (90 degrees); a field of 0 rad
+// held every target outside it and the hero stood in enemy fire without aiming.
+TEST_F(AutoPlayerTest, TheHeroHasAClearShotAtTargetsInsideItsFieldOfVision) {
+    Actor* target = Thing("foe",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                          "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                          "", 500, 300);
+    ASSERT_NE(target, nullptr);
+    struct Case {
+        const char* name;
+        float facing;
+        bool clear;
+    } cases[] = {{"straight ahead", 0.0f, true}, {"30 degrees aside", 0.52f, true}, {"behind", 3.14f, false}};
+    for (const Case& c : cases) {
+        hero->transform.node.SetAngle(c.facing);
+        hero->transform.node.UpdateWorldMatrix();
+        EXPECT_EQ(ActorAIAutoPlayer::HasClearShot(hero, target), c.clear) << c.name;
+    }
+}
+
+// The player record joins the hero after the game start: the hero's first step takes the
+// record's ability and the loadout's charges (a training mission's lent ability had no charge, so
+// its step never ended).
+TEST_F(AutoPlayerTest, TheFirstStepTakesTheRecordsAbilityAndTheLoadoutsCharges) {
+    LoadoutRules rules;
+    rules.loadout.special_uses = 2;
+    PlayerRulesAccess::Install(&rules);
+    player.ability_id = "EMP_PULSE";
+    player.special_uses_max = player.special_uses_left = 0;
+    state->equippedAbility.Set("ROCKETS");
+    ActorControls controls = {};
+    hero->parameters.ai->Update(hero, &controls, 1.0f / 60.0f);
+    PlayerRulesAccess::Install(nullptr);
+    EXPECT_STREQ(state->equippedAbility.Get(), "EMP_PULSE");
+    EXPECT_EQ(player.special_uses_max, 2);
+    EXPECT_EQ(player.special_uses_left, 2);
+}
+
+// The hero gives up after 120 s without an objective to reach; a fight starts that count again (a
+// mission of holding out against waves has nothing to reach and was given up mid-fight).
+TEST_F(AutoPlayerTest, AFightStartsTheTimeWithoutAnObjectiveAgain) {
+    Actor* target = Thing("foe",
+                          "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                          "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                          "", 500, 300);
+    ASSERT_NE(target, nullptr);
+    ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(hero->parameters.ai);
+    ASSERT_NE(ai, nullptr);
+    state->timeWithoutObjective = 119.0f;
+    hero->targetHandle.Set(target);
+    ai->attack_action.Begin(hero);
+    EXPECT_EQ(state->timeWithoutObjective, 0.0f);
+}
+
+// With nothing else to reach the planner walks to the nearest enemy the hero may fight (a mission
+// of killing a number of enemies names none as a target: the hero wandered and gave up).
+TEST_F(AutoPlayerTest, WithNothingElseToReachTheHeroWalksToTheNearestEnemy) {
+    struct Case {
+        const char* name;
+        const char* custom;
+        bool hunted;
+    } cases[] = {{"an enemy", "", true}, {"a riot shield", "has_riot_shield=\"1\"", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* foe = Thing("far-foe" + std::to_string(n++),
+                           "ai=\"TestUsed\" hit_points=\"50\" friend_group=\"ENEMIES\" "
+                           "additional_flags=\"FRIEND_OR_FOE,SOLID\"",
+                           c.custom, 700, 500);
+        ASSERT_NE(foe, nullptr);
+        PlanOnGrid();
+        EXPECT_EQ(state->hasObjective, c.hunted) << c.name;
+        EXPECT_STREQ(state->objectiveLabel.Get(), c.hunted ? "Enemy" : "") << c.name;
+        ASSERT_EQ(state->path.IsEmpty(), false) << c.name;
+        if (c.hunted) {
+            // The route is kept from its end: its first point is the goal.
+            EXPECT_LT(std::hypot(state->path[0].x - 700.0f, state->path[0].y - 500.0f), 60.0f) << c.name;
+        }
+        stage->DeleteStageObject(foe);
+    }
+}
+
+// Of several devices to hack the planner walks to the nearest (the hero passed one on its way to a
+// farther one and never came back).
+TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
+    Actor* far = Thing("far-terminal", "ai=\"TestUsed\" hit_points=\"10\" additional_flags=\"SOLID\"",
+                       "interaction_type=\"terminal\"", 180, 180);
+    Actor* near = Thing("near-terminal", "ai=\"TestUsed\" hit_points=\"10\" additional_flags=\"SOLID\"",
+                        "interaction_type=\"terminal\"", 360, 360);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    PlanOnGrid();
+    EXPECT_STREQ(state->objectiveLabel.Get(), "Hacking device");
+    ASSERT_FALSE(state->path.IsEmpty());
+    // The route is kept from its end: its first point is the goal, beside the device.
+    EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
 }
 
 }  // namespace
