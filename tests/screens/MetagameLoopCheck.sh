@@ -39,8 +39,10 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_playing=$!
     kvorn_wait_line "PushScreen: 'KvornIntro'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornIntro 60 || { kvorn_stop; exit 1; }
-    # A first viewing: Escape held for more than half a second skips to the tutorial.
-    xdotool keydown Escape && kvorn_game_sleep 0.6 && xdotool keyup Escape || { kvorn_stop; exit 1; }
+    # A first viewing: Escape held for more than half a second skips to the tutorial. It is let go
+    # as soon as the skip is logged: held on into the mission, the next key would open its pause menu.
+    xdotool keydown Escape && kvorn_wait_line "Analytics: EVENT:skipped:KvornIntro" 60 && xdotool keyup Escape ||
+        { xdotool keyup Escape; kvorn_stop; exit 1; }
     wait "$kvorn_playing" || { kvorn_stop; exit 1; }
     kvorn_play_tutorial || { kvorn_stop; exit 1; }
     # The story after the first mission goes on to the metagame by itself.
