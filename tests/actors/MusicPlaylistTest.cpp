@@ -30,6 +30,11 @@ struct TextDraw {
 };
 
 struct MusicRecord {
+    // The fakes' names are strdup'ed, as the engine's are.
+    ~MusicRecord() {
+        for (auto& entry : sounds)
+            if (entry.second) free(entry.second->name);
+    }
     std::map<std::string, std::unique_ptr<vq_sound_t>> sounds;
     std::vector<std::string> loaded, released;
     std::vector<float> stops;                            // StopMusic fades

@@ -32,6 +32,11 @@ struct PlayRecord {
 };
 
 struct SoundsRecord {
+    // The fakes' names are strdup'ed, as the engine's are.
+    ~SoundsRecord() {
+        for (auto& entry : sounds)
+            if (entry.second) free(entry.second->name);
+    }
     std::map<std::string, std::unique_ptr<vq_sound_t>> sounds;
     std::vector<std::string> got;  // every name asked for, in order
     std::vector<PlayRecord> plays;
