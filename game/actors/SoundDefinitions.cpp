@@ -61,6 +61,12 @@ void DeleteSets() {
     g_sets.Clear();
 }
 
+// The sets live until the next Load or the program's end (declared after the lists it empties,
+// so it goes first).
+struct SetsAtExit {
+    ~SetsAtExit() { DeleteSets(); }
+} g_setsAtExit;
+
 uint32_t NameHash(const char* name) {
     uint32_t h = 0;
     for (const unsigned char* c = (const unsigned char*)name; *c; ++c) h = *c + 37u * h;
