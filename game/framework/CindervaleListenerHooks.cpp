@@ -371,7 +371,10 @@ bool CindervaleMirefallowListener::OnInputEvent(const vq_event_t* event) {
     }
     if (event->type != VQ_EVENT_KEY_DOWN) return false;
     const int kOptionsAction = 11;
-    for (int i = 0; i < rules.GetNumPlayers(); ++i) {
+    // Only a press of an options key pauses: an options key still held from the screen before
+    // (the intro skipped by holding Escape) must not turn the mission's next key into a pause.
+    const bool optionsKey = ControlSettings::Get().IsCodeBound(event->small.i, kOptionsAction);
+    for (int i = 0; optionsKey && i < rules.GetNumPlayers(); ++i) {
         if (!ControlSettings::Get().IsActionDown(i, kOptionsAction)) continue;
         char index[16];
         snprintf(index, sizeof index, "%d", i);

@@ -26,6 +26,7 @@
 #include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
+#include "core/InputState.h"
 #include "core/PlatformServices.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleGame.h"
@@ -43,6 +44,7 @@
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
+#include "ui/ControlSettings.h"
 
 namespace {
 
@@ -688,12 +690,12 @@ protected:
 };
 
 TEST_F(ListenerRulesTest, TypesLoadedUnderTheListenerGetTheGamesAttributes) {
-    Write(
-        "actors/listener-attributes.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"ACTOR\">\n"
-        "    <node id=\"PARAMETERS\" name=\"Attributes\" renderer=\"Default\" ai=\"Null\" "
-        "friend_group=\"ENEMIES\" />\n"
-        "    <node id=\"CUSTOM_DATA\" interaction_type=\"terminal\" field_of_vision=\"60\" />\n  </array>\n</root>\n");
+    Write("actors/listener-attributes.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"ACTOR\">\n"
+          "    <node id=\"PARAMETERS\" name=\"Attributes\" renderer=\"Default\" ai=\"Null\" "
+          "friend_group=\"ENEMIES\" />\n"
+          "    <node id=\"CUSTOM_DATA\" interaction_type=\"terminal\" field_of_vision=\"60\" />\n  "
+          "</array>\n</root>\n");
     MirefallowListener* previous = g_mirefallow_listener;
     g_mirefallow_listener = &listener_;
     ActorType* type = ActorType::Get("actors/listener-attributes.xml", 1);
@@ -777,6 +779,28 @@ TEST_F(ListenerRulesTest, LosingTheFocusOpensThePauseMenuExceptInDeveloperModeAn
     EXPECT_FALSE(listener_.OnInputEvent(&focus));
     VQI_SetDeveloperMode(false);
     EXPECT_EQ(Pushes("GamePopMenu"), 1);
+}
+
+// A press of an options key pauses the mission; an options key still held from the screen before
+// (the intro skipped by holding Escape) does not turn another key's press into a pause.
+TEST_F(ListenerRulesTest, OnlyAPressOfAnOptionsKeyPausesTheMission) {
+    ControlSettings& controls = ControlSettings::Get();
+    controls.Init(1);
+    controls.SetAllDefaultBindings();
+    controls.AssignDevices(0, CONTROL_DEVICE_KEYBOARD, 0, CONTROL_DEVICE_NONE, 0);
+    VQI_SetDeveloperMode(false);
+    GetCindervaleGame().SetGameMode(0);
+    vq_event_t key;
+    VQ_InitEvent(&key, VQ_EVENT_KEY_DOWN);
+    VQ_SetKeyState(27, 1);
+    key.small.i = 'd';
+    EXPECT_FALSE(listener_.OnInputEvent(&key));
+    EXPECT_EQ(Pushes("GamePopMenu"), 0);
+    key.small.i = 27;
+    EXPECT_TRUE(listener_.OnInputEvent(&key));
+    EXPECT_EQ(Pushes("GamePopMenu"), 1);
+    VQ_SetKeyState(27, 0);
+    controls.Reset();
 }
 
 TEST_F(ListenerRulesTest, TheDeveloperKeysWorkOnlyInDeveloperMode) {
