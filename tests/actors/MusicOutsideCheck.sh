@@ -144,23 +144,13 @@ done
 # x0 + 42k, one line high (k = 1 in a 1280 x 720 window). The box starts right of the HUD's credit
 # count, whose digits are drawn light at (40..52, 25..40).
 white() {
-    python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-f = struct.unpack(">25I", data[:100])
-header, width, height, order, line = f[0], f[4], f[5], f[7], f[12]
-masks = f[13:16]
-def channel(value, mask):
-    shift = (mask & -mask).bit_length() - 1
-    return ((value & mask) >> shift) * 255 // (mask >> shift)
-count = 0
-for y in range(0, min(height, 60)):
-    for x in range(56, min(width, 400)):
-        at = header + 12 * f[19] + y * line + 4 * x
-        value = struct.unpack("<I" if order == 0 else ">I", data[at:at + 4])[0]
-        if all(channel(value, m) > 220 for m in masks):
-            count += 1
-print(count)
+    python3 - "$1" "$here/../framework" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from xwd_pixels import read_pixels
+width, height, pixel = read_pixels(sys.argv[1])
+print(sum(1 for y in range(0, min(height, 60)) for x in range(56, min(width, 400))
+          if all(c > 220 for c in pixel(x, y)[:3])))
 PY
 }
 run="$work/music"
