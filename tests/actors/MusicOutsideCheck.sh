@@ -4,7 +4,8 @@
 # stage, which names no track, begins. The game picks an in-game track once the level is set up
 # ("Playing next 'music/in-game/..." after "Total level init took"); the capture is loud from 1.2 s
 # after the stage started, and window dumps from +0.8 s show the white now-playing caption in its
-# box while it holds (until +2.4 s) and none there at +3.5 s. A second run whose profile bans every track hears nothing from 2.2 s on.
+# box while it holds (until +2.4 s) and none there at +3.5 s. A second run whose profile bans every track hears no track from 2.2 s on: at most a
+# third of its 0.1 s windows sound (the stage's own short effects).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -135,8 +136,11 @@ if kind == "music":
 else:
     quiet = windows(2.2, 4.0)
     print("banned: RMS from 2.2 s to 4.0 s after the start: %s" % " ".join("%.4f" % v for _, v in quiet if v is not None))
-    if any(v is None for _, v in quiet) or max(v for _, v in quiet) >= 0.001:
-        sys.exit("music is heard with every track banned")
+    # The stage's own one-off effects (0.3 s each) still sound; a track would fill the
+    # whole span, as the music run's windows all do.
+    sounding = sum(1 for _, v in quiet if v is not None and v >= 0.001)
+    if any(v is None for _, v in quiet) or sounding > len(quiet) // 3:
+        sys.exit("music is heard with every track banned (%d of %d windows sound)" % (sounding, len(quiet)))
 PY
 done
 
