@@ -1,7 +1,8 @@
 #!/bin/sh
 # From outside, in an X server of its own (1600x900), on a copy of the data whose start menu shows
 # the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
-# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS".
+# 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS", and the next start without
+# --size opens at 1024x768. On the controls screen, "Key_FIRE", F and Escape make F fire's key.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,6 +40,10 @@ is_size() {
 # The profiles are saved scrambled: their XML text.
 profile_text() {
     python3 "$here/../framework/profile_text.py" "$1" 2> /dev/null
+}
+
+fire_bound() {
+    profile_text "$run/game/profiles/0.xml" | grep -q '<node id="fire" wasdmouse="70"'
 }
 
 stored_size() {
@@ -90,6 +95,28 @@ case "${2:-}" in
     kvorn_stop
     exit 0
     ;;
+--drive-controls)
+    run="$3"
+    start_on Controls --size 1280x720 || fail "the controls did not come in"
+    # "Key_FIRE" waits for a key: F binds it; Escape leaves the screen, which saves.
+    click_at 422 137
+    sleep 0.5
+    xdotool key f
+    sleep 0.5
+    xdotool key Escape
+    kvorn_until 10 fire_bound || fail "F did not become fire's key"
+    kvorn_stop
+    exit 0
+    ;;
+--drive-restart)
+    run="$3"
+    # The waits read the logs: the first run's own lines must not answer them.
+    mv "$run/game/logs" "$run/first-logs"
+    start_on DisplayOptions || fail "the second start did not come in"
+    kvorn_until 5 is_size 1024x768 || fail "the second start opened at $(window_size)"
+    kvorn_stop
+    exit 0
+    ;;
 esac
 
 kvorn_home
@@ -101,12 +128,21 @@ start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
 sleep 3
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-display "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
+# The next start, without --size, opens at the kept mode.
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-restart "$run" || { tail -n 30 "$run/game.txt"; status=1; }
+# The controls screen, on a user folder of its own.
+controls="$work/controls"
+mkdir -p "$controls"
+ln -s "$here/../../data" "$controls/data"
+start_menu_data "$controls/data" "$controls/res" Controls || exit 1
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$controls" ||
+    { tail -n 30 "$controls/game.txt"; status=1; }
 index=$(profile_text "$run/game/profiles/index.xml")
 for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
     echo "$index" | grep -q "id=\"$setting" || { echo "index.xml has no $setting"; status=1; }
 done
 for text in "Unknown Property" "Unable to call" "screen not found"; do
-    if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
+    if grep -rh "$text" "$run/game.txt" "$run/game" "$run/first-logs" "$controls/game.txt" "$controls/game" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
         status=1
     fi
