@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kFriendNames[10] = {"Ilse", "Tomaz", "Brannoc", "Wenna", "Oskar",
-                                      "Maelis", "Runa", "Dorrit", "Halvard", "Senna"};
+const char* const kFriendNames[10] = {"Ilse",   "Tomaz", "Brannoc", "Wenna",   "Oskar",
+                                      "Maelis", "Runa",  "Dorrit",  "Halvard", "Senna"};
 
 char* CopyText(const std::string& text) {
     char* copy = (char*)malloc(text.size() + 1);

@@ -238,9 +238,7 @@ int VQI_ShowGameServiceLeaderboard(const char* name) {
     return 1;
 }
 
-void VQI_GameServiceViewDidFinish(void) {
-    g_view_shown = false;
-}
+void VQI_GameServiceViewDidFinish(void) { g_view_shown = false; }
 
 void VQI_UpdateGameServiceView(void) {
     // Frames update the modules before the program runs: a view shown during one frame closes

@@ -1,6 +1,7 @@
 #include "ios/PlatformServicesLinux.h"
 
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -52,6 +53,13 @@ void NotificationImplementationLinux::SetClock(int64_t (*now)(void)) {
 
 int64_t NotificationImplementationLinux::Now() { return now_ ? now_() : (int64_t)time(nullptr); }
 
+double NotificationImplementationLinux::NowPrecise() {
+    if (now_) return (double)now_();
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (double)now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 bool NotificationImplementationLinux::Initialize() {
     std::lock_guard<std::mutex> lock(mutex_);
     delete database_;
@@ -95,8 +103,7 @@ void NotificationImplementationLinux::Save() {
     if (database_->WriteFile(path_.c_str(), 0) == 1) return;
     if (!saveFailureReported_) {
         saveFailureReported_ = true;
-        VQ_Log(2, "Local notifications file '%s' could not be written; the queue is kept for this run.",
-               path_.c_str());
+        VQ_Log(2, "Local notifications file '%s' could not be written; the queue is kept for this run.", path_.c_str());
     }
 }
 
@@ -129,7 +136,8 @@ int NotificationImplementationLinux::ScheduleNotification(const char* id, const 
     int delay = delaySeconds < 0 ? 0 : delaySeconds;
     EngineDMNode* row = rows->AddNode(id);
     char number[32];
-    snprintf(number, sizeof number, "%lld", (long long)(Now() + delay));
+    // Whole seconds rounded up: a notification never fires before its delay has passed.
+    snprintf(number, sizeof number, "%lld", (long long)ceil(NowPrecise() + delay));
     row->SetValue("fire_time", number);
     row->SetValue("text", text ? text : "");
     row->SetValue("action", action ? action : "");

@@ -61,6 +61,7 @@ public:
 
 private:
     int64_t Now();
+    double NowPrecise();
     void Save();
 
     std::string path_;

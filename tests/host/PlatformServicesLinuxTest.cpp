@@ -237,7 +237,8 @@ TEST_F(Notifications, BrokenFilesAreReportedOnce) {
     } cases[] = {
         {"broken XML", "<root><array id=\"NOTIFICATIONS\"><node id=\"n1\" fire_time=", 0, "is damaged"},
         {"fire time abc",
-         "<?xml version=\"1.0\"?><root><array id=\"NOTIFICATIONS\"><node id=\"n1\" fire_time=\"abc\" text=\"t\" action=\"a\"/>"
+         "<?xml version=\"1.0\"?><root><array id=\"NOTIFICATIONS\"><node id=\"n1\" fire_time=\"abc\" text=\"t\" "
+         "action=\"a\"/>"
          "<node id=\"n2\" fire_time=\"2000\" text=\"t\" action=\"a\"/></array></root>",
          1, "Local notification n1 has no valid fire time; dropped."},
         {"binary", std::string("\0\xff\x01<", 4), 0, "is damaged"},

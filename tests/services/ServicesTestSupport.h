@@ -10,11 +10,11 @@
 // An event as delivered, with the texts of its payload copied before the dispatcher frees them.
 struct SeenEvent {
     int type = 0;
-    int flag = 0;                 // byte 4
-    bool has_text = false;        // event 17: a player id was attached
-    std::string text;             // event 17: the player id
-    std::string name;             // event 37: the user's name
-    int value = 0;                // event 37: the user's value
+    int flag = 0;                  // byte 4
+    bool has_text = false;         // event 17: a player id was attached
+    std::string text;              // event 17: the player id
+    std::string name;              // event 37: the user's name
+    int value = 0;                 // event 37: the user's value
     std::vector<std::string> ids;  // event 38: ids in order
     std::vector<int> values;       // event 38: values in order
 };

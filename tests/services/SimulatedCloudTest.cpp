@@ -26,7 +26,9 @@ protected:
     std::vector<unsigned char> CloudFile() { return ReadHostFile(UserPath("simulated.cloud")); }
 };
 
-std::vector<unsigned char> Bytes(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
+std::vector<unsigned char> Bytes(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
 
 TEST_F(SimulatedCloud, WritesTheWholeListInItsFirstOrder) {
     SimulatedCloudImplementation cloud;
