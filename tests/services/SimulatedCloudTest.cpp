@@ -186,22 +186,30 @@ TEST_F(SimulatedCloud, ThreadsShareTheStore) {
     const int kThreads = 4;
     const int kEach = 1000;
     std::vector<std::thread> threads;
+    std::vector<int> mismatches(kThreads, 0);
     for (int t = 0; t < kThreads; t++) {
-        threads.emplace_back([&cloud, t] {
+        threads.emplace_back([&cloud, &mismatches, t] {
             for (int i = 0; i < kEach; i++) {
-                std::string key = "t" + std::to_string(t) + "-" + std::to_string(i % 25);
+                // New keys grow the list while the other threads read and write it.
+                std::string key = "t" + std::to_string(t) + "-" + std::to_string(i % 250);
                 std::string value(1 + i % 7, (char)('a' + t));
                 cloud.SetData(key.c_str(), value.data(), (int)value.size());
                 vq_buffer_t* read = cloud.GetData(key.c_str());
-                if (read) VQ_FreeByteBuffer(read);
+                if (!read || std::string((const char*)read->data, read->length) != value) mismatches[t]++;
+                VQ_FreeByteBuffer(read);
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(cloud.GetEntryCount(), kThreads * 25);
+    EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(cloud.GetEntryCount(), kThreads * 250);
     SimulatedCloudImplementation reloaded("mem://threads.cloud");
     reloaded.Initialize();
-    EXPECT_EQ(reloaded.GetEntryCount(), kThreads * 25);
+    EXPECT_EQ(reloaded.GetEntryCount(), kThreads * 250);
+    for (int t = 0; t < kThreads; t++) {
+        std::string key = "t" + std::to_string(t) + "-249";
+        EXPECT_EQ(Value(reloaded, key.c_str()), std::string(1 + 999 % 7, (char)('a' + t)));
+    }
 }
 
 }  // namespace
