@@ -206,26 +206,37 @@ TEST_F(Notifications, SameIdKeepsTheFirstUntilAllAreRemoved) {
 
 TEST_F(Notifications, DueOnesFireAtTheFrameAndRowsSurviveARestart) {
     Set("n1;Come back;Play");
+    Set("n9;Zur\xc3\xbc"
+        "ck & <\"quoted\">;Spiel;100");
     Set("n2;Hi;Go;");
     LogCapture log;
     LinuxModule()->Update(0.016f);
     EXPECT_EQ(log.Count("Local notification n2 fired: Hi"), 1) << log.All();
-    EXPECT_EQ(notes_->GetCount(), 1);
+    EXPECT_EQ(notes_->GetCount(), 2);
 
-    // A restart finds n1 in the file.
+    // A restart finds n1 and n9 in the file.
     NotificationImplementationLinux restarted;
     restarted.SetClock(FakeClock);
     ASSERT_TRUE(restarted.Initialize());
-    EXPECT_EQ(restarted.GetCount(), 1);
+    EXPECT_EQ(restarted.GetCount(), 2);
     EXPECT_EQ(restarted.GetFireTime("n1"), 1005);
     EXPECT_EQ(restarted.GetText("n1"), "Come back");
+    EXPECT_EQ(restarted.GetText("n9"),
+              "Zur\xc3\xbc"
+              "ck & <\"quoted\">");
 
     g_now = 1004;
     EXPECT_EQ(notes_->DeliverDue(), 0);
     g_now = 1005;
     LinuxModule()->Update(0.016f);
     EXPECT_EQ(log.Count("Local notification n1 fired: Come back"), 1) << log.All();
-    EXPECT_EQ(notes_->GetCount(), 0);
+    EXPECT_EQ(notes_->GetCount(), 1);
+}
+
+TEST_F(PlatformServices, RegistrationOnLaunchIsKept) {
+    StartRegistry("LOCAL_NOTIFICATIONS,REGISTER_FOR_LOCAL_NOTIFICATIONS_ON_LAUNCH");
+    std::vector<unsigned char> file = ReadHostFile(UserPath("notifications.xml"));
+    EXPECT_NE(std::string(file.begin(), file.end()).find("registered=\"1\""), std::string::npos);
 }
 
 TEST_F(Notifications, BrokenFilesAreReportedOnce) {
@@ -411,6 +422,13 @@ TEST_F(PlatformServices, GameServiceCommands) {
     VQI_UpdateExtensions(0.016f);
     EXPECT_STREQ(VQI_ExtensionGameCenter("GameCenter", "ShowAchievements"), "OK");
     EXPECT_EQ(g_alerts, 2);
+    // A leaderboard view is refused while the achievements view is up, and sets no flag itself.
+    EXPECT_EQ(VQI_ShowGameServiceLeaderboard("best"), 0);
+    VQI_UpdateExtensions(0.016f);
+    EXPECT_EQ(VQI_ShowGameServiceLeaderboard("best"), 1);
+    EXPECT_EQ(VQI_ShowGameServiceAchievements(), 1);
+    EXPECT_EQ(g_alerts, 4);
+    EXPECT_NE(g_alert_texts[2].find("kvorn.best"), std::string::npos) << g_alert_texts[2];
     VQI_UpdateExtensions(0.016f);
 }
 
