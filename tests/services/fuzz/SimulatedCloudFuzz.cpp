@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "filesystem/FileSystemService.h"
