@@ -333,6 +333,7 @@ int VQI_AskProgram(const vq_event_t* event) {
 void VQI_FreeEventPayload(vq_event_t* e) {
     switch (e->type) {
         case VQ_EVENT_CONSOLE_COMMAND:
+        case VQ_EVENT_PLAYER_LOGIN:
         case VQ_EVENT_OWNED_TEXT_18:
         case VQ_EVENT_OWNED_TEXT_20:
         case VQ_EVENT_OWNED_TEXT_44:

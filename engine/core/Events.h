@@ -26,7 +26,7 @@ enum {
     VQ_EVENT_GRAPHICS_REFRESH = 15,
     VQ_EVENT_RENDER_TARGET_RESTORED = 15,
     VQ_EVENT_VIDEO_PARAMETERS = 16,    // pointer 8: service table; pointer 16: vq_video_parameters_t (direct only)
-    VQ_EVENT_PLAYER_LOGIN = 17,        // byte 4: logged in; pointer 8: player id (not owned)
+    VQ_EVENT_PLAYER_LOGIN = 17,        // byte 4: logged in; pointer 8: owned copy of the player id, or null
     VQ_EVENT_OWNED_TEXT_18 = 18,       // pointer 8: owned text
     VQ_EVENT_LEADERBOARD_SCORES = 19,  // owned texts 8, 16; owned score array 40
     VQ_EVENT_OWNED_TEXT_20 = 20,       // pointer 8: owned text

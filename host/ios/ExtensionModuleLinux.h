@@ -1,14 +1,29 @@
-// The host's own extension module ("Linux"). Its platform services (sign-in, achievements and
-// leaderboards, cloud key/values, notifications) come with those services; for now it makes
-// no implementation and answers no extension call.
+// The host's own extension module ("Linux"): the platform game service's sign-in and
+// achievements (feature GAME_CENTER), the cloud (CLOUD; no account on this platform) and local
+// notifications (LOCAL_NOTIFICATIONS). Its frame update delivers due notifications and closes
+// the game service's view.
 #pragma once
 
 #include "core/runtime/ExtensionModule.h"
 
+class AchievementImplementationLinux;
+class CloudImplementationLinux;
+class NotificationImplementationLinux;
+
 class ExtensionModuleLinux : public ExtensionModule {
 public:
+    ~ExtensionModuleLinux() override;
     const char* GetName() override { return "Linux"; }
-    bool Initialize(vq_api_t* services) override { return true; }
+    bool Initialize(vq_api_t* services) override;
+    BaseImplementation* GetImplementation(int kind) override;
+    void Update(float seconds) override;
+
+    NotificationImplementationLinux* GetNotifications() { return notification_; }
+
+private:
+    AchievementImplementationLinux* achievements_ = nullptr;
+    CloudImplementationLinux* cloud_ = nullptr;
+    NotificationImplementationLinux* notification_ = nullptr;
 };
 
 ExtensionModule* VQI_CreateLinuxExtensionModule(void);

@@ -104,7 +104,10 @@ const char* VQI_ExtensionLocalNotifications(const char* name, const char* parame
             Field(parameter, ";", 0, id, kNotificationField);
             Field(parameter, ";", 1, text, kNotificationField);
             Field(parameter, ";", 2, action, kNotificationField);
-            int seconds = Field(parameter, ";", 3, delay, kNotificationField) ? (int)ClampedNumber(delay) : 5;
+            // A missing delay, or one too long to read, is 5 seconds.
+            bool hasDelay = Field(parameter, ";", 3, delay, kNotificationField) &&
+                            VQI_GetParameterField(parameter, ";", 3).Length() < kNotificationField;
+            int seconds = hasDelay ? (int)ClampedNumber(delay) : 5;
             notifications->ScheduleNotification(id, text, action, seconds);
             free(fields);
         }

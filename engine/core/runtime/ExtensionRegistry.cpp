@@ -3,6 +3,8 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "services/SimulatedCloudImplementation.h"
+#include "services/SimulatedSocialImplementation.h"
 
 #include <vector>
 
@@ -25,17 +27,34 @@ public:
     bool Initialize(vq_api_t*) override { return true; }
 };
 
-// Simulated online services. Its cloud, leaderboards and social implementations come with
-// those services; until then it makes none and answers no extension call.
+// Simulated online services without a network: the cloud on a local file and the social
+// network. Its leaderboards come with the leaderboards service.
 class ExtensionModuleSimulated : public ExtensionModule {
 public:
+    ~ExtensionModuleSimulated() override {
+        delete cloud_;
+        delete social_;
+    }
     const char* GetName() override { return "Simulation"; }
-    bool Initialize(vq_api_t*) override { return true; }
+    bool Initialize(vq_api_t*) override {
+        if (VQ_HasFeature("SIMULATED_CLOUD")) cloud_ = new SimulatedCloudImplementation();
+        if (VQ_HasFeature("SIMULATED_SOCIAL")) social_ = new SimulatedSocialImplementation();
+        return true;
+    }
+    BaseImplementation* GetImplementation(int kind) override {
+        if (kind == VQ_SERVICE_CLOUD) return cloud_;
+        if (kind == VQ_SERVICE_SOCIAL) return social_;
+        return nullptr;
+    }
     const char* CallExtension(const char* name, const char* parameter) override {
         (void)name;
         (void)parameter;
         return nullptr;  // "GetPlayerOnlineID" is answered once simulated leaderboards exist
     }
+
+private:
+    SimulatedCloudImplementation* cloud_ = nullptr;
+    SimulatedSocialImplementation* social_ = nullptr;
 };
 
 void add_built_in_module(ExtensionModule* module) {
