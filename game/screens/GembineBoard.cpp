@@ -11,6 +11,7 @@
 #include "core/InputState.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
+#include "framework/KvornGameServices.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/Timeline.h"
@@ -124,6 +125,9 @@ void GembineServices::StartSecretStage(const char* stage) {
     std::string map = KvornGame::FindMapForStage(stage);
     MissionLogic::MarkSecretFound(stage);
     KvornGame::SetMissionParameters(map.c_str(), stage, "DIFFICULTY_0", "");
+    // The mission event loads the mission set up last: set up the secret one, as the mission
+    // details screen does before it starts the event.
+    KvornGame::SetupMission(map.c_str(), stage, "DIFFICULTY_0", "");
     Timeline::StartEvent("KvornMission", false, 0, true);
 }
 

@@ -62,15 +62,18 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     kvorn_game_sleep 1
     kvorn_dump_frozen "$kvorn_window" "$run/before.xwd" || fail "no window dump"
-    # Arrow keys: S would also hold back the new gems in developer mode.
+    # Arrow keys: S would also hold back the new gems in developer mode. Each move changes the board
+    # (240 pixels square around "Board" at (0.5, 0.52) of the window); the tutorial's gems come back
+    # to their places after the four, so each is compared with the frame before it.
+    previous="$run/before.xwd"
     for key in Up Right Down Left; do
         xdotool key "$key"
         kvorn_game_sleep 1
+        kvorn_dump_frozen "$kvorn_window" "$run/after-$key.xwd" || fail "no window dump"
+        python3 "$here/xwd_band_differs.py" "$previous" "$run/after-$key.xwd" 530 750 265 485 4 ||
+            fail "$key changed nothing on the board"
+        previous="$run/after-$key.xwd"
     done
-    kvorn_dump_frozen "$kvorn_window" "$run/after.xwd" || fail "no window dump"
-    # The board: 240 pixels square around "Board" at (0.5, 0.52) of the window.
-    python3 "$here/xwd_band_differs.py" "$run/before.xwd" "$run/after.xwd" 530 750 265 485 2 ||
-        fail "the moves changed nothing on the board"
 
     xdotool key Escape
     kvorn_wait_line "PushScreen: 'MiniGameOptions'" 30 || fail "Escape opened no options"

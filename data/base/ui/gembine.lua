@@ -52,6 +52,7 @@ SetProperty ("position", 0, 0.12);
 SetProperty ("color", 0, 0, 0, 0);
 
 CreateComp ("Textbox", "Tutorial");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.5, 0.12);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "");
@@ -61,6 +62,7 @@ SetProperty ("position", 0.12, 0.62);
 SetProperty ("textbox.text", "Time");
 
 CreateComp ("Textbox", "Time");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.12, 0.67);
 SetProperty ("textbox.text", "");
 
@@ -69,11 +71,12 @@ SetProperty ("position", 0.74, 0.62);
 SetProperty ("textbox.text", "High Score");
 
 CreateComp ("Textbox", "Highscore");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.74, 0.67);
 SetProperty ("textbox.text", "");
 
 CreateComp ("Button", "Pause");
-SetProperty ("position", 0.92, 0.08);
+SetProperty ("position", 0.86, 0.08);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Pause");
 
