@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
+#include "core/MathUtil.h"
 #include "core/EngineFlags.h"
 #include "core/InputState.h"
 #include "core/Log.h"
@@ -37,8 +38,6 @@ std::vector<GembineTutorialStep>& Steps() {
     static std::vector<GembineTutorialStep> steps;
     return steps;
 }
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Random below n on the gameplay generator.
 int RandomBelow(int n) { return n > 0 ? rand() % n : 0; }
@@ -226,14 +225,18 @@ void GembineBoard::Reset(int new_width, int new_height, int kinds, bool with_tut
     particles.Reset();
 }
 
-void GembineBoard::ChooseNextGem() {
-    next_kind = &Kinds()[(size_t)RandomBelow(kinds_in_use)];
+void GembineBoard::ChooseNextLevel() {
     if (tutorial) {
         next_level = 0;
         return;
     }
     int m = highest_level / 2;
     next_level = RandomBelow(m > 2 ? m : 2);
+}
+
+void GembineBoard::ChooseNextGem() {
+    next_kind = &Kinds()[(size_t)RandomBelow(kinds_in_use)];
+    ChooseNextLevel();
 }
 
 void GembineBoard::Populate() {
@@ -246,7 +249,8 @@ void GembineBoard::Populate() {
             cell->level = 0;
         }
     } else {
-        ChooseNextGem();
+        // Cells are not tested for emptiness: a later gem may replace an earlier one.
+        ChooseNextLevel();
         for (int i = 0; i < 5; i++) {
             if (i > 0) ChooseNextGem();
             int level = RandomBelow(3);
@@ -266,11 +270,16 @@ bool GembineBoard::Mergeable(const GembineCell& a, const GembineCell& b) const {
 
 const GembineCell* GembineBoard::Neighbour(int direction, int column, int row) const {
     switch (direction) {
-        case GEMBINE_UP: return CellAt(column, row - 1);
-        case GEMBINE_DOWN: return CellAt(column, row + 1);
-        case GEMBINE_LEFT: return CellAt(column - 1, row);
-        case GEMBINE_RIGHT: return CellAt(column + 1, row);
-        default: return nullptr;
+        case GEMBINE_UP:
+            return CellAt(column, row - 1);
+        case GEMBINE_DOWN:
+            return CellAt(column, row + 1);
+        case GEMBINE_LEFT:
+            return CellAt(column - 1, row);
+        case GEMBINE_RIGHT:
+            return CellAt(column + 1, row);
+        default:
+            return nullptr;
     }
 }
 
@@ -366,7 +375,7 @@ void GembineBoard::MoveCell(GembineCell* from, GembineCell* to) {
         snprintf(name, sizeof name, "%s_%d", from->kind->name.c_str(), level);
         GembineServices* services = Gembine::Services();
         services->ChangeStatistic(name, 1);
-        services->PlaySound("sfx/gembine/combine", Clamp(0.9f + 0.05f * (float)(level - 1), 0.5f, 1.8f));
+        services->PlaySound("sfx/gembine/combine", ClampFloat(0.9f + 0.05f * (float)(level - 1), 0.5f, 1.8f));
         float x = ((float)to->column + 0.5f) * 60.0f, y = ((float)to->row + 0.5f) * 60.0f;
         if (UIParticle* flash = particles.NewParticle(gem_bitmap, x, y, 0.75f)) {
             flash->blend_mode = VQ_BLEND_ADDITIVE;
@@ -396,10 +405,14 @@ void GembineBoard::SpawnGem(int direction) {
     GembineCell* picked = nullptr;
     for (int attempt = 0; attempt < 100 && !picked; attempt++) {
         GembineCell* cell = nullptr;
-        if (direction == GEMBINE_UP) cell = CellAt(RandomBelow(width), height - 1);
-        else if (direction == GEMBINE_DOWN) cell = CellAt(RandomBelow(width), 0);
-        else if (direction == GEMBINE_LEFT) cell = CellAt(width - 1, RandomBelow(height));
-        else if (direction == GEMBINE_RIGHT) cell = CellAt(0, RandomBelow(height));
+        if (direction == GEMBINE_UP)
+            cell = CellAt(RandomBelow(width), height - 1);
+        else if (direction == GEMBINE_DOWN)
+            cell = CellAt(RandomBelow(width), 0);
+        else if (direction == GEMBINE_LEFT)
+            cell = CellAt(width - 1, RandomBelow(height));
+        else if (direction == GEMBINE_RIGHT)
+            cell = CellAt(0, RandomBelow(height));
         if (!cell) return;
         if (!cell->kind) picked = cell;
     }
@@ -445,7 +458,7 @@ void GembineBoard::Update(float dt) {
         play_time = (int32_t)(total > INT32_MAX ? INT32_MAX : total);
     }
     float gap = fabsf((float)score - shown_score);
-    shown_score = fminf(shown_score + Clamp(dt, 0.001f, 0.1f) * 10.0f * fmaxf(gap, 2.0f), (float)score);
+    shown_score = fminf(shown_score + ClampFloat(dt, 0.001f, 0.1f) * 10.0f * fmaxf(gap, 2.0f), (float)score);
     particles.Update(dt);
     if (move_state == GEMBINE_MOVING) {
         move_progress += 4 * dt;

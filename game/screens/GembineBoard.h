@@ -157,7 +157,7 @@ public:
     float time_since_game_over = 0;
     int highest_level = 0;
     int frame_count = 0;
-    int finish_count = 0;    // FinishGame calls in this game (tests and the fuzz)
+    int finish_count = 0;   // FinishGame calls in this game (tests and the fuzz)
     int games_started = 0;  // resets so far
     UIParticlePool particles;
 
@@ -169,6 +169,7 @@ public:
 
 private:
     void ChooseNextGem();
+    void ChooseNextLevel();
     bool Mergeable(const GembineCell& a, const GembineCell& b) const;
     const GembineCell* Neighbour(int direction, int column, int row) const;
     bool Slides(int direction, const GembineCell& cell) const;

@@ -2,6 +2,7 @@
 // and the drawing of cells, gems, grill, particles, score and next gem.
 #include <math.h>
 
+#include "core/MathUtil.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
@@ -16,8 +17,6 @@
 namespace {
 
 const float kPi = 3.14159265f;
-
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void DirectionVector(int direction, float* dx, float* dy) {
     *dx = direction == GEMBINE_LEFT ? -1.0f : (direction == GEMBINE_RIGHT ? 1.0f : 0.0f);
@@ -71,8 +70,8 @@ void GembineBoard::UpdateTutorialPanel() {
     ScreenManager::SetCompVisible(panel, tutorial);
     ScreenManager::FadeCompVisible(panel, tutorial);
     if (tutorial && tutorial_step >= 0 && tutorial_step < (int)GembineTutorialSteps().size())
-        ScreenManager::SetCompText(panel, "%s",
-                                   LocalizationManager::Localize(GembineTutorialSteps()[(size_t)tutorial_step].text.c_str()));
+        ScreenManager::SetCompText(
+            panel, "%s", LocalizationManager::Localize(GembineTutorialSteps()[(size_t)tutorial_step].text.c_str()));
 }
 
 GembineGemDraw GembineBoard::GemDraw(const GembineCell& cell, int pass) const {
@@ -105,18 +104,18 @@ GembineGemDraw GembineBoard::GemDraw(const GembineCell& cell, int pass) const {
             d.alpha = q;
             d.x += ex * in, d.y += ey * in;
         }
-        d.scale = merging ? 1.0f - 0.3f * Clamp01(4.0f * p - 1.5f) : 1.0f;
+        d.scale = merging ? 1.0f - 0.3f * ClampUnit(4.0f * p - 1.5f) : 1.0f;
         return d;
     }
     if (!merging) return d;
     d.visible = true;
     if (pass == 1) {  // the additive glow of the merging gem
         d.blend = VQ_BLEND_ADDITIVE;
-        d.alpha = Clamp01(3.0f * p - 0.15f);
+        d.alpha = ClampUnit(3.0f * p - 0.15f);
         d.scale = 1.0f - 0.2f * d.alpha;
     } else {  // pass 2: the merged gem fading in
         d.blend = VQ_BLEND_NORMAL;
-        d.alpha = Clamp01(2.0f * p - 1.0f);
+        d.alpha = ClampUnit(2.0f * p - 1.0f);
         d.scale = 1;
         d.frame = cell.level + 1 < level_cap - 1 ? cell.level + 1 : level_cap - 1;
         if (d.frame >= frame_count) d.visible = false;

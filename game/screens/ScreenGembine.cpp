@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/MathUtil.h"
 #include "core/Events.h"
 #include "framework/FeatureManager.h"
 #include "ui/Localization.h"
@@ -11,8 +12,6 @@
 #include "ui/components/UIComp.h"
 
 namespace {
-
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 bool IsKeyIn(int key, std::initializer_list<int> keys) {
     for (int k : keys)
@@ -83,11 +82,16 @@ void ScreenGembine::OnBackAction(int) { OpenOptions(); }
 bool ScreenGembine::OnClick(UIComp* component, int) {
     if (!component) return true;
     const char* name = component->name.Get();
-    if (!strcmp(name, "Pause")) OpenOptions();
-    else if (!strcmp(name, "ResetTutorial")) board.Reset(4, 4, 1, true);
-    else if (!strcmp(name, "Reset1")) board.Reset(4, 4, 1, false);
-    else if (!strcmp(name, "Reset2")) board.Reset(5, 5, 2, false);
-    else if (!strcmp(name, "Reset3")) board.Reset(7, 7, 3, false);
+    if (!strcmp(name, "Pause"))
+        OpenOptions();
+    else if (!strcmp(name, "ResetTutorial"))
+        board.Reset(4, 4, 1, true);
+    else if (!strcmp(name, "Reset1"))
+        board.Reset(4, 4, 1, false);
+    else if (!strcmp(name, "Reset2"))
+        board.Reset(5, 5, 2, false);
+    else if (!strcmp(name, "Reset3"))
+        board.Reset(7, 7, 3, false);
     return true;
 }
 
@@ -103,8 +107,9 @@ void ScreenGembine::OnUpdate(float dt) {
     }
     board.Update(dt);
     board.UpdateTutorialPanel();
-    ScreenManager::SetCompText(GetComp("Highscore"), "%s",
-                               LocalizationManager::LocalizeNumber(Gembine::Services()->GetStatistic("GEMBINE_HIGHSCORE")));
+    ScreenManager::SetCompText(
+        GetComp("Highscore"), "%s",
+        LocalizationManager::LocalizeNumber(Gembine::Services()->GetStatistic("GEMBINE_HIGHSCORE")));
 }
 
 bool ScreenGembine::OnScreenMessage(Screen*, const char* key, const char* value) {
@@ -134,11 +139,16 @@ bool ScreenGembine::IsRestartInput(const vq_event_t* event) {
 float ScreenGembine::DragAlong(int direction) const {
     float dx = swipe_point[0] - swipe_start[0], dy = swipe_point[1] - swipe_start[1];
     switch (direction) {
-        case GEMBINE_UP: return -dy;
-        case GEMBINE_DOWN: return dy;
-        case GEMBINE_LEFT: return -dx;
-        case GEMBINE_RIGHT: return dx;
-        default: return 0;
+        case GEMBINE_UP:
+            return -dy;
+        case GEMBINE_DOWN:
+            return dy;
+        case GEMBINE_LEFT:
+            return -dx;
+        case GEMBINE_RIGHT:
+            return dx;
+        default:
+            return 0;
     }
 }
 
@@ -155,14 +165,16 @@ bool ScreenGembine::UpdateSwipe() {
     float u = SwipeUnit();
     if (swipe_direction == 0) {
         if (fmaxf(fabsf(dx), fabsf(dy)) / u < 0.2f) return true;
-        if (fabsf(dx) > fabsf(dy)) swipe_direction = dx >= 0 ? GEMBINE_RIGHT : GEMBINE_LEFT;
-        else swipe_direction = dy >= 0 ? GEMBINE_DOWN : GEMBINE_UP;
+        if (fabsf(dx) > fabsf(dy))
+            swipe_direction = dx >= 0 ? GEMBINE_RIGHT : GEMBINE_LEFT;
+        else
+            swipe_direction = dy >= 0 ? GEMBINE_DOWN : GEMBINE_UP;
     }
     int c = swipe_direction;
     if (board.CanMove(c)) {
         board.move_direction = c;
         board.move_state = GEMBINE_IDLE;
-        board.move_progress = Clamp01(DragAlong(c) / u);
+        board.move_progress = ClampUnit(DragAlong(c) / u);
         return true;
     }
     board.move_direction = c;
@@ -176,8 +188,7 @@ bool ScreenGembine::UpdateSwipe() {
 
 bool ScreenGembine::OnInput(const vq_event_t* event) {
     if (!event) return true;
-    if (!board.IsAnyMovePossible() && board.game_over && board.time_since_game_over > 0.5f &&
-        IsRestartInput(event)) {
+    if (!board.IsAnyMovePossible() && board.game_over && board.time_since_game_over > 0.5f && IsRestartInput(event)) {
         board.Reset(4, 4, 1, false);
         swipe_tracking = false;
         swipe_direction = 0;
@@ -201,7 +212,7 @@ bool ScreenGembine::OnInput(const vq_event_t* event) {
         if (c == 0) {
             board.move_state = GEMBINE_SPRINGING_BACK;
         } else {
-            swipe_progress = Clamp01(DragAlong(c) / SwipeUnit());
+            swipe_progress = ClampUnit(DragAlong(c) / SwipeUnit());
             if (swipe_progress > 0.5f) {
                 StartMove(c, swipe_progress);
             } else {

@@ -93,7 +93,8 @@ TEST_F(GembineBoardTest, EachDirectionMovesGemsOneCellAndMergesEqualPairsOnce) {
             bool horizontal = direction == GEMBINE_LEFT || direction == GEMBINE_RIGHT;
             EmptyBoard(horizontal ? length : 1, horizontal ? 1 : length);
             int column, row;
-            for (int i = 0; i < length; i++) LineCell(direction, length, i, &column, &row), Put(column, row, c.before[i]);
+            for (int i = 0; i < length; i++)
+                LineCell(direction, length, i, &column, &row), Put(column, row, c.before[i]);
             for (int i = 0; i < length; i++) {
                 LineCell(direction, length, i, &column, &row);
                 EXPECT_EQ(board_.CanCellMove(direction, column, row), (bool)c.slides[i])
@@ -102,7 +103,8 @@ TEST_F(GembineBoardTest, EachDirectionMovesGemsOneCellAndMergesEqualPairsOnce) {
             board_.ApplyMove(direction);
             for (int i = 0; i < length; i++) {
                 LineCell(direction, length, i, &column, &row);
-                EXPECT_EQ(LevelAt(column, row), c.after[i]) << "direction " << direction << " case " << n << " cell " << i;
+                EXPECT_EQ(LevelAt(column, row), c.after[i])
+                    << "direction " << direction << " case " << n << " cell " << i;
             }
         }
     }
@@ -165,6 +167,34 @@ TEST_F(GembineBoardTest, NewGemsReachLevelTwoOnlyAfterALevelSixMerge) {
     board_.SpawnGem(GEMBINE_UP);  // a next gem chosen under the new highest level
     for (GembineCell& cell : board_.cells) cell.kind = nullptr;
     EXPECT_EQ(levels_seen(), (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(GembineBoardTest, ASeededResetPlacesFiveGemsInTheGeneratorsOrder) {
+    for (unsigned seed : {11u, 12u, 13u}) {
+        srand(seed);
+        board_.Reset(5, 5, 2, false);
+        // The same draws made here: kind, level, then per gem (kind and level after the first) the
+        // gem's level, column and row, then the next gem.
+        srand(seed);
+        std::vector<int> kinds(25, -1), levels(25, 0);
+        int kind = rand() % 2;
+        rand();  // the first gem's next level (nothing merged yet: below 2)
+        for (int i = 0; i < 5; i++) {
+            if (i > 0) kind = rand() % 2, rand();
+            int level = rand() % 3, column = rand() % 5, row = rand() % 5;
+            kinds[(size_t)(row * 5 + column)] = kind;
+            levels[(size_t)(row * 5 + column)] = level;
+        }
+        int next_kind = rand() % 2, next_level = rand() % 2;
+        for (const GembineCell& cell : board_.cells) {
+            size_t i = (size_t)(cell.row * 5 + cell.column);
+            int cell_kind = cell.kind ? (int)(cell.kind - &GembineGemKinds()[0]) : -1;
+            EXPECT_EQ(cell_kind, kinds[i]) << seed << " cell " << i;
+            EXPECT_TRUE(!cell.kind || cell.level == levels[i]) << seed << " cell " << i;
+        }
+        EXPECT_EQ(board_.next_kind, &GembineGemKinds()[(size_t)next_kind]) << seed;
+        EXPECT_EQ(board_.next_level, next_level) << seed;
+    }
 }
 
 TEST_F(GembineBoardTest, AnEmptyBoardHasNoMove) {
@@ -327,3 +357,18 @@ TEST_F(GembineBoardTest, TheShownScoreRunsUpToTheScoreAndNeverPassesIt) {
 }
 
 }  // namespace
+
+// tools/gen-sounds.sh --metagame makes the mini-game's committed sounds and music.
+TEST(GembineData, TheToolRemakesTheCommittedSoundsByteForByte) {
+    char folder[] = "/tmp/vq-gembine-sounds-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string command = std::string(VQ_SOURCE_DIR) + "/tools/gen-sounds.sh --metagame '" + folder + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    for (const char* file : {"sfx/gembine/move.wav", "sfx/gembine/move-invalid.wav", "sfx/gembine/combine.wav",
+                             "music/metagame/Ambient_Space.wav"}) {
+        const std::string made = std::string(folder) + "/" + file;
+        const std::string shipped = std::string(VQ_SOURCE_DIR) + "/data/base/" + file;
+        EXPECT_EQ(system(("cmp -s '" + made + "' '" + shipped + "'").c_str()), 0) << file;
+    }
+    ASSERT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
+}

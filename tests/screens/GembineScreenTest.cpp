@@ -73,7 +73,8 @@ protected:
     // A full board of distinct levels: the game is over.
     void EndGame() {
         Board().Reset(4, 4, 1, false);
-        for (GembineCell& cell : Board().cells) cell.kind = &GembineGemKinds()[0], cell.level = cell.column + 4 * cell.row;
+        for (GembineCell& cell : Board().cells)
+            cell.kind = &GembineGemKinds()[0], cell.level = cell.column + 4 * cell.row;
         Board().ApplyMove(GEMBINE_LEFT);
         ASSERT_TRUE(Board().game_over);
     }
@@ -167,9 +168,9 @@ TEST_F(GembineScreenTest, AGemAboveTheDrawableLevelsIsNotDrawn) {
 struct SwipeCase {
     const char* name;
     float release_dx;
-    int move_state_after;    // right after the release
-    const char* sound;       // "" none
-    bool moved;              // the gem reached the next cell after the animation
+    int move_state_after;  // right after the release
+    const char* sound;     // "" none
+    bool moved;            // the gem reached the next cell after the animation
 };
 
 TEST_F(GembineScreenTest, SwipesFollowTheFingerAndMoveOnlyPastHalfAUnit) {

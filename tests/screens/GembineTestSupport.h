@@ -55,7 +55,8 @@ public:
     }
     void SwitchMusic(const char* name) override { calls.push_back(std::string("Music ") + name); }
     void ShowPopup(const char* title, const char* text, const char* buttons, bool allow_back) override {
-        calls.push_back(std::string("Popup ") + title + "|" + text + "|" + buttons + "|" + (allow_back ? "back" : "noback"));
+        calls.push_back(std::string("Popup ") + title + "|" + text + "|" + buttons + "|" +
+                        (allow_back ? "back" : "noback"));
     }
     void StartSecretStage(const char* stage) override { calls.push_back(std::string("Secret ") + stage); }
 };

@@ -105,14 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 6:
                 services.developer = (in.Byte() & 1) != 0;
-                if (in.Byte() & 1) services.held_keys.insert(83);
-                else services.held_keys.clear();
+                if (in.Byte() & 1)
+                    services.held_keys.insert(83);
+                else
+                    services.held_keys.clear();
                 break;
             default:
                 screen->board.ApplyMove(in.Byte() % 6);
                 break;
         }
         Check(*screen, &game, &last_score);
+        services.calls.clear();
     }
     return 0;
 }
