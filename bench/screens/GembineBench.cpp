@@ -118,6 +118,21 @@ void BM_GembineFrameRatio(benchmark::State& state) {
                                           3, 20));
         }
     }
+    // The particle pool's own share (its update and draw), for where the difference lies.
+    double particles = 1e300;
+    for (int round = 0; round < 5; ++round)
+        particles = std::min(particles, BestNanoseconds(
+                                            [&] {
+                                                Refill(b);
+                                                UIBench_Frame(world, [&] {
+                                                    b.particles.Update(1.0f / 60.0f);
+                                                    VQ_Graphics_PushWorldTransform(b.board_transform);
+                                                    b.particles.Draw();
+                                                    VQ_Graphics_PopWorldTransform();
+                                                });
+                                            },
+                                            3, 20));
+    state.counters["particles_us_per_frame"] = particles / 1000.0;
     state.counters["live_particles"] = b.particles.live_count;
     state.counters["us_per_frame"] = ours / 1000.0;
     state.counters["plain_us_per_frame"] = theirs / 1000.0;
