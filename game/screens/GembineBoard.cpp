@@ -181,6 +181,8 @@ void GembineBoard::LoadBitmaps() {
 
 void GembineBoard::ReleaseBitmaps() {
     if (own_gem_bitmap && gem_bitmap) VQ_Graphics_ReleaseBitmap(gem_bitmap);
+    if (cell_bitmap) VQ_Graphics_ReleaseBitmap(cell_bitmap);
+    if (grill_bitmap) VQ_Graphics_ReleaseBitmap(grill_bitmap);
     own_gem_bitmap = false;
     gem_bitmap = cell_bitmap = grill_bitmap = nullptr;
     bitmaps_loaded = false;
