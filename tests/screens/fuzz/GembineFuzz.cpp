@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "GembineTestSupport.h"
+#include "../GembineTestSupport.h"
 #include "core/Events.h"
 #include "screens/ScreenGembine.h"
 
