@@ -241,6 +241,7 @@ fi
 if [ "${1:-}" = "--metagame" ]; then
     out=${2:-$(dirname "$0")/../data/base}
     mkdir -p "$out/sfx" "$out/music/mission-won" "$out/music/mission-failed"
+    mkdir -p "$out/sfx/gembine" "$out/music/metagame"
     m() { # path seconds synth arguments...; as the weapon sounds
         name=$1 seconds=$2
         shift 2
@@ -256,6 +257,12 @@ if [ "${1:-}" = "--metagame" ]; then
     # The results' music: a rising chord when won, a falling one when lost.
     m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
     m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196
+    # The gem-combining mini-game: a move, a refused move, a merge (played higher for higher
+    # gems), and its calm music loop.
+    m sfx/gembine/move 0.12 sine 500-700
+    m sfx/gembine/move-invalid 0.15 square 160-120
+    m sfx/gembine/combine 0.3 sine 660-990 sine 990-1320
+    m music/metagame/Ambient_Space 8 sine 110 sine 165 sine 220 tremolo 0.5 40
     exit 0
 fi
 

@@ -1157,6 +1157,31 @@ def option_screen_pictures(out):
     png(os.path.join(out, "ui", "editor", "gfx", "checkbox-marker.png"), 24, 24, check_mark(24, (110, 210, 240)))
 
 
+def gembine_pictures(out):
+    """The mini-game's gems (one frame per level: the hue turns and the gem grows with the level),
+    the board's cell and its grill. Gems are 56 x 56, drawn centred on 60-unit cells."""
+    gems = os.path.join(out, "gems")
+    for level in range(16):
+        hue = level / 16.0
+        colour = [255 * (0.55 + 0.45 * math.cos(2 * math.pi * (hue - k / 3.0))) for k in range(3)]
+        radius = 14 + level * 0.8
+
+        def pixel(x, y, colour=colour, radius=radius):
+            dx, dy = x - 27.5, y - 27.5
+            d = abs(dx) + abs(dy)  # a cut stone: a diamond outline
+            if d > radius + 1:
+                return (0, 0, 0, 0)
+            edge = max(0.0, min(1.0, radius + 1 - d))
+            light = 1.15 - 0.5 * ((dx + dy) / (2 * radius) + 0.5) + (0.25 if d < radius * 0.45 else 0)
+            return tuple(c * light for c in colour) + (255 * edge,)
+
+        png(os.path.join(gems, "gem-single-%04d.png" % level), 56, 56, pixel)
+    png(os.path.join(gems, "cell.png"), 60, 60,
+        lambda x, y: (40, 46, 60, 255) if 2 <= x <= 57 and 2 <= y <= 57 else (24, 28, 38, 255))
+    png(os.path.join(gems, "grill.png"), 64, 64,
+        lambda x, y: (255, 255, 255, 255 if x % 16 in (0, 15) or y % 16 in (0, 15) else 40))
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1207,6 +1232,7 @@ def make_all(out):
     weapon_icon_pictures(out)
     music_pictures(out)
     option_screen_pictures(out)
+    gembine_pictures(out)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "screens/ScreenLoadingStage.h"
 #include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
+#include "screens/ScreenGembine.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -42,4 +43,5 @@ extern "C" void RegisterGameScreens(void) {
     new KvornOutro();
     new KvornOutroGood();
     new ScreenBackground();
+    new ScreenGembine();
 }
