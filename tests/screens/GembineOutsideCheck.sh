@@ -15,20 +15,6 @@ fail() {
     exit 1
 }
 
-# DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
-start_menu_data() {
-    mkdir -p "$2/base"
-    for entry in "$1"/*; do
-        [ "$(basename "$entry")" = base ] || ln -s "$entry" "$2/$(basename "$entry")"
-    done
-    for entry in "$1"/base/*; do
-        [ "$(basename "$entry")" = timeline.xml ] || ln -s "$entry" "$2/base/$(basename "$entry")"
-    done
-    sed "s/screens=\"Background,MainMenu\" key_screen=\"MainMenu\"/screens=\"Background,$3\" key_screen=\"$3\"/" \
-        "$1/base/timeline.xml" > "$2/base/timeline.xml"
-    grep -q "Background,$3" "$2/base/timeline.xml" || { echo "the start menu was not found" >&2; return 1; }
-}
-
 # The log holds more than COUNT lines with TEXT.
 more_lines() {
     [ "$(kvorn_log_count -F "$1")" -gt "$2" ]
@@ -98,7 +84,7 @@ export ALSOFT_DRIVERS=null
 run="$work/run"
 mkdir -p "$run"
 ln -s "$here/../../data" "$run/data"
-start_menu_data "$run/data" "$run/res" Gembine || exit 1
+kvorn_start_menu_data "$run/data" "$run/res" Gembine || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
 profile="$run/game/profiles/0.xml"

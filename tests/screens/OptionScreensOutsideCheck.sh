@@ -14,20 +14,6 @@ fail() {
     exit 1
 }
 
-# DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
-start_menu_data() {
-    mkdir -p "$2/base"
-    for entry in "$1"/*; do
-        [ "$(basename "$entry")" = base ] || ln -s "$entry" "$2/$(basename "$entry")"
-    done
-    for entry in "$1"/base/*; do
-        [ "$(basename "$entry")" = timeline.xml ] || ln -s "$entry" "$2/base/$(basename "$entry")"
-    done
-    sed "s/screens=\"Background,MainMenu\" key_screen=\"MainMenu\"/screens=\"Background,$3\" key_screen=\"$3\"/" \
-        "$1/base/timeline.xml" > "$2/base/timeline.xml"
-    grep -q "Background,$3" "$2/base/timeline.xml" || { echo "the start menu was not found" >&2; return 1; }
-}
-
 # The window's size, "WxH".
 window_size() {
     xwininfo -id "$kvorn_window" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
@@ -124,7 +110,7 @@ export ALSOFT_DRIVERS=null
 run="$work/run"
 mkdir -p "$run"
 ln -s "$here/../../data" "$run/data"
-start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
+kvorn_start_menu_data "$run/data" "$run/res" DisplayOptions || exit 1
 sleep 3
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-display "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
@@ -134,7 +120,7 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-restart "$run" |
 controls="$work/controls"
 mkdir -p "$controls"
 ln -s "$here/../../data" "$controls/data"
-start_menu_data "$controls/data" "$controls/res" Controls || exit 1
+kvorn_start_menu_data "$controls/data" "$controls/res" Controls || exit 1
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$controls" ||
     { tail -n 30 "$controls/game.txt"; status=1; }
 index=$(profile_text "$run/game/profiles/index.xml")

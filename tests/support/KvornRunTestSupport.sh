@@ -316,6 +316,20 @@ kvorn_intro_data() {
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
 }
 
+# DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
+kvorn_start_menu_data() {
+    mkdir -p "$2/base"
+    for kvorn_entry in "$1"/*; do
+        [ "$(basename "$kvorn_entry")" = base ] || ln -s "$kvorn_entry" "$2/$(basename "$kvorn_entry")"
+    done
+    for kvorn_entry in "$1"/base/*; do
+        [ "$(basename "$kvorn_entry")" = timeline.xml ] || ln -s "$kvorn_entry" "$2/base/$(basename "$kvorn_entry")"
+    done
+    sed "s/screens=\"Background,MainMenu\" key_screen=\"MainMenu\"/screens=\"Background,$3\" key_screen=\"$3\"/" \
+        "$1/base/timeline.xml" > "$2/base/timeline.xml"
+    grep -q "Background,$3" "$2/base/timeline.xml" || { echo "the start menu was not found" >&2; return 1; }
+}
+
 # With "--features TRACE_PLAYER": the hero's last traced position, "x y".
 kvorn_hero_at() {
     find "$kvorn_logs" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | tail -n 1 |
