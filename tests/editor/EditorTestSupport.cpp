@@ -35,11 +35,11 @@ void EditorTest::SetUp() {
     VQ_Graphics_FillTable(&graphics, false);
     vq->graphics = &graphics;
     // The fixtures under "stages/ci/", behind the game's data.
-    std::filesystem::create_directories(user_ + "/fixtures/stages/ci");
+    std::filesystem::create_directories(user_ + "/documents/fixtures/stages/ci");
     for (const char* name : {"one-crate.xml", "names.xml"})
         std::filesystem::copy_file(std::string(VQ_SOURCE_DIR "/tests/fixtures/editor/") + name,
-                                   user_ + "/fixtures/stages/ci/" + name);
-    VQ_FileSystem_AddSearchPath("user://fixtures/", 0);
+                                   user_ + "/documents/fixtures/stages/ci/" + name);
+    VQ_FileSystem_AddSearchPath("docs://fixtures/", 0);
     StageEditorSaving::MountOutputFolder();
     FrameworkScreens::ResetForTests();
     EditorScreens::ResetForTests();

@@ -1,5 +1,5 @@
 // The stage editor's tests: the game's data as res:// (its base package a search path), a fresh
-// user folder (docs:// under it), the fixtures of tests/fixtures/editor found as "stages/ci/...",
+// user folder (docs:// under it), the fixtures of tests/fixtures/editor found as "stages/ci/..." (docs://fixtures/),
 // the screen framework on the recording renderer, one stage and one editor screen.
 #pragma once
 
@@ -26,6 +26,8 @@ protected:
     void Click(const char* name);
     void SetText(const char* component, const char* text);
 
+    // The host folder of docs://fixtures/, a search path behind the game's data.
+    std::string FixturesPath() const { return user_ + "/documents/fixtures/"; }
     std::string user_;
     Stage* stage = nullptr;
     ScreenStageEditor* editor = nullptr;
