@@ -106,7 +106,11 @@ void ScreenStageEditor::OnEnter() {
     if (enter_mode_ == RESTART_STAGE && stage) {
         if (stage->editor_managed) {
             ClearSelection();
-            undo_.RestoreTop(stage);
+            // A stage the game handed over before any state was recorded is the first state.
+            if (undo_.Size() == 0)
+                undo_.Push(stage);
+            else
+                undo_.RestoreTop(stage);
             RefreshStageInfo();
         } else {
             nString file(Text(stage->file_name.Get()));

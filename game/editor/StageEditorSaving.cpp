@@ -57,6 +57,9 @@ bool TargetForName(const char* name, bool to_package, nString* target) {
         return true;
     }
     if (scheme != PATH_NONE && scheme != PATH_RES) return Refuse(name, "only docs:// and user:// are written");
+    // Host paths (an absolute path, a drive, a backslash) never reach the host's files.
+    if (scheme == PATH_NONE && (name[0] == '/' || strchr(name, '\\') || strchr(name, ':')))
+        return Refuse(name, "host paths are not written");
     const char* rest = GetPathRest(name);
     while (*rest == '/') ++rest;
     if (!rest[0]) return Refuse(name, "the path names no file");
