@@ -261,7 +261,8 @@ void ScreenStageEditor::SelectTab(const char* name) {
         const char* comp = component ? component->name.Get() : nullptr;
         if (!comp) continue;
         if (StartsWith(comp, "Tab_")) ScreenManager::SetCompActive(component, !tab[0] || strcmp(comp + 4, tab) != 0);
-        if (StartsWith(comp, "TabGroup_")) ScreenManager::SetCompVisible(component, tab[0] && strcmp(comp + 9, tab) == 0);
+        if (StartsWith(comp, "TabGroup_"))
+            ScreenManager::SetCompVisible(component, tab[0] && strcmp(comp + 9, tab) == 0);
     }
     RefreshStageInfo();
 }
@@ -328,7 +329,8 @@ void ScreenStageEditor::Save() {
 void ScreenStageEditor::SaveStageAs() {
     Stage* stage = GetStage();
     if (!stage) return;
-    const char* chosen = vq && vq->CallExtension ? vq->CallExtension("SaveFileDialog", "Stage definitions xml") : nullptr;
+    const char* chosen =
+        vq && vq->CallExtension ? vq->CallExtension("SaveFileDialog", "Stage definitions xml") : nullptr;
     VQ_Print("Selected '%s'\n", Text(chosen));
     nString target;
     if (chosen) {
@@ -576,8 +578,10 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
             if (edit_.IsSelected(live[i])) stage->DeleteStageObject(live[i]);
         ClearSelection();
     }
-    if (strcmp(name, "StageObjectPropertiesSetParent") == 0 && EditorScreens::Available("StageEditorSelectStageObject")) {
-        FrameworkScreens::SendScreenMessage("StageEditorSelectStageObject", "ReturnMessageKey", "SelectStageObjectParent");
+    if (strcmp(name, "StageObjectPropertiesSetParent") == 0 &&
+        EditorScreens::Available("StageEditorSelectStageObject")) {
+        FrameworkScreens::SendScreenMessage("StageEditorSelectStageObject", "ReturnMessageKey",
+                                            "SelectStageObjectParent");
         FrameworkScreens::SendScreenMessage("StageEditorSelectStageObject", "Message",
                                             "Select parent for selected stage object(s).");
         EditorScreens::Push("StageEditorSelectStageObject");
@@ -592,7 +596,10 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         float value = ScreenManager::GetSliderValue(component);
         if (isfinite(value)) {
             const char* suffix = name + 8;
-            int channel = strcmp(suffix, "r") == 0 ? 0 : strcmp(suffix, "g") == 0 ? 1 : strcmp(suffix, "b") == 0 ? 2 : -1;
+            int channel = strcmp(suffix, "r") == 0   ? 0
+                          : strcmp(suffix, "g") == 0 ? 1
+                          : strcmp(suffix, "b") == 0 ? 2
+                                                     : -1;
             if (channel >= 0) {
                 float rgb[3] = {stage->ambient[0], stage->ambient[1], stage->ambient[2]};
                 rgb[channel] = value;
@@ -760,7 +767,8 @@ bool ScreenStageEditor::OnScreenMessage(Screen*, const char* key, const char* va
     } else if (strcmp(key, "FilePickerGroundDecal_SetFont") == 0) {
         PushCommandUndo();
         StageObject* object = GetInspected();
-        if (object && object->kind == STAGE_OBJECT_GROUND_DECAL) static_cast<StageGroundDecal*>(object)->SetFontByName(text);
+        if (object && object->kind == STAGE_OBJECT_GROUND_DECAL)
+            static_cast<StageGroundDecal*>(object)->SetFontByName(text);
         RefreshStageInfo();
     } else if (strcmp(key, "FilePickerMusicTrack") == 0) {
         PushCommandUndo();

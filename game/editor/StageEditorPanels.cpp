@@ -45,7 +45,8 @@ bool ReadNumber(Screen* screen, const char* field, float* value) {
     double number = strtod(t, &end);
     if (end == t) number = 0;
     if (!isfinite(number) || fabs(number) > 3.0e38) {
-        VQ_Log(1, "Stage editor: the field '%s' holds '%s', which is not a usable number; the value is kept.", field, t);
+        VQ_Log(1, "Stage editor: the field '%s' holds '%s', which is not a usable number; the value is kept.", field,
+               t);
         return false;
     }
     *value = (float)number;
@@ -110,7 +111,8 @@ void ScreenStageEditor::RefreshStageInfo() {
     ScreenManager::SetCompText(GetComp("StageCamera_position_z"), "%.0f", eye[2]);
     const char* channels[3] = {"r", "g", "b"};
     for (int i = 0; i < 3; ++i) {
-        std::string slider = std::string("Ambient_") + channels[i], value = std::string("AmbientColorValue_") + channels[i];
+        std::string slider = std::string("Ambient_") + channels[i],
+                    value = std::string("AmbientColorValue_") + channels[i];
         ScreenManager::SetSliderValue(GetComp(slider.c_str()), stage->ambient[i]);
         ScreenManager::SetCompText(GetComp(value.c_str()), "%.2f", stage->ambient[i]);
     }
@@ -169,14 +171,17 @@ void ScreenStageEditor::RefreshProperties() {
     StageObject* object = GetInspected();
     ScreenManager::SetCompVisible(GetComp("StageObjectProperties"), object != nullptr);
     ScreenManager::SetCompVisible(GetComp("StageObjectPropertyHint"), object == nullptr);
-    const int32_t kinds[] = {STAGE_OBJECT_ACTOR,        STAGE_OBJECT_LIGHT,          STAGE_OBJECT_MARKER,
-                             STAGE_OBJECT_SOUND_SOURCE, STAGE_OBJECT_PARTICLE_EMITTER, STAGE_OBJECT_GROUND_DECAL,
+    const int32_t kinds[] = {STAGE_OBJECT_ACTOR,
+                             STAGE_OBJECT_LIGHT,
+                             STAGE_OBJECT_MARKER,
+                             STAGE_OBJECT_SOUND_SOURCE,
+                             STAGE_OBJECT_PARTICLE_EMITTER,
+                             STAGE_OBJECT_GROUND_DECAL,
                              STAGE_OBJECT_SCRIPTABLE_SURFACE};
-    const char* panels[] = {"ActorProperties",         "LightProperties",        "MarkerProperties",
-                            "SoundSourceProperties",   "ParticleEmitterProperties", "GroundDecalProperties",
-                            "ScriptableSurfaceProperties"};
-    for (int i = 0; i < 7; ++i)
-        ScreenManager::SetCompVisible(GetComp(panels[i]), object && object->kind == kinds[i]);
+    const char* panels[] = {
+        "ActorProperties",           "LightProperties",       "MarkerProperties",           "SoundSourceProperties",
+        "ParticleEmitterProperties", "GroundDecalProperties", "ScriptableSurfaceProperties"};
+    for (int i = 0; i < 7; ++i) ScreenManager::SetCompVisible(GetComp(panels[i]), object && object->kind == kinds[i]);
     if (!object) return;
 
     TransformNode& node = object->transform.node;
@@ -198,108 +203,111 @@ void ScreenStageEditor::RefreshProperties() {
     SetText(this, "StageObject_type", StageObject::KindToString(object->kind));
 
     switch (object->kind) {
-    case STAGE_OBJECT_ACTOR: {
-        Actor* actor = static_cast<Actor*>(object);
-        if (!actor->type) break;
-        SetText(this, "Actor_type", World_GetActorTypeName(actor->type));
-        SetText(this, "Actor_weapon", "<NONE>");
-        ScreenManager::SetCompText(GetComp("Actor_hit_points"), "Hit Points: %g/%d", actor->hitPoints,
-                                   (int)actor->parameters.hit_points);
-        ScreenManager::SetCompText(GetComp("Actor_props"), "Props (%d):", actor->props.Count());
-        break;
-    }
-    case STAGE_OBJECT_LIGHT: {
-        StageLight* light = static_cast<StageLight*>(object);
-        if (UICompDropDownList* presets = DropDown(this, "Light_preset")) {
-            presets->Clear();
-            nString custom = nString::CreateFormatted("%d,%d,%d", (int)(light->colour[0] * 255),
-                                                      (int)(light->colour[1] * 255), (int)(light->colour[2] * 255));
-            presets->AddLine(custom.Get(), "Custom");
-            for (int i = 0; i < 64; ++i) {
-                const char* rgb = DataManager::GetValueByNodeIndex("editor.xml", "light_presets", i, "rgb");
-                const char* label = DataManager::GetValueByNodeIndex("editor.xml", "light_presets", i, "id");
-                if (!rgb) break;
-                presets->AddLine(rgb, Text(label));
+        case STAGE_OBJECT_ACTOR: {
+            Actor* actor = static_cast<Actor*>(object);
+            if (!actor->type) break;
+            SetText(this, "Actor_type", World_GetActorTypeName(actor->type));
+            SetText(this, "Actor_weapon", "<NONE>");
+            ScreenManager::SetCompText(GetComp("Actor_hit_points"), "Hit Points: %g/%d", actor->hitPoints,
+                                       (int)actor->parameters.hit_points);
+            ScreenManager::SetCompText(GetComp("Actor_props"), "Props (%d):", actor->props.Count());
+            break;
+        }
+        case STAGE_OBJECT_LIGHT: {
+            StageLight* light = static_cast<StageLight*>(object);
+            if (UICompDropDownList* presets = DropDown(this, "Light_preset")) {
+                presets->Clear();
+                nString custom = nString::CreateFormatted("%d,%d,%d", (int)(light->colour[0] * 255),
+                                                          (int)(light->colour[1] * 255), (int)(light->colour[2] * 255));
+                presets->AddLine(custom.Get(), "Custom");
+                for (int i = 0; i < 64; ++i) {
+                    const char* rgb = DataManager::GetValueByNodeIndex("editor.xml", "light_presets", i, "rgb");
+                    const char* label = DataManager::GetValueByNodeIndex("editor.xml", "light_presets", i, "id");
+                    if (!rgb) break;
+                    presets->AddLine(rgb, Text(label));
+                }
+                presets->SetSelectedIndex(0);
             }
-            presets->SetSelectedIndex(0);
-        }
-        const char* channels[3] = {"r", "g", "b"};
-        for (int i = 0; i < 3; ++i) {
-            std::string value = std::string("Light_colorvalue_") + channels[i], slider = std::string("Light_color_") + channels[i];
-            ScreenManager::SetCompText(GetComp(value.c_str()), "%.2f", light->colour[i]);
-            ScreenManager::SetSliderValue(GetComp(slider.c_str()), light->colour[i]);
-        }
-        SetText(this, "Light_bm_glow", light->glow_bitmap.Get()[0] ? light->glow_bitmap.Get() : "<none>");
-        ScreenManager::SetCompText(GetComp("Light_radius"), "%d", (int)light->radius);
-        ScreenManager::SetCompText(GetComp("Light_intensity"), "%.1f", light->intensity);
-        ScreenManager::SetCompText(GetComp("Light_type"), "%s Light", StageLight::GetTypeName(light->light_type));
-        ScreenManager::SetCheckboxValue(GetComp("Light_cast_shadows"), light->cast_shadows);
-        ScreenManager::SetCheckboxValue(GetComp("Light_draw_hilight"), light->draw_hilight);
-        ScreenManager::SetCheckboxValue(GetComp("Light_affects_dynamic_actors"), light->affects_dynamic_actors);
-        ScreenManager::SetCheckboxValue(GetComp("Light_affects_static_actors"), light->affects_static_actors);
-        break;
-    }
-    case STAGE_OBJECT_MARKER: {
-        StageMarker* marker = static_cast<StageMarker*>(object);
-        SetText(this, "Marker_value", marker->value.Get());
-        ScreenManager::SetCompText(GetComp("Marker_radius"), "%d", (int)marker->radius);
-        break;
-    }
-    case STAGE_OBJECT_SOUND_SOURCE: {
-        StageSoundSource* source = static_cast<StageSoundSource*>(object);
-        SetText(this, "SetSoundSourceSound", source->sound.Get());
-        ScreenManager::SetCheckboxValue(GetComp("SoundSource_looping"), source->looping);
-        ScreenManager::SetCompText(GetComp("SoundSource_volume"), "%.2f", source->volume);
-        ScreenManager::SetCompText(GetComp("SoundSource_radius"), "%d", (int)source->radius);
-        ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_playing_once_per_level"),
-                                        source->trigger_playing_once_per_level);
-        ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_on_game_start"), source->trigger_on_game_start);
-        ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_on_enter_radius"), source->trigger_on_enter_radius);
-        ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_end_on_leave_radius"),
-                                        source->trigger_end_on_leave_radius);
-        if (UICompDropDownList* types = DropDown(this, "SoundSource_play_type")) {
-            types->Clear();
-            for (const char* type : kPlayTypes) types->AddLine(type, type);
-            types->SetSelectedIndex(source->play_type >= 0 && source->play_type <= 2 ? source->play_type : 0);
-        }
-        break;
-    }
-    case STAGE_OBJECT_PARTICLE_EMITTER: {
-        StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
-        SetText(this, "SetParticleEmitterEffect", emitter->effect.Get());
-        ScreenManager::SetCompText(GetComp("ParticleEmitter_emit_interval"), "%.2f", emitter->emit_interval);
-        ScreenManager::SetCompText(GetComp("ParticleEmitter_number_of_times_to_emit"), "%d",
-                                   emitter->number_of_times_to_emit);
-        ScreenManager::SetCompText(GetComp("ParticleEmitter_particle_spawn_alpha"), "%.2f",
-                                   emitter->particle_spawn_alpha);
-        break;
-    }
-    case STAGE_OBJECT_GROUND_DECAL: {
-        StageGroundDecal* decal = static_cast<StageGroundDecal*>(object);
-        const char* channels[4] = {"GroundDecal_color_r", "GroundDecal_color_g", "GroundDecal_color_b",
-                                   "GroundDecal_color_a"};
-        for (int i = 0; i < 4; ++i) ScreenManager::SetSliderValue(GetComp(channels[i]), decal->colour[i]);
-        if (UICompDropDownList* blends = DropDown(this, "GroundDecal_blend")) {
-            blends->Clear();
-            for (int mode = 0; mode <= 8; ++mode) {
-                const char* mode_name = VQ_BlendModeToString(mode);
-                blends->AddLine(mode_name, mode_name);
+            const char* channels[3] = {"r", "g", "b"};
+            for (int i = 0; i < 3; ++i) {
+                std::string value = std::string("Light_colorvalue_") + channels[i],
+                            slider = std::string("Light_color_") + channels[i];
+                ScreenManager::SetCompText(GetComp(value.c_str()), "%.2f", light->colour[i]);
+                ScreenManager::SetSliderValue(GetComp(slider.c_str()), light->colour[i]);
             }
-            blends->SelectLineByText(VQ_BlendModeToString(decal->blend_mode));
-        } else if (decal->blend_mode < 0 || decal->blend_mode > 8) {
-            VQ_BlendModeToString(decal->blend_mode);  // the report of a mode outside 0..8
+            SetText(this, "Light_bm_glow", light->glow_bitmap.Get()[0] ? light->glow_bitmap.Get() : "<none>");
+            ScreenManager::SetCompText(GetComp("Light_radius"), "%d", (int)light->radius);
+            ScreenManager::SetCompText(GetComp("Light_intensity"), "%.1f", light->intensity);
+            ScreenManager::SetCompText(GetComp("Light_type"), "%s Light", StageLight::GetTypeName(light->light_type));
+            ScreenManager::SetCheckboxValue(GetComp("Light_cast_shadows"), light->cast_shadows);
+            ScreenManager::SetCheckboxValue(GetComp("Light_draw_hilight"), light->draw_hilight);
+            ScreenManager::SetCheckboxValue(GetComp("Light_affects_dynamic_actors"), light->affects_dynamic_actors);
+            ScreenManager::SetCheckboxValue(GetComp("Light_affects_static_actors"), light->affects_static_actors);
+            break;
         }
-        SetText(this, "GroundDecal_text", decal->text.Get());
-        SetText(this, "GroundDecal_SetFont", decal->font.Get()[0] ? decal->font.Get() : "Set Font...");
-        break;
-    }
-    case STAGE_OBJECT_SCRIPTABLE_SURFACE: {
-        std::string script = Replaced(Text(static_cast<StageScriptableSurface*>(object)->script.Get()), "/", "/ ");
-        SetText(this, "ScriptableSurface_script", script.c_str());
-        break;
-    }
-    default:
-        break;
+        case STAGE_OBJECT_MARKER: {
+            StageMarker* marker = static_cast<StageMarker*>(object);
+            SetText(this, "Marker_value", marker->value.Get());
+            ScreenManager::SetCompText(GetComp("Marker_radius"), "%d", (int)marker->radius);
+            break;
+        }
+        case STAGE_OBJECT_SOUND_SOURCE: {
+            StageSoundSource* source = static_cast<StageSoundSource*>(object);
+            SetText(this, "SetSoundSourceSound", source->sound.Get());
+            ScreenManager::SetCheckboxValue(GetComp("SoundSource_looping"), source->looping);
+            ScreenManager::SetCompText(GetComp("SoundSource_volume"), "%.2f", source->volume);
+            ScreenManager::SetCompText(GetComp("SoundSource_radius"), "%d", (int)source->radius);
+            ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_playing_once_per_level"),
+                                            source->trigger_playing_once_per_level);
+            ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_on_game_start"),
+                                            source->trigger_on_game_start);
+            ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_on_enter_radius"),
+                                            source->trigger_on_enter_radius);
+            ScreenManager::SetCheckboxValue(GetComp("SoundSource_trigger_end_on_leave_radius"),
+                                            source->trigger_end_on_leave_radius);
+            if (UICompDropDownList* types = DropDown(this, "SoundSource_play_type")) {
+                types->Clear();
+                for (const char* type : kPlayTypes) types->AddLine(type, type);
+                types->SetSelectedIndex(source->play_type >= 0 && source->play_type <= 2 ? source->play_type : 0);
+            }
+            break;
+        }
+        case STAGE_OBJECT_PARTICLE_EMITTER: {
+            StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
+            SetText(this, "SetParticleEmitterEffect", emitter->effect.Get());
+            ScreenManager::SetCompText(GetComp("ParticleEmitter_emit_interval"), "%.2f", emitter->emit_interval);
+            ScreenManager::SetCompText(GetComp("ParticleEmitter_number_of_times_to_emit"), "%d",
+                                       emitter->number_of_times_to_emit);
+            ScreenManager::SetCompText(GetComp("ParticleEmitter_particle_spawn_alpha"), "%.2f",
+                                       emitter->particle_spawn_alpha);
+            break;
+        }
+        case STAGE_OBJECT_GROUND_DECAL: {
+            StageGroundDecal* decal = static_cast<StageGroundDecal*>(object);
+            const char* channels[4] = {"GroundDecal_color_r", "GroundDecal_color_g", "GroundDecal_color_b",
+                                       "GroundDecal_color_a"};
+            for (int i = 0; i < 4; ++i) ScreenManager::SetSliderValue(GetComp(channels[i]), decal->colour[i]);
+            if (UICompDropDownList* blends = DropDown(this, "GroundDecal_blend")) {
+                blends->Clear();
+                for (int mode = 0; mode <= 8; ++mode) {
+                    const char* mode_name = VQ_BlendModeToString(mode);
+                    blends->AddLine(mode_name, mode_name);
+                }
+                blends->SelectLineByText(VQ_BlendModeToString(decal->blend_mode));
+            } else if (decal->blend_mode < 0 || decal->blend_mode > 8) {
+                VQ_BlendModeToString(decal->blend_mode);  // the report of a mode outside 0..8
+            }
+            SetText(this, "GroundDecal_text", decal->text.Get());
+            SetText(this, "GroundDecal_SetFont", decal->font.Get()[0] ? decal->font.Get() : "Set Font...");
+            break;
+        }
+        case STAGE_OBJECT_SCRIPTABLE_SURFACE: {
+            std::string script = Replaced(Text(static_cast<StageScriptableSurface*>(object)->script.Get()), "/", "/ ");
+            SetText(this, "ScriptableSurface_script", script.c_str());
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -321,107 +329,112 @@ void ScreenStageEditor::ApplyAllProperties() {
     stage->RefreshObjectTransform(object);
 
     switch (object->kind) {
-    case STAGE_OBJECT_LIGHT: {
-        StageLight* light = static_cast<StageLight*>(object);
-        float before[3] = {light->colour[0], light->colour[1], light->colour[2]};
-        float radius = light->radius;
-        bool shadows = light->cast_shadows, hilight = light->draw_hilight;
-        const char* sliders[3] = {"Light_color_r", "Light_color_g", "Light_color_b"};
-        for (int i = 0; i < 3; ++i)
-            if (UIComp* slider = GetComp(sliders[i])) {
-                float value = ScreenManager::GetSliderValue(slider);
-                if (isfinite(value)) light->colour[i] = value;
-            }
-        ReadNumber(this, "Light_intensity", &light->intensity);
-        float new_radius = light->radius;
-        if (ReadNumber(this, "Light_radius", &new_radius) && new_radius != light->radius) light->SetRadius(new_radius);
-        light->cast_shadows = Checkbox(this, "Light_cast_shadows", light->cast_shadows);
-        light->draw_hilight = Checkbox(this, "Light_draw_hilight", light->draw_hilight);
-        light->affects_dynamic_actors = Checkbox(this, "Light_affects_dynamic_actors", light->affects_dynamic_actors);
-        light->affects_static_actors = Checkbox(this, "Light_affects_static_actors", light->affects_static_actors);
-        ScreenManager::SetCompText(GetComp("Light_colorvalue_r"), "%.2f", light->colour[0]);
-        ScreenManager::SetCompText(GetComp("Light_colorvalue_g"), "%.2f", light->colour[1]);
-        ScreenManager::SetCompText(GetComp("Light_colorvalue_b"), "%.2f", light->colour[2]);
-        bool changed = fabsf(light->radius - radius) > 0.5f || shadows != light->cast_shadows ||
-                       hilight != light->draw_hilight;
-        for (int i = 0; i < 3; ++i) changed = changed || fabsf(light->colour[i] - before[i]) > 0.001f;
-        if (changed) {
-            stage->RefreshLighting();
-            ++relights_;
-        }
-        break;
-    }
-    case STAGE_OBJECT_GROUND_DECAL: {
-        StageGroundDecal* decal = static_cast<StageGroundDecal*>(object);
-        const char* channels[4] = {"GroundDecal_color_r", "GroundDecal_color_g", "GroundDecal_color_b",
-                                   "GroundDecal_color_a"};
-        for (int i = 0; i < 4; ++i)
-            if (UIComp* slider = GetComp(channels[i])) {
-                float value = ScreenManager::GetSliderValue(slider);
-                if (isfinite(value)) decal->colour[i] = value;
-            }
-        UICompDropDownList* blends = DropDown(this, "GroundDecal_blend");
-        if (DropDownListLine* line = blends ? blends->GetSelectedLine() : nullptr)
-            decal->blend_mode = VQ_BlendModeFromString(line->id.Get());
-        if (GetComp("GroundDecal_text")) decal->text.Set(ScreenManager::GetCompText(GetComp("GroundDecal_text")).Get());
-        decal->OnTransformChanged();
-        stage->RebuildGroundTexture();
-        break;
-    }
-    case STAGE_OBJECT_SOUND_SOURCE: {
-        StageSoundSource* source = static_cast<StageSoundSource*>(object);
-        source->looping = Checkbox(this, "SoundSource_looping", source->looping);
-        source->volume = 1.0f;
-        ReadNumber(this, "SoundSource_volume", &source->volume);
-        ReadNumber(this, "SoundSource_radius", &source->radius);
-        source->trigger_playing_once_per_level =
-            Checkbox(this, "SoundSource_trigger_playing_once_per_level", source->trigger_playing_once_per_level);
-        source->trigger_on_game_start = Checkbox(this, "SoundSource_trigger_on_game_start", source->trigger_on_game_start);
-        source->trigger_on_enter_radius =
-            Checkbox(this, "SoundSource_trigger_on_enter_radius", source->trigger_on_enter_radius);
-        source->trigger_end_on_leave_radius =
-            Checkbox(this, "SoundSource_trigger_end_on_leave_radius", source->trigger_end_on_leave_radius);
-        UICompDropDownList* types = DropDown(this, "SoundSource_play_type");
-        if (DropDownListLine* line = types ? types->GetSelectedLine() : nullptr) {
-            const char* value = Text(line->id.Get());
-            int type = -1;
+        case STAGE_OBJECT_LIGHT: {
+            StageLight* light = static_cast<StageLight*>(object);
+            float before[3] = {light->colour[0], light->colour[1], light->colour[2]};
+            float radius = light->radius;
+            bool shadows = light->cast_shadows, hilight = light->draw_hilight;
+            const char* sliders[3] = {"Light_color_r", "Light_color_g", "Light_color_b"};
             for (int i = 0; i < 3; ++i)
-                if (strcmp(value, kPlayTypes[i]) == 0) type = i;
-            if (type < 0) {
-                VQ_Popup(1, "Unknown play type '%s', using POSITIONAL_SOUND instead.", value);
-                type = 0;
+                if (UIComp* slider = GetComp(sliders[i])) {
+                    float value = ScreenManager::GetSliderValue(slider);
+                    if (isfinite(value)) light->colour[i] = value;
+                }
+            ReadNumber(this, "Light_intensity", &light->intensity);
+            float new_radius = light->radius;
+            if (ReadNumber(this, "Light_radius", &new_radius) && new_radius != light->radius)
+                light->SetRadius(new_radius);
+            light->cast_shadows = Checkbox(this, "Light_cast_shadows", light->cast_shadows);
+            light->draw_hilight = Checkbox(this, "Light_draw_hilight", light->draw_hilight);
+            light->affects_dynamic_actors =
+                Checkbox(this, "Light_affects_dynamic_actors", light->affects_dynamic_actors);
+            light->affects_static_actors = Checkbox(this, "Light_affects_static_actors", light->affects_static_actors);
+            ScreenManager::SetCompText(GetComp("Light_colorvalue_r"), "%.2f", light->colour[0]);
+            ScreenManager::SetCompText(GetComp("Light_colorvalue_g"), "%.2f", light->colour[1]);
+            ScreenManager::SetCompText(GetComp("Light_colorvalue_b"), "%.2f", light->colour[2]);
+            bool changed = fabsf(light->radius - radius) > 0.5f || shadows != light->cast_shadows ||
+                           hilight != light->draw_hilight;
+            for (int i = 0; i < 3; ++i) changed = changed || fabsf(light->colour[i] - before[i]) > 0.001f;
+            if (changed) {
+                stage->RefreshLighting();
+                ++relights_;
             }
-            source->play_type = type;
+            break;
         }
-        break;
-    }
-    case STAGE_OBJECT_MARKER: {
-        StageMarker* marker = static_cast<StageMarker*>(object);
-        ReadNumber(this, "Marker_radius", &marker->radius);
-        if (GetComp("Marker_value")) marker->value.Set(ScreenManager::GetCompText(GetComp("Marker_value")).Get());
-        break;
-    }
-    case STAGE_OBJECT_PARTICLE_EMITTER: {
-        StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
-        float interval = 1.0f;
-        ReadNumber(this, "ParticleEmitter_emit_interval", &interval);
-        emitter->SetEmitInterval(interval);
-        emitter->number_of_times_to_emit = -1;
-        ReadInt(this, "ParticleEmitter_number_of_times_to_emit", &emitter->number_of_times_to_emit);
-        emitter->particle_spawn_alpha = 1.0f;
-        ReadNumber(this, "ParticleEmitter_particle_spawn_alpha", &emitter->particle_spawn_alpha);
-        break;
-    }
-    default:
-        break;
+        case STAGE_OBJECT_GROUND_DECAL: {
+            StageGroundDecal* decal = static_cast<StageGroundDecal*>(object);
+            const char* channels[4] = {"GroundDecal_color_r", "GroundDecal_color_g", "GroundDecal_color_b",
+                                       "GroundDecal_color_a"};
+            for (int i = 0; i < 4; ++i)
+                if (UIComp* slider = GetComp(channels[i])) {
+                    float value = ScreenManager::GetSliderValue(slider);
+                    if (isfinite(value)) decal->colour[i] = value;
+                }
+            UICompDropDownList* blends = DropDown(this, "GroundDecal_blend");
+            if (DropDownListLine* line = blends ? blends->GetSelectedLine() : nullptr)
+                decal->blend_mode = VQ_BlendModeFromString(line->id.Get());
+            if (GetComp("GroundDecal_text"))
+                decal->text.Set(ScreenManager::GetCompText(GetComp("GroundDecal_text")).Get());
+            decal->OnTransformChanged();
+            stage->RebuildGroundTexture();
+            break;
+        }
+        case STAGE_OBJECT_SOUND_SOURCE: {
+            StageSoundSource* source = static_cast<StageSoundSource*>(object);
+            source->looping = Checkbox(this, "SoundSource_looping", source->looping);
+            source->volume = 1.0f;
+            ReadNumber(this, "SoundSource_volume", &source->volume);
+            ReadNumber(this, "SoundSource_radius", &source->radius);
+            source->trigger_playing_once_per_level =
+                Checkbox(this, "SoundSource_trigger_playing_once_per_level", source->trigger_playing_once_per_level);
+            source->trigger_on_game_start =
+                Checkbox(this, "SoundSource_trigger_on_game_start", source->trigger_on_game_start);
+            source->trigger_on_enter_radius =
+                Checkbox(this, "SoundSource_trigger_on_enter_radius", source->trigger_on_enter_radius);
+            source->trigger_end_on_leave_radius =
+                Checkbox(this, "SoundSource_trigger_end_on_leave_radius", source->trigger_end_on_leave_radius);
+            UICompDropDownList* types = DropDown(this, "SoundSource_play_type");
+            if (DropDownListLine* line = types ? types->GetSelectedLine() : nullptr) {
+                const char* value = Text(line->id.Get());
+                int type = -1;
+                for (int i = 0; i < 3; ++i)
+                    if (strcmp(value, kPlayTypes[i]) == 0) type = i;
+                if (type < 0) {
+                    VQ_Popup(1, "Unknown play type '%s', using POSITIONAL_SOUND instead.", value);
+                    type = 0;
+                }
+                source->play_type = type;
+            }
+            break;
+        }
+        case STAGE_OBJECT_MARKER: {
+            StageMarker* marker = static_cast<StageMarker*>(object);
+            ReadNumber(this, "Marker_radius", &marker->radius);
+            if (GetComp("Marker_value")) marker->value.Set(ScreenManager::GetCompText(GetComp("Marker_value")).Get());
+            break;
+        }
+        case STAGE_OBJECT_PARTICLE_EMITTER: {
+            StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
+            float interval = 1.0f;
+            ReadNumber(this, "ParticleEmitter_emit_interval", &interval);
+            emitter->SetEmitInterval(interval);
+            emitter->number_of_times_to_emit = -1;
+            ReadInt(this, "ParticleEmitter_number_of_times_to_emit", &emitter->number_of_times_to_emit);
+            emitter->particle_spawn_alpha = 1.0f;
+            ReadNumber(this, "ParticleEmitter_particle_spawn_alpha", &emitter->particle_spawn_alpha);
+            break;
+        }
+        default:
+            break;
     }
 }
 
 bool ScreenStageEditor::ApplyPropertyOnClick(UIComp* component) {
     const char* name = component ? component->name.Get() : nullptr;
     if (!name) return false;
-    static const char* const kPrefixes[] = {"Actor_",       "GroundDecal_",       "Light_",      "Marker_",
-                                            "ParticleEmitter_", "StageObject_", "ScriptableSurface_", "SoundSource_"};
+    static const char* const kPrefixes[] = {
+        "Actor_",       "GroundDecal_",       "Light_",      "Marker_", "ParticleEmitter_",
+        "StageObject_", "ScriptableSurface_", "SoundSource_"};
     bool panel = false;
     for (const char* prefix : kPrefixes) panel = panel || strncmp(name, prefix, strlen(prefix)) == 0;
     if (!panel) return false;
@@ -460,7 +473,8 @@ bool ScreenStageEditor::HandleInspectorAnswer(const char* key, const char* value
         return true;
     }
     if (strcmp(key, "Light_bm_glow") == 0) {
-        if (object && object->kind == STAGE_OBJECT_LIGHT) static_cast<StageLight*>(object)->glow_bitmap.Set(Text(value));
+        if (object && object->kind == STAGE_OBJECT_LIGHT)
+            static_cast<StageLight*>(object)->glow_bitmap.Set(Text(value));
         return true;
     }
     return false;

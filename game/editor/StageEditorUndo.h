@@ -44,9 +44,7 @@ public:
     int Size() const { return (int)entries_.size(); }
     int Index() const { return index_; }
     uint32_t PushCount() const { return pushes_; }
-    const StageEditorUndoEntry* Entry(int i) const {
-        return i >= 0 && i < Size() ? entries_[(size_t)i] : nullptr;
-    }
+    const StageEditorUndoEntry* Entry(int i) const { return i >= 0 && i < Size() ? entries_[(size_t)i] : nullptr; }
 
     // Tests: an entry to change in place (null outside the stack).
     StageEditorUndoEntry* EntryForTests(int i) { return i >= 0 && i < Size() ? entries_[(size_t)i] : nullptr; }
