@@ -1,7 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): the game on a copy of the data folder (with a
-# developer.xml and the editor's fixtures under base/stages/ci/) loads stages/ci/one-crate.xml
-# through the console, and Alt+E opens the stage editor over it. In the editor's side panel the
+# developer.xml and the editor's fixtures under base/stages/ci/) plays stages/ci/one-crate.xml from
+# the main menu's "Intro", and Alt+E opens the stage editor over it. In the editor's side panel the
 # tab "Stage", the name box, "CI Yard", Return and "Save" write the stage to the user's
 # documents (docs://Kvorn Editor/stages/ci/one-crate.xml) named "CI Yard"; the data folder stays
 # as it was, and the stage tool reads the saved file back to the same bytes. "Test stage" (tab
@@ -26,11 +26,11 @@ click() {
 if [ "${4:-}" = "--drive" ]; then
     work="$5"
     saved="$work/T/documents/Kvorn Editor/stages/ci/one-crate.xml"
-    kvorn_start "$work/T" "$work/out.txt" "$kvorn" --size 1280x720 --data "$work/D" --user-dir "$work/T" \
-        --probe "$work/probe.txt"
+    kvorn_start "$work/T" "$work/out.txt" "$kvorn" --size 1280x720 --data "$work/R" --user-dir "$work/T"
+    kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Loading level 'stages/ci/one-crate.xml'" 120 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'Stage'" 60 || { kvorn_stop; exit 1; }
-    window=$(xdotool search --sync --name "^Kvorn" | head -n 1)
+    window="$kvorn_window"
     xdotool windowfocus --sync "$window" 2>/dev/null
     sleep 1
     xdotool key alt+e
@@ -70,7 +70,8 @@ XML
 mkdir -p "$work/D/base/stages/ci" "$work/T"
 cp "$root/tests/fixtures/editor/one-crate.xml" "$root/tests/fixtures/editor/names.xml" "$work/D/base/stages/ci/"
 cp -r "$work/D" "$work/D.before"
-printf '400 console Misc_LoadAndPlayStage("stages/ci/one-crate.xml")\n' > "$work/probe.txt"
+# The game's data: the copy, its timeline's "Intro" playing the fixture.
+kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
 
 status=0
 timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" "$vqstage" --drive "$work" ||
@@ -83,8 +84,8 @@ done
 grep -q 'id="name" value="CI Yard"' "$work/first.xml" || { echo "the saved stage is not named CI Yard"; status=1; }
 diff -r "$work/D.before" "$work/D" > /dev/null || { echo "the data folder changed"; status=1; }
 cmp -s "$work/first.xml" "$work/second.xml" || { echo "the second save differs"; status=1; }
-cp -r "$work/D.before" "$work/R"
-cp "$work/first.xml" "$work/R/base/stages/ci/one-crate.xml"
-"$vqstage" --data "$work/R" roundtrip stages/ci/one-crate.xml > "$work/roundtrip.txt" 2>&1
+cp -r "$work/D.before" "$work/S"
+cp "$work/first.xml" "$work/S/base/stages/ci/one-crate.xml"
+"$vqstage" --data "$work/S" roundtrip stages/ci/one-crate.xml > "$work/roundtrip.txt" 2>&1
 grep -q "the two saves are identical" "$work/roundtrip.txt" || { cat "$work/roundtrip.txt"; status=1; }
 exit $status

@@ -154,12 +154,14 @@ TEST_F(StageEditorUndoTest, ASnapshotTheReaderRefusesKeepsTheStageAndTheIndex) {
     AddMarker(90);
     undo.Push(stage);
     std::string current = StageText();
-    // The older state no longer reads (a stage without a size).
+    // The older state no longer reads (a side outside 1..1024): the reader empties the stage.
     StageEditorUndoEntry* entry = undo.EntryForTests(0);
     ASSERT_NE(entry, nullptr);
     delete entry->snapshot;
     entry->snapshot = new TextBuffer();
-    const char bad[] = "<root><array id=\"info\"></array></root>";
+    const char bad[] =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n<array id=\"info\">\n"
+        " <node id=\"cells_width\" value=\"5000\" />\n</array>\n</root>\n";
     entry->snapshot->AppendBytes(bad, (int32_t)strlen(bad));
     LogMark();
     EXPECT_FALSE(undo.Pop(stage));

@@ -17,6 +17,7 @@
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
 #include "core/EngineFlags.h"
+#include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
@@ -678,7 +679,13 @@ TEST_F(MirefallowCoreTest, StageEditorRequestReachesTheEditorEntry) {
     MirefallowCore::AddListener(new RecordingListener("A"));
     OnLoader(MirefallowCore::InitGame);
     Stage* stage = MirefallowCore::GetStage();
-    ASSERT_TRUE(stage && stage->Init(4, 4, 60));
+    ASSERT_NE(stage, nullptr);
+    // Without a graphics service the stage bakes no ground (the test's table draws nothing).
+    vq_graphics_api_t* graphics = vq->graphics;
+    vq->graphics = nullptr;
+    bool made = stage->Init(4, 4, 60);
+    vq->graphics = graphics;
+    ASSERT_TRUE(made);
     g_screenCalls.clear();
     stage->RequestStageEditorMode(1);
     stage->Update(1.0f / 60.0f);
