@@ -23,6 +23,11 @@ click() {
         xdotool mouseup 1 && sleep 0.5
 }
 
+# Alt held while E is pressed, as a person does it: the game reads the held key on its frames.
+alt_e() {
+    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
+}
+
 if [ "${4:-}" = "--drive" ]; then
     work="$5"
     saved="$work/T/documents/Kvorn Editor/stages/ci/one-crate.xml"
@@ -33,7 +38,7 @@ if [ "${4:-}" = "--drive" ]; then
     window="$kvorn_window"
     xdotool windowfocus --sync "$window" 2>/dev/null
     sleep 1
-    xdotool key alt+e
+    alt_e
     kvorn_wait_line "PushScreen: 'StageEditor'" 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
     kvorn_wait_entered StageEditor 60 || { kvorn_stop; exit 1; }
     # Tab_Stage, the StageName box, then Save (ui/editor/StageEditor.lua).
@@ -45,7 +50,7 @@ if [ "${4:-}" = "--drive" ]; then
     click 1241 24 && click 1080 176
     kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }
     sleep 1
-    xdotool key alt+e
+    alt_e
     kvorn_wait_entered StageEditor 60 2 || { echo "Alt+E did not open the editor again"; kvorn_stop; exit 1; }
     rm -f "$saved"
     click 1193 24 && click 1000 176
@@ -63,7 +68,7 @@ cat > "$work/D/developer.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <root>
   <array id="PARAMETERS">
-    <node id="DEVELOPER" />
+    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
   </array>
 </root>
 XML
