@@ -38,8 +38,6 @@
 namespace {
 
 enum { KEY_ALT = 18, KEY_C = 67, KEY_E = 69, KEY_F = 70, KEY_I = 73, KEY_J = 74, KEY_Y = 89 };
-// The left and right Alt keys as the hosts report them.
-enum { KEY_LEFT_ALT = 164, KEY_RIGHT_ALT = 165 };
 
 vq_graphics_api_t* Gfx() { return vq ? vq->graphics : nullptr; }
 
@@ -229,8 +227,7 @@ bool GameStage::OnInputEvent(const vq_event_t* event) {
     }
     Stage* stage = Stage::Get();
     bool editorAllowed = VQ_HasFeature("STAGE_EDITOR") || (stage && stage->play_test);
-    bool alt = KeyHeld(KEY_ALT) || KeyHeld(KEY_LEFT_ALT) || KeyHeld(KEY_RIGHT_ALT);
-    if (editorAllowed && alt) {
+    if (editorAllowed && KeyHeld(KEY_ALT)) {
         if (key == KEY_E) MirefallowCore::EnterStageEditor(1);
         if (key == KEY_Y) MirefallowCore::EnterStageEditor(2);
     }
