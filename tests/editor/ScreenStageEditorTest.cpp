@@ -14,6 +14,7 @@
 #include "../script/LuaTestSupport.h"
 #include "EditorTestSupport.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/MirefallowCore.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompListbox.h"
@@ -409,6 +410,26 @@ TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     EXPECT_EQ(Text("TabTitle"), "???");
     editor->SelectTab("Stage");
     EXPECT_EQ(Text("TabTitle"), "Stage");
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own entry (the framework's MirefallowCore::EnterStageEditor, which Alt+Y and a stage's
+// request reach) puts the registered editor on the stack over the running stage, editing it in place.
+TEST_F(EditorTest, TheGamesEntryOpensTheEditorOverTheRunningStage) {
+    ASSERT_TRUE(stage->Init(6, 6, 60));
+    float p[3] = {90, 90, 0};
+    stage->CreateStageObject(STAGE_OBJECT_MARKER, p);
+    std::string running = StageText();
+    MirefallowCore::EnterStageEditor(2);
+    for (int frame = 0; frame < 10 && !editor->entered; ++frame) ScreenManager::Update(1.0f / 60.0f);
+    EXPECT_TRUE(ScreenManager::IsScreenInStack("StageEditor"));
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::EDIT_CURRENT_STAGE);
+    EXPECT_TRUE(stage->editor_open);
+    EXPECT_EQ(StageText(), running) << "the running stage is edited in place";
+    EXPECT_TRUE(luatest::LogContains("Initializing editor palettes took "));
 }
 
 }  // namespace
