@@ -1182,6 +1182,31 @@ def gembine_pictures(out):
         lambda x, y: (255, 255, 255, 255 if x % 16 in (0, 15) or y % 16 in (0, 15) else 40))
 
 
+def editor_tab_pictures(out):
+    """The stage editor's tab icons, 32 x 32, white on clear: a light's rays, a speaker's waves, a
+    marker's pin, a particle burst and a camera body; the editor tints them."""
+
+    def icon(shape):
+        def pixel(x, y):
+            u, v = (x - 15.5) / 16.0, (y - 15.5) / 16.0
+            d = shape(u, v, math.hypot(u, v), math.atan2(v, u))
+            return (255, 255, 255, int(255 * max(0.0, min(1.0, 0.5 - d * 16))))
+        return pixel
+
+    shapes = {
+        "tab-lights": lambda u, v, r, a: min(r - 0.35, abs(r - 0.7) - 0.06 + (0.5 + 0.5 * math.cos(a * 8)) * 0.3),
+        "tab-sound-sources": lambda u, v, r, a: min(max(abs(u + 0.4) - 0.2, abs(v) - 0.25),
+                                                   abs(r - 0.6) - 0.06 if u > 0.1 and abs(v) < u else 9),
+        "tab-markers": lambda u, v, r, a: min(math.hypot(u, v + 0.25) - 0.4, max(abs(u) - 0.08, abs(v - 0.35) - 0.5)),
+        "tab-particle-emitters": lambda u, v, r, a: min(math.hypot(u - 0.4 * math.cos(k), v - 0.4 * math.sin(k)) - 0.15
+                                                       for k in [i * math.pi / 3 for i in range(6)]),
+        "tab-cameras": lambda u, v, r, a: min(max(abs(u + 0.1) - 0.55, abs(v) - 0.35),
+                                             max(abs(u - 0.65) - 0.2, abs(v) - 0.2 - (u - 0.45) * 0.5)),
+    }
+    for name in sorted(shapes):
+        png(os.path.join(out, "ui", "editor", "gfx", name + ".png"), 32, 32, icon(shapes[name]))
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1233,6 +1258,7 @@ def make_all(out):
     music_pictures(out)
     option_screen_pictures(out)
     gembine_pictures(out)
+    editor_tab_pictures(out)
 
 
 if __name__ == "__main__":

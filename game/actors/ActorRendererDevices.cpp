@@ -130,7 +130,7 @@ void DrawBitmapAt(vq_graphics_api_t* g, vq_bitmap_t* bitmap, float x, float y) {
 bool ActorRendererLogicDevice::IsVisible(Actor* actor) {
     if (!actor) return false;
     Stage* stage = StageOf(actor);
-    if (stage && stage->editor_mode) return true;
+    if (stage && stage->editor_open) return true;
     if (LogicState* state = ActorAIState::AsLogicState(actor->aiState)) return state->drawInGame != 0;
     return actor->key_values && actor->key_values->GetBoolean("draw_in_game", false);
 }
@@ -172,7 +172,7 @@ void ActorRendererLogicDevice::Draw(Actor* actor, int pass) {
     float p[3];
     actor->GetWorldPosition(p);
     Stage* stage = StageOf(actor);
-    if (stage && stage->editor_mode) {
+    if (stage && stage->editor_open) {
         KeyValueFloat* radius = actor->key_values ? actor->key_values->FindFloat("radius") : nullptr;
         if (radius && radius->value > 0.0f) {
             const float lilac[4] = {0.6f, 0.6f, 1.0f, 0.2f};

@@ -46,6 +46,7 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -232,6 +233,8 @@ void MirefallowCore::InitGame() {
     Render_ConnectUIHooks();
     // ACTOR_TYPE key values (stage files, tilesets, weapons) look their types up in the type cache.
     ActorType::InstallResourceHooks();
+    // A stage's request to open the editor (a test play's end) comes here.
+    World_SetStageEditorEntry([](int32_t mode) { MirefallowCore::EnterStageEditor(mode); });
     // The stage's frame draws its lit ground and its actors through the world rendering.
     Stage_SetWorldRenderer(RenderStage_Get());
     s_core.task_queue.Init();
@@ -375,6 +378,13 @@ void MirefallowCore::EnterStageEditor(int mode) {
 
 void MirefallowCore::OpenFilePicker(const char* folder, const char* wildcard, bool recurse, const char* returnKey,
                                     bool allowNone) {
+    // The picker comes with the editor's sub-screens; until then nothing opens (reported once).
+    static bool reported = false;
+    if (!Screen::FindScreen("FilePicker")) {
+        if (!reported) VQ_Log(1, "Editor screen '%s' is not available yet.", "FilePicker");
+        reported = true;
+        return;
+    }
     FrameworkScreens::SendScreenMessage("FilePicker", "ReturnMessageKey", returnKey);
     FrameworkScreens::SendScreenMessage("FilePicker", "SearchFolder", folder);
     FrameworkScreens::SendScreenMessage("FilePicker", "SearchWildcard", wildcard);
@@ -415,6 +425,7 @@ void MirefallowCore::SetShutdownQueryForTests(bool (*query)()) { s_shutdownQuery
 void MirefallowCore::SetAutoexecPathForTests(const char* path) { s_autoexecPath = path ? path : "autoexec.nut"; }
 
 void MirefallowCore::ResetForTests() {
+    World_SetStageEditorEntry(nullptr);
     s_core.task_queue.Shutdown();
     for (MirefallowListener* listener : s_core.listeners) delete listener;
     s_core.listeners.clear();

@@ -38,6 +38,8 @@ extern "C" void RegisterProgramProgression(void) __attribute__((weak));
 
 // The game's screens live above the framework; the game links them in (weak: absent in tests).
 extern "C" void RegisterGameScreens(void) __attribute__((weak));
+// The stage editor's screens live above the game's screens (game/editor; weak: absent in tests).
+extern "C" void RegisterEditorScreens(void) __attribute__((weak));
 // The automatic players live above the framework too (game/autoplay; weak: absent in tests).
 extern "C" void RegisterAutomaticPlayers(void) __attribute__((weak));
 extern "C" void InitAutomaticPlayers(void) __attribute__((weak));
@@ -396,6 +398,8 @@ void RegisterGameScreens() {
         ::RegisterGameScreens();
     else
         Absent("RegisterGameScreens");
+    // The editor's screens are reached the same way; a program linked without them has no editor.
+    if (::RegisterEditorScreens) ::RegisterEditorScreens();
 }
 
 void PreloadScreen(const char* name) {

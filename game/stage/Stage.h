@@ -173,6 +173,8 @@ public:
     void StartGame();
     void SetPaused(bool paused);
     void RequestStageEditorMode(int32_t mode);
+    // Every actor's AI hears that the stage is loaded (after a load, or a rebuild from text).
+    void NotifyActorsStageLoaded();
     // Channel of the played sound, or 0 (no sound, sounds off, silenced or out of hearing).
     int32_t PlaySoundAtPosition(vq_sound_t* sound, const float position[3], int32_t eventKind, StageObject* source,
                                 float volume, float pitch);
@@ -350,6 +352,9 @@ public:
     int32_t serial_counter;
     bool ground_texture_valid;
     bool editor_open;
+    // Set once the stage editor has taken the stage over (it loaded it, or a message told it);
+    // never cleared: later editor entries restore the editor's last state instead of the file.
+    bool editor_managed = false;
     bool play_test;
     bool started;
     bool paused;

@@ -232,11 +232,15 @@ bool Stage::Load(const char* path) {
         StageDefinition definition(this);
         loaded = definition.Load(path);
     }
+    NotifyActorsStageLoaded();
+    return loaded;
+}
+
+void Stage::NotifyActorsStageLoaded() {
     for (int i = 0; i < GetNumberOfActors(); ++i) {
         Actor* actor = static_cast<Actor*>(GetActorByIndex(i));
         if (actor->parameters.ai) actor->parameters.ai->OnStageLoaded(actor);
     }
-    return loaded;
 }
 
 // A stage built by a Squirrel script in a machine of its own, destroyed as soon as the file ran.

@@ -67,7 +67,7 @@ void Stage::Update(float frameTime) {
     PostUpdate(s * (float)counted);
     if (editor_request) {
         editor_request = false;
-        if (!s_editorReported.exchange(true))
+        if (!World_EnterStageEditor(editor_mode) && !s_editorReported.exchange(true))
             VQ_Log(1, "The stage editor is not available yet; editor mode %d is not entered.", editor_mode);
     }
 }

@@ -398,3 +398,15 @@ void World_ConnectRenderSettings() {
     lighting.line_blocked = LineBlocked;
     ModelLighting::SetSource(lighting);
 }
+
+namespace {
+void (*s_editorEntry)(int32_t mode) = nullptr;
+}  // namespace
+
+void World_SetStageEditorEntry(void (*enter)(int32_t mode)) { s_editorEntry = enter; }
+
+bool World_EnterStageEditor(int32_t mode) {
+    if (!s_editorEntry) return false;
+    s_editorEntry(mode);
+    return true;
+}

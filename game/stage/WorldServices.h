@@ -75,6 +75,12 @@ extern MirefallowListener* g_mirefallow_listener;
 // "Game_CV_SetFogColor"; nothing resets it between stages. Initially (0.05, 0.18, 0.20, 1).
 extern float FogColor[4];
 
+// The stage editor's entry (the framework's MirefallowCore::EnterStageEditor), which a stage's
+// request (a test play's end) reaches; the framework installs it. Null: none.
+void World_SetStageEditorEntry(void (*enter)(int32_t mode));
+// False when no entry is installed.
+bool World_EnterStageEditor(int32_t mode);
+
 // Engine settings: one store of named values read by name, made with the game's defaults on
 // first use. Values of another type than asked read as the default.
 class EngineSettings {

@@ -636,7 +636,10 @@ TEST_F(ParticularRenderersTest, LogicDevicesShowInTheEditorAndStrikesAlways) {
     EXPECT_FALSE(type->renderer->CanCombineModel(device));
     type->renderer->UpdateAnimation(device);
     for (int editor : {0, 1}) {
-        stage->editor_mode = editor;
+        // Only an open editor shows the devices: a test play's death leaves a request to enter it
+        // (editor_mode) behind while the game goes on.
+        stage->editor_open = editor != 0;
+        stage->editor_mode = 1;
         graphics.calls.clear();
         type->renderer->Draw(device, 0);
         EXPECT_EQ(graphics.calls.empty(), editor == 0) << "the model, in the editor only";
@@ -645,6 +648,7 @@ TEST_F(ParticularRenderersTest, LogicDevicesShowInTheEditorAndStrikesAlways) {
         EXPECT_EQ(graphics.Count("DrawText"), editor ? 5 : 0) << "the label and its four trailing copies";
         EXPECT_EQ(graphics.Count("DrawLine"), editor ? 1 : 0) << "the wiring, in the editor";
     }
+    stage->editor_open = false;
     stage->editor_mode = 0;
 
     // An area killer draws its strikes even while the device is invisible.

@@ -454,8 +454,9 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_FALSE(VQ_IsDeveloperModeEnabled()) << "a player's settings: developer mode comes from --developer";
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
-        // Only what the build offers: mods, the stage editor and achievements come with their own work.
-        for (const char* absent : {"MODS", "STAGE_EDITOR", "ACHIEVEMENTS"})
+        // Only what the build offers: mods and achievements come with their own work.
+        EXPECT_EQ(VQI_HasFeature("STAGE_EDITOR"), 1) << Variant();
+        for (const char* absent : {"MODS", "ACHIEVEMENTS"})
             EXPECT_EQ(VQI_HasFeature(absent), 0) << absent << " in " << Variant();
     }
 }

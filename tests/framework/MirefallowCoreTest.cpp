@@ -17,6 +17,7 @@
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
 #include "core/EngineFlags.h"
+#include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
@@ -31,6 +32,7 @@
 #include "render/RenderSettings.h"
 #include "render/stage/StageWorldRendering.h"
 #include "script/LuaManager.h"
+#include "ui/Screen.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
@@ -662,7 +664,40 @@ TEST_F(MirefallowCoreTest, MiscLuaFunctions) {
     EXPECT_EQ(luatest::Eval(L, "Stage_GetFilename()"), "stages/yard.xml");
 }
 
+// The file picker comes with the editor's sub-screens: while no screen of that name exists,
+// nothing is sent or pushed (the picker is reported once).
+TEST_F(MirefallowCoreTest, FilePickerOpensNothingWithoutItsScreen) {
+    ASSERT_EQ(Screen::FindScreen("FilePicker"), nullptr);
+    MirefallowCore::OpenFilePicker("stages", "*.xml", true, "picked", true);
+    MirefallowCore::OpenFilePicker("stages", "*.xml", true, "picked", true);
+    EXPECT_TRUE(g_screenCalls.empty());
+}
+
+// A stage's request to open the editor (all players dead in a test play) reaches the editor's
+// entry once the game is initialised.
+TEST_F(MirefallowCoreTest, StageEditorRequestReachesTheEditorEntry) {
+    MirefallowCore::AddListener(new RecordingListener("A"));
+    OnLoader(MirefallowCore::InitGame);
+    Stage* stage = MirefallowCore::GetStage();
+    ASSERT_NE(stage, nullptr);
+    // Without a graphics service the stage bakes no ground (the test's table draws nothing).
+    vq_graphics_api_t* graphics = vq->graphics;
+    vq->graphics = nullptr;
+    bool made = stage->Init(4, 4, 60);
+    vq->graphics = graphics;
+    ASSERT_TRUE(made);
+    g_screenCalls.clear();
+    stage->RequestStageEditorMode(1);
+    stage->Update(1.0f / 60.0f);
+    std::vector<std::string> expected = {"Message StageEditor EnterMode=RESTART_STAGE", "TimelineEvent StageEditor"};
+    EXPECT_EQ(g_screenCalls, expected);
+}
+
 TEST_F(MirefallowCoreTest, EditorAndFilePickerScreenCalls) {
+    class PickerScreen : public Screen {
+    public:
+        PickerScreen() { SetName("FilePicker"); }
+    } picker;
     MirefallowCore::EnterStageEditor(1);
     MirefallowCore::EnterStageEditor(2);
     MirefallowCore::EnterStageEditor(3);

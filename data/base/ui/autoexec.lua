@@ -6,7 +6,6 @@
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
 -- Stand-ins of the timeline's screens until their own screens exist.
-CreateScreen ("StageEditor", "ui/stand-in/stand-in.lua");
 -- The board of secret levels after a secret mission.
 CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
 

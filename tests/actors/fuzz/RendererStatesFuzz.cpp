@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Start() || size < 2) return 0;
     Reader in{data, size, 0};
     Stage* stage = Stage::Get();
-    stage->editor_mode = in.Byte() & 1;
+    stage->editor_open = (in.Byte() & 1) != 0;
     stage->time = (uint32_t)in.Byte() * 997u;
     std::vector<Actor*> actors;
     std::vector<ActorAIState*> states;

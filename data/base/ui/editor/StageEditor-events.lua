@@ -1,0 +1,1 @@
+-- ui/editor/StageEditor-events.lua: the stage editor's screen answers its components itself.

@@ -1,0 +1,129 @@
+#pragma once
+// ScreenStageEditor ("StageEditor"): the screen on which stages are built. It edits the one global
+// stage in place, above the stage screen (which then does not run the game), keeps an undo history
+// of whole-stage snapshots, and answers the buttons of its layout (ui/editor/StageEditor.lua) and
+// the screen messages of the game and of its sub-screens. One instance, made by
+// RegisterEditorScreens. Main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/nString.h"
+#include "editor/StageEditorEditState.h"
+#include "editor/StageEditorUndo.h"
+#include "script/SquirrelManager.h"
+#include "ui/Screen.h"
+
+class EditorPalette;
+class Stage;
+
+class ScreenStageEditor : public Screen {
+public:
+    enum EnterMode { ENTER_NONE = 0, RESTART_STAGE = 1, EDIT_CURRENT_STAGE = 2 };
+
+    ScreenStageEditor();
+    ~ScreenStageEditor() override;
+    // The registered instance, or null before RegisterEditorScreens.
+    static ScreenStageEditor* Get();
+
+    bool OnLoad() override;
+    void OnDraw(float) override;
+    void OnDrawComp(UIComp* component) override;
+    void OnUpdate(float dt) override;
+    void OnEnter() override;
+    void OnLeave() override;
+    void OnBecameTop() override;
+    void OnCursorFocusLeave(UICursor* cursor, UIComp* component) override;
+    bool OnClick(UIComp* component, int) override;
+    bool OnInput(const vq_event_t* event) override;
+    bool OnScreenMessage(Screen* sender, const char* key, const char* value) override;
+    void SetNamedObject(const char*, void*) override {}
+
+    // Undo (whole-stage snapshots). The push records in every mode; the commands that push go
+    // through PushCommandUndo, which skips EDIT_CURRENT_STAGE.
+    void PushUndo();
+    void PushCommandUndo();
+    void Undo();
+    void Redo();
+    void RevertToTopUndoState();
+    StageEditorUndoStack& UndoStack() { return undo_; }
+
+    // Selection and the property panel.
+    StageEditorEditState& EditState() { return edit_; }
+    void ClearSelection();
+    void ShowInspectorForFirstSelected();
+    StageObject* GetInspected() const { return inspected_.Get(); }
+    void SetInspected(StageObject* object);
+
+    // Panels.
+    void RefreshStageInfo();
+    void RefreshProperties();
+    void RefreshObjectList();
+    void ApplyAllProperties();
+    bool ApplyPropertyOnClick(UIComp* component);
+    bool HandleInspectorAnswer(const char* key, const char* value);
+    void SelectTab(const char* name);
+    void SelectPalette(const char* name);
+    void LoadDifficulties();
+    // The chosen difficulty of the drop-down "KvornDifficulty" ("DIFFICULTY_0" without a line).
+    nString SelectedDifficulty() const;
+
+    // Commands.
+    void Save();
+    void SaveStageAs();
+    void LeaveEditor();
+    void CenterStage();
+    void AimCameraAt(StageObject* object);
+    void RunScript(const char* path);
+    void SetBrushScript(const char* path);
+    void SetSimulationRuns(int runs);
+    void ReloadAllActorTypes();
+    void ReloadSelectedActors();
+    // Tools that replace the stage (model viewer, effect editor, reload-all) keep a private copy
+    // of it, put back when the editor is on top again, in both modes.
+    void KeepStageForTool();
+
+    int GetEnterMode() const { return enter_mode_; }
+    const char* GetTab() const { return tab_.Get(); }
+    const char* GetBrushPath() const { return brush_path_.Get(); }
+    const char* GetLastScript() const { return last_script_.Get(); }
+    int GetSimulationRunsLeft() const { return simulation_runs_left_; }
+    bool IsPanelShown() const { return panel_shown_; }
+    // Times the property panel's apply recalculated the stage's lighting.
+    int GetRelightCount() const { return relights_; }
+
+    // The most runs "ToolRunScriptDebugSimulation" takes.
+    static const int kMaximumSimulationRuns = 1000;
+
+private:
+    Stage* GetStage() const;
+    void RestoreToolStage();
+    void OpenFilePicker(const char* folder, const char* wildcard, const char* key, bool allow_none);
+    void ClickByName(const char* name);
+    bool IsTop() const;
+
+    StageEditorUndoStack undo_;
+    StageEditorEditState edit_;
+    StageObjectHandle inspected_;
+    nString tab_{"None"};
+    nString palette_{"ActorPalette"};
+    std::vector<EditorPalette*> palettes_;  // not owned
+    nString object_list_filter_;
+    nString brush_path_;
+    HSQUIRRELVM brush_vm_ = nullptr;
+    nString last_script_;
+    nString difficulty_{"DIFFICULTY_0"};
+    bool panel_shown_ = false;
+    float panel_slide_ = 0;
+    int32_t simulation_runs_left_ = 0;
+    int32_t enter_mode_ = ENTER_NONE;
+    bool snap_to_grid_ = false;
+    int relights_ = 0;
+    // The stage kept for a tool that replaces it.
+    bool tool_stage_held_ = false;
+    std::string tool_stage_text_;
+    std::string tool_stage_name_;
+};
+
+// The editor's screens, made once (the program reaches this by name, as it does the game's screens).
+extern "C" void RegisterEditorScreens(void);

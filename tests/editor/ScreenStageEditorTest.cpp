@@ -1,0 +1,435 @@
+// The stage editor's screen: entry and modes, its messages, the commands of its buttons, the
+// property panel and the private copy of the stage that tools which replace it leave behind.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../framework/FrameworkTestSupport.h"
+#include "../script/LuaTestSupport.h"
+#include "EditorTestSupport.h"
+#include "framework/FrameworkScreens.h"
+#include "framework/MirefallowCore.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompListbox.h"
+
+namespace {
+
+using luatest::LogContains;
+using luatest::LogCount;
+using luatest::LogMark;
+
+std::vector<std::string> g_calls;
+void NoteCall(const char* line) { g_calls.push_back(line); }
+
+bool Has(const std::string& line) {
+    for (const std::string& call : g_calls)
+        if (call == line) return true;
+    return false;
+}
+
+// A screen of a given name that stands for a sub-screen of the editor.
+class NamedScreen : public Screen {
+public:
+    explicit NamedScreen(const char* name) {
+        SetName(name);
+        preloaded = true;
+    }
+};
+
+class ScreenStageEditorTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        g_calls.clear();
+        FrameworkScreens::SetCallHook(NoteCall);
+    }
+    void TearDown() override {
+        FrameworkScreens::SetCallHook(nullptr);
+        EditorTest::TearDown();
+    }
+    // The editor entered over the stage in the given mode, on top of the stack.
+    void Enter(const char* mode) {
+        Message("EnterMode", mode);
+        ScreenManager::Data().stack.Add(editor);
+        editor->leaving = false;
+        editor->OnEnter();
+    }
+    StageObject* Create(int32_t kind, float x, float y) {
+        float p[3] = {x, y, 0};
+        return stage->CreateStageObject(kind, p);
+    }
+    UIComp* Comp(const char* name) { return editor->GetComp(name); }
+    void ClickDetached(const char* name) {
+        std::unique_ptr<UIComp> component(new UIComp());
+        component->name.Set(name);
+        editor->OnClick(component.get(), 0);
+    }
+    std::string Text(const char* name) { return ScreenManager::GetCompText(Comp(name)).Get(); }
+};
+
+TEST_F(ScreenStageEditorTest, EnteringWithoutAGridMakesSixteenBySixteenCellsAndLogsItsTimes) {
+    ASSERT_EQ(stage->cells, nullptr);
+    editor->OnEnter();
+    EXPECT_EQ(stage->width, 16);
+    EXPECT_EQ(stage->height, 16);
+    EXPECT_EQ(stage->cell_size, 60);
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::RESTART_STAGE);
+    EXPECT_TRUE(stage->editor_open);
+    EXPECT_TRUE(stage->editor_managed);
+    EXPECT_EQ(editor->UndoStack().Size(), 1) << "the first state";
+    EXPECT_TRUE(LogContains("Initializing editor palettes took "));
+    EXPECT_TRUE(LogContains("Loading stage took "));
+    EXPECT_STREQ(editor->GetBrushPath(), "scripts/ground-tile-brushes/brush-1x1.nut");
+    editor->OnLeave();
+    EXPECT_FALSE(stage->editor_open);
+}
+
+TEST_F(ScreenStageEditorTest, AnUnknownEnterModeIsReportedAndTheNextEntryRestartsTheStage) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Message("EnterMode", "X");
+    EXPECT_TRUE(LogContains("Unknown enter mode 'X'"));
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::ENTER_NONE);
+    EXPECT_TRUE(stage->editor_managed);
+    editor->OnEnter();
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::RESTART_STAGE);
+}
+
+TEST_F(ScreenStageEditorTest, TheViewSetsTheCameraPerspectiveFromItsHeight) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    float eye[3] = {100, 100, -1600};
+    stage->view_camera.SetPosition(eye);
+    editor->OnDrawComp(Comp("Game"));
+    EXPECT_FLOAT_EQ(stage->view_camera.near_distance, 900.0f);
+    EXPECT_FLOAT_EQ(stage->view_camera.far_distance, 176600.0f);
+    EXPECT_FLOAT_EQ(stage->view_camera.field_of_view, 0.5235988f);
+}
+
+TEST_F(ScreenStageEditorTest, EditingTheRunningStageTakesNoSnapshotsButPushUndo) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Create(STAGE_OBJECT_MARKER, 60, 60);
+    Enter("EDIT_CURRENT_STAGE");
+    int before = editor->UndoStack().Size();
+    SetText("StageName", "Renamed");
+    Click("StageName");
+    Click("RemoveStageMusicTrack");
+    EXPECT_STREQ(stage->name.Get(), "Renamed");
+    EXPECT_EQ(editor->UndoStack().Size(), before) << "no command pushes";
+    std::string edited = StageText();
+    Message("PopUndo");
+    Message("SetStageFromTopUndoState");
+    EXPECT_EQ(StageText(), edited);
+    Message("PushUndo");
+    EXPECT_EQ(editor->UndoStack().Size(), before + 1) << "the message pushes in every mode";
+    Click("ToolTestStage");
+    EXPECT_FALSE(stage->play_test) << "test play only leaves";
+    EXPECT_EQ(StageText(), edited);
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::ENTER_NONE);
+    EXPECT_TRUE(editor->leaving);
+}
+
+// Tools that replace the stage (model viewer, effect editor, reload-all) get it back, with its
+// name, when the editor is on top again, in both modes.
+TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
+    NamedScreen viewer("ModelViewer"), effects("ParticleEffectEditor");
+    for (const char* mode : {"RESTART_STAGE", "EDIT_CURRENT_STAGE"}) {
+        for (const char* tool : {"ToolModelViewer", "ToolParticleEffectEditor", "ToolReloadAllActorTypes"}) {
+            ASSERT_TRUE(stage->Init(5, 5, 60));
+            stage->file_name.Set("stages/ci/kept.xml");
+            Create(STAGE_OBJECT_MARKER, 90, 90);
+            Create(STAGE_OBJECT_LIGHT, 150, 90);
+            Enter(mode);
+            std::string kept = StageText();
+            Click(tool);
+            // The tool puts its own stage in (the effect editor's preview stage, the viewer's empty one).
+            if (strcmp(tool, "ToolReloadAllActorTypes") != 0) {
+                ASSERT_TRUE(stage->Init(8, 8, 60));
+                stage->file_name.Set("stages/particle-stage.xml");
+            }
+            editor->OnBecameTop();
+            EXPECT_EQ(StageText(), kept) << mode << " " << tool;
+            EXPECT_STREQ(stage->file_name.Get(), "stages/ci/kept.xml") << mode << " " << tool;
+            ScreenManager::Data().stack.Clear();
+        }
+    }
+}
+
+TEST_F(ScreenStageEditorTest, CenterStageAndTheListsAimPlaceTheCamera) {
+    ASSERT_TRUE(stage->Init(7, 5, 60));
+    Message("CenterStage");
+    const float* eye = stage->view_camera.GetPosition();
+    EXPECT_FLOAT_EQ(eye[0], 210);
+    EXPECT_FLOAT_EQ(eye[1], 150);
+    EXPECT_FLOAT_EQ(eye[2], -1600);
+
+    StageObject* marker = Create(STAGE_OBJECT_MARKER, 500, 300);
+    Enter("RESTART_STAGE");
+    float at[3] = {10, 10, -1600};
+    stage->view_camera.SetPosition(at);
+    UICompListbox* list = static_cast<UICompListbox*>(Comp("StageObjectsList"));
+    ASSERT_NE(list, nullptr);
+    editor->RefreshObjectList();
+    ASSERT_EQ(list->LineCount(), 1);
+    list->selected = 0;
+    Click("StageObjectsList");
+    EXPECT_EQ(editor->GetInspected(), marker);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[0], 500);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[1], 500);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[2], -2200);
+    EXPECT_FLOAT_EQ(stage->view_camera.target[0], 500);
+    EXPECT_FLOAT_EQ(stage->view_camera.target[1], 490);
+    EXPECT_FLOAT_EQ(stage->view_camera.target[2], -1200);
+}
+
+TEST_F(ScreenStageEditorTest, TheKindCountsSelectAKindOrEverything) {
+    ASSERT_TRUE(stage->Init(6, 6, 60));
+    Create(STAGE_OBJECT_LIGHT, 60, 60);
+    Create(STAGE_OBJECT_MARKER, 120, 60);
+    Create(STAGE_OBJECT_MARKER, 180, 60);
+    Enter("RESTART_STAGE");
+    UICompListbox* amounts = static_cast<UICompListbox*>(Comp("StageObjectsTypeAmounts"));
+    ASSERT_NE(amounts, nullptr);
+    editor->RefreshObjectList();
+    ASSERT_EQ(amounts->LineCount(), 9) << "eight kinds and TOTAL";
+    struct Case {
+        int line;
+        int selected;
+    } cases[] = {{0, 1}, {1, 2}, {2, 0}, {8, 3}};
+    for (const Case& c : cases) {
+        amounts->selected = c.line;
+        Click("StageObjectsTypeAmounts");
+        EXPECT_EQ((int)editor->EditState().Live().size(), c.selected) << c.line;
+        for (StageObject* object : editor->EditState().Live())
+            if (c.line < 8) {
+                EXPECT_EQ(object->kind, StageObject::KindFromIndex(c.line));
+            }
+    }
+}
+
+TEST_F(ScreenStageEditorTest, BrushButtonsNameTheirBrushUpToTheNextUnderscore) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Enter("RESTART_STAGE");
+    struct Case {
+        std::string button;
+        std::string brush;
+    } cases[] = {{"SetGroundTileBrush_brush-2x2", "scripts/ground-tile-brushes/brush-2x2.nut"},
+                 {"SetGroundTileBrush_a_b", "scripts/ground-tile-brushes/a.nut"},
+                 {"SetGroundTileBrush_" + std::string(600, 'q'), "scripts/ground-tile-brushes/.nut"}};
+    for (const Case& c : cases) {
+        ClickDetached(c.button.c_str());
+        EXPECT_EQ(std::string(editor->GetBrushPath()), c.brush) << c.button.substr(0, 40);
+    }
+}
+
+TEST_F(ScreenStageEditorTest, RunScriptAgainWithoutAScriptOpensThePicker) {
+    NamedScreen picker("FilePicker");
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Enter("RESTART_STAGE");
+    Click("ToolRunScriptAgain");
+    for (const char* line : {"Message FilePicker ReturnMessageKey=FilePickerRunScript",
+                             "Message FilePicker SearchFolder=scripts/", "Message FilePicker SearchWildcard=*.nut",
+                             "Message FilePicker RecurseSubdirectories=1", "PushScreen FilePicker 0"})
+        EXPECT_TRUE(Has(line)) << line;
+}
+
+TEST_F(ScreenStageEditorTest, SimulationRunsTheScriptOncePerFrameAndAtMostAThousandTimes) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    std::filesystem::create_directories(FixturesPath() + "scripts");
+    fwtest::WriteHostFile(FixturesPath() + "scripts/sim.nut", "print(\"simulation step\\n\");\n");
+    Enter("RESTART_STAGE");
+    editor->RunScript("scripts/sim.nut");
+    ASSERT_EQ(LogCount("simulation step"), 1) << "the script runs";
+    LogMark();
+    fwtest::SetExtension("EditValue: Number of simulation runs", "5", "3");
+    Click("ToolRunScriptDebugSimulation");
+    EXPECT_EQ(editor->GetSimulationRunsLeft(), 2);
+    for (int frame = 0; frame < 4; ++frame) editor->OnUpdate(1.0f / 60.0f);
+    EXPECT_EQ(LogCount("simulation step"), 3) << "now and on the next two frames";
+    fwtest::SetExtension("EditValue: Number of simulation runs", "5", "1000000");
+    Click("ToolRunScriptDebugSimulation");
+    EXPECT_EQ(editor->GetSimulationRunsLeft(), ScreenStageEditor::kMaximumSimulationRuns - 1);
+    ScreenManager::Data().stack.Clear();
+}
+
+TEST_F(ScreenStageEditorTest, TheDifficultyChooserNamesTheTestPlaysDifficulty) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Enter("RESTART_STAGE");
+    UICompDropDownList* list = static_cast<UICompDropDownList*>(Comp("KvornDifficulty"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->LineCount(), 4);
+    EXPECT_STREQ(list->lines[1]->text.Get(), "Hardcore");
+    list->SetSelectedIndex(1);
+    EXPECT_STREQ(editor->SelectedDifficulty().Get(), "DIFFICULTY_1");
+    list->SetSelectedIndex(-1);
+    EXPECT_STREQ(editor->SelectedDifficulty().Get(), "DIFFICULTY_0");
+}
+
+TEST_F(ScreenStageEditorTest, ATestPlayStartsFromTheStateItsStartRecorded) {
+    ASSERT_TRUE(stage->Init(6, 6, 60));
+    Create(STAGE_OBJECT_MARKER, 60, 60);
+    Enter("RESTART_STAGE");
+    Create(STAGE_OBJECT_LIGHT, 120, 120);
+    std::string edited = StageText();
+    Click("ToolTestStage");
+    EXPECT_EQ(StageText(), edited);
+    EXPECT_TRUE(stage->play_test);
+    EXPECT_FALSE(stage->editor_open);
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::ENTER_NONE);
+    // Playing changes the stage; coming back restores what was edited.
+    Create(STAGE_OBJECT_MARKER, 200, 200);
+    ScreenManager::Data().stack.Clear();
+    Enter("RESTART_STAGE");
+    EXPECT_EQ(StageText(), edited);
+    EXPECT_FALSE(stage->play_test);
+}
+
+TEST_F(ScreenStageEditorTest, ObjectKeyValuesWithoutASelectionOpenNothing) {
+    NamedScreen key_values("StageEditorEditKeyValues");
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Enter("RESTART_STAGE");
+    Click("StageObject_KeyValues");
+    EXPECT_FALSE(Has("PushScreen StageEditorEditKeyValues 0"));
+    editor->EditState().SelectOnly(Create(STAGE_OBJECT_MARKER, 60, 60));
+    Click("StageObject_KeyValues");
+    EXPECT_TRUE(Has("PushScreen StageEditorEditKeyValues 0"));
+}
+
+TEST_F(ScreenStageEditorTest, TheInspectedObjectIsHeldByAHandle) {
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    Enter("RESTART_STAGE");
+    StageObject* marker = Create(STAGE_OBJECT_MARKER, 60, 60);
+    editor->SetInspected(marker);
+    SetText("StageObject_id", "renamed");
+    stage->DeleteStageObject(marker);
+    // The pool gives the slot to the next marker; the panel must not write into it.
+    StageObject* next = Create(STAGE_OBJECT_MARKER, 120, 60);
+    next->id.Set("fresh");
+    EXPECT_EQ(editor->GetInspected(), nullptr);
+    editor->ApplyAllProperties();
+    EXPECT_STREQ(next->id.Get(), "fresh");
+}
+
+TEST_F(ScreenStageEditorTest, ThePropertyPanelShowsAndAppliesEachKind) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    Enter("RESTART_STAGE");
+    // Empty fields of an emitter take their defaults.
+    StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(Create(STAGE_OBJECT_PARTICLE_EMITTER, 60, 60));
+    editor->SetInspected(emitter);
+    for (const char* field : {"ParticleEmitter_emit_interval", "ParticleEmitter_number_of_times_to_emit",
+                              "ParticleEmitter_particle_spawn_alpha"})
+        SetText(field, "");
+    editor->ApplyAllProperties();
+    EXPECT_FLOAT_EQ(emitter->emit_interval, 1.0f);
+    EXPECT_EQ(emitter->number_of_times_to_emit, -1);
+    EXPECT_FLOAT_EQ(emitter->particle_spawn_alpha, 1.0f);
+
+    StageSoundSource* source = static_cast<StageSoundSource*>(Create(STAGE_OBJECT_SOUND_SOURCE, 120, 60));
+    source->volume = 0.3f;
+    editor->SetInspected(source);
+    SetText("SoundSource_volume", "");
+    UICompDropDownList* types = static_cast<UICompDropDownList*>(Comp("SoundSource_play_type"));
+    ASSERT_NE(types, nullptr);
+    types->AddLine("FOO", "FOO");
+    types->SetSelectedIndex(types->LineCount() - 1);
+    LogMark();
+    editor->ApplyAllProperties();
+    EXPECT_FLOAT_EQ(source->volume, 1.0f);
+    EXPECT_EQ(source->play_type, 0);
+    EXPECT_TRUE(LogContains("Unknown play type 'FOO', using POSITIONAL_SOUND instead."));
+
+    StageMarker* marker = static_cast<StageMarker*>(Create(STAGE_OBJECT_MARKER, 180, 60));
+    marker->value.Set("100%s%n");
+    editor->SetInspected(marker);
+    EXPECT_EQ(Text("Marker_value"), "100%s%n");
+
+    StageGroundDecal* decal = static_cast<StageGroundDecal*>(Create(STAGE_OBJECT_GROUND_DECAL, 240, 60));
+    decal->blend_mode = 9;
+    LogMark();
+    editor->SetInspected(decal);
+    EXPECT_TRUE(LogContains("VQ_BlendModeToString: unknown blend mode 9"));
+
+    StageLight* light = static_cast<StageLight*>(Create(STAGE_OBJECT_LIGHT, 300, 60));
+    editor->SetInspected(light);
+    UICompDropDownList* presets = static_cast<UICompDropDownList*>(Comp("Light_preset"));
+    ASSERT_NE(presets, nullptr);
+    presets->AddLine("255,128,0", "Test orange");
+    presets->SetSelectedIndex(presets->LineCount() - 1);
+    Click("Light_preset");
+    EXPECT_FLOAT_EQ(light->colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(light->colour[1], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(light->colour[2], 0.0f);
+    // Radius steps: 0.5 relights nothing, 0.6 once.
+    light->radius = 200.0f;
+    editor->RefreshProperties();
+    int relights = editor->GetRelightCount();
+    SetText("Light_radius", "200.5");
+    editor->ApplyAllProperties();
+    EXPECT_EQ(editor->GetRelightCount(), relights);
+    light->radius = 200.0f;
+    SetText("Light_radius", "200.6");
+    editor->ApplyAllProperties();
+    EXPECT_EQ(editor->GetRelightCount(), relights + 1);
+}
+
+TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    Enter("RESTART_STAGE");
+    StageObject* marker = Create(STAGE_OBJECT_MARKER, 60, 60);
+    editor->SetInspected(marker);
+    struct Case {
+        const char* text;
+        float x;
+    } cases[] = {{"abc", 0.0f}, {"1e40", 0.0f}, {"nan", 0.0f}, {"75", 75.0f}};
+    for (const Case& c : cases) {
+        marker->transform.node.position[0] = 0.0f;
+        SetText("StageObject_position_x", c.text);
+        editor->ApplyAllProperties();
+        EXPECT_FLOAT_EQ(marker->transform.node.position[0], c.x) << c.text;
+    }
+    StageLight* light = static_cast<StageLight*>(Create(STAGE_OBJECT_LIGHT, 300, 60));
+    editor->SetInspected(light);
+    UICompDropDownList* presets = static_cast<UICompDropDownList*>(Comp("Light_preset"));
+    for (const char* preset : {"a,b", "999,-5,", ""}) {
+        presets->AddLine(preset, "bad");
+        presets->SetSelectedIndex(presets->LineCount() - 1);
+        Click("Light_preset");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(light->colour[i])) << preset;
+            EXPECT_GE(light->colour[i], 0.0f) << preset;
+            EXPECT_LE(light->colour[i], 1.0f) << preset;
+        }
+    }
+    // A tab without a title.
+    editor->SelectTab("NoSuchTab");
+    EXPECT_EQ(Text("TabTitle"), "???");
+    editor->SelectTab("Stage");
+    EXPECT_EQ(Text("TabTitle"), "Stage");
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own entry (the framework's MirefallowCore::EnterStageEditor, which Alt+Y and a stage's
+// request reach) puts the registered editor on the stack over the running stage, editing it in place.
+TEST_F(EditorTest, TheGamesEntryOpensTheEditorOverTheRunningStage) {
+    ASSERT_TRUE(stage->Init(6, 6, 60));
+    float p[3] = {90, 90, 0};
+    stage->CreateStageObject(STAGE_OBJECT_MARKER, p);
+    std::string running = StageText();
+    MirefallowCore::EnterStageEditor(2);
+    for (int frame = 0; frame < 10 && !editor->entered; ++frame) ScreenManager::Update(1.0f / 60.0f);
+    EXPECT_TRUE(ScreenManager::IsScreenInStack("StageEditor"));
+    EXPECT_EQ(editor->GetEnterMode(), ScreenStageEditor::EDIT_CURRENT_STAGE);
+    EXPECT_TRUE(stage->editor_open);
+    EXPECT_EQ(StageText(), running) << "the running stage is edited in place";
+    EXPECT_TRUE(luatest::LogContains("Initializing editor palettes took "));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): the game on a copy of the data folder (with a
+# developer.xml and the editor's fixtures under base/stages/ci/) plays stages/ci/one-crate.xml from
+# the main menu's "Intro", and Alt+E opens the stage editor over it. In the editor's side panel the
+# tab "Stage", the name box, "CI Yard", Return and "Save" write the stage to the user's
+# documents (docs://Kvorn Editor/stages/ci/one-crate.xml) named "CI Yard"; the data folder stays
+# as it was, and the stage tool reads the saved file back to the same bytes. "Test stage" (tab
+# "Tools") leaves the editor; Alt+E and "Save" again write the same bytes.
+# Usage: $0 KVORN SOURCE_DIR VQSTAGE
+set -u
+kvorn="$1"
+root="$2"
+vqstage="$3"
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xdotool xvfb-run; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+. "$here/../support/KvornRunTestSupport.sh"
+
+# A click as a person makes it: press, a tenth of a second, release, at the layout's centre.
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
+        xdotool mouseup 1 && sleep 0.5
+}
+
+# Alt held while E is pressed, as a person does it: the game reads the held key on its frames.
+alt_e() {
+    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
+}
+
+if [ "${4:-}" = "--drive" ]; then
+    work="$5"
+    saved="$work/T/documents/Kvorn Editor/stages/ci/one-crate.xml"
+    kvorn_start "$work/T" "$work/out.txt" "$kvorn" --size 1280x720 --data "$work/R" --user-dir "$work/T"
+    kvorn_click_intro || { kvorn_stop; exit 1; }
+    kvorn_wait_line "Loading level 'stages/ci/one-crate.xml'" 120 || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 60 || { kvorn_stop; exit 1; }
+    window="$kvorn_window"
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    sleep 1
+    alt_e
+    kvorn_wait_line "PushScreen: 'StageEditor'" 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
+    kvorn_wait_entered StageEditor 60 || { kvorn_stop; exit 1; }
+    # Tab_Stage, the StageName box, then Save (ui/editor/StageEditor.lua).
+    click 1193 24 && click 1120 130 && xdotool type --delay 100 "CI Yard" && xdotool key Return && sleep 0.5 &&
+        click 1000 176
+    kvorn_until 30 test -s "$saved" || { echo "no saved stage"; kvorn_stop; exit 1; }
+    cp "$saved" "$work/first.xml"
+    # Tab_Tools, then Test stage.
+    click 1241 24 && click 1080 176
+    kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }
+    sleep 1
+    alt_e
+    kvorn_wait_entered StageEditor 60 2 || { echo "Alt+E did not open the editor again"; kvorn_stop; exit 1; }
+    rm -f "$saved"
+    click 1193 24 && click 1000 176
+    kvorn_until 30 test -s "$saved" || { echo "no second save"; kvorn_stop; exit 1; }
+    cp "$saved" "$work/second.xml"
+    kvorn_stop
+    exit 0
+fi
+
+kvorn_workspace
+export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+export ALSOFT_DRIVERS=null
+cp -r "$root/data" "$work/D"
+cat > "$work/D/developer.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="PARAMETERS">
+    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
+  </array>
+</root>
+XML
+mkdir -p "$work/D/base/stages/ci" "$work/T"
+cp "$root/tests/fixtures/editor/one-crate.xml" "$root/tests/fixtures/editor/names.xml" "$work/D/base/stages/ci/"
+cp -r "$work/D" "$work/D.before"
+# The game's data: the copy, its timeline's "Intro" playing the fixture.
+kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
+
+status=0
+timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" "$vqstage" --drive "$work" ||
+    { tail -n 40 "$work/out.txt"; exit 1; }
+log=$(find "$work/T" -name "*.log" | head -n 1)
+for line in "Initializing editor palettes took" "Loading stage took" "PushScreen: 'StageEditor'" \
+    "Saving stage to 'docs://Kvorn Editor/stages/ci/one-crate.xml'..." "Removing 'StageEditor' from Screen Stack."; do
+    grep -qF "$line" "$log" || { echo "the log lacks \"$line\""; status=1; }
+done
+grep -q 'id="name" value="CI Yard"' "$work/first.xml" || { echo "the saved stage is not named CI Yard"; status=1; }
+diff -r "$work/D.before" "$work/D" > /dev/null || { echo "the data folder changed"; status=1; }
+cmp -s "$work/first.xml" "$work/second.xml" || { echo "the second save differs"; status=1; }
+cp -r "$work/D.before" "$work/S"
+cp "$work/first.xml" "$work/S/base/stages/ci/one-crate.xml"
+"$vqstage" --data "$work/S" roundtrip stages/ci/one-crate.xml > "$work/roundtrip.txt" 2>&1
+grep -q "the two saves are identical" "$work/roundtrip.txt" || { cat "$work/roundtrip.txt"; status=1; }
+exit $status

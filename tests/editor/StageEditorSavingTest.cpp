@@ -1,0 +1,179 @@
+// Where the stage editor writes: the editor's output folder, never the game's data or the folder a
+// search path found the stage in; what was saved is what loads next; failures leave the old file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../framework/FrameworkTestSupport.h"
+#include "../script/LuaTestSupport.h"
+#include "EditorTestSupport.h"
+#include "editor/StageEditorSaving.h"
+#include "framework/FrameworkScreens.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+using luatest::LogContains;
+using luatest::LogMark;
+
+class StageEditorSavingTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        FrameworkScreens::SetCallHook([](const char*) {});
+    }
+    void TearDown() override {
+        FrameworkScreens::SetCallHook(nullptr);
+        std::error_code ignored;
+        std::filesystem::permissions(OutputPath("stages"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ignored);
+        EditorTest::TearDown();
+    }
+    void Enter() {
+        Message("EnterMode", "RESTART_STAGE");
+        ScreenManager::Data().stack.Add(editor);
+        editor->leaving = false;
+        editor->OnEnter();
+    }
+};
+
+TEST_F(StageEditorSavingTest, NamesMapToTheOutputFolderOrAreRefused) {
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* target;
+    } cases[] = {
+        {"stages/yard.xml", true, "docs://Kvorn Editor/stages/yard.xml"},
+        {"res://stages/yard.xml", true, "docs://Kvorn Editor/stages/yard.xml"},
+        {"docs://mine/yard.xml", true, "docs://mine/yard.xml"},
+        {"user://yard.xml", true, "user://yard.xml"},
+        {"", false, ""},
+        {"stages/../../escape.xml", false, ""},
+        {"http://example.org/yard.xml", false, ""},
+        {"cache://yard.xml", false, ""},
+    };
+    for (const Case& c : cases) {
+        nString target;
+        EXPECT_EQ(StageEditorSaving::TargetForName(c.name, false, &target), c.ok) << c.name;
+        EXPECT_STREQ(target.Get(), c.target) << c.name;
+    }
+    struct Chosen {
+        const char* chosen;
+        const char* target;
+    } chosen[] = {{"stages/a.xml.bak", "docs://Kvorn Editor/stages/a.xml.bak.xml"},
+                  {"stages/b", "docs://Kvorn Editor/stages/b.xml"},
+                  {"stages/c.xml", "docs://Kvorn Editor/stages/c.xml"},
+                  {"/home/someone/d.xml", ""},
+                  {"C:\\stages\\e.xml", ""}};
+    for (const Chosen& c : chosen) {
+        nString target;
+        StageEditorSaving::TargetForChosenPath(c.chosen, &target);
+        EXPECT_STREQ(target.Get(), c.target) << c.chosen;
+    }
+    EXPECT_STREQ(StageEditorSaving::TargetForDisplayName("My Yard!").Get(), "docs://Kvorn Editor/stages/My Yard.xml");
+    EXPECT_STREQ(StageEditorSaving::TargetForDisplayName("../!!").Get(), "docs://Kvorn Editor/stages/untitled.xml");
+    EXPECT_STREQ(StageEditorSaving::TargetForDisplayName(std::string(600, 'n').c_str()).Get(),
+                 ("docs://Kvorn Editor/stages/" + std::string(200, 'n') + ".xml").c_str());
+}
+
+TEST_F(StageEditorSavingTest, SaveWritesTheOutputFolderAndTheNextLoadReadsIt) {
+    ASSERT_TRUE(stage->Init(5, 4, 60));
+    stage->file_name.Set("stages/yard.xml");
+    stage->name.Set("Yard of ours");
+    Enter();
+    LogMark();
+    Click("Save");
+    EXPECT_TRUE(LogContains("Saving stage to 'docs://Kvorn Editor/stages/yard.xml'..."));
+    EXPECT_TRUE(LogContains("Save Successful"));
+    EXPECT_TRUE(std::filesystem::exists(OutputPath("stages/yard.xml")));
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    ASSERT_TRUE(stage->Load("stages/yard.xml"));
+    EXPECT_EQ(stage->width, 5);
+    EXPECT_STREQ(stage->name.Get(), "Yard of ours");
+}
+
+// A stage the search paths found elsewhere (here the fixtures' folder; in a game, data/) is saved
+// to the output folder: the file it was read from stays as it was.
+TEST_F(StageEditorSavingTest, SaveNeverWritesWhereTheSearchPathsFoundTheStage) {
+    std::string fixture = FixturesPath() + "stages/ci/names.xml";
+    std::string before = ReadFile(fixture);
+    ASSERT_TRUE(stage->Load("stages/ci/names.xml"));
+    Enter();
+    stage->name.Set("Changed");
+    Click("Save");
+    EXPECT_EQ(ReadFile(fixture), before);
+    EXPECT_NE(ReadFile(OutputPath("stages/ci/names.xml")).find("Changed"), std::string::npos);
+}
+
+TEST_F(StageEditorSavingTest, AReadOnlyTargetFailsAndKeepsTheOldFile) {
+    ASSERT_TRUE(stage->Init(5, 4, 60));
+    stage->file_name.Set("stages/locked.xml");
+    Enter();
+    Click("Save");
+    std::string old = ReadFile(OutputPath("stages/locked.xml"));
+    ASSERT_FALSE(old.empty());
+    // Unwritable for every user, root included: the folder read-only, and no file may grow past
+    // 64 bytes while the save runs.
+    std::filesystem::permissions(OutputPath("stages"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::replace);
+    stage->name.Set("Not written");
+    LogMark();
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Click("Save");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_TRUE(LogContains("Save Failed"));
+    EXPECT_EQ(ReadFile(OutputPath("stages/locked.xml")), old);
+}
+
+TEST_F(StageEditorSavingTest, SaveWithoutANameFallsBackToTheDisplayName) {
+    ASSERT_TRUE(stage->Init(5, 4, 60));
+    stage->file_name.Set("");
+    stage->name.Set("My Yard!");
+    Enter();
+    Click("Save");
+    EXPECT_TRUE(std::filesystem::exists(OutputPath("stages/My Yard.xml")));
+    EXPECT_STREQ(stage->file_name.Get(), "docs://Kvorn Editor/stages/My Yard.xml");
+}
+
+TEST_F(StageEditorSavingTest, AnInvalidNameFailsToSave) {
+    ASSERT_TRUE(stage->Init(5, 4, 60));
+    stage->file_name.Set("stages/../x.xml");
+    Enter();
+    LogMark();
+    Click("Save");
+    EXPECT_TRUE(LogContains("Save Failed"));
+}
+
+// Quotes, ampersands, angle brackets and line feeds in names survive; so does a save across an undo.
+TEST_F(StageEditorSavingTest, SaveLoadSaveIsByteIdenticalAcrossAnUndo) {
+    ASSERT_TRUE(stage->Load("stages/ci/names.xml"));
+    Enter();
+    Click("Save");
+    std::string first = ReadFile(OutputPath("stages/ci/names.xml"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(stage->Load("stages/ci/names.xml"));
+    Click("Save");
+    EXPECT_EQ(ReadFile(OutputPath("stages/ci/names.xml")), first);
+    // A change, then its undo: the saved bytes are the first ones again.
+    stage->name.Set("Other");
+    editor->PushUndo();
+    ASSERT_EQ(editor->UndoStack().Index(), 2);
+    editor->Undo();
+    ASSERT_EQ(editor->UndoStack().Index(), 1);
+    EXPECT_STREQ(stage->name.Get(), "Quote \" amp & lt < yard");
+    Click("Save");
+    EXPECT_EQ(ReadFile(OutputPath("stages/ci/names.xml")), first);
+}
+
+}  // namespace
