@@ -39,6 +39,11 @@ const char kPowerCell[] = "actors/power-cell.xml";
 
 float Unit() { return (float)rand() / 2147483647.0f; }
 
+// The actor's own random value in [0, 1), drawn when its type was set. The combat state's random
+// value is not it: the combat AI's game start makes that one negative, and the skip age
+// 0.5 + 5 r fell below the first step (every level was left "after 0.0 s").
+float OwnRandom(const Actor* actor) { return actor->randomPhase; }
+
 const MissionLogic::AutoPlayerMissionView* View() { return MissionLogic::GetAutoPlayerMissionView(); }
 
 void Position2D(const Actor* actor, float out[2]) {
@@ -162,13 +167,11 @@ void ActorAIAutoPlayer::CreateState(Actor* actor) {
     CindervaleActorAI::CreateState(actor);
     actor->flags = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID | ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES |
                    ACTOR_FLAG_STAYS_ON_GROUND;
-    CindervaleAIState* base = actor->GetCindervaleState();
-    float r = base ? base->randomValue : Unit();
+    const float r = OwnRandom(actor);
     delete actor->aiState;
     AutoPlayerState* s = new AutoPlayerState();
     s->disorientable = 1;
     s->humanoid = 1;
-    s->randomValue = r;
     actor->aiState = s;
     actor->transform.node.SetAngle(actor->targetAngle);
     s->attackDistanceMin = 150.0f + 50.0f * r;
@@ -300,7 +303,7 @@ bool ActorAIAutoPlayer::HackingGoesOn(Actor* actor, AutoPlayerState* s, float dt
 void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) {
     AutoPlayerState* s = StateOf(actor);
     if (!s || !s->player || View()->GetMissionClock() < 10) return;
-    if (VQ_HasFeature("AUTO_TESTING_SKIP_LEVELS") && actor->clock > 0.5f + 5.0f * s->randomValue) {
+    if (VQ_HasFeature("AUTO_TESTING_SKIP_LEVELS") && actor->clock > 0.5f + 5.0f * OwnRandom(actor)) {
         if (g_cindervale_game) g_cindervale_game->ExitToMetagame();
         return;
     }
@@ -1070,7 +1073,7 @@ void AutoPlayerAttackAction::Begin(Actor* actor) {
     s->clearShot = target && actor->parameters.ai && actor->parameters.ai->CanSeeTarget(actor, target);
     if (s->clearShot) ActorAIAutoPlayer::ChooseAttackPosition(actor);
     s->targetVisible = target && Sees(actor, target);
-    s->recheckTimer = s->fireTimer = 0.2f * s->randomValue;
+    s->recheckTimer = s->fireTimer = 0.2f * OwnRandom(actor);
     s->actionTimer = 0.0f;
 }
 
@@ -1112,7 +1115,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
         }
         if (s->clearShot && !had) ActorAIAutoPlayer::ChooseAttackPosition(actor);
     }
-    if (s->alertLevel < 70.0f + 10.0f * s->randomValue || !(target->hitPoints > 0.0f)) {
+    if (s->alertLevel < 70.0f + 10.0f * OwnRandom(actor) || !(target->hitPoints > 0.0f)) {
         result->finished = 1;
         return;
     }

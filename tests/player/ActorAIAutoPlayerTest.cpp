@@ -9,6 +9,7 @@
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "actors/NavigationGrid.h"
+#include "core/EngineFlags.h"
 #include "player/ActorAIAutoPlayer.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
@@ -344,6 +345,29 @@ TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
     ASSERT_FALSE(state->path.IsEmpty());
     // The route is kept from its end: its first point is the goal, beside the device.
     EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
+}
+
+// A skip run leaves each level at the hero's age 0.5 + 5 r, r the actor's own random value in
+// [0, 1); the combat state's random value (negative after the game start) left every level at the
+// first step.
+TEST_F(AutoPlayerTest, ASkipRunLeavesTheLevelAtTheAgeOfHalfASecondAndFiveTimesTheRandomValue) {
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, "AUTO_TESTING_SKIP_LEVELS");
+    hero->parameters.ai->OnGameStart(hero);
+    struct Case {
+        float r;
+        float age;
+        int exits;
+    } cases[] = {{0.0f, 0.45f, 0}, {0.0f, 0.55f, 1}, {0.5f, 2.9f, 0},
+                 {0.5f, 3.1f, 1},  {0.99f, 5.3f, 0}, {0.99f, 5.5f, 1}};
+    for (const Case& c : cases) {
+        game.exits = 0;
+        hero->randomPhase = c.r;
+        hero->clock = c.age;
+        ActorControls controls = {};
+        hero->parameters.ai->Update(hero, &controls, 1.0f / 60.0f);
+        EXPECT_EQ(game.exits, c.exits) << "r " << c.r << " age " << c.age;
+    }
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
 }
 
 }  // namespace
