@@ -7,6 +7,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/ActorAIStoryPlayer.h"
+#include "ai/DeviceServices.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -197,6 +198,46 @@ TEST_F(StoryPlayers, APlayersUsePlaysTheNextNode) {
         stage->DeleteStageObject(user);
         stage->DeleteStageObject(device);
     }
+}
+
+std::vector<Actor*> g_collected;
+void RecordCollected(Actor* target, Actor*) { g_collected.push_back(target); }
+
+// A device placed as a mission's collect target is collected by a player's use, with or without a
+// sequence; anyone else's use, or a device that is no collect target, tells the mission nothing.
+TEST_F(StoryPlayers, APlayersUseOfACollectTargetTellsTheMission) {
+    DeviceServices services;
+    services.OnCollectTargetUsed = RecordCollected;
+    DeviceServices::Install(&services);
+    char playerRecord = 0;
+    struct Case {
+        const char* sequence;
+        bool target;
+        bool player;
+        bool collected;
+    } cases[] = {{"test_seq", true, true, true},
+                 {nullptr, true, true, true},
+                 {"test_seq", true, false, false},
+                 {"test_seq", false, true, false}};
+    for (const Case& c : cases) {
+        Actor* device = Make(c.sequence);
+        if (c.target) device->key_values->SetBoolean("is_mission_collect_target", true);
+        Start(device);
+        Actor* user = SpawnCivilian(340.0f, 300.0f);
+        ASSERT_NE(user, nullptr);
+        CindervaleAIState* us = user->GetCindervaleState();
+        ASSERT_NE(us, nullptr);
+        if (c.player) us->player = reinterpret_cast<CindervalePlayer*>(&playerRecord);
+        g_collected.clear();
+        device->parameters.ai->OnUsedByActor(device, user);
+        EXPECT_EQ(g_collected, c.collected ? std::vector<Actor*>{device} : std::vector<Actor*>{})
+            << (c.sequence ? c.sequence : "unset") << (c.target ? " target" : " no target")
+            << (c.player ? " by a player" : " by a civilian");
+        us->player = nullptr;
+        stage->DeleteStageObject(user);
+        stage->DeleteStageObject(device);
+    }
+    DeviceServices::Install(nullptr);
 }
 
 TEST_F(StoryPlayers, DestroyStopsClearsAndFrees) {
