@@ -36,6 +36,8 @@ const int kInteractionPowerCell = 9;
 const int kInteractionLockedDoor = 11;
 const int kInteractionEvidence = 16;
 const char kPowerCell[] = "actors/power-cell.xml";
+// How far a shot fired at nothing in particular is looked along for mission targets.
+const float kRandomFireRange = 800.0f;
 
 float Unit() { return (float)rand() / 2147483647.0f; }
 
@@ -480,6 +482,29 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
 
 // ---- Targets ----
 
+bool ActorAIAutoPlayer::MissionTargetInLineOfFire(Actor* actor, float range) {
+    typedef MissionLogic::AutoPlayerMissionView V;
+    float p[2];
+    Position2D(actor, p);
+    const float angle = actor->transform.node.GetAngle();
+    const float d[2] = {cosf(angle), sinf(angle)};
+    for (int list : {V::RESCUE, V::HACK, V::COLLECT, V::DEFUSE}) {
+        ActorHandleList* targets = View()->GetTargets(list);
+        for (int i = 0; targets && i < targets->Count(); ++i) {
+            Actor* t = (*targets)[i].Get();
+            if (!InUseAndAlive(t)) continue;
+            float q[2];
+            Position2D(t, q);
+            const float v[2] = {q[0] - p[0], q[1] - p[1]};
+            const float along = v[0] * d[0] + v[1] * d[1];
+            const float aside = fabsf(v[0] * d[1] - v[1] * d[0]);
+            // A bullet's spread and the target's body: a little wider than the target.
+            if (along > 0.0f && along < range && aside < ActorRadius2D(t) + 25.0f) return true;
+        }
+    }
+    return false;
+}
+
 bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     AutoPlayerState* s = StateOf(actor);
     if (!s || !actor->stage) return false;
@@ -884,7 +909,10 @@ void PressRandomButton(Actor* actor, AutoPlayerState* s, ActorControls* controls
     if (s->meleeTimer <= limit) return;
     s->meleeTimer = 0.0f;
     if (Unit() < 0.5f) {
-        controls->actionBits |= ACTOR_ACTION_FIRE;
+        // A person mashing the fire button still spares what the mission needs (the servers to
+        // hack, the ledgers to collect were shot to pieces and the mission could not be won).
+        if (!ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kRandomFireRange))
+            controls->actionBits |= ACTOR_ACTION_FIRE;
     } else if (Unit() < 0.2f) {
         Melee(actor, s);
     } else if (Unit() < 0.1f) {
@@ -1169,6 +1197,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
         return;
     }
     s->fireTimer += dt;
-    if (s->fireTimer > Reaction(actor) && actor->weapon && actor->weapon->CanFire())
+    if (s->fireTimer > Reaction(actor) && actor->weapon && actor->weapon->CanFire() &&
+        !ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, d))
         controls->actionBits |= ACTOR_ACTION_FIRE;
 }

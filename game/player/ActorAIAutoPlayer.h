@@ -102,6 +102,9 @@ public:
     static bool AcquireTarget(Actor* actor, float dt);
     // The target is in the hero's field of vision with nothing solid between.
     static bool HasClearShot(Actor* actor, Actor* target);
+    // A rescue, hack, collect or defuse target of the mission lies along the hero's facing within the
+    // range (shots there would hit what the mission needs).
+    static bool MissionTargetInLineOfFire(Actor* actor, float range);
     static bool ChooseAttackPosition(Actor* actor);
     static void PlanWanderPath(Actor* actor);
     static void UseAbility(Actor* actor, float dt);

@@ -53,10 +53,12 @@ T* Prototype(const char* name) {
     return static_cast<T*>(ai);
 }
 
-ActorHandleList g_rescue;
+ActorHandleList g_rescue, g_hack;
 ActorHandleList* Targets(int list) {
     static ActorHandleList none;
-    return list == MissionLogic::AutoPlayerMissionView::RESCUE ? &g_rescue : &none;
+    return list == MissionLogic::AutoPlayerMissionView::RESCUE ? &g_rescue
+           : list == MissionLogic::AutoPlayerMissionView::HACK ? &g_hack
+                                                               : &none;
 }
 bool NoMedal() { return false; }
 int32_t Clock() { return 1000; }
@@ -107,6 +109,7 @@ protected:
     void TearDown() override {
         MissionLogic::SetAutoPlayerMissionView(nullptr);
         g_rescue.Clear();
+        g_hack.Clear();
         HeroWorld::TearDown();
     }
     Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x, float y) {
@@ -345,6 +348,36 @@ TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
     ASSERT_FALSE(state->path.IsEmpty());
     // The route is kept from its end: its first point is the goal, beside the device.
     EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
+}
+
+// The hero holds its fire while a mission's target lies along its facing within the range (its
+// shots destroyed the servers it was to hack, and the mission could not be won).
+TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
+    struct Case {
+        const char* name;
+        float x, y;
+        float range;
+        bool hack;  // else a hostage
+        bool spared;
+    } cases[] = {{"a server ahead", 500, 300, 800, true, true},
+                 {"a hostage ahead", 500, 300, 800, false, true},
+                 {"a server beyond the range", 500, 300, 150, true, false},
+                 {"a server aside", 500, 420, 800, true, false},
+                 {"a server behind", 100, 300, 800, true, false}};
+    hero->transform.node.SetAngle(0.0f);
+    hero->transform.node.UpdateWorldMatrix();
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* target = Thing("aim" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\"", "", c.x, c.y);
+        ASSERT_NE(target, nullptr);
+        (c.hack ? g_hack : g_rescue).Add(ActorHandle(target));
+        EXPECT_EQ(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range), c.spared) << c.name;
+        target->hitPoints = 0.0f;
+        EXPECT_FALSE(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range)) << c.name << ", dead";
+        g_hack.Clear();
+        g_rescue.Clear();
+        stage->DeleteStageObject(target);
+    }
 }
 
 // A skip run leaves each level at the hero's age 0.5 + 5 r, r the actor's own random value in
