@@ -136,6 +136,14 @@ Actor** Buffer() {
     return found;
 }
 
+// Whether the actor is on one of the mission's target lists.
+bool IsListedTarget(int list, const Actor* actor) {
+    ActorHandleList* targets = View()->GetTargets(list);
+    for (int i = 0; targets && i < targets->Count(); ++i)
+        if ((*targets)[i].Get() == actor) return true;
+    return false;
+}
+
 // The living, in-use entry of the list nearest its end.
 Actor* LastLiving(ActorHandleList* list) {
     for (int i = list ? list->Count() - 1 : -1; i >= 0; --i) {
@@ -989,6 +997,14 @@ bool Interact(Actor* actor, AutoPlayerState* s, ActorControls* controls) {
             } else {
                 s->hackedDevices.Add(c->reference_number);
             }
+            controls->actionBits |= ACTOR_ACTION_USE;
+            return true;
+        }
+        // A mission's collect target of any kind (a story device) is used once: the planner's
+        // Collect step walked the hero to it and nothing used it.
+        if (IsListedTarget(MissionLogic::AutoPlayerMissionView::COLLECT, c) && InUseAndAlive(c) && !IsHacked(s, c)) {
+            actor->targetHandle.Set(c);
+            s->hackedDevices.Add(c->reference_number);
             controls->actionBits |= ACTOR_ACTION_USE;
             return true;
         }

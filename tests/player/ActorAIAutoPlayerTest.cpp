@@ -53,12 +53,13 @@ T* Prototype(const char* name) {
     return static_cast<T*>(ai);
 }
 
-ActorHandleList g_rescue, g_hack;
+ActorHandleList g_rescue, g_hack, g_collect;
 ActorHandleList* Targets(int list) {
+    typedef MissionLogic::AutoPlayerMissionView V;
     static ActorHandleList none;
-    return list == MissionLogic::AutoPlayerMissionView::RESCUE ? &g_rescue
-           : list == MissionLogic::AutoPlayerMissionView::HACK ? &g_hack
-                                                               : &none;
+    if (list == V::RESCUE) return &g_rescue;
+    if (list == V::HACK) return &g_hack;
+    return list == V::COLLECT ? &g_collect : &none;
 }
 bool NoMedal() { return false; }
 int32_t Clock() { return 1000; }
@@ -110,6 +111,7 @@ protected:
         MissionLogic::SetAutoPlayerMissionView(nullptr);
         g_rescue.Clear();
         g_hack.Clear();
+        g_collect.Clear();
         HeroWorld::TearDown();
     }
     Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x, float y) {
@@ -377,6 +379,39 @@ TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
         g_hack.Clear();
         g_rescue.Clear();
         stage->DeleteStageObject(target);
+    }
+}
+
+// A mission's collect target in reach is used once, whatever its kind (the sample vault's story
+// device was walked to and never used); anything else of no interaction is passed by.
+TEST_F(AutoPlayerTest, ACollectTargetInReachIsUsedOnce) {
+    struct Case {
+        const char* name;
+        float distance;
+        bool listed;
+        bool used;
+    } cases[] = {{"a collect target near", 60.0f, true, true},
+                 {"a collect target 90 units away", 90.0f, true, false},
+                 {"a prop near", 60.0f, false, false}};
+    ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(hero->parameters.ai);
+    ASSERT_NE(ai, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* device = Thing("device" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\"",
+                              "interaction_type=\"story_device\"", 300.0f + c.distance, 300.0f);
+        ASSERT_NE(device, nullptr);
+        if (c.listed) g_collect.Add(ActorHandle(device));
+        for (int step = 0; step < 2; ++step) {
+            ActorControls controls = {};
+            AIActionResult result = {};
+            hero->targetHandle.Clear();
+            ai->wander_action.Update(hero, &controls, &result, 1.0f / 60.0f);
+            const bool used = (controls.actionBits & ACTOR_ACTION_USE) && hero->targetHandle.Get() == device;
+            EXPECT_EQ(used, c.used && step == 0) << c.name << " step " << step;
+        }
+        g_collect.Clear();
+        state->hackedDevices.Clear();
+        stage->DeleteStageObject(device);
     }
 }
 
