@@ -38,6 +38,8 @@ const int kInteractionEvidence = 16;
 const char kPowerCell[] = "actors/power-cell.xml";
 // How far a shot fired at nothing in particular is looked along for mission targets.
 const float kRandomFireRange = 800.0f;
+// A melee strike's reach ahead and to the sides (it struck the servers beside the hero too).
+const float kMeleeReach = 100.0f;
 
 float Unit() { return (float)rand() / 2147483647.0f; }
 
@@ -490,7 +492,7 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
 
 // ---- Targets ----
 
-bool ActorAIAutoPlayer::MissionTargetInLineOfFire(Actor* actor, float range) {
+bool ActorAIAutoPlayer::MissionTargetInLineOfFire(Actor* actor, float range, float width) {
     typedef MissionLogic::AutoPlayerMissionView V;
     float p[2];
     Position2D(actor, p);
@@ -506,8 +508,7 @@ bool ActorAIAutoPlayer::MissionTargetInLineOfFire(Actor* actor, float range) {
             const float v[2] = {q[0] - p[0], q[1] - p[1]};
             const float along = v[0] * d[0] + v[1] * d[1];
             const float aside = fabsf(v[0] * d[1] - v[1] * d[0]);
-            // A bullet's spread and the target's body: a little wider than the target.
-            if (along > 0.0f && along < range && aside < ActorRadius2D(t) + 25.0f) return true;
+            if (along > 0.0f && along < range && aside < ActorRadius2D(t) + width) return true;
         }
     }
     return false;
@@ -922,7 +923,7 @@ void PressRandomButton(Actor* actor, AutoPlayerState* s, ActorControls* controls
         if (!ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kRandomFireRange))
             controls->actionBits |= ACTOR_ACTION_FIRE;
     } else if (Unit() < 0.2f) {
-        Melee(actor, s);
+        if (!ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kMeleeReach, kMeleeReach)) Melee(actor, s);
     } else if (Unit() < 0.1f) {
         controls->actionBits |= ACTOR_ACTION_RELOAD;
     }
@@ -1209,7 +1210,9 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     s->meleeTimer += dt;
     if (s->meleeTimer > 1.0f) {
         s->meleeTimer = 0.0f;
-        if (d < 60.0f && Unit() < 0.5f) Melee(actor, s);
+        if (d < 60.0f && Unit() < 0.5f &&
+            !ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kMeleeReach, kMeleeReach))
+            Melee(actor, s);
         return;
     }
     s->fireTimer += dt;

@@ -352,20 +352,22 @@ TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
     EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
 }
 
-// The hero holds its fire while a mission's target lies along its facing within the range (its
-// shots destroyed the servers it was to hack, and the mission could not be won).
+// The hero holds its fire and its strikes while a mission's target lies ahead within the range (its
+// shots and strikes destroyed the servers it was to hack, and the mission could not be won).
 TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
     struct Case {
         const char* name;
         float x, y;
-        float range;
+        float range, width;
         bool hack;  // else a hostage
         bool spared;
-    } cases[] = {{"a server ahead", 500, 300, 800, true, true},
-                 {"a hostage ahead", 500, 300, 800, false, true},
-                 {"a server beyond the range", 500, 300, 150, true, false},
-                 {"a server aside", 500, 420, 800, true, false},
-                 {"a server behind", 100, 300, 800, true, false}};
+    } cases[] = {{"a server ahead", 500, 300, 800, 25, true, true},
+                 {"a hostage ahead", 500, 300, 800, 25, false, true},
+                 {"a server beyond the range", 500, 300, 150, 25, true, false},
+                 {"a server aside", 500, 420, 800, 25, true, false},
+                 {"a server behind", 100, 300, 800, 25, true, false},
+                 {"a server beside, out of a shot's way", 340, 380, 100, 25, true, false},
+                 {"a server beside, in a strike's reach", 340, 380, 100, 100, true, true}};
     hero->transform.node.SetAngle(0.0f);
     hero->transform.node.UpdateWorldMatrix();
     int n = 0;
@@ -373,9 +375,9 @@ TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
         Actor* target = Thing("aim" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\"", "", c.x, c.y);
         ASSERT_NE(target, nullptr);
         (c.hack ? g_hack : g_rescue).Add(ActorHandle(target));
-        EXPECT_EQ(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range), c.spared) << c.name;
+        EXPECT_EQ(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range, c.width), c.spared) << c.name;
         target->hitPoints = 0.0f;
-        EXPECT_FALSE(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range)) << c.name << ", dead";
+        EXPECT_FALSE(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range, c.width)) << c.name << ", dead";
         g_hack.Clear();
         g_rescue.Clear();
         stage->DeleteStageObject(target);
