@@ -211,6 +211,7 @@ void ScreenManager::Draw(float dt) {
     float depth = m.ui_min_size * 0.3f;
     VQ_Graphics_SetDepth(&depth);
     if (!m.edit_mode) VQI_UIAchievementsDraw();
+    if (!m.edit_mode) VQI_UIAutomaticPlayerDraw();
     VirtualControls::Draw();
     DrawLoadingIndicator();
     if (VQ_IsDeveloperModeEnabled() && (display_differs || m.window_resize_enabled))

@@ -559,6 +559,8 @@ int ScreenManager::HandleEvent(const vq_event_t* event) {
     ScreenManagerData& m = Data();
     if (!event) return 0;
     ServedScope served;
+    // The automatic player's switch keys are its own.
+    if (VQI_UIAutomaticPlayerEvent(event)) return 1;
     if (!m.edit_mode && !m.input_blocked) {
         if (event->type == VQ_EVENT_KEY_DOWN && event->small.i == KEY_Q && VQ_GetKeyState(KEY_CONTROL))
             m.fast_forward = !m.fast_forward;

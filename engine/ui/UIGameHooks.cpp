@@ -158,6 +158,14 @@ void VQI_UIAutomaticPlayerUpdate(float seconds) {
     if (VQI_UIAutomaticPlayerEnabled() && g_hooks.AutomaticPlayerUpdate) g_hooks.AutomaticPlayerUpdate(seconds);
 }
 
+bool VQI_UIAutomaticPlayerEvent(const vq_event_t* event) {
+    return g_hooks.AutomaticPlayerEvent && g_hooks.AutomaticPlayerEvent(event);
+}
+
+void VQI_UIAutomaticPlayerDraw() {
+    if (g_hooks.AutomaticPlayerDraw) g_hooks.AutomaticPlayerDraw();
+}
+
 void VQI_UINewsUpdate(float seconds) {
     if (g_hooks.NewsUpdate)
         g_hooks.NewsUpdate(seconds);

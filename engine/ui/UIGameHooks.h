@@ -60,6 +60,11 @@ struct vq_ui_game_hooks_t {
     // The profile settings the UI reads (the automatic player's switch among them).
     bool (*AutomaticPlayerEnabled)();
     void (*AutomaticPlayerUpdate)(float seconds);
+    // The automatic player sees every input event first (its switch keys): true when it took the
+    // event. It draws its pointer marker over the screens. Absent: nothing taken, nothing drawn
+    // (the switch's slot reports the missing player).
+    bool (*AutomaticPlayerEvent)(const vq_event_t* event);
+    void (*AutomaticPlayerDraw)();
     // The news fetcher's step while the UI is ready, and its refresh on regaining focus.
     void (*NewsUpdate)(float seconds);
     // The achievement notifications: step and drawing (each only while they are enabled).
@@ -123,6 +128,8 @@ bool VQI_UIProfilePlatformEvent(const vq_event_t* event);
 bool VQI_UIAnyGamepadConnected();
 bool VQI_UIAutomaticPlayerEnabled();
 void VQI_UIAutomaticPlayerUpdate(float seconds);
+bool VQI_UIAutomaticPlayerEvent(const vq_event_t* event);
+void VQI_UIAutomaticPlayerDraw();
 void VQI_UINewsUpdate(float seconds);
 void VQI_UIAchievementsUpdate(float seconds);
 void VQI_UIAchievementsDraw();

@@ -6,6 +6,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/DeviceParameters.h"
+#include "ai/DeviceServices.h"
 #include "stage/KeyValueStore.h"
 #include "stage/WorldServices.h"
 #include "ui/Screen.h"
@@ -103,9 +104,16 @@ void ActorAIStoryPlayer::OnCommand(Actor* actor, const char* name, const char* v
 
 void ActorAIStoryPlayer::OnUsedByActor(Actor* actor, Actor* user) {
     StoryPlayerState* s = StoryPlayerState::Of(actor);
-    if (!s || !s->loaded || !user) return;
+    if (!s || !user) return;
     // Only a player's actor reads the device; an enemy brushing past it plays nothing.
     CindervaleAIState* us = user->GetCindervaleState();
     if (!us || !us->player) return;
-    s->player->PlayNode(false);
+    // A device placed as a mission's collect target is collected by a player's use, as every used
+    // prop is (the mission's collect goal never completed for a story device).
+    if (actor->key_values && actor->key_values->GetBoolean("is_mission_collect_target", false)) {
+        ActorHandle self(actor);
+        DeviceServices::CollectTargetUsed(actor, user);
+        if (!self.Get() || StoryPlayerState::Of(actor) != s) return;
+    }
+    if (s->loaded) s->player->PlayNode(false);
 }

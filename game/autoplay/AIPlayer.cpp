@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/ProgramConfig.h"
 #include "filesystem/FileSystemService.h"
+#include "graphics/GraphicsService.h"
 #include "framework/AutoTestRun.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
@@ -150,13 +151,13 @@ void AIPlayerManager::Update(float dt) {
 
 void AIPlayerManager::Draw() {
     if (!IsEnabled() || !GetCurrent()) return;
-    // The screen framework has no draw hook for the game yet: the magenta pointer marker is left
-    // out, said once (every click's component is logged instead).
-    static bool said = false;
-    if (!said) {
-        said = true;
-        VQ_Log(0, "AIPlayerManager::Draw: the pointer marker waits for the screen framework's draw hook; left out.");
-    }
+    // A magenta cross at the pointer: where the automatic player clicks.
+    const float x = VQ_GetKeyStateFloat(kMouseX), y = VQ_GetKeyStateFloat(kMouseY);
+    const float one = 1.0f, zero = 0.0f;
+    VQ_Graphics_SetColor(&one, &zero, &one);
+    VQ_Graphics_SetAlpha(&one);
+    const float bars[2][4] = {{x - 1.0f, y - 10.0f, 3.0f, 20.0f}, {x - 10.0f, y - 1.0f, 20.0f, 3.0f}};
+    for (const auto& r : bars) VQ_Graphics_DrawRect(&r[0], &r[1], &r[2], &r[3]);
 }
 
 bool AIPlayerManager::HandleEvent(const vq_event_t* event) {

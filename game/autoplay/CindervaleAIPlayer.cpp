@@ -149,6 +149,8 @@ void CindervaleAIPlayer::UpdateScreen(Screen* screen, float dt) {
 namespace {
 bool HookEnabled() { return AIPlayerManager::IsEnabled(); }
 void HookUpdate(float dt) { AIPlayerManager::Update(dt); }
+bool HookEvent(const vq_event_t* event) { return AIPlayerManager::HandleEvent(event); }
+void HookDraw() { AIPlayerManager::Draw(); }
 }  // namespace
 
 // The program's Init registers the game's player and the screen framework's hooks (weak in the
@@ -159,6 +161,8 @@ extern "C" void RegisterAutomaticPlayers(void) {
     vq_ui_game_hooks_t* hooks = VQI_GetUIGameHooks();
     hooks->AutomaticPlayerEnabled = HookEnabled;
     hooks->AutomaticPlayerUpdate = HookUpdate;
+    hooks->AutomaticPlayerEvent = HookEvent;
+    hooks->AutomaticPlayerDraw = HookDraw;
 }
 
 extern "C" void InitAutomaticPlayers(void) { AIPlayerManager::Init(); }

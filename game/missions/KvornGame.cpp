@@ -531,7 +531,7 @@ void SetMissionParameters(const char* map_id, const char* mission_id, const char
 
 void StartMission() {
     AudioManager::StopMusic(2.0f);
-    if (ProgramCalls::HasProductFeature("AUTO_TESTING_MODE")) GrantRandomItems();
+    if (AIPlayerManager::IsEnabled()) GrantRandomItems();
     Timeline::StartEvent("KvornMission", false, 0, true);
 }
 
@@ -630,7 +630,7 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
         else
             VQ_Log(1, "The loadout's enhancement '%s' is not in the enhancement catalogue.", id.c_str());
     }
-    if (ProgramCalls::HasProductFeature("AUTO_TESTING_MODE")) loadout.hacking_tool = true;
+    if (AIPlayerManager::IsEnabled()) loadout.hacking_tool = true;
     s.loadout = loadout;
 }
 
@@ -673,7 +673,7 @@ void AddRandomEnhancements(const char* group) {
         Enhancement* e = EnhancementManager::GetEnhancementByIndex(i);
         if (e && meta.FindEnhancementGroupForCategory(e->category.Get()) == group) entries.push_back(e);
     }
-    bool testing = ProgramCalls::HasProductFeature("AUTO_TESTING_MODE");
+    bool testing = AIPlayerManager::IsEnabled();
     for (size_t i = 0; i < entries.size();) {
         const char* id = entries[i]->GetId();
         bool drop = !meta.IsEnhancementPurchased(id) ||

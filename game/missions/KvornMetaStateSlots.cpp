@@ -6,7 +6,7 @@
 #include "actors/EnhancementCatalogue.h"
 #include "actors/WeaponType.h"
 #include "data/DataManager.h"
-#include "framework/FeatureManager.h"
+#include "stage/GameInterfaces.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
 #include "missions/MissionsStandIns.h"
@@ -246,7 +246,7 @@ int32_t KvornMetaState::GetBaseMaxHealth() const {
         if (!IsFeatureEnabled(name.c_str())) continue;
         health += MetaText::ReadCount(research->GetValue(name.c_str(), "parm0"), 1, "research.xml parm0");
     }
-    if (FeatureManager::ProductFeatureExists("AUTO_TESTING_MODE")) health *= 100;
+    if (AIPlayerManager::IsEnabled()) health *= 100;
     return MetaText::Saturate(health);
 }
 

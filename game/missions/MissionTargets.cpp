@@ -34,6 +34,7 @@
 #include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "stage/GameCamera.h"
+#include "stage/GameInterfaces.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
 
@@ -159,7 +160,7 @@ void SetupMissionTargets(Stage* stage) {
         VQ_Log(1, "MissionLogic::SetupMissionTargets: no stage; the mission has no targets.");
         return;
     }
-    const bool immortal_civilians = ProgramCalls::HasProductFeature("AUTO_TESTING_MODE") && rand() % 3 != 0;
+    const bool immortal_civilians = AIPlayerManager::IsEnabled() && rand() % 3 != 0;
     for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i) {
         Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
         if (!actor) continue;

@@ -36,8 +36,17 @@ const int kInteractionPowerCell = 9;
 const int kInteractionLockedDoor = 11;
 const int kInteractionEvidence = 16;
 const char kPowerCell[] = "actors/power-cell.xml";
+// How far a shot fired at nothing in particular is looked along for mission targets.
+const float kRandomFireRange = 800.0f;
+// A melee strike's reach ahead and to the sides (it struck the servers beside the hero too).
+const float kMeleeReach = 100.0f;
 
 float Unit() { return (float)rand() / 2147483647.0f; }
+
+// The actor's own random value in [0, 1), drawn when its type was set. The combat state's random
+// value is not it: the combat AI's game start makes that one negative, and the skip age
+// 0.5 + 5 r fell below the first step (every level was left "after 0.0 s").
+float OwnRandom(const Actor* actor) { return actor->randomPhase; }
 
 const MissionLogic::AutoPlayerMissionView* View() { return MissionLogic::GetAutoPlayerMissionView(); }
 
@@ -129,6 +138,14 @@ Actor** Buffer() {
     return found;
 }
 
+// Whether the actor is on one of the mission's target lists.
+bool IsListedTarget(int list, const Actor* actor) {
+    ActorHandleList* targets = View()->GetTargets(list);
+    for (int i = 0; targets && i < targets->Count(); ++i)
+        if ((*targets)[i].Get() == actor) return true;
+    return false;
+}
+
 // The living, in-use entry of the list nearest its end.
 Actor* LastLiving(ActorHandleList* list) {
     for (int i = list ? list->Count() - 1 : -1; i >= 0; --i) {
@@ -162,13 +179,11 @@ void ActorAIAutoPlayer::CreateState(Actor* actor) {
     CindervaleActorAI::CreateState(actor);
     actor->flags = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID | ACTOR_FLAG_COLLIDE_AGAINST_STATIC_EDGES |
                    ACTOR_FLAG_STAYS_ON_GROUND;
-    CindervaleAIState* base = actor->GetCindervaleState();
-    float r = base ? base->randomValue : Unit();
+    const float r = OwnRandom(actor);
     delete actor->aiState;
     AutoPlayerState* s = new AutoPlayerState();
     s->disorientable = 1;
     s->humanoid = 1;
-    s->randomValue = r;
     actor->aiState = s;
     actor->transform.node.SetAngle(actor->targetAngle);
     s->attackDistanceMin = 150.0f + 50.0f * r;
@@ -300,7 +315,7 @@ bool ActorAIAutoPlayer::HackingGoesOn(Actor* actor, AutoPlayerState* s, float dt
 void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) {
     AutoPlayerState* s = StateOf(actor);
     if (!s || !s->player || View()->GetMissionClock() < 10) return;
-    if (VQ_HasFeature("AUTO_TESTING_SKIP_LEVELS") && actor->clock > 0.5f + 5.0f * s->randomValue) {
+    if (VQ_HasFeature("AUTO_TESTING_SKIP_LEVELS") && actor->clock > 0.5f + 5.0f * OwnRandom(actor)) {
         if (g_cindervale_game) g_cindervale_game->ExitToMetagame();
         return;
     }
@@ -476,6 +491,28 @@ void ActorAIAutoPlayer::UseAbility(Actor* actor, float dt) {
 }
 
 // ---- Targets ----
+
+bool ActorAIAutoPlayer::MissionTargetInLineOfFire(Actor* actor, float range, float width) {
+    typedef MissionLogic::AutoPlayerMissionView V;
+    float p[2];
+    Position2D(actor, p);
+    const float angle = actor->transform.node.GetAngle();
+    const float d[2] = {cosf(angle), sinf(angle)};
+    for (int list : {V::RESCUE, V::HACK, V::COLLECT, V::DEFUSE}) {
+        ActorHandleList* targets = View()->GetTargets(list);
+        for (int i = 0; targets && i < targets->Count(); ++i) {
+            Actor* t = (*targets)[i].Get();
+            if (!InUseAndAlive(t)) continue;
+            float q[2];
+            Position2D(t, q);
+            const float v[2] = {q[0] - p[0], q[1] - p[1]};
+            const float along = v[0] * d[0] + v[1] * d[1];
+            const float aside = fabsf(v[0] * d[1] - v[1] * d[0]);
+            if (along > 0.0f && along < range && aside < ActorRadius2D(t) + width) return true;
+        }
+    }
+    return false;
+}
 
 bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     AutoPlayerState* s = StateOf(actor);
@@ -881,9 +918,12 @@ void PressRandomButton(Actor* actor, AutoPlayerState* s, ActorControls* controls
     if (s->meleeTimer <= limit) return;
     s->meleeTimer = 0.0f;
     if (Unit() < 0.5f) {
-        controls->actionBits |= ACTOR_ACTION_FIRE;
+        // A person mashing the fire button still spares what the mission needs (the servers to
+        // hack, the ledgers to collect were shot to pieces and the mission could not be won).
+        if (!ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kRandomFireRange))
+            controls->actionBits |= ACTOR_ACTION_FIRE;
     } else if (Unit() < 0.2f) {
-        Melee(actor, s);
+        if (!ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kMeleeReach, kMeleeReach)) Melee(actor, s);
     } else if (Unit() < 0.1f) {
         controls->actionBits |= ACTOR_ACTION_RELOAD;
     }
@@ -958,6 +998,14 @@ bool Interact(Actor* actor, AutoPlayerState* s, ActorControls* controls) {
             } else {
                 s->hackedDevices.Add(c->reference_number);
             }
+            controls->actionBits |= ACTOR_ACTION_USE;
+            return true;
+        }
+        // A mission's collect target of any kind (a story device) is used once: the planner's
+        // Collect step walked the hero to it and nothing used it.
+        if (IsListedTarget(MissionLogic::AutoPlayerMissionView::COLLECT, c) && InUseAndAlive(c) && !IsHacked(s, c)) {
+            actor->targetHandle.Set(c);
+            s->hackedDevices.Add(c->reference_number);
             controls->actionBits |= ACTOR_ACTION_USE;
             return true;
         }
@@ -1070,7 +1118,7 @@ void AutoPlayerAttackAction::Begin(Actor* actor) {
     s->clearShot = target && actor->parameters.ai && actor->parameters.ai->CanSeeTarget(actor, target);
     if (s->clearShot) ActorAIAutoPlayer::ChooseAttackPosition(actor);
     s->targetVisible = target && Sees(actor, target);
-    s->recheckTimer = s->fireTimer = 0.2f * s->randomValue;
+    s->recheckTimer = s->fireTimer = 0.2f * OwnRandom(actor);
     s->actionTimer = 0.0f;
 }
 
@@ -1112,7 +1160,7 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
         }
         if (s->clearShot && !had) ActorAIAutoPlayer::ChooseAttackPosition(actor);
     }
-    if (s->alertLevel < 70.0f + 10.0f * s->randomValue || !(target->hitPoints > 0.0f)) {
+    if (s->alertLevel < 70.0f + 10.0f * OwnRandom(actor) || !(target->hitPoints > 0.0f)) {
         result->finished = 1;
         return;
     }
@@ -1162,10 +1210,13 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     s->meleeTimer += dt;
     if (s->meleeTimer > 1.0f) {
         s->meleeTimer = 0.0f;
-        if (d < 60.0f && Unit() < 0.5f) Melee(actor, s);
+        if (d < 60.0f && Unit() < 0.5f &&
+            !ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, kMeleeReach, kMeleeReach))
+            Melee(actor, s);
         return;
     }
     s->fireTimer += dt;
-    if (s->fireTimer > Reaction(actor) && actor->weapon && actor->weapon->CanFire())
+    if (s->fireTimer > Reaction(actor) && actor->weapon && actor->weapon->CanFire() &&
+        !ActorAIAutoPlayer::MissionTargetInLineOfFire(actor, d))
         controls->actionBits |= ACTOR_ACTION_FIRE;
 }

@@ -102,6 +102,10 @@ public:
     static bool AcquireTarget(Actor* actor, float dt);
     // The target is in the hero's field of vision with nothing solid between.
     static bool HasClearShot(Actor* actor, Actor* target);
+    // A rescue, hack, collect or defuse target of the mission lies ahead of the hero within the range,
+    // at most its radius and the width aside of the facing (a shot or a strike there would hit
+    // what the mission needs). The width: a bullet's spread, or a melee strike's reach.
+    static bool MissionTargetInLineOfFire(Actor* actor, float range, float width = 25.0f);
     static bool ChooseAttackPosition(Actor* actor);
     static void PlanWanderPath(Actor* actor);
     static void UseAbility(Actor* actor, float dt);

@@ -7,6 +7,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/StorySequencePlayer.h"
 #include "ai/ActorAIStoryPlayer.h"
+#include "ai/DeviceServices.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
 #include "stage/Stage.h"
@@ -171,17 +172,29 @@ TEST_F(StoryPlayers, ShouldSendHackSignalsTheLinks) {
     }
 }
 
-// Placed as a story device, a player's use plays the sequence's next node; anyone else's use, or a
-// device without a sequence, plays nothing.
-TEST_F(StoryPlayers, APlayersUsePlaysTheNextNode) {
+std::vector<Actor*> g_collected;
+void RecordCollected(Actor* target, Actor*) { g_collected.push_back(target); }
+
+// Placed as a story device, a player's use plays the sequence's next node and, when the device is a
+// mission's collect target, collects it (with or without a sequence: the sample vault's collect
+// goal never completed); anyone else's use plays and collects nothing.
+TEST_F(StoryPlayers, APlayersUsePlaysTheNextNodeAndCollectsACollectTarget) {
+    DeviceServices services;
+    services.OnCollectTargetUsed = RecordCollected;
+    DeviceServices::Install(&services);
     char playerRecord = 0;
     struct Case {
         const char* sequence;
+        bool target;
         bool player;
         bool plays;
-    } cases[] = {{"test_seq", true, true}, {"test_seq", false, false}, {nullptr, true, false}};
+        bool collected;
+    } cases[] = {{"test_seq", false, true, true, false}, {"test_seq", false, false, false, false},
+                 {nullptr, false, true, false, false},   {"test_seq", true, true, true, true},
+                 {nullptr, true, true, false, true},     {"test_seq", true, false, false, false}};
     for (const Case& c : cases) {
         Actor* device = Make(c.sequence);
+        if (c.target) device->key_values->SetBoolean("is_mission_collect_target", true);
         Start(device);
         Actor* user = SpawnCivilian(340.0f, 300.0f);
         ASSERT_NE(user, nullptr);
@@ -189,14 +202,18 @@ TEST_F(StoryPlayers, APlayersUsePlaysTheNextNode) {
         ASSERT_NE(us, nullptr);
         if (c.player) us->player = reinterpret_cast<CindervalePlayer*>(&playerRecord);
         g_calls.clear();
+        g_collected.clear();
         device->parameters.ai->OnUsedByActor(device, user);
         device->parameters.ai->OnUsedByActor(device, nullptr);
-        EXPECT_EQ(g_calls, c.plays ? std::vector<std::string>{"PlayNode false"} : std::vector<std::string>{})
-            << (c.sequence ? c.sequence : "unset") << (c.player ? " by a player" : " by a civilian");
+        const std::string name = std::string(c.sequence ? c.sequence : "unset") + (c.target ? " target" : "") +
+                                 (c.player ? " by a player" : " by a civilian");
+        EXPECT_EQ(g_calls, c.plays ? std::vector<std::string>{"PlayNode false"} : std::vector<std::string>{}) << name;
+        EXPECT_EQ(g_collected, c.collected ? std::vector<Actor*>{device} : std::vector<Actor*>{}) << name;
         us->player = nullptr;
         stage->DeleteStageObject(user);
         stage->DeleteStageObject(device);
     }
+    DeviceServices::Install(nullptr);
 }
 
 TEST_F(StoryPlayers, DestroyStopsClearsAndFrees) {

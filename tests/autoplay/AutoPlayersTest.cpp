@@ -8,10 +8,16 @@
 #include "EngineTestSupport.h"
 #include "autoplay/AIPlayer.h"
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
+#include "core/Events.h"
 #include "core/InputState.h"
 #include "data/DataManager.h"
 #include "framework/AutoTestRun.h"
 #include "stage/GameInterfaces.h"
+#include "ui/ScreenManager.h"
+#include "ui/UIGameHooks.h"
+
+extern "C" void RegisterAutomaticPlayers(void);
 
 namespace {
 
@@ -118,6 +124,40 @@ TEST_F(AutoPlayersTest, DisabledTheManagerDoesNothingAndToggleLogs) {
     EXPECT_FALSE(AIPlayerManager::IsEnabled());
     EXPECT_TRUE(log.Has("AI Player is now ENABLED"));
     EXPECT_TRUE(log.Has("AI Player is now DISABLED"));
+}
+
+// The screen framework hands every event to the manager first: Ctrl+A, or a pad's left shoulder
+// with Y held, switches the automatic player in developer mode and is taken; anything else passes.
+TEST_F(AutoPlayersTest, TheSwitchKeysReachTheManagerThroughTheScreenFramework) {
+    RegisterAutomaticPlayers();
+    ASSERT_NE(VQI_GetUIGameHooks()->AutomaticPlayerEvent, nullptr);
+    ASSERT_NE(VQI_GetUIGameHooks()->AutomaticPlayerDraw, nullptr);
+    struct Case {
+        const char* name;
+        bool developer;
+        int held;  // 0: none
+        int key;
+        bool toggles;
+    } cases[] = {{"Ctrl+A", true, 17, 65, true},
+                 {"A alone", true, 0, 65, false},
+                 {"Ctrl+A outside developer mode", false, 17, 65, false},
+                 {"Y and the left shoulder", true, 829, 824, true},
+                 {"the left shoulder alone", true, 0, 824, false},
+                 {"Ctrl+B", true, 17, 66, false}};
+    for (const Case& c : cases) {
+        VQI_SetDeveloperMode(c.developer);
+        AIPlayerManager::SetEnabled(true);
+        if (c.held) VQ_SetKeyState(c.held, 1);
+        vq_event_t e;
+        VQ_InitEvent(&e, VQ_EVENT_KEY_DOWN);
+        e.small.i = c.key;
+        LogCapture log;
+        ScreenManager::HandleEvent(&e);
+        EXPECT_EQ(AIPlayerManager::IsEnabled(), !c.toggles) << c.name;
+        EXPECT_EQ(log.Has("AI Player is now DISABLED"), c.toggles) << c.name;
+        if (c.held) VQ_SetKeyState(c.held, 0);
+    }
+    VQI_SetDeveloperMode(false);
 }
 
 // The run's book: the list in order, a level end per mission, the summary and the exit status.

@@ -51,6 +51,11 @@ expect=won
 good=$(grep -c "AUTOTEST level .* ended: $expect after" "$log")
 [ "$ended" -eq "$missions" ] && [ "$good" -eq "$missions" ] || { echo "$good of $missions missions $expect ($ended ended)"; fail=1; }
 grep -q "AUTOTEST summary: $missions missions, .* 0 failed checks" "$log" || { echo "no clean summary"; fail=1; }
+if [ "$mode" = skip ]; then
+    # The hero leaves at its age 0.5 + 5 r: a level left sooner was never played.
+    early=$(grep -c "AUTOTEST level .* ended: skipped after 0\.[0-4] s" "$log")
+    [ "$early" -eq 0 ] || { echo "$early levels were left before half a second"; fail=1; }
+fi
 if [ "$mode" = play ]; then
     grep -q "Not saving profiles because the autoplayer is playing." "$log" || { echo "profiles were saved"; fail=1; }
 fi

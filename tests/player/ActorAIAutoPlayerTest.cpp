@@ -9,6 +9,7 @@
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "actors/NavigationGrid.h"
+#include "core/EngineFlags.h"
 #include "player/ActorAIAutoPlayer.h"
 #include "player/PlayerLoadout.h"
 #include "player/PlayerRules.h"
@@ -52,10 +53,13 @@ T* Prototype(const char* name) {
     return static_cast<T*>(ai);
 }
 
-ActorHandleList g_rescue;
+ActorHandleList g_rescue, g_hack, g_collect;
 ActorHandleList* Targets(int list) {
+    typedef MissionLogic::AutoPlayerMissionView V;
     static ActorHandleList none;
-    return list == MissionLogic::AutoPlayerMissionView::RESCUE ? &g_rescue : &none;
+    if (list == V::RESCUE) return &g_rescue;
+    if (list == V::HACK) return &g_hack;
+    return list == V::COLLECT ? &g_collect : &none;
 }
 bool NoMedal() { return false; }
 int32_t Clock() { return 1000; }
@@ -106,6 +110,8 @@ protected:
     void TearDown() override {
         MissionLogic::SetAutoPlayerMissionView(nullptr);
         g_rescue.Clear();
+        g_hack.Clear();
+        g_collect.Clear();
         HeroWorld::TearDown();
     }
     Actor* Thing(const std::string& name, const std::string& parameters, const std::string& custom, float x, float y) {
@@ -344,6 +350,94 @@ TEST_F(AutoPlayerTest, ThePlannerWalksToTheNearestDeviceToHack) {
     ASSERT_FALSE(state->path.IsEmpty());
     // The route is kept from its end: its first point is the goal, beside the device.
     EXPECT_LT(std::hypot(state->path[0].x - 360.0f, state->path[0].y - 360.0f), 80.0f);
+}
+
+// The hero holds its fire and its strikes while a mission's target lies ahead within the range (its
+// shots and strikes destroyed the servers it was to hack, and the mission could not be won).
+TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
+    struct Case {
+        const char* name;
+        float x, y;
+        float range, width;
+        bool hack;  // else a hostage
+        bool spared;
+    } cases[] = {{"a server ahead", 500, 300, 800, 25, true, true},
+                 {"a hostage ahead", 500, 300, 800, 25, false, true},
+                 {"a server beyond the range", 500, 300, 150, 25, true, false},
+                 {"a server aside", 500, 420, 800, 25, true, false},
+                 {"a server behind", 100, 300, 800, 25, true, false},
+                 {"a server beside, out of a shot's way", 340, 380, 100, 25, true, false},
+                 {"a server beside, in a strike's reach", 340, 380, 100, 100, true, true}};
+    hero->transform.node.SetAngle(0.0f);
+    hero->transform.node.UpdateWorldMatrix();
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* target = Thing("aim" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\"", "", c.x, c.y);
+        ASSERT_NE(target, nullptr);
+        (c.hack ? g_hack : g_rescue).Add(ActorHandle(target));
+        EXPECT_EQ(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range, c.width), c.spared) << c.name;
+        target->hitPoints = 0.0f;
+        EXPECT_FALSE(ActorAIAutoPlayer::MissionTargetInLineOfFire(hero, c.range, c.width)) << c.name << ", dead";
+        g_hack.Clear();
+        g_rescue.Clear();
+        stage->DeleteStageObject(target);
+    }
+}
+
+// A mission's collect target in reach is used once, whatever its kind (the sample vault's story
+// device was walked to and never used); anything else of no interaction is passed by.
+TEST_F(AutoPlayerTest, ACollectTargetInReachIsUsedOnce) {
+    struct Case {
+        const char* name;
+        float distance;
+        bool listed;
+        bool used;
+    } cases[] = {{"a collect target near", 60.0f, true, true},
+                 {"a collect target 90 units away", 90.0f, true, false},
+                 {"a prop near", 60.0f, false, false}};
+    ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(hero->parameters.ai);
+    ASSERT_NE(ai, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        Actor* device = Thing("device" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"10\"",
+                              "interaction_type=\"story_device\"", 300.0f + c.distance, 300.0f);
+        ASSERT_NE(device, nullptr);
+        if (c.listed) g_collect.Add(ActorHandle(device));
+        for (int step = 0; step < 2; ++step) {
+            ActorControls controls = {};
+            AIActionResult result = {};
+            hero->targetHandle.Clear();
+            ai->wander_action.Update(hero, &controls, &result, 1.0f / 60.0f);
+            const bool used = (controls.actionBits & ACTOR_ACTION_USE) && hero->targetHandle.Get() == device;
+            EXPECT_EQ(used, c.used && step == 0) << c.name << " step " << step;
+        }
+        g_collect.Clear();
+        state->hackedDevices.Clear();
+        stage->DeleteStageObject(device);
+    }
+}
+
+// A skip run leaves each level at the hero's age 0.5 + 5 r, r the actor's own random value in
+// [0, 1); the combat state's random value (negative after the game start) left every level at the
+// first step.
+TEST_F(AutoPlayerTest, ASkipRunLeavesTheLevelAtTheAgeOfHalfASecondAndFiveTimesTheRandomValue) {
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, "AUTO_TESTING_SKIP_LEVELS");
+    hero->parameters.ai->OnGameStart(hero);
+    struct Case {
+        float r;
+        float age;
+        int exits;
+    } cases[] = {{0.0f, 0.45f, 0}, {0.0f, 0.55f, 1}, {0.5f, 2.9f, 0},
+                 {0.5f, 3.1f, 1},  {0.99f, 5.3f, 0}, {0.99f, 5.5f, 1}};
+    for (const Case& c : cases) {
+        game.exits = 0;
+        hero->randomPhase = c.r;
+        hero->clock = c.age;
+        ActorControls controls = {};
+        hero->parameters.ai->Update(hero, &controls, 1.0f / 60.0f);
+        EXPECT_EQ(game.exits, c.exits) << "r " << c.r << " age " << c.age;
+    }
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
 }
 
 }  // namespace
