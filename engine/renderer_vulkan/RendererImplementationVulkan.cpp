@@ -148,6 +148,14 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
         return false;
     }
     offscreen_ = window == nullptr;
+    // A software device's own present copies every frame through the X socket; the window's
+    // shared-memory put of the same pixels costs a small part of that.
+    host_present_ = window && window->PresentPixels && FirstDeviceIsCpu();
+    if (host_present_) {
+        offscreen_ = true;
+        VQ_Vulkan_Log(3, "Vulkan renderer - the CPU device draws offscreen and hands its frames to the window.");
+    }
+    present_failure_logged_ = false;
     present_interval_ = platform ? platform->present_interval : 1;
     present_interval_changed_ = false;
     uint32_t width = display && display->width > 0 ? static_cast<uint32_t>(display->width) : 1;
@@ -176,6 +184,18 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
     }
     StartUploadWorker();
     return true;
+}
+
+bool RendererImplementationVulkan::FirstDeviceIsCpu() {
+    if (!vki_.vkEnumeratePhysicalDevices || !vki_.vkGetPhysicalDeviceProperties) return false;
+    std::vector<VkPhysicalDevice> devices;
+    VkResult result = Enumerate(&devices, [&](uint32_t* count, VkPhysicalDevice* data) {
+        return vki_.vkEnumeratePhysicalDevices(instance_, count, data);
+    });
+    if (result != VK_SUCCESS || devices.empty()) return false;
+    VkPhysicalDeviceProperties properties;
+    vki_.vkGetPhysicalDeviceProperties(devices[0], &properties);
+    return properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
 }
 
 bool RendererImplementationVulkan::InitDevice() {
@@ -621,7 +641,47 @@ bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_
         DestroyDepthImage();
         if (!CreateDepthImage(extent)) return false;
     }
+    if (host_present_ && (present_extent_.width != width || present_extent_.height != height)) {
+        DestroyPresentBuffer();
+        if (!CreatePresentBuffer(extent)) return false;
+    }
     return CreateSwapchainFramebuffers();
+}
+
+bool RendererImplementationVulkan::CreatePresentBuffer(VkExtent2D extent) {
+    VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VmaAllocationCreateInfo memory = {};
+    memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
+    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &present_buffer_, &present_allocation_, nullptr);
+    if (result != VK_SUCCESS) {
+        present_buffer_ = VK_NULL_HANDLE;
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Present");
+        return false;
+    }
+    void* mapped = nullptr;
+    result = vmaMapMemory(allocator_, present_allocation_, &mapped);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
+        DestroyPresentBuffer();
+        return false;
+    }
+    present_mapped_ = static_cast<uint8_t*>(mapped);
+    present_extent_ = extent;
+    return true;
+}
+
+void RendererImplementationVulkan::DestroyPresentBuffer() {
+    if (present_buffer_ != VK_NULL_HANDLE) {
+        if (present_mapped_) vmaUnmapMemory(allocator_, present_allocation_);
+        vmaDestroyBuffer(allocator_, present_buffer_, present_allocation_);
+    }
+    present_buffer_ = VK_NULL_HANDLE;
+    present_allocation_ = nullptr;
+    present_mapped_ = nullptr;
+    present_extent_ = {0, 0};
 }
 
 bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent) {
@@ -727,6 +787,7 @@ void RendererImplementationVulkan::DestroySwapchain() {
     if (offscreen_) {
         for (SwapchainImage& image : swapchain_.images)
             if (image.image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, image.image, image.allocation);
+        DestroyPresentBuffer();
     } else if (swapchain_.handle != VK_NULL_HANDLE) {
         vkd_.vkDestroySwapchainKHR(device_, swapchain_.handle, nullptr);
     }

@@ -188,6 +188,9 @@ public:
     bool HasInstance() const { return instance_ != VK_NULL_HANDLE; }
     bool IsReady() const { return device_ != VK_NULL_HANDLE; }
     bool IsOffscreen() const { return offscreen_; }
+    // Whether finished frames go to the window through its PresentPixels slot (a CPU device with
+    // such a window) rather than through a swapchain.
+    bool PresentsThroughHost() const { return host_present_; }
     uint64_t GetFrameCounter() const { return frame_counter_.load(); }
     uint32_t GetFrameContextIndex() const { return frame_index_; }
     VkFormat GetSwapchainFormat() const { return swapchain_.surface_format.format; }
@@ -404,6 +407,13 @@ private:
     void DestroySwapchainViews();
     void DestroySwapchain();
     bool RecreateSwapchain(uint32_t width, uint32_t height);
+    // Host presentation: whether the first device draws on the CPU, the buffer the finished image
+    // is copied into, and the hand-over to the window after the frame's fence.
+    bool FirstDeviceIsCpu();
+    bool CreatePresentBuffer(VkExtent2D extent);
+    void DestroyPresentBuffer();
+    void RecordPresentCopy(FrameContext& context);
+    void PresentThroughHost(FrameContext& context);
 
     // Frame contexts.
     bool CreateFrameContexts();
@@ -540,6 +550,12 @@ private:
     bool etc2_ = false;
     bool swapchain_extension_ = false;
     bool offscreen_ = true;
+    bool host_present_ = false;  // offscreen images handed to the window's PresentPixels
+    VkBuffer present_buffer_ = VK_NULL_HANDLE;
+    VmaAllocation present_allocation_ = nullptr;
+    uint8_t* present_mapped_ = nullptr;
+    VkExtent2D present_extent_ = {0, 0};
+    bool present_failure_logged_ = false;
     uint64_t pipeline_state_word_ = 0x048C400000000000ull;
     uint64_t default_state_word_ = 0x048C400000000000ull;
 

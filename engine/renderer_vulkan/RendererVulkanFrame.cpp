@@ -697,6 +697,7 @@ bool RendererImplementationVulkan::EndFrame() {
     if (layout != final_layout)
         Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access, 0, layout,
                 final_layout, stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    if (host_present_) RecordPresentCopy(c);
 
     VkResult staging_end = vkd_.vkEndCommandBuffer(c.staging);
     VkResult main_end = vkd_.vkEndCommandBuffer(c.main);
@@ -738,7 +739,9 @@ bool RendererImplementationVulkan::EndFrame() {
         present_failed = true;
     } else {
         c.submitted_frame = static_cast<int64_t>(frame_counter_.load());
-        if (!offscreen_) {
+        if (host_present_) {
+            PresentThroughHost(c);
+        } else if (!offscreen_) {
             VkPresentInfoKHR present = {VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
             present.waitSemaphoreCount = 1;
             present.pWaitSemaphores = &c.submission_done;
@@ -779,4 +782,37 @@ bool RendererImplementationVulkan::EndFrame() {
 void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
     present_interval_ = interval;
     present_interval_changed_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presentation through the host window
+// ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
+    if (present_buffer_ == VK_NULL_HANDLE) return;
+    VkImage image = swapchain_.images[c.image_index].image;
+    // The image is in TRANSFER_SRC already; this orders the copy after every write of the frame
+    // (the capture's copy included).
+    Barrier(
+        c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT,
+        VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy region = {};
+    region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    region.imageSubresource.layerCount = 1;
+    region.imageExtent = {present_extent_.width, present_extent_.height, 1};
+    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, present_buffer_, 1, &region);
+}
+
+void RendererImplementationVulkan::PresentThroughHost(FrameContext& c) {
+    if (!present_mapped_ || !window_ || !window_->PresentPixels) return;
+    // The window needs the finished pixels now: the device's own present waits for them as well.
+    if (!WaitForContextFence(c)) return;
+    vmaInvalidateAllocation(allocator_, present_allocation_, 0, VK_WHOLE_SIZE);
+    if (!window_->PresentPixels(window_->user, present_mapped_, present_extent_.width, present_extent_.height,
+                                present_extent_.width * 4) &&
+        !present_failure_logged_) {
+        VQ_Vulkan_Log(1, "Vulkan renderer - the window did not take a frame.");
+        present_failure_logged_ = true;
+    }
 }
