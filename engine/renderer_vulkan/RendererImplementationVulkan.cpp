@@ -183,6 +183,13 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
         UpdateSamplerKey(i);
     }
     StartUploadWorker();
+    if (report_on_) {
+        VQ_FrameReport_Reset(&report_, report_caps_);
+        report_started_ms_ = VQ_FrameReport_NowMs();
+        last_report_context_ = -1;
+        if (!report_caps_.timestamps)
+            VQ_Vulkan_Log(1, "Vulkan renderer - the device offers no timestamps: the frame report gives CPU times.");
+    }
     return true;
 }
 
@@ -255,6 +262,8 @@ bool RendererImplementationVulkan::InitDevice() {
     features.samplerAnisotropy = offered.samplerAnisotropy;
     features.textureCompressionETC2 = offered.textureCompressionETC2;
     features.textureCompressionBC = offered.textureCompressionBC;
+    // The frame report counts covered pixels only where the count is exact.
+    features.occlusionQueryPrecise = report_on_ ? offered.occlusionQueryPrecise : VK_FALSE;
     etc2_ = offered.textureCompressionETC2 == VK_TRUE;
     bc_ = offered.textureCompressionBC == VK_TRUE;
 
@@ -310,6 +319,11 @@ bool RendererImplementationVulkan::InitDevice() {
         VQ_Vulkan_ReportDirect(VQ_VKERR_QUEUE_FAMILIES);
         return false;
     }
+    uint32_t timestamp_bits = families[static_cast<uint32_t>(queue_family_)].timestampValidBits;
+    report_caps_.timestamps = properties.limits.timestampComputeAndGraphics == VK_TRUE && timestamp_bits > 0;
+    report_caps_.covered = offered.occlusionQueryPrecise == VK_TRUE;
+    timestamp_period_ns_ = properties.limits.timestampPeriod > 0 ? properties.limits.timestampPeriod : 1.0;
+    timestamp_mask_ = timestamp_bits >= 64 ? ~0ull : (1ull << timestamp_bits) - 1;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue = {VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -338,6 +352,7 @@ bool RendererImplementationVulkan::InitDevice() {
     complete = complete && vkd_.name != nullptr;
     VQ_VK_DEVICE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
     VQ_VK_CAPTURE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
+    VQ_VK_QUERY_FUNCTIONS(VQ_VK_LOAD_DEVICE)
 #undef VQ_VK_LOAD_DEVICE
     if (!offscreen_) {
 #define VQ_VK_LOAD_SURFACE(name)                                                    \
@@ -424,6 +439,10 @@ void RendererImplementationVulkan::Shutdown() {
     if (device_ != VK_NULL_HANDLE) {
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (report_on_ && context_) {
+            vq_vk_frame_report_t last;
+            if (FinishFrameReport(&last) && last.frames > 0) LogFrameReport("at exit");
+        }
         StopUploadWorker();
         RunPipelineSetReleases(true);
         current_shader_ = nullptr;
