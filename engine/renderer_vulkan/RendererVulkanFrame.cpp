@@ -713,9 +713,12 @@ bool RendererImplementationVulkan::EndFrame() {
 
     // Hand the image over to presentation (or, offscreen, leave it ready to be copied).
     VkImageLayout final_layout = offscreen_ ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    // Presenting through the host, the image is copied out next: the barrier waits for the frame's
+    // writes before that copy (after a capture's copy, read follows read and needs none).
     if (layout != final_layout)
-        Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access, 0, layout,
-                final_layout, stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access,
+                host_present_ ? VK_ACCESS_TRANSFER_READ_BIT : 0, layout, final_layout, stage,
+                host_present_ ? VK_PIPELINE_STAGE_TRANSFER_BIT : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
     if (host_present_) RecordPresentCopy(c);
 
     VkResult staging_end = vkd_.vkEndCommandBuffer(c.staging);
@@ -826,12 +829,6 @@ void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
 void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
     if (present_buffer_ == VK_NULL_HANDLE) return;
     VkImage image = swapchain_.images[c.image_index].image;
-    // The image is in TRANSFER_SRC already; this orders the copy after every write of the frame
-    // (the capture's copy included).
-    Barrier(
-        c.main, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT,
-        VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
     VkBufferImageCopy region = {};
     region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     region.imageSubresource.layerCount = 1;

@@ -20,6 +20,7 @@ public:
     void Pump();
     int PresentIntervalCalls() const { return interval_calls_; }
     int PresentPixelsCalls() const { return present_calls_; }
+    SDL_Surface* Surface() const { return window_ ? SDL_GetWindowSurface(window_) : nullptr; }
     int LastPresentInterval() const { return last_interval_; }
 
 private:
