@@ -431,6 +431,7 @@ private:
     bool FirstDeviceIsCpu();
     bool CreatePresentBuffer(VkExtent2D extent);
     void DestroyPresentBuffer();
+    void FollowWindowSize();
     void RecordPresentCopy(FrameContext& context);
     void PresentThroughHost(FrameContext& context);
 

@@ -334,6 +334,7 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     }
     context_ = &contexts_[frame_index_];
     context_->recording = false;
+    if (host_present_) FollowWindowSize();
 
     // The pools behind the per-frame descriptor caches are reset with the context.
     sampler_set_cache_.clear();
@@ -825,6 +826,21 @@ void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
 // ---------------------------------------------------------------------------------------------
 // Presentation through the host window
 // ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::FollowWindowSize() {
+    // A swapchain follows the window by going out of date; the offscreen images do it here.
+    if (!window_->GetDrawableSize) return;
+    int32_t width = 0, height = 0;
+    window_->GetDrawableSize(window_->user, &width, &height);
+    if (width <= 0 || height <= 0) return;  // minimised: keep drawing at the last size
+    if (static_cast<uint32_t>(width) == swapchain_.extent.width &&
+        static_cast<uint32_t>(height) == swapchain_.extent.height)
+        return;
+    VkResult result = vkd_.vkDeviceWaitIdle(device_);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+    if (!RecreateSwapchain(static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
+        VQ_Vulkan_Log(2, "Vulkan renderer - failed to follow the window to %dx%d.", width, height);
+}
 
 void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
     if (present_buffer_ == VK_NULL_HANDLE) return;

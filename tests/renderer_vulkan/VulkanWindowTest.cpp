@@ -147,6 +147,16 @@ TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
         EXPECT_EQ(rgb[0], 255);
         EXPECT_NEAR(rgb[1], 128, 1);
         EXPECT_NEAR(rgb[2], 64, 1);
+
+        // The images follow the window, as a swapchain does.
+        window.Resize(320, 240);
+        renderer.BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
+        EXPECT_TRUE(renderer.EndFrame());
+        EXPECT_EQ(renderer.GetSwapchainExtent().width, 320u);
+        EXPECT_EQ(renderer.GetSwapchainExtent().height, 240u);
+        EXPECT_EQ(window.PresentPixelsCalls(), 4);
     }
     EXPECT_EQ(validation.Contents(), "");
 }
