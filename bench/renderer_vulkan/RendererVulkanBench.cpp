@@ -12,10 +12,10 @@ namespace {
 
 const uint32_t kWidth = 1280, kHeight = 720;
 
-void EngineEmptyFrame(benchmark::State& state, bool windowed, int32_t interval) {
+void EngineEmptyFrame(benchmark::State& state, bool windowed, int32_t interval, bool present_pixels = false) {
     std::unique_ptr<vqtest::SdlTestWindow> window;
     if (windowed) {
-        window.reset(new vqtest::SdlTestWindow(kWidth, kHeight));
+        window.reset(new vqtest::SdlTestWindow(kWidth, kHeight, present_pixels));
         if (!window->Ok()) {
             state.SkipWithError("no display (run under xvfb-run)");
             return;
@@ -65,6 +65,8 @@ void BM_BareClearPresentLoop_WindowFifo(benchmark::State& state) { BareFrame(sta
 // Present interval 0 (IMMEDIATE): the cost of the frame itself.
 void BM_EngineEmptyFrame_WindowImmediate(benchmark::State& state) { EngineEmptyFrame(state, true, 0); }
 void BM_BareClearPresentLoop_WindowImmediate(benchmark::State& state) { BareFrame(state, true, true); }
+// The window's PresentPixels slot (SDL's shared-memory put), as the game presents on a CPU device.
+void BM_EngineEmptyFrame_WindowHostPresent(benchmark::State& state) { EngineEmptyFrame(state, true, 0, true); }
 
 BENCHMARK(BM_EngineEmptyFrame_Offscreen)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareClearLoop_Offscreen)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
@@ -72,5 +74,6 @@ BENCHMARK(BM_EngineEmptyFrame_WindowFifo)->Unit(benchmark::kMicrosecond)->UseRea
 BENCHMARK(BM_BareClearPresentLoop_WindowFifo)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EngineEmptyFrame_WindowImmediate)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareClearPresentLoop_WindowImmediate)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineEmptyFrame_WindowHostPresent)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

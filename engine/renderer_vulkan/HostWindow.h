@@ -23,4 +23,11 @@ struct vq_host_window_t {
     // Paces the host's frame timer: 60 / interval frames per second, 0 = as fast as possible.
     // May be null.
     void (*SetPresentInterval)(void* user, int32_t interval);
+
+    // Copies a finished frame into the window: `pixels` are width x height B8G8R8A8 pixels, top row
+    // first, `pitch` bytes a row, valid only during the call. False when the window cannot take
+    // them. May be null; when set, a CPU device draws offscreen and presents through this instead
+    // of a swapchain (the window system's shared-memory copy is far cheaper than the device's
+    // own present on a software device).
+    bool (*PresentPixels)(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch);
 };

@@ -148,6 +148,14 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
         return false;
     }
     offscreen_ = window == nullptr;
+    // A software device's own present copies every frame through the X socket; the window's
+    // shared-memory put of the same pixels costs a small part of that.
+    host_present_ = window && window->PresentPixels && FirstDeviceIsCpu();
+    if (host_present_) {
+        offscreen_ = true;
+        VQ_Vulkan_Log(3, "Vulkan renderer - the CPU device draws offscreen and hands its frames to the window.");
+    }
+    present_failure_logged_ = false;
     present_interval_ = platform ? platform->present_interval : 1;
     present_interval_changed_ = false;
     uint32_t width = display && display->width > 0 ? static_cast<uint32_t>(display->width) : 1;
@@ -175,7 +183,26 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
         UpdateSamplerKey(i);
     }
     StartUploadWorker();
+    if (report_on_) {
+        VQ_FrameReport_Reset(&report_, report_caps_);
+        report_started_ms_ = VQ_FrameReport_NowMs();
+        last_report_context_ = -1;
+        if (!report_caps_.timestamps)
+            VQ_Vulkan_Log(1, "Vulkan renderer - the device offers no timestamps: the frame report gives CPU times.");
+    }
     return true;
+}
+
+bool RendererImplementationVulkan::FirstDeviceIsCpu() {
+    if (!vki_.vkEnumeratePhysicalDevices || !vki_.vkGetPhysicalDeviceProperties) return false;
+    std::vector<VkPhysicalDevice> devices;
+    VkResult result = Enumerate(&devices, [&](uint32_t* count, VkPhysicalDevice* data) {
+        return vki_.vkEnumeratePhysicalDevices(instance_, count, data);
+    });
+    if (result != VK_SUCCESS || devices.empty()) return false;
+    VkPhysicalDeviceProperties properties;
+    vki_.vkGetPhysicalDeviceProperties(devices[0], &properties);
+    return properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
 }
 
 bool RendererImplementationVulkan::InitDevice() {
@@ -235,6 +262,8 @@ bool RendererImplementationVulkan::InitDevice() {
     features.samplerAnisotropy = offered.samplerAnisotropy;
     features.textureCompressionETC2 = offered.textureCompressionETC2;
     features.textureCompressionBC = offered.textureCompressionBC;
+    // The frame report counts covered pixels only where the count is exact.
+    features.occlusionQueryPrecise = report_on_ ? offered.occlusionQueryPrecise : VK_FALSE;
     etc2_ = offered.textureCompressionETC2 == VK_TRUE;
     bc_ = offered.textureCompressionBC == VK_TRUE;
 
@@ -290,6 +319,11 @@ bool RendererImplementationVulkan::InitDevice() {
         VQ_Vulkan_ReportDirect(VQ_VKERR_QUEUE_FAMILIES);
         return false;
     }
+    uint32_t timestamp_bits = families[static_cast<uint32_t>(queue_family_)].timestampValidBits;
+    report_caps_.timestamps = properties.limits.timestampComputeAndGraphics == VK_TRUE && timestamp_bits > 0;
+    report_caps_.covered = offered.occlusionQueryPrecise == VK_TRUE;
+    timestamp_period_ns_ = properties.limits.timestampPeriod > 0 ? properties.limits.timestampPeriod : 1.0;
+    timestamp_mask_ = timestamp_bits >= 64 ? ~0ull : (1ull << timestamp_bits) - 1;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue = {VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -318,6 +352,7 @@ bool RendererImplementationVulkan::InitDevice() {
     complete = complete && vkd_.name != nullptr;
     VQ_VK_DEVICE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
     VQ_VK_CAPTURE_FUNCTIONS(VQ_VK_LOAD_DEVICE)
+    VQ_VK_QUERY_FUNCTIONS(VQ_VK_LOAD_DEVICE)
 #undef VQ_VK_LOAD_DEVICE
     if (!offscreen_) {
 #define VQ_VK_LOAD_SURFACE(name)                                                    \
@@ -404,6 +439,10 @@ void RendererImplementationVulkan::Shutdown() {
     if (device_ != VK_NULL_HANDLE) {
         VkResult result = vkd_.vkDeviceWaitIdle(device_);
         if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+        if (report_on_ && context_) {
+            vq_vk_frame_report_t last;
+            if (FinishFrameReport(&last) && last.frames > 0) LogFrameReport("at exit");
+        }
         StopUploadWorker();
         RunPipelineSetReleases(true);
         current_shader_ = nullptr;
@@ -621,7 +660,47 @@ bool RendererImplementationVulkan::CreateOffscreenImages(uint32_t width, uint32_
         DestroyDepthImage();
         if (!CreateDepthImage(extent)) return false;
     }
+    if (host_present_ && (present_extent_.width != width || present_extent_.height != height)) {
+        DestroyPresentBuffer();
+        if (!CreatePresentBuffer(extent)) return false;
+    }
     return CreateSwapchainFramebuffers();
+}
+
+bool RendererImplementationVulkan::CreatePresentBuffer(VkExtent2D extent) {
+    VkBufferCreateInfo info = {VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VmaAllocationCreateInfo memory = {};
+    memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
+    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &present_buffer_, &present_allocation_, nullptr);
+    if (result != VK_SUCCESS) {
+        present_buffer_ = VK_NULL_HANDLE;
+        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Present");
+        return false;
+    }
+    void* mapped = nullptr;
+    result = vmaMapMemory(allocator_, present_allocation_, &mapped);
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
+        DestroyPresentBuffer();
+        return false;
+    }
+    present_mapped_ = static_cast<uint8_t*>(mapped);
+    present_extent_ = extent;
+    return true;
+}
+
+void RendererImplementationVulkan::DestroyPresentBuffer() {
+    if (present_buffer_ != VK_NULL_HANDLE) {
+        if (present_mapped_) vmaUnmapMemory(allocator_, present_allocation_);
+        vmaDestroyBuffer(allocator_, present_buffer_, present_allocation_);
+    }
+    present_buffer_ = VK_NULL_HANDLE;
+    present_allocation_ = nullptr;
+    present_mapped_ = nullptr;
+    present_extent_ = {0, 0};
 }
 
 bool RendererImplementationVulkan::CreateDepthImage(VkExtent2D extent) {
@@ -727,6 +806,7 @@ void RendererImplementationVulkan::DestroySwapchain() {
     if (offscreen_) {
         for (SwapchainImage& image : swapchain_.images)
             if (image.image != VK_NULL_HANDLE) vmaDestroyImage(allocator_, image.image, image.allocation);
+        DestroyPresentBuffer();
     } else if (swapchain_.handle != VK_NULL_HANDLE) {
         vkd_.vkDestroySwapchainKHR(device_, swapchain_.handle, nullptr);
     }

@@ -7,6 +7,7 @@
 #include "renderer_vulkan/NativeImageLoaderHook.h"
 #include "renderer_vulkan/RendererImplementation.h"
 #include "renderer_vulkan/RendererVulkanChoices.h"
+#include "renderer_vulkan/RendererVulkanFrameReport.h"
 #include "renderer_vulkan/VulkanFunctions.h"
 #include "renderer_vulkan/VulkanMemoryAllocator.h"
 
@@ -17,6 +18,9 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+// Passes a frame whose device figures the frame report reads (later passes keep their counts).
+#define VQ_VK_REPORT_MAX_PASSES 64
 
 // A texture object of this back end (the bitmap's `texture`).
 struct vq_vk_texture_t {
@@ -188,6 +192,17 @@ public:
     bool HasInstance() const { return instance_ != VK_NULL_HANDLE; }
     bool IsReady() const { return device_ != VK_NULL_HANDLE; }
     bool IsOffscreen() const { return offscreen_; }
+    // The frame report (RendererVulkanFrameReport.h): from the next Init on, every frame records
+    // its passes with queries, and the report is logged every `period_seconds` (a bad period takes
+    // the default, said once) and at shutdown. Call before Init.
+    void SetFrameReport(double period_seconds);
+    bool IsFrameReportOn() const { return report_on_; }
+    // Waits for the device, adds every finished frame to the report and copies it (the sums since
+    // the last logged report). False when the report is off.
+    bool FinishFrameReport(vq_vk_frame_report_t* report);
+    // Whether finished frames go to the window through its PresentPixels slot (a CPU device with
+    // such a window) rather than through a swapchain.
+    bool PresentsThroughHost() const { return host_present_; }
     uint64_t GetFrameCounter() const { return frame_counter_.load(); }
     uint32_t GetFrameContextIndex() const { return frame_index_; }
     VkFormat GetSwapchainFormat() const { return swapchain_.surface_format.format; }
@@ -347,6 +362,13 @@ private:
         bool recording;           // command buffers begun this frame
         bool image_wait_pending;  // the next submission waits for image_acquired
         int64_t submitted_frame;  // frame counter of the last submission (-1 none)
+        // Frame report: queries of the context's last frame and its record, read after its fence.
+        VkQueryPool timestamps;
+        VkQueryPool occlusion;
+        vq_vk_frame_record_t record;
+        std::vector<int32_t> pass_queries;  // query index of each pass of the record (-1 none)
+        bool record_pending;
+        double begun_ms, ended_ms;
     };
     struct SwapchainImage {
         VkImage image;
@@ -404,6 +426,24 @@ private:
     void DestroySwapchainViews();
     void DestroySwapchain();
     bool RecreateSwapchain(uint32_t width, uint32_t height);
+    // Host presentation: whether the first device draws on the CPU, the buffer the finished image
+    // is copied into, and the hand-over to the window after the frame's fence.
+    bool FirstDeviceIsCpu();
+    bool CreatePresentBuffer(VkExtent2D extent);
+    void DestroyPresentBuffer();
+    void FollowWindowSize();
+    void RecordPresentCopy(FrameContext& context);
+    void PresentThroughHost(FrameContext& context);
+
+    // Frame report.
+    bool CreateReportQueries(FrameContext& context);
+    void ReportPassBegin(VkCommandBuffer cmd, const char* target, VkExtent2D extent);
+    void ReportPassEnd(VkCommandBuffer cmd);
+    void ReportDraw(uint32_t index_count, uint32_t instance_count);
+    // Adds the context's last frame to the report once its fence has been waited for.
+    void FinishReportRecord(FrameContext& context);
+    void StartReportRecord(FrameContext& context, double wait_ms);
+    void LogFrameReport(const char* when);
 
     // Frame contexts.
     bool CreateFrameContexts();
@@ -540,6 +580,24 @@ private:
     bool etc2_ = false;
     bool swapchain_extension_ = false;
     bool offscreen_ = true;
+    bool host_present_ = false;  // offscreen images handed to the window's PresentPixels
+    VkBuffer present_buffer_ = VK_NULL_HANDLE;
+    VmaAllocation present_allocation_ = nullptr;
+    uint8_t* present_mapped_ = nullptr;
+    VkExtent2D present_extent_ = {0, 0};
+    bool present_failure_logged_ = false;
+
+    // --- Frame report ---
+    bool report_on_ = false;
+    double report_period_ = VQ_VK_FRAME_REPORT_DEFAULT_PERIOD;
+    vq_vk_frame_report_caps_t report_caps_ = {};
+    vq_vk_frame_report_t report_ = {};
+    double report_started_ms_ = 0;
+    double timestamp_period_ns_ = 1.0;
+    uint64_t timestamp_mask_ = ~0ull;
+    bool report_pass_open_ = false;
+    int32_t last_report_context_ = -1;
+    std::atomic<uint32_t> report_uploads_{0};
     uint64_t pipeline_state_word_ = 0x048C400000000000ull;
     uint64_t default_state_word_ = 0x048C400000000000ull;
 

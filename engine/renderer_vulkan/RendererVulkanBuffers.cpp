@@ -323,4 +323,5 @@ void RendererImplementationVulkan::DrawCommon(vq_renderer_buffer_t* vertices, vq
     last_draw_pipeline_ = pipeline;
     vkd_.vkCmdDrawIndexed(c.main, index_count, instance_count, 0, 0, 0);
     stats_.draws++;
+    if (report_on_) ReportDraw(index_count, instance_count);
 }

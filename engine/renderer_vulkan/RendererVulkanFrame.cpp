@@ -5,6 +5,7 @@
 
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -124,7 +125,7 @@ bool RendererImplementationVulkan::CreateFrameContext(FrameContext& c) {
     c.ring_used = false;
     c.recording = false;
     c.submitted_frame = -1;
-    return true;
+    return !report_on_ || CreateReportQueries(c);
 }
 
 void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
@@ -140,6 +141,8 @@ void RendererImplementationVulkan::DestroyFrameContext(FrameContext& c) {
     for (VkSemaphore s : semaphores)
         if (s != VK_NULL_HANDLE) vkd_.vkDestroySemaphore(device_, s, nullptr);
     if (c.fence != VK_NULL_HANDLE) vkd_.vkDestroyFence(device_, c.fence, nullptr);
+    if (c.timestamps != VK_NULL_HANDLE) vkd_.vkDestroyQueryPool(device_, c.timestamps, nullptr);
+    if (c.occlusion != VK_NULL_HANDLE) vkd_.vkDestroyQueryPool(device_, c.occlusion, nullptr);
     // Destroying a pool frees its command buffers.
     if (c.pool != VK_NULL_HANDLE) vkd_.vkDestroyCommandPool(device_, c.pool, nullptr);
     if (c.staging_pool != VK_NULL_HANDLE) vkd_.vkDestroyCommandPool(device_, c.staging_pool, nullptr);
@@ -231,10 +234,12 @@ VkDescriptorSet RendererImplementationVulkan::TakeFrameDescriptorSet(uint32_t ki
 
 bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
     FrameContext& c = *context_;
+    double wait_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
     if (wait_fence) {
         if (!WaitForContextFence(c)) return false;
         stats_.last_waited_frame = c.submitted_frame;
     }
+    if (report_on_) StartReportRecord(c, VQ_FrameReport_NowMs() - wait_started);
     // The fence stays signalled until just before this context's next submission, so a frame
     // that is skipped from here on cannot leave it unsignalled.
     VkResult result = vkd_.vkResetCommandPool(device_, c.pool, 0);
@@ -263,8 +268,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
             recreate_after_present_ = true;
         }
     } else {
+        double acquire_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
         result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kAcquireTimeout, c.image_acquired,
                                             VK_NULL_HANDLE, &c.image_index);
+        if (report_on_) c.record.acquire_ms += VQ_FrameReport_NowMs() - acquire_started;
         if (result == VK_SUCCESS && injected_suboptimal_) {
             injected_suboptimal_--;
             result = VK_SUBOPTIMAL_KHR;
@@ -289,6 +296,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
         return false;
     }
     c.recording = true;
+    if (report_on_ && c.timestamps != VK_NULL_HANDLE)
+        vkd_.vkCmdResetQueryPool(c.main, c.timestamps, 0, 2 * VQ_VK_REPORT_MAX_PASSES);
+    if (report_on_ && c.occlusion != VK_NULL_HANDLE)
+        vkd_.vkCmdResetQueryPool(c.main, c.occlusion, 0, VQ_VK_REPORT_MAX_PASSES);
 
     Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, 0,
             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -317,8 +328,13 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
 void RendererImplementationVulkan::BeginFrame(int32_t) {
     if (device_ == VK_NULL_HANDLE) return;
     pipeline_state_word_ = default_state_word_;
+    if (report_on_ && last_report_context_ >= 0) {
+        FrameContext& last = contexts_[last_report_context_];
+        if (last.record_pending) last.record.frame_ms = VQ_FrameReport_NowMs() - last.begun_ms;
+    }
     context_ = &contexts_[frame_index_];
     context_->recording = false;
+    if (host_present_) FollowWindowSize();
 
     // The pools behind the per-frame descriptor caches are reset with the context.
     sampler_set_cache_.clear();
@@ -581,6 +597,7 @@ bool RendererImplementationVulkan::SubmitRecordedWork(bool record_capture) {
     bool pass_open = pass_extent_.width != 0 || pass_extent_.height != 0;
     if (pass_open) {
         vkd_.vkCmdEndRenderPass(c.main);
+        ReportPassEnd(c.main);
         EndRenderPassBarriers(c.main);
         first_pass_of_frame_ = false;
     }
@@ -672,7 +689,10 @@ bool RendererImplementationVulkan::EndFrame() {
         ClearRenderTargetState();
         return true;
     }
-    if (pass_extent_.width != 0 || pass_extent_.height != 0) vkd_.vkCmdEndRenderPass(c.main);
+    if (pass_extent_.width != 0 || pass_extent_.height != 0) {
+        vkd_.vkCmdEndRenderPass(c.main);
+        ReportPassEnd(c.main);
+    }
     // Every queued upload goes into this frame's staging command buffer before it ends.
     WithdrawUploadCommandBuffer();
 
@@ -694,9 +714,13 @@ bool RendererImplementationVulkan::EndFrame() {
 
     // Hand the image over to presentation (or, offscreen, leave it ready to be copied).
     VkImageLayout final_layout = offscreen_ ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    // Presenting through the host, the image is copied out next: the barrier waits for the frame's
+    // writes before that copy (after a capture's copy, read follows read and needs none).
     if (layout != final_layout)
-        Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access, 0, layout,
-                final_layout, stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        Barrier(c.main, swapchain_.images[c.image_index].image, VK_IMAGE_ASPECT_COLOR_BIT, access,
+                host_present_ ? VK_ACCESS_TRANSFER_READ_BIT : 0, layout, final_layout, stage,
+                host_present_ ? VK_PIPELINE_STAGE_TRANSFER_BIT : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    if (host_present_) RecordPresentCopy(c);
 
     VkResult staging_end = vkd_.vkEndCommandBuffer(c.staging);
     VkResult main_end = vkd_.vkEndCommandBuffer(c.main);
@@ -726,7 +750,12 @@ bool RendererImplementationVulkan::EndFrame() {
     // Offscreen frames are not presented, so nothing would wait for a "submission" signal.
     batches[1].signalSemaphoreCount = offscreen_ ? 0 : 1;
     batches[1].pSignalSemaphores = &c.submission_done;
+    double submit_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
     result = vkd_.vkQueueSubmit(queue_, 2, batches, c.fence);
+    if (report_on_) {
+        c.record.submit_ms += VQ_FrameReport_NowMs() - submit_started;
+        c.record.uploads += report_uploads_.exchange(0);
+    }
     bool present_failed = false;
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_SUBMIT, result);
@@ -738,14 +767,18 @@ bool RendererImplementationVulkan::EndFrame() {
         present_failed = true;
     } else {
         c.submitted_frame = static_cast<int64_t>(frame_counter_.load());
-        if (!offscreen_) {
+        if (host_present_) {
+            PresentThroughHost(c);
+        } else if (!offscreen_) {
             VkPresentInfoKHR present = {VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
             present.waitSemaphoreCount = 1;
             present.pWaitSemaphores = &c.submission_done;
             present.swapchainCount = 1;
             present.pSwapchains = &swapchain_.handle;
             present.pImageIndices = &c.image_index;
+            double present_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
             result = vkd_.vkQueuePresentKHR(queue_, &present);
+            if (report_on_) c.record.present_ms += VQ_FrameReport_NowMs() - present_started;
             if (result != VK_SUCCESS) {
                 present_failed = true;
                 if (result != VK_SUBOPTIMAL_KHR && result != VK_ERROR_OUT_OF_DATE_KHR)
@@ -754,6 +787,15 @@ bool RendererImplementationVulkan::EndFrame() {
         }
     }
 
+    if (report_on_) {
+        c.ended_ms = VQ_FrameReport_NowMs();
+        last_report_context_ = static_cast<int32_t>(frame_index_);
+        if (c.ended_ms - report_started_ms_ >= report_period_ * 1000.0) {
+            char when[64];
+            snprintf(when, sizeof(when), "every %g s", report_period_);
+            LogFrameReport(when);
+        }
+    }
     frame_index_ = (frame_index_ + 1) % 3;
     context_ = &contexts_[frame_index_];
     RunDeferredReleases(false);
@@ -779,4 +821,185 @@ bool RendererImplementationVulkan::EndFrame() {
 void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
     present_interval_ = interval;
     present_interval_changed_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presentation through the host window
+// ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::FollowWindowSize() {
+    // A swapchain follows the window by going out of date; the offscreen images do it here.
+    if (!window_->GetDrawableSize) return;
+    int32_t width = 0, height = 0;
+    window_->GetDrawableSize(window_->user, &width, &height);
+    if (width <= 0 || height <= 0) return;  // minimised: keep drawing at the last size
+    if (static_cast<uint32_t>(width) == swapchain_.extent.width &&
+        static_cast<uint32_t>(height) == swapchain_.extent.height)
+        return;
+    VkResult result = vkd_.vkDeviceWaitIdle(device_);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+    if (!RecreateSwapchain(static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
+        VQ_Vulkan_Log(2, "Vulkan renderer - failed to follow the window to %dx%d.", width, height);
+}
+
+void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
+    if (present_buffer_ == VK_NULL_HANDLE) return;
+    VkImage image = swapchain_.images[c.image_index].image;
+    VkBufferImageCopy region = {};
+    region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    region.imageSubresource.layerCount = 1;
+    region.imageExtent = {present_extent_.width, present_extent_.height, 1};
+    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, present_buffer_, 1, &region);
+}
+
+void RendererImplementationVulkan::PresentThroughHost(FrameContext& c) {
+    if (!present_mapped_ || !window_ || !window_->PresentPixels) return;
+    // The window needs the finished pixels now: the device's own present waits for them as well.
+    double wait_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
+    if (!WaitForContextFence(c)) return;
+    double present_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
+    vmaInvalidateAllocation(allocator_, present_allocation_, 0, VK_WHOLE_SIZE);
+    if (!window_->PresentPixels(window_->user, present_mapped_, present_extent_.width, present_extent_.height,
+                                present_extent_.width * 4) &&
+        !present_failure_logged_) {
+        VQ_Vulkan_Log(1, "Vulkan renderer - the window did not take a frame.");
+        present_failure_logged_ = true;
+    }
+    if (report_on_) {
+        c.record.wait_ms += present_started - wait_started;
+        c.record.present_ms += VQ_FrameReport_NowMs() - present_started;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame report
+// ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::SetFrameReport(double period_seconds) {
+    bool refused = false;
+    report_period_ = VQ_FrameReport_ChoosePeriod(period_seconds, &refused);
+    if (refused)
+        VQ_Vulkan_Log(1, "Vulkan renderer - frame report period %g s refused; one report every %g s instead.",
+                      period_seconds, report_period_);
+    report_on_ = true;
+}
+
+bool RendererImplementationVulkan::CreateReportQueries(FrameContext& c) {
+    VkQueryPoolCreateInfo info = {VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    VkResult result = VK_SUCCESS;
+    if (report_caps_.timestamps) {
+        info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+        info.queryCount = 2 * VQ_VK_REPORT_MAX_PASSES;
+        result = vkd_.vkCreateQueryPool(device_, &info, nullptr, &c.timestamps);
+    }
+    if (result == VK_SUCCESS && report_caps_.covered) {
+        info.queryType = VK_QUERY_TYPE_OCCLUSION;
+        info.queryCount = VQ_VK_REPORT_MAX_PASSES;
+        result = vkd_.vkCreateQueryPool(device_, &info, nullptr, &c.occlusion);
+    }
+    if (result != VK_SUCCESS) {
+        VQ_Vulkan_Report(VQ_VKERR_FAILURE, result, "Frame report queries");
+        return false;
+    }
+    c.record = vq_vk_frame_record_t{};
+    c.pass_queries.clear();
+    c.record_pending = false;
+    return true;
+}
+
+void RendererImplementationVulkan::StartReportRecord(FrameContext& c, double wait_ms) {
+    FinishReportRecord(c);
+    c.record = vq_vk_frame_record_t{};
+    c.pass_queries.clear();
+    c.record.wait_ms = wait_ms;
+    c.record_pending = true;
+    c.begun_ms = VQ_FrameReport_NowMs() - wait_ms;
+    c.ended_ms = 0;
+}
+
+void RendererImplementationVulkan::FinishReportRecord(FrameContext& c) {
+    if (!c.record_pending) return;
+    c.record_pending = false;
+    for (size_t i = 0; i < c.record.passes.size() && i < c.pass_queries.size(); i++) {
+        int32_t query = c.pass_queries[i];
+        if (query < 0) continue;
+        vq_vk_pass_record_t& pass = c.record.passes[i];
+        uint64_t values[2] = {0, 0};
+        if (c.timestamps != VK_NULL_HANDLE &&
+            vkd_.vkGetQueryPoolResults(device_, c.timestamps, static_cast<uint32_t>(2 * query), 2, sizeof(values),
+                                       values, sizeof(uint64_t), VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
+            uint64_t ticks = ((values[1] & timestamp_mask_) - (values[0] & timestamp_mask_)) & timestamp_mask_;
+            pass.device_ms = static_cast<double>(ticks) * timestamp_period_ns_ / 1e6;
+        }
+        uint64_t samples = 0;
+        if (c.occlusion != VK_NULL_HANDLE &&
+            vkd_.vkGetQueryPoolResults(device_, c.occlusion, static_cast<uint32_t>(query), 1, sizeof(samples), &samples,
+                                       sizeof(uint64_t), VK_QUERY_RESULT_64_BIT) == VK_SUCCESS)
+            pass.covered = samples;
+    }
+    if (c.record.frame_ms <= 0) {
+        double end = c.ended_ms > 0 ? c.ended_ms : VQ_FrameReport_NowMs();
+        c.record.frame_ms = end - c.begun_ms;
+    }
+    VQ_FrameReport_Add(&report_, &c.record);
+}
+
+void RendererImplementationVulkan::ReportPassBegin(VkCommandBuffer cmd, const char* target, VkExtent2D extent) {
+    if (!report_on_ || !context_) return;
+    FrameContext& c = *context_;
+    vq_vk_pass_record_t pass = {};
+    snprintf(pass.target, sizeof(pass.target), "%s", target && target[0] ? target : "unnamed target");
+    pass.width = extent.width;
+    pass.height = extent.height;
+    int32_t query = -1;
+    // Passes past the pools' size keep their counts but have no device figures.
+    if (c.pass_queries.size() < VQ_VK_REPORT_MAX_PASSES && (c.timestamps || c.occlusion)) {
+        query = static_cast<int32_t>(c.pass_queries.size());
+        if (c.timestamps)
+            vkd_.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, c.timestamps,
+                                     static_cast<uint32_t>(2 * query));
+        if (c.occlusion)
+            vkd_.vkCmdBeginQuery(cmd, c.occlusion, static_cast<uint32_t>(query), VK_QUERY_CONTROL_PRECISE_BIT);
+    }
+    c.record.passes.push_back(pass);
+    c.pass_queries.push_back(query);
+    report_pass_open_ = true;
+}
+
+void RendererImplementationVulkan::ReportPassEnd(VkCommandBuffer cmd) {
+    if (!report_pass_open_ || !context_) return;
+    report_pass_open_ = false;
+    FrameContext& c = *context_;
+    if (c.pass_queries.empty() || c.pass_queries.back() < 0) return;
+    uint32_t query = static_cast<uint32_t>(c.pass_queries.back());
+    if (c.occlusion) vkd_.vkCmdEndQuery(cmd, c.occlusion, query);
+    if (c.timestamps) vkd_.vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, c.timestamps, 2 * query + 1);
+}
+
+void RendererImplementationVulkan::ReportDraw(uint32_t index_count, uint32_t instance_count) {
+    if (!report_pass_open_ || !context_ || context_->record.passes.empty()) return;
+    vq_vk_pass_record_t& pass = context_->record.passes.back();
+    pass.draws++;
+    pass.triangles += static_cast<uint64_t>(index_count / 3) * instance_count;
+}
+
+bool RendererImplementationVulkan::FinishFrameReport(vq_vk_frame_report_t* report) {
+    if (!report_on_ || device_ == VK_NULL_HANDLE) return false;
+    VkResult result = vkd_.vkDeviceWaitIdle(device_);
+    if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
+    // Oldest first: the context after the current one was used longest ago. A frame still
+    // recording is left for later.
+    for (uint32_t i = 1; i <= 3; i++) {
+        FrameContext& c = contexts_[(frame_index_ + i) % 3];
+        if (c.recording) continue;
+        FinishReportRecord(c);
+    }
+    *report = report_;
+    return true;
+}
+
+void RendererImplementationVulkan::LogFrameReport(const char* when) {
+    for (const std::string& line : VQ_FrameReport_Format(&report_, when)) VQ_Vulkan_Log(3, "%s", line.c_str());
+    VQ_FrameReport_Reset(&report_, report_caps_);
+    report_started_ms_ = VQ_FrameReport_NowMs();
 }

@@ -163,6 +163,7 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
     VkCommandBuffer cmd = c.main;
     if (pass_extent_.width != 0 || pass_extent_.height != 0) {
         vkd_.vkCmdEndRenderPass(cmd);
+        ReportPassEnd(cmd);
         EndRenderPassBarriers(cmd);
         first_pass_of_frame_ = false;
     }
@@ -281,6 +282,10 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
     begin.renderArea = {{0, 0}, extent};
     begin.clearValueCount = targets ? view_count : 2;
     begin.pClearValues = clears;
+    if (report_on_) {
+        const vq_vk_texture_t* first = color_targets_[0] ? color_targets_[0] : depth_target_;
+        ReportPassBegin(cmd, back_buffer_current_ ? "back buffer" : first->name, extent);
+    }
     vkd_.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
     pass_extent_ = extent;
     if (!c.scissor_enabled) {

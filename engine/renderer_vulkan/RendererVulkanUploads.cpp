@@ -162,6 +162,7 @@ void* RendererImplementationVulkan::CreateTextureFromPixels(vq_bitmap_t* bitmap,
                 job.staging_size = pending.size;
                 t->stamp = upload_clock_.load();
                 upload_queue_.push_back(job);
+                report_uploads_++;
                 upload_queued_++;
                 queued = true;
             }
@@ -253,6 +254,7 @@ void* RendererImplementationVulkan::CreateTextureFromImageLoader(vq_bitmap_t* bi
         std::lock_guard<std::mutex> guard(upload_queue_lock_);
         t->stamp = upload_clock_.load();
         upload_queue_.push_back(job);
+        report_uploads_++;
         upload_queued_++;
     }
     WakeUploadWorker();

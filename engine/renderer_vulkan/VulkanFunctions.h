@@ -118,6 +118,16 @@ PFN_vkGetInstanceProcAddr VQ_Vulkan_GetLoaderEntryPoint();
 // Only used by the frame capture.
 #define VQ_VK_CAPTURE_FUNCTIONS(X) X(vkCmdCopyImageToBuffer)
 
+// The frame report's queries (core 1.0).
+#define VQ_VK_QUERY_FUNCTIONS(X) \
+    X(vkCreateQueryPool)         \
+    X(vkDestroyQueryPool)        \
+    X(vkGetQueryPoolResults)     \
+    X(vkCmdResetQueryPool)       \
+    X(vkCmdBeginQuery)           \
+    X(vkCmdEndQuery)             \
+    X(vkCmdWriteTimestamp)
+
 #define VQ_VK_DECLARE(name) PFN_##name name;
 
 struct vq_vk_instance_functions_t {
@@ -131,4 +141,5 @@ struct vq_vk_device_functions_t {
     VQ_VK_SURFACE_FUNCTIONS(VQ_VK_DECLARE)
     VQ_VK_SWAPCHAIN_FUNCTIONS(VQ_VK_DECLARE)
     VQ_VK_CAPTURE_FUNCTIONS(VQ_VK_DECLARE)
+    VQ_VK_QUERY_FUNCTIONS(VQ_VK_DECLARE)
 };

@@ -29,7 +29,7 @@ static bool parse_seed(const char* text, unsigned* value) {
 const char* HostUsage() {
     return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
-           "             [--fixed-step] [--touch-from-mouse] [--no-controllers]\n"
+           "             [--fixed-step] [--frame-report [SECONDS]] [--touch-from-mouse] [--no-controllers]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start] [--developer]\n"
            "             [--autotest-missions all|STAGE,STAGE]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
@@ -44,6 +44,8 @@ const char* HostUsage() {
            "  --seed S          seed the gameplay generator with S (0..4294967295) before start-up\n"
            "  --fixed-step      every frame advances the game by one step (1/60 s), however long it\n"
            "                    took: a seeded run with the same input repeats on a loaded machine\n"
+           "  --frame-report [SECONDS]  log where a frame's time goes, pass by pass and at the present,\n"
+           "                    every SECONDS (default 5) and at exit\n"
            "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
            "  --no-controllers  leave game pads alone\n"
            "  --features A,B    engine features to turn on\n"
@@ -120,6 +122,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             options->uncapped = true;
         } else if (strcmp(arg, "--fixed-step") == 0) {
             options->fixed_step = true;
+        } else if (strcmp(arg, "--frame-report") == 0) {
+            options->frame_report = true;
+            // The period is optional: a number right after the option is taken as it.
+            char* end = nullptr;
+            double period = next ? strtod(next, &end) : 0;
+            if (next && end != next && *end == '\0') {
+                options->frame_report_period = period;
+                options->frame_report_period_given = true;
+                i++;
+            }
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             options->help = true;
         } else if (strcmp(arg, "--size") == 0) {

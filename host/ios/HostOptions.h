@@ -23,6 +23,12 @@ struct HostOptions {
     bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed
+
+    // --frame-report [SECONDS]: the renderer's frame report, with the period when one is given
+    // (the renderer checks it).
+    bool frame_report = false;
+    bool frame_report_period_given = false;
+    double frame_report_period = 0;
 };
 
 // False with options.error set for a malformed or unknown option or a bad value.

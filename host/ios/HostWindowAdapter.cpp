@@ -26,6 +26,10 @@ static void GetDrawableSize(void* user, int32_t* width, int32_t* height) {
     if (height) *height = h;
 }
 
+static bool PresentPixels(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+    return HP_PresentPixels((hp_window_t*)user, pixels, (int)width, (int)height, (int)pitch) != 0;
+}
+
 static void SetPresentInterval(void*, int32_t interval) {
     if (g_on_present_interval) g_on_present_interval(interval);
 }
@@ -37,4 +41,5 @@ void VQI_MakeHostWindow(vq_host_window_t* host, hp_window_t* window, void (*onPr
     host->CreateSurface = HP_WindowHasVulkan(window) ? CreateSurface : nullptr;
     host->GetDrawableSize = GetDrawableSize;
     host->SetPresentInterval = SetPresentInterval;
+    host->PresentPixels = PresentPixels;
 }

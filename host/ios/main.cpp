@@ -36,7 +36,14 @@ AppViewController* g_controller;
 hp_window_t* g_window;
 const vq_host_window_t* g_host_window;
 
-RendererImplementation* MakeVulkanRenderer() { return new RendererImplementationVulkan(g_host_window, "kvorn"); }
+bool g_frame_report;
+double g_frame_report_period;
+
+RendererImplementation* MakeVulkanRenderer() {
+    RendererImplementationVulkan* renderer = new RendererImplementationVulkan(g_host_window, "kvorn");
+    if (g_frame_report) renderer->SetFrameReport(g_frame_report_period);
+    return renderer;
+}
 AppDelegate* g_delegate;
 bool g_quit;
 
@@ -176,6 +183,9 @@ int main(int argc, char** argv) {
         host.missing_display = "neither DISPLAY nor WAYLAND_DISPLAY names a display server";
     host.uncapped = options.uncapped;
     host.fixed_step = options.fixed_step;
+    g_frame_report = options.frame_report;
+    g_frame_report_period =
+        options.frame_report_period_given ? options.frame_report_period : VQ_VK_FRAME_REPORT_DEFAULT_PERIOD;
     host.CallExtension = VQI_ExtensionHost;
     host.res_folder = options.data_folder.empty() ? nullptr : options.data_folder.c_str();
     host.user_folder = options.user_folder.empty() ? nullptr : options.user_folder.c_str();

@@ -67,6 +67,10 @@ int HP_GetVulkanInstanceExtensions(const hp_window_t* window, unsigned* count, c
 // Creates the window's VkSurfaceKHR on a VkInstance (passed as a pointer, the surface returned
 // as a 64-bit handle, so that no Vulkan header is needed here). False on failure.
 int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_t* surface);
+// Copies width x height B8G8R8A8 pixels (top row first, `pitch` bytes a row) into the window
+// through SDL's window surface (a shared-memory put on X11) and shows them. Pixels beyond the
+// window are cut off. False when the window has no surface.
+int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch);
 
 // ---- Frame timer ------------------------------------------------------------------------------
 

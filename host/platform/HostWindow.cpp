@@ -34,6 +34,9 @@ int HP_InitVideo(void) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game draws every frame itself; a screensaver-free, compositor-friendly window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Frames handed over as pixels go straight to the window system (a shared-memory put on X11),
+    // not through one of SDL's renderers, which would copy them once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Before SDL: its own handler passes errors on to the one it found, and puts that one back when
     // it closes the display (where the errors of a destroyed window's last requests arrive).
     HPI_InstallXErrorHandler();
@@ -171,5 +174,33 @@ int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_
         return 0;
     }
     *surface = (uint64_t)made;
+    return 1;
+}
+
+int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch) {
+    if (!window || !window->window || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return 0;
+    // SDL keeps the surface and makes a new one after a resize.
+    SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+    if (!surface) {
+        HPI_SetError("The window has no surface to present on: %s", SDL_GetError());
+        return 0;
+    }
+    int w = width < surface->w ? width : surface->w;
+    int h = height < surface->h ? height : surface->h;
+    Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // The same bytes in memory (B, G, R, then alpha or padding): rows are copied as they are.
+        const uint8_t* from = (const uint8_t*)pixels;
+        uint8_t* to = (uint8_t*)surface->pixels;
+        for (int y = 0; y < h; y++) memcpy(to + (size_t)y * surface->pitch, from + (size_t)y * pitch, (size_t)w * 4);
+    } else if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, pitch, format, surface->pixels,
+                                 surface->pitch) != 0) {
+        HPI_SetError("Cannot convert the frame for the window: %s", SDL_GetError());
+        return 0;
+    }
+    if (SDL_UpdateWindowSurface(window->window) != 0) {
+        HPI_SetError("Cannot show the frame: %s", SDL_GetError());
+        return 0;
+    }
     return 1;
 }

@@ -35,6 +35,33 @@ TEST(HostCommandLine, HelpAndUncappedAreHostOptions) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
+// The period is optional: a number right after the option is taken (the renderer judges it),
+// anything else is the next option.
+TEST(HostCommandLine, FrameReportTakesAnOptionalPeriod) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool given;
+        double period;
+        long frames;
+    } rows[] = {{{"--frame-report"}, false, 0, 0},
+                {{"--frame-report", "2.5"}, true, 2.5, 0},
+                {{"--frame-report", "-1"}, true, -1, 0},
+                {{"--frame-report", "0", "--frames", "9"}, true, 0, 9},
+                {{"--frame-report", "--frames", "9"}, false, 0, 9}};
+    for (const auto& row : rows) {
+        HostOptions options;
+        ASSERT_TRUE(Parse(row.arguments, &options)) << options.error;
+        EXPECT_TRUE(options.frame_report);
+        EXPECT_EQ(options.frame_report_period_given, row.given) << row.arguments.size();
+        EXPECT_EQ(options.frame_report_period, row.period) << row.arguments.size();
+        EXPECT_EQ(options.frames, row.frames) << row.arguments.size();
+    }
+    HostOptions none;
+    ASSERT_TRUE(Parse({"--frames", "3"}, &none));
+    EXPECT_FALSE(none.frame_report);
+    EXPECT_NE(std::string(HostUsage()).find("--frame-report [SECONDS]"), std::string::npos);
+}
+
 TEST(HostCommandLine, UnknownOptionsAndBadValuesAreRefused) {
     const std::vector<std::vector<const char*>> cases = {{"--bogus"},    {"stray"},        {"--frames", "0"},
                                                          {"--features"}, {"--launch-uri"}, {"-x"}};

@@ -6,7 +6,7 @@
 
 namespace vqtest {
 
-SdlTestWindow::SdlTestWindow(int width, int height) {
+SdlTestWindow::SdlTestWindow(int width, int height, bool present_pixels) {
     const char* display = getenv("DISPLAY");
     has_display_ = display && display[0];
     if (!has_display_) return;
@@ -27,6 +27,11 @@ SdlTestWindow::SdlTestWindow(int width, int height) {
     host_.CreateSurface = &SdlTestWindow::CreateSurface;
     host_.GetDrawableSize = &SdlTestWindow::GetDrawableSize;
     host_.SetPresentInterval = &SdlTestWindow::SetPresentInterval;
+    if (present_pixels) {
+        // The window system's own copy, as the game's window sets it up.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        host_.PresentPixels = &SdlTestWindow::PresentPixels;
+    }
 }
 
 SdlTestWindow::~SdlTestWindow() {
@@ -83,6 +88,19 @@ void SdlTestWindow::SetPresentInterval(void* user, int32_t interval) {
     SdlTestWindow* self = static_cast<SdlTestWindow*>(user);
     self->interval_calls_++;
     self->last_interval_ = interval;
+}
+
+bool SdlTestWindow::PresentPixels(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+    SdlTestWindow* self = static_cast<SdlTestWindow*>(user);
+    SDL_Surface* surface = SDL_GetWindowSurface(self->window_);
+    if (!surface) return false;
+    int w = static_cast<int>(width) < surface->w ? static_cast<int>(width) : surface->w;
+    int h = static_cast<int>(height) < surface->h ? static_cast<int>(height) : surface->h;
+    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, static_cast<int>(pitch), surface->format->format,
+                          surface->pixels, surface->pitch) != 0)
+        return false;
+    self->present_calls_++;
+    return SDL_UpdateWindowSurface(self->window_) == 0;
 }
 
 }  // namespace vqtest

@@ -111,3 +111,54 @@ TEST_F(WindowRenderer, PresentIntervalReachesTheHostAfterTheNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window with a PresentPixels slot: the CPU device draws offscreen and every frame reaches the
+// window's surface through the slot, with the frame's pixels.
+TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
+    vqtest::ValidationLog validation;
+    vqtest::SdlTestWindow window(200, 100, true);
+    if (!window.HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(window.Ok()) << SDL_GetError();
+    {
+        RendererImplementationVulkan renderer(window.Host(), "tests_renderer_vulkan");
+        vq_renderer_platform_t platform = {window.Host(), 1};
+        vq_display_parameters_t display = {200, 100, 1};
+        ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
+        EXPECT_TRUE(renderer.PresentsThroughHost());
+        EXPECT_TRUE(renderer.IsOffscreen());
+        for (int i = 0; i < 3; i++) {
+            window.Pump();
+            renderer.BeginFrame(0);
+            vq_render_targets_t back_buffer = {};
+            ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
+            renderer.ClearDepth(1.0f);
+            renderer.Clear(vqtest::kClearColor);
+            EXPECT_TRUE(renderer.EndFrame());
+        }
+        EXPECT_EQ(window.PresentPixelsCalls(), 3);
+        SDL_Surface* surface = window.Surface();
+        ASSERT_NE(surface, nullptr);
+        uint8_t rgb[3];
+        const uint32_t pixel = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                  50 * surface->pitch + 100 * 4);
+        SDL_GetRGB(pixel, surface->format, &rgb[0], &rgb[1], &rgb[2]);
+        EXPECT_EQ(rgb[0], 255);
+        EXPECT_NEAR(rgb[1], 128, 1);
+        EXPECT_NEAR(rgb[2], 64, 1);
+
+        // The images follow the window, as a swapchain does.
+        window.Resize(320, 240);
+        renderer.BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
+        EXPECT_TRUE(renderer.EndFrame());
+        EXPECT_EQ(renderer.GetSwapchainExtent().width, 320u);
+        EXPECT_EQ(renderer.GetSwapchainExtent().height, 240u);
+        EXPECT_EQ(window.PresentPixelsCalls(), 4);
+    }
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+}  // namespace
