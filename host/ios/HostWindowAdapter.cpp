@@ -41,5 +41,7 @@ void VQI_MakeHostWindow(vq_host_window_t* host, hp_window_t* window, void (*onPr
     host->CreateSurface = HP_WindowHasVulkan(window) ? CreateSurface : nullptr;
     host->GetDrawableSize = GetDrawableSize;
     host->SetPresentInterval = SetPresentInterval;
-    host->PresentPixels = PresentPixels;
+    // A window without a display server behind it (SDL's offscreen driver) shows nothing: it takes no
+    // frames either, so a start without a display fails and says so.
+    host->PresentPixels = HP_WindowHasVulkan(window) ? PresentPixels : nullptr;
 }
