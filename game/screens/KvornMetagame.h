@@ -71,5 +71,6 @@ private:
     void ScaleForDevice(float s);
     int TabIndex(const char* name) const;
     bool TutorialBlocksInput() const;
-    void DrawNotificationBadge(UIComp* component, int count);
+    // text: drawn instead of the count (null: the count).
+    void DrawNotificationBadge(UIComp* component, int count, const char* text = nullptr);
 };

@@ -8,6 +8,9 @@
 #include "core/PlatformServices.h"
 #include "core/vq_api.h"
 #include "graphics/Fonts.h"
+#include "missions/ResearchManager.h"
+#include "screens/TutorialManager.h"
+#include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
 namespace Metagame {
@@ -74,6 +77,13 @@ bool OpenLink(const char* url) {
     }
     CallExtension("OpenURL", url);
     return true;
+}
+
+void InstallResearchHooks() {
+    static const ResearchManager::Hooks hooks = {
+        ShowPopupOk,
+        [](const char* step) { TutorialManager::Get().SetTutorial(step, Screen::FindScreen("KvornMetagame")); }};
+    ResearchManager::SetHooks(&hooks);
 }
 
 }  // namespace Metagame

@@ -27,6 +27,10 @@ bool IsOpenableLink(const char* url);
 // Opens an allow-listed link through the extension "OpenURL"; any other is refused with a report.
 bool OpenLink(const char* url);
 
+// Research's popups go through ShowPopupOk and its tutorials to the metagame screen's tutorial
+// manager (ResearchManager::SetHooks).
+void InstallResearchHooks();
+
 // The UI font the metagame's screens draw their own texts with (null when it cannot be loaded).
 vq_font_t* UIFont();
 
