@@ -71,7 +71,7 @@ KvornMetagame::~KvornMetagame() {
 }
 
 bool KvornMetagame::OnLoad() {
-    LoadUI("ui/KvornMetagame.lua");
+    LoadUI(layout_file.c_str());
     BuildTabs();
     map_frame = GetComp("MissionMapFrame");
     SelectTab("System");

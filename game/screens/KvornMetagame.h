@@ -52,6 +52,8 @@ public:
     DMNode* FindSlogan(int year, int month, int day, int64_t now);
     static bool IsSloganInDateWindow(DMNode* node, int year, int month, int day);
 
+    // The layout loaded by OnLoad (tests load the shipped one from their own folder).
+    std::string layout_file = "ui/KvornMetagame.lua";
     std::vector<MetagameTab*> tabs;  // owned, in panel order
     std::string current_tab = "System";
     std::string previous_tab;
