@@ -38,6 +38,6 @@ public:
     void OnMetagameMessage(const char* key, const char* value);
 
 private:
+    // The research node of the id (the data manager keeps the file), or null.
     DMNode* Find(const char* id) const;
-    DMArray* list_ = nullptr;
 };
