@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <set>
 
 #include "actors/CombatServices.h"
@@ -159,8 +160,29 @@ int32_t KvornSelectEnhancementsGrid::EnhancementCost(const Enhancement* enhancem
 
 // ---- Entries, cells, slots ----
 
+std::vector<int32_t> KvornSelectEnhancementsGrid::CatalogueCosts() {
+    // One pass over the catalogue: each categorised entry's place in its home group (or among all
+    // categorised ones when no group holds its category).
+    const int count = EnhancementManager::GetNumberOfEnhancements();
+    std::vector<int32_t> costs(count > 0 ? count : 0, KvornMetaState::GetDefaultEnhancementCost(0));
+    std::map<std::string, std::string> home;  // category -> group
+    std::map<std::string, int> places;        // group -> entries so far
+    int all = 0;
+    for (int i = 0; i < count; ++i) {
+        const Enhancement* e = EnhancementManager::GetEnhancementByIndex(i);
+        if (!IsOfferedCategory(e)) continue;
+        auto found = home.find(e->category.Get());
+        if (found == home.end())
+            found = home.emplace(e->category.Get(), Meta().FindEnhancementGroupForCategory(e->category.Get())).first;
+        costs[i] = KvornMetaState::GetDefaultEnhancementCost(found->second.empty() ? all : places[found->second]++);
+        ++all;
+    }
+    return costs;
+}
+
 void KvornSelectEnhancementsGrid::BuildEntries() {
     entries.clear();
+    const std::vector<int32_t> costs = CatalogueCosts();
     DMArray* catalogue =
         DataManager::GetArray(MetaText::DataPath("enhancements/enhancements.xml").c_str(), "ENHANCEMENTS");
     const int nodes = catalogue ? catalogue->GetNumberOfNodes() : 0;
@@ -181,7 +203,7 @@ void KvornSelectEnhancementsGrid::BuildEntries() {
         if (MetaText::ListHas(e->tags.Get(), "NOT_IMPLEMENTED")) entry.title += "|#ff0000|(UNIMPLEMENTED)|#ffffff|";
         if (MetaText::ListHas(e->tags.Get(), "REQUIRES_TESTING")) entry.title += "|#ff5500|(UNTESTED)|#ffffff|";
         entry.purchased = Meta().IsEnhancementPurchased(Text(entry.id));
-        entry.cost = EnhancementCost(e);
+        entry.cost = i < (int)costs.size() ? costs[i] : EnhancementCost(e);
         entry.medal_requirement = entry.purchased ? 0 : e->medal_requirement;
         entry.acknowledged =
             medals >= entry.medal_requirement ? Meta().IsEnhancementAcknowledged(Text(entry.id)) : true;

@@ -64,6 +64,8 @@ public:
     // whose categories hold its category, catalogue order), else among all categorised ones; the
     // same in every grid.
     static int32_t EnhancementCost(const Enhancement* enhancement);
+    // The same for every catalogue entry at once, by catalogue index.
+    static std::vector<int32_t> CatalogueCosts();
 
     void BuildEntries();
     void RefreshCells();
