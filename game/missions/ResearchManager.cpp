@@ -39,10 +39,8 @@ bool FirstReport(const std::string& what) {
 // with one report.
 int32_t ReadStrictCount(const char* text, int32_t fallback, const char* id, const char* attribute) {
     if (!text) return fallback;
-    const size_t n = strlen(text);
-    bool digits = n >= 1 && n <= 9;
-    for (size_t i = 0; digits && i < n; ++i) digits = text[i] >= '0' && text[i] <= '9';
-    if (digits) return (int32_t)strtol(text, nullptr, 10);
+    const int32_t value = MetaText::ReadDigits(text);
+    if (value >= 0) return value;
     if (FirstReport(std::string(id) + "/" + attribute))
         VQ_Log(1, "kvorn/research.xml: %.64s of '%.64s' is '%.64s', not a count of 1 to 9 digits; %d is used.",
                attribute, id, text, fallback);

@@ -7,6 +7,7 @@
 #include "actors/EnhancementCatalogue.h"
 #include "actors/WeaponType.h"
 #include "core/Log.h"
+#include "framework/FrameworkScreens.h"
 #include "framework/ProfileManager.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
@@ -14,6 +15,7 @@
 #include "missions/KvornGame.h"
 #include "missions/MetaText.h"
 #include "player/AbilityDefinition.h"
+#include "screens/MetagameServices.h"
 #include "script/VirtualCurrency.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
@@ -24,15 +26,6 @@ const float kFlashSeconds = 1.1f;
 const float kPi = 3.14159265f;
 
 float Clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
-
-// A cost of 1 to 9 decimal digits, else -1 (signs, letters, 10 digits or more).
-int32_t ParseCost(const char* text) {
-    const size_t n = text ? strlen(text) : 0;
-    if (n < 1 || n > 9) return -1;
-    for (size_t i = 0; i < n; ++i)
-        if (text[i] < '0' || text[i] > '9') return -1;
-    return (int32_t)strtol(text, nullptr, 10);
-}
 
 vq_bitmap_t* Picture(const char* file) { return VQ_Graphics_LoadBitmap(file, VQ_CACHE_FULL_DATA); }
 
@@ -76,7 +69,7 @@ bool KvornPurchaseConfirmation::OnScreenMessage(Screen*, const char* key, const 
     } else if (strcmp(key, "ItemDesc") == 0) {
         ScreenManager::SetCompText(GetComp("ItemDesc"), "%s", v);
     } else if (strcmp(key, "ItemCost") == 0) {
-        cost = *v ? ParseCost(v) : 99999;
+        cost = *v ? MetaText::ReadDigits(v) : 99999;
         if (cost < 0)
             VQ_Log(1, "KvornPurchaseConfirmation: the cost '%.32s' is not 1 to 9 digits; it cannot be bought.", v);
         std::string caption = purchase_format_.empty() ? std::string("Purchase %s") : purchase_format_;
@@ -103,6 +96,18 @@ void KvornPurchaseConfirmation::OnEnter() {
 }
 
 void KvornPurchaseConfirmation::OnLeave() { ClearFields(); }
+
+void KvornPurchaseConfirmation::OfferSlot(const char* seller, int slot, int32_t cost) {
+    const char* kScreen = "KvornPurchaseConfirmation";
+    FrameworkScreens::SendScreenMessage(kScreen, "Seller", seller);
+    FrameworkScreens::SendScreenMessage(kScreen, "FeatureType", "EnhancementSlot");
+    FrameworkScreens::SendScreenMessage(kScreen, "ItemId", std::to_string(slot).c_str());
+    FrameworkScreens::SendScreenMessage(kScreen, "ItemText", MetaText::Translated("New slot").c_str());
+    FrameworkScreens::SendScreenMessage(kScreen, "ItemCost", std::to_string(cost).c_str());
+    FrameworkScreens::SendScreenMessage(kScreen, "ItemIconString", "|img src='ui/gfx/plus.png'|");
+    FrameworkScreens::SendScreenMessage(kScreen, "Message", "PurchasedSlot");
+    FrameworkScreens::PushScreenByName(kScreen, 0);
+}
 
 void KvornPurchaseConfirmation::Close() { ScreenManager::PopScreen(this, true); }
 
@@ -169,17 +174,7 @@ void KvornPurchaseConfirmation::OnDrawComp(UIComp* component) {
 }
 
 void KvornPurchaseConfirmation::DrawIcon(UIComp* component) {
-    float transform[16];
-    component->GetWorldTransform(transform);
-    VQ_Graphics_PushWorldTransform(transform);
-    const float zero = 0.0f, one = 1.0f;
-    VQ_Graphics_SetDepth(&zero);
-    VQ_Graphics_SetTextTransform(&one, &one, &zero);
-    const int32_t left = VQ_ALIGN_LEFT;
-    VQ_Graphics_SetTextAlign(&left);
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+    Metagame::BeginCompDraw(component);
     float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0.0f, scale = 1.0f;
     if (feature_type == "EnhancementId") {
         if (Enhancement* e = EnhancementManager::FindEnhancement(item_id.c_str())) e->DrawIcon(x, y, angle, scale);
@@ -196,6 +191,5 @@ void KvornPurchaseConfirmation::DrawIcon(UIComp* component) {
                                                      : "kvorn/research-icons/icon-research.png";
         if (vq_bitmap_t* icon = Picture(file)) VQ_Graphics_DrawBitmapRS(icon, &x, &y, &angle, &scale);
     }
-    VQ_Graphics_PopWorldTransform();
-    ScreenManager::ResetDrawDepth();
+    Metagame::EndCompDraw();
 }

@@ -31,6 +31,9 @@ public:
     void Close();
     // Every field back to nothing (the answer key to "Purchased").
     void ClearFields();
+    // A seller's offer of a slot: the confirmation filled ("EnhancementSlot", the slot, "New slot",
+    // its cost, the plus icon, the answer "PurchasedSlot") and pushed on top.
+    static void OfferSlot(const char* seller, int slot, int32_t cost);
     // The credits display's alpha for a flash time.
     static float FlashAlpha(float flash_time);
 

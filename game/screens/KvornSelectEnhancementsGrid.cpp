@@ -26,6 +26,7 @@
 #include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
+#include "screens/KvornPurchaseConfirmation.h"
 #include "screens/MetagameServices.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
@@ -52,12 +53,7 @@ bool StartsWith(const char* text, const char* prefix) { return text && strncmp(t
 // The number after the prefix: 1 to 9 decimal digits, else -1.
 int NumberAfter(const char* name, const char* prefix) {
     if (!StartsWith(name, prefix)) return -1;
-    const char* digits = name + strlen(prefix);
-    const size_t n = strlen(digits);
-    if (n < 1 || n > 9) return -1;
-    for (size_t i = 0; i < n; ++i)
-        if (digits[i] < '0' || digits[i] > '9') return -1;
-    return (int)strtol(digits, nullptr, 10);
+    return MetaText::ReadDigits(name + strlen(prefix));
 }
 
 void WaitsOnce(const char* what) {
@@ -73,27 +69,8 @@ std::string Filled(const std::string& format, const std::string& value) {
     return text;
 }
 
-// The component prologue of custom drawing.
-void Prologue(UIComp* component) {
-    float transform[16];
-    component->GetWorldTransform(transform);
-    VQ_Graphics_PushWorldTransform(transform);
-    const float zero = 0.0f, one = 1.0f;
-    VQ_Graphics_SetDepth(&zero);
-    VQ_Graphics_SetTextTransform(&one, &one, &zero);
-    const int32_t left = VQ_ALIGN_LEFT;
-    VQ_Graphics_SetTextAlign(&left);
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetBlend(1);
-}
-
-void Epilogue() {
-    const float zero = 0.0f, one = 1.0f;
-    VQ_Graphics_PopWorldTransform();
-    VQ_Graphics_SetTextTransform(&one, &one, &zero);
-    ScreenManager::ResetDrawDepth();
-}
+void Prologue(UIComp* component) { Metagame::BeginCompDraw(component); }
+void Epilogue() { Metagame::EndCompDraw(); }
 
 void SetColour(float r, float g, float b) { VQ_Graphics_SetColor(&r, &g, &b); }
 void SetAlpha(float a) { VQ_Graphics_SetAlpha(&a); }
@@ -673,15 +650,7 @@ void KvornSelectEnhancementsGrid::ClickSlot(int s) {
         KvornGame::PlayMetagameSound("sfx/not_enough_credits");
         return;
     }
-    const char* kScreen = "KvornPurchaseConfirmation";
-    FrameworkScreens::SendScreenMessage(kScreen, "Seller", GetName());
-    FrameworkScreens::SendScreenMessage(kScreen, "FeatureType", "EnhancementSlot");
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemId", std::to_string(s).c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemText", MetaText::Translated("New slot").c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemCost", std::to_string(cost).c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemIconString", "|img src='ui/gfx/plus.png'|");
-    FrameworkScreens::SendScreenMessage(kScreen, "Message", "PurchasedSlot");
-    FrameworkScreens::PushScreenByName(kScreen, 0);
+    KvornPurchaseConfirmation::OfferSlot(GetName(), s, cost);
 }
 
 void KvornSelectEnhancementsGrid::BeginReplace(UIComp* cell) {

@@ -18,6 +18,7 @@
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
 #include "missions/ProgressionModule.h"
+#include "screens/KvornPurchaseConfirmation.h"
 #include "screens/MetagameServices.h"
 #include "script/VirtualCurrency.h"
 #include "ui/Localization.h"
@@ -35,14 +36,7 @@ KvornMetaState& Meta() { return ProgressionModule::GetMetaState(); }
 
 bool StartsWith(const char* text, const char* prefix) { return text && strncmp(text, prefix, strlen(prefix)) == 0; }
 
-// 1 to 9 decimal digits, else -1.
-int ParseSlot(const char* text) {
-    const size_t n = text ? strlen(text) : 0;
-    if (n < 1 || n > 9) return -1;
-    for (size_t i = 0; i < n; ++i)
-        if (text[i] < '0' || text[i] > '9') return -1;
-    return (int)strtol(text, nullptr, 10);
-}
+int ParseSlot(const char* text) { return MetaText::ReadDigits(text); }
 
 std::string Localized(int32_t n) {
     const char* text = LocalizationManager::LocalizeNumber(n);
@@ -121,15 +115,7 @@ bool MetagameTabWithEnhancements::OnSlotClicked(UIComp* component) {
         return true;
     }
     // The slot is sold through the confirmation; the hub's answer "PurchasedSlot" records it.
-    const char* kScreen = "KvornPurchaseConfirmation";
-    FrameworkScreens::SendScreenMessage(kScreen, "Seller", "KvornMetagame");
-    FrameworkScreens::SendScreenMessage(kScreen, "FeatureType", "EnhancementSlot");
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemId", std::to_string(slot).c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemText", MetaText::Translated("New slot").c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemCost", std::to_string(cost).c_str());
-    FrameworkScreens::SendScreenMessage(kScreen, "ItemIconString", "|img src='ui/gfx/plus.png'|");
-    FrameworkScreens::SendScreenMessage(kScreen, "Message", "PurchasedSlot");
-    FrameworkScreens::PushScreenByName(kScreen, 0);
+    KvornPurchaseConfirmation::OfferSlot("KvornMetagame", slot, cost);
     return true;
 }
 
