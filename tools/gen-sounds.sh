@@ -100,6 +100,13 @@ if [ "${1:-}" = "--game" ]; then
     g hacking-complete 0.4 sine 660 sine 990
     g stat-buy 0.3 sine 523-1046
     g stat-buy-fail 0.3 square 330-220
+    # The shop's: a purchase, a refusal, research funded, the enhancement grid opening and an
+    # enhancement taken out of its slot.
+    g purchase_enhancement 0.35 sine 660-1320 sine 990-1980
+    g not_enough_credits 0.3 square 220-160
+    g research-funded 0.7 sine 523 sine 659 sine 1046 tremolo 5 30
+    g open-enhancement-select 0.25 sine 400-900
+    g enhancement_remove_from_slot 0.2 sine 900-400
     # The cash machine's two answers to a player who cannot hack it.
     mkdir -p "$out/sfx/ui_speech"
     g ui_speech/atm_response_1 0.4 square 330-220 sine 165

@@ -122,6 +122,13 @@ ENHANCEMENT_SHAPES = {
     "BOOSTER_RED": lambda dx, dy: abs(dx) < 4 and abs(dy) < 11 or abs(dy) < 4 and abs(dx) < 11,
     "BOOSTER_BLUE": lambda dx, dy: abs(dy) < 11 and abs(dx - (dy * 0.4)) < 4,
     "BOOSTER_GREEN": lambda dx, dy: 5 <= math.hypot(dx, dy) <= 10 or math.hypot(dx, dy) < 2.5,
+    # The shop's body and gun enhancements.
+    "ARMOR_PLATING": lambda dx, dy: abs(dx) < 10 and abs(dy) < 10 and (abs(dy) % 6 < 4),
+    "SERVO_FISTS": lambda dx, dy: abs(dx) < 8 and -4 < dy < 9 or abs(dx + 3) < 3 and -10 < dy <= -4,
+    "EXTENDED_MAG": lambda dx, dy: abs(dx) < 5 and abs(dy) < 12 and not (abs(dx) < 2 and abs(dy) < 9),
+    "TOUGH_CIVILIANS": lambda dx, dy: math.hypot(dx, dy + 6) < 4 or abs(dx) < 6 and 0 < dy < 11,
+    "SLOWER_ENEMY_PROJECTILES": lambda dx, dy: 7 <= math.hypot(dx, dy) <= 10 or abs(dx) < 1.5 and -7 < dy < 1,
+    "LESS_LIGHT": lambda dx, dy: math.hypot(dx, dy) < 9 and math.hypot(dx - 5, dy - 3) > 7,
 }
 
 
@@ -425,6 +432,30 @@ def metagame_pictures(out):
                                                                     (200, 220, 255, 255)))
     png(os.path.join(ui, "tutorial-pointer.png"), 16, 16,
         lambda x, y: (255, 230, 90, 255) if abs(x - 7.5) <= (15 - y) * 0.5 else (0, 0, 0, 0))
+
+
+def shop_pictures(out):
+    """The shop's pictures: the plus of a slot for sale, the thin connector line, the installed
+    cell's frame, the health icon and the health-upgrade dots, and the research icon."""
+    ui = os.path.join(out, "ui", "gfx")
+    png(os.path.join(ui, "plus.png"), 32, 32,
+        lambda x, y: (120, 235, 140, 255) if (abs(x - 15.5) < 3 and abs(y - 15.5) < 12) or
+        (abs(y - 15.5) < 3 and abs(x - 15.5) < 12) else (0, 0, 0, 0))
+    png(os.path.join(ui, "tripatch-line-thin.png"), 32, 4,
+        lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 1.5) / 2.0)) * min(1.0, min(x + 0.5, 31.5 - x) / 8.0)))
+    png(os.path.join(ui, "ninepatch-selected.png"), 48, 48,
+        framed(48, 14, (255, 160, 40, 40), (255, 170, 60, 120), (255, 210, 120, 255)))
+    png(os.path.join(ui, "health-icon.png"), 24, 24,
+        lambda x, y: (240, 60, 70, 255) if math.hypot(x - 8, y - 9) < 5.5 or math.hypot(x - 15, y - 9) < 5.5 or
+        (y >= 9 and abs(x - 11.5) < (20 - y) * 0.95) else (0, 0, 0, 0))
+    dots = os.path.join(ui, "kvorn")
+    png(os.path.join(dots, "upgrade-dot-empty.png"), 16, 16, disc(16, (50, 54, 64), (120, 126, 140)))
+    png(os.path.join(dots, "upgrade-dot-filled.png"), 16, 16, disc(16, (240, 70, 80), (255, 190, 190)))
+    png(os.path.join(dots, "upgrade-dot-small-empty.png"), 10, 10, disc(10, (50, 54, 64), (120, 126, 140)))
+    png(os.path.join(dots, "upgrade-dot-small-filled.png"), 10, 10, disc(10, (240, 70, 80), (255, 190, 190)))
+    png(os.path.join(out, "kvorn", "research-icons", "icon-research.png"), 64, 64,
+        lambda x, y: (110, 200, 255, 255) if 18 <= math.hypot(x - 31.5, y - 31.5) <= 24 or
+        (abs(x - 31.5) < 3 and abs(y - 31.5) < 14) or (abs(y - 31.5) < 3 and abs(x - 31.5) < 14) else (0, 0, 0, 0))
 
 
 def decal_pictures(out):
@@ -1259,6 +1290,7 @@ def make_all(out):
     option_screen_pictures(out)
     gembine_pictures(out)
     editor_tab_pictures(out)
+    shop_pictures(out)
 
 
 if __name__ == "__main__":

@@ -430,7 +430,10 @@ void Init() {
         g_tutorials_loader();
     else
         ReportAbsent("the tutorials");
-    ReportAbsent("the research");
+    {
+        EngineLockScope lock;
+        s.research.Load();
+    }
     g_missing_assets = 0;
     {
         // The progression state lives in the profile: the main thread's frame may save it meanwhile.

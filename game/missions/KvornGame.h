@@ -14,6 +14,7 @@
 #include "framework/KvornGameServices.h"
 #include "missions/GhostTrail.h"
 #include "missions/MissionInfo.h"
+#include "missions/ResearchManager.h"
 #include "missions/SpeechQueue.h"
 #include "player/PlayerLoadout.h"
 
@@ -72,6 +73,7 @@ struct KvornGameState {
     // The level statistics as the rewards took them.
     LevelStatistics mission_statistics;
     SpeechQueue speech;
+    ResearchManager research;
 };
 
 namespace KvornGame {

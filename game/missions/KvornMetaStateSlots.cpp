@@ -239,13 +239,14 @@ float KvornMetaState::GetPlayerMeleeDamage() const {
 
 int32_t KvornMetaState::GetBaseMaxHealth() const {
     DMArray* research = ResearchArray();
-    if (!research) return 80;
     int64_t health = 80;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; research && i <= 6; ++i) {
         std::string name = "HealthUpgrade" + std::to_string(i);
         if (!IsFeatureEnabled(name.c_str())) continue;
         health += MetaText::ReadCount(research->GetValue(name.c_str(), "parm0"), 1, "research.xml parm0");
     }
+    // The Cyberware tab's health upgrades: +10 each.
+    health += 10 * (int64_t)GetNumHealthUpgradesPurchased();
     if (AIPlayerManager::IsEnabled()) health *= 100;
     return MetaText::Saturate(health);
 }

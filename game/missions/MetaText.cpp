@@ -71,6 +71,14 @@ int32_t Saturate(int64_t value) {
     return (int32_t)value;
 }
 
+int32_t ReadDigits(const char* text) {
+    const size_t n = text ? strlen(text) : 0;
+    if (n < 1 || n > 9) return -1;
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] < '0' || text[i] > '9') return -1;
+    return (int32_t)strtol(text, nullptr, 10);
+}
+
 int32_t ReadCount(const char* text, int32_t fallback, const char* what) {
     if (!text) return fallback;
     errno = 0;

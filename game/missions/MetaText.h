@@ -29,6 +29,9 @@ float ReadReal(const char* text, float fallback, float low, float high, const ch
 std::string Translated(const char* key);
 // Replaces every occurrence, left to right; inserted text is not scanned again.
 void ReplaceAll(std::string* text, const char* from, const std::string& to);
+// A count written as 1 to 9 decimal digits and nothing else; -1 for anything else (null, empty,
+// signs, spaces, letters, exponents, ten digits or more).
+int32_t ReadDigits(const char* text);
 // Saturates a 64-bit result into the int range.
 int32_t Saturate(int64_t value);
 

@@ -4,6 +4,7 @@
 
 #include "screens/GameHUD.h"
 #include "screens/LevelInventoryPanel.h"
+#include "screens/MetagameServices.h"
 #include "screens/NotificationFeed.h"
 #include "screens/TutorialManager.h"
 
@@ -18,6 +19,7 @@ void Hud_Link() {
     }
     NotificationFeed::InstallInMissions();
     TutorialManager::InstallInMissions();
+    Metagame::InstallResearchHooks();
     // The actor renderers' and the camera's rings go through the installed HUD.
     g_game_hud = GameHud_WorldHud();
 }

@@ -22,6 +22,7 @@
 #include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
+#include "screens/MetagameTabCyberware.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
 #include "stage/MusicPlaylist.h"
@@ -46,6 +47,18 @@ void WaitsOnce(const char* what) {
 
 bool HoldsKey(int code) { return (VQI_PeekKeyState(code) & VQ_KEY_STATE_DOWN) != 0; }
 
+// The badge of a shop tab: one for each of its two researches the credits reach and that is
+// available, plus the unseen enhancements of its group once its feature is on.
+int BadgeCount(const char* research_a, const char* research_b, const char* group, const char* feature) {
+    const ResearchManager& research = KvornGame::Get().research;
+    const int32_t credits = VirtualCurrency::GetAmountOfVirtualCurrency("CREDITS");
+    int count = 0;
+    for (const char* id : {research_a, research_b})
+        count += research.IsResearchAvailable(id) && credits >= research.GetResearchCost(id);
+    if (Meta().IsFeatureEnabled(feature)) count += Meta().CountNewEnhancementsInGroup(group);
+    return count;
+}
+
 }  // namespace
 
 KvornMetagame::KvornMetagame() {
@@ -58,7 +71,7 @@ KvornMetagame::~KvornMetagame() {
 }
 
 bool KvornMetagame::OnLoad() {
-    LoadUI("ui/KvornMetagame.lua");
+    LoadUI(layout_file.c_str());
     BuildTabs();
     map_frame = GetComp("MissionMapFrame");
     SelectTab("System");
@@ -82,10 +95,13 @@ void KvornMetagame::BuildTabs() {
         } else if (strcmp(name, "Missions") == 0) {
             tab = new MetagameTabMissions(name, this, panel, button);
             meta.missions_tab = tab;
-        } else if (strcmp(name, "Cyberware") == 0 || strcmp(name, "Weapons") == 0) {
-            // The shop tabs' screens come later: the tab shows as a stand-in and says so.
+        } else if (strcmp(name, "Cyberware") == 0) {
+            tab = new MetagameTabCyberware(name, this, panel, button);
+            meta.cyberware_tab = tab;
+        } else if (strcmp(name, "Weapons") == 0) {
+            // The weapons tab's screens come later: the tab shows as a stand-in and says so.
             tab = new MetagameTabWaiting(name, this, panel, button);
-            (strcmp(name, "Cyberware") == 0 ? meta.cyberware_tab : meta.weapons_tab) = tab;
+            meta.weapons_tab = tab;
         } else {
             VQ_Log(2, "Unknown metagame tab type '%s'", name);
             tab = new MetagameTab(name, this, panel, button);
@@ -123,7 +139,7 @@ bool KvornMetagame::TutorialBlocksInput() const { return TutorialManager::Get().
 void KvornMetagame::SelectTab(const char* name) {
     const std::string given = name ? name : "";
     if (given != current_tab) previous_tab = current_tab;
-    WaitsOnce("The research buttons (ResearchManager::RefreshScreen)");
+    KvornGame::Get().research.RefreshScreen(this);
     current_tab = given;
     for (MetagameTab* tab : tabs) {
         ScreenManager::SetCompFading(tab->panel, true, false);
@@ -175,7 +191,7 @@ void KvornMetagame::OnDraw(float) {
     TutorialManager::Get().Draw(this);
 }
 
-void KvornMetagame::DrawNotificationBadge(UIComp* component, int count) {
+void KvornMetagame::DrawNotificationBadge(UIComp* component, int count, const char* text) {
     if (count <= 0 || !component) return;
     static vq_bitmap_t* badge = nullptr;
     if (!badge) badge = VQ_Graphics_LoadBitmap("ui/gfx/new-notifications.png", VQ_CACHE_FULL_DATA);
@@ -189,7 +205,12 @@ void KvornMetagame::DrawNotificationBadge(UIComp* component, int count) {
     const int32_t align = VQ_ALIGN_CENTER;
     VQ_Graphics_SetTextAlign(&align);
     float tx = x, tyy = ty;
-    if (vq_font_t* font = Metagame::UIFont()) VQ_Graphics_DrawText(font, &tx, &tyy, "%d", count);
+    if (vq_font_t* font = Metagame::UIFont()) {
+        if (text)
+            VQ_Graphics_DrawText(font, &tx, &tyy, "%s", text);
+        else
+            VQ_Graphics_DrawText(font, &tx, &tyy, "%d", count);
+    }
     const int32_t left = VQ_ALIGN_LEFT;
     VQ_Graphics_SetTextAlign(&left);
     VQ_Graphics_PopWorldTransform();
@@ -213,16 +234,15 @@ void KvornMetagame::OnDrawComp(UIComp* component) {
             VQ_Graphics_SetAlpha(&one);
         }
     } else if (strcmp(name, "CYBERWARE") == 0 || strcmp(name, "SelectTab_Cyberware") == 0) {
-        DrawNotificationBadge(
-            component, Meta().IsFeatureEnabled("CyberwareLab") ? Meta().CountNewEnhancementsInGroup("CYBERWARE") : 0);
+        DrawNotificationBadge(component, BadgeCount("Weapons", "CyberwareLab", "CYBERWARE", "CyberwareLab"));
         return;
     }
     if (strcmp(name, "WEAPON_MODS") == 0 || strcmp(name, "SelectTab_Weapons") == 0) {
-        DrawNotificationBadge(
-            component, Meta().IsFeatureEnabled("WeaponMods") ? Meta().CountNewEnhancementsInGroup("WEAPON_MODS") : 0);
+        DrawNotificationBadge(component, BadgeCount("WeaponMods", "Abilities", "WEAPON_MODS", "WeaponMods"));
         return;
     }
-    if (StartsWith(name, "Research_")) WaitsOnce("The research badges of the metagame (ResearchManager)");
+    if (StartsWith(name, "Research_") && KvornGame::Get().research.IsResearchAvailable(name + strlen("Research_")))
+        DrawNotificationBadge(component, 1, "!");
     for (MetagameTab* tab : tabs) {
         if (tab->Owns(component)) {
             tab->OnDrawComp(component);
@@ -341,6 +361,7 @@ bool KvornMetagame::OnClick(UIComp* component, int) {
         ProgramCalls::PushScreen("KvornLoadouts", 0);
         return true;
     }
+    KvornGame::Get().research.OnComponentClicked(component);
     for (MetagameTab* tab : tabs) {
         if (tab->panel && tab->panel != component && tab->Owns(component)) {
             tab->OnClick(component);
@@ -428,7 +449,7 @@ bool KvornMetagame::OnScreenMessage(Screen*, const char* key, const char* value)
         return true;
     }
     if (strcmp(key, "Refresh") == 0 || strcmp(key, "LoadoutChanged") == 0) Refresh();
-    if (strcmp(key, "PurchasedResearch") == 0) WaitsOnce("The research of the metagame (PurchasedResearch)");
+    KvornGame::Get().research.OnMetagameMessage(key, value);
     if (MetagameTab* tab = FindTab(current_tab.c_str())) tab->OnScreenMessage(key, value);
     return false;
 }

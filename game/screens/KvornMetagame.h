@@ -52,6 +52,8 @@ public:
     DMNode* FindSlogan(int year, int month, int day, int64_t now);
     static bool IsSloganInDateWindow(DMNode* node, int year, int month, int day);
 
+    // The layout loaded by OnLoad (tests load the shipped one from their own folder).
+    std::string layout_file = "ui/KvornMetagame.lua";
     std::vector<MetagameTab*> tabs;  // owned, in panel order
     std::string current_tab = "System";
     std::string previous_tab;
@@ -71,5 +73,6 @@ private:
     void ScaleForDevice(float s);
     int TabIndex(const char* name) const;
     bool TutorialBlocksInput() const;
-    void DrawNotificationBadge(UIComp* component, int count);
+    // text: drawn instead of the count (null: the count).
+    void DrawNotificationBadge(UIComp* component, int count, const char* text = nullptr);
 };

@@ -495,7 +495,10 @@ bool KvornMissionOver::OnClick(UIComp* component, int) {
     } else if (strcmp(name, "Special") == 0) {
         FrameworkScreens::PushScreenByName("KvornSelectSpecial", 0);
     } else {
-        WaitsOnce("The enhancement grids of the results' Cyberware and WeaponMods buttons");
+        const bool cyberware = strcmp(name, "Cyberware") == 0;
+        const char* grid = cyberware ? "KvornSelectEnhancementsGridCyberware" : "KvornSelectEnhancementsGridWeaponMods";
+        FrameworkScreens::SendScreenMessage(grid, "group", cyberware ? "CYBERWARE" : "WEAPON_MODS");
+        FrameworkScreens::PushScreenByName(grid, 0);
     }
     return true;
 }

@@ -8,6 +8,11 @@
 #include "core/PlatformServices.h"
 #include "core/vq_api.h"
 #include "graphics/Fonts.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/Text.h"
+#include "missions/ResearchManager.h"
+#include "screens/TutorialManager.h"
+#include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
 namespace Metagame {
@@ -74,6 +79,34 @@ bool OpenLink(const char* url) {
     }
     CallExtension("OpenURL", url);
     return true;
+}
+
+void InstallResearchHooks() {
+    static const ResearchManager::Hooks hooks = {
+        ShowPopupOk,
+        [](const char* step) { TutorialManager::Get().SetTutorial(step, Screen::FindScreen("KvornMetagame")); }};
+    ResearchManager::SetHooks(&hooks);
+}
+
+void BeginCompDraw(UIComp* component) {
+    float transform[16];
+    component->GetWorldTransform(transform);
+    VQ_Graphics_PushWorldTransform(transform);
+    const float zero = 0.0f, one = 1.0f;
+    VQ_Graphics_SetDepth(&zero);
+    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+    const int32_t left = VQ_ALIGN_LEFT;
+    VQ_Graphics_SetTextAlign(&left);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetBlend(1);
+}
+
+void EndCompDraw() {
+    const float zero = 0.0f, one = 1.0f;
+    VQ_Graphics_PopWorldTransform();
+    VQ_Graphics_SetTextTransform(&one, &one, &zero);
+    ScreenManager::ResetDrawDepth();
 }
 
 }  // namespace Metagame

@@ -5,6 +5,7 @@
 // Main thread.
 #include <string>
 
+class UIComp;
 struct vq_font_t;
 
 namespace Metagame {
@@ -26,6 +27,16 @@ void SendAnalytics(const char* event, float value);
 bool IsOpenableLink(const char* url);
 // Opens an allow-listed link through the extension "OpenURL"; any other is refused with a report.
 bool OpenLink(const char* url);
+
+// Research's popups go through ShowPopupOk and its tutorials to the metagame screen's tutorial
+// manager (ResearchManager::SetHooks).
+void InstallResearchHooks();
+
+// The custom drawing of a component: its world transform pushed, depth 0, text transform
+// (1, 1, 0), left alignment, alpha 1, colour white, normal blending; EndCompDraw pops the transform,
+// resets the text transform and restores the UI draw depth.
+void BeginCompDraw(UIComp* component);
+void EndCompDraw();
 
 // The UI font the metagame's screens draw their own texts with (null when it cannot be loaded).
 vq_font_t* UIFont();

@@ -49,7 +49,7 @@ public:
     bool selected = false;
 };
 
-// A tab whose screens come later (the shop tabs: "Cyberware", "Weapons", and any unknown name):
+// A tab whose screens come later (the shop tab "Weapons", and any unknown name):
 // it shows and says once that its content waits.
 class MetagameTabWaiting : public MetagameTab {
 public:

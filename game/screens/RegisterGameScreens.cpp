@@ -4,6 +4,8 @@
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
 #include "screens/KvornMissionOver.h"
+#include "screens/KvornPurchaseConfirmation.h"
+#include "screens/KvornSelectEnhancementsGrid.h"
 #include "screens/ScreenControls.h"
 #include "screens/ScreenDisplayOptions.h"
 #include "screens/ScreenGamePopMenu.h"
@@ -44,4 +46,10 @@ extern "C" void RegisterGameScreens(void) {
     new KvornOutroGood();
     new ScreenBackground();
     new ScreenGembine();
+    // The shop: the purchase confirmation and the enhancement grids.
+    new KvornPurchaseConfirmation();
+    new KvornSelectEnhancementsGrid();
+    new KvornSelectEnhancementsGridCyberware();
+    new KvornSelectEnhancementsGridWeaponMods();
+    new KvornSelectEnhancementsGridAbilityMods();
 }

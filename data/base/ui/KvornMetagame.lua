@@ -374,18 +374,166 @@ SetProperty ("interactive", 0);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("custom_draw", 1);
 
--- The shop tabs: their screens come later.
+-- The Cyberware tab: the slot row of body enhancements (the group button "CYBERWARE" opens their
+-- grid), the health upgrades with their dots, the hero's summary and the research buttons.
 CreateComp ("NinePatch", "Tab_Cyberware");
 SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Textbox", "CyberwareWaiting");
+CreateComp ("Button", "CYBERWARE");
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("localize", 0);
-SetProperty ("position", 0, 0);
+SetProperty ("position", -0.3, -0.38);
 SetProperty ("align", "CENTER");
-SetProperty ("textbox.text", "Cyberware: coming later");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Cyberware");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "EnhancementSlot_0");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.39, -0.12);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "EnhancementSlot_1");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.27, -0.12);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "EnhancementSlot_2");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.15, -0.12);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "EnhancementSlot_3");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.03, -0.12);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "UpgradeHealth");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.21, 0.2);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Image", "HeartIcon");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.18, -0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("image.bitmap", "ui/gfx/health-icon.png");
+
+CreateComp ("Textbox", "TotalHealth");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, -0.3);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Image", "MeleeIcon");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.18, -0.18);
+SetProperty ("align", "CENTER");
+SetProperty ("image.bitmap", "ui/gfx/lit_key.png");
+
+CreateComp ("Textbox", "MeleeDamage");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, -0.18);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "KvornSidearmFireMode");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, -0.06);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "CitizensSaved");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.2, 0.06);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "CitizensDied");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.34, 0.06);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Button", "Research_CyberwareLab");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, 0.2);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Research_HealthUpgrade1");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, 0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Research_MeleeDamage1");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.26, 0.4);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "EnhancementGrid");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.3, 0.4);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "All enhancements");
+
+CreateComp ("Button", "Collectibles");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", -0.05, 0.4);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Collectibles");
+
+CreateComp ("Emitter", "CyberwareEmitter");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0, 0);
+SetProperty ("interactive", 0);
+
+-- The Weapons tab: its screens come later.
 
 CreateComp ("NinePatch", "Tab_Weapons");
 SetProperty ("ninepatch.client_size", 940, 514);

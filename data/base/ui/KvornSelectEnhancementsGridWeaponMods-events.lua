@@ -1,0 +1,4 @@
+-- ui/KvornSelectEnhancementsGridWeaponMods-events.lua: everything is handled by the screen itself.
+
+function OnLoad()
+end

@@ -1,0 +1,181 @@
+// The shop's drawing on the recording renderer: the tri-patch line (a zero-length line, caps inside
+// or outside the segment), the flying icon's arc and the installed cell's tint; and the grid
+// panel's wide-screen shift.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "GameScreensTestSupport.h"
+#include "actors/CombatServices.h"
+#include "core/vq_api.h"
+#include "actors/EnhancementCatalogue.h"
+#include "graphics/GraphicsService.h"
+#include "screens/KvornSelectEnhancementsGrid.h"
+#include "stage/TripatchLine.h"
+#include "ui/ScreenManager.h"
+#include "ui/UISet.h"
+#include "ui/components/UICompButton.h"
+
+namespace {
+
+class ShopDrawingTest : public GameScreensTest {
+protected:
+    void TearDown() override {
+        for (UIComp* c : comps_) delete c;
+        comps_.clear();
+        GameScreensTest::TearDown();
+    }
+    // The vertices of the quads drawn since the last ClearCalls (one batch).
+    std::vector<vq_vertex_t> DrawnVertices() {
+        CloseBatch();
+        std::vector<vq_vertex_t> vertices;
+        for (const std::string& call : renderer_->Calls()) {
+            unsigned buffer = 0, indices = 0, count = 0, instances = 0;
+            if (sscanf(call.c_str(), "DrawIndexed(%u,%u,%u,%u)", &buffer, &indices, &count, &instances) != 4) continue;
+            std::vector<uint8_t> bytes = renderer_->BufferContents(buffer);
+            const size_t quads = count / 6;
+            if (bytes.size() < quads * 4 * sizeof(vq_vertex_t)) continue;
+            const size_t first = vertices.size();
+            vertices.resize(first + quads * 4);
+            memcpy(vertices.data() + first, bytes.data(), quads * 4 * sizeof(vq_vertex_t));
+        }
+        return vertices;
+    }
+    UIComp* Comp(const char* name, float x, float y) {
+        UIComp* c = new UICompButton();
+        c->kind = UICOMP_BUTTON;
+        c->name.Set(name);
+        c->position[0] = x;
+        c->position[1] = y;
+        c->SetSize(64.0f, 64.0f);
+        comps_.push_back(c);
+        return c;
+    }
+    static void Centre(const vq_vertex_t* quad, float* x, float* y) {
+        *x = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) * 0.25f;
+        *y = (quad[0].y + quad[1].y + quad[2].y + quad[3].y) * 0.25f;
+    }
+    // The colour bytes of a vertex in memory order.
+    static void Bytes(uint32_t packed, uint8_t out[4]) { memcpy(out, &packed, 4); }
+
+    std::vector<UIComp*> comps_;
+};
+
+TEST_F(ShopDrawingTest, TheTripatchLineKeepsItsCapsInsideOrOutsideAndSurvivesAZeroLength) {
+    // The line reaches the graphics through the engine's service table, as game code does.
+    vq_api_t api = {};
+    vq_graphics_api_t graphics = {};
+    VQ_Graphics_FillTable(&graphics, false);
+    api.graphics = &graphics;
+    vq_api_t* previous = vq;
+    vq = &api;
+    vq_bitmap_t* bitmap = MakeBitmap(32, 8);
+    struct Row {
+        float from[2], to[2];
+        bool extend;
+        float start_x, start_cap_end, end_cap_start, end_x;  // along x
+    } rows[] = {
+        {{0, 0}, {10, 0}, false, 0, 8, 2, 10},      // shorter than both caps: they overlap inside
+        {{0, 0}, {100, 0}, true, -8, 0, 100, 108},  // extended: the caps lie outside
+        {{5, 5}, {5, 5}, true, 5, 5, 5, 5},         // from = to: everything at the point
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.end_x);
+        renderer_->ClearCalls();
+        DrawTripatchLine(bitmap, row.from, row.to, 1.0f, row.extend, 0.25f, 0.25f);
+        std::vector<vq_vertex_t> v = DrawnVertices();
+        ASSERT_EQ(v.size(), 12u);
+        for (const vq_vertex_t& p : v) {
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+        EXPECT_FLOAT_EQ(v[0].x, row.start_x);
+        EXPECT_FLOAT_EQ(v[1].x, row.start_cap_end);
+        EXPECT_FLOAT_EQ(v[4].x, row.start_cap_end);
+        EXPECT_FLOAT_EQ(v[5].x, row.end_cap_start);
+        EXPECT_FLOAT_EQ(v[8].x, row.end_cap_start);
+        EXPECT_FLOAT_EQ(v[9].x, row.end_x);
+        // Half the bitmap's height across, on the + side at v = 0.
+        const bool point = row.from[0] == row.to[0];
+        EXPECT_FLOAT_EQ(v[0].y - row.from[1], point ? 0.0f : -4.0f);
+        EXPECT_FLOAT_EQ(v[2].y - row.from[1], point ? 0.0f : 4.0f);
+        EXPECT_FLOAT_EQ(v[1].u, 0.25f);
+        EXPECT_FLOAT_EQ(v[9].u, 1.0f);
+    }
+    vq = previous;
+}
+
+class DrawnGrid : public KvornSelectEnhancementsGrid {
+public:
+    DrawnGrid() : KvornSelectEnhancementsGrid("DrawnGrid", nullptr) {}
+};
+
+TEST_F(ShopDrawingTest, TheFlyingIconArcsHalfwayTwoHundredUpAndTheInstalledCellIsOrange) {
+    vq_bitmap_t* icon = MakeBitmap(16, 16);
+    UIComp* cell = Comp("Enhancement_0", 0.1f, 0.5f);
+    UIComp* slot = Comp("SelectedEnhancement_2", 0.9f, 0.5f);
+    DrawnGrid grid;
+    FlyingIcon flying;
+    flying.bitmap = icon;
+    flying.cell = cell;
+    flying.slot_comp = slot;
+    flying.slot = 2;
+    flying.time = 0.3f;
+    grid.flying_icons.push_back(flying);
+    renderer_->ClearCalls();
+    grid.DrawFlyingIcons();
+    std::vector<vq_vertex_t> v = DrawnVertices();
+    ASSERT_EQ(v.size(), 4u);
+    float cx = 0, cy = 0, sx = 0, sy = 0, x = 0, y = 0;
+    cell->GetAbsolutePosition(&cx, &cy);
+    slot->GetAbsolutePosition(&sx, &sy);
+    ASSERT_NE(cx, sx);
+    Centre(v.data(), &x, &y);
+    EXPECT_NEAR(x, 0.5f * (cx + sx), 0.05f);
+    EXPECT_NEAR(y, 0.5f * (cy + sy) - 200.0f, 0.05f);
+
+    // The installed cell: the icon tinted (1, 0.6, 0.1).
+    GridEntry entry;
+    entry.icon = icon;
+    entry.installed = true;
+    entry.purchased = true;
+    entry.acknowledged = true;
+    entry.medal_requirement = 0;
+    grid.entries.push_back(entry);
+    grid.flying_icons.clear();
+    renderer_->ClearCalls();
+    grid.DrawEnhancementCell(cell, 0);
+    v = DrawnVertices();
+    ASSERT_GE(v.size(), 4u);
+    // Packed blue first, as the recording renderer takes them.
+    uint8_t c[4];
+    Bytes(v[0].color, c);
+    EXPECT_EQ(c[2], 255);
+    EXPECT_EQ(c[1], 153);
+    EXPECT_NEAR(c[0], 25, 1);
+}
+
+TEST_F(ShopDrawingTest, TheGridPanelMovesOverOnlyOnScreensWiderThanSixteenByNine) {
+    DrawnGrid grid;
+    grid.ui_set = new UISet();
+    UIComp* panel = new UICompButton();
+    panel->name.Set("panel");
+    grid.ui_set->Add(panel);
+    ScreenManagerData& ui = ScreenManager::Data();
+    const int width = ui.ui_width, height = ui.ui_height;
+    struct Row {
+        int w, h;
+        float offset;
+    } rows[] = {{2333, 1000, 0.0555f}, {1280, 720, 0.0f}, {1024, 768, 0.0f}};
+    for (const Row& row : rows) {
+        ui.ui_width = row.w;
+        ui.ui_height = row.h;
+        grid.OnUpdate(0.016f);
+        EXPECT_NEAR(panel->position_offset[0], row.offset, 0.0002f) << row.w;
+    }
+    ui.ui_width = width;
+    ui.ui_height = height;
+}
+
+}  // namespace
