@@ -15,9 +15,17 @@ if [ "${2:-}" = "--drive" ]; then
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no window"; exit 1; }
     # The grain shows until the loader has initialised the game's core (then the engine setting
-    # decides, off by default): dumps are taken until one shows it.
-    kvorn_until 20 sh -c "xwd -silent -id '$window' > '$work/loading.xwd' &&
-        python3 '$here/xwd_grain_check.py' '$work/loading.xwd' 40 420 200 200 24 40 56 > '$work/grain.txt'" ||
+    # decides, off by default): dumps are taken and read until one shows it, each while the game
+    # stands, so that a slow dump on a loaded machine does not let the loading screen go by.
+    grain_dump() {
+        kvorn_freeze
+        xwd -silent -id "$window" > "$work/loading.xwd" &&
+            python3 "$here/xwd_grain_check.py" "$work/loading.xwd" 40 420 200 200 24 40 56 > "$work/grain.txt"
+        grain_seen=$?
+        kvorn_thaw
+        return $grain_seen
+    }
+    kvorn_until 20 grain_dump ||
         { echo "no window dump with the film grain"; cat "$work/grain.txt" 2>/dev/null; exit 1; }
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     "$kvorn" --frames 30 --user-dir "$work/probe" --probe "$work/empty.txt" > "$work/probe.txt" 2>&1 ||
