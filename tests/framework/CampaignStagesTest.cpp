@@ -57,7 +57,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // The missions a player is offered: every node of every map not tagged HIDDEN.
-std::vector<CatalogueMission> OfferedMissions() {
+std::vector<CatalogueMission> OfferedMissions(bool hidden_too = false) {
     const std::string text = ReadText(std::string(VQ_SOURCE_DIR) + "/data/base/kvorn/missions.xml");
     const std::regex array("<array id=\"([A-Z_]+)\">([\\s\\S]*?)</array>");
     const std::regex node("<node id=\"([^\"]+)\"([^>]*)/>");
@@ -68,7 +68,8 @@ std::vector<CatalogueMission> OfferedMissions() {
         for (std::sregex_iterator n(body.begin(), body.end(), node); n != end; ++n) {
             const std::string attributes = (*n)[2].str();
             std::smatch m;
-            if (std::regex_search(attributes, m, tags) && m[1].str().find("HIDDEN") != std::string::npos) continue;
+            if (!hidden_too && std::regex_search(attributes, m, tags) && m[1].str().find("HIDDEN") != std::string::npos)
+                continue;
             CatalogueMission mission{(*a)[1].str(), (*n)[1].str(), "", ""};
             if (std::regex_search(attributes, m, medals)) mission.objective = m[1].str();
             const std::regex every("\\smedals_[0-3]=\"([^\"]*)\"");
@@ -466,6 +467,52 @@ TEST_F(CampaignStages, EveryTargetDeviceAndKeycardDoorCanBeUsedOnceTheStageStart
     }
     EXPECT_GE(devices, 1) << "no offered mission has a device to hack or defuse";
     EXPECT_GE(doors, 1) << "no offered mission has a keycard door";
+}
+
+// Hidden secret stages too: every marker and actor stands on the stage, so the exit and the targets
+// can be reached at all (an exit placed past the stage's edge left a mission no one could win).
+TEST_F(CampaignStages, EveryCatalogueStageKeepsItsMarkersAndActorsOnTheStage) {
+    int stages = 0;
+    for (const CatalogueMission& mission : OfferedMissions(true)) {
+        SCOPED_TRACE(mission.map + " " + mission.stage);
+        ASSERT_TRUE(stage->Load(mission.stage.c_str()));
+        ++stages;
+        const float wide = (float)(stage->width * stage->cell_size), high = (float)(stage->height * stage->cell_size);
+        for (int32_t kind : {(int32_t)STAGE_OBJECT_MARKER, (int32_t)STAGE_OBJECT_ACTOR}) {
+            for (int i = 0; i < stage->GetNumberOfObjectsOfKind(kind); ++i) {
+                StageObject* object = stage->GetObjectOfKind(kind, i);
+                if (!object) continue;
+                const float* at = object->transform.node.position;
+                EXPECT_TRUE(at[0] >= 0 && at[0] <= wide && at[1] >= 0 && at[1] <= high)
+                    << "'" << object->id.Get() << "' at (" << at[0] << ", " << at[1] << ") off a " << wide << " x "
+                    << high << " stage";
+            }
+        }
+    }
+    EXPECT_GT(stages, (int)OfferedMissions().size()) << "no hidden stage was read";
+}
+
+// A collect or hack target that stray fire could destroy would leave its goal never completed and
+// never failed (the rules keep such a goal achievable): the mission could only be quit. Every one
+// is of an indestructible type, and a hit leaves it whole.
+TEST_F(CampaignStages, NothingTheHeroMustCollectOrHackCanBeDestroyed) {
+    int targets = 0;
+    for (const CatalogueMission& mission : OfferedMissions()) {
+        SCOPED_TRACE(mission.map + " " + mission.stage);
+        ASSERT_TRUE(stage->Load(mission.stage.c_str()));
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (!actor || !actor->type) continue;
+            if (!KeyTrue(actor, "is_mission_collect_target") && !KeyTrue(actor, "is_mission_hack_target")) continue;
+            ++targets;
+            const std::string name = std::string(actor->type->name.Get()) + " '" + actor->id.Get() + "'";
+            EXPECT_TRUE(actor->flags & ACTOR_FLAG_INDESTRUCTIBLE) << name << " can be destroyed";
+            const float before = actor->hitPoints;
+            stage->DealDamage(nullptr, actor, 0, 1000.0f);
+            EXPECT_EQ(actor->hitPoints, before) << name << " took the hit";
+        }
+    }
+    EXPECT_GE(targets, 1) << "no offered mission has a target to collect or hack";
 }
 
 }  // namespace
