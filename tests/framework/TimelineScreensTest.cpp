@@ -316,9 +316,10 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
         const char* screens = events->GetNodeByIndex(i)->GetValue("screens");
         for (const std::string& name : TimelineTransition::SplitScreenList(screens, "test")) {
             // The backdrop comes with the game's program, the loading screens, the main menu, the
-            // metagame and the story cut-scenes with the game's screens (above this library).
+            // metagame and the story cut-scenes with the game's screens, the stage editor with the
+            // editor's (both above this library).
             if (name != "Background" && name != "Loading" && name != "MainMenu" && name != "LoadingStage" &&
-                name != "KvornMetagame" && name.compare(0, 10, "KvornStory") != 0 &&
+                name != "KvornMetagame" && name != "StageEditor" && name.compare(0, 10, "KvornStory") != 0 &&
                 name.compare(0, 10, "KvornIntro") != 0 && name.compare(0, 13, "KvornInterval") != 0 &&
                 name.compare(0, 10, "KvornOutro") != 0) {
                 EXPECT_NE(Screen::FindScreen(name.c_str()), nullptr) << name;

@@ -82,8 +82,9 @@ grep -q 'effect_2="bogus,1"' "$run/res/base/enhancements/enhancements.xml" || { 
 # plain hero's 80 would not last the 15 s.
 rm "$run/res/base/kvorn"
 mkdir -p "$run/res/base/kvorn"
+# The research list is written, not linked: a link would carry the write into the shipped data.
 for entry in "$data"/base/kvorn/*; do
-    ln -s "$entry" "$run/res/base/kvorn/$(basename "$entry")"
+    [ "$(basename "$entry")" = research.xml ] || ln -s "$entry" "$run/res/base/kvorn/$(basename "$entry")"
 done
 cat > "$run/res/base/kvorn/research.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
