@@ -26,6 +26,7 @@
 #include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
+#include "screens/GameScreenServices.h"
 #include "screens/KvornPurchaseConfirmation.h"
 #include "screens/MetagameServices.h"
 #include "screens/TutorialManager.h"
@@ -518,7 +519,7 @@ bool KvornSelectEnhancementsGrid::OnClick(UIComp* component, int) {
             return true;
         }
         CloseAndRefresh();
-        WaitsOnce("The speech 'InstallCyberware' of the enhancement grid");
+        GameScreens::Services()->AddSpeechWithProbability("InstallCyberware", 0.5f);
         return true;
     }
     const int s = NumberAfter(name, "SelectedEnhancement_");

@@ -2,10 +2,12 @@
 // taking out, replacing and swapping, the close once every bought slot is filled, the group key of
 // a "group" message, the acknowledgement after a short focus, and the flying icon's landing.
 #include <string>
+#include <vector>
 
 #include "../missions/MissionsTestSupport.h"
 #include "ShopTestSupport.h"
 #include "missions/KvornGame.h"
+#include "screens/GameScreenServices.h"
 #include "screens/KvornSelectEnhancementsGrid.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
@@ -28,6 +30,15 @@ public:
         shoptest::AddButton(this, "Close");
         return true;
     }
+};
+
+// Records the speeches the grid asks for.
+class SpeechServices : public GameScreenServices {
+public:
+    void AddSpeechWithProbability(const char* name, float probability) override {
+        asked.push_back(std::string(name) + " " + std::to_string(probability));
+    }
+    std::vector<std::string> asked;
 };
 
 class EnhancementGridTest : public ShopTest {
@@ -222,6 +233,17 @@ TEST_F(EnhancementGridTest, APurchaseAnswerMarksTheEntryAndInstallsItIntoTheFree
     // A thousand clicks in one frame on a full grid change nothing but the toggles.
     for (int i = 0; i < 1000; ++i) Click(Cell("TOUGH_CIVILIANS"));
     EXPECT_STREQ(Slot(0), "TOUGH_CIVILIANS");
+}
+
+TEST_F(EnhancementGridTest, ClosingAsksForTheInstallSpeechOnceAtHalfAChance) {
+    SpeechServices speech;
+    GameScreens::SetServices(&speech);
+    Open("CYBERWARE");
+    Click("Close");
+    GameScreens::SetServices(nullptr);
+    EXPECT_EQ(Count("Message KvornMetagame Refresh="), 1);
+    ASSERT_EQ(speech.asked.size(), 1u);
+    EXPECT_EQ(speech.asked[0], "InstallCyberware 0.500000");
 }
 
 }  // namespace
