@@ -37,6 +37,8 @@ void SpeechQueue::Load() {
     sound_ = nullptr;
     state_.store(IDLE, std::memory_order_release);
     start_time_ = 0;
+    // Never 0, which the generator would replace by the time of day.
+    random_.Seed((uint32_t)rand() | 1u);
 }
 
 int SpeechQueue::GetRequestCount(const char* id) const {
@@ -65,8 +67,8 @@ void SpeechQueue::AddSpeech(const char* id) {
 }
 
 void SpeechQueue::AddSpeechWithProbability(const char* id, float probability) {
-    float r = (float)((double)rand() / ((double)RAND_MAX + 1.0));
-    if (probability >= r) AddSpeech(id);
+    double r = (double)random_.NextUInt32() / 4294967296.0;
+    if ((double)probability >= r) AddSpeech(id);
 }
 
 void SpeechQueue::LoaderThread(void* self) {
@@ -92,7 +94,7 @@ void SpeechQueue::TakeNext() {
         current_.clear();
         return;
     }
-    const DMNode* node = array->GetNodeByIndex(rand() % count);
+    const DMNode* node = array->GetNodeByIndex((int)(random_.NextUInt32() % (uint32_t)count));
     const char* sound = node ? node->GetValue("sound") : nullptr;
     const char* subtitles = node ? node->GetValue("subtitles") : nullptr;
     if (sound && *sound) {

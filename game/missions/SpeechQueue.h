@@ -5,11 +5,16 @@
 // thread "KvornSpeech", played, and the music is lowered while it speaks. Owned by the game rules
 // (KvornGame), which load, update and shut it down. Main thread, except the loader, which hands
 // the sound over through the state (release/acquire) and touches nothing else.
+// The queue draws from a generator of its own, seeded once from the process's seeded draws at
+// Load: what gameplay draws in between (its count varies with the frames a run takes) never
+// changes which speeches a seeded run asks for and which variants it plays.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/MersenneTwister.h"
 
 class DMDatabase;
 struct vq_sound_t;
@@ -23,9 +28,10 @@ public:
     SpeechQueue(const SpeechQueue&) = delete;
     SpeechQueue& operator=(const SpeechQueue&) = delete;
 
+    // Loads the speeches and seeds the queue's generator from one draw of rand().
     void Load();
     void AddSpeech(const char* id);
-    // Draws r in [0, 1) from the gameplay generator and asks for the speech when probability >= r.
+    // Draws r in [0, 1) from the queue's generator and asks for the speech when probability >= r.
     void AddSpeechWithProbability(const char* id, float probability);
     void Update(float seconds);
     void Draw() {}
@@ -66,4 +72,5 @@ private:
     uint32_t (*clock_)() = nullptr;
     bool inline_loader_ = false;
     bool left_to_loader_ = false;
+    MersenneTwister random_;
 };

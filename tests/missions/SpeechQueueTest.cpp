@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -175,11 +176,49 @@ TEST_F(SpeechQueueTest, TheProbabilityDecidesOverSeededDraws) {
     for (const auto& c : cases) {
         std::string id = "S" + std::to_string(n++);
         srand(1);
+        queue_.Load();  // seeds the queue's draws
         for (int i = 0; i < 10000; ++i) queue_.AddSpeechWithProbability(id.c_str(), c.probability);
         double share = queue_.GetRequestCount(id.c_str()) / 10000.0;
         EXPECT_GE(share, c.low) << c.probability;
         EXPECT_LE(share, c.high) << c.probability;
     }
+}
+
+// A seeded run asks for the same speeches and plays the same variants however many draws the rest
+// of the game makes in between (their count follows the frames a run takes).
+TEST_F(SpeechQueueTest, OtherDrawsBetweenRequestsChangeNeitherTheRequestsNorTheVariants) {
+    struct Outcome {
+        std::vector<int> asked;
+        std::vector<std::string> played;
+    };
+    auto run = [this](const char* tag, int other_draws) {
+        Outcome out;
+        srand(11);
+        queue_.Load();
+        size_t played_before = audio_.played.size();
+        for (int i = 0; i < 40; ++i) {
+            for (int k = 0; k < other_draws * (i % 5); ++k) (void)rand();
+            std::string id = tag + std::to_string(i);
+            queue_.AddSpeechWithProbability(id.c_str(), 0.5f);
+            out.asked.push_back(queue_.GetRequestCount(id.c_str()));
+            for (int k = 0; k < other_draws; ++k) (void)rand();
+            queue_.AddSpeech("MissionStart");
+            size_t before = audio_.played.size();
+            for (int u = 0; u < 8 && audio_.played.size() == before; ++u) queue_.Update(0.016f);
+            StopAll();
+            queue_.Update(0.016f);  // ended
+        }
+        out.played.assign(audio_.played.begin() + (long)played_before, audio_.played.end());
+        return out;
+    };
+    Outcome quiet = run("Quiet", 0);
+    Outcome busy = run("Busy", 3);
+    ASSERT_EQ(quiet.played.size(), 40u);
+    EXPECT_EQ(quiet.asked, busy.asked);
+    EXPECT_EQ(quiet.played, busy.played);
+    // Both variants come up: the draws are not stuck.
+    EXPECT_NE(std::count(quiet.played.begin(), quiet.played.end(), "sfx/speeches/start-a"), 0);
+    EXPECT_NE(std::count(quiet.played.begin(), quiet.played.end(), "sfx/speeches/start-b"), 0);
 }
 
 TEST_F(SpeechQueueTest, ManyRequestsAFrameQueueEachSpeechOnce) {

@@ -6,7 +6,8 @@
 # its bubbles name, the hero's trace guiding the walks), the story after it goes on to the metagame
 # by itself, whose Missions tab opens the drill (m1), whose details screen starts it; the drill is
 # won the same way, the results count up, and Continue brings the metagame back (KVORN_VISIT_TABS
-# set: then each of its tabs). Every speech asked for plays within 3 s. The profile then holds the
+# set: then each of its tabs). Every speech asked for plays within 3 s, and a second run of the
+# loop under the same seed logs the same speeches, variants included. The profile then holds the
 # drill's three medals, its win and best time, the credits of a new profile (500) plus the medals'
 # 700 and the intro as shown; the window shows the metagame's map.
 # The campaign's missions are not won without a player, so the loop runs on a copy of the data
@@ -107,9 +108,36 @@ open(sys.argv[2], "w").write(text[:at] + node + text[at:])
 PY
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "$res" ||
     { echo "the loop did not come round"; tail -n 30 "$run/game.txt"; exit 1; }
-log=$(find "$work" -name "*.log" | head -n 1)
+log=$(find "$work" -path "$work/second" -prune -o -name "*.log" -print | head -n 1)
 [ -n "$log" ] || { echo "no log of the game run"; exit 1; }
 status=0
+# A second run of the same loop under the same seed, in a home of its own, logs the same speeches.
+second="$work/second"
+mkdir -p "$second/run" "$second/data/Ostrel/Kvorn"
+HOME="$second" XDG_DATA_HOME="$second/data" XDG_STATE_HOME="$second/state" XDG_CACHE_HOME="$second/cache" \
+    xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$second/run" "$second" "$res" ||
+    { echo "the second loop did not come round"; tail -n 30 "$second/run/game.txt"; exit 1; }
+second_log=$(find "$second" -name "*.log" | head -n 1)
+[ -n "$second_log" ] || { echo "no log of the second run"; exit 1; }
+python3 - "$log" "$second_log" <<'PY' || status=1
+import re, sys
+def speeches(path):
+    lines = []
+    for line in open(path, errors="replace"):
+        m = re.search(r"(Adding speech '[^']*' to queue|Playing speech '[^']*': '.*')", line)
+        if m:
+            lines.append(m.group(1))
+    return lines
+first, second = speeches(sys.argv[1]), speeches(sys.argv[2])
+if first != second:
+    print("the second run under --seed 1 logged other speeches:")
+    print("  first:  %s" % " | ".join(first))
+    print("  second: %s" % " | ".join(second))
+    sys.exit(1)
+if not any(line.startswith("Playing speech") for line in first):
+    sys.exit("no speech played in either run")
+print("both runs logged the same %d speech lines" % len(first))
+PY
 python3 "$here/../framework/log_order_check.py" "$log" \
     "Timeline starting event 'KvornIntro'" \
     "Analytics: EVENT:shown:KvornIntro" \
