@@ -4,8 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <set>
-
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -19,6 +17,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/ProgressionModule.h"
+#include "render/ShaderEffect.h"
 #include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
@@ -29,6 +28,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompButton.h"
+#include "ui/components/UICompImage.h"
 
 namespace {
 
@@ -40,10 +40,24 @@ float Clamp(float x, float low, float high) { return x < low ? low : (x > high ?
 
 KvornMetaState& Meta() { return ProgressionModule::GetMetaState(); }
 
-void WaitsOnce(const char* what) {
-    static std::set<std::string> said;
-    if (said.insert(what).second) VQ_Log(0, "%s waits for its subsystem; nothing happens yet.", what);
-}
+// The map image draws through the UI map effect of the world renderer's effects.
+class MapShaderEffect : public UIImageShaderEffect {
+public:
+    void SetImageDrawConstants(float c1, float c2) override {
+        if (ShaderEffectUI* effect = Effect()) ShaderEffectUI::SetImageDrawConstants(effect, &c1, &c2);
+    }
+    void Bind() override {
+        if (ShaderEffectUI* effect = Effect()) effect->Bind();
+    }
+
+private:
+    static ShaderEffectUI* Effect() {
+        ShaderEffectManager* effects = ShaderEffectManager::Get();
+        return effects ? effects->uiMap : nullptr;
+    }
+};
+
+MapShaderEffect g_map_effect;
 
 bool HoldsKey(int code) { return (VQI_PeekKeyState(code) & VQ_KEY_STATE_DOWN) != 0; }
 
@@ -317,7 +331,11 @@ void KvornMetagame::OnEnter() {
     swipe_tracking = false;
     MusicPlaylist::Get().PlayRandomUnlockedTrack("metagame");
     ShowSlogan();
-    WaitsOnce("The map shader of the metagame (Map_MAIN)");
+    // Only while the effects exist: without them the map draws plainly.
+    UIComp* map = GetComp("Map_MAIN");
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    if (map && map->kind == UICOMP_IMAGE)
+        static_cast<UICompImage*>(map)->shader_effect = effects && effects->uiMap ? &g_map_effect : nullptr;
     GameScreens::Services()->FreeStage();
     ChooseTabOnEnter();
     SelectTab(current_tab.c_str());

@@ -38,6 +38,8 @@
 #include "stage/Stage.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
+#include "ui/components/UICompEmitter.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -294,7 +296,7 @@ void KvornMissionOver::RevealMedals() {
         revealed[i] = true;
         reveal_timer = 0.0f;
         KvornGame::PlayMetagameSound("sfx/pickup_health");
-        WaitsOnce("The results' medal bursts and credit texts (fxs/mission-map-medal-gained.lua)");
+        CelebrateMedal(i);
         ++medals_revealed;
         if (medals_revealed == new_medals) {
             buttons_shown = true;
@@ -303,6 +305,28 @@ void KvornMissionOver::RevealMedals() {
         }
         return;
     }
+}
+
+void KvornMissionOver::CelebrateMedal(size_t i) {
+    UIComp* emitter = GetComp("particle_pool");
+    UIComp* row = GetComp("Medals");
+    const MissionInfo& mission = Mission();
+    if (!emitter || emitter->kind != UICOMP_EMITTER || !row || i >= mission.goals.size()) return;
+    // Where the "Medals" drawing puts goal i: goals without a medal take no place in the row.
+    vq_bitmap_t* mark = ProgressionModule::GetMedals().NotAchievableMark();
+    const float step = row->width / (float)mission.goals.size();
+    float x = mark ? (float)mark->height * 0.5f : 16.0f;
+    const float y = mark ? (float)mark->width * 0.5f : 16.0f;
+    for (size_t k = 0; k < i; ++k)
+        if (!(mission.goals[k].medal && mission.goals[k].medal->type == MEDAL_NONE)) x += step;
+    float left = 0.0f, top = 0.0f;
+    row->GetAbsolutePosition(&left, &top);
+    UICompEmitter* pool = static_cast<UICompEmitter*>(emitter);
+    if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/mission-map-medal-gained.lua"))
+        pool->SpawnFX(burst, true, left + x, top + y, 0.0f, 0.0f);
+    const std::string credits = KvornGame::FormatCredits(MedalReward(mission.goals[i]));
+    if (UIParticle* text = pool->SpawnTextFX(Metagame::UIFont(), credits.c_str(), left + x, top + y - 50.0f, 1.5f))
+        text->velocity[1] = -6.0f;
 }
 
 void KvornMissionOver::OnUpdate(float seconds) {

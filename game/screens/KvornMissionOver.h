@@ -30,6 +30,8 @@ public:
     void AwardMedalsAndCredits();
     // The report's medal reveals as the reveal timer passes them.
     void RevealMedals();
+    // The burst and the credits text over goal i's medal in the "particle_pool" emitter.
+    void CelebrateMedal(size_t i);
     void Continue();
     // "GAME:MissionWon:MAIN_1_sample_m1_drill_DIFF_0" for the current mission.
     std::string MissionAnalyticsEvent(bool won) const;

@@ -34,8 +34,10 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
+#include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTouchField.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -604,6 +606,15 @@ void MetagameTabMissions::OnDrawComp(UIComp* component) {
     }
 }
 
+void MetagameTabMissions::SpawnMedalBurst(UIComp* button, float x, float y) {
+    UIComp* emitter = Comp(screen, "emitter_missions");
+    if (!emitter || emitter->kind != UICOMP_EMITTER) return;
+    float left = 0.0f, top = 0.0f;
+    button->GetAbsolutePosition(&left, &top);
+    if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/mission-map-medal-gained.lua"))
+        static_cast<UICompEmitter*>(emitter)->SpawnFX(burst, true, left + x, top + y, 0.0f, 0.0f);
+}
+
 void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     MissionEntry& entry = entries[index];
     vq_font_t* font = Metagame::UIFont();
@@ -658,7 +669,7 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
                 row.acknowledged[k] = true;
                 KvornGame::PlayMetagameSound("sfx/pickup_health");
                 meta.SetMedalAcknowledged(entry.id.c_str(), medal->key.c_str(), r, true);
-                WaitsOnce("The mission list's medal bursts (fxs/mission-map-medal-gained.lua)");
+                SpawnMedalBurst(button, button->width - 90.0f + 30.0f * k, y);
                 ++revealed_medals;
             }
             const float a = g * alpha;

@@ -126,6 +126,8 @@ public:
 
 private:
     void DrawListButton(UIComp* button, int index);
+    // The medal burst in "emitter_missions" at (x, y) of the list button.
+    void SpawnMedalBurst(UIComp* button, float x, float y);
     void DrawMarkers(UIComp* layer);
     void DrawLines(UIComp* layer);
     bool IsActAvailable(int act) const;

@@ -1,12 +1,17 @@
 // The mission-over screen: the one award of a run (medal credits by difficulty, the tutorial, a
 // replay, a second entry, the credits collected), its analytics line, Continue into the outros and
 // the report's timing (medal reveals, buttons, taps, fast-forward).
+#include <sys/stat.h>
+
 #include <string>
 
+#include "../framework/FrameworkTestSupport.h"
 #include "../missions/MissionsTestSupport.h"
 #include "MetagameTestSupport.h"
 #include "actors/CombatServices.h"
 #include "core/Events.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
 #include "framework/CindervaleGame.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -16,6 +21,9 @@
 #include "missions/ProgressionModule.h"
 #include "screens/KvornMissionOver.h"
 #include "script/VirtualCurrency.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UICompEmitter.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -190,6 +198,50 @@ TEST_F(MissionOverTest, TwoNewMedalsRevealOneSecondAndOneAndAHalfAfterTheClockPa
     EXPECT_NEAR(reveals[1], 2.5f, 0.021f);
     EXPECT_TRUE(over.buttons_shown) << "the buttons follow the second reveal";
     EXPECT_EQ(Count("Sound sfx/pickup_health"), 2);
+}
+
+// On the shipped layout, each reveal bursts over its medal in "particle_pool" with the medal's
+// credits rising 50 units above it.
+TEST_F(MissionOverTest, ARevealedMedalBurstsAndShowsItsCreditsRisingAboveIt) {
+    mtest::CopyShipped("ui/KvornMissionOver.lua");
+    ScreenManager::Init(1280, 720);
+    UIFXLibrary::Init();
+    // The effect is named without a folder, as the game names it: found through the search paths.
+    nString docs;
+    ASSERT_TRUE(VQFileSystem::GetHostPath("docs://fxs", &docs));
+    mkdir(docs.Get(), 0700);
+    fwtest::WriteHostFile(
+        std::string(docs.Get()) + "/mission-map-medal-gained.lua",
+        fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/fxs/mission-map-medal-gained.lua"));
+    VQ_FileSystem_AddSearchPath("docs://", 1);
+    KvornMissionOver screen;
+    ScreenManager::GetUISetForScreen((folder_ + "/ui/KvornMissionOver.lua").c_str(), &screen);
+    UIComp* emitter = screen.GetComp("particle_pool");
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_EQ(emitter->kind, UICOMP_EMITTER);
+    UIParticlePool& pool = static_cast<UICompEmitter*>(emitter)->pool;
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0});
+    screen.OnScreenMessage(nullptr, "MissionResultMainObjectiveCompleted", "true");
+    Entered(&screen);
+    screen.OnEnter();
+    for (int i = 0; i < 400 && screen.medals_revealed == 0; ++i) screen.OnUpdate(0.01f);
+    ASSERT_EQ(screen.medals_revealed, 1);
+    const std::string credits = KvornGame::FormatCredits(300);
+    int bursts = 0, texts = 0;
+    for (UIParticle* p = pool.live_head.next; p && p != &pool.live_head; p = p->next) {
+        if (p->text) {
+            ++texts;
+            EXPECT_EQ(std::string(p->text), credits);
+            EXPECT_FLOAT_EQ(p->velocity[1], -6.0f);
+        } else {
+            ++bursts;
+        }
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_GT(bursts, 0);
+    VQ_FileSystem_RemoveSearchPath("docs://");
+    UIFXLibrary::Shutdown();
+    ScreenManager::Shutdown();
 }
 
 TEST_F(MissionOverTest, TapsInTheFirstThreeTenthsAreIgnoredThenTheReportRunsSixteenTimesAsFast) {

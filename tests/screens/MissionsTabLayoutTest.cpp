@@ -4,19 +4,25 @@
 #include <math.h>
 
 #include <regex>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../missions/MissionsTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "MetagameTestSupport.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
 #include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompTouchField.h"
+#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -276,6 +282,36 @@ TEST_F(MissionsTabLayoutTest, ABrokenCatalogueOrActStillGivesTheMissionsTab) {
                          std::string::npos)
             << "the act naming no screen is offered";
     }
+}
+
+// A medal earned since the list was last seen is acknowledged as its row is drawn, with a burst
+// in the tab's emitter at the medal.
+TEST_F(MissionsTabLayoutTest, AMedalAcknowledgedInTheListBurstsInTheTabsEmitter) {
+    UIFXLibrary::Init();
+    // The effect is named without a folder, as the game names it: found through the search paths.
+    nString docs;
+    ASSERT_TRUE(VQFileSystem::GetHostPath("docs://fxs", &docs));
+    mkdir(docs.Get(), 0700);
+    fwtest::WriteHostFile(
+        std::string(docs.Get()) + "/mission-map-medal-gained.lua",
+        fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/fxs/mission-map-medal-gained.lua"));
+    VQ_FileSystem_AddSearchPath("docs://", 1);
+    OpenMissions(2);
+    Meta().SetMissionAcknowledged("stages/n0.xml", true);
+    tab->SelectMap("MAIN");
+    tab->UpdateMissions();
+    ASSERT_FALSE(tab->entries.empty());
+    UIComp* emitter = screen->GetComp("emitter_missions");
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_EQ(emitter->kind, UICOMP_EMITTER);
+    UIParticlePool& pool = static_cast<UICompEmitter*>(emitter)->pool;
+    EXPECT_EQ(pool.live_count, 0);
+    tab->reveal_timer = 1.0f;
+    tab->OnDrawComp(screen->GetComp("Mission_0"));
+    EXPECT_TRUE(Meta().IsMedalAcknowledged("stages/n0.xml", "SWIFT=60", 0));
+    EXPECT_GT(pool.live_count, 0) << "the burst is spawned in emitter_missions";
+    VQ_FileSystem_RemoveSearchPath("docs://");
+    UIFXLibrary::Shutdown();
 }
 
 }  // namespace

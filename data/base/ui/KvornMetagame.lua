@@ -168,6 +168,12 @@ SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
 SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");
 SetProperty ("slider.bm_marker", "ui/gfx/slider-marker.png");
 
+-- Bursts over the list's medals as they are acknowledged.
+CreateComp ("Emitter", "emitter_missions");
+SetProperty ("parent", "Tab_Missions");
+SetProperty ("position", 0, 0);
+SetProperty ("interactive", 0);
+
 -- The acts of the story, two rows of four under the list.
 
 CreateComp ("Button", "ActSlot_0");

@@ -85,6 +85,11 @@ SetProperty ("rectangle.rect_width", 300);
 SetProperty ("rectangle.rect_height", 40);
 SetProperty ("custom_draw", 1);
 
+-- Bursts and credit texts over the medals as they are revealed.
+CreateComp ("Emitter", "particle_pool");
+SetProperty ("position", 0, 0);
+SetProperty ("interactive", 0);
+
 CreateComp ("Textbox", "Tip");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);

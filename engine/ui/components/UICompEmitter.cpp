@@ -126,11 +126,11 @@ void UICompEmitter::SpawnFX(UIParticleBurst* spawned, bool play_sounds, float x,
     UIFXLibrary::Spawn(&pool, spawned, at, play_sounds, nullptr, 0, nullptr, angle, delay, 1, 1, 1);
 }
 
-void UICompEmitter::SpawnTextFX(vq_font_t* font, const char* text, float x, float y, float lifetime) {
+UIParticle* UICompEmitter::SpawnTextFX(vq_font_t* font, const char* text, float x, float y, float lifetime) {
     GrowForSpawn();
     float px, py;
     ToComponentFrame(x, y, &px, &py);
-    pool.NewTextParticle(font, px, py, lifetime, "%s", text ? text : "");
+    return pool.NewTextParticle(font, px, py, lifetime, "%s", text ? text : "");
 }
 
 void UICompEmitter::SimulateInitially(float seconds) {
