@@ -39,10 +39,13 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_play_from_menu &
     kvorn_playing=$!
     kvorn_wait_line "PushScreen: 'KvornIntro'" 90 || { kvorn_stop; exit 1; }
-    kvorn_wait_entered KvornIntro 60 || { kvorn_stop; exit 1; }
-    # A first viewing: Escape held for more than half a second skips to the tutorial. It is let go
-    # as soon as the skip is logged: held on into the mission, the next key would open its pause menu.
-    xdotool keydown Escape && kvorn_wait_line "Analytics: EVENT:skipped:KvornIntro" 60 && xdotool keyup Escape ||
+    # A first viewing: Escape held for more than half a second skips to the tutorial. The intro
+    # lasts 2 s of game time and counts the hold from its first frame on top, so the key goes down
+    # as soon as the intro is pushed (the menu has gone by then): a check slowed by a loaded
+    # machine still holds it in time. It is let go as soon as the skip is logged: held on into the
+    # mission, the next key would open its pause menu.
+    xdotool keydown Escape && kvorn_wait_entered KvornIntro 60 &&
+        kvorn_wait_line "Analytics: EVENT:skipped:KvornIntro" 60 && xdotool keyup Escape ||
         { xdotool keyup Escape; kvorn_stop; exit 1; }
     wait "$kvorn_playing" || { kvorn_stop; exit 1; }
     kvorn_play_tutorial || { kvorn_stop; exit 1; }
@@ -111,15 +114,17 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "
 log=$(find "$work" -path "$work/second" -prune -o -name "*.log" -print | head -n 1)
 [ -n "$log" ] || { echo "no log of the game run"; exit 1; }
 status=0
-# A second run of the same loop under the same seed, in a home of its own, logs the same speeches.
-second="$work/second"
-mkdir -p "$second/run" "$second/data/Ostrel/Kvorn"
-HOME="$second" XDG_DATA_HOME="$second/data" XDG_STATE_HOME="$second/state" XDG_CACHE_HOME="$second/cache" \
-    xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$second/run" "$second" "$res" ||
-    { echo "the second loop did not come round"; tail -n 30 "$second/run/game.txt"; exit 1; }
-second_log=$(find "$second" -name "*.log" | head -n 1)
-[ -n "$second_log" ] || { echo "no log of the second run"; exit 1; }
-python3 - "$log" "$second_log" <<'PY' || status=1
+# A second run of the same loop under the same seed, in a home of its own, logs the same speeches
+# (KVORN_LOOP_ONCE set: left out, for callers that only need the loop's log).
+if [ -z "${KVORN_LOOP_ONCE:-}" ]; then
+    second="$work/second"
+    mkdir -p "$second/run" "$second/data/Ostrel/Kvorn"
+    HOME="$second" XDG_DATA_HOME="$second/data" XDG_STATE_HOME="$second/state" XDG_CACHE_HOME="$second/cache" \
+        xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$second/run" "$second" "$res" ||
+        { echo "the second loop did not come round"; tail -n 30 "$second/run/game.txt"; exit 1; }
+    second_log=$(find "$second" -name "*.log" | head -n 1)
+    [ -n "$second_log" ] || { echo "no log of the second run"; exit 1; }
+    python3 - "$log" "$second_log" <<'PY' || status=1
 import re, sys
 def speeches(path):
     lines = []
@@ -138,6 +143,7 @@ if not any(line.startswith("Playing speech") for line in first):
     sys.exit("no speech played in either run")
 print("both runs logged the same %d speech lines" % len(first))
 PY
+fi
 python3 "$here/../framework/log_order_check.py" "$log" \
     "Timeline starting event 'KvornIntro'" \
     "Analytics: EVENT:shown:KvornIntro" \

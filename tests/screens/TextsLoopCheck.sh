@@ -16,7 +16,7 @@ for lang in en_US.UTF-8 de_DE.UTF-8; do
     # The loop check's own folder (kept) lands inside this one: TMPDIR.
     mkdir -p "$work/$lang"
     # The language comes from LANG alone: no other locale variable may name one first.
-    env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$lang" KVORN_VISIT_TABS=1 KEEP=1 TMPDIR="$work/$lang" \
+    env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$lang" KVORN_VISIT_TABS=1 KVORN_LOOP_ONCE=1 KEEP=1 TMPDIR="$work/$lang" \
         sh "$here/MetagameLoopCheck.sh" "$kvorn" > "$work/$lang/loop.txt" 2>&1 ||
         { echo "$lang: the loop did not come round"; tail -n 30 "$work/$lang/loop.txt"; status=1; continue; }
     log=$(find "$work/$lang" -path "*/state/*" -name "*.log" | head -n 1)
