@@ -377,7 +377,11 @@ void ScreenStageEditor::LeaveEditor() {
         stage->StartGame();
         stage->play_test = true;
     }
+    // The editor's timeline event shows the editor alone: the test play needs the stage's screen
+    // under it.
+    bool play = enter_mode_ == RESTART_STAGE && stage;
     enter_mode_ = ENTER_NONE;
+    if (play && !ScreenManager::IsScreenInStack("Stage")) FrameworkScreens::PushScreenByName("Stage", 0);
     ScreenManager::PopScreen(this, true);
 }
 
