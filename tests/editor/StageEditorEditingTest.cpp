@@ -441,14 +441,3 @@ TEST_F(StageEditorEditingTest, ObjectListFilterKindNamesInLowerCaseOnly) {
 }
 
 }  // namespace
-namespace {
-TEST_F(StageEditorEditingTest, DebugSave) {
-    Click("Tab_Stage");
-    for (const char* n : {"Save", "StageName", "Tab_Stage"}) {
-        UIComp* p = editor->GetComp(n);
-        float x = -1, y = -1;
-        p->GetAbsolutePosition(&x, &y);
-        printf("%s abs %f %f vis %d inter %d\n", n, x, y, (int)p->IsVisibleInChain(), (int)p->IsInteractive());
-    }
-}
-}
