@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <filesystem>
@@ -70,8 +71,12 @@ protected:
     void Pointer(int type, int button, float x, float y) {
         vq_event_t event;
         VQ_InitEvent(&event, type);
-        VQ_EventSetInt32(&event, 8, (int32_t)x);
-        VQ_EventSetInt32(&event, 12, (int32_t)y);
+        // As the host rounds them: not a number is 0, the rest saturates.
+        auto pixel = [](float v) {
+            return !(v == v) ? 0 : v >= 2e9f ? INT32_MAX : v <= -2e9f ? INT32_MIN : (int32_t)v;
+        };
+        VQ_EventSetInt32(&event, 8, pixel(x));
+        VQ_EventSetInt32(&event, 12, pixel(y));
         int16_t code = (int16_t)button;
         memcpy((uint8_t*)&event + 32, &code, sizeof code);
         VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, x);
