@@ -17,6 +17,7 @@
 #include "core/TextBuffer.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "graphics/GraphicsService.h"
 #include "editor/EditorPalette.h"
 #include "editor/EditorScreens.h"
 #include "editor/StageEditorSaving.h"
@@ -35,7 +36,6 @@ namespace {
 
 ScreenStageEditor* s_instance = nullptr;
 
-const int kKeyEscape = 27;
 const int kKeyShift = 16;
 const int kKeyControl = 17;
 
@@ -100,7 +100,8 @@ void ScreenStageEditor::OnEnter() {
     if (palettes_.empty()) ReportWaiting("palettes");
     for (EditorPalette* palette : palettes_) palette->SetFilter(nullptr, 0);
     SetBrushScript("scripts/ground-tile-brushes/brush-1x1.nut");
-    edit_.Clear();
+    edit_.Reset();
+    camera_input_.dragging = camera_input_.free_look = false;
     VQ_Print("Initializing editor palettes took %d msecs", (int)(VQ_GetTime() - clock));
     clock = VQ_GetTime();
     if (enter_mode_ == RESTART_STAGE && stage) {
@@ -149,8 +150,21 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
         stage->RebuildGroundTexture();
     else
         stage->DrawGroundLayer();
-    // The editor's overlays (grid, border, icons) come with the editor's view.
-    ReportWaiting("view overlays");
+    if (vq_graphics_api_t* g = vq ? vq->graphics : nullptr) {
+        (void)g;
+        const float* projection = stage->view_camera.GetProjectionMatrix();
+        const float* view = stage->view_camera.UpdateViewMatrix();
+        VQ_Graphics_PushProjectionTransform(projection);
+        VQ_Graphics_PushWorldTransform(view);
+        DrawGrid();
+        DrawStageBorder();
+        VQ_Graphics_PopWorldTransform();
+        VQ_Graphics_PopProjectionTransform();
+        ScreenManager::ResetDrawDepth();
+    }
+    PickHoveredObject();
+    // The icons, highlights and guides over the stage come with the editor's object overlays.
+    ReportWaiting("object overlays");
     float z = stage->view_camera.eye[2];
     int width = 0, height = 0;
     ScreenManager::GetDisplaySize(&width, &height);
@@ -169,6 +183,14 @@ void ScreenStageEditor::OnUpdate(float dt) {
         }
     }
     if (leaving) return;
+    // The camera stays while an edit box has the keys.
+    bool typing = false;
+    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
+        UIComp* focus = ScreenManager::Data().cursors[i].focus;
+        if (focus && focus->kind == UICOMP_EDITBOX) typing = true;
+    }
+    if (!typing) UpdateCamera(dt);
+    UpdateObjectEditing(dt);
     if (simulation_runs_left_ > 0 && last_script_.Get()[0]) {
         --simulation_runs_left_;
         StageEditorCameraKeep camera(stage);
@@ -183,16 +205,9 @@ void ScreenStageEditor::OnCursorFocusLeave(UICursor*, UIComp* component) {
 }
 
 bool ScreenStageEditor::OnInput(const vq_event_t* event) {
-    if (!event || event->type != VQ_EVENT_KEY_DOWN) return true;
-    int key = VQ_EventGetInt32(event, 4);
-    // Escape leaves even while an edit box has the focus; the other shortcuts and the camera come
-    // with the editor's view and gestures.
-    if (key == kKeyEscape) {
-        LeaveEditor();
-        return true;
-    }
-    ReportWaiting("shortcuts and gestures");
-    return true;
+    // The developer UI editor has the input while it is on.
+    if (ScreenManager::Data().edit_mode) return true;
+    return HandleInput(event);
 }
 
 // ---- Undo ----
@@ -362,7 +377,11 @@ void ScreenStageEditor::LeaveEditor() {
         stage->StartGame();
         stage->play_test = true;
     }
+    // The editor's timeline event shows the editor alone: the test play needs the stage's screen
+    // under it.
+    bool play = enter_mode_ == RESTART_STAGE && stage;
     enter_mode_ = ENTER_NONE;
+    if (play && !ScreenManager::IsScreenInStack("Stage")) FrameworkScreens::PushScreenByName("Stage", 0);
     ScreenManager::PopScreen(this, true);
 }
 
@@ -792,8 +811,7 @@ bool ScreenStageEditor::OnScreenMessage(Screen*, const char* key, const char* va
     } else if (strcmp(key, "SelectStageObjectParent") == 0) {
         StageObject* parent = stage->GetStageObjectByReference(atoi(text));
         PushCommandUndo();
-        for (StageObject* object : edit_.Live()) object->SetParent(parent);
-        RefreshStageInfo();
+        SetParentOfSelection(parent);
     } else if (strcmp(key, "SetStageFromTopUndoState") == 0) {
         RevertToTopUndoState();
     } else if (strcmp(key, "EnterMode") == 0) {

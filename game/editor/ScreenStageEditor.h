@@ -83,6 +83,35 @@ public:
     // of it, put back when the editor is on top again, in both modes.
     void KeepStageForTool();
 
+    // View and camera (StageEditorView.cpp).
+    void DrawGrid();
+    void DrawStageBorder();
+    bool IsOverEditorPanels(float x, float y);
+    void PickHoveredObject();
+    bool HandleCameraInput(const vq_event_t* event, bool over_panels);
+    void UpdateCamera(float dt);
+    void UpdateFreeLook();
+
+    // The input dispatcher and the editing gestures (StageEditorEditing.cpp).
+    bool HandleInput(const vq_event_t* event);
+    bool HandleTransformKeys(const vq_event_t* event);
+    void BeginTransform(int mode);
+    bool HandleSelectionPointer(const vq_event_t* event);
+    void SelectInBox();
+    void MoveGrabbedObjects(float x, float y);
+    void DuplicateSelectionAtCursor();
+    void DeleteSelection();
+    void SetParentOfSelection(StageObject* parent);
+    // The cell under the screen point gets the tile through the brush's "SetGroundTile"; no tile
+    // clears the cell.
+    void PaintGroundTile(const char* tile_bitmap, float x, float y);
+    void UpdateObjectEditing(float dt);
+    bool GetSelectionCentre(float out[3]) const;
+    static bool MatchesObjectListFilter(StageObject* object, const char* pattern);
+    void SetSnapToGrid(bool on) { snap_to_grid_ = on; }
+    // The object under the screen point, of a kind the filter allows (none during a mode).
+    StageObject* PickObjectAt(float x, float y);
+
     int GetEnterMode() const { return enter_mode_; }
     const char* GetTab() const { return tab_.Get(); }
     const char* GetBrushPath() const { return brush_path_.Get(); }
@@ -101,6 +130,23 @@ private:
     void OpenFilePicker(const char* folder, const char* wildcard, const char* key, bool allow_none);
     void ClickByName(const char* name);
     bool IsTop() const;
+    // The cursor in screen pixels (the first pointer's input state).
+    static void Cursor(float out[2]);
+    // The world point under the screen point on the ground plane / at a height; false (out kept)
+    // when the camera's ray misses that plane.
+    bool CursorOnGround(float x, float y, float out[3]) const;
+    bool CursorAtHeight(float x, float y, float z, float out[3]) const;
+    void TakeGrabOffset(float x, float y);
+    void EndTransform();
+
+    struct CameraInput {
+        bool dragging = false;
+        float press_position[3] = {0, 0, 0};
+        float press_pointer[2] = {0, 0};
+        float pointer[2] = {0, 0};
+        bool free_look = false;
+    } camera_input_;
+    std::string brush_without_function_;  // the brush already reported for lacking "SetGroundTile"
 
     StageEditorUndoStack undo_;
     StageEditorEditState edit_;

@@ -40,3 +40,13 @@ std::vector<StageObject*> StageEditorEditState::Live() const {
         if (StageObject* object = handle.Get()) out.push_back(object);
     return out;
 }
+
+void StageEditorEditState::Reset() {
+    Clear();
+    mode = IDLE;
+    backups.clear();
+    for (int i = 0; i < 3; ++i) start_point[i] = box_start[i] = box_end[i] = grab_offset[i] = 0;
+    grab_cursor[0] = grab_cursor[1] = 0;
+    pivot.Set(nullptr);
+    hovered.Set(nullptr);
+}

@@ -1,6 +1,5 @@
 // The stage's object operations: creation, deletion, duplication and transforms.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -11,8 +10,6 @@
 #include "stage/StageObjectPools.h"
 
 namespace {
-
-std::atomic<bool> s_duplicateReported{false};
 
 // A record that went back to its pool (or over to another stage) while still listed here.
 void ReportUnowned(const StageObject* object, const char* list) {
@@ -198,10 +195,18 @@ StageObject* Stage::DuplicateStageObject(StageObject* source, const float positi
                 ApplyStartRule(copy);
             }
             break;
+        case STAGE_OBJECT_ACTOR: {
+            // An actor is made from its type, as the stage file makes it; the copy below takes the
+            // source's state.
+            Actor* actor = static_cast<Actor*>(source);
+            if (!actor->type) {
+                VQ_Log(1, "Stage: an actor without a type is not duplicated.");
+                return nullptr;
+            }
+            copy = CreateActor(actor->type, position, 1, source->transform.node.GetAngle());
+            break;
+        }
         default:
-            // Actors are created from their types.
-            if (!s_duplicateReported.exchange(true))
-                VQ_Log(1, "Duplicating %s objects is not available yet.", StageObject::KindToString(source->kind));
             break;
     }
     if (!copy) return nullptr;

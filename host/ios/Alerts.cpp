@@ -1,6 +1,7 @@
 #include "ios/Alerts.h"
 
 #include "core/EngineFlags.h"
+#include "core/InputState.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/Threading.h"
@@ -183,6 +184,16 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     if (Is(name, "ClipCursor")) {
         if (!VQ_Threading_IsMainThread()) return nullptr;
         HP_ConfinePointer(parameter && parameter[0] == '1');
+        return "OK";
+    }
+    // The free look of the stage editor: the mouse's motion since the last call, into the inputs
+    // 508 (x) and 509 (y).
+    if (Is(name, "ReadMouseDelta")) {
+        if (!VQ_Threading_IsMainThread()) return nullptr;
+        int dx = 0, dy = 0;
+        HP_ReadMouseDelta(&dx, &dy);
+        VQ_SetKeyState(508, (uint32_t)(int32_t)dx);
+        VQ_SetKeyState(509, (uint32_t)(int32_t)dy);
         return "OK";
     }
     // Text entry and the pads belong to the main thread, where the frame asks for them.

@@ -12,6 +12,13 @@ bool g_has_input;
 bool g_touch_from_mouse;
 bool g_controllers_enabled = true;
 bool g_controllers_started;
+// Relative mouse motion since the last HP_ReadMouseDelta (the free look reads it once a frame).
+int g_mouse_delta_x, g_mouse_delta_y;
+
+int AddClamped(int sum, int step) {
+    long long total = (long long)sum + step;
+    return total > 1000000 ? 1000000 : total < -1000000 ? -1000000 : (int)total;
+}
 
 // Open pads by SDL instance id. A pad the delegate keeps stays here until it is removed.
 constexpr int kMaxOpenPads = 16;
@@ -146,6 +153,8 @@ bool HPI_HandleInputEvent(const SDL_Event* event) {
             return true;
         case SDL_MOUSEMOTION:
             if (IgnoredMouse(event->motion.which)) return true;
+            g_mouse_delta_x = AddClamped(g_mouse_delta_x, event->motion.xrel);
+            g_mouse_delta_y = AddClamped(g_mouse_delta_y, event->motion.yrel);
             if (g_input.mouse_moved) g_input.mouse_moved(user, (float)event->motion.x, (float)event->motion.y);
             return true;
         case SDL_MOUSEWHEEL: {
@@ -174,6 +183,12 @@ bool HPI_HandleInputEvent(const SDL_Event* event) {
         default:
             return false;
     }
+}
+
+void HP_ReadMouseDelta(int* dx, int* dy) {
+    if (dx) *dx = g_mouse_delta_x;
+    if (dy) *dy = g_mouse_delta_y;
+    g_mouse_delta_x = g_mouse_delta_y = 0;
 }
 
 int HP_KeyCharacter(int scancode) {
@@ -298,6 +313,17 @@ int HP_SimulateMouseMotion(float x, float y) {
     event.type = SDL_MOUSEMOTION;
     event.motion.x = Whole(x);
     event.motion.y = Whole(y);
+    return Push(&event);
+}
+
+int HP_SimulateMouseMotionBy(float x, float y, int dx, int dy) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = Whole(x);
+    event.motion.y = Whole(y);
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
     return Push(&event);
 }
 

@@ -228,6 +228,8 @@ int HP_SimulateText(const char* utf8);  // refused while text input is off, as t
 int HP_SimulateFinger(int phase, int64_t touch_id, int64_t finger_id, float x, float y);
 int HP_SimulateMouseButton(int button, int down, float x, float y);
 int HP_SimulateMouseMotion(float x, float y);
+// A motion that moved the mouse by (dx, dy) pixels to (x, y).
+int HP_SimulateMouseMotionBy(float x, float y, int dx, int dy);
 int HP_SimulateMouseWheel(float dx, float dy, float x, float y);
 int HP_SimulateFileDrop(const char* path);
 
@@ -338,6 +340,9 @@ int HP_SetCursorShape(const char* name);
 // 1 keeps the pointer inside the window under it, 0 lets any confined pointer go. Main thread;
 // nothing before HP_InitVideo.
 void HP_ConfinePointer(int confined);
+// The mouse's relative motion in window pixels (SDL's motion deltas) summed since the last call,
+// then cleared; 0 before HP_InitVideo. Main thread.
+void HP_ReadMouseDelta(int* dx, int* dy);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
+#include "core/ProgramDescription.h"
 #include "core/TextBuffer.h"
 #include "editor/EditorScreens.h"
 #include "editor/StageEditorSaving.h"
@@ -43,6 +44,9 @@ void EditorTest::SetUp() {
     StageEditorSaving::MountOutputFolder();
     FrameworkScreens::ResetForTests();
     EditorScreens::ResetForTests();
+    // The program's window is the UI's size: screen points and UI hit tests agree.
+    VQI_GetCurrentProgram()->width = 1280;
+    VQI_GetCurrentProgram()->height = 720;
     ScreenManager::Init(1280, 720);
     StageObjectPools::Init();
     Stage::Construct();

@@ -37,7 +37,10 @@ if [ "${4:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'Stage'" 60 || { kvorn_stop; exit 1; }
     window="$kvorn_window"
     xdotool windowfocus --sync "$window" 2>/dev/null
-    sleep 1
+    # The stage's screen takes keys once it is in and the transition over it has gone: two seconds
+    # of the game's time (it runs slower than the wall clock on a loaded machine).
+    kvorn_wait_entered Stage 60 || { kvorn_stop; exit 1; }
+    kvorn_game_sleep 2
     alt_e
     kvorn_wait_line "PushScreen: 'StageEditor'" 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
     kvorn_wait_entered StageEditor 60 || { kvorn_stop; exit 1; }
@@ -49,7 +52,7 @@ if [ "${4:-}" = "--drive" ]; then
     # Tab_Tools, then Test stage.
     click 1241 24 && click 1080 176
     kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }
-    sleep 1
+    kvorn_game_sleep 2
     alt_e
     kvorn_wait_entered StageEditor 60 2 || { echo "Alt+E did not open the editor again"; kvorn_stop; exit 1; }
     rm -f "$saved"

@@ -562,6 +562,21 @@ TEST_F(HostInput, MouseButtonsWheelAndHover) {
     EXPECT_EQ(VQI_PeekKeyState(511), 0u);
 }
 
+// The stage editor's free look reads the mouse's motion since its last call into 508 and 509.
+TEST_F(HostInput, ReadMouseDeltaSumsTheMotionSinceTheLastCall) {
+    EXPECT_STREQ(VQI_ExtensionHost("ReadMouseDelta", nullptr), "OK");
+    HP_SimulateMouseMotionBy(50, 60, 20, -7);
+    HP_SimulateMouseMotionBy(53, 58, 3, -2);
+    Frame();
+    EXPECT_STREQ(VQI_ExtensionHost("ReadMouseDelta", nullptr), "OK");
+    EXPECT_EQ((int32_t)VQ_GetKeyState(508), 23);
+    EXPECT_EQ((int32_t)VQ_GetKeyState(509), -9);
+    Frame();
+    EXPECT_STREQ(VQI_ExtensionHost("ReadMouseDelta", nullptr), "OK");
+    EXPECT_EQ(VQ_GetKeyState(508), 0u) << "read once";
+    EXPECT_EQ(VQ_GetKeyState(509), 0u);
+}
+
 TEST_F(HostInput, MousePositionsAreMappedOnce) {
     vq_engine_state_t* state = VQI_GetEngineState();
     state->autoscale.enabled = true;

@@ -108,8 +108,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_AddStageObjects");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -411,8 +411,8 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Rectangle", "TabGroup_Ground");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -463,8 +463,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_Walls");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -479,8 +479,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_GroundDecals");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -495,8 +495,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_ObjectList");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -552,8 +552,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_Properties");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -1296,8 +1296,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_Stage");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);
@@ -1552,8 +1552,8 @@ SetProperty ("localize", 0);
 
 CreateComp ("Rectangle", "TabGroup_Tools");
 SetProperty ("position", 0, 0);
-SetProperty ("rectangle.rect_width", 1);
-SetProperty ("rectangle.rect_height", 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 SetProperty ("visible", 0);

@@ -1,0 +1,448 @@
+// The stage editor's hands on a small stage: selection by click and box, the transform modes and
+// their undo, copy, delete, re-parent, the camera and ground painting, all through the screen's
+// input dispatcher with events as the host posts them.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../script/LuaTestSupport.h"
+#include "EditorTestSupport.h"
+#include "actors/Actor.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
+#include "ai/BehaviourAIs.h"
+#include "core/Events.h"
+#include "core/InputState.h"
+#include "core/ProgramDescription.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+using luatest::LogCount;
+
+const float kPi = 3.14159265358979f;
+
+class StageEditorEditingTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        VQI_ResetInputState();
+        VQI_GetCurrentProgram()->width = 1280;
+        VQI_GetCurrentProgram()->height = 720;
+        // The shipped crate's AI and renderers, as the game registers them.
+        ActorAI::RegisterBuiltIns();
+        RegisterSceneryAIs();
+        ActorRenderer::RegisterBuiltIns();
+        ActorRenderer::RegisterGameRenderers();
+        ActorPropRenderer::RegisterBuiltIns();
+        ActorType::InstallResourceHooks();
+        stage->Init(8, 8, 60);
+        Message("EnterMode", "RESTART_STAGE");
+        ScreenManager::Data().stack.Add(editor);
+        editor->leaving = false;
+        editor->OnEnter();
+        editor->CenterStage();
+        stage->view_camera.SetPerspective(900.0f, 176600.0f, 0.5235988f, 1280.0f / 720.0f);
+        // Off the side panel, which covers the right of the screen.
+        Pointer(VQ_EVENT_POINTER_MOVED, 0, 100, 100);
+    }
+    void TearDown() override {
+        VQI_ResetInputState();
+        EditorTest::TearDown();
+    }
+    StageObject* Marker(float x, float y, float z = 0) {
+        StageObject* marker = stage->CreateMarker(x, y, z, 20);
+        return marker;
+    }
+    // The screen point of a world point.
+    void ScreenOf(float x, float y, float z, float out[2]) {
+        float world[3] = {x, y, z}, screen[3];
+        stage->view_camera.WorldToScreen(world, screen);
+        out[0] = roundf(screen[0]), out[1] = roundf(screen[1]);
+    }
+    void Pointer(int type, int button, float x, float y) {
+        vq_event_t event;
+        VQ_InitEvent(&event, type);
+        // As the host rounds them: not a number is 0, the rest saturates.
+        auto pixel = [](float v) {
+            return !(v == v) ? 0 : v >= 2e9f ? INT32_MAX : v <= -2e9f ? INT32_MIN : (int32_t)v;
+        };
+        VQ_EventSetInt32(&event, 8, pixel(x));
+        VQ_EventSetInt32(&event, 12, pixel(y));
+        int16_t code = (int16_t)button;
+        memcpy((uint8_t*)&event + 32, &code, sizeof code);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, x);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, y);
+        if (type == VQ_EVENT_POINTER_DOWN) VQ_SetKeyState(button, VQ_KEY_STATE_DOWN);
+        if (type == VQ_EVENT_POINTER_UP) VQ_SetKeyState(button, 0);
+        editor->OnInput(&event);
+    }
+    void AtWorld(int type, int button, float x, float y, float z = 0) {
+        float s[2];
+        ScreenOf(x, y, z, s);
+        Pointer(type, button, s[0], s[1]);
+    }
+    void Key(int code) {
+        vq_event_t event;
+        VQ_InitEvent(&event, VQ_EVENT_KEY_DOWN);
+        event.small.i = code;
+        editor->OnInput(&event);
+    }
+    void Hold(int code, bool down) { VQ_SetKeyState(code, down ? VQ_KEY_STATE_DOWN : 0); }
+    void Frame(float dt = 1.0f / 60.0f) { editor->OnUpdate(dt); }
+    int Mode() { return editor->EditState().mode; }
+    // Loads the fixture stage with the crate and records its first state.
+    Actor* LoadCrate() {
+        EXPECT_TRUE(stage->Load("stages/ci/one-crate.xml"));
+        editor->PushUndo();
+        editor->CenterStage();
+        return stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR) > 0
+                   ? static_cast<Actor*>(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, 0))
+                   : nullptr;
+    }
+};
+
+TEST_F(StageEditorEditingTest, ClickSelectsAndShiftClickOnASelectedObjectRemovesItWithoutAGrab) {
+    StageObject* a = Marker(120, 120);
+    StageObject* b = Marker(300, 300);
+    AtWorld(VQ_EVENT_POINTER_DOWN, 510, 120, 120);
+    EXPECT_TRUE(editor->EditState().IsSelected(a));
+    EXPECT_EQ(Mode(), StageEditorEditState::GRAB) << "a press on an object grabs it";
+    AtWorld(VQ_EVENT_POINTER_UP, 510, 120, 120);
+    EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+    Hold(16, true);
+    AtWorld(VQ_EVENT_POINTER_DOWN, 510, 300, 300);
+    AtWorld(VQ_EVENT_POINTER_UP, 510, 300, 300);
+    EXPECT_EQ(editor->EditState().Count(), 2);
+    AtWorld(VQ_EVENT_POINTER_DOWN, 510, 120, 120);
+    EXPECT_FALSE(editor->EditState().IsSelected(a));
+    EXPECT_TRUE(editor->EditState().IsSelected(b));
+    EXPECT_EQ(Mode(), StageEditorEditState::IDLE) << "removing starts no grab";
+    AtWorld(VQ_EVENT_POINTER_UP, 510, 120, 120);
+    Hold(16, false);
+    // A right press empties the selection.
+    AtWorld(VQ_EVENT_POINTER_DOWN, 511, 200, 200);
+    EXPECT_EQ(editor->EditState().Count(), 0);
+}
+
+TEST_F(StageEditorEditingTest, ABoxFromAnyCornerSelectsTheSameObjectsEdgesIncludedFilterHonoured) {
+    StageObject* inside = Marker(150, 150);
+    StageObject* edge = Marker(240, 180);
+    Marker(400, 400);
+    stage->CreateLight(1, nullptr, 200, 200, 0);
+    struct Corners {
+        float x0, y0, x1, y1;
+    } cases[] = {{60, 60, 240, 240}, {240, 240, 60, 60}, {60, 240, 240, 60}, {240, 60, 60, 240}};
+    for (const Corners& c : cases) {
+        editor->EditState().filter.kinds[STAGE_OBJECT_LIGHT] = false;
+        AtWorld(VQ_EVENT_POINTER_DOWN, 510, c.x0, c.y0);
+        ASSERT_EQ(Mode(), StageEditorEditState::BOX);
+        // The box's corners are the ground points under the pointer: exact world corners.
+        AtWorld(VQ_EVENT_POINTER_MOVED, 510, c.x1, c.y1);
+        StageEditorEditState& edit = editor->EditState();
+        edit.box_start[0] = c.x0, edit.box_start[1] = c.y0, edit.box_end[0] = c.x1, edit.box_end[1] = c.y1;
+        edit.Clear();
+        editor->SelectInBox();
+        std::vector<StageObject*> live = edit.Live();
+        EXPECT_EQ(live.size(), 2u) << c.x0 << "," << c.y0;
+        EXPECT_TRUE(edit.IsSelected(inside));
+        EXPECT_TRUE(edit.IsSelected(edge)) << "on the edge";
+        AtWorld(VQ_EVENT_POINTER_UP, 510, c.x1, c.y1);
+        EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+    }
+    editor->EditState().filter.kinds[STAGE_OBJECT_LIGHT] = true;
+    editor->EditState().Clear();
+    editor->SelectInBox();
+    EXPECT_EQ(editor->EditState().Count(), 3) << "the light, once its kind is allowed";
+}
+
+TEST_F(StageEditorEditingTest, GrabSnapsToTheCellAlongXAndUndoGivesTheSameStageBack) {
+    StageObject* m = Marker(130, 110);
+    editor->PushUndo();
+    std::string before = StageText();
+    AtWorld(VQ_EVENT_POINTER_DOWN, 510, 130, 110);
+    ASSERT_EQ(Mode(), StageEditorEditState::GRAB);
+    Key(88);  // X: along x only
+    EXPECT_EQ(Mode(), StageEditorEditState::GRAB_X);
+    for (bool shift : {false, true}) {
+        Hold(17, true);
+        Hold(16, shift);
+        AtWorld(VQ_EVENT_POINTER_MOVED, 510, 250, 190);
+        float step = shift ? 30.0f : 60.0f;
+        float x = m->transform.node.position[0];
+        EXPECT_FLOAT_EQ(fmodf(x, step), 0.0f) << x;
+        EXPECT_GT(x, 200.0f);
+        EXPECT_FLOAT_EQ(m->transform.node.position[1], 110.0f) << "y untouched";
+    }
+    Hold(17, false);
+    Hold(16, false);
+    AtWorld(VQ_EVENT_POINTER_UP, 510, 250, 190);
+    EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+    EXPECT_NE(StageText(), before);
+    Hold(17, true);
+    Key(90);  // Control+Z
+    Hold(17, false);
+    EXPECT_EQ(StageText(), before) << "bit-identical after undo";
+}
+
+// Every keyboard mode changes the selected object only, and one undo gives the stage back.
+TEST_F(StageEditorEditingTest, KeyboardModesChangeTheSelectedObjectAndUndoToTheSameStage) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    StageObject* other = Marker(400, 400);
+    struct Case {
+        int key;
+        int mode;
+        bool control;
+    } cases[] = {{82, StageEditorEditState::ROTATE_Z, true},
+                 {83, StageEditorEditState::SCALE, false},
+                 {68, StageEditorEditState::HEIGHT, false}};
+    for (const Case& c : cases) {
+        // The state as the undo stack gives it back (a restore numbers the objects afresh).
+        editor->PushUndo();
+        editor->RevertToTopUndoState();
+        std::string before = StageText();
+        crate = static_cast<Actor*>(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, 0));
+        other = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER) - 1);
+        ASSERT_NE(crate, nullptr);
+        float other_before[3];
+        memcpy(other_before, other->transform.node.position, sizeof other_before);
+        editor->EditState().SelectOnly(crate);
+        // The cursor a little right of the crate, then moved up and round it.
+        AtWorld(VQ_EVENT_POINTER_MOVED, 0, 300, 240);
+        Key(c.key);
+        ASSERT_EQ(Mode(), c.mode) << c.key;
+        Hold(17, c.control);
+        AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 330);
+        Frame();
+        Hold(17, false);
+        if (c.mode == StageEditorEditState::ROTATE_Z) {
+            float angle = crate->transform.node.rotation[2];
+            EXPECT_GE(angle, 0.0f);
+            EXPECT_LT(angle, 2 * kPi);
+            float steps = angle / (kPi / 4);
+            EXPECT_NEAR(steps, roundf(steps), 1e-4) << "45 degree steps: " << angle;
+            EXPECT_NEAR(angle, kPi / 2, 1e-4);
+            EXPECT_FLOAT_EQ(crate->targetAngle, angle) << "the facing follows";
+        } else if (c.mode == StageEditorEditState::SCALE) {
+            EXPECT_GT(crate->transform.node.scale, 1.0f);
+        } else {
+            EXPECT_NE(crate->transform.node.position[2], 0.0f);
+        }
+        EXPECT_EQ(memcmp(other_before, other->transform.node.position, sizeof other_before), 0);
+        Key(27);  // Escape ends the mode, it does not leave the editor
+        EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+        EXPECT_FALSE(editor->leaving);
+        editor->PushUndo();
+        editor->Undo();
+        EXPECT_EQ(StageText(), before) << c.key;
+    }
+}
+
+TEST_F(StageEditorEditingTest, ScaleWithTheCursorOnTheCentreIsATenthAndSpaceEndsAtOne) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    editor->EditState().SelectOnly(crate);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 300, 240);
+    Key(83);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 240);
+    Frame();
+    EXPECT_NEAR(crate->transform.node.scale, 0.1f, 1e-3) << "never 0 or negative";
+    Hold(32, true);
+    Frame();
+    Hold(32, false);
+    EXPECT_FLOAT_EQ(crate->transform.node.scale, 1.0f);
+    EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+}
+
+TEST_F(StageEditorEditingTest, HeightModePutsEverySelectedObjectAtOneHeight) {
+    StageObject* objects[3] = {Marker(100, 100, 0), Marker(200, 100, -60), Marker(300, 100, -120)};
+    for (StageObject* o : objects) editor->EditState().Add(o);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 200, 200);
+    Key(68);
+    ASSERT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 200, 160);
+    Frame();
+    float z = objects[0]->transform.node.position[2];
+    EXPECT_NEAR(z, -200.0f, 6.0f) << "5 x the cursor's way in y";
+    for (StageObject* o : objects) EXPECT_FLOAT_EQ(o->transform.node.position[2], z);
+}
+
+TEST_F(StageEditorEditingTest, CopyOfAnActorIsAnActorOfItsTypeAndDeleteUndoes) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    ActorType* type = crate->type;
+    std::string before = StageText();
+    editor->EditState().SelectOnly(crate);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 360, 120);
+    int undo_before = editor->UndoStack().Size();
+    Key(67);  // C
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 2);
+    Actor* copy = static_cast<Actor*>(editor->EditState().First());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, crate);
+    EXPECT_EQ(copy->type, type);
+    EXPECT_NEAR(copy->transform.node.position[0], 360.0f, 1.0f);
+    EXPECT_NEAR(copy->transform.node.position[1], 120.0f, 1.0f);
+    EXPECT_EQ(editor->UndoStack().Size(), undo_before + 1) << "the push after the copy (the one before is equal)";
+    // Delete the copy: the stage is the one before the copy again.
+    int relights = editor->GetRelightCount();
+    Key(46);
+    EXPECT_EQ(editor->GetRelightCount(), relights + 1) << "lighting recalculated once";
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 1);
+    EXPECT_EQ(editor->EditState().Count(), 0);
+    Hold(17, true);
+    Key(90);
+    Hold(17, false);
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 2) << "undo brings the copy back";
+    Hold(17, true);
+    Key(90);
+    Hold(17, false);
+    EXPECT_EQ(StageText(), before);
+}
+
+TEST_F(StageEditorEditingTest, CopyOfAParentWithItsChildCopiesTheChildOnceUnderTheCopy) {
+    StageObject* parent = Marker(120, 120);
+    StageObject* child = Marker(60, 0);  // in its parent's space: (180, 120) in the world
+    child->SetParent(parent);
+    stage->RefreshObjectTransform(child);
+    editor->EditState().Add(parent);
+    editor->EditState().Add(child);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 300, 300);
+    Key(67);
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER), 4);
+    StageObject* copy = editor->EditState().First();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetNumberOfChildren(), 1);
+    float p[3];
+    copy->GetChild(0)->GetWorldPosition(p);
+    EXPECT_NEAR(p[0], 360.0f, 1.0f);
+    EXPECT_NEAR(p[1], 300.0f, 1.0f);
+}
+
+TEST_F(StageEditorEditingTest, ReparentingKeepsTheWorldPlaceAndALoopIsRefused) {
+    StageObject* parent = Marker(300, 300);
+    StageObject* child = Marker(120, 180);
+    editor->EditState().SelectOnly(child);
+    Message("SelectStageObjectParent", std::to_string(parent->reference_number).c_str());
+    EXPECT_EQ(child->GetParent(), parent);
+    float p[3];
+    child->GetWorldPosition(p);
+    EXPECT_NEAR(p[0], 120.0f, 1e-3);
+    EXPECT_NEAR(p[1], 180.0f, 1e-3);
+    // The parent under its own child: the stage refuses, nothing moves.
+    editor->EditState().SelectOnly(parent);
+    Message("SelectStageObjectParent", std::to_string(child->reference_number).c_str());
+    EXPECT_EQ(parent->GetParent(), nullptr);
+    parent->GetWorldPosition(p);
+    EXPECT_NEAR(p[0], 300.0f, 1e-3);
+    for (float v : p) EXPECT_TRUE(isfinite(v));
+}
+
+TEST_F(StageEditorEditingTest, CameraWheelSpaceArrowsAndDrag) {
+    // Wheel 1 at z -1600 moves 160, at -50 the minimum 10.
+    struct Case {
+        float z, moved;
+    } cases[] = {{-1600, 160}, {-50, 10}};
+    for (const Case& c : cases) {
+        float at[3] = {240, 240, c.z};
+        stage->view_camera.SetPosition(at);
+        vq_event_t wheel;
+        VQ_InitEvent(&wheel, VQ_EVENT_WHEEL);
+        float value = 1;
+        memcpy((uint8_t*)&wheel + 28, &value, sizeof value);
+        editor->OnInput(&wheel);
+        EXPECT_NEAR(stage->view_camera.eye[2] - c.z, c.moved, 0.01f) << c.z;
+    }
+    // Space: the centre at -1600, whatever else is held.
+    Hold(39, true);
+    Hold(32, true);
+    Frame(1.0f);
+    Hold(32, false);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[0], 240.0f);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[2], -1600.0f);
+    // Right arrow for one second at -1600: 800 to the right.
+    Frame(1.0f);
+    Hold(39, false);
+    EXPECT_NEAR(stage->view_camera.eye[0], 1040.0f, 0.01f);
+    // A middle drag moves the camera; with Shift held it starts no drag.
+    editor->CenterStage();
+    Hold(16, true);
+    Pointer(VQ_EVENT_POINTER_DOWN, 512, 400, 300);
+    Pointer(VQ_EVENT_POINTER_MOVED, 512, 500, 300);
+    Frame(0);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[0], 240.0f);
+    Pointer(VQ_EVENT_POINTER_UP, 512, 500, 300);
+    Hold(16, false);
+    Pointer(VQ_EVENT_POINTER_DOWN, 512, 400, 300);
+    Pointer(VQ_EVENT_POINTER_MOVED, 512, 500, 300);
+    EXPECT_LT(stage->view_camera.eye[0], 240.0f) << "the stage follows the pointer";
+    Pointer(VQ_EVENT_POINTER_UP, 512, 500, 300);
+}
+
+TEST_F(StageEditorEditingTest, PaintingClearsTheCellAndABrushWithoutTheFunctionReportsOnce) {
+    StageCell* cell = stage->GetCellAtPosition(150, 150);
+    ASSERT_NE(cell, nullptr);
+    cell->tile.scale = 3;
+    cell->tile.colour[0] = 0.25f;
+    float s[2];
+    ScreenOf(150, 150, 0, s);
+    editor->PaintGroundTile(nullptr, s[0], s[1]);
+    EXPECT_EQ(cell->tile.tile, nullptr);
+    EXPECT_FLOAT_EQ(cell->tile.scale, 1.0f);
+    EXPECT_FLOAT_EQ(cell->tile.colour[0], 1.0f);
+    // The shipped one-cell brush names its size only: no painting, one report for all moves.
+    for (int i = 0; i < 5; ++i) editor->PaintGroundTile("ground-tiles/grass.png", s[0], s[1]);
+    EXPECT_EQ(LogCount("has no function SetGroundTile"), 1);
+    // A point whose ray misses the ground leaves the cells alone.
+    cell->tile.scale = 2;
+    editor->PaintGroundTile(nullptr, NAN, NAN);
+    EXPECT_FLOAT_EQ(cell->tile.scale, 2.0f);
+}
+
+TEST_F(StageEditorEditingTest, ControlDOverTheViewBeginsHeightOverThePanelClears) {
+    StageObject* m = Marker(120, 120);
+    editor->EditState().SelectOnly(m);
+    Hold(17, true);
+    Pointer(VQ_EVENT_POINTER_MOVED, 0, 300, 300);
+    Key(68);
+    EXPECT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    Key(27);
+    Pointer(VQ_EVENT_POINTER_MOVED, 0, 1200, 400);  // over the side panel "Editor"
+    Key(68);
+    Hold(17, false);
+    EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+    EXPECT_EQ(editor->EditState().Count(), 0);
+}
+
+TEST_F(StageEditorEditingTest, PointerEventsFarOffOrNotANumberMoveNothing) {
+    StageObject* m = Marker(120, 120);
+    AtWorld(VQ_EVENT_POINTER_DOWN, 510, 120, 120);
+    ASSERT_EQ(Mode(), StageEditorEditState::GRAB);
+    for (float v : {1e9f, -1e9f, NAN}) {
+        for (int i = 0; i < 1000; ++i) Pointer(VQ_EVENT_POINTER_MOVED, 510, v, v);
+        for (float p : m->transform.node.position) EXPECT_TRUE(isfinite(p));
+    }
+    Pointer(VQ_EVENT_POINTER_UP, 510, 0, 0);
+}
+
+TEST_F(StageEditorEditingTest, ObjectListFilterKindNamesInLowerCaseOnly) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    StageObject* marker = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, 0);
+    EXPECT_TRUE(ScreenStageEditor::MatchesObjectListFilter(crate, "actor"));
+    EXPECT_FALSE(ScreenStageEditor::MatchesObjectListFilter(marker, "actor"));
+    EXPECT_FALSE(ScreenStageEditor::MatchesObjectListFilter(crate, "ACTOR"));
+    EXPECT_TRUE(ScreenStageEditor::MatchesObjectListFilter(crate, "crate"));
+    EXPECT_TRUE(ScreenStageEditor::MatchesObjectListFilter(crate, ""));
+}
+
+}  // namespace
