@@ -112,8 +112,7 @@ LocalLeaderboardsImplementation::LocalLeaderboardsImplementation(const char* pat
 LocalLeaderboardsImplementation::~LocalLeaderboardsImplementation() { delete storage_; }
 
 void LocalLeaderboardsImplementation::FormSubmissionId() {
-    snprintf(submissionId_, sizeof submissionId_, "%lld_%d", (long long)VQ_GetTimeSecondsElapsedSinceEpoch(),
-             counter_);
+    snprintf(submissionId_, sizeof submissionId_, "%lld_%d", (long long)VQ_GetTimeSecondsElapsedSinceEpoch(), counter_);
 }
 
 int LocalLeaderboardsImplementation::SubmitScore(int player, const LeaderboardScore* score, const char* category) {

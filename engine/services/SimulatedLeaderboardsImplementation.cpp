@@ -28,13 +28,13 @@ namespace {
 const char kOtherPrefix[] = "OTHER_PLAYER_";
 const char kLocalPrefix[] = "LOCAL_USER_";
 
-const char* const kNames[] = {
-    "Ada",    "Bram",   "Cato",    "Dagny",  "Eino",   "Freya",  "Gunnar", "Hilde",  "Ivo",    "Jorun",  "Kai",
-    "Liv",    "Magnus", "Nils",    "Oda",    "Pekka",  "Quill",  "Rune",   "Saga",   "Tove",   "Ulla",   "Vidar",
-    "Wren",   "Ylva",   "Zeno",    "Alder",  "Birch",  "Cedar",  "Dunmore", "Ellery", "Fenwick", "Garrow", "Holm",
-    "Ibsen",  "Janek",  "Krogh",   "Lund",   "Moss",   "Norrby", "Orm",    "Pike",   "Rask",   "Strand", "Thorne",
-    "Udal",   "Vik",    "Wald",    "Yarrow", "Ghost",  "Rook",   "Spark",  "Nova",   "Static", "Cipher", "Drift",
-    "Ember",  "K",      "M",       "R",      "T",      "X",      "Z"};
+const char* const kNames[] = {"Ada",   "Bram",    "Cato",   "Dagny",   "Eino",   "Freya", "Gunnar", "Hilde",  "Ivo",
+                              "Jorun", "Kai",     "Liv",    "Magnus",  "Nils",   "Oda",   "Pekka",  "Quill",  "Rune",
+                              "Saga",  "Tove",    "Ulla",   "Vidar",   "Wren",   "Ylva",  "Zeno",   "Alder",  "Birch",
+                              "Cedar", "Dunmore", "Ellery", "Fenwick", "Garrow", "Holm",  "Ibsen",  "Janek",  "Krogh",
+                              "Lund",  "Moss",    "Norrby", "Orm",     "Pike",   "Rask",  "Strand", "Thorne", "Udal",
+                              "Vik",   "Wald",    "Yarrow", "Ghost",   "Rook",   "Spark", "Nova",   "Static", "Cipher",
+                              "Drift", "Ember",   "K",      "M",       "R",      "T",     "X",      "Z"};
 static_assert(sizeof kNames / sizeof kNames[0] == 62, "62 names");
 
 bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
@@ -90,7 +90,9 @@ uint32_t SimulatedLeaderboardsImplementation::Random() {
 
 int SimulatedLeaderboardsImplementation::RandomBelow(int n) { return n > 0 ? (int)(Random() % (uint32_t)n) : 0; }
 
-const char* SimulatedLeaderboardsImplementation::RandomName() { return names_[(size_t)RandomBelow((int)names_.size())].c_str(); }
+const char* SimulatedLeaderboardsImplementation::RandomName() {
+    return names_[(size_t)RandomBelow((int)names_.size())].c_str();
+}
 
 void* SimulatedLeaderboardsImplementation::GetPlayerData(int player) {
     if (player < 0 || player > 3) return nullptr;

@@ -11,9 +11,9 @@ struct vq_font_t;
 struct AchievementNotification {
     static constexpr float kDuration = 2.75f;  // seconds as the first of the queue
 
-    std::string text;            // the localised name (empty without one)
+    std::string text;             // the localised name (empty without one)
     vq_bitmap_t* icon = nullptr;  // one counted reference, or the reserved "!NONE"
-    float time = 0;              // seconds as the first of the queue
+    float time = 0;               // seconds as the first of the queue
 
     // Fade a (0..1) and slide u (-1 from the left, 0 resting, towards 1 to the right) at time t.
     static void Phase(float t, float* a, float* u);
