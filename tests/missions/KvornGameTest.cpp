@@ -11,6 +11,8 @@
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "core/Threading.h"
+#include "framework/AchievementManager.h"
+#include "framework/Analyst.h"
 #include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/KvornGameServices.h"
@@ -19,6 +21,7 @@
 #include "framework/ProgramCalls.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
+#include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
@@ -568,6 +571,26 @@ TEST_F(KvornGameTest, InitOnTheLoaderSharesTheProfileThroughTheEngineLock) {
     loader.join();
     EXPECT_TRUE(Game().initialised);
     EXPECT_EQ(Game().mission_id, "stages/a.xml");
+}
+
+// Without a recording sink the game's unlocks reach the achievement manager, and the progression's
+// analytics events reach the analytics log through the bridge.
+TEST_F(KvornGameTest, UnlocksAndAnalyticsReachTheirManagers) {
+    mtest::Write("achievements/achievements.xml",
+                 mtest::Xml("<array id=\"ACHIEVEMENTS\"><node id=\"SAVIOR\" name=\"Shield\" /></array>"));
+    ASSERT_TRUE(AchievementManager::Initialize());
+    Analyst::Enable();
+    luatest::LogMark();
+    KvornGame::SetAchievementSink(nullptr);
+    KvornGame::UnlockAchievement("SAVIOR");
+    EXPECT_TRUE(AchievementManager::IsAchievementUnlocked("SAVIOR"));
+    Analytics::ReportEvent("ENHANCEMENT:purchased:ARMOR", 0);
+    EXPECT_EQ(luatest::LogCount("LogEvent ('ACHIEVEMENT') with 1 values."), 1);
+    EXPECT_EQ(luatest::LogCount("LogEvent ('ENHANCEMENT_purchased') with 1 values."), 1);
+    EXPECT_FALSE(luatest::LogContains("waits for its subsystem"));
+    EXPECT_FALSE(luatest::LogContains("not available yet"));
+    Analyst::Disable();
+    AchievementManager::ResetForTests();
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ TEST_F(Leaderboards, CategoriesAnswerFromTheFile) {
     const struct {
         const char* id;
         bool ascending;
-    } cases[] = {{"up", true},     {"low", true},    {"lower", false}, {"blank", false},
-                 {"lead", false},  {"plain", false}, {"none", false},  {nullptr, false}};
+    } cases[] = {{"up", true},    {"low", true},    {"lower", false}, {"blank", false},
+                 {"lead", false}, {"plain", false}, {"none", false},  {nullptr, false}};
     for (const auto& c : cases)
         EXPECT_EQ(VQ_Leaderboards_IsCategoryAscending(c.id), c.ascending) << (c.id ? c.id : "null");
     EXPECT_STREQ(VQ_Leaderboards_GetCategoryId(0), "up");
@@ -182,10 +182,10 @@ TEST_F(Leaderboards, LocalKeepsTheBestHundred) {
         bool extraKept;
         int32_t removed;  // points no longer stored, or -1
     } cases[] = {
-        {"high", 5, false, -1},     // lower than all: the list stays
-        {"high", 1000, false, -1},  // equal to the lowest: the newest of the equals goes
-        {"time", 5000, false, -1},  // slower than all in an ascending board
-        {"time", 1050, true, 1099}, // the 101st removes the highest time
+        {"high", 5, false, -1},      // lower than all: the list stays
+        {"high", 1000, false, -1},   // equal to the lowest: the newest of the equals goes
+        {"time", 5000, false, -1},   // slower than all in an ascending board
+        {"time", 1050, true, 1099},  // the 101st removes the highest time
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.category) + " " + std::to_string(c.extra));
@@ -265,13 +265,19 @@ TEST_F(Leaderboards, LocalReadsDamagedValues) {
     for (int i = 0; i < 189; i++) many += (i ? " " : "") + std::to_string(i % 7);
     WriteText(UserPath("leaderboards-db.xml"),
               "<?xml version=\"1.0\"?>\n<root><array id=\"kills\">"
-              "<node player=\"a\" points=\"50\" data=\"" + many + "\" />"
-              "<node player=\"b\" points=\"40\" data=\"1 2 \" />"
-              "<node player=\"c\" points=\"30\" data=\"300\" />"
-              "<node player=\"d\" points=\"20\" data=\"" + std::string(600, '9') + " 5\" />"
-              "<node player=\"e\" points=\"" + std::string(600, '9') + "\" />"
-              "<node player=\"f\" />"
-              "</array></root>");
+              "<node player=\"a\" points=\"50\" data=\"" +
+                  many +
+                  "\" />"
+                  "<node player=\"b\" points=\"40\" data=\"1 2 \" />"
+                  "<node player=\"c\" points=\"30\" data=\"300\" />"
+                  "<node player=\"d\" points=\"20\" data=\"" +
+                  std::string(600, '9') +
+                  " 5\" />"
+                  "<node player=\"e\" points=\"" +
+                  std::string(600, '9') +
+                  "\" />"
+                  "<node player=\"f\" />"
+                  "</array></root>");
     LogCapture log;
     LocalLeaderboardsImplementation local;
     local.RequestScores(1, 10, 0, "kills");
