@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "core/Threading.h"
+#include "data/DataManager.h"
 #include "framework/AchievementManager.h"
 #include "framework/Analyst.h"
 #include "framework/CombatRulesAnswers.h"
@@ -576,8 +577,10 @@ TEST_F(KvornGameTest, InitOnTheLoaderSharesTheProfileThroughTheEngineLock) {
 // Without a recording sink the game's unlocks reach the achievement manager, and the progression's
 // analytics events reach the analytics log through the bridge.
 TEST_F(KvornGameTest, UnlocksAndAnalyticsReachTheirManagers) {
-    mtest::Write("achievements/achievements.xml",
-                 mtest::Xml("<array id=\"ACHIEVEMENTS\"><node id=\"SAVIOR\" name=\"Shield\" /></array>"));
+    // The achievements file as the data manager keeps it once read.
+    DMDatabase* data = DataManager::CreateDatabase("achievements/achievements.xml");
+    data->AddArray("ACHIEVEMENTS")->AddNode("SAVIOR")->SetValue("name", "Shield");
+    AchievementManager::ResetForTests();
     ASSERT_TRUE(AchievementManager::Initialize());
     Analyst::Enable();
     luatest::LogMark();
@@ -591,6 +594,7 @@ TEST_F(KvornGameTest, UnlocksAndAnalyticsReachTheirManagers) {
     EXPECT_FALSE(luatest::LogContains("not available yet"));
     Analyst::Disable();
     AchievementManager::ResetForTests();
+    DataManager::ReleaseDatabaseByPath("achievements/achievements.xml");
 }
 
 }  // namespace
