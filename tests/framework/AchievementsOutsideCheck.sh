@@ -22,7 +22,10 @@ if [[ "${2:-}" == "--drive" ]]; then
     kvorn_dump_frozen "$window" "$work/before.xwd"
     xdotool key Tab
     kvorn_game_sleep 0.5
-    xdotool type --delay 20 'AM_UnlockAchievement("SAVIOR")'
+    # The console reads keys here without their shift: the line is typed with unshifted keys
+    # only, AM_UnlockAchievement("SAVIOR") in decimal escapes, compiled and called by the
+    # empty string after it.
+    xdotool type --delay 40 "loadstring'\\65\\77\\95\\85nlock\\65chievement\\40\\34\\83\\65\\86\\73\\79\\82\\34\\41'''"
     xdotool key Return
     kvorn_game_sleep 0.2
     xdotool key Tab  # the console closes: the band is not hidden behind it
