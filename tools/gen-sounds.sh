@@ -261,6 +261,8 @@ if [ "${1:-}" = "--metagame" ]; then
     m sfx/button-press 0.06 square 600-400
     m sfx/enhancement_remove 0.2 square 500-200
     m sfx/minimap-appears 0.4 sine 200-800
+    # An achievement unlocked: two quick rising notes.
+    m sfx/achievement-unlock 0.5 sine 660-880 sine 990-1320 tremolo 8 30
     # The results' music: a rising chord when won, a falling one when lost.
     m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
     m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196

@@ -1238,6 +1238,42 @@ def editor_tab_pictures(out):
         png(os.path.join(out, "ui", "editor", "gfx", name + ".png"), 32, 32, icon(shapes[name]))
 
 
+# Achievement icons, 64 x 64: a bronze, silver or gold medal disc with a dark emblem; the unlock
+# notification and the achievements list draw them.
+ACHIEVEMENT_ICONS = {
+    "difficulty_normal": ((205, 127, 50), lambda u, v: abs(u) < 0.12 and abs(v) < 0.45),
+    "difficulty_hardcore": ((192, 192, 200), lambda u, v: (abs(u - 0.2) < 0.1 or abs(u + 0.2) < 0.1) and abs(v) < 0.45),
+    "difficulty_grim": ((230, 190, 60), lambda u, v: any(abs(u - k) < 0.08 for k in (-0.3, 0, 0.3)) and abs(v) < 0.45),
+    "difficulty_nightmare": ((150, 40, 40), lambda u, v: abs(abs(u) - abs(v)) < 0.1 and abs(u) < 0.45),
+    "cyberware": ((80, 180, 220), lambda u, v: abs(u) < 0.4 and abs(v) < 0.4 and (abs(u) > 0.25 or abs(v) > 0.25)),
+    "weapon_mods": ((160, 160, 170), lambda u, v: abs(v) < 0.1 and abs(u) < 0.5 or abs(u + 0.3) < 0.1 and 0 < v < 0.4),
+    "savior": ((90, 200, 110), lambda u, v: abs(u) < 0.12 and abs(v) < 0.45 or abs(v) < 0.12 and abs(u) < 0.45),
+    "three_medals": ((230, 190, 60), lambda u, v: any(math.hypot(u - x, v - y) < 0.15
+                                                       for x, y in ((-0.28, 0.15), (0.28, 0.15), (0, -0.25)))),
+    "act_1": ((205, 127, 50), lambda u, v: abs(u) < 0.1 and abs(v) < 0.45),
+    "act_2": ((192, 192, 200), lambda u, v: abs(v) < 0.45 and (abs(u - 0.15) < 0.08 or abs(u + 0.15) < 0.08)),
+    "act_3": ((230, 190, 60), lambda u, v: abs(v) < 0.45 and any(abs(u - k) < 0.07 for k in (-0.25, 0, 0.25))),
+    "good_ending": ((250, 230, 140), lambda u, v: math.hypot(u, v) < 0.3 and not math.hypot(u, v + 0.1) < 0.15),
+}
+
+
+def achievement_pictures(out):
+    for name in sorted(ACHIEVEMENT_ICONS):
+        colour, emblem = ACHIEVEMENT_ICONS[name]
+
+        def pixel(x, y, colour=colour, emblem=emblem):
+            u, v = (x - 31.5) / 32.0, (y - 31.5) / 32.0
+            r = math.hypot(u, v)
+            if r > 0.97:
+                return (0, 0, 0, 0)
+            if emblem(u, v):
+                return (30, 26, 22, 255)
+            light = 1.1 - 0.35 * (u + v + 1) / 2 - (0.2 if r > 0.85 else 0)
+            return tuple(c * light for c in colour) + (255,)
+
+        png(os.path.join(out, "ui", "gfx", "achievements", name + ".png"), 64, 64, pixel)
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1291,6 +1327,7 @@ def make_all(out):
     gembine_pictures(out)
     editor_tab_pictures(out)
     shop_pictures(out)
+    achievement_pictures(out)
 
 
 if __name__ == "__main__":

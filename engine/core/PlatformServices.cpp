@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 
 namespace {
@@ -20,6 +21,32 @@ NotificationImplementation* Notification() { return Get<NotificationImplementati
 SocialImplementation* Social() { return Get<SocialImplementation>(VQ_SERVICE_SOCIAL); }
 StatisticImplementation* Statistic() { return Get<StatisticImplementation>(VQ_SERVICE_STATISTIC); }
 UgcImplementation* Ugc() { return Get<UgcImplementation>(VQ_SERVICE_UGC); }
+
+bool IsEnglishLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Developer mode: every category id must be 1 to 31 English letters, digits and '_', starting
+// with a letter (platform services refuse other names). Reports only; nothing changes.
+void CheckCategoryIds() {
+    const int count = VQ_Leaderboards_GetNumCategories();
+    for (int index = 0; index < count; index++) {
+        const char* id = VQ_Leaderboards_GetCategoryId(index);
+        if (!id || !*id) {
+            VQ_Popup(1, "Leaderboard category with index %d has no id. Id is required.", index);
+            continue;
+        }
+        if (strlen(id) >= 32) VQ_Popup(1, "Leaderboard category id '%s' is too long (can be max 31 characters).", id);
+        if (!IsEnglishLetter(id[0])) {
+            VQ_Popup(1, "Leaderboard category id '%s' has to start with an English alphabet.", id);
+            continue;
+        }
+        for (const char* c = id; *c; c++) {
+            if (!IsEnglishLetter(*c) && !(*c >= '0' && *c <= '9') && *c != '_')
+                VQ_Popup(1,
+                         "Leaderboard category id '%s' can only contain English alphabets, digits, and '_' character.",
+                         id);
+        }
+    }
+}
 }  // namespace
 
 void VQI_SetServiceImplementation(int kind, BaseImplementation* implementation) {
@@ -34,6 +61,10 @@ BaseImplementation* VQI_GetServiceImplementation(int kind) {
 
 void VQI_ClearServiceImplementations() {
     for (auto& p : s_implementations) p = nullptr;
+}
+
+const char* VQI_LeaderboardFilterName(int filter) {
+    return filter == 0 ? "GLOBAL" : filter == 1 ? "FRIENDS" : "UNKNOWN";
 }
 
 void VQI_SetLeaderboardCategories(const vq_leaderboard_categories_t* categories) { s_categories = categories; }
@@ -90,9 +121,10 @@ int VQ_Leaderboards_SubmitScore(int player, const LeaderboardScore* score, const
 bool VQ_Leaderboards_RequestScores(int first, int count, int filter, const char* category) {
     auto* i = Leaderboards();
     if (!i) return false;
-    const char* filterName = filter == 0 ? "GLOBAL" : filter == 1 ? "FRIENDS" : "UNKNOWN";
-    VQ_Print("Requesting scores %d..%d (%d scores) for category '%s' with filter '%s'", first, first + count - 1, count,
-             category ? category : "", filterName);
+    const char* filterName = VQI_LeaderboardFilterName(filter);
+    // 64-bit: a start near INT_MAX must not wrap.
+    VQ_Print("Requesting scores %d..%lld (%d scores) for category '%s' with filter '%s'", first,
+             (long long)first + count - 1, count, category ? category : "", filterName);
     bool ok = i->RequestScores(first, count, filter, category);
     if (!ok) VQ_Print("RequestScores returned false. No return event will be sent.");
     return ok;
@@ -135,7 +167,9 @@ int VQ_Leaderboards_Login(int player) {
     int state = i->GetLoginState(player);
     if (state != 0) return state;
     VQ_Print("Login for player %d", player);
-    return i->Login(player);
+    int result = i->Login(player);
+    if (VQ_IsDeveloperModeEnabled()) CheckCategoryIds();
+    return result;
 }
 void VQ_Leaderboards_Hook1() {
     if (auto* i = Leaderboards()) i->Hook1();

@@ -3,6 +3,7 @@
 // statistic, user content) and the sub-table forwarders that reach them. One implementation
 // pointer per kind: the extension-module registry sets them in pre-initialisation and clears
 // them at shutdown; without one, each forwarder returns its default and does nothing else.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/vq_api.h"
@@ -50,13 +51,34 @@ public:
     virtual int RemoveData(const char* key) = 0;
 };
 
-// The score record handed to leaderboards: 332 bytes, the score a signed 32-bit value at byte 128.
+// One score entry: a fixed record of 332 bytes, copied by value between the caller, the service
+// and the implementations, and carried in arrays by the leaderboards event (type 19).
 struct LeaderboardScore {
-    uint8_t head[128];
-    int32_t score;
-    uint8_t tail[200];
+    char id[64];        // whose entry: a player's id, or a stored score's id (zero-terminated)
+    char player[64];    // the text shown: a player name, or the date of a local score
+    int32_t score;      // the points, at byte 128
+    int32_t rank;       // 1-based position in the list that was answered
+    uint8_t data[188];  // bytes attached to the score
+    int32_t data_size;  // valid bytes in data, 0 to 188
+    int32_t timestamp;  // seconds since the epoch (simulated scores only)
 };
 static_assert(sizeof(LeaderboardScore) == 332, "LeaderboardScore is 332 bytes");
+static_assert(offsetof(LeaderboardScore, score) == 128, "the points sit at byte 128");
+
+// The leaderboards event (type 19): byte 4 status (1 answer, 0 error), 8 owned error text, 16
+// owned category, 24 total, 28 filter, 32 start, 36 count, 40 owned score array (count records).
+enum {
+    VQ_LEADERBOARD_EVENT_STATUS = 4,
+    VQ_LEADERBOARD_EVENT_ERROR = 8,
+    VQ_LEADERBOARD_EVENT_CATEGORY = 16,
+    VQ_LEADERBOARD_EVENT_TOTAL = 24,
+    VQ_LEADERBOARD_EVENT_FILTER = 28,
+    VQ_LEADERBOARD_EVENT_START = 32,
+    VQ_LEADERBOARD_EVENT_COUNT = 36,
+    VQ_LEADERBOARD_EVENT_SCORES = 40
+};
+// "GLOBAL" for 0, "FRIENDS" for 1, "UNKNOWN" otherwise.
+const char* VQI_LeaderboardFilterName(int filter);
 
 class LeaderboardsImplementation : public BaseImplementation {
 public:

@@ -12,6 +12,7 @@
 #include "core/ProbeVerbs.h"
 #include "core/vq_api.h"
 #include "framework/GameTimeline.h"
+#include "framework/AchievementManager.h"
 #include "framework/AnalyticsBridge.h"
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
@@ -80,6 +81,13 @@ void InstallHooks() {
     hooks.LoadingIndicatorListener = [](float) { return g_profile_listener.DrawLoadingProgress(); };
     hooks.OnUserSignedOut = [] { g_profile_listener.OnUserSignedOut(); };
     hooks.AnyGamepadConnected = FeatureManager::AnyGamepadConnected;
+    // The unlock notifications run over the screens while the achievements are on.
+    hooks.AchievementsUpdate = [](float seconds) {
+        if (AchievementManager::IsInitialized()) AchievementManager::Update(seconds);
+    };
+    hooks.AchievementsDraw = [] {
+        if (AchievementManager::IsInitialized()) AchievementManager::Draw();
+    };
     ProfileScriptFunctions::FillUIHooks(&hooks);
     GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);
@@ -258,6 +266,10 @@ int ProgramOnEvent(const vq_event_t* event) {
         if (Stage* stage = ProgramCalls::GetStage()) ProgramCalls::MarkGroundTextureForRebuild(stage);
     }
     if (ProgramCalls::AccountManagerHandleEvent(event)) return 1;
+    // The platform's sign-in and confirmations reach the achievements; the screens see them too.
+    if ((event->type >= VQ_EVENT_PLAYER_LOGIN && event->type <= VQ_EVENT_OWNED_TEXT_20) ||
+        event->type == VQ_EVENT_APP_MESSAGE)
+        AchievementManager::OnEvent(event);
     return ProgramCalls::ScreenManagerHandleEvent(event);
 }
 
@@ -350,6 +362,7 @@ void Manager::Shutdown() {
     ProgramCalls::TimelineUnload();
     ProgramCalls::LuaManagerShutdown();
     ProgramCalls::AnalystDisable();
+    AchievementManager::Shutdown();
     ProgramCalls::ProfileManagerShutdown();
 }
 

@@ -12,11 +12,14 @@
 #include "core/Threading.h"
 #include "core/vq_api.h"
 #include "filesystem/FileSystemService.h"
+#include "framework/AchievementManager.h"
+#include "framework/Analyst.h"
 #include "framework/CindervaleGame.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
+#include "framework/LeaderboardsManager.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -239,22 +242,22 @@ void ShaderEffectManagerInit() {
 
 void AchievementManagerInitialize() {
     if (Recorded("AchievementManager::Initialize")) return;
-    Absent("AchievementManager::Initialize");
+    AchievementManager::Initialize();
 }
 
 void LeaderboardsManagerInitialize() {
     if (Recorded("LeaderboardsManager::Initialize")) return;
-    Absent("LeaderboardsManager::Initialize");
+    LeaderboardsManager::Initialize();
 }
 
 void AnalystRegisterScriptFunctions() {
     if (Recorded("Analyst::RegisterScriptFunctions")) return;
-    Absent("Analyst::RegisterScriptFunctions");
+    Analyst::RegisterScriptFunctions();
 }
 
 void AnalystEnable() {
     if (Recorded("Analyst::Enable")) return;
-    Absent("Analyst::Enable");
+    Analyst::Enable();
 }
 
 void ScreenManagerInit(int width, int height) {
@@ -309,7 +312,7 @@ void LuaManagerShutdown() {
 
 void AnalystDisable() {
     if (Recorded("Analyst::Disable")) return;
-    Absent("Analyst::Disable");
+    Analyst::Disable();
 }
 
 void ProfileManagerShutdown() {

@@ -21,6 +21,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
+#include "framework/AchievementManager.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
@@ -54,7 +55,8 @@ namespace {
 // The hero's weapon when the profile equips none.
 const char kFallbackWeapon[] = "weapons/assault_rifle-ion.xml";
 
-void (*g_achievement_sink)(const char*) = nullptr;
+// The achievement manager unless a test records the unlocks.
+void (*g_achievement_sink)(const char*) = AchievementManager::UnlockAchievement;
 void (*g_sound_sink)(const char*) = nullptr;
 
 // Subsystems the rules own that are not built yet: each says once that it is absent.
@@ -705,15 +707,11 @@ void PlayMetagameSound(const char* name) {
     if (sound) AudioManager::PlaySound(sound, 1.0f, 0.0f, 1.0f);
 }
 
-void UnlockAchievement(const char* id) {
-    if (g_achievement_sink) {
-        g_achievement_sink(id);
-        return;
-    }
-    ReportAbsent("the platform's achievements (unlocks are dropped)");
-}
+void UnlockAchievement(const char* id) { g_achievement_sink(id); }
 
-void SetAchievementSink(void (*unlock)(const char* id)) { g_achievement_sink = unlock; }
+void SetAchievementSink(void (*unlock)(const char* id)) {
+    g_achievement_sink = unlock ? unlock : AchievementManager::UnlockAchievement;
+}
 void SetSoundSink(void (*play)(const char* name)) { g_sound_sink = play; }
 
 }  // namespace KvornGame

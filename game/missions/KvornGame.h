@@ -140,8 +140,8 @@ void DrawEquippedEnhancements(int flags, bool shimmer, float alpha, float width,
 // A metagame sound by file name at volume 1, pan 0, frequency 1.
 void PlayMetagameSound(const char* name);
 void UnlockAchievement(const char* id);
-// Where achievements and metagame sounds go (tests record them; null: the platform's
-// achievements, which say once that they are absent, and the audio service).
+// Where achievements and metagame sounds go (tests record them; null: the achievement manager
+// and the audio service).
 void SetAchievementSink(void (*unlock)(const char* id));
 void SetSoundSink(void (*play)(const char* name));
 

@@ -3,16 +3,15 @@
 #include <atomic>
 
 #include "core/Log.h"
+#include "framework/AnalyticsBridge.h"
 
 namespace {
-std::atomic<bool> s_analyticsReported{false};
 std::atomic<bool> s_shimmerReported{false};
 }  // namespace
 
 namespace Analytics {
 void ReportEvent(const char* name, int32_t value) {
-    if (!s_analyticsReported.exchange(true))
-        VQ_Log(0, "Analytics is not available yet; events such as '%s' are not reported.", name ? name : "");
+    if (name) AnalyticsBridge::LogEvent(name, (float)value);
 }
 }  // namespace Analytics
 

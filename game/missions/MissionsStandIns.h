@@ -1,12 +1,12 @@
 #pragma once
-// What progression calls in subsystems that come later: analytics (platform services), the UI
-// shimmer effect of world rendering, ability definitions of the player subsystem. Each answers
-// neutrally and says once that it is not available yet.
+// What progression calls in other subsystems: analytics (through the analytics bridge), the UI
+// shimmer effect of world rendering, ability definitions of the player subsystem. The stand-ins
+// among them answer neutrally and say once that they are not available yet.
 #include <cstdint>
 #include <string>
 
 namespace Analytics {
-// An analytics event with its value; not reported anywhere until the platform services arrive.
+// An analytics event "A:B:C" with its value: the bridge logs "A_B" with "value" = C.
 void ReportEvent(const char* name, int32_t value);
 }  // namespace Analytics
 

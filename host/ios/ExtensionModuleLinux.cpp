@@ -11,6 +11,7 @@ ExtensionModule* VQI_CreateLinuxExtensionModule(void) { return new ExtensionModu
 
 ExtensionModuleLinux::~ExtensionModuleLinux() {
     delete achievements_;
+    delete leaderboards_;
     delete cloud_;
     delete notification_;
 }
@@ -20,6 +21,7 @@ bool ExtensionModuleLinux::Initialize(vq_api_t* services) {
         // The sign-in runs on a thread of its own, as reports do.
         VQI_StartGameServiceThread([](void*) { VQI_InitGameService(); }, nullptr);
         achievements_ = new AchievementImplementationLinux();
+        leaderboards_ = new LeaderboardsImplementationLinux();
     }
     if (VQI_HasFeature("CLOUD")) cloud_ = new CloudImplementationLinux();
     if (VQI_HasFeature("LOCAL_NOTIFICATIONS")) notification_ = new NotificationImplementationLinux();
@@ -32,6 +34,8 @@ BaseImplementation* ExtensionModuleLinux::GetImplementation(int kind) {
             return achievements_;
         case VQ_SERVICE_CLOUD:
             return cloud_;
+        case VQ_SERVICE_LEADERBOARDS:
+            return leaderboards_;
         case VQ_SERVICE_NOTIFICATION:
             return notification_;
         default:

@@ -1,5 +1,5 @@
-// The host's own extension module ("Linux"): the platform game service's sign-in and
-// achievements (feature GAME_CENTER), the cloud (CLOUD; no account on this platform) and local
+// The host's own extension module ("Linux"): the platform game service's sign-in, achievements
+// and leaderboards (feature GAME_CENTER), the cloud (CLOUD; no account on this platform) and local
 // notifications (LOCAL_NOTIFICATIONS). Its frame update delivers due notifications and closes
 // the game service's view.
 #pragma once
@@ -8,6 +8,7 @@
 
 class AchievementImplementationLinux;
 class CloudImplementationLinux;
+class LeaderboardsImplementationLinux;
 class NotificationImplementationLinux;
 
 class ExtensionModuleLinux : public ExtensionModule {
@@ -23,6 +24,7 @@ public:
 private:
     AchievementImplementationLinux* achievements_ = nullptr;
     CloudImplementationLinux* cloud_ = nullptr;
+    LeaderboardsImplementationLinux* leaderboards_ = nullptr;
     NotificationImplementationLinux* notification_ = nullptr;
 };
 

@@ -8,10 +8,13 @@
 
 #include <vector>
 
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "ios/GameService.h"
+#include "services/LeaderboardCategories.h"
+#include "services/LocalLeaderboardsImplementation.h"
 
 namespace {
 
@@ -40,6 +43,59 @@ int AchievementImplementationLinux::UnlockAchievement(int player, const char* id
 }
 
 int AchievementImplementationLinux::ShowAchievements(int player) { return VQI_ShowGameServiceAchievements(); }
+
+LeaderboardsImplementationLinux::~LeaderboardsImplementationLinux() { Shutdown(); }
+
+bool LeaderboardsImplementationLinux::Initialize() {
+    Shutdown();
+    if (VQI_HasFeature("LOCAL_IOS_LEADERBOARDS")) local_ = new LocalLeaderboardsImplementation();
+    return true;
+}
+
+void LeaderboardsImplementationLinux::Shutdown() {
+    if (!local_) return;
+    local_->Shutdown();
+    delete local_;
+    local_ = nullptr;
+}
+
+int LeaderboardsImplementationLinux::SubmitScore(int player, const LeaderboardScore* score, const char* category) {
+    LeaderboardScore copy;
+    if (score)
+        copy = *score;
+    else
+        memset(&copy, 0, sizeof copy);
+    // The local copy changes its own copy (id, date); the report gets the score as submitted.
+    if (local_) {
+        LeaderboardScore local = copy;
+        local_->SubmitScore(player, &local, category);
+    }
+    ScoreReportRequest* request = new ScoreReportRequest();
+    request->category.Set(VQI_GetLeaderboardPlatformName(category));
+    request->score = copy;
+    return (int)VQI_StartGameServiceThread(VQI_ReportScoreThread, request);
+}
+
+bool LeaderboardsImplementationLinux::RequestScores(int start, int count, int filter, const char* category) {
+    return local_ ? local_->RequestScores(start, count, filter, category) : false;
+}
+
+bool LeaderboardsImplementationLinux::RequestScoresAroundUserRank(int player, int count, const char* category) {
+    return local_ ? local_->RequestScoresAroundUserRank(player, count, category) : false;
+}
+
+void* LeaderboardsImplementationLinux::GetPlayerData(int player) {
+    return local_ ? local_->GetPlayerData(player) : nullptr;
+}
+
+int LeaderboardsImplementationLinux::Login(int player) { return local_ ? local_->Login(player) : 0; }
+
+int LeaderboardsImplementationLinux::GetLoginState(int player) { return local_ ? local_->GetLoginState(player) : 2; }
+
+void LeaderboardsImplementationLinux::ShowLeaderboard(int player, const char* category) {
+    (void)player;
+    VQI_ShowGameServiceLeaderboard(VQI_GetLeaderboardPlatformName(category));
+}
 
 NotificationImplementationLinux::NotificationImplementationLinux(const char* path)
     : path_(path ? path : ""), database_(new EngineDMDatabase()) {}

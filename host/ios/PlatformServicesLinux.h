@@ -23,6 +23,34 @@ public:
     int ShowAchievements(int player) override;
 };
 
+class LocalLeaderboardsImplementation;
+
+// The platform game service's leaderboards: every score is reported from a thread of its own
+// under the category's platform name ("ios_gamecenter_id", else the id). The service gives no
+// score lists back: requests, the player's id and login go to the optional local copy (feature
+// LOCAL_IOS_LEADERBOARDS), which also stores every submitted score. Its view is an alert.
+class LeaderboardsImplementationLinux : public LeaderboardsImplementation {
+public:
+    ~LeaderboardsImplementationLinux() override;
+    const char* GetName() override { return "GameCenter"; }
+    bool Initialize() override;
+    void Shutdown() override;
+    // The report thread's engine id (0 when the report ran at once without a thread).
+    int SubmitScore(int player, const LeaderboardScore* score, const char* category) override;
+    bool RequestScores(int start, int count, int filter, const char* category) override;
+    bool RequestScoresAroundUserRank(int player, int count, const char* category) override;
+    void* GetPlayerData(int player) override;
+    int Login(int player) override;
+    int GetLoginState(int player) override;
+    int CanShowLeaderboards() override { return 1; }
+    void ShowLeaderboard(int player, const char* category) override;
+    int GetLimit() override { return 30; }
+    LocalLeaderboardsImplementation* GetLocalCopy() const { return local_; }
+
+private:
+    LocalLeaderboardsImplementation* local_ = nullptr;
+};
+
 // No cloud account exists on this platform: Initialize answers false and the registry reports it.
 class CloudImplementationLinux : public CloudImplementation {
 public:

@@ -1,5 +1,6 @@
 // The host's platform services on local files: the registry's choices, local notifications on a
-// fake clock, the game service's sign-in, identifiers and reports, and the achievements service.
+// fake clock, the game service's sign-in, identifiers and reports, the achievements service and
+// the leaderboards with their optional local copy.
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/ExtensionModule.h"
 #include "core/runtime/ServiceTable.h"
+#include "data/EngineDataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "ios/ExtensionModuleLinux.h"
 #include "ios/GameService.h"
 #include "ios/PlatformServicesLinux.h"
@@ -433,3 +436,72 @@ TEST_F(PlatformServices, GameServiceCommands) {
 }
 
 }  // namespace
+
+// ---- Leaderboards -----------------------------------------------------------------------------
+
+class GameServiceLeaderboards : public PlatformServices {
+protected:
+    void SetUp() override {
+        PlatformServices::SetUp();
+        VQ_FileSystem_AddSearchPath("res://", 0);
+        std::string text =
+            "<?xml version=\"1.0\"?>\n<root><array id=\"CATEGORIES\">"
+            "<node id=\"kills\" ios_gamecenter_id=\"board_kills\" /><node id=\"level_time\" sort=\"ASCENDING\" />"
+            "</array></root>\n";
+        WriteHostFile(root_ + "/leaderboards/leaderboards.xml", std::vector<unsigned char>(text.begin(), text.end()));
+        EngineDataManager::ReleaseDatabaseByPath("leaderboards/leaderboards.xml");
+        EngineDataManager::ReleaseDatabaseByPath("user://leaderboards-db.xml");
+        WritePlayer("P1\nAlias\n");
+    }
+    void TearDown() override {
+        EngineDataManager::ReleaseDatabaseByPath("leaderboards/leaderboards.xml");
+        EngineDataManager::ReleaseDatabaseByPath("user://leaderboards-db.xml");
+        PlatformServices::TearDown();
+    }
+    LeaderboardScore Points(int32_t points) {
+        LeaderboardScore score;
+        memset(&score, 0, sizeof score);
+        score.score = points;
+        return score;
+    }
+};
+
+TEST_F(GameServiceLeaderboards, WithoutALocalCopyNothingIsAnswered) {
+    LogCapture log;
+    StartRegistry("GAME_CENTER,LEADERBOARDS");
+    WaitForLogin();
+    EXPECT_EQ(log.Count("Using leaderboards implementation from module 'Linux'."), 1) << log.All();
+    EXPECT_FALSE(VQ_Leaderboards_RequestScores(1, 10, 0, "kills"));
+    EXPECT_FALSE(VQ_Leaderboards_RequestScoresAroundUserRank(0, 10, "kills"));
+    EXPECT_EQ(log.Count("RequestScores returned false. No return event will be sent."), 1);
+    EXPECT_EQ(VQ_Leaderboards_GetPlayerData(0), nullptr);
+    EXPECT_EQ(VQ_Leaderboards_GetLoginState(0), 2);
+    EXPECT_EQ(VQ_Leaderboards_CanShowLeaderboards(), 1);
+    LeaderboardScore score = Points(500);
+    VQ_Leaderboards_SubmitScore(0, &score, "kills");
+    EXPECT_NE(WaitForReports(1).find("score\tkvorn.board_kills\t500\t"), std::string::npos) << Reports();
+    EXPECT_FALSE(std::filesystem::exists(UserPath("leaderboards-db.xml")));
+    EXPECT_TRUE(DeliverEvents().empty());
+}
+
+TEST_F(GameServiceLeaderboards, TheLocalCopyStoresAndAnswers) {
+    StartRegistry("GAME_CENTER,LEADERBOARDS,LOCAL_IOS_LEADERBOARDS");
+    WaitForLogin();
+    LeaderboardScore score = Points(500);
+    VQ_Leaderboards_SubmitScore(0, &score, "kills");
+    LeaderboardScore time = Points(61);
+    VQ_Leaderboards_SubmitScore(0, &time, "level_time");
+    std::string reports = WaitForReports(2);
+    EXPECT_NE(reports.find("score\tkvorn.board_kills\t500\t"), std::string::npos) << reports;
+    // A category without a platform name is reported under its own id.
+    EXPECT_NE(reports.find("score\tkvorn.level_time\t61\t"), std::string::npos) << reports;
+    std::vector<unsigned char> db = ReadHostFile(UserPath("leaderboards-db.xml"));
+    EXPECT_FALSE(db.empty());
+    EXPECT_NE(VQ_Leaderboards_GetPlayerData(0), nullptr);
+    EXPECT_TRUE(VQ_Leaderboards_RequestScores(1, 10, 0, "kills"));
+    std::vector<SeenEvent> events = DeliverEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, VQ_EVENT_LEADERBOARD_SCORES);
+    ASSERT_EQ(events[0].count, 1);
+    EXPECT_EQ(events[0].scores[0].score, 500);
+}

@@ -11,6 +11,9 @@
 #include "actors/CombatServices.h"
 #include "actors/WeaponType.h"
 #include "core/Threading.h"
+#include "data/DataManager.h"
+#include "framework/AchievementManager.h"
+#include "framework/Analyst.h"
 #include "framework/CombatRulesAnswers.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/KvornGameServices.h"
@@ -19,6 +22,7 @@
 #include "framework/ProgramCalls.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
+#include "missions/MissionsStandIns.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"
@@ -568,6 +572,29 @@ TEST_F(KvornGameTest, InitOnTheLoaderSharesTheProfileThroughTheEngineLock) {
     loader.join();
     EXPECT_TRUE(Game().initialised);
     EXPECT_EQ(Game().mission_id, "stages/a.xml");
+}
+
+// Without a recording sink the game's unlocks reach the achievement manager, and the progression's
+// analytics events reach the analytics log through the bridge.
+TEST_F(KvornGameTest, UnlocksAndAnalyticsReachTheirManagers) {
+    // The achievements file as the data manager keeps it once read.
+    DMDatabase* data = DataManager::CreateDatabase("achievements/achievements.xml");
+    data->AddArray("ACHIEVEMENTS")->AddNode("SAVIOR")->SetValue("name", "Shield");
+    AchievementManager::ResetForTests();
+    ASSERT_TRUE(AchievementManager::Initialize());
+    Analyst::Enable();
+    luatest::LogMark();
+    KvornGame::SetAchievementSink(nullptr);
+    KvornGame::UnlockAchievement("SAVIOR");
+    EXPECT_TRUE(AchievementManager::IsAchievementUnlocked("SAVIOR"));
+    Analytics::ReportEvent("ENHANCEMENT:purchased:ARMOR", 0);
+    EXPECT_EQ(luatest::LogCount("LogEvent ('ACHIEVEMENT') with 1 values."), 1);
+    EXPECT_EQ(luatest::LogCount("LogEvent ('ENHANCEMENT_purchased') with 1 values."), 1);
+    EXPECT_FALSE(luatest::LogContains("waits for its subsystem"));
+    EXPECT_FALSE(luatest::LogContains("not available yet"));
+    Analyst::Disable();
+    AchievementManager::ResetForTests();
+    DataManager::ReleaseDatabaseByPath("achievements/achievements.xml");
 }
 
 }  // namespace

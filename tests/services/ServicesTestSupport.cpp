@@ -37,6 +37,19 @@ int RecordEvent(const vq_event_t* event) {
             seen.name = user->name ? user->name : "";
             seen.value = user->value;
         }
+    } else if (event->type == VQ_EVENT_LEADERBOARD_SCORES) {
+        seen.status = VQ_EventGetInt32(event, VQ_LEADERBOARD_EVENT_STATUS);
+        const char* error = (const char*)VQ_EventGetPointer(event, VQ_LEADERBOARD_EVENT_ERROR);
+        const char* category = (const char*)VQ_EventGetPointer(event, VQ_LEADERBOARD_EVENT_CATEGORY);
+        seen.error = error ? error : "";
+        seen.category = category ? category : "";
+        seen.total = VQ_EventGetInt32(event, VQ_LEADERBOARD_EVENT_TOTAL);
+        seen.filter = VQ_EventGetInt32(event, VQ_LEADERBOARD_EVENT_FILTER);
+        seen.start = VQ_EventGetInt32(event, VQ_LEADERBOARD_EVENT_START);
+        seen.count = VQ_EventGetInt32(event, VQ_LEADERBOARD_EVENT_COUNT);
+        const LeaderboardScore* scores =
+            (const LeaderboardScore*)VQ_EventGetPointer(event, VQ_LEADERBOARD_EVENT_SCORES);
+        for (int i = 0; scores && i < seen.count; i++) seen.scores.push_back(scores[i]);
     } else if (event->type == VQ_EVENT_FRIEND_LIST) {
         const UserRecord* entries = (const UserRecord*)VQ_EventGetPointer(event, 8);
         int count = VQ_EventGetInt32(event, 16);

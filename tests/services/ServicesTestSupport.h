@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/PlatformServices.h"
+
 // An event as delivered, with the texts of its payload copied before the dispatcher frees them.
 struct SeenEvent {
     int type = 0;
@@ -17,6 +19,10 @@ struct SeenEvent {
     int value = 0;                 // event 37: the user's value
     std::vector<std::string> ids;  // event 38: ids in order
     std::vector<int> values;       // event 38: values in order
+    // Event 19 (leaderboards): status (byte 4), error, category, counts and the scores.
+    int status = 0, total = 0, filter = 0, start = 0, count = 0;
+    std::string error, category;
+    std::vector<LeaderboardScore> scores;
 };
 
 // Delivers the queued events to a recording program and answers what came.

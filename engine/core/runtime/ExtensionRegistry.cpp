@@ -3,8 +3,13 @@
 
 #include "core/EngineFlags.h"
 #include "core/Log.h"
+#include "services/LeaderboardCategories.h"
+#include "services/LocalLeaderboardsImplementation.h"
 #include "services/SimulatedCloudImplementation.h"
+#include "services/SimulatedLeaderboardsImplementation.h"
 #include "services/SimulatedSocialImplementation.h"
+
+#include <string.h>
 
 #include <vector>
 
@@ -20,41 +25,55 @@ std::vector<BaseImplementation*> g_chosen;  // in the order chosen; not owned
 std::vector<InputImplementation*> g_inputs;
 ExtensionModule* (*g_platform_factory)(void);
 
-// Services kept on the device. Its local leaderboards come with the leaderboards service.
+// Services kept on the device: the local leaderboards (feature LOCAL_LEADERBOARDS).
 class ExtensionModuleLocalFallbacks : public ExtensionModule {
 public:
+    ~ExtensionModuleLocalFallbacks() override { delete leaderboards_; }
     const char* GetName() override { return "Local Fallbacks"; }
-    bool Initialize(vq_api_t*) override { return true; }
+    bool Initialize(vq_api_t*) override {
+        if (VQ_HasFeature("LOCAL_LEADERBOARDS")) leaderboards_ = new LocalLeaderboardsImplementation();
+        return true;
+    }
+    BaseImplementation* GetImplementation(int kind) override {
+        return kind == VQ_SERVICE_LEADERBOARDS ? leaderboards_ : nullptr;
+    }
+
+private:
+    LocalLeaderboardsImplementation* leaderboards_ = nullptr;
 };
 
-// Simulated online services without a network: the cloud on a local file and the social
-// network. Its leaderboards come with the leaderboards service.
+// Simulated online services without a network: the cloud on a local file, the social network
+// and leaderboards of made-up players.
 class ExtensionModuleSimulated : public ExtensionModule {
 public:
     ~ExtensionModuleSimulated() override {
         delete cloud_;
         delete social_;
+        delete leaderboards_;
     }
     const char* GetName() override { return "Simulation"; }
     bool Initialize(vq_api_t*) override {
         if (VQ_HasFeature("SIMULATED_CLOUD")) cloud_ = new SimulatedCloudImplementation();
         if (VQ_HasFeature("SIMULATED_SOCIAL")) social_ = new SimulatedSocialImplementation();
+        if (VQ_HasFeature("SIMULATED_LEADERBOARDS")) leaderboards_ = new SimulatedLeaderboardsImplementation();
         return true;
     }
     BaseImplementation* GetImplementation(int kind) override {
         if (kind == VQ_SERVICE_CLOUD) return cloud_;
         if (kind == VQ_SERVICE_SOCIAL) return social_;
+        if (kind == VQ_SERVICE_LEADERBOARDS) return leaderboards_;
         return nullptr;
     }
     const char* CallExtension(const char* name, const char* parameter) override {
-        (void)name;
         (void)parameter;
-        return nullptr;  // "GetPlayerOnlineID" is answered once simulated leaderboards exist
+        if (leaderboards_ && name && strcmp(name, "GetPlayerOnlineID") == 0) return "SimulatedPlayer";
+        return nullptr;
     }
 
 private:
     SimulatedCloudImplementation* cloud_ = nullptr;
     SimulatedSocialImplementation* social_ = nullptr;
+    SimulatedLeaderboardsImplementation* leaderboards_ = nullptr;
 };
 
 void add_built_in_module(ExtensionModule* module) {
@@ -121,6 +140,8 @@ static void choose_implementation(int kind) {
 }
 
 void VQI_InitializeExtensions(void) {
+    // The categories answer before any leaderboards implementation is made or chosen.
+    VQI_InstallLeaderboardCategories();
     add_built_in_module(new ExtensionModuleLocalFallbacks());
     static const char* const libraries[][2] = {{"EPIC", "epic"}, {"GALAXY", "galaxy"}, {"STEAM", "steam"}};
     for (const auto& library : libraries) {
