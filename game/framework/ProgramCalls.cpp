@@ -18,6 +18,7 @@
 #include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/NewsFetcher.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "render/Model.h"
@@ -269,7 +270,7 @@ void VirtualControlsInit() {
 
 void NewsFetcherStart(int width, int height) {
     if (Recorded("NewsFetcher::Start %d %d", width, height)) return;
-    Absent("NewsFetcher::Start");
+    NewsFetcher::Get().Start(width, height);
 }
 
 void TimelineRegisterLuaFunctions() {
@@ -527,6 +528,7 @@ void KvornGameUpdate(float seconds) {
 void ScreenManagerUpdate(float seconds) {
     if (Recorded("ScreenManager::Update %g", seconds)) return;
     ScreenManager::Update(seconds);
+    NewsFetcher::Get().Update(seconds);
 }
 
 void MirefallowCoreUpdate(float seconds) {

@@ -34,6 +34,13 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Info");
 
+-- Straight to the metagame (a player who has played before).
+CreateComp ("Button", "KvornMetagame");
+SetProperty ("parent", "Buttons");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Campaign");
+
 -- Play: the tutorial mission the first time, the metagame afterwards.
 CreateComp ("Button", "Play");
 SetProperty ("position", 0.5, 0.86);
