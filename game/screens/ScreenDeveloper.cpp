@@ -1,5 +1,6 @@
 #include "screens/ScreenDeveloper.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -70,11 +71,16 @@ const ScreenDeveloper::Hooks kRealHooks = {RealSetup,
 
 const ScreenDeveloper::Hooks& H() { return g_hooks ? *g_hooks : kRealHooks; }
 
+// A whole decimal integer; anything else ("abc", "1e99", "12x") is reported and gives the fallback.
 int32_t Decimal(const char* text, int32_t fallback) {
     if (!text || !*text) return fallback;
     char* end = nullptr;
+    errno = 0;
     long long value = strtoll(text, &end, 10);
-    if (end == text) return fallback;
+    if (end == text || *end != '\0' || errno == ERANGE) {
+        VQ_Log(1, "Developer: '%.32s' is not a whole number; %d is used.", text, fallback);
+        return fallback;
+    }
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return (int32_t)value;
@@ -85,6 +91,10 @@ bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';'; }
 }  // namespace
 
 ScreenDeveloper::ScreenDeveloper() { SetName("Developer"); }
+
+ScreenDeveloper::~ScreenDeveloper() {
+    if (missions_) DataManager::ReleaseDatabase(missions_);
+}
 
 void ScreenDeveloper::SetHooksForTests(const Hooks* hooks) { g_hooks = hooks; }
 

@@ -41,6 +41,7 @@ public:
     static const char* const kUnlocksFile;
 
     ScreenDeveloper();
+    ~ScreenDeveloper() override;
 
     bool OnLoad() override;
     void OnDraw(float) override { DrawComps(); }

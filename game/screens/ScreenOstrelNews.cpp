@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/Log.h"
-#include "framework/FeatureManager.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
@@ -26,7 +25,7 @@ const float kTurn = 1.1623892968085046f;  // 66.6 degrees
 ScreenOstrelNews::ScreenOstrelNews() { SetName("OstrelNews"); }
 
 bool ScreenOstrelNews::OnLoad() {
-    if (FeatureManager::ProductFeatureExists("NEWS")) LoadUI("ui/fw/ostrel-news.lua");
+    if (GameScreens::Services()->HasProductFeature("NEWS")) LoadUI("ui/fw/ostrel-news.lua");
     return true;
 }
 
@@ -101,12 +100,13 @@ bool ScreenOstrelNews::OnClick(UIComp* comp, int) {
     const char* name = comp->name.Get();
     if (strcmp(name, "NewsImage") == 0) {
         if (item.valid && item.link.size() >= 3) {
-            // The host's allow-list: web and mail links only.
-            if (Metagame::IsOpenableLink(item.link.c_str()))
-                GameScreens::Services()->CallExtension("OpenURL", item.link.c_str());
-            else
+            // The host's allow-list: web and mail links only; any other link is as none.
+            if (!Metagame::IsOpenableLink(item.link.c_str())) {
                 VQ_Log(1, "Ostrel News: link '%s' refused.",
                        NewsFetcher::Escaped(item.link.data(), item.link.size()).c_str());
+                return true;
+            }
+            GameScreens::Services()->CallExtension("OpenURL", item.link.c_str());
             reported = true;
             ScreenManager::PopScreen(this, true);
         }
