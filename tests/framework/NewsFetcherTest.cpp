@@ -293,6 +293,12 @@ TEST_F(NewsFetcherTest, BadAnswersLeaveNothingPending) {
         ASSERT_TRUE(WaitIdle()) << c.name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << c.name;
         EXPECT_TRUE(LogContains(c.line)) << c.name;
+        // Nothing past the 8 KiB receive buffer is kept: the size reported is what arrived.
+        for (const std::string& line : luatest::LogSince()) {
+            size_t at = line.find("sanity check (size ");
+            if (at == std::string::npos) continue;
+            EXPECT_LE(atoll(line.c_str() + at + 19), 8192 + 65536) << c.name << ": " << line;
+        }
         EXPECT_FALSE(NewsFetcher::Get().HasPendingNews()) << c.name;
         EXPECT_EQ(g_loads.load(), 0) << c.name;
         server_->Stop();
@@ -381,7 +387,8 @@ TEST_F(NewsFetcherTest, AStalledFetchEndsAtShutdownAndStoresNothing) {
     ASSERT_TRUE(NewsFetcher::Get().IsFetching());
     auto start = std::chrono::steady_clock::now();
     NewsFetcher::Get().Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The cancel ends the transfer at once, well before its own 5 s limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(NewsFetcher::Get().IsFetching());
     EXPECT_FALSE(NewsFetcher::Get().HasPendingNews());
     EXPECT_EQ(g_loads.load(), 0);

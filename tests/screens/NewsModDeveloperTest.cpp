@@ -454,6 +454,9 @@ TEST_F(DeveloperScreenTest, TimelineJumpsAndTheEnhancementList) {
     Click("JumpToTimeline_StartMenu");
     EXPECT_TRUE(services_.Has("SetActiveListener Cindervale"));
     EXPECT_TRUE(services_.Has("StartEvent StartMenu 0 0 0"));
+    // The enhancement list is pushed once it exists.
+    Screen* list = MakeTemplateScreen("KvornEnhancementList");
+    ASSERT_NE(list, nullptr);
     Click("Enhancements");
     EXPECT_TRUE(services_.Has("Push KvornEnhancementList 0"));
 }
