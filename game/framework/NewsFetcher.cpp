@@ -13,7 +13,6 @@
 #include "filesystem/HttpClient.h"
 #include "framework/FeatureManager.h"
 #include "framework/GameSettings.h"
-#include "framework/Program.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsTypes.h"
 #include "ui/ScreenManager.h"
@@ -452,7 +451,8 @@ void NewsFetcher::Shutdown() {
 
 NewsFetcher::QueryInfo NewsFetcher::CurrentQueryInfo(int area_width, int area_height) {
     QueryInfo info;
-    if (vq_program_t* program = GetProgramDescription()) {
+    // The running program's record: the one prog.xml filled.
+    if (vq_program_t* program = VQI_GetCurrentProgram()) {
         info.version.assign(program->version, strnlen(program->version, sizeof program->version));
         info.app.assign(program->id, strnlen(program->id, sizeof program->id));
         if (program->locale && strcmp(program->locale, "auto") != 0) info.locale = program->locale;

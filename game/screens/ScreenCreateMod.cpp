@@ -8,7 +8,6 @@
 #include "filesystem/FileCopy.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/GameSettings.h"
-#include "framework/Program.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameScreenServices.h"
@@ -158,7 +157,7 @@ void ScreenCreateMod::CreateModBase() {
 
     DMDatabase* database = DataManager::CreateDatabase(info.c_str());
     if (database) {
-        vq_program_t* program = GetProgramDescription();
+        vq_program_t* program = VQI_GetCurrentProgram();
         std::string program_id = program ? std::string(program->id, strnlen(program->id, sizeof program->id)) : "";
         database->AddArray("INFO");
         database->SetValue("INFO", "required_program_id", "value", program_id.c_str());

@@ -133,6 +133,7 @@ TEST_F(NewsScreenTest, ShowsTheItemAndOpensItsLinkThroughOpenURL) {
     EXPECT_EQ(static_cast<UICompImage*>(image)->bitmap, picture_);
     EXPECT_EQ(std::string(ScreenManager::GetCompText(news_->GetComp("Close")).Get()), "Not now");
     EXPECT_GT(news_->fit, 0.0f);
+    EXPECT_GT(news_->time, 0.0f) << "the screen's own update runs";
     EXPECT_FALSE(NewsFetcher::Get().HasPendingNews()) << "shown once";
     EXPECT_EQ(NewsFetcher::Get().ReportCount(), 1) << "the shown report";
     services_.calls.clear();

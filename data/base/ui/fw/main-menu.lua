@@ -34,13 +34,6 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Info");
 
--- Straight to the metagame (a player who has played before).
-CreateComp ("Button", "KvornMetagame");
-SetProperty ("parent", "Buttons");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
-SetProperty ("button.text", "Campaign");
-
 -- Play: the tutorial mission the first time, the metagame afterwards.
 CreateComp ("Button", "Play");
 SetProperty ("position", 0.5, 0.86);
@@ -48,6 +41,14 @@ SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Play");
+
+-- Straight to the metagame, beside Play (outside the button group, whose place stays as it was).
+CreateComp ("Button", "KvornMetagame");
+SetProperty ("position", 0.16, 0.86);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Campaign");
 
 CreateComp ("Aligner", "aligner_top_right");
 SetProperty ("position", 0.98, 0.03);
