@@ -53,6 +53,22 @@ void FakeRelease(vq_bitmap_t* picture) {
 bool FakeDeveloper() { return g_developer; }
 std::string FakeEndpoint() { return g_endpoint; }
 
+// The cache file through the file system (whatever host folder user:// is at).
+void PutUser(const std::string& text) {
+    vq_file_t* file = VQ_FileSystem_OpenFile("user://ostrel-news.txt", "w");
+    ASSERT_NE(file, nullptr);
+    VQ_FileSystem_WriteFile(text.data(), (uint32_t)text.size(), file);
+    VQ_FileSystem_CloseFile(file);
+}
+std::string GetUser() {
+    vq_file_t* file = VQ_FileSystem_OpenFile("user://ostrel-news.txt", "r");
+    if (!file) return "<missing>";
+    std::string text((size_t)file->size, '\0');
+    if (!text.empty()) text.resize(VQ_FileSystem_ReadFile(&text[0], (uint32_t)text.size(), file));
+    VQ_FileSystem_CloseFile(file);
+    return text;
+}
+
 const NewsFetcher::Hooks kFakes = {FakeNow, FakeInStack, FakePush, FakeLoad, FakeRelease, FakeDeveloper, FakeEndpoint};
 
 vq_datetime_t At(int day, int hour, int minute) {
@@ -358,7 +374,7 @@ TEST_F(NewsFetcherTest, FetchesAtStartAMinuteLaterThenOncePerTenMinuteSlot) {
 }
 
 TEST_F(NewsFetcherTest, DeveloperModeFetchesOnEveryTriggerWithoutCacheOrReports) {
-    fwtest::WriteHostFile(fwtest::UserPath("ostrel-news.txt"), "OLD_NEWS=spring");
+    PutUser("OLD_NEWS=spring");
     g_developer = true;
     Serve([this](const httptest::Request&) { return httptest::Response(200, Body("spring", Picture())); });
     NewsFetcher::Get().Start(1228, 576);
@@ -372,7 +388,7 @@ TEST_F(NewsFetcherTest, DeveloperModeFetchesOnEveryTriggerWithoutCacheOrReports)
     EXPECT_EQ(NewsRequests(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(fwtest::ReadHostFile(fwtest::UserPath("ostrel-news.txt")), "OLD_NEWS=spring");
+    EXPECT_EQ(GetUser(), "OLD_NEWS=spring");
 }
 
 TEST_F(NewsFetcherTest, AStalledFetchEndsAtShutdownAndStoresNothing) {
@@ -421,7 +437,7 @@ TEST_F(NewsFetcherTest, ShowsOnlyAtAllowedEventsThenCachesAndReports) {
     NewsFetcher::Get().ShowNews("Before_StartMenu");
     ASSERT_EQ(g_pushed, std::vector<std::string>{"OstrelNews"});
     EXPECT_FALSE(NewsFetcher::Get().HasPendingNews());
-    EXPECT_EQ(fwtest::ReadHostFile(fwtest::UserPath("ostrel-news.txt")), "OLD_NEWS=spring");
+    EXPECT_EQ(GetUser(), "OLD_NEWS=spring");
     ASSERT_TRUE(WaitReports(1));
     EXPECT_NE(Reports()[0].find("campaign_id=spring&variant=b&event=shown&version="), std::string::npos)
         << Reports()[0];
@@ -445,13 +461,13 @@ TEST_F(NewsFetcherTest, CacheFiles) {
     // Ten ids: the next shown item leaves the last eight.
     std::string ids;
     for (int i = 0; i < 10; ++i) ids += (i ? ",id" : "id") + std::to_string(i);
-    fwtest::WriteHostFile(fwtest::UserPath("ostrel-news.txt"), "OLD_NEWS=" + ids);
+    PutUser("OLD_NEWS=" + ids);
     Serve([this](const httptest::Request&) { return httptest::Response(200, Body("spring", Picture())); });
     NewsFetcher::Get().Start(1228, 576);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(NewsFetcher::Get().ShownIds().size(), 10u);
     NewsFetcher::Get().ShowNews("Before_StartMenu");
-    EXPECT_EQ(fwtest::ReadHostFile(fwtest::UserPath("ostrel-news.txt")), "OLD_NEWS=id3,id4,id5,id6,id7,id8,id9,spring");
+    EXPECT_EQ(GetUser(), "OLD_NEWS=id3,id4,id5,id6,id7,id8,id9,spring");
 
     // An id already in the cache is never shown.
     NewsFetcher::Get().ResetForTests();
@@ -473,7 +489,7 @@ TEST_F(NewsFetcherTest, CacheFiles) {
         NewsFetcher::Get().ResetForTests();
         NewsFetcher::Get().SetHooksForTests(&kFakes);
         g_endpoint = "";
-        fwtest::WriteHostFile(fwtest::UserPath("ostrel-news.txt"), c.text);
+        PutUser(c.text);
         LogMark();
         NewsFetcher::Get().Start(1228, 576);
         EXPECT_EQ(NewsFetcher::Get().ShownIds().size(), c.ids) << c.line;
@@ -484,7 +500,7 @@ TEST_F(NewsFetcherTest, CacheFiles) {
     for (int i = 0; i < 10000; ++i) many += (i ? ",n" : "n") + std::to_string(i);
     NewsFetcher::Get().ResetForTests();
     NewsFetcher::Get().SetHooksForTests(&kFakes);
-    fwtest::WriteHostFile(fwtest::UserPath("ostrel-news.txt"), many);
+    PutUser(many);
     NewsFetcher::Get().Start(1228, 576);
     EXPECT_EQ(NewsFetcher::Get().ShownIds().size(), 102u);
 }
