@@ -13,6 +13,7 @@
 #include "FrameworkTestSupport.h"
 #include "core/EngineFlags.h"
 #include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
 #include "framework/NewsFetcher.h"
 
 namespace {
@@ -91,6 +92,9 @@ std::string Body(const std::string& id, const std::string& image, const std::str
 class NewsFetcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Suites before this one leave the file systems in states of their own: a fresh set.
+        VQFileSystem::Shutdown();
+        VQFileSystem::Initialize(VQ_TEST_DATA_BASE);
         fwtest::StartFresh();
         NewsFetcher::Get().ResetForTests();
         NewsFetcher::Get().SetHooksForTests(&kFakes);
