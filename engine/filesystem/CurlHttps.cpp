@@ -153,7 +153,9 @@ void CurlHttps::SetTransferOptions(const char* url, const char* user_agent) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, (long)settings.connect_timeout_ms);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, (long)settings.low_speed_bytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)settings.low_speed_seconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, (long)settings.total_timeout_ms);
+    int32_t total_ms = settings.total_timeout_ms;
+    if (total_timeout_ms_ > 0 && (total_ms <= 0 || total_timeout_ms_ < total_ms)) total_ms = total_timeout_ms_;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, (long)total_ms);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)settings.max_response_bytes);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -93,6 +93,8 @@ public:
     // Receives into the caller's block instead of a growing one: a body that does not fit
     // fails the transfer. The client neither grows nor frees the block.
     void UseFixedReceiveBuffer(void* data, size_t capacity);
+    // A total time limit of this client's own, shorter than the settings' (0: the settings').
+    void SetTotalTimeoutMs(int32_t milliseconds) { total_timeout_ms_ = milliseconds; }
     // True when the last transfer was ended by the cancel flag or a shutdown.
     bool WasCancelled() const { return cancelled_; }
     const vq_http_outcome_t& Outcome() const { return outcome_; }
@@ -128,6 +130,7 @@ private:
     uint64_t max_response_bytes_ = 0;
     bool receive_failed_ = false;  // the body did not fit the receive buffer or memory
     const int* cancel_ = nullptr;
+    int32_t total_timeout_ms_ = 0;
     bool cancelled_ = false;
     vq_http_outcome_t outcome_;
 };

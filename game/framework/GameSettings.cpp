@@ -131,6 +131,14 @@ bool GameSettings::GetBool(const char* name, bool fallback) {
     return strcmp(text, "1") == 0 || strcmp(text, "true") == 0 || strcmp(text, "TRUE") == 0;
 }
 
+const char* GameSettings::GetText(const char* name, const char* fallback) {
+    if (!s_store || !name) return fallback;
+    KeyValueString* value = s_store->FindString(name);
+    return value && !value->value.IsEmpty() ? value->value.Get() : fallback;
+}
+
+bool GameSettings::IsLoaded() { return s_store != nullptr; }
+
 bool GameSettings::OwnsOtherGame(const char*) { return false; }
 
 void GameSettings::SetFolder(const char* folder) { s_folder = folder ? folder : ""; }

@@ -16,6 +16,9 @@ public:
     static float GetFloat(const char* name, float fallback);
     // '0' or 'f' first: false; "1", "true", "TRUE": true; any other text false.
     static bool GetBool(const char* name, bool fallback);
+    // The key's text; the fallback when it is missing, empty, or nothing is loaded yet (no report).
+    static const char* GetText(const char* name, const char* fallback);
+    static bool IsLoaded();
 
     // Whether the user owns the named other game (news items' "hide_if_user_owns_game"): never.
     static bool OwnsOtherGame(const char* name);

@@ -23,6 +23,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/NewsFetcher.h"
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ModelProbeVerbs.h"
@@ -356,6 +357,8 @@ int Manager::Init() {
 
 void Manager::Shutdown() {
     VQ_Log(3, "Manager::Shutdown.");
+    // A news transfer is cancelled and waited for, so it stores nothing while the game ends.
+    if (!ProgramCalls::IsRecording()) NewsFetcher::Get().Shutdown();
     ProgramCalls::LocalizationManagerShutdown();
     // The transition's loader may still be loading the screens the pop would leave.
     if (ProgramCalls::TimelineWaitForLoader()) ProgramCalls::ScreenManagerPopAllScreens();

@@ -21,6 +21,7 @@
 #include "framework/GameManager.h"
 #include "framework/LeaderboardsManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/NewsFetcher.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "render/Model.h"
@@ -272,7 +273,7 @@ void VirtualControlsInit() {
 
 void NewsFetcherStart(int width, int height) {
     if (Recorded("NewsFetcher::Start %d %d", width, height)) return;
-    Absent("NewsFetcher::Start");
+    NewsFetcher::Get().Start(width, height);
 }
 
 void TimelineRegisterLuaFunctions() {
@@ -530,6 +531,9 @@ void KvornGameUpdate(float seconds) {
 void ScreenManagerUpdate(float seconds) {
     if (Recorded("ScreenManager::Update %g", seconds)) return;
     ScreenManager::Update(seconds);
+    // The news client's clock and focus check (the screen manager's own news hook waits for its
+    // ready flag, which nothing sets yet).
+    NewsFetcher::Get().Update(seconds);
 }
 
 void MirefallowCoreUpdate(float seconds) {

@@ -8,6 +8,7 @@
 #include "core/Threading.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/NewsFetcher.h"
 #include "framework/Timeline.h"
 #include "graphics/GraphicsService.h"
 #include "ui/ScreenManager.h"
@@ -23,16 +24,10 @@ const float kMaxSeconds = 60;
 TimelineTransition* g_instance = nullptr;
 // Loader threads not finished: raised before one starts, lowered as its very last action.
 std::atomic<int> g_loaders_running{0};
-std::atomic<bool> g_news_reported{false};
 
 int64_t NowMs() { return (int64_t)VQ_GetTime(); }
 
-// The news service comes with its own work; until then nothing is ever pending.
-bool NewsHasPending() {
-    if (!g_news_reported.exchange(true))
-        VQ_Log(0, "The news service is not available yet: transitions find no news pending.");
-    return false;
-}
+bool NewsHasPending() { return NewsFetcher::Get().HasPendingNews(); }
 
 void LoaderThreadMain(void* transition) {
     TimelineTransition_LoadingThread(transition);
@@ -268,7 +263,12 @@ void TimelineTransition::DoTransitionPhasePop() {
 
 void TimelineTransition::DoTransitionPhaseBeforeLoad() {
     phase = 3;
-    if (!target_event.IsEmpty() && NewsHasPending()) Timeline::SaveAtNextEvent();
+    if (!target_event.IsEmpty() && NewsHasPending()) {
+        Timeline::SaveAtNextEvent();
+        // The news screen goes on top; the transition holds while it is there.
+        nString event = nString::Concat("Before_", target_event);
+        NewsFetcher::Get().ShowNews(event.Get());
+    }
 }
 
 void TimelineTransition::StartLoading() {

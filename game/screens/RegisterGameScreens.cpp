@@ -15,6 +15,9 @@
 #include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
 #include "screens/ScreenGembine.h"
+#include "screens/ScreenOstrelNews.h"
+#include "screens/ScreenCreateMod.h"
+#include "screens/ScreenDeveloper.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -52,4 +55,8 @@ extern "C" void RegisterGameScreens(void) {
     new KvornSelectEnhancementsGridCyberware();
     new KvornSelectEnhancementsGridWeaponMods();
     new KvornSelectEnhancementsGridAbilityMods();
+    // News, the create-mod screen and the developer's screen.
+    new ScreenOstrelNews();
+    new ScreenCreateMod();
+    new ScreenDeveloper();
 }

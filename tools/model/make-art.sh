@@ -93,6 +93,8 @@ texture glows fxs/firefly_streak.png --size 32 --height 8 --seed 6 --color 200,2
 texture drop blood/blood-drop2-01.png --size 32 --seed 7 --color 150,10,10
 # The screens' default picture.
 texture smoke billboards/durorodi.jpg --size 256 --height 128 --seed 11 --color 90,160,210
+# A new mod's preview picture (the create-mod screen copies it into the mod's folder).
+texture smoke ui/editor/gfx/mod-default-preview.jpg --size 256 --height 144 --seed 12 --color 120,180,100
 
 # The walker's sprite sheets: numbered frames packed into .bms sequences by the engine's own
 # generator for a missing sequence file; the frames themselves are not shipped.

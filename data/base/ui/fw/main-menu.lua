@@ -42,6 +42,14 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Play");
 
+-- Straight to the metagame, beside Play (outside the button group, whose place stays as it was).
+CreateComp ("Button", "KvornMetagame");
+SetProperty ("position", 0.16, 0.86);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Campaign");
+
 CreateComp ("Aligner", "aligner_top_right");
 SetProperty ("position", 0.98, 0.03);
 SetProperty ("align", "TOPRIGHT");

@@ -1,0 +1,4 @@
+-- ui/developer-events.lua: the screen's own code handles every button.
+
+function OnLoad()
+end
