@@ -270,6 +270,7 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     m.default_font = textbox ? textbox->font : nullptr;
     g_developer_screens_made = false;
     if (VQ_IsDeveloperModeEnabled()) CreateDeveloperScreens();
+    if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("SCREENSHOT_HISTORY")) CreateToolScreens();
     if ((VQ_HasFeature("AUTO_TESTING_MODE") || VQ_HasFeature("FAST_FORWARD")) && !VQ_HasFeature("NORMAL_SPEED")) {
         m.fast_forward = true;
         m.fast_forward_steps = 32;

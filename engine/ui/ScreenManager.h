@@ -92,6 +92,8 @@ struct ScreenManagerData {
     UIComp* editor_hover_comp = nullptr;
     UIComp* editor_selected_comp = nullptr;
     UIComp* editor_drag_comp = nullptr;
+    // The component the picker or the property panel points at (drawn with a frame).
+    UIComp* editor_highlight_comp = nullptr;
     // Set by the screen loader's thread as well (a set that loaded on enter): atomic.
     std::atomic<bool> zero_next_step{false};
     UISet* loading_ui_set = nullptr;
@@ -153,6 +155,9 @@ public:
     // The developer gallery's screens ("ui/gallery/screens.lua"), once after Init: Init makes them
     // in developer mode, the probe program before it shows a screen; a player's game has none.
     static void CreateDeveloperScreens();
+    // The developer tool screens (ScreenBrowser, ComponentPicker, ComponentProperties,
+    // ScreenshotGallery), once each; Init makes them in developer mode or with SCREENSHOT_HISTORY.
+    static void CreateToolScreens();
     static void Update(float seconds);
     static void PopAllScreens();
     // Pops everything, deletes the templates set and the pending components, forgets the

@@ -1,8 +1,8 @@
 // The developer UI layout editor: while edit_mode is set (CONTROL+E in developer mode) the top
 // screen's components are selected with the pointer or TAB, nudged, aligned, cloned, deleted,
 // renamed, re-parented, dragged with the mouse and saved back to the screen's layout script.
-// The editor's tool screens (component picker, property editor) come with the developer tool
-// screens; until then opening one logs once. Main thread only.
+// The editor's tool screens (component picker, property panel, ScreenDevTools.h) open as overlays:
+// entered without being pushed, drawn, updated and given input by the editor. Main thread only.
 #include <ctype.h>
 #include <math.h>
 #include <stdio.h>
@@ -22,6 +22,7 @@
 #include "graphics/Text.h"
 #include "script/LuaManager.h"
 #include "ui/Screen.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/fx/UIFXLibrary.h"
@@ -97,13 +98,10 @@ int IndexIn(const UISet* set, const UIComp* component) {
     return -1;
 }
 
-// The tool screens come with the developer tool screens: each opening logs once until then.
-void ReportToolScreenAbsent(bool* reported, const char* what) {
-    if (*reported) return;
-    *reported = true;
-    VQ_Log(1, "UI editor: the %s comes with the developer tool screens; not opened.", what);
+// A tool screen missing from the program (deleted, or never made): one report per opening.
+void ReportToolScreenMissing(const char* name) {
+    VQ_Log(1, "UI editor: the screen '%s' is not registered; not opened.", name);
 }
-bool g_picker_reported, g_properties_reported;
 
 // One pixel in the component's position units.
 void PositionStep(const UIComp* c, float* sx, float* sy) {
@@ -796,14 +794,67 @@ const char* ScreenManager::AskHost(const char* name, const char* parameter) {
     return nullptr;
 }
 
-void ScreenManager::OpenComponentPicker(const char*, UIComp*, const char*, float, float) {
-    if (!Data().editor_screens.IsEmpty()) return;
-    ReportToolScreenAbsent(&g_picker_reported, "component picker");
+void ScreenManager::OpenComponentPicker(const char* mode, UIComp* target, const char* value, float x, float y) {
+    ScreenManagerData& m = Data();
+    if (!m.editor_screens.IsEmpty()) return;
+    ScreenComponentPicker* picker = ScreenComponentPicker::Get();
+    if (!picker) {
+        ReportToolScreenMissing("ComponentPicker");
+        return;
+    }
+    // Preloading runs OnLoad, which forgets the target: first.
+    if (!picker->preloaded) Screen::Preload(picker);
+    picker->mode.Set(mode ? mode : "");
+    picker->target = target;
+    picker->current = nullptr;
+    if (target && strcmp(picker->mode.Get(), "inherit") == 0) picker->current = target->template_comp;
+    if (target && strcmp(picker->mode.Get(), "parent") == 0) picker->current = target->parent;
+    (void)value;
+    float px = x, py = y;
+    if (target) {
+        target->GetAbsolutePosition(&px, &py);
+        px = (float)(int)px + 20;
+        py = (float)(int)py + 50;
+    } else {
+        px += 20;
+        py += 50;
+    }
+    picker->list.position[0] = px;
+    picker->list.position[1] = py;
+    picker->list.items.clear();
+    picker->list.selected = -1;
+    picker->list.state = 0;
+    picker->list.dragging = false;
+    bool add = strcmp(picker->mode.Get(), "add") == 0;
+    picker->visible_only = !add && !KeyHeld(KEY_CONTROL);
+    if (add) {
+        picker->add_position[0] = x;
+        picker->add_position[1] = y;
+    }
+    EnterScreen(picker);
+    m.editor_screens.Add(picker);
 }
 
-void ScreenManager::OpenComponentProperties(float, float) {
-    if (!Data().editor_screens.IsEmpty()) return;
-    ReportToolScreenAbsent(&g_properties_reported, "component property editor");
+void ScreenManager::OpenComponentProperties(float x, float y) {
+    ScreenManagerData& m = Data();
+    if (!m.editor_screens.IsEmpty() || !m.editor_hover_comp) return;
+    ScreenComponentProperties* panel = ScreenComponentProperties::Get();
+    if (!panel) {
+        ReportToolScreenMissing("ComponentProperties");
+        return;
+    }
+    if (!panel->preloaded) Screen::Preload(panel);
+    panel->target = m.editor_hover_comp;
+    panel->font = VQ_Graphics_GetFont("core/console.mft");
+    m.editor_highlight_comp = panel->target;
+    panel->position[0] = x;
+    panel->position[1] = y;
+    panel->Layout();
+    const float bottom = m.ui_offset[1] + (float)m.ui_height, right = m.ui_offset[0] + (float)m.ui_width;
+    if (panel->position[1] + (float)panel->height > bottom) panel->position[1] = bottom - (float)panel->height;
+    if (panel->position[0] + (float)panel->width > right) panel->position[0] = right - (float)panel->width;
+    EnterScreen(panel);
+    m.editor_screens.Add(panel);
 }
 
 // ---- Frame geometry and mouse editing -----------------------------------------------------------
@@ -1045,10 +1096,17 @@ void ScreenManager::DrawEditorOverlays(float dt) {
         DrawLabel(ox + w / 2, oy - 20, label.Get(), 10);
         return;
     }
+    if (m.editor_highlight_comp && top && top->ui_set && IndexIn(top->ui_set, m.editor_highlight_comp) >= 0) {
+        float corners[4][2], directions[4][2];
+        ComputeEditFrame(m.editor_highlight_comp, corners, directions);
+        SetColour(1, 0.7f, 0.1f, 1);
+        DrawFrame(corners);
+    }
     for (int i = 0; i < m.editor_screens.Count(); ++i) {
         Screen* tool = m.editor_screens[i];
         tool->OnUpdate(dt);
-        tool->OnDraw(dt);
+        // A tool that closed in its update is drawn no more.
+        if (i < m.editor_screens.Count() && m.editor_screens[i] == tool) tool->OnDraw(dt);
     }
     if (m.measure_active) {
         const UICursor& pointer = m.cursors[0];

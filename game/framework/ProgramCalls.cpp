@@ -47,6 +47,9 @@ extern "C" void RegisterEditorScreens(void) __attribute__((weak));
 // The automatic players live above the framework too (game/autoplay; weak: absent in tests).
 extern "C" void RegisterAutomaticPlayers(void) __attribute__((weak));
 extern "C" void InitAutomaticPlayers(void) __attribute__((weak));
+// The developer statistics overlay lives with the editor (game/editor/devtools; weak: absent in tests).
+extern "C" void DebugStatsOverlayEndFrame(float seconds) __attribute__((weak));
+extern "C" void DebugStatsOverlayOnKey(int key) __attribute__((weak));
 
 namespace {
 
@@ -572,8 +575,11 @@ void DebugStatisticsDraw(float seconds) {
     if (Recorded("FpsCounter::Update %g", seconds) && Recorded("DebugStats::Draw") &&
         Recorded("DebugStats::ResetCounters"))
         return;
-    Absent("FpsCounter::Update");
-    Absent("DebugStats::Draw");
+    if (::DebugStatsOverlayEndFrame) {
+        ::DebugStatsOverlayEndFrame(seconds);
+        return;
+    }
+    // A program linked without the editor still clears the frame's counts.
     if (DebugStats* stats = DebugStats::Get()) stats->Reset();
 }
 
@@ -586,7 +592,7 @@ void AccountManagerDraw() {
 
 void DebugStatsOnKey(int code) {
     if (Recorded("DebugStats::OnKey %d", code)) return;
-    Absent("DebugStats::OnKey");
+    if (::DebugStatsOverlayOnKey) ::DebugStatsOverlayOnKey(code);
 }
 
 void SendScreenMessage(const char* screen, const char* key, const char* value) {

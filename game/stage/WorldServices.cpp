@@ -192,7 +192,30 @@ void EngineSettings::Reset() {
 }
 
 DebugStats* DebugStats::Get() { return &s_stats; }
-void DebugStats::Reset() { memset(this, 0, sizeof *this); }
+void DebugStats::Reset() {
+    DebugCounter<int32_t>* counts[] = {&line_of_sight_tests,
+                                       &broad_phase_candidates,
+                                       &narrow_phase_tests,
+                                       &bounding_box_rejections,
+                                       &bounces,
+                                       &actor_visits,
+                                       &actor_updates,
+                                       &actor_moves,
+                                       &particles_drawn,
+                                       &culling_broad,
+                                       &culling_narrow,
+                                       &visible_actors,
+                                       &actors_drawn,
+                                       &stage_actors,
+                                       &cpu_skinned,
+                                       &gpu_skinned,
+                                       &decals,
+                                       &vertex_uploads};
+    for (DebugCounter<int32_t>* count : counts) *count = 0;
+    DebugCounter<int64_t>* timings[] = {&step_ticks, &visible_set_ticks, &draw_ticks, &update_ticks,
+                                        &program_draw_ticks};
+    for (DebugCounter<int64_t>* timing : timings) *timing = 0;
+}
 
 void World_SetResourceHooks(const WorldResourceHooks* hooks) {
     if (hooks)

@@ -4,6 +4,7 @@
 // particle-effect look-ups behind resource key values. Each answers as the game does while that
 // subsystem is absent (listener calls skipped, look-ups give nothing after one report) and is
 // filled in place when its subsystem arrives.
+#include <atomic>
 #include <cstdint>
 
 class Stage;
@@ -99,27 +100,60 @@ public:
 // size, draw depth and default font, and the program's drawing resolution. Start-up calls it once.
 void World_ConnectRenderSettings();
 
-// Frame statistics the stage counts into; the developer overlay prints and resets them.
+// One per-frame count: a relaxed atomic, since load-time scripts on loader threads count too while
+// the main thread reads and clears; still one increment per event.
+template <typename T>
+struct DebugCounter {
+    std::atomic<T> value{0};
+    DebugCounter& operator++() {
+        value.fetch_add(1, std::memory_order_relaxed);
+        return *this;
+    }
+    DebugCounter& operator+=(T amount) {
+        value.fetch_add(amount, std::memory_order_relaxed);
+        return *this;
+    }
+    DebugCounter& operator=(T amount) {
+        value.store(amount, std::memory_order_relaxed);
+        return *this;
+    }
+    operator T() const { return value.load(std::memory_order_relaxed); }
+};
+
+// Frame statistics the stage, the actors and the renderers count into; the developer overlay
+// (game/editor/devtools) prints them and Reset clears them at the end of every frame.
 struct DebugStats {
-    int32_t line_of_sight_tests;
-    int32_t broad_phase_candidates;
-    int32_t narrow_phase_tests;
-    int32_t bounding_box_rejections;
-    int32_t bounces;
-    int32_t actor_visits;
-    int32_t actor_updates;
-    int32_t actor_moves;
-    int64_t step_ticks;
-    int64_t visible_set_ticks;
-    int64_t draw_ticks;
-    int32_t particles_drawn;
+    DebugCounter<int32_t> line_of_sight_tests;
+    DebugCounter<int32_t> broad_phase_candidates;
+    DebugCounter<int32_t> narrow_phase_tests;
+    DebugCounter<int32_t> bounding_box_rejections;  // the overlay's "aabb" box tests
+    DebugCounter<int32_t> bounces;
+    DebugCounter<int32_t> actor_visits;   // actors alive at each stage step
+    DebugCounter<int32_t> actor_updates;  // actors awake (updated)
+    DebugCounter<int32_t> actor_moves;
+    DebugCounter<int64_t> step_ticks;
+    DebugCounter<int64_t> visible_set_ticks;
+    DebugCounter<int64_t> draw_ticks;
+    DebugCounter<int32_t> particles_drawn;  // the stage particles of the overlay's "parts"
     // "Visiblity Culling (Stage -> Broad -> Narrow)": actors reaching the draw list's view test and
     // those it accepted; and the visible actors of every actor pass summed.
-    int32_t culling_broad;
-    int32_t culling_narrow;
-    int32_t visible_actors;
+    DebugCounter<int32_t> culling_broad;
+    DebugCounter<int32_t> culling_narrow;
+    DebugCounter<int32_t> visible_actors;
+    DebugCounter<int32_t> actors_drawn;
+    DebugCounter<int32_t> stage_actors;  // set by the overlay's draw
+    DebugCounter<int32_t> cpu_skinned;
+    DebugCounter<int32_t> gpu_skinned;
+    DebugCounter<int32_t> decals;
+    DebugCounter<int32_t> vertex_uploads;
+    // Program update and draw around the screens (the other timings are above).
+    DebugCounter<int64_t> update_ticks;
+    DebugCounter<int64_t> program_draw_ticks;
+    // Not per frame: every stage initialisation counts one for its log line.
+    DebugCounter<int32_t> stage_inits;
 
     static DebugStats* Get();
+    // The per-frame counters and timings back to 0 (the end of every frame); stage_inits stays.
     void Reset();
 };
 

@@ -38,6 +38,7 @@ struct FpsMeter {
     float mean_ms = 0;
 };
 FpsMeter g_fps;
+bool g_program_draws_fps;
 
 enum { SERIES_TOTAL, SERIES_GPU, SERIES_SYSTEM, SERIES_SOUND, SERIES_VERTEX, SERIES_COUNT };
 const int kSeriesKey[SERIES_COUNT] = {2000, 2002, 2001, 2004, 2005};
@@ -442,15 +443,17 @@ int32_t VQI_GetMemoryGraphRange(void) { return g_memory ? g_memory->range : 32 *
 
 int32_t VQI_GetMemoryHistorySampleCount(void) { return g_memory ? g_memory->series[SERIES_TOTAL].Count() : 0; }
 
+void VQ_SetProgramDrawsFps(int on) { g_program_draws_fps = on != 0; }
+
 void VQI_DrawDeveloperOverlays(float step) {
     const vq_engine_state_t* state = VQI_GetEngineState();
     UpdateMeter(step);
     if (!VQI_OverlayGraphics()) return;
-    if (state->show_fps) DrawFps();
+    if (state->show_fps && !g_program_draws_fps) DrawFps();
     if (VQ_IsDeveloperModeEnabled()) {
         if (!g_memory) g_memory = new MemoryUsageHistory();
         SampleMemory(g_memory);
-        if (VQ_GetKeyState(112)) {
+        if (VQ_GetKeyState(112) && !g_program_draws_fps) {
             vq_font_t* font = OverlayFont();
             if (font) TextF(font, 100, 50, "%.0f", g_fps.rate);
         }

@@ -25,6 +25,10 @@ float VQI_GetFramesPerSecond(void);
 int32_t VQI_GetMemoryGraphRange(void);          // bytes; 32 MiB until a total rises above it
 int32_t VQI_GetMemoryHistorySampleCount(void);  // samples of the total series
 
+// A program that draws its own frame-rate readout (kvorn's statistics overlay) takes it over: the
+// engine then draws neither its "fps" box nor the held-F1 rate, so only one readout shows.
+void VQ_SetProgramDrawsFps(int on);
+
 // Frame step 30 and step 26.
 void VQI_DrawDeveloperOverlays(float step);
 void VQI_DrawSoundChannels(void);
