@@ -927,8 +927,12 @@ void KvornSelectEnhancementsGrid::DrawSlotCell(UIComp* component, int s) {
         bitmap = enhancement->GetIcon();
         scale = 0.5f;
         label = MetaText::Translated(enhancement->GetTitle());
+        // Dimmed once, however many icons head for the slot (one flying out, one in).
         for (const FlyingIcon& icon : flying_icons)
-            if (icon.slot == s) a *= 0.2f;
+            if (icon.slot == s) {
+                a *= 0.2f;
+                break;
+            }
     } else if (s == 0 || Meta().IsSlotPurchased(group, s - 1)) {
         bitmap = Picture("ui/gfx/plus.png");
         label = KvornGame::FormatCredits(Meta().GetSlotPurchaseCost(group, s));
