@@ -82,11 +82,19 @@ void DrawCentred(vq_bitmap_t* bitmap, float x, float y, float angle, float scale
     if (bitmap) VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
 }
 
-void DrawIconOf(Enhancement* e, vq_bitmap_t* fallback, float x, float y, float angle, float scale) {
-    if (e)
-        e->DrawIcon(x, y, angle, scale);
-    else
+// The icon under a tint: an enhancement's icon drawing sets its own colour, so the tint is laid
+// over that colour for the draw (the installed cell's orange was drawn white).
+void DrawIconOf(Enhancement* e, vq_bitmap_t* fallback, float x, float y, float angle, float scale,
+                const float tint[3] = nullptr) {
+    if (!e) {
         DrawCentred(fallback, x, y, angle, scale);
+        return;
+    }
+    float own[3] = {e->color[0], e->color[1], e->color[2]};
+    if (tint)
+        for (int i = 0; i < 3; ++i) e->color[i] = own[i] * tint[i];
+    e->DrawIcon(x, y, angle, scale);
+    for (int i = 0; i < 3; ++i) e->color[i] = own[i];
 }
 
 // The tap-selection mode of touch devices: the first tap only selects.
@@ -874,15 +882,14 @@ void KvornSelectEnhancementsGrid::DrawEnhancementCell(UIComp* component, int n) 
         float x = w - 8.0f, y = 7.0f;
         if (font) VQ_Graphics_DrawText(font, &x, &y, "%s", "!");
     }
-    if (e.installed)
-        SetColour(1.0f, 0.6f, 0.1f);
-    else
-        SetColour(0.9f, 0.9f, 0.9f);
+    const float installed_tint[3] = {1.0f, 0.6f, 0.1f}, plain_tint[3] = {0.9f, 0.9f, 0.9f};
+    const float* tint = e.installed ? installed_tint : plain_tint;
+    SetColour(tint[0], tint[1], tint[2]);
     if (e.medal_requirement > medals) {
         DrawCentred(Picture("ui/gfx/lock.png"), w * 0.5f, h * 0.5f, 0.0f, 1.0f);
     } else {
         SetAlpha(e.purchased ? a : 0.75f * a);
-        DrawIconOf(e.enhancement, e.icon, w * 0.5f, h * 0.5f, 0.0f, 0.45f);
+        DrawIconOf(e.enhancement, e.icon, w * 0.5f, h * 0.5f, 0.0f, 0.45f, tint);
         SetColour(1.0f, 1.0f, 1.0f);
         SetAlpha(a);
     }

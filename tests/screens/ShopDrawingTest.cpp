@@ -138,25 +138,34 @@ TEST_F(ShopDrawingTest, TheFlyingIconArcsHalfwayTwoHundredUpAndTheInstalledCellI
     EXPECT_NEAR(x, 0.5f * (cx + sx), 0.05f);
     EXPECT_NEAR(y, 0.5f * (cy + sy) - 200.0f, 0.05f);
 
-    // The installed cell: the icon tinted (1, 0.6, 0.1).
-    GridEntry entry;
-    entry.icon = icon;
-    entry.installed = true;
-    entry.purchased = true;
-    entry.acknowledged = true;
-    entry.medal_requirement = 0;
-    grid.entries.push_back(entry);
-    grid.flying_icons.clear();
-    renderer_->ClearCalls();
-    grid.DrawEnhancementCell(cell, 0);
-    v = DrawnVertices();
-    ASSERT_GE(v.size(), 4u);
-    // Packed blue first, as the recording renderer takes them.
-    uint8_t c[4];
-    Bytes(v[0].color, c);
-    EXPECT_EQ(c[2], 255);
-    EXPECT_EQ(c[1], 153);
-    EXPECT_NEAR(c[0], 25, 1);
+    // The installed cell: the icon tinted (1, 0.6, 0.1), a bare bitmap and an enhancement's icon
+    // alike (the enhancement's icon drawing sets its own colour; the tint lies over it).
+    Enhancement enhancement;
+    enhancement.icon = icon;
+    for (Enhancement* drawn : {(Enhancement*)nullptr, &enhancement}) {
+        SCOPED_TRACE(drawn ? "an enhancement's icon" : "a bare bitmap");
+        GridEntry entry;
+        entry.enhancement = drawn;
+        entry.icon = icon;
+        entry.installed = true;
+        entry.purchased = true;
+        entry.acknowledged = true;
+        entry.medal_requirement = 0;
+        grid.entries.assign(1, entry);
+        grid.flying_icons.clear();
+        renderer_->ClearCalls();
+        grid.DrawEnhancementCell(cell, 0);
+        v = DrawnVertices();
+        ASSERT_GE(v.size(), 4u);
+        // Packed blue first, as the recording renderer takes them.
+        uint8_t c[4];
+        Bytes(v[0].color, c);
+        EXPECT_EQ(c[2], 255);
+        EXPECT_EQ(c[1], 153);
+        EXPECT_NEAR(c[0], 25, 1);
+    }
+    // The enhancement keeps its own colour for every other drawing.
+    EXPECT_EQ(enhancement.color[1], 1.0f);
 }
 
 TEST_F(ShopDrawingTest, ASlotIsDimmedToAFifthWhileAnIconFliesToIt) {
