@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
@@ -231,8 +232,19 @@ void KvornSelectEnhancementsGrid::MarkInstalled() {
 
 void KvornSelectEnhancementsGrid::RefreshCells() {
     BuildEntries();
+    // One pass over the components finds every cell (the first of each name, as a lookup by name
+    // does): a lookup per cell walked the whole list each time, 20,000 name compares for 200 cells.
+    std::vector<UIComp*> cells(kMaxCells, nullptr);
+    char name[32];
+    for (int i = 0; ui_set && i < ui_set->components.Count(); ++i) {
+        UIComp* c = ui_set->components[i];
+        const int n = NumberAfter(c->name.Get(), "Enhancement_");
+        if (n < 0 || n >= kMaxCells || cells[n]) continue;
+        snprintf(name, sizeof name, "Enhancement_%d", n);
+        if (strcmp(name, c->name.Get()) == 0) cells[n] = c;
+    }
     for (int n = 0; n < kMaxCells; ++n) {
-        UIComp* cell = Cell(n);
+        UIComp* cell = cells[n];
         if (!cell) break;
         if (n < (int)entries.size()) {
             cell->color[3] = 1.0f;
