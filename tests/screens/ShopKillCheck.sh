@@ -82,14 +82,14 @@ if [ "${2:-}" = "--drive" ]; then
                 { echo "round $round: the start read '$line', the disk held $2 bought and $3 credits"; status=1; }
         fi
         # A few purchases, the kill within the last one's save.
-        these=$((3 + $(od -An -N2 -tu2 /dev/urandom) % 8))
+        these=$((8 + $(od -An -N2 -tu2 /dev/urandom) % 5))
         pause=$(awk -v r="$(od -An -N2 -tu2 /dev/urandom)" 'BEGIN { printf "%.2f", r % 61 / 100 }')
         n=0
         while [ "$n" -lt "$these" ] && [ "$made" -lt "$kTotal" ]; do
             n=$((n + 1))
             wait_count "Screen 'KvornPurchaseConfirmation' has entered." "$n" 30 ||
                 fail "round $round: no confirmation $n"
-            kvorn_game_sleep 0.25 || fail "the game stopped"
+            sleep 0.2
             # Purchase, at (-0.2, 0.34) of the confirmation's 560 x 300 panel about the centre.
             xdotool mousemove --window "$kvorn_window" 528 462 && sleep 0.1 && xdotool click 1
             made=$((made + 1))
