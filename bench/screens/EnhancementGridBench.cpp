@@ -1,6 +1,8 @@
 // Entering a 200-cell enhancement grid plus one frame of it (update and draw) on the null renderer,
-// against the same progression reads and one plain bitmap draw per cell in a loop (goal <= 3x), and
-// the entering alone (goal <= 5 ms). Both sides run in alternating rounds and keep their fastest.
+// against the same profile reads and bitmap draws in a plain loop (goal <= 3x), and the entering
+// alone (goal <= 5 ms). Both sides read one active profile that holds the entries (a third bought,
+// a third seen): without one every read answers at once and the loop measures nothing. Both sides
+// run in alternating rounds and keep their fastest.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
 #include "core/vq_api.h"
+#include "framework/ProfileManager.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "missions/KvornMetaState.h"
@@ -29,7 +32,9 @@ const int kCells = 200;
 struct Scene {
     KvornSelectEnhancementsGrid* grid = nullptr;
     vq_bitmap_t* icon = nullptr;
+    vq_bitmap_t* lock = nullptr;
     std::vector<std::string> ids;
+    std::vector<int> requirements;
     vq_api_t api;
     vq_graphics_api_t graphics;
 };
@@ -53,6 +58,7 @@ Scene& Get() {
         e->id.Set(id.c_str());
         e->category.Set("BODY");
         e->medal_requirement = i % 3;
+        scene->requirements.push_back(i % 3);
         e->icon = scene->icon;
         EnhancementManager::AddEnhancement(e);
         scene->ids.push_back(id);
@@ -63,6 +69,15 @@ Scene& Get() {
     if (!file) abort();
     fprintf(file, "<?xml version=\"1.0\"?><root><array id=\"ENHANCEMENTS\">%s</array></root>", nodes.c_str());
     fclose(file);
+    // The active profile the entering reads: a third of the entries bought, a third seen.
+    ProfileManager::SetFolder("mem://bench-grid-profiles");
+    if (!ProfileManager::GetActiveProfile() && !ProfileManager::CreateProfileAtIndex(0)) abort();
+    KvornMetaState& meta = ProgressionModule::GetMetaState();
+    for (int i = 0; i < kCells; ++i) {
+        if (i % 3 == 0) meta.SetEnhancementPurchased(scene->ids[i].c_str(), true);
+        if (i % 3 == 1) meta.SetEnhancementAcknowledged(scene->ids[i].c_str(), true);
+    }
+    scene->lock = VQ_Graphics_LoadBitmap("ui/gfx/lock.png", VQ_CACHE_HW_DATA);
     scene->grid = new KvornSelectEnhancementsGrid("BenchGrid", nullptr);
     scene->grid->ui_set = new UISet();
     for (int i = 0; i < kCells; ++i) {
@@ -77,19 +92,29 @@ Scene& Get() {
     return *scene;
 }
 
-// The same progression reads the entering makes, and one bitmap draw per cell.
+// The profile reads and writes the entering makes (bought, seen twice, the new mark of a seen one
+// cleared, the medals)
+// and the bitmaps a frame draws per cell (the icon, or the lock above the medals; the badge of an
+// unseen one).
 void PlainFrame(Scene& scene) {
     KvornMetaState& meta = ProgressionModule::GetMetaState();
-    int purchased = 0;
-    for (const std::string& id : scene.ids) {
-        purchased += meta.IsEnhancementPurchased(id.c_str());
-        purchased += meta.IsEnhancementAcknowledged(id.c_str());
+    const int medals = meta.GetTotalMedals();
+    int seen = 0;
+    std::vector<bool> acknowledged(kCells);
+    for (int i = 0; i < kCells; ++i) {
+        const char* id = scene.ids[i].c_str();
+        const bool purchased = meta.IsEnhancementPurchased(id);
+        const int requirement = purchased ? 0 : scene.requirements[i];
+        acknowledged[i] = medals >= requirement ? meta.IsEnhancementAcknowledged(id) : true;
+        if (meta.IsEnhancementAcknowledged(id)) meta.SetFeatureNew(id, false);
+        seen += meta.GetDefaultEnhancementCost(i);
     }
-    benchmark::DoNotOptimize(purchased);
-    const float angle = 0.0f, scale = 0.45f;
+    benchmark::DoNotOptimize(seen);
+    const float angle = 0.0f, scale = 0.45f, one = 1.0f;
     for (int i = 0; i < kCells; ++i) {
         float x = 40.0f + (i % 20) * 60.0f, y = 40.0f + (i / 20) * 60.0f;
-        VQ_Graphics_DrawBitmapRS(scene.icon, &x, &y, &angle, &scale);
+        if (!acknowledged[i]) VQ_Graphics_DrawBitmapRS(scene.lock, &x, &y, &angle, &one);
+        VQ_Graphics_DrawBitmapRS(scene.requirements[i] > medals ? scene.lock : scene.icon, &x, &y, &angle, &scale);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
@@ -82,11 +83,19 @@ void DrawCentred(vq_bitmap_t* bitmap, float x, float y, float angle, float scale
     if (bitmap) VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
 }
 
-void DrawIconOf(Enhancement* e, vq_bitmap_t* fallback, float x, float y, float angle, float scale) {
-    if (e)
-        e->DrawIcon(x, y, angle, scale);
-    else
+// The icon under a tint: an enhancement's icon drawing sets its own colour, so the tint is laid
+// over that colour for the draw (the installed cell's orange was drawn white).
+void DrawIconOf(Enhancement* e, vq_bitmap_t* fallback, float x, float y, float angle, float scale,
+                const float tint[3] = nullptr) {
+    if (!e) {
         DrawCentred(fallback, x, y, angle, scale);
+        return;
+    }
+    float own[3] = {e->color[0], e->color[1], e->color[2]};
+    if (tint)
+        for (int i = 0; i < 3; ++i) e->color[i] = own[i] * tint[i];
+    e->DrawIcon(x, y, angle, scale);
+    for (int i = 0; i < 3; ++i) e->color[i] = own[i];
 }
 
 // The tap-selection mode of touch devices: the first tap only selects.
@@ -223,8 +232,19 @@ void KvornSelectEnhancementsGrid::MarkInstalled() {
 
 void KvornSelectEnhancementsGrid::RefreshCells() {
     BuildEntries();
+    // One pass over the components finds every cell (the first of each name, as a lookup by name
+    // does): a lookup per cell walked the whole list each time, 20,000 name compares for 200 cells.
+    std::vector<UIComp*> cells(kMaxCells, nullptr);
+    char name[32];
+    for (int i = 0; ui_set && i < ui_set->components.Count(); ++i) {
+        UIComp* c = ui_set->components[i];
+        const int n = NumberAfter(c->name.Get(), "Enhancement_");
+        if (n < 0 || n >= kMaxCells || cells[n]) continue;
+        snprintf(name, sizeof name, "Enhancement_%d", n);
+        if (strcmp(name, c->name.Get()) == 0) cells[n] = c;
+    }
     for (int n = 0; n < kMaxCells; ++n) {
-        UIComp* cell = Cell(n);
+        UIComp* cell = cells[n];
         if (!cell) break;
         if (n < (int)entries.size()) {
             cell->color[3] = 1.0f;
@@ -874,15 +894,14 @@ void KvornSelectEnhancementsGrid::DrawEnhancementCell(UIComp* component, int n) 
         float x = w - 8.0f, y = 7.0f;
         if (font) VQ_Graphics_DrawText(font, &x, &y, "%s", "!");
     }
-    if (e.installed)
-        SetColour(1.0f, 0.6f, 0.1f);
-    else
-        SetColour(0.9f, 0.9f, 0.9f);
+    const float installed_tint[3] = {1.0f, 0.6f, 0.1f}, plain_tint[3] = {0.9f, 0.9f, 0.9f};
+    const float* tint = e.installed ? installed_tint : plain_tint;
+    SetColour(tint[0], tint[1], tint[2]);
     if (e.medal_requirement > medals) {
         DrawCentred(Picture("ui/gfx/lock.png"), w * 0.5f, h * 0.5f, 0.0f, 1.0f);
     } else {
         SetAlpha(e.purchased ? a : 0.75f * a);
-        DrawIconOf(e.enhancement, e.icon, w * 0.5f, h * 0.5f, 0.0f, 0.45f);
+        DrawIconOf(e.enhancement, e.icon, w * 0.5f, h * 0.5f, 0.0f, 0.45f, tint);
         SetColour(1.0f, 1.0f, 1.0f);
         SetAlpha(a);
     }
@@ -927,8 +946,12 @@ void KvornSelectEnhancementsGrid::DrawSlotCell(UIComp* component, int s) {
         bitmap = enhancement->GetIcon();
         scale = 0.5f;
         label = MetaText::Translated(enhancement->GetTitle());
+        // Dimmed once, however many icons head for the slot (one flying out, one in).
         for (const FlyingIcon& icon : flying_icons)
-            if (icon.slot == s) a *= 0.2f;
+            if (icon.slot == s) {
+                a *= 0.2f;
+                break;
+            }
     } else if (s == 0 || Meta().IsSlotPurchased(group, s - 1)) {
         bitmap = Picture("ui/gfx/plus.png");
         label = KvornGame::FormatCredits(Meta().GetSlotPurchaseCost(group, s));

@@ -1,6 +1,6 @@
 // The shop's drawing on the recording renderer: the tri-patch line (a zero-length line, caps inside
-// or outside the segment), the flying icon's arc and the installed cell's tint; and the grid
-// panel's wide-screen shift.
+// or outside the segment), the flying icon's arc and the installed cell's tint, the slot dimmed
+// under an icon flying to it; and the grid panel's wide-screen shift.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,7 +11,10 @@
 #include "actors/CombatServices.h"
 #include "core/vq_api.h"
 #include "actors/EnhancementCatalogue.h"
+#include "framework/ProfileManager.h"
 #include "graphics/GraphicsService.h"
+#include "missions/KvornMetaState.h"
+#include "missions/ProgressionModule.h"
 #include "screens/KvornSelectEnhancementsGrid.h"
 #include "stage/TripatchLine.h"
 #include "ui/ScreenManager.h"
@@ -135,25 +138,108 @@ TEST_F(ShopDrawingTest, TheFlyingIconArcsHalfwayTwoHundredUpAndTheInstalledCellI
     EXPECT_NEAR(x, 0.5f * (cx + sx), 0.05f);
     EXPECT_NEAR(y, 0.5f * (cy + sy) - 200.0f, 0.05f);
 
-    // The installed cell: the icon tinted (1, 0.6, 0.1).
-    GridEntry entry;
-    entry.icon = icon;
-    entry.installed = true;
-    entry.purchased = true;
-    entry.acknowledged = true;
-    entry.medal_requirement = 0;
-    grid.entries.push_back(entry);
+    // The installed cell: the icon tinted (1, 0.6, 0.1), a bare bitmap and an enhancement's icon
+    // alike (the enhancement's icon drawing sets its own colour; the tint lies over it).
+    Enhancement enhancement;
+    enhancement.icon = icon;
+    for (Enhancement* drawn : {(Enhancement*)nullptr, &enhancement}) {
+        SCOPED_TRACE(drawn ? "an enhancement's icon" : "a bare bitmap");
+        GridEntry entry;
+        entry.enhancement = drawn;
+        entry.icon = icon;
+        entry.installed = true;
+        entry.purchased = true;
+        entry.acknowledged = true;
+        entry.medal_requirement = 0;
+        grid.entries.assign(1, entry);
+        grid.flying_icons.clear();
+        renderer_->ClearCalls();
+        grid.DrawEnhancementCell(cell, 0);
+        v = DrawnVertices();
+        ASSERT_GE(v.size(), 4u);
+        // Packed blue first, as the recording renderer takes them.
+        uint8_t c[4];
+        Bytes(v[0].color, c);
+        EXPECT_EQ(c[2], 255);
+        EXPECT_EQ(c[1], 153);
+        EXPECT_NEAR(c[0], 25, 1);
+    }
+    // The enhancement keeps its own colour for every other drawing.
+    EXPECT_EQ(enhancement.color[1], 1.0f);
+}
+
+TEST_F(ShopDrawingTest, ASlotIsDimmedToAFifthWhileAnIconFliesToIt) {
+    // A profile of the test's own with slots 1 and 2 of the Cyberware group bought and full.
+    ProfileManager::ResetForTests();
+    const std::string folder = ProfileManager::GetFolder();
+    ProfileManager::SetFolder("mem://shop-drawing-profiles");
+    ASSERT_NE(ProfileManager::CreateProfileAtIndex(0), nullptr);
+    KvornMetaState& meta = ProgressionModule::GetMetaState();
+    vq_bitmap_t* icon = MakeBitmap(16, 16);
+    for (const char* id : {"OLD_ONE", "OTHER_ONE"}) {
+        Enhancement* e = new Enhancement();
+        e->id.Set(id);
+        e->category.Set("BODY");
+        e->icon = icon;
+        EnhancementManager::AddEnhancement(e);
+    }
+    DrawnGrid grid;
+    grid.slot_group_key = "CYBERWARE";
+    for (int s : {1, 2}) meta.PurchaseEnhancementSlot("CYBERWARE", s);
+    meta.SetSlotEnhancement("CYBERWARE", 1, "OTHER_ONE");
+    meta.SetSlotEnhancement("CYBERWARE", 2, "OLD_ONE");
+    UIComp* cell = Comp("Enhancement_0", 0.1f, 0.5f);
+    UIComp* slot1 = Comp("SelectedEnhancement_1", 0.7f, 0.5f);
+    UIComp* slot2 = Comp("SelectedEnhancement_2", 0.9f, 0.5f);
+    FlyingIcon flying;
+    flying.bitmap = icon;
+    flying.cell = cell;
+    flying.slot_comp = slot2;
+    flying.slot = 2;
+    // The alpha byte of the first quad each slot draws.
+    auto slot_alpha = [&](UIComp* slot, int s) {
+        renderer_->ClearCalls();
+        grid.DrawSlotCell(slot, s);
+        std::vector<vq_vertex_t> v = DrawnVertices();
+        uint8_t c[4] = {0, 0, 0, 0};
+        if (!v.empty()) Bytes(v[0].color, c);
+        return v.empty() ? -1 : (int)c[3];
+    };
+    struct Row {
+        const char* when;
+        std::vector<float> times;  // icons flying to slot 2, by their time
+        bool installing;
+        int slot2, slot1;
+    } rows[] = {
+        {"nothing flies", {}, true, 255, 255},
+        {"an icon flies in", {0.3f}, true, 51, 255},
+        {"an icon settles after landing", {0.9f}, true, 51, 255},
+        {"an icon flies back out", {0.7f}, false, 51, 255},
+        {"two icons: still a fifth, not a twenty-fifth", {0.2f, 0.8f}, true, 51, 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.when);
+        grid.flying_icons.clear();
+        for (float t : row.times) {
+            flying.time = t;
+            flying.installing = row.installing;
+            grid.flying_icons.push_back(flying);
+        }
+        EXPECT_NEAR(slot_alpha(slot2, 2), row.slot2, 1);
+        EXPECT_NEAR(slot_alpha(slot1, 1), row.slot1, 1);
+    }
+    // Once the icon has landed and settled (time 1) it is gone, and the slot is whole again.
     grid.flying_icons.clear();
-    renderer_->ClearCalls();
-    grid.DrawEnhancementCell(cell, 0);
-    v = DrawnVertices();
-    ASSERT_GE(v.size(), 4u);
-    // Packed blue first, as the recording renderer takes them.
-    uint8_t c[4];
-    Bytes(v[0].color, c);
-    EXPECT_EQ(c[2], 255);
-    EXPECT_EQ(c[1], 153);
-    EXPECT_NEAR(c[0], 25, 1);
+    flying.time = 0.95f;
+    flying.installing = true;
+    grid.flying_icons.push_back(flying);
+    grid.UpdateFlyingIcons(0.1f);
+    EXPECT_TRUE(grid.flying_icons.empty());
+    EXPECT_NEAR(slot_alpha(slot2, 2), 255, 1);
+
+    EnhancementManager::ClearCatalogue();
+    ProfileManager::ResetForTests();
+    ProfileManager::SetFolder(folder.c_str());
 }
 
 TEST_F(ShopDrawingTest, TheGridPanelMovesOverOnlyOnScreensWiderThanSixteenByNine) {

@@ -396,6 +396,8 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Cyberware");
 SetProperty ("custom_draw", 1);
 
+-- The slots are sized to their places: at the default button's 320 x 64 each lay over the next, and
+-- a click on a slot's price bought the slot after it.
 CreateComp ("Button", "EnhancementSlot_0");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
@@ -405,6 +407,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 64);
 
 CreateComp ("Button", "EnhancementSlot_1");
 SetProperty ("localize", 0);
@@ -415,6 +419,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 64);
 
 CreateComp ("Button", "EnhancementSlot_2");
 SetProperty ("localize", 0);
@@ -425,6 +431,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 64);
 
 CreateComp ("Button", "EnhancementSlot_3");
 SetProperty ("localize", 0);
@@ -435,6 +443,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 64);
 
 CreateComp ("Button", "UpgradeHealth");
 SetProperty ("localize", 0);

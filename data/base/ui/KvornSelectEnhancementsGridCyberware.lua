@@ -1,6 +1,9 @@
 -- ui/KvornSelectEnhancementsGridCyberware.lua: the enhancement grid of body enhancements: twelve cells, the group's four slots with the
 -- lines that join the installed row to the info panel, the info panel and the credits and medals.
 
+-- The cells and slots are sized to their places: at the default button's 320 x 64 each lay over its
+-- neighbours and hid their icons.
+
 -- using default named events script 'ui/KvornSelectEnhancementsGridCyberware-events.lua'
 
 CreateComp ("Rectangle", "fader");
@@ -27,6 +30,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_1");
 SetProperty ("localize", 0);
@@ -37,6 +42,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_2");
 SetProperty ("localize", 0);
@@ -47,6 +54,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_3");
 SetProperty ("localize", 0);
@@ -57,6 +66,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_4");
 SetProperty ("localize", 0);
@@ -67,6 +78,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_5");
 SetProperty ("localize", 0);
@@ -77,6 +90,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_6");
 SetProperty ("localize", 0);
@@ -87,6 +102,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_7");
 SetProperty ("localize", 0);
@@ -97,6 +114,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_8");
 SetProperty ("localize", 0);
@@ -107,6 +126,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_9");
 SetProperty ("localize", 0);
@@ -117,6 +138,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_10");
 SetProperty ("localize", 0);
@@ -127,6 +150,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_11");
 SetProperty ("localize", 0);
@@ -137,6 +162,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Rectangle", "InstalledEnhancementsGroup");
 SetProperty ("parent", "panel");
@@ -155,6 +182,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_1");
 SetProperty ("localize", 0);
@@ -165,6 +194,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_2");
 SetProperty ("localize", 0);
@@ -175,6 +206,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_3");
 SetProperty ("localize", 0);
@@ -185,6 +218,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Rectangle", "Line_0");
 SetProperty ("parent", "panel");
