@@ -319,6 +319,7 @@ void KvornMetagame::OnEnter() {
     ShowSlogan();
     WaitsOnce("The map shader of the metagame (Map_MAIN)");
     GameScreens::Services()->FreeStage();
+    KvornGame::Get().collectibles.ApplyEnabledEffects();
     ChooseTabOnEnter();
     SelectTab(current_tab.c_str());
     ShowNewFeaturePopups();

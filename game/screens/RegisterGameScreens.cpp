@@ -15,6 +15,11 @@
 #include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
 #include "screens/ScreenGembine.h"
+#include "screens/KvornCollectibleInfo.h"
+#include "screens/KvornEnhancementList.h"
+#include "screens/KvornRating.h"
+#include "screens/KvornSecretLevels.h"
+#include "screens/KvornSinEraser.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -52,4 +57,10 @@ extern "C" void RegisterGameScreens(void) {
     new KvornSelectEnhancementsGridCyberware();
     new KvornSelectEnhancementsGridWeaponMods();
     new KvornSelectEnhancementsGridAbilityMods();
+    // The collectibles' screens, the secret levels, rating and the developer enhancement list.
+    new KvornCollectibleInfo();
+    new KvornSinEraser();
+    new KvornSecretLevels();
+    new KvornRating();
+    new KvornEnhancementList();
 }
