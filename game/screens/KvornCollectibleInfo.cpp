@@ -46,6 +46,7 @@ void KvornCollectibleInfo::OnEnter() {
         return;
     }
     const char* id = node->id;
+    VQ_Log(0, "KvornCollectibleInfo: showing '%s'.", id);
     if (UIComp* icon = GetComp("Icon"))
         if (icon->kind == UICOMP_IMAGE && node->GetValue("bm"))
             static_cast<UICompImage*>(icon)->TakeBitmapByName(node->GetValue("bm"));
