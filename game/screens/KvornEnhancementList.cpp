@@ -85,7 +85,8 @@ void MakeFolders(const std::string& path) {
     for (size_t at = root == std::string::npos ? 0 : root + 3; at <= path.size(); ++at)
         if (at == path.size() || path[at] == '/') {
             const std::string prefix = path.substr(0, at);
-            if (!prefix.empty() && !VQ_FileSystem_FileExists(prefix.c_str())) VQ_FileSystem_CreateDirectory(prefix.c_str());
+            if (!prefix.empty() && !VQ_FileSystem_FileExists(prefix.c_str()))
+                VQ_FileSystem_CreateDirectory(prefix.c_str());
         }
 }
 
@@ -270,8 +271,8 @@ void KvornEnhancementList::CalculateMedalRequirements() {
         const char* categories = group->GetArrayValue("categories");
         const char* start_text = group->GetArrayValue("medal_requirement_start");
         const char* rounding = group->GetArrayValue("rounding");
-        const int start =
-            (int)MetaText::ReadReal(start_text, 0.0f, -100000.0f, 100000.0f, "enhancement-groups.xml medal_requirement_start");
+        const int start = (int)MetaText::ReadReal(start_text, 0.0f, -100000.0f, 100000.0f,
+                                                  "enhancement-groups.xml medal_requirement_start");
         int k = 0;
         for (int i = 0; i < catalogue->GetNumberOfNodes(); ++i) {
             DMNode* node = catalogue->GetNodeByIndex(i);
@@ -304,8 +305,10 @@ void KvornEnhancementList::GenerateMissingIcons() {
         }
         std::string label = node->id;
         for (char& ch : label) {
-            if (ch == '_') ch = ' ';
-            else if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
+            if (ch == '_')
+                ch = ' ';
+            else if (ch >= 'A' && ch <= 'Z')
+                ch = (char)(ch - 'A' + 'a');
         }
         WriteIconImages(120, 120, label.c_str(), path.c_str());
     }
@@ -332,7 +335,8 @@ std::string KvornEnhancementList::BuildHTML(DMArray* array) {
             continue;
         }
         html += "    <table><tr><td>\n";
-        html += std::string("<img src=\"./icons/") + node->id + ".png\" /><h2>" + Value(node, "title") + "</h2></td><td>\n";
+        html +=
+            std::string("<img src=\"./icons/") + node->id + ".png\" /><h2>" + Value(node, "title") + "</h2></td><td>\n";
         html += std::string("<p>") + Value(node, "description") + "</p></td></tr></table><br />\n";
     }
     html += "</body></html>";
@@ -421,7 +425,8 @@ int KvornEnhancementList::DeleteUnreferencedIcons() {
             MakeFolders(g_trash_folder);
             made_trash = true;
         }
-        if (!ReadWhole(from.c_str(), &bytes) || VQI_WriteWholeFile(Join(g_trash_folder, base).c_str(), bytes.data(), bytes.size()) != 1) {
+        if (!ReadWhole(from.c_str(), &bytes) ||
+            VQI_WriteWholeFile(Join(g_trash_folder, base).c_str(), bytes.data(), bytes.size()) != 1) {
             VQ_Log(2, "KvornEnhancementList: '%s' could not be moved to the trash; it stays.", from.c_str());
             continue;
         }

@@ -49,7 +49,8 @@ int KvornRating::Percent(float value) {
 void KvornRating::OnUpdate(float) {
     for (int i = 0; i < 3; ++i) {
         const std::string number = std::string(kSliders[i]) + "Number";
-        ScreenManager::SetCompText(GetComp(number.c_str()), "%d", Percent(ScreenManager::GetSliderValue(GetComp(kSliders[i]))));
+        ScreenManager::SetCompText(GetComp(number.c_str()), "%d",
+                                   Percent(ScreenManager::GetSliderValue(GetComp(kSliders[i]))));
     }
 }
 
@@ -74,9 +75,9 @@ const char* KvornRating::GroupFormat(int32_t medals) {
     static const struct {
         int32_t below;
         const char* format;
-    } kGroups[] = {{10, "GAME:Rating_10:"},  {20, "GAME:Rating_20:"},  {30, "GAME:Rating_30:"},
-                   {40, "GAME:Rating_40:"},  {50, "GAME:Rating_50:"},  {60, "GAME:Rating_60:"},
-                   {80, "GAME:Rating_80:"},  {100, "GAME:Rating_100:"}, {200, "GAME:Rating_200:"}};
+    } kGroups[] = {{10, "GAME:Rating_10:"}, {20, "GAME:Rating_20:"},   {30, "GAME:Rating_30:"},
+                   {40, "GAME:Rating_40:"}, {50, "GAME:Rating_50:"},   {60, "GAME:Rating_60:"},
+                   {80, "GAME:Rating_80:"}, {100, "GAME:Rating_100:"}, {200, "GAME:Rating_200:"}};
     for (const auto& group : kGroups)
         if (medals < group.below) return group.format;
     return "GAME:Rating_200_above:";
@@ -125,7 +126,8 @@ bool KvornRating::OnScreenMessage(Screen*, const char* key, const char* value) {
         std::string entry;
         for (const char* p = value;; ++p) {
             if (*p == ',' || *p == '\0') {
-                if (!entry.empty() && entry.size() <= kMaxButtonName) ScreenManager::SetCompVisible(GetComp(entry.c_str()), true);
+                if (!entry.empty() && entry.size() <= kMaxButtonName)
+                    ScreenManager::SetCompVisible(GetComp(entry.c_str()), true);
                 entry.clear();
                 if (*p == '\0') break;
             } else if (entry.size() <= kMaxButtonName) {

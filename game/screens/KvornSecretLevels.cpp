@@ -52,7 +52,8 @@ float KvornSecretLevels::IconCentreX(int index, int count, float width, float st
 void KvornSecretLevels::OnEnter() {
     settle_time = 0.0f;
     reveal_timer = 0.0f;
-    if (!ProgramCalls::IsScreenInStack("KvornMetagame")) ExtraScreens::PlayMusic("music/mission-failed/Countdown_To_Doom");
+    if (!ProgramCalls::IsScreenInStack("KvornMetagame"))
+        ExtraScreens::PlayMusic("music/mission-failed/Countdown_To_Doom");
 }
 
 void KvornSecretLevels::OnLeave() { ProfileManager::SaveAllProfiles(); }

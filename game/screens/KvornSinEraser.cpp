@@ -62,8 +62,7 @@ std::string KvornSinEraser::Describe(int before, int after) const {
     // A translation that lost its two counts shows the English text.
     std::string text = format_;
     const size_t first = text.find("%d");
-    if (first == std::string::npos || text.find("%d", first + 2) == std::string::npos)
-        text = "Citizen died %d -> %d.";
+    if (first == std::string::npos || text.find("%d", first + 2) == std::string::npos) text = "Citizen died %d -> %d.";
     ReplaceFirst(&text, "%d", std::to_string(before));
     ReplaceFirst(&text, "%d", std::to_string(after));
     return text;

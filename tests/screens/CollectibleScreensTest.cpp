@@ -286,15 +286,14 @@ TEST_F(SinEraserTest, EraseHalfIsBoughtThroughTheConfirmation) {
         Clear();
         Click(&eraser, "YesHalf");
         EXPECT_EQ(With("Message KvornPurchaseConfirmation"),
-                  (std::vector<std::string>{
-                      "Message KvornPurchaseConfirmation Seller=KvornSinEraser",
-                      "Message KvornPurchaseConfirmation FeatureType=Special",
-                      "Message KvornPurchaseConfirmation ItemId=EraseHalf",
-                      "Message KvornPurchaseConfirmation ItemText=Erase Half your Sins?",
-                      std::string("Message KvornPurchaseConfirmation ItemDesc=") + row.desc,
-                      "Message KvornPurchaseConfirmation ItemCost=66666",
-                      "Message KvornPurchaseConfirmation ItemIconString=|img scale=0.8 "
-                      "src='kvorn/collectibles-gfx/sin-eraser.png'|"}));
+                  (std::vector<std::string>{"Message KvornPurchaseConfirmation Seller=KvornSinEraser",
+                                            "Message KvornPurchaseConfirmation FeatureType=Special",
+                                            "Message KvornPurchaseConfirmation ItemId=EraseHalf",
+                                            "Message KvornPurchaseConfirmation ItemText=Erase Half your Sins?",
+                                            std::string("Message KvornPurchaseConfirmation ItemDesc=") + row.desc,
+                                            "Message KvornPurchaseConfirmation ItemCost=66666",
+                                            "Message KvornPurchaseConfirmation ItemIconString=|img scale=0.8 "
+                                            "src='kvorn/collectibles-gfx/sin-eraser.png'|"}));
         EXPECT_EQ(Count("PushScreen KvornPurchaseConfirmation 0"), 1);
         EXPECT_EQ(Died(), row.died);  // nothing before the purchase
         ForwardToConfirmation();
@@ -369,7 +368,8 @@ TEST_F(SinEraserTest, TheConfirmingClickErasesOnlyAfterHalfASecondAndKeepsABacku
     EXPECT_EQ(Count("Sound sfx/enhancement_remove"), 1);
     EXPECT_EQ(Count("Switch KvornMetagame"), 1);
     // The backup is the whole profile as it was.
-    const std::string backup = fwtest::ReadHostFile(fwtest::UserPath("profiles/" + Active()->GetFileName() + ".before-erase"));
+    const std::string backup =
+        fwtest::ReadHostFile(fwtest::UserPath("profiles/" + Active()->GetFileName() + ".before-erase"));
     EXPECT_NE(backup.find("civilians_died"), std::string::npos);
     EXPECT_NE(backup.find("KVORN_MISSIONS"), std::string::npos);
     EXPECT_NE(backup.find("KVORN_LOOT_IDS"), std::string::npos);

@@ -27,9 +27,9 @@ public:
     bool OnLoad() override {
         for (const char* text : {"ImplementedPercentage", "EnhancementId", "EnhancementName", "EnhancementDesc"})
             shoptest::AddText(this, text);
-        for (const char* button : {"Close", "CalculateMedalRequirements", "GenerateMissingIcons", "GenerateHTML",
-                                   "GenerateTemplate", "DeleteUnreferencedIcons", "Enhancement_0", "Enhancement_1",
-                                   "Enhancement_2", "Enhancement_3"})
+        for (const char* button :
+             {"Close", "CalculateMedalRequirements", "GenerateMissingIcons", "GenerateHTML", "GenerateTemplate",
+              "DeleteUnreferencedIcons", "Enhancement_0", "Enhancement_1", "Enhancement_2", "Enhancement_3"})
             shoptest::AddButton(this, button);
         return true;
     }
@@ -98,7 +98,8 @@ TEST_F(EnhancementListTest, MedalRequirementsGrowByTheGroupRule) {
     struct Row {
         const char* rounding;
         std::vector<int> values;
-    } rows[] = {{"ODD", {3, 5, 5, 7, 9}}, {"EVEN", {2, 4, 4, 6, 8}}, {nullptr, {3, 4, 5, 7, 9}}, {"even", {3, 4, 5, 7, 9}}};
+    } rows[] = {
+        {"ODD", {3, 5, 5, 7, 9}}, {"EVEN", {2, 4, 4, 6, 8}}, {nullptr, {3, 4, 5, 7, 9}}, {"even", {3, 4, 5, 7, 9}}};
     for (const Row& row : rows)
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(KvornEnhancementList::MedalRequirement(3, row.rounding, k), row.values[(size_t)k])
@@ -166,7 +167,8 @@ TEST_F(EnhancementListTest, TheEntriesAreColouredByTheirStateAndCounted) {
     struct Row {
         const char* button;
         float r, g, b;
-    } rows[] = {{"Enhancement_0", 1, 1, 1}, {"Enhancement_1", 1, 0, 0}, {"Enhancement_2", 1, 1, 0}, {"Enhancement_3", 1, 1, 0}};
+    } rows[] = {
+        {"Enhancement_0", 1, 1, 1}, {"Enhancement_1", 1, 0, 0}, {"Enhancement_2", 1, 1, 0}, {"Enhancement_3", 1, 1, 0}};
     for (const Row& row : rows) {
         UIComp* c = list.GetComp(row.button);
         list.OnDrawComp(c);

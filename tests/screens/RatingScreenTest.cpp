@@ -75,10 +75,10 @@ TEST_F(RatingScreenTest, RateWaitsForASliderAndSendsEachRatingTwiceThenFlushes) 
     EXPECT_EQ(shoptest::TextOf(rating.GetComp("RatingDifficultyNumber")), "13");
     Clear();
     Click("Rate");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Analytics GAME:Rating:Overall", "Analytics GAME:Rating_50:Overall",
-                                                  "Analytics GAME:Rating:Difficulty",
-                                                  "Analytics GAME:Rating_50:Difficulty", "Analytics GAME:Rating:Fun",
-                                                  "Analytics GAME:Rating_50:Fun", "Flush"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"Analytics GAME:Rating:Overall", "Analytics GAME:Rating_50:Overall",
+                                        "Analytics GAME:Rating:Difficulty", "Analytics GAME:Rating_50:Difficulty",
+                                        "Analytics GAME:Rating:Fun", "Analytics GAME:Rating_50:Fun", "Flush"}));
     EXPECT_TRUE(Visible("Thanks"));
     EXPECT_FALSE(Visible("panel_rating"));
     EXPECT_FALSE(Visible("Rate"));
@@ -89,8 +89,8 @@ TEST_F(RatingScreenTest, TheMedalGroupsOfTheSecondEvent) {
     struct Row {
         int medals;
         const char* format;
-    } rows[] = {{0, "GAME:Rating_10:"},   {9, "GAME:Rating_10:"},    {10, "GAME:Rating_20:"},
-                {45, "GAME:Rating_50:"},  {79, "GAME:Rating_80:"},   {99, "GAME:Rating_100:"},
+    } rows[] = {{0, "GAME:Rating_10:"},    {9, "GAME:Rating_10:"},          {10, "GAME:Rating_20:"},
+                {45, "GAME:Rating_50:"},   {79, "GAME:Rating_80:"},         {99, "GAME:Rating_100:"},
                 {199, "GAME:Rating_200:"}, {200, "GAME:Rating_200_above:"}, {-5, "GAME:Rating_10:"}};
     for (const Row& row : rows) EXPECT_STREQ(KvornRating::GroupFormat(row.medals), row.format) << row.medals;
     EXPECT_EQ(KvornRating::Percent(0.125f), 13);

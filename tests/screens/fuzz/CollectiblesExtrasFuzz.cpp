@@ -45,7 +45,8 @@ UIComp* Add(Screen* screen, UIComp* c, const char* name, int kind) {
 class FuzzInfo : public KvornCollectibleInfo {
 public:
     bool OnLoad() override {
-        for (const char* name : {"Button", "OK", "Name", "Desc", "New"}) Add(this, new UICompButton(), name, UICOMP_BUTTON);
+        for (const char* name : {"Button", "OK", "Name", "Desc", "New"})
+            Add(this, new UICompButton(), name, UICOMP_BUTTON);
         Add(this, new UICompCheckbox(), "Checkbox", UICOMP_CHECKBOX);
         return true;
     }
@@ -64,7 +65,8 @@ public:
 class FuzzList : public KvornEnhancementList {
 public:
     bool OnLoad() override {
-        for (int i = 0; i < 8; ++i) Add(this, new UICompButton(), ("Enhancement_" + std::to_string(i)).c_str(), UICOMP_BUTTON);
+        for (int i = 0; i < 8; ++i)
+            Add(this, new UICompButton(), ("Enhancement_" + std::to_string(i)).c_str(), UICOMP_BUTTON);
         return true;
     }
 };
@@ -132,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<bool> grey;
     board.RevealStep(keys, &grey);
     if (grey.size() != keys.size()) abort();
-    for (size_t i = 0; i < keys.size() && i < 300; ++i) KvornSecretLevels::IconCentreX((int)i, (int)keys.size(), 600.0f, 29.0f);
+    for (size_t i = 0; i < keys.size() && i < 300; ++i)
+        KvornSecretLevels::IconCentreX((int)i, (int)keys.size(), 600.0f, 29.0f);
 
     // Rating messages, then a rating.
     FuzzRating rating;
