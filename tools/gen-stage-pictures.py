@@ -145,6 +145,39 @@ def enhancement_pictures(out):
         png(os.path.join(out, "enhancements", "icons", "%s.png" % name), 64, 64, pixel)
 
 
+# The collectibles' pictures (kvorn/collectibles.xml "bm"): a shape in the collectible's colour on
+# a dark round plate with a light rim, 96 x 96.
+COLLECTIBLE_SHAPES = {
+    # A chip with its pins.
+    "data-chip": (lambda dx, dy: abs(dx) < 20 and abs(dy) < 20 or (abs(dx) < 28 and abs(dy) < 17 and int(dy + 17) % 8 < 4),
+                  (80, 220, 160)),
+    # A rubber on a pencil end, slanted.
+    "sin-eraser": (lambda dx, dy: abs((dx + dy) * 0.7071) < 11 and abs((dx - dy) * 0.7071) < 27,
+                   (240, 120, 150)),
+    # A trigger guard with its catch broken open.
+    "friendly-fire": (lambda dx, dy: 16 <= math.hypot(dx, dy + 4) <= 22 and not (dx > 0 and dy < -4)
+                      or abs(dx + 2) < 4 and -6 < dy < 14, (250, 170, 60)),
+    # A closed book with a clasp.
+    "book-of-secrets": (lambda dx, dy: abs(dx) < 20 and abs(dy) < 26 and not (abs(dx) < 16 and abs(dy) < 22 and dx > -12)
+                        or abs(dx - 20) < 5 and abs(dy) < 5, (170, 130, 255)),
+}
+
+
+def collectible_pictures(out):
+    for name, (shape, colour) in COLLECTIBLE_SHAPES.items():
+        def pixel(x, y, shape=shape, colour=colour):
+            dx, dy = x - 47.5, y - 47.5
+            d = math.hypot(dx, dy)
+            if shape(dx, dy):
+                return colour + (255,)
+            if d < 42:
+                return (30, 32, 40, 235)
+            if d < 46:
+                return (200, 200, 210, 255)
+            return (0, 0, 0, 0)
+        png(os.path.join(out, "kvorn", "collectibles-gfx", "%s.png" % name), 96, 96, pixel)
+
+
 def speckle(x, y, seed):
     """A fixed pseudo-random value in 0..1 per pixel (an integer hash, the same on every run)."""
     h = (x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)
@@ -1328,6 +1361,7 @@ def make_all(out):
     editor_tab_pictures(out)
     shop_pictures(out)
     achievement_pictures(out)
+    collectible_pictures(out)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "actors/ActorAI.h"
+#include "actors/ActorRendererBitmaps.h"
 #include "actors/ActorType.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/WeaponType.h"
@@ -292,16 +293,13 @@ void ApplyModifier(const char* id, PlayerLoadout* loadout, MissionModifiers* m) 
 
 // The found and enabled collectibles' enhancements, in catalogue order, each after a comma.
 void AppendCollectibleEnhancements(std::string* extra) {
-    DMDatabase* database = Database("kvorn/collectibles.xml");
-    DMArray* array = database && database->GetNumberOfArrays() > 0 ? database->GetArrayByIndex(0) : nullptr;
-    if (!array) return;
+    const CollectibleCatalogue& catalogue = KvornGame::Get().collectibles;
     KvornMetaState& meta = ProgressionModule::GetMetaState();
-    for (int i = 0; i < array->GetNumberOfNodes(); ++i) {
-        DMNode* node = array->GetNodeByIndex(i);
-        if (!node || !node->id) continue;
-        const char* enhancements = node->GetValue("enhancements");
-        if (!enhancements || !*enhancements) continue;
-        if (!meta.IsCollectibleFound(node->id) || !meta.IsCollectibleEnabled(node->id)) continue;
+    for (int i = 0; i < catalogue.GetCount(); ++i) {
+        const char* id = catalogue.GetIdByIndex(i);
+        const char* enhancements = catalogue.GetEnhancementsByIndex(i);
+        if (!id || !enhancements || !*enhancements) continue;
+        if (!meta.IsCollectibleFound(id) || !meta.IsCollectibleEnabled(id)) continue;
         *extra += ",";
         *extra += enhancements;
     }
@@ -378,6 +376,7 @@ void Install() {
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
     StoryPlayer::InstallAsFactory();
+    CollectibleCatalog::SetLookup(CollectibleCatalogue::RendererLookup);
 }
 
 void SetTutorialsLoader(void (*load)()) { g_tutorials_loader = load; }
@@ -391,7 +390,9 @@ void Uninstall() {
     SetMissionIndexLookup(nullptr);
     PlayerRulesAccess::Install(nullptr);
     StorySequencePlayer::SetFactory(nullptr);
+    CollectibleCatalog::SetLookup(nullptr);
     KvornGameState& s = Get();
+    s.collectibles.Clear();
     for (auto& ghost : s.ghosts) delete ghost.second;
     s.ghosts.clear();
     s.initialised = false;
@@ -435,6 +436,7 @@ void Init() {
     {
         EngineLockScope lock;
         s.research.Load();
+        s.collectibles.Load();
     }
     g_missing_assets = 0;
     {

@@ -12,6 +12,7 @@
 #include "actors/CombatServices.h"
 #include "core/Events.h"
 #include "framework/KvornGameServices.h"
+#include "missions/CollectibleCatalogue.h"
 #include "missions/GhostTrail.h"
 #include "missions/MissionInfo.h"
 #include "missions/ResearchManager.h"
@@ -74,6 +75,7 @@ struct KvornGameState {
     LevelStatistics mission_statistics;
     SpeechQueue speech;
     ResearchManager research;
+    CollectibleCatalogue collectibles;
 };
 
 namespace KvornGame {

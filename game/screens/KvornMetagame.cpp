@@ -337,6 +337,7 @@ void KvornMetagame::OnEnter() {
     if (map && map->kind == UICOMP_IMAGE)
         static_cast<UICompImage*>(map)->shader_effect = effects && effects->uiMap ? &g_map_effect : nullptr;
     GameScreens::Services()->FreeStage();
+    KvornGame::Get().collectibles.ApplyEnabledEffects();
     ChooseTabOnEnter();
     SelectTab(current_tab.c_str());
     ShowNewFeaturePopups();

@@ -221,10 +221,9 @@ void KvornMissionOver::OnEnter() {
         }
     }
     if (!won) ScreenManager::SetGamepadCursorsOverComponent(GetComp("Retry"));
-    if (first_enter) {
-        WaitsOnce("The collectibles' new finds (CollectibleCatalog::HasNewFound)");
+    // New collectible finds are presented over the results and speak for themselves.
+    if (first_enter && !KvornGame::Get().collectibles.HasNewFound())
         GameScreens::Services()->AddSpeechWithProbability(won ? "MissionOverSuccess" : "MissionOverFailed", 0.6f);
-    }
     // The report reads the run's statistics from the mission's copy: taken on every entry, for the
     // tutorial too, and even when a pause-menu restart collected the credits earlier in the run.
     if (const LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics())
@@ -334,7 +333,10 @@ void KvornMissionOver::OnUpdate(float seconds) {
     const bool top = IsTop();
     if (!top) seconds = 0.0f;
     own_clock += seconds;
-    if (top && report_clock > 0.3f) {
+    if (top && KvornGame::Get().collectibles.ShowNextNewCollectible()) {
+        // The information screen covers the report: it starts again once the finds are shown.
+        report_clock = 0.0f;
+    } else if (top && report_clock > 0.3f) {
         const uint32_t button = VQI_PeekKeyState(VQ_KEY_POINTER_BUTTON_0);
         if (button & VQ_KEY_STATE_DOWN) RequestFastForward();
     }

@@ -528,10 +528,7 @@ bool KvornSelectEnhancementsGrid::OnClick(UIComp* component, int) {
     if (strcmp(name, "Close") == 0 || strcmp(name, "metagame_panel") == 0 ||
         strcmp(name, "InstalledEnhancementsGroup") == 0 || strcmp(name, "fader") == 0) {
         if (VQ_IsDeveloperModeEnabled() && (VQI_PeekKeyState(18) & VQ_KEY_STATE_DOWN)) {
-            if (Screen::FindScreen("KvornEnhancementList"))
-                FrameworkScreens::PushScreenByName("KvornEnhancementList", 0);
-            else
-                WaitsOnce("The developer enhancement list (KvornEnhancementList)");
+            FrameworkScreens::PushScreenByName("KvornEnhancementList", 0);
             return true;
         }
         if (replace_mode) {

@@ -18,6 +18,11 @@
 #include "screens/ScreenOstrelNews.h"
 #include "screens/ScreenCreateMod.h"
 #include "screens/ScreenDeveloper.h"
+#include "screens/KvornCollectibleInfo.h"
+#include "screens/KvornEnhancementList.h"
+#include "screens/KvornRating.h"
+#include "screens/KvornSecretLevels.h"
+#include "screens/KvornSinEraser.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -59,4 +64,10 @@ extern "C" void RegisterGameScreens(void) {
     new ScreenOstrelNews();
     new ScreenCreateMod();
     new ScreenDeveloper();
+    // The collectibles' screens, the secret levels, rating and the developer enhancement list.
+    new KvornCollectibleInfo();
+    new KvornSinEraser();
+    new KvornSecretLevels();
+    new KvornRating();
+    new KvornEnhancementList();
 }

@@ -77,6 +77,8 @@ protected:
         Meta().Init();
         RoleList::Game().Load();
         KvornGame::Install();
+        // The game rules read the collectibles through their catalogue, which Init loads.
+        KvornGame::Get().collectibles.Load();
         Game().mobile = false;
         g_lines.clear();
     }

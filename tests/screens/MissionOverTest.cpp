@@ -345,4 +345,35 @@ TEST_F(MissionOverTest, OnlyTheFirstResultOfARunCounts) {
     EXPECT_FALSE(over.OnScreenMessage(nullptr, "Other", "1"));
 }
 
+TEST_F(MissionOverTest, NewCollectibleFindsArePresentedOverTheReportOneAtATime) {
+    WriteFile("kvorn/collectibles.xml",
+              mtest::Xml("<array id=\"COLLECTIBLES\"><node id=\"DATA_CHIP\" /><node id=\"SIN_ERASER\" /></array>"));
+    ASSERT_TRUE(KvornGame::Get().collectibles.Load());
+    Meta().SetCollectibleFound("SIN_ERASER", true);
+    Meta().SetCollectibleFound("DATA_CHIP", true);
+    Play("stages/sample/m1-drill.xml", "DIFFICULTY_0", {0});
+    Entered(&over);
+    over.OnEnter();
+    Clear();
+    over.OnUpdate(0.5f);
+    EXPECT_EQ(metatest::With("Message KvornCollectibleInfo"),
+              std::vector<std::string>{"Message KvornCollectibleInfo ItemId=DATA_CHIP"});
+    EXPECT_FLOAT_EQ(over.report_clock, 0.5f);  // reset, then this step's time
+    // The information screen covers the report: nothing more is pushed while it is stacked.
+    fakes_.stack = {"KvornMissionOver", "KvornCollectibleInfo"};
+    over.OnUpdate(0.5f);
+    EXPECT_EQ(Count("PushScreen KvornCollectibleInfo 0"), 1);
+    // Its leave acknowledged the chip: the eraser follows.
+    fakes_.stack = {"KvornMissionOver"};
+    Meta().SetCollectibleAcknowledged("DATA_CHIP", true);
+    over.OnUpdate(0.1f);
+    EXPECT_EQ(Count("Message KvornCollectibleInfo ItemId=SIN_ERASER"), 1);
+    Meta().SetCollectibleAcknowledged("SIN_ERASER", true);
+    Clear();
+    const float before = over.report_clock;
+    over.OnUpdate(0.1f);
+    EXPECT_TRUE(metatest::With("Message KvornCollectibleInfo").empty());
+    EXPECT_GT(over.report_clock, before);
+}
+
 }  // namespace

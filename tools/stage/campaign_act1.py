@@ -200,7 +200,7 @@ def gate_tunnel():
         "#...n...U.k...g.#.......#..g...#",
         "#....j..#.......#.....g.#......#",
         "#.......####....#..c....#......#",
-        "#.......#.......#.......#....g.#",
+        "#.......#.......#.......#.Q..g.#",
         "#..1..g.#.......V.....x.#......#",
         "#.......#..cc...#.......G......#",
         "#x....k.#....$x.#.k.....#....x.#",
@@ -225,6 +225,8 @@ def gate_tunnel():
         "n": ("actors/can-explodz.xml", None, "", 0),
         "k": ("actors/credit-chip.xml", None, "", 0),
         "$": ("actors/credit-box.xml", None, "", 0),
+        # The catalogue collectible hidden here (kvorn/collectibles.xml).
+        "Q": ("actors/collectible-item.xml", "safety_catch", 'key_STRING_collectible_id="FRIENDLY_FIRE"', 0),
     }
     m = Mission("Gate Tunnel", plan, legend, 9408, ASPHALT, CONCRETE, (0.30, 0.28, 0.26))
     lights(m, [(4, 3), (4, 11), (12, 4), (12, 12), (20, 3), (20, 11), (28, 4), (28, 12)], radius=400,

@@ -54,7 +54,7 @@ def server_farm():
     raises the alarm, which opens a hatch of reinforcements."""
     plan = [
         "##############################",
-        "#............#...............#",
+        "#............#.............Q.#",
         "#..E.....V...#...H.......W...#",
         "#............#...............#",
         "#............D.......g.......#",
@@ -90,6 +90,8 @@ def server_farm():
         "M": ("actors/monitor.xml", "rack_monitor", "", 0),
         "x": ("actors/gas.xml", None, "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
+        # The catalogue collectible hidden here (kvorn/collectibles.xml).
+        "Q": ("actors/collectible-item.xml", "data_chip", 'key_STRING_collectible_id="DATA_CHIP"', 0),
     }
     m = Mission("Server Farm", plan, legend, 9404, GRATE, CONCRETE, (0.30, 0.34, 0.45))
     # A server offers its hack only while it is linked to something: the relay hears all three.

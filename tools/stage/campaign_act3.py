@@ -8,7 +8,7 @@ def undercroft():
     and a shooter mine guard the sump."""
     plan = [
         "##############################",
-        "#.........#..........#.......#",
+        "#.Q.......#..........#.......#",
         "#..E......#...p...p..#...P...#",
         "#.........D..........D.......#",
         "#....m....#....Y.....#...p...#",
@@ -38,6 +38,8 @@ def undercroft():
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
         "N": ("actors/door-unlit.xml", "sump_door", "", "door_y"),
         "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s02-the-pit.xml"', 60),
+        # The catalogue collectible hidden here (kvorn/collectibles.xml).
+        "Q": ("actors/collectible-item.xml", "sin_eraser", 'key_STRING_collectible_id="SIN_ERASER"', 0),
     }
     m = Mission("Undercroft", plan, legend, 9405, GRATE, ASPHALT, (0.25, 0.30, 0.28))
     lights(m, [(5, 3), (5, 10), (15, 3), (15, 11), (25, 3), (25, 10)], radius=380, colour=(0.7, 1.0, 0.75))

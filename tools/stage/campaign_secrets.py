@@ -16,7 +16,7 @@ def counting_house():
     of guards into the clerks' hall."""
     plan = [
         "################################",
-        "#.........#.........#..........#",
+        "#.........#.........#........Q.#",
         "#..E......#..T...g..#..L....b..#",
         "#.........#.........#..........#",
         "#..k......D.........G....p..g..#",
@@ -54,6 +54,8 @@ def counting_house():
         "m": ("actors/medikit.xml", None, "", 0),
         "t": ("actors/table-round.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
+        # The catalogue collectible hidden here (kvorn/collectibles.xml).
+        "Q": ("actors/collectible-item.xml", "book_of_secrets", 'key_STRING_collectible_id="BOOK_OF_SECRETS"', 0),
     }
     m = Mission("Counting House", plan, legend, 9501, CONCRETE, LIGHT, (0.40, 0.38, 0.32))
     lights(m, [(5, 3), (5, 13), (15, 3), (25, 3), (15, 12), (25, 12)], radius=440, colour=(1.0, 0.9, 0.6))

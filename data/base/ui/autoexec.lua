@@ -5,10 +5,6 @@
 -- The question the window's close button and the main menu's back action ask.
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
--- Stand-ins of the timeline's screens until their own screens exist.
--- The board of secret levels after a secret mission.
-CreateScreen ("KvornSecretLevels", "ui/stand-in/stand-in.lua");
-
 -- Screens the main menu pushes by name, until their own screens exist.
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 -- The pop-up of a newly unlocked item, until its own screen exists.

@@ -1,0 +1,4 @@
+-- ui/KvornEnhancementList-events.lua: the screen's buttons are handled by the screen itself.
+
+function OnLoad()
+end
