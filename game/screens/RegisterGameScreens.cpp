@@ -15,6 +15,9 @@
 #include "screens/ScreenBackground.h"
 #include "screens/ScreenMainMenu.h"
 #include "screens/ScreenGembine.h"
+#include "screens/KvornLoadouts.h"
+#include "screens/KvornSelectFiremode.h"
+#include "screens/KvornUpgradePanels.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -52,4 +55,9 @@ extern "C" void RegisterGameScreens(void) {
     new KvornSelectEnhancementsGridCyberware();
     new KvornSelectEnhancementsGridWeaponMods();
     new KvornSelectEnhancementsGridAbilityMods();
+    // The shop's weapons side: fire-mode selection, the two upgrade panels, the loadouts.
+    new KvornSelectFiremode();
+    new KvornUpgradeFiremode();
+    new KvornUpgradeSpecial();
+    new KvornLoadouts();
 }
