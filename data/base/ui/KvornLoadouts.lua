@@ -20,11 +20,8 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
 SetProperty ("position", -0.32, 0.02);
 SetProperty ("align", "CENTER");
-SetProperty ("button.draw_mode", "NINEPATCH");
 SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
-SetProperty ("button.ninepatch_width", 220);
-SetProperty ("button.ninepatch_height", 320);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
@@ -33,11 +30,8 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.0, 0.02);
 SetProperty ("align", "CENTER");
-SetProperty ("button.draw_mode", "NINEPATCH");
 SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
-SetProperty ("button.ninepatch_width", 220);
-SetProperty ("button.ninepatch_height", 320);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 
@@ -46,11 +40,8 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.32, 0.02);
 SetProperty ("align", "CENTER");
-SetProperty ("button.draw_mode", "NINEPATCH");
 SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
-SetProperty ("button.ninepatch_width", 220);
-SetProperty ("button.ninepatch_height", 320);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
 

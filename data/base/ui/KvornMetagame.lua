@@ -546,7 +546,7 @@ SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0, -0.18);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
-SetProperty ("model.model", "models/weapons/rifle");
+SetProperty ("model.model", "models/weapons/rifle.xml");
 
 CreateComp ("Button", "WeaponFiremode");
 SetProperty ("localize", 0);

@@ -33,6 +33,7 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Button", "Weapon_1");
 SetProperty ("localize", 0);
@@ -43,6 +44,7 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Button", "Weapon_2");
 SetProperty ("localize", 0);
@@ -53,6 +55,7 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Button", "Weapon_3");
 SetProperty ("localize", 0);
@@ -63,6 +66,7 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Button", "Weapon_4");
 SetProperty ("localize", 0);
@@ -73,6 +77,7 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Button", "Weapon_5");
 SetProperty ("localize", 0);
@@ -83,14 +88,15 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("scale", 0.45);
 
 CreateComp ("Rectangle", "WeaponSelector");
 SetProperty ("parent", "Weapon_0");
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");
 SetProperty ("color", 1, 1, 1, 0.15);
-SetProperty ("rectangle.rect_width", 150);
-SetProperty ("rectangle.rect_height", 190);
+SetProperty ("rectangle.rect_width", 340);
+SetProperty ("rectangle.rect_height", 90);
 SetProperty ("interactive", 0);
 
 CreateComp ("Button", "WeaponFiremode");
@@ -145,9 +151,11 @@ SetProperty ("parent", "panel_right");
 SetProperty ("position", 0, -0.38);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
-SetProperty ("model.model", "models/weapons/rifle");
+SetProperty ("model.model", "models/weapons/rifle.xml");
 
 CreateComp ("Rectangle", "marker_info");
+SetProperty ("rectangle.rect_width", 400);
+SetProperty ("rectangle.rect_height", 520);
 SetProperty ("parent", "panel_right");
 SetProperty ("position", 0, 0.06);
 SetProperty ("align", "CENTER");
@@ -155,6 +163,8 @@ SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 
 CreateComp ("Rectangle", "marker_weapon_info");
+SetProperty ("rectangle.rect_width", 400);
+SetProperty ("rectangle.rect_height", 520);
 SetProperty ("parent", "marker_info");
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");
@@ -281,6 +291,8 @@ SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Weapon mods");
 
 CreateComp ("Rectangle", "marker_not_enough_medals");
+SetProperty ("rectangle.rect_width", 400);
+SetProperty ("rectangle.rect_height", 520);
 SetProperty ("parent", "marker_info");
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");

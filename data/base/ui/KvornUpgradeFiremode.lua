@@ -1,5 +1,6 @@
 -- ui/KvornUpgradeFiremode.lua: the fire-mode upgrade pop-up over the selection: the upgrade dots,
--- the next upgrade's gain and price, equip and close. The selection places "panel" at the tile.
+-- the next upgrade's gain and price, equip and close. The selection places the top-left corner of
+-- "panel" at the tile, so its contents sit at 0 to 1 of its size.
 
 -- using default named events script 'ui/KvornUpgradeFiremode-events.lua'
 
@@ -16,7 +17,7 @@ SetProperty ("position", 0.5, 0.5);
 CreateComp ("Button", "UpgradeBar");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0, -0.3);
+SetProperty ("position", 0.5, 0.2);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
@@ -25,13 +26,13 @@ SetProperty ("custom_draw", 1);
 CreateComp ("Textbox", "upgrade_desc");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0, -0.1);
+SetProperty ("position", 0.5, 0.4);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Upgrade");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0, 0.12);
+SetProperty ("position", 0.5, 0.62);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -39,7 +40,7 @@ SetProperty ("button.text", "");
 
 CreateComp ("Button", "Equip");
 SetProperty ("parent", "panel");
-SetProperty ("position", -0.25, 0.38);
+SetProperty ("position", 0.25, 0.88);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -47,7 +48,7 @@ SetProperty ("button.text", "Equip");
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.25, 0.38);
+SetProperty ("position", 0.75, 0.88);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
