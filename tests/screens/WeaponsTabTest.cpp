@@ -124,6 +124,9 @@ TEST_F(WeaponsTabTest, TheRightStickTiltsTheGunOnlyWhileTheHubIsOnTop) {
     EXPECT_NEAR(gun->angle_offset[0], -0.25f * 0.9f, 1e-6);
     tab->OnUpdate(0.016f);
     EXPECT_NEAR(gun->angle_offset[0], -0.25f * 0.81f, 1e-6);
+    // The covering screen ends with the test.
+    Pop(&top);
+    pushed_.pop_back();
 }
 
 TEST_F(WeaponsTabTest, TheResearchAlertWaitsUntilTheCreditsCoverTheResearch) {
