@@ -107,6 +107,8 @@ if [ "${1:-}" = "--game" ]; then
     g research-funded 0.7 sine 523 sine 659 sine 1046 tremolo 5 30
     g open-enhancement-select 0.25 sine 400-900
     g enhancement_remove_from_slot 0.2 sine 900-400
+    # The weapons side of the shop: a weapon taken up (bought, equipped).
+    g gun_cock_heavy 0.25 square 180-90 sine 1200-600
     # The cash machine's two answers to a player who cannot hack it.
     mkdir -p "$out/sfx/ui_speech"
     g ui_speech/atm_response_1 0.4 square 330-220 sine 165

@@ -1,6 +1,7 @@
 #include "actors/WeaponType.h"
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,16 @@ const float kMaxSpreadDegrees = 180.0f;
 std::recursive_mutex s_cacheMutex;
 nArray<WeaponType*> s_types;
 std::atomic<bool> s_iconReported{false};
+
+// A rarity is one or two digits; anything else is the common rarity 1, reported.
+int32_t ReadRarity(const char* text, const char* file) {
+    if (!text) return 1;
+    const size_t n = strlen(text);
+    if (n >= 1 && n <= 2 && isdigit((unsigned char)text[0]) && (n == 1 || isdigit((unsigned char)text[1])))
+        return (int32_t)atoi(text);
+    VQ_Log(1, "WeaponType '%s': rarity '%.32s' is not a whole number; 1 is used.", file, text);
+    return 1;
+}
 
 const char* const kKindNames[] = {"WEAPON_TYPE_PROJECTILE", "WEAPON_TYPE_MISSILE", "WEAPON_TYPE_THROWABLE",
                                   "WEAPON_TYPE_GRENADE", "WEAPON_TYPE_MELEE"};
@@ -209,6 +220,7 @@ void WeaponParameters::SetDefaults() { WeaponType::ReadParameters(this, nullptr)
 WeaponType::WeaponType()
     : projectileActorType(nullptr),
       weaponActorType(nullptr),
+      rarity(1),
       icon(nullptr),
       fireSound(nullptr),
       reloadSound(nullptr),
@@ -322,6 +334,7 @@ void WeaponType::Load(WeaponType* type, const char* name) {
     type->displayName.Set(node->GetValue("name"));
     type->weaponClass.Set(node->GetValue("weapon_class"));
     type->lore.Set(node->GetValue("displayable_lore"));
+    type->rarity = ReadRarity(node->GetValue("rarity"), name);
     const char* projectile = node->GetValue("projectile_actor");
     type->projectileActorType = projectile && *projectile ? ActorType::Get(projectile, 1) : nullptr;
     if (!IsProjectileType(type->projectileActorType)) {
@@ -420,6 +433,14 @@ void WeaponType::GetDamageTypeColor(float out[4]) const {
         default:
             break;
     }
+}
+
+void WeaponType::GetRarityColor(float out[3]) const {
+    static const float kColours[4][3] = {
+        {0.3f, 1.0f, 0.3f}, {0.3f, 0.6f, 1.0f}, {0.8f, 0.4f, 1.0f}, {1.0f, 0.6f, 0.1f}};
+    out[0] = out[1] = out[2] = 1.0f;
+    if (rarity < 2 || rarity > 5) return;
+    for (int i = 0; i < 3; ++i) out[i] = kColours[rarity - 2][i];
 }
 
 void WeaponType::DrawIcon(bool highlighted, float x, float y, float angle, float scale) const {

@@ -128,6 +128,10 @@ public:
     void GetDamageTypeColor(float out[4]) const;
     // Draws the icon centred at (x, y); nothing without an icon.
     void DrawIcon(bool highlighted, float x, float y, float angle, float scale) const;
+    // The colour of the weapon's rarity: 2 green, 3 blue, 4 purple, 5 orange, white otherwise.
+    void GetRarityColor(float out[3]) const;
+    // Rarities 2 to 5 draw their icon with the shimmer (DrawIcon's highlighted flag).
+    bool HasRarityShimmer() const { return rarity >= 2 && rarity <= 5; }
 
     nString fileName;
     nString displayName;
@@ -137,6 +141,8 @@ public:
     ActorType* projectileActorType;
     ActorType* weaponActorType;  // always none
     nString lore;
+    // "rarity" of PARAMETERS: 1 when absent or not a small whole number.
+    int32_t rarity;
     vq_bitmap_t* icon;
     vq_sound_t* fireSound;
     vq_sound_t* reloadSound;

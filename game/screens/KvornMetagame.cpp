@@ -22,6 +22,7 @@
 #include "screens/MetagameServices.h"
 #include "screens/MetagameTab.h"
 #include "screens/MetagameTabCyberware.h"
+#include "screens/MetagameTabWeapons.h"
 #include "screens/TutorialManager.h"
 #include "script/VirtualCurrency.h"
 #include "stage/MusicPlaylist.h"
@@ -113,8 +114,7 @@ void KvornMetagame::BuildTabs() {
             tab = new MetagameTabCyberware(name, this, panel, button);
             meta.cyberware_tab = tab;
         } else if (strcmp(name, "Weapons") == 0) {
-            // The weapons tab's screens come later: the tab shows as a stand-in and says so.
-            tab = new MetagameTabWaiting(name, this, panel, button);
+            tab = new MetagameTabWeapons(name, this, panel, button);
             meta.weapons_tab = tab;
         } else {
             VQ_Log(2, "Unknown metagame tab type '%s'", name);

@@ -10,6 +10,7 @@
 
 #include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
+#include "actors/WeaponType.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
 #include "core/EngineFlags.h"
@@ -37,6 +38,7 @@
 #include "ui/UISet.h"
 #include "ui/components/NinePatch.h"
 #include "ui/components/UICompEmitter.h"
+#include "ui/components/UICompMarker.h"
 #include "ui/components/UICompTouchField.h"
 #include "ui/fx/UIFXLibrary.h"
 
@@ -1053,7 +1055,11 @@ KvornSelectEnhancementsGridWeaponMods::KvornSelectEnhancementsGridWeaponMods()
 
 void KvornSelectEnhancementsGridWeaponMods::OnEnter() {
     KvornSelectEnhancementsGrid::OnEnter();
-    WaitsOnce("The rarity tint of the weapon-mods grid's sidearm model");
+    // The sidearm's model takes the rarity colour of the equipped weapon.
+    UIComp* sidearm = GetComp("Sidearm");
+    WeaponType* weapon = Meta().GetEquippedWeapon();
+    if (sidearm && weapon && sidearm->kind == UICOMP_MODEL && static_cast<UICompModel*>(sidearm)->model)
+        weapon->GetRarityColor(sidearm->color);
 }
 
 KvornSelectEnhancementsGridAbilityMods::KvornSelectEnhancementsGridAbilityMods()

@@ -109,14 +109,6 @@ bool MetagameTab::Owns(const UIComp* component) const {
     return false;
 }
 
-void MetagameTabWaiting::OnSelect(bool on) {
-    if (on) WaitsOnce((std::string("The metagame tab '") + name.Get() + "'").c_str());
-}
-
-void MetagameTabWaiting::OnClick(UIComp* component) {
-    WaitsOnce((std::string("The button '") + NameOf(component) + "' of the tab '" + name.Get() + "'").c_str());
-}
-
 // ---- System tab ----
 
 void MetagameTabSystem::HideAnnouncements() {

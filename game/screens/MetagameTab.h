@@ -3,8 +3,7 @@
 // owning the behaviour of everything inside its panel. The plain tab does nothing; the System tab
 // (options, links, the way back to the start menu, developer cheats) and the Missions tab (the
 // map's missions with their locks, medal rows and reveals, and the way into mission details) fill
-// the slots they need. Tabs whose own screens come later (the shop tabs) are plain tabs that say
-// so once. Main thread.
+// the slots they need; the shop tabs have headers of their own. Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,15 +46,6 @@ public:
     UIComp* select_button = nullptr;  // not owned, may be null
     UIComp* remembered_focus = nullptr;
     bool selected = false;
-};
-
-// A tab whose screens come later (the shop tab "Weapons", and any unknown name):
-// it shows and says once that its content waits.
-class MetagameTabWaiting : public MetagameTab {
-public:
-    using MetagameTab::MetagameTab;
-    void OnSelect(bool selected) override;
-    void OnClick(UIComp* component) override;
 };
 
 class MetagameTabSystem : public MetagameTab {

@@ -23,6 +23,9 @@
 #include "screens/KvornRating.h"
 #include "screens/KvornSecretLevels.h"
 #include "screens/KvornSinEraser.h"
+#include "screens/KvornLoadouts.h"
+#include "screens/KvornSelectFiremode.h"
+#include "screens/KvornUpgradePanels.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -70,4 +73,9 @@ extern "C" void RegisterGameScreens(void) {
     new KvornSecretLevels();
     new KvornRating();
     new KvornEnhancementList();
+    // The shop's weapons side: fire-mode selection, the two upgrade panels, the loadouts.
+    new KvornSelectFiremode();
+    new KvornUpgradeFiremode();
+    new KvornUpgradeSpecial();
+    new KvornLoadouts();
 }

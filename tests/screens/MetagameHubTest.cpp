@@ -49,7 +49,7 @@ protected:
             else if (strcmp(name, "Missions") == 0)
                 tab = new MetagameTabMissions(name, &hub, panel, button);
             else
-                tab = new MetagameTabWaiting(name, &hub, panel, button);
+                tab = new MetagameTab(name, &hub, panel, button);
             hub.tabs.push_back(tab);
         }
         for (const char* feature : {"System", "Missions", "Cyberware", "Weapons"})

@@ -549,19 +549,126 @@ SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0, 0);
 SetProperty ("interactive", 0);
 
--- The Weapons tab: its screens come later.
+-- The Weapons tab: the equipped fire mode and special ability, the gun's model, the weapon-mod
+-- slots, three lifetime statistics and the research buttons of the weapons' side.
 
 CreateComp ("NinePatch", "Tab_Weapons");
 SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
-CreateComp ("Textbox", "WeaponsWaiting");
+CreateComp ("Model", "Sidearm");
 SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0, -0.18);
+SetProperty ("align", "CENTER");
+SetProperty ("interactive", 0);
+SetProperty ("model.model", "models/weapons/rifle.xml");
+
+CreateComp ("Button", "WeaponFiremode");
 SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", -0.3, -0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("NinePatch", "panel_special_weapon");
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("ninepatch.client_size", 180, 150);
+SetProperty ("position", 0.3, -0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("interactive", 0);
+
+CreateComp ("Button", "WeaponAbility");
+SetProperty ("localize", 0);
+SetProperty ("parent", "panel_special_weapon");
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");
-SetProperty ("textbox.text", "Weapons: coming later");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("NinePatch", "panel_weapon_mods");
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("ninepatch.client_size", 420, 130);
+SetProperty ("position", -0.24, 0.14);
+SetProperty ("align", "CENTER");
+SetProperty ("interactive", 0);
+
+CreateComp ("Button", "WEAPON_MODS");
+SetProperty ("parent", "panel_weapon_mods");
+SetProperty ("position", 0, -0.3);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Weapon mods");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WeaponMod_0");
+SetProperty ("localize", 0);
+SetProperty ("parent", "panel_weapon_mods");
+SetProperty ("position", -0.15, 0.2);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WeaponMod_1");
+SetProperty ("localize", 0);
+SetProperty ("parent", "panel_weapon_mods");
+SetProperty ("position", 0.15, 0.2);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Textbox", "StatNumShotsFired");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0.26, 0.06);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "StatNumEnemiesKilled");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0.26, 0.14);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "StatTimesReloaded");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0.26, 0.22);
+SetProperty ("align", "CENTER");
+
+CreateComp ("Button", "Research_WeaponMods");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0.26, 0.34);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "Research_Abilities");
+SetProperty ("localize", 0);
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0.26, 0.44);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Emitter", "WeaponsEmitter");
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", 0, 0);
+SetProperty ("interactive", 0);
 
 -- The System tab.
 CreateComp ("NinePatch", "Tab_System");

@@ -14,3 +14,6 @@ CreateScreen ("KvornCollectibles", "ui/fw/stand-in-screen.lua");
 
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
+
+-- The special-ability selection the Weapons tab opens, until its own screen exists.
+CreateScreen ("KvornSelectSpecial", "ui/fw/stand-in-screen.lua");

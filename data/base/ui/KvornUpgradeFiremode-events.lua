@@ -1,0 +1,10 @@
+-- ui/KvornUpgradeFiremode-events.lua: the backdrop closes the panel; the rest is the screen's.
+
+function OnLoad()
+end
+
+function OnClick(name)
+    if name == "fader" then
+        PopScreen ();
+    end
+end

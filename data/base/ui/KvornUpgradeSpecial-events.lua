@@ -1,0 +1,4 @@
+-- ui/KvornUpgradeSpecial-events.lua: everything is handled by the screen itself.
+
+function OnLoad()
+end

@@ -1,0 +1,102 @@
+// The loadouts screen: the current equipment saved on entering, a slot click switching the loadout
+// and telling the screens (the active one again too), strict slot numbers, "Equipped" under the
+// active slot, space closing, and the summary's icon places.
+#include <string>
+
+#include "../missions/MissionsTestSupport.h"
+#include "WeaponsTestSupport.h"
+#include "core/Events.h"
+#include "screens/KvornLoadouts.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+using metatest::Count;
+
+class TestLoadouts : public KvornLoadouts {
+public:
+    bool OnLoad() override {
+        for (const char* button : {"Slot_0", "Slot_1", "Slot_2", "Close", "fader", "Equipped"})
+            shoptest::AddButton(this, button);
+        return true;
+    }
+};
+
+class LoadoutsTest : public WeaponsTest {
+protected:
+    void SetUp() override {
+        WeaponsTest::SetUp();
+        WriteShippedLike();
+        WriteCatalogue();
+        Meta().PurchaseEnhancementSlot("CYBERWARE", 0);
+        Meta().SetSlotEnhancement("CYBERWARE", 0, "TOUGH_CIVILIANS");
+        Screen::Preload(&screen);
+        Push(&screen);
+        screen.OnEnter();
+    }
+    void ExpectNotified(int special) {
+        for (const char* name : {"KvornMetagame", "KvornSelectEnhancementsGridCyberware",
+                                 "KvornSelectEnhancementsGridWeaponMods", "KvornSelectFiremode"})
+            EXPECT_EQ(Count(std::string("Message ") + name + " LoadoutChanged="), 1) << name;
+        EXPECT_EQ(Count("Message KvornSelectSpecial LoadoutChanged="), special);
+    }
+    TestLoadouts screen;
+};
+
+TEST_F(LoadoutsTest, EnteringSavesTheEquipmentIntoTheActiveLoadout) {
+    ASSERT_EQ(screen.loadouts.size(), 3u);
+    EXPECT_EQ(screen.loadouts[0].weapon, IdC("weapons/pistol.xml"));
+    ASSERT_EQ(screen.loadouts[0].cyberware.size(), 1u);
+    EXPECT_NE(screen.loadouts[0].cyberware[0], nullptr);
+    EXPECT_TRUE(screen.loadouts[1].weapon.empty());
+    EXPECT_EQ(screen.GetComp("Equipped")->parent, screen.GetComp("Slot_0"));
+    EXPECT_TRUE(screen.GetComp("Equipped")->visible);
+}
+
+TEST_F(LoadoutsTest, ASlotClickSelectsThatLoadoutNotifiesAndCloses) {
+    Clear();
+    screen.OnClick(screen.GetComp("Slot_1"), 0);
+    EXPECT_EQ(Meta().GetActiveLoadoutSlot(), 1);
+    ExpectNotified(2);
+    EXPECT_TRUE(screen.leaving);
+    // The loadout left keeps what was carried; the new one starts empty.
+    EXPECT_EQ(Meta().GetLoadout(0).weapon, IdC("weapons/pistol.xml"));
+    EXPECT_EQ(Meta().GetSlotEnhancement("CYBERWARE", 0), nullptr);
+    // The active one again: saved, reloaded, still notified.
+    screen.leaving = false;
+    screen.OnEnter();
+    Clear();
+    screen.OnClick(screen.GetComp("Slot_1"), 0);
+    EXPECT_EQ(Meta().GetActiveLoadoutSlot(), 1);
+    ExpectNotified(2);
+}
+
+TEST_F(LoadoutsTest, SlotNumbersOutsideTheListOrNotNumbersDoNothing) {
+    Clear();
+    for (const char* name : {"Slot_3", "Slot_x", "Slot_-1", "Slot_", "Slot_1x"}) {
+        UIComp* c = MakeComp(name, nullptr, UICOMP_BUTTON);
+        screen.OnClick(c, 0);
+        EXPECT_FALSE(screen.leaving) << name;
+    }
+    EXPECT_EQ(Meta().GetActiveLoadoutSlot(), 0);
+    EXPECT_TRUE(metatest::Lines().empty());
+}
+
+TEST_F(LoadoutsTest, SpaceClosesTheScreen) {
+    vq_event_t event = {};
+    event.type = VQ_EVENT_KEY_DOWN;
+    event.small.i = 33;
+    screen.OnInput(&event);
+    EXPECT_FALSE(screen.leaving);
+    event.small.i = 32;
+    screen.OnInput(&event);
+    EXPECT_TRUE(screen.leaving);
+}
+
+TEST_F(LoadoutsTest, FiveIconsOfARowSitFortyTwoApartAroundTheCentre) {
+    const float expected[5] = {-84.0f, -42.0f, 0.0f, 42.0f, 84.0f};
+    for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(KvornLoadouts::IconOffset(k, 5), expected[k]);
+    EXPECT_FLOAT_EQ(KvornLoadouts::IconOffset(0, 1), 0.0f);
+}
+
+}  // namespace
