@@ -4,8 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <set>
-
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
 #include "core/EngineFlags.h"
@@ -64,12 +62,6 @@ std::string Labelled(const char* key, const char* mark, const std::string& value
     if (text.find(mark) == std::string::npos) return text + " " + value;
     ReplaceAll(&text, mark, value.c_str());
     return text;
-}
-
-// What waits for its subsystem says so once per name.
-void WaitsOnce(const char* what) {
-    static std::set<std::string> said;
-    if (said.insert(what).second) VQ_Log(0, "%s waits for its subsystem; nothing happens yet.", what);
 }
 
 // The stage under the results stops while the next one is prepared.

@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <map>
-#include <set>
 #include <vector>
 
 #include "actors/CombatServices.h"
@@ -58,11 +57,6 @@ bool StartsWith(const char* text, const char* prefix) { return text && strncmp(t
 int NumberAfter(const char* name, const char* prefix) {
     if (!StartsWith(name, prefix)) return -1;
     return MetaText::ReadDigits(name + strlen(prefix));
-}
-
-void WaitsOnce(const char* what) {
-    static std::set<std::string> said;
-    if (said.insert(what).second) VQ_Log(0, "%s waits for its subsystem; nothing happens yet.", what);
 }
 
 const char* Text(const std::string& s) { return s.c_str(); }
