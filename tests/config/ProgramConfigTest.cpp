@@ -454,10 +454,10 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_FALSE(VQ_IsDeveloperModeEnabled()) << "a player's settings: developer mode comes from --developer";
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
-        // Only what the build offers: mods and achievements come with their own work.
-        EXPECT_EQ(VQI_HasFeature("STAGE_EDITOR"), 1) << Variant();
-        for (const char* absent : {"MODS", "ACHIEVEMENTS"})
-            EXPECT_EQ(VQI_HasFeature(absent), 0) << absent << " in " << Variant();
+        // Only what the build offers: mods come with their own work.
+        for (const char* present : {"STAGE_EDITOR", "ACHIEVEMENTS", "LEADERBOARDS"})
+            EXPECT_EQ(VQI_HasFeature(present), 1) << present << " in " << Variant();
+        EXPECT_EQ(VQI_HasFeature("MODS"), 0) << Variant();
     }
 }
 

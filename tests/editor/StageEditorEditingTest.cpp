@@ -22,6 +22,8 @@
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
+#include "stage/GroundTile.h"
+#include "stage/StageScriptFunctions.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -388,7 +390,7 @@ TEST_F(StageEditorEditingTest, CameraWheelSpaceArrowsAndDrag) {
     Pointer(VQ_EVENT_POINTER_UP, 512, 500, 300);
 }
 
-TEST_F(StageEditorEditingTest, PaintingClearsTheCellAndABrushWithoutTheFunctionReportsOnce) {
+TEST_F(StageEditorEditingTest, PaintingClearsTheCellAndTheShippedBrushesPaintTheirCells) {
     StageCell* cell = stage->GetCellAtPosition(150, 150);
     ASSERT_NE(cell, nullptr);
     cell->tile.scale = 3;
@@ -399,9 +401,30 @@ TEST_F(StageEditorEditingTest, PaintingClearsTheCellAndABrushWithoutTheFunctionR
     EXPECT_EQ(cell->tile.tile, nullptr);
     EXPECT_FLOAT_EQ(cell->tile.scale, 1.0f);
     EXPECT_FLOAT_EQ(cell->tile.colour[0], 1.0f);
-    // The shipped one-cell brush names its size only: no painting, one report for all moves.
-    for (int i = 0; i < 5; ++i) editor->PaintGroundTile("ground-tiles/grass.png", s[0], s[1]);
+    // The shipped brushes, in script machines with the stage's functions as the game makes them:
+    // one cell, then the two by two square from the pointer's cell on.
+    const char* tile = "ground-tiles/ground-grass.png";
+    GroundTileType::Add(tile, nullptr, nullptr);
+    RegisterStageScriptFunctions();
+    editor->SetBrushScript("scripts/ground-tile-brushes/brush-1x1.nut");
+    editor->PaintGroundTile(tile, s[0], s[1]);
+    ASSERT_NE(cell->tile.tile, nullptr);
+    EXPECT_EQ(cell->tile.tile, GroundTileType::Get(tile));
+    StageCell* right = stage->GetCellUnchecked(cell->x + 1, cell->y);
+    StageCell* below = stage->GetCellUnchecked(cell->x + 1, cell->y + 1);
+    EXPECT_EQ(right->tile.tile, nullptr) << "one cell only";
+    editor->SetBrushScript("scripts/ground-tile-brushes/brush-2x2.nut");
+    editor->PaintGroundTile(tile, s[0], s[1]);
+    EXPECT_EQ(right->tile.tile, GroundTileType::Get(tile));
+    EXPECT_EQ(below->tile.tile, GroundTileType::Get(tile));
+    EXPECT_EQ(LogCount("has no function SetGroundTile"), 0);
+    // A brush without the function paints nothing and says so once for all moves.
+    editor->SetBrushScript("scripts/ground-tile-brushes/none.nut");
+    for (int i = 0; i < 5; ++i) editor->PaintGroundTile(tile, s[0], s[1]);
     EXPECT_EQ(LogCount("has no function SetGroundTile"), 1);
+    // The cells let go of the test's type before it is freed.
+    for (int32_t i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = nullptr;
+    GroundTileType::FreeAll();
     // A point whose ray misses the ground leaves the cells alone.
     cell->tile.scale = 2;
     editor->PaintGroundTile(nullptr, NAN, NAN);
