@@ -587,8 +587,9 @@ bool VQI_ComponentPathFromDialog(const char* answer, int32_t kind, std::string* 
         skip = 9;
     }
     std::string part = at == std::string::npos ? std::string() : path.substr(at + skip);
-    bool dotted = part.find("..") != std::string::npos;
-    if (at == std::string::npos || part.empty() || dotted || !VQ_FileSystem_IsPathValid(part.c_str())) {
+    // A relative path under the data folder: no way up and no scheme of its own ("docs://").
+    bool outside = part.find("..") != std::string::npos || part.find(':') != std::string::npos;
+    if (at == std::string::npos || part.empty() || outside || !VQ_FileSystem_IsPathValid(part.c_str())) {
         VQ_Popup(1, "The file needs to be located under 'data/' directory.\nThis isn't: '%s'", path.c_str());
         return false;
     }
@@ -602,6 +603,11 @@ bool VQI_ComponentPathFromDialog(const char* answer, int32_t kind, std::string* 
                 break;
             }
         }
+    }
+    // What is left once a sound's extension went must still name a file ("data/x/.ogg" does not).
+    if (part.empty() || part.back() == '/' || !VQ_FileSystem_IsPathValid(part.c_str())) {
+        VQ_Popup(1, "The file needs to be located under 'data/' directory.\nThis isn't: '%s'", path.c_str());
+        return false;
     }
     *relative = part;
     return true;

@@ -376,6 +376,10 @@ TEST_F(DevToolsTest, ChosenPathsStayUnderTheDataFolder) {
         {"data/.wav", UIVALUE_SOUND, ".wav"},
         {"data/", UIVALUE_FONT, nullptr},
         {"data/x://y.png", UIVALUE_BITMAP, nullptr},
+        // A scheme of its own, and a sound whose name is only its extension (found by fuzzing).
+        {"data/docs://x.png", UIVALUE_BITMAP, nullptr},
+        {"data/docs://.ogg", UIVALUE_SOUND, nullptr},
+        {"data/x/.ogg", UIVALUE_SOUND, nullptr},
     };
     for (const auto& c : cases) {
         ClearLog();
