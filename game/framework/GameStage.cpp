@@ -23,6 +23,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
+#include "framework/ProgramCalls.h"
 #include "framework/ScreenStage.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/ShaderEffect.h"
@@ -63,7 +64,6 @@ void ReportOnce(std::atomic<bool>* flag, const char* message) {
 std::atomic<bool> s_fxaaReported{false};
 std::atomic<bool> s_bloomReported{false};
 std::atomic<bool> s_glowReported{false};
-std::atomic<bool> s_collectiblesReported{false};
 std::atomic<bool> s_hudReported{false};
 
 // Colour render targets take format 7, depth targets format 3; the other values are 1.
@@ -153,10 +153,10 @@ void GameStage::Load() {
 
 void GameStage::InitLevel(const char* name) {
     uint32_t t0 = VQ_GetTime();
-    // The profile's collectible effects (pixelated, gore, ghost) come from the metagame's state,
-    // which is built above the framework; until it hands them down the settings stay as they are.
-    ReportOnce(&s_collectiblesReported,
-               "GameStage: the profile's collectible effects are not available yet; their settings are kept.");
+    // The profile's collectible effects, from the metagame's state through the progression table.
+    EngineSettings::SetBool("draw_pixelated", ProgramCalls::IsCollectibleEnabled("PIXELATED"));
+    EngineSettings::SetBool("extra_blood_and_gore", ProgramCalls::IsCollectibleEnabled("GRIM_REAPER"));
+    EngineSettings::SetBool("enable_ghost", ProgramCalls::IsCollectibleEnabled("SEASHELL"));
     Stage* stage = Stage::Get();
     const char* logged = name;
     nString dynamicName;

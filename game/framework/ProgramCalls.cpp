@@ -662,6 +662,13 @@ bool WasMetaEventShown(const char* name) {
     return false;
 }
 
+bool IsCollectibleEnabled(const char* id) {
+    if (Recorded("KvornMetaState::IsCollectibleEnabled %s", Text(id))) return false;
+    if (g_progression.IsCollectibleEnabled) return g_progression.IsCollectibleEnabled(id);
+    Absent("KvornMetaState::IsCollectibleEnabled");
+    return false;
+}
+
 int GetTotalMedals() {
     if (Recorded("KvornMetaState::GetTotalMedals")) return 0;
     if (g_progression.GetTotalMedals) return g_progression.GetTotalMedals();

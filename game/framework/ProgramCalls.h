@@ -53,10 +53,11 @@ struct ProgramFakes {
 struct ProgramProgression {
     // Medal icons and translated button texts: once graphics and localisation are up.
     void (*InitGameAssets)(void);
-    bool (*WasEventShown)(const char* name);  // the active profile records the event as shown
-    int32_t (*GetTotalMedals)(void);          // the active profile's medals over all difficulties
-    void (*InitNewProfile)(void);             // the new-profile defaults into the active profile
-    void (*RegisterProbeVerbs)(void);         // the progression's verbs for runs with --probe
+    bool (*WasEventShown)(const char* name);       // the active profile records the event as shown
+    bool (*IsCollectibleEnabled)(const char* id);  // the active profile's collectible is found and on
+    int32_t (*GetTotalMedals)(void);               // the active profile's medals over all difficulties
+    void (*InitNewProfile)(void);                  // the new-profile defaults into the active profile
+    void (*RegisterProbeVerbs)(void);              // the progression's verbs for runs with --probe
     // The game rules (KvornGame): Init on the loading thread while the game is built, Update and
     // Draw every frame, Shutdown at the program's end.
     void (*GameInit)(void);
@@ -197,6 +198,7 @@ int ScreenManagerHandleEvent(const vq_event_t* event);
 
 // ---- The profile change listener's neighbours ----
 bool WasMetaEventShown(const char* name);
+bool IsCollectibleEnabled(const char* id);  // KvornMetaState::IsCollectibleEnabled
 int GetTotalMedals();
 void SendStatisticEvent(const char* name);
 void SetLockCursorToWindow(bool on);

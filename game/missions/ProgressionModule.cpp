@@ -24,6 +24,8 @@ void InitGameAssets() {
 
 bool WasEventShown(const char* name) { return g_installed && g_installed->WasEventShown(name); }
 
+bool IsCollectibleEnabled(const char* id) { return g_installed && id && g_installed->IsCollectibleEnabled(id); }
+
 int32_t GetTotalMedals() { return g_installed ? g_installed->GetTotalMedals() : 0; }
 
 void InitNewProfile() {
@@ -57,6 +59,7 @@ void Install(KvornMetaState* meta) {
     ProgramProgression table = {};
     table.InitGameAssets = InitGameAssets;
     table.WasEventShown = WasEventShown;
+    table.IsCollectibleEnabled = IsCollectibleEnabled;
     table.GetTotalMedals = GetTotalMedals;
     table.InitNewProfile = InitNewProfile;
     table.RegisterProbeVerbs = RegisterProgressionProbeVerbs;

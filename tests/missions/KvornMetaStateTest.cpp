@@ -13,6 +13,7 @@
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/CindervaleGameStandIns.h"
+#include "framework/GameStage.h"
 #include "framework/Program.h"
 #include "framework/ProgramCalls.h"
 #include "missions/KvornMetaState.h"
@@ -20,6 +21,7 @@
 #include "missions/ProgressionModule.h"
 #include "script/LuaManager.h"
 #include "script/VirtualCurrency.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -172,6 +174,27 @@ TEST_F(KvornMetaStateTest, TheProgramsProgressionCallsAnswerFromTheInstalledStat
     ProgressionModule::Install(nullptr);
     EXPECT_EQ(ProgramCalls::GetTotalMedals(), 0);
     EXPECT_FALSE(ProgramCalls::WasMetaEventShown("KvornOutro"));
+}
+
+// A level's start takes the profile's collectible effects through the program's own wiring: the
+// module entry's table answers GameStage (found and switched on: on; found and switched off: off).
+TEST_F(KvornMetaStateTest, ALevelStartTakesTheProfilesCollectibleEffects) {
+    Shipped();
+    KvornMetaState& game = ProgressionModule::GetMetaState();
+    RegisterProgramProgression();
+    const struct {
+        const char* id;
+        const char* setting;
+    } effects[] = {
+        {"PIXELATED", "draw_pixelated"}, {"GRIM_REAPER", "extra_blood_and_gore"}, {"SEASHELL", "enable_ghost"}};
+    for (const auto& e : effects) game.SetCollectibleFound(e.id, true);
+    for (bool on : {true, false}) {
+        for (const auto& e : effects) game.SetCollectibleEnabled(e.id, on);
+        GameStage stage;
+        stage.InitLevel(nullptr);  // no stage: the effects are set before the load is refused
+        for (const auto& e : effects) EXPECT_EQ(EngineSettings::GetBool(e.setting), on) << e.setting;
+    }
+    ProgressionModule::Install(nullptr);
 }
 
 // The module entry the program's start-up runs serves the calls from the game's one state.
