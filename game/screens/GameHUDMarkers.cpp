@@ -29,7 +29,6 @@
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompEmitter.h"
 #include "ui/components/UIWidget.h"
-#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -229,8 +228,7 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
                     HudValues::ShouldBurstMoney(game.GetDisplayedCredits(), &g_money_burst_credits)) {
                     float x = 0.0f, y = 0.0f;
                     credits->GetAbsolutePosition(&x, &y);
-                    if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/moneycounter.lua"))
-                        static_cast<UICompEmitter*>(emitter)->SpawnFX(burst, true, x, y, 0.0f, 0.0f);
+                    UICompEmitter::SpawnNamedFX(emitter, "fxs/moneycounter.lua", x, y);
                 }
             }
         }

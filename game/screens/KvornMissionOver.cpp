@@ -37,7 +37,6 @@
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompEmitter.h"
-#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -313,8 +312,7 @@ void KvornMissionOver::CelebrateMedal(size_t i) {
     float left = 0.0f, top = 0.0f;
     row->GetAbsolutePosition(&left, &top);
     UICompEmitter* pool = static_cast<UICompEmitter*>(emitter);
-    if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/mission-map-medal-gained.lua"))
-        pool->SpawnFX(burst, true, left + x, top + y, 0.0f, 0.0f);
+    UICompEmitter::SpawnNamedFX(pool, "fxs/mission-map-medal-gained.lua", left + x, top + y);
     const std::string credits = KvornGame::FormatCredits(MedalReward(mission.goals[i]));
     if (UIParticle* text = pool->SpawnTextFX(Metagame::UIFont(), credits.c_str(), left + x, top + y - 50.0f, 1.5f))
         text->velocity[1] = -6.0f;

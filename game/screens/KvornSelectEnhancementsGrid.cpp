@@ -39,7 +39,6 @@
 #include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompMarker.h"
 #include "ui/components/UICompTouchField.h"
-#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -720,8 +719,7 @@ void KvornSelectEnhancementsGrid::OnEnhancementPurchased(const char* id) {
     if (cell && emitter && emitter->kind == UICOMP_EMITTER) {
         float x = 0.0f, y = 0.0f;
         cell->GetAbsolutePosition(&x, &y);
-        if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/purchased-enhancement.lua"))
-            static_cast<UICompEmitter*>(emitter)->SpawnFX(burst, true, x, y, 0.0f, 0.0f);
+        UICompEmitter::SpawnNamedFX(emitter, "fxs/purchased-enhancement.lua", x, y);
     }
     KvornGame::PlayMetagameSound("sfx/purchase_enhancement");
     if (InstalledCount() >= GetPurchasedSlotCount()) {

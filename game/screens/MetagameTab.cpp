@@ -37,7 +37,6 @@
 #include "ui/components/UICompEmitter.h"
 #include "ui/components/UICompSlider.h"
 #include "ui/components/UICompTouchField.h"
-#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -599,12 +598,10 @@ void MetagameTabMissions::OnDrawComp(UIComp* component) {
 }
 
 void MetagameTabMissions::SpawnMedalBurst(UIComp* button, float x, float y) {
-    UIComp* emitter = Comp(screen, "emitter_missions");
-    if (!emitter || emitter->kind != UICOMP_EMITTER) return;
     float left = 0.0f, top = 0.0f;
     button->GetAbsolutePosition(&left, &top);
-    if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/mission-map-medal-gained.lua"))
-        static_cast<UICompEmitter*>(emitter)->SpawnFX(burst, true, left + x, top + y, 0.0f, 0.0f);
+    UICompEmitter::SpawnNamedFX(Comp(screen, "emitter_missions"), "fxs/mission-map-medal-gained.lua", left + x,
+                                top + y);
 }
 
 void MetagameTabMissions::DrawListButton(UIComp* button, int index) {

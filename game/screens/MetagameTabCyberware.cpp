@@ -25,7 +25,6 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompEmitter.h"
-#include "ui/fx/UIFXLibrary.h"
 
 namespace {
 
@@ -290,9 +289,7 @@ void MetagameTabCyberware::UpdateResearchAlert() {
     float x = 0.0f, y = 0.0f;
     button->GetAbsolutePosition(&x, &y);
     ++alerts;
-    if (emitter->kind == UICOMP_EMITTER)
-        if (UIParticleBurst* burst = UIFXLibrary::CacheFX("fxs/button-alert.lua"))
-            static_cast<UICompEmitter*>(emitter)->SpawnFX(burst, true, x, y, 0.0f, 0.0f);
+    UICompEmitter::SpawnNamedFX(emitter, "fxs/button-alert.lua", x, y);
 }
 
 void MetagameTabCyberware::OnClick(UIComp* component) {

@@ -126,6 +126,12 @@ void UICompEmitter::SpawnFX(UIParticleBurst* spawned, bool play_sounds, float x,
     UIFXLibrary::Spawn(&pool, spawned, at, play_sounds, nullptr, 0, nullptr, angle, delay, 1, 1, 1);
 }
 
+void UICompEmitter::SpawnNamedFX(UIComp* component, const char* effect, float x, float y) {
+    if (!component || component->kind != UICOMP_EMITTER || !effect) return;
+    if (UIParticleBurst* burst = UIFXLibrary::CacheFX(effect))
+        static_cast<UICompEmitter*>(component)->SpawnFX(burst, true, x, y, 0.0f, 0.0f);
+}
+
 UIParticle* UICompEmitter::SpawnTextFX(vq_font_t* font, const char* text, float x, float y, float lifetime) {
     GrowForSpawn();
     float px, py;

@@ -28,6 +28,9 @@ public:
     void FitPoolToFX();
     // Screen positions in the component's frame; the pool grows to 2048 first when smaller.
     void SpawnFX(UIParticleBurst* effect, bool play_sounds, float x, float y, float angle, float delay);
+    // The named effect (cached on first use) spawned with its sounds at a screen position; nothing
+    // when the component is not an emitter or the effect cannot be made.
+    static void SpawnNamedFX(UIComp* component, const char* effect, float x, float y);
     // The text's particle (null when the pool is full), for callers that set it moving.
     UIParticle* SpawnTextFX(vq_font_t* font, const char* text, float x, float y, float lifetime);
     // Runs Update(0.05) until that much time has passed.
