@@ -163,6 +163,15 @@ public:
     float last_update_radius = 0.0f;
     bool last_update_deferred = false;
 
+    // A path request as FindPath took it. When `search_log` is set (benchmarks replay what a
+    // caller asked for), every FindPath appends its request there.
+    struct SearchRequest {
+        float from[2], to[2];
+        int size_class, max_cells;
+        bool allow_diagonal;
+    };
+    nArray<SearchRequest>* search_log = nullptr;
+
     // Points from the node nearest `to` to the node nearest `from`; empty when there is no path.
     void FindPath(const float from[2], const float to[2], int sizeClass, int maxCells, bool allowDiagonal,
                   nArray<float>* points);

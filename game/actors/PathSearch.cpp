@@ -371,6 +371,8 @@ void Pathfinder::DebugDraw() {
 void Pathfinder::FindPath(const float from[2], const float to[2], int sizeClass, int maxCells, bool allowDiagonal,
                           nArray<float>* points) {
     points->Clear();
+    if (search_log)
+        search_log->Add(SearchRequest{{from[0], from[1]}, {to[0], to[1]}, sizeClass, maxCells, allowDiagonal});
     if (!grid || sizeClass < 0 || sizeClass >= kClassCount) return;
     NavigationNode* a = grid->GetNearestNode(from, sizeClass, true);
     NavigationNode* b = grid->GetNearestNode(to, sizeClass, true);
