@@ -413,10 +413,15 @@ kvorn_walk_to() {
         # How far he must get before the keys go up (0: a tap), then the keys.
         # shellcheck disable=SC2046
         set -- $(awk -v tx="$kvorn_tx" -v ty="$kvorn_ty" -v x="$kvorn_x" -v y="$kvorn_y" 'BEGIN {
-            dx = tx - x; dy = ty - y; keys = ""; d = 0
-            if (dx > 20 || dx < -20) { keys = keys " " (dx > 0 ? "d" : "a"); d = dx < 0 ? -dx : dx }
-            if (dy > 20 || dy < -20) { keys = keys " " (dy > 0 ? "s" : "w"); if ((dy < 0 ? -dy : dy) > d) d = dy < 0 ? -dy : dy }
-            if (keys == "") exit
+            dx = tx - x; dy = ty - y; adx = dx < 0 ? -dx : dx; ady = dy < 0 ? -dy : dy
+            kx = dx > 0 ? "d" : "a"; ky = dy > 0 ? "s" : "w"
+            # Diagonally only as far as the nearer axis needs (holding both keys on to the farther
+            # one carried him far past the target on the other, into whatever stands there); a
+            # short stretch on the nearer axis is left to the taps at the end.
+            if (adx > 60 && ady > 60) { keys = " " kx " " ky; d = adx < ady ? adx : ady }
+            else if (adx > 20 && adx >= ady) { keys = " " kx; d = adx }
+            else if (ady > 20) { keys = " " ky; d = ady }
+            else exit
             print (d > 60 ? d - 30 : 0) keys }')
         [ $# -gt 0 ] || return 0
         kvorn_need="$1"
