@@ -281,10 +281,15 @@ bool IsActorInCameraView(Actor* actor) {
 void GetBoneTransform(Actor* actor, const char* boneName, float out[3]) {
     out[0] = out[1] = out[2] = 0.0f;
     if (!actor) return;
-    // Skeleton poses come with world rendering; until then the actor's own position serves.
-    (void)boneName;
-    CombatServices_ReportAbsent("AIHelpers::GetBoneTransform (skeleton poses)");
-    actor->GetWorldPosition(out);
+    float m[16];
+    if (!actor->GetBoneWorldMatrix(boneName, m)) {
+        // No skeleton or no such bone: the actor's own position.
+        actor->GetWorldPosition(out);
+        return;
+    }
+    out[0] = m[3];
+    out[1] = m[7];
+    out[2] = m[11];
 }
 
 void RegisterAttacker(Actor* victim, Actor* attacker, int damageType, float x) {

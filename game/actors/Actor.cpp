@@ -501,26 +501,12 @@ void Actor::GetFacingDirection(float out[2]) const {
     out[1] = sinf(targetAngle);
 }
 
-void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
-    if (!w) w = weapon;
-    const float* p = transform.node.world_position;
+bool Actor::GetBoneWorldMatrix(const char* boneName, float out[16]) const {
     Model* model = modelInstance.model;
-    if (!w || !model || !model->HasBones()) {
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2] - 50.0f;
-        return;
-    }
-    const char* boneName = w->GetMuzzleBoneName();
-    float boneWorld[16];
+    if (!boneName || !model || !model->HasBones()) return false;
     if (modelInstance.pose) {
         int bone = modelInstance.pose->GetBoneIndex(boneName);
-        if (bone < 0) {
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2] - 50.0f;
-            return;
-        }
+        if (bone < 0) return false;
         // A quarter turn about z maps the model's bone space onto the actor's.
         float quarter[16], tmp[16];
         ZRotation(1.5707963f, quarter);
@@ -528,19 +514,27 @@ void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
         // The pose is computed under the instance's world matrix; the bone is taken in model space.
         float boneInModel[16];
         modelInstance.pose->GetBoneMatrixInModel(bone, boneInModel);
-        MultiplyMatrix4x4(tmp, boneInModel, boneWorld);
-    } else {
-        int bone = model->skeleton->GetBoneIndex(boneName);
-        if (bone < 0) {
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2] - 50.0f;
-            return;
-        }
-        float turn[16], rotated[16];
-        ZRotation(transform.node.GetAngle() - targetAngle, turn);
-        MultiplyMatrix4x4(turn, model->skeleton->bones[bone].rest, rotated);
-        MultiplyMatrix4x4(transform.node.world_matrix, rotated, boneWorld);
+        MultiplyMatrix4x4(tmp, boneInModel, out);
+        return true;
+    }
+    int bone = model->skeleton->GetBoneIndex(boneName);
+    if (bone < 0) return false;
+    float turn[16], rotated[16];
+    ZRotation(transform.node.GetAngle() - targetAngle, turn);
+    MultiplyMatrix4x4(turn, model->skeleton->bones[bone].rest, rotated);
+    MultiplyMatrix4x4(transform.node.world_matrix, rotated, out);
+    return true;
+}
+
+void Actor::GetWeaponPoint(Weapon* w, bool shellEject, float out[3]) const {
+    if (!w) w = weapon;
+    const float* p = transform.node.world_position;
+    float boneWorld[16];
+    if (!w || !GetBoneWorldMatrix(w->GetMuzzleBoneName(), boneWorld)) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2] - 50.0f;
+        return;
     }
     if (!w->weaponType) {
         out[0] = boneWorld[3];

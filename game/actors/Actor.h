@@ -89,6 +89,9 @@ public:
     void AttachDecal(StageGroundDecal* decal);
     void ReleaseAttachedDecals();
     void DrawAttachedDecals();
+    // The named bone's world matrix (rows of 4) in the current pose, or the bind pose without one;
+    // false when the model has no such bone.
+    bool GetBoneWorldMatrix(const char* boneName, float out[16]) const;
     void GetMuzzlePosition(Weapon* weapon, float out[3]) const;
     void GetShellEjectPosition(Weapon* weapon, float out[3]) const;
     void GetFacingDirection(float out[2]) const;

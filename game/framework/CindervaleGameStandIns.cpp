@@ -160,10 +160,6 @@ void Update(float seconds) { LootManager::Get().Update(seconds); }
 void ClearPendingDrops() { LootManager::Get().ResetLevel(); }
 }  // namespace CindervaleLootManager
 
-namespace EnhancementManager {
-void OnReloadStarted(Actor*, Weapon*) { Waiting("EnhancementManager::OnReloadStarted"); }
-}  // namespace EnhancementManager
-
 namespace StatPointRules {
 void ApplyToActor(Actor* actor) {
     if (CindervaleAIState* state = actor ? actor->GetCindervaleState() : nullptr) state->statPoints.ApplyToActor(actor);

@@ -96,11 +96,6 @@ void Update(float seconds);
 void ClearPendingDrops();
 }  // namespace CindervaleLootManager
 
-namespace EnhancementManager {
-// The reload-time sum and reload shots of the holder's enhancement effects.
-void OnReloadStarted(Actor* holder, Weapon* weapon);
-}  // namespace EnhancementManager
-
 namespace StatPointRules {
 // StatPoints::ApplyToActor: recomputes the actor's attributes from its stat point counters.
 void ApplyToActor(Actor* actor);

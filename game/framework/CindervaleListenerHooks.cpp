@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <vector>
+
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
@@ -405,8 +407,22 @@ bool CindervaleMirefallowListener::OnInputEvent(const vq_event_t* event) {
 // ---- Weapons ----
 
 void CindervaleMirefallowListener::OnWeaponReloadStarted(Weapon* weapon, Actor* owner) {
-    if (owner && (owner->flags & ACTOR_FLAG_FRIEND_OR_FOE) && owner->GetCindervaleState())
-        EnhancementManager::OnReloadStarted(owner, weapon);
+    CindervaleAIState* state =
+        owner && (owner->flags & ACTOR_FLAG_FRIEND_OR_FOE) ? owner->GetCindervaleState() : nullptr;
+    if (state && !state->enhancements.reloadShotWeapons.IsEmpty()) {
+        // Each reload shot leaves through a weapon of its own, made for the holder and gone after
+        // the shot. The list is copied: a shot may kill the holder and change its effects.
+        const nArray<WeaponType*>& list = state->enhancements.reloadShotWeapons;
+        std::vector<WeaponType*> shots(&list[0], &list[0] + list.Count());
+        ActorHandle holder(owner);
+        for (size_t i = 0; i < shots.size() && holder.Get(); ++i) {
+            Weapon* shot = Weapon::Create(shots[i], owner);
+            if (!shot) continue;
+            shot->Fire(owner);
+            Weapon::Destroy(shot);
+        }
+        if (!holder.Get()) return;
+    }
     Rules().OnWeaponReloadStarted(weapon, owner);
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "ActorsTestSupport.h"
+#include "actors/AIHelpers.h"
 #include "actors/Weapon.h"
 #include "render/Model.h"
 #include "stage/StageObjectPools.h"
@@ -110,6 +111,43 @@ TEST_F(ActorTest, MuzzleFallsBackBelowThePositionWithoutAWeapon) {
     wall->SetWeapon(&rifle);
     wall->GetMuzzlePosition(nullptr, muzzle);  // a model without bones
     EXPECT_FLOAT_EQ(muzzle[2], -50.0f);
+}
+
+// A bone's world place (gibs and effects start there): the rigged box's "weapon" bone sits 15 to
+// the side and 48 up of its root; an unknown bone or a model without bones gives the actor's own
+// place, without a report.
+TEST_F(ActorTest, ABoneTransformIsTheBonesWorldPlaceAndTheActorsWithoutIt) {
+    LogCapture log;
+    Actor* dummy = Make("actors/rigged-box.xml");
+    ASSERT_NE(dummy, nullptr);
+    ASSERT_NE(dummy->modelInstance.pose, nullptr);
+    float bone[3];
+    AIHelpers::GetBoneTransform(dummy, "weapon", bone);
+    EXPECT_NEAR(hypotf(bone[0] - 300.0f, bone[1] - 300.0f), 15.0f, 0.01f);
+    EXPECT_NEAR(bone[2], -48.0f, 0.01f);
+    float moved[3] = {400.0f, 250.0f, 0.0f};
+    dummy->transform.node.Set(moved, dummy->transform.node.GetAngle(), dummy->transform.node.scale);
+    dummy->transform.node.UpdateWorldMatrix();
+    float after[3];
+    AIHelpers::GetBoneTransform(dummy, "weapon", after);
+    EXPECT_NEAR(after[0] - bone[0], 100.0f, 0.01f);
+    EXPECT_NEAR(after[1] - bone[1], -50.0f, 0.01f);
+
+    struct Case {
+        const char* type;
+        const char* bone;
+    } cases[] = {{"actors/rigged-box.xml", "no-such-bone"},
+                 {"actors/rigged-box.xml", nullptr},
+                 {"actors/wall-concrete.xml", "weapon"}};
+    for (const Case& c : cases) {
+        Actor* actor = Make(c.type);
+        ASSERT_NE(actor, nullptr) << c.type;
+        AIHelpers::GetBoneTransform(actor, c.bone, bone);
+        EXPECT_FLOAT_EQ(bone[0], 300.0f) << c.type << " " << (c.bone ? c.bone : "(none)");
+        EXPECT_FLOAT_EQ(bone[1], 300.0f);
+        EXPECT_FLOAT_EQ(bone[2], 0.0f);
+    }
+    EXPECT_FALSE(log.Has("waits for its subsystem")) << log.All();
 }
 
 TEST_F(ActorTest, WeaponRaiseFollowsTheLastShot) {

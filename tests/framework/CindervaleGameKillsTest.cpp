@@ -10,6 +10,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
+#include "framework/CindervaleMirefallowListener.h"
 #include "framework/FrameworkScreens.h"
 
 namespace {
@@ -211,6 +212,34 @@ TEST_F(KillsTest, AReloadOfAFullClipDoesNothingAndACompletedOneGivesTheClipRound
     weapon->parameters.clip_size = NAN;
     EXPECT_EQ(game->OnWeaponReloaded(weapon, player), 0);
     Weapon::Destroy(weapon);
+}
+
+// A reload start fires each reload shot of the holder's enhancement effects through a weapon of its
+// own (the reloading weapon keeps its clip); without any, nothing leaves.
+TEST_F(KillsTest, AReloadStartFiresTheHoldersReloadShotsThroughWeaponsOfTheirOwn) {
+    Actor* player = SpawnPlayer(100, 100);
+    ASSERT_NE(player, nullptr);
+    WeaponType* type = WeaponType::Get("weapons/minigun.xml");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->projectileActorType, nullptr);
+    player->SetWeapon(type);
+    Weapon* weapon = player->weapon;
+    ASSERT_NE(weapon, nullptr);
+    weapon->ammo = 2.0f;
+    // A hero's shots need no target.
+    player->GetCindervaleState()->requiresValidTarget = 0;
+    CindervaleMirefallowListener listener;
+    const int before = stage->GetNumberOfActors();
+    listener.OnWeaponReloadStarted(weapon, player);
+    EXPECT_EQ(stage->GetNumberOfActors(), before) << "no reload shots, nothing fired";
+    CindervaleAIState* state = player->GetCindervaleState();
+    state->enhancements.reloadShotWeapons.Add(type);
+    state->enhancements.reloadShotWeapons.Add(type);
+    listener.OnWeaponReloadStarted(weapon, player);
+    EXPECT_GE(stage->GetNumberOfActors() - before, 2) << "one projectile per reload shot at least";
+    EXPECT_FLOAT_EQ(weapon->ammo, 2.0f);
+    EXPECT_EQ(state->enhancements.reloadShotWeapons.Count(), 2);
+    state->enhancements.reloadShotWeapons.Clear();
 }
 
 // The game's reload start plays a humanoid holder's reload animation for the weapon's reload time.
