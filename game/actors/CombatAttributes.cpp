@@ -229,9 +229,11 @@ void ClearShrapnelFlags(Actor* actor) {
 }
 
 void SetShrapnelTrail(ActorType* type) {
-    (void)type;
-    // The bullet trail is drawn by the bullet renderer, which keeps the per-type trail values.
-    CombatServices_ReportAbsent("Shrapnel bullet trail values");
+    if (!type) return;
+    // The type's trail values are shared by every shard (weapons write theirs per shot too).
+    type->rendererData.trail_length = 520.0f;
+    type->rendererData.trail_thickness = 0.5f;
+    type->rendererData.trail_alpha = 0.7f;
 }
 
 }  // namespace CombatAttributes

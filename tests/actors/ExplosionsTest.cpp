@@ -127,6 +127,10 @@ TEST_F(ExplosionsTest, ShrapnelFliesAwayFromItsThrower) {
     float c[3] = {400, 300, 0};
     SpawnShrapnel(&holder, 12, grenade, c);
     ASSERT_EQ(stage->GetNumberOfActors(), before + 12);
+    // The shards' type draws the long faint trail of shrapnel (whatever a weapon's shot wrote).
+    EXPECT_FLOAT_EQ(holder->rendererData.trail_length, 520.0f);
+    EXPECT_FLOAT_EQ(holder->rendererData.trail_thickness, 0.5f);
+    EXPECT_FLOAT_EQ(holder->rendererData.trail_alpha, 0.7f);
     for (int i = before; i < before + 12; ++i) {
         Actor* shard = static_cast<Actor*>(stage->GetActorByIndex(i));
         EXPECT_GE(shard->velocity[0], -1e-3f) << i;
