@@ -2,8 +2,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "actors/Actor.h"
 #include "actors/EnhancementCatalogue.h"
 #include "core/Log.h"
@@ -12,6 +10,7 @@
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
+#include "graphics/GraphicsService.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
@@ -23,8 +22,6 @@
 namespace {
 
 DMDatabase* Missions() { return DataManager::GetDatabase(MetaText::DataPath("kvorn/missions.xml").c_str()); }
-
-std::atomic<bool> g_icons_reported{false};
 
 }  // namespace
 
@@ -191,9 +188,27 @@ void NotifyLoadoutChanged() {
         FrameworkScreens::SendScreenMessage(screen, "LoadoutChanged", "");
 }
 
-void DrawEquippedEnhancements(int, bool, float, float, float) {
-    if (!g_icons_reported.exchange(true))
-        VQ_Log(0, "KvornGame::DrawEquippedEnhancements waits for the enhancement icons; nothing is drawn.");
+void DrawEquippedEnhancements(int flags, bool shimmer, float alpha, float width, float height) {
+    const std::vector<std::string> ids = ProgressionModule::GetMetaState().GetEquippedEnhancements();
+    if (ids.empty()) return;
+    const float a = alpha * 0.5f;
+    const float count = (float)ids.size();
+    // Right-aligned from the edge, or centred when the flags ask for it without the right edge.
+    float x = (!(flags & 1) && (flags & (4 | 8))) ? width * 0.5f + (count - 1.0f) * 23.0f : width - 23.0f;
+    for (size_t i = ids.size(); i-- > 0;) {
+        Enhancement* e = EnhancementManager::FindEnhancement(ids[i].c_str());
+        if (!e) continue;
+        float ix = x, iy = height * 0.5f, angle = 0.0f, scale = 0.35f;
+        VQ_Graphics_SetAlpha(&a);
+        if (shimmer) {
+            e->DrawIcon(ix, iy, angle, scale);
+        } else if (e->icon) {
+            const float white = 1.0f;
+            VQ_Graphics_SetColor(&white, &white, &white);
+            VQ_Graphics_DrawBitmapRS(e->icon, &ix, &iy, &angle, &scale);
+        }
+        x -= 46.0f;
+    }
 }
 
 }  // namespace KvornGame

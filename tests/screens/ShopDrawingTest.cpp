@@ -13,6 +13,7 @@
 #include "actors/EnhancementCatalogue.h"
 #include "framework/ProfileManager.h"
 #include "graphics/GraphicsService.h"
+#include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/ProgressionModule.h"
 #include "screens/KvornSelectEnhancementsGrid.h"
@@ -237,6 +238,63 @@ TEST_F(ShopDrawingTest, ASlotIsDimmedToAFifthWhileAnIconFliesToIt) {
     EXPECT_TRUE(grid.flying_icons.empty());
     EXPECT_NEAR(slot_alpha(slot2, 2), 255, 1);
 
+    EnhancementManager::ClearCatalogue();
+    ProfileManager::ResetForTests();
+    ProfileManager::SetFolder(folder.c_str());
+}
+
+// The equipped enhancements in a row (HUD and pause menu): the last first from the right edge, 46
+// apart, at half height and half alpha; centred when the flags ask for it; an id the catalogue
+// does not know is left out without leaving a gap.
+TEST_F(ShopDrawingTest, TheEquippedEnhancementsLineUpFromTheRightOrAboutTheCentre) {
+    ProfileManager::ResetForTests();
+    const std::string folder = ProfileManager::GetFolder();
+    ProfileManager::SetFolder("mem://shop-drawing-profiles");
+    WriteData("kvorn/enhancement-groups.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"CYBERWARE\" categories=\"BODY\"><node "
+              "id=\"slot_0\" /><node id=\"slot_1\" />"
+              "<node id=\"slot_2\" /></array></root>");
+    ASSERT_NE(ProfileManager::CreateProfileAtIndex(0), nullptr);
+    KvornMetaState& meta = ProgressionModule::GetMetaState();
+    meta.Init();
+    vq_bitmap_t* icon = MakeBitmap(16, 16);
+    for (const char* id : {"FIRST_ONE", "LAST_ONE"}) {
+        Enhancement* e = new Enhancement();
+        e->id.Set(id);
+        e->category.Set("BODY");
+        e->icon = icon;
+        EnhancementManager::AddEnhancement(e);
+    }
+    for (int s : {0, 1, 2}) meta.PurchaseEnhancementSlot("CYBERWARE", s);
+    meta.SetSlotEnhancement("CYBERWARE", 0, "FIRST_ONE");
+    meta.SetSlotEnhancement("CYBERWARE", 1, "NO_SUCH_ONE");
+    meta.SetSlotEnhancement("CYBERWARE", 2, "LAST_ONE");
+    ASSERT_EQ(meta.GetEquippedEnhancements().size(), 3u);
+    struct Row {
+        int flags;
+        bool shimmer;
+        float first_x, second_x;
+    } rows[] = {
+        {0, false, 777.0f, 731.0f},   // from the right edge
+        {12, true, 446.0f, 400.0f},   // about the centre: 400 + 2 x 23 for three ids
+        {13, false, 777.0f, 731.0f},  // bit 0 keeps the right edge
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flags);
+        renderer_->ClearCalls();
+        KvornGame::DrawEquippedEnhancements(row.flags, row.shimmer, 0.8f, 800.0f, 100.0f);
+        std::vector<vq_vertex_t> v = DrawnVertices();
+        ASSERT_EQ(v.size(), 8u) << "two known icons";
+        float x = 0, y = 0;
+        Centre(v.data(), &x, &y);
+        EXPECT_NEAR(x, row.first_x, 0.05f);
+        EXPECT_NEAR(y, 50.0f, 0.05f);
+        Centre(v.data() + 4, &x, &y);
+        EXPECT_NEAR(x, row.second_x, 0.05f);
+        uint8_t c[4];
+        Bytes(v[0].color, c);
+        EXPECT_NEAR(c[3], 102, 1) << "alpha 0.8 x 0.5";
+    }
     EnhancementManager::ClearCatalogue();
     ProfileManager::ResetForTests();
     ProfileManager::SetFolder(folder.c_str());
