@@ -9,6 +9,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorPresentation.h"
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "graphics/GraphicsService.h"
@@ -16,6 +17,8 @@
 #include "graphics/HighLevelRenderer.h"
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
+#include "missions/MissionLogic.h"
+#include "render/ShaderEffect.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
 #include "screens/LocalizedFormat.h"
@@ -34,7 +37,6 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 bool g_medals_reported = false;
-bool g_coop_join_reported = false;
 int32_t g_money_burst_credits = 0;  // the credits shown at the last money burst of the level
 
 void SetColour(float r, float g, float b) { VQ_Graphics_SetColor(&r, &g, &b); }
@@ -255,22 +257,38 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
         SetAlpha(1.0f);
     } else if (name == "Enhancements") {
         if (game.GetNumPlayers() >= 2) return;
-        if (!g_coop_join_reported) {
-            g_coop_join_reported = true;
-            VQ_Log(1,
-                   "GameHUD: the co-op join invitation waits for the game rules' join check; the enhancement icons "
-                   "are shown instead.");
-        }
-        if (!EngineSettings::GetBool("draw_enhancements_in_game_screen")) return;
         float transform[16];
         component->GetWorldTransform(transform);
         VQ_Graphics_PushWorldTransform(transform);
         const float a = component->GetAbsoluteAlpha() * fminf(fmaxf(1.0f - 2.0f * GameHud_GetCoverFade(), 0.0f), 1.0f);
-        KvornGame::DrawEquippedEnhancements(0, false, a * 0.5f, component->width, component->height);
+        if (KvornGame::CanCoopPlayerJoin())
+            GameHUD::DrawCoopJoinInvitation(component, a, VQ_GetTime());
+        else if (EngineSettings::GetBool("draw_enhancements_in_game_screen"))
+            KvornGame::DrawEquippedEnhancements(0, false, a, component->width, component->height);
         VQ_Graphics_PopWorldTransform();
         ScreenManager::ResetDrawDepth();
         SetAlpha(1.0f);
     }
+}
+
+// Through the UI text effect's shimmer.
+void GameHUD::DrawCoopJoinInvitation(UIComp* component, float a, uint32_t clock) {
+    vq_font_t* font = VQI_GetDefaultFont() ? VQI_GetDefaultFont() : GameHud_SmallFont();
+    const std::string& invitation = KvornGame::Get().texts[2];
+    if (!component || !font || invitation.empty()) return;
+    SetColour(1.0f, 1.0f, 1.0f);
+    SetAlpha(a);
+    if (ShaderEffectManager* effects = ShaderEffectManager::Get()) {
+        const float value = (float)(clock % 2000) * 0.0005f, value2 = 1.0f;
+        if (effects->uiText) ShaderEffectUI::SetDrawConstants(effects->uiText, nullptr, &value, &value2);
+    }
+    const float pulse = 1.0f + 0.025f * cosf(2.0f * kPi * (float)(clock % 1000) / 1000.0f);
+    SetTextScale(pulse, pulse);
+    SetAlign(VQ_ALIGN_RIGHT | VQ_ALIGN_VCENTER);
+    float x = component->width - 10.0f, y = component->height * 0.5f;
+    VQ_Graphics_DrawText(font, &x, &y, "|shader='shaders/ui-text.xml'|%s|shader='NULL'|", invitation.c_str());
+    SetTextScale(1.0f, 1.0f);
+    SetAlign(VQ_ALIGN_LEFT);
 }
 
 void GameHud_ResetMoneyBursts() { g_money_burst_credits = 0; }

@@ -182,6 +182,9 @@ public:
     static void DrawActorOverlay(Actor* actor);
     // "ui_marker_0", "ui_hud_custom_draw" and "Enhancements" of the stage screen.
     static void DrawCustomComponent(UIComp* component);
+    // The invitation to a second player on the right of the "Enhancements" component (under its
+    // transform), pulsing by the millisecond clock; the HUD library defines it.
+    static void DrawCoopJoinInvitation(UIComp* component, float alpha, uint32_t clock);
     // A countdown: the ring in the colour at a quarter of its alpha and, once the fraction (0..1)
     // passes 0.02, a ring of the fraction of the radius in the full colour; nothing unless the
     // radius is above 0. A HUD with an arc of its own overrides it.

@@ -3,11 +3,14 @@
 // cover fade, the status panel's credits and clock, and a player marker's ammunition and ability.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameScreensTestSupport.h"
 #include "HudTestSupport.h"
@@ -15,6 +18,7 @@
 #include "actors/Actor.h"
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
+#include "missions/KvornGame.h"
 #include "player/CindervalePlayer.h"
 #include "graphics/GraphicsService.h"
 #include "screens/GameHUD.h"
@@ -141,6 +145,54 @@ TEST_F(GameHudMarkersTest, TheStatusPanelWritesCreditsAndClockAndHidesThemWhenSw
     EngineSettings::Reset();
     GetCindervaleGame().level_run_timer = 0.0f;
     GameHUD::DrawCustomComponent(nullptr);
+}
+
+// The co-op invitation ends 10 left of the component's right edge, centred on its height, and
+// pulses by 2.5 % a second; without a text nothing is drawn.
+TEST_F(GameHudMarkersTest, TheCoopInvitationSitsOnTheRightAndPulses) {
+    UIComp* comp = stage_->GetComp("Enhancements");
+    ASSERT_NE(comp, nullptr);
+    std::string& invitation = KvornGame::Get().texts[2];
+    const std::string saved = invitation;
+    // The glyph quads' horizontal extent and their vertical centre.
+    auto extent = [&](uint32_t clock, float* left, float* right, float* middle) {
+        CloseBatch();
+        renderer_->ClearCalls();
+        GameHUD::DrawCoopJoinInvitation(comp, 1.0f, clock);
+        CloseBatch();
+        int vertices = 0;
+        float top = 1e9f, bottom = -1e9f;
+        *left = 1e9f;
+        *right = -1e9f;
+        for (const std::string& call : renderer_->Calls()) {
+            unsigned buffer = 0, indices = 0, count = 0, instances = 0;
+            if (sscanf(call.c_str(), "DrawIndexed(%u,%u,%u,%u)", &buffer, &indices, &count, &instances) != 4) continue;
+            std::vector<uint8_t> bytes = renderer_->BufferContents(buffer);
+            const size_t n = std::min(bytes.size() / sizeof(vq_vertex_t), (size_t)(count / 6 * 4));
+            for (size_t i = 0; i < n; ++i) {
+                vq_vertex_t v;
+                memcpy(&v, bytes.data() + i * sizeof(vq_vertex_t), sizeof v);
+                *left = std::min(*left, v.x);
+                *right = std::max(*right, v.x);
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+                ++vertices;
+            }
+        }
+        *middle = 0.5f * (top + bottom);
+        return vertices;
+    };
+    invitation = "JOIN";
+    float left = 0, right = 0, middle = 0;
+    ASSERT_GT(extent(0, &left, &right, &middle), 0);
+    EXPECT_NEAR(right, comp->width - 10.0f, 3.0f);
+    EXPECT_NEAR(middle, comp->height * 0.5f, 0.25f * comp->height);
+    const float wide = right - left;
+    extent(500, &left, &right, &middle);
+    EXPECT_NEAR((right - left) / wide, 0.975f / 1.025f, 0.01f);
+    invitation.clear();
+    EXPECT_EQ(extent(0, &left, &right, &middle), 0);
+    invitation = saved;
 }
 
 TEST_F(GameHudMarkersTest, APlayersMarkerShowsItsAmmunitionAndAbility) {
