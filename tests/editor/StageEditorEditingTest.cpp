@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,10 +21,17 @@
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
+#include "core/vq_api.h"
+#include "graphics/GraphicsTypes.h"
+#include "render/Model.h"
+#include "stage/KeyValue.h"
+#include "stage/KeyValueStore.h"
 #include "stage/GroundTile.h"
 #include "stage/StageScriptFunctions.h"
 #include "ui/ScreenManager.h"
@@ -469,3 +479,282 @@ TEST_F(StageEditorEditingTest, ObjectListFilterKindNamesInLowerCaseOnly) {
 }
 
 }  // namespace
+
+// ---- The overlays, recorded at the graphics table ----
+
+namespace {
+
+struct DrawnLine {
+    float a[3], b[3];
+    uint32_t colour;
+};
+std::vector<DrawnLine> g_lines;
+int g_icons = 0;
+std::vector<std::string> g_texts;
+
+float RecordText(vq_font_t*, float*, float*, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    char text[256];
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    g_texts.push_back(text);
+    return 0.0f;
+}
+
+}  // namespace
+
+class StageEditorOverlayTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        g_lines.clear();
+        g_icons = 0;
+        g_texts.clear();
+        vq->graphics->DrawLineVertices = [](const vq_vertex_t* v) {
+            g_lines.push_back({{v[0].x, v[0].y, v[0].z}, {v[1].x, v[1].y, v[1].z}, v[0].color});
+        };
+        vq->graphics->DrawBitmapRS = [](vq_bitmap_t*, const float*, const float*, const float*, const float*) {
+            ++g_icons;
+        };
+        vq->graphics->DrawText = RecordText;
+    }
+    int LinesOf(uint32_t colour) {
+        int n = 0;
+        for (const DrawnLine& line : g_lines) n += line.colour == colour;
+        return n;
+    }
+    void Redraw() {
+        g_lines.clear();
+        g_icons = 0;
+        g_texts.clear();
+        editor->DrawStageView();
+    }
+    void CursorAtWorld(float x, float y) {
+        float s[2];
+        ScreenOf(x, y, 0, s);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, s[0]);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, s[1]);
+    }
+};
+
+TEST_F(StageEditorOverlayTest, GridHasOneLinePerRowAndColumnAndNoneAtTheFarEdges) {
+    editor->DrawGrid();
+    ASSERT_EQ(g_lines.size(), 16u) << "8 rows and 8 columns of the 8 x 8 stage";
+    for (const DrawnLine& line : g_lines) {
+        EXPECT_EQ(line.colour, 0x3FFFFFFFu);
+        bool row = line.a[1] == line.b[1];
+        EXPECT_LT(row ? line.a[1] : line.a[0], 480.0f) << "the border draws the far edges";
+    }
+}
+
+TEST_F(StageEditorOverlayTest, CircleSegmentsGrowWithTheRadiusWithinTenTo512) {
+    const struct {
+        float radius;
+        int segments;
+    } cases[] = {{100, 60}, {2000, 512}, {NAN, 10}, {-5, 10}, {0, 10}, {1e30f, 512}, {INFINITY, 512}, {-INFINITY, 10}};
+    for (const auto& c : cases) EXPECT_EQ(ScreenStageEditor::CircleSegments(c.radius), c.segments) << c.radius;
+    // A sound source selected alone: its square (4) and its radius circle, in its colour.
+    StageSoundSource* source = stage->CreateSoundSource(120, 120, 0, 100);
+    ASSERT_NE(source, nullptr);
+    const uint32_t blue = 0xFF0099FFu;
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4) << "not selected: no circle";
+    editor->EditState().SelectOnly(source);
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4 + 60);
+    source->radius = NAN;
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4 + 10);
+    for (const DrawnLine& line : g_lines)
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(isfinite(line.a[i]) && isfinite(line.b[i]));
+}
+
+TEST_F(StageEditorOverlayTest, NothingSelectedDrawsNoGuideAxesOrKeyValueLines) {
+    StageObject* marker = Marker(120, 120);
+    KeyValue* target = marker->key_values->Add("goal", KEY_VALUE_POSITION, "300,300,0");
+    ASSERT_NE(target, nullptr);
+    marker->id.Set("gate%n%s");
+    const uint32_t axis_x = 0xF2FF0000u, key_value = 0x7FFF00FFu, guide = 0x8000FF00u;
+    CursorAtWorld(400, 400);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 0);
+    EXPECT_EQ(LinesOf(key_value), 0);
+    EXPECT_EQ(LinesOf(guide), 0);
+    EXPECT_TRUE(g_texts.empty());
+    // Selected alone: its axes, the line and square to its position value, the names as text.
+    editor->EditState().SelectOnly(marker);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 1);
+    EXPECT_EQ(LinesOf(key_value), 1 + 4);
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "gate%n%s"), g_texts.end()) << "the id as it is";
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "goal"), g_texts.end());
+    // Height mode: the guide from the centre to the cursor and the vertical line.
+    editor->BeginTransform(StageEditorEditState::HEIGHT);
+    ASSERT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    Redraw();
+    EXPECT_EQ(LinesOf(guide), 1);
+    bool vertical = false;
+    for (const DrawnLine& line : g_lines)
+        vertical |= line.colour == 0xFFFFFFFFu && line.a[2] == -1500.0f && line.b[2] == 1500.0f;
+    EXPECT_TRUE(vertical);
+    // The selected object deleted by a script: nothing of it is drawn.
+    Key(27);
+    stage->DeleteStageObject(marker);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 0);
+    EXPECT_EQ(LinesOf(key_value), 0);
+}
+
+TEST_F(StageEditorOverlayTest, AKindFilteredOutShowsNoIconAndIsNeverHovered) {
+    StageObject* marker = Marker(240, 240);
+    float s[2];
+    ScreenOf(240, 240, 0, s);
+    CursorAtWorld(240, 240);
+    Redraw();
+    EXPECT_EQ(g_icons, 1);
+    EXPECT_EQ(editor->EditState().hovered.Get(), marker);
+    EXPECT_GT(LinesOf(0xFFFF9000u), 0) << "the hovered highlight";
+    editor->EditState().filter.kinds[STAGE_OBJECT_MARKER] = false;
+    Redraw();
+    EXPECT_EQ(g_icons, 0);
+    EXPECT_EQ(editor->EditState().hovered.Get(), nullptr);
+    EXPECT_EQ(editor->PickObjectAt(s[0], s[1]), nullptr);
+}
+
+TEST_F(StageEditorOverlayTest, WallsTabDrawsTheSquareOnTheNearestCornerAndNoSelection) {
+    StageObject* marker = Marker(100, 100);
+    editor->SelectTab("Walls");
+    editor->EditState().SelectOnly(marker);
+    CursorAtWorld(250, 100);
+    Redraw();
+    // The corner (240, 120): a cell-sized square around it.
+    int found = 0;
+    for (const DrawnLine& line : g_lines)
+        if (line.colour == 0xFFFFFFFFu && line.a[0] == 210.0f && line.a[1] == 90.0f && line.b[0] == 270.0f &&
+            line.b[1] == 90.0f)
+            ++found;
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(LinesOf(0xF2FF0000u), 0) << "no selection drawing on the walls tab";
+    // Over the side panel no cursor square.
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, 1200);
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, 400);
+    Redraw();
+    for (const DrawnLine& line : g_lines)
+        EXPECT_FALSE(line.colour == 0xFFFFFFFFu && fabsf(line.b[0] - line.a[0]) == 60.0f) << "no cursor square";
+}
+
+// ---- The property panel's actor section and the actor tools ----
+
+namespace {
+const char* g_dialog_answer = nullptr;
+int g_dialog_calls = 0;
+}  // namespace
+
+class StageEditorActorPanelTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        saved_extension_ = vq->CallExtension;
+        g_dialog_answer = nullptr;
+        g_dialog_calls = 0;
+        vq->CallExtension = [](const char* name, const char* parameter) -> const char* {
+            if (strcmp(name, "OpenFileDialog") != 0 || strcmp(parameter, "Weapon definitions xml") != 0) return nullptr;
+            ++g_dialog_calls;
+            return g_dialog_answer;
+        };
+    }
+    void TearDown() override {
+        vq->CallExtension = saved_extension_;
+        StageEditorEditingTest::TearDown();
+    }
+    std::string CompText(const char* name) {
+        UIComp* component = editor->GetComp(name);
+        EXPECT_NE(component, nullptr) << name;
+        return component ? std::string(ScreenManager::GetCompText(component).Get()) : std::string();
+    }
+    const char* (*saved_extension_)(const char*, const char*) = nullptr;
+};
+
+TEST_F(StageEditorActorPanelTest, HitPointsAndPropNamesAsThePanelShowsThem) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    const struct {
+        float hit_points, maximum;
+        const char* text;
+    } cases[] = {{37.5f, 100.0f, "Hit Points: 37.5/100"}, {40, 40.9f, "Hit Points: 40/40"}, {0, 0, "Hit Points: 0/0"}};
+    for (const auto& c : cases) {
+        crate->hitPoints = c.hit_points;
+        crate->parameters.hit_points = c.maximum;
+        editor->SetInspected(crate);
+        EXPECT_EQ(CompText("Actor_hit_points"), c.text);
+    }
+    EXPECT_EQ(CompText("Actor_props"), "Props (0):\n");
+    // Props as a skinned model's bones would hold them (the crate has no bones to attach to).
+    for (const char* id : {"lamp", "flag%s"}) {
+        ActorProp* prop = new ActorProp();
+        prop->id = id;
+        prop->owner = crate;
+        crate->props.Add(prop);
+    }
+    editor->SetInspected(crate);
+    EXPECT_EQ(CompText("Actor_props"), "Props (2):\n-lamp -flag%s");
+    EXPECT_EQ(CompText("Actor_weapon"), "<NONE>");
+}
+
+TEST_F(StageEditorActorPanelTest, TheWeaponButtonTakesTheChosenWeaponFileAndRefusesOthersOnce) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    editor->EditState().SelectOnly(crate);
+    editor->SetInspected(crate);
+    // No answer (a host without dialogs): nothing changes.
+    Click("Actor_weapon");
+    EXPECT_EQ(g_dialog_calls, 1);
+    EXPECT_EQ(crate->weapon, nullptr);
+    // A file in the game's data, as the host names it.
+    g_dialog_answer = "res://data/weapons/rifle.xml";
+    int undo_before = editor->UndoStack().Size();
+    Click("Actor_weapon");
+    ASSERT_NE(crate->weapon, nullptr);
+    ASSERT_NE(crate->weapon->weaponType, nullptr);
+    EXPECT_STREQ(crate->weapon->weaponType->fileName.Get(), "weapons/rifle.xml");
+    EXPECT_EQ(CompText("Actor_weapon"), "weapons/rifle.xml");
+    // Undo gives the actor without a weapon back (the push came before the change).
+    EXPECT_GE(editor->UndoStack().Size(), undo_before);
+    // A file that is no weapon: one report, the weapon kept.
+    WeaponType* kept = crate->weapon->weaponType;
+    for (const char* bad : {"stages/ci/one-crate.xml", "weapons/none-such.xml", "https://example.org/w.xml"}) {
+        luatest::LogMark();
+        g_dialog_answer = bad;
+        Click("Actor_weapon");
+        EXPECT_EQ(LogCount("is no weapon definition"), 1) << bad;
+        ASSERT_NE(crate->weapon, nullptr);
+        EXPECT_EQ(crate->weapon->weaponType, kept) << bad;
+    }
+    // Not an actor: the dialog's answer changes nothing.
+    StageObject* marker = Marker(60, 60);
+    editor->SetInspected(marker);
+    g_dialog_answer = "weapons/rifle.xml";
+    Click("Actor_weapon");
+    EXPECT_EQ(crate->weapon->weaponType, kept);
+}
+
+TEST_F(StageEditorActorPanelTest, ReloadSelectedActorsReadsTheirModelAgain) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    Model* model = crate->modelInstance.model;
+    ASSERT_NE(model, nullptr) << "the crate draws a model";
+    ASSERT_FALSE(model->surfaces.empty());
+    const float radius = model->sphere_radius;
+    // What only a new read of the file puts back.
+    model->sphere_radius = 12345.0f;
+    Click("ToolReloadSelectedActors");
+    EXPECT_EQ(model->sphere_radius, 12345.0f) << "nothing selected: nothing reloaded";
+    editor->EditState().SelectOnly(crate);
+    Click("ToolReloadSelectedActors");
+    EXPECT_FLOAT_EQ(model->sphere_radius, radius);
+    EXPECT_EQ(crate->modelInstance.model, model);
+    // An actor a script deleted is skipped.
+    stage->DeleteStageObject(crate);
+    Click("ToolReloadSelectedActors");
+}
