@@ -321,7 +321,51 @@ nString ScreenStageEditor::SelectedDifficulty() const {
 // ---- Commands ----
 
 void ScreenStageEditor::OpenFilePicker(const char* folder, const char* wildcard, const char* key, bool allow_none) {
+    // With Shift held the host's dialog chooses these files instead, and its answer acts at once.
+    static const struct {
+        const char* key;
+        const char* filter;
+        bool sound;
+    } kHostChoices[] = {
+        {"FilePickerLoadStage", "Stage definitions (*.xml, *.nut)", false},
+        {"FilePickerStageScript", "*.nut", false},
+        {"FilePickerBrushScript", "*.nut", false},
+        {"FilePickerMusicTrack", "*.wav,*.ogg,*.mp3", true},
+        {"FilePickerSoundSource", "*.wav,*.ogg,*.mp3", true},
+        {"FilePickerRunScript", "*.nut", false},
+    };
+    if (Held(kKeyShift)) {
+        for (const auto& choice : kHostChoices) {
+            if (strcmp(choice.key, key) != 0) continue;
+            std::string answer;
+            if (AskHostForFile(choice.filter, choice.sound, &answer)) OnScreenMessage(this, key, answer.c_str());
+            return;
+        }
+    }
     MirefallowCore::OpenFilePicker(folder, wildcard, true, key, allow_none);
+}
+
+bool ScreenStageEditor::AskHostForFile(const char* filter, bool sound, std::string* out) {
+    const char* answer = vq && vq->CallExtension ? vq->CallExtension("OpenFileDialog", filter) : nullptr;
+    if (!answer || !answer[0]) return false;
+    std::string file(answer);
+    if (file.size() > 1023) {
+        VQ_Log(2, "Stage editor: a chosen file name of %d characters is refused.", (int)file.size());
+        return false;
+    }
+    auto drop = [&file](const char* prefix) {
+        size_t n = strlen(prefix);
+        if (file.compare(0, n, prefix) == 0) file.erase(0, n);
+    };
+    drop("res://data/");
+    if (sound) {
+        drop("res://data-src/");
+        // Sounds go by name: the extension goes when its dot follows the last slash.
+        size_t dot = file.rfind('.'), slash = file.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) file.erase(dot);
+    }
+    *out = file;
+    return !file.empty();
 }
 
 void ScreenStageEditor::ClickByName(const char* name) {
@@ -583,6 +627,13 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         PushCommandUndo();
         StageObject* object = GetInspected();
         if (object && object->kind == STAGE_OBJECT_LIGHT) OpenFilePicker("", "*.png;*.jpg", "Light_bm_glow", true);
+    }
+    if (strcmp(name, "SetSoundSourceSound") == 0) {
+        PushCommandUndo();
+        StageObject* object = GetInspected();
+        if (object && object->kind == STAGE_OBJECT_SOUND_SOURCE)
+            OpenFilePicker("music;sfx", "*.*", "FilePickerSoundSource", false);
+        return true;
     }
     if (strcmp(name, "SetParticleEmitterEffect") == 0) {
         PushCommandUndo();

@@ -82,6 +82,9 @@ public:
     // The click on "Actor_weapon": the host's file dialog names a weapon file for the inspected
     // actor (no answer: nothing).
     void ChooseActorWeapon();
+    // The host's file dialog ("OpenFileDialog"): the answer without a leading "res://data/" (sounds
+    // also without "res://data-src/" and their extension); false without one.
+    static bool AskHostForFile(const char* filter, bool sound, std::string* out);
     // Tools that replace the stage (model viewer, effect editor, reload-all) keep a private copy
     // of it, put back when the editor is on top again, in both modes.
     void KeepStageForTool();

@@ -649,6 +649,7 @@ TEST_F(StageEditorOverlayTest, WallsTabDrawsTheSquareOnTheNearestCornerAndNoSele
 namespace {
 const char* g_dialog_answer = nullptr;
 int g_dialog_calls = 0;
+std::string g_dialog_filter;
 }  // namespace
 
 class StageEditorActorPanelTest : public StageEditorEditingTest {
@@ -659,8 +660,9 @@ protected:
         g_dialog_answer = nullptr;
         g_dialog_calls = 0;
         vq->CallExtension = [](const char* name, const char* parameter) -> const char* {
-            if (strcmp(name, "OpenFileDialog") != 0 || strcmp(parameter, "Weapon definitions xml") != 0) return nullptr;
+            if (strcmp(name, "OpenFileDialog") != 0) return nullptr;
             ++g_dialog_calls;
+            g_dialog_filter = parameter ? parameter : "";
             return g_dialog_answer;
         };
     }
@@ -757,4 +759,69 @@ TEST_F(StageEditorActorPanelTest, ReloadSelectedActorsReadsTheirModelAgain) {
     // An actor a script deleted is skipped.
     stage->DeleteStageObject(crate);
     Click("ToolReloadSelectedActors");
+}
+
+// With Shift held the host's dialog chooses the file instead of the picker and its answer acts at
+// once, without the data folders' prefixes (sounds also without their extension).
+TEST_F(StageEditorActorPanelTest, ShiftHeldPickersAskTheHostAndActOnItsAnswer) {
+    StageSoundSource* source = stage->CreateSoundSource(60, 60, 0, 100);
+    ASSERT_NE(source, nullptr);
+    editor->SetInspected(source);
+    const struct {
+        const char* button;
+        const char* answer;
+        const char* filter;
+    } cases[] = {
+        {"SetSoundSourceSound", "res://data-src/sfx/door.v2/open.wav", "*.wav,*.ogg,*.mp3"},
+        {"SetStageMusic", "res://data-src/music/theme.ogg", "*.wav,*.ogg,*.mp3"},
+        {"SetGroundTileBrushScript", "res://data/scripts/ground-tile-brushes/brush-2x2.nut", "*.nut"},
+        {"Load", "res://data/stages/ci/one-crate.xml", "Stage definitions (*.xml, *.nut)"},
+    };
+    Hold(16, true);
+    for (const auto& c : cases) {
+        // No answer (a host without dialogs): nothing happens, and no picker opens either.
+        g_dialog_answer = nullptr;
+        luatest::LogMark();
+        int calls = g_dialog_calls;
+        Click(c.button);
+        EXPECT_EQ(g_dialog_calls, calls + 1) << c.button;
+        EXPECT_EQ(g_dialog_filter, c.filter) << c.button;
+        EXPECT_EQ(LogCount("FilePicker"), 0) << c.button;
+        g_dialog_answer = c.answer;
+        Click(c.button);
+        if (strcmp(c.button, "SetSoundSourceSound") == 0) {
+            EXPECT_STREQ(source->sound.Get(), "sfx/door.v2/open");
+        }
+        if (strcmp(c.button, "SetStageMusic") == 0) {
+            EXPECT_STREQ(stage->music_track.Get(), "music/theme");
+        }
+    }
+    Hold(16, false);
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 1) << "the stage file was loaded";
+    EXPECT_STREQ(editor->GetBrushPath(), "scripts/ground-tile-brushes/brush-2x2.nut");
+    // Without Shift the picker is asked and the host is not.
+    int calls = g_dialog_calls;
+    Click("SetGroundTileBrushScript");
+    EXPECT_EQ(g_dialog_calls, calls);
+}
+
+TEST_F(StageEditorActorPanelTest, TheHostsSoundAnswerLosesPrefixAndExtension) {
+    const struct {
+        const char* answer;
+        bool sound;
+        const char* file;
+    } cases[] = {{"res://data-src/sfx/door.v2/open.wav", true, "sfx/door.v2/open"},
+                 {"res://data/sfx/door.v2/open", true, "sfx/door.v2/open"},
+                 {"res://data/scripts/a.nut", false, "scripts/a.nut"},
+                 {"res://data-src/scripts/a.nut", false, "res://data-src/scripts/a.nut"},
+                 {"", false, nullptr}};
+    for (const auto& c : cases) {
+        g_dialog_answer = c.answer;
+        std::string file;
+        bool answered = ScreenStageEditor::AskHostForFile("*.*", c.sound, &file);
+        EXPECT_EQ(answered, c.file != nullptr) << c.answer;
+        if (c.file) {
+            EXPECT_EQ(file, c.file) << c.answer;
+        }
+    }
 }
