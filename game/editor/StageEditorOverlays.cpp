@@ -62,8 +62,8 @@ void Circle(const float centre[3], float radius, uint32_t colour, int segments) 
     if (!isfinite(radius)) radius = 0;
     for (int i = 0; i < segments; ++i) {
         float a0 = kTwoPi * (float)i / (float)segments, a1 = kTwoPi * (float)(i + 1) / (float)segments;
-        Line3(centre[0] + cosf(a0) * radius, centre[1] + sinf(a0) * radius, centre[2],
-              centre[0] + cosf(a1) * radius, centre[1] + sinf(a1) * radius, centre[2], colour);
+        Line3(centre[0] + cosf(a0) * radius, centre[1] + sinf(a0) * radius, centre[2], centre[0] + cosf(a1) * radius,
+              centre[1] + sinf(a1) * radius, centre[2], colour);
     }
 }
 
@@ -201,8 +201,12 @@ void ScreenStageEditor::DrawObjectOverlays() {
     LoadResources();
     std::vector<StageObject*> live = edit_.Live();
     StageObject* alone = live.size() == 1 && edit_.Count() == 1 ? live[0] : nullptr;
-    const int kinds[] = {STAGE_OBJECT_LIGHT,         STAGE_OBJECT_SOUND_SOURCE,        STAGE_OBJECT_MARKER,
-                         STAGE_OBJECT_PARTICLE_EMITTER, STAGE_OBJECT_SCRIPTABLE_SURFACE, STAGE_OBJECT_CAMERA};
+    const int kinds[] = {STAGE_OBJECT_LIGHT,
+                         STAGE_OBJECT_SOUND_SOURCE,
+                         STAGE_OBJECT_MARKER,
+                         STAGE_OBJECT_PARTICLE_EMITTER,
+                         STAGE_OBJECT_SCRIPTABLE_SURFACE,
+                         STAGE_OBJECT_CAMERA};
     for (int kind : kinds) {
         if (!edit_.filter.Allows(kind)) continue;
         for (int i = 0; i < stage->GetNumberOfObjectsOfKind(kind); ++i) {
@@ -248,7 +252,8 @@ void ScreenStageEditor::DrawObjectOverlays() {
                     float angle = object->transform.node.GetWorldAngle();
                     if (!isfinite(angle)) angle = 0;
                     Line3(p[0], p[1], p[2], p[0] + cosf(angle) * 24.0f, p[1] + sinf(angle) * 24.0f, p[2], 0xFFFFFFFFu);
-                    if (edit_.IsSelected(object)) Label(resources_->small_font, p[0], p[1] - 18.0f, p[2], marker->id.Get());
+                    if (edit_.IsSelected(object))
+                        Label(resources_->small_font, p[0], p[1] - 18.0f, p[2], marker->id.Get());
                     if (selected_alone) Circle(p, marker->radius, packed);
                     break;
                 }

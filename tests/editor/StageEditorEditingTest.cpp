@@ -825,3 +825,90 @@ TEST_F(StageEditorActorPanelTest, TheHostsSoundAnswerLosesPrefixAndExtension) {
         }
     }
 }
+
+// ---- Script tools and the three crates ----
+
+class StageEditorScriptToolTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        RegisterStageScriptFunctions();
+        ASSERT_TRUE(stage->Load("stages/ci/three-crates.xml"));
+        editor->PushUndo();
+        for (const char* id : {"crate_low", "crate_mid", "crate_high"}) {
+            StageObject* found = nullptr;
+            for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR); ++i)
+                if (strcmp(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i)->id.Get(), id) == 0)
+                    found = stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i);
+            crates.push_back(found);
+        }
+    }
+    float WorldZ(StageObject* object) {
+        float p[3];
+        object->GetWorldPosition(p);
+        return p[2];
+    }
+    std::vector<StageObject*> crates;
+};
+
+TEST_F(StageEditorScriptToolTest, TheFixtureHoldsThreeCratesAtThreeHeightsOneParented) {
+    ASSERT_EQ(crates.size(), 3u);
+    for (StageObject* crate : crates) ASSERT_NE(crate, nullptr);
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), 0.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[1]), -60.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[2]), -120.0f);
+    EXPECT_EQ(crates[2]->GetParent(), crates[1]);
+}
+
+TEST_F(StageEditorScriptToolTest, LiftRaisesTheOneSelectedObjectAndIsNotCalledForTwo) {
+    ASSERT_NE(crates[0], nullptr);
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+    EXPECT_STREQ(editor->GetLastScript(), "scripts/tools/lift-60.nut");
+    // Two selected: the function is not called.
+    editor->EditState().Add(crates[1]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[1]), -60.0f);
+    // The one selected object deleted by a script before: nothing is called, nothing breaks.
+    editor->EditState().SelectOnly(crates[1]);
+    stage->DeleteStageObject(crates[1]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    // A network path is refused with one report.
+    luatest::LogMark();
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("http://example.org/lift.nut");
+    EXPECT_EQ(LogCount("Script path 'http://example.org/lift.nut' refused."), 1);
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+}
+
+TEST_F(StageEditorScriptToolTest, RingGenerationReplacesTheStageAndClearsTheSelection) {
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("scripts/level-generation/ring-8x8.nut");
+    EXPECT_EQ(editor->EditState().Count(), 0);
+    EXPECT_STREQ(stage->name.Get(), "Ringed yard");
+    EXPECT_EQ(stage->width, 8);
+    EXPECT_EQ(stage->height, 8);
+    int crates_left = 0, walls = 0;
+    for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i));
+        if (actor->type && strstr(actor->type->name.Get(), "crate")) ++crates_left;
+        if (actor->type && strstr(actor->type->name.Get(), "wall-concrete")) ++walls;
+    }
+    EXPECT_EQ(crates_left, 0);
+    EXPECT_EQ(walls, 28) << "the ring of an 8 x 8 stage";
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER), 1);
+}
+
+TEST_F(StageEditorScriptToolTest, HeightModePutsAllThreeCratesAtOneHeight) {
+    for (StageObject* crate : crates) editor->EditState().Add(crate);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 300);
+    Key(68);
+    ASSERT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 260);
+    Frame();
+    const float z = WorldZ(crates[0]);
+    EXPECT_NE(z, 0.0f);
+    for (StageObject* crate : crates) EXPECT_NEAR(WorldZ(crate), z, 0.01f);
+}
