@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../script/LuaTestSupport.h"
+#include "EditorInputCase.h"
 #include "EditorTestSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
@@ -911,4 +912,85 @@ TEST_F(StageEditorScriptToolTest, HeightModePutsAllThreeCratesAtOneHeight) {
     const float z = WorldZ(crates[0]);
     EXPECT_NE(z, 0.0f);
     for (StageObject* crate : crates) EXPECT_NEAR(WorldZ(crate), z, 0.01f);
+}
+
+// ---- Chosen cases of the input fuzzer (fuzz_editor_input) on the three crates ----
+
+namespace {
+
+void PutFloat(std::string* out, float v) {
+    char bytes[4];
+    memcpy(bytes, &v, sizeof v);
+    out->append(bytes, 4);
+}
+// Pointer move (0), press (1) or release (2) of the left button at (x, y).
+void PutPointer(std::string* out, int op, float x, float y) {
+    out->push_back((char)op);
+    if (op != 0) out->push_back(0);
+    PutFloat(out, x);
+    PutFloat(out, y);
+}
+// Key (index into the case's key list) with the modifiers held (bits: Shift, Control, Alt).
+void PutKey(std::string* out, int index, int held) {
+    out->push_back(3);
+    out->push_back((char)index);
+    out->push_back((char)held);
+}
+
+}  // namespace
+
+TEST_F(StageEditorScriptToolTest, FuzzCasesLeaveFiniteTransformsAndAtMostThirtyUndoStates) {
+    const std::string text = StageText();
+    float centre[2];
+    ScreenOf(240, 240, -60, centre);
+    std::vector<std::string> cases;
+    // Grab the middle crate and drag it through far-off and not-a-number points.
+    std::string grab;
+    PutPointer(&grab, 1, centre[0], centre[1]);
+    for (float v : {1e9f, -1e9f, NAN, INFINITY, 3.0f})
+        for (int i = 0; i < 50; ++i) PutPointer(&grab, 0, v, v * 0.5f);
+    PutPointer(&grab, 2, 0, 0);
+    cases.push_back(grab);
+    // Select all, then rotate (R, index 12), scale (S, 13) and height (D, 8) under wild pointers,
+    // with frames between; then 1,000 copies (C, 7) and deletions (Delete, 5) of what is selected.
+    std::string modes;
+    PutKey(&modes, 6, 2);  // Control+A
+    for (int key : {12, 13, 8}) {
+        PutKey(&modes, key, 0);
+        for (float v : {NAN, 1e30f, -1e9f}) {
+            PutPointer(&modes, 0, v, 100);
+            modes.push_back(6);
+        }
+        PutPointer(&modes, 1, 10, 10);
+        PutPointer(&modes, 2, 10, 10);
+    }
+    for (int i = 0; i < 1000; ++i) PutKey(&modes, i % 2 ? 7 : 5, i % 4 == 0 ? 2 : 0);
+    cases.push_back(modes);
+    // Typed fields on a selected crate that a script then deletes; wheel steps not a number.
+    std::string fields;
+    PutPointer(&fields, 1, centre[0], centre[1]);
+    PutPointer(&fields, 2, centre[0], centre[1]);
+    for (const char* typed : {"abc", "1e40", "nan", "-inf", "999999999999"}) {
+        fields.push_back(5);
+        fields.push_back(0);
+        fields.push_back((char)strlen(typed));
+        fields += typed;
+    }
+    fields.push_back(7);
+    fields.push_back(2);
+    for (float w : {NAN, INFINITY, -1e30f}) {
+        fields.push_back(4);
+        PutFloat(&fields, w);
+    }
+    PutKey(&fields, 10, 0);  // G on a selection whose object is gone
+    fields.push_back(6);
+    cases.push_back(fields);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EditorInputCaseResult result =
+            RunEditorInputCase(editor, stage, text, (const uint8_t*)cases[i].data(), cases[i].size());
+        EXPECT_TRUE(result.finite) << "case " << i;
+        EXPECT_LE(result.undo_states, 30) << "case " << i;
+        EXPECT_GT(result.events, 3) << "case " << i;
+        for (float v : stage->view_camera.eye) EXPECT_TRUE(isfinite(v)) << "case " << i;
+    }
 }
