@@ -72,11 +72,13 @@ std::string StageText() {
     };
     auto ref_number = [&ref] { return " ref_number=\"" + std::to_string(ref++) + "\""; };
     text += "<array id=\"markers\">\n";
-    for (int i = 0; i < 150; ++i) text += " <node id=\"m" + std::to_string(i) + "\"" + ref_number() + at(i, 1) + " radius=\"60\" />\n";
+    for (int i = 0; i < 150; ++i)
+        text += " <node id=\"m" + std::to_string(i) + "\"" + ref_number() + at(i, 1) + " radius=\"60\" />\n";
     text += "</array>\n<array id=\"sound_sources\">\n";
     for (int i = 0; i < 100; ++i) text += " <node" + ref_number() + at(i, 2) + " radius=\"200\" />\n";
     text += "</array>\n<array id=\"lights\">\n";
-    for (int i = 0; i < 30; ++i) text += " <node type=\"POINT\"" + ref_number() + at(i, 3) + " z=\"-150\" radius=\"300.00\" />\n";
+    for (int i = 0; i < 30; ++i)
+        text += " <node type=\"POINT\"" + ref_number() + at(i, 3) + " z=\"-150\" radius=\"300.00\" />\n";
     text += "</array>\n<array id=\"particle_emitters\">\n";
     for (int i = 0; i < 20; ++i) text += " <node" + ref_number() + at(i, 4) + " />\n";
     text += "</array>\n<array id=\"actors\">\n";
@@ -180,7 +182,8 @@ void BM_GameStageDrawAlone(benchmark::State& state) {
 void BM_EditorFrame(benchmark::State& state) {
     if (!Start()) return state.SkipWithError(g_failure);
     GameStage* game = GameStage::Get();
-    for (auto _ : state) Frame([&] {
+    for (auto _ : state)
+        Frame([&] {
             game->Draw();
             g_editor->OnDrawComp(g_view);
         });
@@ -194,18 +197,19 @@ void BM_GroundPaintingRebuild(benchmark::State& state) {
     GroundTileType::Add(tile, nullptr, nullptr);
     float centre[3] = {960, 960, 0}, screen[3];
     stage->view_camera.WorldToScreen(centre, screen);
-    for (auto _ : state) Frame([&] {
+    for (auto _ : state)
+        Frame([&] {
             g_editor->PaintGroundTile(tile, screen[0], screen[1]);
             stage->RebuildGroundTexture();
         });
 }
 
-#define FRAMES(bench)                                                                     \
-    BENCHMARK(bench)                                                                      \
-        ->Unit(benchmark::kMillisecond)                                                   \
-        ->UseRealTime()                                                                   \
-        ->Iterations(1)                                                                   \
-        ->Repetitions(120)                                                                \
+#define FRAMES(bench)                                                                   \
+    BENCHMARK(bench)                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                 \
+        ->UseRealTime()                                                                 \
+        ->Iterations(1)                                                                 \
+        ->Repetitions(120)                                                              \
         ->ComputeStatistics("p95", [](const std::vector<double>& v) { return P95(v); }) \
         ->ReportAggregatesOnly(true)
 

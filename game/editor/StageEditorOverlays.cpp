@@ -88,12 +88,21 @@ void RenderState(int index, int on) {
         if (g->SetRenderStateBool) g->SetRenderStateBool(index, on);
 }
 
+// 2D draws (icons, text) at a world point: the point becomes the origin of the world transform,
+// the draw stays at depth 0 (a depth would be taken in the 2D drawing's own units).
+void PushTranslation(float x, float y, float z) {
+    const float m[16] = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+    VQ_Graphics_PushWorldTransform(m);
+}
+
 // Stage data (marker ids, key names) is drawn as text, never as a format.
 void Label(vq_font_t* font, float x, float y, float z, const char* text) {
     vq_graphics_api_t* g = G();
     if (!g || !g->DrawText || !text) return;
-    SetDepth(z);
-    g->DrawText(font, &x, &y, "%s", text);
+    PushTranslation(x, y, z);
+    float ox = 0, oy = 0;
+    g->DrawText(font, &ox, &oy, "%s", text);
+    VQ_Graphics_PopWorldTransform();
 }
 
 }  // namespace
@@ -224,9 +233,10 @@ void ScreenStageEditor::DrawObjectOverlays() {
             Square(p[0], p[1], 0, 3, packed);
             if (vq_bitmap_t* icon = resources_->icons[kind]) {
                 SetColour(colour[0], colour[1], colour[2], colour[3]);
-                SetDepth(p[2]);
-                float x = p[0], y = p[1], angle = 0, scale = 0.75f;
+                PushTranslation(p[0], p[1], p[2]);
+                float x = 0, y = 0, angle = 0, scale = 0.75f;
                 if (g->DrawBitmapRS) g->DrawBitmapRS(icon, &x, &y, &angle, &scale);
+                VQ_Graphics_PopWorldTransform();
                 SetColour(1, 1, 1, 1);
             }
             const bool selected_alone = object == alone;
@@ -329,8 +339,9 @@ void ScreenStageEditor::DrawObjectHighlight(StageObject* object, const float col
             const float* projection = VQ_Graphics_GetProjectionTransform();
             float pulled[16];
             if (projection) {
+                // Rows of four acting on column vectors: clip z less 0.2 w is 0.2 nearer after the divide.
                 memcpy(pulled, projection, sizeof pulled);
-                pulled[14] -= 0.2f;
+                for (int i = 0; i < 4; ++i) pulled[8 + i] -= 0.2f * projection[12 + i];
                 VQ_Graphics_PushProjectionTransform(pulled);
             }
             actor->modelInstance.DrawWireframe(colour);

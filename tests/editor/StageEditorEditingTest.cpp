@@ -29,6 +29,7 @@
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
+#include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/Model.h"
 #include "stage/KeyValue.h"
@@ -491,6 +492,7 @@ struct DrawnLine {
 };
 std::vector<DrawnLine> g_lines;
 int g_icons = 0;
+std::vector<float> g_icon_depths;
 std::vector<std::string> g_texts;
 
 float RecordText(vq_font_t*, float*, float*, const char* fmt, ...) {
@@ -517,6 +519,7 @@ protected:
         };
         vq->graphics->DrawBitmapRS = [](vq_bitmap_t*, const float*, const float*, const float*, const float*) {
             ++g_icons;
+            g_icon_depths.push_back(VQ_Graphics_GetDepth());
         };
         vq->graphics->DrawText = RecordText;
     }
@@ -528,6 +531,7 @@ protected:
     void Redraw() {
         g_lines.clear();
         g_icons = 0;
+        g_icon_depths.clear();
         g_texts.clear();
         editor->DrawStageView();
     }
@@ -621,6 +625,18 @@ TEST_F(StageEditorOverlayTest, AKindFilteredOutShowsNoIconAndIsNeverHovered) {
     EXPECT_EQ(g_icons, 0);
     EXPECT_EQ(editor->EditState().hovered.Get(), nullptr);
     EXPECT_EQ(editor->PickObjectAt(s[0], s[1]), nullptr);
+}
+
+// An icon is drawn at its object's height through the world transform: a 2D depth of the
+// height put lights' icons across the whole view (and cost a software device 150 ms a frame).
+TEST_F(StageEditorOverlayTest, IconsOfRaisedObjectsAreDrawnAtDepthZero) {
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_NE(stage->CreateLight(StageLight::kPoint, white, 120, 120, -150), nullptr);
+    StageObject* marker = Marker(300, 300, -60);
+    editor->EditState().SelectOnly(marker);
+    Redraw();
+    ASSERT_EQ(g_icons, 2);
+    for (float depth : g_icon_depths) EXPECT_EQ(depth, 0.0f);
 }
 
 TEST_F(StageEditorOverlayTest, WallsTabDrawsTheSquareOnTheNearestCornerAndNoSelection) {
