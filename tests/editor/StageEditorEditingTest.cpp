@@ -686,6 +686,8 @@ protected:
     void TearDown() override {
         vq->CallExtension = saved_extension_;
         StageEditorEditingTest::TearDown();
+        // The weapon types the chosen files cached, after the actors holding them went.
+        WeaponType::DeleteAll();
     }
     std::string CompText(const char* name) {
         UIComp* component = editor->GetComp(name);
