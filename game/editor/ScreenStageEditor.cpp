@@ -4,10 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "actors/Actor.h"
+#include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
+#include "actors/WeaponType.h"
 #include "audio/AudioManager.h"
 #include "core/CoreServices.h"
 #include "core/EngineFlags.h"
@@ -25,6 +29,7 @@
 #include "framework/MirefallowCore.h"
 #include "framework/Timeline.h"
 #include "missions/KvornGame.h"
+#include "render/Model.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
@@ -63,6 +68,7 @@ ScreenStageEditor::ScreenStageEditor() {
 
 ScreenStageEditor::~ScreenStageEditor() {
     if (brush_vm_) SquirrelManager::DestroyVM(brush_vm_);
+    ReleaseResources();
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -76,6 +82,7 @@ bool ScreenStageEditor::IsTop() const { return ScreenManager::PeekScreen(0) == t
 
 bool ScreenStageEditor::OnLoad() {
     LoadUI("ui/editor/StageEditor.lua");
+    LoadResources();
     gamepad_navigation_off = true;
     panel_shown_ = false;
     panel_slide_ = 0;
@@ -150,21 +157,18 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
         stage->RebuildGroundTexture();
     else
         stage->DrawGroundLayer();
-    if (vq_graphics_api_t* g = vq ? vq->graphics : nullptr) {
-        (void)g;
-        const float* projection = stage->view_camera.GetProjectionMatrix();
-        const float* view = stage->view_camera.UpdateViewMatrix();
-        VQ_Graphics_PushProjectionTransform(projection);
-        VQ_Graphics_PushWorldTransform(view);
+    if (vq && vq->graphics && EngineSettings::GetBool("draw_editor_lines_etc")) {
+        VQ_Graphics_PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
+        VQ_Graphics_PushWorldTransform(stage->view_camera.UpdateViewMatrix());
         DrawGrid();
         DrawStageBorder();
         VQ_Graphics_PopWorldTransform();
         VQ_Graphics_PopProjectionTransform();
         ScreenManager::ResetDrawDepth();
+        DrawStageView();
+    } else {
+        PickHoveredObject();
     }
-    PickHoveredObject();
-    // The icons, highlights and guides over the stage come with the editor's object overlays.
-    ReportWaiting("object overlays");
     float z = stage->view_camera.eye[2];
     int width = 0, height = 0;
     ScreenManager::GetDisplaySize(&width, &height);
@@ -317,7 +321,51 @@ nString ScreenStageEditor::SelectedDifficulty() const {
 // ---- Commands ----
 
 void ScreenStageEditor::OpenFilePicker(const char* folder, const char* wildcard, const char* key, bool allow_none) {
+    // With Shift held the host's dialog chooses these files instead, and its answer acts at once.
+    static const struct {
+        const char* key;
+        const char* filter;
+        bool sound;
+    } kHostChoices[] = {
+        {"FilePickerLoadStage", "Stage definitions (*.xml, *.nut)", false},
+        {"FilePickerStageScript", "*.nut", false},
+        {"FilePickerBrushScript", "*.nut", false},
+        {"FilePickerMusicTrack", "*.wav,*.ogg,*.mp3", true},
+        {"FilePickerSoundSource", "*.wav,*.ogg,*.mp3", true},
+        {"FilePickerRunScript", "*.nut", false},
+    };
+    if (Held(kKeyShift)) {
+        for (const auto& choice : kHostChoices) {
+            if (strcmp(choice.key, key) != 0) continue;
+            std::string answer;
+            if (AskHostForFile(choice.filter, choice.sound, &answer)) OnScreenMessage(this, key, answer.c_str());
+            return;
+        }
+    }
     MirefallowCore::OpenFilePicker(folder, wildcard, true, key, allow_none);
+}
+
+bool ScreenStageEditor::AskHostForFile(const char* filter, bool sound, std::string* out) {
+    const char* answer = vq && vq->CallExtension ? vq->CallExtension("OpenFileDialog", filter) : nullptr;
+    if (!answer || !answer[0]) return false;
+    std::string file(answer);
+    if (file.size() > 1023) {
+        VQ_Log(2, "Stage editor: a chosen file name of %d characters is refused.", (int)file.size());
+        return false;
+    }
+    auto drop = [&file](const char* prefix) {
+        size_t n = strlen(prefix);
+        if (file.compare(0, n, prefix) == 0) file.erase(0, n);
+    };
+    drop("res://data/");
+    if (sound) {
+        drop("res://data-src/");
+        // Sounds go by name: the extension goes when its dot follows the last slash.
+        size_t dot = file.rfind('.'), slash = file.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) file.erase(dot);
+    }
+    *out = file;
+    return !file.empty();
 }
 
 void ScreenStageEditor::ClickByName(const char* name) {
@@ -486,11 +534,41 @@ void ScreenStageEditor::ReloadAllActorTypes() {
 }
 
 void ScreenStageEditor::ReloadSelectedActors() {
-    for (StageObject* object : edit_.Live())
-        if (object->kind == STAGE_OBJECT_ACTOR) {
-            Actor* actor = static_cast<Actor*>(object);
-            if (actor->type) actor->type->LoadAssets();
+    std::vector<Model*> reloaded;
+    for (StageObject* object : edit_.Live()) {
+        if (object->kind != STAGE_OBJECT_ACTOR) continue;
+        Actor* actor = static_cast<Actor*>(object);
+        if (actor->type) actor->type->LoadAssets();
+        Model* model = actor->modelInstance.model;
+        if (!model) continue;
+        ActorRenderer* renderer = actor->type ? actor->type->renderer : nullptr;
+        if (renderer) renderer->ReleaseActor(actor);
+        // Actors sharing a model read its file once.
+        if (std::find(reloaded.begin(), reloaded.end(), model) == reloaded.end()) {
+            ModelManager::ReloadModel(ModelManager::Get(), model);
+            reloaded.push_back(model);
         }
+        if (renderer) renderer->InitActor(actor);
+    }
+}
+
+void ScreenStageEditor::ChooseActorWeapon() {
+    StageObject* object = GetInspected();
+    if (!object) return;
+    const char* answer =
+        vq && vq->CallExtension ? vq->CallExtension("OpenFileDialog", "Weapon definitions xml") : nullptr;
+    if (!answer || !answer[0]) return;
+    std::string file(answer);
+    if (file.compare(0, 11, "res://data/") == 0) file.erase(0, 11);
+    if (object->kind != STAGE_OBJECT_ACTOR) return;
+    // A file that holds no weapon is reported and changes nothing (Find caches nothing for it).
+    WeaponType* type = file.size() < 512 ? WeaponType::Find(file.c_str()) : nullptr;
+    if (!type) {
+        VQ_Log(2, "Stage editor: '%.200s' is no weapon definition; the actor keeps its weapon.", file.c_str());
+        return;
+    }
+    static_cast<Actor*>(object)->SetWeapon(type);
+    RefreshProperties();
 }
 
 // ---- Click dispatcher ----
@@ -550,6 +628,13 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         StageObject* object = GetInspected();
         if (object && object->kind == STAGE_OBJECT_LIGHT) OpenFilePicker("", "*.png;*.jpg", "Light_bm_glow", true);
     }
+    if (strcmp(name, "SetSoundSourceSound") == 0) {
+        PushCommandUndo();
+        StageObject* object = GetInspected();
+        if (object && object->kind == STAGE_OBJECT_SOUND_SOURCE)
+            OpenFilePicker("music;sfx", "*.*", "FilePickerSoundSource", false);
+        return true;
+    }
     if (strcmp(name, "SetParticleEmitterEffect") == 0) {
         PushCommandUndo();
         StageObject* object = GetInspected();
@@ -568,7 +653,12 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         }
         return true;
     }
-    if (strcmp(name, "Actor_weapon") != 0 && ApplyPropertyOnClick(component)) {
+    if (strcmp(name, "Actor_weapon") == 0) {
+        PushCommandUndo();
+        ChooseActorWeapon();
+        return true;
+    }
+    if (ApplyPropertyOnClick(component)) {
         PushCommandUndo();
         return true;
     }

@@ -79,6 +79,12 @@ public:
     void SetSimulationRuns(int runs);
     void ReloadAllActorTypes();
     void ReloadSelectedActors();
+    // The click on "Actor_weapon": the host's file dialog names a weapon file for the inspected
+    // actor (no answer: nothing).
+    void ChooseActorWeapon();
+    // The host's file dialog ("OpenFileDialog"): the answer without a leading "res://data/" (sounds
+    // also without "res://data-src/" and their extension); false without one.
+    static bool AskHostForFile(const char* filter, bool sound, std::string* out);
     // Tools that replace the stage (model viewer, effect editor, reload-all) keep a private copy
     // of it, put back when the editor is on top again, in both modes.
     void KeepStageForTool();
@@ -91,6 +97,20 @@ public:
     bool HandleCameraInput(const vq_event_t* event, bool over_panels);
     void UpdateCamera(float dt);
     void UpdateFreeLook();
+
+    // The overlays over the stage view (StageEditorOverlays.cpp), in the stage camera's space.
+    void DrawStageView();
+    void DrawObjectOverlays();
+    void DrawSelection();
+    void DrawKeyValueOverlays(StageObject* object);
+    void DrawObjectHighlight(StageObject* object, const float colour[4]);
+    void DrawTransformGuide();
+    // Segments of an overlay circle: min(int(radius x 0.5 + 10), 512), the radius taken within
+    // 0..1e6 (not a number: 0), so 10..512.
+    static int CircleSegments(float radius);
+    // The editor's fonts and icons, loaded once.
+    void LoadResources();
+    void ReleaseResources();
 
     // The input dispatcher and the editing gestures (StageEditorEditing.cpp).
     bool HandleInput(const vq_event_t* event);
@@ -138,6 +158,9 @@ private:
     bool CursorAtHeight(float x, float y, float z, float out[3]) const;
     void TakeGrabOffset(float x, float y);
     void EndTransform();
+
+    struct Resources;
+    Resources* resources_ = nullptr;
 
     struct CameraInput {
         bool dragging = false;

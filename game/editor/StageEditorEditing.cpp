@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -310,10 +312,28 @@ void ScreenStageEditor::UpdateObjectEditing(float) {
         if (!first) return;
         float z = edit_.backups[0].node.position[2] + (point[1] - edit_.start_point[1]) * 5.0f;
         if (control) z = RoundTo(z, Held(kKeyShift) ? stage->cell_size * 0.5f : (float)stage->cell_size);
+        // One world height for all: parents first, so a child's height is taken in its parent's
+        // final place.
+        std::vector<std::pair<int, StageObject*>> ordered;
         for (const StageEditorEditState::Backup& backup : edit_.backups) {
             StageObject* object = backup.object.Get();
             if (!object) continue;
-            object->transform.node.position[2] = z;
+            int depth = 0;
+            for (StageObject* up = object->GetParent(); up && depth < 1000; up = up->GetParent()) ++depth;
+            ordered.push_back({depth, object});
+        }
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const std::pair<int, StageObject*>& a, const std::pair<int, StageObject*>& b) {
+                             return a.first < b.first;
+                         });
+        for (const auto& entry : ordered) {
+            StageObject* object = entry.second;
+            float world[3], local[3];
+            object->GetWorldPosition(world);
+            world[2] = z;
+            WorldToLocal(object, world, local);
+            if (!isfinite(local[2])) continue;
+            object->transform.node.position[2] = local[2];
             stage->RefreshObjectTransform(object);
         }
     }

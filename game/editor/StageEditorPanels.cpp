@@ -8,6 +8,8 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "core/BlendModes.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
@@ -207,10 +209,19 @@ void ScreenStageEditor::RefreshProperties() {
             Actor* actor = static_cast<Actor*>(object);
             if (!actor->type) break;
             SetText(this, "Actor_type", World_GetActorTypeName(actor->type));
-            SetText(this, "Actor_weapon", "<NONE>");
+            WeaponType* weapon = actor->weapon ? actor->weapon->weaponType : nullptr;
+            SetText(this, "Actor_weapon", weapon ? weapon->fileName.Get() : "<NONE>");
             ScreenManager::SetCompText(GetComp("Actor_hit_points"), "Hit Points: %g/%d", actor->hitPoints,
                                        (int)actor->parameters.hit_points);
-            ScreenManager::SetCompText(GetComp("Actor_props"), "Props (%d):", actor->props.Count());
+            // Each prop as "-" and its name, one blank between them.
+            std::string names;
+            for (int i = 0; i < actor->props.Count(); ++i) {
+                ActorProp* prop = actor->props[i];
+                if (!names.empty()) names += ' ';
+                names += '-';
+                names += prop ? Text(prop->id.Get()) : "";
+            }
+            ScreenManager::SetCompText(GetComp("Actor_props"), "Props (%d):\n%s", actor->props.Count(), names.c_str());
             break;
         }
         case STAGE_OBJECT_LIGHT: {

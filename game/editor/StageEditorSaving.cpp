@@ -112,9 +112,9 @@ bool SaveStageTo(Stage* stage, const char* name, const char* target) {
     return saved;
 }
 
-bool SaveToPackageFiles() {
-    const char* file = "res://developer.xml";
-    if (!VQ_FileSystem_FileExists(file)) return false;
+bool SaveToPackageFiles(const char* developer_file) {
+    const char* file = developer_file ? developer_file : "";
+    if (!file[0] || !VQ_FileSystem_FileExists(file)) return false;
     const char* value = DataManager::GetValue(file, "PARAMETERS", "DEVELOPER", "editor_save_to_data");
     return value && (strcmp(value, "1") == 0 || strcmp(value, "true") == 0 || strcmp(value, "TRUE") == 0);
 }

@@ -33,7 +33,8 @@ nString TargetForDisplayName(const char* display_name);
 // reports "Save Successful" or "Save Failed" with the path. True when written.
 bool SaveStageTo(Stage* stage, const char* name, const char* target);
 
-// developer.xml's editor_save_to_data="true" (the developer node).
-bool SaveToPackageFiles();
+// developer.xml's editor_save_to_data="true" (the developer node); the file is the game's unless
+// another is named.
+bool SaveToPackageFiles(const char* developer_file = "res://developer.xml");
 
 }  // namespace StageEditorSaving

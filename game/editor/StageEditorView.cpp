@@ -41,8 +41,10 @@ bool Held(int key) { return (VQ_GetKeyState(key) & VQ_KEY_STATE_DOWN) != 0; }
 float g_free_look[2] = {0, 0};
 
 void Line(float x0, float y0, float x1, float y1, uint32_t colour) {
+    vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
+    if (!g || !g->DrawLineVertices) return;
     vq_vertex_t v[2] = {{x0, y0, 0, colour, 0, 0}, {x1, y1, 0, colour, 0, 0}};
-    VQ_Graphics_DrawLineVertices(v);
+    g->DrawLineVertices(v);
 }
 
 std::string Lower(const char* text) {

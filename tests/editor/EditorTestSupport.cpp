@@ -37,7 +37,7 @@ void EditorTest::SetUp() {
     vq->graphics = &graphics;
     // The fixtures under "stages/ci/", behind the game's data.
     std::filesystem::create_directories(user_ + "/documents/fixtures/stages/ci");
-    for (const char* name : {"one-crate.xml", "names.xml"})
+    for (const char* name : {"one-crate.xml", "names.xml", "three-crates.xml"})
         std::filesystem::copy_file(std::string(VQ_SOURCE_DIR "/tests/fixtures/editor/") + name,
                                    user_ + "/documents/fixtures/stages/ci/" + name);
     VQ_FileSystem_AddSearchPath("docs://fixtures/", 0);

@@ -4,24 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../script/LuaTestSupport.h"
+#include "EditorInputCase.h"
 #include "EditorTestSupport.h"
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "ai/BehaviourAIs.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "core/ProgramDescription.h"
+#include "core/vq_api.h"
+#include "graphics/GraphicsService.h"
+#include "graphics/GraphicsTypes.h"
+#include "render/Model.h"
+#include "stage/KeyValue.h"
+#include "stage/KeyValueStore.h"
 #include "stage/GroundTile.h"
 #include "stage/StageScriptFunctions.h"
 #include "ui/ScreenManager.h"
@@ -469,3 +481,534 @@ TEST_F(StageEditorEditingTest, ObjectListFilterKindNamesInLowerCaseOnly) {
 }
 
 }  // namespace
+
+// ---- The overlays, recorded at the graphics table ----
+
+namespace {
+
+struct DrawnLine {
+    float a[3], b[3];
+    uint32_t colour;
+};
+std::vector<DrawnLine> g_lines;
+int g_icons = 0;
+std::vector<float> g_icon_depths;
+std::vector<std::string> g_texts;
+
+float RecordText(vq_font_t*, float*, float*, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    char text[256];
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    g_texts.push_back(text);
+    return 0.0f;
+}
+
+}  // namespace
+
+class StageEditorOverlayTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        g_lines.clear();
+        g_icons = 0;
+        g_texts.clear();
+        vq->graphics->DrawLineVertices = [](const vq_vertex_t* v) {
+            g_lines.push_back({{v[0].x, v[0].y, v[0].z}, {v[1].x, v[1].y, v[1].z}, v[0].color});
+        };
+        vq->graphics->DrawBitmapRS = [](vq_bitmap_t*, const float*, const float*, const float*, const float*) {
+            ++g_icons;
+            g_icon_depths.push_back(VQ_Graphics_GetDepth());
+        };
+        vq->graphics->DrawText = RecordText;
+    }
+    int LinesOf(uint32_t colour) {
+        int n = 0;
+        for (const DrawnLine& line : g_lines) n += line.colour == colour;
+        return n;
+    }
+    void Redraw() {
+        g_lines.clear();
+        g_icons = 0;
+        g_icon_depths.clear();
+        g_texts.clear();
+        editor->DrawStageView();
+    }
+    void CursorAtWorld(float x, float y) {
+        float s[2];
+        ScreenOf(x, y, 0, s);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, s[0]);
+        VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, s[1]);
+    }
+};
+
+TEST_F(StageEditorOverlayTest, GridHasOneLinePerRowAndColumnAndNoneAtTheFarEdges) {
+    editor->DrawGrid();
+    ASSERT_EQ(g_lines.size(), 16u) << "8 rows and 8 columns of the 8 x 8 stage";
+    for (const DrawnLine& line : g_lines) {
+        EXPECT_EQ(line.colour, 0x3FFFFFFFu);
+        bool row = line.a[1] == line.b[1];
+        EXPECT_LT(row ? line.a[1] : line.a[0], 480.0f) << "the border draws the far edges";
+    }
+}
+
+TEST_F(StageEditorOverlayTest, CircleSegmentsGrowWithTheRadiusWithinTenTo512) {
+    const struct {
+        float radius;
+        int segments;
+    } cases[] = {{100, 60}, {2000, 512}, {NAN, 10}, {-5, 10}, {0, 10}, {1e30f, 512}, {INFINITY, 512}, {-INFINITY, 10}};
+    for (const auto& c : cases) EXPECT_EQ(ScreenStageEditor::CircleSegments(c.radius), c.segments) << c.radius;
+    // A sound source selected alone: its square (4) and its radius circle, in its colour.
+    StageSoundSource* source = stage->CreateSoundSource(120, 120, 0, 100);
+    ASSERT_NE(source, nullptr);
+    const uint32_t blue = 0xFF0099FFu;
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4) << "not selected: no circle";
+    editor->EditState().SelectOnly(source);
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4 + 60);
+    source->radius = NAN;
+    Redraw();
+    EXPECT_EQ(LinesOf(blue), 4 + 10);
+    for (const DrawnLine& line : g_lines)
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(isfinite(line.a[i]) && isfinite(line.b[i]));
+}
+
+TEST_F(StageEditorOverlayTest, NothingSelectedDrawsNoGuideAxesOrKeyValueLines) {
+    StageObject* marker = Marker(120, 120);
+    KeyValue* target = marker->key_values->Add("goal", KEY_VALUE_POSITION, "300,300,0");
+    ASSERT_NE(target, nullptr);
+    marker->id.Set("gate%n%s");
+    const uint32_t axis_x = 0xF2FF0000u, key_value = 0x7FFF00FFu, guide = 0x8000FF00u;
+    CursorAtWorld(400, 400);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 0);
+    EXPECT_EQ(LinesOf(key_value), 0);
+    EXPECT_EQ(LinesOf(guide), 0);
+    EXPECT_TRUE(g_texts.empty());
+    // Selected alone: its axes, the line and square to its position value, the names as text.
+    editor->EditState().SelectOnly(marker);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 1);
+    EXPECT_EQ(LinesOf(key_value), 1 + 4);
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "gate%n%s"), g_texts.end()) << "the id as it is";
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "goal"), g_texts.end());
+    // Height mode: the guide from the centre to the cursor and the vertical line.
+    editor->BeginTransform(StageEditorEditState::HEIGHT);
+    ASSERT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    Redraw();
+    EXPECT_EQ(LinesOf(guide), 1);
+    bool vertical = false;
+    for (const DrawnLine& line : g_lines)
+        vertical |= line.colour == 0xFFFFFFFFu && line.a[2] == -1500.0f && line.b[2] == 1500.0f;
+    EXPECT_TRUE(vertical);
+    // The selected object deleted by a script: nothing of it is drawn.
+    Key(27);
+    stage->DeleteStageObject(marker);
+    Redraw();
+    EXPECT_EQ(LinesOf(axis_x), 0);
+    EXPECT_EQ(LinesOf(key_value), 0);
+}
+
+TEST_F(StageEditorOverlayTest, AKindFilteredOutShowsNoIconAndIsNeverHovered) {
+    StageObject* marker = Marker(240, 240);
+    float s[2];
+    ScreenOf(240, 240, 0, s);
+    CursorAtWorld(240, 240);
+    Redraw();
+    EXPECT_EQ(g_icons, 1);
+    EXPECT_EQ(editor->EditState().hovered.Get(), marker);
+    EXPECT_GT(LinesOf(0xFFFF9000u), 0) << "the hovered highlight";
+    editor->EditState().filter.kinds[STAGE_OBJECT_MARKER] = false;
+    Redraw();
+    EXPECT_EQ(g_icons, 0);
+    EXPECT_EQ(editor->EditState().hovered.Get(), nullptr);
+    EXPECT_EQ(editor->PickObjectAt(s[0], s[1]), nullptr);
+}
+
+// An icon is drawn at its object's height through the world transform: a 2D depth of the
+// height put lights' icons across the whole view (and cost a software device 150 ms a frame).
+TEST_F(StageEditorOverlayTest, IconsOfRaisedObjectsAreDrawnAtDepthZero) {
+    const float white[4] = {1, 1, 1, 1};
+    ASSERT_NE(stage->CreateLight(StageLight::kPoint, white, 120, 120, -150), nullptr);
+    StageObject* marker = Marker(300, 300, -60);
+    editor->EditState().SelectOnly(marker);
+    Redraw();
+    ASSERT_EQ(g_icons, 2);
+    for (float depth : g_icon_depths) EXPECT_EQ(depth, 0.0f);
+}
+
+TEST_F(StageEditorOverlayTest, WallsTabDrawsTheSquareOnTheNearestCornerAndNoSelection) {
+    StageObject* marker = Marker(100, 100);
+    editor->SelectTab("Walls");
+    editor->EditState().SelectOnly(marker);
+    CursorAtWorld(250, 100);
+    Redraw();
+    // The corner (240, 120): a cell-sized square around it.
+    int found = 0;
+    for (const DrawnLine& line : g_lines)
+        if (line.colour == 0xFFFFFFFFu && line.a[0] == 210.0f && line.a[1] == 90.0f && line.b[0] == 270.0f &&
+            line.b[1] == 90.0f)
+            ++found;
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(LinesOf(0xF2FF0000u), 0) << "no selection drawing on the walls tab";
+    // Over the side panel no cursor square.
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_X, 1200);
+    VQ_SetKeyStateFloat(VQ_KEY_POINTER_Y, 400);
+    Redraw();
+    for (const DrawnLine& line : g_lines)
+        EXPECT_FALSE(line.colour == 0xFFFFFFFFu && fabsf(line.b[0] - line.a[0]) == 60.0f) << "no cursor square";
+}
+
+// ---- The property panel's actor section and the actor tools ----
+
+namespace {
+const char* g_dialog_answer = nullptr;
+int g_dialog_calls = 0;
+std::string g_dialog_filter;
+}  // namespace
+
+class StageEditorActorPanelTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        saved_extension_ = vq->CallExtension;
+        g_dialog_answer = nullptr;
+        g_dialog_calls = 0;
+        vq->CallExtension = [](const char* name, const char* parameter) -> const char* {
+            if (strcmp(name, "OpenFileDialog") != 0) return nullptr;
+            ++g_dialog_calls;
+            g_dialog_filter = parameter ? parameter : "";
+            return g_dialog_answer;
+        };
+    }
+    void TearDown() override {
+        vq->CallExtension = saved_extension_;
+        StageEditorEditingTest::TearDown();
+        // The weapon types the chosen files cached, after the actors holding them went.
+        WeaponType::DeleteAll();
+    }
+    std::string CompText(const char* name) {
+        UIComp* component = editor->GetComp(name);
+        EXPECT_NE(component, nullptr) << name;
+        return component ? std::string(ScreenManager::GetCompText(component).Get()) : std::string();
+    }
+    const char* (*saved_extension_)(const char*, const char*) = nullptr;
+};
+
+TEST_F(StageEditorActorPanelTest, HitPointsAndPropNamesAsThePanelShowsThem) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    const struct {
+        float hit_points, maximum;
+        const char* text;
+    } cases[] = {{37.5f, 100.0f, "Hit Points: 37.5/100"}, {40, 40.9f, "Hit Points: 40/40"}, {0, 0, "Hit Points: 0/0"}};
+    for (const auto& c : cases) {
+        crate->hitPoints = c.hit_points;
+        crate->parameters.hit_points = c.maximum;
+        editor->SetInspected(crate);
+        EXPECT_EQ(CompText("Actor_hit_points"), c.text);
+    }
+    EXPECT_EQ(CompText("Actor_props"), "Props (0):\n");
+    // Props as a skinned model's bones would hold them (the crate has no bones to attach to).
+    for (const char* id : {"lamp", "flag%s"}) {
+        ActorProp* prop = new ActorProp();
+        prop->id = id;
+        prop->owner = crate;
+        crate->props.Add(prop);
+    }
+    editor->SetInspected(crate);
+    EXPECT_EQ(CompText("Actor_props"), "Props (2):\n-lamp -flag%s");
+    EXPECT_EQ(CompText("Actor_weapon"), "<NONE>");
+}
+
+TEST_F(StageEditorActorPanelTest, TheWeaponButtonTakesTheChosenWeaponFileAndRefusesOthersOnce) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    editor->EditState().SelectOnly(crate);
+    editor->SetInspected(crate);
+    // No answer (a host without dialogs): nothing changes.
+    Click("Actor_weapon");
+    EXPECT_EQ(g_dialog_calls, 1);
+    EXPECT_EQ(crate->weapon, nullptr);
+    // A file in the game's data, as the host names it.
+    g_dialog_answer = "res://data/weapons/rifle.xml";
+    int undo_before = editor->UndoStack().Size();
+    Click("Actor_weapon");
+    ASSERT_NE(crate->weapon, nullptr);
+    ASSERT_NE(crate->weapon->weaponType, nullptr);
+    EXPECT_STREQ(crate->weapon->weaponType->fileName.Get(), "weapons/rifle.xml");
+    EXPECT_EQ(CompText("Actor_weapon"), "weapons/rifle.xml");
+    // Undo gives the actor without a weapon back (the push came before the change).
+    EXPECT_GE(editor->UndoStack().Size(), undo_before);
+    // A file that is no weapon: one report, the weapon kept.
+    WeaponType* kept = crate->weapon->weaponType;
+    for (const char* bad : {"stages/ci/one-crate.xml", "weapons/none-such.xml", "https://example.org/w.xml"}) {
+        luatest::LogMark();
+        g_dialog_answer = bad;
+        Click("Actor_weapon");
+        EXPECT_EQ(LogCount("is no weapon definition"), 1) << bad;
+        ASSERT_NE(crate->weapon, nullptr);
+        EXPECT_EQ(crate->weapon->weaponType, kept) << bad;
+    }
+    // Not an actor: the dialog's answer changes nothing.
+    StageObject* marker = Marker(60, 60);
+    editor->SetInspected(marker);
+    g_dialog_answer = "weapons/rifle.xml";
+    Click("Actor_weapon");
+    EXPECT_EQ(crate->weapon->weaponType, kept);
+}
+
+TEST_F(StageEditorActorPanelTest, ReloadSelectedActorsReadsTheirModelAgain) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    Model* model = crate->modelInstance.model;
+    ASSERT_NE(model, nullptr) << "the crate draws a model";
+    ASSERT_FALSE(model->surfaces.empty());
+    const float radius = model->sphere_radius;
+    // What only a new read of the file puts back.
+    model->sphere_radius = 12345.0f;
+    Click("ToolReloadSelectedActors");
+    EXPECT_EQ(model->sphere_radius, 12345.0f) << "nothing selected: nothing reloaded";
+    editor->EditState().SelectOnly(crate);
+    Click("ToolReloadSelectedActors");
+    EXPECT_FLOAT_EQ(model->sphere_radius, radius);
+    EXPECT_EQ(crate->modelInstance.model, model);
+    // An actor a script deleted is skipped.
+    stage->DeleteStageObject(crate);
+    Click("ToolReloadSelectedActors");
+}
+
+// With Shift held the host's dialog chooses the file instead of the picker and its answer acts at
+// once, without the data folders' prefixes (sounds also without their extension).
+TEST_F(StageEditorActorPanelTest, ShiftHeldPickersAskTheHostAndActOnItsAnswer) {
+    StageSoundSource* source = stage->CreateSoundSource(60, 60, 0, 100);
+    ASSERT_NE(source, nullptr);
+    editor->SetInspected(source);
+    const struct {
+        const char* button;
+        const char* answer;
+        const char* filter;
+    } cases[] = {
+        {"SetSoundSourceSound", "res://data-src/sfx/door.v2/open.wav", "*.wav,*.ogg,*.mp3"},
+        {"SetStageMusic", "res://data-src/music/theme.ogg", "*.wav,*.ogg,*.mp3"},
+        {"SetGroundTileBrushScript", "res://data/scripts/ground-tile-brushes/brush-2x2.nut", "*.nut"},
+        {"Load", "res://data/stages/ci/one-crate.xml", "Stage definitions (*.xml, *.nut)"},
+    };
+    Hold(16, true);
+    for (const auto& c : cases) {
+        // No answer (a host without dialogs): nothing happens, and no picker opens either.
+        g_dialog_answer = nullptr;
+        luatest::LogMark();
+        int calls = g_dialog_calls;
+        Click(c.button);
+        EXPECT_EQ(g_dialog_calls, calls + 1) << c.button;
+        EXPECT_EQ(g_dialog_filter, c.filter) << c.button;
+        EXPECT_EQ(LogCount("FilePicker"), 0) << c.button;
+        g_dialog_answer = c.answer;
+        Click(c.button);
+        if (strcmp(c.button, "SetSoundSourceSound") == 0) {
+            EXPECT_STREQ(source->sound.Get(), "sfx/door.v2/open");
+        }
+        if (strcmp(c.button, "SetStageMusic") == 0) {
+            EXPECT_STREQ(stage->music_track.Get(), "music/theme");
+        }
+    }
+    Hold(16, false);
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 1) << "the stage file was loaded";
+    EXPECT_STREQ(editor->GetBrushPath(), "scripts/ground-tile-brushes/brush-2x2.nut");
+    // Without Shift the picker is asked and the host is not.
+    int calls = g_dialog_calls;
+    Click("SetGroundTileBrushScript");
+    EXPECT_EQ(g_dialog_calls, calls);
+}
+
+TEST_F(StageEditorActorPanelTest, TheHostsSoundAnswerLosesPrefixAndExtension) {
+    const struct {
+        const char* answer;
+        bool sound;
+        const char* file;
+    } cases[] = {{"res://data-src/sfx/door.v2/open.wav", true, "sfx/door.v2/open"},
+                 {"res://data/sfx/door.v2/open", true, "sfx/door.v2/open"},
+                 {"res://data/scripts/a.nut", false, "scripts/a.nut"},
+                 {"res://data-src/scripts/a.nut", false, "res://data-src/scripts/a.nut"},
+                 {"", false, nullptr}};
+    for (const auto& c : cases) {
+        g_dialog_answer = c.answer;
+        std::string file;
+        bool answered = ScreenStageEditor::AskHostForFile("*.*", c.sound, &file);
+        EXPECT_EQ(answered, c.file != nullptr) << c.answer;
+        if (c.file) {
+            EXPECT_EQ(file, c.file) << c.answer;
+        }
+    }
+}
+
+// ---- Script tools and the three crates ----
+
+class StageEditorScriptToolTest : public StageEditorEditingTest {
+protected:
+    void SetUp() override {
+        StageEditorEditingTest::SetUp();
+        RegisterStageScriptFunctions();
+        ASSERT_TRUE(stage->Load("stages/ci/three-crates.xml"));
+        editor->PushUndo();
+        for (const char* id : {"crate_low", "crate_mid", "crate_high"}) {
+            StageObject* found = nullptr;
+            for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR); ++i)
+                if (strcmp(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i)->id.Get(), id) == 0)
+                    found = stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i);
+            crates.push_back(found);
+        }
+    }
+    float WorldZ(StageObject* object) {
+        float p[3];
+        object->GetWorldPosition(p);
+        return p[2];
+    }
+    std::vector<StageObject*> crates;
+};
+
+TEST_F(StageEditorScriptToolTest, TheFixtureHoldsThreeCratesAtThreeHeightsOneParented) {
+    ASSERT_EQ(crates.size(), 3u);
+    for (StageObject* crate : crates) ASSERT_NE(crate, nullptr);
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), 0.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[1]), -60.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[2]), -120.0f);
+    EXPECT_EQ(crates[2]->GetParent(), crates[1]);
+}
+
+TEST_F(StageEditorScriptToolTest, LiftRaisesTheOneSelectedObjectAndIsNotCalledForTwo) {
+    ASSERT_NE(crates[0], nullptr);
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+    EXPECT_STREQ(editor->GetLastScript(), "scripts/tools/lift-60.nut");
+    // Two selected: the function is not called.
+    editor->EditState().Add(crates[1]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+    EXPECT_FLOAT_EQ(WorldZ(crates[1]), -60.0f);
+    // The one selected object deleted by a script before: nothing is called, nothing breaks.
+    editor->EditState().SelectOnly(crates[1]);
+    stage->DeleteStageObject(crates[1]);
+    editor->RunScript("scripts/tools/lift-60.nut");
+    // A network path is refused with one report.
+    luatest::LogMark();
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("http://example.org/lift.nut");
+    EXPECT_EQ(LogCount("Script path 'http://example.org/lift.nut' refused."), 1);
+    EXPECT_FLOAT_EQ(WorldZ(crates[0]), -60.0f);
+}
+
+TEST_F(StageEditorScriptToolTest, RingGenerationReplacesTheStageAndClearsTheSelection) {
+    editor->EditState().SelectOnly(crates[0]);
+    editor->RunScript("scripts/level-generation/ring-8x8.nut");
+    EXPECT_EQ(editor->EditState().Count(), 0);
+    EXPECT_STREQ(stage->name.Get(), "Ringed yard");
+    EXPECT_EQ(stage->width, 8);
+    EXPECT_EQ(stage->height, 8);
+    int crates_left = 0, walls = 0;
+    for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR); ++i) {
+        Actor* actor = static_cast<Actor*>(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, i));
+        if (actor->type && strstr(actor->type->name.Get(), "crate")) ++crates_left;
+        if (actor->type && strstr(actor->type->name.Get(), "wall-concrete")) ++walls;
+    }
+    EXPECT_EQ(crates_left, 0);
+    EXPECT_EQ(walls, 28) << "the ring of an 8 x 8 stage";
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER), 1);
+}
+
+TEST_F(StageEditorScriptToolTest, HeightModePutsAllThreeCratesAtOneHeight) {
+    for (StageObject* crate : crates) editor->EditState().Add(crate);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 300);
+    Key(68);
+    ASSERT_EQ(Mode(), StageEditorEditState::HEIGHT);
+    AtWorld(VQ_EVENT_POINTER_MOVED, 0, 240, 260);
+    Frame();
+    const float z = WorldZ(crates[0]);
+    EXPECT_NE(z, 0.0f);
+    for (StageObject* crate : crates) EXPECT_NEAR(WorldZ(crate), z, 0.01f);
+}
+
+// ---- Chosen cases of the input fuzzer (fuzz_editor_input) on the three crates ----
+
+namespace {
+
+void PutFloat(std::string* out, float v) {
+    char bytes[4];
+    memcpy(bytes, &v, sizeof v);
+    out->append(bytes, 4);
+}
+// Pointer move (0), press (1) or release (2) of the left button at (x, y).
+void PutPointer(std::string* out, int op, float x, float y) {
+    out->push_back((char)op);
+    if (op != 0) out->push_back(0);
+    PutFloat(out, x);
+    PutFloat(out, y);
+}
+// Key (index into the case's key list) with the modifiers held (bits: Shift, Control, Alt).
+void PutKey(std::string* out, int index, int held) {
+    out->push_back(3);
+    out->push_back((char)index);
+    out->push_back((char)held);
+}
+
+}  // namespace
+
+TEST_F(StageEditorScriptToolTest, FuzzCasesLeaveFiniteTransformsAndAtMostThirtyUndoStates) {
+    const std::string text = StageText();
+    float centre[2];
+    ScreenOf(240, 240, -60, centre);
+    std::vector<std::string> cases;
+    // Grab the middle crate and drag it through far-off and not-a-number points.
+    std::string grab;
+    PutPointer(&grab, 1, centre[0], centre[1]);
+    for (float v : {1e9f, -1e9f, NAN, INFINITY, 3.0f})
+        for (int i = 0; i < 50; ++i) PutPointer(&grab, 0, v, v * 0.5f);
+    PutPointer(&grab, 2, 0, 0);
+    cases.push_back(grab);
+    // Select all, then rotate (R, index 12), scale (S, 13) and height (D, 8) under wild pointers,
+    // with frames between; then 1,000 copies (C, 7) and deletions (Delete, 5) of what is selected.
+    std::string modes;
+    PutKey(&modes, 6, 2);  // Control+A
+    for (int key : {12, 13, 8}) {
+        PutKey(&modes, key, 0);
+        for (float v : {NAN, 1e30f, -1e9f}) {
+            PutPointer(&modes, 0, v, 100);
+            modes.push_back(6);
+        }
+        PutPointer(&modes, 1, 10, 10);
+        PutPointer(&modes, 2, 10, 10);
+    }
+    for (int i = 0; i < 1000; ++i) PutKey(&modes, i % 2 ? 7 : 5, i % 4 == 0 ? 2 : 0);
+    cases.push_back(modes);
+    // Typed fields on a selected crate that a script then deletes; wheel steps not a number.
+    std::string fields;
+    PutPointer(&fields, 1, centre[0], centre[1]);
+    PutPointer(&fields, 2, centre[0], centre[1]);
+    for (const char* typed : {"abc", "1e40", "nan", "-inf", "999999999999"}) {
+        fields.push_back(5);
+        fields.push_back(0);
+        fields.push_back((char)strlen(typed));
+        fields += typed;
+    }
+    fields.push_back(7);
+    fields.push_back(2);
+    for (float w : {NAN, INFINITY, -1e30f}) {
+        fields.push_back(4);
+        PutFloat(&fields, w);
+    }
+    PutKey(&fields, 10, 0);  // G on a selection whose object is gone
+    fields.push_back(6);
+    cases.push_back(fields);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EditorInputCaseResult result =
+            RunEditorInputCase(editor, stage, text, (const uint8_t*)cases[i].data(), cases[i].size());
+        EXPECT_TRUE(result.finite) << "case " << i;
+        EXPECT_LE(result.undo_states, 30) << "case " << i;
+        EXPECT_GT(result.events, 3) << "case " << i;
+        for (float v : stage->view_camera.eye) EXPECT_TRUE(isfinite(v)) << "case " << i;
+    }
+}

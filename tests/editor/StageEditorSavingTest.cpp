@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "EditorTestSupport.h"
+#include "data/DataManager.h"
 #include "editor/StageEditorSaving.h"
 #include "framework/FrameworkScreens.h"
 #include "ui/ScreenManager.h"
@@ -174,6 +176,46 @@ TEST_F(StageEditorSavingTest, SaveLoadSaveIsByteIdenticalAcrossAnUndo) {
     EXPECT_STREQ(stage->name.Get(), "Quote \" amp & lt < yard");
     Click("Save");
     EXPECT_EQ(ReadFile(OutputPath("stages/ci/names.xml")), first);
+}
+
+}  // namespace
+
+namespace {
+
+// developer.xml's editor_save_to_data: on, the stage goes back to the package file the search
+// paths found it in; off or absent, to the output folder.
+TEST_F(StageEditorSavingTest, SaveToDataWritesThePackageFileTheStageCameFrom) {
+    const struct {
+        const char* attribute;  // null: no developer file
+        bool to_package;
+    } cases[] = {{"true", true}, {"1", true}, {"false", false}, {"yes", false}, {"", false}, {nullptr, false}};
+    std::string developer = user_ + "/documents/developer.xml";
+    for (const auto& c : cases) {
+        std::filesystem::remove(developer);
+        if (c.attribute) {
+            std::ofstream out(developer);
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <array id=\"PARAMETERS\">\n"
+                << "    <node id=\"DEVELOPER\" editor_save_to_data=\"" << c.attribute << "\" />\n  </array>\n</root>\n";
+        }
+        DataManager::ReleaseDatabaseByPath("docs://developer.xml");
+        bool to_package = StageEditorSaving::SaveToPackageFiles("docs://developer.xml");
+        EXPECT_EQ(to_package, c.to_package) << (c.attribute ? c.attribute : "(no file)");
+        nString target;
+        ASSERT_TRUE(StageEditorSaving::TargetForName("stages/ci/names.xml", to_package, &target));
+        EXPECT_STREQ(target.Get(),
+                     to_package ? "docs://fixtures/stages/ci/names.xml" : "docs://Kvorn Editor/stages/ci/names.xml");
+    }
+    // Saved through the package target: the fixture's own file changes, the output folder gets none.
+    ASSERT_TRUE(stage->Load("stages/ci/names.xml"));
+    stage->name.Set("Package copy");
+    nString target;
+    ASSERT_TRUE(StageEditorSaving::TargetForName("stages/ci/names.xml", true, &target));
+    ASSERT_TRUE(StageEditorSaving::SaveStageTo(stage, "stages/ci/names.xml", target.Get()));
+    EXPECT_NE(ReadFile(FixturesPath() + "stages/ci/names.xml").find("Package copy"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(OutputPath("stages/ci/names.xml")));
+    // A name no search path finds goes to the output folder even then.
+    ASSERT_TRUE(StageEditorSaving::TargetForName("stages/new-yard.xml", true, &target));
+    EXPECT_STREQ(target.Get(), "docs://Kvorn Editor/stages/new-yard.xml");
 }
 
 }  // namespace
