@@ -2,8 +2,9 @@
 # From outside, in an X server of its own (1280x720), LANG=C, with --features NEWS on a copy of the
 # data whose "NEWS_ENDPOINT" is this check's loopback news server (news_server.py): the game asks
 # for the news once at start with the program's parameters; a click on the main menu's
-# "KvornMetagame" shows the item ("Before_KvornMetagame") on the news screen, whose centre shows
-# the picture's colour; "Close" twice reports "skipped" once; the cache file names the item; the
+# "KvornMetagame" shows the item ("Before_KvornMetagame") on the news screen, whose parts sit where
+# its layout puts them (news_layout.py: the picture settled around (0.5, 0.45) of the window at its
+# fitted size, "Close" around (0.5, 0.92)); "Close" twice reports "skipped" once; the cache file names the item; the
 # next start fetches the same item again but never shows it. No "NewsFetcher::Start waits" line:
 # the real fetcher is wired in.
 set -u
@@ -28,20 +29,12 @@ click_metagame() {
     return 1
 }
 
-centre_colour() {
+# The news screen's parts where its layout puts them (prints what it saw).
+parts_in_place() {
     kvorn_freeze
     xwd -silent -id "$kvorn_window" > "$work/news.xwd"
     kvorn_thaw
-    python3 - "$work/news.xwd" "$here/../framework" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from xwd_pixels import read_pixels
-width, height, pixel = read_pixels(sys.argv[1])
-r, g, b = pixel(640, 324)
-ok = abs(r - 200) <= 2 and abs(g - 40) <= 2 and abs(b - 160) <= 2
-print("centre", r, g, b)
-sys.exit(0 if ok else 1)
-PY
+    python3 "$here/news_layout.py" "$work/news.xwd" "$here/../framework"
 }
 
 if [ "${2:-}" = "--drive" ]; then
@@ -59,9 +52,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'OstrelNews'" 30 || { kvorn_stop; exit 1; }
     kvorn_wait_entered OstrelNews 30 || { kvorn_stop; exit 1; }
     kvorn_game_sleep 2 || { kvorn_stop; exit 1; }
-    # The picture's place on the window is not checked yet: the dump shows the screen's parts
-    # drawn away from their places (see the report of this check's change).
-    [ -n "${NEWS_CHECK_PICTURE:-}" ] && { kvorn_until 20 centre_colour || { echo "no picture at the centre"; kvorn_stop; exit 1; }; }
+    kvorn_until 20 parts_in_place || { echo "the news screen's parts are not in their places"; kvorn_stop; exit 1; }
     click_at 640 662
     click_at 640 662
     for _ in $(seq 1 100); do grep -q "event=skipped" "$work/server.log" && break; sleep 0.1; done
