@@ -77,9 +77,11 @@ export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_
 export LANG=C
 unset LC_ALL LC_MESSAGES LANGUAGE
 data=$(cd "$here/../../data" && pwd)
-python3 "$here/news_server.py" "$work/port" "$work/server.log" 280 &
+python3 "$here/news_server.py" "$work/port" "$work/server.log" 560 &
 server=$!
-for _ in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+# A loaded machine was seen to take more than 5 s to start the server.
+for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the news server did not start"; kill "$server" 2>/dev/null; exit 1; }
 port=$(cat "$work/port")
 # The data with the endpoint set (links to the real files).
 mkdir -p "$work/res/base"
@@ -89,7 +91,7 @@ for entry in "$data"/base/*; do
 done
 sed "s#<node id=\"NEWS_ENDPOINT\" value=\"\" />#<node id=\"NEWS_ENDPOINT\" value=\"http://127.0.0.1:$port/news\" />#" \
     "$data/base/game_settings.xml" > "$work/res/base/game_settings.xml"
-grep -q "127.0.0.1:$port/news" "$work/res/base/game_settings.xml" || { echo "no endpoint set"; exit 1; }
+grep -q "127.0.0.1:$port/news" "$work/res/base/game_settings.xml" || { echo "no endpoint set"; kill "$server"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work"
 drive=$?
