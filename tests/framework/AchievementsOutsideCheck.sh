@@ -3,8 +3,12 @@
 # and ANALYST_LOCAL_STORE; at the main menu the console (Tab) runs AM_UnlockAchievement("SAVIOR").
 # The log must show the achievement manager starting and the analytics line; the playlog ends
 # with the unlock's line; after SIGTERM the saved profile holds the achievement, tagged, with its
-# time; the game exits 0. (The window dumps before, 1 s and 4.5 s after the unlock are kept in the
-# run's folder; the notification's band is not yet seen in them.)
+# time; the game exits 0. The window shows the unlock's band: one of the dumps taken from the
+# console's closing on has a dark band across the whole width around 0.9 H (achievement_band.py),
+# and 3.5 s of game time later the band is gone. The band lasts 2.75 s of game time from the
+# closing (its clock stands while the console is open), and this check's log polling and pixel
+# judging lag the game by seconds on a loaded machine: so it waits for the unlock's log line with
+# the console still open, and from the closing on it only dumps, judging afterwards.
 # Usage: $0 KVORN
 set -euo pipefail
 kvorn="$1"
@@ -13,6 +17,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [[ "${2:-}" == "--drive" ]]; then
   work="$3"
   . "$here/../support/KvornRunTestSupport.sh"
+  # band_in FILE...: whether one of the dumps FILE... shows the band (prints what it saw).
+  band_in() {
+    python3 "$here/achievement_band.py" "$work/before.xwd" "$@"
+  }
   kvorn_start "$work/user" "$work/out.txt" "$kvorn" --size 1280x720 --unattended --developer \
     --user-dir "$work/user" --features ANALYST,ANALYST_LOCAL_STORE
   status=1
@@ -27,14 +35,33 @@ if [[ "${2:-}" == "--drive" ]]; then
     # empty string after it.
     xdotool type --delay 40 "loadstring'\\65\\77\\95\\85nlock\\65chievement\\40\\34\\83\\65\\86\\73\\79\\82\\34\\41'''"
     xdotool key Return
-    kvorn_game_sleep 0.2
-    xdotool key Tab  # the console closes: the band is not hidden behind it
     if kvorn_wait_line "LogEvent ('ACHIEVEMENT') with 1 values." 60; then
-      kvorn_game_sleep 0.8
-      kvorn_dump_frozen "$window" "$work/shown.xwd"
-      kvorn_game_sleep 3.5
-      kvorn_dump_frozen "$window" "$work/gone.xwd"
-      status=0
+      from=$(kvorn_clock_lines)
+      xdotool key Tab  # the console closes: the band's clock starts, nothing hides it
+      # Dumps (the game stopped for each, running a fifth of a second between them) until 4 s of
+      # game time have passed since the closing; judged after, for a judgement takes seconds here.
+      dumps=0
+      while [ "$dumps" -lt 40 ]; do
+        dumps=$((dumps + 1))
+        kvorn_dump_frozen "$window" "$work/shown-$dumps.xwd" || break
+        sleep 0.2
+        # The log is read every third dump only: reading it takes long enough to step past the band.
+        [ $((dumps % 3)) != 0 ] || [ $(($(kvorn_clock_lines) - from)) -lt 16 ] || break
+      done
+      shown=()
+      for i in $(seq 1 "$dumps"); do shown+=("$work/shown-$i.xwd"); done
+      if band_in "${shown[@]}" > "$work/band.txt"; then
+        kvorn_game_sleep 3.5
+        kvorn_dump_frozen "$window" "$work/gone.xwd"
+        if band_in "$work/gone.xwd" > "$work/gone.txt"; then
+          echo "the band is still shown 3.5 s later"
+        else
+          status=0
+        fi
+      else
+        echo "none of $dumps dumps showed the unlock's band"
+        tail -n 3 "$work/band.txt"
+      fi
     fi
   fi
   kvorn_stop

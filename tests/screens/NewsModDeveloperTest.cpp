@@ -20,6 +20,7 @@
 #include "screens/ScreenDeveloper.h"
 #include "screens/ScreenOstrelNews.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompCheckbox.h"
@@ -176,6 +177,51 @@ TEST_F(NewsScreenTest, ThePictureSlidesInAndSettles) {
     EXPECT_NEAR(image->position_offset[0], 0.0f, 1e-6);
     EXPECT_NEAR(image->scale, fit * 0.9f, 1e-4);
     EXPECT_FALSE(news_->GetComp("Close")->fading);
+}
+
+// Where a component's local point lands on the screen, by its world transform.
+static void ScreenPoint(UIComp* comp, float x, float y, float* out_x, float* out_y) {
+    float m[16];
+    comp->GetWorldTransform(m);
+    *out_x = m[0] * x + m[1] * y + m[3];
+    *out_y = m[4] * x + m[5] * y + m[7];
+}
+
+// The layout's anchors and the screen's animation share one space: settled, the picture, fitted
+// into the 1228 x 576 area and then drawn at 0.9 of that, is centred at (0.5, 0.45) of the UI screen
+// (its corners too), and "Close" is centred at (0.5, 0.92).
+TEST_F(NewsScreenTest, SettledPartsSitWhereTheLayoutPutsThem) {
+    ShowItem("https://example.org/spring");
+    news_->time = 3.0f;
+    news_->Animate();
+    UIComp* image = news_->GetComp("NewsImage");
+    image->RefreshLayout();
+    const float w = image->unscaled_width, h = image->unscaled_height;
+    ASSERT_GT(w, 1.0f);
+    // The drawn size, whatever the component's own scale factor: the area's fit, then 0.9.
+    const float k = std::min(1228 / w, 576 / h) * 0.9f;
+    const float half_w = 0.5f * w * k, half_h = 0.5f * h * k;
+    const UIMetrics& metrics = VQI_GetUIMetrics();
+    const float cx = 0.5f * metrics.screen_width, cy = 0.45f * metrics.screen_height;
+    const struct {
+        const char* comp;
+        float u, v;  // the point in the component's size (0..1)
+        float x, y;  // where it lands
+    } cases[] = {
+        {"NewsImage", 0, 0, cx - half_w, cy - half_h},
+        {"NewsImage", 1, 1, cx + half_w, cy + half_h},
+        {"NewsImage", 0.5f, 0.5f, cx, cy},
+        {"Close", 0.5f, 0.5f, cx, 0.92f * metrics.screen_height},
+    };
+    for (const auto& c : cases) {
+        UIComp* comp = news_->GetComp(c.comp);
+        ASSERT_NE(comp, nullptr) << c.comp;
+        comp->RefreshLayout();
+        float x = 0, y = 0;
+        ScreenPoint(comp, c.u * comp->unscaled_width, c.v * comp->unscaled_height, &x, &y);
+        EXPECT_NEAR(x, c.x, 0.5f) << c.comp << " " << c.u << "," << c.v;
+        EXPECT_NEAR(y, c.y, 0.5f) << c.comp << " " << c.u << "," << c.v;
+    }
 }
 
 // ---- Create mod ----

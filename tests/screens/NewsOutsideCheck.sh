@@ -2,8 +2,9 @@
 # From outside, in an X server of its own (1280x720), LANG=C, with --features NEWS on a copy of the
 # data whose "NEWS_ENDPOINT" is this check's loopback news server (news_server.py): the game asks
 # for the news once at start with the program's parameters; a click on the main menu's
-# "KvornMetagame" shows the item ("Before_KvornMetagame") on the news screen, whose centre shows
-# the picture's colour; "Close" twice reports "skipped" once; the cache file names the item; the
+# "KvornMetagame" shows the item ("Before_KvornMetagame") on the news screen, whose parts sit where
+# its layout puts them (news_layout.py: the picture settled around (0.5, 0.45) of the window at its
+# fitted size, "Close" around (0.5, 0.92)); "Close" twice reports "skipped" once; the cache file names the item; the
 # next start fetches the same item again but never shows it. No "NewsFetcher::Start waits" line:
 # the real fetcher is wired in.
 set -u
@@ -28,20 +29,12 @@ click_metagame() {
     return 1
 }
 
-centre_colour() {
+# The news screen's parts where its layout puts them (prints what it saw).
+parts_in_place() {
     kvorn_freeze
     xwd -silent -id "$kvorn_window" > "$work/news.xwd"
     kvorn_thaw
-    python3 - "$work/news.xwd" "$here/../framework" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[2])
-from xwd_pixels import read_pixels
-width, height, pixel = read_pixels(sys.argv[1])
-r, g, b = pixel(640, 324)
-ok = abs(r - 200) <= 2 and abs(g - 40) <= 2 and abs(b - 160) <= 2
-print("centre", r, g, b)
-sys.exit(0 if ok else 1)
-PY
+    python3 "$here/news_layout.py" "$work/news.xwd" "$here/../framework"
 }
 
 if [ "${2:-}" = "--drive" ]; then
@@ -59,9 +52,7 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'OstrelNews'" 30 || { kvorn_stop; exit 1; }
     kvorn_wait_entered OstrelNews 30 || { kvorn_stop; exit 1; }
     kvorn_game_sleep 2 || { kvorn_stop; exit 1; }
-    # The picture's place on the window is not checked yet: the dump shows the screen's parts
-    # drawn away from their places (see the report of this check's change).
-    [ -n "${NEWS_CHECK_PICTURE:-}" ] && { kvorn_until 20 centre_colour || { echo "no picture at the centre"; kvorn_stop; exit 1; }; }
+    kvorn_until 20 parts_in_place || { echo "the news screen's parts are not in their places"; kvorn_stop; exit 1; }
     click_at 640 662
     click_at 640 662
     for _ in $(seq 1 100); do grep -q "event=skipped" "$work/server.log" && break; sleep 0.1; done
@@ -86,9 +77,11 @@ export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_
 export LANG=C
 unset LC_ALL LC_MESSAGES LANGUAGE
 data=$(cd "$here/../../data" && pwd)
-python3 "$here/news_server.py" "$work/port" "$work/server.log" 280 &
+python3 "$here/news_server.py" "$work/port" "$work/server.log" 560 &
 server=$!
-for _ in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+# A loaded machine was seen to take more than 5 s to start the server.
+for _ in $(seq 1 600); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the news server did not start"; kill "$server" 2>/dev/null; exit 1; }
 port=$(cat "$work/port")
 # The data with the endpoint set (links to the real files).
 mkdir -p "$work/res/base"
@@ -98,7 +91,7 @@ for entry in "$data"/base/*; do
 done
 sed "s#<node id=\"NEWS_ENDPOINT\" value=\"\" />#<node id=\"NEWS_ENDPOINT\" value=\"http://127.0.0.1:$port/news\" />#" \
     "$data/base/game_settings.xml" > "$work/res/base/game_settings.xml"
-grep -q "127.0.0.1:$port/news" "$work/res/base/game_settings.xml" || { echo "no endpoint set"; exit 1; }
+grep -q "127.0.0.1:$port/news" "$work/res/base/game_settings.xml" || { echo "no endpoint set"; kill "$server"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work"
 drive=$?
