@@ -92,8 +92,9 @@ void ScreenAchievements::Select(int index) {
     ScreenManager::SetCompText(GetComp("ItemName"), "%s",
                                Localized(AchievementManager::GetAchievementValue(id, "name")).c_str());
     const bool post = SourceLanguage() && AchievementManager::IsAchievementUnlocked(id);
-    ScreenManager::SetCompText(GetComp("ItemDesc"), "%s",
-                               Localized(AchievementManager::GetAchievementValue(id, post ? "desc_post" : "desc_pre")).c_str());
+    ScreenManager::SetCompText(
+        GetComp("ItemDesc"), "%s",
+        Localized(AchievementManager::GetAchievementValue(id, post ? "desc_post" : "desc_pre")).c_str());
     UIComp* icon = GetComp("Icon");
     if (icon && icon->kind == UICOMP_IMAGE) static_cast<UICompImage*>(icon)->SetBitmap(nullptr);
 }

@@ -74,8 +74,8 @@ std::string AchievementsXml(int count) {
     std::string nodes;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        nodes += "<node id=\"A" + n + "\" name=\"Deed " + n + "\" desc_pre=\"Do deed " + n + ".\" desc_post=\"Did deed " +
-                 n + ".\" icon=\"ui/gfx/achievements/a" + n + ".png\" />";
+        nodes += "<node id=\"A" + n + "\" name=\"Deed " + n + "\" desc_pre=\"Do deed " + n +
+                 ".\" desc_post=\"Did deed " + n + ".\" icon=\"ui/gfx/achievements/a" + n + ".png\" />";
     }
     return mtest::Xml("<array id=\"ACHIEVEMENTS\">" + nodes + "</array>");
 }
@@ -120,7 +120,8 @@ TEST_F(AchievementsScreenTest, TenAchievementsShowTenItemsGreenWhenUnlockedGreyW
         if (i >= 10) continue;
         const bool unlocked = i == 1 || i == 3;
         const float* c = static_cast<UICompButton*>(item)->icon_color;
-        const std::vector<float> expected = unlocked ? std::vector<float>{0, 1, 0, 1} : std::vector<float>{0.3f, 0.3f, 0.3f, 1};
+        const std::vector<float> expected =
+            unlocked ? std::vector<float>{0, 1, 0, 1} : std::vector<float>{0.3f, 0.3f, 0.3f, 1};
         EXPECT_EQ(std::vector<float>(c, c + 4), expected) << i;
         EXPECT_TRUE(item->custom_draw);
     }
@@ -216,7 +217,8 @@ protected:
     std::string Path() { return MetaText::DataPath(ScreenAnnouncement::kFile); }
     void Write(const std::string& nodes) {
         DataManager::ReleaseDatabaseByPath(Path().c_str());
-        WriteFile(ScreenAnnouncement::kFile, mtest::Xml("<array id=\"ANNOUNCEMENTS_FULLSCREEN\">" + nodes + "</array>"));
+        WriteFile(ScreenAnnouncement::kFile,
+                  mtest::Xml("<array id=\"ANNOUNCEMENTS_FULLSCREEN\">" + nodes + "</array>"));
     }
     const char* Shown(const char* node) {
         return ProfileManager::GetActiveProfile()->GetValue("ANNOUNCEMENTS", node, "shown");
@@ -253,8 +255,9 @@ TEST_F(AnnouncementTest, TheShippedWelcomeIsShownOncePerProfileAndTheNextEntryCl
 }
 
 TEST_F(AnnouncementTest, OneAnnouncementOfATestGroupIsEverShown) {
-    Write("<node id=\"blue\" test_group_id=\"colours\" /><node id=\"red\" test_group_id=\"colours\" />"
-          "<node id=\"other\" />");
+    Write(
+        "<node id=\"blue\" test_group_id=\"colours\" /><node id=\"red\" test_group_id=\"colours\" />"
+        "<node id=\"other\" />");
     int shown = 0;
     std::vector<std::string> ids;
     for (int i = 0; i < 30; ++i)
@@ -276,7 +279,8 @@ TEST_F(AnnouncementTest, TheButtonTextTheLinkAndTheEventsFollowTheNode) {
         {"<node id=\"a\" url=\"https://example.org/a\" button_text=\"Read more\" />", false, "Read more",
          "Extension OpenURL https://example.org/a", 2},
         {"<node id=\"b\" />", false, "Check it out!", "", 2},
-        {"<node id=\"c\" url=\"https://example.org/c\" />", true, "Check it out!", "Extension OpenURL https://example.org/c", 0},
+        {"<node id=\"c\" url=\"https://example.org/c\" />", true, "Check it out!",
+         "Extension OpenURL https://example.org/c", 0},
     };
     for (const Row& row : rows) {
         Write(row.node);
@@ -397,8 +401,8 @@ TEST(CreditsEffects, LinesFadeAndSlideInThroughTheLowestThirtyPercent) {
         float e;
         int index;
         float alpha, offset;
-    } rows[] = {{0.7f, 0, 1, 0},  {0.5f, 1, 1, 0},      {1.0f, 0, 0, -0.1f}, {1.0f, 1, 0, 0.1f},
-                {1.3f, 2, 0, -0.2f}, {0.85f, 3, 0.5f, 0.1f * (1 - cosf(0.25f * 3.14159265f))}};
+    } rows[] = {{0.7f, 0, 1, 0},    {0.5f, 1, 1, 0},     {1.0f, 0, 0, -0.1f},
+                {1.0f, 1, 0, 0.1f}, {1.3f, 2, 0, -0.2f}, {0.85f, 3, 0.5f, 0.1f * (1 - cosf(0.25f * 3.14159265f))}};
     for (const Row& row : rows) {
         float alpha = -1, offset = -1;
         ScreenCredits::LineEffect(row.e, row.index, &alpha, &offset);
@@ -407,7 +411,8 @@ TEST(CreditsEffects, LinesFadeAndSlideInThroughTheLowestThirtyPercent) {
     }
     struct City {
         float scroll, transition, alpha, offset;
-    } cities[] = {{450, 1, 1, 0.04f}, {450, 0.5f, 0.5f, 0.04f}, {300, 1, 0, 0.05f}, {0, 1, 0, 0.05f}, {600, 1, 1, 0.03f}};
+    } cities[] = {
+        {450, 1, 1, 0.04f}, {450, 0.5f, 0.5f, 0.04f}, {300, 1, 0, 0.05f}, {0, 1, 0, 0.05f}, {600, 1, 1, 0.03f}};
     for (const City& c : cities) {
         float alpha = -1, offset = -1;
         ScreenCredits::CityEffect(c.scroll, c.transition, &alpha, &offset);

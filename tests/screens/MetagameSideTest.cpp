@@ -179,8 +179,8 @@ TEST_F(CollectiblesTest, OnlyDigitsInsideTheCatalogueNameATile) {
     struct Row {
         const char* name;
         int index;
-    } rows[] = {{"Collectible_3", 3}, {"Collectible_07", 7}, {"Collectible_x", -1},  {"Collectible_-1", -1},
-                {"Collectible_+1", -1}, {"Collectible_ 1", -1}, {"Collectible_1x", -1}, {"Collectible_", -1},
+    } rows[] = {{"Collectible_3", 3},   {"Collectible_07", 7},           {"Collectible_x", -1},  {"Collectible_-1", -1},
+                {"Collectible_+1", -1}, {"Collectible_ 1", -1},          {"Collectible_1x", -1}, {"Collectible_", -1},
                 {"Collectible_8", -1},  {"Collectible_99999999999", -1}, {"Other_1", -1}};
     for (const Row& row : rows) EXPECT_EQ(ScreenKvornCollectibles::TileIndex(row.name), row.index) << row.name;
     Meta().SetCollectibleFound("C0", true);
@@ -229,9 +229,9 @@ protected:
     void SetUp() override {
         ShippedScreenTest::SetUp();
         std::vector<std::string> names;
-        for (const char* n : {"Rain_and_Neon", "Night_Drive", "Harbour_Lights", "Static_Bloom", "Glass_Towers",
-                              "Low_Tide", "Ozone", "Backstreet_Run", "Sodium_Glow", "Last_Tram", "Wet_Asphalt",
-                              "Signal_Lost"})
+        for (const char* n :
+             {"Rain_and_Neon", "Night_Drive", "Harbour_Lights", "Static_Bloom", "Glass_Towers", "Low_Tide", "Ozone",
+              "Backstreet_Run", "Sodium_Glow", "Last_Tram", "Wet_Asphalt", "Signal_Lost"})
             names.push_back(std::string("music/in-game/") + n);
         tracks.Set(names);
         player.SetTracks(&tracks);
@@ -364,14 +364,15 @@ TEST_F(KvornboxTest, SpaceOrAGamepadsYOverATrackPlaysItOverBackNothing) {
         UIComp* over;
         int key;
         bool plays;
-    } rows[] = {{track, 32, true},  {track, 957, true}, {track, 829, true},  {track, 1021, true},
-                {track, 65, false}, {player.GetComp("Back"), 32, false}, {nullptr, 32, false}};
+    } rows[] = {{track, 32, true},   {track, 957, true}, {track, 829, true},
+                {track, 1021, true}, {track, 65, false}, {player.GetComp("Back"), 32, false},
+                {nullptr, 32, false}};
     for (const Row& row : rows) {
         tracks.played.clear();
         CursorOver(row.over);
         Key(row.key);
-        EXPECT_EQ(tracks.played, row.plays ? std::vector<std::string>{"music/in-game/Night_Drive"}
-                                           : std::vector<std::string>{})
+        EXPECT_EQ(tracks.played,
+                  row.plays ? std::vector<std::string>{"music/in-game/Night_Drive"} : std::vector<std::string>{})
             << row.key;
     }
     CursorOver(nullptr);

@@ -29,12 +29,12 @@ SetProperty ("position", 0.1875, 1.05);
 
 CreateComp ("Textbox", "Line_0");
 SetProperty ("parent", "lines");
+SetProperty ("localize", 0);
 SetProperty ("color", 1, 0.7, 0.25, 1);
 SetProperty ("textbox.text", "KVORN");
 
 CreateComp ("Textbox", "Line_1");
 SetProperty ("parent", "lines");
-SetProperty ("localize", 0);
 SetProperty ("textbox.text", "A game about a city that never sleeps");
 
 CreateComp ("Textbox", "Line_2");
@@ -154,12 +154,10 @@ SetProperty ("textbox.text", "Special thanks");
 
 CreateComp ("Textbox", "Line_25");
 SetProperty ("parent", "lines");
-SetProperty ("localize", 0);
 SetProperty ("textbox.text", "Everyone who played the early builds");
 
 CreateComp ("Textbox", "Line_26");
 SetProperty ("parent", "lines");
-SetProperty ("localize", 0);
 SetProperty ("textbox.text", "The night bus drivers of the city");
 
 CreateComp ("Textbox", "Line_27");
@@ -174,5 +172,4 @@ SetProperty ("textbox.text", "");
 
 CreateComp ("Textbox", "Line_29");
 SetProperty ("parent", "lines");
-SetProperty ("localize", 0);
 SetProperty ("textbox.text", "See you in the rain.");
