@@ -51,10 +51,7 @@ bool ScreenAchievements::OnLoad() {
 void ScreenAchievements::OnDraw(float) {
     DrawComps();
     particles.Draw();
-    const float one = 1.0f;
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetBlend(1);
+    Metagame::ResetDrawState();
 }
 
 void ScreenAchievements::OnUpdate(float dt) { particles.Update(dt); }

@@ -52,10 +52,7 @@ bool ScreenAnnouncement::OnLoad() {
 
 void ScreenAnnouncement::OnDraw(float) {
     DrawComps();
-    const float one = 1.0f;
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetBlend(1);
+    Metagame::ResetDrawState();
 }
 
 void ScreenAnnouncement::OnEnter() {

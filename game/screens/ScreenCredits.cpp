@@ -9,6 +9,7 @@
 #include "framework/Timeline.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/Text.h"
+#include "screens/MetagameServices.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompTextbox.h"
@@ -56,9 +57,7 @@ void ScreenCredits::OnDraw(float) {
         VQ_Graphics_SetTextTransform(&one, &one, &zero);
         const int32_t left = 0;
         VQ_Graphics_SetTextAlign(&left);
-        VQ_Graphics_SetAlpha(&one);
-        VQ_Graphics_SetColor(&one, &one, &one);
-        VQ_Graphics_SetBlend(1);
+        Metagame::ResetDrawState();
         float x = m.ui_origin[0], y = m.ui_origin[1], w = (float)m.ui_width, h = (float)m.ui_height;
         VQ_Graphics_DrawRect(&x, &y, &w, &h);
     }

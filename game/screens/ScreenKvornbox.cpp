@@ -9,6 +9,7 @@
 #include "framework/ProfileManager.h"
 #include "graphics/GraphicsService.h"
 #include "stage/MusicPlaylist.h"
+#include "screens/MetagameServices.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompCheckbox.h"
@@ -74,10 +75,7 @@ bool ScreenKvornbox::OnLoad() {
 
 void ScreenKvornbox::OnDraw(float) {
     DrawComps();
-    const float one = 1.0f;
-    VQ_Graphics_SetAlpha(&one);
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetBlend(1);
+    Metagame::ResetDrawState();
 }
 
 std::string ScreenKvornbox::GetTrackDisplayName(const char* name) {

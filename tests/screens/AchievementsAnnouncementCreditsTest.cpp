@@ -11,7 +11,7 @@
 
 #include "../missions/MissionsTestSupport.h"
 #include "../script/LuaTestSupport.h"
-#include "ShopTestSupport.h"
+#include "MetagameSideTestSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -39,34 +39,7 @@ namespace {
 using metatest::Count;
 using metatest::With;
 
-class SideScreensTest : public ShopTest {
-protected:
-    void LoadShipped(Screen* screen, std::string* layout_file, const char* layout) {
-        const std::string events = std::string(layout).substr(0, strlen(layout) - 4) + "-events.lua";
-        mtest::CopyShipped(layout);
-        mtest::CopyShipped(events);
-        *layout_file = folder_ + "/" + layout;
-        ASSERT_TRUE(Screen::Preload(screen));
-        ASSERT_NE(screen->ui_set, nullptr);
-    }
-    void SetUp() override {
-        ShopTest::SetUp();
-        ScreenManager::Init(1280, 720);
-    }
-    void TearDown() override {
-        VQI_SetDeveloperMode(false);
-        ScreenManager::PopAllScreens();
-        ScreenManager::Data().stack.Clear();
-        ScreenManager::FlushPendingDeletes();
-        pushed_.clear();
-        ShopTest::TearDown();
-        ScreenManager::Shutdown();
-    }
-    void Leave(Screen* screen) {
-        Pop(screen);
-        pushed_.clear();
-    }
-};
+using SideScreensTest = ShippedScreenTest;
 
 // ---- Achievements ----
 

@@ -7,7 +7,7 @@
 #include "../missions/MissionsTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "missions/MetaText.h"
-#include "ShopTestSupport.h"
+#include "MetagameSideTestSupport.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/InputState.h"
@@ -26,34 +26,6 @@ namespace {
 
 using metatest::Count;
 using metatest::With;
-
-// A screen test on the shipped layout `layout` ("ui/X.lua" and its events script).
-class ShippedScreenTest : public ShopTest {
-protected:
-    void LoadShipped(Screen* screen, std::string* layout_file, const char* layout) {
-        const std::string events = std::string(layout).substr(0, strlen(layout) - 4) + "-events.lua";
-        mtest::CopyShipped(layout);
-        mtest::CopyShipped(events);
-        *layout_file = folder_ + "/" + layout;
-        ASSERT_TRUE(Screen::Preload(screen));
-        ASSERT_NE(screen->ui_set, nullptr);
-    }
-    void SetUp() override {
-        ShopTest::SetUp();
-        ScreenManager::Init(1280, 720);
-    }
-    void TearDown() override {
-        VQ_SetKeyState(16, 0);
-        VQ_SetKeyState(17, 0);
-        VQI_SetDeveloperMode(false);
-        ScreenManager::PopAllScreens();
-        ScreenManager::Data().stack.Clear();
-        ScreenManager::FlushPendingDeletes();
-        pushed_.clear();
-        ShopTest::TearDown();
-        ScreenManager::Shutdown();
-    }
-};
 
 // ---- Collectibles ----
 
@@ -198,8 +170,7 @@ TEST_F(CollectiblesTest, CloseAndTheBackActionLeave) {
     Push(&screen);
     Click("Close");
     EXPECT_TRUE(screen.leaving);
-    Pop(&screen);
-    pushed_.clear();
+    Leave(&screen);
     Push(&screen);
     EXPECT_FALSE(screen.leaving);
     screen.OnBackAction(0);
@@ -299,8 +270,7 @@ TEST_F(KvornboxTest, TheTitleCountsTheTracksAndEnteringAgainMakesNoDuplicates) {
     Push(&player);
     EXPECT_EQ(shoptest::TextOf(player.GetComp("Title")), "KVORNBOX + 12");
     EXPECT_EQ(Checkboxes(&player).size(), 12u);
-    Pop(&player);
-    pushed_.clear();
+    Leave(&player);
     tracks.enabled[3] = false;
     Push(&player);
     EXPECT_EQ(Checkboxes(&player).size(), 12u);
@@ -321,8 +291,7 @@ TEST_F(KvornboxTest, LeavingStoresExactlyTheUncheckedTracksAsBans) {
             Uncheck(tracks.names[i].c_str());
             expected.push_back(tracks.names[i]);
         }
-        Pop(&player);
-        pushed_.clear();
+        Leave(&player);
         EXPECT_EQ(Bans(), expected) << row.unchecked.size();
     }
 }
@@ -338,8 +307,7 @@ TEST_F(KvornboxTest, TracksThatReadAlikeKeepACheckboxEach) {
     EXPECT_EQ(player.FindTrackCheckbox("music/in-game/Neon Rain")->name, "BOOLEAN_Neon_Rain_2");
     EXPECT_EQ(player.FindTrackCheckbox("music/in-game/Neon_Rain ")->name, "BOOLEAN_Neon_Rain_");
     Uncheck("music/in-game/Neon Rain");
-    Pop(&player);
-    pushed_.clear();
+    Leave(&player);
     EXPECT_EQ(Bans(), (std::vector<std::string>{"music/in-game/Neon Rain"}));
     Push(&player);
     EXPECT_EQ(Checkboxes(&player).size(), 3u);
@@ -383,8 +351,7 @@ TEST_F(KvornboxTest, BackAndTheBackdropLeave) {
         Push(&player);
         player.OnClick(player.GetComp(name), 0);
         EXPECT_TRUE(player.leaving) << name;
-        Pop(&player);
-        pushed_.clear();
+        Leave(&player);
     }
 }
 
@@ -401,8 +368,7 @@ TEST_F(KvornboxTest, FiveHundredOddlyNamedTracksEachGetACheckbox) {
     EXPECT_EQ(static_cast<UICompCheckbox*>(player.FindTrackCheckbox(names[1].c_str()))->text, "a||#ff0000||b 1");
     EXPECT_EQ(static_cast<UICompCheckbox*>(player.FindTrackCheckbox(names[0].c_str()))->text, "%s%n%d 0");
     Uncheck(names[499].c_str());
-    Pop(&player);
-    pushed_.clear();
+    Leave(&player);
     EXPECT_EQ(Bans(), std::vector<std::string>{names[499]});
 }
 
