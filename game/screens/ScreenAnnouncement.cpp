@@ -17,6 +17,7 @@
 #include "missions/MetaText.h"
 #include "screens/ExtraScreenServices.h"
 #include "screens/MetagameServices.h"
+#include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompImage.h"
 
@@ -93,7 +94,9 @@ bool ScreenAnnouncement::SelectAnnouncement() {
     has_url = link != nullptr;
     url = Text(link);
     const char* button = node->GetValue("button_text");
-    ScreenManager::SetCompText(GetComp("ActionButton"), "%s", button ? button : kDefaultButton);
+    // The component is not localised (a text set on a localised one is a developer warning).
+    const char* label = LocalizationManager::Localize(button ? button : kDefaultButton);
+    ScreenManager::SetCompText(GetComp("ActionButton"), "%s", label ? label : "");
     FrameworkScreens::RequestZeroTimeStep();
     if (image.size() > kMaxImageName) {
         VQ_Log(1, "Announcement '%.64s': its picture's name is %zu characters long; shown without a picture.",

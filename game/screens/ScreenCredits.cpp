@@ -58,8 +58,12 @@ void ScreenCredits::OnDraw(float) {
         const int32_t left = 0;
         VQ_Graphics_SetTextAlign(&left);
         Metagame::ResetDrawState();
+        // Alone on the stack nothing is drawn below: a dark backdrop under the white lines.
+        const float dark = 0.0f;
+        VQ_Graphics_SetColor(&dark, &dark, &dark);
         float x = m.ui_origin[0], y = m.ui_origin[1], w = (float)m.ui_width, h = (float)m.ui_height;
         VQ_Graphics_DrawRect(&x, &y, &w, &h);
+        VQ_Graphics_SetColor(&one, &one, &one);
     }
     DrawComps();
 }

@@ -15,6 +15,7 @@ SetProperty ("align", "CENTER");
 SetProperty ("scale", 2);
 
 CreateComp ("Button", "ActionButton");
+SetProperty ("localize", 0);
 SetProperty ("position", 0.38, 0.9);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Check it out!");
