@@ -67,7 +67,8 @@ second=$(find "$work/game" -name "*.log" -type f | head -n 1)
 first="$work/first.log"
 [ "$(grep -c "Removing 'Announcement' from Screen Stack." "$first")" = 1 ] ||
     { echo "Back did not remove the announcement"; status=1; }
-grep -A3 'id="ANNOUNCEMENTS"' "$work/game/profiles/0.xml" | grep -q '<node id="welcome" shown="1"' ||
+profile=$(python3 "$here/../framework/profile_text.py" "$work/game/profiles/0.xml" 2> /dev/null || cat "$work/game/profiles/0.xml")
+echo "$profile" | grep -A3 'id="ANNOUNCEMENTS"' | grep -q '<node id="welcome" shown="1"' ||
     { echo "the profile does not hold the welcome as shown"; status=1; }
 [ "$(grep -c "PushScreen: 'Announcement'" "$second")" = 1 ] || { echo "the next start did not push the screen"; status=1; }
 [ "$(grep -c "Removing 'Announcement' from Screen Stack." "$second")" = 1 ] ||
