@@ -428,6 +428,8 @@ protected:
         return credits.OnInput(&event);
     }
     ScreenCredits credits;
+    // Outlives the tear-down, which empties the stack.
+    RecordingScreen below{"Below"};
     UICompTouchField* field = nullptr;
 };
 
@@ -526,7 +528,6 @@ TEST_F(CreditsTest, AConfirmPopsTheCreditsOverAnotherScreenOrStartsTheMetagameAl
     EXPECT_EQ(Count("TimelineEvent KvornMetagame"), 1);
     Leave(&credits);
     // Over another screen: a pop, and nothing on a second press.
-    RecordingScreen below("Below");
     Push(&below);
     Push(&credits);
     EXPECT_TRUE(Press(VQ_EVENT_KEY_DOWN, pad_b));
@@ -539,7 +540,6 @@ TEST_F(CreditsTest, AConfirmPopsTheCreditsOverAnotherScreenOrStartsTheMetagameAl
 }
 
 TEST_F(CreditsTest, OtherKeysTheEditorAndDeveloperModeKeepTheCredits) {
-    RecordingScreen below("Below");
     Push(&below);
     Push(&credits);
     struct Row {

@@ -323,6 +323,7 @@ TEST_F(KvornboxTest, TheCheckboxesGoIntoThePlayersOwnSet) {
     EXPECT_EQ(Checkboxes(&player).size(), 12u);
     EXPECT_TRUE(Checkboxes(&top).empty());
     for (UIComp* box : Checkboxes(&player)) EXPECT_EQ(box->ui_set, player.ui_set);
+    Leave(&top);
 }
 
 TEST_F(KvornboxTest, SpaceOrAGamepadsYOverATrackPlaysItOverBackNothing) {
