@@ -1307,6 +1307,34 @@ def achievement_pictures(out):
         png(os.path.join(out, "ui", "gfx", "achievements", name + ".png"), 64, 64, pixel)
 
 
+def announcement_pictures(out):
+    """The welcome announcement (a night street under a warm sky; the centre a flat sign of exactly
+    (230, 120, 40) that checks read back) and the city skyline the credits fade in."""
+
+    def welcome(x, y):
+        u, v = x / 511.0, y / 287.0
+        if abs(x - 255.5) < 60 and abs(y - 143.5) < 30:
+            return (230, 120, 40)
+        sky = (40 + 80 * v, 20 + 30 * v, 70 - 20 * v)
+        towers = (int(x / 37) * 53) % 90 + 120
+        if y > towers or y > 250:
+            light = 40 if (x % 13 < 4 and y % 17 < 6 and y < 250) else 14
+            return (light + 10, light, light + 20)
+        glow = 40 * (1 - smooth(min(1.0, abs(u - 0.5) * 2)))
+        return tuple(min(255, c + glow) for c in sky)
+
+    png(os.path.join(out, "ui", "gfx", "announcements", "welcome.png"), 512, 288, welcome, opaque=True)
+
+    def city(x, y):
+        height = 60 + ((int(x / 23) * 37) % 70)
+        if y < 160 - height:
+            return (0, 0, 0, 0)
+        window = x % 9 < 3 and y % 11 < 4 and ((x // 9 + y // 11) % 3 == 0)
+        return (255, 200, 110, 255) if window else (22, 24, 40, 255)
+
+    png(os.path.join(out, "ui", "gfx", "credits-city.png"), 512, 160, city)
+
+
 def main():
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
@@ -1361,6 +1389,7 @@ def make_all(out):
     editor_tab_pictures(out)
     shop_pictures(out)
     achievement_pictures(out)
+    announcement_pictures(out)
     collectible_pictures(out)
 
 

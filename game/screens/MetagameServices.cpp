@@ -102,6 +102,13 @@ void BeginCompDraw(UIComp* component) {
     VQ_Graphics_SetBlend(1);
 }
 
+void ResetDrawState() {
+    const float one = 1.0f;
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+}
+
 void EndCompDraw() {
     const float zero = 0.0f, one = 1.0f;
     VQ_Graphics_PopWorldTransform();

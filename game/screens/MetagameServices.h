@@ -37,6 +37,8 @@ void InstallResearchHooks();
 // resets the text transform and restores the UI draw depth.
 void BeginCompDraw(UIComp* component);
 void EndCompDraw();
+// Alpha 1, colour white, normal blending: what a screen leaves after drawing its components.
+void ResetDrawState();
 
 // The UI font the metagame's screens draw their own texts with (null when it cannot be loaded).
 vq_font_t* UIFont();

@@ -26,6 +26,11 @@
 #include "screens/KvornLoadouts.h"
 #include "screens/KvornSelectFiremode.h"
 #include "screens/KvornUpgradePanels.h"
+#include "screens/ScreenAchievements.h"
+#include "screens/ScreenAnnouncement.h"
+#include "screens/ScreenCredits.h"
+#include "screens/ScreenKvornCollectibles.h"
+#include "screens/ScreenKvornbox.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -78,4 +83,10 @@ extern "C" void RegisterGameScreens(void) {
     new KvornUpgradeFiremode();
     new KvornUpgradeSpecial();
     new KvornLoadouts();
+    // The collectibles, the music player, achievements, the announcement and the credits.
+    new ScreenKvornCollectibles();
+    new ScreenKvornbox();
+    new ScreenAchievements();
+    new ScreenAnnouncement();
+    new ScreenCredits();
 }

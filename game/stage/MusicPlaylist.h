@@ -45,6 +45,10 @@ public:
 
     int GetTrackCount() const { return tracks_.Count(); }
     const Track* GetTrack(int index) const { return tracks_[index]; }
+    // The music player's choice (an index outside the list changes nothing).
+    void SetTrackEnabled(int index, bool enabled) {
+        if (index >= 0 && index < tracks_.Count()) tracks_[index]->enabled = enabled ? 1 : 0;
+    }
     int GetCachedSoundCount() const { return cache_.Count(); }
     int32_t GetShowCaption() const { return show_caption_; }
 

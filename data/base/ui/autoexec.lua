@@ -9,8 +9,6 @@ CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 -- The pop-up of a newly unlocked item, until its own screen exists.
 CreateScreen ("KvornNewFeature", "ui/fw/stand-in-screen.lua");
--- The collectibles the Cyberware tab opens, until their own screen exists.
-CreateScreen ("KvornCollectibles", "ui/fw/stand-in-screen.lua");
 
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
