@@ -1,7 +1,9 @@
 // A frame of the fire-mode selection with 32 weapon tiles on the null renderer (its update, the tile
 // refresh and the drawing of every tile) against the same progression reads and one icon draw per
-// weapon in a plain loop (goal <= 3x), and the frame's main-thread time (goal <= 8 ms). Both sides
-// run in alternating rounds and keep their fastest.
+// weapon in a plain loop (goal <= 3x), and the frame's main-thread time (goal <= 8 ms). A third side,
+// the plain loop that also draws each tile's line of text and a bought tile's dots, tells the
+// screen's own overhead apart from the cost of text (ratio_with_texts). The sides run in
+// alternating rounds and keep their fastest.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,9 +18,13 @@
 #include "core/vq_api.h"
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
+#include "graphics/Text.h"
+#include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
+#include "missions/MetaText.h"
 #include "missions/ProgressionModule.h"
 #include "screens/KvornSelectFiremode.h"
+#include "screens/MetagameServices.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompButton.h"
 
@@ -109,12 +115,34 @@ void PlainFrame(Scene& scene) {
     }
 }
 
+// The plain frame and what a tile draws besides its icon: its one line of text in the UI font (the
+// name of a bought weapon, else the price) and a bought tile's upgrade dots.
+void PlainFrameWithTexts(Scene& scene) {
+    PlainFrame(scene);
+    vq_font_t* font = Metagame::UIFont();
+    const float angle = 0.0f, scale = 0.85f;
+    for (int i = 0; i < kWeapons; ++i) {
+        const FiremodeEntry& entry = scene.screen->entries[i];
+        float x = 75.0f + (i % 8) * 150.0f, y = 180.0f + (i / 8) * 190.0f;
+        if (font)
+            VQ_Graphics_DrawText(font, &x, &y, "%s",
+                                 entry.purchased ? MetaText::Translated(entry.weapon->displayName.Get()).c_str()
+                                                 : KvornGame::FormatCredits(entry.purchase_cost).c_str());
+        if (!entry.purchased) continue;
+        for (int d = 0; d < entry.max_level; ++d) {
+            float dx = x + 12.0f * (float)(d - 1), dy = y - 30.0f;
+            vq_bitmap_t* dot = scene.screen->bitmaps[d < entry.upgrade_level ? 1 : 0];
+            if (dot) VQ_Graphics_DrawBitmapRS(dot, &dx, &dy, &angle, &scale);
+        }
+    }
+}
+
 void BM_FiremodeScreenRatio(benchmark::State& state) {
     Scene& scene = Get();
     UIBenchWorld& world = UIBench_World({});
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, with_texts = 0;
     for (auto _ : state) {
-        ours = theirs = 1e300;
+        ours = theirs = with_texts = 1e300;
         for (int round = 0; round < 5; ++round) {
             ours = std::min(ours, BestNanoseconds(
                                       [&] {
@@ -126,11 +154,15 @@ void BM_FiremodeScreenRatio(benchmark::State& state) {
                                       },
                                       3, 5));
             theirs = std::min(theirs, BestNanoseconds([&] { UIBench_Frame(world, [&] { PlainFrame(scene); }); }, 3, 5));
+            with_texts = std::min(
+                with_texts, BestNanoseconds([&] { UIBench_Frame(world, [&] { PlainFrameWithTexts(scene); }); }, 3, 5));
         }
     }
     state.counters["frame_ms"] = ours / 1e6;
     state.counters["plain_ms"] = theirs / 1e6;
     state.counters["ratio"] = ours / theirs;
+    state.counters["plain_texts_ms"] = with_texts / 1e6;
+    state.counters["ratio_with_texts"] = ours / with_texts;
 }
 BENCHMARK(BM_FiremodeScreenRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 

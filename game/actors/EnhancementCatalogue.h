@@ -21,7 +21,8 @@ public:
     const char* GetDescription() const { return description.Get(); }
     vq_bitmap_t* GetIcon() const { return icon; }
     const float* GetColor() const { return color; }
-    // Draws the icon centred at (x, y), rotated and scaled, tinted with the colour.
+    // Draws the icon centred at (x, y), rotated and scaled, tinted with the colour, through the
+    // animated UI icon effect (its phase on the engine's clock).
     void DrawIcon(float& x, float& y, float& angle, float& scale);
     // The stored value of a valued effect.
     float Value(EnhancementValueId effect) const { return values[effect]; }

@@ -1,6 +1,5 @@
 #include "actors/WeaponType.h"
 
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -14,8 +13,10 @@
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "render/Model.h"
+#include "render/ShaderEffect.h"
 #include "stage/HeldDatabases.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ const float kMaxSpreadDegrees = 180.0f;
 // The cache is appended from the main thread and from loader threads (actor types name weapons).
 std::recursive_mutex s_cacheMutex;
 nArray<WeaponType*> s_types;
-std::atomic<bool> s_iconReported{false};
 
 // A rarity is one or two digits; anything else is the common rarity 1, reported.
 int32_t ReadRarity(const char* text, const char* file) {
@@ -445,11 +445,12 @@ void WeaponType::GetRarityColor(float out[3]) const {
 
 void WeaponType::DrawIcon(bool highlighted, float x, float y, float angle, float scale) const {
     if (!icon || !vq || !vq->graphics) return;
-    // The animated highlight is world rendering's "Icon" effect; until it exists a highlighted
-    // icon is drawn plain, like any other.
-    if (highlighted && !s_iconReported.exchange(true))
-        VQ_Log(1, "WeaponType::DrawIcon: the \"Icon\" effect is not available yet; highlighted icons are drawn plain.");
-    float white = 1.0f;
-    if (vq->graphics->SetColor) vq->graphics->SetColor(&white, &white, &white);
-    if (vq->graphics->DrawBitmapRS) vq->graphics->DrawBitmapRS(icon, &x, &y, &angle, &scale);
+    vq_graphics_api_t* g = vq->graphics;
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (highlighted) GetDamageTypeColor(colour);
+    if (g->SetColor) g->SetColor(&colour[0], &colour[1], &colour[2]);
+    const bool effect = highlighted && ShaderEffectUI::BeginIconHighlight(
+                                           icon, ShaderEffectUI::IconHighlightPhase(ScreenManager::Data().ui_clock_ms));
+    if (g->DrawBitmapRS) g->DrawBitmapRS(icon, &x, &y, &angle, &scale);
+    if (effect) ShaderEffectUI::EndIconHighlight();
 }

@@ -126,7 +126,8 @@ public:
     nString GetDisplayName() const { return displayName; }
     // Colour by damage type (alpha 1).
     void GetDamageTypeColor(float out[4]) const;
-    // Draws the icon centred at (x, y); nothing without an icon.
+    // Draws the icon centred at (x, y); nothing without an icon. Plain icons are white; a
+    // highlighted one takes the damage-type colour and the animated UI icon effect.
     void DrawIcon(bool highlighted, float x, float y, float angle, float scale) const;
     // The colour of the weapon's rarity: 2 green, 3 blue, 4 purple, 5 orange, white otherwise.
     void GetRarityColor(float out[3]) const;

@@ -10,11 +10,12 @@
 #include "data/DataManager.h"
 #include "missions/MetaText.h"
 #include "missions/MissionInfo.h"
-#include "missions/MissionsStandIns.h"
 #include "player/AbilityDefinition.h"
+#include "render/ShaderEffect.h"
 #include "stage/BlendMode.h"
 #include "stage/WorldServices.h"
 #include "ui/Localization.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -159,11 +160,11 @@ void MissionMedals::DrawMedalIcon(const MissionMedal* medal, bool achieved, floa
     if (!medal) return;
     if (achieved) {
         SetColor(1.0f, 1.0f, 1.0f);
-        float phase = (float)((vq && vq->GetTime ? vq->GetTime() : 0) % 2000) * 0.0005f;
-        bool shimmer = MedalShimmer::BeginShimmer(phase, medal->key.c_str());
+        const float phase = ShaderEffectUI::IconHighlightPhase(ScreenManager::Data().ui_clock_ms);
+        const bool shimmer = ShaderEffectUI::BeginIconHighlight(medal->icon, phase);
         DrawBitmap(panel_, x, y, scale);
         DrawBitmap(medal->icon, x, y, scale);
-        if (shimmer) MedalShimmer::End();
+        if (shimmer) ShaderEffectUI::EndIconHighlight();
         return;
     }
     SetColor(0.7f, 0.5f, 0.4f);

@@ -3,22 +3,19 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "actors/ActorType.h"
 #include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
-#include "graphics/Bitmaps.h"
 #include "player/AbilityController.h"
 #include "player/SpecialAbility.h"
+#include "render/ShaderEffect.h"
 #include "stage/ParticleSystem.h"
 #include "ui/Localization.h"
+#include "ui/ScreenManager.h"
 
 namespace {
-
-std::atomic<bool> s_iconEffectReported{false};
 
 struct NamedColor {
     const char* name;
@@ -94,19 +91,19 @@ AbilityDefinition AbilityDefinition::Load(const char* id) {
 void AbilityDefinition::SetDataFolder(const char* folder) { AbilityData::SetDataFolder(folder); }
 
 void AbilityDefinition::DrawIcon(float x, float y, float scale) const {
-    if (icon.empty() || !vq || !vq->graphics) return;
-    vq_bitmap_t* bitmap = VQ_Graphics_GetBitmap(icon.c_str());
+    vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
+    if (icon.empty() || !g || !g->GetBitmap) return;
+    vq_bitmap_t* bitmap = g->GetBitmap(icon.c_str());
     if (!bitmap) return;
-    // The animated icon effect belongs to the UI shader effects; until they draw it the icon is a
-    // plain tinted bitmap.
-    if (!s_iconEffectReported.exchange(true))
-        VQ_Log(0, "AbilityDefinition::DrawIcon: the UI icon effect is not wired yet; ability icons are drawn plain.");
-    if (vq->graphics->SetColor) vq->graphics->SetColor(&color[0], &color[1], &color[2]);
+    if (g->SetColor) g->SetColor(&color[0], &color[1], &color[2]);
+    const bool effect = ShaderEffectUI::BeginIconHighlight(
+        bitmap, ShaderEffectUI::IconHighlightPhase(ScreenManager::Data().ui_clock_ms));
     float angle = 0.0f;
-    if (vq->graphics->DrawBitmapRS) vq->graphics->DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    if (g->DrawBitmapRS) g->DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    if (effect) ShaderEffectUI::EndIconHighlight();
     float white = 1.0f;
-    if (vq->graphics->SetColor) vq->graphics->SetColor(&white, &white, &white);
-    VQ_Graphics_ReleaseBitmap(bitmap);
+    if (g->SetColor) g->SetColor(&white, &white, &white);
+    if (g->ReleaseBitmap) g->ReleaseBitmap(bitmap);
 }
 
 std::vector<AbilityDefinition> LoadAllAbilityDefinitions() {

@@ -19,7 +19,7 @@ public:
     // The tint a "color" text names (with case: "RED", never "red"); false leaves out unchanged.
     static bool ParseColor(const char* text, float out[4]);
 
-    // Draws the icon centred at (x, y), tinted with the colour.
+    // Draws the icon centred at (x, y), tinted with the colour, through the animated UI icon effect.
     void DrawIcon(float x, float y, float scale) const;
 
     std::string id;

@@ -17,11 +17,12 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/Threading.h"
-#include "graphics/GraphicsService.h"
+#include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "player/CindervalePlayer.h"
 #include "render/Model.h"
+#include "render/ShaderEffect.h"
 #include "stage/GameInterfaces.h"
 #include "stage/ParticleSystem.h"
 #include "stage/Stage.h"
@@ -267,14 +268,14 @@ Enhancement::Enhancement() {
 }
 
 void Enhancement::DrawIcon(float& x, float& y, float& angle, float& scale) {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        VQ_Log(1, "Enhancement::DrawIcon: the UI icon shader waits for its subsystem; a plain tinted bitmap is drawn.");
-    }
-    if (!icon) return;
-    VQ_Graphics_SetColor(&color[0], &color[1], &color[2]);
-    VQ_Graphics_DrawBitmapRS(icon, &x, &y, &angle, &scale);
+    vq_graphics_api_t* g = vq ? vq->graphics : nullptr;
+    if (!icon || !g) return;
+    // The shimmer runs on the engine's clock (the icons also shimmer where no UI clock runs).
+    const float phase = ShaderEffectUI::IconHighlightPhase(vq->GetTime ? vq->GetTime() : 0);
+    const bool effect = ShaderEffectUI::BeginIconHighlight(icon, phase);
+    if (g->SetColor) g->SetColor(&color[0], &color[1], &color[2]);
+    if (g->DrawBitmapRS) g->DrawBitmapRS(icon, &x, &y, &angle, &scale);
+    if (effect) ShaderEffectUI::EndIconHighlight();
 }
 
 EnhancementSystem::EnhancementSystem() {}

@@ -202,6 +202,14 @@ public:
     void ReadParameters() override;
     static void SetDrawConstants(ShaderEffectUI* effect, const void* ignored, const float* a, const float* b);
     static void SetImageDrawConstants(ShaderEffectUI* effect, const float* a, const float* b);
+    // The animated highlight of menu icons: binds the icon effect and gives it (with the icon), then
+    // the text effect, the draw constants `phase` and 1. False without an icon effect: nothing is
+    // bound, the caller draws plain and has no shader to reset.
+    static bool BeginIconHighlight(vq_bitmap_t* icon, float phase);
+    // Back to the default shader after a highlighted draw.
+    static void EndIconHighlight();
+    // The highlight's phase of a millisecond clock: 0 to just under 1 once every two seconds.
+    static float IconHighlightPhase(int64_t clock_ms);
     int32_t c_time_keys, c_cursor_pos;
 };
 

@@ -247,6 +247,26 @@ void ShaderEffectUI::SetDrawConstants(ShaderEffectUI* effect, const void*, const
     SetImageDrawConstants(effect, a, b);
 }
 
+bool ShaderEffectUI::BeginIconHighlight(vq_bitmap_t* icon, float phase) {
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    ShaderEffectUI* effect = effects ? effects->uiIcon : nullptr;
+    if (!effect) return false;
+    const float one = 1.0f;
+    effect->Bind();
+    SetDrawConstants(effect, icon, &phase, &one);
+    SetDrawConstants(effects->uiText, nullptr, &phase, &one);
+    return true;
+}
+
+void ShaderEffectUI::EndIconHighlight() {
+    vq_graphics_api_t* g = G();
+    if (g && g->SetShader) g->SetShader(nullptr);
+}
+
+float ShaderEffectUI::IconHighlightPhase(int64_t clock_ms) {
+    return (float)(((clock_ms % 2000) + 2000) % 2000) * 0.0005f;
+}
+
 void ShaderEffectUI::SetImageDrawConstants(ShaderEffectUI* effect, const float* a, const float* b) {
     if (!effect) return;
     if (effect->c_time_keys >= 0) {

@@ -59,9 +59,11 @@ void* ModelViewCreate(void* handle, const char* animation) {
     UIModelView* view = new UIModelView();
     view->model = model;
     bool ready = IsReady(model);
-    if (ready && model->skeleton) view->pose = new SkeletonPose(model->skeleton);
+    // Only a weighted model is posed: a rigid one whose bones only mark places (a gun's barrel)
+    // has no skinning vertices, and a skinned effect would find no buffer to draw it from.
+    if (ready && model->skeleton && model->GetVertexWeightCount() >= 1) view->pose = new SkeletonPose(model->skeleton);
     ModelDrawState::Init(&view->state, model, view->pose);
-    if (ready && model->skeleton && animation && *animation) {
+    if (view->pose && animation && *animation) {
         view->animation = SkeletonAnimation::LoadFromFile(animation);
         if (view->animation) view->animation->BindToSkeleton(model->skeleton);
     }

@@ -3,13 +3,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "WeaponsTestSupport.h"
+#include "../render/UIIconEffectSpy.h"
 #include "../support/EngineTestSupport.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "data/DataManager.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -246,6 +250,42 @@ TEST_F(WeaponTypeTest, DamageTypeColoursAndBonePositions) {
     EXPECT_FLOAT_EQ(out[0], 12.0f);
     EXPECT_FLOAT_EQ(out[1], 20.0f);
     EXPECT_FLOAT_EQ(out[2], 30.0f);
+}
+
+TEST_F(WeaponTypeTest, AHighlightedIconShimmersThroughTheIconEffectInItsDamageColour) {
+    WeaponType type;
+    type.parameters.damage_type = DAMAGE_PROJECTILE_PLASMA;
+    struct Row {
+        bool highlighted, effects;
+        int64_t clock_ms;
+        std::vector<std::string> calls;
+    } rows[] = {
+        // Phase = (clock mod 2000) x 0.0005, for the icon effect (with the icon) and the text effect.
+        {true,
+         true,
+         500,
+         {"colour 1 0.8 0", "shader Icon", "keys Icon 0.25 1", "keys Text 0.25 1", "draw icon 10 20 0.5 0.8",
+          "shader none"}},
+        {true,
+         true,
+         3999,
+         {"colour 1 0.8 0", "shader Icon", "keys Icon 0.9995 1", "keys Text 0.9995 1", "draw icon 10 20 0.5 0.8",
+          "shader none"}},
+        {false, true, 500, {"colour 1 1 1", "draw icon 10 20 0.5 0.8"}},
+        // Without the effects (no world rendering) the highlight keeps its colour and draws plain.
+        {true, false, 500, {"colour 1 0.8 0", "draw icon 10 20 0.5 0.8"}},
+    };
+    for (const Row& row : rows) {
+        UIIconEffectSpy spy(row.effects);
+        type.icon = spy.Bitmap("icon");
+        ScreenManager::Data().ui_clock_ms = row.clock_ms;
+        type.DrawIcon(row.highlighted, 10.0f, 20.0f, 0.5f, 0.8f);
+        EXPECT_EQ(spy.Take(), row.calls) << row.highlighted << row.effects << row.clock_ms;
+        type.icon = nullptr;
+        type.DrawIcon(true, 10.0f, 20.0f, 0.5f, 0.8f);
+        EXPECT_TRUE(spy.Take().empty()) << "no icon, nothing drawn";
+    }
+    ScreenManager::Data().ui_clock_ms = 0;
 }
 
 TEST_F(WeaponTypeTest, ModelBonesGiveTheBarrelAndShellPositions) {

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "../script/LuaTestSupport.h"
+#include "../render/UIIconEffectSpy.h"
 #include "MissionsTestSupport.h"
 #include "player/AbilityDefinition.h"
 #include "core/EngineFlags.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MissionInfo.h"
 #include "missions/MissionMedals.h"
+#include "ui/ScreenManager.h"
 
 namespace {
-
-using luatest::LogCount;
-using luatest::LogMark;
 
 class MissionMedalsTest : public ::testing::Test {
 protected:
@@ -114,20 +113,30 @@ TEST_F(MissionMedalsTest, ARowSkipsNoneGoalsButCountsThemInItsWidth) {
     EXPECT_TRUE(MissionMedals::MedalRowPositions({}, 200.0f).empty());
 }
 
-TEST_F(MissionMedalsTest, DrawingARowSaysOnceThatTheShimmerIsNotThereYet) {
-    KvornMetaState meta;
-    MissionInfo info(&meta, &medals);
-    mtest::Write("kvorn/missions.xml",
-                 mtest::Xml("<array id=\"MAIN\">\n<node id=\"m\" medals_0=\"SWIFT=1,NONE,LOOTER\"/>\n</array>\n"));
-    info.Load("MAIN", "m", 0);
-    info.goals[0].completed = true;
-    info.goals[2].achievable = false;
-    info.goals[2].time_unreachable = 0.1f;
-    medals.LoadIcons();
-    LogMark();
-    medals.DrawMedals(info, 100.0f, 20.0f, 1.0f, 0.5f);
-    medals.DrawMedals(info, 100.0f, 20.0f, 1.0f, 0.5f);
-    EXPECT_LE(LogCount("The medal shimmer is not available yet"), 1);
+TEST_F(MissionMedalsTest, AnEarnedMedalShimmersThroughTheIconEffectAndAnOpenOneIsDimmed) {
+    const std::string panel = "kvorn/medal-gfx/medal-panel-large.png";
+    struct Row {
+        bool achieved, effects;
+        std::vector<std::string> calls;
+    } rows[] = {
+        // Phase of the UI clock (3100 ms: 0.55), the medal's icon given to the icon effect.
+        {true,
+         true,
+         {"colour 1 1 1", "shader Icon", "keys Icon 0.55 1", "keys Text 0.55 1", "draw " + panel + " 7 8 0 0.5",
+          "draw medal 7 8 0 0.5", "shader none"}},
+        {true, false, {"colour 1 1 1", "draw " + panel + " 7 8 0 0.5", "draw medal 7 8 0 0.5"}},
+        {false, true, {"colour 0.7 0.5 0.4", "draw " + panel + " 7 8 0 0.5", "draw medal 7 8 0 0.5", "colour 1 1 1"}},
+    };
+    for (const Row& row : rows) {
+        UIIconEffectSpy spy(row.effects);
+        ScreenManager::Data().ui_clock_ms = 3100;
+        medals.LoadIcons();
+        MissionMedal medal;
+        medal.icon = spy.Bitmap("medal");
+        medals.DrawMedalIcon(&medal, row.achieved, 7.0f, 8.0f, 0.5f);
+        EXPECT_EQ(spy.Take(), row.calls) << row.achieved << row.effects;
+    }
+    ScreenManager::Data().ui_clock_ms = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "EffectTestSupport.h"
+#include "graphics/GraphicsService.h"
 #include "render/ModelDrawState.h"
 #include "renderer_vulkan/RendererRecords.h"
 
@@ -272,4 +273,26 @@ TEST_F(EffectTest, ConstantsDeclaringMoreThanTheSourceAreNotUploaded) {
     e->Bind();
     e->SetInstanceConstants(&entry);
     EXPECT_EQ(Value(shader, 2, "ambient_light")[0], 0.0f);
+}
+
+TEST_F(EffectTest, TheIconHighlightBindsTheIconEffectFeedsBothUIEffectsAndResets) {
+    vq_shader_t* icon = AddShader("shaders/ui-icon.xml", {{2, "time_keys", 1, false}});
+    vq_shader_t* text = AddShader("shaders/ui-text.xml", {{2, "time_keys", 1, false}});
+    ShaderEffectManager::Init();
+    ASSERT_TRUE(ShaderEffectUI::BeginIconHighlight(MakeBitmap(8, 8), 0.25f));
+    EXPECT_EQ(VQ_Graphics_GetCurrentShader(), icon);
+    for (vq_shader_t* shader : {icon, text}) {
+        EXPECT_FLOAT_EQ(Value(shader, 2, "time_keys")[0], 0.25f) << shader->name;
+        EXPECT_FLOAT_EQ(Value(shader, 2, "time_keys")[1], 1.0f) << shader->name;
+    }
+    ShaderEffectUI::EndIconHighlight();
+    EXPECT_NE(VQ_Graphics_GetCurrentShader(), icon);
+    // Without the effects nothing is bound and the caller draws plain.
+    ShaderEffectManager::Shutdown();
+    EXPECT_FALSE(ShaderEffectUI::BeginIconHighlight(nullptr, 0.5f));
+    const struct {
+        int64_t ms;
+        float phase;
+    } rows[] = {{0, 0.0f}, {500, 0.25f}, {1999, 0.9995f}, {2000, 0.0f}, {7500, 0.75f}, {-1, 0.9995f}};
+    for (const auto& row : rows) EXPECT_FLOAT_EQ(ShaderEffectUI::IconHighlightPhase(row.ms), row.phase) << row.ms;
 }

@@ -1,10 +1,15 @@
 // The loadouts screen: the current equipment saved on entering, a slot click switching the loadout
 // and telling the screens (the active one again too), strict slot numbers, "Equipped" under the
-// active slot, space closing, and the summary's icon places.
+// active slot, space closing, and the summary's icon places (a loadout without a weapon leaves the
+// weapon's row out and keeps the other rows where they are).
 #include <string>
+#include <vector>
 
 #include "../missions/MissionsTestSupport.h"
+#include "../render/UIIconEffectSpy.h"
 #include "WeaponsTestSupport.h"
+#include "actors/EnhancementCatalogue.h"
+#include "actors/WeaponType.h"
 #include "core/Events.h"
 #include "screens/KvornLoadouts.h"
 #include "ui/ScreenManager.h"
@@ -97,6 +102,41 @@ TEST_F(LoadoutsTest, FiveIconsOfARowSitFortyTwoApartAroundTheCentre) {
     const float expected[5] = {-84.0f, -42.0f, 0.0f, 42.0f, 84.0f};
     for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(KvornLoadouts::IconOffset(k, 5), expected[k]);
     EXPECT_FLOAT_EQ(KvornLoadouts::IconOffset(0, 1), 0.0f);
+}
+
+TEST_F(LoadoutsTest, ALoadoutWithoutAWeaponLeavesItsRowOutAndTheOtherRowsInPlace) {
+    UIIconEffectSpy spy(false);
+    Enhancement chip, mod;
+    chip.icon = spy.Bitmap("chip");
+    mod.icon = spy.Bitmap("mod");
+    WeaponType* pistol = WeaponType::Get(IdC("weapons/pistol.xml"));
+    ASSERT_NE(pistol, nullptr);
+    pistol->icon = spy.Bitmap("gun");
+    UIComp* slot = screen.GetComp("Slot_1");
+    ASSERT_NE(slot, nullptr);
+    slot->width = 200.0f;
+    slot->height = 300.0f;
+    KvornLoadout armed;
+    armed.weapon = IdC("weapons/pistol.xml");
+    armed.cyberware = {&chip};
+    armed.weapon_mods = {&mod, &mod};
+    KvornLoadout unarmed = armed;
+    unarmed.weapon.clear();
+    const std::vector<std::string> rows = {"draw chip 100 225 0 0.35", "draw mod 79 275 0 0.35",
+                                           "draw mod 121 275 0 0.35"};
+    struct Row {
+        const KvornLoadout* loadout;
+        std::vector<std::string> draws;
+    } cases[] = {{&armed, {"draw gun 100 45 0 0.7", rows[0], rows[1], rows[2]}}, {&unarmed, rows}};
+    for (const Row& row : cases) {
+        screen.loadouts[1] = *row.loadout;
+        screen.DrawSummary(slot, 1);
+        std::vector<std::string> draws;
+        for (const std::string& call : spy.Take())
+            if (call.rfind("draw ", 0) == 0) draws.push_back(call);
+        EXPECT_EQ(draws, row.draws) << "weapon '" << row.loadout->weapon << "'";
+    }
+    pistol->icon = nullptr;
 }
 
 }  // namespace

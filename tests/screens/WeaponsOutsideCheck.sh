@@ -6,7 +6,8 @@
 # panel) -> Upgrade -> Close -> Close; key 2 (loadout 1: the smg is carried into it), space (the
 # loadouts' panel shows in its own colour) -> "Slot_0". The profile then holds the credits
 # 500100 - 900 - the first upgrade's price, the smg bought at upgrade level 2 and equipped,
-# loadout 0 active with TOUGH_CIVILIANS back in cyberware slot 0, and loadout 1 holding the smg.
+# loadout 0 active with TOUGH_CIVILIANS back in cyberware slot 0, and loadout 1 holding the smg; the
+# "Sidearm" rifle model shows on the Weapons tab and on the fire-mode card.
 # Clicks go to the layouts' component centres (KVORN_WEAPONS_SHOTS set: a window dump at each step).
 set -u
 kvorn="$1"
@@ -55,10 +56,13 @@ if [ "${2:-}" = "--drive" ]; then
     click 947 50
     kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
     shot weapons
+    # The tab's gun model (a rigid model with bones) over the panel, the fire-mode card's below.
+    xwd -silent -id "$kvorn_window" > "$run/weapons.xwd" || { kvorn_stop; exit 1; }
     click 345 235
     kvorn_wait_entered KvornSelectFiremode 30 || { shot tab; kvorn_stop; exit 1; }
     kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
     shot firemode
+    xwd -silent -id "$kvorn_window" > "$run/firemode.xwd" || { kvorn_stop; exit 1; }
     # The smg's tile (the second of the first row), Purchase.
     click 344 263
     kvorn_wait_entered KvornPurchaseConfirmation 30 || { shot tile; kvorn_stop; exit 1; }
@@ -199,6 +203,13 @@ sys.exit(bad)
 PY
 # The loadouts' panel, tinted blue, over the darkened hub: its frame's colour above the slots.
 [ -f "$run/loadouts.xwd" ] && python3 "$here/xwd_pixel.py" "$run/loadouts.xwd" 640 170 14 24 46 6 "the loadouts' panel" 3 ||
+    status=1
+# The "Sidearm" rifle drawn on the Weapons tab and on the fire-mode card (a thin dark figure on each).
+[ -f "$run/weapons.xwd" ] &&
+    python3 "$here/xwd_figure_on_panel.py" "$run/weapons.xwd" 580 280 700 312 60 "the Weapons tab's rifle" ||
+    status=1
+[ -f "$run/firemode.xwd" ] &&
+    python3 "$here/xwd_figure_on_panel.py" "$run/firemode.xwd" 910 130 1040 165 60 "the fire-mode card's rifle" ||
     status=1
 [ $status -eq 0 ] && echo "the weapons loop: cheat, purchase, upgrade, loadout 1, loadouts, Slot_0; profile as expected"
 exit $status
