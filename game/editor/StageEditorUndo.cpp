@@ -36,7 +36,9 @@ void StageEditorUndoStack::Clear() {
 
 bool StageEditorUndoStack::Push(Stage* stage) {
     if (!stage) return false;
-    TextBuffer* snapshot = stage->WriteXmlToMemory();
+    // The state on top is the likeliest size of the next.
+    const StageEditorUndoEntry* last = index_ >= 1 && index_ <= Size() ? entries_[(size_t)index_ - 1] : nullptr;
+    TextBuffer* snapshot = stage->WriteXmlToMemory(last && last->snapshot ? last->snapshot->length : 0);
     if (!snapshot) return false;
     if (Size() >= 1 && index_ >= 1) {
         const StageEditorUndoEntry* top = entries_[(size_t)index_ - 1];
