@@ -36,7 +36,9 @@ void StageEditorUndoStack::Clear() {
 
 bool StageEditorUndoStack::Push(Stage* stage) {
     if (!stage) return false;
-    TextBuffer* snapshot = stage->WriteXmlToMemory();
+    // The state on top is the likeliest size of the next.
+    const StageEditorUndoEntry* last = index_ >= 1 && index_ <= Size() ? entries_[(size_t)index_ - 1] : nullptr;
+    TextBuffer* snapshot = stage->WriteXmlToMemory(last && last->snapshot ? last->snapshot->length : 0);
     if (!snapshot) return false;
     if (Size() >= 1 && index_ >= 1) {
         const StageEditorUndoEntry* top = entries_[(size_t)index_ - 1];
@@ -98,7 +100,7 @@ bool StageEditorUndoStack::RestoreTop(Stage* stage) {
 
 bool StageEditorUndoStack::Restore(Stage* stage, int i) {
     if (!stage || i < 0 || i >= Size()) return false;
-    const StageEditorUndoEntry* entry = entries_[(size_t)i];
+    StageEditorUndoEntry* entry = entries_[(size_t)i];
     StageEditorCameraKeep camera(stage);
     // The stage as it stands, so a snapshot the reader refuses does not leave an emptied stage.
     TextBuffer* current = stage->WriteXmlToMemory();
@@ -106,14 +108,32 @@ bool StageEditorUndoStack::Restore(Stage* stage, int i) {
     const TextBuffer* text = entry->snapshot;
     if (text && stage->LoadFromXmlText(text->data ? text->data : "", (size_t)text->length)) {
         stage->file_name.Set(Text(entry->file_name.Get()));
+        TakeStageText(entry, stage);
         delete current;
         return true;
     }
     VQ_Log(2, "Undo: state %d could not be read; the stage is kept.", i + 1);
-    if (current) stage->LoadFromXmlText(current->data ? current->data : "", (size_t)current->length);
+    if (current) {
+        stage->LoadFromXmlText(current->data ? current->data : "", (size_t)current->length);
+        // The stage was in the current state (no change since its push): that state takes the text
+        // of the reloaded stage.
+        if (index_ >= 1 && SameSnapshot(entries_[(size_t)index_ - 1]->snapshot, current))
+            TakeStageText(entries_[(size_t)index_ - 1], stage);
+    }
     stage->file_name.Set(current_name.Get());
     delete current;
     return false;
+}
+
+void StageEditorUndoStack::TakeStageText(StageEditorUndoEntry* entry, Stage* stage) {
+    // The reader numbers the objects afresh in the file's order, so a stage whose objects were made
+    // in another order (a light, then a marker) writes other reference numbers once it is read
+    // back. The state keeps the text the rebuilt stage writes, so a push with no change after an
+    // undo is equal to it and keeps the redo states.
+    TextBuffer* text = stage->WriteXmlToMemory();
+    if (!text) return;
+    delete entry->snapshot;
+    entry->snapshot = text;
 }
 
 StageEditorCameraKeep::StageEditorCameraKeep(Stage* stage) : stage_(stage), saved_(nullptr) {

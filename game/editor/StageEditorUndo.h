@@ -53,6 +53,8 @@ public:
 
 private:
     bool Restore(Stage* stage, int entry);
+    // The entry's snapshot becomes the text the stage writes now (after it was rebuilt from text).
+    static void TakeStageText(StageEditorUndoEntry* entry, Stage* stage);
     std::vector<StageEditorUndoEntry*> entries_;  // oldest first
     int index_ = 0;                               // entry index-1 is the stage's state
     uint32_t pushes_ = 0;

@@ -81,8 +81,9 @@ public:
     bool Load(const char* path);
     bool LoadScriptedStage(const char* path);
     bool Save(const char* path);
-    // Caller deletes the buffer.
-    TextBuffer* WriteXmlToMemory();
+    // Caller deletes the buffer. expected_length: the text's likely length (a previous write's), so
+    // the buffer is made once at its size rather than grown and copied while writing.
+    TextBuffer* WriteXmlToMemory(int32_t expected_length = 0);
     bool LoadFromXmlText(const char* text, size_t length);
     void PasteExternalStage(const DMDatabase* database, int aroundCorner, float x, float y, float angle);
 

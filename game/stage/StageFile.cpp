@@ -730,10 +730,13 @@ void StageDefinition::LinkObjects() {
 
 // Writing.
 
-TextBuffer* StageDefinition::BuildXml() const {
+TextBuffer* StageDefinition::BuildXml(int32_t expected_length) const {
     TextBuffer* out = new TextBuffer();
-    out->data = (char*)malloc(128 * 1024);
-    out->capacity = out->data ? 128 * 1024 : 0;
+    // A sixteenth more than expected leaves room for a few more objects before the buffer grows.
+    int32_t capacity = 128 * 1024;
+    if (expected_length > capacity && expected_length < (1 << 30)) capacity = expected_length + expected_length / 16;
+    out->data = (char*)malloc((size_t)capacity);
+    out->capacity = out->data ? capacity : 0;
     Stage* stage = stage_;
     FormatAppend(out, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
 
@@ -960,7 +963,7 @@ bool Stage::Save(const char* path) {
     return definition.SaveXml(path);
 }
 
-TextBuffer* Stage::WriteXmlToMemory() {
+TextBuffer* Stage::WriteXmlToMemory(int32_t expected_length) {
     StageDefinition definition(this);
-    return definition.BuildXml();
+    return definition.BuildXml(expected_length);
 }

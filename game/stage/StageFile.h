@@ -2,6 +2,7 @@
 // The stage file: the XML text a stage is saved as, the reader that builds a stage from a parsed
 // file (also pasting one stage into another through an import transform) and the writer.
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,8 @@ public:
     bool ReadDatabase(const DMDatabase* database);
     bool ReadObjects(const DMDatabase* database, int aroundCorner, float x0, float y0, float angle);
     bool LoadFromText(const char* text, size_t length);
-    // The file text, owned by the caller (delete); never null.
-    TextBuffer* BuildXml() const;
+    // The file text, owned by the caller (delete); never null. expected_length sizes the first buffer.
+    TextBuffer* BuildXml(int32_t expected_length = 0) const;
     // The old file stays whole unless the new one was written completely.
     bool SaveXml(const char* path) const;
 

@@ -171,4 +171,37 @@ TEST_F(StageEditorUndoTest, ASnapshotTheReaderRefusesKeepsTheStageAndTheIndex) {
     EXPECT_EQ(stage->GetNumberOfStageObjects(), 2);
 }
 
+// A light made before a marker: the stage file lists markers first, so the stage read back from a
+// snapshot numbers its objects otherwise than the stage that wrote it. Nothing changed since the
+// undo (or since a refused one): a push is equal and the redo state stays.
+TEST_F(StageEditorUndoTest, ObjectsMadeOutOfTheFileOrderKeepAnEqualPushEqualAfterAnUndo) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused undo" : "undo");
+        ASSERT_TRUE(stage->Init(6, 5, 60));
+        undo.Clear();
+        ASSERT_NE(stage->CreateLight(StageLight::kPoint, nullptr, 120, 60, 0), nullptr);
+        AddMarker(30);
+        ASSERT_TRUE(undo.Push(stage));
+        AddMarker(90);
+        ASSERT_TRUE(undo.Push(stage));
+        if (refused) {
+            StageEditorUndoEntry* entry = undo.EntryForTests(0);
+            delete entry->snapshot;
+            entry->snapshot = new TextBuffer();
+            entry->snapshot->AppendBytes("<root/>", 7);
+            EXPECT_FALSE(undo.Pop(stage));
+        } else {
+            EXPECT_TRUE(undo.Pop(stage));
+        }
+        const int index = undo.Index();
+        EXPECT_FALSE(undo.Push(stage)) << "nothing changed since the undo";
+        EXPECT_EQ(undo.Size(), 2);
+        EXPECT_EQ(undo.Index(), index);
+        if (!refused) {
+            EXPECT_TRUE(undo.Redo(stage)) << "the redo state is kept";
+            EXPECT_EQ(stage->GetNumberOfStageObjects(), 3);
+        }
+    }
+}
+
 }  // namespace
