@@ -268,6 +268,8 @@ if [ "${1:-}" = "--metagame" ]; then
     # The results' music: a rising chord when won, a falling one when lost.
     m music/mission-won/Victory_In_God 2 sine 523 sine 659 sine 784 tremolo 4 30
     m music/mission-failed/Closed_Doors 2 sine 392-262 sine 311-196
+    # The secret levels' screen entered from the results: a low pulse counting down.
+    m music/mission-failed/Countdown_To_Doom 4 sine 147 sine 220 tremolo 2 60
     # The gem-combining mini-game: a move, a refused move, a merge (played higher for higher
     # gems), and its calm music loop.
     m sfx/gembine/move 0.12 sine 500-700

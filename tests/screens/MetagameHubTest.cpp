@@ -461,7 +461,8 @@ TEST(MetagameSounds, TheToolRemakesTheCommittedSoundsByteForByte) {
     ASSERT_EQ(system(command.c_str()), 0);
     for (const char* file :
          {"sfx/pickup_health.wav", "sfx/booster-pickup.wav", "sfx/button-press.wav", "sfx/enhancement_remove.wav",
-          "sfx/minimap-appears.wav", "music/mission-won/Victory_In_God.wav", "music/mission-failed/Closed_Doors.wav"}) {
+          "sfx/minimap-appears.wav", "music/mission-won/Victory_In_God.wav", "music/mission-failed/Closed_Doors.wav",
+          "music/mission-failed/Countdown_To_Doom.wav"}) {
         const std::string made = fwtest::ReadHostFile(std::string(folder) + "/" + file);
         EXPECT_FALSE(made.empty()) << file;
         EXPECT_EQ(made, fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/" + file)) << file;
