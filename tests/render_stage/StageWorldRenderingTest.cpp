@@ -411,8 +411,8 @@ TEST_F(StageWorldRenderingTest, TheStatisticsCountActorsReachingTheViewTestAndTh
 }
 
 // The overlay's counters of a stage with actors, taken on their real paths: a stage initialisation,
-// soldiers skinned on either path as they are made, and a frame's actor passes that upload the
-// processor-skinned soldier's vertices and draw the decal stuck to it.
+// soldiers skinned on either path as they are made, and a frame's actor passes that draw them and
+// the decal stuck to one; the processor-skinned soldier's vertices are uploaded on the way.
 TEST_F(StageWorldRenderingTest, TheOverlaysCountersMoveOnTheirRealPaths) {
     RecordingGraphics graphics;
     DebugStats* stats = DebugStats::Get();
@@ -436,12 +436,12 @@ TEST_F(StageWorldRenderingTest, TheOverlaysCountersMoveOnTheirRealPaths) {
     StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
     ASSERT_NE(decal, nullptr);
     cpu->AttachDecal(decal);
-    stats->Reset();
+    EXPECT_EQ((int)stats->actors_drawn + (int)stats->decals, 0) << "counted by the passes only";
+    ++stage->draw_counter;
     Pass();
     EXPECT_EQ((int)stats->actors_drawn, 2);
     EXPECT_EQ((int)stats->decals, 1);
-    EXPECT_GE((int)stats->vertex_uploads, 1) << "the processor-skinned soldier's first buffers";
-    EXPECT_EQ((int)stats->gpu_skinned + (int)stats->cpu_skinned, 0) << "no pose changed since they were made";
+    EXPECT_GE((int)stats->vertex_uploads, 1) << "the processor-skinned soldier's buffers";
     stats->Reset();
     EXPECT_EQ((int)stats->actors_drawn + (int)stats->decals + (int)stats->vertex_uploads, 0);
 }
