@@ -310,6 +310,7 @@ void Actor::ReleaseAttachedDecals() {
 
 void Actor::DrawAttachedDecals() {
     if (!EngineSettings::GetBool("draw_decals") || attachedDecals.IsEmpty()) return;
+    DebugStats::Get()->decals += attachedDecals.Count();
     for (int i = 0; i < attachedDecals.Count(); ++i) attachedDecals[i]->DrawAttached(transform.node.world_matrix);
 }
 

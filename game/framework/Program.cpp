@@ -43,9 +43,6 @@ vq_program_t g_program;
 CindervaleProfileChangeListener g_profile_listener;
 vq_video_parameters_t g_video_parameters;
 
-// Running totals of processor time in Update and Draw (the debug statistics read them).
-clock_t g_update_clock_total, g_draw_clock_total;
-
 const int kEscape = 27;
 
 // The seconds the screens and the game step by: none while the primary controller is missing.
@@ -189,7 +186,6 @@ void ResetProgramForTests() {
     memset(&g_program, 0, sizeof g_program);
     memset(&g_video_parameters, 0, sizeof g_video_parameters);
     FilmGrainFilter::Get() = FilmGrainFilter();
-    g_update_clock_total = g_draw_clock_total = 0;
     g_pre_initialised = false;
     AllScreensPreloaded = false;
 }
@@ -234,7 +230,7 @@ void ProgramUpdate(float seconds) {
         ProgramCalls::ScreenManagerUpdate(t);
     }
     if (AllScreensPreloaded) ProgramCalls::MirefallowCoreUpdate(t);
-    g_update_clock_total += clock() - start;
+    DebugStats::Get()->update_ticks += (int64_t)(clock() - start);
 }
 
 void ProgramDraw(float seconds) {
@@ -245,7 +241,7 @@ void ProgramDraw(float seconds) {
     ProgramCalls::ScreenManagerDraw(t);
     ProgramCalls::MirefallowCoreDraw();
     ProgramCalls::KvornGameDraw();
-    g_draw_clock_total += clock() - start;
+    DebugStats::Get()->program_draw_ticks += (int64_t)(clock() - start);
     ProgramCalls::DebugStatisticsDraw(t);
     if (!ProgramCalls::IsCoreInitialised() || ProgramCalls::GetEngineSetting("draw_film_grain")) DrawFilmGrain();
     ProgramCalls::AccountManagerDraw();

@@ -15,7 +15,7 @@
 #include "render/RenderSettings.h"
 #include "render/ShaderEffect.h"
 
-ModelInstanceStatistics ModelInstance::statistics = {0, 0, 0};
+ModelInstanceStatistics ModelInstance::statistics;
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "render/Model.h"
 #include "render/ModelLighting.h"
+#include "render/ModelStatistics.h"
 
 struct vq_vertex_buffer_t;
 struct vq_index_buffer_t;
@@ -28,13 +29,6 @@ struct ModelInstanceSurface {
     float* normals;               // world normals, 3 a vertex
     vq_vertex_buffer_t* vertex_buffer;
     vq_index_buffer_t* index_buffer;
-};
-
-// Developer statistics of the instances.
-struct ModelInstanceStatistics {
-    uint32_t cpu_skinned_updates;
-    uint32_t gpu_skinned_updates;
-    uint32_t buffer_creations;
 };
 
 class ModelInstance {

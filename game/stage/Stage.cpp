@@ -4,7 +4,6 @@
 #include "actors/NavigationGrid.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "stage/GroundTile.h"
 #include "stage/StageDraw.h"
 #include "stage/StageObjectPools.h"
+#include "stage/WorldServices.h"
 
 // The stage's random draws use the one gameplay generator, glibc's rand(); its factors assume
 // RAND_MAX = 2^31 - 1.
@@ -27,7 +27,6 @@ static_assert(RAND_MAX == 2147483647, "the gameplay generator is glibc's rand()"
 namespace {
 
 Stage* s_stage = nullptr;
-std::atomic<int> s_initCount{0};
 
 // Projects through the stage's view camera (installed for the engine's screen-position cache).
 void ProjectThroughStageCamera(float x, float y, float z, float out[3]) {
@@ -79,8 +78,8 @@ void Stage::Destroy() {
 
 Stage* Stage::Get() { return s_stage; }
 
-int Stage::GetInitCount() { return s_initCount; }
-void Stage::ResetInitCount() { s_initCount = 0; }
+int Stage::GetInitCount() { return DebugStats::Get()->stage_inits; }
+void Stage::ResetInitCount() { DebugStats::Get()->stage_inits = 0; }
 
 Stage::Stage()
     : particles(2560, 256, 64),
@@ -156,7 +155,8 @@ bool Stage::Init(int newWidth, int newHeight, int newCellSize) {
         return false;
     }
     puid_counter = 1;
-    int count = ++s_initCount;
+    ++DebugStats::Get()->stage_inits;
+    const int count = GetInitCount();
     paused = silenced = preparing = editor_request = false;
     visible_set.Reset();
     Free();

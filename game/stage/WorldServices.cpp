@@ -204,7 +204,6 @@ void DebugStats::Reset() {
                                        &particles_drawn,
                                        &culling_broad,
                                        &culling_narrow,
-                                       &visible_actors,
                                        &actors_drawn,
                                        &stage_actors,
                                        &cpu_skinned,

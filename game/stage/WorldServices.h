@@ -4,8 +4,9 @@
 // particle-effect look-ups behind resource key values. Each answers as the game does while that
 // subsystem is absent (listener calls skipped, look-ups give nothing after one report) and is
 // filled in place when its subsystem arrives.
-#include <atomic>
 #include <cstdint>
+
+#include "render/ModelStatistics.h"
 
 class Stage;
 class Actor;
@@ -100,57 +101,44 @@ public:
 // size, draw depth and default font, and the program's drawing resolution. Start-up calls it once.
 void World_ConnectRenderSettings();
 
-// One per-frame count: a relaxed atomic, since load-time scripts on loader threads count too while
-// the main thread reads and clears; still one increment per event.
+// One per-frame count: a counter of the engine's statistics service, since load-time scripts on
+// loader threads count too while the main thread reads and clears. An increment is a plain one
+// into the counting thread's own block; reads sum every thread's.
 template <typename T>
-struct DebugCounter {
-    std::atomic<T> value{0};
-    DebugCounter& operator++() {
-        value.fetch_add(1, std::memory_order_relaxed);
-        return *this;
-    }
-    DebugCounter& operator+=(T amount) {
-        value.fetch_add(amount, std::memory_order_relaxed);
-        return *this;
-    }
-    DebugCounter& operator=(T amount) {
-        value.store(amount, std::memory_order_relaxed);
-        return *this;
-    }
-    operator T() const { return value.load(std::memory_order_relaxed); }
-};
+using DebugCounter = vq_stat_counter_t<T>;
 
 // Frame statistics the stage, the actors and the renderers count into; the developer overlay
-// (game/editor/devtools) prints them and Reset clears them at the end of every frame.
+// (game/editor/devtools) prints them and Reset clears them at the end of every frame. The model
+// instances (game/render) count skinning and buffer uploads into the same counters by name.
 struct DebugStats {
-    DebugCounter<int32_t> line_of_sight_tests;
-    DebugCounter<int32_t> broad_phase_candidates;
-    DebugCounter<int32_t> narrow_phase_tests;
-    DebugCounter<int32_t> bounding_box_rejections;  // the overlay's "aabb" box tests
-    DebugCounter<int32_t> bounces;
-    DebugCounter<int32_t> actor_visits;   // actors alive at each stage step
-    DebugCounter<int32_t> actor_updates;  // actors awake (updated)
-    DebugCounter<int32_t> actor_moves;
-    DebugCounter<int64_t> step_ticks;
-    DebugCounter<int64_t> visible_set_ticks;
-    DebugCounter<int64_t> draw_ticks;
-    DebugCounter<int32_t> particles_drawn;  // the stage particles of the overlay's "parts"
+    DebugCounter<int32_t> line_of_sight_tests{"line_of_sight_tests"};
+    DebugCounter<int32_t> broad_phase_candidates{"broad_phase_candidates"};
+    DebugCounter<int32_t> narrow_phase_tests{"narrow_phase_tests"};
+    DebugCounter<int32_t> bounding_box_rejections{"bounding_box_rejections"};  // the overlay's "aabb" box tests
+    DebugCounter<int32_t> bounces{"bounces"};
+    DebugCounter<int32_t> actor_visits{"actor_visits"};    // actors alive at each stage step
+    DebugCounter<int32_t> actor_updates{"actor_updates"};  // actors awake (updated)
+    DebugCounter<int32_t> actor_moves{"actor_moves"};
+    DebugCounter<int64_t> step_ticks{"step_ticks"};
+    DebugCounter<int64_t> visible_set_ticks{"visible_set_ticks"};
+    DebugCounter<int64_t> draw_ticks{"draw_ticks"};
+    DebugCounter<int32_t> particles_drawn{"particles_drawn"};  // the stage particles of the overlay's "parts"
     // "Visiblity Culling (Stage -> Broad -> Narrow)": actors reaching the draw list's view test and
-    // those it accepted; and the visible actors of every actor pass summed.
-    DebugCounter<int32_t> culling_broad;
-    DebugCounter<int32_t> culling_narrow;
-    DebugCounter<int32_t> visible_actors;
-    DebugCounter<int32_t> actors_drawn;
-    DebugCounter<int32_t> stage_actors;  // set by the overlay's draw
-    DebugCounter<int32_t> cpu_skinned;
-    DebugCounter<int32_t> gpu_skinned;
-    DebugCounter<int32_t> decals;
-    DebugCounter<int32_t> vertex_uploads;
+    // those it accepted.
+    DebugCounter<int32_t> culling_broad{"culling_broad"};
+    DebugCounter<int32_t> culling_narrow{"culling_narrow"};
+    // The visible actors of every actor pass (reflection and scene lists) summed.
+    DebugCounter<int32_t> actors_drawn{"actors_drawn"};
+    DebugCounter<int32_t> stage_actors{"stage_actors"};  // set by the overlay's draw
+    DebugCounter<int32_t> cpu_skinned{kDebugCounterCpuSkinned};
+    DebugCounter<int32_t> gpu_skinned{kDebugCounterGpuSkinned};
+    DebugCounter<int32_t> decals{"decals"};  // attached decals drawn
+    DebugCounter<int32_t> vertex_uploads{kDebugCounterVertexUploads};
     // Program update and draw around the screens (the other timings are above).
-    DebugCounter<int64_t> update_ticks;
-    DebugCounter<int64_t> program_draw_ticks;
+    DebugCounter<int64_t> update_ticks{"update_ticks"};
+    DebugCounter<int64_t> program_draw_ticks{"program_draw_ticks"};
     // Not per frame: every stage initialisation counts one for its log line.
-    DebugCounter<int32_t> stage_inits;
+    DebugCounter<int32_t> stage_inits{"stage_inits"};
 
     static DebugStats* Get();
     // The per-frame counters and timings back to 0 (the end of every frame); stage_inits stays.

@@ -24,6 +24,7 @@
 #include "framework/ProgramCalls.h"
 #include "graphics/GraphicsTypes.h"
 #include "render/RenderSettings.h"
+#include "stage/WorldServices.h"
 #include "ui/ControlSettings.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
@@ -500,6 +501,21 @@ TEST_F(ProgramTest, UpdateAndDrawFollowTheShutdownFlagTheConsoleAndTheController
     AllScreensPreloaded = true;
     ProgramUpdate(0.25f);
     EXPECT_TRUE(Has(Take(), "MirefallowCore::Update 0.25")) << "the core once all screens are preloaded";
+}
+
+TEST_F(ProgramTest, UpdateAndDrawAddTheirProcessorTimeToTheFrameStatistics) {
+    DebugStats* stats = DebugStats::Get();
+    stats->Reset();
+    // The recorded neighbours are quick: enough frames for the processor clock to tick.
+    for (int frame = 0; frame < 20000 && ((int64_t)stats->update_ticks == 0 || (int64_t)stats->program_draw_ticks == 0);
+         ++frame) {
+        ProgramUpdate(0.016f);
+        ProgramDraw(0.016f);
+        Take();
+    }
+    EXPECT_GT((int64_t)stats->update_ticks, 0);
+    EXPECT_GT((int64_t)stats->program_draw_ticks, 0);
+    stats->Reset();
 }
 
 TEST_F(ProgramTest, TheFilmGrainIsDrawnUntilTheCoreIsUpUnlessTheSettingKeepsIt) {

@@ -324,7 +324,7 @@ TEST_F(ModelInstanceTest, SteadyFramesAllocateNothingAndMakeNoBuffers) {
         instance.DrawOpaque();
     }
     EXPECT_TRUE(instance.prepared);
-    uint32_t created = ModelInstance::statistics.buffer_creations;
+    const int created = ModelInstance::statistics.buffer_creations;
     g_allocations = 0;
     // The recording renderer writes a log line for every draw: only the instance's work counts.
     for (int frame = 0; frame < 300; ++frame) {
@@ -336,14 +336,14 @@ TEST_F(ModelInstanceTest, SteadyFramesAllocateNothingAndMakeNoBuffers) {
         instance.DrawTransparent();
     }
     EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(ModelInstance::statistics.buffer_creations, created);
+    EXPECT_EQ((int)ModelInstance::statistics.buffer_creations, created);
     // A moving instance refills the same buffers.
     for (int frame = 0; frame < 10; ++frame) {
         m[3] += 1.0f;
         instance.SetTransform(m);
         instance.Update(true);
     }
-    EXPECT_EQ(ModelInstance::statistics.buffer_creations, created);
+    EXPECT_EQ((int)ModelInstance::statistics.buffer_creations, created);
     instance.Release();
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
 }

@@ -7,6 +7,8 @@
 #include "../stage/StageDrawTestSupport.h"
 #include "actors/ActorRendererModels.h"
 #include "render/stage/StageWorldRendering.h"
+#include "stage/StageObject.h"
+#include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
 #include "../support/EngineTestSupport.h"
 
@@ -405,7 +407,43 @@ TEST_F(StageWorldRenderingTest, TheStatisticsCountActorsReachingTheViewTestAndTh
     EXPECT_EQ(stats->culling_narrow, 1);
     list.DrawActors(stage);
     list.DrawActors(stage);
-    EXPECT_EQ(stats->visible_actors, 2) << "one visible actor in each of two passes";
+    EXPECT_EQ((int)stats->actors_drawn, 2) << "one visible actor in each of two passes";
+}
+
+// The overlay's counters of a stage with actors, taken on their real paths: a stage initialisation,
+// soldiers skinned on either path as they are made, and a frame's actor passes that draw them and
+// the decal stuck to one; the processor-skinned soldier's vertices are uploaded on the way.
+TEST_F(StageWorldRenderingTest, TheOverlaysCountersMoveOnTheirRealPaths) {
+    RecordingGraphics graphics;
+    DebugStats* stats = DebugStats::Get();
+    const int inits = stats->stage_inits;
+    ASSERT_TRUE(stage->Init(16, 12, 60));
+    stage->active = true;
+    stats->Reset();
+    EXPECT_EQ((int)stats->stage_inits, inits + 1) << "counted, and kept by the frame's clear";
+    const std::string soldier =
+        "renderer=\"Model\" model_idle=\"models/soldier/soldier.model\" ai=\"Null\" "
+        "friend_group=\"ENVIRONMENT\" hit_points=\"10\"";
+    Write("actors/soldier-gpu.xml", ActorFile(soldier));
+    Write("actors/soldier-cpu.xml", ActorFile(soldier + " allow_gpu_skinning=\"0\""));
+    Actor* gpu = Spawn("actors/soldier-gpu.xml", 420, 360);
+    Actor* cpu = Spawn("actors/soldier-cpu.xml", 540, 360);
+    ASSERT_TRUE(gpu && cpu);
+    ASSERT_TRUE(gpu->modelInstance.gpu_skinned);
+    ASSERT_FALSE(cpu->modelInstance.gpu_skinned);
+    EXPECT_EQ((int)stats->gpu_skinned, 1);
+    EXPECT_EQ((int)stats->cpu_skinned, 1);
+    StageGroundDecal* decal = static_cast<StageGroundDecal*>(StageObjectPools::Get(STAGE_OBJECT_GROUND_DECAL));
+    ASSERT_NE(decal, nullptr);
+    cpu->AttachDecal(decal);
+    EXPECT_EQ((int)stats->actors_drawn + (int)stats->decals, 0) << "counted by the passes only";
+    ++stage->draw_counter;
+    Pass();
+    EXPECT_EQ((int)stats->actors_drawn, 2);
+    EXPECT_EQ((int)stats->decals, 1);
+    EXPECT_GE((int)stats->vertex_uploads, 1) << "the processor-skinned soldier's buffers";
+    stats->Reset();
+    EXPECT_EQ((int)stats->actors_drawn + (int)stats->decals + (int)stats->vertex_uploads, 0);
 }
 
 TEST_F(StageWorldRenderingTest, DeveloperBoxesOutlineTheDrawnActors) {

@@ -303,7 +303,7 @@ void StageDrawList::DrawActors(Stage* stage) {
     if (!g) return;
     g->SetPixelFilter(3);
     if (Setting("sort_transparent_actors")) SortTransparent(stage);
-    DebugStats::Get()->visible_actors += visible.Count();
+    DebugStats::Get()->actors_drawn += visible.Count();
     if (Setting("draw_reflections")) DrawReflection(stage);
     float one = 1.0f, zero = 0.0f;
     if (Setting("draw_actors")) {
