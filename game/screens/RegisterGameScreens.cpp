@@ -26,6 +26,8 @@
 #include "screens/KvornLoadouts.h"
 #include "screens/KvornSelectFiremode.h"
 #include "screens/KvornUpgradePanels.h"
+#include "screens/KvornSelectSpecial.h"
+#include "screens/KvornNewFeature.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -78,4 +80,7 @@ extern "C" void RegisterGameScreens(void) {
     new KvornUpgradeFiremode();
     new KvornUpgradeSpecial();
     new KvornLoadouts();
+    // The special selection and the pop-up of a newly unlocked item.
+    new KvornSelectSpecial();
+    new KvornNewFeature();
 }
