@@ -54,14 +54,14 @@ bool KvornNewFeature::OnLoad() {
 }
 
 void KvornNewFeature::OnUpdateLocalizations() {
-    cyberware_text = MetaText::Translated(
-        "New |shader='shaders/ui-text.xml'||#00ff00|Cyberware|#ffffff||shader='NULL'| Available!");
+    cyberware_text =
+        MetaText::Translated("New |shader='shaders/ui-text.xml'||#00ff00|Cyberware|#ffffff||shader='NULL'| Available!");
     weapon_mod_text = MetaText::Translated(
         "New |shader='shaders/ui-text.xml'||#00ff00|Weapon Mod|#ffffff||shader='NULL'| Available!");
     enhancement_text = MetaText::Translated(
         "New |shader='shaders/ui-text.xml'||#00ff00|Enhancement|#ffffff||shader='NULL'| Available!");
-    firemode_text = MetaText::Translated(
-        "New |shader='shaders/ui-text.xml'||#00ff00|Firemode|#ffffff||shader='NULL'| Available!");
+    firemode_text =
+        MetaText::Translated("New |shader='shaders/ui-text.xml'||#00ff00|Firemode|#ffffff||shader='NULL'| Available!");
     special_text = MetaText::Translated(
         "New |shader='shaders/ui-text.xml'||#00ff00|SPECIAL Weapon|#ffffff||shader='NULL'| Available!");
 }
@@ -215,8 +215,7 @@ bool KvornNewFeature::ShowEnhancementGrid() {
     FrameworkScreens::SendScreenMessage("KvornMetagame", "SelectTab", cyberware ? "Cyberware" : "Weapons");
     MetagameTab* tab = cyberware ? Meta().cyberware_tab : Meta().weapons_tab;
     MetagameTabWithEnhancements* shop = dynamic_cast<MetagameTabWithEnhancements*>(tab);
-    std::string grid =
-        cyberware ? "KvornSelectEnhancementsGridCyberware" : "KvornSelectEnhancementsGridWeaponMods";
+    std::string grid = cyberware ? "KvornSelectEnhancementsGridCyberware" : "KvornSelectEnhancementsGridWeaponMods";
     if (shop) {
         shop->OpenGrid();
         grid = shop->grid_screen;

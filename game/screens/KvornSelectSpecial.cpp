@@ -27,7 +27,6 @@
 #include "screens/MetagameServices.h"
 #include "screens/UpgradeDots.h"
 #include "script/VirtualCurrency.h"
-#include "stage/TripatchLine.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompTouchField.h"
@@ -87,9 +86,9 @@ int32_t KvornSelectSpecial::MaxLevelOf(const char* id) {
 
 bool KvornSelectSpecial::OnLoad() {
     LoadUI(layout_file.c_str());
-    static const char* const kDots[4] = {
-        "ui/gfx/kvorn/upgrade-dot-small-empty.png", "ui/gfx/kvorn/upgrade-dot-small-filled.png",
-        "ui/gfx/kvorn/upgrade-dot-empty.png", "ui/gfx/kvorn/upgrade-dot-filled.png"};
+    static const char* const kDots[4] = {"ui/gfx/kvorn/upgrade-dot-small-empty.png",
+                                         "ui/gfx/kvorn/upgrade-dot-small-filled.png",
+                                         "ui/gfx/kvorn/upgrade-dot-empty.png", "ui/gfx/kvorn/upgrade-dot-filled.png"};
     for (int i = 0; i < 4; ++i)
         if (!dots[i]) dots[i] = VQ_Graphics_LoadBitmap(kDots[i], VQ_CACHE_FULL_DATA);
     if (!lock) lock = VQ_Graphics_LoadBitmap("ui/gfx/lock.png", VQ_CACHE_FULL_DATA);
@@ -309,7 +308,8 @@ void KvornSelectSpecial::ClickItem(int n, UIComp* button) {
         FrameworkScreens::SendScreenMessage(kScreen, "Seller", kSelf);
         FrameworkScreens::SendScreenMessage(kScreen, "FeatureType", "AbilityId");
         FrameworkScreens::SendScreenMessage(kScreen, "ItemId", id);
-        FrameworkScreens::SendScreenMessage(kScreen, "ItemText", MetaText::Translated(definition.title.c_str()).c_str());
+        FrameworkScreens::SendScreenMessage(kScreen, "ItemText",
+                                            MetaText::Translated(definition.title.c_str()).c_str());
         FrameworkScreens::SendScreenMessage(kScreen, "ItemDesc", definition.description.c_str());
         FrameworkScreens::SendScreenMessage(kScreen, "ItemCost", std::to_string(item.purchase_cost).c_str());
         const std::string icon = definition.icon.empty() ? std::string() : "|img src='" + definition.icon + "'|";
@@ -488,7 +488,7 @@ void KvornSelectSpecial::OnDrawComp(UIComp* component) {
     if (!component) return;
     const char* name = component->name.Get();
     if (strncmp(name, "Line_", 5) == 0) {
-        DrawLine(component);
+        Firemode::DrawLineToEnd(this, component);
     } else if (strncmp(name, "Ability_", 8) == 0) {
         const int n = ItemNumber(name);
         if (n >= 0) DrawItem(component, n);
@@ -514,8 +514,7 @@ void KvornSelectSpecial::DrawItem(UIComp* component, int n) {
         VQ_Graphics_SetTextAlign(&centred);
         VQ_Graphics_SetTextboxWidth(&w);
         float x = w * 0.5f, y = h * s;
-        if (font)
-            VQ_Graphics_DrawText(font, &x, &y, "%s", MetaText::Translated(item.definition.title.c_str()).c_str());
+        if (font) VQ_Graphics_DrawText(font, &x, &y, "%s", MetaText::Translated(item.definition.title.c_str()).c_str());
         DrawUpgradeDots(dots[0], dots[1], item.upgrade_level, item.max_level, w * 0.5f, 0.8f * h * s, s, a);
     } else if (total_medals >= item.medal_requirement) {
         item.definition.DrawIcon(w * 0.5f, 0.5f * h, 1.155f * s);
@@ -528,8 +527,7 @@ void KvornSelectSpecial::DrawItem(UIComp* component, int n) {
         if (lock) VQ_Graphics_DrawBitmapRS(lock, &x, &y, &angle, &scale);
         VQ_Graphics_SetTextAlign(&centred);
         y = h;
-        if (font)
-            VQ_Graphics_DrawText(font, &x, &y, "%s", KvornGame::FormatMedalCount(item.medal_requirement).c_str());
+        if (font) VQ_Graphics_DrawText(font, &x, &y, "%s", KvornGame::FormatMedalCount(item.medal_requirement).c_str());
     }
     const float no_box = 0.0f;
     VQ_Graphics_SetTextboxWidth(&no_box);
@@ -572,20 +570,4 @@ void KvornSelectSpecial::DrawPreview(UIComp* component) {
     VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
     Metagame::EndCompDraw();
     VQ_Graphics_ReleaseBitmap(bitmap);
-}
-
-void KvornSelectSpecial::DrawLine(UIComp* component) {
-    UIComp* end = GetComp((std::string(component->name.Get()) + "_end").c_str());
-    if (!end) return;
-    static vq_bitmap_t* line = nullptr;
-    if (!line) line = VQ_Graphics_LoadBitmap("ui/gfx/tripatch-line-thin.png", VQ_CACHE_FULL_DATA);
-    if (!line) return;
-    float from[2] = {0.0f, 0.0f}, to[2] = {0.0f, 0.0f};
-    component->GetAbsolutePosition(&from[0], &from[1]);
-    end->GetAbsolutePosition(&to[0], &to[1]);
-    const float one = 1.0f, alpha = component->GetAbsoluteAlpha();
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetAlpha(&alpha);
-    DrawTripatchLine(line, from, to, component->GetScaleFactor(), false, 0.25f, 0.25f);
-    VQ_Graphics_SetAlpha(&one);
 }

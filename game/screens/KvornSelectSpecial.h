@@ -85,5 +85,4 @@ private:
     void DrawEquipped(UIComp* component);
     void DrawUpgradeBar(UIComp* component);
     void DrawPreview(UIComp* component);
-    void DrawLine(UIComp* component);
 };

@@ -181,8 +181,7 @@ TEST_F(NewFeatureTest, AVisitWithoutAMessageAnnouncesARandomEnhancement) {
         int count, r, index;
     } rows[] = {{0, 5, -1}, {1, 5, 0}, {3, 0, 1}, {3, 1, 2}, {3, 7, 2}, {100, 39, 40}, {100, 40, 1}, {41, 80, 1}};
     for (const Row& row : rows)
-        EXPECT_EQ(KvornNewFeature::RandomEnhancementIndex(row.count, row.r), row.index)
-            << row.count << " " << row.r;
+        EXPECT_EQ(KvornNewFeature::RandomEnhancementIndex(row.count, row.r), row.index) << row.count << " " << row.r;
     mtest::AddEnhancement("E0", "BODY");
     mtest::AddEnhancement("E1", "BODY");
     mtest::AddEnhancement("E2", "GUN");

@@ -106,10 +106,10 @@ TEST_F(SpecialScreenTest, TheButtonsFollowTheListAndHiddenSpecialsOnlyInDevelope
         size_t items;
         int visible;
     } rows[] = {
-        {40, "", false, true, 40, 31},        {40, "", false, false, 40, 32},   {3, "", false, false, 3, 3},
-        {3, "HIDDEN", false, false, 2, 2},    {3, "HIDDEN", true, false, 3, 3}, {3, "HIDDENX", false, false, 3, 3},
-        {3, "a;HIDDEN", false, false, 2, 2},  {3, "UNHIDDEN", false, false, 3, 3},
-        {100, "", false, false, 100, 32},     {0, "", false, false, 0, 0},
+        {40, "", false, true, 40, 31},       {40, "", false, false, 40, 32},      {3, "", false, false, 3, 3},
+        {3, "HIDDEN", false, false, 2, 2},   {3, "HIDDEN", true, false, 3, 3},    {3, "HIDDENX", false, false, 3, 3},
+        {3, "a;HIDDEN", false, false, 2, 2}, {3, "UNHIDDEN", false, false, 3, 3}, {100, "", false, false, 100, 32},
+        {0, "", false, false, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.specials) + " " + row.tags + (row.developer ? " dev" : ""));
@@ -229,8 +229,8 @@ TEST_F(SpecialScreenTest, UpgradeLevelsBelowOneReadOneWithOneReport) {
         const char* levels;
         int32_t max_level;
         int reports;
-    } rows[] = {{"0", 1, 1}, {"-1", 1, 1}, {"NaN", 1, 1}, {"abc", 1, 1},
-                {"1e9", 1, 0}, {"1000000000", 1000000000, 0}, {"2", 2, 0}};
+    } rows[] = {{"0", 1, 1}, {"-1", 1, 1}, {"NaN", 1, 1}, {"abc", 1, 1}, {"1e9", 1, 0}, {"1000000000", 1000000000, 0},
+                {"2", 2, 0}};
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.levels);
@@ -298,15 +298,14 @@ TEST_F(SpecialScreenTest, BuyingGoesThroughTheConfirmationOrGivesThePopup) {
     Clear();
     screen.OnClick(Button(screen, 1), 0);
     EXPECT_EQ(metatest::Lines(),
-              (std::vector<std::string>{"Message KvornPurchaseConfirmation Seller=KvornSelectSpecial",
-                                        "Message KvornPurchaseConfirmation FeatureType=AbilityId",
-                                        "Message KvornPurchaseConfirmation ItemId=S1",
-                                        "Message KvornPurchaseConfirmation ItemText=Special 1",
-                                        "Message KvornPurchaseConfirmation ItemDesc=Text 1",
-                                        "Message KvornPurchaseConfirmation ItemCost=500",
-                                        "Message KvornPurchaseConfirmation ItemIconString=|img "
-                                        "src='kvorn/ability-icons/s1.png'|",
-                                        "PushScreen KvornPurchaseConfirmation 0"}));
+              (std::vector<std::string>{
+                  "Message KvornPurchaseConfirmation Seller=KvornSelectSpecial",
+                  "Message KvornPurchaseConfirmation FeatureType=AbilityId",
+                  "Message KvornPurchaseConfirmation ItemId=S1", "Message KvornPurchaseConfirmation ItemText=Special 1",
+                  "Message KvornPurchaseConfirmation ItemDesc=Text 1", "Message KvornPurchaseConfirmation ItemCost=500",
+                  "Message KvornPurchaseConfirmation ItemIconString=|img "
+                  "src='kvorn/ability-icons/s1.png'|",
+                  "PushScreen KvornPurchaseConfirmation 0"}));
     // The confirmation's "Purchase" answers "Purchased": level 1, equipped, the price taken once.
     FrameworkScreens::SetCallHook(nullptr);
     TestConfirmation confirm;
