@@ -14,6 +14,17 @@
 
 namespace {
 
+// A screen that leaves the stack when it goes (the manager's teardown touches only live screens).
+template <class T>
+class Popped : public T {
+public:
+    using T::T;
+    ~Popped() override {
+        if (ScreenManager::IsScreenPtrInStack(this)) ScreenManager::PopScreen(this, false);
+        ScreenManager::Data().stack.Remove(this);
+    }
+};
+
 using metatest::Count;
 using shoptest::TextOf;
 
@@ -55,7 +66,7 @@ protected:
 };
 
 TEST_F(NewFeatureTest, TheIconLandsInTheFourthUpdateWithOneBurstAndOneHit) {
-    RecordingNewFeature screen;
+    Popped<RecordingNewFeature> screen;
     screen.OnScreenMessage(nullptr, "AbilityId", "ROCKETS");
     Open(screen);
     ASSERT_NE(screen.GetComp("emitter"), nullptr);
@@ -75,7 +86,7 @@ TEST_F(NewFeatureTest, TheIconLandsInTheFourthUpdateWithOneBurstAndOneHit) {
     EXPECT_FLOAT_EQ(screen.GetComp("Icon")->position_offset[2], 0.0f);
     EXPECT_FLOAT_EQ(screen.GetComp("TextGroup")->alpha, 2.0f);
     // Covered by another screen: the fade-in starts again.
-    RecordingScreen cover("Cover");
+    Popped<RecordingScreen> cover("Cover");
     Screen::Preload(&cover);
     Push(&cover);
     screen.OnUpdate(0.125f);
@@ -100,7 +111,7 @@ TEST_F(NewFeatureTest, EachKindShowsItsTextsAndClearsTheNewMark) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         Meta().SetFeatureNew(row.id.c_str(), true);
-        KvornNewFeature screen;
+        Popped<KvornNewFeature> screen;
         Open(screen);
         screen.OnScreenMessage(nullptr, row.key, row.id.c_str());
         EXPECT_FALSE(Meta().IsFeatureNew(row.id.c_str()));
@@ -113,7 +124,7 @@ TEST_F(NewFeatureTest, EachKindShowsItsTextsAndClearsTheNewMark) {
         pushed_.clear();
     }
     // An id missing from the data changes nothing.
-    KvornNewFeature screen;
+    Popped<KvornNewFeature> screen;
     Open(screen);
     screen.OnScreenMessage(nullptr, "EnhancementId", "ARMOR");
     screen.OnScreenMessage(nullptr, "EnhancementId", "NOPE");
@@ -153,7 +164,7 @@ TEST_F(NewFeatureTest, ShowOpensTheItemsScreenByKind) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        KvornNewFeature screen;
+        Popped<KvornNewFeature> screen;
         screen.OnScreenMessage(nullptr, row.key, row.id.c_str());
         Open(screen);
         screen.leaving = false;
@@ -165,7 +176,7 @@ TEST_F(NewFeatureTest, ShowOpensTheItemsScreenByKind) {
         pushed_.clear();
     }
     // Without an item "Show" is not handled; "OK" closes.
-    KvornNewFeature empty;
+    Popped<KvornNewFeature> empty;
     EXPECT_FALSE(empty.OnClick(nullptr, 0));
     mtest::AddEnhancement("X", "BODY");
     Open(empty);
@@ -187,7 +198,7 @@ TEST_F(NewFeatureTest, AVisitWithoutAMessageAnnouncesARandomEnhancement) {
     mtest::AddEnhancement("E2", "GUN");
     for (unsigned seed = 1; seed <= 8; ++seed) {
         srand(seed);
-        KvornNewFeature screen;
+        Popped<KvornNewFeature> screen;
         Open(screen);
         EXPECT_EQ(screen.item_kind, "EnhancementId");
         EXPECT_TRUE(screen.item_id == "E1" || screen.item_id == "E2") << screen.item_id;
@@ -195,7 +206,7 @@ TEST_F(NewFeatureTest, AVisitWithoutAMessageAnnouncesARandomEnhancement) {
         pushed_.clear();
     }
     // The announced item stays for the next visit.
-    KvornNewFeature screen;
+    Popped<KvornNewFeature> screen;
     screen.OnScreenMessage(nullptr, "AbilityId", "ROCKETS");
     Open(screen);
     screen.OnEnter();

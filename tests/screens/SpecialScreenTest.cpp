@@ -21,6 +21,17 @@
 
 namespace {
 
+// A screen that leaves the stack when it goes (the manager's teardown touches only live screens).
+template <class T>
+class Popped : public T {
+public:
+    using T::T;
+    ~Popped() override {
+        if (ScreenManager::IsScreenPtrInStack(this)) ScreenManager::PopScreen(this, false);
+        ScreenManager::Data().stack.Remove(this);
+    }
+};
+
 using metatest::Count;
 using shoptest::Credits;
 using shoptest::SetCredits;
@@ -118,7 +129,7 @@ TEST_F(SpecialScreenTest, TheButtonsFollowTheListAndHiddenSpecialsOnlyInDevelope
         });
         VQI_SetDeveloperMode(row.developer);
         luatest::LogMark();
-        KvornSelectSpecial screen;
+        Popped<KvornSelectSpecial> screen;
         Open(screen);
         if (row.drop_last_button) {
             Button(screen, 31)->name.Set("gone");
@@ -158,7 +169,7 @@ TEST_F(SpecialScreenTest, TheCardShowsDamageUsesPriceOrMaxedOut) {
             });
         Own("S0", row.level);
         Meta().SetEquippedAbility("S0");
-        KvornSelectSpecial screen;
+        Popped<KvornSelectSpecial> screen;
         Open(screen);
         EXPECT_EQ(screen.GetComp("TitleDamage")->visible, *row.damage != '\0');
         if (*row.damage) {
@@ -182,7 +193,7 @@ TEST_F(SpecialScreenTest, OneUpgradeTakesOnePriceAndTheMaximumRefusesFurtherUpgr
     WriteSpecials(1, [](int) { return "upgrade_levels=\"3\" upgrade_cost=\"400\" medal_requirement=\"0\""; });
     Own("S0", 1);
     Meta().SetEquippedAbility("S0");
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     const int32_t price = Meta().GetAbilityUpgradeCost("S0");
     SetCredits(3 * price + 10);
@@ -213,7 +224,7 @@ TEST_F(SpecialScreenTest, WithoutTheCreditsTheLevelStays) {
     WriteSpecials(1, [](int) { return "upgrade_levels=\"3\" upgrade_cost=\"400\" medal_requirement=\"0\""; });
     Own("S0", 1);
     Meta().SetEquippedAbility("S0");
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     SetCredits(Meta().GetAbilityUpgradeCost("S0") - 1);
     Clear();
@@ -245,7 +256,7 @@ TEST_F(SpecialScreenTest, UpgradeLevelsBelowOneReadOneWithOneReport) {
         Meta().SetEquippedAbility(id.c_str());
         SetCredits(100000);
         luatest::LogMark();
-        KvornSelectSpecial screen;
+        Popped<KvornSelectSpecial> screen;
         Open(screen);
         for (int i = 0; i < 3; ++i) screen.OnUpdate(0.1f);
         screen.OnScreenMessage(nullptr, "Upgrade", "");
@@ -267,7 +278,7 @@ TEST_F(SpecialScreenTest, TheFourthMaxedSpecialUnlocksTheAchievement) {
         for (int i = 0; i < 5; ++i) Meta().SetAbilityPurchased(("S" + std::to_string(i)).c_str(), false);
         for (int i = 0; i < maxed; ++i) Own(("S" + std::to_string(i)).c_str(), 1);
         Clear();
-        KvornSelectSpecial screen;
+        Popped<KvornSelectSpecial> screen;
         Open(screen);
         EXPECT_EQ(Count("Achievement UPGRADE_SPECIALS") > 0, maxed == 4);
         Pop(&screen);
@@ -281,7 +292,7 @@ TEST_F(SpecialScreenTest, BuyingGoesThroughTheConfirmationOrGivesThePopup) {
     });
     Own("S0", 1);
     Meta().SetEquippedAbility("S0");
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     // One short: the popup, nothing sent.
     SetCredits(499);
@@ -308,7 +319,7 @@ TEST_F(SpecialScreenTest, BuyingGoesThroughTheConfirmationOrGivesThePopup) {
                   "PushScreen KvornPurchaseConfirmation 0"}));
     // The confirmation's "Purchase" answers "Purchased": level 1, equipped, the price taken once.
     FrameworkScreens::SetCallHook(nullptr);
-    TestConfirmation confirm;
+    Popped<TestConfirmation> confirm;
     Screen::Preload(&confirm);
     screen.OnClick(Button(screen, 1), 0);
     EXPECT_EQ(confirm.seller, "KvornSelectSpecial");
@@ -329,7 +340,7 @@ TEST_F(SpecialScreenTest, AnOwnedClickEquipsAndOpensThePanelOnlyWhileTheCardsSpe
     Own("S0", 2);  // maxed
     Own("S1", 1);
     Meta().SetEquippedAbility("S0");
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     ASSERT_EQ(screen.selection.id, "S0");
     Clear();
@@ -349,7 +360,7 @@ TEST_F(SpecialScreenTest, AnOwnedClickEquipsAndOpensThePanelOnlyWhileTheCardsSpe
 
 TEST_F(SpecialScreenTest, ThePanelMovesRightOnlyOnScreensWiderThanSixteenByNine) {
     WriteSpecials(1, [](int) { return "medal_requirement=\"0\""; });
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     struct Row {
         int width, height;
@@ -369,7 +380,7 @@ TEST_F(SpecialScreenTest, ButtonNumbersAreDigitsInsideTheList) {
     Own("S0", 1);
     Own("S1", 1);
     Meta().SetEquippedAbility("S1");
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     Open(screen);
     Clear();
     for (const char* name : {"Ability_x", "Ability_-1", "Ability_+0", "Ability_ 0", "Ability_0x", "Ability_2",
@@ -393,7 +404,7 @@ TEST_F(SpecialScreenTest, ButtonNumbersAreDigitsInsideTheList) {
 TEST_F(SpecialScreenTest, APushByNameFindsTheScreen) {
     FrameworkScreens::SetCallHook(nullptr);
     WriteSpecials(1, [](int) { return "medal_requirement=\"0\""; });
-    KvornSelectSpecial screen;
+    Popped<KvornSelectSpecial> screen;
     screen.layout_file = folder_ + "/ui/KvornSelectSpecial.lua";
     ASSERT_TRUE(Screen::Preload(&screen));
     FrameworkScreens::PushScreenByName("KvornSelectSpecial", 0);

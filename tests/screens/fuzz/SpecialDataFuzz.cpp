@@ -44,7 +44,7 @@ UIComp* Add(Screen* screen, const std::string& name, bool text) {
     return c;
 }
 
-const char* const kTexts[] = {"AbilityName", "AbilityDesc", "UpgradeDesc", "NumberOfUses", "DamageDesc",
+const char* const kTexts[] = {"AbilityName",         "AbilityDesc",         "UpgradeDesc", "NumberOfUses", "DamageDesc",
                               "SelectedAbilityName", "SelectedAbilityDesc", "TotalMedals", "Credits"};
 
 class FuzzSpecial : public KvornSelectSpecial {
