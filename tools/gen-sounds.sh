@@ -165,7 +165,7 @@ if [ "${1:-}" = "--story" ]; then
     # The speeches: two variants of each, a voice-like warble whose pitch names the speech.
     n=0
     for id in MissionStart MissionOverSuccess MissionOverFailed EnteringMetagame CollectibleFound \
-        InstallCyberware WeaponUpgraded MapMedalsAdded; do
+        InstallCyberware WeaponUpgraded MapMedalsAdded NewEnhancement NewWeapon NewAbility; do
         n=$((n + 1))
         low=$((180 + 20 * n))
         s "sfx/speeches/$id-1" 0.9 sine "$low-$((low + 120))" tremolo 9 60

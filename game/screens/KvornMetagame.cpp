@@ -82,7 +82,15 @@ KvornMetagame::KvornMetagame() {
 }
 
 KvornMetagame::~KvornMetagame() {
-    for (MetagameTab* tab : tabs) delete tab;
+    // The progression state keeps no pointer into a hub that is gone (the new-feature pop-up opens
+    // a tab's grid through it).
+    KvornMetaState& meta = Meta();
+    for (MetagameTab* tab : tabs) {
+        if (meta.cyberware_tab == tab) meta.cyberware_tab = nullptr;
+        if (meta.weapons_tab == tab) meta.weapons_tab = nullptr;
+        if (meta.missions_tab == tab) meta.missions_tab = nullptr;
+        delete tab;
+    }
 }
 
 bool KvornMetagame::OnLoad() {

@@ -25,6 +25,7 @@
 #include "missions/ProgressionModule.h"
 #include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
+#include "screens/UpgradeDots.h"
 #include "script/VirtualCurrency.h"
 #include "stage/TripatchLine.h"
 #include "ui/ScreenManager.h"
@@ -104,6 +105,23 @@ void DrawDots(vq_bitmap_t* empty, vq_bitmap_t* filled, int32_t max_level, int32_
         vq_bitmap_t* dot = i < level ? filled : empty;
         if (dot) VQ_Graphics_DrawBitmapRS(dot, &x, &y, &angle, &scale);
     }
+}
+
+void DrawLineToEnd(Screen* screen, UIComp* component) {
+    UIComp* end =
+        screen && component ? screen->GetComp((std::string(component->name.Get()) + "_end").c_str()) : nullptr;
+    if (!end) return;
+    static vq_bitmap_t* line = nullptr;
+    if (!line) line = VQ_Graphics_LoadBitmap("ui/gfx/tripatch-line-thin.png", VQ_CACHE_FULL_DATA);
+    if (!line) return;
+    float from[2] = {0.0f, 0.0f}, to[2] = {0.0f, 0.0f};
+    component->GetAbsolutePosition(&from[0], &from[1]);
+    end->GetAbsolutePosition(&to[0], &to[1]);
+    const float one = 1.0f, alpha = component->GetAbsoluteAlpha();
+    VQ_Graphics_SetColor(&one, &one, &one);
+    VQ_Graphics_SetAlpha(&alpha);
+    DrawTripatchLine(line, from, to, component->GetScaleFactor(), false, 0.25f, 0.25f);
+    VQ_Graphics_SetAlpha(&one);
 }
 
 void ShowWeaponFile(const WeaponType* weapon) {
@@ -586,7 +604,7 @@ void KvornSelectFiremode::OnDrawComp(UIComp* component) {
     } else if (strcmp(name, "UpgradeBar") == 0) {
         DrawUpgradeBar(component);
     } else if (strncmp(name, "Line_", 5) == 0) {
-        DrawLine(component);
+        Firemode::DrawLineToEnd(this, component);
     }
 }
 
@@ -619,12 +637,8 @@ void KvornSelectFiremode::DrawTile(UIComp* component, int n) {
                     VQ_Graphics_DrawText(font, &x, &y, "%s", MetaText::Translated(weapon->displayName.Get()).c_str());
                 }
             }
-            const float one = 1.0f, alpha = component->GetAbsoluteAlpha();
-            VQ_Graphics_SetColor(&one, &one, &one);
-            VQ_Graphics_SetAlpha(&alpha);
-            const float spacing = (bitmaps[0] ? (float)bitmaps[0]->width : 0.0f) * 0.3825f * a;
-            Firemode::DrawDots(bitmaps[0], bitmaps[1], entry.max_level, entry.upgrade_level, w * 0.5f, 0.78f * a * h,
-                               spacing, 0.85f * a);
+            DrawUpgradeDots(bitmaps[0], bitmaps[1], entry.upgrade_level, entry.max_level, w * 0.5f, 0.78f * a * h, a,
+                            component->GetAbsoluteAlpha());
         } else if (font) {
             VQ_Graphics_DrawText(font, &x, &y, "%s", KvornGame::FormatCredits(entry.purchase_cost).c_str());
         }
@@ -663,20 +677,4 @@ void KvornSelectFiremode::DrawUpgradeBar(UIComp* component) {
     Firemode::DrawDots(bitmaps[2], bitmaps[3], entry->max_level, entry->upgrade_level, component->width * 0.5f,
                        component->height * 0.5f, spacing, 0.9f);
     Metagame::EndCompDraw();
-}
-
-void KvornSelectFiremode::DrawLine(UIComp* component) {
-    UIComp* end = GetComp((std::string(component->name.Get()) + "_end").c_str());
-    if (!end) return;
-    static vq_bitmap_t* line = nullptr;
-    if (!line) line = VQ_Graphics_LoadBitmap("ui/gfx/tripatch-line-thin.png", VQ_CACHE_FULL_DATA);
-    if (!line) return;
-    float from[2] = {0.0f, 0.0f}, to[2] = {0.0f, 0.0f};
-    component->GetAbsolutePosition(&from[0], &from[1]);
-    end->GetAbsolutePosition(&to[0], &to[1]);
-    const float one = 1.0f, alpha = component->GetAbsoluteAlpha();
-    VQ_Graphics_SetColor(&one, &one, &one);
-    VQ_Graphics_SetAlpha(&alpha);
-    DrawTripatchLine(line, from, to, component->GetScaleFactor(), false, 0.25f, 0.25f);
-    VQ_Graphics_SetAlpha(&one);
 }

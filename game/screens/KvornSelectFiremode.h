@@ -30,6 +30,9 @@ int NumberedName(const char* name);
 // current alpha).
 void DrawDots(vq_bitmap_t* empty, vq_bitmap_t* filled, int32_t max_level, int32_t level, float cx, float y,
               float spacing, float scale);
+// A component "Line_<x>" as a thin three-part line from it to its partner "Line_<x>_end" of the
+// screen (nothing without the partner), at the component's scale and alpha.
+void DrawLineToEnd(Screen* screen, UIComp* component);
 // Developer mode: the weapon file's native path is logged (the file is not opened: only web and
 // mail links are, see Metagame::OpenLink).
 void ShowWeaponFile(const WeaponType* weapon);
@@ -101,6 +104,5 @@ private:
     void DrawTile(UIComp* component, int n);
     void DrawEquipped(UIComp* component);
     void DrawUpgradeBar(UIComp* component);
-    void DrawLine(UIComp* component);
     std::string item_format_, maxed_text_;
 };

@@ -72,6 +72,37 @@ std::string FormatCount(const char* id, const char* translated, const char* sour
     return IsOneCount(fallback) ? PutCount(fallback, count) : std::string(fallback);
 }
 
+std::string Checked(const char* id, const char* translated, const char* source) {
+    const char* fallback = source ? source : "";
+    std::string wanted, found;
+    if (translated && ReadConversions(fallback, &wanted) && ReadConversions(translated, &found) && found == wanted)
+        return translated;
+    WarnOnce(id, translated);
+    return fallback;
+}
+
+std::string Fill(const char* text, const std::vector<std::string>& values) {
+    std::string out;
+    size_t next = 0;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (p[1] == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        ++p;
+        while (*p && strchr("-+ #0123456789.*hlLqjzt'", *p)) ++p;
+        if (!*p) break;
+        if (next < values.size()) out += values[next];
+        ++next;
+    }
+    return out;
+}
+
 void ResetWarningsForTests() {
     std::lock_guard<std::mutex> lock(g_warned_mutex);
     g_warned.clear();

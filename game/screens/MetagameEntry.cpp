@@ -50,17 +50,10 @@ int ReadInt(DMNode* node, const char* attribute) {
     return value < -100000 ? -100000 : (value > 100000 ? 100000 : (int)value);
 }
 
+// The pop-up clears the item's "new" mark when the message reaches it, so each unlock is offered once.
 void PushNewFeature(const char* key, const char* id) {
     FrameworkScreens::SendScreenMessage("KvornNewFeature", key, id);
     FrameworkScreens::PushScreenByName("KvornNewFeature", 0);
-    // The pop-up clears the item's "new" mark once it is shown; while it is a template screen the
-    // hub clears it here, so that each unlock is offered once and refreshes do not push it again.
-    static bool said = false;
-    if (!said) {
-        said = true;
-        VQ_Log(0, "The new-item pop-up is a template screen; the metagame clears the item's new mark.");
-    }
-    ProgressionModule::GetMetaState().SetFeatureNew(id, false);
 }
 
 }  // namespace

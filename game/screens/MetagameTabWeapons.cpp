@@ -176,11 +176,6 @@ void MetagameTabWeapons::OnClick(UIComp* component) {
     if (strcmp(name, "WeaponFiremode") == 0) {
         FrameworkScreens::PushScreenByName("KvornSelectFiremode", 0);
     } else if (strcmp(name, "WeaponAbility") == 0) {
-        // The special-ability selection is a stand-in screen until its own exists.
-        static bool said = false;
-        if (!said)
-            VQ_Log(0, "The special-ability selection 'KvornSelectSpecial' waits for its subsystem; a stand-in shows.");
-        said = true;
         FrameworkScreens::SendScreenMessage("KvornSelectSpecial", "AbilityId", Meta().GetEquippedAbility().c_str());
         FrameworkScreens::PushScreenByName("KvornSelectSpecial", 0);
     }

@@ -31,6 +31,8 @@
 #include "screens/ScreenCredits.h"
 #include "screens/ScreenKvornCollectibles.h"
 #include "screens/ScreenKvornbox.h"
+#include "screens/KvornSelectSpecial.h"
+#include "screens/KvornNewFeature.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -89,4 +91,7 @@ extern "C" void RegisterGameScreens(void) {
     new ScreenAchievements();
     new ScreenAnnouncement();
     new ScreenCredits();
+    // The special selection and the pop-up of a newly unlocked item.
+    new KvornSelectSpecial();
+    new KvornNewFeature();
 }

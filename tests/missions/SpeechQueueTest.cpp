@@ -272,8 +272,9 @@ TEST(ShippedSpeeches, EverySpeechTheGameAsksForHasTwoVariantsWithSounds) {
     mtest::CopyShipped("kvorn/speeches.xml");
     DMDatabase* db = DataManager::GetDatabase(MetaText::DataPath("kvorn/speeches.xml").c_str());
     ASSERT_NE(db, nullptr);
-    for (const char* id : {"MissionStart", "MissionOverSuccess", "MissionOverFailed", "EnteringMetagame",
-                           "CollectibleFound", "InstallCyberware", "WeaponUpgraded", "MapMedalsAdded"}) {
+    for (const char* id :
+         {"MissionStart", "MissionOverSuccess", "MissionOverFailed", "EnteringMetagame", "CollectibleFound",
+          "InstallCyberware", "WeaponUpgraded", "MapMedalsAdded", "NewEnhancement", "NewWeapon", "NewAbility"}) {
         DMArray* array = db->GetArray(id);
         ASSERT_NE(array, nullptr) << id;
         EXPECT_EQ(array->GetNumberOfNodes(), 2) << id;

@@ -19,6 +19,7 @@
 #include "missions/KvornGame.h"
 #include "missions/MissionLogic.h"
 #include "screens/KvornMetagame.h"
+#include "screens/KvornNewFeature.h"
 #include "screens/MetagameTab.h"
 #include "screens/HudLink.h"
 #include "screens/TutorialManager.h"
@@ -184,8 +185,13 @@ TEST_F(MetagameHubTest, AWeaponWithoutRequirementIsOfferedAt999MedalsNotAt998) {
     hub.ShowNewFeaturePopups();
     EXPECT_EQ(Count("Message KvornNewFeature WeaponId=weapons/w.xml"), 1);
     EXPECT_EQ(Count("PushScreen KvornNewFeature 0"), 1);
+    // Until the pop-up has the message the unlock stays new; its message clears the mark.
     hub.ShowNewFeaturePopups();
-    EXPECT_EQ(Count("PushScreen KvornNewFeature 0"), 1) << "each unlock is offered once";
+    EXPECT_EQ(Count("PushScreen KvornNewFeature 0"), 2);
+    KvornNewFeature popup;
+    popup.OnScreenMessage(nullptr, "WeaponId", "weapons/w.xml");
+    hub.ShowNewFeaturePopups();
+    EXPECT_EQ(Count("PushScreen KvornNewFeature 0"), 2) << "each unlock is offered once";
 }
 
 TEST_F(MetagameHubTest, TheRatingRequestNeedsMoreThanTenMedalsAndOnePerEntry) {

@@ -7,11 +7,6 @@ CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
 -- Screens the main menu pushes by name, until their own screens exist.
 CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
--- The pop-up of a newly unlocked item, until its own screen exists.
-CreateScreen ("KvornNewFeature", "ui/fw/stand-in-screen.lua");
 
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
-
--- The special-ability selection the Weapons tab opens, until its own screen exists.
-CreateScreen ("KvornSelectSpecial", "ui/fw/stand-in-screen.lua");
