@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../missions/MissionsTestSupport.h"
+#include "../script/LuaTestSupport.h"
 #include "ShopTestSupport.h"
 #include "core/EngineFlags.h"
 #include "core/InputState.h"
@@ -36,8 +37,12 @@ protected:
         mtest::CopyShipped(layout);
         mtest::CopyShipped(events);
         *layout_file = folder_ + "/" + layout;
+        luatest::LogMark();
         ASSERT_TRUE(Screen::Preload(screen));
         ASSERT_NE(screen->ui_set, nullptr);
+        // Every property the layout sets is one its components know.
+        for (const std::string& line : luatest::LogSince())
+            EXPECT_EQ(line.find("Unknown Property"), std::string::npos) << layout << ": " << line;
     }
     // Off the stack again, as the screen manager's update takes a screen that left.
     void Leave(Screen* screen) {

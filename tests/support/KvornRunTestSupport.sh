@@ -594,7 +594,9 @@ kvorn_play_tutorial() {
     # Round the dummies, then east through the gate into the exit. On a slow machine a key let go
     # late can carry him into the exit already: the won mission takes the hero, and his trace, away.
     kvorn_tutorial_won="Mission 'stages/mission-tutorial.xml' won after "
-    if ! { kvorn_walk_to 800 570 && kvorn_walk_to 820 360; }; then
+    # The dummies stand at x 660, y 240 to 480: east and down first, well clear of the last one and
+    # of the container, then past them.
+    if ! { kvorn_walk_to 560 520 && kvorn_walk_to 560 620 && kvorn_walk_to 800 620 && kvorn_walk_to 820 360; }; then
         kvorn_log_has "$kvorn_tutorial_won" || return 1
         echo "the walk ended in the exit: the tutorial is won"
         return 0

@@ -265,8 +265,8 @@ SetProperty ("interactive", 0);
 SetProperty ("position", 0.0, 0.28);
 SetProperty ("align", "CENTER");
 SetProperty ("custom_draw", 1);
-SetProperty ("image.force_width", 96);
-SetProperty ("image.force_height", 96);
+SetProperty ("image.forced_width", 96);
+SetProperty ("image.forced_height", 96);
 
 CreateComp ("Textbox", "ItemName");
 SetProperty ("parent", "panel");
