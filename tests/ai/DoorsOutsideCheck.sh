@@ -4,7 +4,7 @@
 # play stages/test/doors.xml, whose hero enters at (330, 780), south of the plain door (its marker
 # "door_marker" at (330, 480) in the wall line). By the position trace ("--features TRACE_PLAYER")
 # he walks to (330, 600), 120 south of the door (beyond the 72 within which it opens), where the
-# camera, which follows him, shows it shut: a window dump. He walks on to (330, 525), within reach:
+# camera, which follows him, shows it shut: a window dump. He walks on to (320, 515), within reach:
 # the door slides open, and a second dump differs from the first at the door's place on the screen
 # (each dump's own place: the camera moved with him). The check plays the stage without its grunt,
 # who patrols through the same door and would fight the hero there; it asks that the door's place
@@ -42,13 +42,15 @@ if [ "${2:-}" = "--drive" ]; then
     # again): he walks back, up to three times.
     for _ in 1 2 3; do
         [ $status -eq 0 ] || break
-        # 525 +- 20 keeps him within the 72 of the door at 480 (540 +- 30 once left him at 558).
-        kvorn_walk_to $door_x 525 || status=1
+        # The door opens for anyone within 72 of its own place (300, 480); the walk stops within 20
+        # of its target on each axis, so (320, 515) leaves him at most 68 from it (the marker's
+        # (330, 525) once left him at (343.6, 544.1), 77.5 away, and the door shut).
+        kvorn_walk_to 320 515 || status=1
         kvorn_stage_sleep 4
         # shellcheck disable=SC2046
-        awk -v x="$door_x" -v y=525 -v at="$(kvorn_hero_at)" 'BEGIN {
+        awk -v at="$(kvorn_hero_at)" 'BEGIN {
             if (split(at, p, " ") != 2) exit 1
-            exit !((p[1] - x) ^ 2 + (p[2] - y) ^ 2 <= 20 ^ 2) }' && break
+            exit !((p[1] - 300) ^ 2 + (p[2] - 480) ^ 2 <= 68 ^ 2) }' && break
         echo "the hero at $(kvorn_hero_at) was pushed back"
     done
     echo "the hero at $(kvorn_hero_at) stands at the plain door"

@@ -26,7 +26,16 @@ namespace {
 
 class ShopDrawingTest : public GameScreensTest {
 protected:
+    // Icons reach the graphics through the engine's service table, as in the game.
+    void SetUp() override {
+        GameScreensTest::SetUp();
+        VQ_Graphics_FillTable(&graphics_, false);
+        api_.graphics = &graphics_;
+        previous_ = vq;
+        vq = &api_;
+    }
     void TearDown() override {
+        vq = previous_;
         for (UIComp* c : comps_) delete c;
         comps_.clear();
         GameScreensTest::TearDown();
@@ -65,6 +74,9 @@ protected:
     static void Bytes(uint32_t packed, uint8_t out[4]) { memcpy(out, &packed, 4); }
 
     std::vector<UIComp*> comps_;
+    vq_api_t api_ = {};
+    vq_graphics_api_t graphics_ = {};
+    vq_api_t* previous_ = nullptr;
 };
 
 TEST_F(ShopDrawingTest, TheTripatchLineKeepsItsCapsInsideOrOutsideAndSurvivesAZeroLength) {
