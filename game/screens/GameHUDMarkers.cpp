@@ -279,7 +279,7 @@ void GameHUD::DrawCoopJoinInvitation(UIComp* component, float a, uint32_t clock)
     SetColour(1.0f, 1.0f, 1.0f);
     SetAlpha(a);
     if (ShaderEffectManager* effects = ShaderEffectManager::Get()) {
-        const float value = (float)(clock % 2000) * 0.0005f, value2 = 1.0f;
+        const float value = ShaderEffectUI::IconHighlightPhase(clock), value2 = 1.0f;
         if (effects->uiText) ShaderEffectUI::SetDrawConstants(effects->uiText, nullptr, &value, &value2);
     }
     const float pulse = 1.0f + 0.025f * cosf(2.0f * kPi * (float)(clock % 1000) / 1000.0f);
