@@ -63,6 +63,8 @@ protected:
         ScreenManager::Data().stack.Add(editor);
         editor->leaving = false;
         editor->OnEnter();
+        // The closed panel's place on top, where the first frame puts it: a strip from x 1167.
+        editor->UpdatePanelSlide(0);
         editor->CenterStage();
         stage->view_camera.SetPerspective(900.0f, 176600.0f, 0.5235988f, 1280.0f / 720.0f);
         // Off the side panel, which covers the right of the screen.
