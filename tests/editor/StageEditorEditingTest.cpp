@@ -460,6 +460,24 @@ TEST_F(StageEditorEditingTest, ControlDOverTheViewBeginsHeightOverThePanelClears
     EXPECT_EQ(editor->EditState().Count(), 0);
 }
 
+TEST_F(StageEditorEditingTest, ClicksOnThePanelButtonLeaveTheSelectionAlone) {
+    StageObject* m = Marker(120, 120);
+    editor->EditState().SelectOnly(m);
+    // Closed, the button stands at x 1147 (left of the panel's strip); open, at x 860.
+    for (float x : {1147.0f, 860.0f}) {
+        EXPECT_TRUE(editor->IsOverEditorPanels(x, 360)) << x;
+        Pointer(VQ_EVENT_POINTER_DOWN, 510, x, 360);
+        Pointer(VQ_EVENT_POINTER_UP, 510, x, 360);
+        EXPECT_TRUE(editor->EditState().IsSelected(m)) << x;
+        Click("TogglePanel");
+        editor->UpdatePanelSlide(1);
+    }
+    // Beside the button the stage takes the click.
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, 1100, 360);
+    Pointer(VQ_EVENT_POINTER_UP, 510, 1100, 360);
+    EXPECT_EQ(editor->EditState().Count(), 0);
+}
+
 TEST_F(StageEditorEditingTest, PointerEventsFarOffOrNotANumberMoveNothing) {
     StageObject* m = Marker(120, 120);
     AtWorld(VQ_EVENT_POINTER_DOWN, 510, 120, 120);

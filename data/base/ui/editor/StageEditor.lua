@@ -21,6 +21,16 @@ SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0.05, 0.07, 0.09, 0.85);
 SetProperty ("interactive", 0);
 
+-- The panel button stands left of the panel; this clear backing makes it count as panel too, so its
+-- clicks do not reach the stage under it.
+CreateComp ("Rectangle", "Editor2");
+SetProperty ("parent", "Editor");
+SetProperty ("position", -0.0875, 0.4583);
+SetProperty ("rectangle.rect_width", 35);
+SetProperty ("rectangle.rect_height", 60);
+SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("interactive", 0);
+
 CreateComp ("Button", "TogglePanel");
 SetProperty ("parent", "Editor");
 SetProperty ("position", -0.04992, 0.5000);
