@@ -253,6 +253,8 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     UISet* templates = GetUISetForScreen("ui/templates.lua", nullptr);
     m.templates = templates;
     VQI_SetUITemplates(templates);
+    // The tool screens exist before ui/autoexec.lua runs: it gives the gallery its layout.
+    if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("SCREENSHOT_HISTORY")) CreateToolScreens();
     g_autoexec_state = LuaManager::NewState();
     if (g_autoexec_state) {
         LuaManager::SetStateUserData(g_autoexec_state, templates);
@@ -270,7 +272,6 @@ void ScreenManager::Init(int reference_width, int reference_height) {
     m.default_font = textbox ? textbox->font : nullptr;
     g_developer_screens_made = false;
     if (VQ_IsDeveloperModeEnabled()) CreateDeveloperScreens();
-    if (VQ_IsDeveloperModeEnabled() || VQ_HasFeature("SCREENSHOT_HISTORY")) CreateToolScreens();
     if ((VQ_HasFeature("AUTO_TESTING_MODE") || VQ_HasFeature("FAST_FORWARD")) && !VQ_HasFeature("NORMAL_SPEED")) {
         m.fast_forward = true;
         m.fast_forward_steps = 32;

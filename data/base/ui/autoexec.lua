@@ -11,5 +11,7 @@ CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
 
--- The developer's screenshot gallery is built without a layout: its "OK" button.
-SetProperty ("/ScreenshotGallery:ui_file", "ui/fw/screenshot-gallery.lua");
+-- The developer's screenshot gallery (developer mode) is built without a layout: its "OK" button.
+if IsDeveloperModeActive () then
+    SetProperty ("/ScreenshotGallery:ui_file", "ui/fw/screenshot-gallery.lua");
+end
