@@ -8,6 +8,7 @@
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
+#include "actors/ActorType.h"
 #include "core/ProgramDescription.h"
 #include "core/TextBuffer.h"
 #include "editor/EditorScreens.h"
@@ -61,6 +62,9 @@ void EditorTest::TearDown() {
     delete editor;
     editor = nullptr;
     Stage::Destroy();
+    // The actor palette reads every actor type on entering: a type read before a test registered
+    // its AIs must not outlive that test.
+    ActorType::DeleteAll();
     ScreenManager::Shutdown();
     while (Screen* left = Screen::GetScreenByIndex(0)) delete left;
     AllScreensPreloaded = false;
