@@ -16,6 +16,7 @@
 #include "core/CoreServices.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "editor/palettes/EditorPaletteGraphics.h"
 #include "editor/palettes/EditorPaletteSupport.h"
 #include "editor/palettes/EditorPalettes.h"
 #include "filesystem/FileSystemService.h"
@@ -94,30 +95,30 @@ float SquareSide(float radius) {
 
 void DrawRadiusSquare(UIComp* button, float radius) {
     const float d = SquareSide(radius);
-    PaletteSupport::DrawCentredRect(d * button->width, d * button->height);
+    PaletteSupport::DrawCentredRect(d * button->unscaled_width, d * button->unscaled_height);
 }
 
 // The model preview's render states around an actor type's palette icon.
 void DrawTypeIcon(ActorType* type, float size) {
     const bool model = type->GetModel() != nullptr;
     if (model) {
-        VQ_Graphics_SetRenderStateInt(1, 2);
-        VQ_Graphics_SetRenderStateBool(2, 1);
-        VQ_Graphics_SetRenderStateBool(4, 1);
-        VQ_Graphics_ClearDepth(1.0f);
+        PaletteGfx::SetRenderStateInt(1, 2);
+        PaletteGfx::SetRenderStateBool(2, 1);
+        PaletteGfx::SetRenderStateBool(4, 1);
+        PaletteGfx::ClearDepth(1.0f);
     }
     if (type->renderer) type->renderer->DrawPaletteIcon(type, size);
     if (model) {
-        VQ_Graphics_SetRenderStateInt(1, 0);
-        VQ_Graphics_SetRenderStateBool(4, 0);
+        PaletteGfx::SetRenderStateInt(1, 0);
+        PaletteGfx::SetRenderStateBool(4, 0);
     }
 }
 
 void DrawIcon(const char* name, float scale) {
-    vq_bitmap_t* icon = VQ_Graphics_GetBitmap(name);
+    vq_bitmap_t* icon = PaletteGfx::GetBitmap(name);
     if (!icon) return;
     float x = 0, y = 0, angle = 0;
-    VQ_Graphics_DrawBitmapRS(icon, &x, &y, &angle, &scale);
+    PaletteGfx::DrawBitmapRS(icon, &x, &y, &angle, &scale);
 }
 
 }  // namespace
@@ -150,15 +151,14 @@ StageObject* EditorActorPalette::CreateObject() {
     // A type still loading in the background is loaded at once: placing it must not silently
     // give nothing after the editor pushed its undo state.
     if (type->GetLoadState() != ActorType::READY) type = ActorType::Get(type->name.Get(), 1);
-    if (!type || type->GetLoadState() != ActorType::READY) {
+    Actor* actor = type && type->GetLoadState() == ActorType::READY ? stage->CreateActor(type, point, 0, 0) : nullptr;
+    if (!actor) {
         static std::set<std::string> reported;
-        const char* name = type ? type->name.Get() : item->name.c_str();
-        if (reported.insert(name ? name : "").second) VQ_Log(2, "Actor type '%s' cannot be placed.", name);
-        SetLastCreatedObject(nullptr);
-        return nullptr;
+        const std::string name = item->name;
+        if (reported.insert(name).second) VQ_Log(2, "Actor type '%s' cannot be placed.", name.c_str());
+    } else {
+        actor->flags |= ACTOR_FLAG_PERMAMENT;
     }
-    Actor* actor = stage->CreateActor(type, point, 0, 0);
-    if (actor) actor->flags |= ACTOR_FLAG_PERMAMENT;
     SetLastCreatedObject(actor);
     return actor;
 }
@@ -170,12 +170,12 @@ void EditorActorPalette::DrawItem(Item& item, UIComp* button) {
     if (!type) return;
     int state = type->GetLoadState();
     if (state == ActorType::READY) {
-        DrawTypeIcon(type, 0.7f * button->width);
+        DrawTypeIcon(type, 0.7f * button->unscaled_width);
     } else if (state != ActorType::QUEUED) {
         // One type at a time: the queue stays short and the buttons fill one after the other.
         MirefallowTaskQueue* queue = MirefallowCore::GetTaskQueue();
         if (!queue || queue->GetNumTasks() == 0) ActorType::LoadInBackground(type->name.Get());
-        if (type->GetLoadState() == ActorType::READY) DrawTypeIcon(type, 0.7f * button->width);
+        if (type->GetLoadState() == ActorType::READY) DrawTypeIcon(type, 0.7f * button->unscaled_width);
     }
     if (type->GetLoadState() != ActorType::READY) {
         const float turn = 6.2831855f * (float)ScreenManager::Data().ui_clock_ms / 1000.0f;
@@ -187,18 +187,18 @@ void EditorActorPalette::DrawItem(Item& item, UIComp* button) {
     if (&item != GetSelectedItem()) return;
     std::string label = Label(item.name.c_str());
     vq_font_t* font = PaletteSupport::SmallFont();
-    float width = font ? VQ_Graphics_GetTextWidth(font, "%s", label.c_str()) : 0;
-    float scale = width > 0 ? 1.4f * button->width / width : 0.6f;
+    float width = font ? PaletteGfx::GetTextWidth(font, label.c_str()) : 0;
+    float scale = width > 0 ? 1.4f * button->unscaled_width / width : 0.6f;
     scale = scale < 0.25f ? 0.25f : (scale > 0.6f ? 0.6f : scale);
     float box = 0;
     if (scale < 0.5f) {
         label = PaletteSupport::ReplaceChars(label, "-", ' ');
-        box = 1.8f * button->width;
+        box = 1.8f * button->unscaled_width;
         scale = 0.5f;
     }
     PaletteSupport::SetColour(1, 1, 1, 0.9f);
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, scale, scale, 0, box);
-    PaletteSupport::DrawLabel(label.c_str(), 0, 0.7f * button->height);
+    PaletteSupport::DrawLabel(label.c_str(), 0, 0.7f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -291,12 +291,12 @@ void EditorLightPalette::DrawItem(Item& item, UIComp* button) {
     DrawRadiusSquare(button, light->radius);
     if (light->light_type == StageLight::kDirectional) {
         float x0 = 0, y0 = 0;
-        float x1 = 0.5f * button->width * light->direction[0], y1 = 0.5f * button->width * light->direction[1];
-        VQ_Graphics_DrawLine(&x0, &y0, &x1, &y1);
+        float x1 = 0.5f * button->unscaled_width * light->direction[0], y1 = 0.5f * button->unscaled_width * light->direction[1];
+        PaletteGfx::DrawLine(&x0, &y0, &x1, &y1);
     }
     PaletteSupport::SetColour(1, 1, 1, 1);
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
-    PaletteSupport::DrawLabel(Label(item.value).c_str(), 0, 0.6f * button->height);
+    PaletteSupport::DrawLabel(Label(item.value).c_str(), 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -345,7 +345,7 @@ void EditorSoundSourcePalette::DrawItem(Item& item, UIComp* button) {
     else
         snprintf(label, sizeof label, "%.1f .. %.1f", item.value.range[0], item.value.range[1]);
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
-    PaletteSupport::DrawLabel(label, 0, 0.6f * button->height);
+    PaletteSupport::DrawLabel(label, 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -390,8 +390,8 @@ void EditorMarkerPalette::DrawItem(Item& item, UIComp* button) {
     if (!item.value) return;
     PaletteSupport::SetColour(1, 1, 1, 1);
     DrawRadiusSquare(button, item.value->radius);
-    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.2f * button->width);
-    PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(item.name, "_", ' ').c_str(), 0, 0.6f * button->height);
+    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.2f * button->unscaled_width);
+    PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(item.name, "_", ' ').c_str(), 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -411,11 +411,11 @@ StageObject* EditorCameraPalette::CreateObject() {
 void EditorCameraPalette::DrawItem(Item& item, UIComp* button) {
     if (!item.value) return;
     PaletteSupport::SetColour(1, 1, 1, 1);
-    PaletteSupport::DrawCentredRect(button->width, button->height);
+    PaletteSupport::DrawCentredRect(button->unscaled_width, button->unscaled_height);
     DrawIcon("ui/editor/gfx/tab-cameras.png", 0.75f);
     char label[64];
     snprintf(label, sizeof label, "FOV %d", (int)fmax(fmin(item.value->field_of_view * 57.29577951308232, 1e6), -1e6));
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
-    PaletteSupport::DrawLabel(label, 0, 0.6f * button->height);
+    PaletteSupport::DrawLabel(label, 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }

@@ -1,3 +1,4 @@
+#include "editor/palettes/EditorPaletteGraphics.h"
 #include "editor/palettes/EditorPaletteSupport.h"
 
 #include <ctype.h>
@@ -69,7 +70,15 @@ int ButtonUnderPointer(const char* panel, int count, float x, float y) {
     for (int i = 0; i < count && i < kMaximumButtons; ++i) {
         UIComp* button = FindComp(ButtonName(panel, i).c_str());
         if (!button) break;
-        if (button->IsVisibleInChain() && button->HitTest(x, y)) return i;
+        if (!button->IsVisibleInChain()) continue;
+        // The buttons' places as they are now, before the first frame has placed them too; the
+        // buttons are plain rectangles, so their box answers as well.
+        button->UpdateCachedTransform();
+        if (button->HitTest(x, y)) return i;
+        float left = 0, top = 0, width = 0, height = 0;
+        button->GetTopLeft(&left, &top);
+        button->GetRotatedExtent(&width, &height);
+        if (x >= left && x < left + width && y >= top && y < top + height) return i;
     }
     return -1;
 }
@@ -121,22 +130,22 @@ ButtonFrame::ButtonFrame(UIComp* button, float hover, bool following) {
         button->GetTopLeft(&left, &top);
         if (isfinite(pointer[0]) && isfinite(pointer[1])) {
             Translation(pointer[0] - left, pointer[1] - top, 0, shift);
-            VQ_Graphics_PushWorldTransform(shift);
+            PaletteGfx::PushWorldTransform(shift);
             ++pushed_;
         }
     }
     float world[16], centre[16], origin[16];
     button->GetWorldTransform(world);
-    Translation(button->width * 0.5f, button->height * 0.5f, -30.0f * hover, centre);
+    Translation(button->unscaled_width * 0.5f, button->unscaled_height * 0.5f, -30.0f * hover, centre);
     MultiplyMatrix4x4(world, centre, origin);
-    VQ_Graphics_PushWorldTransform(origin);
+    PaletteGfx::PushWorldTransform(origin);
     ++pushed_;
     const float zero = 0;
-    VQ_Graphics_SetDepth(&zero);
+    PaletteGfx::SetDepth(&zero);
 }
 
 ButtonFrame::~ButtonFrame() {
-    while (pushed_-- > 0) VQ_Graphics_PopWorldTransform();
+    while (pushed_-- > 0) PaletteGfx::PopWorldTransform();
     ScreenManager::ResetDrawDepth();
 }
 
@@ -144,21 +153,21 @@ void DrawButtonBackground(UIComp* button, bool has_item, bool placed) {
     const float grey = has_item ? 0.2f : 0.1f;
     SetColour(grey, grey, grey, 1);
     if (placed) return;
-    float x = -button->width * 0.5f, y = -button->height * 0.5f;
-    VQ_Graphics_DrawRect(&x, &y, &button->width, &button->height);
+    float x = -button->unscaled_width * 0.5f, y = -button->unscaled_height * 0.5f;
+    PaletteGfx::DrawRect(&x, &y, &button->unscaled_width, &button->unscaled_height);
 }
 
 void DrawSelectionFrame(UIComp* button) {
     SetColour(1, 1, 1, 1);
-    float x0 = -button->width * 0.5f - 1, y0 = -button->height * 0.5f - 1;
-    float x1 = x0 + button->width + 2, y1 = y0 + button->height + 2;
-    VQ_Graphics_DrawLine(&x0, &y0, &x1, &y0);
-    VQ_Graphics_DrawLine(&x1, &y0, &x1, &y1);
-    VQ_Graphics_DrawLine(&x1, &y1, &x0, &y1);
-    VQ_Graphics_DrawLine(&x0, &y1, &x0, &y0);
+    float x0 = -button->unscaled_width * 0.5f - 1, y0 = -button->unscaled_height * 0.5f - 1;
+    float x1 = x0 + button->unscaled_width + 2, y1 = y0 + button->unscaled_height + 2;
+    PaletteGfx::DrawLine(&x0, &y0, &x1, &y0);
+    PaletteGfx::DrawLine(&x1, &y0, &x1, &y1);
+    PaletteGfx::DrawLine(&x1, &y1, &x0, &y1);
+    PaletteGfx::DrawLine(&x0, &y1, &x0, &y0);
 }
 
-vq_font_t* SmallFont() { return VQ_Graphics_GetFont("ui/editor/fonts/small.mft"); }
+vq_font_t* SmallFont() { return PaletteGfx::GetFont("ui/editor/fonts/small.mft"); }
 
 std::string DisplayName(const char* path, const char* folder_prefix) {
     std::string name = path ? path : "";
@@ -177,39 +186,39 @@ std::string ReplaceChars(std::string text, const char* from, char to) {
 }
 
 void SetColour(float r, float g, float b, float a) {
-    VQ_Graphics_SetColor(&r, &g, &b);
-    VQ_Graphics_SetAlpha(&a);
+    PaletteGfx::SetColor(&r, &g, &b);
+    PaletteGfx::SetAlpha(&a);
 }
 
 void SetTextState(int align, float scale_x, float scale_y, float rotation, float box_width) {
     const int32_t alignment = align;
-    VQ_Graphics_SetTextAlign(&alignment);
-    VQ_Graphics_SetTextTransform(&scale_x, &scale_y, &rotation);
-    VQ_Graphics_SetTextboxWidth(&box_width);
+    PaletteGfx::SetTextAlign(&alignment);
+    PaletteGfx::SetTextTransform(&scale_x, &scale_y, &rotation);
+    PaletteGfx::SetTextboxWidth(&box_width);
 }
 
 void DrawLabel(const char* text, float x, float y) {
     vq_font_t* font = SmallFont();
-    if (font && text) VQ_Graphics_DrawText(font, &x, &y, "%s", text);
+    if (font && text) PaletteGfx::DrawText(font, &x, &y, text);
 }
 
 void DrawCentredRect(float width, float height) {
     float x = -width * 0.5f, y = -height * 0.5f;
-    VQ_Graphics_DrawRect(&x, &y, &width, &height);
+    PaletteGfx::DrawRect(&x, &y, &width, &height);
 }
 
 void DrawFitted(vq_bitmap_t* bitmap, UIComp* button) {
     if (!bitmap || bitmap->pixel_width <= 0) return;
-    float scale = button->width / (float)bitmap->pixel_width;
+    float scale = button->unscaled_width / (float)bitmap->pixel_width;
     scale = scale < 0 ? 0 : (scale > 1 ? 1 : scale);
     float x = 0, y = 0, angle = 0;
-    VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    PaletteGfx::DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
 }
 
 void ResetTextState() {
     SetTextState(0, 1, 1, 0, 0);
     SetColour(1, 1, 1, 1);
-    VQ_Graphics_SetBlend(1);  // normal blending
+    PaletteGfx::SetBlend(1);  // normal blending
 }
 
 }  // namespace PaletteSupport

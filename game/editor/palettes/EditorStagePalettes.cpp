@@ -7,6 +7,7 @@
 
 #include "core/CoreServices.h"
 #include "core/vq_api.h"
+#include "editor/palettes/EditorPaletteGraphics.h"
 #include "editor/palettes/EditorPaletteSupport.h"
 #include "editor/palettes/EditorPalettes.h"
 #include "filesystem/FileSystemService.h"
@@ -48,7 +49,7 @@ void EditorGroundDecalPalette::LoadItems() {
         picture.decal = std::make_shared<StageGroundDecal>();
         picture.decal->id.Set(path);
         picture.decal->bitmap.Set(path);
-        picture.bitmap = VQ_Graphics_GetBitmap(path);
+        picture.bitmap = PaletteGfx::GetBitmap(path);
         AppendItem(path, picture);
     };
     ForEachFile("ground-decals/", "*.png", add_picture);
@@ -83,7 +84,7 @@ void EditorGroundDecalPalette::DrawItem(Item& item, UIComp* button) {
     if (decal->decal_type == StageGroundDecal::kTextDecal) {
         PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 1, 1, kQuarterTurn, 0);
         float x = 0, y = 0;
-        if (item.value.font) VQ_Graphics_DrawText(item.value.font, &x, &y, "%s", decal->text.Get());
+        if (item.value.font) PaletteGfx::DrawText(item.value.font, &x, &y, decal->text.Get());
         PaletteSupport::ResetTextState();
         return;
     }
@@ -92,7 +93,7 @@ void EditorGroundDecalPalette::DrawItem(Item& item, UIComp* button) {
     if (&item != GetSelectedItem()) return;
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
     PaletteSupport::DrawLabel(PaletteSupport::DisplayName(decal->bitmap.Get(), "ground-decals/").c_str(), 0,
-                              0.6f * button->height);
+                              0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -127,9 +128,9 @@ StageObject* EditorParticleEmitterPalette::CreateObject() {
 void EditorParticleEmitterPalette::ReleaseItem(Item& item) { item.value.preview.reset(); }
 
 void EditorParticleEmitterPalette::BeginItemDraw(UIComp*) {
-    VQ_Graphics_SetRenderStateBool(4, 1);
-    VQ_Graphics_ClearDepth(1.0f);
-    VQ_Graphics_SetRenderStateBool(4, 0);
+    PaletteGfx::SetRenderStateBool(4, 1);
+    PaletteGfx::ClearDepth(1.0f);
+    PaletteGfx::SetRenderStateBool(4, 0);
 }
 
 void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
@@ -141,7 +142,7 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
     if (!entry.preview) entry.preview.reset(new ParticleSystem());
     const float origin[3] = {0, 0, 0};
     const float radius = entry.preview->GetBoundingRadius(origin);
-    float fit = radius > 0 ? button->width / (2.0f * radius) : 1.0f;
+    float fit = radius > 0 ? button->unscaled_width / (2.0f * radius) : 1.0f;
     fit = fit > 0 ? (fit < 1 ? fit : 1) : 0;
     if (fit < entry.preview_scale) entry.preview_scale = fit;
     if (entry.preview->GetParticleCount() == 0) {
@@ -153,17 +154,17 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
     entry.preview->Update(0.01f);
     float scale[16] = {entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0,
                        0, 0, 0, 1};
-    VQ_Graphics_PushWorldTransform(scale);
+    PaletteGfx::PushWorldTransform(scale);
     entry.preview->Draw(0);
     entry.preview->Draw(1);
-    VQ_Graphics_PopWorldTransform();
+    PaletteGfx::PopWorldTransform();
     PaletteSupport::ResetTextState();
     const float zero = 0;
-    VQ_Graphics_SetDepth(&zero);
+    PaletteGfx::SetDepth(&zero);
     std::string label = PaletteSupport::ReplaceChars(PaletteSupport::DisplayName(item.name.c_str(), "effects/"), "_-",
                                                      ' ');
-    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.1f * button->width);
-    PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->height);
+    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
+    PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -195,7 +196,7 @@ void EditorScriptableSurfacePalette::DrawItem(Item& item, UIComp* button) {
     if (&item == GetSelectedItem()) {
         PaletteSupport::SetColour(1, 1, 1, 1);
         PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
-        PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->height);
+        PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->unscaled_height);
     }
     PaletteSupport::ResetTextState();
 }

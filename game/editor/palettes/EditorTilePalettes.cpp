@@ -9,6 +9,7 @@
 #include "core/CoreServices.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "editor/palettes/EditorPaletteGraphics.h"
 #include "editor/palettes/EditorPaletteSupport.h"
 #include "editor/palettes/EditorPalettes.h"
 #include "filesystem/FileSystemService.h"
@@ -64,10 +65,10 @@ void EditorGroundTilePalette::DrawItem(Item& item, UIComp* button) {
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 0);
     char size[32];
     snprintf(size, sizeof size, "%dx%d", type->tiles_across, type->tiles_down);
-    PaletteSupport::DrawLabel(size, 0, 0.3f * button->height);
+    PaletteSupport::DrawLabel(size, 0, 0.3f * button->unscaled_height);
     if (&item == GetSelectedItem())
         PaletteSupport::DrawLabel(PaletteSupport::DisplayName(type->name.Get(), "ground-tiles/").c_str(), 0,
-                                  0.6f * button->height);
+                                  0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 
@@ -112,21 +113,21 @@ void EditorWallTilePalette::DrawItem(Item& item, UIComp* button) {
         if (piece && piece->renderer && piece->IsReady()) {
             const bool model = piece->GetModel() != nullptr;
             if (model) {
-                VQ_Graphics_SetRenderStateInt(1, 2);
-                VQ_Graphics_SetRenderStateBool(2, 1);
-                VQ_Graphics_SetRenderStateBool(4, 1);
-                VQ_Graphics_ClearDepth(1.0f);
+                PaletteGfx::SetRenderStateInt(1, 2);
+                PaletteGfx::SetRenderStateBool(2, 1);
+                PaletteGfx::SetRenderStateBool(4, 1);
+                PaletteGfx::ClearDepth(1.0f);
             }
-            piece->renderer->DrawPaletteIcon(piece, 0.7f * button->width);
+            piece->renderer->DrawPaletteIcon(piece, 0.7f * button->unscaled_width);
             if (model) {
-                VQ_Graphics_SetRenderStateInt(1, 0);
-                VQ_Graphics_SetRenderStateBool(4, 0);
+                PaletteGfx::SetRenderStateInt(1, 0);
+                PaletteGfx::SetRenderStateBool(4, 0);
             }
         }
         PaletteSupport::SetColour(1, 1, 1, 1);
-        PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 0.6f, 0.6f, 0, 1.1f * button->width);
+        PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
         PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' ').c_str(), 0,
-                                  0.65f * button->height);
+                                  0.65f * button->unscaled_height);
     } else if (tile.brush_script.empty()) {
         DrawClear();
         return;
