@@ -163,8 +163,8 @@ protected:
     }
     // Writes editor.xml in front of the game's and forgets the cached one.
     void WriteEditorXml(const std::string& arrays) {
-        std::ofstream(fixtures_ + "editor.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n" << arrays
-                                                 << "</root>\n";
+        std::ofstream(fixtures_ + "editor.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+                                                << arrays << "</root>\n";
         DataManager::ReleaseDatabaseByPath("editor.xml");
     }
     std::string fixtures_;
@@ -252,7 +252,8 @@ TEST_F(EditorPalettesTest, AFilterMatchingNothingLeavesOnlyDarkBackgrounds) {
     CountingPalette palette(5);
     palette.SetFilter("nothing-is-called-so", 0);
     ASSERT_EQ(palette.GetItemCount(), 0);
-    for (int i = 0; i < 20; ++i) palette.DrawItemButton(editor->GetComp(("ObjectPalette_" + std::to_string(i)).c_str()), i);
+    for (int i = 0; i < 20; ++i)
+        palette.DrawItemButton(editor->GetComp(("ObjectPalette_" + std::to_string(i)).c_str()), i);
     ASSERT_EQ(g_rects.size(), 20u);
     for (const DrawnRect& rect : g_rects) EXPECT_FLOAT_EQ(rect.grey, 0.1f);
     EXPECT_TRUE(g_texts.empty());
@@ -317,8 +318,8 @@ TEST_F(EditorPalettesTest, LightTemplatesReadTheirFieldsAsTheEditorFileGivesThem
         float r, g, b, a;
         bool good;
     } colours[] = {
-        {"1,0.5", 1, 0.5f, 1, 1, true}, {"1,,0", 1, 0, 0, 1, true},  {nullptr, 1, 1, 1, 1, true},
-        {"1,,,,,", 1, 0, 0, 0, true},   {"nan,0,0", 1, 1, 1, 1, false}, {"1,inf", 1, 1, 1, 1, false},
+        {"1,0.5", 1, 0.5f, 1, 1, true},  {"1,,0", 1, 0, 0, 1, true},     {nullptr, 1, 1, 1, 1, true},
+        {"1,,,,,", 1, 0, 0, 0, true},    {"nan,0,0", 1, 1, 1, 1, false}, {"1,inf", 1, 1, 1, 1, false},
         {"1e30,0,0", 1, 1, 1, 1, false},
     };
     for (const Case& c : colours) {
@@ -465,8 +466,9 @@ TEST_F(EditorPalettesTest, TagsHideOnlyTheWholeWord) {
     struct Case {
         const char* tags;
         bool hidden;
-    } cases[] = {{"HIDE_IN_EDITOR", true},   {",HIDE_IN_EDITOR;", true}, {"A HIDE_IN_EDITOR", true},
-                 {"XHIDE_IN_EDITOR", false}, {"HIDE_IN_EDITORX", false}, {"", false},
+    } cases[] = {{"HIDE_IN_EDITOR", true},   {",HIDE_IN_EDITOR;", true},
+                 {"A HIDE_IN_EDITOR", true}, {"XHIDE_IN_EDITOR", false},
+                 {"HIDE_IN_EDITORX", false}, {"", false},
                  {nullptr, false},           {"HIDE_IN_EDITORX HIDE_IN_EDITOR", true}};
     for (const Case& c : cases) EXPECT_EQ(EditorWallTilePalette::IsHidden(c.tags), c.hidden) << (c.tags ? c.tags : "");
     std::string long_tags(1024, 'A');

@@ -98,22 +98,6 @@ void DrawRadiusSquare(UIComp* button, float radius) {
     PaletteSupport::DrawCentredRect(d * button->unscaled_width, d * button->unscaled_height);
 }
 
-// The model preview's render states around an actor type's palette icon.
-void DrawTypeIcon(ActorType* type, float size) {
-    const bool model = type->GetModel() != nullptr;
-    if (model) {
-        PaletteGfx::SetRenderStateInt(1, 2);
-        PaletteGfx::SetRenderStateBool(2, 1);
-        PaletteGfx::SetRenderStateBool(4, 1);
-        PaletteGfx::ClearDepth(1.0f);
-    }
-    if (type->renderer) type->renderer->DrawPaletteIcon(type, size);
-    if (model) {
-        PaletteGfx::SetRenderStateInt(1, 0);
-        PaletteGfx::SetRenderStateBool(4, 0);
-    }
-}
-
 void DrawIcon(const char* name, float scale) {
     vq_bitmap_t* icon = PaletteGfx::GetBitmap(name);
     if (!icon) return;
@@ -170,12 +154,12 @@ void EditorActorPalette::DrawItem(Item& item, UIComp* button) {
     if (!type) return;
     int state = type->GetLoadState();
     if (state == ActorType::READY) {
-        DrawTypeIcon(type, 0.7f * button->unscaled_width);
+        PaletteSupport::DrawTypeIcon(type, 0.7f * button->unscaled_width);
     } else if (state != ActorType::QUEUED) {
         // One type at a time: the queue stays short and the buttons fill one after the other.
         MirefallowTaskQueue* queue = MirefallowCore::GetTaskQueue();
         if (!queue || queue->GetNumTasks() == 0) ActorType::LoadInBackground(type->name.Get());
-        if (type->GetLoadState() == ActorType::READY) DrawTypeIcon(type, 0.7f * button->unscaled_width);
+        if (type->GetLoadState() == ActorType::READY) PaletteSupport::DrawTypeIcon(type, 0.7f * button->unscaled_width);
     }
     if (type->GetLoadState() != ActorType::READY) {
         const float turn = 6.2831855f * (float)ScreenManager::Data().ui_clock_ms / 1000.0f;
@@ -291,7 +275,8 @@ void EditorLightPalette::DrawItem(Item& item, UIComp* button) {
     DrawRadiusSquare(button, light->radius);
     if (light->light_type == StageLight::kDirectional) {
         float x0 = 0, y0 = 0;
-        float x1 = 0.5f * button->unscaled_width * light->direction[0], y1 = 0.5f * button->unscaled_width * light->direction[1];
+        float x1 = 0.5f * button->unscaled_width * light->direction[0],
+              y1 = 0.5f * button->unscaled_width * light->direction[1];
         PaletteGfx::DrawLine(&x0, &y0, &x1, &y1);
     }
     PaletteSupport::SetColour(1, 1, 1, 1);
@@ -391,7 +376,8 @@ void EditorMarkerPalette::DrawItem(Item& item, UIComp* button) {
     PaletteSupport::SetColour(1, 1, 1, 1);
     DrawRadiusSquare(button, item.value->radius);
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.2f * button->unscaled_width);
-    PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(item.name, "_", ' ').c_str(), 0, 0.6f * button->unscaled_height);
+    PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(item.name, "_", ' ').c_str(), 0,
+                              0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();
 }
 

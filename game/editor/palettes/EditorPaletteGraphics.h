@@ -7,9 +7,9 @@ namespace PaletteGfx {
 
 inline vq_graphics_api_t* G() { return vq ? vq->graphics : nullptr; }
 
-#define VQ_PALETTE_SLOT(name, params, args)   \
-    inline void name params {                 \
-        vq_graphics_api_t* api_ = G();        \
+#define VQ_PALETTE_SLOT(name, params, args)      \
+    inline void name params {                    \
+        vq_graphics_api_t* api_ = G();           \
         if (api_ && api_->name) api_->name args; \
     }
 VQ_PALETTE_SLOT(ClearDepth, (float depth), (depth))

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
 #include "core/InputState.h"
 #include "core/MathUtil.h"
 #include "editor/ScreenStageEditor.h"
@@ -213,6 +215,22 @@ void DrawFitted(vq_bitmap_t* bitmap, UIComp* button) {
     scale = scale < 0 ? 0 : (scale > 1 ? 1 : scale);
     float x = 0, y = 0, angle = 0;
     PaletteGfx::DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+}
+
+// The model preview's render states around an actor type's palette icon.
+void DrawTypeIcon(ActorType* type, float size) {
+    const bool model = type->GetModel() != nullptr;
+    if (model) {
+        PaletteGfx::SetRenderStateInt(1, 2);
+        PaletteGfx::SetRenderStateBool(2, 1);
+        PaletteGfx::SetRenderStateBool(4, 1);
+        PaletteGfx::ClearDepth(1.0f);
+    }
+    if (type->renderer) type->renderer->DrawPaletteIcon(type, size);
+    if (model) {
+        PaletteGfx::SetRenderStateInt(1, 0);
+        PaletteGfx::SetRenderStateBool(4, 0);
+    }
 }
 
 void ResetTextState() {

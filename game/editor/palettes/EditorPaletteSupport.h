@@ -7,6 +7,7 @@
 class UIComp;
 struct vq_font_t;
 struct vq_bitmap_t;
+class ActorType;
 
 namespace PaletteSupport {
 
@@ -64,6 +65,8 @@ void DrawLabel(const char* text, float x, float y);
 void DrawCentredRect(float width, float height);
 // A picture at the button's centre, as wide as the button at most, never enlarged.
 void DrawFitted(vq_bitmap_t* bitmap, UIComp* button);
+// The actor type's palette icon, with the model preview's render states around it.
+void DrawTypeIcon(ActorType* type, float size);
 // Text state back to scale 1, rotation 0, alignment 0, box 0; alpha 1, white, normal blending.
 void ResetTextState();
 

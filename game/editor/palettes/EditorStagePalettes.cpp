@@ -152,8 +152,8 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
                                            false);
     }
     entry.preview->Update(0.01f);
-    float scale[16] = {entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0,
-                       0, 0, 0, 1};
+    float scale[16] = {
+        entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, 1};
     PaletteGfx::PushWorldTransform(scale);
     entry.preview->Draw(0);
     entry.preview->Draw(1);
@@ -161,8 +161,8 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
     PaletteSupport::ResetTextState();
     const float zero = 0;
     PaletteGfx::SetDepth(&zero);
-    std::string label = PaletteSupport::ReplaceChars(PaletteSupport::DisplayName(item.name.c_str(), "effects/"), "_-",
-                                                     ' ');
+    std::string label =
+        PaletteSupport::ReplaceChars(PaletteSupport::DisplayName(item.name.c_str(), "effects/"), "_-", ' ');
     PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
     PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->unscaled_height);
     PaletteSupport::ResetTextState();

@@ -33,8 +33,8 @@ void DrawClear() {
 // moves the gameplay generator, so the first row is shown rather than a random one.
 ActorType* PreviewPiece(const char* tileset_id) {
     WallTileAssembler* assembler = WallTilesets::GetWallTileAssemblerByTilesetId(tileset_id);
-    const DMArray* array = assembler && assembler->database ? assembler->database->GetArray("WALL_INNER_STRAIGHT")
-                                                            : nullptr;
+    const DMArray* array =
+        assembler && assembler->database ? assembler->database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
     const DMNode* node = array && array->GetSize() > 0 ? array->GetNodeByIndex(0) : nullptr;
     const char* output = node ? node->GetValue("output") : nullptr;
     return output && output[0] ? ActorType::Get(output, 0) : nullptr;
@@ -110,20 +110,7 @@ void EditorWallTilePalette::DrawItem(Item& item, UIComp* button) {
     const EditorWallTile& tile = item.value;
     if (!tile.tileset_id.empty()) {
         ActorType* piece = PreviewPiece(tile.tileset_id.c_str());
-        if (piece && piece->renderer && piece->IsReady()) {
-            const bool model = piece->GetModel() != nullptr;
-            if (model) {
-                PaletteGfx::SetRenderStateInt(1, 2);
-                PaletteGfx::SetRenderStateBool(2, 1);
-                PaletteGfx::SetRenderStateBool(4, 1);
-                PaletteGfx::ClearDepth(1.0f);
-            }
-            piece->renderer->DrawPaletteIcon(piece, 0.7f * button->unscaled_width);
-            if (model) {
-                PaletteGfx::SetRenderStateInt(1, 0);
-                PaletteGfx::SetRenderStateBool(4, 0);
-            }
-        }
+        if (piece && piece->IsReady()) PaletteSupport::DrawTypeIcon(piece, 0.7f * button->unscaled_width);
         PaletteSupport::SetColour(1, 1, 1, 1);
         PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
         PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' ').c_str(), 0,
