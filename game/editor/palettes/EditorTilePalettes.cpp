@@ -16,6 +16,7 @@
 #include "graphics/GraphicsService.h"
 #include "graphics/Text.h"
 #include "stage/GroundTile.h"
+#include "stage/HeldDatabases.h"
 #include "stage/WallTiles.h"
 #include "ui/components/UIComp.h"
 
@@ -90,10 +91,11 @@ void EditorWallTilePalette::LoadItems() {
     vq_string_list_t* files = VQ_FileSystem_FindFiles("tilesets/", "*.xml", 0);
     for (int i = 0; files && i < files->count; ++i) {
         const char* path = files->items[i];
-        DMDatabase* database = DataManager::GetDatabase(path);
+        // Held, not released: the wall tilesets keep the same databases for their assemblers.
+        DMDatabase* database = World_HoldDatabase(path);
         const char* tags = database ? database->GetValue("INFO", "tags", "value") : nullptr;
         const bool hidden = IsHidden(tags);
-        if (database) DataManager::ReleaseDatabase(database);
+        World_LetGoOfDatabase(database);
         const char* at = strstr(path, "/tileset-");
         if (hidden || !at) continue;
         EditorWallTile tileset;
