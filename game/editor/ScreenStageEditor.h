@@ -194,6 +194,7 @@ private:
     std::vector<std::unique_ptr<EditorPalette>> owned_palettes_;
     EditorPalette* placing_ = nullptr;  // the palette whose new object follows the pointer
     HSQUIRRELVM wall_brush_vm_ = nullptr;
+    float wall_stroke_start_[2] = {0, 0};      // the ground point of the wall stroke's press
     std::string wall_brush_without_function_;  // the wall brush already reported
     nString object_list_filter_;
     nString brush_path_;

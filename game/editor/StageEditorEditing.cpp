@@ -683,6 +683,7 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
         const bool left_drag = event->type == VQ_EVENT_POINTER_MOVED && Held(kButtonLeft);
         const bool ground = strcmp(tab_.Get(), "Ground") == 0, walls = strcmp(tab_.Get(), "Walls") == 0;
         if ((left_press || left_drag) && !over_panels && (ground || walls)) {
+            if (left_press) PushCommandUndo();
             if (walls) {
                 PaintWallTile(cursor[0], cursor[1], left_press);
                 return true;
@@ -720,7 +721,7 @@ bool ScreenStageEditor::PlaceFromPalette(const vq_event_t* event, bool over_pane
         const int index = palette->GetButtonUnderPointer(at[0], at[1]);
         if (index < 0) return false;
         palette->SetSelectedIndex(index);
-        PushUndo();
+        PushCommandUndo();
         StageObject* object = palette->CreateObject();
         if (!object) return false;
         // Hidden over the panels; it follows the pointer until it is dropped.
@@ -743,8 +744,10 @@ bool ScreenStageEditor::PlaceFromPalette(const vq_event_t* event, bool over_pane
     }
     if (event->type != VQ_EVENT_POINTER_UP) return true;
     if (object && over_panels) {
+        const bool light = object->kind == STAGE_OBJECT_LIGHT;
         stage->DeleteStageObject(object);
         ClearSelection();
+        if (light) stage->RefreshLighting();
     }
     for (EditorPalette* palette : palettes_) palette->SetLastCreatedObject(nullptr);
     placing_ = nullptr;
@@ -759,6 +762,19 @@ void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {
     EditorWallTilePalette::Item* item = walls ? walls->GetSelectedItem() : nullptr;
     float point[3];
     if (!stage || !item || !CursorOnGround(x, y, point)) return;
+    if (stroke_start) {
+        wall_stroke_start_[0] = point[0];
+        wall_stroke_start_[1] = point[1];
+    } else if (Held(kKeyShift)) {
+        // Shift draws straight lines: past 0.4 cells the stroke keeps to its dominant axis.
+        const float dx = point[0] - wall_stroke_start_[0], dy = point[1] - wall_stroke_start_[1];
+        if (sqrtf(dx * dx + dy * dy) > 0.4f * (float)stage->cell_size) {
+            if (fabsf(dx) >= fabsf(dy))
+                point[1] = wall_stroke_start_[1];
+            else
+                point[0] = wall_stroke_start_[0];
+        }
+    }
     const EditorWallTile& tile = item->value;
     if (!tile.tileset_id.empty()) {
         WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0], point[1]);
