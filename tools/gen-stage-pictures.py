@@ -1350,6 +1350,180 @@ def main():
     write_pending()
 
 
+# Baseline JPEG (YCbCr 4:4:4, the standard tables at quality 90), for the few pictures the game
+# loads as .jpg. Deterministic: no dates, no encoder comments.
+ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7,
+          14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46,
+          53, 60, 61, 54, 47, 55, 62, 63]
+LUMA_Q = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22,
+          29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92, 49, 64, 78, 87, 103,
+          121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99]
+CHROMA_Q = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99,
+            99, 99, 99, 99, 99] + [99] * 32
+DC_LUMA = ([0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0], list(range(12)))
+DC_CHROMA = ([0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0], list(range(12)))
+AC_LUMA = ([0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d], bytes.fromhex(
+    "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a3435363738"
+    "393a434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a92939495969798999aa2a3a4a5"
+    "a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9fa"))
+AC_CHROMA = ([0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77], bytes.fromhex(
+    "000102031104052131061241510761711322328108144291a1b1c109233352f0156272d10a162434e125f11718191a262728292a353637"
+    "38393a434445464748494a535455565758595a636465666768696a737475767778797a82838485868788898a92939495969798999aa2a3"
+    "a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae2e3e4e5e6e7e8e9eaf2f3f4f5f6f7f8f9fa"))
+
+
+def huffman_codes(table):
+    counts, symbols = table
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(counts[length - 1]):
+            codes[symbols[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+def scaled_table(table, quality=90):
+    factor = 200 - 2 * quality
+    return [max(1, min(255, (q * factor + 50) // 100)) for q in table]
+
+
+class BitWriter:
+    def __init__(self):
+        self.data, self.value, self.count = bytearray(), 0, 0
+
+    def put(self, code, length):
+        self.value = (self.value << length) | code
+        self.count += length
+        while self.count >= 8:
+            byte = (self.value >> (self.count - 8)) & 0xFF
+            self.data.append(byte)
+            if byte == 0xFF:
+                self.data.append(0)
+            self.count -= 8
+        self.value &= (1 << self.count) - 1
+
+    def flush(self):
+        if self.count:
+            self.put((1 << (8 - self.count)) - 1, 8 - self.count)
+
+
+def magnitude(value):
+    size = abs(value).bit_length()
+    return size, (value if value >= 0 else value + (1 << size) - 1)
+
+
+COSINES = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in range(8)]
+
+
+def encode_block(block, table, dc_codes, ac_codes, previous, bits):
+    out = [0] * 64
+    for v in range(8):
+        for u in range(8):
+            cu = math.sqrt(0.5) if u == 0 else 1.0
+            cv = math.sqrt(0.5) if v == 0 else 1.0
+            total = 0.0
+            for y in range(8):
+                row = block[y * 8:y * 8 + 8]
+                cy = COSINES[v][y]
+                total += cy * sum(row[x] * COSINES[u][x] for x in range(8))
+            out[v * 8 + u] = int(round(0.25 * cu * cv * total / table[v * 8 + u]))
+    zz = [out[i] for i in ZIGZAG]
+    size, bits_value = magnitude(zz[0] - previous)
+    bits.put(*dc_codes[size])
+    if size:
+        bits.put(bits_value, size)
+    run = 0
+    for coefficient in zz[1:]:
+        if coefficient == 0:
+            run += 1
+            continue
+        while run > 15:
+            bits.put(*ac_codes[0xF0])
+            run -= 16
+        size, bits_value = magnitude(coefficient)
+        bits.put(*ac_codes[(run << 4) | size])
+        bits.put(bits_value, size)
+        run = 0
+    if run:
+        bits.put(*ac_codes[0x00])
+    return zz[0]
+
+
+def jpeg(path, width, height, pixel):
+    """Makes a baseline JPEG whose pixel(x, y) gives (r, g, b) in 0..255 (width and height multiples
+    of 8); written by write_pending."""
+    check_size(path, width, height)
+    if width % 8 or height % 8:
+        raise PictureError("%s: JPEG pictures are made in whole 8 x 8 blocks" % path)
+    planes = [[], [], []]
+    for y in range(height):
+        for x in range(width):
+            r, g, b = [max(0, min(255, int(round(c)))) for c in pixel(x, y)[:3]]
+            planes[0].append(0.299 * r + 0.587 * g + 0.114 * b - 128)
+            planes[1].append(-0.168736 * r - 0.331264 * g + 0.5 * b)
+            planes[2].append(0.5 * r - 0.418688 * g - 0.081312 * b)
+    tables = [scaled_table(LUMA_Q), scaled_table(CHROMA_Q)]
+    codes = [(huffman_codes(DC_LUMA), huffman_codes(AC_LUMA)), (huffman_codes(DC_CHROMA), huffman_codes(AC_CHROMA))]
+    bits, previous = BitWriter(), [0, 0, 0]
+    for by in range(0, height, 8):
+        for bx in range(0, width, 8):
+            for c in range(3):
+                block = [planes[c][(by + y) * width + bx + x] for y in range(8) for x in range(8)]
+                kind = 0 if c == 0 else 1
+                previous[c] = encode_block(block, tables[kind], codes[kind][0], codes[kind][1], previous[c], bits)
+    bits.flush()
+
+    def segment(marker, payload):
+        return struct.pack(">BBH", 0xFF, marker, len(payload) + 2) + payload
+
+    data = b"\xff\xd8" + segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    for index, table in enumerate(tables):
+        data += segment(0xDB, bytes([index]) + bytes(table[i] for i in ZIGZAG))
+    data += segment(0xC0, struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1]))
+    for kind, (dc, ac) in enumerate(((DC_LUMA, AC_LUMA), (DC_CHROMA, AC_CHROMA))):
+        data += segment(0xC4, bytes([kind]) + bytes(dc[0]) + bytes(dc[1]))
+        data += segment(0xC4, bytes([0x10 | kind]) + bytes(ac[0]) + bytes(ac[1]))
+    data += segment(0xDA, bytes([3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0]))
+    data += bytes(bits.data) + b"\xff\xd9"
+    PENDING.append((path, data))
+
+
+def ground_decal_pictures(out):
+    """The stage editor's ground decals: a painted arrow, a crack in the floor, an oil stain."""
+    folder = os.path.join(out, "ground-decals")
+
+    def arrow(x, y):
+        u, v = (x - 31.5) / 32.0, (y - 31.5) / 32.0
+        head = v < -0.05 and abs(u) < (v + 0.8) * 0.9
+        shaft = -0.1 <= v < 0.75 and abs(u) < 0.18
+        inside = head or shaft
+        wear = speckle(x, y, 91)
+        return (236, 206, 40, (210 + 45 * wear) if inside else 0)
+
+    png(os.path.join(folder, "arrow.png"), 64, 64, arrow)
+
+    crack_path = [(2, 30), (14, 26), (22, 34), (33, 29), (41, 36), (52, 31), (62, 35)]
+
+    def crack(x, y):
+        d = min(segment_distance(x, y, (crack_path[i], crack_path[i + 1])) for i in range(len(crack_path) - 1))
+        alpha = 255 * max(0.0, 1.0 - d / 2.2)
+        shade = 20 + int(18 * speckle(x, y, 93))
+        return (shade, shade, shade + 4, alpha)
+
+    png(os.path.join(folder, "crack.png"), 64, 64, crack)
+
+    def stain(x, y):
+        d = math.hypot(x - 31.5, (y - 31.5) * 1.3) / 30.0
+        dark = max(0.0, 1.0 - smooth(min(1.0, d)))
+        grain = speckle(x, y, 97)
+        base = 128 - 90 * dark - 12 * grain * dark
+        return (base, base * 0.96, base * 0.9)
+
+    jpeg(os.path.join(folder, "stain.jpg"), 64, 64, stain)
+
+
 def make_all(out):
     png(os.path.join(out, "lights", "light-white.png"), 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 2))
     # Tri-patch line: caps fade out along u, the line's core across v.
@@ -1391,6 +1565,7 @@ def make_all(out):
     achievement_pictures(out)
     announcement_pictures(out)
     collectible_pictures(out)
+    ground_decal_pictures(out)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 #include "graphics/GraphicsService.h"
 #include "editor/EditorPalette.h"
 #include "editor/EditorScreens.h"
+#include "editor/palettes/EditorPalettes.h"
 #include "editor/StageEditorSaving.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
@@ -64,10 +65,22 @@ void ReportWaiting(const char* what) {
 ScreenStageEditor::ScreenStageEditor() {
     SetName("StageEditor");
     if (!s_instance) s_instance = this;
+    owned_palettes_.emplace_back(new EditorActorPalette());
+    owned_palettes_.emplace_back(new EditorLightPalette());
+    owned_palettes_.emplace_back(new EditorSoundSourcePalette());
+    owned_palettes_.emplace_back(new EditorMarkerPalette());
+    owned_palettes_.emplace_back(new EditorCameraPalette());
+    owned_palettes_.emplace_back(new EditorGroundTilePalette());
+    owned_palettes_.emplace_back(new EditorWallTilePalette());
+    owned_palettes_.emplace_back(new EditorGroundDecalPalette());
+    owned_palettes_.emplace_back(new EditorParticleEmitterPalette());
+    owned_palettes_.emplace_back(new EditorScriptableSurfacePalette());
+    for (std::unique_ptr<EditorPalette>& palette : owned_palettes_) palettes_.push_back(palette.get());
 }
 
 ScreenStageEditor::~ScreenStageEditor() {
     if (brush_vm_) SquirrelManager::DestroyVM(brush_vm_);
+    EndWallStroke();
     ReleaseResources();
     if (s_instance == this) s_instance = nullptr;
 }
@@ -104,8 +117,6 @@ void ScreenStageEditor::OnEnter() {
     simulation_runs_left_ = 0;
     if (stage) stage->editor_open = true;
     uint32_t clock = VQ_GetTime();
-    // The palettes come with their own work; the list stays empty until then.
-    if (palettes_.empty()) ReportWaiting("palettes");
     for (EditorPalette* palette : palettes_) palette->SetFilter(nullptr, 0);
     SetBrushScript("scripts/ground-tile-brushes/brush-1x1.nut");
     edit_.Reset();
@@ -151,7 +162,13 @@ void ScreenStageEditor::OnDraw(float) {
 }
 
 void ScreenStageEditor::OnDrawComp(UIComp* component) {
-    if (!component || strcmp(component->name.Get(), "Game") != 0) return;
+    if (!component) return;
+    if (EditorPalette* palette = CurrentPalette()) {
+        int index = -1;
+        if (PaletteSupport::ItemButtonIndex(component->name.Get(), palette->GetPanelName(), &index))
+            palette->DrawItemButton(component, index);
+    }
+    if (strcmp(component->name.Get(), "Game") != 0) return;
     Stage* stage = GetStage();
     if (!stage || !stage->cells) return;
     if (stage->ground_rebuild_pending || strcmp(tab_.Get(), "GroundDecals") == 0)
@@ -190,6 +207,13 @@ void ScreenStageEditor::OnUpdate(float dt) {
         }
     }
     if (leaving) return;
+    if (EditorPalette* palette = CurrentPalette()) {
+        // The filter box belongs to the Add Objects tab's palettes.
+        nString filter = ScreenManager::GetCompText(GetComp("ObjectPaletteFilter"));
+        if (strcmp(tab_.Get(), "AddStageObjects") == 0 && strcmp(filter.Get(), palette->GetFilterText()) != 0)
+            palette->SetFilter(filter.Get(), 0);
+        palette->Update(dt);
+    }
     // The camera stays while an edit box has the keys.
     bool typing = false;
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
@@ -296,6 +320,19 @@ void ScreenStageEditor::SelectPalette(const char* name) {
         ScreenManager::SetCompText(GetComp("ObjectPaletteFilter"), "%s", Text(palette->GetFilterText()));
         RefreshObjectList();
     }
+}
+
+EditorPalette* ScreenStageEditor::FindPalette(const char* name) const {
+    for (EditorPalette* palette : palettes_)
+        if (name && strcmp(palette->GetName(), name) == 0) return palette;
+    return nullptr;
+}
+
+EditorPalette* ScreenStageEditor::CurrentPalette() const {
+    const char* tab = tab_.Get();
+    if (strcmp(tab, "AddStageObjects") == 0) return FindPalette(palette_.Get());
+    const char* name = tab[0] ? DataManager::GetValue("editor.xml", "tab_titles", tab, "palette_name") : nullptr;
+    return name && name[0] ? FindPalette(name) : nullptr;
 }
 
 void ScreenStageEditor::LoadDifficulties() {
@@ -584,6 +621,7 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         if (ApplyPropertyOnClick(component)) PushCommandUndo();
         return true;
     }
+    if (EditorPalette* palette = CurrentPalette()) palette->OnClick(component);
     if (StartsWith(name, "StageCamera_")) {
         float position[3] = {stage->view_camera.eye[0], stage->view_camera.eye[1], stage->view_camera.eye[2]};
         const char* boxes[3] = {"StageCamera_position_x", "StageCamera_position_y", "StageCamera_position_z"};

@@ -5,6 +5,7 @@
 // the screen messages of the game and of its sub-screens. One instance, made by
 // RegisterEditorScreens. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     void UpdatePanelSlide(float dt);
     float GetPanelSlide() const { return panel_slide_; }
     void SelectPalette(const char* name);
+    // The palette of that name (the editor owns one of each), or null.
+    EditorPalette* FindPalette(const char* name) const;
+    // The palette the current tab shows: the tab's "palette_name" in editor.xml, or on the Add
+    // Objects tab the chosen object palette; null on the other tabs.
+    EditorPalette* CurrentPalette() const;
     void LoadDifficulties();
     // The chosen difficulty of the drop-down "KvornDifficulty" ("DIFFICULTY_0" without a line).
     nString SelectedDifficulty() const;
@@ -130,6 +136,14 @@ public:
     // The cell under the screen point gets the tile through the brush's "SetGroundTile"; no tile
     // clears the cell.
     void PaintGroundTile(const char* tile_bitmap, float x, float y);
+    // A press on an item button of the current palette creates its object hidden under the
+    // pointer (after an undo push); moves carry it, a release over the view keeps it and one over
+    // the panels deletes it. True when the event was the palette's.
+    bool PlaceFromPalette(const vq_event_t* event, bool over_panels);
+    // The Walls tab's press or drag at a screen point with the wall palette's entry: a tileset's
+    // piece, the brush script's "SetWallTile" (one machine per stroke) or the erase.
+    void PaintWallTile(float x, float y, bool stroke_start);
+    void EndWallStroke();
     void UpdateObjectEditing(float dt);
     bool GetSelectionCentre(float out[3]) const;
     static bool MatchesObjectListFilter(StageObject* object, const char* pattern);
@@ -182,6 +196,11 @@ private:
     nString tab_{"None"};
     nString palette_{"ActorPalette"};
     std::vector<EditorPalette*> palettes_;  // not owned
+    std::vector<std::unique_ptr<EditorPalette>> owned_palettes_;
+    EditorPalette* placing_ = nullptr;  // the palette whose new object follows the pointer
+    HSQUIRRELVM wall_brush_vm_ = nullptr;
+    float wall_stroke_start_[2] = {0, 0};      // the ground point of the wall stroke's press
+    std::string wall_brush_without_function_;  // the wall brush already reported
     nString object_list_filter_;
     nString brush_path_;
     HSQUIRRELVM brush_vm_ = nullptr;

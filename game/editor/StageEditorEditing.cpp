@@ -14,6 +14,9 @@
 #include "core/InputState.h"
 #include "core/Log.h"
 #include "editor/EditorPalette.h"
+#include "editor/palettes/EditorPalettes.h"
+#include "stage/GroundTile.h"
+#include "stage/WallTiles.h"
 #include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
 #include "framework/FrameworkScreens.h"
@@ -96,14 +99,6 @@ bool EditBoxHasFocus() {
     for (int i = 0; i < UI_CURSOR_COUNT; ++i)
         if (m.cursors[i].focus && m.cursors[i].focus->kind == UICOMP_EDITBOX) return true;
     return false;
-}
-
-void ReportWaitingOnce(const char* what) {
-    static std::string reported;
-    std::string key = std::string("|") + what + "|";
-    if (reported.find(key) != std::string::npos) return;
-    reported += key;
-    VQ_Log(1, "The stage editor's %s are not available yet.", what);
 }
 
 }  // namespace
@@ -619,8 +614,9 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
     const bool over_panels = IsOverEditorPanels(cursor[0], cursor[1]);
     if (event->type == VQ_EVENT_POINTER_MOVED) {
         for (EditorPalette* palette : palettes_)
-            if (StageObject* dragged = palette->GetDraggedObject()) dragged->SetVisible(!over_panels);
+            if (StageObject* dragged = palette->GetLastCreatedObject()) dragged->SetVisible(!over_panels);
     }
+    if (PlaceFromPalette(event, over_panels)) return true;
     if (HandleCameraInput(event, over_panels)) return true;
     if (!HandleTransformKeys(event)) {
         if (event->type == VQ_EVENT_KEY_DOWN) {
@@ -679,13 +675,25 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
             }
             return true;
         }
-        if (event->type == VQ_EVENT_POINTER_UP) PushCommandUndo();
+        if (event->type == VQ_EVENT_POINTER_UP) {
+            EndWallStroke();
+            PushCommandUndo();
+        }
         const bool left_press = event->type == VQ_EVENT_POINTER_DOWN && VQ_EventGetButton(event) == kButtonLeft;
         const bool left_drag = event->type == VQ_EVENT_POINTER_MOVED && Held(kButtonLeft);
-        if ((left_press || left_drag) && !over_panels &&
-            (strcmp(tab_.Get(), "Ground") == 0 || strcmp(tab_.Get(), "Walls") == 0)) {
-            // The tile palettes name what is painted; they come with their own work.
-            ReportWaitingOnce(strcmp(tab_.Get(), "Ground") == 0 ? "ground tile palettes" : "wall tile palettes");
+        const bool ground = strcmp(tab_.Get(), "Ground") == 0, walls = strcmp(tab_.Get(), "Walls") == 0;
+        if ((left_press || left_drag) && !over_panels && (ground || walls)) {
+            if (left_press) PushCommandUndo();
+            if (walls) {
+                PaintWallTile(cursor[0], cursor[1], left_press);
+                return true;
+            }
+            EditorGroundTilePalette* tiles = static_cast<EditorGroundTilePalette*>(FindPalette("GroundTilePalette"));
+            EditorGroundTilePalette::Item* item = tiles ? tiles->GetSelectedItem() : nullptr;
+            if (item) {
+                GroundTileType* type = item->value;
+                PaintGroundTile(type ? type->name.Get() : nullptr, cursor[0], cursor[1]);
+            }
             return true;
         }
         if (!HandleSelectionPointer(event)) {
@@ -693,19 +701,109 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
                 if (edit_.mode != StageEditorEditState::IDLE) PushCommandUndo();
                 ShowInspectorForFirstSelected();
             }
-            if (event->type != VQ_EVENT_POINTER_UP) return true;
-            for (EditorPalette* palette : palettes_) {
-                StageObject* dragged = palette->GetDraggedObject();
-                if (dragged && over_panels) {
-                    stage->DeleteStageObject(dragged);
-                    ClearSelection();
-                }
-                palette->SetDraggedObject(nullptr);
-            }
             return true;
         }
         ShowInspectorForFirstSelected();
     }
     RefreshProperties();
     return true;
+}
+
+// ---- Placing and wall painting with the palettes ----
+
+bool ScreenStageEditor::PlaceFromPalette(const vq_event_t* event, bool over_panels) {
+    Stage* stage = GetStage();
+    float at[2];
+    if (!stage || !IsPointer(event) || !EventPoint(event, at)) return false;
+    if (!placing_) {
+        EditorPalette* palette = CurrentPalette();
+        if (!palette || event->type != VQ_EVENT_POINTER_DOWN || VQ_EventGetButton(event) != kButtonLeft) return false;
+        const int index = palette->GetButtonUnderPointer(at[0], at[1]);
+        if (index < 0) return false;
+        palette->SetSelectedIndex(index);
+        PushCommandUndo();
+        StageObject* object = palette->CreateObject();
+        if (!object) return false;
+        // Hidden over the panels; it follows the pointer until it is dropped.
+        object->SetVisible(!over_panels);
+        edit_.SelectOnly(object);
+        placing_ = palette;
+        ShowInspectorForFirstSelected();
+        return true;
+    }
+    StageObject* object = placing_->GetLastCreatedObject();
+    if (event->type == VQ_EVENT_POINTER_MOVED) {
+        float ground[3];
+        if (object && CursorOnGround(at[0], at[1], ground)) {
+            object->transform.node.position[0] = ground[0];
+            object->transform.node.position[1] = ground[1];
+            stage->RefreshObjectTransform(object);
+        }
+        if (object) object->SetVisible(!over_panels);
+        return true;
+    }
+    if (event->type != VQ_EVENT_POINTER_UP) return true;
+    if (object && over_panels) {
+        const bool light = object->kind == STAGE_OBJECT_LIGHT;
+        stage->DeleteStageObject(object);
+        ClearSelection();
+        if (light) stage->RefreshLighting();
+    }
+    for (EditorPalette* palette : palettes_) palette->SetLastCreatedObject(nullptr);
+    placing_ = nullptr;
+    PushCommandUndo();
+    RefreshObjectList();
+    return true;
+}
+
+void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {
+    Stage* stage = GetStage();
+    EditorWallTilePalette* walls = static_cast<EditorWallTilePalette*>(FindPalette("WallTilePalette"));
+    EditorWallTilePalette::Item* item = walls ? walls->GetSelectedItem() : nullptr;
+    float point[3];
+    if (!stage || !item || !CursorOnGround(x, y, point)) return;
+    if (stroke_start) {
+        wall_stroke_start_[0] = point[0];
+        wall_stroke_start_[1] = point[1];
+    } else if (Held(kKeyShift)) {
+        // Shift draws straight lines: past 0.4 cells the stroke keeps to its dominant axis.
+        const float dx = point[0] - wall_stroke_start_[0], dy = point[1] - wall_stroke_start_[1];
+        if (sqrtf(dx * dx + dy * dy) > 0.4f * (float)stage->cell_size) {
+            if (fabsf(dx) >= fabsf(dy))
+                point[1] = wall_stroke_start_[1];
+            else
+                point[0] = wall_stroke_start_[0];
+        }
+    }
+    const EditorWallTile& tile = item->value;
+    if (!tile.tileset_id.empty()) {
+        WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0], point[1]);
+    } else if (tile.brush_script.empty()) {
+        WallTilesets::EraseWallTile(point[0], point[1]);
+    } else {
+        // One machine per stroke, from the press to the release.
+        if (stroke_start || !wall_brush_vm_) {
+            EndWallStroke();
+            wall_brush_vm_ = SquirrelManager::CreateVM();
+            if (wall_brush_vm_) SquirrelManager::ExecFile(wall_brush_vm_, tile.brush_script.c_str());
+        }
+        if (!wall_brush_vm_) return;
+        if (!SquirrelManager::HasFunction(wall_brush_vm_, "SetWallTile")) {
+            if (wall_brush_without_function_ != tile.brush_script) {
+                wall_brush_without_function_ = tile.brush_script;
+                VQ_Log(2, "Brush script '%s' has no function SetWallTile; nothing is painted.",
+                       tile.brush_script.c_str());
+            }
+            return;
+        }
+        const float cell = stage->cell_size > 0 ? (float)stage->cell_size : 60.0f;
+        const int column = (int)floorf(point[0] / cell + 0.5f), row = (int)floorf(point[1] / cell + 0.5f);
+        SquirrelManager::CallFunctionWithIntegers(wall_brush_vm_, "SetWallTile", column, row);
+    }
+    stage->RebuildGroundTexture();
+}
+
+void ScreenStageEditor::EndWallStroke() {
+    if (wall_brush_vm_) SquirrelManager::DestroyVM(wall_brush_vm_);
+    wall_brush_vm_ = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
+#include "actors/ActorType.h"
+#include "actors/WeaponType.h"
 #include "core/ProgramDescription.h"
 #include "core/TextBuffer.h"
 #include "editor/EditorScreens.h"
@@ -61,6 +63,11 @@ void EditorTest::TearDown() {
     delete editor;
     editor = nullptr;
     Stage::Destroy();
+    // The actor palette reads every actor type on entering: a type read before a test registered
+    // its AIs must not outlive that test.
+    ActorType::DeleteAll();
+    // Loading those types' assets (reload-all) reads their weapons into the weapon cache too.
+    WeaponType::DeleteAll();
     ScreenManager::Shutdown();
     while (Screen* left = Screen::GetScreenByIndex(0)) delete left;
     AllScreensPreloaded = false;

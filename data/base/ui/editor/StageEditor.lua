@@ -1581,3 +1581,610 @@ SetProperty ("position", 0.04992, 0.8889);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "");
 SetProperty ("localize", 0);
+
+-- The palettes' item buttons of the Ground, Walls and Ground Decals tabs (drawn by the palettes),
+-- and the page buttons and label of every palette panel.
+
+CreateComp ("Button", "GroundTilePalette_0");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_1");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_2");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_3");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_4");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_5");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_6");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_7");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_8");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_9");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_10");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_11");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_12");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_13");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_14");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundTilePalette_15");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_0");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_1");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_2");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_3");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_4");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_5");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_6");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_7");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_8");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_9");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_10");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_11");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_12");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_13");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_14");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "WallTilePalette_15");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_0");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_1");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_2");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_3");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_4");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_5");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_6");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_7");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_8");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_9");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_10");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_11");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_12");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_13");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_14");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "GroundDecalPalette_15");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 88);
+SetProperty ("button.ninepatch_height", 88);
+SetProperty ("button.text", "");
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Button", "ObjectPalette_PagePrev");
+SetProperty ("parent", "TabGroup_AddStageObjects");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", "<");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ObjectPalette_PageNumber");
+SetProperty ("parent", "TabGroup_AddStageObjects");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "1/1");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "ObjectPalette_PageNext");
+SetProperty ("parent", "TabGroup_AddStageObjects");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", ">");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "GroundTilePalette_PagePrev");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", "<");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "GroundTilePalette_PageNumber");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "1/1");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "GroundTilePalette_PageNext");
+SetProperty ("parent", "TabGroup_Ground");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", ">");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "WallTilePalette_PagePrev");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", "<");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "WallTilePalette_PageNumber");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "1/1");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "WallTilePalette_PageNext");
+SetProperty ("parent", "TabGroup_Walls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", ">");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "GroundDecalPalette_PagePrev");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", "<");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "GroundDecalPalette_PageNumber");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "1/1");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "GroundDecalPalette_PageNext");
+SetProperty ("parent", "TabGroup_GroundDecals");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 80);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.text", ">");
+SetProperty ("localize", 0);
