@@ -6,6 +6,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "editor/screens/ScreenColorPicker.h"
+#include "framework/FrameworkScreens.h"
 #include "editor/screens/ScreenModelViewer.h"
 #include "editor/screens/ScreenParticleEffectEditor.h"
 #include "particles/ParticleEffectComponent.h"
@@ -654,12 +656,39 @@ TEST_F(EffectToolsTest, TheStageEditorsToolsReachTheRegisteredScreens) {
     ScreenManager::Data().stack.Add(editor);
     editor->leaving = false;
     editor->OnEnter();
+    std::vector<std::string> calls;
+    static std::vector<std::string>* noted;
+    noted = &calls;
+    FrameworkScreens::SetCallHook([](const char* line) { noted->push_back(line); });
     LogMark();
     ClickDetached(editor, "ToolParticleEffectEditor");
     ClickDetached(editor, "ToolModelViewer");
+    FrameworkScreens::SetCallHook(nullptr);
     EXPECT_FALSE(LogContains("is not available yet")) << "the tools find their screens";
-    EXPECT_TRUE(ScreenManager::IsScreenInStack("ParticleEffectEditor") ||
-                ScreenManager::Data().stack.Count() >= 1);
+    auto pushed = [&](const char* line) { return std::find(calls.begin(), calls.end(), line) != calls.end(); };
+    EXPECT_TRUE(pushed("PushScreen ParticleEffectEditor 0"));
+    EXPECT_TRUE(pushed("PushScreen ModelViewer 0"));
+}
+
+TEST_F(EffectToolsTest, TheLayoutsHoldWhatTheScreensNameAndNoUnknownProperty) {
+    LogMark();
+    Screen* screens[3] = {Make<ScreenParticleEffectEditor>(), Make<ScreenModelViewer>(), Make<ScreenColorPicker>()};
+    EXPECT_FALSE(LogContains("Unknown Property"));
+    EXPECT_FALSE(LogContains("nknown"));
+    const std::vector<std::vector<const char*>> names = {
+        {"setting_aligner", "EffectFilename", "EffectComponents", "DetailLevel", "RemoveDetailLevel", "SaveEffect",
+         "SaveEffectAs", "NewEffect", "OpenEffect", "ReloadEffects", "Reset", "AddComponent", "RemoveComponent",
+         "SpawnTest", "Back", "Effects", "VisualizeVelocity", "Tooltip", "EffectSaved", "EffectPanel"},
+        {"Model", "DrawScale", "Title", "panel", "ModelDetails", "ModelName", "LightingEnabled", "LoadModel",
+         "ReloadModel", "SaveModel", "SaveModelAs", "ModelFilename", "Exit", "FlipNormals", "ReverseTriangleOrder",
+         "Tab_Skeleton", "Tab_Animation", "Bones", "Materials", "Surfaces", "Speed", "Animation_1_blend_factor",
+         "SetTexture_", "SetTexture_SphereMap", "light_radius", "light_intensity"},
+        {"SliderRed", "SliderGreen", "SliderBlue", "SliderAlpha", "PreviewColor", "HexCode", "Title", "Select",
+         "Cancel", "fader"}};
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : names[(size_t)i]) EXPECT_NE(screens[i]->GetComp(name), nullptr) << name;
+    EXPECT_EQ(screens[0]->GetComp("EffectFilename")->kind, UICOMP_EDITBOX);
+    EXPECT_EQ(screens[1]->GetComp("ModelFilename")->kind, UICOMP_EDITBOX);
 }
 
 }  // namespace
