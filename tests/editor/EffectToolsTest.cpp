@@ -98,9 +98,15 @@ TEST_F(EffectToolsTest, ColourTextsReadAsTheirPartsSay) {
         const char* text;
         float r, g, b, a;
     } cases[] = {
-        {"1,0,0,1", 1, 0, 0, 1},         {"0.25,0.5", 0.25f, 0.5f, 1, 1}, {"0.25,0.5,", 0.25f, 0.5f, 0, 0},
-        {"0.5,", 0.5f, 0, 0, 0},         {"0.5", 0.5f, 1, 1, 1},         {"", 0, 1, 1, 1},
-        {",,,,", 0, 0, 0, 0},            {"2,-1,nan", 1, 0, 1, 1},       {"1e40,-1e40,abc,0.3x", 1, 0, 0, 0.3f},
+        {"1,0,0,1", 1, 0, 0, 1},
+        {"0.25,0.5", 0.25f, 0.5f, 1, 1},
+        {"0.25,0.5,", 0.25f, 0.5f, 0, 0},
+        {"0.5,", 0.5f, 0, 0, 0},
+        {"0.5", 0.5f, 1, 1, 1},
+        {"", 0, 1, 1, 1},
+        {",,,,", 0, 0, 0, 0},
+        {"2,-1,nan", 1, 0, 1, 1},
+        {"1e40,-1e40,abc,0.3x", 1, 0, 0, 0.3f},
         {"inf,-inf,3;;;,0", 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -131,7 +137,8 @@ TEST_F(EffectToolsTest, PickerShowsTheInitialColourAndAnswersOnceBeneath) {
     Enter(picker);
     const char* sliders[4] = {"SliderRed", "SliderGreen", "SliderBlue", "SliderAlpha"};
     const float expected[4] = {1, 0, 0, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ScreenManager::GetSliderValue(picker->GetComp(sliders[i])), expected[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(ScreenManager::GetSliderValue(picker->GetComp(sliders[i])), expected[i]);
     EXPECT_EQ(TextOf(picker, "HexCode"), "#ff0000ff");
     EXPECT_FLOAT_EQ(picker->GetComp("PreviewColor")->color[1], 0);
     const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
@@ -251,7 +258,8 @@ TEST_F(EffectEditorTest, AnOptionalParameterSwitchedOffIsNotSavedAndShowsItsDefa
     ParticleEffectParameter* optional = nullptr;
     const nArray<ParticleEffectParameter*>& all = effects->CurrentComponent()->parameters;
     for (int i = 0; i < all.Count() && !optional; ++i)
-        if (!all[i]->always_set && all[i]->kind == PARAMETER_FLOAT_RANGE && all[i]->particle_class == 0) optional = all[i];
+        if (!all[i]->always_set && all[i]->kind == PARAMETER_FLOAT_RANGE && all[i]->particle_class == 0)
+            optional = all[i];
     ASSERT_NE(optional, nullptr);
     const std::string n = optional->name;
     effects->OnScreenMessage(nullptr, ("Parm," + n).c_str(), "0.5");
@@ -584,7 +592,8 @@ TEST_F(ModelViewerTest, PreviewProjectionAndVertexReadOut) {
     const float* v = model->surfaces[0]->positions;
     float pv[4] = {0, 0, 0, 0};
     const float world[4] = {v[0], v[1], v[2] + 400, 1};
-    for (int r = 0; r < 4; ++r) pv[r] = p[r * 4] * world[0] + p[r * 4 + 1] * world[1] + p[r * 4 + 2] * world[2] + p[r * 4 + 3];
+    for (int r = 0; r < 4; ++r)
+        pv[r] = p[r * 4] * world[0] + p[r * 4 + 1] * world[1] + p[r * 4 + 2] * world[2] + p[r * 4 + 3];
     const float x = (pv[0] / pv[3] * 0.5f + 0.5f) * 1280, y = (0.5f - pv[1] / pv[3] * 0.5f) * 720;
     EXPECT_EQ(ScreenModelViewer::FindVertexNear(model, identity, view, p, 1280, 720, x + 3, y), 0);
     const int far = ScreenModelViewer::FindVertexNear(model, identity, view, p, 1280, 720, x + 5, y);
@@ -676,13 +685,36 @@ TEST_F(EffectToolsTest, TheLayoutsHoldWhatTheScreensNameAndNoUnknownProperty) {
     EXPECT_FALSE(LogContains("Unknown Property"));
     EXPECT_FALSE(LogContains("nknown"));
     const std::vector<std::vector<const char*>> names = {
-        {"setting_aligner", "EffectFilename", "EffectComponents", "DetailLevel", "RemoveDetailLevel", "SaveEffect",
-         "SaveEffectAs", "NewEffect", "OpenEffect", "ReloadEffects", "Reset", "AddComponent", "RemoveComponent",
-         "SpawnTest", "Back", "Effects", "VisualizeVelocity", "Tooltip", "EffectSaved", "EffectPanel"},
-        {"Model", "DrawScale", "Title", "panel", "ModelDetails", "ModelName", "LightingEnabled", "LoadModel",
-         "ReloadModel", "SaveModel", "SaveModelAs", "ModelFilename", "Exit", "FlipNormals", "ReverseTriangleOrder",
-         "Tab_Skeleton", "Tab_Animation", "Bones", "Materials", "Surfaces", "Speed", "Animation_1_blend_factor",
-         "SetTexture_", "SetTexture_SphereMap", "light_radius", "light_intensity"},
+        {"setting_aligner", "EffectFilename",    "EffectComponents", "DetailLevel", "RemoveDetailLevel",
+         "SaveEffect",      "SaveEffectAs",      "NewEffect",        "OpenEffect",  "ReloadEffects",
+         "Reset",           "AddComponent",      "RemoveComponent",  "SpawnTest",   "Back",
+         "Effects",         "VisualizeVelocity", "Tooltip",          "EffectSaved", "EffectPanel"},
+        {"Model",
+         "DrawScale",
+         "Title",
+         "panel",
+         "ModelDetails",
+         "ModelName",
+         "LightingEnabled",
+         "LoadModel",
+         "ReloadModel",
+         "SaveModel",
+         "SaveModelAs",
+         "ModelFilename",
+         "Exit",
+         "FlipNormals",
+         "ReverseTriangleOrder",
+         "Tab_Skeleton",
+         "Tab_Animation",
+         "Bones",
+         "Materials",
+         "Surfaces",
+         "Speed",
+         "Animation_1_blend_factor",
+         "SetTexture_",
+         "SetTexture_SphereMap",
+         "light_radius",
+         "light_intensity"},
         {"SliderRed", "SliderGreen", "SliderBlue", "SliderAlpha", "PreviewColor", "HexCode", "Title", "Select",
          "Cancel", "fader"}};
     for (int i = 0; i < 3; ++i)

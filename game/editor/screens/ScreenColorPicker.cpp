@@ -94,7 +94,9 @@ void ScreenColorPicker::SetColor(const float colour[4]) {
     Refresh();
 }
 
-void ScreenColorPicker::SetTitle(const char* title) { ScreenManager::SetCompText(GetComp("Title"), "%s", title ? title : ""); }
+void ScreenColorPicker::SetTitle(const char* title) {
+    ScreenManager::SetCompText(GetComp("Title"), "%s", title ? title : "");
+}
 
 void ScreenColorPicker::Refresh() {
     for (int i = 0; i < 4; ++i) ScreenManager::SetSliderValue(GetComp(kSliders[i]), colour_[i]);

@@ -33,7 +33,8 @@ ScreenModelViewer* g_viewer = nullptr;
 enum { KEY_SHIFT = 16, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40 };
 
 // The six texture slots by the names their buttons carry.
-const char* const kSlotNames[ModelSurfaceMaterial::SLOT_COUNT] = {"", "Diffuse", "Normal", "Specular", "Glow", "SphereMap"};
+const char* const kSlotNames[ModelSurfaceMaterial::SLOT_COUNT] = {"",         "Diffuse", "Normal",
+                                                                  "Specular", "Glow",    "SphereMap"};
 
 bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
@@ -409,7 +410,8 @@ bool ScreenModelViewer::OnScreenMessage(Screen*, const char* key, const char* va
     if (strcmp(key, "LightColor") == 0) ParseColorString(light_color, value);
     if (strcmp(key, "BackgroundColor") == 0) ParseColorString(background_color, value);
     if (StartsWith(key, "SetTexture_")) SetTextureSlot(key + 11, value ? VQ_Graphics_GetBitmap(value) : nullptr, false);
-    if (strcmp(key, "LoadModel") == 0 && value && value[0]) SetModel(ModelManager::GetModel(ModelManager::Get(), value));
+    if (strcmp(key, "LoadModel") == 0 && value && value[0])
+        SetModel(ModelManager::GetModel(ModelManager::Get(), value));
     if (StartsWith(key, "LoadAnimationSequence_")) {
         const char* digits = key + 22;
         char* end = nullptr;
@@ -453,7 +455,8 @@ void ScreenModelViewer::OnUpdate(float dt) {
         const float* colour = strcmp(name, "AmbientLightColor") == 0 ? ambient_color
                               : strcmp(name, "LightColor") == 0      ? light_color
                                                                      : background_color;
-        if (c && c->kind == UICOMP_BUTTON) memcpy(static_cast<UICompButton*>(c)->text_colors[0], colour, 4 * sizeof(float));
+        if (c && c->kind == UICOMP_BUTTON)
+            memcpy(static_cast<UICompButton*>(c)->text_colors[0], colour, 4 * sizeof(float));
     }
     UpdateLight();
     const float step = 100.0f * dt;

@@ -30,8 +30,8 @@ public:
                                float out[16]);
     // The index within its surface of the first vertex (surface by surface) projected closer than
     // 4 pixels to the pointer through world, view and projection; -1 when none.
-    static int FindVertexNear(const Model* model, const float world[16], const float view[16], const float projection[16],
-                              int width, int height, float pointer_x, float pointer_y);
+    static int FindVertexNear(const Model* model, const float world[16], const float view[16],
+                              const float projection[16], int width, int height, float pointer_x, float pointer_y);
 
     ScreenModelViewer();
     ~ScreenModelViewer() override;

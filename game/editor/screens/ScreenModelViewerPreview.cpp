@@ -69,8 +69,8 @@ void Line3D(const float a[3], const float b[3], float r, float g, float bl) {
     vq_vertex_t line[2] = {};
     line[0].x = a[0], line[0].y = a[1], line[0].z = a[2];
     line[1].x = b[0], line[1].y = b[1], line[1].z = b[2];
-    line[0].color = line[1].color = 0xFF000000u | ((uint32_t)(r * 255) << 16) | ((uint32_t)(g * 255) << 8) |
-                                    (uint32_t)(bl * 255);
+    line[0].color = line[1].color =
+        0xFF000000u | ((uint32_t)(r * 255) << 16) | ((uint32_t)(g * 255) << 8) | (uint32_t)(bl * 255);
     VQ_Graphics_DrawLineVertices(line);
 }
 

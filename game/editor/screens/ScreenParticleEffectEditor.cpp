@@ -103,7 +103,8 @@ bool ScreenParticleEffectEditor::OnLoad() {
 void ScreenParticleEffectEditor::LoadPreviewStage(float spawn_z) {
     Stage* stage = Stage::Get();
     if (!stage) return;
-    if (!stage->Load(kPreviewStage)) VQ_Log(1, "Particle effect editor: the preview stage '%s' did not load.", kPreviewStage);
+    if (!stage->Load(kPreviewStage))
+        VQ_Log(1, "Particle effect editor: the preview stage '%s' did not load.", kPreviewStage);
     spawn_point_[0] = stage->world_width * 0.5f;
     spawn_point_[1] = stage->world_height * 0.5f;
     spawn_point_[2] = spawn_z;
@@ -351,7 +352,8 @@ void ScreenParticleEffectEditor::ShowComponentSettings() {
             if (p->kind == PARAMETER_BOOLEAN) {
                 p->Parse("false");
             } else {
-                ParticleEffectParameter* fallback = default_component_ ? default_component_->GetParameter(p->name) : nullptr;
+                ParticleEffectParameter* fallback =
+                    default_component_ ? default_component_->GetParameter(p->name) : nullptr;
                 nString text = fallback ? fallback->Format() : nString("");
                 if (!text.IsEmpty()) p->Parse(text.Get());
             }
@@ -403,7 +405,8 @@ void ScreenParticleEffectEditor::RefreshComponentList() {
     ParticleComponentList* list = CurrentList();
     for (int i = 0; list && i < list->Count(); ++i) {
         ParticleEffectComponent* component = (*list)[i];
-        std::string line = "#" + std::to_string(i) + ": " + (component->class_ ? component->class_->Format().Get() : "");
+        std::string line =
+            "#" + std::to_string(i) + ": " + (component->class_ ? component->class_->Format().Get() : "");
         if (component->bitmaps && component->bitmaps->items.Count() > 0) {
             line += std::string(" ") + BaseName(component->bitmaps->Format().Get());
             // Format joins the names with ';': only the first one's name is shown.
@@ -480,7 +483,8 @@ void ScreenParticleEffectEditor::UpdateTooltip() {
         if (StartsWith(rest, prefix)) rest += strlen(prefix);
     ParticleEffectParameter* p = over && current_component_ ? current_component_->GetParameter(rest) : nullptr;
     if (p)
-        ScreenManager::SetCompText(tooltip, "%s (%s)", p->description ? p->description : "", p->format ? p->format : "");
+        ScreenManager::SetCompText(tooltip, "%s (%s)", p->description ? p->description : "",
+                                   p->format ? p->format : "");
     else
         ScreenManager::SetCompText(tooltip, "%s", "");
 }
@@ -585,12 +589,23 @@ void ScreenParticleEffectEditor::OpenPickerForParameter(const char* parameter_na
     const char* folder = nullptr;
     const char* wildcard = nullptr;
     switch (p->kind) {
-        case PARAMETER_BITMAPS: folder = "/", wildcard = "*.png;*.jpg"; break;
-        case PARAMETER_SOUNDS: folder = "sfx", wildcard = "*.wav"; break;
-        case PARAMETER_FONTS: folder = "fonts", wildcard = "*.mft"; break;
-        case PARAMETER_MODELS: folder = "models", wildcard = "*.model"; break;
-        case PARAMETER_PARTICLE_EFFECT: folder = "effects", wildcard = "*.xml"; break;
-        default: return;
+        case PARAMETER_BITMAPS:
+            folder = "/", wildcard = "*.png;*.jpg";
+            break;
+        case PARAMETER_SOUNDS:
+            folder = "sfx", wildcard = "*.wav";
+            break;
+        case PARAMETER_FONTS:
+            folder = "fonts", wildcard = "*.mft";
+            break;
+        case PARAMETER_MODELS:
+            folder = "models", wildcard = "*.model";
+            break;
+        case PARAMETER_PARTICLE_EFFECT:
+            folder = "effects", wildcard = "*.xml";
+            break;
+        default:
+            return;
     }
     const std::string key = Named("AddParm,", parameter_name);
     MirefallowCore::OpenFilePicker(folder, wildcard, true, key.c_str(), false);
