@@ -1,8 +1,10 @@
 #include "editor/screens/EditorSaveTarget.h"
 
+#include "core/Log.h"
 #include "data/DataManager.h"
 #include "editor/StageEditorSaving.h"
 #include "filesystem/FileSystemService.h"
+#include "ui/ScreenManager.h"
 
 namespace EditorSaveTarget {
 
@@ -18,6 +20,13 @@ bool Prepare(const char* name, std::string* target) {
     DataManager::ReleaseDatabaseByPath(target->c_str());
     if (name && name[0]) DataManager::ReleaseDatabaseByPath(name);
     return true;
+}
+
+std::string ChosenName(const char* description, UIComp* typed_box) {
+    const char* answer = ScreenManager::AskHost("SaveFileDialog", description);
+    const std::string chosen = answer ? answer : ScreenManager::GetCompText(typed_box).Get();
+    VQ_Log(3, "Selected '%s'\n", chosen.c_str());
+    return chosen;
 }
 
 }  // namespace EditorSaveTarget

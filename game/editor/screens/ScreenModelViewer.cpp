@@ -316,19 +316,11 @@ void ScreenModelViewer::Save(const char* name) {
 }
 
 void ScreenModelViewer::SaveAs() {
-    const char* answer = ScreenManager::AskHost("SaveFileDialog", "Models (.model, .xml)");
-    nString typed;
-    if (!answer) {
-        // No host dialog: the name typed into the layout's own edit box.
-        typed = ScreenManager::GetCompText(GetComp("ModelFilename"));
-        answer = typed.Get();
-    }
-    VQ_Log(3, "Selected '%s'\n", answer ? answer : "");
-    if (!answer || !answer[0]) {
+    std::string name = EditorSaveTarget::ChosenName("Models (.model, .xml)", GetComp("ModelFilename"));
+    if (name.empty()) {
         VQ_Log(1, "Model viewer: no file name to save the model as.");
         return;
     }
-    std::string name = answer;
     if (name.find(".xml") == std::string::npos && name.find(".model") == std::string::npos) name += ".model";
     Save(name.c_str());
 }

@@ -544,16 +544,10 @@ bool ScreenParticleEffectEditor::EffectNameForSaveAs(const char* chosen, std::st
 }
 
 void ScreenParticleEffectEditor::SaveEffectAs() {
-    const char* answer = ScreenManager::AskHost("SaveFileDialog", "Particle effect definitions xml");
-    nString typed;
-    if (!answer) {
-        // No host dialog: the name typed into the layout's own edit box.
-        typed = ScreenManager::GetCompText(GetComp("EffectFilename"));
-        answer = typed.Get();
-    }
-    VQ_Log(3, "Selected '%s'\n", answer ? answer : "");
+    const std::string answer =
+        EditorSaveTarget::ChosenName("Particle effect definitions xml", GetComp("EffectFilename"));
     std::string name;
-    if (!EffectNameForSaveAs(answer, &name)) {
+    if (!EffectNameForSaveAs(answer.c_str(), &name)) {
         VQ_Log(1, "Particle effect editor: no file name to save the effect as.");
         return;
     }
