@@ -312,6 +312,26 @@ TEST_F(EffectEditorTest, RemovingAComponentWithLiveParticlesClearsThemFirst) {
     effects->System().Update(0.1f);
 }
 
+TEST_F(EffectEditorTest, ALeftPressInTheViewSpawnsTheEffect) {
+    ClickOn(effects, "NewEffect");
+    effects->OnScreenMessage(nullptr, "Parm,bitmaps", "ui/gfx/slider-marker.png");
+    effects->OnScreenMessage(nullptr, "Parm,number_of_particles", "12");
+    struct Case {
+        int16_t button;
+        int spawned;
+    } cases[] = {{510, 12}, {512, 0}};
+    for (const Case& c : cases) {
+        effects->System().Clear();
+        vq_event_t press = {};
+        press.type = VQ_EVENT_POINTER_DOWN;
+        VQ_EventSetInt32(&press, 8, 1000);
+        VQ_EventSetInt32(&press, 12, 650);
+        memcpy((uint8_t*)&press + 32, &c.button, sizeof c.button);
+        effects->OnInput(&press);
+        EXPECT_EQ(effects->System().GetParticleCount(), c.spawned) << "button " << c.button;
+    }
+}
+
 TEST_F(EffectEditorTest, MediumIsMadeFromDefaultAndNamedSo) {
     effects->OnScreenMessage(nullptr, "FilePickerSelectedEffect", "effects/blood-pool.xml");
     ASSERT_NE(effects->Effect(), nullptr);

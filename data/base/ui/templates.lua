@@ -57,7 +57,7 @@ SetProperty ("drop_down_list.font", "ui/editor/fonts/small.mft");
 CreateComp ("Editbox", "EditorEditboxWide");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
-SetProperty ("editbox.ninepatch_width", 260);
+SetProperty ("editbox.ninepatch_width", 200);
 SetProperty ("editbox.ninepatch_height", 28);
 SetProperty ("editbox.max_chars", 1000);
 

@@ -484,7 +484,7 @@ bool ScreenModelViewer::OnInput(const vq_event_t* event) {
     const float dx = pointer_known_ ? x - pointer_[0] : 0, dy = pointer_known_ ? y - pointer_[1] : 0;
     pointer_[0] = x, pointer_[1] = y;
     pointer_known_ = true;
-    float ui[2];
+    float ui[3];  // ScreenToUI writes x, y and depth
     const float point[2] = {x, y};
     ScreenManager::ScreenToUI(point, ui);
     if (!preview || !preview->HitTest(ui[0], ui[1])) return true;

@@ -690,10 +690,13 @@ bool ScreenParticleEffectEditor::OnInput(const vq_event_t* event) {
     pointer_[0] = x, pointer_[1] = y;
     pointer_known_ = true;
     if (event->type == VQ_EVENT_POINTER_DOWN && VQ_EventGetButton(event) == BUTTON_LEFT && effect_) {
-        float ui[2];
+        float ui[3];  // ScreenToUI writes x, y and depth
         const float point[2] = {x, y};
         ScreenManager::ScreenToUI(point, ui);
-        if (!ScreenManager::GetCompAtPosition(this, ui[0], ui[1])) SpawnTest();
+        // The view itself is a component (drawn by the screen): a press on it, or on nothing that
+        // takes clicks, spawns.
+        UIComp* hit = ScreenManager::GetCompAtPosition(this, ui[0], ui[1]);
+        if (!hit || hit->custom_draw || !hit->ChainVisible() || !hit->ChainInteractive()) SpawnTest();
     }
     if (event->type == VQ_EVENT_POINTER_MOVED && Held(BUTTON_MIDDLE)) {
         int width = 0, height = 0;

@@ -103,7 +103,7 @@ SetProperty ("position_type", "RELATIVE_TO_SCREEN");
 SetProperty ("position", 0.0000, 0.0650);
 SetProperty ("interactive", 0);
 SetProperty ("rectangle.rect_width", 1280);
-SetProperty ("rectangle.rect_height", 360);
+SetProperty ("rectangle.rect_height", 480);
 SetProperty ("color", 0.05, 0.07, 0.09, 0.8);
 
 CreateComp ("Textbox", "DetailLevelLabel");
@@ -196,11 +196,12 @@ SetProperty ("button.text", "Refresh list");
 CreateComp ("Aligner", "setting_aligner");
 SetProperty ("parent", "EffectPanel");
 SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.2900, 0.0750);
+SetProperty ("position", 0.6400, 0.4300);
 SetProperty ("aligner.layout", "GRID");
 SetProperty ("aligner.area_width", 900);
-SetProperty ("aligner.automatic_area_height", 1);
-SetProperty ("aligner.min_padding", 2);
+SetProperty ("aligner.fixed_num_columns", 3);
+SetProperty ("aligner.area_height", 440);
+SetProperty ("aligner.min_padding", 0.1);
 
 CreateComp ("Textbox", "Tooltip");
 SetProperty ("position_type", "RELATIVE_TO_SCREEN");
