@@ -14,6 +14,11 @@
 
 #include "../script/LuaTestSupport.h"
 #include "EditorTestSupport.h"
+#include "actors/Actor.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
+#include "ai/BehaviourAIs.h"
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "editor/screens/ScreenColorPicker.h"
@@ -24,6 +29,7 @@
 #include "particles/ParticleEffectLibrary.h"
 #include "render/Model.h"
 #include "render/Skeleton.h"
+#include "stage/StageObject.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
@@ -697,6 +703,27 @@ TEST_F(EffectToolsTest, TheStageEditorsToolsReachTheRegisteredScreens) {
     auto pushed = [&](const char* line) { return std::find(calls.begin(), calls.end(), line) != calls.end(); };
     EXPECT_TRUE(pushed("PushScreen ParticleEffectEditor 0"));
     EXPECT_TRUE(pushed("PushScreen ModelViewer 0"));
+
+    // An actor's model opens in the viewer, which is told the model's name. The shipped crate's
+    // AI and renderers, as the game registers them.
+    ActorAI::RegisterBuiltIns();
+    RegisterSceneryAIs();
+    ActorRenderer::RegisterBuiltIns();
+    ActorRenderer::RegisterGameRenderers();
+    ActorPropRenderer::RegisterBuiltIns();
+    ActorType::InstallResourceHooks();
+    ASSERT_TRUE(stage->Load("stages/ci/one-crate.xml"));
+    Actor* crate = static_cast<Actor*>(stage->GetObjectOfKind(STAGE_OBJECT_ACTOR, 0));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->modelInstance.model, nullptr);
+    const std::string model = crate->modelInstance.model->name.Get();
+    editor->EditState().SelectOnly(crate);
+    calls.clear();
+    FrameworkScreens::SetCallHook([](const char* line) { noted->push_back(line); });
+    ClickDetached(editor, "Actor_OpenModelInEditor");
+    FrameworkScreens::SetCallHook(nullptr);
+    EXPECT_TRUE(pushed("PushScreen ModelViewer 0"));
+    EXPECT_TRUE(pushed(("Message ModelViewer LoadModel=" + model).c_str()));
 }
 
 TEST_F(EffectToolsTest, TheLayoutsHoldWhatTheScreensNameAndNoUnknownProperty) {
