@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -590,6 +591,75 @@ TEST_F(ModelViewerTest, ColourButtonsOpenThePickerAndItsAnswerComesBack) {
     viewer->OnScreenMessage(picker, "LightColor", "0.50,0.25,1.00,1.00");
     EXPECT_FLOAT_EQ(viewer->light_color[0], 0.5f);
     EXPECT_FLOAT_EQ(viewer->light_color[1], 0.25f);
+}
+
+TEST_F(ModelViewerTest, ModelsWithoutPartsAndForeignAnimationsAreShownWithoutHarm) {
+    // A model without surfaces, materials or skeleton.
+    Model* empty = new Model();
+    empty->name.Set("models/tests/empty.model");
+    ASSERT_TRUE(ModelManager::Get()->RegisterModel(empty));
+    Load("models/tests/empty.model");
+    ASSERT_EQ(viewer->GetModel(), empty);
+    EXPECT_EQ(TextOf(viewer, "ModelSurfaces"), "Surfaces: 0");
+    viewer->trans = 1;
+    for (const char* name : {"FlipNormals", "ReverseTriangleOrder", "GenerateTangentsAndBitangents", "Materials",
+                             "Surfaces", "Bones", "RemoveTexture_Glow", "RemoveTexture_", "LoadAnimationSequence_0",
+                             "SetTexture_Diffuse", "LightingEnabled", "Tab_Skeleton"}) {
+        ClickDetached(viewer, name);
+    }
+    viewer->OnScreenMessage(nullptr, "SetTexture_Diffuse", "models/none-such.png");
+    viewer->OnScreenMessage(nullptr, "LoadAnimationSequence_0", "models/bird/bird-flap.anim");
+    viewer->OnUpdate(0.1f);
+    viewer->OnDrawComp(viewer->GetComp("Model"));
+    EXPECT_FALSE(viewer->GetComp("Tab_Skeleton")->visible);
+
+    // An animation made for another skeleton, on the soldier: bound by bone names, drawn, played.
+    Load("models/soldier/soldier.model");
+    viewer->OnScreenMessage(nullptr, "LoadAnimationSequence_1", "models/bird/bird-flap.anim");
+    ScreenManager::SetCheckboxValue(viewer->GetComp("Animation_1_play"), true);
+    viewer->OnUpdate(0.5f);
+    viewer->OnDrawComp(viewer->GetComp("Model"));
+    for (const char* bad : {"LoadAnimationSequence_", "LoadAnimationSequence_x", "LoadAnimationSequence_-1",
+                            "LoadAnimationSequence_1x", "LoadModel"}) {
+        viewer->OnScreenMessage(nullptr, bad, "");
+        viewer->OnScreenMessage(nullptr, bad, nullptr);
+    }
+    viewer->OnScreenMessage(nullptr, nullptr, "x");
+    SUCCEED();
+}
+
+TEST_F(EffectEditorTest, LargeAndBrokenEffectFilesOpenAndSave) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<array id=\"DEFAULT\">\n";
+    std::string many = head;
+    for (int i = 0; i < 100; ++i)
+        many += "<node class=\"BITMAP\" no_such_parameter=\"1\" number_of_particles=\"1\" />\n";
+    many += "</array>\n<array id=\"NOT_A_LEVEL\"><node class=\"TEXT\" /></array>\n</root>\n";
+    const std::string huge =
+        head + "<node class=\"BITMAP\" move_speed=\"" + std::string(1 << 20, '7') + "\" />\n</array>\n</root>\n";
+    std::filesystem::create_directories(OutputPath("effects"));
+    struct Case {
+        const char* name;
+        const std::string& text;
+        int components;  // -1: whatever the reader makes of it
+    } cases[] = {{"effects/many.xml", many, 100}, {"effects/huge.xml", huge, -1}};
+    for (const Case& c : cases) {
+        std::ofstream(OutputPath(c.name), std::ios::binary) << c.text;
+        effects->OnScreenMessage(nullptr, "FilePickerSelectedEffect", c.name);
+        ASSERT_NE(effects->Effect(), nullptr);
+        ASSERT_STREQ(effects->Effect()->name.Get(), c.name);
+        if (c.components >= 0) {
+            ASSERT_NE(List(), nullptr);
+            EXPECT_EQ(List()->Count(), c.components) << c.name;
+            EXPECT_EQ(Components()->LineCount(), c.components) << c.name;
+            Components()->selected = c.components - 1;
+            ClickOn(effects, "EffectComponents");
+        }
+        effects->SpawnTest();
+        ClickOn(effects, "SaveEffect");
+        EXPECT_TRUE(std::filesystem::exists(OutputPath(c.name)));
+    }
+    effects->OnScreenMessage(nullptr, "FilePickerSelectedEffect", "effects/none-such.xml");
+    effects->OnScreenMessage(nullptr, "FilePickerSelectedEffect", nullptr);
 }
 
 // ---- Preview ----
