@@ -15,12 +15,14 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "core/vq_api.h"
+#include "filesystem/FileSystemService.h"
 #include "graphics/Bitmaps.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
 #include "script/ScriptPaths.h"
 #include "script/SquirrelFunctions.h"
 #include "ui/Screen.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
@@ -231,6 +233,21 @@ void SetScreenProperty(Screen* s, const char* property, lua_State* L) {
         s->only_update_when_top_screen = lua_toboolean(L, 2) != 0;
     } else if (strcmp(property, "covers_screen") == 0) {
         s->covers_screen = lua_toboolean(L, 2) != 0;
+    } else if (strcmp(property, "ui_file") == 0) {
+        // A script gives a screen built without a layout (the screenshot gallery) its layout,
+        // once, from a file a script may name.
+        const char* file = Arg(L, 2);
+        if (s->ui_set) {
+            VQ_Log(1, "Screen '%s' has a layout already; '%s' not attached.", s->name.Get(), file);
+        } else if (!VQS_CheckScriptFile(file) || !VQ_FileSystem_IsPathValid(file) || !VQ_FileSystem_FileExists(file)) {
+            VQ_Log(1, "Screen '%s': no layout '%s' to attach.", s->name.Get(), file);
+        } else {
+            s->LoadUI(file);
+        }
+    } else if (strcmp(property, "browsable") == 0) {
+        // A layout may only take its screen out of the developers' browser, never put a screen
+        // whose entering starts loads back in.
+        if (!lua_toboolean(L, 2)) ScreenScreenBrowser::MarkNotBrowsable(s->name.Get());
     } else if (strcmp(property, "trans") == 0) {
         float value = Num(L, 2);
         s->trans = isfinite(value) ? value : 0;

@@ -89,6 +89,7 @@ bool ScreenStageEditor::OnLoad() {
     gamepad_navigation_off = true;
     panel_shown_ = false;
     panel_slide_ = 0;
+    UpdatePanelSlide(10);
     SelectTab("None");
     SelectPalette("ActorPalette");
     enter_mode_ = ENTER_NONE;
@@ -181,6 +182,8 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
 
 void ScreenStageEditor::OnUpdate(float dt) {
     Stage* stage = GetStage();
+    // The panel slides away under a screen on top too.
+    UpdatePanelSlide(dt);
     if (!IsTop()) return;
     if ((strcmp(tab_.Get(), "ObjectList") == 0 || strcmp(tab_.Get(), "Properties") == 0)) {
         nString filter = ScreenManager::GetCompText(GetComp("ObjectListFilter"));

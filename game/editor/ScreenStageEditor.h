@@ -63,6 +63,11 @@ public:
     bool ApplyPropertyOnClick(UIComp* component);
     bool HandleInspectorAnswer(const char* key, const char* value);
     void SelectTab(const char* name);
+    // The side panel "Editor" and everything under it slide right as one: out of the way but for
+    // a strip while the panel is closed, wholly off the screen while another screen is on top.
+    // Each frame; once with 10 s at load, so the panel starts closed.
+    void UpdatePanelSlide(float dt);
+    float GetPanelSlide() const { return panel_slide_; }
     void SelectPalette(const char* name);
     void LoadDifficulties();
     // The chosen difficulty of the drop-down "KvornDifficulty" ("DIFFICULTY_0" without a line).

@@ -88,6 +88,22 @@ float PresetPart(const char* text, const char* preset) {
 
 }  // namespace
 
+void ScreenStageEditor::UpdatePanelSlide(float dt) {
+    UIComp* panel = GetComp("Editor");
+    if (!panel) return;
+    const bool top = IsTop();
+    // Nothing on the panel takes clicks while another screen is over the editor.
+    ScreenManager::SetCompFading(panel, !top, false);
+    const float step = isfinite(dt) ? dt * 2.5f * (panel_shown_ && top ? -1.0f : 1.0f) : 0.0f;
+    panel_slide_ = fminf(fmaxf(panel_slide_ + step, 0.0f), 1.0f);
+    const float h = panel_slide_;
+    const ScreenManagerData& ui = ScreenManager::Data();
+    // Closed on top, the panel keeps a strip with its button and first tabs on the screen.
+    const float reach = top ? 0.1725f : 0.35714287f;
+    panel->position_offset[0] = reach * ui.height_scale * fminf(1.3f / ui.width_scale, 1.38f) * h * h * (3 - 2 * h);
+    ScreenManager::SetCompText(GetComp("TogglePanel"), "%s", panel_shown_ ? ">" : "<");
+}
+
 void ScreenStageEditor::RefreshStageInfo() {
     Stage* stage = GetStage();
     if (!stage) return;

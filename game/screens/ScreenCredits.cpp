@@ -52,7 +52,9 @@ bool ScreenCredits::OnLoad() {
 void ScreenCredits::OnDraw(float) {
     covers_screen = trans >= 1.0f;
     ScreenManagerData& m = ScreenManager::Data();
-    if (m.stack.Count() == 1) {
+    // Covering, the screens below are not drawn and the frame is not cleared: without the backdrop
+    // the lines smeared over their own earlier frames.
+    if (m.stack.Count() == 1 || covers_screen) {
         const float one = 1.0f, zero = 0.0f;
         VQ_Graphics_SetTextTransform(&one, &one, &zero);
         const int32_t left = 0;
@@ -61,7 +63,8 @@ void ScreenCredits::OnDraw(float) {
         // Alone on the stack nothing is drawn below: a dark backdrop under the white lines.
         const float dark = 0.0f;
         VQ_Graphics_SetColor(&dark, &dark, &dark);
-        float x = m.ui_origin[0], y = m.ui_origin[1], w = (float)m.ui_width, h = (float)m.ui_height;
+        // The UI area's top-left: the projection's origin (ui_origin) is the screen's middle.
+        float x = m.ui_offset[0], y = m.ui_offset[1], w = (float)m.ui_width, h = (float)m.ui_height;
         VQ_Graphics_DrawRect(&x, &y, &w, &h);
         VQ_Graphics_SetColor(&one, &one, &one);
     }
@@ -98,7 +101,7 @@ void ScreenCredits::OnUpdate(float dt) {
         float x = 0, y = 0;
         c->GetTopLeft(&x, &y);
         float offset = 0;
-        LineEffect((y - m.ui_origin[1]) / height, i, &c->color[3], &offset);
+        LineEffect((y - m.ui_offset[1]) / height, i, &c->color[3], &offset);
         c->position_offset[0] = offset;
     }
     UIComp* field = GetComp("TF");

@@ -40,19 +40,23 @@ if [ "${2:-}" = "--drive" ]; then
     [ $status -eq 0 ] && { xwd -silent -id "$kvorn_window" > "$run/before.xwd" || status=1; }
     # The grunt fighting him there may knock him back out of the door's reach (the door shuts
     # again): he walks back, up to three times.
+    near=0
     for _ in 1 2 3; do
         [ $status -eq 0 ] || break
         # The door opens for anyone within 72 of its own place (300, 480); the walk stops within 20
         # of its target on each axis, so (320, 515) leaves him at most 68 from it (the marker's
-        # (330, 525) once left him at (343.6, 544.1), 77.5 away, and the door shut).
-        kvorn_walk_to 320 515 || status=1
+        # (330, 525) once left him at (343.6, 544.1), 77.5 away, and the door shut). Along the wall
+        # the frame may hold him short of the target (once at (349.4, 505), 55 from the door): what
+        # counts is his distance to the door, not the walk's own tolerance.
+        kvorn_walk_to 320 515 || echo "the walk stopped short"
         kvorn_stage_sleep 4
         # shellcheck disable=SC2046
         awk -v at="$(kvorn_hero_at)" 'BEGIN {
             if (split(at, p, " ") != 2) exit 1
-            exit !((p[1] - 300) ^ 2 + (p[2] - 480) ^ 2 <= 68 ^ 2) }' && break
-        echo "the hero at $(kvorn_hero_at) was pushed back"
+            exit !((p[1] - 300) ^ 2 + (p[2] - 480) ^ 2 <= 68 ^ 2) }' && { near=1; break; }
+        echo "the hero at $(kvorn_hero_at) is out of the door's reach"
     done
+    [ "$near" = 1 ] || status=1
     echo "the hero at $(kvorn_hero_at) stands at the plain door"
     # shellcheck disable=SC2046
     [ $status -eq 0 ] && screen_of $door_x $door_y $(kvorn_hero_at) > "$run/door2.txt"

@@ -1,10 +1,12 @@
 // The stage editor's screen: entry and modes, its messages, the commands of its buttons, the
-// property panel and the private copy of the stage that tools which replace it leave behind.
+// property panel, the side panel's slide and the private copy of the stage that tools which replace
+// it leave behind.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
 #include "ui/ScreenManager.h"
+#include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompListbox.h"
 
@@ -410,6 +413,156 @@ TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     EXPECT_EQ(Text("TabTitle"), "???");
     editor->SelectTab("Stage");
     EXPECT_EQ(Text("TabTitle"), "Stage");
+}
+
+// ---- The side panel's slide ----
+
+// The panel's reach to the right at a slide h: k x R_h x min(1.3 / R_w, 1.38) x smoothstep(h).
+float Reach(float k, float width_scale, float height_scale, float h) {
+    return k * height_scale * fminf(1.3f / width_scale, 1.38f) * h * h * (3 - 2 * h);
+}
+
+// Where a component's drawn frame starts on the screen (its world transform's origin).
+void DrawnAt(UIComp* component, float out[2]) {
+    float world[16];
+    component->GetWorldTransform(world);
+    out[0] = world[3];
+    out[1] = world[7];
+}
+
+// Whether the component's drawn frame (unturned) covers the screen point.
+bool Covers(UIComp* component, float x, float y) {
+    float world[16];
+    component->GetWorldTransform(world);
+    const float left = world[3], top = world[7];
+    const float right = left + world[0] * component->unscaled_width,
+                bottom = top + world[5] * component->unscaled_height;
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+TEST_F(ScreenStageEditorTest, ThePanelStartsClosedOpensWithATabAndLeavesForAScreenOnTop) {
+    UIComp* panel = Comp("Editor");
+    ASSERT_NE(panel, nullptr);
+    const float on_top = 0.1725f, under = 0.35714287f;
+    // Loaded (not on the stack): closed and wholly off the screen.
+    EXPECT_FALSE(editor->IsPanelShown());
+    EXPECT_FLOAT_EQ(editor->GetPanelSlide(), 1.0f);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], Reach(under, 1, 1, 1));
+    Enter("RESTART_STAGE");
+    // On top the closed panel keeps a strip: from 880 + 287 = 1167 pixels.
+    editor->UpdatePanelSlide(0);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], Reach(on_top, 1, 1, 1));
+    EXPECT_NEAR(panel->position_offset[0] * 1280, 287.04f, 0.01f);
+    EXPECT_EQ(Text("TogglePanel"), "<");
+    EXPECT_FALSE(panel->fading);
+    // A tab opens it in 0.4 s: halfway after 0.2 s.
+    Click("Tab_Stage");
+    EXPECT_TRUE(editor->IsPanelShown());
+    editor->UpdatePanelSlide(0.2f);
+    EXPECT_FLOAT_EQ(editor->GetPanelSlide(), 0.5f);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], Reach(on_top, 1, 1, 0.5f));
+    EXPECT_EQ(Text("TogglePanel"), ">");
+    editor->UpdatePanelSlide(0.2f);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], 0.0f);
+    // The panel button closes it again; a bad step moves nothing.
+    Click("TogglePanel");
+    EXPECT_FALSE(editor->IsPanelShown());
+    editor->UpdatePanelSlide(NAN);
+    EXPECT_FLOAT_EQ(editor->GetPanelSlide(), 0.0f);
+    editor->UpdatePanelSlide(0.1f);
+    EXPECT_FLOAT_EQ(editor->GetPanelSlide(), 0.25f);
+    EXPECT_EQ(Text("TogglePanel"), "<");
+    Click("TogglePanel");
+    editor->UpdatePanelSlide(1);
+    // Under another screen the open panel slides wholly off, fading out of reach of clicks.
+    NamedScreen picker("FilePicker");
+    ScreenManager::Data().stack.Add(&picker);
+    editor->OnUpdate(0.2f);
+    EXPECT_TRUE(panel->fading);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], Reach(under, 1, 1, 0.5f));
+    editor->OnUpdate(1);
+    EXPECT_GT(880 + panel->position_offset[0] * 1280, 1280.0f);
+    ScreenManager::Data().stack.RemoveLast();
+    editor->OnUpdate(0.4f);
+    EXPECT_FALSE(panel->fading);
+    EXPECT_FLOAT_EQ(panel->position_offset[0], 0.0f);
+    // The screen's reference scales: the reach follows the height's and is bounded by the width's.
+    ScreenManagerData& ui = ScreenManager::Data();
+    const float kept[2] = {ui.width_scale, ui.height_scale};
+    const struct { float width_scale, height_scale; } scales[] = {{2, 1.5f}, {0.5f, 1}, {1.5f, 0.75f}};
+    for (const auto& scale : scales) {
+        ui.width_scale = scale.width_scale;
+        ui.height_scale = scale.height_scale;
+        Click("TogglePanel");
+        editor->UpdatePanelSlide(1);
+        EXPECT_FLOAT_EQ(panel->position_offset[0], Reach(on_top, scale.width_scale, scale.height_scale, 1));
+        Click("TogglePanel");
+        editor->UpdatePanelSlide(1);
+    }
+    ui.width_scale = kept[0];
+    ui.height_scale = kept[1];
+}
+
+TEST_F(ScreenStageEditorTest, EverythingOnThePanelSlidesWithIt) {
+    Enter("RESTART_STAGE");
+    UIComp* panel = Comp("Editor");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(editor->ui_set, nullptr);
+    Click("Tab_Stage");
+    editor->UpdatePanelSlide(1);
+    ASSERT_FLOAT_EQ(panel->position_offset[0], 0.0f);
+    std::vector<UIComp*> on_panel;
+    std::vector<std::array<float, 2>> open;
+    for (int i = 0; i < editor->ui_set->GetNumberOfComps(); ++i) {
+        UIComp* component = editor->ui_set->GetCompByIndex(i);
+        if (component == panel || component->name == "Game") continue;
+        bool under = false;
+        for (UIComp* up = component->parent; up; up = up->parent) under = under || up == panel;
+        EXPECT_TRUE(under) << component->name.Get() << " is not on the panel";
+        on_panel.push_back(component);
+        open.push_back({});
+        DrawnAt(component, open.back().data());
+    }
+    EXPECT_GT(on_panel.size(), 150u);
+    Click("TogglePanel");
+    editor->UpdatePanelSlide(1);
+    const float shift = panel->position_offset[0] * 1280;
+    ASSERT_NEAR(shift, 287.04f, 0.01f);
+    for (size_t i = 0; i < on_panel.size(); ++i) {
+        float closed[2];
+        DrawnAt(on_panel[i], closed);
+        EXPECT_NEAR(closed[0] - open[i][0], shift, 0.01f) << on_panel[i]->name.Get();
+        EXPECT_FLOAT_EQ(closed[1], open[i][1]) << on_panel[i]->name.Get();
+    }
+    // Gestures stop counting as over the panel where it now begins.
+    EXPECT_FALSE(editor->IsOverEditorPanels(1000, 400));
+    EXPECT_TRUE(editor->IsOverEditorPanels(1200, 400));
+    EXPECT_TRUE(Covers(Comp("TogglePanel"), 860 + shift, 360));
+    EXPECT_FALSE(Covers(Comp("TogglePanel"), 860, 360));
+}
+
+// The open panel's parts are drawn where the layout names them (1280 x 720): the places a person
+// (and the outside check) clicks.
+TEST_F(ScreenStageEditorTest, ThePanelsPartsAreDrawnAtTheirPlaces) {
+    Enter("RESTART_STAGE");
+    Click("Tab_Stage");
+    editor->UpdatePanelSlide(1);
+    const struct {
+        const char* name;
+        float x, y;
+    } places[] = {
+        {"TogglePanel", 860, 360},    {"Tab_AddStageObjects", 905, 24}, {"Tab_Stage", 1193, 24},
+        {"Tab_Tools", 1241, 24},      {"StageName", 1120, 130},         {"Save", 1000, 176},
+        {"ToolTestStage", 1080, 176}, {"Actor_weapon", 1080, 360},      {"StageObjectPropertiesApply", 980, 680},
+        {"Light_radius", 1040, 500},  {"StageObjectsList", 1080, 450},
+    };
+    for (const auto& place : places) {
+        UIComp* component = Comp(place.name);
+        ASSERT_NE(component, nullptr) << place.name;
+        EXPECT_TRUE(Covers(component, place.x, place.y)) << place.name;
+    }
+    EXPECT_TRUE(editor->IsOverEditorPanels(900, 400));
+    EXPECT_FALSE(editor->IsOverEditorPanels(870, 400));
 }
 
 }  // namespace

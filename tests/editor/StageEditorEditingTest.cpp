@@ -63,6 +63,8 @@ protected:
         ScreenManager::Data().stack.Add(editor);
         editor->leaving = false;
         editor->OnEnter();
+        // The closed panel's place on top, where the first frame puts it: a strip from x 1167.
+        editor->UpdatePanelSlide(0);
         editor->CenterStage();
         stage->view_camera.SetPerspective(900.0f, 176600.0f, 0.5235988f, 1280.0f / 720.0f);
         // Off the side panel, which covers the right of the screen.
@@ -455,6 +457,24 @@ TEST_F(StageEditorEditingTest, ControlDOverTheViewBeginsHeightOverThePanelClears
     Key(68);
     Hold(17, false);
     EXPECT_EQ(Mode(), StageEditorEditState::IDLE);
+    EXPECT_EQ(editor->EditState().Count(), 0);
+}
+
+TEST_F(StageEditorEditingTest, ClicksOnThePanelButtonLeaveTheSelectionAlone) {
+    StageObject* m = Marker(120, 120);
+    editor->EditState().SelectOnly(m);
+    // Closed, the button stands at x 1147 (left of the panel's strip); open, at x 860.
+    for (float x : {1147.0f, 860.0f}) {
+        EXPECT_TRUE(editor->IsOverEditorPanels(x, 360)) << x;
+        Pointer(VQ_EVENT_POINTER_DOWN, 510, x, 360);
+        Pointer(VQ_EVENT_POINTER_UP, 510, x, 360);
+        EXPECT_TRUE(editor->EditState().IsSelected(m)) << x;
+        Click("TogglePanel");
+        editor->UpdatePanelSlide(1);
+    }
+    // Beside the button the stage takes the click.
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, 1100, 360);
+    Pointer(VQ_EVENT_POINTER_UP, 510, 1100, 360);
     EXPECT_EQ(editor->EditState().Count(), 0);
 }
 

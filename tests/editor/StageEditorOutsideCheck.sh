@@ -1,18 +1,20 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): the game on a copy of the data folder (with a
 # developer.xml and the editor's fixtures under base/stages/ci/) plays stages/ci/one-crate.xml from
-# the main menu's "Intro", and Alt+E opens the stage editor over it. In the editor's side panel the
-# tab "Stage", the name box, "CI Yard", Return and "Save" write the stage to the user's
-# documents (docs://Kvorn Editor/stages/ci/one-crate.xml) named "CI Yard"; the data folder stays
-# as it was, and the stage tool reads the saved file back to the same bytes. "Test stage" (tab
-# "Tools") leaves the editor; Alt+E and "Save" again write the same bytes.
+# the main menu's "Intro", and Alt+E opens the stage editor over it. Its side panel comes in closed,
+# slid right but for a strip with its button, which slides it open (two dumps of the window judged
+# by xwd_panel_place.py). In the panel the tab "Stage", the name box, "CI Yard", Return and "Save"
+# write the stage to the user's documents (docs://Kvorn Editor/stages/ci/one-crate.xml) named
+# "CI Yard"; the data folder stays as it was, and the stage tool reads the saved file back to the
+# same bytes. "Test stage" (tab "Tools") leaves the editor; Alt+E and "Save" again write the same
+# bytes.
 # Usage: $0 KVORN SOURCE_DIR VQSTAGE
 set -u
 kvorn="$1"
 root="$2"
 vqstage="$3"
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xdotool xvfb-run; do
+for tool in xdotool xvfb-run xwd python3; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../support/KvornRunTestSupport.sh"
@@ -44,6 +46,11 @@ if [ "${4:-}" = "--drive" ]; then
     alt_e
     kvorn_wait_line "PushScreen: 'StageEditor'" 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
     kvorn_wait_entered StageEditor 60 || { kvorn_stop; exit 1; }
+    # The closed panel, then its button (TogglePanel, 287 pixels right of its open place) opens it
+    # in 0.4 s of the game's time.
+    kvorn_game_sleep 1 && kvorn_dump_frozen "$window" "$work/closed.xwd" && click 1147 360 &&
+        kvorn_game_sleep 1 && kvorn_dump_frozen "$window" "$work/open.xwd" ||
+        { echo "no dumps of the panel"; kvorn_stop; exit 1; }
     # Tab_Stage, the StageName box, then Save (ui/editor/StageEditor.lua).
     click 1193 24 && click 1120 130 && xdotool type --delay 100 "CI Yard" && xdotool key Return && sleep 0.5 &&
         click 1000 176
@@ -55,6 +62,8 @@ if [ "${4:-}" = "--drive" ]; then
     kvorn_game_sleep 2
     alt_e
     kvorn_wait_entered StageEditor 60 2 || { echo "Alt+E did not open the editor again"; kvorn_stop; exit 1; }
+    # The panel stays open from the first visit.
+    kvorn_game_sleep 1
     rm -f "$saved"
     click 1193 24 && click 1000 176
     kvorn_until 30 test -s "$saved" || { echo "no second save"; kvorn_stop; exit 1; }
@@ -89,6 +98,8 @@ for line in "Initializing editor palettes took" "Loading stage took" "PushScreen
     "Saving stage to 'docs://Kvorn Editor/stages/ci/one-crate.xml'..." "Removing 'StageEditor' from Screen Stack."; do
     grep -qF "$line" "$log" || { echo "the log lacks \"$line\""; status=1; }
 done
+python3 "$here/xwd_panel_place.py" closed "$work/closed.xwd" || status=1
+python3 "$here/xwd_panel_place.py" open "$work/open.xwd" || status=1
 grep -q 'id="name" value="CI Yard"' "$work/first.xml" || { echo "the saved stage is not named CI Yard"; status=1; }
 diff -r "$work/D.before" "$work/D" > /dev/null || { echo "the data folder changed"; status=1; }
 cmp -s "$work/first.xml" "$work/second.xml" || { echo "the second save differs"; status=1; }

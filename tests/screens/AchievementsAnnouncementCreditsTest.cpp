@@ -404,8 +404,11 @@ protected:
         ASSERT_EQ(field->kind, UICOMP_TOUCHFIELD);
         ScreenManagerData& m = ScreenManager::Data();
         m.keyboard_supported = true;
-        // The renderer sets the UI's origin; none runs here.
-        m.ui_origin[0] = m.ui_origin[1] = m.ui_origin[2] = 0;
+        // As the renderer leaves them: the projection's origin in the screen's middle, the UI area
+        // from the top-left (the lines' places are measured from there).
+        m.ui_origin[0] = 640;
+        m.ui_origin[1] = 360;
+        m.ui_offset[0] = m.ui_offset[1] = 0;
     }
     void TearDown() override {
         VQ_SetKeyState(38, 0);
@@ -490,7 +493,7 @@ TEST_F(CreditsTest, EachLineTakesTheEffectOfItsPlaceAndTheCityFollowsTheScroll) 
     for (const Row& row : rows) {
         UIComp* line = shoptest::AddText(&credits, ("Placed_" + std::to_string(placed.size())).c_str(), aligner);
         line->position_type = UI_POSITION_ABSOLUTE;
-        line->position[1] = row.e * height + ScreenManager::Data().ui_origin[1];
+        line->position[1] = row.e * height + ScreenManager::Data().ui_offset[1];
         placed.push_back(line);
     }
     UIComp* outside = shoptest::AddText(&credits, "Outside");

@@ -39,6 +39,9 @@
 #   kvorn_game_sleep SECONDS         waits for SECONDS of the game's time (its clock trace, a
 #                                    quarter of a second a line); fails when the game ends or its
 #                                    clock stands for 60 s
+#   kvorn_clock_ms                   the game's time in ms by the clock trace's last line
+#   kvorn_clock_tick                 waits for the clock trace's next line, looking every 0.02 s
+#                                    (for dumps a known time apart); fails as kvorn_game_sleep
 #   kvorn_hero_at                    with "--features TRACE_PLAYER": the hero's last traced place
 #   kvorn_hold SECONDS KEYS...       with "--features TRACE_PLAYER": holds one or two keys for
 #                                    SECONDS of stage time (kvorn_stage_sleep)
@@ -58,7 +61,8 @@
 #   kvorn_walk_to X Y                with "--features TRACE_PLAYER": walks the hero to within 20 of
 #                                    (X, Y) by the trace, holding keys until it shows him near, then
 #                                    by taps (KVORN_WALK_SECONDS of stage time bound the walk, 60
-#                                    unless set)
+#                                    unless set; KVORN_WALK_UNTIL, when set, a log line that ends
+#                                    the stage: once it is there the walk fails at once)
 #   kvorn_play_traced RUN GAME STAGE [ARG...]
 #                                    starts GAME (ARGs added) with the hero's trace on the folders
 #                                    of RUN (RUN/res the data, RUN/game the user folder, RUN/game.txt
@@ -169,6 +173,27 @@ kvorn_game_sleep() {
         kvorn_last_lines=$kvorn_lines
         [ "$kvorn_tries" -gt 0 ] || { echo "the game's clock stopped" >&2; return 1; }
         sleep 0.1
+        kvorn_tries=$((kvorn_tries - 1))
+    done
+}
+
+# The game's time in ms by the clock trace's last line (empty without one).
+kvorn_clock_ms() {
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ] || return 0
+    # shellcheck disable=SC2086
+    cat $kvorn_files | grep -o "] Clock [0-9]* ms" | tail -n 1 | awk '{ print $3 }'
+}
+
+# Waits for the clock trace's next line, looking often: a dump taken right after it shows the game
+# at that quarter's time, give or take a frame or two (kvorn_game_sleep looks every 0.1 s).
+kvorn_clock_tick() {
+    kvorn_until_lines=$(($(kvorn_clock_lines) + 1))
+    kvorn_tries=3000
+    while [ "$(kvorn_clock_lines)" -lt "$kvorn_until_lines" ]; do
+        kvorn_running || return 1
+        [ "$kvorn_tries" -gt 0 ] || { echo "the game's clock stopped" >&2; return 1; }
+        sleep 0.02
         kvorn_tries=$((kvorn_tries - 1))
     done
 }
@@ -345,6 +370,8 @@ kvorn_stage_sleep() {
     kvorn_tries=600
     while [ "$(kvorn_trace_lines)" -lt "$kvorn_until_lines" ]; do
         kvorn_running || return 1
+        # A walk that ends the stage (into its exit) stops the trace: no waiting for it.
+        [ -z "${KVORN_WALK_UNTIL:-}" ] || ! kvorn_log_has "$KVORN_WALK_UNTIL" || return 1
         [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
         sleep 0.1
         kvorn_tries=$((kvorn_tries - 1))
@@ -595,11 +622,17 @@ kvorn_play_tutorial() {
     # late can carry him into the exit already: the won mission takes the hero, and his trace, away.
     kvorn_tutorial_won="Mission 'stages/mission-tutorial.xml' won after "
     # The dummies stand at x 660, y 240 to 480: east and down first, well clear of the last one and
-    # of the container, then past them.
-    if ! { kvorn_walk_to 560 520 && kvorn_walk_to 560 620 && kvorn_walk_to 800 620 && kvorn_walk_to 820 360; }; then
-        kvorn_log_has "$kvorn_tutorial_won" || return 1
+    # of the container, then past them and through the gate (x 930, y 240 to 480) to the exit's
+    # middle, by the trace all the way: the keys move him along the turned camera's axes, so a key
+    # held blind drifts (holding "d" from the gate once ended the walk short of the exit).
+    KVORN_WALK_UNTIL="$kvorn_tutorial_won"
+    if ! { kvorn_walk_to 560 520 && kvorn_walk_to 560 620 && kvorn_walk_to 800 620 && kvorn_walk_to 820 360 &&
+        kvorn_walk_to 1060 360; }; then
+        KVORN_WALK_UNTIL=
+        kvorn_wait_line "$kvorn_tutorial_won" 10 || return 1
         echo "the walk ended in the exit: the tutorial is won"
         return 0
     fi
-    kvorn_hold_until "$kvorn_tutorial_won" 60 d
+    KVORN_WALK_UNTIL=
+    kvorn_wait_line "$kvorn_tutorial_won" 30
 }

@@ -166,12 +166,18 @@ TEST_F(BrowserTest, StepsWrapAtBothEndsAndStopOnItsOwnPlace) {
 }
 
 TEST_F(BrowserTest, NonBrowsableScreensAreNeverEnteredAndTheStackStays) {
+    // A screen whose layout takes it out of the browser, beside the known "Stage".
+    WriteData("ui/marked.lua", "SetProperty (\"/:browsable\", false)\n");
+    WriteData("ui/marked-events.lua", "function OnLoad() end\n");
+    RecordingScreen* marked = Make("Marked", "ui/marked.lua");
     Start();
+    ASSERT_FALSE(ScreenScreenBrowser::IsBrowsable("Marked"));
     RecordingScreen* stage = shows[2];
     int stack = ScreenManager::Data().stack.Count();
     for (int i = 0; i < 3 * n; ++i) Press('A');
     for (int i = 0; i < 3 * n; ++i) Press(109);
     EXPECT_EQ(stage->Count("OnEnter"), 0);
+    EXPECT_EQ(marked->Count("OnEnter"), 0);
     EXPECT_EQ(ScreenManager::Data().stack.Count(), stack);
     EXPECT_GT(shows[0]->Count("OnEnter"), 0) << "browsable screens are shown";
 }

@@ -250,6 +250,27 @@ TEST_F(ScreenTest, ScreenPropertyPaths) {
     lua_pop(L, 2);
 }
 
+// A script attaches a layout to a screen built without one: once, and only a file there is.
+TEST_F(ScreenTest, AScriptAttachesALayoutToAScreenWithoutOne) {
+    WriteData("ui/g.lua", "CreateComp (\"Button\", \"OK\")\n");
+    WriteData("ui/g-events.lua", "function OnLoad() end\n");
+    WriteData("ui/A.lua",
+              "SetProperty (\"/G:ui_file\", \"ui/g.lua\")\nSetProperty (\"/G:ui_file\", \"ui/g.lua\")\n"
+              "SetProperty (\"/H:ui_file\", \"ui/none.lua\")\nSetProperty (\"/H:ui_file\", \"http://x/g.lua\")\n");
+    WriteData("ui/A-events.lua", "function OnLoad() end\n");
+    RecordingScreen* g = Make("G");
+    RecordingScreen* h = Make("H");
+    InitManager();
+    RecordingScreen* a = Make("A", "ui/A.lua");
+    ASSERT_TRUE(Screen::Preload(a));
+    ASSERT_NE(g->ui_set, nullptr);
+    EXPECT_NE(g->GetComp("OK"), nullptr);
+    EXPECT_EQ(CountLog("Screen 'G' has a layout already; 'ui/g.lua' not attached."), 1);
+    EXPECT_EQ(h->ui_set, nullptr);
+    EXPECT_EQ(CountLog("Screen 'H': no layout 'ui/none.lua' to attach."), 1);
+    EXPECT_EQ(CountLog("Script path 'http://x/g.lua' refused."), 1);
+}
+
 // Layout lines that cannot do what they say are each reported once, and change nothing they
 // cannot do: a second component of one name, a path without ':' that names no property or has no
 // component to take it, and sides no component can have.

@@ -10,3 +10,6 @@ CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
 
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
+
+-- The developer's screenshot gallery is built without a layout: its "OK" button.
+SetProperty ("/ScreenshotGallery:ui_file", "ui/fw/screenshot-gallery.lua");

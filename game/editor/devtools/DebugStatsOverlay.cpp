@@ -169,11 +169,12 @@ void DebugStatsOverlay::OnKey(int key) {
     c.engine_settings_stacked = ScreenManager::IsScreenInStack("EngineSettings");
     c.stage_editor_stacked = ScreenManager::IsScreenInStack("StageEditor");
     if (DecideKey(key, c) != KEY_PUSH_ENGINE_SETTINGS) return;
-    // The settings screen comes with the option screens; until then the key says so once.
+    // The settings screen is one of the game's screens: a program built without them (a tool)
+    // says so once.
     if (!Screen::FindScreen("EngineSettings")) {
         if (!g_settings_absent_reported) {
             g_settings_absent_reported = true;
-            VQ_Log(1, "Developer key O: 'EngineSettings' is not available yet.");
+            VQ_Log(1, "Developer key O: this program has no 'EngineSettings' screen.");
         }
         return;
     }
