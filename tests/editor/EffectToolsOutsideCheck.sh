@@ -47,6 +47,8 @@ if [ "${3:-}" = "--drive" ]; then
     kvorn_game_sleep 2
     alt_e
     kvorn_wait_entered StageEditor 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
+    # The side panel comes in closed: its button (TogglePanel) opens it; it stays open.
+    kvorn_game_sleep 1 && click 1147 360 && kvorn_game_sleep 1
     save_stage "$work/reference.xml" || { kvorn_stop; exit 1; }
 
     # The effect editor (ui/editor/ParticleEffectEditor.lua and its generated settings).
