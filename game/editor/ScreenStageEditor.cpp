@@ -26,6 +26,9 @@
 #include "editor/EditorScreens.h"
 #include "editor/palettes/EditorPalettes.h"
 #include "editor/StageEditorSaving.h"
+#include "editor/screens/ScreenColorPicker.h"
+#include "editor/screens/ScreenModelViewer.h"
+#include "editor/screens/ScreenParticleEffectEditor.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Timeline.h"
@@ -686,11 +689,14 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         PushCommandUndo();
         StageObject* first = edit_.First();
         Actor* actor = first && first->kind == STAGE_OBJECT_ACTOR ? static_cast<Actor*>(first) : nullptr;
-        if (actor && EditorScreens::Available("ModelViewer")) {
+        Model* model = actor ? actor->modelInstance.model : nullptr;
+        if (model && EditorScreens::Available("ModelViewer")) {
+            const std::string model_name = model->name.Get();
             edit_.Clear();
             KeepStageForTool();
             stage->Init(8, 8, 60);
             EditorScreens::Push("ModelViewer");
+            EditorScreens::Send("ModelViewer", "LoadModel", model_name.c_str());
         }
         return true;
     }
@@ -966,6 +972,9 @@ extern "C" void RegisterEditorScreens(void) {
     if (registered) return;
     registered = true;
     new ScreenStageEditor();
+    new ScreenParticleEffectEditor();
+    new ScreenModelViewer();
+    new ScreenColorPicker();
     // Saved is what loads: the editor's output folder goes before the game's data.
     if (VQ_HasFeature("STAGE_EDITOR")) StageEditorSaving::MountOutputFolder();
 }

@@ -152,16 +152,17 @@ void ParticleEffect::InitEmpty() {
     lists[0]->Add(new ParticleEffectComponent());
 }
 
-void ParticleEffect::Save(const char* path) const {
+bool ParticleEffect::Save(const char* path) const {
     DMDatabase* database = DataManager::CreateDatabase(path);
-    if (!database) return;
+    if (!database) return false;
     for (int level = 0; level < 3; ++level) {
         if (!lists[level]) continue;
         DMArray* array = database->AddArray(kLevelNames[level]);
         for (int i = 0; i < lists[level]->Count(); ++i) (*lists[level])[i]->SaveToNode(array->AddNode(nullptr));
     }
-    database->Save(path, 0);
+    const bool written = database->Save(path, 0) != 0;
     DataManager::ReleaseDatabase(database);
+    return written;
 }
 
 void ParticleEffect::CreateDetailLevelFromDefault(int32_t level) {

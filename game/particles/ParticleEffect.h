@@ -25,7 +25,8 @@ public:
     void FreeComponents();
     // A DEFAULT list of one component with every default (other lists unchanged).
     void InitEmpty();
-    void Save(const char* path) const;
+    // True when the file was written (the database's write result).
+    bool Save(const char* path) const;
     // An empty list for the level, filled from the DEFAULT array of the file as last saved when
     // the effect has a DEFAULT list.
     void CreateDetailLevelFromDefault(int32_t level);

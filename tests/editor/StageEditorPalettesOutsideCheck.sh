@@ -51,6 +51,9 @@ if [ "${4:-}" = "--drive" ]; then
     kvorn_game_sleep 2
     alt_e
     kvorn_wait_entered StageEditor 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
+    # The panel starts closed: its button (TogglePanel, 287 pixels right of its open place) opens
+    # it in 0.4 s of the game's time.
+    kvorn_game_sleep 1 && click 1147 360 && kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
     # Tab_AddStageObjects, Add_ActorPalette, the filter box (ui/editor/StageEditor.lua).
     click 905 24 && click 935 100 && click 1110 172 && xdotool type --delay 100 "crate-wood" && sleep 1
     # The type loads in the background while its button is drawn; the press loads it at once anyway.

@@ -40,6 +40,37 @@ SetProperty ("checkbox.bm_marker", "ui/editor/gfx/checkbox-marker.png");
 SetProperty ("checkbox.font", "fonts/medium.mft");
 SetProperty ("scale", 0.7);
 
+-- The effect editor's generated settings: a parameter's name, its choices, its value text and the
+-- small "+" that adds a file to a list.
+CreateComp ("Textbox", "EditorTextbox");
+SetProperty ("interactive", 0);
+SetProperty ("localize", 0);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+
+CreateComp ("DropDownList", "EditorDropDownList");
+SetProperty ("localize", 0);
+SetProperty ("drop_down_list.bm_ninepatch", "ui/gfx/dropdown-9patch.png");
+SetProperty ("drop_down_list.ninepatch_margin", 12);
+SetProperty ("drop_down_list.ninepatch_width", 200);
+SetProperty ("drop_down_list.font", "ui/editor/fonts/small.mft");
+
+CreateComp ("Editbox", "EditorEditboxWide");
+SetProperty ("localize", 0);
+SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("editbox.ninepatch_width", 200);
+SetProperty ("editbox.ninepatch_height", 28);
+SetProperty ("editbox.max_chars", 1000);
+
+CreateComp ("Button", "EditorSmallSquareButton");
+SetProperty ("align", "CENTER");
+SetProperty ("localize", 0);
+SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
+SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
+SetProperty ("button.ninepatch_width", 28);
+SetProperty ("button.ninepatch_height", 28);
+SetProperty ("button.ninepatch_margin", 8);
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+
 CreateComp ("Slider", "DefaultSlider");
 SetProperty ("slider.bm_panel", "ui/gfx/slider-panel.png");
 SetProperty ("slider.bm_full", "ui/gfx/slider-full.png");

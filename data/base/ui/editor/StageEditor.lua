@@ -1587,8 +1587,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "GroundTilePalette_0");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("position", 0.1376, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1597,8 +1596,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_1");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("position", 0.3776, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1607,8 +1605,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_2");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("position", 0.6176, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1617,8 +1614,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_3");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("position", 0.8576, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1627,8 +1623,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_4");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("position", 0.1376, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1637,8 +1632,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_5");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("position", 0.3776, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1647,8 +1641,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_6");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("position", 0.6176, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1657,8 +1650,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_7");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("position", 0.8576, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1667,8 +1659,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_8");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("position", 0.1376, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1677,8 +1668,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_9");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("position", 0.3776, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1687,8 +1677,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_10");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("position", 0.6176, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1697,8 +1686,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_11");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("position", 0.8576, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1707,8 +1695,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_12");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("position", 0.1376, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1717,8 +1704,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_13");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("position", 0.3776, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1727,8 +1713,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_14");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("position", 0.6176, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1737,8 +1722,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundTilePalette_15");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("position", 0.8576, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1747,8 +1731,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_0");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("position", 0.1376, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1757,8 +1740,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_1");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("position", 0.3776, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1767,8 +1749,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_2");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("position", 0.6176, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1777,8 +1758,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_3");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("position", 0.8576, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1787,8 +1767,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_4");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("position", 0.1376, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1797,8 +1776,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_5");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("position", 0.3776, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1807,8 +1785,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_6");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("position", 0.6176, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1817,8 +1794,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_7");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("position", 0.8576, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1827,8 +1803,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_8");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("position", 0.1376, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1837,8 +1812,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_9");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("position", 0.3776, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1847,8 +1821,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_10");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("position", 0.6176, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1857,8 +1830,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_11");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("position", 0.8576, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1867,8 +1839,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_12");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("position", 0.1376, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1877,8 +1848,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_13");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("position", 0.3776, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1887,8 +1857,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_14");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("position", 0.6176, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1897,8 +1866,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "WallTilePalette_15");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("position", 0.8576, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1907,8 +1875,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_0");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.3333);
+SetProperty ("position", 0.1376, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1917,8 +1884,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_1");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.3333);
+SetProperty ("position", 0.3776, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1927,8 +1893,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_2");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.3333);
+SetProperty ("position", 0.6176, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1937,8 +1902,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_3");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.3333);
+SetProperty ("position", 0.8576, 0.3333);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1947,8 +1911,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_4");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.4666);
+SetProperty ("position", 0.1376, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1957,8 +1920,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_5");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.4666);
+SetProperty ("position", 0.3776, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1967,8 +1929,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_6");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.4666);
+SetProperty ("position", 0.6176, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1977,8 +1938,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_7");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.4666);
+SetProperty ("position", 0.8576, 0.4666);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1987,8 +1947,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_8");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.5999);
+SetProperty ("position", 0.1376, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -1997,8 +1956,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_9");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.5999);
+SetProperty ("position", 0.3776, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2007,8 +1965,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_10");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.5999);
+SetProperty ("position", 0.6176, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2017,8 +1974,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_11");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.5999);
+SetProperty ("position", 0.8576, 0.5999);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2027,8 +1983,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_12");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7305, 0.7332);
+SetProperty ("position", 0.1376, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2037,8 +1992,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_13");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8055, 0.7332);
+SetProperty ("position", 0.3776, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2047,8 +2001,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_14");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8805, 0.7332);
+SetProperty ("position", 0.6176, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2057,8 +2010,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "GroundDecalPalette_15");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9555, 0.7332);
+SetProperty ("position", 0.8576, 0.7332);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 88);
 SetProperty ("button.ninepatch_height", 88);
@@ -2067,8 +2019,7 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Button", "ObjectPalette_PagePrev");
 SetProperty ("parent", "TabGroup_AddStageObjects");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("position", 0.2374, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2078,8 +2029,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "ObjectPalette_PageNumber");
 SetProperty ("parent", "TabGroup_AddStageObjects");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("position", 0.4976, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "1/1");
@@ -2087,8 +2037,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "ObjectPalette_PageNext");
 SetProperty ("parent", "TabGroup_AddStageObjects");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("position", 0.7574, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2098,8 +2047,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "GroundTilePalette_PagePrev");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("position", 0.2374, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2109,8 +2057,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "GroundTilePalette_PageNumber");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("position", 0.4976, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "1/1");
@@ -2118,8 +2065,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "GroundTilePalette_PageNext");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("position", 0.7574, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2129,8 +2075,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "WallTilePalette_PagePrev");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("position", 0.2374, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2140,8 +2085,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "WallTilePalette_PageNumber");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("position", 0.4976, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "1/1");
@@ -2149,8 +2093,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "WallTilePalette_PageNext");
 SetProperty ("parent", "TabGroup_Walls");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("position", 0.7574, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2160,8 +2103,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "GroundDecalPalette_PagePrev");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7617, 0.9611);
+SetProperty ("position", 0.2374, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);
@@ -2171,8 +2113,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "GroundDecalPalette_PageNumber");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.8430, 0.9611);
+SetProperty ("position", 0.4976, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "1/1");
@@ -2180,8 +2121,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "GroundDecalPalette_PageNext");
 SetProperty ("parent", "TabGroup_GroundDecals");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.9242, 0.9611);
+SetProperty ("position", 0.7574, 0.9611);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 80);
 SetProperty ("button.ninepatch_height", 28);

@@ -1,0 +1,811 @@
+-- ui/editor/ModelViewer.lua: the model viewer. "Model" is the preview (drawn by the screen); the
+-- panel on the right holds the file buttons, the statistics and one group per tab
+-- ("TabGroup_<tab>"), shown by the screen when its tab is chosen.
+
+-- using default named events script 'ui/editor/ModelViewer-events.lua'
+
+CreateComp ("Rectangle", "Model");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.3400, 0.5000);
+SetProperty ("rectangle.rect_width", 870);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("align", "CENTER");
+SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("custom_draw", 1);
+
+CreateComp ("Textbox", "Title");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.0100, 0.0100);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Model viewer");
+
+CreateComp ("Slider", "DrawScale");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.2000, 0.9600);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+
+CreateComp ("Textbox", "DrawScaleLabel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.0100, 0.9450);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Scale");
+
+CreateComp ("Rectangle", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6800, 0.0000);
+SetProperty ("interactive", 0);
+SetProperty ("rectangle.rect_width", 410);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("color", 0.05, 0.07, 0.09, 0.85);
+
+CreateComp ("Button", "LoadModel");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7500, 0.0300);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 130);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Load model...");
+
+CreateComp ("Button", "ReloadModel");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.0300);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Reload");
+
+CreateComp ("Button", "Exit");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9500, 0.0300);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 90);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Exit");
+
+CreateComp ("Button", "SaveModel");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7500, 0.0800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 130);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Save");
+
+CreateComp ("Button", "SaveModelAs");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.0800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Save as");
+
+CreateComp ("Editbox", "ModelFilename");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.1300);
+SetProperty ("align", "CENTER");
+SetProperty ("localize", 0);
+SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("editbox.ninepatch_width", 380);
+SetProperty ("editbox.ninepatch_height", 28);
+SetProperty ("editbox.max_chars", 240);
+
+CreateComp ("Marker", "ModelDetails");
+SetProperty ("parent", "panel");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.1600);
+
+CreateComp ("Textbox", "ModelName");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.1650);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ModelVertices");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.2000);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ModelTriangles");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.2000);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ModelSurfaces");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.2300);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ModelBones");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.2300);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ModelVertexWeights");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.2600);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Checkbox", "LightingEnabled");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.3000);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Lighting");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Button", "GenerateTangentsAndBitangents");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7500, 0.3500);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 130);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Tangents");
+
+CreateComp ("Button", "FlipNormals");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.3500);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 110);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Flip normals");
+
+CreateComp ("Button", "ReverseTriangleOrder");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7500, 0.4000);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 130);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Reverse winding");
+
+CreateComp ("Button", "ReloadShaders");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.4000);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 110);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Reload shaders");
+
+CreateComp ("Button", "AmbientLightColor");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7300, 0.4500);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Ambient");
+
+CreateComp ("Button", "LightColor");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8100, 0.4500);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Light");
+
+CreateComp ("Button", "BackgroundColor");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9000, 0.4500);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 110);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Background");
+
+CreateComp ("Textbox", "LightRadiusLabel");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.4850);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Radius");
+
+CreateComp ("Editbox", "light_radius");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8000, 0.5000);
+SetProperty ("align", "CENTER");
+SetProperty ("localize", 0);
+SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("editbox.ninepatch_width", 90);
+SetProperty ("editbox.ninepatch_height", 28);
+SetProperty ("editbox.max_chars", 12);
+
+CreateComp ("Textbox", "LightIntensityLabel");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8500, 0.4850);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Intensity");
+
+CreateComp ("Editbox", "light_intensity");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9500, 0.5000);
+SetProperty ("align", "CENTER");
+SetProperty ("localize", 0);
+SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("editbox.ninepatch_width", 70);
+SetProperty ("editbox.ninepatch_height", 28);
+SetProperty ("editbox.max_chars", 12);
+SetProperty ("editbox.text", "1");
+
+CreateComp ("Checkbox", "DrawWireframe");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.5300);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Wireframe");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Checkbox", "DrawNormals");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7650, 0.5300);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Normals");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Checkbox", "DrawWorldBaseVectors");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.5300);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Axes");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Checkbox", "DrawSkeleton");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9150, 0.5300);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Skeleton");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Button", "Tab_Skeleton");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7250, 0.5800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 92);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Skeleton");
+
+CreateComp ("Button", "Tab_Materials");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8000, 0.5800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 92);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Materials");
+
+CreateComp ("Button", "Tab_Surfaces");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8750, 0.5800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 92);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Surfaces");
+
+CreateComp ("Button", "Tab_Animation");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9500, 0.5800);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 92);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Animation");
+
+CreateComp ("Textbox", "TabTitle");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6100);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "TabGroup_Skeleton");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+
+CreateComp ("Textbox", "NumberOfBones");
+SetProperty ("parent", "TabGroup_Skeleton");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Listbox", "Bones");
+SetProperty ("parent", "TabGroup_Skeleton");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6700);
+SetProperty ("localize", 0);
+SetProperty ("listbox.bm_frame", "ui/gfx/listbox-frame.png");
+SetProperty ("listbox.bm_selection", "ui/gfx/listbox-selection.png");
+SetProperty ("listbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("listbox.content_size", 170, 200);
+SetProperty ("listbox.ninepatch_margin", 8);
+
+CreateComp ("Marker", "BoneInfoGroup");
+SetProperty ("parent", "TabGroup_Skeleton");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.6700);
+
+CreateComp ("Textbox", "BoneId");
+SetProperty ("parent", "BoneInfoGroup");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.6700);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "BoneParentId");
+SetProperty ("parent", "BoneInfoGroup");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.7000);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "BonePosition");
+SetProperty ("parent", "BoneInfoGroup");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.7300);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "BoneRotation");
+SetProperty ("parent", "BoneInfoGroup");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8400, 0.7600);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "TabGroup_Materials");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+
+CreateComp ("DropDownList", "Materials");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+SetProperty ("localize", 0);
+SetProperty ("drop_down_list.bm_ninepatch", "ui/gfx/dropdown-9patch.png");
+SetProperty ("drop_down_list.ninepatch_margin", 12);
+SetProperty ("drop_down_list.ninepatch_width", 240);
+SetProperty ("drop_down_list.font", "ui/editor/fonts/small.mft");
+
+CreateComp ("Textbox", "ResolvedShaderEffectGPULit");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6900);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "ResolvedShaderEffectCPULit");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7150);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "Material_tags");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7400);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_Unnamed");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7580);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Texture");
+
+CreateComp ("Button", "SetTexture_");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.7700);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.7700);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_Diffuse");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7930);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Diffuse");
+
+CreateComp ("Button", "SetTexture_Diffuse");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.8050);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_Diffuse");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.8050);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_Normal");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.8280);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Normal");
+
+CreateComp ("Button", "SetTexture_Normal");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.8400);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_Normal");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.8400);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_Specular");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.8630);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Specular");
+
+CreateComp ("Button", "SetTexture_Specular");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.8750);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_Specular");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.8750);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_Glow");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.8980);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Glow");
+
+CreateComp ("Button", "SetTexture_Glow");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.9100);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_Glow");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.9100);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "TextureLabel_SphereMap");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.9330);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Sphere map");
+
+CreateComp ("Button", "SetTexture_SphereMap");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.9450);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Browse...");
+SetProperty ("localize", 0);
+
+CreateComp ("Button", "RemoveTexture_SphereMap");
+SetProperty ("parent", "TabGroup_Materials");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.9700, 0.9450);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 40);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "x");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "TabGroup_Surfaces");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+
+CreateComp ("DropDownList", "Surfaces");
+SetProperty ("parent", "TabGroup_Surfaces");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+SetProperty ("localize", 0);
+SetProperty ("drop_down_list.bm_ninepatch", "ui/gfx/dropdown-9patch.png");
+SetProperty ("drop_down_list.ninepatch_margin", 12);
+SetProperty ("drop_down_list.ninepatch_width", 240);
+SetProperty ("drop_down_list.font", "ui/editor/fonts/small.mft");
+
+CreateComp ("Textbox", "Surface_num_vertices");
+SetProperty ("parent", "TabGroup_Surfaces");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6900);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "Surface_num_triangles");
+SetProperty ("parent", "TabGroup_Surfaces");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7200);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Textbox", "Surface_num_vertex_weights");
+SetProperty ("parent", "TabGroup_Surfaces");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7500);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "TabGroup_Animation");
+SetProperty ("parent", "ModelDetails");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6400);
+
+CreateComp ("Textbox", "SpeedLabel");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.6350);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Speed");
+
+CreateComp ("Slider", "Speed");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.6500);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+SetProperty ("slider.value", 0.5);
+
+CreateComp ("Button", "LoadAnimationSequence_0");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7900, 0.7000);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 240);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Load Animation...");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "Animation_0_controls");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7200);
+
+CreateComp ("Textbox", "Animation_0_length");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7250);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Checkbox", "Animation_0_play");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7600, 0.7250);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Play");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Textbox", "Animation_0_key_label");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7600);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Time");
+
+CreateComp ("Slider", "Animation_0_key");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.7700);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+
+CreateComp ("Textbox", "Animation_0_blend_label");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.7950);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Blend");
+
+CreateComp ("Slider", "Animation_0_blend_factor");
+SetProperty ("parent", "Animation_0_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.8050);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+SetProperty ("slider.value", 1);
+
+CreateComp ("Button", "LoadAnimationSequence_1");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7900, 0.8400);
+SetProperty ("align", "CENTER");
+SetProperty ("button.font", "ui/editor/fonts/small.mft");
+SetProperty ("button.ninepatch_width", 240);
+SetProperty ("button.ninepatch_height", 30);
+SetProperty ("button.text", "Load Animation...");
+SetProperty ("localize", 0);
+
+CreateComp ("Marker", "Animation_1_controls");
+SetProperty ("parent", "TabGroup_Animation");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.8600);
+
+CreateComp ("Textbox", "Animation_1_length");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.8650);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+
+CreateComp ("Checkbox", "Animation_1_play");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.7600, 0.8650);
+SetProperty ("inherit", "EditorCheckbox");
+SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("checkbox.text", "Play");
+SetProperty ("checkbox.toggle_value_on_click", 1);
+
+CreateComp ("Textbox", "Animation_1_key_label");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.9000);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Time");
+
+CreateComp ("Slider", "Animation_1_key");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.9100);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+
+CreateComp ("Textbox", "Animation_1_blend_label");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.6900, 0.9350);
+SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+SetProperty ("textbox.text", "Blend");
+
+CreateComp ("Slider", "Animation_1_blend_factor");
+SetProperty ("parent", "Animation_1_controls");
+SetProperty ("position_type", "RELATIVE_TO_SCREEN");
+SetProperty ("position", 0.8600, 0.9450);
+SetProperty ("align", "CENTER");
+SetProperty ("slider.padding", "8", "8");
+SetProperty ("slider.value", 1);
