@@ -28,8 +28,15 @@ bool PlatformGetItem(int, std::string*, std::string*, void**) {
     return false;
 }
 void PlatformUnsubscribe(const char* id) { VQ_Ugc_UnsubscribeItem(id); }
+void PlatformRequestItems() { VQ_Ugc_RequestItems(); }
+bool PlatformIsRequestComplete() { return VQ_Ugc_IsRequestComplete() != 0; }
+// The platform's publish record differs from ours and no platform here has the service: nothing
+// is uploaded, and the caller reports the failure.
+bool PlatformPublish(const ModPublishItem*) { return false; }
 
-const ModService kPlatformService = {PlatformIsAvailable, PlatformGetItemCount, PlatformGetItem, PlatformUnsubscribe};
+const ModService kPlatformService = {PlatformIsAvailable, PlatformGetItemCount, PlatformGetItem,
+                                     PlatformUnsubscribe, PlatformRequestItems, PlatformIsRequestComplete,
+                                     PlatformPublish};
 
 struct ModState {
     bool initialised = false;
@@ -264,6 +271,34 @@ void ModManager::UnsubscribeMod(const char* id) {
         s_mods.mods.erase(s_mods.mods.begin() + (long)i);
         return;
     }
+}
+
+bool ModManager::IsServiceAvailable() { return s_mods.service->IsAvailable(); }
+
+void ModManager::RequestServiceItems() {
+    if (s_mods.service->IsAvailable()) s_mods.service->RequestItems();
+}
+
+bool ModManager::IsServiceRequestComplete() {
+    return !s_mods.service->IsAvailable() || s_mods.service->IsRequestComplete();
+}
+
+std::string ModManager::FindServiceItemByTitle(const char* title) {
+    if (!title || !s_mods.service->IsAvailable()) return "";
+    int count = s_mods.service->GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        std::string id, folder;
+        void* item = nullptr;
+        if (!s_mods.service->GetItem(i, &id, &folder, &item)) continue;
+        ModDescription mod;
+        if (mod.ReadModInfo(folder.c_str()) && mod.title == title) return id;
+    }
+    return "";
+}
+
+bool ModManager::PublishToService(const ModPublishItem* item) {
+    if (!item || !s_mods.service->IsAvailable()) return false;
+    return s_mods.service->Publish(item);
 }
 
 void ModManager::SetService(const ModService* service) { s_mods.service = service ? service : &kPlatformService; }

@@ -18,6 +18,10 @@ struct ModService {
     // The item's id and folder; false for an index without an item.
     bool (*GetItem)(int index, std::string* id, std::string* folder, void** item);
     void (*Unsubscribe)(const char* id);
+    void (*RequestItems)(void);
+    bool (*IsRequestComplete)(void);
+    // Hands the record to the service's upload; false when nothing was started (no service).
+    bool (*Publish)(const ModPublishItem* item);
 };
 
 class ModManager {
@@ -45,6 +49,15 @@ public:
     // The Squirrel scripts RunModScripts could not run yet because the game's machine did not
     // exist; the game's start runs them after its own autoexec.nut.
     static void RunWaitingSquirrelScripts();
+
+    // The content service (the platform's or a test's): whether it is there, the request for the
+    // player's items and whether it completed, and the start of an upload.
+    static bool IsServiceAvailable();
+    static void RequestServiceItems();
+    static bool IsServiceRequestComplete();
+    // The first service item whose title equals the text: its id, else empty.
+    static std::string FindServiceItemByTitle(const char* title);
+    static bool PublishToService(const ModPublishItem* item);
 
     // The "true" texts of active-mods.xml: "1", "true", "TRUE".
     static bool IsEnabledText(const char* value);

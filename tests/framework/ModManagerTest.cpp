@@ -47,7 +47,11 @@ bool FakeItem(int index, std::string* id, std::string* folder, void** item) {
     return true;
 }
 void FakeUnsubscribe(const char* id) { g_unsubscribed.push_back(id); }
-const ModService kFakeService = {FakeAvailable, FakeCount, FakeItem, FakeUnsubscribe};
+void FakeRequest() {}
+bool FakeComplete() { return true; }
+bool FakePublish(const ModPublishItem*) { return true; }
+const ModService kFakeService = {FakeAvailable, FakeCount,    FakeItem,   FakeUnsubscribe,
+                                 FakeRequest,   FakeComplete, FakePublish};
 
 class ModManagerTest : public ::testing::Test {
 protected:
